@@ -1,0 +1,149 @@
+#include "foundation/Value.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace hl {
+
+namespace {
+
+std::int64_t saturatingFromReal(double d) {
+    if (std::isnan(d)) {
+        return 0;
+    }
+    // 2^63 is exactly representable; anything at or beyond it saturates.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (d >= kLimit) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (d < -kLimit) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+} // namespace
+
+std::int64_t Value::toInt(std::int64_t fallback) const {
+    if (auto* i = asInteger()) {
+        return *i;
+    }
+    if (auto* r = asReal()) {
+        return saturatingFromReal(*r);
+    }
+    if (auto* b = asBool()) {
+        return *b ? 1 : 0;
+    }
+    return fallback;
+}
+
+double Value::toReal(double fallback) const {
+    if (auto* i = asInteger()) {
+        return static_cast<double>(*i);
+    }
+    if (auto* r = asReal()) {
+        return *r;
+    }
+    if (auto* b = asBool()) {
+        return *b ? 1.0 : 0.0;
+    }
+    return fallback;
+}
+
+bool Value::toBool(bool fallback) const {
+    if (auto* b = asBool()) {
+        return *b;
+    }
+    if (auto* i = asInteger()) {
+        return *i != 0;
+    }
+    if (auto* r = asReal()) {
+        return *r != 0.0;
+    }
+    return fallback;
+}
+
+std::string_view Value::toText(std::string_view fallback) const {
+    if (auto* s = asText()) {
+        return *s;
+    }
+    return fallback;
+}
+
+const Value* Value::find(std::string_view key) const {
+    auto* d = asDictionary();
+    if (!d) {
+        return nullptr;
+    }
+    auto it = d->find(key);
+    return it == d->end() ? nullptr : &it->second;
+}
+
+Value* Value::find(std::string_view key) {
+    return const_cast<Value*>(static_cast<const Value&>(*this).find(key));
+}
+
+Value& Value::operator[](std::string_view key) {
+    if (isNull()) {
+        m_v = hl::Dictionary{};
+    }
+    auto* d = asDictionary();
+    if (!d) {
+        throw std::logic_error("value is not a dictionary");
+    }
+    auto it = d->find(key);
+    if (it == d->end()) {
+        it = d->emplace(std::string(key), Value()).first;
+    }
+    return it->second;
+}
+
+bool Value::erase(std::string_view key) {
+    auto* d = asDictionary();
+    if (!d) {
+        return false;
+    }
+    auto it = d->find(key);
+    if (it == d->end()) {
+        return false;
+    }
+    d->erase(it);
+    return true;
+}
+
+Value& Value::append(Value v) {
+    if (isNull()) {
+        m_v = hl::Array{};
+    }
+    auto* a = asArray();
+    if (!a) {
+        throw std::logic_error("value is not an array");
+    }
+    a->push_back(std::move(v));
+    return a->back();
+}
+
+const Value* Value::at(std::size_t index) const {
+    auto* a = asArray();
+    if (!a || index >= a->size()) {
+        return nullptr;
+    }
+    return &(*a)[index];
+}
+
+Value* Value::at(std::size_t index) {
+    return const_cast<Value*>(static_cast<const Value&>(*this).at(index));
+}
+
+std::size_t Value::size() const {
+    if (auto* a = asArray()) {
+        return a->size();
+    }
+    if (auto* d = asDictionary()) {
+        return d->size();
+    }
+    return 0;
+}
+
+} // namespace hl

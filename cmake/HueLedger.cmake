@@ -1,0 +1,35 @@
+# Helpers shared by every CMakeLists of the project.
+
+# hl_add_test(<name> LABEL <unit|integration|ui> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable per library, registered with CTest.
+function(hl_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# hl_add_plugin(<Name> FAMILY <HTMW|Spectrophotometer|Printer> SOURCES <files...>
+#               [LIBS <targets...>] [OUTPUT_DIR <plug-ins folder>])
+# Builds a plug-in bundle: <dir>/<FAMILY>/<Name>.bundle/<Name>.so, hidden visibility.
+function(hl_add_plugin name)
+  cmake_parse_arguments(ARG "" "FAMILY;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR "${HL_TREE_DIR}/PlugIns")
+  endif()
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME "${name}"
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}/${ARG_FAMILY}/${name}.bundle")
+  target_link_libraries(${name} PRIVATE hl::interfaces ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
