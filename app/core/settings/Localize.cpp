@@ -1,0 +1,58 @@
+#include "settings/Localize.h"
+
+namespace hl {
+
+std::string LocalizeBundle::localizedString(std::string_view word) const {
+    if (auto it = m_strings.find(word); it != m_strings.end()) {
+        return it->second;
+    }
+    return std::string(word);
+}
+
+const LocalizeBundle& MainBundle() {
+    static const LocalizeBundle bundle;
+    return bundle;
+}
+
+std::string GetKindString(std::optional<std::string_view> kind, std::string_view key,
+                          const Value* table, const LocalizeBundle* bundle) {
+    std::string word;
+    if (kind && (*kind == "title" || *kind == "msg")) {
+        word.reserve(key.size() + 1 + kind->size());
+        word.append(key).append(" ").append(*kind);
+    } else if (kind) {
+        word = std::string(*kind);
+    } else {
+        word = std::string(key);
+    }
+    const LocalizeBundle& b = bundle ? *bundle : MainBundle();
+    std::string answer = b.localizedString(word);
+    if (!table) {
+        return answer;
+    }
+    if (const Value* entry = table->find(answer); entry && entry->isText()) {
+        return *entry->asText();
+    }
+    return answer;
+}
+
+std::string GetLocalizeStringFromDic(std::string_view key, const Value* table,
+                                     const LocalizeBundle* bundle) {
+    return GetKindString(std::nullopt, key, table, bundle);
+}
+
+std::string GetLocalizeString(std::string_view key, const Value* table,
+                              const LocalizeBundle* bundle) {
+    return GetKindString(key, key, table, bundle);
+}
+
+std::string MenuActionKey(std::string_view actionName, std::optional<std::string_view> suffix) {
+    std::string key = "Menu_Action_";
+    key.append(actionName);
+    if (suffix) {
+        key.append("_").append(*suffix);
+    }
+    return key;
+}
+
+} // namespace hl
