@@ -27,8 +27,8 @@ std::int32_t Present(AlertRequest request) {
 
 // A panel of `style` for `key`: title and message from the key, buttons from the
 // button keys in order (default, alternate, other).
-std::int32_t KeyPanel(AlertStyle style, std::string_view key, const Value* table,
-                      QWidget* window, const LocalizeBundle* bundle,
+std::int32_t KeyPanel(AlertStyle style, std::string_view key, const Value* table, QWidget* window,
+                      const LocalizeBundle* bundle,
                       std::initializer_list<std::string_view> buttonKeys) {
     AlertRequest request;
     request.style = style;
@@ -150,8 +150,7 @@ void CriticalAlertPanelRelativeToWindowOkAddSubMsg(std::string_view key,
     AlertRequest request;
     request.style = AlertStyle::Critical;
     request.title = GetKindString("title", key, table, bundle);
-    request.message =
-        message ? std::string(*message) : GetKindString("msg", key, table, bundle);
+    request.message = message ? std::string(*message) : GetKindString("msg", key, table, bundle);
     request.buttons.push_back(GetKindString(kOk, key, table, bundle));
     request.window = window;
     Present(std::move(request));

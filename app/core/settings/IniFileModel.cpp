@@ -21,7 +21,9 @@ namespace {
 constexpr std::string_view kEq = "=";
 constexpr std::string_view kComma = ",";
 
-std::string Num(std::size_t i) { return std::to_string(i); }
+std::string Num(std::size_t i) {
+    return std::to_string(i);
+}
 
 // Elements of a dense list in order: an array, or a dictionary keyed "0", "1", ...
 // (the walk stops at the first missing key).
@@ -218,8 +220,8 @@ Value DefinitionReader::build() const {
         Value entry = Value::dictionary();
         if (auto f = fields("CalibIndex", "CalibIndex" + Num(n))) {
             static constexpr std::array<std::string_view, 9> kNames{
-                "calib_index",  "mrdi_id",  "openapi_id", "resolution_h", "resolution_v",
-                "ex_flg",       "ink_info", "mike_weeb",  "super"};
+                "calib_index", "mrdi_id",  "openapi_id", "resolution_h", "resolution_v",
+                "ex_flg",      "ink_info", "mike_weeb",  "super"};
             for (std::size_t i = 0; i < f->size() && i < kNames.size(); ++i) {
                 if (i == 1 || i == 2) {
                     entry[kNames[i]] = (*f)[i];
@@ -351,7 +353,9 @@ void SyslogSink(std::string_view line) {
 
 // ---- Helpers of the queries ----
 
-std::optional<std::string> MediaName(const Value& media) { return TextAt(&media, {"media_name"}); }
+std::optional<std::string> MediaName(const Value& media) {
+    return TextAt(&media, {"media_name"});
+}
 
 std::optional<std::string> OpenApiId(const Value& media) {
     return TextAt(&media, {"media_id", "openapi_id"});
@@ -359,8 +363,9 @@ std::optional<std::string> OpenApiId(const Value& media) {
 
 // The first named media of that name.
 const Value* NamedMedia(const Value* def, std::string_view name) {
-    return FindFirst(Path(def, {"media"}),
-                     [&](const Value& m) { return MediaName(m) == std::optional<std::string>(name); });
+    return FindFirst(Path(def, {"media"}), [&](const Value& m) {
+        return MediaName(m) == std::optional<std::string>(name);
+    });
 }
 
 bool ModeMatches(const Value& mode, std::int64_t h, std::int64_t v, std::int64_t ex) {
@@ -735,7 +740,9 @@ ValuePtr IniFileModel::getPrinterIniDic() const {
     return ValuePtr(defs, &defs->printerList);
 }
 
-ValuePtr IniFileModel::getLocalizeIniDic() const { return localize(); }
+ValuePtr IniFileModel::getLocalizeIniDic() const {
+    return localize();
+}
 
 ValuePtr IniFileModel::getManualIniDic() const {
     std::lock_guard lock(m_mutex);
@@ -842,8 +849,7 @@ Value IniFileModel::getSupportMediaPopupArray(std::string_view model,
     return v ? *v : Value();
 }
 
-void IniFileModel::removeSupportMediaPopupArray(std::string_view model,
-                                                std::string_view measName) {
+void IniFileModel::removeSupportMediaPopupArray(std::string_view model, std::string_view measName) {
     std::string key = std::string(model) + "_" + std::string(measName);
     std::lock_guard lock(m_mutex);
     Value cache = *m_mediaPopupDic;
@@ -1053,9 +1059,8 @@ Value IniFileModel::getQualityResolution(std::string_view model, std::string_vie
         if (found || MediaName(m) != std::optional<std::string>(media)) {
             return;
         }
-        found = FindFirst(m.find("mode"), [&](const Value& mode) {
-            return TextIs(mode, "quality", quality);
-        });
+        found = FindFirst(m.find("mode"),
+                          [&](const Value& mode) { return TextIs(mode, "quality", quality); });
     });
     if (found) {
         out["res_h"] = IntAt(found, {"resolution_h"});
@@ -1283,8 +1288,8 @@ const Value* EntryForChoice(const Value* def, std::string_view mediaName, std::s
         return nullptr;
     }
     auto openApi = OpenApiId(*media);
-    const Value* mode =
-        FindFirst(media->find("mode"), [&](const Value& m) { return TextIs(m, "quality", quality); });
+    const Value* mode = FindFirst(media->find("mode"),
+                                  [&](const Value& m) { return TextIs(m, "quality", quality); });
     if (!mode || !openApi) {
         return nullptr;
     }
@@ -1309,8 +1314,7 @@ std::optional<std::int32_t> IniFileModel::getCalibIndex(std::string_view model,
     return static_cast<std::int32_t>(IntAt(e, {"calib_index"}));
 }
 
-std::uint16_t IniFileModel::checkCalibIndexFromItems(std::string_view model,
-                                                     std::string_view media,
+std::uint16_t IniFileModel::checkCalibIndexFromItems(std::string_view model, std::string_view media,
                                                      std::string_view quality,
                                                      std::int32_t inkSet) const {
     std::shared_ptr<const Definitions> keep;

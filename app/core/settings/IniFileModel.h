@@ -126,8 +126,7 @@ public:
     // ---- Media queries ----
     Value getMediaPopupArray(std::string_view model) const;
     std::optional<std::string> getMediaId(std::string_view model, std::string_view media) const;
-    std::optional<std::string> getMediaName(std::string_view model,
-                                            std::string_view mediaId) const;
+    std::optional<std::string> getMediaName(std::string_view model, std::string_view mediaId) const;
     std::int32_t getMediaInkSet(std::string_view model, std::string_view media) const;
     Value getQualityPopupArray(std::string_view model, std::string_view media) const;
     Value getQualityResolution(std::string_view model, std::string_view media,
@@ -158,8 +157,7 @@ public:
     std::int32_t getCalibIndexInkSetFromPrinterDriverIni(std::string_view model,
                                                          std::int32_t calibIndex) const;
     std::optional<std::int32_t> getCalibIndex(std::string_view model, std::string_view media,
-                                              std::string_view quality,
-                                              std::int32_t inkSet) const;
+                                              std::string_view quality, std::int32_t inkSet) const;
     std::uint16_t checkCalibIndexFromItems(std::string_view model, std::string_view media,
                                            std::string_view quality, std::int32_t inkSet) const;
     std::int32_t getBaseCalibIndex(std::string_view model, std::int32_t calibIndex) const;
@@ -189,8 +187,7 @@ private:
     // The definition for a model argument within a snapshot, or null.
     const Value* lookup(const Definitions& defs, std::string_view model) const;
     // Shorthand: snapshot + lookup. `keep` holds the snapshot alive.
-    const Value* definition(std::string_view model,
-                            std::shared_ptr<const Definitions>& keep) const;
+    const Value* definition(std::string_view model, std::shared_ptr<const Definitions>& keep) const;
     std::string localized(std::string_view key) const;
 
     mutable std::mutex m_mutex;

@@ -138,6 +138,8 @@ std::string GetCurrentLocale() {
                              : LanguageFolderForPreferredLanguage(languages.front());
 }
 
-std::string GetCurrentLocaleString() { return GetCurrentLocale(); }
+std::string GetCurrentLocaleString() {
+    return GetCurrentLocale();
+}
 
 } // namespace hl

@@ -27,27 +27,34 @@ ValuePtr GetManualIniDic();
 ValuePtr GetPrinterDriverIniDic(std::optional<std::string_view> model);
 std::int32_t GetOperationMode();
 std::string GetOperationModeString();
-void SetSupportMediaPopupArray(std::optional<std::string_view> model, std::optional<std::string_view> measName, const Value* array);
+void SetSupportMediaPopupArray(std::optional<std::string_view> model,
+                               std::optional<std::string_view> measName, const Value* array);
 Value GetSupportMediaPopupArray(std::string_view model, std::string_view measName);
 void RemoveSupportMediaPopupArray(std::string_view model, std::string_view measName);
 Value GetCalibIndexDicFromPrinterNameAndCalibIndex(std::string_view model, std::int32_t calibIndex);
 std::uint16_t CheckCalibIndexFromPrinterDriverIni(std::string_view model, std::int32_t calibIndex);
-std::int32_t GetCalibIndexInkSetFromPrinterDriverIni(std::string_view model, std::int32_t calibIndex);
+std::int32_t GetCalibIndexInkSetFromPrinterDriverIni(std::string_view model,
+                                                     std::int32_t calibIndex);
 std::uint16_t CheckCalibIndex(std::string_view model, std::int32_t calibIndex);
 std::int32_t GetCalibIndexInkSet(std::string_view model, std::int32_t calibIndex);
-std::optional<std::int32_t> GetCalibIndex(std::string_view model, std::string_view media, std::string_view quality, std::int32_t inkSet);
+std::optional<std::int32_t> GetCalibIndex(std::string_view model, std::string_view media,
+                                          std::string_view quality, std::int32_t inkSet);
 std::int32_t GetBaseCalibIndex(std::string_view model, std::int32_t calibIndex);
 Value GetCalibIndexInkSetDic(std::string_view model);
-std::uint16_t CheckCalibIndexFromItems(std::string_view model, std::string_view media, std::string_view quality, std::int32_t inkSet);
+std::uint16_t CheckCalibIndexFromItems(std::string_view model, std::string_view media,
+                                       std::string_view quality, std::int32_t inkSet);
 std::string GetInkSetNameFromInkSetNumber(std::int32_t inkSet);
 std::int32_t GetInkSetNumberFromInkSetName(std::string_view name);
 Value GetBaseCalibIndexArray(std::string_view model);
 Value GetMediaNameArrayFromBaseCalibIndex(std::string_view model, const Value& baseCalibArray);
-std::optional<std::int32_t> GetApplyOtherCalibIndexFromPrinterNameCalibIndex(std::string_view model, std::int32_t calibIndex);
+std::optional<std::int32_t>
+GetApplyOtherCalibIndexFromPrinterNameCalibIndex(std::string_view model, std::int32_t calibIndex);
 std::optional<std::string> GetMediaId(std::string_view model, std::string_view media);
 std::optional<std::string> GetMediaName(std::string_view model, std::string_view mediaId);
-Value GetQualityResolution(std::string_view model, std::string_view media, std::string_view quality);
-std::optional<std::string> GetQualityName(std::string_view model, std::string_view media, const Value& resDic);
+Value GetQualityResolution(std::string_view model, std::string_view media,
+                           std::string_view quality);
+std::optional<std::string> GetQualityName(std::string_view model, std::string_view media,
+                                          const Value& resDic);
 std::optional<std::string> GetPaperSourceId(std::string_view model, std::string_view psName);
 std::optional<std::string> GetPaperSourceName(std::string_view model, std::string_view psId);
 std::int32_t GetPaperSourceMainId(std::string_view model, std::string_view psName);
