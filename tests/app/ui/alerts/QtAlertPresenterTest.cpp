@@ -1,0 +1,99 @@
+#include "ui/alerts/QtAlertPresenter.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ui_alerts_tests";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Never destroyed: Qt's devices must not be torn down by static destructors.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Clicks the button with `text` of the next alert that opens.
+void ClickWhenShown(const QString& text, bool* clicked) {
+    QTimer::singleShot(0, [text, clicked] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                for (QMessageBox* child : w->findChildren<QMessageBox*>()) {
+                    if (child->isVisible()) {
+                        box = child;
+                    }
+                }
+            }
+            if (box && box->isVisible()) {
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text() == text) {
+                        *clicked = true;
+                        b->click();
+                        return;
+                    }
+                }
+            }
+        }
+        ClickWhenShown(text, clicked); // not open yet: try again on the next turn
+    });
+}
+
+struct Case {
+    const char* click;
+    bool withWindow;
+    std::int32_t expected;
+};
+
+class QtAlertTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(QtAlertTest, AnswersByButtonPosition) {
+    App();
+    QtAlertPresenter presenter;
+    QWidget window;
+    window.show();
+    AlertRequest r;
+    r.style = AlertStyle::Critical;
+    r.title = "Title";
+    r.message = "Message %s";
+    r.buttons = {"Yes", "Cancel", "No"};
+    r.window = GetParam().withWindow ? &window : nullptr;
+    bool clicked = false;
+    ClickWhenShown(GetParam().click, &clicked);
+    EXPECT_EQ(presenter.present(r), GetParam().expected);
+    EXPECT_TRUE(clicked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, QtAlertTest,
+                         ::testing::Values(Case{"Yes", false, 1}, Case{"Cancel", false, 0},
+                                           Case{"No", false, -1}, Case{"Yes", true, 1},
+                                           Case{"Cancel", true, 0}, Case{"No", true, -1}),
+                         [](const auto& info) {
+                             return std::string(info.param.click) +
+                                    (info.param.withWindow ? "Sheet" : "Free");
+                         });
+
+TEST(QtAlertBoxTest, SheetIsWindowModalWithTheTexts) {
+    App();
+    QWidget window;
+    AlertRequest r;
+    r.title = "T";
+    r.message = "<b>not markup</b>";
+    r.buttons = {"NO", "YES"};
+    r.window = &window;
+    std::unique_ptr<QMessageBox> box(QtAlertPresenter::makeBox(r, &window));
+    ASSERT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(box->defaultButton()->text(), "NO");
+    EXPECT_EQ(box->informativeText(), "<b>not markup</b>");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+}
+
+} // namespace
+} // namespace hl
