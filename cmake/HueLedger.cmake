@@ -31,5 +31,7 @@ function(hl_add_plugin name)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIR}/${ARG_FAMILY}/${name}.bundle")
   target_link_libraries(${name} PRIVATE hl::interfaces ${ARG_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Symbols of the static libraries linked in stay private to the plug-in, so each
+  # plug-in keeps its own copy of shared code and exports only its principal class.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
 endfunction()
