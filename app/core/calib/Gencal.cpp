@@ -192,7 +192,7 @@ int32_t GetForecastPrecision(const CGencal* gencal, int32_t patchCount, const do
     }
     const double d = gencal->GetAveDeltaE();
     if (!(d >= 0.0)) {
-        return 3; // no finished generation (or no defined average)
+        return 3;
     }
     DeltaEResult result;
     result.formula = kDeltaE76;
@@ -200,10 +200,17 @@ int32_t GetForecastPrecision(const CGencal* gencal, int32_t patchCount, const do
     if (GetDeltaE(sampleLab, targetLab, &result) != kDeltaEOk) {
         return 3;
     }
+    return ForecastClass(d, result.average);
+}
+
+int32_t ForecastClass(double d, double m) {
+    if (!(d >= 0.0)) {
+        return 3; // no finished generation, or no defined average
+    }
     if (d <= 1.15) {
         return 0;
     }
-    return result.average <= 3.3 ? 1 : 2;
+    return m <= 3.3 ? 1 : 2;
 }
 
 int32_t DoGenerate(const GenerationInput& input, CALIB_DATA& header,

@@ -61,6 +61,9 @@ private:
 };
 
 // Forecast class of a new calibration: 0 good, 1 and 2 warnings, 3 failed.
+// From the generator's average distance d and the mean CIE 1976 difference m of the
+// measured against the target values.
+int32_t ForecastClass(double d, double m);
 int32_t GetForecastPrecision(const CGencal* gencal, int32_t patchCount, const double* targetLab,
                              const double* sampleLab);
 
