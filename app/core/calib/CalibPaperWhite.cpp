@@ -32,8 +32,8 @@ std::string Printf(const char* format, ...) {
 
 // Appends text to the file at path (created 0664 when missing, never through a link).
 bool AppendToFile(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                          0664);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664);
     if (fd < 0) {
         return false;
     }
@@ -295,9 +295,8 @@ int32_t CCalibPaperWhite::SetCalibMeasData(double* outLab) const {
     return kOk;
 }
 
-int32_t CCalibPaperWhite::CalibPaperWhite(int32_t patchCount, int32_t inkCount,
-                                          const int32_t* grad, const double* targetLab,
-                                          const double* sampleLab,
+int32_t CCalibPaperWhite::CalibPaperWhite(int32_t patchCount, int32_t inkCount, const int32_t* grad,
+                                          const double* targetLab, const double* sampleLab,
                                           const ThresholdInfo* thresholds, double* average,
                                           double limit, double* outLab) {
     Terminate();

@@ -144,8 +144,8 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         const double sb = calib.ext[3];
         if (sa != 0.0 && sb != 0.0) {
             const auto finite = [](double v) { return std::isfinite(v); };
-            if (!finite(pa) || !finite(pb) || !finite(sa) || !finite(sb) || pa < 0.0 ||
-                pb < 0.0 || sa < 0.0 || sa > 200.0 || sb < 0.0 || sb > 200.0) {
+            if (!finite(pa) || !finite(pb) || !finite(sa) || !finite(sb) || pa < 0.0 || pb < 0.0 ||
+                sa < 0.0 || sa > 200.0 || sb < 0.0 || sb > 200.0) {
                 return kGencalBadThresholds;
             }
             if (pa == 0.0) {
@@ -239,8 +239,7 @@ int32_t mes_adjust(double* sampleLab, const double* targetLab, const double* thr
     return 0;
 }
 
-int32_t gauss_Method(const double* x, const double* y, int32_t count, int32_t order,
-                     double* coef) {
+int32_t gauss_Method(const double* x, const double* y, int32_t count, int32_t order, double* coef) {
     if (order < 1 || order > kPolyOrder) {
         return 1;
     }
@@ -286,8 +285,8 @@ int32_t gauss_Method(const double* x, const double* y, int32_t count, int32_t or
     return 0;
 }
 
-bool Section_Mono_Check(const double* curve, int32_t G, const int32_t* levels, int32_t n,
-                        int32_t P, uint8_t* flags) {
+bool Section_Mono_Check(const double* curve, int32_t G, const int32_t* levels, int32_t n, int32_t P,
+                        uint8_t* flags) {
     enum Direction { kFlat, kRising, kFalling };
     bool any = false;
     if (n > 0) {
@@ -372,8 +371,8 @@ double spline(double t, const double* x, const double* y, const double* z, int32
 namespace {
 
 // Evaluates the spline through knots first..last at levels from..to (P sub-steps each).
-void EvaluateSpline(double* curve, int32_t G, const int32_t* levels, const double* y,
-                    int32_t first, int32_t last, int32_t from, int32_t to, int32_t P) {
+void EvaluateSpline(double* curve, int32_t G, const int32_t* levels, const double* y, int32_t first,
+                    int32_t last, int32_t from, int32_t to, int32_t P) {
     const int32_t count = last - first + 1;
     std::vector<double> x(static_cast<size_t>(count));
     std::vector<double> z(static_cast<size_t>(count));
@@ -387,8 +386,8 @@ void EvaluateSpline(double* curve, int32_t G, const int32_t* levels, const doubl
             if (index >= G) {
                 return;
             }
-            curve[index] = spline(l + static_cast<double>(m) / P, x.data(), y + first, z.data(),
-                                  count);
+            curve[index] =
+                spline(l + static_cast<double>(m) / P, x.data(), y + first, z.data(), count);
         }
     }
 }
@@ -400,8 +399,8 @@ void spline_Method(double* curve, int32_t G, const int32_t* levels, const double
     EvaluateSpline(curve, G, levels, y, 0, n - 1, levels[0], levels[n - 1], P);
 }
 
-void subspline_Method(double* curve, int32_t G, const int32_t* levels, const double* y,
-                      int32_t n, int32_t P, const uint8_t* flags) {
+void subspline_Method(double* curve, int32_t G, const int32_t* levels, const double* y, int32_t n,
+                      int32_t P, const uint8_t* flags) {
     for (int32_t j = 1; j < n; ++j) {
         if (flags[j] == 0) {
             continue;
@@ -419,8 +418,8 @@ void subspline_Method(double* curve, int32_t G, const int32_t* levels, const dou
     }
 }
 
-void subline_Method(double* curve, int32_t /*G*/, const int32_t* levels, const double* y,
-                    int32_t n, int32_t P, const uint8_t* flags) {
+void subline_Method(double* curve, int32_t /*G*/, const int32_t* levels, const double* y, int32_t n,
+                    int32_t P, const uint8_t* flags) {
     for (int32_t j = 1; j < n; ++j) {
         if (flags[j] == 0) {
             continue;
@@ -502,8 +501,7 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
             } else {
                 subspline_Method(poly.data(), G, knots.data(), ky.data(), nk, P, flags.data());
                 if (Section_Mono_Check(poly.data(), G, knots.data(), nk, P, flags2.data())) {
-                    subline_Method(poly.data(), G, knots.data(), ky.data(), nk, P,
-                                   flags2.data());
+                    subline_Method(poly.data(), G, knots.data(), ky.data(), nk, P, flags2.data());
                 }
             }
         }
@@ -545,8 +543,8 @@ constexpr double kSquareMargin = 1.0 + 1e-12;
 // makes every further point farther than the best found. Square roots are taken only for
 // points that may tie or beat the best, so the comparison is the very same as in the
 // plain scan and the tables are identical.
-int32_t gentable(const double* target, const double* sample, int32_t* table, int32_t G,
-                 int32_t dim, int32_t limit, double* aveDeltaE) {
+int32_t gentable(const double* target, const double* sample, int32_t* table, int32_t G, int32_t dim,
+                 int32_t limit, double* aveDeltaE) {
     constexpr double kStart = 1000.0;
     if (G < 2) {
         return 0;

@@ -142,7 +142,8 @@ double CCIEDE00::calcRt(double deltaThetaDeg, double rc) const {
 }
 
 double CCIEDE00::calcT(double hDashMeanDeg) const {
-    return 1.0 - 0.17 * std::cos(Rad(hDashMeanDeg - 30.0)) + 0.24 * std::cos(Rad(2.0 * hDashMeanDeg)) +
+    return 1.0 - 0.17 * std::cos(Rad(hDashMeanDeg - 30.0)) +
+           0.24 * std::cos(Rad(2.0 * hDashMeanDeg)) +
            0.32 * std::cos(Rad(3.0 * hDashMeanDeg + 6.0)) -
            0.20 * std::cos(Rad(4.0 * hDashMeanDeg - 63.0));
 }
@@ -160,8 +161,7 @@ double CCIEDE00::calcDeltaE00(double deltaLDash, double deltaCDash, double delta
     return std::sqrt(l * l + c * c + h * h + rt * c * h);
 }
 
-double CCIEDE00::Calculate(double L1, double a1, double b1, double L2, double a2,
-                           double b2) const {
+double CCIEDE00::Calculate(double L1, double a1, double b1, double L2, double a2, double b2) const {
     // 1. Chroma-dependent stretch of a*.
     const double g = calcG(a1, b1, a2, b2);
     const double aDash1 = (1.0 + g) * a1;

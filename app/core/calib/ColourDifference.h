@@ -51,8 +51,8 @@ public:
     double calcRt(double deltaThetaDeg, double rc) const;
     double calcT(double hDashMeanDeg) const;
     static double calcSl(double lDashMean);
-    static double calcDeltaE00(double deltaLDash, double deltaCDash, double deltaHDash,
-                               double sl, double sc, double sh, double rt);
+    static double calcDeltaE00(double deltaLDash, double deltaCDash, double deltaHDash, double sl,
+                               double sc, double sh, double rt);
 
 private:
     double Rad(double deg) const { return deg * m_pi / 180.0; }

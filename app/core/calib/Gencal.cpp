@@ -156,9 +156,9 @@ int32_t CGencal::GetGenTable(uint16_t* out, size_t sizeInBytes) const {
 }
 
 int32_t CGencal::Generate(int32_t inkType, std::span<const int32_t> inkCodes, int32_t precision,
-                          int32_t patchCount, const int32_t* targetGrad,
-                          const double* targetLab, const int32_t* sampleGrad,
-                          const double* sampleLab, const ThresholdInfo* thresholds) {
+                          int32_t patchCount, const int32_t* targetGrad, const double* targetLab,
+                          const int32_t* sampleGrad, const double* sampleLab,
+                          const ThresholdInfo* thresholds) {
     Terminate();
     m_aveDeltaE = -1.0;
     if (int32_t rc = Initialize(inkType, inkCodes, precision, patchCount); rc != kOk) {

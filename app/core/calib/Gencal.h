@@ -80,7 +80,6 @@ struct GenerationInput {
     ThresholdInfo thresholds;
 };
 inline constexpr int32_t kGenerationPrecision = 16;
-int32_t DoGenerate(const GenerationInput& input, CALIB_DATA& header,
-                   std::vector<uint16_t>& tables);
+int32_t DoGenerate(const GenerationInput& input, CALIB_DATA& header, std::vector<uint16_t>& tables);
 
 } // namespace hl

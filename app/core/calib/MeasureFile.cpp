@@ -1,9 +1,12 @@
 #include "calib/MeasureFile.h"
 
+#include "foundation/SafeFiles.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
+#include <span>
 
 namespace hl {
 
@@ -108,12 +111,10 @@ bool SaveMeasureFile(const char* path, int32_t patchCount, const char* deviceNam
     }
     const std::string text =
         MeasureFileText(patchCount, deviceName != nullptr ? deviceName : "", uvCut, lab);
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    // Replaced as a whole: a failed write leaves no half-written file behind.
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()),
+                                         text.size());
+    return !WriteFileAtomically(path, bytes);
 }
 
 } // namespace hl

@@ -1,13 +1,11 @@
 #include "calib/CalibPaperWhite.h"
 
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 namespace hl {
 namespace {
@@ -19,21 +17,19 @@ TEST(ConfirmPrecision, Bands) {
         uint32_t generation;
         int32_t expected;
     } cases[] = {
-        {1.15, 1.15, 0, 64},  // Blue, lowest
-        {1.2, 1.15, 0, 63},   // Yellow, highest, not lowered
+        {1.15, 1.15, 0, 64},   // Blue, lowest
+        {1.2, 1.15, 0, 63},    // Yellow, highest, not lowered
         {1.1501, 1.15, 0, 63}, // Yellow just above the range: 64 lowered to 63
-        {3.0, 1.15, 0, 32},   // Yellow, lowest
-        {3.01, 1.15, 0, 31},  // Red: 32 lowered to 31
-        {0.25, 1.15, 0, 255}, // counts as 0, clamped
-        {0.3, 1.15, 0, 255},
-        {25.0, 1.15, 0, 0},   // counts as 20
-        {1.6, 1.15, 2, 81},   // generation 2 widens the range to 1.725
-        {1.0, 0.31, 0, 56},   // Yellow against a narrow range
-        {0.3, 0.25, 2, 255},  // 0.25 x 1.5 = 0.375 is usable
-        {0.5, 0.3, 0, -1},    // Blue band divisor 0: refused
-        {0.5, 0.2, 0, -1},    // negative divisor: refused
-        {0.5, std::nan(""), 0, -1},
-        {std::nan(""), 1.15, 0, -1},
+        {3.0, 1.15, 0, 32},    // Yellow, lowest
+        {3.01, 1.15, 0, 31},   // Red: 32 lowered to 31
+        {0.25, 1.15, 0, 255},  // counts as 0, clamped
+        {0.3, 1.15, 0, 255},        {25.0, 1.15, 0, 0}, // counts as 20
+        {1.6, 1.15, 2, 81},                             // generation 2 widens the range to 1.725
+        {1.0, 0.31, 0, 56},                             // Yellow against a narrow range
+        {0.3, 0.25, 2, 255},                            // 0.25 x 1.5 = 0.375 is usable
+        {0.5, 0.3, 0, -1},                              // Blue band divisor 0: refused
+        {0.5, 0.2, 0, -1},                              // negative divisor: refused
+        {0.5, std::nan(""), 0, -1}, {std::nan(""), 1.15, 0, -1},
         {0.3, 0.3 + 1e-15, 0, 255}, // huge ratio: clamped, no overflow
     };
     for (const auto& c : cases) {
@@ -49,8 +45,8 @@ TEST(ConfirmPrecision, ClassesForTheScreens) {
         int32_t view;
         int32_t value;
     } cases[] = {
-        {64, 0, 1, 83}, {82, 0, 1, 83}, {83, 0, 0, 83},  {40, 2, 2, 48},
-        {63, 2, 2, 48}, {31, 3, 3, 16}, {-1, 3, 3, 16},  {255, 0, 0, 255},
+        {64, 0, 1, 83}, {82, 0, 1, 83}, {83, 0, 0, 83}, {40, 2, 2, 48},
+        {63, 2, 2, 48}, {31, 3, 3, 16}, {-1, 3, 3, 16}, {255, 0, 0, 255},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetPrecisionStatus(c.p), c.status) << c.p;
@@ -66,9 +62,9 @@ class PaperWhiteTest : public ::testing::Test {
 protected:
     std::vector<int32_t> grad = {0, 0, 0, 100, 0, 0, 0, 0, 200, 0, 0, 0};
     std::vector<double> target = {95.0, 0.0, -2.0, 70.0, 20.0, -30.0,
-                                  80.0, 1.0, 60.0,  95.0, 0.0,  -2.0};
+                                  80.0, 1.0, 60.0, 95.0, 0.0,  -2.0};
     std::vector<double> sample = {91.0, 0.0, -2.0, 66.0, 21.0, -30.0,
-                                  77.0, 1.0, 62.0,  91.0, 0.0,  -2.0};
+                                  77.0, 1.0, 62.0, 91.0, 0.0,  -2.0};
     int32_t Run(const ThresholdInfo& t, double* average, double limit = 0.0,
                 double* out = nullptr) {
         return paperWhite.CalibPaperWhite(4, 3, grad.data(), target.data(), sample.data(), &t,
@@ -104,13 +100,13 @@ TEST_F(PaperWhiteTest, InvalidMeasurementsFail) {
     double average = -7.0;
     EXPECT_EQ(Run({100.0, 100.0, 201.0, 50.0}, &average), CCalibPaperWhite::kInvalid);
     EXPECT_EQ(Run({-3.0, 100.0, 50.0, 50.0}, &average), CCalibPaperWhite::kInvalid);
-    EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, grad.data(), target.data(), sample.data(),
-                                         nullptr, &average, 0.0, nullptr),
+    EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, grad.data(), target.data(), sample.data(), nullptr,
+                                         &average, 0.0, nullptr),
               CCalibPaperWhite::kInvalid);
     auto inked = grad;
     inked[0] = inked[9] = 5; // no paper white left
-    EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, inked.data(), target.data(), sample.data(),
-                                         nullptr, &average, 0.0, nullptr),
+    EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, inked.data(), target.data(), sample.data(), nullptr,
+                                         &average, 0.0, nullptr),
               CCalibPaperWhite::kInvalid);
     const std::vector<int32_t> white(12, 0); // only paper white: nothing to average
     const ThresholdInfo none{};
@@ -133,9 +129,7 @@ TEST_F(PaperWhiteTest, InvalidMeasurementsFail) {
 }
 
 TEST_F(PaperWhiteTest, DesignModeLog) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("calib-log-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const test::ScratchDir dir("calib-log");
     const auto log = dir / "hueledger.log";
     PrecisionInput input;
     input.patchCount = 4;
@@ -147,29 +141,27 @@ TEST_F(PaperWhiteTest, DesignModeLog) {
     input.logPath = log.string();
     input.logStamp = "2024/06/11 10:20:30";
     EXPECT_EQ(GetPrecisionResult(input), 110);
-    std::ifstream in(log, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "\n\n2024/06/11 10:20:30 start ConfirmPrecision\n\n"
-                          "  start GetDeltaEAverage\n"
-                          "\tNo\tDeltaE\tlab_L\tlab_a\tlab_b\n"
-                          "\t1\tPaperWhite\n"
-                          "\t2\t4.123\t66.000\t21.000\t-30.000\n"
-                          "\t3\t3.606\t77.000\t1.000\t62.000\n"
-                          "\t4\tPaperWhite\n"
-                          "    deltaEAve(3.864) = sumDeltaE(7.729) / num(2)\n"
-                          "  end GetDeltaEAverage\n"
-                          "\n  DeltaEAve = 3.864\n"
-                          "  Blue\n"
-                          "   BaseLine = 0.250, Weight = 0.750, DeltaE = 1.136, Range = 4.700 \n"
-                          "  Precision = 110\n"
-                          "\nend ConfirmPrecision\n");
-    std::filesystem::remove_all(dir);
+    const auto bytes = test::ReadFileBytes(log);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "\n\n2024/06/11 10:20:30 start ConfirmPrecision\n\n"
+              "  start GetDeltaEAverage\n"
+              "\tNo\tDeltaE\tlab_L\tlab_a\tlab_b\n"
+              "\t1\tPaperWhite\n"
+              "\t2\t4.123\t66.000\t21.000\t-30.000\n"
+              "\t3\t3.606\t77.000\t1.000\t62.000\n"
+              "\t4\tPaperWhite\n"
+              "    deltaEAve(3.864) = sumDeltaE(7.729) / num(2)\n"
+              "  end GetDeltaEAverage\n"
+              "\n  DeltaEAve = 3.864\n"
+              "  Blue\n"
+              "   BaseLine = 0.250, Weight = 0.750, DeltaE = 1.136, Range = 4.700 \n"
+              "  Precision = 110\n"
+              "\nend ConfirmPrecision\n");
 
     // A log that cannot be opened only silences the log.
     input.logPath = (dir / "missing" / "hueledger.log").string();
     EXPECT_EQ(GetPrecisionResult(input), 110);
-    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "calib/CalibTable.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -15,8 +14,7 @@ namespace {
 
 // The match exactly as defined: scan j upwards from 1, take j only when strictly nearer,
 // starting from distance 1000 and j = 1.
-double PlainGentable(const double* f, const double* g, int32_t* table, int32_t G,
-                     int32_t limit) {
+double PlainGentable(const double* f, const double* g, int32_t* table, int32_t G, int32_t limit) {
     table[0] = 0;
     table[1] = 1;
     double sum = 0.0;
@@ -157,9 +155,9 @@ TEST(FixCalibCurve, RepairsOnlyTheFirstBreakFrom130On) {
     };
     // Steps of 8 plus the shift: 8 + 88 = 96 is a break, 8 + 87 = 95 is not.
     const Case cases[] = {
-        {"even rise", 200, 0, false},      {"step 95", 150, 87, false},
-        {"step 96", 150, 88, true},        {"fall at 200", 200, -9, true},
-        {"fall at 129", 129, -9, false},   {"fall at 130", 130, -9, true},
+        {"even rise", 200, 0, false},    {"step 95", 150, 87, false},
+        {"step 96", 150, 88, true},      {"fall at 200", 200, -9, true},
+        {"fall at 129", 129, -9, false}, {"fall at 130", 130, -9, true},
         {"fall at 255", 255, -9, false},
     };
     for (const auto& c : cases) {
@@ -234,10 +232,10 @@ TEST(SectionMonoCheck, FlagsReversalsAboveOneUnit) {
     const int32_t knots[] = {0, 100, 200, 255};
     struct Case {
         const char* name;
-        int32_t at;     // grid point of a disturbance
-        double value;   // added to the curve from `at` on
-        double slope;   // of the undisturbed curve
-        int expected;   // flagged section, or 0
+        int32_t at;   // grid point of a disturbance
+        double value; // added to the curve from `at` on
+        double slope; // of the undisturbed curve
+        int expected; // flagged section, or 0
     };
     const Case cases[] = {
         {"smooth rise", 0, 0.0, 0.25, 0},
@@ -326,8 +324,7 @@ TEST(Interpolate, NeedsEightDistinctLevelsAndToleratesRepeatedLevels) {
     for (int32_t level : seven) {
         lab.insert(lab.end(), {95.0 - level * 0.2, level * 0.1, -level * 0.05});
     }
-    EXPECT_EQ(Interpolate(curve.data(), P, 256, lab.data(), seven, 8, 3, 8),
-              kGencalTooFewLevels);
+    EXPECT_EQ(Interpolate(curve.data(), P, 256, lab.data(), seven, 8, 3, 8), kGencalTooFewLevels);
 
     // Eight distinct levels with a repeated one and a bend that forces the spline steps.
     const int32_t eight[] = {0, 30, 60, 60, 90, 120, 150, 200, 255};

@@ -1,8 +1,7 @@
 #include "calib/ColourDifference.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace hl {
@@ -142,8 +141,8 @@ TEST_F(GetDeltaETest, InvalidRequestsLeaveTheRecordUntouched) {
         uint32_t formula;
     };
     const Case cases[] = {
-        {"count 0", first, second, 0, 0},   {"count -1", first, second, -1, 0},
-        {"formula 2", first, second, 2, 2}, {"null first", nullptr, second, 2, 0},
+        {"count 0", first, second, 0, 0},      {"count -1", first, second, -1, 0},
+        {"formula 2", first, second, 2, 2},    {"null first", nullptr, second, 2, 0},
         {"null second", first, nullptr, 2, 1}, {"not a number", withNan, second, 2, 0},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,8 @@
 
 #include "SyntheticPrinter.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
 
@@ -38,9 +37,9 @@ TEST(GencalClosedLoop, TablesBringThePrinterCloserToTheTarget) {
         const auto chart = MakeChart(inks);
         CGencal gencal;
         const ThresholdInfo thresholds{};
-        ASSERT_EQ(gencal.Generate(InkTypeFor(inks), kInkCodes, 16, chart.patches,
-                                  chart.grad.data(), chart.targetLab.data(), chart.grad.data(),
-                                  chart.sampleLab.data(), &thresholds),
+        ASSERT_EQ(gencal.Generate(InkTypeFor(inks), kInkCodes, 16, chart.patches, chart.grad.data(),
+                                  chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
+                                  &thresholds),
                   CGencal::kOk);
         EXPECT_GE(gencal.GetAveDeltaE(), 0.0);
         std::vector<uint16_t> tables(static_cast<size_t>(inks) * 256);
@@ -61,8 +60,8 @@ TEST(GencalClosedLoop, TablesBringThePrinterCloserToTheTarget) {
                 with += test::Distance(test::PrinterColour(models[ink], level), target);
                 double best = 1e9;
                 for (int32_t y = 0; y <= 255 * 16; ++y) {
-                    best = std::min(best, test::Distance(
-                                              test::PrinterColour(models[ink], y / 16.0), target));
+                    best = std::min(
+                        best, test::Distance(test::PrinterColour(models[ink], y / 16.0), target));
                 }
                 optimum += best;
             }
@@ -81,7 +80,7 @@ TEST(GencalClosedLoop, TablesBringThePrinterCloserToTheTarget) {
 }
 
 TEST(Gencal, InkCountFromInkType) {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 3}, {1, 4}, {2, 6},  {3, 7},
+    const std::pair<int32_t, int32_t> cases[] = {{0, 3}, {1, 4},  {2, 6}, {3, 7},
                                                  {4, 8}, {5, 10}, {6, 8}, {-1, 8}};
     for (const auto& [type, count] : cases) {
         EXPECT_EQ(CGencal::InkNumFromInkType(type), count) << type;
@@ -252,8 +251,8 @@ TEST(Gencal, ForecastClasses) {
         double m;
         int32_t expected;
     } cases[] = {
-        {1.15, 99.0, 0}, {0.0, 0.0, 0},  {1.16, 3.3, 1}, {1.16, 3.31, 2},
-        {-1.0, 0.0, 3},  {std::nan(""), 0.0, 3},
+        {1.15, 99.0, 0}, {0.0, 0.0, 0},  {1.16, 3.3, 1},
+        {1.16, 3.31, 2}, {-1.0, 0.0, 3}, {std::nan(""), 0.0, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ForecastClass(c.d, c.m), c.expected) << c.d << " " << c.m;
@@ -288,9 +287,8 @@ TEST(Gencal, GenerationsRunConcurrently) {
     const auto generate = [&](std::vector<uint16_t>& out, double& average) {
         CGencal gencal;
         const ThresholdInfo thresholds{50.0, 50.0, 80.0, 80.0};
-        gencal.Generate(1, kInkCodes, 16, chart.patches, chart.grad.data(),
-                        chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
-                        &thresholds);
+        gencal.Generate(1, kInkCodes, 16, chart.patches, chart.grad.data(), chart.targetLab.data(),
+                        chart.grad.data(), chart.sampleLab.data(), &thresholds);
         out.assign(4 * 256, 0);
         gencal.GetGenTable(out.data(), out.size() * 2);
         average = gencal.GetAveDeltaE();
