@@ -1,5 +1,7 @@
 #include "foundation/DateTime.h"
 
+#include "support/TestSupport.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -27,31 +29,12 @@ constexpr double kJuly = 1246507506;
 // Sets TZ and LC_ALL for one test and restores them afterwards.
 class DateTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"TZ", "LC_ALL"}) {
-            const char* v = std::getenv(name);
-            m_saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
-        }
-        setLocale("C");
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        tzset();
-    }
-    static void setZone(const char* tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    static void setLocale(const char* name) { setenv("LC_ALL", name, 1); }
+    void SetUp() override { setLocale("C"); }
+    void setZone(const char* tz) { m_env.Set("TZ", tz); }
+    void setLocale(const char* name) { m_env.Set("LC_ALL", name); }
 
 private:
-    std::map<std::string, std::optional<std::string>> m_saved;
+    hl::test::ScopedEnv m_env;
 };
 
 struct SplitCase {

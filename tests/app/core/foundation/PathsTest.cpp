@@ -1,5 +1,7 @@
 #include "foundation/Paths.h"
 
+#include "support/TestSupport.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,33 +18,14 @@ using hl::CCreateCalibPath;
 
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class EnvironmentTest : public ::testing::Test {
+// Each test sets the environment it needs; the old values come back afterwards.
+class PathsTest : public ::testing::Test {
 protected:
-    void Set(const char* name, const char* value) {
-        if (!m_saved.count(name)) {
-            const char* old = std::getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
+    void Set(const char* name, const char* value) { m_env.Set(name, value); }
 
 private:
-    std::map<std::string, std::optional<std::string>> m_saved;
+    hl::test::ScopedEnv m_env;
 };
-
-using PathsTest = EnvironmentTest;
 
 TEST_F(PathsTest, EveryLocationLiesUnderTheConfiguredRoot) {
     Set("HUELEDGER_ROOT", "/srv/print-group");
@@ -126,9 +109,8 @@ TEST(CalibPath, IntValueAsOctalSkipsNonOctalCharacters) {
 }
 
 TEST(CalibPath, ChangeAuthorizeReadsTheModeAsOctal) {
-    std::string templ = (fs::temp_directory_path() / "hl-paths-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    const fs::path dir = templ;
+    const hl::test::ScratchDir scratch("hl-paths");
+    const fs::path dir = scratch.path();
     const fs::path file = dir / "file";
     ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
 
@@ -145,7 +127,6 @@ TEST(CalibPath, ChangeAuthorizeReadsTheModeAsOctal) {
     EXPECT_EQ(CCreateCalibPath::ChangeAuthorize(dir.string(), 755), 1);
     EXPECT_EQ(CCreateCalibPath::ChangeAuthorize((dir / "missing").string(), 777), 0);
     EXPECT_EQ(CCreateCalibPath::ChangeAuthorize("", 777), 0);
-    fs::remove_all(dir);
 }
 
 TEST(CalibPath, VolumeFreeSpaceIsKnownForTheRootVolume) {

@@ -1,5 +1,7 @@
 #include "foundation/Portability.h"
 
+#include "support/TestSupport.h"
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -244,17 +246,8 @@ TEST(OSstrnicmp, StopsAfterCount) {
 
 class OSfopen : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/hl-portability-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-    }
-    void TearDown() override {
-        std::remove((m_dir + "/a.txt").c_str());
-        std::remove((m_dir + "/b.txt").c_str());
-        rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
+    hl::test::ScratchDir m_scratch{"hl-portability"};
+    const std::string m_dir = m_scratch.path().string();
 };
 
 TEST_F(OSfopen, StoresHandleOrNothing) {
@@ -290,25 +283,8 @@ TEST_F(OSfopen, FreopenRedirectsStream) {
 // Sets TZ for one test and restores the previous setting afterwards.
 class OSTimeZone : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (m_had) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    void useZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) {
-            m_had = true;
-            m_old = old;
-        }
-        setenv("TZ", tz, 1);
-        // No tzset() here on purpose: _OSlocaltime must see the new zone on
-        // its own, as localtime() would.
-    }
-    bool m_had = false;
-    std::string m_old;
+    void useZone(const char* tz) { m_env.Set("TZ", tz); }
+    hl::test::ScopedEnv m_env;
 };
 
 TEST_F(OSTimeZone, LocaltimeFillsCallerRecordInCurrentZone) {

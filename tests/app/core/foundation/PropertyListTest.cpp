@@ -1,5 +1,7 @@
 #include "foundation/PropertyList.h"
 
+#include "support/TestSupport.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -302,16 +304,14 @@ TEST(PropertyList, BinaryCycleIsRefused) {
 
 TEST(PropertyList, RealsDoNotDependOnTheLocale) {
     // Find or build a locale with a decimal comma.
-    std::string scratch;
+    const hl::test::ScratchDir scratch("hl-locale");
+    hl::test::ScopedEnv env;
     const char* name = "de_DE.UTF-8";
     if (std::setlocale(LC_NUMERIC, name) == nullptr) {
-        std::string templ = (fs::temp_directory_path() / "hl-locale-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        scratch = templ;
         const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + scratch + "/de_DE.UTF-8' >/dev/null 2>&1";
+            "localedef -i de_DE -f UTF-8 '" + (scratch / name).string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) {
-            ::setenv("LOCPATH", scratch.c_str(), 1);
+            env.Set("LOCPATH", scratch.path().c_str());
             std::setlocale(LC_NUMERIC, name);
         }
     }
@@ -326,9 +326,6 @@ TEST(PropertyList, RealsDoNotDependOnTheLocale) {
     }
     auto parsed = ParseXml("<real>1.5</real>");
     std::setlocale(LC_NUMERIC, "C");
-    ::unsetenv("LOCPATH");
-    if (!scratch.empty())
-        fs::remove_all(scratch);
     if (!haveComma)
         GTEST_SKIP() << "no locale with a decimal comma available";
     EXPECT_EQ(xml, tree);
@@ -338,13 +335,8 @@ TEST(PropertyList, RealsDoNotDependOnTheLocale) {
 
 class PropertyListFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "hl-plist-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir;
+    hl::test::ScratchDir m_scratch{"hl-plist"};
+    const fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(PropertyListFile, WriteThenReadBack) {

@@ -1,5 +1,7 @@
 #include "foundation/SafeFiles.h"
 
+#include "support/TestSupport.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -46,28 +48,15 @@ std::vector<std::string> Entries(const fs::path& folder) {
 class SafeFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "hl-safefiles-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
         m_oldUmask = ::umask(022);
-        if (const char* r = std::getenv("XDG_RUNTIME_DIR"))
-            m_oldRuntime = r;
-        ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        m_env.Set("XDG_RUNTIME_DIR", m_dir.c_str());
     }
-    void TearDown() override {
-        ::umask(m_oldUmask);
-        if (m_oldRuntime)
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::all, ec);
-        fs::remove_all(m_dir, ec);
-    }
+    void TearDown() override { ::umask(m_oldUmask); }
 
-    fs::path m_dir;
+    hl::test::ScratchDir m_scratch{"hl-safefiles"};
+    const fs::path m_dir = m_scratch.path();
+    hl::test::ScopedEnv m_env;
     mode_t m_oldUmask = 022;
-    std::optional<std::string> m_oldRuntime;
 };
 
 TEST(SafePathComponent, RefusesNamesThatLeaveTheFolder) {
@@ -263,7 +252,7 @@ TEST_F(SafeFilesTest, PrivateTempFolderRefusesAnotherUsersFolder) {
 }
 
 TEST_F(SafeFilesTest, PrivateTempFolderFallsBackToTmpForARelativeRuntimeFolder) {
-    ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+    m_env.Set("XDG_RUNTIME_DIR", "relative/run");
     std::error_code ec;
     fs::path folder = hl::PrivateTempFolder(ec);
     if (ec)

@@ -2,6 +2,7 @@
 
 #include "LoaderTestProtocol.h"
 #include "foundation/OwnBundle.h"
+#include "support/TestSupport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,35 +23,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LoaderTestProtocol;
-using Bytes = std::vector<unsigned char>;
+using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kFixtures = HL_LOADER_FIXTURE_DIR;
 
 Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test::ReadFileBytes(path);
 }
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
+    test::WriteFileBytes(path, bytes);
 }
 
 // A private temporary plug-ins family folder, removed afterwards.
 class PlugInLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "hl-loader-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        family_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(family_, ec);
-    }
-
     // Copies a fixture's executable into family/<name>.bundle/<name>.so (with an empty
     // Resources folder), changing its bytes first when asked.
     fs::path Install(const std::string& fixture, const std::string& name,
@@ -66,7 +53,8 @@ protected:
         return bundle;
     }
 
-    fs::path family_;
+    test::ScratchDir scratch_{"hl-loader"};
+    const fs::path family_ = scratch_.path();
 };
 
 // ---------------------------------------------------------------------------------------------

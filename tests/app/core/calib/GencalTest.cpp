@@ -1,0 +1,315 @@
+#include "calib/Gencal.h"
+
+#include "SyntheticPrinter.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <thread>
+
+namespace hl {
+namespace {
+
+using test::MakeChart;
+
+const int32_t kInkCodes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+int32_t InkTypeFor(int32_t inks) {
+    switch (inks) {
+    case 3:
+        return 0;
+    case 4:
+        return 1;
+    case 6:
+        return 2;
+    case 7:
+        return 3;
+    case 10:
+        return 5;
+    default:
+        return 4;
+    }
+}
+
+TEST(GencalClosedLoop, TablesBringThePrinterCloserToTheTarget) {
+    for (int32_t inks : {4, 10}) {
+        SCOPED_TRACE(inks);
+        const auto chart = MakeChart(inks);
+        CGencal gencal;
+        const ThresholdInfo thresholds{};
+        ASSERT_EQ(gencal.Generate(InkTypeFor(inks), kInkCodes, 16, chart.patches, chart.grad.data(),
+                                  chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
+                                  &thresholds),
+                  CGencal::kOk);
+        EXPECT_GE(gencal.GetAveDeltaE(), 0.0);
+        std::vector<uint16_t> tables(static_cast<size_t>(inks) * 256);
+        ASSERT_EQ(gencal.GetGenTable(tables.data(), tables.size() * 2), CGencal::kOk);
+
+        const auto models = test::SyntheticInks(inks);
+        for (int32_t ink = 0; ink < inks; ++ink) {
+            SCOPED_TRACE(ink);
+            // Where the printer's colour path does not pass through the target colour,
+            // even the best level leaves a distance: compare with that optimum.
+            double without = 0.0;
+            double with = 0.0;
+            double optimum = 0.0;
+            for (int32_t x = 0; x < 256; ++x) {
+                const auto target = test::TargetColour(models[ink], x);
+                const double level = tables[ink * 256 + x] / 16.0;
+                without += test::Distance(test::PrinterColour(models[ink], x), target);
+                with += test::Distance(test::PrinterColour(models[ink], level), target);
+                double best = 1e9;
+                for (int32_t y = 0; y <= 255 * 16; ++y) {
+                    best = std::min(
+                        best, test::Distance(test::PrinterColour(models[ink], y / 16.0), target));
+                }
+                optimum += best;
+            }
+            without /= 256;
+            with /= 256;
+            optimum /= 256;
+            EXPECT_GT(without, 3.0);
+            EXPECT_LT(with, without / 4);
+            EXPECT_LT(with, optimum + 0.05);
+            // The table rises with the level.
+            for (int32_t x = 1; x < 256; ++x) {
+                EXPECT_GE(tables[ink * 256 + x], tables[ink * 256 + x - 1]) << x;
+            }
+        }
+    }
+}
+
+TEST(Gencal, InkCountFromInkType) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, 3}, {1, 4},  {2, 6}, {3, 7},
+                                                 {4, 8}, {5, 10}, {6, 8}, {-1, 8}};
+    for (const auto& [type, count] : cases) {
+        EXPECT_EQ(CGencal::InkNumFromInkType(type), count) << type;
+    }
+}
+
+TEST(Gencal, HeaderOfThreeInksAndAHundredPatches) {
+    CGencal gencal;
+    const int32_t codes[] = {11, 22, 33};
+    ASSERT_EQ(gencal.Initialize(0, codes, 16, 100), CGencal::kOk);
+    CALIB_DATA header;
+    ASSERT_EQ(gencal.GetCalibHeader(&header), CGencal::kOk);
+    std::array<uint32_t, 40> expected{};
+    expected[0] = 4446;
+    expected[2] = 400;
+    expected[4] = 256;
+    expected[5] = 12;
+    expected[6] = 3;
+    expected[8] = 2910;
+    expected[9] = 11;
+    expected[10] = 3422;
+    expected[11] = 22;
+    expected[12] = 3934;
+    expected[13] = 33;
+    EXPECT_EQ(header.words, expected);
+    EXPECT_EQ(gencal.GetCalibHeader(nullptr), CGencal::kBadParameter);
+
+    // Stored little-endian word by word.
+    const auto bytes = SerializeCalibHeader(header);
+    EXPECT_EQ(bytes[0], 0x5E); // 4446 = 0x115E
+    EXPECT_EQ(bytes[1], 0x11);
+    EXPECT_EQ(bytes[2], 0x00);
+    EXPECT_EQ(bytes[8], 0x90); // 400 = 0x190
+    EXPECT_EQ(bytes[9], 0x01);
+    EXPECT_EQ(bytes[0x20], 0x5E); // 2910 = 0xB5E
+    EXPECT_EQ(bytes[0x21], 0x0B);
+    EXPECT_EQ(bytes[0x24], 11);
+    EXPECT_EQ(bytes[0x34], 33);
+    EXPECT_EQ(bytes[0x9c], 0);
+}
+
+class GencalChart : public ::testing::Test {
+protected:
+    int32_t Run(const test::SyntheticChart& chart, const ThresholdInfo& thresholds = {}) {
+        return gencal.Generate(InkTypeFor(chart.inks), kInkCodes, 16, chart.patches,
+                               chart.grad.data(), chart.targetLab.data(), chart.grad.data(),
+                               chart.sampleLab.data(), &thresholds);
+    }
+    int32_t Forecast(const test::SyntheticChart& chart) {
+        return GetForecastPrecision(&gencal, chart.patches, chart.targetLab.data(),
+                                    chart.sampleLab.data());
+    }
+    CGencal gencal;
+};
+
+TEST_F(GencalChart, FailedGenerationsAreForecastAsClassThree) {
+    struct Case {
+        const char* name;
+        void (*change)(test::SyntheticChart&);
+    };
+    const Case cases[] = {
+        // Every patch carries some ink.
+        {"no paper white", [](test::SyntheticChart& c) { c.grad[0] = c.grad[3] = c.grad[6] = 9; }},
+        // Only paper-white patches: no ink gets a curve, no average exists.
+        {"no ink measured",
+         [](test::SyntheticChart& c) { std::fill(c.grad.begin(), c.grad.end(), 0); }},
+        // The second ink at seven distinct levels only (with the paper white).
+        {"too few levels",
+         [](test::SyntheticChart& c) {
+             for (int32_t p = 0; p < c.patches; ++p) {
+                 int32_t& level = c.grad[static_cast<size_t>(p) * 3 + 1];
+                 if (level > 96) {
+                     level = 96;
+                 }
+             }
+         }},
+        {"level 256", [](test::SyntheticChart& c) { c.grad[3 * 10] = 256; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chart = MakeChart(3);
+        c.change(chart);
+        EXPECT_EQ(Run(chart), CGencal::kFailed);
+        EXPECT_EQ(gencal.GetAveDeltaE(), -1.0);
+        EXPECT_EQ(Forecast(chart), 3);
+    }
+    EXPECT_EQ(GetForecastPrecision(nullptr, 1, nullptr, nullptr), 3);
+}
+
+TEST_F(GencalChart, InkWithoutPatchesKeepsAZeroTable) {
+    // Layout of the chart: 3 paper whites, then 16 patches per ink.
+    const auto keep = [](test::SyntheticChart c, int32_t patches) {
+        c.patches = patches;
+        c.grad.resize(static_cast<size_t>(patches) * 3);
+        c.targetLab.resize(static_cast<size_t>(patches) * 3);
+        c.sampleLab.resize(static_cast<size_t>(patches) * 3);
+        return c;
+    };
+    // Ink 1 measures exactly like ink 0; ink 2 has no patches.
+    auto twin = keep(MakeChart(3), 3 + 2 * 16);
+    for (size_t v = 0; v < 16 * 3; ++v) {
+        twin.targetLab[(3 + 16) * 3 + v] = twin.targetLab[3 * 3 + v];
+        twin.sampleLab[(3 + 16) * 3 + v] = twin.sampleLab[3 * 3 + v];
+    }
+    ASSERT_EQ(Run(twin), CGencal::kOk);
+    const double twinAverage = gencal.GetAveDeltaE();
+    std::vector<uint16_t> tables(3 * 256, 7);
+    ASSERT_EQ(gencal.GetGenTable(tables.data(), tables.size() * 2), CGencal::kOk);
+    EXPECT_TRUE(std::equal(tables.begin(), tables.begin() + 256, tables.begin() + 256));
+    EXPECT_TRUE(std::all_of(tables.begin() + 512, tables.end(), [](uint16_t v) { return v == 0; }));
+    EXPECT_GT(tables[255], 3500);
+
+    // Only ink 0 measured: the same average, so inks without patches do not count.
+    ASSERT_EQ(Run(keep(MakeChart(3), 3 + 16)), CGencal::kOk);
+    EXPECT_DOUBLE_EQ(gencal.GetAveDeltaE(), twinAverage);
+}
+
+TEST_F(GencalChart, Thresholds) {
+    const auto chart = MakeChart(3);
+    // Stand factor 0: no correction whatever the other values are.
+    ASSERT_EQ(Run(chart, {-5.0, -5.0, 0.0, 30.0}), CGencal::kOk);
+    const double plain = gencal.GetAveDeltaE();
+    ASSERT_EQ(Run(chart, {}), CGencal::kOk);
+    EXPECT_DOUBLE_EQ(gencal.GetAveDeltaE(), plain);
+
+    struct Case {
+        ThresholdInfo t;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {{0.0, 0.0, 200.0, 200.0}, CGencal::kOk},
+        {{10.0, 10.0, 200.5, 50.0}, CGencal::kFailed},
+        {{10.0, 10.0, 50.0, -1.0}, CGencal::kFailed},
+        {{-0.5, 10.0, 50.0, 50.0}, CGencal::kFailed},
+        {{10.0, std::nan(""), 50.0, 50.0}, CGencal::kFailed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(chart, c.t), c.result) << c.t.ct_stand_a << " " << c.t.ct_paper_a;
+    }
+    // A paper limit of 0 stands for 100.
+    ASSERT_EQ(Run(chart, {0.0, 0.0, 40.0, 40.0}), CGencal::kOk);
+    const double defaulted = gencal.GetAveDeltaE();
+    ASSERT_EQ(Run(chart, {100.0, 100.0, 40.0, 40.0}), CGencal::kOk);
+    EXPECT_DOUBLE_EQ(gencal.GetAveDeltaE(), defaulted);
+    EXPECT_EQ(gencal.Generate(0, kInkCodes, 16, chart.patches, chart.grad.data(),
+                              chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
+                              nullptr),
+              CGencal::kBadParameter);
+}
+
+TEST_F(GencalChart, GenTableBufferSize) {
+    const auto chart = MakeChart(3);
+    ASSERT_EQ(Run(chart), CGencal::kOk);
+    std::vector<uint16_t> tables(3 * 256, 0xABCD);
+    EXPECT_EQ(gencal.GetGenTable(tables.data(), 3 * 512 - 1), CGencal::kBadParameter);
+    EXPECT_TRUE(std::all_of(tables.begin(), tables.end(), [](uint16_t v) { return v == 0xABCD; }));
+    EXPECT_EQ(gencal.GetGenTable(nullptr, 3 * 512), CGencal::kBadParameter);
+    EXPECT_EQ(gencal.GetGenTable(tables.data(), 3 * 512), CGencal::kOk);
+    EXPECT_TRUE(std::all_of(tables.begin(), tables.end(), [](uint16_t v) { return v <= 4080; }));
+    CGencal empty;
+    EXPECT_EQ(empty.GetGenTable(tables.data(), 3 * 512), CGencal::kBadParameter);
+    EXPECT_EQ(empty.GetAveDeltaE(), -1.0);
+}
+
+TEST(Gencal, ForecastClasses) {
+    const struct {
+        double d;
+        double m;
+        int32_t expected;
+    } cases[] = {
+        {1.15, 99.0, 0}, {0.0, 0.0, 0},  {1.16, 3.3, 1},
+        {1.16, 3.31, 2}, {-1.0, 0.0, 3}, {std::nan(""), 0.0, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ForecastClass(c.d, c.m), c.expected) << c.d << " " << c.m;
+    }
+}
+
+TEST(Gencal, DriverWritesOneTablePerInkCode) {
+    const auto chart = MakeChart(4);
+    const int32_t codes[] = {3, 1, 2, 4};
+    GenerationInput input;
+    input.inkType = 1;
+    input.inkCodes = codes;
+    input.patchCount = chart.patches;
+    input.grad = chart.grad.data();
+    input.targetLab = chart.targetLab.data();
+    input.sampleLab = chart.sampleLab.data();
+    CALIB_DATA header;
+    std::vector<uint16_t> tables;
+    const int32_t forecast = DoGenerate(input, header, tables);
+    EXPECT_LT(forecast, 3);
+    EXPECT_EQ(tables.size() * sizeof(uint16_t), 2048u);
+    EXPECT_EQ(header.words[CALIB_DATA::kInkCount], 4u);
+    EXPECT_EQ(header.words[CALIB_DATA::kFirstInk + 1], 3u);
+
+    // Too few ink codes for the ink type: refused, no tables.
+    input.inkCodes = std::span<const int32_t>(codes, 3);
+    EXPECT_EQ(DoGenerate(input, header, tables), 3);
+}
+
+TEST(Gencal, GenerationsRunConcurrently) {
+    const auto chart = MakeChart(4);
+    const auto generate = [&](std::vector<uint16_t>& out, double& average) {
+        CGencal gencal;
+        const ThresholdInfo thresholds{50.0, 50.0, 80.0, 80.0};
+        gencal.Generate(1, kInkCodes, 16, chart.patches, chart.grad.data(), chart.targetLab.data(),
+                        chart.grad.data(), chart.sampleLab.data(), &thresholds);
+        out.assign(4 * 256, 0);
+        gencal.GetGenTable(out.data(), out.size() * 2);
+        average = gencal.GetAveDeltaE();
+    };
+    std::vector<uint16_t> alone;
+    double aloneAverage = 0.0;
+    generate(alone, aloneAverage);
+    std::vector<uint16_t> results[4];
+    double averages[4] = {};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&, k] { generate(results[k], averages[k]); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(results[k], alone);
+        EXPECT_EQ(averages[k], aloneAverage);
+    }
+}
+
+} // namespace
+} // namespace hl
