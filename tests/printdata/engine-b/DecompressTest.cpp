@@ -259,6 +259,13 @@ TEST_F(DecompressTest, PlaneByPlaneColourTablesComeBackInterleaved) {
         {"fixed header form '2', 4 channels", fixedFormLut(9, 4, '2', '3')},
         {"tagged header, 4 channels", taggedFormLut(9, 4)},
         {"single channel", fixedFormLut(5, 1)},
+        {"random table bytes",
+         [] {
+             Bytes lut = fixedFormLut(13, 4);
+             const Bytes noise = randomBytes(13 * 13 * 13 * 4, 9);
+             std::copy(noise.begin(), noise.end(), lut.end() - noise.size());
+             return lut;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -167,6 +167,24 @@ TEST_F(EngineHandlesTest, CmPullDecompressesAndPassesPlainDataUnchanged) {
     expectAllReleased();
 }
 
+TEST_F(EngineHandlesTest, StandardConversionAsksForTheLutIdTextFirst) {
+    // The built-in standard engine behind kind 0: created through the layer, it wants
+    // resource 0 first and is released completely by CmDelete.
+    ht_.word[kHtMethod] = 3;
+    ht_.word[kHtInputType] = 1;
+    ht_.word[kHtOutputType] = 1;
+    ht_.word[kHtHRes] = ht_.word[kHtVRes] = 720;
+    ht_.word[kHtBitsPerDot] = 2;
+    ht_.word[kHtMaxWidth] = 100;
+    int32_t next = -5;
+    void* cm = nullptr;
+    ASSERT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusOk);
+    EXPECT_EQ(next, 0);
+    EXPECT_GT(CmWorkSize(cm), static_cast<int32_t>(sizeof(CM_HANDLE)));
+    EXPECT_EQ(CmDelete(cm), kStatusOk);
+    expectAllReleased();
+}
+
 TEST_F(EngineHandlesTest, CmFailuresReleaseWhatWasAllocated) {
     int32_t next = 0;
     void* cm = reinterpret_cast<void*>(1);
