@@ -105,7 +105,9 @@ TEST_F(MemoryManagerTest, AtMost254AllocationsPerReset) {
     EXPECT_EQ(slot(254).state, kMemEmpty); // the last slot is never handed out
 
     Ht2MemchkCL reset;
-    EXPECT_NE(MemAlloc(4, 0), nullptr);
+    void* h = MemAlloc(4, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(MemFree(h), kStatusOk);
 }
 
 TEST_F(MemoryManagerTest, InjectedErrorsStrikeTheChosenCall) {
@@ -142,7 +144,9 @@ TEST_F(MemoryManagerTest, InjectedErrorsStrikeTheChosenCall) {
 
     ASSERT_EQ(SetUsrErr("alloc", 2), 1);
     ASSERT_EQ(SetUsrErr("clear", 99), 1);
-    EXPECT_NE(MemAlloc(8, 0), nullptr); // call 2 no longer injected
+    void* again = MemAlloc(8, 0); // call 2 no longer injected
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(MemFree(again), kStatusOk);
 }
 
 TEST_F(MemoryManagerTest, BadHandlesGetTheReportAndKeepLiveBlocks) {
