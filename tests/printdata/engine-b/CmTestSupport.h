@@ -85,6 +85,10 @@ struct FakeStage {
 class CmEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (cm_ != nullptr) { // a table-driven test starting its next case
+            OrgCmDelete(cm_);
+            cm_ = nullptr;
+        }
         mem_ = std::make_unique<Ht2MemchkCL>();
         FakeStage::calib_pulls = 1;
         FakeStage::read_calib_answer = 0;
