@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace hl::genB {
 
@@ -144,6 +145,48 @@ const std::array<int32_t, 97>& logTable() {
     return t;
 }
 
+// Edge enhancement: luminance from `in`, the change added to the pixels of `out` (which start as
+// a copy of, or the same run as, `in`). Pixels 0, 1, count - 2 and count - 1 are never changed.
+// `guard`: also require every channel to differ from each neighbour by at most 95.
+int enhance(int32_t mode, int32_t count, const uint8_t* in, uint8_t* out, int32_t sz, int32_t rp,
+            int32_t gp, int32_t bp, bool guard) {
+    if (mode < 1 || mode > 3 || count < 5)
+        return 0;
+    void* h = nullptr;
+    int32_t* Y = nullptr;
+    const int r = allocBlock(&h, &Y, size_t(count) * sizeof(int32_t));
+    if (r != 0)
+        return r;
+    for (int32_t n = 0; n < count; ++n) {
+        const uint8_t* q = in + size_t(n) * sz;
+        Y[n] = (30 * q[rp] + 59 * q[gp] + 11 * q[bp]) / 100;
+    }
+    for (int32_t n = 2; n <= count - 3; ++n) {
+        if (std::abs(Y[n] - Y[n - 1]) <= 20 && std::abs(Y[n] - Y[n + 1]) <= 20)
+            continue;
+        if (guard) {
+            bool near = true;
+            for (int32_t pos : {rp, gp, bp})
+                for (int32_t nb : {n - 1, n + 1})
+                    near = near && std::abs(int(in[size_t(n) * sz + pos]) -
+                                            int(in[size_t(nb) * sz + pos])) <= 95;
+            if (!near)
+                continue;
+        }
+        int32_t d;
+        if (mode == 1)
+            d = 2 * Y[n] - Y[n - 1] - Y[n + 1];
+        else if (mode == 2)
+            d = 2 * Y[n] - Y[n - 2] - Y[n + 2];
+        else
+            d = 4 * Y[n] - Y[n - 1] - Y[n + 1] - Y[n - 2] - Y[n + 2];
+        uint8_t* q = out + size_t(n) * sz;
+        for (int32_t pos : {rp, gp, bp})
+            q[pos] = static_cast<uint8_t>(clamp255(q[pos] + d));
+    }
+    return releaseBlock(&h, &Y);
+}
+
 } // namespace
 
 int32_t LogInt(int32_t n) {
@@ -277,33 +320,25 @@ int PreviewTranslateColors(const PREVIEW_STRUCT* pv, int32_t count, const uint8_
         q[pv->g_pos] = static_cast<uint8_t>(pv->table[1][g]);
         q[pv->b_pos] = static_cast<uint8_t>(pv->table[2][b]);
     }
-    if (pv->enh_mode < 1 || pv->enh_mode > 3 || count < 5)
-        return 0;
-    // Enhancement: luminance of the converted run, then edge sharpening.
-    void* h = nullptr;
-    int32_t* Y = nullptr;
-    int r = allocBlock(&h, &Y, size_t(count) * sizeof(int32_t));
-    if (r != 0)
-        return r;
-    for (int32_t n = 0; n < count; ++n) {
-        const uint8_t* q = out + size_t(n) * sz;
-        Y[n] = (30 * q[pv->r_pos] + 59 * q[pv->g_pos] + 11 * q[pv->b_pos]) / 100;
+    // Enhancement on the converted run.
+    return enhance(pv->enh_mode, count, out, out, sz, pv->r_pos, pv->g_pos, pv->b_pos, false);
+}
+
+int PreEnhance(int32_t count, const uint8_t* in, uint8_t* out, int32_t /*length*/,
+               int32_t pixel_type, const ENH_INFO* enh) {
+    int32_t rp, gp, bp, size;
+    if (pixel_type == 7 || !PreviewPixelLayout(pixel_type, &rp, &gp, &bp, &size))
+        return 517;
+    const int32_t mode = enh != nullptr ? enh->mode : 0;
+    if (mode > 3)
+        return 518;
+    const size_t bytes = size_t(count > 0 ? count : 0) * size;
+    if (in == out) { // the edge test needs the unchanged neighbours
+        const std::vector<uint8_t> copy(in, in + bytes);
+        return enhance(mode, count, copy.data(), out, size, rp, gp, bp, true);
     }
-    for (int32_t n = 2; n <= count - 3; ++n) {
-        if (std::abs(Y[n] - Y[n - 1]) <= 20 && std::abs(Y[n] - Y[n + 1]) <= 20)
-            continue;
-        int32_t d;
-        if (pv->enh_mode == 1)
-            d = 2 * Y[n] - Y[n - 1] - Y[n + 1];
-        else if (pv->enh_mode == 2)
-            d = 2 * Y[n] - Y[n - 2] - Y[n + 2];
-        else
-            d = 4 * Y[n] - Y[n - 1] - Y[n + 1] - Y[n - 2] - Y[n + 2];
-        uint8_t* q = out + size_t(n) * sz;
-        for (int32_t pos : {pv->r_pos, pv->g_pos, pv->b_pos})
-            q[pos] = static_cast<uint8_t>(clamp255(q[pos] + d));
-    }
-    return releaseBlock(&h, &Y);
+    std::memcpy(out, in, bytes);
+    return enhance(mode, count, in, out, size, rp, gp, bp, true);
 }
 
 int PreviewDelete(PREVIEW_STRUCT* pv) {

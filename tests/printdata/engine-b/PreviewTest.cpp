@@ -134,6 +134,24 @@ TEST_F(PreviewTest, EnhancementSparesTheRunEnds) {
     EXPECT_EQ(px[3 * 3], 255); // 200 + 300 clamped
 }
 
+TEST_F(PreviewTest, PreEnhanceSkipsStrongChannelJumps) {
+    ENH_INFO enh{1};
+    auto run = [&](uint8_t dark, uint8_t light) {
+        std::vector<uint8_t> px(3 * 8);
+        for (int n = 0; n < 8; ++n)
+            px[n * 3] = px[n * 3 + 1] = px[n * 3 + 2] = n % 2 ? light : dark;
+        std::vector<uint8_t> out(px.size());
+        EXPECT_EQ(PreEnhance(8, px.data(), out.data(), 0, 1, &enh), 0);
+        return out[3 * 3];
+    };
+    EXPECT_EQ(run(50, 200), 200); // jumps of 150 are above 95: left alone
+    EXPECT_EQ(run(50, 120), 255); // 120 + (240 - 100), clamped
+    std::vector<uint8_t> px(24);
+    EXPECT_EQ(PreEnhance(8, px.data(), px.data(), 0, 7, &enh), 517);
+    enh.mode = 4;
+    EXPECT_EQ(PreEnhance(8, px.data(), px.data(), 0, 1, &enh), 518);
+}
+
 TEST(IntegerPower, DocumentedValues) {
     EXPECT_EQ(IPower(128, 100), 128);
     EXPECT_EQ(IPower(0, 250), 0);
