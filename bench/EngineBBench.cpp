@@ -1,0 +1,118 @@
+// Speed of the generation-B engine core.
+#include "engine-b/ColorConversion.h"
+#include "engine-b/Decompress.h"
+#include "engine-b/EngineTypes.h"
+#include "engine-b/MemoryManager.h"
+#include "reswriter/LutWriter.h"
+#include "reswriter/PackWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace hl::genB;
+
+// A colour-table-like resource: smooth ramps with noise, which packs like real LUT data.
+std::vector<uint8_t> lutLikeData(size_t n) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data(n);
+    for (size_t i = 0; i < n; ++i) {
+        data[i] = static_cast<uint8_t>((i * 3 / 4) % 251 + (rng() & 3));
+    }
+    return data;
+}
+
+void BM_DecompressResource(benchmark::State& state) {
+    const std::vector<uint8_t> data = lutLikeData(static_cast<size_t>(state.range(0)));
+    const std::vector<uint8_t> packed = hl::res::PackResource(data);
+    Ht2MemchkCL reset;
+    DecompCommonInfo* work = nullptr;
+    if (DeCompNew(&work) != kStatusOk) {
+        state.SkipWithError("no work area");
+        return;
+    }
+    for (auto _ : state) {
+        const uint8_t* result = nullptr;
+        size_t length = 0;
+        if (DeComp(work, packed.data(), packed.size(), &result, &length) != kStatusOk) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    DeCompDelete(work);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_DecompressResource)->Arg(64 << 10)->Arg(1 << 20);
+
+// Colour set-up of one job: the whole resource pull of the colour engine (LUT-ID text, custom
+// and second additional LUT, matrix, source profile with the dual-LUT rebuild, a 17-point
+// six-ink main LUT and its adjustments), then deletion.
+void BM_ColourSetUp(benchmark::State& state) {
+    hl::res::LutIdText t;
+    hl::res::LutIdRow row;
+    row.lut_id = 2001;
+    row.add_lut_res = 2200;
+    row.matrix_res = 2300;
+    row.src_profile_res = 2400;
+    row.smb_a = 2500;
+    row.halftone = "HT_DITHER";
+    row.media = "PLAIN";
+    row.h_res = row.v_res = 720;
+    row.doc_type = "DOC0";
+    t.rows.push_back(row);
+    std::map<int32_t, std::vector<uint8_t>> res;
+    const std::string text = hl::res::WriteLutIdText(t);
+    res[0] = {text.begin(), text.end()};
+    hl::res::Lut2 lut;
+    lut.grid = hl::res::NearIdentityGrid(17, 6);
+    lut.ink_codes = {1, 2, 3, 0, 4, 5};
+    lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+    res[2001] = hl::res::WriteLut2(lut);
+    res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(9));
+    res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
+    hl::res::SourceProfile prof;
+    prof.points = 9;
+    prof.mft2 = true;
+    prof.grid = hl::res::IdentityProfileGrid(9);
+    res[2400] = hl::res::WriteSourceProfile(prof);
+    res[2500] = {1};
+    CmDotSizeStage stage{};
+    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
+    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
+    stage.trans_other_color = [](void*, int32_t) { return 1; };
+    CmSetDotSizeStage(&stage);
+    CMM_INFO cmm{};
+    HT_INFO ht{};
+    ht.word[kHtMethod] = 1;
+    ht.word[kHtInputType] = 1;
+    ht.word[kHtOutputType] = 3;
+    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
+    ht.word[kHtBitsPerDot] = 1;
+    for (auto _ : state) {
+        Ht2MemchkCL reset;
+        CM_STRUCT* cm = nullptr;
+        int32_t next = 0;
+        int r = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+        while (r == 0 && next != -1) {
+            const auto& bytes = res.at(next);
+            r = OrgCmSetResource(cm, bytes.data(), bytes.size(), &next);
+        }
+        if (r != 0) {
+            state.SkipWithError("colour set-up failed");
+            OrgCmDelete(cm);
+            break;
+        }
+        benchmark::DoNotOptimize(OrgCmGetLut(cm)->data);
+        OrgCmDelete(cm);
+    }
+    CmSetDotSizeStage(nullptr);
+}
+BENCHMARK(BM_ColourSetUp)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,604 @@
+#include "engine-b/EngineHandles.h"
+
+#include "engine-b/ColorConversion.h"
+#include "engine-b/Decompress.h"
+#include "engine-b/MemoryManager.h"
+
+namespace hl::genB {
+
+const int32_t MrhtColorInfo[kOutputTypes][11] = {
+    {1, 0},
+    {4, 1, 2, 3, 0},
+    {3, 1, 2, 3},
+    {6, 1, 2, 3, 0, 4, 5},
+    {7, 1, 2, 3, 0, 4, 5, 6},
+    {4, 1, 2, 3, 0},
+    {7, 1, 2, 3, 0, 4, 5, 7},
+    {7, 1, 2, 3, 0, 8, 9, 10},
+    {6, 1, 2, 3, 0, 8, 9},
+    {8, 1, 2, 3, 0, 4, 5, 7, 11},
+    {8, 1, 2, 3, 12, 8, 9, 10, 13},
+    {6, 1, 2, 3, 0, 4, 5},
+};
+
+namespace {
+
+// --- Engines not part of this build ---------------------------------------------------------
+
+int32_t cmUnavailableNew(const CMM_INFO*, const HT_INFO*, const void*, int32_t*, void**) {
+    return kStatusBadArgument;
+}
+int32_t unavailableSetResource(void*, const uint8_t*, size_t, int32_t*) {
+    return kStatusBadArgument;
+}
+void* unavailableLut(void*) {
+    return nullptr;
+}
+int32_t unavailableCall(void*) {
+    return kStatusBadArgument;
+}
+int32_t unavailableSize(void*) {
+    return 0;
+}
+
+int32_t htUnavailableNew(const HT_INFO*, void* const*, const void*, int32_t*, void**) {
+    return kStatusBadArgument;
+}
+int32_t htUnavailableBand(void*, const uint8_t* const*, uint8_t* const*, uint32_t, int32_t,
+                          uint32_t, uint32_t, uint32_t, uint32_t, int32_t, void*) {
+    return kStatusBadArgument;
+}
+const void* htUnavailableData(void*, uint32_t*) {
+    return nullptr;
+}
+int32_t htUnavailableImport(void**, const uint8_t*, size_t) {
+    return kStatusBadArgument;
+}
+int32_t htUnavailableGeometry(void*, const int32_t*) {
+    return kStatusBadArgument;
+}
+
+constexpr CmEngineOps kCmUnavailable = {cmUnavailableNew, unavailableSetResource, unavailableLut,
+                                        unavailableCall,  unavailableCall,        unavailableCall,
+                                        unavailableSize};
+
+constexpr HtEngineOps kHtUnavailable = {
+    htUnavailableNew,  unavailableSetResource, htUnavailableBand,    unavailableCall,
+    unavailableCall,   unavailableCall,        unavailableCall,      unavailableSize,
+    htUnavailableData, htUnavailableImport,    htUnavailableGeometry};
+
+// --- The standard colour conversion engine --------------------------------------------------
+
+CM_STRUCT* asCm(void* engine) {
+    return static_cast<CM_STRUCT*>(engine);
+}
+
+constexpr CmEngineOps kCmStandard = {
+    [](const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+       void** engine) -> int32_t {
+        CM_STRUCT* cm = nullptr;
+        const int32_t rc = OrgCmNew(cmm, ht, reserved, next, &cm);
+        *engine = cm;
+        return rc;
+    },
+    [](void* engine, const uint8_t* data, size_t length, int32_t* next) -> int32_t {
+        return OrgCmSetResource(asCm(engine), data, length, next);
+    },
+    [](void* engine) -> void* { return OrgCmGetLut(asCm(engine)); },
+    [](void* engine) -> int32_t { return OrgCmLock(asCm(engine)); },
+    [](void* engine) -> int32_t { return OrgCmUnlock(asCm(engine)); },
+    [](void* engine) -> int32_t { return OrgCmDelete(asCm(engine)); },
+    [](void* engine) -> int32_t { return OrgCmWorkSize(asCm(engine)); },
+};
+
+const CmEngineOps* gCmOps[2] = {&kCmStandard, &kCmUnavailable};
+const HtEngineOps* gHtOps[3] = {&kHtUnavailable, &kHtUnavailable, &kHtUnavailable};
+
+const CmEngineOps& cmOps(int32_t kind) {
+    return *gCmOps[kind == kCmKindMonoPhoto ? kCmKindMonoPhoto : kCmKindStandard];
+}
+
+const HtEngineOps* htOps(int32_t kind) {
+    return kind >= HT_KIND_ORIGINAL && kind <= HT_KIND_OMVO ? gHtOps[kind] : nullptr;
+}
+
+// Allocates and locks a cleared handle block.
+template <typename Block>
+int32_t newHandleBlock(Block** block) {
+    *block = nullptr;
+    void* handle = MemAlloc(static_cast<int32_t>(sizeof(Block)), 1);
+    if (handle == nullptr) {
+        return kStatusAllocFailed;
+    }
+    auto* address = static_cast<Block*>(MemLock(handle));
+    if (address == nullptr) {
+        MemFree(handle);
+        return kStatusLockFailed;
+    }
+    address->own_handle = handle;
+    *block = address;
+    return kStatusOk;
+}
+
+// Unlocks and frees a handle block: 0, 259 (not freed) or 260.
+int32_t releaseHandleBlock(void* own_handle) {
+    const int32_t unlocked = MemUnlock(own_handle);
+    if (unlocked != kStatusOk) {
+        return unlocked;
+    }
+    return MemFree(own_handle);
+}
+
+// Expands one resource and hands it to an engine's set-resource. The expanded data lives in
+// the decoder's work area and is gone when this returns.
+template <typename SetResource>
+int32_t pullResource(const uint8_t* resource, size_t length, SetResource set_resource) {
+    DecompCommonInfo* work = nullptr;
+    int32_t rc = DeCompNew(&work);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    const uint8_t* data = nullptr;
+    size_t data_length = 0;
+    rc = DeComp(work, resource, length, &data, &data_length);
+    if (rc != kStatusOk) {
+        DeCompDelete(work);
+        return rc;
+    }
+    const int32_t engine_rc = set_resource(data, data_length);
+    const int32_t delete_rc = DeCompDelete(work);
+    return engine_rc != kStatusOk ? engine_rc : delete_rc;
+}
+
+int32_t colorKernelUnavailable(COLOR_HT_STRUCT_tag*) {
+    return kStatusBadArgument;
+}
+
+} // namespace
+
+void CmSetEngineOps(int32_t cm_kind, const CmEngineOps* ops) {
+    if (cm_kind == kCmKindStandard) {
+        gCmOps[0] = ops != nullptr ? ops : &kCmStandard;
+    } else if (cm_kind == kCmKindMonoPhoto) {
+        gCmOps[1] = ops != nullptr ? ops : &kCmUnavailable;
+    }
+}
+
+void HtSetEngineOps(int32_t ht_kind, const HtEngineOps* ops) {
+    if (ht_kind >= HT_KIND_ORIGINAL && ht_kind <= HT_KIND_OMVO) {
+        gHtOps[ht_kind] = ops != nullptr ? ops : &kHtUnavailable;
+    }
+}
+
+// --- Colour conversion ------------------------------------------------------------------------
+
+int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+              void** handle) {
+    if (handle == nullptr) {
+        return kStatusBadArgument;
+    }
+    *handle = nullptr;
+    if (cmm == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    CM_HANDLE* cm = nullptr;
+    const int32_t rc = newHandleBlock(&cm);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    const int32_t kind =
+        cmm->word[kCmmColourMode] == kCmmColourModeMonoPhoto ? kCmKindMonoPhoto : kCmKindStandard;
+    cm->lut_ref.kind = kind;
+    const int32_t engine_rc = cmOps(kind).create(cmm, ht, reserved, next, &cm->engine);
+    if (engine_rc != kStatusOk) {
+        releaseHandleBlock(cm->own_handle);
+        return engine_rc;
+    }
+    *handle = cm;
+    return kStatusOk;
+}
+
+int32_t CmSetResource(void* handle, const uint8_t* resource, size_t length, int32_t* next) {
+    auto* cm = static_cast<CM_HANDLE*>(handle);
+    if (cm == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    const CmEngineOps& ops = cmOps(cm->lut_ref.kind);
+    return pullResource(resource, length, [&](const uint8_t* data, size_t data_length) {
+        return ops.set_resource(cm->engine, data, data_length, next);
+    });
+}
+
+CM_LUT_REF* CmGetLut(void* handle) {
+    auto* cm = static_cast<CM_HANDLE*>(handle);
+    if (cm == nullptr) {
+        return nullptr;
+    }
+    cm->lut_ref.lut = cmOps(cm->lut_ref.kind).get_lut(cm->engine);
+    return &cm->lut_ref;
+}
+
+int32_t CmDelete(void* handle) {
+    auto* cm = static_cast<CM_HANDLE*>(handle);
+    if (cm == nullptr) {
+        return kStatusBadArgument;
+    }
+    const int32_t engine_rc = cmOps(cm->lut_ref.kind).destroy(cm->engine);
+    const int32_t release_rc = releaseHandleBlock(cm->own_handle);
+    return engine_rc != kStatusOk ? engine_rc : release_rc;
+}
+
+int32_t CmLock(void* handle) {
+    auto* cm = static_cast<CM_HANDLE*>(handle);
+    return cm == nullptr ? kStatusBadArgument : cmOps(cm->lut_ref.kind).lock(cm->engine);
+}
+
+int32_t CmUnlock(void* handle) {
+    auto* cm = static_cast<CM_HANDLE*>(handle);
+    return cm == nullptr ? kStatusBadArgument : cmOps(cm->lut_ref.kind).unlock(cm->engine);
+}
+
+int32_t CmWorkSize(void* handle) {
+    auto* cm = static_cast<CM_HANDLE*>(handle);
+    if (cm == nullptr) {
+        return 0;
+    }
+    return cmOps(cm->lut_ref.kind).work_size(cm->engine) + static_cast<int32_t>(sizeof(CM_HANDLE));
+}
+
+// --- Halftone -------------------------------------------------------------------------------
+
+int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, const void* reserved, int32_t* next,
+                    void** handle) {
+    if (luts == nullptr || luts[0] == nullptr || ht == nullptr || next == nullptr ||
+        handle == nullptr) {
+        return kStatusBadArgument;
+    }
+    HT_HANDLE* block = nullptr;
+    const int32_t rc = newHandleBlock(&block);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    void* const lut_list[2] = {luts[0]->lut, luts[1] != nullptr ? luts[1]->lut : nullptr};
+    const int32_t output_type = ht->word[kHtOutputType];
+    if (luts[0]->kind == kCmKindMonoPhoto) {
+        block->kind = HT_KIND_OMVO;
+    } else if (output_type != 0 && output_type != 5) {
+        block->kind = HT_KIND_REFINE;
+    } else {
+        block->kind = HT_KIND_ORIGINAL;
+    }
+    const int32_t engine_rc =
+        gHtOps[block->kind]->create(ht, lut_list, reserved, next, &block->engine);
+    if (engine_rc != kStatusOk) {
+        releaseHandleBlock(block->own_handle);
+        return engine_rc;
+    }
+    *handle = block;
+    return kStatusOk;
+}
+
+int32_t HalftoneSetResource(void* handle, const uint8_t* resource, size_t length, int32_t* next) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    const HtEngineOps* ops = htOps(ht->kind);
+    if (ops == nullptr) {
+        return kStatusNothingDone;
+    }
+    return pullResource(resource, length, [&](const uint8_t* data, size_t data_length) {
+        return ops->set_resource(ht->engine, data, data_length, next);
+    });
+}
+
+int32_t Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                 uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
+                 uint32_t lines, uint32_t line_no, int32_t reserved, void* reserved_ptr) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    const HtEngineOps* ops = htOps(ht->kind);
+    if (ops == nullptr) {
+        return kStatusNothingDone;
+    }
+    return ops->halftone(ht->engine, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
+                         line_no, reserved, reserved_ptr);
+}
+
+int32_t HalftoneDelete(void* handle) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return kStatusOk;
+    }
+    const HtEngineOps* ops = htOps(ht->kind);
+    const int32_t engine_rc = ops != nullptr ? ops->destroy(ht->engine) : kStatusNothingDone;
+    const int32_t release_rc = releaseHandleBlock(ht->own_handle);
+    return engine_rc != kStatusOk ? engine_rc : release_rc;
+}
+
+int32_t HalftoneLock(void* handle) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    const HtEngineOps* ops = htOps(ht->kind);
+    return ops != nullptr ? ops->lock(ht->engine) : kStatusNothingDone;
+}
+
+int32_t HalftoneUnlock(void* handle) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    const HtEngineOps* ops = htOps(ht->kind);
+    return ops != nullptr ? ops->unlock(ht->engine) : kStatusNothingDone;
+}
+
+int32_t HalftoneWorkSize(void* handle) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return 0;
+    }
+    const HtEngineOps* ops = htOps(ht->kind);
+    return ops != nullptr ? ops->work_size(ht->engine) : 0;
+}
+
+int32_t HalftoneOutColorNum(uint32_t output_type) {
+    return output_type < kOutputTypes ? MrhtColorInfo[output_type][0] : 0;
+}
+
+namespace {
+
+// The colour codes of an output type, or null when they do not fit (count <= 0, capacity).
+const int32_t* colourRow(uint32_t output_type, int32_t capacity) {
+    if (output_type >= kOutputTypes) {
+        return nullptr;
+    }
+    const int32_t* row = MrhtColorInfo[output_type];
+    if (row[0] <= 0 || capacity < row[0]) {
+        return nullptr;
+    }
+    return row;
+}
+
+} // namespace
+
+int32_t HalftoneOutColorOrder(uint8_t* buffer, int32_t capacity, int32_t version,
+                              const MrhtInitParam* init) {
+    if (version != 1 || init == nullptr || init->ht_info == nullptr) {
+        return kStatusBadArgument;
+    }
+    const int32_t* row =
+        colourRow(static_cast<uint32_t>(init->ht_info->word[kHtOutputType]), capacity);
+    if (row == nullptr || buffer == nullptr) {
+        return -1;
+    }
+    for (int32_t i = 0; i < row[0]; ++i) {
+        buffer[i] = static_cast<uint8_t>(row[1 + i]);
+    }
+    return row[0];
+}
+
+int32_t GetHtOutColor(int32_t* buffer, int32_t capacity, uint32_t output_type) {
+    const int32_t* row = colourRow(output_type, capacity);
+    if (row == nullptr || buffer == nullptr) {
+        return -1;
+    }
+    for (int32_t i = 0; i < row[0]; ++i) {
+        buffer[i] = row[1 + i];
+    }
+    return row[0];
+}
+
+// --- Library-internal layer -----------------------------------------------------------------
+
+int32_t SelHalftonePageEnd(void* handle) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    if (ht->kind != HT_KIND_REFINE && ht->kind != HT_KIND_OMVO) {
+        return kStatusNothingDone;
+    }
+    return gHtOps[ht->kind]->page_end(ht->engine);
+}
+
+const void* SelGetHtData(void* handle, uint32_t* size) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr || size == nullptr ||
+        (ht->kind != HT_KIND_REFINE && ht->kind != HT_KIND_OMVO)) {
+        return nullptr;
+    }
+    return gHtOps[ht->kind]->get_ht_data(ht->engine, size);
+}
+
+namespace {
+
+// The engine kind of an exported halftone-data block: the kind word of its first colour (1)
+// or monochrome-photo (2) record; 0 when there is none. Records: 32-bit kind, 32-bit data
+// length, data; kind 0 ends the block.
+int32_t htDataKind(const uint8_t* block, size_t length) {
+    size_t pos = 0;
+    while (pos + 8 <= length) {
+        uint32_t kind = 0;
+        uint32_t size = 0;
+        for (int32_t i = 0; i < 4; ++i) {
+            kind |= static_cast<uint32_t>(block[pos + i]) << (8 * i);
+            size |= static_cast<uint32_t>(block[pos + 4 + i]) << (8 * i);
+        }
+        if (kind == 0) {
+            break;
+        }
+        if (kind == 1 || kind == 2) {
+            return static_cast<int32_t>(kind);
+        }
+        if (size > length - pos - 8) {
+            break;
+        }
+        pos += 8 + size;
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t SelInitFromHtData(void** handle, const uint8_t* block, size_t length) {
+    if (handle == nullptr || block == nullptr) {
+        return kStatusBadArgument;
+    }
+    *handle = nullptr;
+    HT_HANDLE* ht = nullptr;
+    int32_t rc = newHandleBlock(&ht);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    const int32_t kind = htDataKind(block, length);
+    if (kind == 1) {
+        ht->kind = HT_KIND_REFINE;
+    } else if (kind == 2) {
+        ht->kind = HT_KIND_OMVO;
+    } else {
+        releaseHandleBlock(ht->own_handle);
+        return kStatusBadResource;
+    }
+    rc = gHtOps[ht->kind]->init_from_ht_data(&ht->engine, block, length);
+    if (rc != kStatusOk) {
+        releaseHandleBlock(ht->own_handle);
+        return rc;
+    }
+    *handle = ht;
+    return kStatusOk;
+}
+
+int32_t SelSetRRhHtData(void* handle, int32_t h_res, int32_t v_res, int32_t expansion,
+                        int32_t unused1, int32_t max_width, int32_t method, int32_t unused2,
+                        int32_t input_type) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr) {
+        return kStatusOk;
+    }
+    if (ht->kind != HT_KIND_REFINE && ht->kind != HT_KIND_OMVO) {
+        return kStatusNothingDone;
+    }
+    const int32_t geometry[8] = {h_res,     v_res,  expansion, unused1,
+                                 max_width, method, unused2,   input_type};
+    return gHtOps[ht->kind]->set_rrh_ht_data(ht->engine, geometry);
+}
+
+int32_t sel_set_gmd_params_to_ht_handle(void* /*handle*/, void* /*param1*/, void* /*param2*/) {
+    // The colour engine takes no such parameters in this version; every kind answers 0.
+    return kStatusOk;
+}
+
+// --- Colour band checks and kernel choice ---------------------------------------------------
+
+int32_t refine_check_band(const RefineBandSetup& setup, const RefineBand& band) {
+    if (setup.method != 1 && setup.method != 3) {
+        return kStatusBadArgument;
+    }
+    const uint32_t x = band.start_x;
+    const int32_t offset = band.bit_offset;
+    bool aligned = false;
+    switch (setup.align_mask) {
+    case -1:
+        aligned = setup.bits_per_dot == 2;
+        break;
+    case 0:
+        aligned = true;
+        break;
+    case 1:
+        aligned = x % 2 == 0 && offset % 2 == 0;
+        break;
+    case 3:
+        aligned = x % 4 == 0 && (offset == 0 || (offset == 4 && setup.bits_per_dot == 1));
+        break;
+    case 7:
+        aligned = x % 8 == 0 && offset == 0;
+        break;
+    case 15:
+        aligned = x % 16 == 0 && offset == 0;
+        break;
+    default:
+        break;
+    }
+    if (!aligned || (setup.two_lines != 0 && setup.two_lines != 1)) {
+        return kStatusBadArgument;
+    }
+    if (static_cast<uint64_t>(band.pixels) + band.start_x >
+        static_cast<uint64_t>(setup.max_width < 0 ? 0 : setup.max_width)) {
+        return kStatusBadArgument;
+    }
+    if (setup.bits_per_dot == 1) {
+        const bool four_or_eight = setup.ink_count == 4 || setup.ink_count == 8;
+        const bool six_or_seven = setup.ink_count == 6 || setup.ink_count == 7;
+        if (setup.dot_mode == 0) {
+            if (!four_or_eight || setup.method != 3) {
+                return kStatusBadArgument;
+            }
+        } else if (setup.dot_mode == 2) {
+            if (six_or_seven && setup.method != 3) {
+                return kStatusBadArgument;
+            }
+        } else {
+            return kStatusBadArgument;
+        }
+    } else if (setup.bits_per_dot == 2) {
+        if (setup.dot_mode < 0 || setup.dot_mode > 3) {
+            return kStatusBadArgument;
+        }
+    } else {
+        return kStatusBadArgument;
+    }
+    if (band.lines != 1 && band.lines != 2) {
+        return kStatusBadArgument;
+    }
+    if (offset < 0 || offset >= 8 / setup.bits_per_dot) {
+        return kStatusBadArgument;
+    }
+    if (band.src == nullptr || band.dst == nullptr || band.src[0] == nullptr ||
+        band.dst[0] == nullptr) {
+        return kStatusBadArgument;
+    }
+    if (band.lines == 2 && (band.src[1] == nullptr || band.dst[1] == nullptr)) {
+        return kStatusBadArgument;
+    }
+    if (setup.two_lines == 1 && band.dst[1] == nullptr) {
+        return kStatusBadArgument;
+    }
+    return kStatusOk;
+}
+
+int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* const* src,
+                             std::array<const uint8_t*, 4>* arranged) {
+    static constexpr int32_t kOrder[2][2][4] = {
+        {{0, 0, 0, 0}, {0, 1, 0, 1}}, // one LUT: one line, two lines
+        {{0, 0, 2, 2}, {0, 1, 2, 3}}, // two LUTs
+    };
+    if (lut_count != 1 && lut_count != 2) {
+        return kStatusBadResource;
+    }
+    if ((lines != 1 && lines != 2) || src == nullptr) {
+        return kStatusBadArgument;
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        const uint8_t* line = src[kOrder[lut_count - 1][lines - 1][i]];
+        if (line == nullptr) {
+            return kStatusBadArgument; // a line the kernels would read is missing
+        }
+        (*arranged)[i] = line;
+    }
+    return kStatusOk;
+}
+
+ColorKernel refine_select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {
+    if (ink_count != 4 && ink_count != 6 && ink_count != 7 && ink_count != 8) {
+        return nullptr;
+    }
+    const bool known = (bits_per_dot == 1 && (dot_mode == 0 || dot_mode == 2)) ||
+                       (bits_per_dot == 2 && dot_mode >= 0 && dot_mode <= 3);
+    return known ? colorKernelUnavailable : nullptr;
+}
+
+} // namespace hl::genB

@@ -1,0 +1,370 @@
+#include "reswriter/PackWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace hl::res {
+
+namespace {
+
+constexpr int32_t kSymbols = 392;
+constexpr int32_t kFirstMatch = 257;
+constexpr int32_t kMaxBits = 12;
+constexpr int32_t kRebuildAt = 4096;
+constexpr int32_t kFirstCounter = 3000;
+constexpr uint32_t kMaxDistance = 16383;
+constexpr uint32_t kMinMatch = 3;
+constexpr uint32_t kMaxMatch = 257;
+constexpr uint8_t kSignature[7] = {0x9D, 0xBB, 0x92, 0x3D, 0x2F, 0x37, 0x2B};
+
+// The adaptive code: counts per symbol, rebuilt into canonical codes at fixed intervals.
+// Follows the decoder's construction step for step (sort, tree, length limit, assignment).
+class AdaptiveCode {
+public:
+    AdaptiveCode() {
+        counts_.fill(1);
+        build();
+        counter_ = kFirstCounter;
+    }
+
+    int32_t length(int32_t symbol) const { return length_[symbol]; }
+    uint32_t code(int32_t symbol) const { return code_[symbol]; }
+
+    void count(int32_t symbol) {
+        ++counts_[symbol];
+        if (++counter_ == kRebuildAt) {
+            build();
+        }
+    }
+
+private:
+    void build() {
+        std::array<int32_t, kSymbols> order{};
+        std::array<int32_t, kSymbols> sorted = counts_;
+        for (int32_t i = 0; i < kSymbols; ++i) {
+            order[i] = i;
+        }
+        for (int32_t gap = kSymbols / 2; gap > 0; gap /= 2) {
+            for (int32_t i = gap; i < kSymbols; ++i) {
+                for (int32_t j = i - gap; j >= 0 && sorted[j] < sorted[j + gap]; j -= gap) {
+                    std::swap(sorted[j], sorted[j + gap]);
+                    std::swap(order[j], order[j + gap]);
+                }
+            }
+        }
+
+        // Huffman tree over the sorted counts: leaves from the smallest end, internal nodes
+        // oldest first, an internal node chosen only when strictly lighter than the leaf.
+        struct Node {
+            int32_t child[2]; // < 0: leaf with sorted position -(1 + pos); >= 0: node index
+            int32_t weight;
+        };
+        std::array<Node, kSymbols - 1> nodes{};
+        int32_t leaf = kSymbols - 1;
+        int32_t oldest = 0;
+        for (int32_t n = 0; n < kSymbols - 1; ++n) {
+            nodes[n].weight = 0;
+            for (int32_t& child : nodes[n].child) {
+                const int32_t internal = oldest < n ? nodes[oldest].weight : 32767;
+                const int32_t leaf_weight = leaf >= 0 ? sorted[leaf] : 32767;
+                if (internal < leaf_weight) {
+                    child = oldest++;
+                    nodes[n].weight += internal;
+                } else {
+                    child = -(1 + leaf--);
+                    nodes[n].weight += leaf_weight;
+                }
+            }
+        }
+        std::array<int32_t, kSymbols + 1> per_length{};
+        countDepths(nodes.data(), kSymbols - 2, 0, per_length);
+
+        int32_t deepest = kSymbols;
+        while (per_length[deepest] == 0) {
+            --deepest;
+        }
+        while (deepest > kMaxBits) {
+            int32_t j = deepest - 2;
+            while (j > 0 && per_length[j] == 0) {
+                --j;
+            }
+            if (j == 0) {
+                break; // cannot happen for a complete code of 392 symbols
+            }
+            per_length[deepest] -= 2;
+            per_length[deepest - 1] += 1;
+            per_length[j] -= 1;
+            per_length[j + 1] += 2;
+            while (per_length[deepest] == 0) {
+                --deepest;
+            }
+        }
+
+        uint32_t code = 0;
+        int32_t len = 0;
+        for (int32_t i = 0; i < kSymbols; ++i) {
+            while (per_length[len] == 0) {
+                ++len;
+                code <<= 1;
+            }
+            length_[order[i]] = len;
+            code_[order[i]] = code++;
+            --per_length[len];
+        }
+        counts_.fill(1);
+        counter_ = kSymbols;
+    }
+
+    template <typename Nodes>
+    static void countDepths(const Nodes* nodes, int32_t node, int32_t depth,
+                            std::array<int32_t, kSymbols + 1>& per_length) {
+        for (int32_t child : nodes[node].child) {
+            if (child < 0) {
+                ++per_length[depth + 1];
+            } else {
+                countDepths(nodes, child, depth + 1, per_length);
+            }
+        }
+    }
+
+    std::array<int32_t, kSymbols> counts_{};
+    std::array<int32_t, kSymbols> length_{};
+    std::array<uint32_t, kSymbols> code_{};
+    int32_t counter_ = 0;
+};
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void put(uint32_t value, int32_t bits) {
+        for (int32_t i = bits - 1; i >= 0; --i) {
+            current_ = static_cast<uint8_t>((current_ << 1) | ((value >> i) & 1u));
+            if (++used_ == 8) {
+                out_.push_back(current_);
+                current_ = 0;
+                used_ = 0;
+            }
+        }
+    }
+    void flush() {
+        if (used_ > 0) {
+            out_.push_back(static_cast<uint8_t>(current_ << (8 - used_)));
+            current_ = 0;
+            used_ = 0;
+        }
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    uint8_t current_ = 0;
+    int32_t used_ = 0;
+};
+
+void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    for (int32_t i = 0; i < 4; ++i) {
+        out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+uint32_t readLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+struct TablePlace {
+    size_t start;
+    size_t channels;
+    size_t length;
+};
+
+// Where the colour table of a colour LUT resource lies (both header forms).
+std::optional<TablePlace> locateTable(std::span<const uint8_t> d) {
+    if (d.size() < 17 || d[0] != 'M' || d[1] != 'R') {
+        return std::nullopt;
+    }
+    size_t base = 0;
+    size_t channels = 0;
+    size_t grid[3] = {};
+    if (d[14] == ' ' || d[14] == '2') {
+        if (d.size() < 76 || d[15] < '1' || d[15] > '3') {
+            return std::nullopt;
+        }
+        grid[0] = d[72];
+        grid[1] = d[73];
+        grid[2] = d[74];
+        channels = d[75];
+        base = 76;
+    } else {
+        if (d[15] != '5' || d[16] != '5') {
+            return std::nullopt;
+        }
+        std::optional<size_t> block;
+        for (size_t pos = 16; pos + 8 <= d.size(); pos += 4) {
+            if (std::memcmp(d.data() + pos, "clut", 4) == 0) {
+                block = readLe32(d.data() + pos + 4);
+                break;
+            }
+        }
+        if (!block || *block + 10 > d.size() || std::memcmp(d.data() + *block, "clut", 4) != 0) {
+            return std::nullopt;
+        }
+        channels = d[*block + 5];
+        grid[0] = d[*block + 7];
+        grid[1] = d[*block + 8];
+        grid[2] = d[*block + 9];
+        base = *block + 10 + channels;
+    }
+    const TablePlace place{base + grid[0] + grid[1] + grid[2], channels,
+                           channels * grid[0] * grid[1] * grid[2]};
+    if (place.channels == 0 || place.length == 0 || place.start + place.length > d.size()) {
+        return std::nullopt;
+    }
+    return place;
+}
+
+// Width of the class that codes `value` (>= 2): the class c with 2^(c-1) <= value < 2^c.
+int32_t classOf(uint32_t value) {
+    return static_cast<int32_t>(std::bit_width(value));
+}
+
+} // namespace
+
+std::vector<PackSymbol> ParseSymbols(std::span<const uint8_t> data) {
+    constexpr uint32_t kHashBits = 15;
+    constexpr int32_t kMaxChain = 64;
+    std::vector<int32_t> head(1u << kHashBits, -1);
+    std::vector<int32_t> prev(data.size(), -1);
+    const auto hashAt = [&data](size_t i) {
+        const uint32_t v = (static_cast<uint32_t>(data[i]) << 16) |
+                           (static_cast<uint32_t>(data[i + 1]) << 8) | data[i + 2];
+        return (v * 2654435761u) >> (32 - kHashBits);
+    };
+    const auto insert = [&](size_t i) {
+        if (i + kMinMatch <= data.size()) {
+            const uint32_t h = hashAt(i);
+            prev[i] = head[h];
+            head[h] = static_cast<int32_t>(i);
+        }
+    };
+
+    std::vector<PackSymbol> symbols;
+    uint32_t prev_distance = 1;
+    uint32_t prev_value = 1;
+    size_t i = 0;
+    while (i < data.size()) {
+        uint32_t best_len = 0;
+        uint32_t best_dist = 0;
+        if (i + kMinMatch <= data.size()) {
+            const uint32_t limit =
+                static_cast<uint32_t>(std::min<size_t>(kMaxMatch, data.size() - i));
+            int32_t candidate = head[hashAt(i)];
+            for (int32_t chain = 0; candidate >= 0 && chain < kMaxChain; ++chain) {
+                const uint32_t dist = static_cast<uint32_t>(i - static_cast<size_t>(candidate));
+                if (dist > kMaxDistance) {
+                    break;
+                }
+                uint32_t len = 0;
+                while (len < limit && data[candidate + len] == data[i + len]) {
+                    ++len;
+                }
+                if (len > best_len) {
+                    best_len = len;
+                    best_dist = dist;
+                    if (len == limit) {
+                        break;
+                    }
+                }
+                candidate = prev[candidate];
+            }
+        }
+        if (best_len < kMinMatch) {
+            symbols.push_back({data[i], 0, 0});
+            insert(i);
+            ++i;
+            continue;
+        }
+        PackSymbol s{kFirstMatch, 0, 0};
+        int32_t dclass = 0;
+        if (best_dist != prev_distance) {
+            dclass = best_dist == 1 ? 1 : classOf(best_dist);
+            if (dclass >= 2) {
+                s.distance_bits = best_dist - (1u << (dclass - 1));
+            }
+        }
+        const uint32_t value = best_len - 2;
+        int32_t lclass = 0;
+        if (value != prev_value) {
+            lclass = value == 1 ? 1 : classOf(value);
+            if (lclass >= 2) {
+                s.length_bits = value - (1u << (lclass - 1));
+            }
+        }
+        s.symbol = kFirstMatch + dclass * 9 + lclass;
+        prev_distance = best_dist;
+        prev_value = value;
+        symbols.push_back(s);
+        for (uint32_t k = 0; k < best_len; ++k) {
+            insert(i + k);
+        }
+        i += best_len;
+    }
+    return symbols;
+}
+
+std::vector<uint8_t> EncodeSymbols(std::span<const PackSymbol> symbols, uint32_t expanded_length,
+                                   PackLayout layout) {
+    std::vector<uint8_t> out(16, 0);
+    std::memcpy(out.data(), kSignature, sizeof kSignature);
+    out[7] = static_cast<uint8_t>(layout);
+    putLe32(out, 12, expanded_length);
+
+    AdaptiveCode code;
+    BitWriter bits(out);
+    for (const PackSymbol& s : symbols) {
+        bits.put(code.code(s.symbol), code.length(s.symbol));
+        code.count(s.symbol);
+        if (s.symbol >= kFirstMatch) {
+            const int32_t m = s.symbol - kFirstMatch;
+            const int32_t dclass = m / 9;
+            const int32_t lclass = m % 9;
+            if (dclass >= 2) {
+                bits.put(s.distance_bits, dclass - 1);
+            }
+            if (lclass >= 2) {
+                bits.put(s.length_bits, lclass - 1);
+            }
+        }
+    }
+    bits.flush();
+    putLe32(out, 8, static_cast<uint32_t>(out.size() - 12));
+    return out;
+}
+
+std::vector<uint8_t> PackResource(std::span<const uint8_t> data, PackLayout layout) {
+    if (data.empty()) {
+        return {};
+    }
+    if (layout == PackLayout::Plain) {
+        const std::vector<PackSymbol> symbols = ParseSymbols(data);
+        return EncodeSymbols(symbols, static_cast<uint32_t>(data.size()), layout);
+    }
+    const std::optional<TablePlace> place = locateTable(data);
+    if (!place) {
+        return {};
+    }
+    std::vector<uint8_t> planar(data.begin(), data.end());
+    const size_t points = place->length / place->channels;
+    for (size_t g = 0; g < points; ++g) {
+        for (size_t c = 0; c < place->channels; ++c) {
+            planar[place->start + c * points + g] = data[place->start + g * place->channels + c];
+        }
+    }
+    const std::vector<PackSymbol> symbols = ParseSymbols(planar);
+    return EncodeSymbols(symbols, static_cast<uint32_t>(planar.size()), layout);
+}
+
+} // namespace hl::res
