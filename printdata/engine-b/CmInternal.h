@@ -4,6 +4,7 @@
 
 #include "engine-b/ColorConversion.h"
 #include "engine-b/MemoryManager.h"
+#include "foundation/ByteOrder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,25 +12,18 @@
 
 namespace hl::genB::cm_detail {
 
-// Allocates and locks a block; 257 or 258 on failure (the block is freed again after a failed
-// lock). The pair is left null on failure.
+// Allocates and locks a block (HhtLocalAlloc); 257 or 258 on failure. The pair is left null
+// on failure.
 template <typename T>
 int allocBlock(void** handle, T** ptr, size_t bytes, bool clear = true) {
     *handle = nullptr;
     *ptr = nullptr;
     if (bytes == 0 || bytes > 0x7FFFFFFFu)
         return kStatusAllocFailed;
-    void* h = MemAlloc(static_cast<int32_t>(bytes), clear ? 1 : 0);
-    if (h == nullptr)
-        return kStatusAllocFailed;
-    void* p = MemLock(h);
-    if (p == nullptr) {
-        MemFree(h);
-        return kStatusLockFailed;
-    }
-    *handle = h;
-    *ptr = static_cast<T*>(p);
-    return kStatusOk;
+    int32_t error = kStatusOk;
+    *ptr =
+        static_cast<T*>(HhtLocalAlloc(handle, &error, static_cast<int32_t>(bytes), clear ? 1 : 0));
+    return error;
 }
 
 // Unlocks (when locked) and frees a block; 259 or 260. The pair is cleared once freed; after
@@ -71,20 +65,12 @@ public:
     bool has(size_t off, size_t n) const { return off <= len_ && n <= len_ - off; }
     uint8_t u8(size_t off) const { return data_[off]; }
     int8_t s8(size_t off) const { return static_cast<int8_t>(data_[off]); }
-    uint32_t le32(size_t off) const {
-        return uint32_t(data_[off]) | uint32_t(data_[off + 1]) << 8 |
-               uint32_t(data_[off + 2]) << 16 | uint32_t(data_[off + 3]) << 24;
-    }
-    uint32_t be32(size_t off) const {
-        return uint32_t(data_[off]) << 24 | uint32_t(data_[off + 1]) << 16 |
-               uint32_t(data_[off + 2]) << 8 | uint32_t(data_[off + 3]);
-    }
-    int16_t le16s(size_t off) const {
-        return static_cast<int16_t>(uint16_t(data_[off] | data_[off + 1] << 8));
-    }
-    uint16_t le16(size_t off) const { return uint16_t(data_[off] | data_[off + 1] << 8); }
-    int16_t be16s(size_t off) const { return static_cast<int16_t>(be16(off)); }
-    uint16_t be16(size_t off) const { return uint16_t(data_[off] << 8 | data_[off + 1]); }
+    uint32_t le32(size_t off) const { return hl::LoadLE32(data_ + off); }
+    uint32_t be32(size_t off) const { return hl::LoadBE32(data_ + off); }
+    int16_t le16s(size_t off) const { return hl::LoadLEI16(data_ + off); }
+    uint16_t le16(size_t off) const { return hl::LoadLE16(data_ + off); }
+    int16_t be16s(size_t off) const { return hl::LoadBEI16(data_ + off); }
+    uint16_t be16(size_t off) const { return hl::LoadBE16(data_ + off); }
 
 private:
     const uint8_t* data_;

@@ -2,6 +2,7 @@
 
 #include "engine-b/EngineTypes.h"
 #include "engine-b/MemoryManager.h"
+#include "foundation/ByteOrder.h"
 
 #include <cstring>
 #include <limits>
@@ -14,11 +15,6 @@ namespace {
 constexpr int32_t kMaxCodeLength = kDecompLookupBits;
 constexpr int32_t kNoWeight = 32767;
 constexpr uint32_t kWindowMask = kDecompWindow - 1;
-
-uint32_t readLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // MSB-first bit reader; bytes past the end of the input read as zero.
 class BitReader {
@@ -78,18 +74,9 @@ int32_t allocLocked(uint32_t size, void** handle, void** address) {
     if (size == 0 || size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
         return kStatusAllocFailed;
     }
-    void* h = MemAlloc(static_cast<int32_t>(size), 0);
-    if (h == nullptr) {
-        return kStatusAllocFailed;
-    }
-    void* p = MemLock(h);
-    if (p == nullptr) {
-        MemFree(h);
-        return kStatusLockFailed;
-    }
-    *handle = h;
-    *address = p;
-    return kStatusOk;
+    int32_t error = kStatusOk;
+    *address = HhtLocalAlloc(handle, &error, static_cast<int32_t>(size), 0);
+    return error;
 }
 
 // Finds the colour table of an expanded colour LUT resource. 0, or -300.
@@ -120,7 +107,7 @@ int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start,
         uint64_t block = 0;
         for (uint64_t pos = 16; pos + 8 <= length; pos += 4) {
             if (std::memcmp(data + pos, "clut", 4) == 0) {
-                block = readLe32(data + pos + 4);
+                block = hl::LoadLE32(data + pos + 4);
                 found = true;
                 break;
             }
@@ -301,7 +288,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     if (stream == nullptr || length < 4) {
         return 0;
     }
-    uint32_t remaining = readLe32(stream);
+    uint32_t remaining = hl::LoadLE32(stream);
     if (remaining == 0) {
         return length;
     }
@@ -421,8 +408,8 @@ int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
     if (length < kPackedHeaderBytes) {
         return kStatusBadPackedData;
     }
-    const uint32_t input_length = readLe32(resource + 8);
-    const uint32_t expanded = readLe32(resource + 12);
+    const uint32_t input_length = hl::LoadLE32(resource + 8);
+    const uint32_t expanded = hl::LoadLE32(resource + 12);
     if (input_length < 4 || input_length > length - 12 || expanded == 0 ||
         expanded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
         return kStatusBadPackedData;

@@ -1,5 +1,7 @@
 #include "reswriter/LutWriter.h"
 
+#include "foundation/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -9,24 +11,19 @@ namespace hl::res {
 namespace {
 
 void put32le(Bytes& b, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[off + i] = uint8_t(v >> (8 * i));
+    hl::StoreLE32(b.data() + off, v);
 }
 void add16le(Bytes& b, int32_t v) {
-    b.push_back(uint8_t(v & 0xFF));
-    b.push_back(uint8_t((v >> 8) & 0xFF));
+    hl::AppendLE16(b, static_cast<uint16_t>(v));
 }
 void add16be(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t((v >> 8) & 0xFF));
-    b.push_back(uint8_t(v & 0xFF));
+    hl::AppendBE16(b, static_cast<uint16_t>(v));
 }
 void add32be(Bytes& b, uint32_t v) {
-    add16be(b, v >> 16);
-    add16be(b, v & 0xFFFF);
+    hl::AppendBE32(b, v);
 }
 void put16be(Bytes& b, size_t off, int32_t v) {
-    b[off] = uint8_t((v >> 8) & 0xFF);
-    b[off + 1] = uint8_t(v & 0xFF);
+    hl::StoreBE16(b.data() + off, static_cast<uint16_t>(v));
 }
 void append(Bytes& b, const std::vector<uint8_t>& v) {
     b.insert(b.end(), v.begin(), v.end());

@@ -1,5 +1,7 @@
 #include "reswriter/PackWriter.h"
 
+#include "foundation/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -164,17 +166,6 @@ private:
     int32_t used_ = 0;
 };
 
-void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int32_t i = 0; i < 4; ++i) {
-        out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-uint32_t readLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 struct TablePlace {
     size_t start;
     size_t channels;
@@ -205,7 +196,7 @@ std::optional<TablePlace> locateTable(std::span<const uint8_t> d) {
         std::optional<size_t> block;
         for (size_t pos = 16; pos + 8 <= d.size(); pos += 4) {
             if (std::memcmp(d.data() + pos, "clut", 4) == 0) {
-                block = readLe32(d.data() + pos + 4);
+                block = hl::LoadLE32(d.data() + pos + 4);
                 break;
             }
         }
@@ -320,7 +311,7 @@ std::vector<uint8_t> EncodeSymbols(std::span<const PackSymbol> symbols, uint32_t
     std::vector<uint8_t> out(16, 0);
     std::memcpy(out.data(), kSignature, sizeof kSignature);
     out[7] = static_cast<uint8_t>(layout);
-    putLe32(out, 12, expanded_length);
+    hl::StoreLE32(out.data() + 12, expanded_length);
 
     AdaptiveCode code;
     BitWriter bits(out);
@@ -340,7 +331,7 @@ std::vector<uint8_t> EncodeSymbols(std::span<const PackSymbol> symbols, uint32_t
         }
     }
     bits.flush();
-    putLe32(out, 8, static_cast<uint32_t>(out.size() - 12));
+    hl::StoreLE32(out.data() + 8, static_cast<uint32_t>(out.size() - 12));
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "mixed-endian hosts are not supported");
@@ -258,6 +259,24 @@ constexpr void StoreBEF32(std::uint8_t* p, float v) {
 }
 constexpr void StoreBEF64(std::uint8_t* p, double v) {
     StoreBE64(p, std::bit_cast<std::uint64_t>(v));
+}
+
+// Appending to a growing byte buffer (writers of files, resources and commands).
+inline void AppendLE16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.resize(out.size() + 2);
+    StoreLE16(out.data() + out.size() - 2, v);
+}
+inline void AppendLE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.resize(out.size() + 4);
+    StoreLE32(out.data() + out.size() - 4, v);
+}
+inline void AppendBE16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.resize(out.size() + 2);
+    StoreBE16(out.data() + out.size() - 2, v);
+}
+inline void AppendBE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.resize(out.size() + 4);
+    StoreBE32(out.data() + out.size() - 4, v);
 }
 
 } // namespace hl

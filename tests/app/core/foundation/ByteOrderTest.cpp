@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,17 @@ TEST(FieldAccess, UnsignedWidths) {
     EXPECT_EQ(std::memcmp(out.data(), be32, 4), 0);
     hl::StoreBE64(out.data(), 0x0123456789ABCDEFull);
     EXPECT_EQ(std::memcmp(out.data(), be64, 8), 0);
+}
+
+TEST(FieldAccess, AppendGrowsTheBufferInOrder) {
+    std::vector<std::uint8_t> out{0xAA};
+    hl::AppendLE16(out, 0x1234);
+    hl::AppendBE16(out, 0x1234);
+    hl::AppendLE32(out, 0x12345678u);
+    hl::AppendBE32(out, 0x12345678u);
+    const std::vector<std::uint8_t> expected{0xAA, 0x34, 0x12, 0x12, 0x34, 0x78, 0x56,
+                                             0x34, 0x12, 0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(out, expected);
 }
 
 TEST(FieldAccess, SignedValuesKeepTheirSign) {
