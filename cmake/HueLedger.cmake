@@ -1,7 +1,7 @@
 # Helpers shared by every CMakeLists of the project.
 
 # hl_add_test(<name> LABEL <unit|integration|ui> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable per library, registered with CTest.
+# One GoogleTest executable per library, registered with CTest; ui tests run offscreen.
 function(hl_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -9,8 +9,13 @@ function(hl_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} hl::testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props LABELS ${ARG_LABEL})
+  if(ARG_LABEL STREQUAL "ui")
+    # Screens and dialogs run without a display.
+    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
