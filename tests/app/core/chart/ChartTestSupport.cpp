@@ -28,12 +28,11 @@ void WriteTiff(const std::filesystem::path& path, const TiffSpec& spec) {
 
     const std::size_t bytes = spec.bits / 8;
     const bool planes = spec.planar == PLANARCONFIG_SEPARATE;
-    const std::size_t perRow = planes ? spec.width * bytes : spec.width * spec.samples * bytes;
-    std::vector<uint8_t> row(perRow);
+    std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)), 0);
     const uint16_t passes = planes ? spec.samples : 1;
     for (uint16_t plane = 0; plane < passes; ++plane) {
         for (uint32_t y = 0; y < spec.length; ++y) {
-            for (uint32_t x = 0; x < spec.width; ++x) {
+            for (uint32_t x = 0; bytes > 0 && x < spec.width; ++x) {
                 const uint16_t first = planes ? plane : 0;
                 const uint16_t count = planes ? 1 : spec.samples;
                 for (uint16_t c = 0; c < count; ++c) {
