@@ -4,14 +4,13 @@
 #include "chart/MakeTiffFile.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace hl {
 namespace {
 
-using test::TiffSpec;
+using test::TiffForm;
 
 TEST(CalcPixel, ConvertsMillimetresInchesAndPixels) {
     struct Case {
@@ -20,9 +19,12 @@ TEST(CalcPixel, ConvertsMillimetresInchesAndPixels) {
         double resolution;
         int32_t expected;
     } cases[] = {
-        {25.4, kUnitMillimetre, 720, 720}, {1.6, kUnitPixel, 720, 1},
-        {-1, kUnitMillimetre, 720, -27},   {1, kUnitInch, 360, 360},
-        {0.5, kUnitInch, 301, 151},        {3.9, 7, 720, 3},
+        {25.4, kUnitMillimetre, 720, 720},
+        {1.6, kUnitPixel, 720, 1},
+        {-1, kUnitMillimetre, 720, -27},
+        {1, kUnitInch, 360, 360},
+        {0.5, kUnitInch, 301, 151},
+        {3.9, 7, 720, 3},
         {1e300, kUnitMillimetre, 720, INT32_MAX},
     };
     for (const Case& c : cases)
@@ -95,9 +97,9 @@ TEST(ColourWriters, StoreValuesComplementExtrasAndKeepBackground) {
 
 class CanvasTest : public ::testing::Test {
 protected:
-    std::filesystem::path Template(const TiffSpec& spec, const char* name = "template.tif") {
+    std::filesystem::path Template(const TiffForm& form, const char* name = "template.tif") {
         const std::filesystem::path path = dir / name;
-        test::WriteTiff(path, spec);
+        test::WriteTiff(path, form);
         return path;
     }
     test::ScratchDir dir{"hl-canvas"};
@@ -107,49 +109,49 @@ protected:
 TEST_F(CanvasTest, OpenChecksTheTemplateForm) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffForm form;
         uint16_t expected;
     };
-    TiffSpec sixteen;
+    TiffForm sixteen;
     sixteen.bits = 16;
     sixteen.samples = 3;
     sixteen.photometric = PHOTOMETRIC_RGB;
-    TiffSpec four;
+    TiffForm four;
     four.bits = 4;
     four.samples = 1;
     four.photometric = PHOTOMETRIC_MINISBLACK;
-    TiffSpec planar;
+    TiffForm planar;
     planar.planar = PLANARCONFIG_SEPARATE;
-    TiffSpec lzw;
+    TiffForm lzw;
     lzw.compression = COMPRESSION_LZW;
-    TiffSpec grey;
+    TiffForm grey;
     grey.samples = 1;
     grey.photometric = PHOTOMETRIC_MINISBLACK;
     const Case cases[] = {
-        {"16-bit RGB", sixteen, kChartOK},   {"4 bits", four, kChartBitsPerSample},
+        {"16-bit RGB", sixteen, kChartOK},      {"4 bits", four, kChartBitsPerSample},
         {"planar", planar, kChartPlanarConfig}, {"LZW", lzw, kChartOK},
         {"grey", grey, kChartPhotometric},
     };
     for (const Case& c : cases) {
-        const std::filesystem::path path = Template(c.spec);
+        const std::filesystem::path path = Template(c.form);
         EXPECT_EQ(canvas.TiffOpen(path.c_str()), c.expected) << c.what;
     }
     EXPECT_EQ(canvas.TiffOpen((dir / "missing.tif").c_str()), kChartOpenFailed);
 }
 
 TEST_F(CanvasTest, SetCompressionRefusesUnknownKinds) {
-    ASSERT_EQ(canvas.TiffOpen(Template(TiffSpec{}).c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
     EXPECT_EQ(canvas.SetCompression(1), kChartOK);
     EXPECT_EQ(canvas.SetCompression(3), kChartCompression);
     EXPECT_EQ(canvas.CanvasAttribute().m_usCompression, COMPRESSION_LZW);
 }
 
 TEST_F(CanvasTest, MagnificationMultipliesSizeAndResolution) {
-    TiffSpec spec;
-    spec.width = 3;
-    spec.length = 2;
-    spec.background = {1, 2, 3, 4};
-    ASSERT_EQ(canvas.TiffOpen(Template(spec).c_str()), kChartOK);
+    TiffForm form;
+    form.width = 3;
+    form.length = 2;
+    form.background = {1, 2, 3, 4};
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
     EXPECT_EQ(canvas.ExpandImage(0, 2), kChartInvalid);
     EXPECT_EQ(canvas.ExpandImage(1, 1), kChartOK);
     EXPECT_FALSE(canvas.Expanded());
@@ -165,9 +167,9 @@ TEST_F(CanvasTest, MagnificationMultipliesSizeAndResolution) {
 }
 
 TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
-    TiffSpec spec;
-    spec.background = {10, 20, 30, 40};
-    ASSERT_EQ(canvas.TiffOpen(Template(spec).c_str()), kChartOK);
+    TiffForm form;
+    form.background = {10, 20, 30, 40};
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
     ASSERT_EQ(canvas.ExtentImage({kUnitPixel, 90, 0}, {kUnitPixel, 20, 10}), kChartOK);
     const STiffAttribute& a = canvas.CanvasAttribute();
     ASSERT_EQ(a.m_ulWidth, 110U);
@@ -188,11 +190,11 @@ TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
 }
 
 TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
-    TiffSpec spec;
-    spec.width = 8;
-    spec.length = 4;
-    spec.background = {1, 2, 3, 4};
-    const std::filesystem::path in = Template(spec);
+    TiffForm form;
+    form.width = 8;
+    form.length = 4;
+    form.background = {1, 2, 3, 4};
+    const std::filesystem::path in = Template(form);
     ASSERT_EQ(canvas.TiffOpen(in.c_str()), kChartOK);
     ASSERT_TRUE(canvas.SourceAttribute().m_bPixelRunInPlace);
     SRepInfoTable table;
@@ -224,9 +226,9 @@ TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
 }
 
 TEST_F(CanvasTest, LibtiffWriteChecksTheOutputVolumeBeforeCreatingTheFile) {
-    TiffSpec spec;
-    spec.compression = COMPRESSION_LZW; // always written through libtiff
-    ASSERT_EQ(canvas.TiffOpen(Template(spec).c_str()), kChartOK);
+    TiffForm form;
+    form.compression = COMPRESSION_LZW; // always written through libtiff
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
     std::filesystem::path asked;
     uint64_t offered = 100 * 100 * 4 + 1048576 - 1;
     canvas.SetFreeSpaceQuery([&](const std::filesystem::path& folder) -> std::optional<uint64_t> {

@@ -1,16 +1,16 @@
 // The chart-image side of a chart job: the application's records, joining blocks, choosing the
 // colour replacement, the comment line, result codes, and a whole chart from a plug-in's block.
 
-#include "ChartTestSupport.h"
 #include "chart/ChartJob.h"
+
+#include "ChartTestSupport.h"
 #include "chart/MakeTiffFile.h"
 #include "foundation/SafeFiles.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace hl {
 namespace {
@@ -182,9 +182,8 @@ protected:
         d["humidity"] = 45;
         return Value(d);
     }
-    ChartCommentSource source{"2.1", "QM04", [](std::string_view key) {
-                                  return "<" + std::string(key) + ">";
-                              }};
+    ChartCommentSource source{"2.1", "QM04",
+                              [](std::string_view key) { return "<" + std::string(key) + ">"; }};
 };
 
 TEST_F(CommentTest, CalibrationChartShowsTenItems) {
@@ -222,11 +221,11 @@ class WholeChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.Set("XDG_RUNTIME_DIR", dir.path().c_str());
-        test::TiffSpec canvas;
+        test::TiffForm canvas;
         canvas.width = 500;
         canvas.length = 300;
         test::WriteTiff(dir / "DTP70.tif", canvas);
-        test::TiffSpec logo;
+        test::TiffForm logo;
         logo.width = logo.length = 10;
         logo.xResolution = logo.yResolution = 180;
         logo.background = {0, 0, 0, 77};
@@ -252,9 +251,9 @@ protected:
         table.entries[0].m_lToColor[1] = 111;
         table.entries[1].m_lFromColor[0] = 50; // patch 1, for 720 dpi jobs
         table.entries[1].m_lToColor[2] = 200;
-        EXPECT_EQ(test::BuildBlock(header, {test::RectRecord(rect, colors),
-                                            test::RepTableRecord(table)}),
-                  0);
+        EXPECT_EQ(
+            test::BuildBlock(header, {test::RectRecord(rect, colors), test::RepTableRecord(table)}),
+            0);
         // The application works on its own copy of the plug-in's block.
         uint8_t* plugInBlock = header.m_pucData;
         EXPECT_EQ(CopyChartBlock(header), kJobOK);
@@ -319,9 +318,9 @@ TEST_F(WholeChartTest, ComposesPatchesReplacementLogoAndComment) {
 TEST_F(WholeChartTest, NoReplacementForTheResolutionFailsWithoutAChart) {
     SDataHeader header = PlugInDescription();
     const std::filesystem::path out = dir / "chart.tif";
-    EXPECT_EQ(MakeChartImage(header, -1, Additions(dir / "MRHLLogo.tif", std::nullopt), 1440, 720,
-                             out),
-              kJobFailure);
+    EXPECT_EQ(
+        MakeChartImage(header, -1, Additions(dir / "MRHLLogo.tif", std::nullopt), 1440, 720, out),
+        kJobFailure);
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(header.m_pucData, nullptr);
 }

@@ -2,15 +2,15 @@
 // building a block from pieces.
 
 #include "ChartRecords.h"
+
 #include "ChartTestSupport.h"
 #include "HTMWProtocol.h"
 #include "MRDEntryProtocol.h"
 #include "PrintEngineProtocol.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace hl {

@@ -1,13 +1,13 @@
 // Chart text: measuring, rendering and rotation with Qt, and drawing text records on the canvas.
 
-#include "ChartTestSupport.h"
 #include "chart/ChartText.h"
+
+#include "ChartTestSupport.h"
 #include "chart/MHLMakeTiff.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace hl {
 namespace {
@@ -60,16 +60,18 @@ TEST(MakeBitmapImage, RendersTextAndTurnsIt) {
     ASSERT_EQ(upright->height, 60U);
     const InkExtent u = InkOf(*upright);
     ASSERT_GE(u.left, 0) << "no ink: is a font installed?";
-    EXPECT_LT(u.left, 10);     // flush left
-    EXPECT_LT(u.right, 150);   // a short line
-    EXPECT_LT(u.top, 20);      // at the top of the box
+    EXPECT_LT(u.left, 10);   // flush left
+    EXPECT_LT(u.right, 150); // a short line
+    EXPECT_LT(u.top, 20);    // at the top of the box
 
-    const std::optional<GreyBitmap> flush = MakeBitmapImage(0, 0, 200, 60, "HL 12", "", 40, true, 0);
+    const std::optional<GreyBitmap> flush =
+        MakeBitmapImage(0, 0, 200, 60, "HL 12", "", 40, true, 0);
     ASSERT_TRUE(flush.has_value());
     EXPECT_GT(InkOf(*flush).right, 185);
 
     // 270 degrees: the line runs down the bitmap and its top faces right.
-    const std::optional<GreyBitmap> down = MakeBitmapImage(0, 0, 200, 60, "HL 12", "", 40, false, 1);
+    const std::optional<GreyBitmap> down =
+        MakeBitmapImage(0, 0, 200, 60, "HL 12", "", 40, false, 1);
     ASSERT_TRUE(down.has_value());
     EXPECT_EQ(down->width, 60U);
     EXPECT_EQ(down->height, 200U);
@@ -91,10 +93,10 @@ TEST(MakeBitmapImage, RendersTextAndTurnsIt) {
 class TextCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::TiffSpec spec;
-        spec.width = 300;
-        spec.length = 100;
-        test::WriteTiff(dir / "t.tif", spec);
+        test::TiffForm form;
+        form.width = 300;
+        form.length = 100;
+        test::WriteTiff(dir / "t.tif", form);
         ASSERT_EQ(canvas.TiffOpen((dir / "t.tif").c_str()), kChartOK);
     }
     static STextInfo Text(const std::string& line, SMTFPoint at, SMTFSize size) {

@@ -5,18 +5,17 @@
 #include "chart/MHLMakeTiff.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace hl {
 namespace {
 
 using test::RecordPieces;
+using test::TiffForm;
 using test::TiffImage;
-using test::TiffSpec;
 
 std::vector<int32_t> PatchColors(uint32_t patches, uint16_t channels) {
     std::vector<int32_t> v(std::size_t(patches) * channels, 0);
@@ -41,15 +40,15 @@ SRectInfo PixelGrid(uint16_t lineLength, uint32_t count, double size, uint16_t c
 
 class ComposerTest : public ::testing::Test {
 protected:
-    std::filesystem::path Template(const TiffSpec& spec, const char* name = "template.tif") {
+    std::filesystem::path Template(const TiffForm& form, const char* name = "template.tif") {
         const std::filesystem::path path = dir / name;
-        test::WriteTiff(path, spec);
+        test::WriteTiff(path, form);
         return path;
     }
     // Composes the records onto the template and reads the chart back.
-    uint16_t Compose(const TiffSpec& spec, std::vector<RecordPieces> records,
+    uint16_t Compose(const TiffForm& form, std::vector<RecordPieces> records,
                      std::optional<TiffImage>* chart = nullptr, uint16_t extend = 0) {
-        SDataHeader header = test::MakeHeader(Template(spec), out);
+        SDataHeader header = test::MakeHeader(Template(form), out);
         header.m_usExtend = extend;
         if (!records.empty()) {
             EXPECT_EQ(test::BuildBlock(header, std::move(records)), 0);
@@ -66,13 +65,13 @@ protected:
 };
 
 TEST_F(ComposerTest, FiveMillimetrePatchesAt360FallOnAbsoluteBoundaries) {
-    TiffSpec spec;
-    spec.width = 400;
-    spec.length = 100;
+    TiffForm form;
+    form.width = 400;
+    form.length = 100;
     SRectInfo rect = PixelGrid(5, 5, 5.0, 4);
     rect.m_usPatchUnit = kUnitMillimetre;
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(spec, {test::RectRecord(rect, PatchColors(5, 4))}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(5, 4))}, &chart), kChartOK);
     ASSERT_TRUE(chart.has_value());
     // Patch widths 71, 71, 71, 70, 71: boundaries at 71, 142, 213, 283, 354.
     const uint32_t starts[] = {0, 71, 142, 213, 283, 354};
@@ -109,14 +108,14 @@ TEST(RearrangeGradData, TakesReadingOrderIntoGridOrder) {
 }
 
 TEST_F(ComposerTest, FramePatchPaintsOnlyItsFrame) {
-    TiffSpec spec;
-    spec.width = 20;
-    spec.length = 20;
+    TiffForm form;
+    form.width = 20;
+    form.length = 20;
     SRectInfo rect = PixelGrid(1, 1, 10, 4);
     rect.m_usFillType = 0;
     rect.m_ulFrameSize = 2;
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(spec, {test::RectRecord(rect, {200, 0, 0, 0})}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, {200, 0, 0, 0})}, &chart), kChartOK);
     for (uint32_t y = 0; y < 10; ++y) {
         for (uint32_t x = 0; x < 10; ++x) {
             const bool frame = y < 2 || y >= 8 || x < 2 || x >= 8;
@@ -126,21 +125,22 @@ TEST_F(ComposerTest, FramePatchPaintsOnlyItsFrame) {
 }
 
 TEST_F(ComposerTest, GridPastTheBottomIsCutOrEnlargesTheCanvas) {
-    TiffSpec spec;
-    spec.width = 40;
-    spec.length = 25;
+    TiffForm form;
+    form.width = 40;
+    form.length = 25;
     SRectInfo rect = PixelGrid(2, 6, 10, 4); // 2 columns x 3 rows of 10 px: 30 rows
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(spec, {test::RectRecord(rect, PatchColors(6, 4))}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart), kChartOK);
     EXPECT_EQ(chart->length, 25U);
     EXPECT_EQ(chart->At(15, 24, 0), 6U);
 
-    ASSERT_EQ(Compose(spec, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, 1), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, 1), kChartOK);
     EXPECT_EQ(chart->length, 30U);
     EXPECT_EQ(chart->At(15, 29, 0), 6U);
 }
 
-SRepInfoTable Replacement(uint16_t channels, int32_t from, int32_t to, SMTFPoint at, SMTFSize size) {
+SRepInfoTable Replacement(uint16_t channels, int32_t from, int32_t to, SMTFPoint at,
+                          SMTFSize size) {
     SRepInfoTable table;
     table.m_usCount = 1;
     SRepInfo entry;
@@ -155,28 +155,27 @@ SRepInfoTable Replacement(uint16_t channels, int32_t from, int32_t to, SMTFPoint
 }
 
 TEST_F(ComposerTest, ReplacementToTheTemplateEdgesChangesOnlyThatArea) {
-    TiffSpec spec;
-    spec.width = 50;
-    spec.length = 40;
-    spec.background = {7, 0, 0, 0};
-    const SRepInfoTable table =
-        Replacement(4, 7, 99, {kUnitPixel, 20, 30}, {kUnitPixel, -1, -1});
+    TiffForm form;
+    form.width = 50;
+    form.length = 40;
+    form.background = {7, 0, 0, 0};
+    const SRepInfoTable table = Replacement(4, 7, 99, {kUnitPixel, 20, 30}, {kUnitPixel, -1, -1});
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(spec, {test::RepTableRecord(table)}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RepTableRecord(table)}, &chart), kChartOK);
     for (uint32_t y = 0; y < 40; y += 3)
         for (uint32_t x = 0; x < 50; x += 3)
             EXPECT_EQ(chart->At(x, y, 0), x >= 20 && y >= 30 ? 99U : 7U) << x << "," << y;
 
     SRepInfoTable beyond = table;
     beyond.m_usIndex = 1; // equals the count
-    EXPECT_EQ(Compose(spec, {test::RepTableRecord(beyond)}), kChartInvalid);
+    EXPECT_EQ(Compose(form, {test::RepTableRecord(beyond)}), kChartInvalid);
 }
 
 TEST_F(ComposerTest, PlacedImagesAreMagnifiedOrRefused) {
-    TiffSpec canvasSpec;
-    canvasSpec.samples = 6;
-    canvasSpec.extraSamples = 2;
-    TiffSpec logo;
+    TiffForm canvasForm;
+    canvasForm.samples = 6;
+    canvasForm.extraSamples = 2;
+    TiffForm logo;
     logo.width = 5;
     logo.length = 5;
     logo.xResolution = logo.yResolution = 180;
@@ -185,8 +184,7 @@ TEST_F(ComposerTest, PlacedImagesAreMagnifiedOrRefused) {
     SImageInfo image;
     image.m_stPoint = {kUnitPixel, 10, 10};
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(canvasSpec, {test::ImageRecord(image, logoPath.string())}, &chart),
-              kChartOK);
+    ASSERT_EQ(Compose(canvasForm, {test::ImageRecord(image, logoPath.string())}, &chart), kChartOK);
     // Half the canvas resolution: placed doubled, 10 x 10 pixels; the canvas's further
     // channels get 255.
     const std::vector<uint32_t> placed = {11, 22, 33, 44, 255, 255};
@@ -198,25 +196,24 @@ TEST_F(ComposerTest, PlacedImagesAreMagnifiedOrRefused) {
 
     // Flush with the bottom-right corner.
     image.m_stPoint = {kUnitPixel, -1, -1};
-    ASSERT_EQ(Compose(canvasSpec, {test::ImageRecord(image, logoPath.string())}, &chart),
-              kChartOK);
+    ASSERT_EQ(Compose(canvasForm, {test::ImageRecord(image, logoPath.string())}, &chart), kChartOK);
     EXPECT_EQ(chart->At(99, 99, 0), 11U);
     EXPECT_EQ(chart->At(89, 89, 0), 0U);
 
     logo.xResolution = 720;
     const std::filesystem::path sharp = Template(logo, "sharp.tif");
-    EXPECT_EQ(Compose(canvasSpec, {test::ImageRecord(image, sharp.string())}), kChartImageMismatch);
-    EXPECT_EQ(Compose(canvasSpec, {test::ImageRecord(image, "")}), kChartOK); // no path: skipped
+    EXPECT_EQ(Compose(canvasForm, {test::ImageRecord(image, sharp.string())}), kChartImageMismatch);
+    EXPECT_EQ(Compose(canvasForm, {test::ImageRecord(image, "")}), kChartOK); // no path: skipped
 }
 
 TEST_F(ComposerTest, AnotherRecordKindEndsTheDrawingAndTheChartIsStillWritten) {
-    TiffSpec spec;
+    TiffForm form;
     RecordPieces unknown;
     unknown.head = std::vector<uint8_t>(6, 0);
     StoreLE16(unknown.head.data(), 7);
     SRectInfo rect = PixelGrid(1, 1, 10, 4);
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(spec,
+    ASSERT_EQ(Compose(form,
                       {test::RectRecord(rect, {5, 0, 0, 0}), unknown,
                        test::RectRecord(PixelGrid(1, 1, 50, 4), {6, 0, 0, 0})},
                       &chart),
@@ -226,11 +223,11 @@ TEST_F(ComposerTest, AnotherRecordKindEndsTheDrawingAndTheChartIsStillWritten) {
 }
 
 TEST_F(ComposerTest, HeaderWithoutABlockWritesTheMagnifiedTemplate) {
-    TiffSpec spec;
-    spec.width = 10;
-    spec.length = 10;
-    spec.background = {1, 2, 3, 4};
-    SDataHeader header = test::MakeHeader(Template(spec), out);
+    TiffForm form;
+    form.width = 10;
+    form.length = 10;
+    form.background = {1, 2, 3, 4};
+    SDataHeader header = test::MakeHeader(Template(form), out);
     header.m_usMagnifyX = 2;
     header.m_usMagnifyY = 2;
     CMHLMakeTiff composer;
@@ -245,7 +242,7 @@ TEST_F(ComposerTest, HeaderWithoutABlockWritesTheMagnifiedTemplate) {
 // A block from a plug-in that claims more than it holds, or whose chain does not move forward,
 // is refused before anything is drawn; no chart is written.
 TEST_F(ComposerTest, CorruptBlocksAreRefused) {
-    TiffSpec spec;
+    TiffForm form;
     STextInfo text;
     text.m_usFontSize = 9;
     text.m_stPoint = {kUnitPixel, 0, 0};
@@ -256,7 +253,7 @@ TEST_F(ComposerTest, CorruptBlocksAreRefused) {
         test::TextRecord(text, "Chart"),
         test::RepTableRecord(Replacement(4, 0, 1, {kUnitPixel, 0, 0}, {kUnitPixel, 1, 1})),
     };
-    const std::size_t second = 74 + 16;        // the text record
+    const std::size_t second = 74 + 16;         // the text record
     const std::size_t third = second + 374 + 6; // the table
     struct Case {
         const char* what;
@@ -284,7 +281,7 @@ TEST_F(ComposerTest, CorruptBlocksAreRefused) {
         {"block without a size", [&](SDataHeader& h) { h.m_ulDataSize = 0; }},
     };
     for (const Case& c : cases) {
-        SDataHeader header = test::MakeHeader(Template(spec), out);
+        SDataHeader header = test::MakeHeader(Template(form), out);
         ASSERT_EQ(test::BuildBlock(header, good), 0);
         c.corrupt(header);
         CMHLMakeTiff composer;
@@ -293,7 +290,7 @@ TEST_F(ComposerTest, CorruptBlocksAreRefused) {
         std::free(header.m_pucData);
     }
     // The same block uncorrupted composes.
-    EXPECT_EQ(Compose(spec, good), kChartOK);
+    EXPECT_EQ(Compose(form, good), kChartOK);
 }
 
 } // namespace
