@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!record.isDictionary()) {
         return 0;
     }
-    if (upgraded.size() < hl::clb::kRecordSize) {
-        std::abort(); // decoded something that has no whole block
+    if (upgraded.size() < hl::clb::kRecordSize || !hl::ClbCodec::isComplete(upgraded)) {
+        std::abort(); // decoded something that is no whole record
     }
     for (auto patch : {hl::ClbCodec::patchApply, hl::ClbCodec::patchComment,
                        hl::ClbCodec::patchPrintConfirm, hl::ClbCodec::patchMeasurementConfirm}) {

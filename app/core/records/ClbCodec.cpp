@@ -180,6 +180,12 @@ void PutDate(Bytes& bytes, size_t group, const Value& record) {
     if (local[0] != 0 && local[1] != 0 && local[2] != 0) {
         gmt = ConvertAndDividingDateLocalToGMT(local);
     }
+    // A moment whose numbers do not fit the 16-bit words (fields out of range
+    // carry over, so a damaged file can hold month 65535) is stored as no
+    // date rather than as cut-off numbers naming another day.
+    if (std::any_of(gmt.begin(), gmt.end(), [](int32_t v) { return v < 0 || v > 0xffff; })) {
+        gmt = DateNumbers{};
+    }
     for (size_t k = 0; k < 6; ++k) {
         StoreLE16(bytes.data() + group + 2 * k, static_cast<uint16_t>(gmt[k]));
     }
@@ -237,6 +243,11 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
     // A current block cut short is refused rather than read as zeros: the
     // system never writes one, so it is damage.
     if (bytes.size() < kRecordSize) {
+        return Value();
+    }
+    // A measured record shorter than its header says is damaged: the tables
+    // that the printer driver and the plug-ins would read are not all there.
+    if (!isComplete(bytes)) {
         return Value();
     }
     if (path && !std::equal(bytes.begin(), bytes.end(), input.begin(), input.end())) {

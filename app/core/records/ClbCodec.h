@@ -114,7 +114,8 @@ public:
     // (isOlderVersion to 512); when that changed the bytes and a path is given,
     // the file at the path is replaced atomically (a failed rewrite is silent:
     // the decoded dictionary is still answered). Null when the bytes are no
-    // record: 351 bytes or fewer, or a current-version block cut short.
+    // record: 351 bytes or fewer, a current-version block cut short, or a
+    // measured record that is not complete (isComplete).
     static Value clbBinToXml(std::span<const uint8_t> bytes,
                              const std::optional<std::filesystem::path>& path);
 

@@ -119,6 +119,17 @@ TEST_F(ClbCodecTest, DatesFollowTheZoneAndItsSummerTime) {
     EXPECT_EQ(six(0x166), (std::vector<int64_t>{2026, 0, 15, 1, 2, 3}));
 }
 
+TEST_F(ClbCodecTest, DateBeyondTheSixteenBitWordsIsWrittenAsNoDate) {
+    Bytes b = SampleRecordBytes();
+    PutDate(b, 0x124, {65535, 65535, 1, 0, 0, 0}); // month 65535 carries past year 65535
+    const Value d = ClbCodec::clbBinToXml(b, std::nullopt);
+    EXPECT_GT(d.find("d2_0124")->toInt(), 65535);
+    const Bytes rebuilt = ClbCodec::xmlToClbBin(d);
+    EXPECT_TRUE(std::all_of(rebuilt.begin() + 0x124, rebuilt.begin() + 0x130,
+                            [](uint8_t c) { return c == 0; }));
+    EXPECT_TRUE(std::equal(rebuilt.begin() + 0x118, rebuilt.begin() + 0x124, b.begin() + 0x118));
+}
+
 TEST_F(ClbCodecTest, TextsAreCutToTheirFieldsAtCharacterBoundaries) {
     Value d = SampleRecord();
     d["d2_00a2"] = std::string(40, 'M');
@@ -342,8 +353,9 @@ TEST_F(ClbCodecTest, ReaderRefusesWhatIsNoRecord) {
         {"351 bytes", 351, false},
         {"current block cut short", 509, false},
         {"current block cut at 352", 352, false},
-        {"whole block", 510, true},
-        {"tables cut short", measured.size() - 1, true}, // the reader never reads the tables
+        {"measured, block only", 510, false},
+        {"tables cut short", measured.size() - 1, false},
+        {"whole record", measured.size(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,6 +364,20 @@ TEST_F(ClbCodecTest, ReaderRefusesWhatIsNoRecord) {
     }
     // 352 zero bytes are an old, printed record: decoded.
     EXPECT_TRUE(ClbCodec::clbBinToXml(Bytes(352, 0), std::nullopt).isDictionary());
+    // A printed record has no tables to check, a measured one must hold them all.
+    Bytes printed(measured.begin(), measured.begin() + 510);
+    Put16(printed, 0xd0, 1);
+    EXPECT_TRUE(ClbCodec::clbBinToXml(printed, std::nullopt).isDictionary());
+    Bytes inks = measured;
+    Put32(inks, 0x18, 17);
+    EXPECT_FALSE(ClbCodec::clbBinToXml(inks, std::nullopt).isDictionary());
+    // A damaged old file is not rewritten at its path either.
+    test::ScratchDir dir;
+    Bytes oldCut = test::OldRecord(true, 3, 40);
+    oldCut.pop_back();
+    test::WriteFileBytes(dir / "dat00000.clb", oldCut);
+    EXPECT_FALSE(ClbCodec::clbBinToXml(oldCut, dir / "dat00000.clb").isDictionary());
+    EXPECT_EQ(test::ReadFileBytes(dir / "dat00000.clb"), oldCut);
 }
 
 TEST_F(ClbCodecTest, RecordShorterThanItsHeaderSaysIsIncomplete) {

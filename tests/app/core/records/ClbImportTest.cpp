@@ -54,9 +54,6 @@ TEST_F(ClbImportTest, ChecksInOrderFirstFailureWins) {
         {"matching", none, none, nullptr},
         {"printed, not measured", [](Bytes& b) { test::Put16(b, 0xd0, 1); }, none, "ERR0019"},
         {"header version 300", [](Bytes& b) { test::Put32(b, 0x08, 300); }, none, "ERR0019"},
-        {"shorter than its header says", [](Bytes& b) { b.pop_back(); }, none, "ERR0019"},
-        {"table beyond the end", [](Bytes& b) { test::Put32(b, 0x20, 0x7fffffff); }, none,
-         "ERR0019"},
         {"unmeasured and another model", [](Bytes& b) { test::Put16(b, 0xd0, 0); },
          [](ClbImportTarget& t) { t.modelName = "SC-P9500"; }, "ERR0019"},
         {"another model and serial", none,
@@ -114,7 +111,7 @@ TEST_F(ClbImportTest, ChecksInOrderFirstFailureWins) {
     }
 }
 
-TEST_F(ClbImportTest, UnreadableOrTooShortFilesGiveNoDetails) {
+TEST_F(ClbImportTest, UnreadableShortOrDamagedFilesGiveNoDetails) {
     errDic = Value::dictionary();
     EXPECT_EQ(updateClbDicOfReadData(MatchingTarget(), dir / "missing.clb", errDic, nullptr),
               "ERR0031");
@@ -122,6 +119,15 @@ TEST_F(ClbImportTest, UnreadableOrTooShortFilesGiveNoDetails) {
     const Bytes b = test::MeasuredRecord(3, 2);
     EXPECT_EQ(Import(Bytes(b.begin(), b.begin() + 351), MatchingTarget()), "ERR0019");
     EXPECT_EQ(Import(Bytes(b.begin(), b.begin() + 400), MatchingTarget()), "ERR0019");
+    EXPECT_EQ(errDic.size(), 0u);
+    // Shorter than its header says, or a table beyond the end: damaged, whatever
+    // printer it names.
+    ClbImportTarget other = MatchingTarget();
+    other.modelName = "SC-P9500";
+    EXPECT_EQ(Import(Bytes(b.begin(), b.end() - 1), other), "ERR0019");
+    Bytes farTable = b;
+    test::Put32(farTable, 0x20, 0x7fffffff);
+    EXPECT_EQ(Import(farTable, other), "ERR0019");
     EXPECT_EQ(errDic.size(), 0u);
 }
 
