@@ -57,7 +57,6 @@ private:
     bool m_logging = false;
     int32_t m_patchCount = 0;
     int32_t m_inkCount = 0;
-    int32_t m_labDim = 3;
     std::vector<double> m_target;
     std::vector<double> m_sample;
     double m_thresholds[16] = {};

@@ -1,0 +1,70 @@
+// The pointer file "CalibInfo pref" that tells the printer driver which record
+// file holds the calibration to use for a printer and calibration index, and
+// whether it is applied.
+//
+// It lies in "<data root>/<driver model name>/<serial number>/<index %06d>/"
+// and holds, big-endian: the apply word (u32, 1 or 0), the length N of the
+// path text with its terminating zero (u32), and the record path in colon form
+// (UTF-8, N bytes, zero-terminated). The colon form starts at the data root's
+// own folder name, so it is the same whatever lies above the data root.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hl {
+
+class CalibInfoPref {
+public:
+    static constexpr char kFileName[] = "CalibInfo pref";
+
+    struct Pointer {
+        uint32_t apply = 0;
+        std::string path; // colon form
+    };
+
+    // The colon form of a record path: the components from the first one
+    // named like the data root's folder on, joined with ':'. Empty when the
+    // path has no such component.
+    static std::string colonPath(const std::filesystem::path& recordPath);
+
+    // The folder of the pointer file of a printer and calibration index. None
+    // when the driver model name or the serial number cannot serve as a folder
+    // name (empty, ".", "..", or holding '/').
+    static std::optional<std::filesystem::path>
+    prefFolder(std::string_view prefModelName, std::string_view serialNo, int32_t calibIndex);
+
+    // The file bytes, and their reading. decode refuses fewer than 8 bytes and a
+    // length that runs past the end; the path ends at its first zero byte.
+    static std::vector<uint8_t> encode(uint32_t apply, std::string_view colonPath);
+    static std::optional<Pointer> decode(std::span<const uint8_t> bytes);
+
+    // The work for one index: apply -1 removes the pointer file's folder (when
+    // the file exists); 1 or 0 writes the file, making missing folders. The
+    // model name plays no part. Failures leave things as they were; the result
+    // says whether the work was done (callers may ignore it).
+    static bool doCalibInfoPrefProcess(const std::filesystem::path& recordPath,
+                                       std::string_view modelName, std::string_view serialNo,
+                                       int32_t calibIndex, std::string_view prefModelName,
+                                       int32_t apply);
+
+    // The work for the index and, when the model's settings pair it with
+    // another index, for that one too, with the same contents.
+    static void calibInfoPrefProcess(const std::filesystem::path& recordPath,
+                                     std::string_view modelName, std::string_view serialNo,
+                                     int32_t calibIndex, std::string_view prefModelName,
+                                     int32_t apply, std::optional<int32_t> otherCalibIndex);
+
+    // The stored colon path and the apply word of the pointer file in the
+    // folder; none when it is missing, shorter than 8 bytes, or its length runs
+    // past its end.
+    static std::optional<std::string> getCalibInfoPrefFilePath(const std::filesystem::path& folder);
+    static std::optional<uint32_t> getCalibInfoPrefApply(const std::filesystem::path& folder);
+};
+
+} // namespace hl

@@ -1,0 +1,485 @@
+#include "records/ClbCodec.h"
+
+#include "calib/Gencal.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/DateTime.h"
+#include "foundation/SafeFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace hl {
+
+namespace clb {
+
+std::string HeaderKey(size_t offset) {
+    char key[16];
+    std::snprintf(key, sizeof key, "d1_%04zx", offset);
+    return key;
+}
+
+std::string BlockKey(size_t offset) {
+    char key[16];
+    std::snprintf(key, sizeof key, "d2_%04zx", offset);
+    return key;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace clb
+
+namespace {
+
+using Bytes = ClbCodec::Bytes;
+using namespace clb;
+
+constexpr size_t kDateGroups[] = {kPrintDate, kMeasureDate, kConfirmPrintDate, kConfirmMeasureDate};
+
+// --- Text fields --------------------------------------------------------------
+// Texts are UTF-8 on both sides. A text longer than its field is cut at a
+// character boundary, so no half character is ever stored. A field that is no
+// valid UTF-8 (written elsewhere in an 8-bit encoding) is read as Latin-1, so
+// the dictionary always holds valid text.
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xe0) == 0xc0) {
+            extra = 1;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            extra = 2;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<uint8_t>(s[i + k]);
+            if ((cc & 0xc0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (char ch : s) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        }
+    }
+    return out;
+}
+
+// The text of a field: its bytes up to the first zero byte (or the whole
+// field). The caller has checked that the field lies within the bytes.
+std::string GetText(std::span<const uint8_t> bytes, size_t offset, size_t width) {
+    const auto* begin = reinterpret_cast<const char*>(bytes.data() + offset);
+    std::string_view field(begin, width);
+    field = field.substr(0, field.find('\0'));
+    if (IsValidUtf8(field)) {
+        return std::string(field);
+    }
+    return Latin1ToUtf8(field);
+}
+
+// Writes the text into the field, at most its width, the rest zero.
+void PutText(Bytes& bytes, size_t offset, size_t width, std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    size_t n = std::min(width, text.size());
+    // Step back over continuation bytes so that a cut keeps whole characters.
+    if (n < text.size()) {
+        while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xc0) == 0x80) {
+            --n;
+        }
+    }
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), width, uint8_t{0});
+    std::copy_n(text.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// --- Dictionary access ----------------------------------------------------------
+
+int64_t Number(const Value& record, size_t offset) {
+    const Value* v = record.find(BlockKey(offset));
+    return v != nullptr ? v->toInt() : 0;
+}
+
+std::string_view Text(const Value& record, size_t offset) {
+    const Value* v = record.find(BlockKey(offset));
+    return v != nullptr ? v->toText() : std::string_view{};
+}
+
+void PutU16(Bytes& bytes, size_t offset, const Value& record) {
+    StoreLE16(bytes.data() + offset, static_cast<uint16_t>(Number(record, offset)));
+}
+
+void PutU32(Bytes& bytes, size_t offset, const Value& record) {
+    StoreLE32(bytes.data() + offset, static_cast<uint32_t>(Number(record, offset)));
+}
+
+// The six GMT words of the dictionary's local date at the group; six zeros when
+// its year, month or day is 0.
+void PutDate(Bytes& bytes, size_t group, const Value& record) {
+    DateNumbers local{};
+    for (size_t k = 0; k < 6; ++k) {
+        local[k] = static_cast<int32_t>(Number(record, group + 2 * k));
+    }
+    DateNumbers gmt{};
+    if (local[0] != 0 && local[1] != 0 && local[2] != 0) {
+        gmt = ConvertAndDividingDateLocalToGMT(local);
+    }
+    // A moment whose numbers do not fit the 16-bit words (fields out of range
+    // carry over, so a damaged file can hold month 65535) is stored as no
+    // date rather than as cut-off numbers naming another day.
+    if (std::any_of(gmt.begin(), gmt.end(), [](int32_t v) { return v < 0 || v > 0xffff; })) {
+        gmt = DateNumbers{};
+    }
+    for (size_t k = 0; k < 6; ++k) {
+        StoreLE16(bytes.data() + group + 2 * k, static_cast<uint16_t>(gmt[k]));
+    }
+}
+
+// Information block steps shared by the two full builders (version, texts,
+// status, apply flag, print and measurement dates, index, climate, comment).
+void PutCommonBlock(Bytes& bytes, const Value& record) {
+    StoreLE16(bytes.data() + kVersion, kBlockVersion);
+    PutText(bytes, kModelName, kModelNameWidth, Text(record, kModelName));
+    PutText(bytes, kSerialNo, kSerialNoWidth, Text(record, kSerialNo));
+    PutText(bytes, kInstrument, kInstrumentWidth, Text(record, kInstrument));
+    PutU16(bytes, kStatus, record);
+    PutU32(bytes, kApply, record);
+    PutDate(bytes, kPrintDate, record);
+    PutDate(bytes, kMeasureDate, record);
+    PutU32(bytes, kCalibIndex, record);
+    PutU16(bytes, kTemperature, record);
+    PutU16(bytes, kHumidity, record);
+    PutText(bytes, kComment, kCommentWidth, Text(record, kComment));
+}
+
+// The stored bytes ready for a patch: a record, in the current layout, with a
+// whole information block.
+std::optional<Bytes> Patchable(std::span<const uint8_t> stored) {
+    if (stored.size() <= kMinRejectedSize) {
+        return std::nullopt;
+    }
+    Bytes bytes = ClbCodec::isOlderVersion(stored, kBlockVersion);
+    if (bytes.size() < kRecordSize) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+template <typename Patch>
+std::optional<Bytes> PatchFile(const std::filesystem::path& path, Patch patch) {
+    auto stored = ReadWholeFile(path);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return patch(*stored);
+}
+
+} // namespace
+
+// --- Reader ----------------------------------------------------------------------
+
+Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
+                            const std::optional<std::filesystem::path>& path) {
+    if (input.size() <= kMinRejectedSize) {
+        return Value();
+    }
+    const Bytes bytes = isOlderVersion(input, kBlockVersion);
+    // A current block cut short is refused rather than read as zeros: the
+    // system never writes one, so it is damage.
+    if (bytes.size() < kRecordSize) {
+        return Value();
+    }
+    // A measured record shorter than its header says is damaged: the tables
+    // that the printer driver and the plug-ins would read are not all there.
+    if (!isComplete(bytes)) {
+        return Value();
+    }
+    if (path && !std::equal(bytes.begin(), bytes.end(), input.begin(), input.end())) {
+        (void)WriteFileAtomically(*path, bytes, kSharedFileMode);
+    }
+
+    const std::span<const uint8_t> b(bytes);
+    Value record = Value::dictionary();
+    for (size_t off = 0; off < kCalibHeaderSize; off += 4) {
+        record[HeaderKey(off)] = LoadLE32(b.data() + off);
+    }
+
+    struct Field {
+        size_t offset;
+        enum { U16, U32, Text } kind;
+        size_t width;
+    };
+    static constexpr Field kFields[] = {
+        {kVersion, Field::U16, 2},
+        {kModelName, Field::Text, kModelNameWidth},
+        {kSerialNo, Field::Text, kSerialNoWidth},
+        {kStatus, Field::U16, 2},
+        {kApply, Field::U32, 4},
+        {kInstrument, Field::Text, kInstrumentWidth},
+        {kCalibIndex, Field::U32, 4},
+        {kTemperature, Field::U16, 2},
+        {kHumidity, Field::U16, 2},
+        {kComment, Field::Text, kCommentWidth},
+        {kReserved, Field::U16, 2},
+        {kPatchCount, Field::U32, 4},
+        {kMeasFilter, Field::U16, 2},
+        {kConfirmStatus, Field::U16, 2},
+        {kConfirmPrecision, Field::U16, 2},
+        {kReservedText, Field::Text, kReservedTextWidth},
+    };
+    for (const Field& f : kFields) {
+        switch (f.kind) {
+        case Field::U16:
+            record[BlockKey(f.offset)] = LoadLE16(b.data() + f.offset);
+            break;
+        case Field::U32:
+            record[BlockKey(f.offset)] = LoadLE32(b.data() + f.offset);
+            break;
+        case Field::Text:
+            record[BlockKey(f.offset)] = GetText(b, f.offset, f.width);
+            break;
+        }
+    }
+
+    for (size_t group : kDateGroups) {
+        DateNumbers date{};
+        for (size_t k = 0; k < 6; ++k) {
+            date[k] = LoadLE16(b.data() + group + 2 * k);
+        }
+        if (date[0] != 0 && date[1] != 0 && date[2] != 0) {
+            date = ConvertAndDividingDateGMTToLocal(date);
+        }
+        for (size_t k = 0; k < 6; ++k) {
+            record[BlockKey(group + 2 * k)] = date[k];
+        }
+    }
+    return record;
+}
+
+// --- Upgrade ---------------------------------------------------------------------
+
+Bytes ClbCodec::isOlderVersion(std::span<const uint8_t> bytes, uint16_t targetVersion) {
+    Bytes in(bytes.begin(), bytes.end());
+    if (in.size() < kOldRecordSize) {
+        return in; // too short to hold even the old block: not ours to mend
+    }
+    const uint16_t version = LoadLE16(in.data() + kVersion);
+    if (version >= targetVersion || version >= kBlockVersion) {
+        return in;
+    }
+
+    Bytes out(kRecordSize, 0);
+    std::copy_n(in.begin(), kOldRecordSize, out.begin());
+    if (LoadLE16(in.data() + kStatus) > kStatusDry) {
+        out.insert(out.end(), in.begin() + kOldRecordSize, in.end());
+        StoreLE32(out.data() + 4 * CALIB_DATA::kFileSize, static_cast<uint32_t>(out.size()));
+        // The offset words lie in the header: never more than its 16 ink slots,
+        // whatever a damaged ink count says.
+        const uint32_t inks = std::min<uint32_t>(LoadLE32(in.data() + 4 * CALIB_DATA::kInkCount),
+                                                 CALIB_DATA::kMaxInks);
+        for (uint32_t i = 0; i < inks; ++i) {
+            uint8_t* word = out.data() + 4 * (CALIB_DATA::kFirstInk + 2 * i);
+            StoreLE32(word, LoadLE32(word) + kBlockGrowth);
+        }
+    }
+    if (GetText(out, kInstrument, kInstrumentWidth) == "i1") {
+        PutText(out, kInstrument, kInstrumentWidth, "Eye-One");
+    }
+    StoreLE16(out.data() + kVersion, kBlockVersion);
+    return out;
+}
+
+// --- Builders --------------------------------------------------------------------
+
+Bytes ClbCodec::xmlToClbBin(const Value& record) {
+    Bytes bytes(kRecordSize, 0);
+    PutCommonBlock(bytes, record);
+    PutDate(bytes, kConfirmPrintDate, record);
+    PutDate(bytes, kConfirmMeasureDate, record);
+    StoreLE16(bytes.data() + kReserved, 0);
+    StoreLE32(bytes.data() + kPatchCount, 0);
+    PutU16(bytes, kMeasFilter, record);
+    PutU16(bytes, kConfirmStatus, record);
+    PutU16(bytes, kConfirmPrecision, record);
+    PutText(bytes, kReservedText, kReservedTextWidth, Text(record, kReservedText));
+    return bytes;
+}
+
+std::optional<Bytes> ClbCodec::generateDataOfMeasurement(const Value& record,
+                                                         const ClbMeasurement& m) {
+    if (m.numOfSets < 0) {
+        return std::nullopt;
+    }
+    const auto patches = static_cast<size_t>(m.numOfSets);
+    const auto inks = static_cast<size_t>(CGencal::InkNumFromInkType(m.inkType));
+    if (m.sampleLab.size() < 3 * patches || m.tables.size() < 256 * inks) {
+        return std::nullopt;
+    }
+    const size_t total = kRecordSize + kLabBytesPerPatch * patches + kTableBytes * inks;
+    // The header must describe the file it heads: a record shorter or longer
+    // than its header says would mislead every reader of the tables.
+    if (m.header.words[CALIB_DATA::kFileSize] != total) {
+        return std::nullopt;
+    }
+
+    Bytes bytes(total, 0);
+    const auto header = SerializeCalibHeader(m.header);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    PutCommonBlock(bytes, record);
+    StoreLE16(bytes.data() + kReserved, 0);
+    StoreLE32(bytes.data() + kPatchCount, static_cast<uint32_t>(m.numOfSets));
+    StoreLE16(bytes.data() + kMeasFilter, m.measFilter);
+
+    uint8_t* p = bytes.data() + kRecordSize;
+    for (size_t k = 0; k < 3 * patches; ++k, p += 8) {
+        StoreLEF64(p, m.sampleLab[k]);
+    }
+    for (size_t k = 0; k < 256 * inks; ++k, p += 2) {
+        StoreLE16(p, m.tables[k]);
+    }
+    return bytes;
+}
+
+std::optional<Bytes> ClbCodec::patchApply(std::span<const uint8_t> stored, const Value& record) {
+    auto bytes = Patchable(stored);
+    if (bytes) {
+        // The whole 32-bit word, so the flag reads 1 or 0 whatever the upper
+        // half held before.
+        PutU32(*bytes, kApply, record);
+    }
+    return bytes;
+}
+
+std::optional<Bytes> ClbCodec::patchComment(std::span<const uint8_t> stored, const Value& record) {
+    auto bytes = Patchable(stored);
+    if (bytes) {
+        PutText(*bytes, kComment, kCommentWidth, Text(record, kComment));
+    }
+    return bytes;
+}
+
+std::optional<Bytes> ClbCodec::patchPrintConfirm(std::span<const uint8_t> stored,
+                                                 const Value& record) {
+    auto bytes = Patchable(stored);
+    if (bytes) {
+        PutDate(*bytes, kConfirmPrintDate, record);
+        PutU16(*bytes, kConfirmStatus, record);
+    }
+    return bytes;
+}
+
+std::optional<Bytes> ClbCodec::patchMeasurementConfirm(std::span<const uint8_t> stored,
+                                                       const Value& record) {
+    auto bytes = Patchable(stored);
+    if (bytes) {
+        PutU16(*bytes, kConfirmStatus, record);
+        PutU16(*bytes, kConfirmPrecision, record);
+        PutDate(*bytes, kConfirmMeasureDate, record);
+    }
+    return bytes;
+}
+
+std::optional<Bytes> ClbCodec::generateDataOfApply(const Value& record,
+                                                   const std::filesystem::path& filePath) {
+    return PatchFile(filePath, [&](const Bytes& b) { return patchApply(b, record); });
+}
+
+std::optional<Bytes> ClbCodec::generateDataOfComment(const Value& record,
+                                                     const std::filesystem::path& filePath) {
+    return PatchFile(filePath, [&](const Bytes& b) { return patchComment(b, record); });
+}
+
+std::optional<Bytes> ClbCodec::generateDataOfPrintConfirm(const Value& record,
+                                                          const std::filesystem::path& filePath) {
+    return PatchFile(filePath, [&](const Bytes& b) { return patchPrintConfirm(b, record); });
+}
+
+std::optional<Bytes>
+ClbCodec::generateDataOfMeasurementConfirm(const Value& record,
+                                           const std::filesystem::path& filePath) {
+    return PatchFile(filePath, [&](const Bytes& b) { return patchMeasurementConfirm(b, record); });
+}
+
+// --- Completeness ----------------------------------------------------------------
+
+bool ClbCodec::isComplete(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kRecordSize) {
+        return false;
+    }
+    if (LoadLE16(bytes.data() + kStatus) < kStatusMeasured) {
+        return true;
+    }
+    const uint64_t size = bytes.size();
+    if (LoadLE32(bytes.data() + 4 * CALIB_DATA::kFileSize) > size) {
+        return false;
+    }
+    const uint32_t inks = LoadLE32(bytes.data() + 4 * CALIB_DATA::kInkCount);
+    if (inks > static_cast<uint32_t>(CALIB_DATA::kMaxInks)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < inks; ++i) {
+        const uint64_t offset = LoadLE32(bytes.data() + 4 * (CALIB_DATA::kFirstInk + 2 * i));
+        if (offset < kRecordSize || offset + kTableBytes > size) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace hl
