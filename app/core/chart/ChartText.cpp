@@ -278,6 +278,11 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
     CalcSizePixel(text.m_stSize, a.m_fXResolution, a.m_fYResolution);
     if (const uint16_t code = CalcStrRect(text); code != kChartOK)
         return code;
+    // A text box larger than the canvas (which an extending record has already grown to its
+    // footprint) can only come from a damaged block; rendering it would only waste memory.
+    const int64_t canvasSide = std::max(a.m_ulWidth, a.m_ulLength);
+    if (Trunc(text.m_stSize.m_dWidth) > canvasSide || Trunc(text.m_stSize.m_dHeight) > canvasSide)
+        return kChartInvalid;
     std::vector<uint8_t> bitmap;
     uint32_t bitmapWidth = 0;
     uint32_t bitmapHeight = 0;
@@ -313,7 +318,7 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
     if (y < 0) {
         bitmapRow = static_cast<std::size_t>(-int64_t{Trunc(y)});
         first = 0;
-        last = Trunc(y + text.m_stSize.m_dHeight) - 1;
+        last = int64_t{Trunc(y + text.m_stSize.m_dHeight)} - 1;
     }
     for (int64_t r = first; r <= last && r < a.m_ulLength && bitmapRow < bitmapHeight;
          ++r, ++bitmapRow) {
@@ -331,9 +336,12 @@ void CMakeTiffFile::DrawString1Line(uint8_t* row, const STextInfo& text, const u
     int64_t start = Trunc(x);
     int64_t count = Trunc(text.m_stSize.m_dWidth);
     if (x < 0) {
+        // The part left of the canvas is not drawn.
+        count = Trunc(x + text.m_stSize.m_dWidth);
+        if (count <= 0)
+            return;
         bitmapRow += -int64_t{Trunc(x)};
         start = 0;
-        count = Trunc(x + text.m_stSize.m_dWidth);
     }
     const std::size_t pixelBytes = PixelBytes();
     const auto channels = static_cast<uint8_t>(text.m_usColorNum);

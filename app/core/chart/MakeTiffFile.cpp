@@ -486,8 +486,17 @@ uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
         point.m_dX = canvasWidth - size.m_dWidth;
     if (point.m_dY == -1)
         point.m_dY = canvasLength - size.m_dHeight;
-    const int64_t right = static_cast<int64_t>(point.m_dX + size.m_dWidth);
-    const int64_t bottom = static_cast<int64_t>(point.m_dY + size.m_dHeight);
+    // Values from a plug-in's block may be anything: a footprint that is not a number, or one
+    // no canvas can hold, is refused before it is converted.
+    const double rightEdge = point.m_dX + size.m_dWidth;
+    const double bottomEdge = point.m_dY + size.m_dHeight;
+    if (!std::isfinite(rightEdge) || !std::isfinite(bottomEdge))
+        return kChartInvalid;
+    constexpr double kMaxSide = std::numeric_limits<uint32_t>::max();
+    if (rightEdge > kMaxSide || bottomEdge > kMaxSide)
+        return kChartNoMemory;
+    const int64_t right = static_cast<int64_t>(rightEdge);
+    const int64_t bottom = static_cast<int64_t>(bottomEdge);
     if (right <= m_stDstAttr.m_ulWidth && bottom <= m_stDstAttr.m_ulLength)
         return kChartOK;
 

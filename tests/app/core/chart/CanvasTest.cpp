@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace hl {
 namespace {
@@ -187,6 +188,28 @@ TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
     ASSERT_EQ(canvas.ExtentImage({kUnitPixel, -1, -1}, {kUnitPixel, 500, 500}), kChartOK);
     EXPECT_EQ(a.m_ulWidth, 110U);
     EXPECT_EQ(a.m_ulLength, 100U);
+}
+
+TEST_F(CanvasTest, EnlargementRefusesFootprintsNoCanvasCanHold) {
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        SMTFPoint at;
+        SMTFSize size;
+        uint16_t code;
+    } cases[] = {
+        {{kUnitPixel, nan, 0}, {kUnitPixel, 10, 10}, kChartInvalid},
+        {{kUnitPixel, 0, 0}, {kUnitPixel, inf, 10}, kChartInvalid},
+        {{kUnitPixel, 0, 0}, {kUnitPixel, 10, nan}, kChartInvalid},
+        {{kUnitPixel, 1.7e308, 0}, {kUnitPixel, 1.7e308, 10}, kChartInvalid}, // sum overflows
+        {{kUnitPixel, 0, 0}, {kUnitPixel, 5e9, 10}, kChartNoMemory},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(canvas.ExtentImage(c.at, c.size), c.code) << c.at.m_dX << " " << c.size.m_dWidth;
+        EXPECT_EQ(canvas.CanvasAttribute().m_ulWidth, 100U);
+        EXPECT_EQ(canvas.CanvasAttribute().m_ulLength, 100U);
+    }
 }
 
 TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {

@@ -183,6 +183,17 @@ TEST_F(TextCanvasTest, RefusesOrSkipsUnusableText) {
     EXPECT_EQ(composer.MHLDrawString(blanks2, 1), kChartInvalid);
 }
 
+TEST_F(TextCanvasTest, BoxLargerThanTheCanvasIsRefused) {
+    // The canvas is 300 x 100: a box wider or taller than its longer side cannot be real.
+    STextInfo wide = Text("A", {kUnitPixel, 0, 0}, {kUnitPixel, 301, 20});
+    STextInfo tall = Text("A", {kUnitPixel, 0, 0}, {kUnitPixel, 100, 2147483647.0});
+    STextInfo fits = Text("A", {kUnitPixel, 0, 0}, {kUnitPixel, 300, 100});
+    wide.m_usFontSize = tall.m_usFontSize = fits.m_usFontSize = 6;
+    EXPECT_EQ(canvas.DrawString(wide), kChartInvalid);
+    EXPECT_EQ(canvas.DrawString(tall), kChartInvalid);
+    EXPECT_EQ(canvas.DrawString(fits), kChartOK);
+}
+
 TEST_F(TextCanvasTest, BoxAboveTheCanvasDrawsOnlyItsRowsInside) {
     CMakeTiffFile whole;
     ASSERT_EQ(whole.TiffOpen((dir / "t.tif").c_str()), kChartOK);

@@ -1,0 +1,79 @@
+// A chart description block comes from a separately built instrument plug-in.
+// Whatever it holds, composing the chart must neither crash nor read or write
+// outside the block, the template or the canvas.
+#include "ChartRecords.h"
+#include "chart/MHLMakeTiff.h"
+
+#include <QGuiApplication>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+std::string g_template;
+std::string g_output;
+
+void WriteTemplate(const std::string& path) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) {
+        std::abort();
+    }
+    constexpr uint32_t kSide = 32;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0F);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0F);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(kSide * 4, 0);
+    for (uint32_t y = 0; y < kSide; ++y) {
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(*argc, *argv);
+    char folder[] = "/tmp/hl-fuzz-chart-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::abort();
+    }
+    g_template = std::string(folder) + "/template.tif";
+    g_output = std::string(folder) + "/out.tif";
+    WriteTemplate(g_template);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    // The first byte chooses the magnification. The canvas is not grown to fit records here:
+    // growing is bounded only by what a canvas can address (4 GiB), far beyond a fuzzer's
+    // memory; its limits are covered by the unit tests.
+    hl::SDataHeader header{};
+    std::strncpy(header.m_szInTiffPath, g_template.c_str(), sizeof header.m_szInTiffPath - 1);
+    std::strncpy(header.m_szOutTiffPath, g_output.c_str(), sizeof header.m_szOutTiffPath - 1);
+    header.m_usMagnifyX = static_cast<uint16_t>(1 + (data[0] & 3));
+    header.m_usMagnifyY = static_cast<uint16_t>(1 + ((data[0] >> 2) & 3));
+    header.m_usExtend = 0;
+    // The block lives in a buffer of exactly its size, so any read past it is caught.
+    std::vector<uint8_t> block(data + 2, data + size);
+    header.m_ulDataSize = static_cast<uint32_t>(block.size());
+    header.m_pucData = block.empty() ? nullptr : block.data();
+    hl::CMHLMakeTiff composer;
+    (void)composer.MakeTiff(header);
+    return 0;
+}
