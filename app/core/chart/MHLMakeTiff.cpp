@@ -1,0 +1,178 @@
+// The chart composer.
+
+#include "chart/MHLMakeTiff.h"
+
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+
+namespace hl {
+
+namespace {
+
+// Length of a NUL-terminated path inside its fixed field; -1 when it has no terminator.
+int64_t FieldLength(const char* field, std::size_t capacity) {
+    const void* end = std::memchr(field, '\0', capacity);
+    return end == nullptr ? -1 : static_cast<const char*>(end) - field;
+}
+
+} // namespace
+
+uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
+    const int64_t inLength = FieldLength(header.m_szInTiffPath, sizeof header.m_szInTiffPath);
+    const int64_t outLength = FieldLength(header.m_szOutTiffPath, sizeof header.m_szOutTiffPath);
+    if (inLength < 0 || outLength < 0)
+        return kChartInvalid;
+    if (inLength == 0 || outLength == 0)
+        return kChartNoPath;
+    const uint16_t magnifyX = header.m_usMagnifyX;
+    const uint16_t magnifyY = header.m_usMagnifyY;
+    const uint32_t size = header.m_ulDataSize;
+    const uint8_t* data = header.m_pucData;
+    if (magnifyX == 0 || magnifyY == 0)
+        return kChartInvalid;
+    if ((data == nullptr) != (size == 0))
+        return kChartInvalid;
+
+    // Check the whole block before anything is drawn.
+    if (const uint16_t code = DrawRecords(data, size, 0xFFFF); code != kChartOK)
+        return code;
+
+    if (const uint16_t code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK)
+        return code;
+    m_canvas.SetCompression(0);
+    // A failed magnification leaves the canvas as it was; the drawing goes on.
+    m_canvas.ExpandImage(magnifyX, magnifyY);
+    if (const uint16_t code = DrawRecords(data, size, header.m_usExtend); code != kChartOK)
+        return code;
+    return m_canvas.TiffWrite(header.m_szOutTiffPath);
+}
+
+// Walks the record chain. With extend 0xFFFF it only checks the block: every record and the
+// variable part it announces must lie inside the block, and each next record must start after
+// the end of the current one.
+uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, uint16_t extend) {
+    if (data == nullptr)
+        return kChartOK;
+    const bool checkOnly = extend == 0xFFFF;
+    const std::span<const uint8_t> block(data, size);
+    std::size_t offset = 0;
+    for (;;) {
+        const std::optional<SRecordHead> head = ParseRecordHead(block, offset);
+        if (!head)
+            return kChartInvalid;
+        std::size_t recordSize = 0;
+        uint16_t code = kChartOK;
+        switch (head->m_usType) {
+        case kRecordRect: {
+            SRectInfo rect;
+            if (!ParseRectInfo(block, offset, rect, &recordSize))
+                return kChartInvalid;
+            if (!checkOnly)
+                code = MHLDrawRectangle(rect, extend);
+            break;
+        }
+        case kRecordText: {
+            STextInfo text;
+            if (!ParseTextInfo(block, offset, text, &recordSize))
+                return kChartInvalid;
+            if (!checkOnly) {
+                code = MHLDrawString(text, extend);
+                if (code == 1 || code == kChartEmptyText)
+                    code = kChartOK;
+            }
+            break;
+        }
+        case kRecordRepTable: {
+            SRepInfoTable table;
+            if (!ParseRepTable(block, offset, table, &recordSize))
+                return kChartInvalid;
+            if (!checkOnly)
+                code = MHLReplaceColor(table, extend);
+            break;
+        }
+        case kRecordImage: {
+            SImageInfo image;
+            if (!ParseImageInfo(block, offset, image, &recordSize))
+                return kChartInvalid;
+            if (!checkOnly) {
+                code = MHLAddImage(image, extend);
+                if (code == kChartNoImagePath)
+                    code = kChartOK;
+            }
+            break;
+        }
+        default:
+            return kChartOK; // another kind of record ends the drawing
+        }
+        if (code != kChartOK)
+            return code;
+        const uint32_t next = head->m_ulNext;
+        if (next == 0)
+            return kChartOK;
+        if (next < offset + recordSize || next >= size)
+            return kChartInvalid;
+        offset = next;
+    }
+}
+
+uint16_t CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
+    if (rect.m_usLineLength == 0)
+        return kChartInvalid;
+    if (extend == 1) {
+        const uint32_t across = rect.m_usLineLength;
+        const uint32_t other = rect.m_ulPatchCount / across;
+        const uint32_t columns = rect.m_usStartDirection == 1 ? across : other;
+        const uint32_t rows = rect.m_usStartDirection == 1 ? other : across;
+        const SMTFSize extent{rect.m_usPatchUnit, columns * rect.m_dPatchWidth,
+                              rows * rect.m_dPatchHeight};
+        if (const uint16_t code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kChartOK)
+            return code;
+    }
+    return m_canvas.DrawRectangle(rect);
+}
+
+uint16_t CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
+    if (extend == 1) {
+        if (const uint16_t code = m_canvas.CalcStrRect(text); code != kChartOK)
+            return code;
+        if (const uint16_t code = m_canvas.ExtentImage(text.m_stPoint, text.m_stSize);
+            code != kChartOK)
+            return code;
+    }
+    return m_canvas.DrawString(text);
+}
+
+uint16_t CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
+    if (extend == 1) {
+        if (table.m_usIndex >= table.m_usCount || table.m_usIndex >= table.entries.size())
+            return kChartInvalid;
+        const SRepInfo& entry = table.entries[table.m_usIndex];
+        if (const uint16_t code = m_canvas.ExtentImage(entry.m_stPoint, entry.m_stSize);
+            code != kChartOK)
+            return code;
+    }
+    return m_canvas.ReplaceColor(table);
+}
+
+uint16_t CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
+    if (extend == 1) {
+        if (image.m_ulPathSize == 0)
+            return kChartOK;
+        std::string path;
+        try {
+            path.assign(image.path.c_str());
+        } catch (const std::bad_alloc&) {
+            return kChartNoMemory;
+        }
+        SMTFSize extent;
+        if (const uint16_t code = m_canvas.GetImageSize(path.c_str(), extent); code != kChartOK)
+            return code;
+        if (const uint16_t code = m_canvas.ExtentImage(image.m_stPoint, extent); code != kChartOK)
+            return code;
+    }
+    return m_canvas.AddImage(image);
+}
+
+} // namespace hl

@@ -1,0 +1,42 @@
+#pragma once
+
+// The chart composer: turns a chart drawing header into a chart image. It opens the template on
+// a canvas, magnifies it, walks the record block drawing each record in turn and writes the
+// output file.
+//
+// The record block comes from a separately built plug-in: every offset and size in it is checked
+// against the block before anything is read, and a block that claims more than it holds is
+// refused with 27 (nothing is read past it).
+
+#include "ChartRecords.h"
+#include "chart/MakeTiffFile.h"
+
+#include <cstdint>
+
+namespace hl {
+
+class CMHLMakeTiff {
+public:
+    CMHLMakeTiff() = default;
+    virtual ~CMHLMakeTiff() = default;
+    CMHLMakeTiff(const CMHLMakeTiff&) = delete;
+    CMHLMakeTiff& operator=(const CMHLMakeTiff&) = delete;
+
+    // Composes and writes the chart; 0 on success, else a ChartCode (no file is written then).
+    uint16_t MakeTiff(const SDataHeader& header);
+
+    // With extend 1 the canvas is first enlarged to the record's footprint.
+    uint16_t MHLDrawRectangle(SRectInfo& rect, uint16_t extend);
+    uint16_t MHLDrawString(STextInfo& text, uint16_t extend);
+    uint16_t MHLReplaceColor(SRepInfoTable& table, uint16_t extend);
+    uint16_t MHLAddImage(SImageInfo& image, uint16_t extend);
+
+    CMakeTiffFile& Canvas() { return m_canvas; }
+
+private:
+    uint16_t DrawRecords(const uint8_t* data, uint32_t size, uint16_t extend);
+
+    CMakeTiffFile m_canvas;
+};
+
+} // namespace hl
