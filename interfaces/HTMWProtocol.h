@@ -62,16 +62,16 @@ struct HTMW_INFO2 {
 
 // The print-job record (taken by MakePrnFileEx).
 struct HTMW_INFO_EX {
-    char tiff_path[1024];     // chart image
-    char prn_path[1024];      // printer job to write
-    uint32_t h_res;           // dots per inch
-    uint32_t v_res;           // dots per inch
-    uint32_t media;           // media id
-    uint32_t ink_mode;        // 0 photo black, 1 matte black
-    uint32_t expand;          // the smaller resolution / 180
-    uint32_t h_conversion;    // 1 when h_res differs from v_res
-    uint32_t auto_cut;        // 0 or 1
-    uint32_t p_path;          // paper path id
+    char tiff_path[1024];  // chart image
+    char prn_path[1024];   // printer job to write
+    uint32_t h_res;        // dots per inch
+    uint32_t v_res;        // dots per inch
+    uint32_t media;        // media id
+    uint32_t ink_mode;     // 0 photo black, 1 matte black
+    uint32_t expand;       // the smaller resolution / 180
+    uint32_t h_conversion; // 1 when h_res differs from v_res
+    uint32_t auto_cut;     // 0 or 1
+    uint32_t p_path;       // paper path id
     uint32_t top_margin;
     uint32_t left_margin;
     uint32_t bi_d;            // bidirectional printing; the application sends 0

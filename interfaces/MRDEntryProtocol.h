@@ -41,9 +41,9 @@ struct MRDRect {
 
 // The application's measurement arrays, allocated by the host before DoGetData.
 struct MRDMeasTable {
-    int32_t* m_pnGrad;      // patches x inks grade values
-    double* m_pdTargetLab;  // 3 per patch: L*, a*, b*
-    double* m_pdSampleLab;  // 3 per patch
+    int32_t* m_pnGrad;     // patches x inks grade values
+    double* m_pdTargetLab; // 3 per patch: L*, a*, b*
+    double* m_pdSampleLab; // 3 per patch
 };
 
 // One entry of the supported-calibration-index table.
@@ -64,34 +64,34 @@ struct SUPPORT_CALIB_TABLE {
 static_assert(offsetof(SUPPORT_CALIB_TABLE, m_pEntries) == 2);
 
 struct mrdplg_info {
-    int32_t m_lPlugID;                       // magic "kVqR", written by the plug-in
-    uint16_t m_usVersion;                    // 560, written by the host
-    char m_szMenuItem[64];                   // device name, written by the plug-in
-    char m_szChart[256];                     // chart image path (DoPrepare)
-    uint16_t m_bControl;                     // 1: the plug-in drives an instrument
-    MRDPosition m_stLogoPosition;            // millimetres (DoPrepare)
-    MRDRect m_stTextRect;                    // millimetres (DoPrepare)
-    void* m_hWindow;                         // unused, zero
-    void* m_pCallBack;                       // unused, zero
-    char m_szModelName[64];                  // printer model, written by the host
-    char m_szCalibIndex[7];                  // base calibration index "%06d"
-    int32_t m_lInkType;                      // (DoPrepare)
-    int32_t m_lNumOfSets;                    // patch count (DoPrepare)
-    MRDMeasTable m_stMeasTable;              // host's arrays for DoGetData
-    int32_t m_lErrDetail;                    // detail bits with -15 and -17
-    int32_t m_lPrintSize;                    // 0 A4, 1 Letter, 2 A3, 3 A3 plus
-    SDataHeader* m_pTiffDataHeader;          // set while a chart is composed, else null
-    int32_t m_lInkSet;                       // -1 when the host gave none
-    char m_szSelCalibIndex[8];               // chosen calibration index "%06d"
-    char m_szSerialNo[12];                   // printer serial number
-    int32_t m_lChartUseType;                 // 0 calibration chart, else confirmation chart
-    uint16_t m_usMeasFilter;                 // 1 no filter, 2 UV-cut filter (DoGetData)
-    uint16_t m_usBackColor;                  // backing flag (DoPrepare)
+    int32_t m_lPlugID;                         // magic "kVqR", written by the plug-in
+    uint16_t m_usVersion;                      // 560, written by the host
+    char m_szMenuItem[64];                     // device name, written by the plug-in
+    char m_szChart[256];                       // chart image path (DoPrepare)
+    uint16_t m_bControl;                       // 1: the plug-in drives an instrument
+    MRDPosition m_stLogoPosition;              // millimetres (DoPrepare)
+    MRDRect m_stTextRect;                      // millimetres (DoPrepare)
+    void* m_hWindow;                           // unused, zero
+    void* m_pCallBack;                         // unused, zero
+    char m_szModelName[64];                    // printer model, written by the host
+    char m_szCalibIndex[7];                    // base calibration index "%06d"
+    int32_t m_lInkType;                        // (DoPrepare)
+    int32_t m_lNumOfSets;                      // patch count (DoPrepare)
+    MRDMeasTable m_stMeasTable;                // host's arrays for DoGetData
+    int32_t m_lErrDetail;                      // detail bits with -15 and -17
+    int32_t m_lPrintSize;                      // 0 A4, 1 Letter, 2 A3, 3 A3 plus
+    SDataHeader* m_pTiffDataHeader;            // set while a chart is composed, else null
+    int32_t m_lInkSet;                         // -1 when the host gave none
+    char m_szSelCalibIndex[8];                 // chosen calibration index "%06d"
+    char m_szSerialNo[12];                     // printer serial number
+    int32_t m_lChartUseType;                   // 0 calibration chart, else confirmation chart
+    uint16_t m_usMeasFilter;                   // 1 no filter, 2 UV-cut filter (DoGetData)
+    uint16_t m_usBackColor;                    // backing flag (DoPrepare)
     SUPPORT_CALIB_TABLE* m_pSupportCalibTable; // during the support query only
-    uint32_t m_ulTopMargin;                  // (DoPrepare)
-    uint32_t m_ulLeftMargin;                 // (DoPrepare)
-    uint32_t m_ulDeviceGeneration;           // 2: second-generation instrument
-    uint8_t m_szReserved[124];               // zero
+    uint32_t m_ulTopMargin;                    // (DoPrepare)
+    uint32_t m_ulLeftMargin;                   // (DoPrepare)
+    uint32_t m_ulDeviceGeneration;             // 2: second-generation instrument
+    uint8_t m_szReserved[124];                 // zero
 };
 
 static_assert(offsetof(mrdplg_info, m_lPlugID) == 0);

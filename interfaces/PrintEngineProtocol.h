@@ -34,8 +34,7 @@ public:
     // "prefname", "portname", "address", "inkset", "media", "papersource", optionally
     // "feedsource"). queueName and paperPathDictionary may be null.
     virtual void getPrinterList(Array& printers, const Array& supportedModels,
-                                const std::string* queueName,
-                                const Value* paperPathDictionary) = 0;
+                                const std::string* queueName, const Value* paperPathDictionary) = 0;
     // 3: model name of a queue, or none.
     virtual std::optional<std::string> getPrinterModelName(const std::string& queueName) = 0;
     // 4
@@ -100,9 +99,8 @@ public:
     virtual int32_t getAutoCut(const Data& address, const std::string& port, uint16_t rcode,
                                uint16_t& autoCut, uint16_t checkStatus) = 0;
     // 27
-    virtual int32_t getPrinterSetting(const Data& address, const std::string& port,
-                                      uint16_t rcode, uint16_t& paperPath, uint16_t& inkSet,
-                                      uint16_t& mediaID) = 0;
+    virtual int32_t getPrinterSetting(const Data& address, const std::string& port, uint16_t rcode,
+                                      uint16_t& paperPath, uint16_t& inkSet, uint16_t& mediaID) = 0;
     // 28: copies the colour-identification data into the buffer of ucSize bytes.
     virtual int32_t getColorID(const Data& address, const std::string& port, uint16_t rcode,
                                uint8_t* pbyColorID, uint8_t ucSize, uint16_t bAddDataHeader) = 0;
@@ -112,8 +110,7 @@ public:
     virtual int32_t printDataPrepare() = 0;
     // 31
     virtual int32_t getPrinterBodyInformation2(const Data& address, const std::string& port,
-                                               uint16_t rcode, uint8_t* bodyInfo,
-                                               uint8_t size) = 0;
+                                               uint16_t rcode, uint8_t* bodyInfo, uint8_t size) = 0;
     // 32
     virtual int32_t isPaperWidthDetection(const Data& address, const std::string& port,
                                           uint16_t rcode, uint16_t& pwDetection) = 0;

@@ -109,10 +109,10 @@ uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
     int64_t gaps = 0;
     const int64_t frame = rect.m_ulFrameSize;
     for (uint32_t r = 0; r < shape.rows; ++r) {
-        const int64_t end = startY +
-                            PatchEdge(rect.m_dPatchHeight, rect.m_usPatchUnit, yRes,
-                                      rect.m_usFirstRow + r + 1) -
-                            y0;
+        const int64_t end =
+            startY +
+            PatchEdge(rect.m_dPatchHeight, rect.m_usPatchUnit, yRes, rect.m_usFirstRow + r + 1) -
+            y0;
         const int64_t height = end - gapless;
         const int32_t* patchRow = rect.colors.data() + std::size_t{r} * shape.columns * channels;
         for (int64_t k = 0; k < height; ++k) {
@@ -121,7 +121,8 @@ uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
                 return kChartOK;
             const bool paintAll = rect.m_usFillType == 1 || k < frame || k >= height - frame;
             if (canvasRow >= 0) {
-                uint8_t* target = m_pucImage.data() + static_cast<std::size_t>(canvasRow) * scanline;
+                uint8_t* target =
+                    m_pucImage.data() + static_cast<std::size_t>(canvasRow) * scanline;
                 std::memcpy(row.data(), target, scanline);
                 DrawRect1Line(row.data(), rect, paintAll, patchRow,
                               static_cast<int32_t>(shape.columns));
@@ -181,9 +182,9 @@ uint16_t CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     SRepInfo entry = table.entries[table.m_usIndex];
     if (entry.m_usResolutionX == 0 || entry.m_usResolutionY == 0 ||
         entry.m_stPoint.m_usUnit > kUnitInch || entry.m_stSize.m_usUnit > kUnitInch ||
-        entry.m_stPoint.m_dX < 0 || entry.m_stPoint.m_dY < 0 || Trunc(entry.m_stSize.m_dWidth) < -1 ||
-        Trunc(entry.m_stSize.m_dHeight) < -1 || entry.m_stSize.m_dWidth == 0 ||
-        entry.m_stSize.m_dHeight == 0 || entry.m_usColorNum == 0 ||
+        entry.m_stPoint.m_dX < 0 || entry.m_stPoint.m_dY < 0 ||
+        Trunc(entry.m_stSize.m_dWidth) < -1 || Trunc(entry.m_stSize.m_dHeight) < -1 ||
+        entry.m_stSize.m_dWidth == 0 || entry.m_stSize.m_dHeight == 0 || entry.m_usColorNum == 0 ||
         entry.m_usColorNum > kMaxRecordColors || entry.m_usColorNum != a.m_usSamplesPerPixel)
         return kChartInvalid;
     CalcPointPixel(entry.m_stPoint, a.m_fXResolution, a.m_fYResolution);
@@ -251,10 +252,10 @@ uint16_t CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
     if (code != kChartOK)
         return code;
     size.m_usUnit = kUnitPixel;
-    size.m_dWidth = image.m_ulWidth * static_cast<double>(m_stDstAttr.m_fXResolution) /
-                    image.m_fXResolution;
-    size.m_dHeight = image.m_ulLength * static_cast<double>(m_stDstAttr.m_fYResolution) /
-                     image.m_fYResolution;
+    size.m_dWidth =
+        image.m_ulWidth * static_cast<double>(m_stDstAttr.m_fXResolution) / image.m_fXResolution;
+    size.m_dHeight =
+        image.m_ulLength * static_cast<double>(m_stDstAttr.m_fYResolution) / image.m_fYResolution;
     return kChartOK;
 }
 
@@ -362,7 +363,8 @@ void CMakeTiffFile::AddImage1Line(uint8_t* row, int32_t x, const uint8_t* imageR
     const STiffAttribute& a = m_stDstAttr;
     int64_t first = x;
     int64_t count = image.m_ulWidth;
-    const std::size_t imagePixel = std::size_t{image.m_usSamplesPerPixel} * image.m_usBytesPerSample;
+    const std::size_t imagePixel =
+        std::size_t{image.m_usSamplesPerPixel} * image.m_usBytesPerSample;
     if (first < 0) {
         const int64_t skip = std::min<int64_t>(-first, count);
         imageRow += static_cast<std::size_t>(skip) * imagePixel;

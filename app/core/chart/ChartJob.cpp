@@ -237,7 +237,8 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
                 text.m_ulStringSize =
                     GetSizeByPackingSize(static_cast<uint32_t>(comment.size()), 2);
                 const std::vector<uint8_t> textHead = EncodeTextHead(text);
-                pieces[1].m_pvHead = MallocPadded(textHead.data(), textHead.size(), textHead.size());
+                pieces[1].m_pvHead =
+                    MallocPadded(textHead.data(), textHead.size(), textHead.size());
                 pieces[1].m_ulHeadSize = static_cast<uint32_t>(textHead.size());
                 if (text.m_ulStringSize > 0) {
                     pieces[1].m_pvBody =

@@ -24,20 +24,20 @@ namespace hl {
 // Application result codes of the chart and print-job road.
 enum ChartJobCode : int {
     kJobOK = 0,
-    kJobNoPlugIn = 700,        // print-data plug-in missing or not conforming
+    kJobNoPlugIn = 700, // print-data plug-in missing or not conforming
     kJobNoMemory = 702,
-    kJobFailure = 718,         // general failure
+    kJobFailure = 718, // general failure
     kJobDiskFull = 730,
-    kJobPlugInFile = 731,      // plug-in result -4 or -5
-    kJobPlugInWrite = 732,     // plug-in result -3 or -6
-    kJobPlugInOther = 733,     // plug-in result -8
+    kJobPlugInFile = 731,  // plug-in result -4 or -5
+    kJobPlugInWrite = 732, // plug-in result -3 or -6
+    kJobPlugInOther = 733, // plug-in result -8
     kJobCancelledAtPrinter = 738,
-    kJobCancelled = 799,       // cancelled by the operator; nothing is shown
+    kJobCancelled = 799, // cancelled by the operator; nothing is shown
 };
 
 // The comment line is drawn with the fourth channel full (black ink on a separated chart).
 inline constexpr int32_t CHART_COMMENT_COLOR[kMaxRecordColors] = {0, 0, 0, 255, 0, 0, 0, 0,
-                                                                   0, 0, 0, 0,   0, 0, 0, 0};
+                                                                  0, 0, 0, 0,   0, 0, 0, 0};
 inline constexpr uint16_t kChartCommentFontSize = 9;
 inline constexpr const char* kChartImageName = "TempChart.tif";
 
@@ -76,8 +76,7 @@ struct ChartAdditions {
 
 // Builds the block of the application's records into `extra` (zeroed first): the logo and, with a
 // comment mode of 0 or above, the comment line. 718 for missing inputs, 702 without memory.
-int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
-                          SDataHeader& extra);
+int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions, SDataHeader& extra);
 
 // Appends extra's block to main's and relinks the records; main is set to magnification 1 and
 // enlargement on. The extra block stays the caller's. 718 for a missing or malformed block (main

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QString>
 #include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -63,8 +62,7 @@ std::optional<QImage> RenderText(int32_t w, int32_t h, const std::string& text, 
 
 } // namespace
 
-std::optional<GreyBitmap> MakeBWBitmapData(const QImage* capture, uint32_t width,
-                                           uint32_t height) {
+std::optional<GreyBitmap> MakeBWBitmapData(const QImage* capture, uint32_t width, uint32_t height) {
     if (capture == nullptr || capture->isNull() || width == 0 || height == 0)
         return std::nullopt;
     GreyBitmap bitmap;
@@ -225,14 +223,16 @@ uint16_t CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
     const bool flushRight = (text.m_usRotation == 0 && text.m_usArrangeX == 1) ||
                             (text.m_usRotation == 2 && text.m_usArrangeX == 0);
     return CompleteTextBox(text, m_stSrcAttr.m_ulWidth, m_stSrcAttr.m_ulLength, flushRight,
-                           text.m_usRotation == 2, Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
+                           text.m_usRotation == 2,
+                           Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
 }
 
 uint16_t CMakeTiffFile::CalcRectVertical(STextInfo& text) {
     const bool flushRight = (text.m_usRotation == 1 && text.m_usArrangeX == 1) ||
                             (text.m_usRotation == 3 && text.m_usArrangeX == 0);
     return CompleteTextBox(text, m_stSrcAttr.m_ulLength, m_stSrcAttr.m_ulWidth, flushRight,
-                           text.m_usRotation == 3, Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
+                           text.m_usRotation == 3,
+                           Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
 }
 
 uint16_t CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
@@ -244,9 +244,10 @@ uint16_t CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitm
     const bool flushRight = ((rotation == 0 || rotation == 1) && text.m_usArrangeX == 1) ||
                             ((rotation == 2 || rotation == 3) && text.m_usArrangeX == 0);
     const uint16_t angle = rotation >= 1 && rotation <= 3 ? rotation : 0;
-    std::optional<GreyBitmap> grey =
-        MakeBitmapImage(0, 0, Trunc(text.m_stSize.m_dWidth), Trunc(text.m_stSize.m_dHeight), line,
-                        text.m_szFontName, Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)), flushRight, angle);
+    std::optional<GreyBitmap> grey = MakeBitmapImage(
+        0, 0, Trunc(text.m_stSize.m_dWidth), Trunc(text.m_stSize.m_dHeight), line,
+        text.m_szFontName, Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)),
+        flushRight, angle);
     if (!grey)
         return kChartTextBitmap;
     bitmap = std::move(grey->bytes);
@@ -324,8 +325,7 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
     return kChartOK;
 }
 
-void CMakeTiffFile::DrawString1Line(uint8_t* row, const STextInfo& text,
-                                    const uint8_t* bitmapRow) {
+void CMakeTiffFile::DrawString1Line(uint8_t* row, const STextInfo& text, const uint8_t* bitmapRow) {
     const STiffAttribute& a = m_stDstAttr;
     const double x = text.m_stPoint.m_dX;
     int64_t start = Trunc(x);

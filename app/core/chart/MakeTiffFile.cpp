@@ -76,7 +76,8 @@ void MakeColor16(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraS
         if (values == nullptr) {
             v = extra ? extraFill : white;
         } else if (level == 0) {
-            v = extra ? static_cast<uint16_t>(kFull16 - values[i]) : static_cast<uint16_t>(values[i]);
+            v = extra ? static_cast<uint16_t>(kFull16 - values[i])
+                      : static_cast<uint16_t>(values[i]);
         } else {
             // Partial coverage on the 16-bit scale: full value times the uncovered share.
             v = extra ? extraFill
@@ -88,8 +89,8 @@ void MakeColor16(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraS
 
 // Path of a fresh file next to the target; created 0600 exclusively.
 int MakeSiblingTemp(const std::filesystem::path& target, std::string& tempPath) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"))
-                              .string();
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -296,8 +297,8 @@ uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
     attr.m_ulStripOffset = offsets[0];
 
     const tmsize_t scanline = TIFFScanlineSize(tif);
-    const uint64_t rowBytes = uint64_t{attr.m_ulWidth} * attr.m_usSamplesPerPixel *
-                              attr.m_usBytesPerSample;
+    const uint64_t rowBytes =
+        uint64_t{attr.m_ulWidth} * attr.m_usSamplesPerPixel * attr.m_usBytesPerSample;
     if (scanline <= 0 || static_cast<uint64_t>(scanline) != rowBytes ||
         scanline > std::numeric_limits<int32_t>::max())
         return kChartRowIO;
@@ -370,8 +371,8 @@ uint16_t CMakeTiffFile::TiffOpen(const char* path) {
     if (code == kChartOK) {
         m_stDstAttr = m_stSrcAttr;
         m_stDstAttr.m_pTiff = nullptr;
-        const uint64_t size = uint64_t{m_stSrcAttr.m_ulLength} *
-                              static_cast<uint64_t>(m_stSrcAttr.m_lScanlineSize);
+        const uint64_t size =
+            uint64_t{m_stSrcAttr.m_ulLength} * static_cast<uint64_t>(m_stSrcAttr.m_lScanlineSize);
         if (size > std::numeric_limits<uint32_t>::max()) {
             code = kChartNoMemory;
         } else {
@@ -490,9 +491,10 @@ uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     if (right <= m_stDstAttr.m_ulWidth && bottom <= m_stDstAttr.m_ulLength)
         return kChartOK;
 
-    const uint64_t newWidth = std::max<uint64_t>(m_stDstAttr.m_ulWidth, static_cast<uint64_t>(right));
-    const uint64_t newLength =
-        std::max<uint64_t>(m_stDstAttr.m_ulLength, static_cast<uint64_t>(std::max<int64_t>(bottom, 0)));
+    const uint64_t newWidth =
+        std::max<uint64_t>(m_stDstAttr.m_ulWidth, static_cast<uint64_t>(right));
+    const uint64_t newLength = std::max<uint64_t>(
+        m_stDstAttr.m_ulLength, static_cast<uint64_t>(std::max<int64_t>(bottom, 0)));
     if (const uint16_t code = PrepareMakeTiff(m_stDstAttr); code != kChartOK)
         return code;
     const uint64_t pixelBytes = PixelBytes();
@@ -584,9 +586,9 @@ uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
 
 uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     const STiffAttribute& a = m_stDstAttr;
-    const uint64_t needed = uint64_t{a.m_ulWidth} * a.m_ulLength * a.m_usSamplesPerPixel *
-                                a.m_usBytesPerSample +
-                            kWriteReserve;
+    const uint64_t needed =
+        uint64_t{a.m_ulWidth} * a.m_ulLength * a.m_usSamplesPerPixel * a.m_usBytesPerSample +
+        kWriteReserve;
     const std::filesystem::path folder = FolderOf(path);
     if (m_freeSpace) {
         const std::optional<uint64_t> free = m_freeSpace(folder);

@@ -1,1 +1,262 @@
+// The chart canvas: units, pixel writers, opening templates, magnification, enlargement, writing.
+
+#include "ChartTestSupport.h"
+#include "chart/MakeTiffFile.h"
+#include "support/TestSupport.h"
+
+#include <cstring>
 #include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using test::TiffForm;
+
+TEST(CalcPixel, ConvertsMillimetresInchesAndPixels) {
+    struct Case {
+        double value;
+        uint16_t unit;
+        double resolution;
+        int32_t expected;
+    } cases[] = {
+        {25.4, kUnitMillimetre, 720, 720},
+        {1.6, kUnitPixel, 720, 1},
+        {-1, kUnitMillimetre, 720, -27},
+        {1, kUnitInch, 360, 360},
+        {0.5, kUnitInch, 301, 151},
+        {3.9, 7, 720, 3},
+        {1e300, kUnitMillimetre, 720, INT32_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CalcPixel(c.value, c.unit, c.resolution), c.expected)
+            << c.value << " unit " << c.unit;
+}
+
+// 5 mm patches at 360 pixels per inch: boundaries from the absolute position, no drift.
+TEST(CalcPixel, FiveMillimetreBoundariesAt360) {
+    const int32_t expected[] = {71, 142, 213, 283, 354};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CalcPixel(5.0 * (i + 1), kUnitMillimetre, 360), expected[i]);
+}
+
+TEST(CalcPixel, PointAndSizeKeepTheMinusOneMarkers) {
+    for (uint16_t unit : {kUnitPixel, kUnitMillimetre, kUnitInch}) {
+        SMTFPoint point{unit, -1, 10};
+        CalcPointPixel(point, 720, 360);
+        EXPECT_EQ(point.m_dX, -1);
+        EXPECT_EQ(point.m_usUnit, kUnitPixel);
+        SMTFSize size{unit, 2, -1};
+        CalcSizePixel(size, 720, 360);
+        EXPECT_EQ(size.m_dHeight, -1);
+    }
+    SMTFPoint mm{kUnitMillimetre, 25.4, 25.4};
+    CalcPointPixel(mm, 720, 360);
+    EXPECT_EQ(mm.m_dX, 720);
+    EXPECT_EQ(mm.m_dY, 360);
+}
+
+TEST(FontPixelSize, NinePointsAt720) {
+    EXPECT_EQ(CMakeTiffFile::FontPixelSize(9, 720), 90);
+}
+
+TEST(ColourWriters, StoreValuesComplementExtrasAndKeepBackground) {
+    // Separated, 6 channels of which the last 2 are extra samples.
+    const int32_t values[6] = {10, 255, 0, 300, 20, 0};
+    uint8_t pixel[6] = {1, 1, 1, 1, 1, 1};
+    MakeCMYK8(pixel, 0, 6, 2, values, 1);
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 6),
+              (std::vector<uint8_t>{10, 255, 0, 44, 235, 255}));
+    EXPECT_EQ(CompColor8(pixel, 6, 2, values), 1);
+    pixel[4] = 20;
+    EXPECT_EQ(CompColor8(pixel, 6, 2, values), 0);
+
+    uint8_t untouched[3] = {7, 7, 7};
+    MakeRGB8(untouched, 255, 3, 0, values, 1); // background of a text bitmap
+    EXPECT_EQ(untouched[0], 7);
+
+    uint8_t white[4] = {9, 9, 9, 9};
+    MakeCMYK8(white, 255, 4, 1, nullptr, 0);
+    EXPECT_EQ(std::vector<uint8_t>(white, white + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+    MakeRGB8(white, 255, 4, 1, nullptr, 0);
+    EXPECT_EQ(std::vector<uint8_t>(white, white + 4), (std::vector<uint8_t>{255, 255, 255, 0}));
+
+    const int32_t ink[1] = {255};
+    uint8_t partial[1] = {0};
+    MakeCMYK8(partial, 51, 1, 0, ink, 1);
+    EXPECT_EQ(partial[0], 204);
+
+    uint8_t wide[4] = {};
+    const int32_t v16[2] = {65280, 1000};
+    MakeCMYK16(wide, 0, 2, 1, v16, 1);
+    uint16_t stored[2];
+    std::memcpy(stored, wide, 4);
+    EXPECT_EQ(stored[0], 65280);
+    EXPECT_EQ(stored[1], 64280);
+    EXPECT_EQ(CompColor16(wide, 2, 1, v16), 1);
+}
+
+class CanvasTest : public ::testing::Test {
+protected:
+    std::filesystem::path Template(const TiffForm& form, const char* name = "template.tif") {
+        const std::filesystem::path path = dir / name;
+        test::WriteTiff(path, form);
+        return path;
+    }
+    test::ScratchDir dir{"hl-canvas"};
+    CMakeTiffFile canvas;
+};
+
+TEST_F(CanvasTest, OpenChecksTheTemplateForm) {
+    struct Case {
+        const char* what;
+        TiffForm form;
+        uint16_t expected;
+    };
+    TiffForm sixteen;
+    sixteen.bits = 16;
+    sixteen.samples = 3;
+    sixteen.photometric = PHOTOMETRIC_RGB;
+    TiffForm four;
+    four.bits = 4;
+    four.samples = 1;
+    four.photometric = PHOTOMETRIC_MINISBLACK;
+    TiffForm planar;
+    planar.planar = PLANARCONFIG_SEPARATE;
+    TiffForm lzw;
+    lzw.compression = COMPRESSION_LZW;
+    TiffForm grey;
+    grey.samples = 1;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    const Case cases[] = {
+        {"16-bit RGB", sixteen, kChartOK},      {"4 bits", four, kChartBitsPerSample},
+        {"planar", planar, kChartPlanarConfig}, {"LZW", lzw, kChartOK},
+        {"grey", grey, kChartPhotometric},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = Template(c.form);
+        EXPECT_EQ(canvas.TiffOpen(path.c_str()), c.expected) << c.what;
+    }
+    EXPECT_EQ(canvas.TiffOpen((dir / "missing.tif").c_str()), kChartOpenFailed);
+}
+
+TEST_F(CanvasTest, SetCompressionRefusesUnknownKinds) {
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+    EXPECT_EQ(canvas.SetCompression(1), kChartOK);
+    EXPECT_EQ(canvas.SetCompression(3), kChartCompression);
+    EXPECT_EQ(canvas.CanvasAttribute().m_usCompression, COMPRESSION_LZW);
+}
+
+TEST_F(CanvasTest, MagnificationMultipliesSizeAndResolution) {
+    TiffForm form;
+    form.width = 3;
+    form.length = 2;
+    form.background = {1, 2, 3, 4};
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
+    EXPECT_EQ(canvas.ExpandImage(0, 2), kChartInvalid);
+    EXPECT_EQ(canvas.ExpandImage(1, 1), kChartOK);
+    EXPECT_FALSE(canvas.Expanded());
+    ASSERT_EQ(canvas.ExpandImage(2, 3), kChartOK);
+    const STiffAttribute& a = canvas.CanvasAttribute();
+    EXPECT_EQ(a.m_ulWidth, 6U);
+    EXPECT_EQ(a.m_ulLength, 6U);
+    EXPECT_EQ(a.m_fXResolution, 720);
+    EXPECT_EQ(a.m_fYResolution, 1080);
+    EXPECT_EQ(canvas.SourceAttribute().m_ulWidth, 6U);
+    EXPECT_EQ(canvas.Pixels().size(), 6U * 6U * 4U);
+    EXPECT_EQ(canvas.Pixels()[4 * 35 + 3], 4);
+}
+
+TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
+    TiffForm form;
+    form.background = {10, 20, 30, 40};
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
+    ASSERT_EQ(canvas.ExtentImage({kUnitPixel, 90, 0}, {kUnitPixel, 20, 10}), kChartOK);
+    const STiffAttribute& a = canvas.CanvasAttribute();
+    ASSERT_EQ(a.m_ulWidth, 110U);
+    EXPECT_EQ(a.m_ulLength, 100U);
+    EXPECT_EQ(canvas.SourceAttribute().m_ulWidth, 100U);
+    const auto px = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = canvas.Pixels().data() + (y * 110 + x) * 4;
+        return std::vector<uint8_t>(p, p + 4);
+    };
+    EXPECT_EQ(px(99, 50), (std::vector<uint8_t>{10, 20, 30, 40}));
+    EXPECT_EQ(px(100, 50), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(px(109, 99), (std::vector<uint8_t>{0, 0, 0, 0}));
+
+    // Aligned to the far edge (-1), a direction never grows.
+    ASSERT_EQ(canvas.ExtentImage({kUnitPixel, -1, -1}, {kUnitPixel, 500, 500}), kChartOK);
+    EXPECT_EQ(a.m_ulWidth, 110U);
+    EXPECT_EQ(a.m_ulLength, 100U);
+}
+
+TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
+    TiffForm form;
+    form.width = 8;
+    form.length = 4;
+    form.background = {1, 2, 3, 4};
+    const std::filesystem::path in = Template(form);
+    ASSERT_EQ(canvas.TiffOpen(in.c_str()), kChartOK);
+    ASSERT_TRUE(canvas.SourceAttribute().m_bPixelRunInPlace);
+    SRepInfoTable table;
+    table.m_usCount = 1;
+    SRepInfo entry;
+    entry.m_usResolutionX = entry.m_usResolutionY = 360;
+    entry.m_stSize = {kUnitPixel, -1, -1};
+    entry.m_usColorNum = 4;
+    const int32_t from[4] = {1, 2, 3, 4};
+    const int32_t to[4] = {9, 9, 9, 9};
+    std::memcpy(entry.m_lFromColor, from, sizeof from);
+    std::memcpy(entry.m_lToColor, to, sizeof to);
+    table.entries = {entry};
+    ASSERT_EQ(canvas.ReplaceColor(table), kChartOK);
+    const std::filesystem::path out = dir / "out.tif";
+    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kChartOK);
+
+    const std::vector<uint8_t> before = test::ReadFileBytes(in);
+    const std::vector<uint8_t> after = test::ReadFileBytes(out);
+    ASSERT_EQ(before.size(), after.size());
+    const std::size_t run = canvas.SourceAttribute().m_ulStripOffset;
+    const std::size_t pixels = 8 * 4 * 4;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (i >= run && i < run + pixels)
+            EXPECT_EQ(after[i], 9) << i;
+        else
+            ASSERT_EQ(after[i], before[i]) << i;
+    }
+}
+
+TEST_F(CanvasTest, LibtiffWriteChecksTheOutputVolumeBeforeCreatingTheFile) {
+    TiffForm form;
+    form.compression = COMPRESSION_LZW; // always written through libtiff
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
+    std::filesystem::path asked;
+    uint64_t offered = 100 * 100 * 4 + 1048576 - 1;
+    canvas.SetFreeSpaceQuery([&](const std::filesystem::path& folder) -> std::optional<uint64_t> {
+        asked = folder;
+        return offered;
+    });
+    const std::filesystem::path out = dir / "charts" / "out.tif";
+    std::filesystem::create_directory(dir / "charts");
+    EXPECT_EQ(canvas.TiffWrite(out.c_str()), kChartDiskFull);
+    EXPECT_EQ(asked, dir / "charts");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "charts"));
+
+    offered += 1;
+    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kChartOK);
+    const std::optional<test::TiffImage> image = test::ReadTiff(out);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 100U);
+    EXPECT_EQ(image->samples, 4);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "charts"),
+                            std::filesystem::directory_iterator()),
+              1); // no temporary file left behind
+}
+
+TEST(VolumeFreeSpace, AsksTheNamedFolder) {
+    test::ScratchDir dir;
+    EXPECT_TRUE(VolumeFreeSpace(dir.path()).has_value());
+    EXPECT_FALSE(VolumeFreeSpace(dir / "missing").has_value());
+}
+
+} // namespace
+} // namespace hl

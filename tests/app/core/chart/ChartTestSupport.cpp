@@ -6,40 +6,40 @@
 
 namespace hl::test {
 
-void WriteTiff(const std::filesystem::path& path, const TiffSpec& spec) {
+void WriteTiff(const std::filesystem::path& path, const TiffForm& form) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (tif == nullptr)
         throw std::runtime_error("cannot create " + path.string());
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.length);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.planar);
-    if (spec.extraSamples > 0) {
-        std::vector<uint16_t> kinds(spec.extraSamples, EXTRASAMPLE_UNSPECIFIED);
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, spec.extraSamples, kinds.data());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, form.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, form.length);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, form.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, form.samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, form.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, form.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, form.planar);
+    if (form.extraSamples > 0) {
+        std::vector<uint16_t> kinds(form.extraSamples, EXTRASAMPLE_UNSPECIFIED);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, form.extraSamples, kinds.data());
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip == 0 ? spec.length : spec.rowsPerStrip);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, spec.xResolution);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, spec.yResolution);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+                 form.rowsPerStrip == 0 ? form.length : form.rowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, form.xResolution);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, form.yResolution);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 
-    const std::size_t bytes = spec.bits / 8;
-    const bool planes = spec.planar == PLANARCONFIG_SEPARATE;
-    const std::size_t perRow = planes ? spec.width * bytes : spec.width * spec.samples * bytes;
-    std::vector<uint8_t> row(perRow);
-    const uint16_t passes = planes ? spec.samples : 1;
+    const std::size_t bytes = form.bits / 8;
+    const bool planes = form.planar == PLANARCONFIG_SEPARATE;
+    std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)), 0);
+    const uint16_t passes = planes ? form.samples : 1;
     for (uint16_t plane = 0; plane < passes; ++plane) {
-        for (uint32_t y = 0; y < spec.length; ++y) {
-            for (uint32_t x = 0; x < spec.width; ++x) {
+        for (uint32_t y = 0; y < form.length; ++y) {
+            for (uint32_t x = 0; bytes > 0 && x < form.width; ++x) {
                 const uint16_t first = planes ? plane : 0;
-                const uint16_t count = planes ? 1 : spec.samples;
+                const uint16_t count = planes ? 1 : form.samples;
                 for (uint16_t c = 0; c < count; ++c) {
                     const uint16_t sample = first + c;
                     const uint16_t v =
-                        sample < spec.background.size() ? spec.background[sample] : 0;
+                        sample < form.background.size() ? form.background[sample] : 0;
                     uint8_t* p = row.data() + (std::size_t(x) * count + c) * bytes;
                     if (bytes == 1)
                         *p = static_cast<uint8_t>(v);

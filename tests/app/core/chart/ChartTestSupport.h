@@ -5,17 +5,16 @@
 
 #include "ChartRecords.h"
 
-#include <tiffio.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tiffio.h>
 #include <vector>
 
 namespace hl::test {
 
-struct TiffSpec {
+struct TiffForm {
     uint32_t width = 100;
     uint32_t length = 100;
     uint16_t bits = 8;
@@ -26,12 +25,12 @@ struct TiffSpec {
     uint16_t planar = PLANARCONFIG_CONTIG;
     float xResolution = 360.0F;
     float yResolution = 360.0F;
-    uint32_t rowsPerStrip = 0;       // 0: the whole image in one strip
+    uint32_t rowsPerStrip = 0;        // 0: the whole image in one strip
     std::vector<uint16_t> background; // one value per sample; empty: all 0
 };
 
-// Writes the TIFF; pixel (x, y) gets spec.background unless `pixel` overrides it.
-void WriteTiff(const std::filesystem::path& path, const TiffSpec& spec);
+// Writes the TIFF; pixel (x, y) gets form.background unless `pixel` overrides it.
+void WriteTiff(const std::filesystem::path& path, const TiffForm& form);
 
 struct TiffImage {
     uint32_t width = 0;
