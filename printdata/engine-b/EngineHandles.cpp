@@ -3,6 +3,7 @@
 #include "engine-b/ColorConversion.h"
 #include "engine-b/Decompress.h"
 #include "engine-b/MemoryManager.h"
+#include "engine-b/MonoErrorDiffusion.h"
 
 namespace hl::genB {
 
@@ -92,7 +93,8 @@ constexpr CmEngineOps kCmStandard = {
 };
 
 const CmEngineOps* gCmOps[2] = {&kCmStandard, &kCmUnavailable};
-const HtEngineOps* gHtOps[3] = {&kHtUnavailable, &kHtUnavailable, &kHtUnavailable};
+const HtEngineOps* const kHtBuiltIn[3] = {&kOriginalHtEngineOps, &kHtUnavailable, &kHtUnavailable};
+const HtEngineOps* gHtOps[3] = {kHtBuiltIn[0], kHtBuiltIn[1], kHtBuiltIn[2]};
 
 const CmEngineOps& cmOps(int32_t kind) {
     return *gCmOps[kind == kCmKindMonoPhoto ? kCmKindMonoPhoto : kCmKindStandard];
@@ -166,7 +168,7 @@ void CmSetEngineOps(int32_t cm_kind, const CmEngineOps* ops) {
 
 void HtSetEngineOps(int32_t ht_kind, const HtEngineOps* ops) {
     if (ht_kind >= HT_KIND_ORIGINAL && ht_kind <= HT_KIND_OMVO) {
-        gHtOps[ht_kind] = ops != nullptr ? ops : &kHtUnavailable;
+        gHtOps[ht_kind] = ops != nullptr ? ops : kHtBuiltIn[ht_kind];
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace hl::genB {
@@ -287,10 +288,12 @@ TEST_F(EngineHandlesTest, HalftoneFailuresAndUnknownKinds) {
     EXPECT_EQ(handle, sentinel);
     EXPECT_EQ(MemCkAllocCount(), 0); // nothing allocated
 
-    // No halftone engine is part of this build yet: every kind answers 512.
-    for (const int32_t type : {0, 1}) {
+    // Kind 0 is the monochrome engine, which refuses halftone method 0 (513); the colour
+    // engine is not part of this build yet (512).
+    for (const auto& [type, expected] :
+         {std::pair{0, kStatusBadHtInfo}, std::pair{1, kStatusBadArgument}}) {
         ht_.word[kHtOutputType] = type;
-        EXPECT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), kStatusBadArgument);
+        EXPECT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), expected);
         EXPECT_EQ(handle, sentinel);
     }
     expectAllReleased();
