@@ -1,0 +1,329 @@
+#include "hosts/PrintJob.h"
+
+#include "calib/Gencal.h"
+#include "foundation/SafeFiles.h"
+#include "hosts/PlugInsFolder.h"
+#include "hosts/PrinterModel.h"
+#include "plugins/PlugInLoader.h"
+#include "settings/IniFileModel.h"
+#include "settings/Localize.h"
+#include "settings/Settings.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#ifndef HL_APP_VERSION
+#define HL_APP_VERSION "0.0.0"
+#endif
+
+namespace hl {
+
+namespace {
+
+constexpr uint32_t kResolutionPerExpand = 180;
+constexpr uint32_t kRollPaperPath = 3;
+
+// The integer of a number, or of the leading digits of a text ("12" gives 12).
+int64_t IntOf(const Value* v, int64_t fallback = 0) {
+    if (!v) {
+        return fallback;
+    }
+    if (v->isNumber()) {
+        return v->toInt();
+    }
+    const std::string_view text = v->toText();
+    int64_t out = fallback;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() ? out : fallback;
+}
+
+std::string TextOf(const Value& dic, std::string_view key) {
+    const Value* v = dic.find(key);
+    return v ? std::string(v->toText()) : std::string();
+}
+
+// Copies a path into a fixed field; false (field untouched) when it does not fit: a cut
+// path would name another file.
+template <std::size_t N>
+bool CopyPath(char (&field)[N], std::string_view text) {
+    if (text.size() > N - 1) {
+        return false;
+    }
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+// Texts are cut to fit (at most N - 1 bytes and the terminator).
+template <std::size_t N>
+void CopyText(char (&field)[N], std::string_view text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+std::optional<int32_t> JobCalibIndex(const Value& job, std::string_view model) {
+    const Value* ink = job.find("ink_info");
+    return GetCalibIndex(model, TextOf(job, "media_name"), TextOf(job, "quality"),
+                         static_cast<int32_t>(ink ? ink->toInt() : 0));
+}
+
+// The "paperpath_id" of the model's paper source whose "openapi_id" is the job's
+// "papersource_id" (the last that matches), 0 when none does.
+uint32_t PaperPath(const Value& job, std::string_view model) {
+    const Value* wanted = job.find("papersource_id");
+    ValuePtr def = GetPrinterDriverIniDic(model);
+    const Value* sources = def ? def->find("papersource") : nullptr;
+    if (!wanted || !sources) {
+        return 0;
+    }
+    uint32_t path = 0;
+    for (std::size_t i = 0;; ++i) {
+        const Value* source = sources->find(std::to_string(i));
+        if (!source) {
+            break;
+        }
+        if (const Value* id = source->find("openapi_id"); id && *id == *wanted) {
+            path = static_cast<uint32_t>(IntOf(source->find("paperpath_id")));
+        }
+    }
+    return path;
+}
+
+std::string Localized(std::string_view key) {
+    ValuePtr table = GetLocalizeIniDic();
+    return GetLocalizeStringFromDic(key, table.get());
+}
+
+} // namespace
+
+std::filesystem::path PrintJobFilePath(std::error_code& ec) {
+    const std::filesystem::path folder = PrivateTempFolder(ec);
+    return ec ? std::filesystem::path() : folder / "Chart.prn";
+}
+
+int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
+    const auto index = JobCalibIndex(job, model);
+    if (!index) {
+        return kJobFailure;
+    }
+    const Value desc = GetCalibIndexDicFromPrinterNameAndCalibIndex(model, *index);
+    if (desc.isNull()) {
+        return kJobFailure;
+    }
+    std::memset(&info, 0, sizeof info);
+
+    std::error_code ec;
+    const std::filesystem::path tiff = ChartImagePath(ec);
+    if (ec) {
+        return kJobFailure;
+    }
+    const std::filesystem::path prn = PrintJobFilePath(ec);
+    if (ec || !CopyPath(info.tiff_path, tiff.string()) || !CopyPath(info.prn_path, prn.string())) {
+        return kJobFailure;
+    }
+    info.h_res = static_cast<uint32_t>(IntOf(desc.find("res_h")));
+    info.v_res = static_cast<uint32_t>(IntOf(desc.find("res_v")));
+    info.p_path = PaperPath(job, model);
+    info.media = static_cast<uint32_t>(
+        IntOf(desc.find(info.p_path == kRollPaperPath ? "roll_id" : "main_id")));
+    info.driver_mode_id = static_cast<uint32_t>(IntOf(desc.find("openApi_id")));
+    info.ink_mode = IntOf(desc.find("ink_info")) == 1 ? 1 : 0;
+    info.expand = std::min(info.h_res, info.v_res) / kResolutionPerExpand;
+    info.h_conversion = info.h_res != info.v_res ? 1 : 0;
+    info.auto_cut = IntOf(job.find("autocut_index")) == 0 ? 1 : 0;
+    info.top_margin = GetTopMargin();
+    info.left_margin = GetLeftMargin();
+    info.bi_d = 0;
+    CopyText(info.app_name, kApplicationName);
+    info.version = kHTMWInfoVersion;
+
+    uint32_t flags = 0;
+    if (GetFunctionNozzleCheck(model) == 1) {
+        flags |= kHTMWNozzleCheck;
+    }
+    if (IntOf(job.find("status")) == 1) {
+        flags |= kHTMWCalibRecordPath;
+        if (!CopyPath(info.data_path, TextOf(job, "clb_path"))) {
+            return kJobFailure;
+        }
+    } else if (GetOperationMode() == 5) {
+        // The printer's colour-identification bytes, saved by the print step.
+        const std::string name = std::string(model) + ".dat";
+        const std::filesystem::path folder = PrivateTempFolder(ec);
+        if (ec || !IsSafePathComponent(model) ||
+            !CopyPath(info.data_path, (folder / name).string())) {
+            return kJobFailure;
+        }
+        flags |= kHTMWColorIDPath;
+    }
+    if (IntOf(desc.find("super")) == 1) {
+        flags |= kHTMWSuperMode;
+    }
+    info.extension_param = flags;
+    return kJobOK;
+}
+
+int MakePrnFileForModel(const Value& job, std::string_view model) {
+    HTMW_INFO_EX info;
+    if (const int code = FillHTMWInfo(job, model, info); code != kJobOK) {
+        return code;
+    }
+    const auto name = GetHtmwName(model);
+    if (!name) {
+        return kJobNoPlugIn;
+    }
+    const std::filesystem::path bundle = FindBundle(BuiltInPlugInsFolder() / "HTMW", *name);
+    if (bundle.empty()) {
+        return kJobNoPlugIn;
+    }
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle);
+    if (loaded.status != PlugInLoadStatus::Loaded) {
+        return kJobNoPlugIn;
+    }
+    std::unique_ptr<HTMWProtocol> plugIn(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    if (!plugIn) {
+        return kJobNoPlugIn;
+    }
+    // The engine must never send the job of an earlier chart.
+    std::error_code ec;
+    std::filesystem::remove(info.prn_path, ec);
+    const int code = GetHTMWErrorCode(plugIn->MakePrnFileEx(&info));
+    if (code != kJobOK) {
+        std::filesystem::remove(info.prn_path, ec); // no partial job file stays behind
+    }
+    return code;
+}
+
+int MakePrnFile(const Value& job) {
+    const auto model = GetModelName(TextOf(job, "printer_name"));
+    if (!model) {
+        return kJobFailure;
+    }
+    return MakePrnFileForModel(job, *model);
+}
+
+namespace {
+
+struct ChartSubject {
+    std::string model;
+    std::string device;
+    int32_t calibIndex = 0;
+};
+
+std::optional<ChartSubject> Subject(const Value& job, int32_t calibIndex) {
+    ChartSubject s;
+    const auto model = GetModelName(TextOf(job, "printer_name"));
+    if (!model) {
+        return std::nullopt;
+    }
+    s.model = *model;
+    s.device = TextOf(job, "mes_machine");
+    if (job.find("media_name")) {
+        const auto index = JobCalibIndex(job, s.model);
+        if (!index) {
+            return std::nullopt;
+        }
+        s.calibIndex = *index;
+    } else {
+        s.calibIndex = calibIndex;
+    }
+    return s;
+}
+
+int ChartBase(const CallbackTargetPtr& controller, const Value& job, const ChartSubject& s,
+              SDataHeader& header) {
+    // The entries end at the first one the job lacks.
+    Value prepare = Value::dictionary();
+    prepare["modelname"] = s.model;
+    prepare["calibindex"] = s.calibIndex;
+    const std::pair<const char*, const char*> optional[] = {
+        {"serial_no", "serial_no"}, {"inkset", "ink_info"}, {"chart_use_type", "status"}};
+    for (const auto& [key, jobKey] : optional) {
+        const Value* v = job.find(jobKey);
+        if (!v) {
+            break;
+        }
+        prepare[key] = *v;
+    }
+
+    int code = kJobOK;
+    bool copied = false;
+    if (DoParameterProc(controller, s.device, s.model) != 0) {
+        code = kJobFailure;
+    } else if (const int set = SetTiffDataHeader(&header); set != 0) {
+        code = set;
+    } else if (DoPrepareProc(controller, s.device, prepare) != 0 || header.m_ulDataSize == 0 ||
+               header.m_pucData == nullptr) {
+        code = kJobFailure;
+    } else {
+        code = CopyChartBlock(header);
+        copied = code == kJobOK;
+    }
+    DoFinishProc(controller, s.device);
+    // The header lives on the caller's stack: the record must not keep pointing at it.
+    GetMrdplugInfo()->m_pTiffDataHeader = nullptr;
+    if (!copied) {
+        // Whatever block is there is the plug-in's, released by its finish step.
+        header.m_pucData = nullptr;
+        header.m_ulDataSize = 0;
+    }
+    return code;
+}
+
+} // namespace
+
+int MakeTiffFileBase(CallbackTargetPtr controller, const Value& job, SDataHeader& header,
+                     int32_t calibIndex) {
+    const auto subject = Subject(job, calibIndex);
+    if (!subject) {
+        return kJobFailure;
+    }
+    return ChartBase(controller, job, *subject, header);
+}
+
+int MakeTiffFile(CallbackTargetPtr controller, const Value& job, int32_t commentMode,
+                 int32_t calibIndex, const std::optional<std::filesystem::path>& outputPath) {
+    const auto subject = Subject(job, calibIndex);
+    if (!subject) {
+        return kJobFailure;
+    }
+    SDataHeader main;
+    std::memset(&main, 0, sizeof main);
+    if (const int code = ChartBase(controller, job, *subject, main); code != kJobOK) {
+        ReleaseChartBlock(main);
+        return code;
+    }
+    const Value desc =
+        GetCalibIndexDicFromPrinterNameAndCalibIndex(subject->model, subject->calibIndex);
+    if (desc.isNull()) {
+        ReleaseChartBlock(main);
+        return kJobFailure;
+    }
+
+    ChartAdditions additions;
+    additions.logoPosition = *GetChartLogoPos();
+    additions.textRect = *GetChartTextRect();
+    additions.logoPath = IniFileModel::defaultIniFileModel().resourcesFolder() / "MRHLLogo.tif";
+    additions.colorNum = static_cast<uint16_t>(CGencal::InkNumFromInkType(GetInkType()));
+    if (commentMode >= 0) {
+        ChartCommentSource source;
+        source.appVersion = HL_APP_VERSION;
+        source.modelName = subject->model;
+        source.localize = [](std::string_view key) { return Localized(key); };
+        additions.commentText = MakeTiffCommentString(job, commentMode, source);
+    }
+    return MakeChartImage(main, commentMode, additions,
+                          static_cast<uint32_t>(IntOf(desc.find("res_h"))),
+                          static_cast<uint32_t>(IntOf(desc.find("res_v"))), outputPath);
+}
+
+int TiffMakeProc(CallbackTargetPtr controller, const Value& job, int32_t temperatureMode) {
+    if (const int code = MakeTiffFile(controller, job, temperatureMode, -1, std::nullopt);
+        code != kJobOK) {
+        return code;
+    }
+    return MakePrnFile(job);
+}
+
+} // namespace hl

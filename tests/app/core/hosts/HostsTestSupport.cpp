@@ -1,0 +1,134 @@
+#include "HostsTestSupport.h"
+
+#include "foundation/Value.h"
+#include "plugins/PlugInLoader.h"
+#include "settings/IniFileModel.h"
+#include "settings/Language.h"
+#include "settings/Localize.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace hl::test {
+
+namespace {
+
+std::filesystem::path g_root;
+
+std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// Every media named "Media <open-API id>", as a printer of the model would report them.
+Value ReportMedia(const IniFileModel& model, const std::string& name) {
+    ValuePtr def = model.getPrinterDriverIniDic(name);
+    Value lists = Value::dictionary();
+    lists["media"] = Value::array();
+    lists["papersource"] = Value::array();
+    lists["feedsource"] = Value::array();
+    for (std::size_t i = 0; const Value* m = def->find("media")->find(std::to_string(i)); ++i) {
+        const std::string id(m->find("media_id")->find("openapi_id")->toText());
+        Value e = Value::dictionary();
+        e["MediaID"] = std::stoi(id);
+        e["MediaName"] = "Media " + id;
+        lists["media"].append(e);
+    }
+    Value input = Value::dictionary();
+    input[name] = lists;
+    return input;
+}
+
+class HostsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char templ[] = "/tmp/hl-hosts-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        g_root = templ;
+        const std::filesystem::path settings = g_root / "Resources";
+        std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
+                              std::filesystem::copy_options::recursive);
+        std::string qm04 = ReadText(settings / "QM04.ini");
+        ReplaceAll(qm04, ",720,720,", ",360,360,");
+        WriteFileText(settings / "QM04.ini", qm04);
+
+        setenv("HUELEDGER_ROOT", (g_root / "data").c_str(), 1);
+        std::filesystem::create_directories(g_root / "run");
+        std::filesystem::permissions(g_root / "run", std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (g_root / "run").c_str(), 1);
+
+        SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
+        IniFileModel& model = IniFileModel::defaultIniFileModel();
+        model.setLogSink([](std::string_view) {});
+        model.setResourcesFolder(settings);
+        ASSERT_EQ(model.setLocalizeIniDic(), 0);
+        ASSERT_EQ(model.setLConstIniDic(), 0);
+        ASSERT_EQ(model.setPrinterIniDic(), 0);
+        ASSERT_EQ(model.setSettingsIniDic(), 0);
+        std::string missing;
+        ASSERT_EQ(model.setPrinterDriverIniDic(missing), 0) << missing;
+        const ValuePtr all = model.getPrinterDriverIniDic(std::nullopt);
+        for (const auto& [name, definition] : *all->asDictionary()) {
+            model.updatePrinterDriverIniDic(ReportMedia(model, name));
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(g_root, ec);
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HostsEnvironment);
+
+} // namespace
+
+std::filesystem::path HostsSettingsFolder() {
+    return g_root / "Resources";
+}
+std::filesystem::path HostsDataRoot() {
+    return g_root / "data";
+}
+
+void SetOperationMode(std::string_view ope) {
+    WriteFileText(HostsSettingsFolder() / "Operation.ini",
+                  "[Operation]\r\nOPE=" + std::string(ope) + "\r\n");
+    IniFileModel::defaultIniFileModel().setOperationIni();
+}
+
+std::filesystem::path InstallFake(const std::filesystem::path& plugIns, std::string_view family,
+                                  std::string_view fixture, std::string_view name) {
+    const std::filesystem::path from = std::filesystem::path(HL_HOSTS_FIXTURE_DIR) /
+                                       (std::string(fixture) + ".bundle") /
+                                       (std::string(fixture) + ".so");
+    const std::filesystem::path bundle = plugIns / family / (std::string(name) + ".bundle");
+    std::filesystem::create_directories(bundle);
+    std::filesystem::copy_file(from, bundle / (std::string(name) + ".so"),
+                               std::filesystem::copy_options::overwrite_existing);
+    return bundle;
+}
+
+std::unique_ptr<FakeControl> ControlOf(const std::filesystem::path& bundle) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle);
+    if (loaded.status != PlugInLoadStatus::Loaded) {
+        return nullptr;
+    }
+    return std::unique_ptr<FakeControl>(CreateInstance<FakeControl>(*loaded.plugIn));
+}
+
+std::string Text(std::string_view key) {
+    return GetLocalizeStringFromDic(key,
+                                    IniFileModel::defaultIniFileModel().getLocalizeIniDic().get());
+}
+
+} // namespace hl::test

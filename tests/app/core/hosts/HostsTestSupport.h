@@ -1,0 +1,38 @@
+// Shared set-up of the host tests: a scratch copy of the sample settings loaded into the
+// settings model, private data and temporary folders, and fake plug-ins installed into
+// temporary plug-ins folders under the names the settings expect.
+#pragma once
+
+#include "FakeControl.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace hl::test {
+
+// The settings copy: the sample resources, with QM04's 720 x 720 modes turned into
+// 360 x 360 ones; every model's media named "Media <open-API id>".
+std::filesystem::path HostsSettingsFolder();
+// Data root and private temporary folder of the test process.
+std::filesystem::path HostsDataRoot();
+
+// Sets the operation mode ("0", "U", "U2", "T", "M", "C", "D").
+void SetOperationMode(std::string_view ope);
+
+// Copies the fake bundle <fixture> into <plugIns>/<family>/<name>.bundle/<name>.so.
+std::filesystem::path InstallFake(const std::filesystem::path& plugIns, std::string_view family,
+                                  std::string_view fixture, std::string_view name);
+
+// The script and log of a loaded (or to-be-loaded) copy of a fake bundle.
+std::unique_ptr<FakeControl> ControlOf(const std::filesystem::path& bundle);
+
+// The localised text of a key (quality names of the settings).
+std::string Text(std::string_view key);
+
+inline constexpr const char* kInstrument = "HostTestInstrument";
+inline constexpr const char* kEngine = "HostTestEngine";
+inline constexpr const char* kPrintData = "HostTestPrintData";
+
+} // namespace hl::test
