@@ -652,6 +652,9 @@ int32_t DoGenerateProc(CallbackTargetPtr controller, std::string_view model,
 int32_t GetPrecisionResult(std::string_view model, std::string_view media) {
     return S().getPrecisionResult(model, media);
 }
+int32_t GetPrecisionViewValue(int32_t precision) {
+    return GetPrecisionViewValue(precision, GetOperationMode());
+}
 mrdplg_info* GetMrdplugInfo() {
     return S().getMrdplugInfo();
 }

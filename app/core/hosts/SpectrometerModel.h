@@ -183,6 +183,9 @@ int32_t DoFinishProc(CallbackTargetPtr controller, std::string_view device);
 int32_t DoGenerateProc(CallbackTargetPtr controller, std::string_view model,
                        std::string_view media);
 int32_t GetPrecisionResult(std::string_view model, std::string_view media);
+// The view value of a precision number in the current operation mode (GetPrecisionStatus
+// and GetPrecisionViewStatus are the numerics' own).
+int32_t GetPrecisionViewValue(int32_t precision);
 mrdplg_info* GetMrdplugInfo();
 const CALIB_DATA& GetCalibHeader();
 const std::vector<uint16_t>& GetCalibTable();

@@ -1,1 +1,293 @@
+#include "hosts/PrintJob.h"
+
+#include "ChartTestSupport.h"
+#include "HostsTestSupport.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/SafeFiles.h"
+#include "hosts/PlugInsFolder.h"
+#include "hosts/PrinterModel.h"
+#include "hosts/SpectrometerModel.h"
+#include "support/TestSupport.h"
+
+#include <cstring>
 #include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using test::ControlOf;
+using test::FakeControl;
+using test::InstallFake;
+
+// The whole road through the shared hosts: the default printer host lists "QM04 Printer"
+// and "QM05 Printer" (engine PortDrvTL00), the default instrument host has "Meter", and the
+// print-data plug-ins QM04HT and QM05HT are fakes that write the record they receive into
+// the job file.
+class PrintJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        plugIns = new test::ScratchDir("hl-hosts-job");
+        SetBuiltInPlugInsFolder(plugIns->path());
+        test::SetOperationMode("0");
+        engine = ControlOf(InstallFake(plugIns->path(), "Printer", test::kEngine, "PortDrvTL00"))
+                     .release();
+        meter =
+            ControlOf(InstallFake(plugIns->path(), "Spectrophotometer", test::kInstrument, "Meter"))
+                .release();
+        meter->set("device_name", "Meter");
+        qm04 =
+            ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM04HT")).release();
+        qm05 =
+            ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM05HT")).release();
+        ASSERT_EQ(InitPrinterModel(), 0);
+        ASSERT_EQ(InitSpectrometerModel(nullptr), 0);
+    }
+    static void TearDownTestSuite() {
+        SetBuiltInPlugInsFolder({});
+        delete plugIns;
+    }
+    void SetUp() override {
+        test::SetOperationMode("0");
+        qm04->set("result", 0);
+        qm05->set("result", 0);
+    }
+    void TearDown() override { test::SetOperationMode("0"); }
+
+    static Value Job(const char* printer, const char* media, const char* quality, int inkInfo) {
+        Value job = Value::dictionary();
+        job["printer_name"] = printer;
+        job["mes_machine"] = "Meter";
+        job["media_name"] = media;
+        job["quality"] = test::Text(quality);
+        job["ink_info"] = inkInfo;
+        job["status"] = 0;
+        return job;
+    }
+
+    static std::vector<uint8_t> JobBytes() {
+        std::error_code ec;
+        return test::ReadFileBytes(PrintJobFilePath(ec));
+    }
+
+    static std::string Text(const std::vector<uint8_t>& bytes, std::size_t offset,
+                            std::size_t size) {
+        return std::string(reinterpret_cast<const char*>(bytes.data() + offset),
+                           strnlen(reinterpret_cast<const char*>(bytes.data() + offset), size));
+    }
+
+    static inline test::ScratchDir* plugIns = nullptr;
+    static inline FakeControl* engine = nullptr;
+    static inline FakeControl* meter = nullptr;
+    static inline FakeControl* qm04 = nullptr;
+    static inline FakeControl* qm05 = nullptr;
+};
+
+// ---- The print-job record the plug-in receives ----
+
+struct RecordCase {
+    const char* name;
+    const char* printer;
+    const char* quality;
+    const char* paperSource; // the job's "papersource_id", or null
+    uint32_t hRes, vRes, expand, hConversion, pPath, media, flags;
+};
+
+class PrintJobRecordTest : public PrintJobTest, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(PrintJobRecordTest, PlugInReceivesTheSpecifiedBytes) {
+    const RecordCase& c = GetParam();
+    Value job = Job(c.printer, "Media 2", c.quality, 0);
+    if (c.paperSource) {
+        job["papersource_id"] = c.paperSource;
+    }
+    ASSERT_EQ(MakePrnFile(job), 0);
+    const std::vector<uint8_t> b = JobBytes();
+    ASSERT_EQ(b.size(), 3172u);
+    std::error_code ec;
+    EXPECT_EQ(Text(b, 0, 1024), ChartImagePath(ec).string());
+    EXPECT_EQ(Text(b, 1024, 1024), PrintJobFilePath(ec).string());
+    EXPECT_EQ(LoadLE32(&b[2048]), c.hRes);
+    EXPECT_EQ(LoadLE32(&b[2052]), c.vRes);
+    EXPECT_EQ(LoadLE32(&b[2056]), c.media);
+    EXPECT_EQ(LoadLE32(&b[2060]), 0u); // photo black
+    EXPECT_EQ(LoadLE32(&b[2064]), c.expand);
+    EXPECT_EQ(LoadLE32(&b[2068]), c.hConversion);
+    EXPECT_EQ(LoadLE32(&b[2072]), 1u); // no "autocut_index": cut
+    EXPECT_EQ(LoadLE32(&b[2076]), c.pPath);
+    EXPECT_EQ(LoadLE32(&b[2080]), GetTopMargin());
+    EXPECT_EQ(LoadLE32(&b[2084]), GetLeftMargin());
+    EXPECT_EQ(LoadLE32(&b[2088]), 0u);
+    EXPECT_EQ(LoadLE32(&b[2092]), c.flags);
+    EXPECT_EQ(LoadLE16(&b[2096]), 0x220);
+    EXPECT_EQ(LoadLE16(&b[2098]), 0);
+    EXPECT_EQ(LoadLE32(&b[2100]), 2u); // open-API id of media 1
+    EXPECT_EQ(Text(b, 2104, 1024), "");
+    EXPECT_EQ(Text(b, 3128, 41), "HueLedger");
+    EXPECT_EQ(b[3169] | b[3170] | b[3171], 0);
+}
+
+// "Media 2" is the glossy paper (open-API and main id 2, roll id 12). QM04's 720 x 720 modes are
+// 360 x 360 in the test settings; QM05 asks for the nozzle check.
+INSTANTIATE_TEST_SUITE_P(Resolutions, PrintJobRecordTest,
+                         ::testing::Values(RecordCase{"R1440x720", "QM04 Printer", "Quality_Fine",
+                                                      nullptr, 1440, 720, 4, 1, 0, 2, 0},
+                                           RecordCase{"R720x720", "QM05 Printer", "Quality_Speed",
+                                                      "P1", 720, 720, 4, 0, 1, 2, kHTMWNozzleCheck},
+                                           RecordCase{"R360x360", "QM04 Printer", "Quality_Speed",
+                                                      "P2", 360, 360, 2, 0, 2, 2, 0},
+                                           RecordCase{"RollPaper", "QM04 Printer", "Quality_Fine",
+                                                      "P3", 1440, 720, 4, 1, 3, 12, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrintJobTest, ThirdPathFollowsTheJobStatusAndTheOperationMode) {
+    struct Case {
+        const char* ope;
+        int status;
+        uint32_t flags;
+        std::string dataPath;
+    };
+    std::error_code ec;
+    const std::filesystem::path temp = PrivateTempFolder(ec);
+    const Case cases[] = {
+        {"C", 1, kHTMWCalibRecordPath, "/records/QM04/dat00001.clb"},
+        {"0", 1, kHTMWCalibRecordPath, "/records/QM04/dat00001.clb"},
+        {"C", 0, kHTMWColorIDPath, (temp / "QM04.dat").string()},
+        {"0", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ope) + " status " + std::to_string(c.status));
+        test::SetOperationMode(c.ope);
+        Value job = Job("QM04 Printer", "Media 2", "Quality_Fine", 0);
+        job["status"] = c.status;
+        job["clb_path"] = "/records/QM04/dat00001.clb";
+        job["autocut_index"] = 1;
+        ASSERT_EQ(MakePrnFile(job), 0);
+        const std::vector<uint8_t> b = JobBytes();
+        ASSERT_EQ(b.size(), 3172u);
+        EXPECT_EQ(LoadLE32(&b[2092]), c.flags);
+        EXPECT_EQ(Text(b, 2104, 1024), c.dataPath);
+        EXPECT_EQ(LoadLE32(&b[2072]), 0u);
+    }
+}
+
+TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
+    const std::pair<int32_t, int> cases[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733},
+                                             {-6, 732}, {-3, 732},  {-5, 731}, {-4, 731},
+                                             {-2, 730}, {-7, 718},  {-1, 718}, {5, 718}};
+    for (const auto& [result, code] : cases) {
+        SCOPED_TRACE(result);
+        qm04->set("result", result);
+        EXPECT_EQ(MakePrnFile(Job("QM04 Printer", "Media 2", "Quality_Fine", 0)), code);
+        EXPECT_EQ(GetHTMWErrorCode(result), code);
+        // A failed job leaves no job file for the engine to send.
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::exists(PrintJobFilePath(ec)), code == 0);
+    }
+    EXPECT_EQ(GetMakeTiffErrorCodeKey(GetHTMWErrorCode(-7)), std::optional<std::string>("ERR0018"));
+    EXPECT_EQ(GetMakeTiffErrorCodeKey(GetHTMWErrorCode(-12)),
+              std::optional<std::string>("ERR0000"));
+}
+
+TEST_F(PrintJobTest, MissingOrNonConformingPrintDataPlugInGives700) {
+    const Value job = Job("QM06 Printer", "Media 2", "Quality_Fine", 0);
+    EXPECT_EQ(MakePrnFileForModel(job, "QM06"), 700);
+    InstallFake(plugIns->path(), "HTMW", test::kEngine, "QM06HT");
+    EXPECT_EQ(MakePrnFileForModel(job, "QM06"), 700);
+    // A job of no calibration index of the model.
+    EXPECT_EQ(MakePrnFileForModel(Job("QM04 Printer", "No Media", "Quality_Fine", 0), "QM04"), 718);
+}
+
+// ---- The chart description ----
+
+// A chart description of one colour replacement table with entries for the resolutions.
+Data RepTableBlock(std::initializer_list<std::pair<uint16_t, uint16_t>> resolutions) {
+    SRepInfoTable table;
+    for (auto [x, y] : resolutions) {
+        SRepInfo e;
+        e.m_usResolutionX = x;
+        e.m_usResolutionY = y;
+        e.m_stSize = SMTFSize{kUnitPixel, 10.0, 10.0};
+        e.m_usColorNum = 4;
+        table.entries.push_back(e);
+    }
+    table.m_usCount = static_cast<uint16_t>(table.entries.size());
+    return EncodeRepTable(table);
+}
+
+TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {
+    const Data block = RepTableBlock({{720, 720}});
+    meter->set("block", Value(block));
+    SDataHeader header;
+    std::memset(&header, 0, sizeof header);
+    Value job = Job("QM05 Printer", "Media 2", "Quality_Speed", 0);
+    job["serial_no"] = "S1";
+    ASSERT_EQ(MakeTiffFileBase(nullptr, job, header, 0), 0);
+    ASSERT_NE(header.m_pucData, nullptr);
+    ASSERT_EQ(header.m_ulDataSize, block.size());
+    EXPECT_EQ(Data(header.m_pucData, header.m_pucData + block.size()), block);
+    ReleaseChartBlock(header);
+    const Value prepare = meter->recorded("prepare");
+    EXPECT_EQ(*prepare.find("serial"), Value("S1"));
+    EXPECT_EQ(*prepare.find("ink_set"), Value(0));
+    EXPECT_EQ(*prepare.find("sel_calib_index"), Value("050110"));
+
+    // A plug-in that composes nothing: 718.
+    meter->set("block", Value(Data{}));
+    EXPECT_EQ(MakeTiffFileBase(nullptr, job, header, 0), 718);
+    EXPECT_EQ(header.m_pucData, nullptr);
+}
+
+// A drawable chart: a template and the application's logo; only the replacement
+// entries of the description change between the cases.
+class ChartImageTest : public PrintJobTest {
+protected:
+    void SetUp() override {
+        PrintJobTest::SetUp();
+        test::TiffForm form;
+        form.xResolution = 720.0F;
+        form.yResolution = 720.0F;
+        test::WriteTiff(images / "template.tif", form);
+        test::TiffForm logo;
+        logo.width = 10;
+        logo.length = 10;
+        logo.xResolution = 720.0F;
+        logo.yResolution = 720.0F;
+        test::WriteTiff(test::HostsSettingsFolder() / "MRHLLogo.tif", logo);
+        meter->set("template", (images / "template.tif").string());
+        std::error_code ec;
+        std::filesystem::remove(ChartImagePath(ec), ec);
+    }
+    void TearDown() override {
+        std::filesystem::remove(test::HostsSettingsFolder() / "MRHLLogo.tif");
+        PrintJobTest::TearDown();
+    }
+    static long Finishes() {
+        const auto calls = meter->calls();
+        return std::count(calls.begin(), calls.end(), "DoFinish");
+    }
+    test::ScratchDir images{"hl-hosts-chart"};
+};
+
+TEST_F(ChartImageTest, ChartWithoutReplacementForTheResolutionFailsWith718) {
+    // QM05 "Quality_Speed" prints at 720 x 720.
+    const Value job = Job("QM05 Printer", "Media 2", "Quality_Speed", 0);
+    meter->set("block", Value(RepTableBlock({{1440, 720}, {2880, 1440}})));
+    const long finishes = Finishes();
+    EXPECT_EQ(MakeTiffFile(nullptr, job, -1, 0, std::nullopt), 718);
+    EXPECT_EQ(Finishes(), finishes + 1);
+    EXPECT_EQ(GetMrdplugInfo()->m_pTiffDataHeader, nullptr);
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(ChartImagePath(ec)));
+    // No "serial_no" in the job: the prepare entries end there, so no ink set either.
+    EXPECT_EQ(*meter->recorded("prepare").find("ink_set"), Value(-1));
+
+    // The same chart with an entry for 720 x 720 is drawn, and the job made from it.
+    meter->set("block", Value(RepTableBlock({{1440, 720}, {720, 720}})));
+    ASSERT_EQ(MakeTiffFile(nullptr, job, -1, 0, std::nullopt), 0);
+    EXPECT_TRUE(test::ReadTiff(ChartImagePath(ec)).has_value());
+    ASSERT_EQ(MakePrnFile(job), 0);
+    EXPECT_EQ(JobBytes().size(), 3172u);
+}
+
+} // namespace
+} // namespace hl

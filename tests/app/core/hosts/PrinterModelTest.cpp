@@ -335,6 +335,27 @@ TEST_F(PrinterHostTest, ExtraListsMergeMediaOfLaterPrintersOfAModel) {
     EXPECT_EQ(model.getPrinterInkSetStatus("QM04"), 0);
 }
 
+TEST_F(PrinterHostTest, CurrentInkSetReplacesTheEntryWhenThePrinterChangedInk) {
+    auto tl00 = Engine("PortDrvTL00");
+    Value printer = Value::dictionary();
+    printer["popupname"] = "Studio";
+    printer["modelname"] = "QM04";
+    printer["address"] = Data{9};
+    printer["portname"] = "usb";
+    printer["inkset"] = 1;
+    tl00->set("printers", Value(Array{printer}));
+    ASSERT_EQ(model.initPrinterModel(), 0);
+    EXPECT_EQ(model.getInkSet("Studio"), 0);
+    EXPECT_EQ(model.getCurrentInkSet("Studio"), 0); // the engine reports the same ink
+    printer["inkset"] = 2;
+    tl00->set("fresh_printers", Value(Array{printer}));
+    EXPECT_EQ(model.getCurrentInkSet("Studio"), 1);
+    EXPECT_EQ(model.getInkSet("Studio"), 1);
+    EXPECT_EQ(model.getCurrentInkSet("Studio"), 0);
+    EXPECT_EQ(model.checkPrinterDriverExist("Studio"), 1);
+    EXPECT_EQ(model.checkPrinterDriverExist("Elsewhere"), 0);
+}
+
 // ---- Message keys ----
 
 TEST(PrinterKeysTest, CodesMapToTheirKeys) {

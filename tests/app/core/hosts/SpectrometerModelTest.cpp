@@ -335,6 +335,36 @@ TEST_F(InstrumentHostTest, FailedGetDataLeavesNoArrays) {
     EXPECT_EQ(arrays.m_pdSampleLab, nullptr);
 }
 
+TEST_F(InstrumentHostTest, DesignModeLogsThePrecisionRun) {
+    auto meter = Instrument("Meter", "Meter");
+    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    const std::filesystem::path logFile =
+        test::HostsDataRoot() / "MHL Data" / "MHL Measure" / "hueledger.log";
+    std::filesystem::remove(logFile);
+    for (const char* ope : {"0", "D"}) {
+        SCOPED_TRACE(ope);
+        test::SetOperationMode(ope);
+        ASSERT_EQ(host.doParameterProc("Meter", std::string_view("QM04")), 0);
+        ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40120, true)), 0);
+        ASSERT_EQ(host.doGetDataProc("Meter", nullptr), 0);
+        const int32_t precision = host.getPrecisionResult("QM04", "Media 2");
+        EXPECT_GE(precision, -1);
+        EXPECT_LE(precision, 255);
+        EXPECT_EQ(std::filesystem::exists(logFile), std::string_view(ope) == "D");
+    }
+    const auto bytes = test::ReadFileBytes(logFile);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("start ConfirmPrecision"),
+              std::string::npos);
+}
+
+TEST(InstrumentPrecisionTest, ViewValueFollowsTheOperationMode) {
+    test::SetOperationMode("U");
+    EXPECT_EQ(GetPrecisionViewValue(255), 207);
+    test::SetOperationMode("0");
+    EXPECT_EQ(GetPrecisionViewValue(255), 255);
+    EXPECT_EQ(GetPrecisionViewValue(-1), 16);
+}
+
 TEST(InstrumentRoundingTest, RoundsHalvesAwayFromZero) {
     // Exact halves: printf alone would round these to even.
     EXPECT_EQ(SpectrometerModel::roundValue(0.125), "0.13");
