@@ -1,0 +1,234 @@
+// The record store: every calibration record file under the data folder, held
+// in memory grouped by printer, and the only writer of record files.
+//
+// Printers are keyed "%05d" in the order the entries were made; records of a
+// printer are keyed "<printer key>_%05d", dense in list order. A record file
+// lies in "<data folder>/<model name>/<serial number>/dat%05d.clb".
+//
+// Every change goes through one pattern: copy the record dictionary, change
+// the copy, write the file through writeClbFile with the mode that suits the
+// change, and change the in-memory record only when the write succeeded. The
+// applied state of a record is mirrored in the printer driver's pointer files
+// ("CalibInfo pref"), which decide the apply flags at every launch scan.
+//
+// The printer list (model name, serial number, black-ink set, driver model
+// name) comes from the printer host, the instrument names and the measurement
+// results from the instrument host, the calibration indexes and function
+// flags from the settings model.
+//
+// Threads: the store holds no lock. It is used on the main thread only (the
+// screens, the drying timer and the hand-back of a finished print).
+#pragma once
+
+#include "foundation/Value.h"
+#include "records/ClbCodec.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hl {
+
+// Notification names and the numbers they carry.
+inline constexpr char kListUpdateNotification[] = "ListUpdateNotification";
+inline constexpr char kList2UpdateNotification[] = "List2UpdateNotification";
+inline constexpr int32_t kListUpdateDeleted = 0;
+inline constexpr int32_t kListUpdateRecord = -1;
+inline constexpr int32_t kListUpdateImported = -2;
+inline constexpr int32_t kListUpdateDried = -3;
+
+// Column identifiers of the record and remote lists.
+inline constexpr char kListPaper[] = "list_paper";
+inline constexpr char kListQuality[] = "list_quality";
+inline constexpr char kListApply[] = "list_apply";
+inline constexpr char kListStatus[] = "list_status";
+inline constexpr char kListComment[] = "list_comment";
+inline constexpr char kListFileName[] = "list_filename";
+inline constexpr char kListFileDate[] = "list_filedate";
+
+// Write modes of writeClbFile.
+enum ClbWriteMode : int32_t {
+    kWritePrint = 0,          // dictionary, built unmeasured
+    kWriteMeasurement = 1,    // dictionary plus the instrument host's results
+    kWriteApply = 2,          // dictionary, apply word patched into the file
+    kWriteBytes = 3,          // bytes, unchanged
+    kWriteComment = 4,        // dictionary, comment patched
+    kWriteCopy = 5,           // bytes, unchanged (export, import)
+    kWritePrintConfirm = 6,   // dictionary, confirmation print fields patched
+    kWriteMeasureConfirm = 7, // dictionary, confirmation result patched
+};
+
+// A serial folder holds at most this many record files.
+inline constexpr int32_t kMaxRecordsPerPrinter = 100000;
+
+class ClbFileModel {
+public:
+    // The results of the last measurement and table generation; none when the
+    // instrument host holds none.
+    using MeasurementSource = std::function<std::optional<ClbMeasurement>()>;
+    // The current moment.
+    using Clock = std::function<Date()>;
+
+    ClbFileModel();
+
+    // The shared store, made on first use.
+    static ClbFileModel& defaultClbFileModel();
+
+    // ---- Scan, naming and lookups ----
+
+    // The launch scan: adds every listed record of the data folder. dryTime is
+    // the drying time (minutes) given to charts still drying. 1 when the data
+    // folder holds at least one model folder, else 0.
+    uint16_t readClbFile(std::optional<int32_t> dryTime);
+    // The first free "dat%05d.clb" of the printer's serial folder; none when
+    // all 100 000 are taken or the names cannot serve as folder names.
+    std::optional<std::filesystem::path> makeNewFilePathString(std::string_view modelName,
+                                                               std::string_view serialNo) const;
+    // The key of the printer's entry, or the key a new entry would get.
+    std::string getPrinterKeyFromName(std::string_view printerName) const;
+    std::optional<std::string> getPrinterKeyFromSerial(std::string_view printerName,
+                                                       std::string_view serialNo,
+                                                       int32_t inkSet) const;
+    std::optional<std::string> getPrinterNameFromKey(std::string_view printerKey) const;
+    // The number of printer models the settings define.
+    int32_t getPrinterListCount() const;
+    int32_t getClbListCount(std::string_view printerKey) const;
+    std::optional<std::filesystem::path> getClbFilePath(std::string_view clbKey) const;
+    // The record entry ("clb_data", "clb_path", drying times), a copy.
+    std::optional<Value> getClbDic(std::string_view clbKey) const;
+    std::optional<std::string> getClbKeyFromFilePath(const std::filesystem::path& path) const;
+    std::optional<std::filesystem::path> getClbFilePathFromListIndex(std::string_view printerName,
+                                                                     int32_t row);
+    int32_t getCalibIndexFromPrinterNameAndListIndex(std::string_view printerName, int32_t row);
+
+    // ---- Writing ----
+
+    // The only way a record file is written. `value` is a record dictionary, or
+    // the file bytes (a data value) for modes 3 and 5. Missing folders are
+    // made; the file is replaced atomically with the shared file mode. 1
+    // written, 0 failed (unknown mode, no bytes or too few, failed write).
+    uint16_t writeClbFile(const Value& value, const std::filesystem::path& filePath, int32_t mode);
+    uint16_t deleteClbFile(const std::filesystem::path& filePath);
+
+    // ---- Pointer files ----
+
+    // The launch reconciliation: the record dictionary to keep, with the apply
+    // flag the pointer file gives (the file is rewritten when it changes).
+    Value checkPreferencFile(const std::filesystem::path& filePath, const Value& record);
+    // Before a record file is made anew: an applied pointer file that leads to
+    // it is rewritten as not applied.
+    void writeClbFilePrepareProc(const Value& record, const std::filesystem::path& filePath);
+    // Writes (apply 1 or 0) or removes (-1) the pointer files of the index and
+    // of the index the model's settings pair with it.
+    void calibInfoPrefProcess(const std::filesystem::path& filePath, std::string_view modelName,
+                              std::string_view serialNo, int32_t calibIndex,
+                              std::string_view prefModelName, int32_t apply);
+
+    // ---- Lists of the screens ----
+
+    void setCurrentMode(int32_t mode);
+    void setFilteringWizardConfirmStart(uint16_t start);
+    int32_t currentMode() const { return m_currentMode; }
+    Value getFilteredClbDic(std::string_view printerKey);
+    Value getFilteredClbDicWithStatus(std::string_view printerKey, int32_t status) const;
+    int32_t getFilteredClbListCount(std::string_view printerKey);
+    std::string getClbKeyFromListIndex(std::string_view printerKey, int32_t row);
+    int32_t getListIndexFromClbKey(std::string_view printerKey, std::string_view clbKey);
+    int32_t getListIndexFromFilePath(std::string_view printerKey,
+                                     const std::filesystem::path& filePath);
+    Value getCompensationListItem(std::string_view printerName, std::string_view identifier,
+                                  int32_t row);
+    std::string getPrintedDryTime(std::string_view printerKey, int32_t row);
+    std::string getPrintedDryTime_confirm(std::string_view printerKey, int32_t row);
+    Value getInformationListItemDic(std::string_view printerName, int32_t row);
+    Value getApplyPanelItemDic(std::string_view modelName, int32_t calibIndex, int32_t apply) const;
+    int32_t clbDicSort(std::string_view printerName, bool ascending, std::string_view sortKind,
+                       int32_t row);
+
+    // ---- Remote-measurement list ----
+
+    uint16_t readClb2File(const std::filesystem::path& folder);
+    const Value& getClb2Dic() const { return m_centerClbDic; }
+    std::optional<Value> getClb2DicFromListIndex(int32_t row) const;
+    int32_t getClb2ListCount() const;
+    Value getCompensationList2Item(std::string_view identifier, int32_t row) const;
+    uint16_t writeClb2Dic(const Value& measurement, const std::filesystem::path& filePath);
+    int32_t clb2DicSort(bool ascending, std::string_view sortKind, int32_t row);
+
+    // ---- Record events ----
+
+    // Null on failure, else the new (changed) record dictionary.
+    Value updateClbDicOfPrint(int32_t row, const Value& job);
+    Value updateClbDicOfPrint_confirm(int32_t row, const Value& job);
+    uint16_t updateClbDicOfMeasurement(int32_t row, const Value& item);
+    uint16_t updateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
+    // Null on failure, else the apply panel dictionary.
+    Value updateClbDicOfApply(int32_t row, const Value& item);
+    uint16_t applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey);
+    uint16_t updateClbDicOfDelete(std::string_view printerName, int32_t row);
+    uint16_t updateClbDicOfCommentEdit(int32_t row, const Value& item);
+    uint16_t writeClbDicOfWriteData(std::string_view printerName, int32_t row,
+                                    const std::filesystem::path& filePath);
+    // Import of a record file for the printer: none on success, else the
+    // message key of the first check that failed ("ERR0032" when the write
+    // failed); errDic is filled as ClbImport says.
+    std::optional<std::string> updateClbDicOfReadData(std::string_view printerName,
+                                                      const std::filesystem::path& filePath,
+                                                      Value& errDic,
+                                                      std::optional<int32_t> dryTime);
+    void updateClbDicOfDryTimeCountDown(int32_t unused = 0);
+    void updateClbDicOfDryTimeCountDown_confirm(int32_t unused = 0);
+    // One tick of the 5-second drying timer: both countdowns, the plain first.
+    void dryTimeTick();
+
+    // ---- Seams ----
+    void setMeasurementSource(MeasurementSource source);
+    void setClock(Clock clock);
+    // Empties the store (a test relaunches the scan on a fresh store state).
+    void reset();
+
+    const Value& commonClbDic() const { return m_commonClbDic; }
+
+private:
+    struct RowRecord {
+        std::string printerKey;
+        std::string clbKey;
+        std::filesystem::path path;
+        Value* entry = nullptr; // in m_commonClbDic
+    };
+
+    Date now() const;
+    Value* printerEntry(std::string_view printerKey);
+    const Value* printerEntry(std::string_view printerKey) const;
+    Value* recordEntry(std::string_view clbKey);
+    const Value* recordEntry(std::string_view clbKey) const;
+    // K's filtered entry ("clb_list", "clb_filter_index", names) by the mode.
+    Value filteredEntry(std::string_view printerKey);
+    // The list the running screen shows for K: the frozen one when any.
+    Value shownList(std::string_view printerKey);
+    std::optional<RowRecord> rowRecord(std::string_view printerName, int32_t row);
+    std::optional<std::string> prefModelNameOf(std::string_view modelName) const;
+    std::optional<std::filesystem::path> prefFolderOf(const Value& record) const;
+    void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset, uint16_t status,
+                   int32_t mode);
+    void addRecord(const std::string& printerKey, const std::string& clbKey, const Value& entry,
+                   std::string_view modelName, std::string_view serialNo, int32_t inkSet);
+
+    Value m_commonClbDic = Value::dictionary();
+    Value m_centerClbDic = Value::dictionary();
+    Value m_lockedClbDic = Value::dictionary();
+    int32_t m_currentMode = 9;
+    uint16_t m_filteringWizardConfirmStart = 0;
+    Value m_newIndexArr = Value::array();
+    MeasurementSource m_measurementSource;
+    Clock m_clock;
+};
+
+// Posts the notification with the number, synchronously, through the default
+// notification centre.
+void SendNotification(std::string_view name, int32_t number);
+
+} // namespace hl
