@@ -1,6 +1,7 @@
 #include "calib/MeasureFile.h"
 
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 
 #include <array>
 #include <cctype>
@@ -14,19 +15,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kInstrumentNames = {
     "DTP20", "DTP70", "Eye-One iO", "Eye-One iSis", "eye-one", "iCColor", "SpectroScan"};
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Two decimals of the value narrowed to single precision; independent of the locale.
 void AppendValue(std::string& out, double value) {

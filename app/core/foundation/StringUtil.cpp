@@ -1,5 +1,7 @@
 #include "foundation/StringUtil.h"
 
+#include <algorithm>
+
 namespace hl {
 
 std::string ReplaceString(std::string_view text, std::size_t start, std::string_view target,
@@ -19,6 +21,40 @@ std::string ReplaceString(std::string_view text, std::size_t start, std::string_
     }
     out.append(text.substr(pos));
     return out;
+}
+
+namespace {
+
+constexpr unsigned char FoldAscii(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+} // namespace
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(FoldAscii(c));
+    }
+    return out;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = FoldAscii(a[i]);
+        const unsigned char cb = FoldAscii(b[i]);
+        if (ca != cb) {
+            return ca < cb ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 } // namespace hl

@@ -15,4 +15,13 @@ namespace hl {
 std::string ReplaceString(std::string_view text, std::size_t start, std::string_view target,
                           std::string_view replacement);
 
+// Case folding of the letters A-Z only, whatever the process locale (names, file
+// extensions and keys are compared this way; other bytes, UTF-8 included, compare
+// as they are).
+std::string AsciiLower(std::string_view text);
+// Negative, 0 or positive like a plain comparison of the two texts folded to
+// lower case.
+int CompareNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
 } // namespace hl

@@ -3,6 +3,7 @@
 #include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 #include "hosts/PlugInsFolder.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/IniFileModel.h"
@@ -20,18 +21,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kSimulatedJobWait{5000};
 constexpr uint8_t kCleaningCheckType = 255;
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 std::string TextOf(const Value& entry, std::string_view key) {
     const Value* v = entry.find(key);

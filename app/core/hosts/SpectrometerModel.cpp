@@ -5,6 +5,7 @@
 #include "calib/MeasureFile.h"
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 #include "hosts/PlugInsFolder.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/Localize.h"
@@ -22,18 +23,6 @@
 namespace hl {
 
 namespace {
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // Copies text into a fixed field, cut to fit, NUL-terminated, rest zeroed.
 template <std::size_t N>

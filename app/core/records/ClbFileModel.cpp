@@ -5,6 +5,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 #include "hosts/PrinterModel.h"
 #include "hosts/SpectrometerModel.h"
 #include "records/CalibInfoPref.h"
@@ -23,13 +24,6 @@ using namespace clbstore;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // True for the lower-cased names "dat00000.clb" to "dat99999.clb".
 bool IsRecordName(std::string_view lower) {
@@ -135,7 +129,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             int64_t counts[2] = {0, 0};
             std::error_code listEc;
             for (const fs::path& file : ListSorted(serialFolder, false, listEc)) {
-                if (!IsRecordName(Lower(file.filename().string()))) {
+                if (!IsRecordName(AsciiLower(file.filename().string()))) {
                     continue;
                 }
                 const auto bytes = clb::ReadWholeFile(file);
@@ -224,7 +218,7 @@ std::optional<fs::path> ClbFileModel::makeNewFilePathString(std::string_view mod
     std::unordered_set<std::string> taken;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        taken.insert(Lower(it->path().filename().string()));
+        taken.insert(AsciiLower(it->path().filename().string()));
     }
     char name[16];
     for (int32_t n = 0; n < kMaxRecordsPerPrinter; ++n) {

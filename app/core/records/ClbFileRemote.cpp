@@ -2,6 +2,7 @@
 // that the operator chose, apart from the printers' records; and the writing
 // of a remote measurement as a new record file.
 #include "foundation/DateTime.h"
+#include "foundation/StringUtil.h"
 #include "records/ClbFileModel.h"
 #include "records/ClbStoreUtil.h"
 #include "settings/Settings.h"
@@ -42,9 +43,7 @@ uint16_t ClbFileModel::readClb2File(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string ext = AsciiLower(it->path().extension().string());
         if (ext == ".clb") {
             files.push_back(it->path());
         }

@@ -1,6 +1,7 @@
 #include "settings/IniFileModel.h"
 
 #include "foundation/IniText.h"
+#include "foundation/StringUtil.h"
 #include "settings/Language.h"
 #include "settings/Localize.h"
 
@@ -341,10 +342,7 @@ Value DefinitionReader::paperSource(std::size_t k) const {
 }
 
 bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return CompareNoCase(a, b) < 0;
 }
 
 void SyslogSink(std::string_view line) {

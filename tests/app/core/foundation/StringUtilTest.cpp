@@ -30,5 +30,30 @@ TEST(StringUtil, ReplaceString) {
     }
 }
 
+TEST(StringUtil, AsciiCaseFolding) {
+    struct Case {
+        std::string a, b;
+        int order; // sign of CompareNoCase(a, b)
+    };
+    const Case cases[] = {
+        {"ABC", "abc", 0},
+        {"ABC", "abd", -1},
+        {"b", "A", 1},
+        {"ab", "ABC", -1},
+        {"", "", 0},
+        {"Z", "[", 1},                // folded first: "z" (122) sorts after "[" (91)
+        {"\xC3\x89", "\xC3\xA9", -1}, // beyond ASCII nothing is folded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        const int r = CompareNoCase(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.order);
+        EXPECT_EQ(CompareNoCase(c.b, c.a) == 0, c.order == 0);
+    }
+    EXPECT_EQ(AsciiLower("DAT00001.CLB"), "dat00001.clb");
+    EXPECT_TRUE(StartsWithNoCase("Eye-One iO", "eye-one"));
+    EXPECT_FALSE(StartsWithNoCase("Eye", "eye-one"));
+}
+
 } // namespace
 } // namespace hl
