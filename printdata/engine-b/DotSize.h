@@ -59,12 +59,6 @@ struct SmbRcRdInfo {
     size_t length;
 };
 
-// Thresholds of one input level: cumulative with two bits per dot (s+m+b, m+b, b), the single
-// dot rate three times with one bit per dot.
-struct SMB_STRUCT_tag {
-    int32_t thresh[3];
-};
-
 inline constexpr int32_t kSmbPlanes = 9;
 inline constexpr int32_t kSmbSets = 3;
 inline constexpr int32_t kSmbEntries = 512;
@@ -92,9 +86,8 @@ int trans_smb_info(SmbTotalInfo* info, int32_t ignored, int32_t new_max);
 SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code);
 CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code);
 
-// Fills threshold set 1 of every listed plane of `smb` and the planes of `dot_rate`.
-int alt_set_color_smb_tbl(SMB_STRUCT_tag (*smb)[kSmbSets][kSmbEntries],
-                          uint32_t (*dot_rate)[kSmbLevels][kSmbRateSlots],
-                          const SmbTotalInfo* info, int32_t output_type, int32_t out_bits);
+// The halftone thresholds (SMB_STRUCT_tag) and alt_set_color_smb_tbl, which fills threshold set 1
+// of every listed plane and the plane's dot rates from an SmbTotalInfo, are declared with the
+// colour halftone records in engine-b/ColorHalftone.h.
 
 } // namespace hl::genB
