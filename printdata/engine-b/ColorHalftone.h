@@ -186,8 +186,8 @@ struct SlutSml {
     int32_t count;
     int32_t size_num; // 1 or 3
     uint8_t reserved[8];
-    const uint16_t* data; // 256 or 512 rows of size_num rates
-    int32_t rows;         // 256 or 512
+    const uint8_t* data; // 256 or 512 rows of size_num 16-bit little-endian rates
+    int32_t rows;        // 256 or 512
 };
 
 struct SlutDtColorOffs {
@@ -214,7 +214,7 @@ struct SlutData {
     int32_t mask_byte8;
     int32_t mask_layout;
     int32_t mask_word10;
-    const int16_t* mask; // unaligned little-endian values: read with color_le_to_int16
+    const uint8_t* mask; // 16-bit little-endian values
     size_t mask_bytes;   // bytes available from mask to the end of its record
     SlutDtColorOffs offs[8];
 };
@@ -237,21 +237,19 @@ void set_color_pre_tbl_thresh(int32_t* table, const uint8_t* points);
 void init_border_info_struct(COLOR_HT_STRUCT_tag* state);
 void init_v_border_info_struct(V_BORDER_INFO_STRUCT_tag* border);
 int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n);
-int32_t color_lut_encode(double x, int32_t mode);
 uint32_t RAND(MT_STRUCT_tag* mt);
 int16_t color_le_to_int16(const uint8_t* p);
 int32_t color_le_to_int32(const uint8_t* p);
 int32_t set_gmd_params_to_ht_handle(void* a, void* b, void* c);
 
 // Dot-size thresholds and rates of the colour state from the LUT record's dot-size tables
-// (`smb_info` of LUT_STRUCT). Defined by the dot-size module; the engine calls it through the
-// hook below so that it can be built on its own.
+// (`smb_info` of LUT_STRUCT). Defined by the dot-size module.
 int32_t alt_set_color_smb_tbl(SMB_STRUCT_tag (*smb)[3][512], uint32_t (*dot_rate)[256][8],
                               const void* smb_info, int32_t output_type, int32_t out_bits);
 using ColorSmbTableFn = int32_t (*)(SMB_STRUCT_tag (*smb)[3][512], uint32_t (*dot_rate)[256][8],
                                     const void* smb_info, int32_t output_type, int32_t out_bits);
-// Installs the threshold builder used by the set-up's second step; null makes that step refuse
-// with 768.
+// Replaces the threshold builder of the set-up's second step (tests use stand-ins); null
+// restores alt_set_color_smb_tbl.
 void ColorHtSetSmbTable(ColorSmbTableFn fn);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine-b/EngineHandles.h"
 
 #include "engine-b/ColorConversion.h"
+#include "engine-b/ColorHalftone.h"
 #include "engine-b/Decompress.h"
 #include "engine-b/MemoryManager.h"
 
@@ -92,7 +93,7 @@ constexpr CmEngineOps kCmStandard = {
 };
 
 const CmEngineOps* gCmOps[2] = {&kCmStandard, &kCmUnavailable};
-const HtEngineOps* gHtOps[3] = {&kHtUnavailable, &kHtUnavailable, &kHtUnavailable};
+const HtEngineOps* gHtOps[3] = {&kHtUnavailable, &kRefineHtOps, &kHtUnavailable};
 
 const CmEngineOps& cmOps(int32_t kind) {
     return *gCmOps[kind == kCmKindMonoPhoto ? kCmKindMonoPhoto : kCmKindStandard];
@@ -166,7 +167,8 @@ void CmSetEngineOps(int32_t cm_kind, const CmEngineOps* ops) {
 
 void HtSetEngineOps(int32_t ht_kind, const HtEngineOps* ops) {
     if (ht_kind >= HT_KIND_ORIGINAL && ht_kind <= HT_KIND_OMVO) {
-        gHtOps[ht_kind] = ops != nullptr ? ops : &kHtUnavailable;
+        const HtEngineOps* built_in = ht_kind == HT_KIND_REFINE ? &kRefineHtOps : &kHtUnavailable;
+        gHtOps[ht_kind] = ops != nullptr ? ops : built_in;
     }
 }
 
