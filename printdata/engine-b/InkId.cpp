@@ -561,7 +561,9 @@ int dotSizeStep(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* nex
             }
         }
     } else {
-        waight_rate_smb_id(ic, rates, sizes, ic->lowest + ic->upper, ic->lowest + ic->lower);
+        // The limits are the ID values of the highest and lowest table rows.
+        waight_rate_smb_id(ic, rates, sizes, ic->lowest + ic->upper * ic->id_step,
+                           ic->lowest + ic->lower * ic->id_step);
     }
     *next = ic->cm->lut_base + ic->cm->calib_id;
     ic->state = 10;
