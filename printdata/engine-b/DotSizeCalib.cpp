@@ -575,8 +575,7 @@ int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* nex
     c->self_handle = h;
     c->cfg.lut = cm->lut;
     *calib = c;
-    // No calibration id for the selected row: nothing to calibrate.
-    if (cm->calib_id == -1 || cm->lut_base + cm->calib_id == -1)
+    if (cm->lut_base + cm->calib_id == -1)
         return 0;
     const auto* tag = static_cast<const uint8_t*>(getColorControlTagPointer(cmm, kTagDotSizeIndex));
     if (tag != nullptr) {
@@ -687,6 +686,11 @@ int CalibSetResource(CALIB_STRUCT* c, const uint8_t* res, size_t len, int32_t* n
                         for (int32_t m = 0; m < C; ++m)
                             cfg.index[g][h][m] = cfg.index[g][h][cfg.one_bit_size];
             }
+        }
+        if (cfg.rate_rc == -1) { // the row names no rate resource
+            if (cfg.calibrated != nullptr)
+                *cfg.calibrated = 0;
+            return 0;
         }
         *next = cfg.rate_rc;
         cfg.state = 4;

@@ -565,6 +565,10 @@ int dotSizeStep(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* nex
         waight_rate_smb_id(ic, rates, sizes, ic->lowest + ic->upper * ic->id_step,
                            ic->lowest + ic->lower * ic->id_step);
     }
+    if (ic->cm->calib_id == -1) { // the row names no ID table
+        finished(ic, next);
+        return 0;
+    }
     *next = ic->cm->lut_base + ic->cm->calib_id;
     ic->state = 10;
     return 0;
@@ -763,6 +767,11 @@ int IcNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* /*ht*/, int32_t* ne
                               size_t(ic->tag_ink_num) * 256, false);
     if (r != 0)
         return r;
+    // Every ink starts with the identity curve, so that an ink the resources give no curve
+    // keeps its values when the table is applied.
+    for (int32_t v = 0; v < ic->tag_ink_num; ++v)
+        for (int32_t x = 0; x < 256; ++x)
+            lut->ink_id_table[size_t(v) * 256 + size_t(x)] = static_cast<uint8_t>(x);
     ic->id_table = lut->ink_id_table;
     ic->state = 1;
     *next = kInkOrderRes;
@@ -784,7 +793,7 @@ int IcSetResource(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* n
                 return kBad;
             if (b.u8(p) == 255)
                 break;
-            const int32_t set = b.u8(p++);
+            const bool mounted = b.u8(p++) == ic->ink_set;
             uint8_t order[kIcMaxInks];
             int32_t n = 0;
             while (true) {
@@ -793,11 +802,13 @@ int IcSetResource(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* n
                 const uint8_t v = b.u8(p++);
                 if (v == 254)
                     break;
+                if (!mounted) // entries of other ink sets are passed over
+                    continue;
                 if (n == kIcMaxInks || v >= N)
                     return kBad;
                 order[n++] = v;
             }
-            if (set == ic->ink_set)
+            if (mounted)
                 std::memcpy(ic->order, order, size_t(n));
         }
         ic->state = 2;
@@ -863,6 +874,8 @@ int IcSetResource(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* n
         } else if (cm->version < 500) {
             *next = cm->lut_base + 900;
             ic->state = 3;
+        } else if (cm->calib_id == -1) { // the row names no ID table
+            finished(ic, next);
         } else {
             *next = cm->lut_base + cm->calib_id;
             ic->state = 10;

@@ -103,7 +103,7 @@ TEST_F(InkIdPullTest, InkOrderPlacesTheCurves) {
     mount({{54, 50, 50}});
     create();
     ASSERT_EQ(pull(resources(res::WriteInkIdBytes(-1, {50, 50, 50}),
-                             res::WriteInkOrder({{7, {2, 1, 0}}})),
+                             res::WriteInkOrder({{7, {2, 1, 0}}, {9, {5, 4, 3, 2, 1, 0}}})),
                    nullptr),
               0);
     EXPECT_EQ(lutValues(), rows({10, 10, 12}));
@@ -335,6 +335,51 @@ TEST_F(InkIdPullTest, MalformedTextIsRefused) {
         EXPECT_EQ(asked.back(), 990);
         TearDown();
     }
+}
+
+} // namespace
+} // namespace hl::genB::test
+
+namespace hl::genB::test {
+namespace {
+
+// Before version 500 the ID table is named by a second LUT-ID text (LUT base + 900). Rows of
+// such texts carry no dot-size resource, so the engine is marked as older once the ink-ID step
+// has begun.
+TEST_F(InkIdPullTest, OlderLutIdTextNamesTheIdTableThroughASecondText) {
+    mount({{54, 50, 50}});
+    create();
+    auto r = resources(res::WriteInkIdBytes(-1, {50, 50, 50}));
+    res::LutIdText second = oneRowText(2060);
+    second.version = 420;
+    second.custom_offsets.clear();
+    const std::string s = res::WriteLutIdText(second);
+    r[2900] = {s.begin(), s.end()};
+    r[2060] = rowTable();
+    std::vector<int32_t> asked;
+    int32_t next = 0;
+    while (next != -1) {
+        asked.push_back(next);
+        ASSERT_EQ(r.count(next), 1u) << next;
+        if (next == 990)
+            cm_->version = 420;
+        ASSERT_EQ(OrgCmSetResource(cm_, r[next].data(), r[next].size(), &next), 0) << asked.back();
+    }
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, 980, 990, 2900, 2060}));
+    EXPECT_EQ(lutValues(), rows({12, 10, 10}));
+}
+
+TEST_F(InkIdPullTest, RowWithoutCalibrationIdAsksForNoIdTable) {
+    mount({{54, 50, 50}});
+    create();
+    auto r = resources(res::WriteInkIdBytes(-1, {50, 50, 50}));
+    res::LutIdText t = oneRowText(); // calibration id -1
+    const std::string s = res::WriteLutIdText(t);
+    r[0] = {s.begin(), s.end()};
+    std::vector<int32_t> asked;
+    ASSERT_EQ(pull(r, &asked), 0);
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, 980, 990, -1}));
+    EXPECT_EQ(lutValues()[0].size(), 9u);
 }
 
 } // namespace
