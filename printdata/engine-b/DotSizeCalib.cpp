@@ -720,6 +720,71 @@ int CalibDelete(CALIB_STRUCT* c) {
     return r != 0 ? r : f;
 }
 
+BrsInfData* BrsInfInitialize(int32_t* error, int32_t* size, const int32_t* codes, int32_t count,
+                             const CC2SmbData* rows, int32_t row_count, void* caller_a,
+                             void* caller_b) {
+    if (error == nullptr || size == nullptr || codes == nullptr || rows == nullptr ||
+        row_count <= 0) {
+        if (error != nullptr)
+            *error = kStatusBadArgument;
+        return nullptr;
+    }
+    *error = 0;
+    if (count < 1 || count > 16)
+        return nullptr;
+    void* h = nullptr;
+    BrsInfData* d = nullptr;
+    if ((*error = cm_detail::allocBlock(&h, &d, sizeof(BrsInfData))) != 0)
+        return nullptr;
+    d->self_handle = h;
+    d->caller_a = caller_a;
+    d->caller_b = caller_b;
+    d->count = count;
+    if ((*error = cm_detail::allocBlock(&d->rows_handle, &d->rows,
+                                        size_t(count) * 256 * sizeof(int32_t))) != 0 ||
+        (*error = cm_detail::allocBlock(&d->words_handle, &d->words,
+                                        size_t(count) * sizeof(int32_t))) != 0) {
+        BrsInfFree(d);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        d->codes[i] = codes[i];
+        const CC2SmbData* row = nullptr;
+        for (int32_t j = 0; j < row_count && row == nullptr; ++j)
+            if (rows[j].code == codes[i])
+                row = &rows[j];
+        if (row == nullptr) {
+            BrsInfFree(d);
+            *error = kBad;
+            return nullptr;
+        }
+        for (int32_t L = 0; L < 256; ++L)
+            d->rows[size_t(i) * 256 + size_t(L)] = row->level_code[L];
+    }
+    *size = count * 1028 + 100;
+    return d;
+}
+
+int BrsInfFree(BrsInfData* d) {
+    if (d == nullptr)
+        return 0;
+    int first = cm_detail::releaseBlock(&d->rows_handle, &d->rows);
+    const int w = cm_detail::releaseBlock(&d->words_handle, &d->words);
+    first = first != 0 ? first : w;
+    void* h = d->self_handle;
+    const int s = cm_detail::releaseBlock(&h, &d);
+    return first != 0 ? first : s;
+}
+
+int BrsInfGetModifyData(const BrsInfData* d, int32_t (*rows)[256], int32_t /*ignored*/) {
+    if (d == nullptr || rows == nullptr || d->rows == nullptr)
+        return 0;
+    for (int32_t i = 0; i < d->count; ++i)
+        for (int32_t L = 0; L < 256; ++L)
+            rows[i][L] = d->rows[size_t(i) * 256 + size_t(L)];
+    return 1;
+}
+
 namespace {
 
 int stageSmb(void* info, const uint8_t* res, size_t len) {

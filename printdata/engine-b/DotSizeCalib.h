@@ -99,6 +99,25 @@ int read_rate_resource(RateData* rate, const uint8_t* res, size_t len);
 // colour has no table.
 int calc_smb_weight(double* out, const double* weights, int32_t code, SmbTotalInfo* info);
 
+// Index-modify rows of the generation-A imaging library, built from the level codes.
+struct BrsInfData {
+    void* self_handle;
+    void* caller_a;
+    void* caller_b;
+    int32_t zero;
+    void* rows_handle;
+    int32_t* rows; // count x 256
+    int32_t codes[16];
+    int32_t count;
+    void* words_handle;
+    int32_t* words; // count words
+};
+BrsInfData* BrsInfInitialize(int32_t* error, int32_t* size, const int32_t* codes, int32_t count,
+                             const CC2SmbData* rows, int32_t row_count, void* caller_a,
+                             void* caller_b);
+int BrsInfFree(BrsInfData* data);
+int BrsInfGetModifyData(const BrsInfData* data, int32_t (*rows)[256], int32_t ignored);
+
 // The colour engine's dot-size stage built on this module and the dot-size tables.
 const CmDotSizeStage& DotSizeStage();
 

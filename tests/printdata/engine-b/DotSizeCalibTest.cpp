@@ -106,6 +106,37 @@ TEST_F(CalibRecordTest, MergeRefusesShiftAboveEight) {
     EXPECT_EQ(marge_smbcalib2correct(mod.get(), info.get()), kStatusBadArgument);
 }
 
+TEST_F(CalibRecordTest, IndexModifyRowsForTheOtherLibrary) {
+    auto info = cmykTables();
+    info->cc2smb[1].level_code[5] = 999;
+    const int32_t codes[2] = {2, 0};
+    int32_t err = -1, size = 0;
+    BrsInfData* d =
+        BrsInfInitialize(&err, &size, codes, 2, info->cc2smb, info->cc_num, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(size, 2 * 1028 + 100);
+    int32_t rows[2][256] = {};
+    EXPECT_EQ(BrsInfGetModifyData(d, rows, 0), 1);
+    ASSERT_EQ(info->cc2smb[1].code, 2);
+    EXPECT_EQ(rows[0][5], 999);
+    EXPECT_EQ(rows[1][7], 7 * 256);
+    EXPECT_EQ(BrsInfFree(d), 0);
+
+    const int32_t missing[1] = {9};
+    EXPECT_EQ(
+        BrsInfInitialize(&err, &size, missing, 1, info->cc2smb, info->cc_num, nullptr, nullptr),
+        nullptr);
+    EXPECT_EQ(err, kStatusBadResource);
+    EXPECT_EQ(BrsInfInitialize(&err, &size, codes, 2, info->cc2smb, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(err, kStatusBadArgument);
+    EXPECT_EQ(BrsInfInitialize(&err, &size, codes, 17, info->cc2smb, 4, nullptr, nullptr), nullptr);
+    EXPECT_EQ(err, 0);
+    for (int32_t i = 0; i < MemCkAllocCount(); ++i) { // every block was released again
+        EXPECT_EQ(MemCkSlotAt(i)->block, nullptr) << i;
+    }
+}
+
 // --- Configuration and rate resources ------------------------------------------------------
 
 SmbIdRcInfo v1State() {
