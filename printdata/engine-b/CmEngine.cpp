@@ -1,5 +1,6 @@
 // Colour conversion engine: creation, the resource steps, lock/unlock, work size and deletion.
 #include "engine-b/CmInternal.h"
+#include "engine-b/DotSizeCalib.h"
 #include "engine-b/Preview.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@ using namespace cm_detail;
 
 namespace {
 
-CmDotSizeStage gStage{}; // installed dot-size/calibration stage (empty: steps 7+ refuse)
+// Dot-size/calibration stage of new engines: the engine's own unless a test installs another.
+CmDotSizeStage gStage = DotSizeStage();
 
 // The blocks of one engine in deletion order. Returns the first failure, or 0.
 int releaseAll(CM_STRUCT* cm, bool ignore) {
@@ -238,7 +240,7 @@ const CmDotSizeStage& dotSizeStage() {
 } // namespace cm_detail
 
 void CmSetDotSizeStage(const CmDotSizeStage* stage) {
-    gStage = stage ? *stage : CmDotSizeStage{};
+    gStage = stage ? *stage : DotSizeStage();
 }
 
 int cmParamCheck() {
@@ -412,6 +414,8 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
             return kStatusBadArgument;
         r = gStage.CalibSetResource(cm->calib, cm, res, len, next);
         ++cm->step;
+        if (r != 0) // a failed calibration step has released its state
+            cm->calib = nullptr;
         if (r == 0 && *next == -1) {
             CALIB_STRUCT* c = cm->calib;
             cm->calib = nullptr;

@@ -165,8 +165,9 @@ struct CM_STRUCT {
 
 // ---------------------------------------------------------------------------------------------
 // Dot-size and calibration stage (steps 7 and above). These belong to the dot-size table and
-// calibration modules; the engine calls them through this table so that it can be built and
-// exercised on its own. A null entry makes the corresponding step refuse with 768.
+// calibration modules (DotSizeStage() in engine-b/DotSizeCalib.h, installed by default); the
+// engine calls them through this table so that tests can script them. A null entry makes the
+// corresponding step refuse with 768.
 struct CmDotSizeStage {
     int (*get_smb_from_resource)(void* smb_info, const uint8_t* res, size_t len);
     int (*trans_dotrate_to_output_bit_per_color)(void* smb_info, int32_t out_bits);
@@ -179,7 +180,7 @@ struct CmDotSizeStage {
                             int32_t* next);
     int (*CalibDelete)(CALIB_STRUCT* calib);
 };
-// Installs the stage used by every engine created afterwards (null restores the empty stage).
+// Installs the stage used by every engine created afterwards (null restores the engine's own).
 void CmSetDotSizeStage(const CmDotSizeStage* stage);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine-b/EngineHandles.h"
 
 #include "engine-b/ColorConversion.h"
+#include "engine-b/ColorHalftone.h"
 #include "engine-b/Decompress.h"
 #include "engine-b/MemoryManager.h"
 #include "engine-b/MonoErrorDiffusion.h"
@@ -93,7 +94,7 @@ constexpr CmEngineOps kCmStandard = {
 };
 
 const CmEngineOps* gCmOps[2] = {&kCmStandard, &kCmUnavailable};
-const HtEngineOps* const kHtBuiltIn[3] = {&kOriginalHtEngineOps, &kHtUnavailable, &kHtUnavailable};
+const HtEngineOps* const kHtBuiltIn[3] = {&kOriginalHtEngineOps, &kRefineHtOps, &kHtUnavailable};
 const HtEngineOps* gHtOps[3] = {kHtBuiltIn[0], kHtBuiltIn[1], kHtBuiltIn[2]};
 
 const CmEngineOps& cmOps(int32_t kind) {
