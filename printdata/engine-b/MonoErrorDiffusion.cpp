@@ -1,5 +1,7 @@
 #include "engine-b/MonoErrorDiffusion.h"
 
+#include "engine-b/DotSize.h"
+
 #include "engine-b/MemoryManager.h"
 #include "engine-b/WorkMem.h"
 
@@ -19,7 +21,6 @@ constexpr int64_t kMaxMatrixValues = 1 << 20; // 1024 x 1024
 constexpr int32_t kLevelWorkBytes = 4096;     // per-level samples a, b, E, F of the third step
 constexpr uint32_t kLevelTableBytes = 256 * 2 * 4;
 constexpr uint8_t kMatrixTag[4] = {0xCF, 0xF9, 0x2E, 0x47};
-constexpr uint8_t kSmbTag[4] = {0xFB, 0x69, 0xF7, 0xDC};
 
 std::span<WORK_STRUCT_tag> slots(ORIGINAL_HT_STRUCT* engine) {
     return {engine->work, static_cast<size_t>(kMonoWorkSlots)};
@@ -468,16 +469,6 @@ int32_t read_misc_record(const uint8_t* record, size_t length, int32_t* smb_numb
     }
     *smb_number = le_to_int16_bring(record + 6);
     return kStatusOk;
-}
-
-int32_t get_smb_resource_version(const uint8_t* data, size_t length) {
-    if (length >= 12 && std::memcmp(data + 4, kSmbTag, 4) == 0) {
-        return le_to_int32_bring(data + 8);
-    }
-    if (length >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] <= 20) {
-        return -1;
-    }
-    return -10;
 }
 
 int32_t conv_16b_ffff_smb(uint32_t (*rates)[3], int32_t levels, int32_t shift,

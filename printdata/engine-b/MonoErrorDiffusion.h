@@ -113,8 +113,6 @@ int32_t set_ed_buffer(ORIGINAL_HT_STRUCT* engine);
 int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length);
 // The dot-size resource number named by a misc record (version 1 only); 768 when refused.
 int32_t read_misc_record(const uint8_t* record, size_t length, int32_t* smb_number);
-// -1, -10 or the version word of a tagged dot-size resource.
-int32_t get_smb_resource_version(const uint8_t* data, size_t length);
 int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length);
 // Scales `levels` rows of three rates to 0..65535 and reduces 512 rows to 256 (in place; the
 // result is in the first 256 rows). 993 for another row count, 768 for a rate above full scale.
