@@ -8,14 +8,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tiffio.h>
 #include <vector>
 
 namespace {
 
+std::string g_folder;
 std::string g_template;
 std::string g_output;
+
+void RemoveFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+}
 
 void WriteTemplate(const std::string& path) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
@@ -50,6 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (::mkdtemp(folder) == nullptr) {
         std::abort();
     }
+    g_folder = folder;
+    std::atexit(RemoveFolder);
     g_template = std::string(folder) + "/template.tif";
     g_output = std::string(folder) + "/out.tif";
     WriteTemplate(g_template);
