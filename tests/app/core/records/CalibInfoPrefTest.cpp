@@ -1,6 +1,7 @@
 #include "records/CalibInfoPref.h"
 
 #include "foundation/Paths.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,22 @@ TEST_F(CalibInfoPrefTest, FailedWriteKeepsThePreviousFile) {
     EXPECT_FALSE(CalibInfoPref::doCalibInfoPrefProcess(record, "M", "AB", 10, "Drv", 0));
     EXPECT_TRUE(std::filesystem::is_directory(blocked / "CalibInfo pref"));
     EXPECT_EQ(test::ReadFileBytes(folder / "CalibInfo pref"), before);
+}
+
+// The pointer file as the driver reads it, applied and withdrawn, frozen
+// under tests/data/records/pref/.
+class CalibInfoPrefGoldenTest : public CalibInfoPrefTest {};
+
+TEST_F(CalibInfoPrefGoldenTest, PointerFilesMatchTheirGoldenFiles) {
+    for (const auto& [apply, name] : {std::pair{1, "records/pref/applied/CalibInfo pref"},
+                                      std::pair{0, "records/pref/withdrawn/CalibInfo pref"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(CalibInfoPref::doCalibInfoPrefProcess(record, "SC-P7500", "AB", 100213,
+                                                          "SCP7500 Series", apply));
+        const auto folder = CalibInfoPref::prefFolder("SCP7500 Series", "AB", 100213);
+        ASSERT_TRUE(folder);
+        test::ExpectMatchesGolden(name, test::ReadFileBytes(*folder / "CalibInfo pref"));
+    }
 }
 
 } // namespace

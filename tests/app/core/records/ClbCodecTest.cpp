@@ -2,10 +2,12 @@
 
 #include "RecordFixtures.h"
 #include "calib/Gencal.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,6 +67,37 @@ Bytes SampleRecordBytes() {
     PutStr(b, 0x17e, "note");
     return b;
 }
+
+// Results of measuring the fixture's record of 3 inks and 2 patches (its
+// header, Lab value k = k / 4, table entry k of ink i = 16 k + i), filter 5.
+// The spans of `m` show the arrays held here, so the object stays put.
+struct SampleMeasurement {
+    SampleMeasurement() {
+        const Bytes layout = test::MeasuredRecord(3, 2);
+        for (size_t w = 0; w < 40; ++w) {
+            m.header.words[w] = LoadLE32(layout.data() + 4 * w);
+        }
+        for (int k = 0; k < 6; ++k) {
+            lab.push_back(k / 4.0);
+        }
+        for (uint16_t i = 0; i < 3; ++i) {
+            for (uint16_t k = 0; k < 256; ++k) {
+                tables.push_back(static_cast<uint16_t>(16 * k + i));
+            }
+        }
+        m.numOfSets = 2;
+        m.measFilter = 5;
+        m.inkType = 0;
+        m.sampleLab = lab;
+        m.tables = tables;
+    }
+    SampleMeasurement(const SampleMeasurement&) = delete;
+    SampleMeasurement& operator=(const SampleMeasurement&) = delete;
+
+    std::vector<double> lab;
+    std::vector<uint16_t> tables;
+    ClbMeasurement m;
+};
 
 TEST_F(ClbCodecTest, UnmeasuredRecordIsBuiltByteForByte) {
     EXPECT_EQ(ClbCodec::xmlToClbBin(SampleRecord()), SampleRecordBytes());
@@ -190,35 +223,18 @@ TEST_F(ClbCodecTest, MeasuredRecordIsBuiltByteForByte) {
     Put32(expected, 0x15c, 2);
     Put16(expected, 0x160, 5);
 
-    ClbMeasurement m;
-    for (size_t w = 0; w < 40; ++w) {
-        m.header.words[w] = LoadLE32(expected.data() + 4 * w);
-    }
-    std::vector<double> lab;
-    for (int k = 0; k < 6; ++k) {
-        lab.push_back(k / 4.0);
-    }
-    std::vector<uint16_t> tables;
-    for (uint16_t i = 0; i < 3; ++i) {
-        for (uint16_t k = 0; k < 256; ++k) {
-            tables.push_back(static_cast<uint16_t>(16 * k + i));
-        }
-    }
-    m.numOfSets = 2;
-    m.measFilter = 5;
-    m.inkType = 0;
-    m.sampleLab = lab;
-    m.tables = tables;
+    const SampleMeasurement sample;
+    const ClbMeasurement& m = sample.m;
     const auto built = ClbCodec::generateDataOfMeasurement(SampleRecord(), m);
     ASSERT_TRUE(built);
     EXPECT_EQ(*built, expected);
 
     // Results that do not fit together build nothing.
     ClbMeasurement shortLab = m;
-    shortLab.sampleLab = std::span(lab).first(5);
+    shortLab.sampleLab = std::span(sample.lab).first(5);
     EXPECT_FALSE(ClbCodec::generateDataOfMeasurement(SampleRecord(), shortLab));
     ClbMeasurement shortTables = m;
-    shortTables.tables = std::span(tables).first(3 * 256 - 1);
+    shortTables.tables = std::span(sample.tables).first(3 * 256 - 1);
     EXPECT_FALSE(ClbCodec::generateDataOfMeasurement(SampleRecord(), shortTables));
     ClbMeasurement wrongSize = m;
     wrongSize.header.words[0] += 1;
@@ -398,7 +414,8 @@ TEST_F(ClbCodecTest, RecordShorterThanItsHeaderSaysIsIncomplete) {
 
 // --- Patches ---------------------------------------------------------------------
 
-TEST_F(ClbCodecTest, PatchesReplaceOnlyTheirBytes) {
+// The dictionary the patch tests write from.
+Value PatchValues() {
     Value d = SampleRecord();
     d["d2_00d2"] = 1;
     d["d2_0138"] = "new comment";
@@ -406,10 +423,20 @@ TEST_F(ClbCodecTest, PatchesReplaceOnlyTheirBytes) {
     d["d2_0164"] = 0x10000 + 87; // low 16 bits
     SetDate(d, 0x166, {2026, 4, 1, 9, 0, 0});
     SetDate(d, 0x172, {2026, 4, 2, 8, 30, 15});
+    return d;
+}
 
+// The stored record the patch tests write into.
+Bytes PatchTarget() {
     Bytes stored = test::MeasuredRecord(3, 2);
     Put32(stored, 0xd2, 0xffff0000); // damaged upper half of the apply word
     PutDate(stored, 0x166, {1, 2, 3, 4, 5, 6});
+    return stored;
+}
+
+TEST_F(ClbCodecTest, PatchesReplaceOnlyTheirBytes) {
+    const Value d = PatchValues();
+    const Bytes stored = PatchTarget();
 
     using Patch = std::optional<Bytes> (*)(std::span<const uint8_t>, const Value&);
     struct Case {
@@ -493,6 +520,49 @@ TEST_F(ClbCodecTest, BuildersReadTheStoredFile) {
               ClbCodec::patchMeasurementConfirm(stored, d));
     EXPECT_FALSE(ClbCodec::generateDataOfApply(d, dir / "missing.clb"));
     EXPECT_FALSE(ClbCodec::generateDataOfComment(d, dir.path())); // a folder
+}
+
+// --- Golden files ----------------------------------------------------------------
+
+// Every builder's output, frozen under tests/data/records/codec/ (local time
+// JST-9). The tests above say why each byte is what it is; these catch any
+// change the field checks do not cover.
+class ClbCodecGoldenTest : public ClbCodecTest {};
+
+TEST_F(ClbCodecGoldenTest, EveryBuilderMatchesItsGoldenFile) {
+    using Build = std::function<std::optional<Bytes>()>;
+    const auto patch = [](auto builder) -> Build {
+        return [builder] { return builder(PatchTarget(), PatchValues()); };
+    };
+    const struct {
+        const char* name;
+        Build build;
+    } cases[] = {
+        {"records/codec/unmeasured.clb", [] { return ClbCodec::xmlToClbBin(SampleRecord()); }},
+        {"records/codec/measured.clb",
+         [] {
+             const SampleMeasurement sample;
+             return ClbCodec::generateDataOfMeasurement(SampleRecord(), sample.m);
+         }},
+        {"records/codec/patch-apply.clb", patch(ClbCodec::patchApply)},
+        {"records/codec/patch-comment.clb", patch(ClbCodec::patchComment)},
+        {"records/codec/patch-print-confirm.clb", patch(ClbCodec::patchPrintConfirm)},
+        {"records/codec/patch-measurement-confirm.clb", patch(ClbCodec::patchMeasurementConfirm)},
+        {"records/codec/upgraded-measured.clb",
+         [] { return ClbCodec::isOlderVersion(test::OldRecord(true, 3, 40), 512); }},
+        {"records/codec/upgraded-printed.clb",
+         [] {
+             Bytes old = test::OldRecord(false, 0, 0);
+             old.resize(400, 0xee);
+             return ClbCodec::isOlderVersion(old, 512);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = c.build();
+        ASSERT_TRUE(bytes);
+        test::ExpectMatchesGolden(c.name, *bytes);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "RecordStoreTestSupport.h"
 #include "records/CalibInfoPref.h"
+#include "support/Golden.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -22,14 +23,32 @@ int64_t FlagOf(const std::string& clbKey) {
 }
 
 // The life of three records of one printer, with the files checked byte by
-// byte at every step.
-TEST_F(RecordStoreTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
+// byte at every step, field by field and against the golden files of the
+// step under tests/data/records/life/.
+class RecordLifeGoldenTest : public RecordStoreTest {
+protected:
+    // Compares a record file or pointer file with its golden file, named as in
+    // the data root: "<step>/dat00000.clb", "<step>/040120/CalibInfo pref".
+    void ExpectGolden(std::string_view step, const std::filesystem::path& file,
+                      std::source_location where = std::source_location::current()) {
+        const std::filesystem::path name = file.filename() == "CalibInfo pref"
+                                               ? file.parent_path().filename() / file.filename()
+                                               : file.filename();
+        ExpectMatchesGolden("records/life/" + std::string(step) + "/" + name.string(),
+                            ReadFileBytes(file), where);
+    }
+};
+
+TEST_F(RecordLifeGoldenTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     Posted list(kListUpdateNotification);
 
     // Print three charts into the new-record row.
     for (int n = 0; n < 3; ++n) {
         ASSERT_FALSE(UpdateClbDicOfPrint(GetFilteredClbListCount("00000"), Job()).isNull());
         EXPECT_EQ(ReadFileBytes(RecordFile(n)), PrintedBytes(0, 0)) << n;
+    }
+    for (int n = 0; n < 3; ++n) {
+        ExpectGolden("1-printed", RecordFile(n));
     }
     EXPECT_EQ(GetClbListCount("00000"), 3);
     EXPECT_EQ(GetClbKeyFromListIndex("00000", 2), "00000_00002");
@@ -47,6 +66,7 @@ TEST_F(RecordStoreTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     EXPECT_EQ(list.numbers, (std::vector<int32_t>{-3, -3, -3}));
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(ReadFileBytes(RecordFile(n)), PrintedBytes(1, 0)) << n;
+        ExpectGolden("2-dried", RecordFile(n));
     }
     EXPECT_EQ(GetCompensationListItem(kPrinter, kListStatus, 0), Value(1));
     EXPECT_EQ(GetPrintedDryTime("00000", 0), "");
@@ -74,12 +94,16 @@ TEST_F(RecordStoreTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     Put32(expected, 0x15c, 2);
     Put16(expected, 0x160, 2);
     EXPECT_EQ(ReadFileBytes(RecordFile(0)), expected);
+    ExpectGolden("3-measured", RecordFile(0));
     EXPECT_EQ(GetCompensationListItem(kPrinter, kListStatus, 0), Value(2));
 
     // Apply record 1, then record 0 of the same index: record 1 is cleared,
     // and the pointer files of the index and its partner lead to record 0.
     ASSERT_FALSE(UpdateClbDicOfApply(1, Item({})).isNull());
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerBytes(1, 1));
+    ExpectGolden("4-applied-record-1", RecordFile(1));
+    ExpectGolden("4-applied-record-1", PointerFile(kSuperIndex));
+    ExpectGolden("4-applied-record-1", PointerFile(kPartnerIndex));
     const Value panel = UpdateClbDicOfApply(0, Item({}));
     ASSERT_FALSE(panel.isNull());
     EXPECT_EQ(panel.find("apply")->toInt(), 1);
@@ -91,12 +115,19 @@ TEST_F(RecordStoreTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     EXPECT_EQ(ReadFileBytes(RecordFile(0)), applied);
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerBytes(1, 0));
     EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), PointerBytes(1, 0));
+    for (const auto& file :
+         {RecordFile(0), RecordFile(1), PointerFile(kSuperIndex), PointerFile(kPartnerIndex)}) {
+        ExpectGolden("5-applied-record-0", file);
+    }
 
     // Re-print record 0: made anew, and the driver no longer uses it.
     ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
     EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0));
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerBytes(0, 0));
     EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), PointerBytes(0, 0));
+    for (const auto& file : {RecordFile(0), PointerFile(kSuperIndex), PointerFile(kPartnerIndex)}) {
+        ExpectGolden("6-reprinted-record-0", file);
+    }
     EXPECT_EQ(GetClbListCount("00000"), 3);
 
     // Apply record 1 and delete it: the keys close up, the pointer folders go.
@@ -110,6 +141,8 @@ TEST_F(RecordStoreTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     EXPECT_EQ(GetClbListCount("00000"), 2);
     EXPECT_EQ(GetClbFilePath("00000_00000"), RecordFile(0));
     EXPECT_EQ(GetClbFilePath("00000_00001"), RecordFile(2));
+    ExpectGolden("7-deleted-record-1", RecordFile(0));
+    ExpectGolden("7-deleted-record-1", RecordFile(2));
     // The freed name is the next one taken.
     EXPECT_EQ(store().makeNewFilePathString(kModel, kSerial), RecordFile(1));
 
@@ -130,6 +163,9 @@ TEST_F(RecordStoreTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     EXPECT_EQ(FlagOf("00000_00001"), 1);
     EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0));
     EXPECT_EQ(ReadFileBytes(RecordFile(2)), PrintedBytes(1, 1));
+    for (const auto& file : {RecordFile(0), RecordFile(2), PointerFile(kSuperIndex)}) {
+        ExpectGolden("8-relaunched", file);
+    }
     // Record 0 is drying again and gets the launch's drying time.
     EXPECT_EQ(store().getClbDic("00000_00000")->find("tmp_drytime")->toInt(), 30);
     EXPECT_EQ(store().getClbDic("00000_00001")->find("tmp_drytime"), nullptr);

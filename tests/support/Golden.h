@@ -1,0 +1,29 @@
+// Golden files: byte-exact outputs frozen under tests/data/ as regression
+// guards. A test compares what it produced with the stored file; with
+// HL_UPDATE_GOLDEN=1 in the environment it writes the file instead
+// (scripts/update-golden does that), and the change is reviewed like code.
+//
+// Tests that use golden files carry "Golden" in their suite or test name, so
+// that scripts/update-golden finds them (`ctest -R Golden`); the check
+// reports a failure when the name lacks it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <source_location>
+#include <span>
+#include <string_view>
+
+namespace hl::test {
+
+// The golden file `name` (a relative path such as "records/unmeasured.clb")
+// under the source tree's tests/data/.
+std::filesystem::path GoldenPath(std::string_view name);
+
+// Compares `bytes` with the golden file `name`; on a difference the failure
+// names the first differing offset and both byte values (or the sizes).
+// Updates the file instead when HL_UPDATE_GOLDEN=1.
+void ExpectMatchesGolden(std::string_view name, std::span<const std::uint8_t> bytes,
+                         std::source_location where = std::source_location::current());
+
+} // namespace hl::test
