@@ -38,5 +38,10 @@ function(hl_add_plugin name)
   target_link_libraries(${name} PRIVATE hl::interfaces ${ARG_LIBS})
   # Symbols of the static libraries linked in stay private to the plug-in, so each
   # plug-in keeps its own copy of shared code and exports only its principal class.
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT HL_SANITIZE AND NOT HL_FUZZ)
+    # Sanitizer runtimes live in the executable, so only plain builds can insist
+    # that a plug-in resolves every symbol itself.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()

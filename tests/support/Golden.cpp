@@ -68,9 +68,9 @@ fs::path GoldenPath(std::string_view name) {
 }
 
 void ExpectMatchesGolden(std::string_view name, std::span<const uint8_t> bytes,
-                         std::source_location where) {
+                         const char* callerFile, int callerLine) {
     const auto fail = [&](const std::string& message) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        ADD_FAILURE_AT(callerFile, callerLine)
             << "golden file " << name << ": " << message;
     };
     if (!SafeName(name)) {

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -23,7 +22,11 @@ std::filesystem::path GoldenPath(std::string_view name);
 // Compares `bytes` with the golden file `name`; on a difference the failure
 // names the first differing offset and both byte values (or the sizes).
 // Updates the file instead when HL_UPDATE_GOLDEN=1.
+// The failure points at the caller's line (the two builtins, evaluated where the
+// call is made, stand in for std::source_location, which not every compiler we
+// build with provides yet).
 void ExpectMatchesGolden(std::string_view name, std::span<const std::uint8_t> bytes,
-                         std::source_location where = std::source_location::current());
+                         const char* callerFile = __builtin_FILE(),
+                         int callerLine = __builtin_LINE());
 
 } // namespace hl::test

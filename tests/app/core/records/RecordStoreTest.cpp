@@ -30,12 +30,13 @@ protected:
     // Compares a record file or pointer file with its golden file, named as in
     // the data root: "<step>/dat00000.clb", "<step>/040120/CalibInfo pref".
     void ExpectGolden(std::string_view step, const std::filesystem::path& file,
-                      std::source_location where = std::source_location::current()) {
+                      const char* callerFile = __builtin_FILE(),
+                      int callerLine = __builtin_LINE()) {
         const std::filesystem::path name = file.filename() == "CalibInfo pref"
                                                ? file.parent_path().filename() / file.filename()
                                                : file.filename();
         ExpectMatchesGolden("records/life/" + std::string(step) + "/" + name.string(),
-                            ReadFileBytes(file), where);
+                            ReadFileBytes(file), callerFile, callerLine);
     }
 };
 
