@@ -1,9 +1,9 @@
 #include "engine-b/MonoErrorDiffusion.h"
 
 #include "engine-b/DotSize.h"
-
 #include "engine-b/MemoryManager.h"
 #include "engine-b/WorkMem.h"
+#include "foundation/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,13 +14,10 @@ namespace hl::genB {
 
 namespace {
 
-MonoLevelCodeLookup gLevelCodeLookup = nullptr;
-
 constexpr int32_t kMaxLineWidth = 1 << 24;    // keeps the error buffer size within 32 bits
 constexpr int64_t kMaxMatrixValues = 1 << 20; // 1024 x 1024
 constexpr int32_t kLevelWorkBytes = 4096;     // per-level samples a, b, E, F of the third step
 constexpr uint32_t kLevelTableBytes = 256 * 2 * 4;
-constexpr uint8_t kMatrixTag[4] = {0xCF, 0xF9, 0x2E, 0x47};
 
 std::span<WORK_STRUCT_tag> slots(ORIGINAL_HT_STRUCT* engine) {
     return {engine->work, static_cast<size_t>(kMonoWorkSlots)};
@@ -86,17 +83,15 @@ void storeTable(uint32_t (*target)[3], const RateRows& rows) {
 // ---- Little-endian reads --------------------------------------------------------------------
 
 int32_t le_to_int32_bring(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
+    return hl::LoadLEI32(p);
 }
 
 int16_t le_to_int16_bring(const uint8_t* p) {
-    return static_cast<int16_t>(le_to_uint16_bring(p));
+    return hl::LoadLEI16(p);
 }
 
 uint16_t le_to_uint16_bring(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return hl::LoadLE16(p);
 }
 
 // ---- Work slots -------------------------------------------------------------------------------
@@ -121,10 +116,6 @@ int32_t Original_get_work_mem(ORIGINAL_HT_STRUCT* engine, int32_t slot, uint32_t
 void Original_set_work_mem(ORIGINAL_HT_STRUCT* engine, int32_t slot, void* address, void* handle,
                            uint32_t size) {
     set_work_mem(&engine->work[slot], address, handle, size);
-}
-
-void MonoSetLevelCodeLookup(MonoLevelCodeLookup lookup) {
-    gLevelCodeLookup = lookup;
 }
 
 // ---- Construction and the other entry points --------------------------------------------------
@@ -153,14 +144,12 @@ int32_t Original_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* r
         return kStatusBadHtInfo;
     }
 
-    void* handle = MemAlloc(static_cast<int32_t>(sizeof(ORIGINAL_HT_STRUCT)), 1);
-    if (handle == nullptr) {
-        return kStatusAllocFailed;
-    }
-    auto* e = static_cast<ORIGINAL_HT_STRUCT*>(MemLock(handle));
+    void* handle = nullptr;
+    int32_t error = kStatusOk;
+    auto* e = static_cast<ORIGINAL_HT_STRUCT*>(
+        HhtLocalAlloc(&handle, &error, static_cast<int32_t>(sizeof(ORIGINAL_HT_STRUCT)), 1));
     if (e == nullptr) {
-        MemFree(handle);
-        return kStatusLockFailed;
+        return error;
     }
     e->own_handle = handle;
     *engine = e;
@@ -681,11 +670,11 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
     return kStatusOk;
 }
 
-void mod_1smb_data(uint32_t (*rates)[3], const int32_t* level_code) {
+void mod_1smb_data(uint32_t (*rates)[3], const uint16_t* level_code) {
     uint32_t old[256][3];
     std::memcpy(old, rates, sizeof(old));
     for (int32_t m = 0; m < 256; ++m) {
-        const int32_t c = std::clamp(level_code[m], 0, 65535);
+        const int32_t c = level_code[m];
         for (int32_t k = 0; k < 3; ++k) {
             if (c >= 0xFF00) {
                 rates[m][k] = old[255][k];
@@ -701,11 +690,16 @@ void mod_1smb_data(uint32_t (*rates)[3], const int32_t* level_code) {
 }
 
 int32_t mono_do_smb_idx_mod(ORIGINAL_HT_STRUCT* engine) {
-    const int32_t* codes =
-        gLevelCodeLookup != nullptr ? gLevelCodeLookup(&engine->lut[0], 0) : nullptr;
-    if (codes != nullptr) {
-        mod_1smb_data(engine->rate1, codes);
-        mod_1smb_data(engine->rate2, codes);
+    auto* info = reinterpret_cast<SmbTotalInfo*>(engine->lut[0].smb_info);
+    // Storage the colour engine never filled is all zeros: its first slot would read as a
+    // black record whose every level code is 0, which would flatten the tables to level 0.
+    if (info->cc_num <= 0) {
+        return kStatusOk;
+    }
+    const CC2SmbData* black = GetCC2SmbInfo(info, 0);
+    if (black != nullptr) {
+        mod_1smb_data(engine->rate1, black->level_code);
+        mod_1smb_data(engine->rate2, black->level_code);
     }
     return kStatusOk;
 }

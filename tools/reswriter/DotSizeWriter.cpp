@@ -1,5 +1,8 @@
 #include "reswriter/DotSizeWriter.h"
 
+#include "foundation/ByteOrder.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace hl::res {
@@ -8,32 +11,30 @@ namespace {
 
 using Buf = std::vector<uint8_t>;
 
-constexpr uint8_t kSmbTag[4] = {0xFB, 0x69, 0xF7, 0xDC};
-
+// Stores at `off`, growing the buffer when the field lies past its end.
 void put16(Buf& b, size_t off, uint32_t v) {
     if (b.size() < off + 2)
         b.resize(off + 2);
-    b[off] = uint8_t(v);
-    b[off + 1] = uint8_t(v >> 8);
+    hl::StoreLE16(b.data() + off, uint16_t(v));
 }
 void put32(Buf& b, size_t off, uint32_t v) {
-    put16(b, off, v & 0xFFFF);
-    put16(b, off + 2, v >> 16);
+    if (b.size() < off + 4)
+        b.resize(off + 4);
+    hl::StoreLE32(b.data() + off, v);
 }
 void add8(Buf& b, uint32_t v) {
     b.push_back(uint8_t(v));
 }
 void add16(Buf& b, uint32_t v) {
-    put16(b, b.size(), v);
+    hl::AppendLE16(b, uint16_t(v));
 }
 void add32(Buf& b, uint32_t v) {
-    put32(b, b.size(), v);
+    hl::AppendLE32(b, v);
 }
 
 Buf tagged(uint32_t version) {
     Buf b(32, 0);
-    for (int i = 0; i < 4; ++i)
-        b[4 + i] = kSmbTag[i];
+    std::copy(kSmbTag.begin(), kSmbTag.end(), b.begin() + 4);
     put32(b, 8, version);
     return b;
 }
