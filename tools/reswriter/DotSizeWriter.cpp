@@ -11,6 +11,11 @@ namespace {
 
 using Buf = std::vector<uint8_t>;
 
+// Leading bytes of the configuration resource (tag, then four zero bytes) and of the rate
+// resource.
+const Buf kConfigHead{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
+const Buf kRateHead{0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+
 // Stores at `off`, growing the buffer when the field lies past its end.
 void put16(Buf& b, size_t off, uint32_t v) {
     if (b.size() < off + 2)
@@ -249,7 +254,7 @@ ConfigRecord ConfigEnd() {
 }
 
 std::vector<uint8_t> WriteConfigV1(const std::vector<ConfigRecord>& records) {
-    Buf b{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
+    Buf b = kConfigHead;
     add16(b, 1);
     add16(b, uint32_t(records.size()));
     for (const auto& r : records) {
@@ -263,7 +268,7 @@ std::vector<uint8_t> WriteConfigV1(const std::vector<ConfigRecord>& records) {
 std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint8_t>>& list1,
                                    const std::vector<std::pair<std::string, uint8_t>>& list2,
                                    const std::vector<ConfigV2Mode>& modes) {
-    Buf b{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
+    Buf b = kConfigHead;
     add16(b, 2);
     b.resize(32, 0);
     auto list = [&](const std::vector<std::pair<std::string, uint8_t>>& l) {
@@ -300,7 +305,7 @@ std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint
 
 std::vector<uint8_t> WriteRateResource(int32_t form, int32_t size_num,
                                        const std::vector<RateEntry>& entries) {
-    Buf b{0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+    Buf b = kRateHead;
     b.resize(32, 0);
     put16(b, 8, 1);
     put16(b, 14, 1);
