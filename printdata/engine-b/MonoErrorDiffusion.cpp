@@ -1,5 +1,6 @@
 #include "engine-b/MonoErrorDiffusion.h"
 
+#include "engine-b/CmInternal.h"
 #include "engine-b/DotSize.h"
 #include "engine-b/MemoryManager.h"
 #include "engine-b/WorkMem.h"
@@ -12,6 +13,8 @@
 
 namespace hl::genB {
 
+using cm_detail::Bytes;
+
 namespace {
 
 constexpr int32_t kMaxLineWidth = 1 << 24;    // keeps the error buffer size within 32 bits
@@ -21,11 +24,6 @@ constexpr uint32_t kLevelTableBytes = 256 * 2 * 4;
 
 std::span<WORK_STRUCT_tag> slots(ORIGINAL_HT_STRUCT* engine) {
     return {engine->work, static_cast<size_t>(kMonoWorkSlots)};
-}
-
-// True when `count` bytes from `offset` lie inside a resource of `length` bytes.
-bool fits(size_t length, uint64_t offset, uint64_t count) {
-    return offset <= length && count <= length - offset;
 }
 
 bool isPowerOfTwo(uint32_t v) {
@@ -358,11 +356,12 @@ int32_t SetResouce_mono_2003(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, si
 }
 
 int32_t set_idx_resource(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length) {
+    const Bytes in(data, length);
     for (int16_t& entry : engine->matrix_index) {
         entry = -1;
     }
     for (int32_t i = 0; i < 15; ++i) {
-        if (!fits(length, static_cast<uint64_t>(i) * 2, 2)) {
+        if (!in.has(static_cast<uint64_t>(i) * 2, 2)) {
             return kStatusBadResource;
         }
         const int16_t value = le_to_int16_bring(data + i * 2);
@@ -395,12 +394,13 @@ int32_t set_ed_buffer(ORIGINAL_HT_STRUCT* engine) {
 }
 
 int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length) {
+    const Bytes in(data, length);
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t range = 0;
     size_t offset = 0;
     if (length >= 8 && std::memcmp(data + 4, kMatrixTag, 4) == 0) {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         range = static_cast<uint32_t>(le_to_int32_bring(data + 16));
@@ -408,7 +408,7 @@ int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t len
         height = static_cast<uint32_t>(le_to_int32_bring(data + 24));
         offset = 32;
     } else {
-        if (!fits(length, 0, 4)) {
+        if (!in.has(0, 4)) {
             return kStatusBadResource;
         }
         width = data[0] == 255 ? 256 : data[0];
@@ -419,7 +419,7 @@ int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t len
     const uint64_t count = static_cast<uint64_t>(width) * height;
     // Columns are chosen by masking; the dither thresholds are kept in 16 bits.
     if (!isPowerOfTwo(width) || height == 0 || count > kMaxMatrixValues || range == 0 ||
-        range > 65536 || !fits(length, offset, count * 2)) {
+        range > 65536 || !in.has(offset, count * 2)) {
         return kStatusBadResource;
     }
     const uint32_t matrix_bytes = static_cast<uint32_t>(count * 4);
@@ -499,6 +499,7 @@ int32_t conv_16b_ffff_smb(uint32_t (*rates)[3], int32_t levels, int32_t shift,
 }
 
 int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length) {
+    const Bytes in(data, length);
     static constexpr int32_t kAll[3] = {0, 1, 2};
     static constexpr int32_t kFirstAndThird[2] = {0, 2};
     RateRows rows{};
@@ -506,14 +507,14 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
     int32_t rc = kStatusOk;
     switch (version) {
     case -1:
-        if (!fits(length, 0, 256 * 3)) {
+        if (!in.has(0, 256 * 3)) {
             return kStatusBadResource;
         }
         readRows(rows, data, 256, 3, 1, kAll);
         rc = conv_16b_ffff_smb(rows, 256, 0, 0);
         break;
     case 0: {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         if (le_to_uint16_bring(data + 16) != 3) {
@@ -523,7 +524,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         if (levels != 256 && levels != 512) {
             return kStatusSmbLevels;
         }
-        if (!fits(length, 32, static_cast<uint64_t>(levels) * 3)) {
+        if (!in.has(32, static_cast<uint64_t>(levels) * 3)) {
             return kStatusBadResource;
         }
         readRows(rows, data + 32, levels, 3, 1, kAll);
@@ -531,7 +532,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         break;
     }
     case 2: {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         const int32_t sizes = data[16];
@@ -546,7 +547,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
             return kStatusSmbLevels;
         }
         const uint64_t size1 = static_cast<uint64_t>(levels) * 3 * bytes1;
-        if (!fits(length, 32, size1)) {
+        if (!in.has(32, size1)) {
             return kStatusBadResource;
         }
         readRows(rows, data + 32, levels, 3, bytes1, kAll);
@@ -559,7 +560,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
             return kStatusSmbSecondTable;
         }
         const int32_t per_row = second_kind == 2 ? 2 : second_kind;
-        if (!fits(length, 32 + size1, static_cast<uint64_t>(levels) * per_row * 2)) {
+        if (!in.has(32 + size1, static_cast<uint64_t>(levels) * per_row * 2)) {
             return kStatusBadResource;
         }
         RateRows second{};
@@ -590,7 +591,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         return kStatusOk;
     }
     case 3: {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         const int32_t bits = le_to_uint16_bring(data + 20);
@@ -602,7 +603,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
             return kStatusSmbLevels;
         }
         const int32_t bytes = bits / 8;
-        if (!fits(length, 32, static_cast<uint64_t>(levels) * 3 * bytes)) {
+        if (!in.has(32, static_cast<uint64_t>(levels) * 3 * bytes)) {
             return kStatusBadResource;
         }
         readRows(rows, data + 32, levels, 3, bytes, kAll);
@@ -617,7 +618,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         break;
     }
     case 4: {
-        if (!fits(length, 0, 48)) {
+        if (!in.has(0, 48)) {
             return kStatusBadResource;
         }
         const int32_t levels = le_to_uint16_bring(data + 18);
@@ -632,7 +633,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         int64_t block = -1;
         for (int32_t i = 0; i < entries; ++i) {
             const uint64_t at = 48 + static_cast<uint64_t>(i) * 8;
-            if (!fits(length, at, 8)) {
+            if (!in.has(at, 8)) {
                 return kStatusBadResource;
             }
             if (data[at] == 0) {
@@ -640,14 +641,14 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
                 break;
             }
         }
-        if (block < 0 || !fits(length, static_cast<uint64_t>(block), 10)) {
+        if (block < 0 || !in.has(static_cast<uint64_t>(block), 10)) {
             return kStatusBadResource;
         }
         if (le_to_uint16_bring(data + block + 8) != 3) {
             return kStatusSmbForm;
         }
         const uint64_t plane = static_cast<uint64_t>(levels) * 2;
-        if (!fits(length, static_cast<uint64_t>(block) + 96, plane * 3)) {
+        if (!in.has(static_cast<uint64_t>(block) + 96, plane * 3)) {
             return kStatusBadResource;
         }
         const uint8_t* p = data + block + 96;
