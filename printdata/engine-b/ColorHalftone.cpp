@@ -5,6 +5,7 @@
 
 #include "engine-b/MemoryManager.h"
 #include "engine-b/WorkMem.h"
+#include "foundation/ByteOrder.h"
 
 #include <array>
 #include <cmath>
@@ -395,12 +396,11 @@ uint32_t RAND(MT_STRUCT_tag* mt) {
 }
 
 int16_t color_le_to_int16(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    return hl::LoadLEI16(p);
 }
 
 int32_t color_le_to_int32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
+    return hl::LoadLEI32(p);
 }
 
 int32_t set_gmd_params_to_ht_handle(void*, void*, void*) {

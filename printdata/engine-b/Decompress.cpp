@@ -370,14 +370,12 @@ int32_t DeCompNew(DecompCommonInfo** work) {
         return kStatusAllocFailed;
     }
     *work = nullptr;
-    void* handle = MemAlloc(static_cast<int32_t>(sizeof(DecompCommonInfo)), 0);
-    if (handle == nullptr) {
-        return kStatusAllocFailed;
-    }
-    auto* area = static_cast<DecompCommonInfo*>(MemLock(handle));
+    void* handle = nullptr;
+    int32_t error = kStatusOk;
+    auto* area = static_cast<DecompCommonInfo*>(
+        HhtLocalAlloc(&handle, &error, static_cast<int32_t>(sizeof(DecompCommonInfo)), 0));
     if (area == nullptr) {
-        MemFree(handle);
-        return kStatusLockFailed;
+        return error;
     }
     area->own_handle = handle;
     area->out_handle = nullptr;

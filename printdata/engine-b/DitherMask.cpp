@@ -10,7 +10,6 @@ namespace hl::genB {
 
 namespace {
 
-constexpr uint8_t kMaskTag[4] = {0xCF, 0xF9, 0x2E, 0x47};
 constexpr size_t kMaskHeaderBytes = 27; // through the flag_a byte
 
 bool isPowerOfTwo(int32_t v) {
@@ -80,7 +79,7 @@ int32_t cellLine(int32_t inks, int32_t ink) {
 } // namespace
 
 int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num) {
-    if (res == nullptr || len < kMaskHeaderBytes || std::memcmp(res + 4, kMaskTag, 4) != 0 ||
+    if (res == nullptr || len < kMaskHeaderBytes || std::memcmp(res + 4, kMatrixTag, 4) != 0 ||
         res[8] != 3) {
         return kStatusBadResource;
     }

@@ -340,7 +340,7 @@ int read_dot_rate_body(SmbTotalInfo* info, const SmbRcRdInfo* tables, int32_t ro
             return 0;
         auto value = [&](size_t i) -> int32_t {
             const uint8_t* p = d.data + i * size_t(d.value_bytes);
-            return d.value_bytes == 1 ? p[0] : int32_t(p[0] | p[1] << 8);
+            return d.value_bytes == 1 ? p[0] : int32_t(hl::LoadLE16(p));
         };
         for (int32_t r = 0; r < kSmbLevels; ++r)
             for (size_t k = 0; k < n; ++k)

@@ -799,7 +799,7 @@ int stageOther(void* info, int32_t type) {
 // The option entry carries no length: the record's own total-size word bounds the read.
 int stageRecord(void* info, const void* record) {
     const auto* p = static_cast<const uint8_t*>(record);
-    const size_t len = size_t(p[0]) | size_t(p[1]) << 8 | size_t(p[2]) << 16 | size_t(p[3]) << 24;
+    const size_t len = hl::LoadLE32(p);
     return read_calib_data_400(static_cast<SmbTotalInfo*>(info), p, len);
 }
 int stageNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, CALIB_STRUCT** calib,

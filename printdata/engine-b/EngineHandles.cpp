@@ -109,14 +109,12 @@ const HtEngineOps* htOps(int32_t kind) {
 template <typename Block>
 int32_t newHandleBlock(Block** block) {
     *block = nullptr;
-    void* handle = MemAlloc(static_cast<int32_t>(sizeof(Block)), 1);
-    if (handle == nullptr) {
-        return kStatusAllocFailed;
-    }
-    auto* address = static_cast<Block*>(MemLock(handle));
+    void* handle = nullptr;
+    int32_t error = kStatusOk;
+    auto* address =
+        static_cast<Block*>(HhtLocalAlloc(&handle, &error, static_cast<int32_t>(sizeof(Block)), 1));
     if (address == nullptr) {
-        MemFree(handle);
-        return kStatusLockFailed;
+        return error;
     }
     address->own_handle = handle;
     *block = address;

@@ -25,6 +25,10 @@ inline constexpr int32_t kStatusOptionRefused = 1024;
 inline constexpr int32_t kStatusBadPackedData = -200;
 inline constexpr int32_t kStatusBadColourTable = -300;
 
+// Kind tag at bytes 4-7 of a tagged matrix resource: the colour engine's dither mask and the
+// monochrome engine's dispersed matrix.
+inline constexpr uint8_t kMatrixTag[4] = {0xCF, 0xF9, 0x2E, 0x47};
+
 // One work-memory slot of an engine. A slot that describes a piece of another slot's block
 // has an address and a size but no handle and is never unlocked or freed by itself.
 struct WORK_STRUCT_tag {

@@ -5,6 +5,7 @@
 #include "engine-b/ColorHalftone.h"
 #include "engine-b/MemoryManager.h"
 #include "engine-b/WorkMem.h"
+#include "foundation/ByteOrder.h"
 
 #include <cstring>
 #include <limits>
@@ -27,23 +28,12 @@ constexpr int32_t kFullScale = 4080;
 constexpr int32_t kItfGrid = 64;
 constexpr int32_t kMaxWidth = 1 << 24;
 
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    hl::StoreLE16(p, static_cast<uint16_t>(v));
 }
 
 void put32(uint8_t* p, uint32_t v) {
-    for (int32_t i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    hl::StoreLE32(p, v);
 }
 
 // The colour slot whose kind is `base` + ItfHeaderColorOrder[slot]; -1 for none.
@@ -89,11 +79,11 @@ void releaseEngine(HT_STRUCT_tag* ht) {
 // --- Block reader ------------------------------------------------------------------------------
 
 void read_smb_data(SlutSml* sml, const uint8_t* data, size_t len) {
-    if (len < 16 || le32(data) != 1 || data[5] != 2 || data[6] != 0 ||
-        le16(data + 8) != kFullScale) {
+    if (len < 16 || LoadLE32(data) != 1 || data[5] != 2 || data[6] != 0 ||
+        LoadLE16(data + 8) != kFullScale) {
         return;
     }
-    const int32_t rows = le16(data + 10);
+    const int32_t rows = LoadLE16(data + 10);
     const int32_t size_num = data[4];
     if ((rows != 256 && rows != 512) ||
         (len - 16) / 2 < static_cast<size_t>(rows) * static_cast<size_t>(size_num)) {
@@ -106,12 +96,12 @@ void read_smb_data(SlutSml* sml, const uint8_t* data, size_t len) {
 }
 
 void read_dt_offset(SlutDtColorOffs* offs, const uint8_t* data, size_t len) {
-    if (len < 8 || le32(data) != 1) {
+    if (len < 8 || LoadLE32(data) != 1) {
         return;
     }
     ++offs->count;
-    offs->h = le16(data + 4);
-    offs->v = le16(data + 6);
+    offs->h = LoadLE16(data + 4);
+    offs->v = LoadLE16(data + 6);
 }
 
 int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
@@ -122,8 +112,8 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
     size_t pos = 0;
     bool ended = false;
     while (len - pos >= 8) {
-        const uint32_t kind = le32(block + pos);
-        const uint32_t size = le32(block + pos + 4);
+        const uint32_t kind = LoadLE32(block + pos);
+        const uint32_t size = LoadLE32(block + pos + 4);
         if (kind == kKindEnd) {
             ended = true;
             break;
@@ -141,28 +131,28 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
             out->kind = static_cast<int32_t>(kind);
             out->entry_bytes = data[4];
             out->lut_byte5 = data[5];
-            out->grid_points = le16(data + 6);
+            out->grid_points = LoadLE16(data + 6);
             out->lut_data = data + 16;
             out->lut_data_bytes = size - 16;
         } else if ((slot = slotOfKind(kind, kKindDotRate)) >= 0) {
             read_smb_data(&out->sml[slot], data, size);
         } else if (kind == kKindGrid) {
-            if (size < 6 || le16(data + 4) > size - 6) {
+            if (size < 6 || LoadLE16(data + 4) > size - 6) {
                 return kStatusBadResource;
             }
             ++out->grid_count;
-            out->grid_num = le16(data + 4);
+            out->grid_num = LoadLE16(data + 4);
             out->grid = data + 6;
         } else if (kind == kKindMask) {
             if (size < 16) {
                 return kStatusBadResource;
             }
             ++out->mask_count;
-            out->mask_w = le16(data + 4);
-            out->mask_h = le16(data + 6);
+            out->mask_w = LoadLE16(data + 4);
+            out->mask_h = LoadLE16(data + 6);
             out->mask_byte8 = data[8];
             out->mask_layout = data[9];
-            out->mask_word10 = le16(data + 10);
+            out->mask_word10 = LoadLE16(data + 10);
             out->mask = data + 16;
             out->mask_bytes = size - 16;
         } else if ((slot = slotOfKind(kind, kKindStart)) >= 0) {
@@ -374,7 +364,7 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d) {
         for (int32_t level = 0; level < 256; ++level) {
             int32_t rate[3] = {0, 0, 0};
             for (int32_t j = 0; j < count; ++j) {
-                rate[j] = le16(sml.data + 2 * static_cast<size_t>(level * count + j));
+                rate[j] = LoadLE16(sml.data + 2 * static_cast<size_t>(level * count + j));
                 state->dot_rate[k][level][j] = static_cast<uint32_t>(rate[j]);
             }
             const SMB_STRUCT_tag entry =

@@ -1,9 +1,10 @@
 #include "engine-b/MonoErrorDiffusion.h"
 
+#include "engine-b/CmInternal.h"
 #include "engine-b/DotSize.h"
-
 #include "engine-b/MemoryManager.h"
 #include "engine-b/WorkMem.h"
+#include "foundation/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,23 +13,17 @@
 
 namespace hl::genB {
 
-namespace {
+using cm_detail::Bytes;
 
-MonoLevelCodeLookup gLevelCodeLookup = nullptr;
+namespace {
 
 constexpr int32_t kMaxLineWidth = 1 << 24;    // keeps the error buffer size within 32 bits
 constexpr int64_t kMaxMatrixValues = 1 << 20; // 1024 x 1024
 constexpr int32_t kLevelWorkBytes = 4096;     // per-level samples a, b, E, F of the third step
 constexpr uint32_t kLevelTableBytes = 256 * 2 * 4;
-constexpr uint8_t kMatrixTag[4] = {0xCF, 0xF9, 0x2E, 0x47};
 
 std::span<WORK_STRUCT_tag> slots(ORIGINAL_HT_STRUCT* engine) {
     return {engine->work, static_cast<size_t>(kMonoWorkSlots)};
-}
-
-// True when `count` bytes from `offset` lie inside a resource of `length` bytes.
-bool fits(size_t length, uint64_t offset, uint64_t count) {
-    return offset <= length && count <= length - offset;
 }
 
 bool isPowerOfTwo(uint32_t v) {
@@ -86,17 +81,15 @@ void storeTable(uint32_t (*target)[3], const RateRows& rows) {
 // ---- Little-endian reads --------------------------------------------------------------------
 
 int32_t le_to_int32_bring(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
+    return hl::LoadLEI32(p);
 }
 
 int16_t le_to_int16_bring(const uint8_t* p) {
-    return static_cast<int16_t>(le_to_uint16_bring(p));
+    return hl::LoadLEI16(p);
 }
 
 uint16_t le_to_uint16_bring(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return hl::LoadLE16(p);
 }
 
 // ---- Work slots -------------------------------------------------------------------------------
@@ -121,10 +114,6 @@ int32_t Original_get_work_mem(ORIGINAL_HT_STRUCT* engine, int32_t slot, uint32_t
 void Original_set_work_mem(ORIGINAL_HT_STRUCT* engine, int32_t slot, void* address, void* handle,
                            uint32_t size) {
     set_work_mem(&engine->work[slot], address, handle, size);
-}
-
-void MonoSetLevelCodeLookup(MonoLevelCodeLookup lookup) {
-    gLevelCodeLookup = lookup;
 }
 
 // ---- Construction and the other entry points --------------------------------------------------
@@ -153,14 +142,12 @@ int32_t Original_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* r
         return kStatusBadHtInfo;
     }
 
-    void* handle = MemAlloc(static_cast<int32_t>(sizeof(ORIGINAL_HT_STRUCT)), 1);
-    if (handle == nullptr) {
-        return kStatusAllocFailed;
-    }
-    auto* e = static_cast<ORIGINAL_HT_STRUCT*>(MemLock(handle));
+    void* handle = nullptr;
+    int32_t error = kStatusOk;
+    auto* e = static_cast<ORIGINAL_HT_STRUCT*>(
+        HhtLocalAlloc(&handle, &error, static_cast<int32_t>(sizeof(ORIGINAL_HT_STRUCT)), 1));
     if (e == nullptr) {
-        MemFree(handle);
-        return kStatusLockFailed;
+        return error;
     }
     e->own_handle = handle;
     *engine = e;
@@ -369,11 +356,12 @@ int32_t SetResouce_mono_2003(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, si
 }
 
 int32_t set_idx_resource(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length) {
+    const Bytes in(data, length);
     for (int16_t& entry : engine->matrix_index) {
         entry = -1;
     }
     for (int32_t i = 0; i < 15; ++i) {
-        if (!fits(length, static_cast<uint64_t>(i) * 2, 2)) {
+        if (!in.has(static_cast<uint64_t>(i) * 2, 2)) {
             return kStatusBadResource;
         }
         const int16_t value = le_to_int16_bring(data + i * 2);
@@ -406,12 +394,13 @@ int32_t set_ed_buffer(ORIGINAL_HT_STRUCT* engine) {
 }
 
 int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length) {
+    const Bytes in(data, length);
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t range = 0;
     size_t offset = 0;
     if (length >= 8 && std::memcmp(data + 4, kMatrixTag, 4) == 0) {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         range = static_cast<uint32_t>(le_to_int32_bring(data + 16));
@@ -419,7 +408,7 @@ int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t len
         height = static_cast<uint32_t>(le_to_int32_bring(data + 24));
         offset = 32;
     } else {
-        if (!fits(length, 0, 4)) {
+        if (!in.has(0, 4)) {
             return kStatusBadResource;
         }
         width = data[0] == 255 ? 256 : data[0];
@@ -430,7 +419,7 @@ int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t len
     const uint64_t count = static_cast<uint64_t>(width) * height;
     // Columns are chosen by masking; the dither thresholds are kept in 16 bits.
     if (!isPowerOfTwo(width) || height == 0 || count > kMaxMatrixValues || range == 0 ||
-        range > 65536 || !fits(length, offset, count * 2)) {
+        range > 65536 || !in.has(offset, count * 2)) {
         return kStatusBadResource;
     }
     const uint32_t matrix_bytes = static_cast<uint32_t>(count * 4);
@@ -510,6 +499,7 @@ int32_t conv_16b_ffff_smb(uint32_t (*rates)[3], int32_t levels, int32_t shift,
 }
 
 int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length) {
+    const Bytes in(data, length);
     static constexpr int32_t kAll[3] = {0, 1, 2};
     static constexpr int32_t kFirstAndThird[2] = {0, 2};
     RateRows rows{};
@@ -517,14 +507,14 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
     int32_t rc = kStatusOk;
     switch (version) {
     case -1:
-        if (!fits(length, 0, 256 * 3)) {
+        if (!in.has(0, 256 * 3)) {
             return kStatusBadResource;
         }
         readRows(rows, data, 256, 3, 1, kAll);
         rc = conv_16b_ffff_smb(rows, 256, 0, 0);
         break;
     case 0: {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         if (le_to_uint16_bring(data + 16) != 3) {
@@ -534,7 +524,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         if (levels != 256 && levels != 512) {
             return kStatusSmbLevels;
         }
-        if (!fits(length, 32, static_cast<uint64_t>(levels) * 3)) {
+        if (!in.has(32, static_cast<uint64_t>(levels) * 3)) {
             return kStatusBadResource;
         }
         readRows(rows, data + 32, levels, 3, 1, kAll);
@@ -542,7 +532,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         break;
     }
     case 2: {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         const int32_t sizes = data[16];
@@ -557,7 +547,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
             return kStatusSmbLevels;
         }
         const uint64_t size1 = static_cast<uint64_t>(levels) * 3 * bytes1;
-        if (!fits(length, 32, size1)) {
+        if (!in.has(32, size1)) {
             return kStatusBadResource;
         }
         readRows(rows, data + 32, levels, 3, bytes1, kAll);
@@ -570,7 +560,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
             return kStatusSmbSecondTable;
         }
         const int32_t per_row = second_kind == 2 ? 2 : second_kind;
-        if (!fits(length, 32 + size1, static_cast<uint64_t>(levels) * per_row * 2)) {
+        if (!in.has(32 + size1, static_cast<uint64_t>(levels) * per_row * 2)) {
             return kStatusBadResource;
         }
         RateRows second{};
@@ -601,7 +591,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         return kStatusOk;
     }
     case 3: {
-        if (!fits(length, 0, 32)) {
+        if (!in.has(0, 32)) {
             return kStatusBadResource;
         }
         const int32_t bits = le_to_uint16_bring(data + 20);
@@ -613,7 +603,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
             return kStatusSmbLevels;
         }
         const int32_t bytes = bits / 8;
-        if (!fits(length, 32, static_cast<uint64_t>(levels) * 3 * bytes)) {
+        if (!in.has(32, static_cast<uint64_t>(levels) * 3 * bytes)) {
             return kStatusBadResource;
         }
         readRows(rows, data + 32, levels, 3, bytes, kAll);
@@ -628,7 +618,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         break;
     }
     case 4: {
-        if (!fits(length, 0, 48)) {
+        if (!in.has(0, 48)) {
             return kStatusBadResource;
         }
         const int32_t levels = le_to_uint16_bring(data + 18);
@@ -643,7 +633,7 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
         int64_t block = -1;
         for (int32_t i = 0; i < entries; ++i) {
             const uint64_t at = 48 + static_cast<uint64_t>(i) * 8;
-            if (!fits(length, at, 8)) {
+            if (!in.has(at, 8)) {
                 return kStatusBadResource;
             }
             if (data[at] == 0) {
@@ -651,14 +641,14 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
                 break;
             }
         }
-        if (block < 0 || !fits(length, static_cast<uint64_t>(block), 10)) {
+        if (block < 0 || !in.has(static_cast<uint64_t>(block), 10)) {
             return kStatusBadResource;
         }
         if (le_to_uint16_bring(data + block + 8) != 3) {
             return kStatusSmbForm;
         }
         const uint64_t plane = static_cast<uint64_t>(levels) * 2;
-        if (!fits(length, static_cast<uint64_t>(block) + 96, plane * 3)) {
+        if (!in.has(static_cast<uint64_t>(block) + 96, plane * 3)) {
             return kStatusBadResource;
         }
         const uint8_t* p = data + block + 96;
@@ -681,11 +671,11 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
     return kStatusOk;
 }
 
-void mod_1smb_data(uint32_t (*rates)[3], const int32_t* level_code) {
+void mod_1smb_data(uint32_t (*rates)[3], const uint16_t* level_code) {
     uint32_t old[256][3];
     std::memcpy(old, rates, sizeof(old));
     for (int32_t m = 0; m < 256; ++m) {
-        const int32_t c = std::clamp(level_code[m], 0, 65535);
+        const int32_t c = level_code[m];
         for (int32_t k = 0; k < 3; ++k) {
             if (c >= 0xFF00) {
                 rates[m][k] = old[255][k];
@@ -701,11 +691,16 @@ void mod_1smb_data(uint32_t (*rates)[3], const int32_t* level_code) {
 }
 
 int32_t mono_do_smb_idx_mod(ORIGINAL_HT_STRUCT* engine) {
-    const int32_t* codes =
-        gLevelCodeLookup != nullptr ? gLevelCodeLookup(&engine->lut[0], 0) : nullptr;
-    if (codes != nullptr) {
-        mod_1smb_data(engine->rate1, codes);
-        mod_1smb_data(engine->rate2, codes);
+    auto* info = reinterpret_cast<SmbTotalInfo*>(engine->lut[0].smb_info);
+    // Storage the colour engine never filled is all zeros: its first slot would read as a
+    // black record whose every level code is 0, which would flatten the tables to level 0.
+    if (info->cc_num <= 0) {
+        return kStatusOk;
+    }
+    const CC2SmbData* black = GetCC2SmbInfo(info, 0);
+    if (black != nullptr) {
+        mod_1smb_data(engine->rate1, black->level_code);
+        mod_1smb_data(engine->rate2, black->level_code);
     }
     return kStatusOk;
 }

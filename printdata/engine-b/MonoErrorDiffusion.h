@@ -118,16 +118,13 @@ int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t le
 // result is in the first 256 rows). 993 for another row count, 768 for a rate above full scale.
 int32_t conv_16b_ffff_smb(uint32_t (*rates)[3], int32_t levels, int32_t shift,
                           int32_t full_scale_flag);
+// Adjusts both rate tables by black's index conversion in the dot-size tables of the first LUT
+// (GetCC2SmbInfo for colour code 0). A LUT that never received dot-size tables carries no
+// conversion, and the tables stay as they are. Always 0.
 int32_t mono_do_smb_idx_mod(ORIGINAL_HT_STRUCT* engine);
-void mod_1smb_data(uint32_t (*rates)[3], const int32_t* level_code);
+// Re-samples 256 rows of three rates at the level codes (8.8 fixed point) of one conversion.
+void mod_1smb_data(uint32_t (*rates)[3], const uint16_t* level_code);
 int32_t make_mono_level_tables(ORIGINAL_HT_STRUCT* engine);
-
-// Where the index conversion of a colour code comes from: the 256 level codes (8.8 fixed
-// point) of that colour in the dot-size information of a LUT, or null when it has none. The
-// dot-size module owns that layout and installs its lookup here; null (the default) means no
-// conversion record.
-using MonoLevelCodeLookup = const int32_t* (*)(const LUT_STRUCT* lut, int32_t colour_code);
-void MonoSetLevelCodeLookup(MonoLevelCodeLookup lookup);
 
 // ---- Band -------------------------------------------------------------------------------------
 

@@ -131,6 +131,17 @@ int readGridTag(const Bytes& b, size_t t, SOURCE_PROFILE_INFO& s, bool mft2) {
     return 0;
 }
 
+// Brings the grid positions of the three axes from 16 to 8 bits, the last one to 255.
+void positionsToLevels(SOURCE_PROFILE_INFO& s) {
+    int32_t* tables[3] = {s.pos_r, s.pos_g, s.pos_b};
+    const int32_t counts[3] = {s.points_r, s.points_g, s.points_b};
+    for (int ax = 0; ax < 3; ++ax) {
+        for (int32_t i = 0; i < counts[ax]; ++i)
+            tables[ax][i] >>= 8;
+        tables[ax][counts[ax] - 1] = 255;
+    }
+}
+
 } // namespace
 
 uint32_t cmm_dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c) {
@@ -334,13 +345,7 @@ int dlp_grid_to_rebuild_grid_position(CM_STRUCT* cm) {
     SOURCE_PROFILE_INFO& s = cm->src;
     if (s.points_r < 2)
         return kStatusBadResource;
-    int32_t* tables[3] = {s.pos_r, s.pos_g, s.pos_b};
-    const int32_t counts[3] = {s.points_r, s.points_g, s.points_b};
-    for (int ax = 0; ax < 3; ++ax) {
-        for (int32_t i = 0; i < counts[ax]; ++i)
-            tables[ax][i] >>= 8;
-        tables[ax][counts[ax] - 1] = 255;
-    }
+    positionsToLevels(s);
     if (make_grid_value_smartis(cm, 32) != 0)
         return kStatusBadResource;
     cm->lut->rebuilt_grid_count = 32;
@@ -467,13 +472,7 @@ int rebuild_dual_lut(CM_STRUCT* cm) {
             lut->axis_r[i] = lut->axis_g[i] = lut->axis_b[i] = uint8_t(P[i] / 257);
         lut->axis_r[n - 1] = lut->axis_g[n - 1] = lut->axis_b[n - 1] = 255;
     }
-    int32_t* tables[3] = {s.pos_r, s.pos_g, s.pos_b};
-    const int32_t counts[3] = {s.points_r, s.points_g, s.points_b};
-    for (int ax = 0; ax < 3; ++ax) {
-        for (int32_t i = 0; i < counts[ax]; ++i)
-            tables[ax][i] >>= 8;
-        tables[ax][counts[ax] - 1] = 255;
-    }
+    positionsToLevels(s);
     if (make_grid_value_smartis(cm, 32) != 0)
         return done(kStatusBadResource);
     lut->rebuilt_grid_count = 32;

@@ -18,14 +18,11 @@ int32_t get_work_mem(WORK_STRUCT_tag* slot, uint32_t size, int32_t clear) {
     if (size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
         return kStatusAllocFailed;
     }
-    void* handle = MemAlloc(static_cast<int32_t>(size), clear);
-    if (handle == nullptr) {
-        return kStatusAllocFailed;
-    }
-    void* address = MemLock(handle);
+    void* handle = nullptr;
+    int32_t error = kStatusOk;
+    void* address = HhtLocalAlloc(&handle, &error, static_cast<int32_t>(size), clear);
     if (address == nullptr) {
-        MemFree(handle);
-        return kStatusLockFailed;
+        return error;
     }
     slot->size = size;
     slot->address = address;

@@ -1,5 +1,8 @@
 #include "reswriter/DotSizeWriter.h"
 
+#include "foundation/ByteOrder.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace hl::res {
@@ -8,32 +11,35 @@ namespace {
 
 using Buf = std::vector<uint8_t>;
 
-constexpr uint8_t kSmbTag[4] = {0xFB, 0x69, 0xF7, 0xDC};
+// Leading bytes of the configuration resource (tag, then four zero bytes) and of the rate
+// resource.
+const Buf kConfigHead{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
+const Buf kRateHead{0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
 
+// Stores at `off`, growing the buffer when the field lies past its end.
 void put16(Buf& b, size_t off, uint32_t v) {
     if (b.size() < off + 2)
         b.resize(off + 2);
-    b[off] = uint8_t(v);
-    b[off + 1] = uint8_t(v >> 8);
+    hl::StoreLE16(b.data() + off, uint16_t(v));
 }
 void put32(Buf& b, size_t off, uint32_t v) {
-    put16(b, off, v & 0xFFFF);
-    put16(b, off + 2, v >> 16);
+    if (b.size() < off + 4)
+        b.resize(off + 4);
+    hl::StoreLE32(b.data() + off, v);
 }
 void add8(Buf& b, uint32_t v) {
     b.push_back(uint8_t(v));
 }
 void add16(Buf& b, uint32_t v) {
-    put16(b, b.size(), v);
+    hl::AppendLE16(b, uint16_t(v));
 }
 void add32(Buf& b, uint32_t v) {
-    put32(b, b.size(), v);
+    hl::AppendLE32(b, v);
 }
 
 Buf tagged(uint32_t version) {
     Buf b(32, 0);
-    for (int i = 0; i < 4; ++i)
-        b[4 + i] = kSmbTag[i];
+    std::copy(kSmbTag.begin(), kSmbTag.end(), b.begin() + 4);
     put32(b, 8, version);
     return b;
 }
@@ -248,7 +254,7 @@ ConfigRecord ConfigEnd() {
 }
 
 std::vector<uint8_t> WriteConfigV1(const std::vector<ConfigRecord>& records) {
-    Buf b{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
+    Buf b = kConfigHead;
     add16(b, 1);
     add16(b, uint32_t(records.size()));
     for (const auto& r : records) {
@@ -262,7 +268,7 @@ std::vector<uint8_t> WriteConfigV1(const std::vector<ConfigRecord>& records) {
 std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint8_t>>& list1,
                                    const std::vector<std::pair<std::string, uint8_t>>& list2,
                                    const std::vector<ConfigV2Mode>& modes) {
-    Buf b{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
+    Buf b = kConfigHead;
     add16(b, 2);
     b.resize(32, 0);
     auto list = [&](const std::vector<std::pair<std::string, uint8_t>>& l) {
@@ -299,7 +305,7 @@ std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint
 
 std::vector<uint8_t> WriteRateResource(int32_t form, int32_t size_num,
                                        const std::vector<RateEntry>& entries) {
-    Buf b{0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+    Buf b = kRateHead;
     b.resize(32, 0);
     put16(b, 8, 1);
     put16(b, 14, 1);

@@ -1,5 +1,7 @@
 #include "reswriter/HalftoneWriter.h"
 
+#include "foundation/ByteOrder.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -8,14 +10,11 @@ namespace hl::res {
 namespace {
 
 void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
+    hl::StoreLE16(b.data() + at, static_cast<uint16_t>(v));
 }
 
 void put32(Bytes& b, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    hl::StoreLE32(b.data() + at, v);
 }
 
 void putStarts(Bytes& b, size_t at, const StartList& list) {

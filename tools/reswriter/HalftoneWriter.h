@@ -12,6 +12,10 @@ namespace hl::res {
 using Bytes = std::vector<uint8_t>;
 using StartList = std::vector<std::pair<int16_t, int16_t>>; // (h, v) per ink plane
 
+// Kind tag at bytes 4-7 of a tagged matrix resource (the dither mask and the monochrome
+// engine's dispersed matrix).
+inline constexpr std::array<uint8_t, 4> kMatrixTag{0xCF, 0xF9, 0x2E, 0x47};
+
 struct DitherMaskRes {
     int32_t version = 2;      // 1 or 2
     bool interleaved = false; // version 1 only: values stored by row pairs (layout byte 1)
@@ -24,7 +28,7 @@ struct DitherMaskRes {
     uint8_t value_size = 2;
     uint8_t byte23 = 0;
     uint8_t byte25_v2 = 0; // version 2: must be 0 for the reader
-    std::array<uint8_t, 4> tag{0xCF, 0xF9, 0x2E, 0x47};
+    std::array<uint8_t, 4> tag = kMatrixTag;
     StartList starts4, starts6, starts7, starts8; // 4, 6, 7, 8 pairs (8: version 2 only)
     int32_t data_offset = -1;                     // -1: right after the start lists
 };

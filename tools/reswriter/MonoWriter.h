@@ -1,6 +1,5 @@
 // Writers of the resources of the monochrome error-diffusion engine: the matrix index, the
-// dispersed matrix (tagged and plain forms), the misc record of a LUT and the dot-size (dot
-// rate) resource in the forms that engine reads.
+// dispersed matrix (tagged and plain forms) and the misc record of a LUT.
 #pragma once
 
 #include <array>
@@ -30,25 +29,7 @@ Bytes WriteMonoMatrixPlain(const MonoMatrix& m);
 // Misc record of a LUT: 4, version, dot-size resource number, FB 69 F7 DC.
 Bytes WriteMonoMiscRecord(int16_t version, int16_t smb_number);
 
-// Dot-size resource. Rates are per level: small, middle, large.
-using RateTriple = std::array<uint32_t, 3>;
-struct MonoDotSize {
-    int32_t version = 0; // -1 (untagged), 0, 2, 3 or 4
-    int32_t levels = 256;
-    int32_t bits = 8;            // 8 or 16 bits per rate (version 2: table 1; versions 3, 4)
-    int32_t shift = 0;           // versions 3, 4
-    int32_t full_scale_flag = 0; // versions 3, 4
-    std::vector<RateTriple> table1;
-    // Version 2 only: 0 none, 1 (small), 2 (small and large) or 3 rates per level, 16-bit.
-    int32_t second_kind = 0;
-    std::vector<RateTriple> table2;
-    int32_t size_count = 3; // written as given (readers want 3)
-};
-Bytes WriteMonoDotSize(const MonoDotSize& d);
-
-// A dot-size table of `levels` rows rising linearly: rate r of level i is
-// full_scale * i * weight[r] / (levels - 1), rounded down.
-std::vector<RateTriple> LinearRates(int32_t levels, uint32_t full_scale,
-                                    const std::array<uint32_t, 3>& weight_per_mille);
+// The dot-size resource this engine reads is written by the dot-size writers
+// (reswriter/DotSizeWriter.h: WriteSmbUntagged, WriteSmbV0, WriteSmbV2, WriteSmbV3, WriteSmbV4).
 
 } // namespace hl::res

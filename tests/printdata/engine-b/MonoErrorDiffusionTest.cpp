@@ -1,7 +1,10 @@
 #include "engine-b/MonoErrorDiffusion.h"
 
+#include "engine-b/DotSize.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/MemoryManager.h"
+#include "foundation/ByteOrder.h"
+#include "reswriter/DotSizeWriter.h"
 #include "reswriter/MonoWriter.h"
 
 #include <cmath>
@@ -16,8 +19,7 @@ namespace hl::genB {
 namespace {
 
 using res::Bytes;
-using res::MonoDotSize;
-using res::RateTriple;
+using res::DotRateTable;
 
 constexpr int32_t kHtId = 10;
 constexpr int32_t kSmbRes = 30;
@@ -32,41 +34,71 @@ struct JobSetup {
     Bytes dot_size = {};
 };
 
-// Rates per mille of full scale at level 255, rising linearly.
-std::vector<RateTriple> linear(std::array<uint32_t, 3> per_mille, uint32_t full = 255,
-                               int32_t levels = 256) {
-    return res::LinearRates(levels, full, per_mille);
+// Three rates (small, middle, large) rising linearly over `levels` rows to the given per mille
+// of `full` at the last row.
+DotRateTable linear(std::array<uint32_t, 3> per_mille, uint32_t full = 255, int32_t levels = 256) {
+    DotRateTable t;
+    t.rows.resize(static_cast<size_t>(levels));
+    for (int32_t i = 0; i < levels; ++i) {
+        for (int32_t k = 0; k < 3; ++k) {
+            t.rows[i][k] =
+                static_cast<uint16_t>(uint64_t{full} * i * per_mille[k] / 1000 / (levels - 1));
+        }
+    }
+    return t;
+}
+
+// The 16-bit second table of a version 2 resource: `kind` 1 keeps the small rate, 2 the small
+// and large rates, 3 all three; kind 0 is no second table.
+DotRateTable secondTable(int32_t kind, std::array<uint32_t, 3> per_mille = {}) {
+    static constexpr int32_t kColumns[4][3] = {{}, {0}, {0, 2}, {0, 1, 2}};
+    const DotRateTable all = linear(per_mille, 65535);
+    DotRateTable t;
+    t.size_num = kind;
+    if (kind == 0) {
+        return t;
+    }
+    t.rows.resize(all.rows.size());
+    for (size_t i = 0; i < all.rows.size(); ++i) {
+        for (int32_t k = 0; k < kind; ++k) {
+            t.rows[i][k] = kind < 4 ? all.rows[i][kColumns[kind][k]] : 0;
+        }
+    }
+    return t;
+}
+
+// Version 4 with a directory of two entries: another colour first, then black.
+Bytes dotSizeV4(const DotRateTable& t, int32_t bits = 16, int32_t shift = 8, int32_t form = 1) {
+    res::SmbV4 v;
+    v.bits = bits;
+    v.shift = shift;
+    v.form = form;
+    v.rows = static_cast<int32_t>(t.rows.size());
+    v.colours = {{1, 0}, {0, 0}};
+    v.tables = {t};
+    return res::WriteSmbV4(v);
 }
 
 Bytes dotSizeV0(std::array<uint32_t, 3> per_mille) {
-    MonoDotSize d;
-    d.version = 0;
-    d.table1 = linear(per_mille);
-    return res::WriteMonoDotSize(d);
+    return res::WriteSmbV0(linear(per_mille));
 }
 
 // Version 2 with a second 16-bit table of small and large rates: dot-size kind 3.
 Bytes dotSizeKind3(uint32_t small_per_mille, uint32_t large_per_mille) {
-    MonoDotSize d;
-    d.version = 2;
-    d.table1 = linear({0, 0, 0});
-    d.second_kind = 2;
-    d.table2 = linear({small_per_mille, 0, large_per_mille}, 65535);
-    return res::WriteMonoDotSize(d);
+    return res::WriteSmbV2(linear({0, 0, 0}), secondTable(2, {small_per_mille, 0, large_per_mille}),
+                           1, 2);
 }
 
 class MonoEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Ht2MemchkCL reset;
-        MonoSetLevelCodeLookup(nullptr);
         lut_ = std::make_unique<LUT_STRUCT>();
         setGrid(17);
         lut_->ht_id = kHtId;
         lut_->smb_ids[0] = kSmbRes;
         ref_ = CM_LUT_REF{kCmKindStandard, lut_.get()};
     }
-    void TearDown() override { MonoSetLevelCodeLookup(nullptr); }
 
     // An identity gray diagonal of n points on a single black output.
     void setGrid(int32_t n) {
@@ -532,55 +564,46 @@ protected:
 
 TEST_F(MonoDotSizeTest, EveryVersionReadsTheSameRates) {
     // 8-bit source rates; every form scales them to 0..65535 the same way.
-    const std::vector<RateTriple> rates8 = linear({500, 250, 125});
-    std::vector<RateTriple> rates16(256);
-    for (int32_t i = 0; i < 256; ++i) {
+    const DotRateTable rates8 = linear({500, 250, 125});
+    DotRateTable rates16 = rates8;
+    for (auto& row : rates16.rows) {
         for (int32_t k = 0; k < 3; ++k) {
-            rates16[i][k] = rates8[i][k] * 257; // the same fraction of 65535
+            row[k] = static_cast<uint16_t>(row[k] * 257); // the same fraction of 65535
         }
     }
-    std::vector<RateTriple> rates512(512);
+    DotRateTable rates512 = rates8;
+    rates512.rows.resize(512);
     for (int32_t i = 0; i < 512; ++i) {
-        rates512[i] = i % 2 == 0 ? rates8[i / 2] : RateTriple{255, 255, 255};
+        rates512.rows[i] = i % 2 == 0 ? rates8.rows[i / 2] : std::array<uint16_t, 8>{255, 255, 255};
     }
-    auto form = [](int32_t version, int32_t bits, const std::vector<RateTriple>& rows,
-                   int32_t shift = 0, int32_t flag = 0) {
-        MonoDotSize d;
-        d.version = version;
-        d.bits = bits;
-        d.levels = static_cast<int32_t>(rows.size());
-        d.shift = shift;
-        d.full_scale_flag = flag;
-        d.table1 = rows;
-        return res::WriteMonoDotSize(d);
-    };
+    const DotRateTable none = secondTable(0);
     const struct {
         const char* name;
         Bytes data;
     } cases[] = {
-        {"untagged", form(-1, 8, rates8)},
-        {"version 0", form(0, 8, rates8)},
-        {"version 0, 512 levels keep the even ones", form(0, 8, rates512)},
-        {"version 2, 8 bits", form(2, 8, rates8)},
-        {"version 2, 16 bits", form(2, 16, rates16)},
-        {"version 3, 8 bits", form(3, 8, rates8)},
-        {"version 3, 16 bits shift 8 full scale", form(3, 16, rates16, 8, 1)},
-        {"version 4", form(4, 16, rates16, 8, 1)},
+        {"untagged", res::WriteSmbUntagged(rates8)},
+        {"version 0", res::WriteSmbV0(rates8)},
+        {"version 0, 512 levels keep the even ones", res::WriteSmbV0(rates512)},
+        {"version 2, 8 bits", res::WriteSmbV2(rates8, none, 1, 2)},
+        {"version 2, 16 bits", res::WriteSmbV2(rates16, none, 2, 2)},
+        {"version 3, 8 bits", res::WriteSmbV3(rates8, 8, 0, 0)},
+        {"version 3, 16 bits shift 8 full scale", res::WriteSmbV3(rates16, 16, 8, 1)},
+        {"version 4", dotSizeV4(rates16)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(load(c.data, 2), kStatusOk);
         for (int32_t i = 0; i < 256; ++i) {
             for (int32_t k = 0; k < 3; ++k) {
-                ASSERT_EQ(engine()->rate1[i][k], rates8[i][k] * 65535 / 255) << i << "," << k;
+                ASSERT_EQ(engine()->rate1[i][k], rates8.rows[i][k] * 65535u / 255) << i << "," << k;
             }
         }
         EXPECT_EQ(engine()->threshold[kThDotKind], 1);
         destroy();
     }
     // Version 3 at 1 bit per dot keeps the third value as the only rate.
-    ASSERT_EQ(load(form(3, 8, rates8), 1), kStatusOk);
-    EXPECT_EQ(engine()->rate1[200][0], rates8[200][2] * 65535 / 255);
+    ASSERT_EQ(load(res::WriteSmbV3(rates8, 8, 0, 0), 1), kStatusOk);
+    EXPECT_EQ(engine()->rate1[200][0], rates8.rows[200][2] * 65535u / 255);
     EXPECT_EQ(engine()->rate1[200][1], 0u);
     EXPECT_EQ(engine()->rate1[200][2], 0u);
     destroy();
@@ -593,7 +616,7 @@ TEST_F(MonoDotSizeTest, SecondTableSetsTheDotSizeKind) {
         int32_t second_kind;
         std::array<uint32_t, 3> second; // per mille of 65535
         int32_t kind;
-        RateTriple at255;
+        std::array<uint32_t, 3> at255;
     } cases[] = {
         {"small only", 16, 1, {400, 0, 0}, 2, {26214, 0, 0}},
         {"small and large", 16, 2, {400, 0, 300}, 3, {26214, 0, 19660}},
@@ -603,13 +626,10 @@ TEST_F(MonoDotSizeTest, SecondTableSetsTheDotSizeKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MonoDotSize d;
-        d.version = 2;
-        d.bits = c.bits1;
-        d.table1 = linear({100, 100, 100}, c.bits1 == 8 ? 255 : 65535);
-        d.second_kind = c.second_kind;
-        d.table2 = linear(c.second, 65535);
-        ASSERT_EQ(load(res::WriteMonoDotSize(d)), kStatusOk);
+        const DotRateTable first = linear({100, 100, 100}, c.bits1 == 8 ? 255 : 65535);
+        ASSERT_EQ(
+            load(res::WriteSmbV2(first, secondTable(c.second_kind, c.second), c.bits1 / 8, 2)),
+            kStatusOk);
         EXPECT_EQ(engine()->threshold[kThDotKind], c.kind);
         EXPECT_EQ(engine()->rate2[255][0], c.at255[0]);
         EXPECT_EQ(engine()->rate2[255][1], c.at255[1]);
@@ -621,35 +641,29 @@ TEST_F(MonoDotSizeTest, SecondTableSetsTheDotSizeKind) {
 }
 
 TEST_F(MonoDotSizeTest, RefusedForms) {
-    auto v = [](auto change) {
-        MonoDotSize d;
-        d.version = 0;
-        d.table1 = linear({300, 0, 0});
-        change(d);
-        Bytes b = res::WriteMonoDotSize(d);
-        return b;
-    };
-    Bytes cut = v([](MonoDotSize&) {});
-    cut.pop_back();
-    Bytes v4_no_block = v([](MonoDotSize& d) { d.version = 4, d.bits = 16; });
+    const DotRateTable base = linear({300, 0, 0});
+    Bytes cut = res::WriteSmbV0(base);
+    cut.resize(32 + 256 * 3 - 1); // the last rate cut short
+    Bytes v4_no_block = dotSizeV4(base, 16, 0, 0);
     v4_no_block[48 + 8] = 1; // no directory entry of kind 0
-    Bytes v4_negative = v([](MonoDotSize& d) { d.version = 4, d.bits = 16; });
+    Bytes v4_negative = dotSizeV4(base, 16, 0, 0);
     v4_negative[48 + 8 + 4] = 0xFF; // offset 0xFF000040
-    Bytes v4_many_entries = v([](MonoDotSize& d) { d.version = 4, d.bits = 16; });
+    Bytes v4_many_entries = dotSizeV4(base, 16, 0, 0);
     v4_many_entries[34] = 0xFF; // the directory runs past the end before a kind-0 entry
     v4_many_entries[48 + 8] = 1;
     v4_many_entries.resize(48 + 16);
     Bytes untagged_odd(768, 0);
     untagged_odd[3] = 21;
-    Bytes v2_second_8bit = v([](MonoDotSize& d) {
-        d.version = 2, d.second_kind = 1, d.table2 = linear({300, 0, 0}, 65535);
-    });
+    Bytes v2_second_8bit = res::WriteSmbV2(base, secondTable(1, {300, 0, 0}), 1, 2);
     v2_second_8bit[21] = 1;
-    Bytes v2_second_cut = v([](MonoDotSize& d) {
-        d.version = 2, d.second_kind = 3, d.table2 = linear({300, 0, 0}, 65535);
-    });
+    Bytes v2_second_cut = res::WriteSmbV2(base, secondTable(3, {300, 0, 0}), 1, 2);
     v2_second_cut.resize(v2_second_cut.size() - 2);
-    Bytes v3_shift = v([](MonoDotSize& d) { d.version = 3, d.shift = 17; });
+    Bytes unknown_version = res::WriteSmbV0(base);
+    hl::StoreLE32(unknown_version.data() + 8, 7);
+    DotRateTable two_sizes = base;
+    two_sizes.size_num = 2;
+    DotRateTable no_room = base;
+    no_room.rows[255] = {10, 200, 55};
     const struct {
         const char* name;
         Bytes data;
@@ -658,28 +672,22 @@ TEST_F(MonoDotSizeTest, RefusedForms) {
         {"untagged cut short", Bytes(767, 0), 768},
         {"byte 3 above 20", untagged_odd, 992},
         {"tiny", Bytes{1, 2}, 992},
-        {"unknown version", v([](MonoDotSize& d) { d.version = 7; }), 992},
-        {"two sizes", v([](MonoDotSize& d) { d.size_count = 2; }), 992},
-        {"300 levels", v([](MonoDotSize& d) { d.levels = 300; }), 993},
+        {"unknown version", unknown_version, 992},
+        {"two sizes", res::WriteSmbV0(two_sizes), 992},
+        {"300 levels", res::WriteSmbV0(linear({300, 0, 0}, 255, 300)), 993},
         {"rates cut short", cut, 768},
         {"version 2 second table of 8 bits", v2_second_8bit, 994},
         {"version 2 second table cut short", v2_second_cut, 768},
-        {"version 2 second kind 4", v([](MonoDotSize& d) { d.version = 2, d.second_kind = 4; }),
-         992},
-        {"version 3 at 12 bits", v([](MonoDotSize& d) { d.version = 3, d.bits = 12; }), 992},
-        {"version 3 shift 17", v3_shift, 768},
-        {"version 3 rate above full scale", v([](MonoDotSize& d) {
-             d.version = 3, d.bits = 16, d.table1 = linear({0, 0, 1000}, 65535);
-         }),
+        {"version 2 second kind 4", res::WriteSmbV2(base, secondTable(4), 1, 2), 992},
+        {"version 3 at 12 bits", res::WriteSmbV3(base, 12, 0, 0), 992},
+        {"version 3 shift 17", res::WriteSmbV3(base, 8, 17, 0), 768},
+        {"version 3 rate above full scale", res::WriteSmbV3(linear({0, 0, 1000}, 65535), 16, 0, 0),
          768},
-        {"version 4 at 8 bits", v([](MonoDotSize& d) { d.version = 4, d.bits = 8; }), 992},
+        {"version 4 at 8 bits", dotSizeV4(base, 8, 0, 0), 992},
         {"version 4 without a rate block", v4_no_block, 768},
         {"version 4 negative block offset", v4_negative, 768},
         {"version 4 directory past the end", v4_many_entries, 768},
-        {"no room for the small dot", v([](MonoDotSize& d) {
-             d.table1[255] = RateTriple{10, 200, 55};
-         }),
-         768},
+        {"no room for the small dot", res::WriteSmbV0(no_room), 768},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,20 +697,58 @@ TEST_F(MonoDotSizeTest, RefusedForms) {
     }
 }
 
-TEST_F(MonoDotSizeTest, IndexConversionOfBlack) {
-    static int32_t codes[256];
-    for (int32_t m = 0; m < 256; ++m) {
-        codes[m] = m * 128 + (m == 255 ? 0xFF00 - 255 * 128 : 0); // half the level, 255 at the top
-    }
-    MonoSetLevelCodeLookup([](const LUT_STRUCT*, int32_t colour) -> const int32_t* {
-        return colour == 0 ? codes : nullptr;
-    });
+// Black's index conversion comes from the dot-size tables the colour engine left in the LUT.
+TEST_F(MonoDotSizeTest, IndexConversionOfBlackFromTheLutsDotSizeTables) {
+    // The LUT's dot-size resource: black (ink 0) with or without a code table.
+    auto lutTables = [](bool with_codes) {
+        res::SmbV5 v;
+        v.formats = {{4080, {10, 20, 30}}};
+        res::SmbV5::Table t;
+        t.planes.resize(3);
+        t.size_index = {0, 1, 2};
+        v.tables = {t};
+        res::SmbV5::CodeTable ct;
+        for (int32_t m = 0; m < 256; ++m) {
+            ct.codes[m] = static_cast<uint16_t>(m == 255 ? 0xFF00 : m * 128); // half the level
+        }
+        v.code_tables = {ct};
+        v.colours = {{0, 0, static_cast<uint8_t>(with_codes ? 0 : 255)}};
+        return res::WriteSmbV5(v);
+    };
+    auto* info = reinterpret_cast<SmbTotalInfo*>(lut_->smb_info);
+    const auto fillLut = [&](bool with_codes) {
+        std::memset(lut_->smb_info, 0, sizeof lut_->smb_info);
+        const Bytes r = lutTables(with_codes);
+        ASSERT_EQ(get_smb_from_resource(info, r.data(), r.size()), 0);
+    };
+
+    // old[i] = i * 65535 / 255 = 257 i, read from the engine's own dot-size resource.
+    fillLut(true);
     ASSERT_EQ(load(dotSizeV0({1000, 0, 0})), kStatusOk);
-    // old[i] = i * 65535 / 255 = 257 i. Level 3: c = 384 = 1.5 -> 257 + (128 * 257 + 128) >> 8.
+    // Level 3: c = 384 = 1.5 -> 257 + (128 * 257 + 128) >> 8.
     EXPECT_EQ(engine()->rate1[3][0], 257u + ((128 * 257 + 128) >> 8));
     EXPECT_EQ(engine()->rate1[4][0], 2u * 257); // c = 512, no fraction
     EXPECT_EQ(engine()->rate1[255][0], 65535u); // c = 0xFF00 takes the last entry
+    // The dither and density tables follow the converted rates.
+    EXPECT_EQ(engine()->threshold[kThDensity + 4], 2 * 257);
     destroy();
+
+    // Black without a code table keeps the identity conversion; a LUT whose dot-size tables
+    // were never filled carries no conversion at all.
+    for (const bool filled : {true, false}) {
+        SCOPED_TRACE(filled ? "identity record" : "no dot-size tables");
+        if (filled) {
+            fillLut(false);
+        } else {
+            std::memset(lut_->smb_info, 0, sizeof lut_->smb_info);
+        }
+        ASSERT_EQ(load(dotSizeV0({1000, 0, 0})), kStatusOk);
+        for (int32_t m : {0, 3, 4, 128, 255}) {
+            EXPECT_EQ(engine()->rate1[m][0], 257u * static_cast<uint32_t>(m)) << m;
+        }
+        destroy();
+    }
+    expectAllReleased();
 }
 
 TEST_F(MonoDotSizeTest, LevelTablesFromTheGrayDiagonal) {
