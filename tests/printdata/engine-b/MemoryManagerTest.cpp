@@ -304,11 +304,17 @@ TEST_F(MemoryManagerTest, WorkSlotFailures) {
         Ht2MemchkCL reset; // an unlock fails: that slot is dropped, the others are freed
         ASSERT_EQ(get_work_mem(&slots[0], 10, 0), kStatusOk);
         ASSERT_EQ(get_work_mem(&slots[1], 10, 0), kStatusOk);
+        void* const dropped = slots[0].handle;
         SetUsrErr("unlock", 0);
         EXPECT_EQ(free_all_work_mem(slots), kStatusUnlockFailed);
         EXPECT_EQ(slots[0].handle, nullptr);
         EXPECT_EQ(slots[1].handle, nullptr);
         EXPECT_EQ(slot(1).state, kMemFreed);
+        // The dropped block is left alone, still locked, for whoever holds it to release.
+        EXPECT_EQ(slot(0).state, kMemLocked);
+        SetUsrErr("clear", 0);
+        EXPECT_EQ(MemUnlock(dropped), kStatusOk);
+        EXPECT_EQ(MemFree(dropped), kStatusOk);
     }
     {
         Ht2MemchkCL reset; // a free fails: every handle is still dropped

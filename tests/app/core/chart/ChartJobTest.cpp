@@ -69,7 +69,7 @@ TEST(MakeTiffFileAddString, BuildsTheLogoAndCommentRecords) {
 
     // Comment mode below 0: the logo alone, and no comment text is needed.
     ASSERT_EQ(MakeTiffFileAddString(-1, Additions("/r/logo.tif", std::nullopt), extra), kJobOK);
-    EXPECT_EQ(extra.m_ulDataSize, 28U + 12U);
+    EXPECT_EQ(test::ByValue(extra.m_ulDataSize), 28U + 12U);
     EXPECT_EQ(LoadLE32(extra.m_pucData + 2), 0U);
     ReleaseChartBlock(extra);
 
@@ -79,7 +79,7 @@ TEST(MakeTiffFileAddString, BuildsTheLogoAndCommentRecords) {
     ChartAdditions noRect = Additions("/r/logo.tif", "abc");
     noRect.textRect.reset();
     EXPECT_EQ(MakeTiffFileAddString(-1, noRect, extra), kJobFailure);
-    EXPECT_EQ(extra.m_pucData, nullptr);
+    EXPECT_EQ(test::ByValue(extra.m_pucData), nullptr);
 }
 
 SRepInfoTable TableFor(std::initializer_list<std::pair<uint16_t, uint16_t>> resolutions) {
@@ -105,9 +105,9 @@ TEST(ComposeTiffData, AppendsAndRelinksTheApplicationRecords) {
     SDataHeader extra;
     ASSERT_EQ(MakeTiffFileAddString(0, Additions("/r/logo.tif", "abcd"), extra), kJobOK);
     ASSERT_EQ(ComposeTiffData(main, extra), kJobOK);
-    EXPECT_EQ(main.m_ulDataSize, mainSize + extra.m_ulDataSize);
-    EXPECT_EQ(main.m_usMagnifyX, 1);
-    EXPECT_EQ(main.m_usExtend, 1);
+    EXPECT_EQ(test::ByValue(main.m_ulDataSize), mainSize + test::ByValue(extra.m_ulDataSize));
+    EXPECT_EQ(test::ByValue(main.m_usMagnifyX), 1);
+    EXPECT_EQ(test::ByValue(main.m_usExtend), 1);
     // The chain: 0 -> 180 -> 360 (logo) -> 360 + 40 (comment) -> end.
     std::vector<uint32_t> chain;
     for (uint32_t at = 0;;) {
@@ -127,8 +127,8 @@ TEST(ComposeTiffData, AppendsAndRelinksTheApplicationRecords) {
     StoreLE32(broken.m_pucData + 2, 5000);
     uint8_t* before = broken.m_pucData;
     EXPECT_EQ(ComposeTiffData(broken, extra), kJobFailure);
-    EXPECT_EQ(broken.m_pucData, before);
-    EXPECT_EQ(broken.m_usExtend, 0);
+    EXPECT_EQ(test::ByValue(broken.m_pucData), before);
+    EXPECT_EQ(test::ByValue(broken.m_usExtend), 0);
 
     SDataHeader none;
     std::memset(&none, 0, sizeof none);
@@ -269,7 +269,7 @@ TEST_F(WholeChartTest, ComposesPatchesReplacementLogoAndComment) {
     ASSERT_EQ(MakeChartImage(header, 0, Additions(dir / "MRHLLogo.tif", "Ver 2.1, Model QM04"), 720,
                              720, std::nullopt),
               kJobOK);
-    EXPECT_EQ(header.m_pucData, nullptr);
+    EXPECT_EQ(test::ByValue(header.m_pucData), nullptr);
     std::error_code ec;
     const std::filesystem::path chartPath = PrivateTempFolder(ec) / "TempChart.tif";
     ASSERT_FALSE(ec);
@@ -322,7 +322,7 @@ TEST_F(WholeChartTest, NoReplacementForTheResolutionFailsWithoutAChart) {
         MakeChartImage(header, -1, Additions(dir / "MRHLLogo.tif", std::nullopt), 1440, 720, out),
         kJobFailure);
     EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_EQ(header.m_pucData, nullptr);
+    EXPECT_EQ(test::ByValue(header.m_pucData), nullptr);
 }
 
 } // namespace

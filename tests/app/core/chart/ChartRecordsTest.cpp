@@ -87,7 +87,7 @@ TEST_F(CreateTiffParamTest, CopiesHeadsAndBodiesBackToBackSkippingNullParts) {
     pieces[2] = {nullptr, 0, nullptr, 0};       // nothing
     header.m_ulDataSize = 6;
     ASSERT_EQ(CreateTiffParam(&header, pieces, 3), 0);
-    ASSERT_NE(header.m_pucData, nullptr);
+    ASSERT_NE(test::ByValue(header.m_pucData), nullptr);
     EXPECT_EQ(std::vector<uint8_t>(header.m_pucData, header.m_pucData + 6),
               (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
 }
@@ -99,7 +99,7 @@ TEST_F(CreateTiffParamTest, RefusesMissingArgumentsAndPiecesLargerThanTheBlock) 
     EXPECT_EQ(CreateTiffParam(&header, nullptr, 1), -11);
     header.m_ulDataSize = 2; // the writer's total is short of its pieces
     EXPECT_EQ(CreateTiffParam(&header, pieces, 1), -11);
-    EXPECT_EQ(header.m_pucData, nullptr);
+    EXPECT_EQ(test::ByValue(header.m_pucData), nullptr);
 }
 
 TEST(ChartRecords, EncodedFieldsAreLittleEndianAtTheirOffsets) {

@@ -14,6 +14,13 @@
 
 namespace hl::test {
 
+// A member of a packed record, by value: the test macros take their arguments by reference,
+// and a reference must not bind to a misaligned member.
+template <class T>
+constexpr T ByValue(T value) {
+    return value;
+}
+
 struct TiffForm {
     uint32_t width = 100;
     uint32_t length = 100;

@@ -222,8 +222,8 @@ TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {
     Value job = Job("QM05 Printer", "Media 2", "Quality_Speed", 0);
     job["serial_no"] = "S1";
     ASSERT_EQ(MakeTiffFileBase(nullptr, job, header, 0), 0);
-    ASSERT_NE(header.m_pucData, nullptr);
-    ASSERT_EQ(header.m_ulDataSize, block.size());
+    ASSERT_NE(test::ByValue(header.m_pucData), nullptr);
+    ASSERT_EQ(test::ByValue(header.m_ulDataSize), block.size());
     EXPECT_EQ(Data(header.m_pucData, header.m_pucData + block.size()), block);
     ReleaseChartBlock(header);
     const Value prepare = meter->recorded("prepare");
@@ -234,7 +234,7 @@ TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {
     // A plug-in that composes nothing: 718.
     meter->set("block", Value(Data{}));
     EXPECT_EQ(MakeTiffFileBase(nullptr, job, header, 0), 718);
-    EXPECT_EQ(header.m_pucData, nullptr);
+    EXPECT_EQ(test::ByValue(header.m_pucData), nullptr);
 }
 
 // A drawable chart: a template and the application's logo; only the replacement
