@@ -262,7 +262,7 @@ constexpr std::string_view kKeys[] = {"version",
 
 enum class Cond { Micro, HRes, VRes };
 
-// The `cur`/`std` rows of one ID specification.
+// The `cur`/`std` rows of one ID entry.
 bool applySpec(TYPE_IC_STRUCT* ic, std::string_view spec, int32_t row, int32_t cols) {
     int32_t k = 0;
     if (spec.size() < 2 || !toNumber(spec.substr(1), &k) || k < 1)

@@ -10,7 +10,7 @@
 #include "HTMWProtocol.h"
 #include "chart/ChartJob.h"
 #include "foundation/Value.h"
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 
 #include <cstdint>
 #include <filesystem>

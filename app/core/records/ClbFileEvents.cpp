@@ -4,7 +4,7 @@
 // record only after the write succeeded.
 #include "foundation/DateTime.h"
 #include "hosts/PrinterModel.h"
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 #include "records/CalibInfoPref.h"
 #include "records/ClbFileModel.h"
 #include "records/ClbImport.h"

@@ -7,7 +7,7 @@
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "hosts/PrinterModel.h"
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 #include "records/CalibInfoPref.h"
 #include "records/ClbStoreUtil.h"
 #include "settings/Settings.h"

@@ -6,7 +6,7 @@
 #include "foundation/SafeFiles.h"
 #include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 #include "support/TestSupport.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "foundation/Notifications.h"
 #include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 #include "records/ClbFileFunctions.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"

@@ -1,4 +1,4 @@
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 
 #include "HostsTestSupport.h"
 #include "hosts/PlugInsFolder.h"

@@ -1,4 +1,4 @@
-#include "hosts/SpectrometerModel.h"
+#include "hosts/InstrumentHost.h"
 
 #include "calib/CalibPaperWhite.h"
 #include "calib/Gencal.h"
