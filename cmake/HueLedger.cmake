@@ -17,7 +17,8 @@ function(hl_add_test name)
     # Screens and dialogs run without a display.
     list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
-  gtest_discover_tests(${name}
+  # Parameterised cases are named by their suffix, not by a dump of the parameter bytes.
+  gtest_discover_tests(${name} NO_PRETTY_VALUES
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
 endfunction()
