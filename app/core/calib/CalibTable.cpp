@@ -185,6 +185,14 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
                 rc != 0) {
                 return rc;
             }
+            // A value that is not a number (measured so, or from a paper white without
+            // lightness in the correction) is never nearest to anything: the match would
+            // leave a table of ones with an average of 1000 and still report success.
+            const auto finite = [](double v) { return std::isfinite(v); };
+            if (!std::all_of(f.begin(), f.end(), finite) ||
+                !std::all_of(g.begin(), g.end(), finite)) {
+                return kGencalNotFinite;
+            }
             double inkAverage = 0.0;
             gentable(f.data(), g.data(), tables[k], G, 3, limit, &inkAverage);
             for (int32_t i = 0; i < G; ++i) {

@@ -41,6 +41,7 @@ inline constexpr int32_t kGencalBadThresholds = 6;
 inline constexpr int32_t kGencalTooFewLevels = 7; // fewer distinct levels than the fit needs
 inline constexpr int32_t kGencalNoInk = 8;        // no ink has measured patches
 inline constexpr int32_t kGencalBadLevel = 9;     // a level outside 0..255
+inline constexpr int32_t kGencalNotFinite = 10;   // a curve is not a number somewhere
 
 inline constexpr int32_t kGradCount = 256; // levels per ink
 inline constexpr int32_t kPolyOrder = 8;   // coefficients of the least-squares polynomial

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numbers>
 
 namespace hl {
 namespace {
@@ -83,6 +84,21 @@ TEST(CIEDE2000, HueEdgeCases) {
     const double grey[3] = {50.0, 0.0, 0.0};
     const double same[3] = {50.0, 0.0, 0.0};
     EXPECT_EQ(CaluculateDeltaE00(grey, same), 0.0);
+    const double greyLighter[3] = {62.0, 0.0, 0.0};
+    for (const double hue : {10.0, 100.0, 200.0, 300.0}) {
+        SCOPED_TRACE(hue);
+        const double rad = hue * std::numbers::pi / 180.0;
+        const double colour[3] = {50.0, 20.0 * std::cos(rad), 20.0 * std::sin(rad)};
+        // G, a' and C' as the standard forms them; with C'1 = 0, dH' = 0 and R_T drops out.
+        const double c7 = std::pow(10.0, 7);
+        const double g = 0.5 * (1.0 - std::sqrt(c7 / (c7 + 6103515625.0)));
+        const double cDash = std::hypot((1.0 + g) * colour[1], colour[2]);
+        const double dL = 12.0 / CCIEDE00::calcSl(56.0);
+        const double dC = cDash / (1.0 + 0.045 * cDash / 2.0);
+        const double expected = std::sqrt(dL * dL + dC * dC);
+        EXPECT_NEAR(CaluculateDeltaE00(greyLighter, colour), expected, 1e-12);
+        EXPECT_NEAR(CaluculateDeltaE00(colour, greyLighter), expected, 1e-12);
+    }
 }
 
 TEST(CIEDE2000, IdenticalColoursAndNullArguments) {

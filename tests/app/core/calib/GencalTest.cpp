@@ -158,6 +158,8 @@ TEST_F(GencalChart, FailedGenerationsAreForecastAsClassThree) {
              }
          }},
         {"level 256", [](test::SyntheticChart& c) { c.grad[3 * 10] = 256; }},
+        // A measured value that is not a number: no curve, not a table of ones.
+        {"not a number", [](test::SyntheticChart& c) { c.sampleLab[3 * 10 + 1] = std::nan(""); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +170,38 @@ TEST_F(GencalChart, FailedGenerationsAreForecastAsClassThree) {
         EXPECT_EQ(Forecast(chart), 3);
     }
     EXPECT_EQ(GetForecastPrecision(nullptr, 1, nullptr, nullptr), 3);
+}
+
+TEST_F(GencalChart, CorrectionFailuresAreNotGoodGenerations) {
+    // A sample paper white without lightness: the correction divides by it, the sample
+    // curves come out not a number. The raw values still compare well with the target,
+    // so only the generation's own failure keeps the forecast at 3.
+    auto dark = MakeChart(3);
+    for (int32_t w = 0; w < 3; ++w) {
+        dark.sampleLab[static_cast<size_t>(w) * 3] = 0.0;
+    }
+    EXPECT_EQ(Run(dark, {0.0, 0.0, 50.0, 50.0}), CGencal::kFailed);
+    EXPECT_EQ(gencal.GetAveDeltaE(), -1.0);
+    EXPECT_EQ(Forecast(dark), 3);
+
+    // The sample side gives ink 1 a patch that the target side gives ink 2: the correction
+    // pairs every sample point with a target point and must not read past the target list.
+    const auto chart = MakeChart(3);
+    auto targetGrad = chart.grad;
+    const size_t moved = static_cast<size_t>(3 + 16) * 3; // first patch of ink 1
+    std::swap(targetGrad[moved + 1], targetGrad[moved + 2]);
+    const ThresholdInfo correcting{0.0, 0.0, 50.0, 50.0};
+    EXPECT_EQ(gencal.Generate(0, kInkCodes, 16, chart.patches, targetGrad.data(),
+                              chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
+                              &correcting),
+              CGencal::kFailed);
+    EXPECT_EQ(gencal.GetAveDeltaE(), -1.0);
+    // Without the correction the differing point lists are computed as they are.
+    const ThresholdInfo plain{};
+    EXPECT_EQ(gencal.Generate(0, kInkCodes, 16, chart.patches, targetGrad.data(),
+                              chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
+                              &plain),
+              CGencal::kOk);
 }
 
 TEST_F(GencalChart, InkWithoutPatchesKeepsAZeroTable) {
