@@ -98,7 +98,9 @@ int _OSvsprintf(char* buf, std::size_t size, const char* format, va_list args) {
 }
 
 char* _OSstrtok(char* text, const char* delimiters, char** state) {
-    if (!state || !delimiters) {
+    // A later call with no split under way (the state still empty) has no
+    // position to go on from; strtok_r would read through a null pointer.
+    if (!state || !delimiters || (!text && !*state)) {
         return nullptr;
     }
     return strtok_r(text, delimiters, state);

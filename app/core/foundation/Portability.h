@@ -52,6 +52,8 @@ int _OSvsprintf(char* buf, std::size_t size, const char* format, va_list args)
 
 // Re-entrant splitting into tokens: the first call passes the text, later
 // calls pass nullptr and the same state. The position lives only in *state.
+// A call with nullptr before any split was started (*state null) answers
+// nullptr.
 char* _OSstrtok(char* text, const char* delimiters, char** state);
 
 // Compares two texts with every character in lower case by the C locale's

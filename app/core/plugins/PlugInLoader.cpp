@@ -1,5 +1,7 @@
 #include "plugins/PlugInLoader.h"
 
+#include "foundation/SafeFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -272,8 +274,7 @@ std::vector<fs::path> ListBundles(const fs::path& familyFolder) {
 }
 
 fs::path FindBundle(const fs::path& familyFolder, std::string_view name) {
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    if (!IsSafePathComponent(name)) {
         return {};
     }
     fs::path candidate = familyFolder / (std::string(name) + ".bundle");

@@ -216,6 +216,18 @@ TEST(OSstrtok, SplitsWithCallerState) {
     EXPECT_EQ(_OSstrtok(nullptr, " ", &s2), nullptr);
 }
 
+TEST(OSstrtok, NoTokenWithoutAStartedSplit) {
+    // A "later" call whose state was never set by a first call has nothing to
+    // go on from, and so do calls without state or delimiters.
+    char* state = nullptr;
+    EXPECT_EQ(_OSstrtok(nullptr, ",", &state), nullptr);
+    EXPECT_EQ(state, nullptr);
+    char text[] = "a,b";
+    EXPECT_EQ(_OSstrtok(text, ",", nullptr), nullptr);
+    EXPECT_EQ(_OSstrtok(text, nullptr, &state), nullptr);
+    EXPECT_STREQ(text, "a,b");
+}
+
 int sign(int v) {
     return (v > 0) - (v < 0);
 }
