@@ -215,6 +215,21 @@ TEST_F(RecordStoreTest, ApplyWhoseClearingFailsIsUndone) {
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), pointer);
 }
 
+// An applied record printed anew with another paper: the pointer files of its
+// old index (and the index paired with it) no longer say applied.
+TEST_F(RecordStoreTest, ReprintWithAnotherIndexWithdrawsTheOldPointerFiles) {
+    constexpr int32_t kOtherIndex = 40210;
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kSuperIndex)).isNull());
+    ASSERT_FALSE(UpdateClbDicOfApply(0, Item({})).isNull());
+    ASSERT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerTo(1, "dat00000.clb"));
+
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kOtherIndex)).isNull());
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0, kOtherIndex));
+    EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerTo(0, "dat00000.clb"));
+    EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), PointerTo(0, "dat00000.clb"));
+    EXPECT_FALSE(std::filesystem::exists(PointerFile(kOtherIndex)));
+}
+
 TEST_F(RecordStoreTest, ExportOfATooShortRecordWritesNothing) {
     ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
     WriteFileBytes(RecordFile(0), Bytes(351, 7));
