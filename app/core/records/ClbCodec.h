@@ -87,8 +87,8 @@ inline constexpr uint16_t kConfirmMeasured = 5;
 std::string HeaderKey(size_t offset);
 std::string BlockKey(size_t offset);
 
-// The whole content of a regular file; none when it cannot be opened or read
-// (a folder, a missing file, a read error).
+// The whole content of a regular file; none when it cannot be opened or read,
+// or is no regular file (a folder, a pipe, a device, a missing file).
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 
 } // namespace clb

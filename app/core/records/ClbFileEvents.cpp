@@ -110,6 +110,7 @@ Value ClbFileModel::updateClbDicOfPrint(int32_t row, const Value& job) {
     const int32_t count = getClbListCount(printerKey);
     std::string clbKey;
     std::optional<fs::path> path;
+    Value previous; // the record made anew, if any
     if (row == getFilteredClbListCount(printerKey)) {
         clbKey = ClbKey(printerKey, count);
         path = makeNewFilePathString(*model, serial);
@@ -117,6 +118,9 @@ Value ClbFileModel::updateClbDicOfPrint(int32_t row, const Value& job) {
         clbKey = getClbKeyFromListIndex(printerKey, row);
         if (!clbKey.empty()) {
             path = getClbFilePath(clbKey);
+            if (const Value* e = recordEntry(clbKey); e != nullptr && RecordOf(*e) != nullptr) {
+                previous = *RecordOf(*e);
+            }
         }
     }
     if (!path) {
@@ -125,6 +129,11 @@ Value ClbFileModel::updateClbDicOfPrint(int32_t row, const Value& job) {
     Value entry = NewEntry(d, *path);
     entry[kDryTime] = NumberAt(job, "drytime");
 
+    // The driver must stop using the file: the pointer files of the record's
+    // old calibration index (when the print chose another one) lead to it too.
+    if (previous.isDictionary()) {
+        writeClbFilePrepareProc(previous, *path);
+    }
     writeClbFilePrepareProc(d, *path);
     if (writeClbFile(d, *path, kWritePrint) == 0) {
         return Value();

@@ -1,0 +1,242 @@
+// The launch scan's checks and the reconciliation of apply flags with the
+// pointer files, and the apply operation's exclusivity and its failure.
+#include "RecordStoreTestSupport.h"
+#include "records/CalibInfoPref.h"
+
+#include <sys/stat.h>
+
+namespace hl::test {
+namespace {
+
+void PutField(Bytes& b, size_t offset, size_t width, std::string_view text) {
+    std::fill(b.begin() + offset, b.begin() + offset + width, 0);
+    PutStr(b, offset, text);
+}
+
+// A measured record of the test printer (header version 400 unless told).
+Bytes Measured(int32_t index, uint32_t headerVersion = 400) {
+    Bytes b = MeasuredRecord(3, 2);
+    PutField(b, 0xa2, 34, kModel);
+    PutField(b, 0xc4, 12, kSerial);
+    PutField(b, 0xd6, 66, kMeter);
+    Put32(b, 0x130, static_cast<uint32_t>(index));
+    Put32(b, 0x08, headerVersion);
+    return b;
+}
+
+class ScanTest : public RecordStoreTest {
+protected:
+    std::vector<std::string> ListedFiles(const std::string& printerKey) {
+        std::vector<std::string> names;
+        for (int32_t n = 0; n < GetClbListCount(printerKey); ++n) {
+            char key[32];
+            std::snprintf(key, sizeof key, "%s_%05d", printerKey.c_str(), n);
+            names.push_back(GetClbFilePath(key)->filename().string());
+        }
+        return names;
+    }
+};
+
+TEST_F(ScanTest, DataFolderWithoutModelFoldersYieldsZero) {
+    EXPECT_EQ(ReadClbFile(30), 0); // no data folder at all
+    const auto data = root.path() / "MIRAL HueLedger" / "Data";
+    std::filesystem::create_directories(data);
+    WriteFileBytes(data / "dat00000.clb", PrintedBytes(0, 0));
+    EXPECT_EQ(ReadClbFile(30), 0);
+    EXPECT_EQ(store().commonClbDic().size(), 0u);
+}
+
+// Every check of the scan, one file each, in one serial folder; a second,
+// empty serial folder still gets its two entries.
+TEST_F(ScanTest, OnlyRecordsPassingEveryCheckAreListed) {
+    ASSERT_EQ(GetCalibIndexInkSetFromPrinterDriverIni(kModel, kSuperIndex), 0);
+    ASSERT_EQ(GetCalibIndexInkSetFromPrinterDriverIni(kModel, kMatteIndex), 1);
+    ASSERT_EQ(IsFunctionFlagAllPaperDisp(kModel), 0);
+
+    Bytes oldPrinted = OldRecord(false, 0, 0);
+    PutField(oldPrinted, 0xa2, 34, kModel);
+    PutField(oldPrinted, 0xc4, 12, kSerial);
+    PutField(oldPrinted, 0xd6, 66, kMeter);
+    Put32(oldPrinted, 0x130, kSuperIndex);
+    ASSERT_EQ(oldPrinted.size(), 352u);
+    Bytes dryOddHeader = PrintedBytes(1, 0);
+    Put32(dryOddHeader, 0x08, 123); // not measured: the header word plays no part
+    Bytes otherModel = PrintedBytes(0, 0);
+    PutField(otherModel, 0xa2, 34, "QM05");
+    Bytes otherSerial = PrintedBytes(0, 0);
+    PutField(otherSerial, 0xc4, 12, "SN0002");
+    Bytes otherMeter = PrintedBytes(0, 0);
+    PutField(otherMeter, 0xd6, 66, "Elsewhere");
+
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } files[] = {
+        {"dat00000.clb", PrintedBytes(0, 0)},
+        {"DAT00001.CLB", PrintedBytes(1, 0, kMatteIndex)}, // matte: the second entry
+        {"dat00002.clb", Bytes(351, 0)},                   // too short
+        {"dat00003.clb", oldPrinted},                      // 352 bytes, older layout
+        {"dat00004.clb", Measured(kSuperIndex)},           // measured, header 400
+        {"dat00005.clb", Measured(kSuperIndex, 401)},      // measured, header not 400
+        {"dat00006.clb", dryOddHeader},                    // printed, any header
+        {"dat00007.clb", otherModel},                      // wrong model folder
+        {"dat00008.clb", otherSerial},                     // wrong serial folder
+        {"dat00009.clb", otherMeter},                      // instrument not loaded
+        {"dat00010.clb", PrintedBytes(0, 0, 999999)},      // index unknown to the model
+        {"dat7.clb", PrintedBytes(0, 0)},                  // not a record name
+        {"dat00011.clb.bak", PrintedBytes(0, 0)},          // not a record name
+    };
+    std::filesystem::create_directories(SerialFolder());
+    for (const auto& f : files) {
+        WriteFileBytes(SerialFolder() / f.name, f.bytes);
+    }
+    // A pipe named like a record is passed over, not waited on.
+    ASSERT_EQ(::mkfifo((SerialFolder() / "dat00012.clb").c_str(), 0600), 0);
+    std::filesystem::create_directories(SerialFolder().parent_path() / "SN0002");
+
+    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_EQ(store().commonClbDic().size(), 4u);
+    EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb", "dat00003.clb",
+                                                              "dat00004.clb", "dat00006.clb"}));
+    EXPECT_EQ(ListedFiles("00001"), (std::vector<std::string>{"DAT00001.CLB"}));
+    EXPECT_EQ(GetClbListCount("00002"), 0);
+    EXPECT_EQ(GetClbListCount("00003"), 0);
+    const Value& entries = store().commonClbDic();
+    EXPECT_EQ(entries.find("00001")->find("inkset")->toInt(), 1);
+    EXPECT_EQ(entries.find("00002")->find("serial_no")->toText(), "SN0002");
+    EXPECT_EQ(entries.find("00003")->find("inkset")->toInt(), 1);
+    // The old file was brought up to date on disk.
+    EXPECT_EQ(ReadFileBytes(SerialFolder() / "dat00003.clb").size(), 510u);
+    // Only the chart still drying gets the drying time.
+    EXPECT_EQ(store().getClbDic("00000_00000")->find("tmp_drytime")->toInt(), 30);
+    EXPECT_EQ(store().getClbDic("00000_00003")->find("tmp_drytime"), nullptr);
+}
+
+// A chart whose drying time passed while the application was closed is dry at
+// the first tick after launch.
+TEST_F(ScanTest, ChartThatDriedWhileClosedIsDryAtTheFirstTick) {
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(0, 0));
+    clock.secondsSince1970 += 31 * 60;
+    ASSERT_EQ(ReadClbFile(30), 1);
+    Posted list(kListUpdateNotification);
+    DryTimeTick();
+    EXPECT_EQ(list.numbers, (std::vector<int32_t>{-3}));
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(1, 0));
+}
+
+// What the pointer file of the record's printer and index says decides the
+// apply flag at launch; the record file follows it.
+struct ReconcileCase {
+    const char* name;
+    uint32_t fileFlag;
+    std::optional<Bytes> pointer; // none: no pointer file
+    uint32_t expected;
+};
+
+Bytes PointerTo(uint32_t apply, const char* file) {
+    return CalibInfoPref::encode(apply, std::string("MIRAL HueLedger:Data:QM04:SN0001:") + file);
+}
+
+class ReconcileTest : public RecordStoreTest,
+                      public ::testing::WithParamInterface<ReconcileCase> {};
+
+TEST_P(ReconcileTest, PointerFileDecidesTheApplyFlag) {
+    const ReconcileCase& c = GetParam();
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(1, c.fileFlag));
+    if (c.pointer) {
+        std::filesystem::create_directories(PointerFile(kSuperIndex).parent_path());
+        WriteFileBytes(PointerFile(kSuperIndex), *c.pointer);
+    }
+    ASSERT_EQ(ReadClbFile(std::nullopt), 1);
+    EXPECT_EQ(store().getClbDic("00000_00000")->find("clb_data")->find("d2_00d2")->toInt(),
+              c.expected);
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(1, c.expected));
+    if (c.pointer) {
+        EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), *c.pointer) << "never written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, ReconcileTest,
+    ::testing::Values(
+        ReconcileCase{"AppliedPointerKeepsApplied", 1, PointerTo(1, "dat00000.clb"), 1},
+        ReconcileCase{"WithdrawnPointerClearsFlag", 1, PointerTo(0, "dat00000.clb"), 0},
+        ReconcileCase{"AppliedPointerSetsFlag", 0, PointerTo(1, "dat00000.clb"), 1},
+        ReconcileCase{"PointerToAnotherRecord", 1, PointerTo(1, "dat00001.clb"), 0},
+        ReconcileCase{"SixBytePointerIsNone", 1, Bytes{0, 0, 0, 1, 0, 0}, 0},
+        ReconcileCase{"NoPointerClearsFlag", 1, std::nullopt, 0},
+        ReconcileCase{"NoPointerNotApplied", 0, std::nullopt, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Applying clears only the records of the same calibration index; withdrawing
+// keeps the pointer files with apply word 0.
+TEST_F(RecordStoreTest, ApplyClearsOnlyTheSameIndexAndWithdrawKeepsThePointer) {
+    ASSERT_EQ(GetCalibIndexInkSetFromPrinterDriverIni(kModel, kPartnerIndex), 0);
+    for (int32_t index : {kSuperIndex, kSuperIndex, kPartnerIndex}) {
+        ASSERT_FALSE(UpdateClbDicOfPrint(GetFilteredClbListCount("00000"), Job(index)).isNull());
+    }
+    ASSERT_FALSE(UpdateClbDicOfApply(2, Item({})).isNull());
+    ASSERT_FALSE(UpdateClbDicOfApply(1, Item({})).isNull());
+    ASSERT_FALSE(UpdateClbDicOfApply(0, Item({})).isNull());
+    const std::vector<int64_t> flags = {GetCompensationListItem(kPrinter, kListApply, 0).toInt(),
+                                        GetCompensationListItem(kPrinter, kListApply, 1).toInt(),
+                                        GetCompensationListItem(kPrinter, kListApply, 2).toInt()};
+    EXPECT_EQ(flags, (std::vector<int64_t>{1, 0, 1}));
+    EXPECT_EQ(LoadLE32(ReadFileBytes(RecordFile(1)).data() + 0xd2), 0u);
+    EXPECT_EQ(LoadLE32(ReadFileBytes(RecordFile(2)).data() + 0xd2), 1u);
+
+    const Value panel = UpdateClbDicOfApply(0, Item({}));
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(panel.find("apply")->toInt(), 0);
+    EXPECT_EQ(LoadLE32(ReadFileBytes(RecordFile(0)).data() + 0xd2), 0u);
+    EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerTo(0, "dat00000.clb"));
+    EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), PointerTo(0, "dat00000.clb"));
+}
+
+// When another applied record of the index cannot be cleared, the record is
+// written back as not applied, stays so in memory and no pointer file changes.
+TEST_F(RecordStoreTest, ApplyWhoseClearingFailsIsUndone) {
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_FALSE(UpdateClbDicOfPrint(n, Job()).isNull());
+    }
+    ASSERT_FALSE(UpdateClbDicOfApply(1, Item({})).isNull());
+    const Bytes pointer = ReadFileBytes(PointerFile(kSuperIndex));
+    ASSERT_EQ(pointer, PointerTo(1, "dat00001.clb"));
+    // Record 1's file cannot be read for its patch any more.
+    std::filesystem::remove(RecordFile(1));
+    std::filesystem::create_directory(RecordFile(1));
+
+    EXPECT_TRUE(UpdateClbDicOfApply(0, Item({})).isNull());
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0));
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 0), Value(0));
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 1), Value(1));
+    EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), pointer);
+}
+
+// An applied record printed anew with another paper: the pointer files of its
+// old index (and the index paired with it) no longer say applied.
+TEST_F(RecordStoreTest, ReprintWithAnotherIndexWithdrawsTheOldPointerFiles) {
+    constexpr int32_t kOtherIndex = 40210;
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kSuperIndex)).isNull());
+    ASSERT_FALSE(UpdateClbDicOfApply(0, Item({})).isNull());
+    ASSERT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerTo(1, "dat00000.clb"));
+
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kOtherIndex)).isNull());
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0, kOtherIndex));
+    EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), PointerTo(0, "dat00000.clb"));
+    EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), PointerTo(0, "dat00000.clb"));
+    EXPECT_FALSE(std::filesystem::exists(PointerFile(kOtherIndex)));
+}
+
+TEST_F(RecordStoreTest, ExportOfATooShortRecordWritesNothing) {
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
+    WriteFileBytes(RecordFile(0), Bytes(351, 7));
+    const auto out = root.path() / "export" / "copy.clb";
+    EXPECT_EQ(WriteClbDicOfWriteData(kPrinter, 0, out), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace
+} // namespace hl::test
