@@ -1,6 +1,7 @@
 #include "ui/alerts/QtAlertPresenter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +94,26 @@ TEST(QtAlertBoxTest, SheetIsWindowModalWithTheTexts) {
     EXPECT_EQ(box->defaultButton()->text(), "NO");
     EXPECT_EQ(box->informativeText(), "<b>not markup</b>");
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
+}
+
+// Title and message are shown as written: a text that looks like markup (a file
+// name, a printer's name) is neither rendered nor dropped.
+TEST(QtAlertBoxTest, TextsAreShownAsPlainText) {
+    App();
+    AlertRequest r;
+    r.title = "<i>QM07</i>";
+    r.message = "<b>QM07</b><br>QM08";
+    r.buttons = {"OK"};
+    std::unique_ptr<QMessageBox> box(QtAlertPresenter::makeBox(r, nullptr));
+    int labels = 0;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == QString::fromStdString(r.title) ||
+            label->text() == QString::fromStdString(r.message)) {
+            ++labels;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(labels, 2);
 }
 
 } // namespace
