@@ -1,25 +1,18 @@
 #include "ui/alerts/QtAlertPresenter.h"
 
+#include "QtTestApp.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace hl {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ui_alerts_tests";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: Qt's devices must not be torn down by static destructors.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using test::App;
 
 // Clicks the button with `text` of the next alert that opens.
 void ClickWhenShown(const QString& text, bool* clicked) {
