@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -27,7 +28,16 @@ QMessageBox* QtAlertPresenter::makeBox(const AlertRequest& request, QWidget* par
     box->setText(QString::fromStdString(request.title));
     // Shown as plain text: a message is never taken as markup or a format.
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QString::fromStdString(request.message));
+    const QString message = QString::fromStdString(request.message);
+    box->setInformativeText(message);
+    // QMessageBox offers no format for the informative text and guesses rich text
+    // from a leading tag; the message (which may carry file or printer names) is
+    // shown as written.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == message && label->textFormat() != Qt::PlainText) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         // Roles only place the buttons; the answer comes from the position.
         QMessageBox::ButtonRole role = i == 0   ? QMessageBox::AcceptRole

@@ -647,6 +647,29 @@ TEST_F(DefinitionFixture, QualityLookups) {
     EXPECT_EQ(model.getQualityName("T1", "Glossy", res), std::nullopt);
 }
 
+// Two media reported under one name: the quality searches go on with the second
+// when the first has no fitting mode; the other media queries stop at the first.
+TEST_F(DefinitionFixture, QualitySearchGoesOnWithLaterMediaOfTheSameName) {
+    const char* media = "[MEDIA TYPE]\r\nMediaTypeNum=2\r\n"
+                        "[Media1]\r\nMediaID=2,12,MA,12\r\nSupportBKInk=0\r\nModeNum=1\r\n"
+                        "Mode1=Q_Fine,1440,720,0\r\nBaseMediaID=MA,12\r\n"
+                        "[Media2]\r\nMediaID=4,13,MB,40\r\nSupportBKInk=1\r\nModeNum=1\r\n"
+                        "Mode1=Q_Speed,720,720,0\r\nBaseMediaID=MB,40\r\n";
+    Load(Definition("", media, "", ""));
+    Report({{12, "Same"}, {40, "Same"}});
+    Value speed = model.getQualityResolution("T1", "Same", "Speed");
+    ASSERT_NE(speed.find("res_h"), nullptr);
+    EXPECT_EQ(speed.find("res_h")->toInt(), 720);
+    Value res = Value::dictionary();
+    res["res_h"] = 720;
+    res["res_v"] = 720;
+    res["ex_flg"] = 0;
+    EXPECT_EQ(model.getQualityName("T1", "Same", res), "Speed");
+    EXPECT_EQ(Texts(model.getQualityPopupArray("T1", "Same")), (std::vector<std::string>{"Fine"}));
+    EXPECT_EQ(model.getMediaId("T1", "Same"), "12");
+    EXPECT_EQ(model.getMediaInkSet("T1", "Same"), 0);
+}
+
 TEST_F(DefinitionFixture, BlackInkPopups) {
     struct Case {
         const char* function;
@@ -654,10 +677,11 @@ TEST_F(DefinitionFixture, BlackInkPopups) {
         std::uint16_t needBoth;
         std::int32_t printerInk;
         std::vector<std::string> expected;
+        bool asksPrinter = false; // the printer named by the model argument is asked
     };
     const std::vector<Case> cases = {
-        {"", "Glossy", 0, 0, {"Photo"}},          // both supported, photo loaded
-        {"", "Glossy", 0, 1, {"Matte"}},          // both supported, matte loaded
+        {"", "Glossy", 0, 0, {"Photo"}, true},    // both supported, photo loaded
+        {"", "Glossy", 0, 1, {"Matte"}, true},    // both supported, matte loaded
         {"", "Glossy", 1, 1, {"Matte", "Photo"}}, // need both
         {"BkInkChange=3\r\n", "Glossy", 0, 0, {"Matte", "Photo"}},
         {"", "Matte", 0, 0, {"Matte"}},
@@ -674,6 +698,7 @@ TEST_F(DefinitionFixture, BlackInkPopups) {
             return c.printerInk;
         });
         EXPECT_EQ(Texts(model.getBlackInkPopupArray("T1", c.media, c.needBoth)), c.expected);
+        EXPECT_EQ(asked, c.asksPrinter ? "T1" : "");
     }
 }
 

@@ -1,24 +1,18 @@
 #include "ui/alerts/QtAlertPresenter.h"
 
+#include "QtTestApp.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace hl {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ui_alerts_tests";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Never destroyed: Qt's devices must not be torn down by static destructors.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using test::App;
 
 // Clicks the button with `text` of the next alert that opens.
 void ClickWhenShown(const QString& text, bool* clicked) {
@@ -93,6 +87,26 @@ TEST(QtAlertBoxTest, SheetIsWindowModalWithTheTexts) {
     EXPECT_EQ(box->defaultButton()->text(), "NO");
     EXPECT_EQ(box->informativeText(), "<b>not markup</b>");
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
+}
+
+// Title and message are shown as written: a text that looks like markup (a file
+// name, a printer's name) is neither rendered nor dropped.
+TEST(QtAlertBoxTest, TextsAreShownAsPlainText) {
+    App();
+    AlertRequest r;
+    r.title = "<i>QM07</i>";
+    r.message = "<b>QM07</b><br>QM08";
+    r.buttons = {"OK"};
+    std::unique_ptr<QMessageBox> box(QtAlertPresenter::makeBox(r, nullptr));
+    int labels = 0;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == QString::fromStdString(r.title) ||
+            label->text() == QString::fromStdString(r.message)) {
+            ++labels;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(labels, 2);
 }
 
 } // namespace
