@@ -429,6 +429,10 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if (!has_cgry && mode == 2 && colour == 1)
         return kStatusBadResource;
     const bool neutral = has_mlut && colour == 0 && k_channel > 0;
+    // The neutral nodes (i, i, i) of a three-input table exist only on equal axes; with unequal
+    // grid counts they would lie outside the grid.
+    if (neutral && cl.inputs == 3 && (cl.gg != cl.gr || cl.gb != cl.gr))
+        return kStatusBadResource;
     const bool encode_black =
         neutral && cl.inputs == 3 && enc[0] == 0 && enc[1] == 1 && out_type != 0;
     if ((encode_black || (neutral && cl.inputs == 4)) && !gainsUsable(ga, gb))

@@ -194,7 +194,10 @@ Bytes WriteLut1(const Lut1& l) {
     const LutGrid& g = l.grid;
     const bool four = l.format == 128;
     Bytes b(four ? 77 : 76, 0);
-    std::memcpy(b.data(), "HLLUT1", 6);
+    // Colour tables begin with "MR"; a blank at 14 marks the fixed header, which is how the
+    // resource decoder finds the table of a resource stored plane by plane.
+    std::memcpy(b.data(), "MRHLLUT1", 8);
+    b[14] = ' ';
     b[15] = l.format;
     b[24] = l.encode;
     for (int i = 0; i < 4; ++i)
@@ -246,15 +249,22 @@ Bytes WriteLut1(const Lut1& l) {
 
 Bytes WriteTagged(uint8_t format, const std::vector<std::pair<std::string, Bytes>>& tags) {
     Bytes b(24 + 8 * tags.size(), 0);
-    std::memcpy(b.data(), "HLTAGGED", 8);
+    std::memcpy(b.data(), "MRHLTAGGED", 10);
     b[15] = format;
+    if (format == '5')
+        b[16] = '5'; // "55": the tagged colour-table form the resource decoder recognises
     put32le(b, 20, uint32_t(tags.size()));
     for (size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].first.size() != 4)
             throw std::invalid_argument("tag names have four characters");
         std::memcpy(&b[24 + 8 * i], tags[i].first.data(), 4);
         put32le(b, 24 + 8 * i + 4, uint32_t(b.size()));
+        const size_t data = b.size();
         append(b, tags[i].second);
+        // A tag's data opens with four bytes the readers skip: its own name, as the decoder
+        // expects of the "clut" block.
+        if (tags[i].second.size() >= 4)
+            std::memcpy(&b[data], tags[i].first.data(), 4);
     }
     return b;
 }

@@ -95,7 +95,8 @@ struct Lut1 {
 };
 Bytes WriteLut1(const Lut1& l);
 
-// Tagged container: format byte at 15, directory count at 20, directory at 24.
+// Tagged container: "MR" at 0, format byte at 15 (a format-2 LUT carries "55" at 15), directory
+// count at 20, directory at 24; each tag's data opens with the tag's name.
 Bytes WriteTagged(uint8_t format, const std::vector<std::pair<std::string, Bytes>>& tags);
 
 struct Lut2 {

@@ -1,12 +1,16 @@
 // The colour engine's resource pull and its whole-table adjustments, driven by a synthetic
 // resource set from the resource writer.
 #include "CmTestSupport.h"
+#include "engine-b/EngineHandles.h"
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/PackWriter.h"
 
 #include <cstring>
 
 namespace hl::genB::test {
 namespace {
 
+using res::Bytes;
 using res::WriteLutIdText;
 
 // Resource set of a row that names every optional resource.
@@ -60,6 +64,78 @@ TEST_F(CmEngineTest, PullAsksForTheDocumentedSequenceAndEndsAtMinusOne) {
     EXPECT_EQ(lut_out->rebuilt_grid[31], 255);
     EXPECT_EQ(FakeStage::calib_deleted, 1);
     EXPECT_EQ(cm_->lut_base, 2000);
+}
+
+// The front end's pull through the handle layer with the engine's own dot-size stage: every
+// resource packed by the writer, the main table (of either format) stored plane by plane. The
+// finished table equals the one made from the same resources unpacked.
+TEST_F(CmEngineTest, HandleLayerPullOverPackedResourcesOfBothLutFormats) {
+    options_.add<uint8_t>(kTagCustomLutSwitch, 1);
+    options_.add<uint8_t>(kTagCustomLutKind, 2); // second custom offset: 5
+    ht_.word[kHtBitsPerDot] = 2;
+    res::Lut1 lut1;
+    lut1.grid = res::NearIdentityGrid(5, 4);
+    lut1.neutral_black = {200, 150, 100, 50, 0};
+    res::Lut2 lut2;
+    lut2.grid = res::NearIdentityGrid(5, 4);
+    lut2.ink_codes = {1, 2, 3, 0};
+    for (const Bytes& main_lut : {res::WriteLut1(lut1), res::WriteLut2(lut2)}) {
+        SCOPED_TRACE(main_lut[15] == '5' ? "format 2" : "format 1");
+        SetUp();
+        CmSetDotSizeStage(nullptr);
+        res::LutIdText t = fullRowText();
+        t.rows[0].out_bit = 2;
+        const std::string text = WriteLutIdText(t);
+        std::map<int32_t, Bytes> plain;
+        plain[0] = {text.begin(), text.end()};
+        plain[2105] = res::WriteAddLut(res::IdentityRgbGrid(5));
+        plain[2200] = res::WriteAddLut(res::IdentityRgbGrid(3));
+        plain[2300] = res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
+        plain[2400] = res::WriteSourceProfile(identityProfile());
+        plain[2001] = main_lut;
+        plain[2500] = res::WriteSmbV3(res::RampTable({1, 2, 3}, {1, 2, 3}), 16, 4, 0);
+        std::map<int32_t, Bytes> packed;
+        for (const auto& [number, bytes] : plain) {
+            packed[number] =
+                res::PackResource(bytes, number == 2001 ? res::PackLayout::ColourTablePlanes
+                                                        : res::PackLayout::Plain);
+            ASSERT_FALSE(packed[number].empty()) << number;
+        }
+        EXPECT_EQ(packed[2001][7], 0xBA);
+
+        cmm_.options = options_.list();
+        int32_t next = -5;
+        void* handle = nullptr;
+        ASSERT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &handle), kStatusOk);
+        std::vector<int32_t> asked;
+        while (next != -1 && asked.size() < 20) {
+            asked.push_back(next);
+            const auto it = packed.find(next);
+            ASSERT_NE(it, packed.end()) << next;
+            ASSERT_EQ(CmSetResource(handle, it->second.data(), it->second.size(), &next), 0)
+                << asked.back();
+        }
+        asked.push_back(next);
+        EXPECT_EQ(asked, (std::vector<int32_t>{0, 2105, 2200, 2300, 2400, 2001, 2500, -1}));
+        const CM_LUT_REF* ref = CmGetLut(handle);
+        ASSERT_NE(ref, nullptr);
+        const auto* via_layer = static_cast<const LUT_STRUCT*>(ref->lut);
+        ASSERT_NE(via_layer, nullptr);
+        EXPECT_EQ(via_layer->lut_id, 2001);
+        EXPECT_EQ(via_layer->rebuilt, 1);
+
+        create();
+        ASSERT_EQ(pull(plain, nullptr), 0);
+        const LUT_STRUCT* direct = OrgCmGetLut(cm_);
+        ASSERT_EQ(via_layer->outputs, direct->outputs);
+        ASSERT_EQ(via_layer->grid_r, direct->grid_r);
+        const size_t grid = size_t(direct->outputs) * direct->grid_r * direct->grid_g *
+                            direct->grid_b * direct->grid_k;
+        EXPECT_EQ(0, std::memcmp(via_layer->data, direct->data, grid));
+        EXPECT_EQ(0, std::memcmp(via_layer->rebuilt_grid, direct->rebuilt_grid,
+                                 sizeof direct->rebuilt_grid));
+        EXPECT_EQ(CmDelete(handle), kStatusOk);
+    }
 }
 
 TEST_F(CmEngineTest, RowWithoutOptionalIdsAsksForMainLutThenDotSizeOnly) {

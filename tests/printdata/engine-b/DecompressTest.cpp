@@ -412,6 +412,10 @@ TEST_F(DecompressTest, DeleteReportsTheFirstReleaseError) {
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->state, kMemFreed);
     work_ = nullptr;
+    // The output buffer stays locked for its holder; release it here.
+    void* buffer = reinterpret_cast<void*>(static_cast<uintptr_t>(MemCkSlotAt(1)->handle));
+    EXPECT_EQ(MemUnlock(buffer), kStatusOk);
+    EXPECT_EQ(MemFree(buffer), kStatusOk);
 }
 
 } // namespace

@@ -127,6 +127,51 @@ TEST_F(LutResourceTest, Format2GrayRecord) {
     EXPECT_EQ(g->axis[1], 128);
 }
 
+TEST_F(LutResourceTest, Format2NeutralBlackForGrayJobs) {
+    cm_->ht_info.word[kHtInputType] = 0; // not a colour job
+    res::Lut2 l;
+    l.grid = res::NearIdentityGrid(3, 4);
+    l.ink_codes = {1, 2, 3, 0};
+    l.encode = 3; // without "encd": a = 0, b = 1, so a colour output type encodes black
+    l.gamma_a = 200;
+    l.mlut = {220, 120, 0};
+    const auto b = res::WriteLut2(l);
+    ASSERT_EQ(cmSetLut2(cm_, b.data(), b.size()), 0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* node = cm_->lut->data + ((i * 3 + i) * 3 + i) * 4;
+        EXPECT_EQ(node[0], 0);
+        EXPECT_EQ(node[1], 0);
+        EXPECT_EQ(node[2], 0);
+        EXPECT_EQ(node[3], cmLutEncodeBlack(l.mlut[i], 200, 100));
+    }
+    EXPECT_LT(cm_->lut->data[3], 220);
+    // A node off the neutral axis keeps the table's value.
+    EXPECT_EQ(cm_->lut->data[4 * 1 + 0], l.grid.data[4 * 1 + 0]);
+}
+
+// The neutral nodes (i, i, i) lie inside the grid only when the three axes have equal counts:
+// a gray job's black values for a table with unequal axes are refused instead of written past
+// the grid.
+TEST_F(LutResourceTest, Format2NeutralBlackNeedsEqualAxes) {
+    cm_->ht_info.word[kHtInputType] = 0;
+    res::Lut2 l;
+    l.grid.outputs = 3;
+    l.grid.axis_r = res::EvenAxis(9);
+    l.grid.axis_g = l.grid.axis_b = res::EvenAxis(2);
+    l.grid.data.assign(size_t(9) * 2 * 2 * 3, 40);
+    l.ink_codes = {1, 2, 0};
+    l.mlut.assign(9, 200);
+    const auto b = res::WriteLut2(l);
+    EXPECT_EQ(cmSetLut2(cm_, b.data(), b.size()), kStatusBadResource);
+    // The same table in a colour job leaves the neutral nodes alone and loads.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(cmSetLut2(cm_, b.data(), b.size()), 0);
+    EXPECT_EQ(cm_->lut->grid_r, 9);
+    EXPECT_EQ(cm_->lut->grid_g, 2);
+}
+
 TEST_F(LutResourceTest, AddLutSecondTableWins) {
     const auto first = res::IdentityRgbGrid(3);
     auto second = res::IdentityRgbGrid(2);

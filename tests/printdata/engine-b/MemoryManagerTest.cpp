@@ -324,6 +324,10 @@ TEST_F(MemoryManagerTest, WorkSlotFailures) {
         EXPECT_EQ(free_all_work_mem(slots), kStatusFreeFailed);
         EXPECT_EQ(slots[0].handle, nullptr);
         EXPECT_EQ(slot(1).state, kMemFreed);
+        SetUsrErr("clear", 0);
+        EXPECT_EQ(slot(0).state, kMemUnlocked); // the block whose free failed is still there
+        EXPECT_EQ(MemFree(reinterpret_cast<void*>(static_cast<uintptr_t>(slot(0).handle))),
+                  kStatusOk);
     }
     GetCapturedStderr();
 }
