@@ -163,6 +163,28 @@ TEST(ColorHalftoneMath, AdaptedThresholdEnds) {
     EXPECT_EQ(untouched[0], -7);
 }
 
+// Values between the level points, worked by hand: 4 x (t[l] + (t[l+1] - t[l]) (m - d[l]) /
+// (d[l+1] - d[l])) + 0.5, rounded down.
+TEST(ColorHalftoneMath, AdaptedThresholdsBetweenThePoints) {
+    const struct {
+        int32_t mode, bits, level, value;
+    } cases[] = {
+        {D_MODE1x1, 2, 2, 474},  // 356 + 236 / 2
+        {D_MODE1x1, 2, 13, 680}, // the drop from 1016 at level 12
+        {D_MODE1x1, 2, 14, 705}, // 680 + 272 / 11
+        {D_MODE4x1, 1, 1, 255},  // 192 + 316 / 5
+        {D_MODE2x1, 2, 10, 872}, // 968 - 288 x 2 / 6
+        {D_MODE3x1, 2, 10, 872}, // 3x1 shares the 2x1 tables
+        {D_MODE2x1, 1, 10, 616}, // the 1-bit table has a point at 9
+        {D_MODE1x2, 1, 255, 2600},
+    };
+    for (const auto& c : cases) {
+        int32_t t[256] = {};
+        set_color_adapted_thresh(c.mode, c.bits, t);
+        EXPECT_EQ(t[c.level], c.value) << "mode " << c.mode << " bits " << c.bits;
+    }
+}
+
 TEST(ColorHalftoneMath, GridPositionTable) {
     int32_t t[256] = {};
     set_color_pre_tbl_thresh(t, COLOR_GRID_64);

@@ -3,6 +3,8 @@
 #include "engine-b/DotSizeCalib.h"
 
 #include "CmTestSupport.h"
+#include "calib/CalibData.h"
+#include "calib/Gencal.h"
 #include "reswriter/DotSizeWriter.h"
 
 #include <cstring>
@@ -62,6 +64,49 @@ TEST_F(CalibRecordTest, IdentityRecordChangesNothing) {
     const auto id = res::IdentityCalibTable();
     const Bytes rec = res::WriteCalibRecord({{0, id}, {1, id}, {2, id}, {3, id}});
     ASSERT_EQ(read_calib_data_400(info.get(), rec.data(), rec.size()), 0);
+    EXPECT_EQ(std::memcmp(before.get(), info.get(), sizeof(SmbTotalInfo)), 0);
+}
+
+// The records the application keeps put an information block and the measured values between
+// the header and the tables; the reader follows the header's table offsets. The header here is
+// the table generator's own, for three inks and two patches.
+TEST_F(CalibRecordTest, RecordFileLayoutFromTheGeneratorsHeader) {
+    auto info = cmykTables();
+    CGencal gencal;
+    const int32_t codes[] = {1, 0, 2};
+    ASSERT_EQ(gencal.Initialize(0, codes, kGenerationPrecision, 2), CGencal::kOk);
+    CALIB_DATA header;
+    ASSERT_EQ(gencal.GetCalibHeader(&header), CGencal::kOk);
+    const uint32_t total = header.words[CALIB_DATA::kFileSize];
+    ASSERT_EQ(total, kCalibRecordLabOffset + 2 * 24 + 3 * 512);
+
+    Bytes file(total, 0);
+    const auto head = SerializeCalibHeader(header);
+    std::copy(head.begin(), head.end(), file.begin());
+    std::fill(file.begin() + 160, file.begin() + kCalibRecordLabOffset, uint8_t{0x5A});
+    auto table = [&](int ink, auto value) {
+        const uint32_t at = header.words[size_t(CALIB_DATA::kFirstInk + 2 * ink)];
+        ASSERT_EQ(header.words[size_t(CALIB_DATA::kFirstInk + 2 * ink + 1)], uint32_t(codes[ink]));
+        for (int L = 0; L < 256; ++L) {
+            const uint16_t v = value(L);
+            file[at + 2 * size_t(L)] = uint8_t(v);
+            file[at + 2 * size_t(L) + 1] = uint8_t(v >> 8);
+        }
+    };
+    table(0, [](int L) { return uint16_t(L * 16 + 8); }); // colour 1: half a level up
+    table(1, [](int) { return uint16_t(0x0FF8); });       // black: the last level throughout
+    table(2, [](int L) { return uint16_t(L * 16); });     // colour 2: identity
+
+    ASSERT_EQ(read_calib_data_400(info.get(), file.data(), file.size()), 0);
+    EXPECT_EQ(record(info.get(), 1).level_code[100], 100 * 256 + 128);
+    for (int L : {0, 77, 255}) {
+        EXPECT_EQ(record(info.get(), 0).level_code[L], 65280) << L;
+        EXPECT_EQ(record(info.get(), 2).level_code[L], L * 256) << L;
+        EXPECT_EQ(record(info.get(), 3).level_code[L], L * 256) << L;
+    }
+    // The same file cut off inside its last table is refused and changes nothing.
+    auto before = std::make_unique<SmbTotalInfo>(*info);
+    EXPECT_EQ(read_calib_data_400(info.get(), file.data(), file.size() - 2), 2);
     EXPECT_EQ(std::memcmp(before.get(), info.get(), sizeof(SmbTotalInfo)), 0);
 }
 

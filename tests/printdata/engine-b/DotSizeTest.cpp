@@ -4,8 +4,10 @@
 
 #include "engine-b/ColorHalftone.h"
 #include "engine-b/MemoryManager.h"
+#include "engine-b/Preview.h"
 #include "reswriter/DotSizeWriter.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -440,6 +442,43 @@ TEST_F(DotSizeTest, RescaleToANewFullScale) {
     EXPECT_EQ(trans_smb_info(info_.get(), 0, 0), 0);
     info_->dot_rate[0].rate[0][0] = 0x7FFFFFFF;
     EXPECT_EQ(trans_smb_info(info_.get(), 0, 8000), 0); // overflow
+}
+
+// The logarithm table holds round(5000 ln p) for the primes up to 509; a number adds the entry of
+// every prime factor, and a cofactor above 509 (a larger prime or a square such as 29 x 29) adds
+// nothing.
+TEST(IntegerLogarithm, PrimeTableAndFactorisation) {
+    const struct {
+        int32_t n, log;
+    } listed[] = {{2, 3466}, {3, 5493}, {5, 8047}, {7, 9730}, {11, 11989}, {509, 31162}};
+    for (const auto& c : listed) {
+        EXPECT_EQ(LogInt(c.n), c.log) << c.n;
+    }
+    for (int32_t p : {13, 23, 29, 97, 251, 503}) {
+        EXPECT_EQ(LogInt(p), std::lround(5000.0 * std::log(double(p)))) << p;
+    }
+    EXPECT_EQ(LogInt(1), 0);
+    EXPECT_EQ(LogInt(1024), 10 * 3466);
+    EXPECT_EQ(LogInt(2 * 3 * 3 * 509), 3466 + 2 * 5493 + 31162);
+    EXPECT_EQ(LogInt(521), 0);        // a prime above the table
+    EXPECT_EQ(LogInt(2 * 521), 3466); // its factor 2 still counts
+    EXPECT_EQ(LogInt(29 * 29), 0);    // the cofactor 841 is no listed prime
+    EXPECT_EQ(LogInt(3 * 29 * 29), 5493);
+}
+
+TEST(IntegerPower, EndsAndMidpoint) {
+    for (int32_t b = 0; b <= 400; b += 25) {
+        EXPECT_EQ(IPower(0, b), 0) << b;
+        EXPECT_EQ(IPower(255, b), 255) << b;
+    }
+    EXPECT_EQ(IPower(128, 100), 128);
+    // Everywhere close to 255 (a / 255)^(b / 100).
+    for (int32_t a : {1, 17, 64, 128, 200, 254}) {
+        for (int32_t b : {50, 100, 180, 250}) {
+            const double want = 255.0 * std::pow(a / 255.0, b / 100.0);
+            EXPECT_NEAR(IPower(a, b), want, 1.5) << a << " ^ " << b;
+        }
+    }
 }
 
 } // namespace

@@ -1044,6 +1044,34 @@ TEST_F(MonoKernelTest, ErrorBufferFollowsTheBands) {
     destroy();
 }
 
+// The filters spill over both ends of the line into the spare cells; what lands there is
+// dropped at the next line, so it can neither pile up over a long page nor come back into the
+// last pixel of a later line.
+TEST_F(MonoKernelTest, SpareCellsAreClearedEveryLine) {
+    build({.dot_size = dotSizeV0({1000, 0, 0})});
+    const int32_t* cells =
+        static_cast<const int32_t*>(engine()->work[MONO_WORK_ERROR_BUFFER].address) +
+        kMonoErrorMargin;
+    const int32_t line_end = kWidth + 1; // the stored maximum width
+    auto spare = [&] {
+        int32_t used = 0;
+        for (int32_t i = 1; i <= kMonoErrorMargin; ++i) {
+            used += cells[-i] != 0;
+        }
+        for (int32_t i = 0; i < kMonoErrorMargin; ++i) {
+            used += cells[line_end + i] != 0;
+        }
+        return used;
+    };
+    const std::vector<uint8_t> in(kWidth + 1, 100);
+    std::vector<uint8_t> out(kWidth / 8 + 1, 0);
+    ASSERT_EQ(band(in.data(), out.data(), out.size(), 0, kWidth + 1, 0, 3), kStatusOk);
+    EXPECT_GT(spare(), 0);
+    ASSERT_EQ(band(in.data(), out.data(), out.size(), 0, 0, 0, 4), kStatusOk); // next line
+    EXPECT_EQ(spare(), 0);
+    destroy();
+}
+
 TEST_F(MonoKernelTest, ZeroDensityOnlyDithersAndDropsTheError) {
     // Large dots only: every level has density 0 for the diffused small dot.
     build({.h = 720, .v = 720, .bits = 2, .dot_size = dotSizeV0({0, 0, 600})});
