@@ -36,7 +36,7 @@ uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
         return kChartInvalid;
 
     // Check the whole block before anything is drawn.
-    if (const uint16_t code = DrawRecords(data, size, 0xFFFF); code != kChartOK)
+    if (const uint16_t code = DrawRecords(data, size, true, 0); code != kChartOK)
         return code;
 
     if (const uint16_t code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK)
@@ -44,18 +44,18 @@ uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
     m_canvas.SetCompression(0);
     // A failed magnification leaves the canvas as it was; the drawing goes on.
     m_canvas.ExpandImage(magnifyX, magnifyY);
-    if (const uint16_t code = DrawRecords(data, size, header.m_usExtend); code != kChartOK)
+    if (const uint16_t code = DrawRecords(data, size, false, header.m_usExtend); code != kChartOK)
         return code;
     return m_canvas.TiffWrite(header.m_szOutTiffPath);
 }
 
-// Walks the record chain. With extend 0xFFFF it only checks the block: every record and the
-// variable part it announces must lie inside the block, and each next record must start after
-// the end of the current one.
-uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, uint16_t extend) {
+// Walks the record chain. Checking only, it draws nothing: every record and the variable part
+// it announces must lie inside the block, and each next record must start after the end of the
+// current one. Any extend value other than 1 (0xFFFF included) draws without enlarging.
+uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly,
+                                   uint16_t extend) {
     if (data == nullptr)
         return kChartOK;
-    const bool checkOnly = extend == 0xFFFF;
     const std::span<const uint8_t> block(data, size);
     std::size_t offset = 0;
     for (;;) {

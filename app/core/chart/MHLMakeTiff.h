@@ -34,7 +34,9 @@ public:
     CMakeTiffFile& Canvas() { return m_canvas; }
 
 private:
-    uint16_t DrawRecords(const uint8_t* data, uint32_t size, uint16_t extend);
+    // Walks the record chain and draws each record; with checkOnly it draws nothing and only
+    // checks that every record and what it announces lies inside the block.
+    uint16_t DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly, uint16_t extend);
 
     CMakeTiffFile m_canvas;
 };

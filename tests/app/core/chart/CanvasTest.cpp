@@ -248,6 +248,44 @@ TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
     }
 }
 
+// A template whose strips are not stored back to back in row order (here the second strip comes
+// first in the file) cannot be written by overwriting one run in place: it goes through libtiff,
+// and every row keeps its pixels.
+TEST_F(CanvasTest, TemplateWithScatteredStripsIsWrittenThroughLibtiff) {
+    const std::filesystem::path in = dir / "scattered.tif";
+    TIFF* tif = TIFFOpen(in.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4U);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2U);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1U);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 360.0F);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 360.0F);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> top(16, 11);
+    std::vector<uint8_t> bottom(16, 22);
+    ASSERT_EQ(TIFFWriteEncodedStrip(tif, 1, bottom.data(), 16), 16);
+    ASSERT_EQ(TIFFWriteEncodedStrip(tif, 0, top.data(), 16), 16);
+    TIFFClose(tif);
+
+    ASSERT_EQ(canvas.TiffOpen(in.c_str()), kChartOK);
+    EXPECT_FALSE(canvas.SourceAttribute().m_bPixelRunInPlace);
+    ASSERT_EQ(canvas.Pixels()[0], 11);
+    ASSERT_EQ(canvas.Pixels()[16], 22);
+    const std::filesystem::path out = dir / "out.tif";
+    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kChartOK);
+    const std::optional<test::TiffImage> image = test::ReadTiff(out);
+    ASSERT_TRUE(image.has_value());
+    for (uint32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(image->At(x, 0, 3), 11U) << x;
+        EXPECT_EQ(image->At(x, 1, 3), 22U) << x;
+    }
+}
+
 TEST_F(CanvasTest, LibtiffWriteChecksTheOutputVolumeBeforeCreatingTheFile) {
     TiffForm form;
     form.compression = COMPRESSION_LZW; // always written through libtiff

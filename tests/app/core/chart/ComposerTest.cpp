@@ -130,9 +130,14 @@ TEST_F(ComposerTest, GridPastTheBottomIsCutOrEnlargesTheCanvas) {
     form.length = 25;
     SRectInfo rect = PixelGrid(2, 6, 10, 4); // 2 columns x 3 rows of 10 px: 30 rows
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart), kChartOK);
-    EXPECT_EQ(chart->length, 25U);
-    EXPECT_EQ(chart->At(15, 24, 0), 6U);
+    // Every extend value but 1 draws without enlarging (0xFFFF too: no value means "draw nothing").
+    for (const uint16_t extend : {0, 2, 0xFFFF}) {
+        SCOPED_TRACE(extend);
+        ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, extend),
+                  kChartOK);
+        EXPECT_EQ(chart->length, 25U);
+        EXPECT_EQ(chart->At(15, 24, 0), 6U);
+    }
 
     ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, 1), kChartOK);
     EXPECT_EQ(chart->length, 30U);

@@ -9,8 +9,10 @@
 #include "hosts/InstrumentHost.h"
 #include "support/TestSupport.h"
 
+#include <QGuiApplication>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace hl {
 namespace {
@@ -50,6 +52,7 @@ protected:
         test::SetOperationMode("0");
         qm04->set("result", 0);
         qm05->set("result", 0);
+        meter->set("ink_type", 4);
     }
     void TearDown() override { test::SetOperationMode("0"); }
 
@@ -287,6 +290,138 @@ TEST_F(ChartImageTest, ChartWithoutReplacementForTheResolutionFailsWith718) {
     EXPECT_TRUE(test::ReadTiff(ChartImagePath(ec)).has_value());
     ASSERT_EQ(MakePrnFile(job), 0);
     EXPECT_EQ(JobBytes().size(), 3172u);
+}
+
+// The whole road through the plug-ins the real loader found: the instrument's description (a
+// row of 5 mm patches and a replacement table) plus the application's logo and comment line
+// becomes "TempChart.tif", and the print-data plug-in receives the record of that chart.
+TEST_F(ChartImageTest, WholeRoadThroughTheLoadedPlugIns) {
+    // The comment line is rendered with the platform's text drawing.
+    std::unique_ptr<QGuiApplication> app;
+    int argc = 1;
+    char name[] = "hosts_tests";
+    char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    test::TiffForm form;
+    form.width = 400;
+    form.length = 300;
+    test::WriteTiff(images / "template.tif", form);
+    test::TiffForm logo;
+    logo.width = logo.length = 10;
+    logo.xResolution = logo.yResolution = 180.0F;
+    logo.background = {0, 0, 0, 77};
+    test::WriteTiff(test::HostsSettingsFolder() / "MRHLLogo.tif", logo);
+
+    SRectInfo rect;
+    rect.m_usLineLength = 5;
+    rect.m_ulPatchCount = 5;
+    rect.m_stStart = {kUnitMillimetre, 2, 2};
+    rect.m_usPatchUnit = kUnitMillimetre;
+    rect.m_dPatchWidth = rect.m_dPatchHeight = 5;
+    rect.m_usColorNum = 4;
+    std::vector<int32_t> colors;
+    for (int32_t p = 0; p < 5; ++p) {
+        colors.insert(colors.end(), {10 + 40 * p, 0, 0, 0});
+    }
+    SRepInfoTable table;
+    for (auto [x, y] : {std::pair{1440, 720}, std::pair{360, 360}}) {
+        SRepInfo e;
+        e.m_usResolutionX = static_cast<uint16_t>(x);
+        e.m_usResolutionY = static_cast<uint16_t>(y);
+        e.m_stSize = {kUnitPixel, -1, -1};
+        e.m_usColorNum = 4;
+        table.entries.push_back(e);
+    }
+    table.m_usCount = 2;
+    table.entries[0].m_lFromColor[0] = 90; // patch 2, for 1440 x 720 jobs only
+    table.entries[0].m_lToColor[1] = 111;
+    table.entries[1].m_lFromColor[0] = 50; // patch 1, for 360 x 360 jobs
+    table.entries[1].m_lToColor[2] = 200;
+    SDataHeader built;
+    std::memset(&built, 0, sizeof built);
+    ASSERT_EQ(
+        test::BuildBlock(built, {test::RectRecord(rect, colors), test::RepTableRecord(table)}), 0);
+    Data block(built.m_pucData, built.m_pucData + built.m_ulDataSize);
+    std::free(built.m_pucData);
+    meter->set("block", Value(block));
+    meter->set("ink_type", 1); // four inks: the comment line's colour has the canvas's channels
+
+    // QM04 "Quality_Speed" prints at 360 x 360.
+    Value job = Job("QM04 Printer", "Media 2", "Quality_Speed", 0);
+    job["serial_no"] = "S1";
+    job["temperature"] = 23;
+    job["humidity"] = 45;
+    const auto prints = [] {
+        const auto calls = qm04->calls();
+        return std::count(calls.begin(), calls.end(), "MakePrnFileEx");
+    };
+    const long printsBefore = prints();
+    ASSERT_EQ(TiffMakeProc(nullptr, job, 0), 0);
+
+    std::error_code ec;
+    const std::optional<test::TiffImage> chart = test::ReadTiff(ChartImagePath(ec));
+    ASSERT_TRUE(chart.has_value());
+    const auto sample = [&](uint32_t x, uint32_t y) {
+        return std::vector<uint32_t>{chart->At(x, y, 0), chart->At(x, y, 1), chart->At(x, y, 2),
+                                     chart->At(x, y, 3)};
+    };
+    // Patches from 2 mm = 28 px, 5 mm each: boundaries 71, 142, 213, 283, 354 px further on.
+    const uint32_t edges[] = {28, 99, 170, 241, 311, 382};
+    const std::vector<uint32_t> expected[] = {
+        {10, 0, 0, 0}, {0, 0, 200, 0}, {90, 0, 0, 0}, {130, 0, 0, 0}, {170, 0, 0, 0}};
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(sample(edges[p], 28), expected[p]) << "patch " << p;
+        EXPECT_EQ(sample(edges[p + 1] - 1, 28 + 70), expected[p]) << "patch " << p;
+    }
+    EXPECT_EQ(sample(27, 50), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(sample(382, 50), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(sample(100, 99), (std::vector<uint32_t>{0, 0, 0, 0}));
+    // The logo at the instrument's (10 mm, 10 mm) = (142, 142), doubled from 180 to 360 dpi.
+    EXPECT_EQ(sample(142, 142), (std::vector<uint32_t>{0, 0, 0, 77}));
+    EXPECT_EQ(sample(161, 161), (std::vector<uint32_t>{0, 0, 0, 77}));
+    EXPECT_EQ(sample(162, 162), (std::vector<uint32_t>{0, 0, 0, 0}));
+    // The comment box at (10, 20) mm = (142, 283), 140 x 6 mm = 1984 x 85 px, enlarged the canvas;
+    // the line is black ink only.
+    EXPECT_EQ(chart->width, 2126u);
+    EXPECT_EQ(chart->length, 368u);
+    uint32_t inked = 0;
+    for (uint32_t y = 170; y < chart->length; ++y) {
+        for (uint32_t x = 0; x < chart->width; ++x) {
+            if (chart->At(x, y, 3) != 0) {
+                ++inked;
+                EXPECT_TRUE(x >= 142 && y >= 283) << x << "," << y;
+            }
+            EXPECT_EQ(chart->At(x, y, 0) | chart->At(x, y, 1) | chart->At(x, y, 2), 0u);
+        }
+    }
+    EXPECT_GT(inked, 100u);
+
+    // The print-data plug-in got the record of this chart.
+    EXPECT_EQ(prints(), printsBefore + 1);
+    const std::vector<uint8_t> b = JobBytes();
+    ASSERT_EQ(b.size(), 3172u);
+    EXPECT_EQ(Text(b, 0, 1024), ChartImagePath(ec).string());
+    EXPECT_EQ(LoadLE32(&b[2048]), 360u);
+    EXPECT_EQ(LoadLE32(&b[2052]), 360u);
+    EXPECT_EQ(LoadLE32(&b[2064]), 2u);
+    EXPECT_EQ(LoadLE32(&b[2068]), 0u);
+    EXPECT_EQ(LoadLE32(&b[2080]), 3u); // the instrument's margins
+    EXPECT_EQ(LoadLE32(&b[2084]), 5u);
+
+    // A description whose patch record claims more colour values than the block holds is
+    // refused before anything is read or drawn: no chart, no job.
+    Data overrun = block;
+    StoreLE32(overrun.data() + chartrec::rect::kColorSize, 4u * 4u * 5u + 4096u);
+    meter->set("block", Value(overrun));
+    std::filesystem::remove(ChartImagePath(ec), ec);
+    std::filesystem::remove(PrintJobFilePath(ec), ec);
+    EXPECT_EQ(TiffMakeProc(nullptr, job, 0), 718);
+    EXPECT_FALSE(std::filesystem::exists(ChartImagePath(ec)));
+    EXPECT_FALSE(std::filesystem::exists(PrintJobFilePath(ec)));
+    EXPECT_EQ(prints(), printsBefore + 1);
 }
 
 } // namespace

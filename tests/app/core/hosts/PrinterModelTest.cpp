@@ -2,6 +2,7 @@
 
 #include "HostsTestSupport.h"
 #include "hosts/PlugInsFolder.h"
+#include "settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <atomic>
@@ -354,6 +355,55 @@ TEST_F(PrinterHostTest, CurrentInkSetReplacesTheEntryWhenThePrinterChangedInk) {
     EXPECT_EQ(model.getCurrentInkSet("Studio"), 0);
     EXPECT_EQ(model.checkPrinterDriverExist("Studio"), 1);
     EXPECT_EQ(model.checkPrinterDriverExist("Elsewhere"), 0);
+}
+
+TEST_F(PrinterHostTest, MediaRangeFollowsThePaperSourcesMainId) {
+    // QM04's paper sources P1, P2 and P3 take the names the driver reports for their main ids.
+    auto tl00 = Engine("PortDrvTL00");
+    const auto medium = [](const char* name, int id) {
+        Value m = Value::dictionary();
+        m["MediaName"] = name;
+        m["MediaID"] = id;
+        return m;
+    };
+    const auto source = [](int mainId, const char* idText, Array ids) {
+        Value s = Value::dictionary();
+        s["abs_papaersource_id"] = mainId;
+        s["papaersource_name"] = mainId == 1 ? "Sheet Feeder" : "Manual Feed";
+        Value range = Value::dictionary();
+        range[idText] = Value(std::move(ids));
+        s["range"] = range;
+        return s;
+    };
+    Value printer = Value::dictionary();
+    printer["popupname"] = "Studio";
+    printer["modelname"] = "QM04";
+    printer["address"] = Data{9};
+    printer["portname"] = "usb";
+    printer["media"] = Value(Array{medium("Glossy", 107), medium("Matte", 109)});
+    // The first source with the main id counts, wherever it stands in the list.
+    printer["papersource"] =
+        Value(Array{source(2, "P2", {Value(109)}), source(1, "P1", {Value(107)}),
+                    source(1, "P1", {Value(107), Value(109)})});
+    tl00->set("printers", Value(Array{printer}));
+    ASSERT_EQ(model.initPrinterModel(), 0);
+    UpdatePrinterDriverIniDic(model.getPrinterListExtraDic());
+    struct Case {
+        const char* printer;
+        const char* media;
+        const char* source;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"Studio", "Glossy", "Sheet Feeder", 1},    {"Studio", "Matte", "Sheet Feeder", 0},
+        {"Studio", "Matte", "Manual Feed", 1},      {"Studio", "Glossy", "Manual Feed", 0},
+        {"Studio", "Canvas", "Sheet Feeder", 0},    {"Studio", "Glossy", "Roll Paper", 0},
+        {"Elsewhere", "Glossy", "Sheet Feeder", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.media + " " + c.source);
+        EXPECT_EQ(model.getMediaRangeCheck(c.printer, c.media, c.source), c.expected);
+    }
 }
 
 // ---- Message keys ----
