@@ -5,6 +5,7 @@
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "hosts/PlugInsFolder.h"
+#include "hosts/PrintJob.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
@@ -817,8 +818,7 @@ int32_t PrinterModel::headCleaningCancelWithPrinterAccess(std::string_view print
 
 std::string PrinterModel::PrintJobPath() {
     std::error_code ec;
-    const std::filesystem::path folder = PrivateTempFolder(ec);
-    return folder.empty() ? std::string() : (folder / "Chart.prn").string();
+    return PrintJobFilePath(ec).string();
 }
 
 int32_t PrinterModel::printDataWithPrinterAccess(std::string_view printer) {
