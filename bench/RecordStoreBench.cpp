@@ -1,78 +1,129 @@
 // The record store's launch scan and the naming of a new record file over a
 // serial folder of 1,000 and 10,000 records.
-#include "foundation/SafeFiles.h"
+//
+// The scan runs against what a launch has: the sample settings, the printer
+// engine listing a printer of the records' model with their serial, and the
+// instrument the records name, loaded (the tests' fakes). Every record written
+// is one the scan keeps in the printer's list; a run where the scan drops any
+// reports an error instead of a time.
+#include "HostsTestSupport.h"
+#include "RecordStoreSetUp.h"
 #include "records/ClbCodec.h"
 #include "records/ClbFileModel.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace hl::test;
 
-// A data root under the temporary folder with `count` printed records of one
-// printer; made once per size and kept for the run.
-// The folders made, removed when the run ends.
-struct MadeRoots {
-    std::map<int64_t, fs::path> roots;
-    ~MadeRoots() {
-        for (const auto& [count, root] : roots) {
-            std::error_code ec;
-            fs::remove_all(root, ec);
+// The settings copy, fake engine and instrument of the run, set up once.
+// Returns what failed, empty when all is set.
+const std::string& LaunchSetUp() {
+    struct SetUp {
+        std::string failure;
+        SetUp() {
+            failure = SetUpHostsSettings();
+            if (failure.empty()) {
+                failure = SetUpRecordStoreHosts();
+            }
         }
-    }
-};
+        ~SetUp() { RemoveHostsSettings(); }
+    };
+    static const SetUp setUp;
+    return setUp.failure;
+}
 
-fs::path DataRootWith(int64_t count) {
-    static MadeRoots madeRoots;
-    auto& made = madeRoots.roots;
-    if (auto it = made.find(count); it != made.end()) {
-        return it->second;
+// The records the scan keeps in the printer's list.
+int64_t KeptRecords(hl::ClbFileModel& store, int32_t dryTime) {
+    store.reset();
+    if (store.readClbFile(dryTime) == 0) {
+        return 0;
     }
-    char templ[] = "/tmp/hl-store-bench-XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
+    return store.getClbListCount(store.getPrinterKeyFromName(kPrinter));
+}
+
+// A data root under the temporary folder with `count` printed records of the
+// printer, made once per size and kept for the run. Sets `failure` when the
+// root cannot be made or the scan does not keep every record.
+fs::path DataRootWith(int64_t count, std::string& failure) {
+    static std::map<int64_t, std::unique_ptr<ScratchDir>> made;
+    failure = LaunchSetUp();
+    if (!failure.empty()) {
         return {};
     }
-    const fs::path root = templ;
-    const fs::path folder = root / "MIRAL HueLedger" / "Data" / "QM04" / "SN0001";
-    fs::create_directories(folder);
-    hl::Value record = hl::Value::dictionary();
-    record["d2_00a2"] = "QM04";
-    record["d2_00c4"] = "SN0001";
-    record["d2_00d6"] = "FakeMeter";
-    record["d2_0130"] = 40120;
-    const auto bytes = hl::ClbCodec::xmlToClbBin(record);
-    char name[16];
-    for (int64_t n = 0; n < count; ++n) {
-        std::snprintf(name, sizeof name, "dat%05d.clb", static_cast<int>(n));
-        (void)hl::WriteFileAtomically(folder / name, bytes);
+    if (auto it = made.find(count); it != made.end()) {
+        return it->second->path();
     }
-    made[count] = root;
-    return root;
+    try {
+        auto root = std::make_unique<ScratchDir>("hl-store-bench");
+        const fs::path folder = root->path() / "MIRAL HueLedger" / "Data" / kModel / kSerial;
+        fs::create_directories(folder);
+        const Bytes bytes = PrintedBytes(hl::clb::kStatusPrinted, 0);
+        char name[16];
+        for (int64_t n = 0; n < count; ++n) {
+            std::snprintf(name, sizeof name, "dat%05d.clb", static_cast<int>(n));
+            WriteFileBytes(folder / name, bytes);
+        }
+        setenv("HUELEDGER_ROOT", root->path().c_str(), 1);
+        hl::ClbFileModel store;
+        const int64_t kept = KeptRecords(store, 30);
+        if (kept != count) {
+            failure = "the scan keeps " + std::to_string(kept) + " of " + std::to_string(count) +
+                      " records";
+            return {};
+        }
+        return made.emplace(count, std::move(root)).first->second->path();
+    } catch (const std::exception& e) {
+        failure = std::string("cannot write the records: ") + e.what();
+        return {};
+    }
 }
 
 void BM_LaunchScan(benchmark::State& state) {
-    const fs::path root = DataRootWith(state.range(0));
+    std::string failure;
+    const fs::path root = DataRootWith(state.range(0), failure);
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
     setenv("HUELEDGER_ROOT", root.c_str(), 1);
     hl::ClbFileModel store;
     for (auto _ : state) {
         store.reset();
         benchmark::DoNotOptimize(store.readClbFile(30));
     }
+    // The last scan's list.
+    const int64_t kept = store.getClbListCount(store.getPrinterKeyFromName(kPrinter));
+    if (kept != state.range(0)) {
+        state.SkipWithError("the scan dropped records");
+        return;
+    }
+    state.counters["kept"] = static_cast<double>(kept);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LaunchScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_NewRecordName(benchmark::State& state) {
-    const fs::path root = DataRootWith(state.range(0));
+    std::string failure;
+    const fs::path root = DataRootWith(state.range(0), failure);
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
     setenv("HUELEDGER_ROOT", root.c_str(), 1);
     hl::ClbFileModel store;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store.makeNewFilePathString("QM04", "SN0001"));
+        benchmark::DoNotOptimize(store.makeNewFilePathString(kModel, kSerial));
     }
 }
 BENCHMARK(BM_NewRecordName)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

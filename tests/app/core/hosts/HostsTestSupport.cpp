@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 namespace hl::test {
@@ -50,12 +49,15 @@ Value ReportMedia(const IniFileModel& model, const std::string& name) {
     return input;
 }
 
-class HostsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char templ[] = "/tmp/hl-hosts-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        g_root = templ;
+} // namespace
+
+std::string SetUpHostsSettings() {
+    char templ[] = "/tmp/hl-hosts-XXXXXX";
+    if (mkdtemp(templ) == nullptr) {
+        return "cannot make the settings folder";
+    }
+    g_root = templ;
+    try {
         const std::filesystem::path settings = g_root / "Resources";
         std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
                               std::filesystem::copy_options::recursive);
@@ -72,26 +74,28 @@ public:
         IniFileModel& model = IniFileModel::defaultIniFileModel();
         model.setLogSink([](std::string_view) {});
         model.setResourcesFolder(settings);
-        ASSERT_EQ(model.setLocalizeIniDic(), 0);
-        ASSERT_EQ(model.setLConstIniDic(), 0);
-        ASSERT_EQ(model.setPrinterIniDic(), 0);
-        ASSERT_EQ(model.setSettingsIniDic(), 0);
+        if (model.setLocalizeIniDic() != 0 || model.setLConstIniDic() != 0 ||
+            model.setPrinterIniDic() != 0 || model.setSettingsIniDic() != 0) {
+            return "cannot load the sample settings";
+        }
         std::string missing;
-        ASSERT_EQ(model.setPrinterDriverIniDic(missing), 0) << missing;
+        if (model.setPrinterDriverIniDic(missing) != 0) {
+            return "cannot load the printer driver settings: " + missing;
+        }
         const ValuePtr all = model.getPrinterDriverIniDic(std::nullopt);
         for (const auto& [name, definition] : *all->asDictionary()) {
             model.updatePrinterDriverIniDic(ReportMedia(model, name));
         }
+    } catch (const std::exception& e) {
+        return std::string("cannot set up the sample settings: ") + e.what();
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(g_root, ec);
-    }
-};
+    return {};
+}
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HostsEnvironment);
-
-} // namespace
+void RemoveHostsSettings() {
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+}
 
 std::filesystem::path HostsSettingsFolder() {
     return g_root / "Resources";

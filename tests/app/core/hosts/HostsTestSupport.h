@@ -1,6 +1,8 @@
-// Shared set-up of the host tests: a scratch copy of the sample settings loaded into the
-// settings model, private data and temporary folders, and fake plug-ins installed into
-// temporary plug-ins folders under the names the settings expect.
+// Shared set-up of the host tests and of the benchmarks that run against the hosts: a
+// scratch copy of the sample settings loaded into the settings model, private data and
+// temporary folders, and fake plug-ins installed into temporary plug-ins folders under the
+// names the settings expect. No test framework here; the tests' global environment
+// (HostsTestEnvironment.cpp) calls SetUpHostsSettings and RemoveHostsSettings.
 #pragma once
 
 #include "FakeControl.h"
@@ -11,6 +13,13 @@
 #include <string_view>
 
 namespace hl::test {
+
+// Makes the settings copy and the data and temporary folders under a fresh private folder,
+// points the process at them and loads the settings model. Returns what failed, empty when
+// all is set.
+std::string SetUpHostsSettings();
+// Removes the folder SetUpHostsSettings made.
+void RemoveHostsSettings();
 
 // The settings copy: the sample resources, with QM04's 720 x 720 modes turned into
 // 360 x 360 ones; every model's media named "Media <open-API id>".

@@ -1,12 +1,11 @@
-// The record store's test set-up: the sample settings (QM04 with one paired
-// "super" calibration index), a fake printer engine that lists one printer of
-// QM04 with photo black ink and serial "SN0001", a fake instrument named
-// "FakeMeter", a fresh data root per test (local time is UTC), a clock the
-// test sets, and fixed measurement results.
+// The record store's test set-up: the store's hosts as RecordStoreSetUp.h makes
+// them (sample settings, fake printer engine and instrument), a fresh data root
+// per test (local time is UTC), a clock the test sets, and fixed measurement
+// results.
 #pragma once
 
 #include "HostsTestSupport.h"
-#include "RecordFixtures.h"
+#include "RecordStoreSetUp.h"
 #include "foundation/DateTime.h"
 #include "foundation/Notifications.h"
 #include "hosts/PlugInsFolder.h"
@@ -23,75 +22,9 @@
 
 namespace hl::test {
 
-inline constexpr char kPrinter[] = "QM04 Printer";
-inline constexpr char kModel[] = "QM04";
-inline constexpr char kSerial[] = "SN0001";
-inline constexpr char kMeter[] = "FakeMeter";
-inline constexpr int32_t kSuperIndex = 40120; // paired with 40110
-inline constexpr int32_t kPartnerIndex = 40110;
-inline constexpr int32_t kMatteIndex = 40411;
-
 class RecordStoreTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() {
-        static bool done = false;
-        if (done) {
-            return;
-        }
-        done = true;
-        // QM04's settings pair 040120 (super on) with 040110 (super off).
-        const auto ini = HostsSettingsFolder() / "QM04.ini";
-        std::ifstream in(ini, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string s = text.str();
-        const std::string eol = s.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-        const std::string from = "ApplyCalibIndexNum=0";
-        s.replace(s.find(from), from.size(),
-                  "ApplyCalibIndexNum=1" + eol + "ApplyCalibIndex1=040120,040110");
-        WriteFileText(ini, s);
-        std::string missing;
-        IniFileModel& settings = IniFileModel::defaultIniFileModel();
-        ASSERT_EQ(settings.setPrinterDriverIniDic(missing), 0);
-        // The media names a printer of the model reports, as the hosts' set-up does.
-        Value lists = Value::dictionary();
-        lists["media"] = Value::array();
-        lists["papersource"] = Value::array();
-        lists["feedsource"] = Value::array();
-        const ValuePtr def = settings.getPrinterDriverIniDic(std::string(kModel));
-        for (size_t i = 0; const Value* m = def->find("media")->find(std::to_string(i)); ++i) {
-            const std::string id(m->find("media_id")->find("openapi_id")->toText());
-            Value e = Value::dictionary();
-            e["MediaID"] = std::stoi(id);
-            e["MediaName"] = "Media " + id;
-            lists["media"].append(e);
-        }
-        Value input = Value::dictionary();
-        input[kModel] = lists;
-        settings.updatePrinterDriverIniDic(input);
-
-        static ScratchDir plugIns("hl-store-plugins");
-        SetBuiltInPlugInsFolder(plugIns.path());
-        static auto engine =
-            ControlOf(InstallFake(plugIns.path(), "Printer", kEngine, "PortDrvTL00"));
-        static auto meter =
-            ControlOf(InstallFake(plugIns.path(), "Spectrophotometer", kInstrument, "FakeMeter"));
-        ASSERT_TRUE(engine && meter);
-        Value printer = Value::dictionary();
-        printer["popupname"] = kPrinter;
-        printer["modelname"] = kModel;
-        printer["prefname"] = "Driver QM04";
-        printer["portname"] = "USB-QM04";
-        printer["address"] = Data{'Q', 'M', '0', '4'};
-        printer["inkset"] = 0;
-        Value printers = Value::array();
-        printers.append(printer);
-        engine->set("printers", printers);
-        meter->set("device_name", kMeter);
-        ASSERT_EQ(InitPrinterModel(), 0);
-        ASSERT_EQ(InitSpectrometerModel(nullptr), 0);
-        SetPrefSerialDic(kPrinter, kSerial);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(SetUpRecordStoreHosts(), ""); }
 
     void SetUp() override {
         env.Set("HUELEDGER_ROOT", root.path().c_str());
@@ -186,23 +119,6 @@ public:
         std::snprintf(folder, sizeof folder, "%06d", index);
         return root.path() / "MIRAL HueLedger" / "Driver QM04" / kSerial / folder /
                "CalibInfo pref";
-    }
-
-    // The bytes of a printed record as the store writes it (print date
-    // 2024-05-06 07:08:09 in the file, UTC being local time).
-    static Bytes PrintedBytes(uint16_t status, uint32_t apply, int32_t index = kSuperIndex) {
-        Bytes b(510, 0);
-        Put16(b, 0xa0, 512);
-        PutStr(b, 0xa2, kModel);
-        PutStr(b, 0xc4, kSerial);
-        Put16(b, 0xd0, status);
-        Put32(b, 0xd2, apply);
-        PutStr(b, 0xd6, kMeter);
-        PutDate(b, 0x118, {2024, 5, 6, 7, 8, 9});
-        Put32(b, 0x130, static_cast<uint32_t>(index));
-        Put16(b, 0x134, 23);
-        Put16(b, 0x136, 45);
-        return b;
     }
 
     ScratchDir root{"hl-store-root"};
