@@ -263,11 +263,11 @@ constexpr std::string_view kKeys[] = {"version",
 enum class Cond { Micro, HRes, VRes };
 
 // The `cur`/`std` rows of one ID entry.
-bool applySpec(TYPE_IC_STRUCT* ic, std::string_view spec, int32_t row, int32_t cols) {
+bool applyIdEntry(TYPE_IC_STRUCT* ic, std::string_view entry, int32_t row, int32_t cols) {
     int32_t k = 0;
-    if (spec.size() < 2 || !toNumber(spec.substr(1), &k) || k < 1)
+    if (entry.size() < 2 || !toNumber(entry.substr(1), &k) || k < 1)
         return false;
-    const char letter = spec[0];
+    const char letter = entry[0];
     uint8_t* cur = ic->cur.id[row];
     uint8_t* std = ic->std.id[row];
     if (letter == 'f' || letter == 'x') {
@@ -373,7 +373,7 @@ size_t readMode(TYPE_IC_STRUCT* ic, const Text& t, size_t p) {
     const int32_t cols = std::min(ic->tag_ink_num, ic->id_cols);
     for (int32_t r = 0; r < rows; ++r) {
         p = t.token(p, &w);
-        if (!applySpec(ic, w, r, cols))
+        if (!applyIdEntry(ic, w, r, cols))
             return npos;
     }
     ic->cur.count = ic->std.count = cols;
