@@ -280,25 +280,12 @@ TEST_F(WholeChartTest, ComposesPatchesReplacementLogoAndComment) {
     ASSERT_EQ(chart->length, 300U);
 
     // Patches start at 2 mm = 28 px and are 71, 71, 71, 70, 71 px wide and 71 high.
-    const uint32_t edges[] = {28, 99, 170, 241, 311, 382};
-    const auto sample = [&](uint32_t x, uint32_t y) {
-        return std::vector<uint32_t>{chart->At(x, y, 0), chart->At(x, y, 1), chart->At(x, y, 2),
-                                     chart->At(x, y, 3)};
-    };
-    const std::vector<uint32_t> expected[] = {
-        {10, 0, 0, 0}, {0, 0, 200, 0}, {90, 0, 0, 0}, {130, 0, 0, 0}, {170, 0, 0, 0}};
-    for (int p = 0; p < 5; ++p) {
-        EXPECT_EQ(sample(edges[p], 28), expected[p]) << "patch " << p;
-        EXPECT_EQ(sample(edges[p + 1] - 1, 28 + 70), expected[p]) << "patch " << p;
-    }
-    EXPECT_EQ(sample(27, 50), (std::vector<uint32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(sample(382, 50), (std::vector<uint32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(sample(100, 99), (std::vector<uint32_t>{0, 0, 0, 0}));
+    test::ExpectFivePatchRow(*chart);
 
     // The logo at (20 mm, 15 mm) = (283, 213), doubled from 180 to 360 dpi.
-    EXPECT_EQ(sample(283, 213), (std::vector<uint32_t>{0, 0, 0, 77}));
-    EXPECT_EQ(sample(302, 232), (std::vector<uint32_t>{0, 0, 0, 77}));
-    EXPECT_EQ(sample(303, 233), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(chart->Pixel(283, 213), (std::vector<uint32_t>{0, 0, 0, 77}));
+    EXPECT_EQ(chart->Pixel(302, 232), (std::vector<uint32_t>{0, 0, 0, 77}));
+    EXPECT_EQ(chart->Pixel(303, 233), (std::vector<uint32_t>{0, 0, 0, 0}));
 
     // The comment line in its box (2, 10)-(30, 14) mm = x 28..425, y 142..199: black ink only.
     uint32_t inked = 0;

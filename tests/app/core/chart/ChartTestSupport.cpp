@@ -1,5 +1,7 @@
 #include "ChartTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -64,6 +66,27 @@ uint32_t TiffImage::At(uint32_t x, uint32_t y, uint16_t c) const {
     uint16_t v = 0;
     std::memcpy(&v, &pixels.at(at), 2);
     return v;
+}
+
+std::vector<uint32_t> TiffImage::Pixel(uint32_t x, uint32_t y) const {
+    std::vector<uint32_t> values;
+    for (uint16_t c = 0; c < samples; ++c)
+        values.push_back(At(x, y, c));
+    return values;
+}
+
+void ExpectFivePatchRow(const TiffImage& chart) {
+    const uint32_t edges[] = {28, 99, 170, 241, 311, 382};
+    const std::vector<uint32_t> expected[] = {
+        {10, 0, 0, 0}, {0, 0, 200, 0}, {90, 0, 0, 0}, {130, 0, 0, 0}, {170, 0, 0, 0}};
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(chart.Pixel(edges[p], 28), expected[p]) << "patch " << p;
+        EXPECT_EQ(chart.Pixel(edges[p + 1] - 1, 28 + 70), expected[p]) << "patch " << p;
+    }
+    const std::vector<uint32_t> white{0, 0, 0, 0};
+    EXPECT_EQ(chart.Pixel(27, 50), white);
+    EXPECT_EQ(chart.Pixel(382, 50), white);
+    EXPECT_EQ(chart.Pixel(100, 99), white);
 }
 
 std::optional<TiffImage> ReadTiff(const std::filesystem::path& path) {

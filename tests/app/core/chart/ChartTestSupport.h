@@ -50,7 +50,14 @@ struct TiffImage {
 
     // Sample c of pixel (x, y).
     uint32_t At(uint32_t x, uint32_t y, uint16_t c) const;
+    // Every sample of pixel (x, y).
+    std::vector<uint32_t> Pixel(uint32_t x, uint32_t y) const;
 };
+
+// Checks the five-patch row both whole-chart tests draw at 360 dpi: patches from 2 mm = 28 px,
+// 5 mm each (boundaries 71, 142, 213, 283, 354 px further on), in the colours their
+// replacement table gives, with white around them.
+void ExpectFivePatchRow(const TiffImage& chart);
 
 std::optional<TiffImage> ReadTiff(const std::filesystem::path& path);
 

@@ -364,25 +364,11 @@ TEST_F(ChartImageTest, WholeRoadThroughTheLoadedPlugIns) {
     std::error_code ec;
     const std::optional<test::TiffImage> chart = test::ReadTiff(ChartImagePath(ec));
     ASSERT_TRUE(chart.has_value());
-    const auto sample = [&](uint32_t x, uint32_t y) {
-        return std::vector<uint32_t>{chart->At(x, y, 0), chart->At(x, y, 1), chart->At(x, y, 2),
-                                     chart->At(x, y, 3)};
-    };
-    // Patches from 2 mm = 28 px, 5 mm each: boundaries 71, 142, 213, 283, 354 px further on.
-    const uint32_t edges[] = {28, 99, 170, 241, 311, 382};
-    const std::vector<uint32_t> expected[] = {
-        {10, 0, 0, 0}, {0, 0, 200, 0}, {90, 0, 0, 0}, {130, 0, 0, 0}, {170, 0, 0, 0}};
-    for (int p = 0; p < 5; ++p) {
-        EXPECT_EQ(sample(edges[p], 28), expected[p]) << "patch " << p;
-        EXPECT_EQ(sample(edges[p + 1] - 1, 28 + 70), expected[p]) << "patch " << p;
-    }
-    EXPECT_EQ(sample(27, 50), (std::vector<uint32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(sample(382, 50), (std::vector<uint32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(sample(100, 99), (std::vector<uint32_t>{0, 0, 0, 0}));
+    test::ExpectFivePatchRow(*chart);
     // The logo at the instrument's (10 mm, 10 mm) = (142, 142), doubled from 180 to 360 dpi.
-    EXPECT_EQ(sample(142, 142), (std::vector<uint32_t>{0, 0, 0, 77}));
-    EXPECT_EQ(sample(161, 161), (std::vector<uint32_t>{0, 0, 0, 77}));
-    EXPECT_EQ(sample(162, 162), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(chart->Pixel(142, 142), (std::vector<uint32_t>{0, 0, 0, 77}));
+    EXPECT_EQ(chart->Pixel(161, 161), (std::vector<uint32_t>{0, 0, 0, 77}));
+    EXPECT_EQ(chart->Pixel(162, 162), (std::vector<uint32_t>{0, 0, 0, 0}));
     // The comment box at (10, 20) mm = (142, 283), 140 x 6 mm = 1984 x 85 px, enlarged the canvas;
     // the line is black ink only.
     EXPECT_EQ(chart->width, 2126u);
