@@ -270,7 +270,9 @@ int32_t CCalibPaperWhite::GetDeltaEAverage(const int32_t* grad, double* average)
         const double* s = m_sample.data() + 3 * (static_cast<size_t>(k) + 1);
         const double d = GetDeltaE(t, s);
         log.Add(Printf("\t%d\t%.3f\t%.3f\t%.3f\t%.3f\n", k + 1, d, s[0], s[1], s[2]));
-        if (!(d >= 0.0)) {
+        // An undefined or infinite difference (a measurement that is not a number, or a
+        // paper white without lightness in the correction) rates nothing.
+        if (!(d >= 0.0) || !std::isfinite(d)) {
             return finish(kInvalid);
         }
         sum += d;

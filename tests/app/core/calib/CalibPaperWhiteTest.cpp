@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace hl {
 namespace {
@@ -113,6 +114,15 @@ TEST_F(PaperWhiteTest, InvalidMeasurementsFail) {
     EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, white.data(), target.data(), sample.data(), &none,
                                          &average, 0.0, nullptr),
               CCalibPaperWhite::kInvalid);
+    EXPECT_EQ(average, -7.0);
+    for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        auto broken = sample;
+        broken[3] = bad; // the first inked patch's L*
+        EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, grad.data(), target.data(), broken.data(),
+                                             &none, &average, 0.0, nullptr),
+                  CCalibPaperWhite::kInvalid)
+            << bad;
+    }
     EXPECT_EQ(average, -7.0);
 
     PrecisionInput input;
