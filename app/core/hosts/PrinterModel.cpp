@@ -568,6 +568,15 @@ int32_t PrinterModel::initVKO(std::string_view printer) {
 
 // ---------------------------------------------------------------- printer operations
 
+template <class Call>
+int32_t PrinterModel::withCheckedPrinter(std::string_view printer, Call&& call) {
+    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
+        return check;
+    }
+    const Target t = target(printer);
+    return t.engine ? call(t) : kPrinterGeneral;
+}
+
 int32_t PrinterModel::poll(std::atomic<int32_t>& counter, int32_t done) {
     // The fourth, eighth, ... call completes.
     int32_t seen = counter.load();
@@ -602,41 +611,36 @@ int32_t PrinterModel::getSerialNoWithPrinterAccess(std::string_view printer, uin
         serialNo = "0000000000";
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    if (!t.engine) {
-        return kPrinterGeneral;
-    }
-    std::string serial;
-    const int32_t result = t.engine->getSerial(t.address, t.port, t.rcode, serial);
-    serialNo = serial;
-    if (result != 0 || serial.empty()) {
-        return result;
-    }
-    const Value address(t.address);
-    std::lock_guard lock(m_mutex);
-    if (Dictionary* serials = m_prefSerialDic.asDictionary()) {
-        for (auto& [other, list] : *serials) {
-            if (other == serial) {
-                continue;
-            }
-            if (Array* a = list.asArray()) {
-                auto it = std::find(a->begin(), a->end(), address);
-                if (it != a->end()) {
-                    a->erase(it);
-                    diffFlg = 1;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        std::string serial;
+        const int32_t result = t.engine->getSerial(t.address, t.port, t.rcode, serial);
+        serialNo = serial;
+        if (result != 0 || serial.empty()) {
+            return result;
+        }
+        const Value address(t.address);
+        std::lock_guard lock(m_mutex);
+        if (Dictionary* serials = m_prefSerialDic.asDictionary()) {
+            for (auto& [other, list] : *serials) {
+                if (other == serial) {
+                    continue;
+                }
+                if (Array* a = list.asArray()) {
+                    auto it = std::find(a->begin(), a->end(), address);
+                    if (it != a->end()) {
+                        a->erase(it);
+                        diffFlg = 1;
+                    }
                 }
             }
         }
-    }
-    Value& mine = m_prefSerialDic[serial];
-    const Array* a = mine.asArray();
-    if (!a || std::find(a->begin(), a->end(), address) == a->end()) {
-        mine.append(address);
-    }
-    return result;
+        Value& mine = m_prefSerialDic[serial];
+        const Array* a = mine.asArray();
+        if (!a || std::find(a->begin(), a->end(), address) == a->end()) {
+            mine.append(address);
+        }
+        return result;
+    });
 }
 
 int32_t PrinterModel::getInkSetWithPrinterAccess(std::string_view printer, int32_t& inkSet) {
@@ -644,17 +648,12 @@ int32_t PrinterModel::getInkSetWithPrinterAccess(std::string_view printer, int32
         inkSet = getInkSet(printer);
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    if (!t.engine) {
-        return kPrinterGeneral;
-    }
-    uint16_t photo = 0;
-    const int32_t result = t.engine->getInkSet(t.address, t.port, t.rcode, photo);
-    inkSet = photo == 1 ? 0 : 1;
-    return result;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        uint16_t photo = 0;
+        const int32_t result = t.engine->getInkSet(t.address, t.port, t.rcode, photo);
+        inkSet = photo == 1 ? 0 : 1;
+        return result;
+    });
 }
 
 int32_t PrinterModel::getStatusReadyWithPrinterAccess(std::string_view printer, uint16_t& ready) {
@@ -662,11 +661,9 @@ int32_t PrinterModel::getStatusReadyWithPrinterAccess(std::string_view printer, 
         ready = poll(m_readyCounter, 1) == 1 ? 1 : 0;
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    return t.engine ? t.engine->getStatusReady(t.address, t.port, t.rcode, ready) : kPrinterGeneral;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return t.engine->getStatusReady(t.address, t.port, t.rcode, ready);
+    });
 }
 
 int32_t PrinterModel::getPrinterStatusWithPrinterAccess(std::string_view printer, int32_t& status) {
@@ -674,12 +671,9 @@ int32_t PrinterModel::getPrinterStatusWithPrinterAccess(std::string_view printer
         status = 0;
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    return t.engine ? t.engine->getPrinterStatus(t.address, t.port, t.rcode, status)
-                    : kPrinterGeneral;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return t.engine->getPrinterStatus(t.address, t.port, t.rcode, status);
+    });
 }
 
 int32_t PrinterModel::getStatusAutoCleaningWithPrinterAccess(std::string_view printer) {
@@ -703,11 +697,9 @@ int32_t PrinterModel::getPlatenGapWithPrinterAccess(std::string_view printer, in
         pg = -1;
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    return t.engine ? t.engine->getPlatenGap(t.address, t.port, t.rcode, pg) : kPrinterGeneral;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return t.engine->getPlatenGap(t.address, t.port, t.rcode, pg);
+    });
 }
 
 int32_t PrinterModel::getUserPaperSettingWithPrinterAccess(std::string_view printer, int32_t& up) {
@@ -715,12 +707,9 @@ int32_t PrinterModel::getUserPaperSettingWithPrinterAccess(std::string_view prin
         up = -1;
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    return t.engine ? t.engine->getUserPaperSetting(t.address, t.port, t.rcode, up)
-                    : kPrinterGeneral;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return t.engine->getUserPaperSetting(t.address, t.port, t.rcode, up);
+    });
 }
 
 int32_t PrinterModel::levelCheckThen(const Target& t, const Value& thresholds, uint8_t type,
@@ -749,15 +738,10 @@ int32_t PrinterModel::autoCleaningWithPrinterAccess(std::string_view printer) {
     if (simulated()) {
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    if (!t.engine) {
-        return kPrinterGeneral;
-    }
-    return levelCheckThen(t, GetAutoCleaningArray(t.model), kCleaningCheckType,
-                          [&] { return t.engine->autoCleaning(t.address, t.port, t.rcode); });
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return levelCheckThen(t, GetAutoCleaningArray(t.model), kCleaningCheckType,
+                              [&] { return t.engine->autoCleaning(t.address, t.port, t.rcode); });
+    });
 }
 
 int32_t PrinterModel::autoCleaningCancelWithPrinterAccess(std::string_view printer,
@@ -781,30 +765,20 @@ int32_t PrinterModel::headCleaningWithPrinterAccess(std::string_view printer) {
     if (simulated()) {
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    if (!t.engine) {
-        return kPrinterGeneral;
-    }
-    return levelCheckThen(t, GetHeadCleaningArray(t.model), kCleaningCheckType,
-                          [&] { return t.engine->headCleaning(t.address, t.port, t.rcode); });
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return levelCheckThen(t, GetHeadCleaningArray(t.model), kCleaningCheckType,
+                              [&] { return t.engine->headCleaning(t.address, t.port, t.rcode); });
+    });
 }
 
 int32_t PrinterModel::blackInkChangeWithPrinterAccess(std::string_view printer, uint8_t type) {
     if (simulated()) {
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    if (!t.engine) {
-        return kPrinterGeneral;
-    }
-    return levelCheckThen(t, GetHeadCleaningArray(t.model), type, [&] {
-        return t.engine->bkInkChangeCleaning(t.address, t.port, t.rcode, type);
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return levelCheckThen(t, GetHeadCleaningArray(t.model), type, [&] {
+            return t.engine->bkInkChangeCleaning(t.address, t.port, t.rcode, type);
+        });
     });
 }
 
@@ -827,15 +801,11 @@ int32_t PrinterModel::printDataWithPrinterAccess(std::string_view printer) {
         // The cancel request of the main thread is taken exactly once.
         return m_cancelFlag.exchange(0) != 0 ? kPrinterCancelled : 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    const std::string path = PrintJobPath();
-    if (!t.engine || path.empty()) {
-        return kPrinterGeneral;
-    }
-    return t.engine->printData(t.address, t.port, t.rcode, path);
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        const std::string path = PrintJobPath();
+        return path.empty() ? kPrinterGeneral
+                            : t.engine->printData(t.address, t.port, t.rcode, path);
+    });
 }
 
 int32_t PrinterModel::printDataCancelWithPrinterAccess(std::string_view printer) {
@@ -858,12 +828,9 @@ int32_t PrinterModel::printDataPrepareWithPrinterAccess(std::string_view printer
 
 int32_t PrinterModel::getColorIDWithPrinterAccess(std::string_view printer, uint8_t* colorID,
                                                   uint8_t size) {
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    return t.engine ? t.engine->getColorID(t.address, t.port, t.rcode, colorID, size, 1)
-                    : kPrinterGeneral;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return t.engine->getColorID(t.address, t.port, t.rcode, colorID, size, 1);
+    });
 }
 
 int32_t PrinterModel::isPaperWidthDetectionWithPrinterAccess(std::string_view printer,
@@ -872,12 +839,9 @@ int32_t PrinterModel::isPaperWidthDetectionWithPrinterAccess(std::string_view pr
         sensing = 1;
         return 0;
     }
-    if (const int32_t check = checkDeviceIDWithPrinterAccess(printer)) {
-        return check;
-    }
-    const Target t = target(printer);
-    return t.engine ? t.engine->isPaperWidthDetection(t.address, t.port, t.rcode, sensing)
-                    : kPrinterGeneral;
+    return withCheckedPrinter(printer, [&](const Target& t) {
+        return t.engine->isPaperWidthDetection(t.address, t.port, t.rcode, sensing);
+    });
 }
 
 // ---------------------------------------------------------------- message keys

@@ -150,6 +150,10 @@ private:
     PrintEngineProtocol* engineForModel(std::string_view model) const;
     int32_t levelCheckThen(const Target& t, const Value& thresholds, uint8_t type,
                            const std::function<int32_t()>& action);
+    // The device-ID check, then `call` with the printer's engine and address;
+    // kPrinterGeneral when no engine serves the printer.
+    template <class Call>
+    int32_t withCheckedPrinter(std::string_view printer, Call&& call);
     static bool simulated();
     static int32_t poll(std::atomic<int32_t>& counter, int32_t done);
     void simulationWait();
