@@ -1,5 +1,6 @@
 #include "HostsTestSupport.h"
 
+#include "foundation/StringUtil.h"
 #include "foundation/Value.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/IniFileModel.h"
@@ -24,11 +25,7 @@ std::string ReadText(const std::filesystem::path& p) {
     return s.str();
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-        text.replace(at, from.size(), to);
-    }
-}
+} // namespace
 
 // Every media named "Media <open-API id>", as a printer of the model would report them.
 Value ReportMedia(const IniFileModel& model, const std::string& name) {
@@ -49,8 +46,6 @@ Value ReportMedia(const IniFileModel& model, const std::string& name) {
     return input;
 }
 
-} // namespace
-
 std::string SetUpHostsSettings() {
     char templ[] = "/tmp/hl-hosts-XXXXXX";
     if (mkdtemp(templ) == nullptr) {
@@ -61,9 +56,8 @@ std::string SetUpHostsSettings() {
         const std::filesystem::path settings = g_root / "Resources";
         std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
                               std::filesystem::copy_options::recursive);
-        std::string qm04 = ReadText(settings / "QM04.ini");
-        ReplaceAll(qm04, ",720,720,", ",360,360,");
-        WriteFileText(settings / "QM04.ini", qm04);
+        WriteFileText(settings / "QM04.ini",
+                      ReplaceString(ReadText(settings / "QM04.ini"), 0, ",720,720,", ",360,360,"));
 
         setenv("HUELEDGER_ROOT", (g_root / "data").c_str(), 1);
         std::filesystem::create_directories(g_root / "run");

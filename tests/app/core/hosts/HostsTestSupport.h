@@ -6,6 +6,8 @@
 #pragma once
 
 #include "FakeControl.h"
+#include "foundation/Value.h"
+#include "settings/IniFileModel.h"
 
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,9 @@ void RemoveHostsSettings();
 // The settings copy: the sample resources, with QM04's 720 x 720 modes turned into
 // 360 x 360 ones; every model's media named "Media <open-API id>".
 std::filesystem::path HostsSettingsFolder();
+// What a printer of the model reports as its media: every media of the definition, named
+// "Media <open-API id>" (the input of IniFileModel::updatePrinterDriverIniDic).
+Value ReportMedia(const IniFileModel& model, const std::string& name);
 // Data root and private temporary folder of the test process.
 std::filesystem::path HostsDataRoot();
 

@@ -37,21 +37,7 @@ std::string SetUpOnce() {
         return "cannot reload the printer driver settings: " + missing;
     }
     // The media names a printer of the model reports, as the hosts' set-up does.
-    Value lists = Value::dictionary();
-    lists["media"] = Value::array();
-    lists["papersource"] = Value::array();
-    lists["feedsource"] = Value::array();
-    const ValuePtr def = settings.getPrinterDriverIniDic(std::string(kModel));
-    for (size_t i = 0; const Value* m = def->find("media")->find(std::to_string(i)); ++i) {
-        const std::string id(m->find("media_id")->find("openapi_id")->toText());
-        Value e = Value::dictionary();
-        e["MediaID"] = std::stoi(id);
-        e["MediaName"] = "Media " + id;
-        lists["media"].append(e);
-    }
-    Value input = Value::dictionary();
-    input[kModel] = lists;
-    settings.updatePrinterDriverIniDic(input);
+    settings.updatePrinterDriverIniDic(ReportMedia(settings, kModel));
 
     static ScratchDir plugIns("hl-store-plugins");
     SetBuiltInPlugInsFolder(plugIns.path());
