@@ -49,3 +49,19 @@ function(hl_add_plugin name)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# hl_include_root(<target> <folder>)
+# Gives <target> an include root that holds only <folder> of the source tree, so that
+# its users write "<folder>/Header.h" and see nothing else of the tree (a plug-in that
+# links the foundation cannot reach the application's headers by accident).
+function(hl_include_root target folder)
+  set(root "${CMAKE_BINARY_DIR}/include-roots/${folder}")
+  file(MAKE_DIRECTORY "${root}")
+  file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE "${root}")
+  else()
+    target_include_directories(${target} PUBLIC "${root}")
+  endif()
+endfunction()

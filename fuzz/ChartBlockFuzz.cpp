@@ -1,8 +1,8 @@
 // A chart description block comes from a separately built instrument plug-in.
 // Whatever it holds, composing the chart must neither crash nor read or write
 // outside the block, the template or the canvas.
-#include "ChartRecords.h"
 #include "chart/MHLMakeTiff.h"
+#include "interfaces/ChartRecords.h"
 
 #include <QGuiApplication>
 #include <cstdint>

@@ -28,8 +28,9 @@ struct Fixture {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
+    if (size < 2) {
         return 0;
+    }
     const uint8_t pick = data[0];
     const uint8_t* res = data + 1;
     const size_t len = size - 1;
@@ -74,12 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f->ic.tag_rows = 4;
         f->ic.ink_set = 7;
         f->ic.id_type = 1;
-        for (int32_t i = 0; i < kIcMaxInks; ++i)
+        for (int32_t i = 0; i < kIcMaxInks; ++i) {
             f->ic.order[i] = static_cast<uint8_t>(i % 3);
+        }
         const int32_t states[4] = {1, 2, 4, 10};
         f->ic.state = states[(pick >> 1) % 4];
-        if (f->ic.state == 4)
+        if (f->ic.state == 4) {
             f->ic.id_type = 2 + (pick >> 3) % 3;
+        }
         f->ic.cur.count = f->ic.std.count = 3;
         f->ic.id_step = 1 + (pick >> 5) % 3;
         f->ic.upper = 20;

@@ -216,13 +216,15 @@ inline void LoadPoint(const uint8_t* p, uint16_t& unit, double& a, double& b) {
 }
 
 inline void StoreColors(uint8_t* p, const int32_t* values, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         StoreLEI32(p + 4 * i, values[i]);
+    }
 }
 
 inline void LoadColors(const uint8_t* p, int32_t* values, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         values[i] = LoadLEI32(p + 4 * i);
+    }
 }
 
 inline void EncodeRepInfo(uint8_t* p, const SRepInfo& e) {
@@ -323,8 +325,9 @@ inline std::vector<uint8_t> EncodeRepTable(const SRepInfoTable& t) {
     StoreLE32(p + kNextOffset, t.m_ulNext);
     StoreLE16(p + reptable::kIndex, t.m_usIndex);
     StoreLE16(p + reptable::kCount, t.m_usCount);
-    for (std::size_t i = 0; i < t.entries.size(); ++i)
+    for (std::size_t i = 0; i < t.entries.size(); ++i) {
         EncodeRepInfo(p + reptable::kEntries + i * kRepInfoSize, t.entries[i]);
+    }
     return b;
 }
 
@@ -333,8 +336,9 @@ inline std::vector<uint8_t> EncodeRepTable(const SRepInfoTable& t) {
 
 inline std::optional<SRecordHead> ParseRecordHead(std::span<const uint8_t> block,
                                                   std::size_t offset) {
-    if (!chartrec::Fits(block.size(), offset, kRecordHeadSize))
+    if (!chartrec::Fits(block.size(), offset, kRecordHeadSize)) {
         return std::nullopt;
+    }
     const uint8_t* p = block.data() + offset;
     return SRecordHead{LoadLE16(p + chartrec::kTypeOffset), LoadLE32(p + chartrec::kNextOffset)};
 }
@@ -344,8 +348,9 @@ inline std::optional<SRecordHead> ParseRecordHead(std::span<const uint8_t> block
 inline bool ParseRectInfo(std::span<const uint8_t> block, std::size_t offset, SRectInfo& r,
                           std::size_t* recordSize = nullptr) {
     using namespace chartrec;
-    if (!Fits(block.size(), offset, kRectInfoSize))
+    if (!Fits(block.size(), offset, kRectInfoSize)) {
         return false;
+    }
     const uint8_t* p = block.data() + offset;
     r.m_usType = LoadLE16(p + kTypeOffset);
     r.m_ulNext = LoadLE32(p + kNextOffset);
@@ -364,20 +369,23 @@ inline bool ParseRectInfo(std::span<const uint8_t> block, std::size_t offset, SR
     r.m_usStartDirection = LoadLE16(p + rect::kStartDirection);
     r.m_usColorNum = LoadLE16(p + rect::kColorNum);
     r.m_ulColorSize = LoadLE32(p + rect::kColorSize);
-    if (!Fits(block.size(), offset + kRectInfoSize, r.m_ulColorSize))
+    if (!Fits(block.size(), offset + kRectInfoSize, r.m_ulColorSize)) {
         return false;
+    }
     r.colors.assign(r.m_ulColorSize / 4, 0);
     LoadColors(p + kRectInfoSize, r.colors.data(), r.colors.size());
-    if (recordSize != nullptr)
+    if (recordSize != nullptr) {
         *recordSize = kRectInfoSize + r.m_ulColorSize;
+    }
     return true;
 }
 
 inline bool ParseTextInfo(std::span<const uint8_t> block, std::size_t offset, STextInfo& t,
                           std::size_t* recordSize = nullptr) {
     using namespace chartrec;
-    if (!Fits(block.size(), offset, kTextInfoSize))
+    if (!Fits(block.size(), offset, kTextInfoSize)) {
         return false;
+    }
     const uint8_t* p = block.data() + offset;
     t.m_usType = LoadLE16(p + kTypeOffset);
     t.m_ulNext = LoadLE32(p + kNextOffset);
@@ -390,57 +398,67 @@ inline bool ParseTextInfo(std::span<const uint8_t> block, std::size_t offset, ST
     t.m_usColorNum = LoadLE16(p + text::kColorNum);
     LoadColors(p + text::kColor, t.m_lColor, kMaxRecordColors);
     t.m_ulStringSize = LoadLE32(p + text::kStringSize);
-    if (!Fits(block.size(), offset + kTextInfoSize, t.m_ulStringSize))
+    if (!Fits(block.size(), offset + kTextInfoSize, t.m_ulStringSize)) {
         return false;
+    }
     t.text.assign(reinterpret_cast<const char*>(p + kTextInfoSize), t.m_ulStringSize);
-    if (recordSize != nullptr)
+    if (recordSize != nullptr) {
         *recordSize = kTextInfoSize + t.m_ulStringSize;
+    }
     return true;
 }
 
 inline bool ParseImageInfo(std::span<const uint8_t> block, std::size_t offset, SImageInfo& r,
                            std::size_t* recordSize = nullptr) {
     using namespace chartrec;
-    if (!Fits(block.size(), offset, kImageInfoSize))
+    if (!Fits(block.size(), offset, kImageInfoSize)) {
         return false;
+    }
     const uint8_t* p = block.data() + offset;
     r.m_usType = LoadLE16(p + kTypeOffset);
     r.m_ulNext = LoadLE32(p + kNextOffset);
     LoadPoint(p + image::kPoint, r.m_stPoint.m_usUnit, r.m_stPoint.m_dX, r.m_stPoint.m_dY);
     r.m_ulPathSize = LoadLE32(p + image::kPathSize);
-    if (!Fits(block.size(), offset + kImageInfoSize, r.m_ulPathSize))
+    if (!Fits(block.size(), offset + kImageInfoSize, r.m_ulPathSize)) {
         return false;
+    }
     r.path.assign(reinterpret_cast<const char*>(p + kImageInfoSize), r.m_ulPathSize);
-    if (recordSize != nullptr)
+    if (recordSize != nullptr) {
         *recordSize = kImageInfoSize + r.m_ulPathSize;
+    }
     return true;
 }
 
 inline bool ParseRepTable(std::span<const uint8_t> block, std::size_t offset, SRepInfoTable& t,
                           std::size_t* recordSize = nullptr) {
     using namespace chartrec;
-    if (!Fits(block.size(), offset, kRepInfoTableSize))
+    if (!Fits(block.size(), offset, kRepInfoTableSize)) {
         return false;
+    }
     const uint8_t* p = block.data() + offset;
     t.m_usType = LoadLE16(p + kTypeOffset);
     t.m_ulNext = LoadLE32(p + kNextOffset);
     t.m_usIndex = LoadLE16(p + reptable::kIndex);
     t.m_usCount = LoadLE16(p + reptable::kCount);
     const std::size_t entriesSize = std::size_t{t.m_usCount} * kRepInfoSize;
-    if (!Fits(block.size(), offset + kRepInfoTableSize, entriesSize))
+    if (!Fits(block.size(), offset + kRepInfoTableSize, entriesSize)) {
         return false;
+    }
     t.entries.assign(t.m_usCount, SRepInfo{});
-    for (std::size_t i = 0; i < t.m_usCount; ++i)
+    for (std::size_t i = 0; i < t.m_usCount; ++i) {
         DecodeRepInfo(p + kRepInfoTableSize + i * kRepInfoSize, t.entries[i]);
-    if (recordSize != nullptr)
+    }
+    if (recordSize != nullptr) {
         *recordSize = kRepInfoTableSize + entriesSize;
+    }
     return true;
 }
 
 // Sets the m_ulNext field of the record at `offset`; false when its head is not in the block.
 inline bool SetRecordNext(std::span<uint8_t> block, std::size_t offset, uint32_t next) {
-    if (!chartrec::Fits(block.size(), offset, kRecordHeadSize))
+    if (!chartrec::Fits(block.size(), offset, kRecordHeadSize)) {
         return false;
+    }
     StoreLE32(block.data() + offset + chartrec::kNextOffset, next);
     return true;
 }
@@ -452,8 +470,9 @@ inline bool SetRecordNext(std::span<uint8_t> block, std::size_t offset, uint32_t
 // 0 when either argument is 0; otherwise the length raised to the next multiple of the packing
 // size (unchanged when it already is one).
 inline uint32_t GetSizeByPackingSize(uint32_t length, uint32_t packingSize) {
-    if (length == 0 || packingSize == 0)
+    if (length == 0 || packingSize == 0) {
         return 0;
+    }
     const uint32_t rest = length % packingSize;
     return rest == 0 ? length : length + (packingSize - rest);
 }
@@ -465,23 +484,29 @@ inline uint32_t GetSizeByPackingSize(uint32_t length, uint32_t packingSize) {
 // (nothing is written past the block); -9 when the block cannot be allocated. On failure the
 // header is left unchanged.
 inline int CreateTiffParam(hl::SDataHeader* header, const hl::SObjectAddr* pieces, int count) {
-    if (header == nullptr || pieces == nullptr || count < 0)
+    if (header == nullptr || pieces == nullptr || count < 0) {
         return -11;
+    }
     const uint32_t size = header->m_ulDataSize;
-    if (size == 0)
+    if (size == 0) {
         return -11;
+    }
     uint64_t total = 0;
     for (int i = 0; i < count; ++i) {
-        if (pieces[i].m_pvHead != nullptr)
+        if (pieces[i].m_pvHead != nullptr) {
             total += pieces[i].m_ulHeadSize;
-        if (pieces[i].m_pvBody != nullptr)
+        }
+        if (pieces[i].m_pvBody != nullptr) {
             total += pieces[i].m_ulBodySize;
+        }
     }
-    if (total > size)
+    if (total > size) {
         return -11;
+    }
     auto* block = static_cast<uint8_t*>(std::calloc(size, 1));
-    if (block == nullptr)
+    if (block == nullptr) {
         return -9;
+    }
     std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
         if (pieces[i].m_pvHead != nullptr) {
@@ -500,8 +525,9 @@ inline int CreateTiffParam(hl::SDataHeader* header, const hl::SObjectAddr* piece
 // Releases every non-null fixed and variable part of the first count pieces (all malloc'd), then
 // the pieces array itself (malloc'd). Nothing for a null array.
 inline void FreeObjectAddress(hl::SObjectAddr* pieces, int count) {
-    if (pieces == nullptr)
+    if (pieces == nullptr) {
         return;
+    }
     for (int i = 0; i < count; ++i) {
         std::free(pieces[i].m_pvHead);
         std::free(pieces[i].m_pvBody);

@@ -12,7 +12,7 @@
 // Pointer fields are native pointers, so the offsets after the first pointer (m_hWindow) differ
 // from the 660-byte 32-bit layout; the offsets before it are asserted below.
 
-#include "ChartRecords.h"
+#include "interfaces/ChartRecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,8 +18,9 @@ template <typename T>
 int allocBlock(void** handle, T** ptr, size_t bytes, bool clear = true) {
     *handle = nullptr;
     *ptr = nullptr;
-    if (bytes == 0 || bytes > 0x7FFFFFFFu)
+    if (bytes == 0 || bytes > 0x7FFFFFFFu) {
         return kStatusAllocFailed;
+    }
     int32_t error = kStatusOk;
     *ptr =
         static_cast<T*>(HhtLocalAlloc(handle, &error, static_cast<int32_t>(bytes), clear ? 1 : 0));
@@ -35,8 +36,9 @@ int releaseBlock(void** handle, T** ptr) {
         return kStatusOk;
     }
     if (*ptr != nullptr) {
-        if (MemUnlock(*handle) != 0)
+        if (MemUnlock(*handle) != 0) {
             return kStatusUnlockFailed;
+        }
         *ptr = nullptr;
     }
     const int32_t r = MemFree(*handle);
@@ -48,8 +50,9 @@ int releaseBlock(void** handle, T** ptr) {
 template <typename T>
 void dropBlock(void** handle, T** ptr) {
     if (*handle != nullptr) {
-        if (*ptr != nullptr)
+        if (*ptr != nullptr) {
             MemUnlock(*handle);
+        }
         MemFree(*handle);
     }
     *handle = nullptr;
@@ -80,11 +83,14 @@ private:
 // Axis positions usable for interpolation: at least two, strictly increasing, from 0 to `top`.
 template <typename T>
 bool axisUsable(const T* axis, int32_t n, int32_t top) {
-    if (n < 2 || axis[0] != 0 || static_cast<int32_t>(axis[n - 1]) != top)
+    if (n < 2 || axis[0] != 0 || static_cast<int32_t>(axis[n - 1]) != top) {
         return false;
-    for (int32_t i = 1; i < n; ++i)
-        if (!(axis[i - 1] < axis[i]))
+    }
+    for (int32_t i = 1; i < n; ++i) {
+        if (!(axis[i - 1] < axis[i])) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -92,8 +98,9 @@ bool axisUsable(const T* axis, int32_t n, int32_t top) {
 template <typename T>
 inline int32_t cellOf(const T* axis, int32_t n, int32_t v) {
     int32_t m = 1;
-    while (m < n - 1 && static_cast<int32_t>(axis[m]) < v)
+    while (m < n - 1 && static_cast<int32_t>(axis[m]) < v) {
         ++m;
+    }
     return m;
 }
 

@@ -38,38 +38,47 @@ uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c) {
 int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRID_STRUCT_tag* grid,
                         const int32_t* levels) {
     if (out == nullptr || lut == nullptr || grid == nullptr || levels == nullptr ||
-        grid->data == nullptr)
+        grid->data == nullptr) {
         return kStatusBadResource;
+    }
     const int32_t a = lut->gamma_a, b = lut->gamma_b;
     // b >= 1 keeps the divisor positive; a - b <= 6000 keeps the curve within 32 bits.
-    if (a < b || b < 1 || a - b > 6000 || lut->outputs != grid->channels)
+    if (a < b || b < 1 || a - b > 6000 || lut->outputs != grid->channels) {
         return kStatusBadResource;
+    }
     const int32_t n = grid->points, ch = grid->channels;
-    if (n < 1 || n > 256 || ch < 1 || ch > 16)
+    if (n < 1 || n > 256 || ch < 1 || ch > 16) {
         return kStatusBadResource;
-    for (int32_t m = 0; m < 64; ++m)
-        if (levels[m] < 0 || levels[m] > 255)
+    }
+    for (int32_t m = 0; m < 64; ++m) {
+        if (levels[m] < 0 || levels[m] > 255) {
             return kStatusBadResource;
+        }
+    }
     for (int32_t L = 0; L < 256; ++L) {
         const int32_t c = grid->cell[L], f = grid->fraction[L];
-        if (c < 0 || f < 0 || f > 128 || c + (f > 0 ? 1 : 0) > n - 1)
+        if (c < 0 || f < 0 || f > 128 || c + (f > 0 ? 1 : 0) > n - 1) {
             return kStatusBadResource;
+        }
     }
     const GRAY16_REC* g = lut->gray16;
-    if (g != nullptr && (g->kind != 8 || g->table == nullptr))
+    if (g != nullptr && (g->kind != 8 || g->table == nullptr)) {
         return kStatusBadResource;
+    }
     void* h = nullptr;
     Work* w = nullptr;
     int r = allocBlock(&h, &w, sizeof(Work));
-    if (r != 0)
+    if (r != 0) {
         return r;
+    }
     auto done = [&](int code) {
         const int rr = releaseBlock(&h, &w);
         return code != 0 ? code : rr;
     };
     const uint32_t ua = uint32_t(a), ub = uint32_t(b);
-    for (uint32_t k = 0; k < 256; ++k)
+    for (uint32_t k = 0; k < 256; ++k) {
         w->D[k] = dbg_gamma_decode_core(ua, ub, 32 * k);
+    }
     const uint32_t top = dbg_gamma_decode_core(ua, ub, kTop);
     uint32_t c = 0;
     for (uint32_t v = 0; v < 256; ++v) {
@@ -77,13 +86,15 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
         uint32_t steps = 0;
         while ((c == 0 ? 0 : dbg_gamma_decode_core(ua, ub, c)) < target) {
             ++c;
-            if (++steps > kTop || c > kTop)
+            if (++steps > kTop || c > kTop) {
                 return done(kStatusBadResource);
+            }
         }
         w->E[v] = c;
     }
-    for (int v = 0; v < 255; ++v)
+    for (int v = 0; v < 255; ++v) {
         w->S[v] = w->E[v + 1] - w->E[v];
+    }
     w->S[255] = 0;
 
     const uint8_t* old = grid->data;
@@ -92,8 +103,8 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
         return old + ((size_t(n) * i1 + i2) * n + i3) * size_t(ch);
     };
     uint8_t* dst = out;
-    for (int32_t x = 0; x < 64; ++x)
-        for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+        for (int32_t y = 0; y < 64; ++y) {
             for (int32_t z = 0; z < 64; ++z, dst += ch) {
                 const int32_t L[3] = {levels[x], levels[y], levels[z]};
                 int32_t idx[3], f[3];
@@ -114,35 +125,45 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
                 }
                 for (int32_t o = 0; o < ch; ++o) {
                     uint64_t Q = 0;
-                    for (int s = 0; s < 4; ++s)
-                        if (wts[s] != 0)
+                    for (int s = 0; s < 4; ++s) {
+                        if (wts[s] != 0) {
                             Q += uint64_t(wts[s]) * w->D[corner[s][o]];
+                        }
+                    }
                     dst[o] = encode(*w, Q);
                 }
-                if (ch > 5)
-                    for (int o : {0, 2, 5})
-                        if (dst[o] == 1)
+                if (ch > 5) {
+                    for (int o : {0, 2, 5}) {
+                        if (dst[o] == 1) {
                             dst[o] = 0;
+                        }
+                    }
+                }
             }
+        }
+    }
 
     if (g != nullptr) {
         const int32_t gch = std::min(g->channels, ch);
         for (int32_t m = 0; m < 64; ++m) {
             const int32_t Lv = levels[m];
             int32_t e1 = -1;
-            for (int32_t p = 0; p < g->points; ++p)
+            for (int32_t p = 0; p < g->points; ++p) {
                 if (g->axis[p] >= Lv) {
                     e1 = p;
                     break;
                 }
+            }
             // A level above the list, or below its first entry, keeps the interpolated value.
-            if (e1 < 0 || (g->axis[e1] != Lv && e1 == 0))
+            if (e1 < 0 || (g->axis[e1] != Lv && e1 == 0)) {
                 continue;
+            }
             uint8_t* point = out + ((size_t(m) * 64 + m) * 64 + m) * size_t(ch);
             const uint16_t* row1 = g->table + size_t(e1) * g->channels;
             if (g->axis[e1] == Lv) {
-                for (int32_t o = 0; o < gch; ++o)
+                for (int32_t o = 0; o < gch; ++o) {
                     point[o] = uint8_t(row1[o] & 0xFF);
+                }
                 continue;
             }
             const uint16_t* row0 = row1 - g->channels;

@@ -76,12 +76,14 @@ public:
     bool word(std::string& w) {
         w.clear();
         fresh_ = false;
-        while (isBlank(at(pos_)))
+        while (isBlank(at(pos_))) {
             ++pos_;
+        }
         for (;;) {
             const int c = at(pos_);
-            if (isBlank(c) || isLineEnd(c) || isTextEnd(c) || c == '@')
+            if (isBlank(c) || isLineEnd(c) || isTextEnd(c) || c == '@') {
                 break;
+            }
             w.push_back(static_cast<char>(c));
             ++pos_;
         }
@@ -106,8 +108,9 @@ public:
     // Text of the rest of the current line (without its end); false when it is too long.
     bool line(std::string& l) {
         l.clear();
-        while (!isLineEnd(at(pos_)) && !isTextEnd(at(pos_)))
+        while (!isLineEnd(at(pos_)) && !isTextEnd(at(pos_))) {
             l.push_back(static_cast<char>(t_[pos_++]));
+        }
         skipLineEnds();
         fresh_ = false;
         return l.size() < kLineBytes;
@@ -115,12 +118,14 @@ public:
 
 private:
     void skipToLineEnd() {
-        while (!isLineEnd(at(pos_)) && !isTextEnd(at(pos_)))
+        while (!isLineEnd(at(pos_)) && !isTextEnd(at(pos_))) {
             ++pos_;
+        }
     }
     void skipLineEnds() {
-        while (isLineEnd(at(pos_)))
+        while (isLineEnd(at(pos_))) {
             ++pos_;
+        }
     }
 
     const uint8_t* t_;
@@ -134,17 +139,19 @@ int32_t toNumber(const std::string& w) {
     uint32_t v = 0;
     bool neg = false;
     for (char ch : w) {
-        if (ch == '-')
+        if (ch == '-') {
             neg = true;
-        else
+        } else {
             v = v * 10u + static_cast<uint32_t>(static_cast<unsigned char>(ch) - '0');
+        }
     }
     return static_cast<int32_t>(neg ? 0u - v : v);
 }
 
 bool copyName(char* dst, size_t cap, const std::string& w) {
-    if (w.size() >= cap)
+    if (w.size() >= cap) {
         return false;
+    }
     std::memcpy(dst, w.c_str(), w.size() + 1);
     return true;
 }
@@ -160,29 +167,37 @@ int findEither(const char* line, const char* a, const char* b) {
 }
 
 bool itemRulesHold(const Items& it, int version) {
-    if (it.ink_set >= 0 && it.ink_set != it.out_bit + 1)
+    if (it.ink_set >= 0 && it.ink_set != it.out_bit + 1) {
         return false;
-    if (version < 510) {
-        if (it.smb >= 0 || it.bsmb >= 0)
-            return false;
-    } else if (it.smb < 0 && it.bsmb < 0) {
-        if (it.csmb < 0 || it.msmb != it.csmb + 1)
-            return false;
-    } else {
-        if (it.smb < 0 || it.bsmb != it.smb + 1)
-            return false;
-        if (it.upper < 0 || it.lower != it.upper + 1 || it.left != it.upper + 2 ||
-            it.right != it.upper + 3)
-            return false;
-        if (it.upper != it.out_bit + 1 && !(it.ink_set >= 0 && it.upper == it.ink_set + 1))
-            return false;
     }
-    if (it.src_prof >= 0 && version < 520)
+    if (version < 510) {
+        if (it.smb >= 0 || it.bsmb >= 0) {
+            return false;
+        }
+    } else if (it.smb < 0 && it.bsmb < 0) {
+        if (it.csmb < 0 || it.msmb != it.csmb + 1) {
+            return false;
+        }
+    } else {
+        if (it.smb < 0 || it.bsmb != it.smb + 1) {
+            return false;
+        }
+        if (it.upper < 0 || it.lower != it.upper + 1 || it.left != it.upper + 2 ||
+            it.right != it.upper + 3) {
+            return false;
+        }
+        if (it.upper != it.out_bit + 1 && !(it.ink_set >= 0 && it.upper == it.ink_set + 1)) {
+            return false;
+        }
+    }
+    if (it.src_prof >= 0 && version < 520) {
         return false;
+    }
     if (it.dither >= 0) {
         if (it.extbl != it.dither + 1 || it.vinfo != it.dither + 2 || it.tmp != it.dither + 3 ||
-            it.ht != it.dither + 4 || version < 521)
+            it.ht != it.dither + 4 || version < 521) {
             return false;
+        }
     }
     return true;
 }
@@ -226,8 +241,9 @@ bool readNewRow(Reader& rd, const Items& it, LUT_ID_ENTRY& e) {
         e.ubec_dither = e.ubec_extbl = e.ubec_vinfo = e.ubec_tmp = -1;
     }
     e.ht_id = num();
-    if (e.ht_id == 0)
+    if (e.ht_id == 0) {
         e.ht_id = -1;
+    }
     name(e.halftone_name, sizeof e.halftone_name);
     name(e.media_name, sizeof e.media_name);
     e.h_res = num();
@@ -235,8 +251,9 @@ bool readNewRow(Reader& rd, const Items& it, LUT_ID_ENTRY& e) {
     name(e.doc_type_name, sizeof e.doc_type_name);
     e.sub_type = num();
     e.out_bit = num();
-    if (it.ink_set >= 0)
+    if (it.ink_set >= 0) {
         name(e.ink_set, sizeof e.ink_set);
+    }
     if (it.smb >= 0) {
         e.upper = num();
         e.lower = num();
@@ -249,8 +266,9 @@ bool readNewRow(Reader& rd, const Items& it, LUT_ID_ENTRY& e) {
         const int here = pos;
         ok = rd.word(w) && ok;
         ++pos;
-        if (here == it.micro)
+        if (here == it.micro) {
             ok = copyName(e.micro, sizeof e.micro, w) && ok;
+        }
     }
     e.c_mode_value = num();
     e.m_mode_value = num();
@@ -271,8 +289,9 @@ bool readOldRow(Reader& rd, int version, LUT_ID_ENTRY& e) {
     };
     e.lut_id = num();
     e.ht_id = num();
-    if (e.ht_id == 0)
+    if (e.ht_id == 0) {
         e.ht_id = -1;
+    }
     name(e.halftone_name, sizeof e.halftone_name);
     name(e.media_name, sizeof e.media_name);
     e.h_res = num();
@@ -304,12 +323,15 @@ bool readNames(Reader& rd, char (*names)[kListNameBytes], int max, int& count) {
     std::string w;
     count = 0;
     for (;;) {
-        if (!rd.word(w))
+        if (!rd.word(w)) {
             return false;
-        if (w.empty())
+        }
+        if (w.empty()) {
             break;
-        if (count >= max || !copyName(names[count], kListNameBytes, w))
+        }
+        if (count >= max || !copyName(names[count], kListNameBytes, w)) {
             return false;
+        }
         ++count;
     }
     rd.skipLine();
@@ -320,105 +342,129 @@ bool readNames(Reader& rd, char (*names)[kListNameBytes], int max, int& count) {
 int get_str2num_info(Reader& rd, CM_STRUCT* cm, int version, Scratch* sc, Lists& ls) {
     std::string w;
     rd.skipLine(); // the rest of the end line
-    if (!readNames(rd, ls.halftone, kMaxListNames, ls.halftone_count))
+    if (!readNames(rd, ls.halftone, kMaxListNames, ls.halftone_count)) {
         return 0;
+    }
     // Media line: optional base number, then names.
     ls.media_base = 0;
     ls.media_count = 0;
     bool first = true;
     for (;;) {
-        if (!rd.word(w))
+        if (!rd.word(w)) {
             return 0;
-        if (w.empty())
+        }
+        if (w.empty()) {
             break;
+        }
         if (first && w[0] != 'P') {
             ls.media_base = toNumber(w);
         } else {
-            if (ls.media_count >= kMaxMedia || w.size() >= kMediaNameBytes)
+            if (ls.media_count >= kMaxMedia || w.size() >= kMediaNameBytes) {
                 return 0;
+            }
             std::memcpy(sc->media[ls.media_count++], w.c_str(), w.size() + 1);
         }
         first = false;
     }
     rd.skipLine();
-    if (!readNames(rd, ls.doc, kMaxListNames, ls.doc_count))
+    if (!readNames(rd, ls.doc, kMaxListNames, ls.doc_count)) {
         return 0;
-    if (!rd.word(w))
+    }
+    if (!rd.word(w)) {
         return 0;
-    if (w.size() >= 2 && w[0] == 'C' && w[1] == 'A')
+    }
+    if (w.size() >= 2 && w[0] == 'C' && w[1] == 'A') {
         return 0;
+    }
     ls.default_doc = 0;
     if (version > 300) {
         int found = -1;
-        for (int i = 0; i < ls.doc_count; ++i)
-            if (w == ls.doc[i])
+        for (int i = 0; i < ls.doc_count; ++i) {
+            if (w == ls.doc[i]) {
                 found = i;
-        if (found < 0)
+            }
+        }
+        if (found < 0) {
             return 0;
+        }
         ls.default_doc = found;
     }
     rd.skipLine();
     if (version > 400) {
         const size_t mark = rd.pos();
-        if (!rd.word(w))
+        if (!rd.word(w)) {
             return 0;
-        if (w.size() >= 2 && w[0] == '/' && w[1] == '/')
+        }
+        if (w.size() >= 2 && w[0] == '/' && w[1] == '/') {
             rd.skipLine();
-        else
+        } else {
             rd.seek(mark);
-        if (!rd.word(w))
+        }
+        if (!rd.word(w)) {
             return 0;
+        }
         const int32_t count = toNumber(w);
-        if (count < 0 || count > 3)
+        if (count < 0 || count > 3) {
             return 0;
+        }
         int32_t offs[3] = {0, 0, 0};
         for (int32_t i = 0; i < count; ++i) {
-            if (!rd.word(w) || w.empty())
+            if (!rd.word(w) || w.empty()) {
                 return 0;
+            }
             offs[i] = toNumber(w);
         }
-        if (!rd.word(w) || !w.empty())
+        if (!rd.word(w) || !w.empty()) {
             return 0;
+        }
         cm->custom_count = 0;
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i) {
             cm->custom_offset[i] = offs[i];
+        }
     }
     return 1;
 }
 
 int local_delete(void* handle) {
-    if (handle == nullptr || MemUnlock(handle) != 0)
+    if (handle == nullptr || MemUnlock(handle) != 0) {
         return kStatusUnlockFailed;
+    }
     return MemFree(handle) != 0 ? kStatusFreeFailed : 0;
 }
 
 int indexOf(const char (*names)[kListNameBytes], int count, const char* name) {
     int idx = 0;
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(names[i], name) == 0)
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(names[i], name) == 0) {
             idx = i;
+        }
+    }
     return idx;
 }
 
 } // namespace
 
 int detect_itemlist_name(const char* line, const char* name) {
-    if (line == nullptr || name == nullptr)
+    if (line == nullptr || name == nullptr) {
         return -1;
+    }
     Reader rd(reinterpret_cast<const uint8_t*>(line), std::strlen(line));
     std::string w;
     for (int pos = 0;; ++pos) {
-        if (!rd.word(w) || w.empty())
+        if (!rd.word(w) || w.empty()) {
             return -1;
-        if (w == name)
+        }
+        if (w == name) {
             return pos;
+        }
     }
 }
 
 int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
     int dummy = 0;
-    if (err == nullptr)
+    if (err == nullptr) {
         err = &dummy;
+    }
     *err = 0;
     if (cm == nullptr || cm->lut == nullptr) {
         *err = kStatusBadArgument;
@@ -450,21 +496,24 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
     size_t n = text ? len : 0;
     size_t start = 0;
     bool found = false;
-    for (size_t i = 0; i + 1 < n && !isTextEnd(base[i]); ++i)
+    for (size_t i = 0; i + 1 < n && !isTextEnd(base[i]); ++i) {
         if (base[i] == '/' && base[i + 1] == '/') {
             start = i + 2;
             found = true;
             break;
         }
-    if (!found)
+    }
+    if (!found) {
         return finish(0, kStatusBadResource);
+    }
     Reader rd(base, n);
     rd.seek(start);
     std::string w;
     int version = 200;
     if (rd.at(start) > '2') {
-        if (!rd.word(w))
+        if (!rd.word(w)) {
             return finish(0, kStatusBadResource);
+        }
         version = toNumber(w);
     }
     cm->version = static_cast<int16_t>(version);
@@ -474,8 +523,9 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
     if (version >= 500) {
         rd.skipLine();
         std::string line;
-        if (!rd.line(line))
+        if (!rd.line(line)) {
             return finish(0, kStatusBadResource);
+        }
         std::memcpy(sc->line, line.c_str(), line.size() + 1);
         const char* l = sc->line;
         it.out_bit = detect_itemlist_name(l, "OUT_BIT");
@@ -495,8 +545,9 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
         it.extbl = detect_itemlist_name(l, "ubec_extbl");
         it.vinfo = detect_itemlist_name(l, "ubec_vinfo");
         it.tmp = detect_itemlist_name(l, "ubec_tmp");
-        if (!itemRulesHold(it, version))
+        if (!itemRulesHold(it, version)) {
             return finish(0, kStatusBadResource);
+        }
     } else {
         rd.skipLine();
     }
@@ -504,47 +555,57 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
     // Rows up to the first line whose first word begins with '/'.
     int count = 0;
     for (;;) {
-        if (rd.atEnd())
+        if (rd.atEnd()) {
             break;
+        }
         const size_t mark = rd.pos();
-        if (!rd.word(w))
+        if (!rd.word(w)) {
             return finish(0, kStatusBadResource);
-        if (!w.empty() && w[0] == '/')
+        }
+        if (!w.empty() && w[0] == '/') {
             break;
+        }
         if (w.empty()) {
             rd.skipLine();
             continue;
         }
-        if (count >= kMaxRows)
+        if (count >= kMaxRows) {
             return finish(0, kStatusBadResource);
+        }
         rd.seek(mark);
         LUT_ID_ENTRY& e = rows[count];
         const bool ok = version >= 500 ? readNewRow(rd, it, e) : readOldRow(rd, version, e);
-        if (!ok)
+        if (!ok) {
             return finish(0, kStatusBadResource);
+        }
         ++count;
     }
-    if (count == 0)
+    if (count == 0) {
         return finish(0, kStatusBadResource);
+    }
     Lists ls{};
-    if (get_str2num_info(rd, cm, version, sc, ls) == 0)
+    if (get_str2num_info(rd, cm, version, sc, ls) == 0) {
         return finish(0, kStatusBadResource);
+    }
 
     for (int i = 0; i < count; ++i) {
         LUT_ID_ENTRY& e = rows[i];
         e.halftone_index = indexOf(ls.halftone, ls.halftone_count, e.halftone_name);
         e.doc_type_index = indexOf(ls.doc, ls.doc_count, e.doc_type_name);
         int media = 0;
-        for (int m = 0; m < ls.media_count; ++m)
-            if (std::strcmp(sc->media[m], e.media_name) == 0)
+        for (int m = 0; m < ls.media_count; ++m) {
+            if (std::strcmp(sc->media[m], e.media_name) == 0) {
                 media = m;
+            }
+        }
         e.media_index = media + ls.media_base;
     }
     const HT_INFO& ht = cm->ht_info;
     const int32_t* cw = cm->cmm_info.word;
     const bool colour_input = ht.word[kHtInputType] != 0;
-    if (!colour_input)
+    if (!colour_input) {
         cm->doc_type = static_cast<int16_t>(ls.default_doc);
+    }
     LUT_STRUCT* lut = cm->lut;
     bool matched = false;
     for (int i = 0; i < count; ++i) {
@@ -552,8 +613,9 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
         const int32_t want_bits = version >= 300 ? ht.word[kHtBitsPerDot] : 1;
         if (e.halftone_index != ht.word[kHtMethod] || e.doc_type_index != cm->doc_type ||
             e.media_index != cw[kCmmMediaType] || e.sub_type != cw[kCmmSubType] ||
-            e.h_res != ht.word[kHtHRes] || e.v_res != ht.word[kHtVRes] || e.out_bit != want_bits)
+            e.h_res != ht.word[kHtHRes] || e.v_res != ht.word[kHtVRes] || e.out_bit != want_bits) {
             continue;
+        }
         matched = true;
         cm->lut_res = e.lut_id;
         cm->calib_id = e.calib_id;
@@ -576,13 +638,15 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
         lut->ubec_ids[2] = e.ubec_vinfo;
         lut->ubec_ids[3] = e.ubec_tmp;
     }
-    if (!matched)
+    if (!matched) {
         return finish(0, kStatusBadResource);
+    }
     lut->version = cm->version;
     lut->mode_value = cm->mode_value;
     lut->smb_ids[0] = cm->smb_res;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         lut->smb_ids[i + 1] = cm->smb_ids[i];
+    }
     lut->lut_id = cm->lut_res;
     lut->ht_id = cm->ht_id;
     return finish(cm->lut_res, 0);

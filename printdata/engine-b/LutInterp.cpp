@@ -35,27 +35,32 @@ void cornerSums(const uint8_t* grid, int32_t ng, int32_t nb, int32_t nk, int32_t
     int corner[4];
     uint32_t w[4];
     tetraWeights(c.D, c.fr, c.fg, c.fb, corner, w);
-    for (int o = 0; o < outputs; ++o)
+    for (int o = 0; o < outputs; ++o) {
         sums[o] = 0;
+    }
     for (int t = 0; t < 4; ++t) {
         const int32_t i = c.m - 1 + ((corner[t] >> 2) & 1);
         const int32_t j = c.n - 1 + ((corner[t] >> 1) & 1);
         const int32_t k = c.p - 1 + (corner[t] & 1);
         const uint8_t* node =
             grid + ((((size_t(i) * ng + j) * nb + k) * nk) + size_t(kidx)) * size_t(outputs);
-        for (int o = 0; o < outputs; ++o)
+        for (int o = 0; o < outputs; ++o) {
             sums[o] += w[t] * node[o];
+        }
     }
 }
 
 } // namespace
 
 void* getColorControlTagPointer(const CMM_INFO* cmm, int32_t tag) {
-    if (cmm == nullptr || cmm->options == nullptr || cmm->options->entries == nullptr)
+    if (cmm == nullptr || cmm->options == nullptr || cmm->options->entries == nullptr) {
         return nullptr;
-    for (int32_t i = 0; i < cmm->options->count; ++i)
-        if (cmm->options->entries[i].tag == tag)
+    }
+    for (int32_t i = 0; i < cmm->options->count; ++i) {
+        if (cmm->options->entries[i].tag == tag) {
             return cmm->options->entries[i].data;
+        }
+    }
     return nullptr;
 }
 
@@ -69,15 +74,17 @@ int cmTranslateColor4D(const LUT_STRUCT* lut, int32_t r, int32_t g, int32_t b, i
     cornerSums(lut->data, lut->grid_g, lut->grid_b, lut->grid_k, lut->outputs, c, q - 1, s0);
     cornerSums(lut->data, lut->grid_g, lut->grid_b, lut->grid_k, lut->outputs, c, q, s1);
     const uint64_t den = uint64_t(c.D) * (K1 - K0);
-    for (int o = 0; o < lut->outputs; ++o)
+    for (int o = 0; o < lut->outputs; ++o) {
         out[o] = static_cast<uint8_t>(
             (uint64_t(uint32_t(k) - K0) * s1[o] + uint64_t(K1 - uint32_t(k)) * s0[o]) / den);
+    }
     return 0;
 }
 
 int cmTranslateColorSpace(const CM_STRUCT* cm, uint8_t* pixels, int32_t count, const Add_Rc* rc) {
-    if (rc == nullptr || rc->data == nullptr)
+    if (rc == nullptr || rc->data == nullptr) {
         return 0;
+    }
     uint32_t sums[256];
     for (int32_t n = 0; n < count; ++n) {
         uint8_t* p = pixels + size_t(n) * cm->pixel_stride;
@@ -94,30 +101,36 @@ int cmTranslateColorSpace(const CM_STRUCT* cm, uint8_t* pixels, int32_t count, c
 void cmMakeGammaTbl(int32_t* tbl256, int32_t* tbl512, int32_t gamma_a, int32_t gamma_b) {
     const float e512 = 1.0f / (static_cast<float>(gamma_b) / 100.0f);
     const float e256 = static_cast<float>(gamma_a) / 100.0f;
-    for (int l = 0; l < 512; ++l)
+    for (int l = 0; l < 512; ++l) {
         tbl512[l] = static_cast<int32_t>(std::pow(l / 511.0, double(e512)) * 511 + 0.5);
-    for (int l = 0; l < 256; ++l)
+    }
+    for (int l = 0; l < 256; ++l) {
         tbl256[l] = static_cast<int32_t>(std::pow(l / 255.0, double(e256)) * 255 + 0.5);
+    }
 }
 
 void cmCalcMatrix(const CM_STRUCT* cm, int32_t* result) {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             int64_t s = 0;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 s += int64_t(cm->space_matrix[i * 3 + k]) * cm->user_matrix[k * 3 + j];
+            }
             result[i * 3 + j] = static_cast<int32_t>(s >> 14);
         }
+    }
     for (int i = 0; i < 3; ++i) {
         const int64_t s = int64_t(result[i * 3]) + result[i * 3 + 1] + result[i * 3 + 2];
         if (s > 4096) {
             const auto d = static_cast<int32_t>(double(s - 4096) / 3.0 + 0.5);
-            for (int j = 0; j < 3; ++j)
+            for (int j = 0; j < 3; ++j) {
                 result[i * 3 + j] -= d;
+            }
         } else {
             const auto d = static_cast<int32_t>(double(4096 - s) / 3.0 + 0.5);
-            for (int j = 0; j < 3; ++j)
+            for (int j = 0; j < 3; ++j) {
                 result[i * 3 + j] += d;
+            }
         }
     }
 }
@@ -176,19 +189,22 @@ extern "C" int CmTranslateColors(hl::genB::CM_STRUCT* cm, int32_t count, const u
         uint32_t w[4];
         cm_detail::tetraWeights(D, fr, fg, fb, corner, w);
         const int32_t outputs = lut->outputs;
-        for (int o = 0; o < outputs; ++o)
+        for (int o = 0; o < outputs; ++o) {
             sums[o] = 0;
+        }
         for (int t = 0; t < 4; ++t) {
             const int32_t i = m - 1 + ((corner[t] >> 2) & 1);
             const int32_t j = nn - 1 + ((corner[t] >> 1) & 1);
             const int32_t k = pp - 1 + (corner[t] & 1);
             const uint8_t* node = lut->data + ((size_t(i) * lut->grid_g + j) * lut->grid_b + k) *
                                                   lut->grid_k * size_t(outputs);
-            for (int o = 0; o < outputs; ++o)
+            for (int o = 0; o < outputs; ++o) {
                 sums[o] += w[t] * node[o];
+            }
         }
-        for (int o = 0; o < outputs; ++o)
+        for (int o = 0; o < outputs; ++o) {
             out[size_t(n) * outputs + o] = static_cast<uint8_t>(sums[o] / D);
+        }
     }
     return 0;
 }

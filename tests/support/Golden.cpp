@@ -70,8 +70,7 @@ fs::path GoldenPath(std::string_view name) {
 void ExpectMatchesGolden(std::string_view name, std::span<const uint8_t> bytes,
                          const char* callerFile, int callerLine) {
     const auto fail = [&](const std::string& message) {
-        ADD_FAILURE_AT(callerFile, callerLine)
-            << "golden file " << name << ": " << message;
+        ADD_FAILURE_AT(callerFile, callerLine) << "golden file " << name << ": " << message;
     };
     if (!SafeName(name)) {
         fail("not a relative path inside tests/data");

@@ -18,13 +18,15 @@ const Buf kRateHead{0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
 
 // Stores at `off`, growing the buffer when the field lies past its end.
 void put16(Buf& b, size_t off, uint32_t v) {
-    if (b.size() < off + 2)
+    if (b.size() < off + 2) {
         b.resize(off + 2);
+    }
     hl::StoreLE16(b.data() + off, uint16_t(v));
 }
 void put32(Buf& b, size_t off, uint32_t v) {
-    if (b.size() < off + 4)
+    if (b.size() < off + 4) {
         b.resize(off + 4);
+    }
     hl::StoreLE32(b.data() + off, v);
 }
 void add8(Buf& b, uint32_t v) {
@@ -46,9 +48,11 @@ Buf tagged(uint32_t version) {
 
 // Rates row after row (kind 0).
 void addRows(Buf& b, const DotRateTable& t, int32_t bytes) {
-    for (const auto& row : t.rows)
-        for (int32_t k = 0; k < t.size_num; ++k)
+    for (const auto& row : t.rows) {
+        for (int32_t k = 0; k < t.size_num; ++k) {
             bytes == 1 ? add8(b, row[k]) : add16(b, row[k]);
+        }
+    }
 }
 
 } // namespace
@@ -57,28 +61,34 @@ DotRateTable FlatTable(std::vector<uint16_t> rates, std::vector<uint16_t> sizes,
     DotRateTable t;
     t.size_num = static_cast<int32_t>(rates.size());
     std::array<uint16_t, 8> row{};
-    for (size_t k = 0; k < rates.size() && k < 8; ++k)
+    for (size_t k = 0; k < rates.size() && k < 8; ++k) {
         row[k] = rates[k];
+    }
     t.rows.assign(size_t(rows), row);
-    for (size_t k = 0; k < sizes.size() && k < 8; ++k)
+    for (size_t k = 0; k < sizes.size() && k < 8; ++k) {
         t.dot_size[k] = sizes[k];
+    }
     return t;
 }
 
 DotRateTable RampTable(std::vector<uint16_t> step, std::vector<uint16_t> sizes, int32_t rows) {
     DotRateTable t = FlatTable(std::vector<uint16_t>(step.size(), 0), sizes, rows);
     const int32_t skip = rows / 256;
-    for (int32_t r = 0; r < rows; ++r)
-        for (size_t k = 0; k < step.size() && k < 8; ++k)
+    for (int32_t r = 0; r < rows; ++r) {
+        for (size_t k = 0; k < step.size() && k < 8; ++k) {
             t.rows[size_t(r)][k] = uint16_t((r / skip) * step[k]);
+        }
+    }
     return t;
 }
 
 std::vector<uint8_t> WriteSmbUntagged(const DotRateTable& t) {
     Buf b;
-    for (int32_t r = 0; r < 256; ++r)
-        for (int32_t k = 0; k < 3; ++k)
+    for (int32_t r = 0; r < 256; ++r) {
+        for (int32_t k = 0; k < 3; ++k) {
             add8(b, t.rows.at(size_t(r))[k]);
+        }
+    }
     return b;
 }
 
@@ -91,8 +101,9 @@ std::vector<uint8_t> WriteSmbV3(const DotRateTable& t, int32_t bits, int32_t shi
     put16(b, 24, uint32_t(form));
     addRows(b, t, bits / 8);
     add32(b, 0);
-    for (int32_t k = 0; k < t.size_num; ++k)
+    for (int32_t k = 0; k < t.size_num; ++k) {
         add16(b, t.dot_size[k]);
+    }
     put32(b, 0, uint32_t(b.size()));
     return b;
 }
@@ -133,11 +144,14 @@ std::vector<uint8_t> WriteSmbV4(const SmbV4& v) {
         block[t] = uint32_t(b.size());
         Buf blk(96, 0);
         put16(blk, 8, uint32_t(tab.size_num));
-        for (int32_t k = 0; k < tab.size_num; ++k)
+        for (int32_t k = 0; k < tab.size_num; ++k) {
             put16(blk, 32 + 4 * size_t(k), tab.dot_size[k]);
-        for (int32_t k = 0; k < tab.size_num; ++k)
-            for (const auto& row : tab.rows)
+        }
+        for (int32_t k = 0; k < tab.size_num; ++k) {
+            for (const auto& row : tab.rows) {
                 v.bits == 8 ? add8(blk, row[k]) : add16(blk, row[k]);
+            }
+        }
         b.insert(b.end(), blk.begin(), blk.end());
     }
     for (size_t i = 0; i < v.colours.size(); ++i) {
@@ -158,8 +172,9 @@ std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
         v.code_tables.size()};
     const int32_t chunks = v.code_tables.empty() ? 4 : 6;
     size_t dir_size = 1;
-    for (int32_t id = 0; id < chunks; ++id)
+    for (int32_t id = 0; id < chunks; ++id) {
         dir_size += 3 + counts[id] * (id == 0 ? 5 : 4);
+    }
     const size_t dir = 32;
     put32(b, 12, uint32_t(dir));
     b.resize(dir + dir_size, 0);
@@ -169,8 +184,9 @@ std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
         offs[id].push_back(uint32_t(b.size()));
         b.insert(b.end(), data.begin(), data.end());
     };
-    for (const auto& c : v.colours)
+    for (const auto& c : v.colours) {
         place(0, Buf{c.table, c.code_table});
+    }
     for (const auto& f : v.formats) {
         Buf d{2};
         add16(d, f.max_value);
@@ -184,19 +200,23 @@ std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
     place(2, Buf{v.target});
     for (const auto& t : v.tables) {
         Buf d{0, 0, t.format, uint8_t(t.planes.size()), 0, 0};
-        for (const auto& p : t.planes)
-            for (uint16_t r : p)
+        for (const auto& p : t.planes) {
+            for (uint16_t r : p) {
                 add16(d, r);
-        for (uint8_t i : t.size_index)
+            }
+        }
+        for (uint8_t i : t.size_index) {
             add8(d, i);
+        }
         place(3, d);
     }
     if (!v.code_tables.empty()) {
         place(4, Buf{0, 0, v.code_stride, v.code_bits});
         for (const auto& c : v.code_tables) {
             Buf d{c.format, c.table};
-            for (uint16_t x : c.codes)
+            for (uint16_t x : c.codes) {
                 add16(d, x);
+            }
             place(5, d);
         }
     }
@@ -207,8 +227,9 @@ std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
         b[p++] = uint8_t(counts[id]);
         b[p++] = uint8_t(id == 0 ? 5 : 4);
         for (size_t e = 0; e < counts[id]; ++e) {
-            if (id == 0)
+            if (id == 0) {
                 b[p++] = v.colours[e].ink;
+            }
             put32(b, p, offs[id][e]);
             p += 4;
         }
@@ -224,8 +245,9 @@ ConfigRecord ConfigFixed() {
 }
 ConfigRecord ConfigSizeList(uint8_t c) {
     ConfigRecord r{2, {}};
-    for (uint8_t i = 0; i < c; ++i)
+    for (uint8_t i = 0; i < c; ++i) {
         r.data.push_back(i);
+    }
     return r;
 }
 ConfigRecord ConfigInks(uint8_t out_type, const std::string& name, uint8_t k,
@@ -235,8 +257,9 @@ ConfigRecord ConfigInks(uint8_t out_type, const std::string& name, uint8_t k,
     r.data.push_back(0);
     r.data.push_back(uint8_t(inks.size()));
     r.data.push_back(k);
-    for (const auto& ink : inks)
+    for (const auto& ink : inks) {
         r.data.insert(r.data.end(), ink.begin(), ink.end());
+    }
     return r;
 }
 ConfigRecord ConfigModes(const std::vector<std::pair<std::string, uint8_t>>& entries) {
@@ -322,16 +345,19 @@ std::vector<uint8_t> WriteRateResource(int32_t form, int32_t size_num,
         for (int32_t d = 0; d < size_num; ++d, p += 2) {
             put16(b, p, uint32_t(b.size()));
             if (form == 0) {
-                for (uint16_t v : e.tables.at(size_t(d)))
+                for (uint16_t v : e.tables.at(size_t(d))) {
                     add16(b, v);
+                }
             } else {
-                for (uint16_t v : e.lines.at(size_t(d)))
+                for (uint16_t v : e.lines.at(size_t(d))) {
                     add16(b, v);
+                }
             }
         }
     }
-    if (b.size() > 0xFFFF)
+    if (b.size() > 0xFFFF) {
         throw std::length_error("rate resource offsets are 16-bit");
+    }
     return b;
 }
 
@@ -348,8 +374,9 @@ std::vector<uint8_t> WriteInkOrder(const std::vector<std::pair<uint8_t, std::vec
 
 std::vector<uint8_t> WriteInkIdBytes(int32_t kind, const std::vector<uint8_t>& ids) {
     Buf b;
-    if (kind >= 0)
+    if (kind >= 0) {
         add8(b, uint32_t(kind));
+    }
     b.insert(b.end(), ids.begin(), ids.end());
     return b;
 }
@@ -360,31 +387,37 @@ std::vector<uint8_t> WriteInkIdText(const InkIdText& t) {
         s += std::string("<") + k + "=" + v + ">\r\n";
     };
     auto num = [&](const char* k, int32_t v) {
-        if (v >= 0)
+        if (v >= 0) {
             key(k, std::to_string(v));
+        }
     };
-    if (t.version)
+    if (t.version) {
         key("version", "\"10_00\"");
+    }
     num("ink_num", t.ink_num);
     num("id_row", t.id_row);
     for (size_t r = 0; r < t.ids.size(); ++r) {
         std::string v = std::to_string(r) + ":";
-        for (size_t i = 0; i < t.ids[r].size(); ++i)
+        for (size_t i = 0; i < t.ids[r].size(); ++i) {
             v += (i ? "-" : "") + std::to_string(t.ids[r][i]);
+        }
         key("id", v);
     }
     num("fid_row", t.fid_row);
-    for (size_t i = 0; i < t.fids.size(); ++i)
+    for (size_t i = 0; i < t.fids.size(); ++i) {
         key("fid", std::to_string(i) + ":" + std::to_string(t.fids[i]));
-    for (const auto& c : t.color_cnv)
+    }
+    for (const auto& c : t.color_cnv) {
         key("color_cnv", c);
+    }
     num("default_id_step", t.id_step);
     num("default_id_lowest_value", t.lowest);
     num("default_rank_lower_limmt", t.lower);
     num("default_rank_upper_limmt", t.upper);
     num("default_nc_range", t.nc_range);
-    if (!t.mode.empty())
+    if (!t.mode.empty()) {
         s += "<!-- print modes -->\r\n<mode>" + t.mode + "</mode>\r\n";
+    }
     s += t.extra;
     s += "</ic_data>\r\n";
     return Buf(s.begin(), s.end());
@@ -411,8 +444,9 @@ std::vector<uint8_t> WriteCalibRecord(const std::vector<CalibInk>& inks, uint32_
     for (size_t i = 0; i < inks.size(); ++i) {
         put32(b, 32 + 8 * i, uint32_t(b.size()));
         put32(b, 36 + 8 * i, inks[i].code);
-        for (uint16_t v : inks[i].values)
+        for (uint16_t v : inks[i].values) {
             add16(b, v);
+        }
     }
     put32(b, 0, uint32_t(b.size()));
     return b;
@@ -420,8 +454,9 @@ std::vector<uint8_t> WriteCalibRecord(const std::vector<CalibInk>& inks, uint32_
 
 std::array<uint16_t, 256> IdentityCalibTable() {
     std::array<uint16_t, 256> t{};
-    for (int32_t i = 0; i < 256; ++i)
+    for (int32_t i = 0; i < 256; ++i) {
         t[size_t(i)] = uint16_t(i << 4);
+    }
     return t;
 }
 

@@ -32,8 +32,9 @@ void append(Bytes& b, const std::vector<uint8_t>& v) {
 std::string join(const std::vector<std::string>& words) {
     std::string s;
     for (const auto& w : words) {
-        if (!s.empty())
+        if (!s.empty()) {
             s += ' ';
+        }
         s += w;
     }
     return s;
@@ -43,8 +44,9 @@ std::string join(const std::vector<std::string>& words) {
 
 std::string LutIdItemList(const LutIdText& t) {
     std::vector<std::string> w{"LUT-ID", "CUSTOM", "ADD", "MATRIX"};
-    if (t.src_profile_column)
+    if (t.src_profile_column) {
         w.push_back("srcProf-ID");
+    }
     w.push_back("CALIB");
     if (t.smb_id_columns) {
         w.push_back("SMB-ID");
@@ -53,19 +55,26 @@ std::string LutIdItemList(const LutIdText& t) {
         w.push_back("cSMB-ID");
         w.push_back("mSMB-ID");
     }
-    if (t.ubec_columns)
-        for (const char* n : {"ubec_dither", "ubec_extbl", "ubec_vinfo", "ubec_tmp"})
+    if (t.ubec_columns) {
+        for (const char* n : {"ubec_dither", "ubec_extbl", "ubec_vinfo", "ubec_tmp"}) {
             w.push_back(n);
-    for (const char* n : {"HT-ID", "HALFTONE", "MEDIA", "HRES", "VRES", "DOC", "SUB", "OUT_BIT"})
+        }
+    }
+    for (const char* n : {"HT-ID", "HALFTONE", "MEDIA", "HRES", "VRES", "DOC", "SUB", "OUT_BIT"}) {
         w.push_back(n);
-    if (t.ink_set_column)
+    }
+    if (t.ink_set_column) {
         w.push_back("ink_set");
-    if (t.smb_id_columns)
-        for (const char* n : {"upper", "lower", "left", "right"})
+    }
+    if (t.smb_id_columns) {
+        for (const char* n : {"upper", "lower", "left", "right"}) {
             w.push_back(n);
+        }
+    }
     w.push_back("Micro");
-    for (int i = 1; i < 9; ++i)
+    for (int i = 1; i < 9; ++i) {
         w.push_back("M" + std::to_string(i));
+    }
     w.push_back("CMODE");
     w.push_back("MMODE");
     return join(w);
@@ -74,10 +83,11 @@ std::string LutIdItemList(const LutIdText& t) {
 std::string WriteLutIdText(const LutIdText& t) {
     const std::string nl = "\r\n";
     std::string s = "//" + std::to_string(t.version) + " LUT-ID table" + nl;
-    if (t.version >= 500)
+    if (t.version >= 500) {
         s += "// columns" + nl + LutIdItemList(t) + nl;
-    else
+    } else {
         s += "// columns" + nl;
+    }
     for (const LutIdRow& r : t.rows) {
         std::vector<std::string> w;
         auto num = [&](int32_t v) { w.push_back(std::to_string(v)); };
@@ -86,14 +96,17 @@ std::string WriteLutIdText(const LutIdText& t) {
             num(r.custom_lut_res);
             num(r.add_lut_res);
             num(r.matrix_res);
-            if (t.src_profile_column)
+            if (t.src_profile_column) {
                 num(r.src_profile_res);
+            }
             num(r.calib_id);
             num(r.smb_a);
             num(r.smb_b);
-            if (t.ubec_columns)
-                for (int32_t v : r.ubec)
+            if (t.ubec_columns) {
+                for (int32_t v : r.ubec) {
                     num(v);
+                }
+            }
             num(r.ht_id);
             w.push_back(r.halftone);
             w.push_back(r.media);
@@ -102,14 +115,18 @@ std::string WriteLutIdText(const LutIdText& t) {
             w.push_back(r.doc_type);
             num(r.sub_type);
             num(r.out_bit);
-            if (t.ink_set_column)
+            if (t.ink_set_column) {
                 w.push_back(r.ink_set);
-            if (t.smb_id_columns)
-                for (int32_t v : r.areas)
+            }
+            if (t.smb_id_columns) {
+                for (int32_t v : r.areas) {
                     num(v);
+                }
+            }
             w.push_back(r.micro);
-            for (int i = 1; i < 9; ++i)
+            for (int i = 1; i < 9; ++i) {
                 w.push_back("0");
+            }
             num(r.c_mode_value);
             num(r.m_mode_value);
         } else {
@@ -121,24 +138,27 @@ std::string WriteLutIdText(const LutIdText& t) {
             num(r.v_res);
             w.push_back(r.doc_type);
             num(r.sub_type);
-            if (t.version >= 300)
+            if (t.version >= 300) {
                 num(r.out_bit);
+            }
         }
         s += join(w) + nl;
     }
     s += "//END" + nl;
     s += join(t.halftones) + nl;
     std::vector<std::string> media;
-    if (t.media_base_present)
+    if (t.media_base_present) {
         media.push_back(std::to_string(t.media_base));
+    }
     media.insert(media.end(), t.media.begin(), t.media.end());
     s += join(media) + nl;
     s += join(t.doc_types) + nl;
     s += t.default_doc + nl;
     if (t.version > 400) {
         std::vector<std::string> c{std::to_string(t.custom_offsets.size())};
-        for (int32_t v : t.custom_offsets)
+        for (int32_t v : t.custom_offsets) {
             c.push_back(std::to_string(v));
+        }
         s += "// custom LUT offsets" + nl + join(c) + nl;
     }
     return s;
@@ -146,8 +166,9 @@ std::string WriteLutIdText(const LutIdText& t) {
 
 std::vector<uint8_t> EvenAxis(int32_t n) {
     std::vector<uint8_t> a(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t i = 0; i < n; ++i) {
         a[size_t(i)] = uint8_t(i == n - 1 ? 255 : (i * 255) / (n - 1));
+    }
     return a;
 }
 
@@ -155,8 +176,9 @@ namespace {
 void colourNode(uint8_t r, uint8_t g, uint8_t b, int32_t outputs, uint8_t* out) {
     const uint8_t v[3] = {uint8_t(255 - r), uint8_t(255 - g), uint8_t(255 - b)};
     const uint8_t k = uint8_t(255 - std::max({r, g, b}));
-    for (int32_t o = 0; o < outputs; ++o)
+    for (int32_t o = 0; o < outputs; ++o) {
         out[o] = o < 3 ? v[o] : k;
+    }
 }
 } // namespace
 
@@ -166,10 +188,13 @@ LutGrid NearIdentityGrid(int32_t n, int32_t outputs) {
     g.axis_r = g.axis_g = g.axis_b = EvenAxis(n);
     g.data.resize(size_t(n) * n * n * outputs);
     size_t p = 0;
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j)
-            for (int32_t k = 0; k < n; ++k, p += size_t(outputs))
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            for (int32_t k = 0; k < n; ++k, p += size_t(outputs)) {
                 colourNode(g.axis_r[i], g.axis_g[j], g.axis_b[k], outputs, &g.data[p]);
+            }
+        }
+    }
     return g;
 }
 
@@ -179,14 +204,17 @@ LutGrid NearIdentityGrid4(int32_t n, int32_t outputs) {
     g.axis_r = g.axis_g = g.axis_b = g.axis_k = EvenAxis(n);
     g.data.resize(size_t(n) * n * n * n * outputs);
     size_t p = 0;
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j)
-            for (int32_t k = 0; k < n; ++k)
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            for (int32_t k = 0; k < n; ++k) {
                 for (int32_t l = 0; l < n; ++l, p += size_t(outputs)) {
                     colourNode(g.axis_r[i], g.axis_g[j], g.axis_b[k], outputs, &g.data[p]);
                     uint8_t& kk = g.data[p + size_t(outputs) - 1];
                     kk = uint8_t(std::min(255, kk + g.axis_k[l]));
                 }
+            }
+        }
+    }
     return g;
 }
 
@@ -200,8 +228,9 @@ Bytes WriteLut1(const Lut1& l) {
     b[14] = ' ';
     b[15] = l.format;
     b[24] = l.encode;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         b[32 + i] = l.cmy_reduce[i];
+    }
     for (int i = 0; i < 3; ++i) {
         b[36 + i] = uint8_t(l.hue_shift[i]);
         b[42 + i] = uint8_t(l.rgb_reduce[i]);
@@ -209,8 +238,9 @@ Bytes WriteLut1(const Lut1& l) {
     b[39] = uint8_t(l.chroma);
     put16be(b, 48, l.gamma_a);
     put16be(b, 50, l.gamma_b);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         put16be(b, 64 + 2 * i, l.extra[i]);
+    }
     b[72] = uint8_t(g.axis_r.size());
     b[73] = uint8_t(g.axis_g.size());
     b[74] = uint8_t(g.axis_b.size());
@@ -223,8 +253,9 @@ Bytes WriteLut1(const Lut1& l) {
     append(b, g.axis_r);
     append(b, g.axis_g);
     append(b, g.axis_b);
-    if (four)
+    if (four) {
         append(b, g.axis_k);
+    }
     append(b, g.data);
     if (!four) {
         std::vector<uint8_t> black = l.neutral_black;
@@ -251,20 +282,23 @@ Bytes WriteTagged(uint8_t format, const std::vector<std::pair<std::string, Bytes
     Bytes b(24 + 8 * tags.size(), 0);
     std::memcpy(b.data(), "MRHLTAGGED", 10);
     b[15] = format;
-    if (format == '5')
+    if (format == '5') {
         b[16] = '5'; // "55": the tagged colour-table form the resource decoder recognises
+    }
     put32le(b, 20, uint32_t(tags.size()));
     for (size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].first.size() != 4)
+        if (tags[i].first.size() != 4) {
             throw std::invalid_argument("tag names have four characters");
+        }
         std::memcpy(&b[24 + 8 * i], tags[i].first.data(), 4);
         put32le(b, 24 + 8 * i + 4, uint32_t(b.size()));
         const size_t data = b.size();
         append(b, tags[i].second);
         // A tag's data opens with four bytes the readers skip: its own name, as the decoder
         // expects of the "clut" block.
-        if (tags[i].second.size() >= 4)
+        if (tags[i].second.size() >= 4) {
             std::memcpy(&b[data], tags[i].first.data(), 4);
+        }
     }
     return b;
 }
@@ -285,8 +319,9 @@ Bytes WriteLut2(const Lut2& l) {
     add16le(gain, l.gamma_a);
     add16le(gain, l.gamma_b);
     tags.push_back({l.colour_gain ? "cdbg" : "mdbg", gain});
-    if (l.with_encd)
+    if (l.with_encd) {
         tags.push_back({"encd", {0, 0, 0, 0, l.encd[0], l.encd[1], l.encd[2], l.encd[3]}});
+    }
     Bytes clut{0,
                0,
                0,
@@ -297,16 +332,18 @@ Bytes WriteLut2(const Lut2& l) {
                uint8_t(g.axis_r.size()),
                uint8_t(g.axis_g.size()),
                uint8_t(g.axis_b.size())};
-    if (four)
+    if (four) {
         clut.push_back(uint8_t(g.axis_k.size()));
+    }
     std::vector<uint8_t> codes = l.ink_codes;
     codes.resize(size_t(g.outputs), 0);
     append(clut, codes);
     append(clut, g.axis_r);
     append(clut, g.axis_g);
     append(clut, g.axis_b);
-    if (four)
+    if (four) {
         append(clut, g.axis_k);
+    }
     append(clut, g.data);
     tags.push_back({"clut", clut});
     if (!l.mlut.empty()) {
@@ -326,8 +363,9 @@ Bytes WriteLut2(const Lut2& l) {
     }
     if (!l.space.empty()) {
         Bytes c{0, 0, 0, 0};
-        for (int16_t v : l.space)
+        for (int16_t v : l.space) {
             add16le(c, v);
+        }
         tags.push_back({"cspc", c});
     }
     if (l.preview_gamma != 0) {
@@ -343,8 +381,9 @@ Bytes WriteLut2(const Lut2& l) {
         c.push_back(l.egry_kind);
         c.insert(c.end(), 3 + size_t(n), 0);
         append(c, l.egry_axis);
-        for (uint16_t v : l.egry_values)
+        for (uint16_t v : l.egry_values) {
             add16le(c, v);
+        }
         tags.push_back({"egry", c});
     }
     return WriteTagged('5', tags);
@@ -354,13 +393,15 @@ LutGrid IdentityRgbGrid(int32_t n) {
     LutGrid g;
     g.outputs = 3;
     g.axis_r = g.axis_g = g.axis_b = EvenAxis(n);
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
             for (int32_t k = 0; k < n; ++k) {
                 g.data.push_back(g.axis_r[i]);
                 g.data.push_back(g.axis_g[j]);
                 g.data.push_back(g.axis_b[k]);
             }
+        }
+    }
     return g;
 }
 
@@ -385,21 +426,24 @@ Bytes WriteAddLut(const LutGrid& g) {
 
 Bytes WriteMatrix(const std::array<int16_t, 9>& m, uint8_t gamma) {
     Bytes c{0, 0, 0, 0};
-    for (int16_t v : m)
+    for (int16_t v : m) {
         add16le(c, v);
+    }
     return WriteTagged('M', {{"clut", c}, {"gama", {0, 0, 0, 0, gamma}}});
 }
 
 std::vector<uint16_t> IdentityProfileGrid(int32_t n) {
     std::vector<uint16_t> g;
     auto pos = [n](int32_t l) { return uint16_t(l == n - 1 ? 65535 : l * 65536 / (n - 1)); };
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
             for (int32_t k = 0; k < n; ++k) {
                 g.push_back(pos(i));
                 g.push_back(pos(j));
                 g.push_back(pos(k));
             }
+        }
+    }
     return g;
 }
 
@@ -422,21 +466,26 @@ Bytes WriteSourceProfile(const SourceProfile& p) {
                 add16be(t, 0);
                 add16be(t, 65535);
             }
-            for (uint16_t v : p.grid)
+            for (uint16_t v : p.grid) {
                 add16be(t, v);
+            }
         } else {
-            for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) {
+                for (int i = 0; i < 256; ++i) {
                     t.push_back(uint8_t(i));
-            for (uint16_t v : p.grid)
+                }
+            }
+            for (uint16_t v : p.grid) {
                 t.push_back(uint8_t(v / 257));
+            }
         }
         tags.push_back({"A2B" + std::to_string(p.intent), t});
     }
     if (p.iptg) {
         Bytes t{'i', 'p', 't', 'g', 0, 0, 0, 0};
-        for (uint16_t v : p.iptg_words)
+        for (uint16_t v : p.iptg_words) {
             add16be(t, v);
+        }
         tags.push_back({"iptg", t});
     }
     if (p.grdi) {
@@ -444,8 +493,9 @@ Bytes WriteSourceProfile(const SourceProfile& p) {
         add16be(t, p.grdi_version);
         add16be(t, p.grdi_scale);
         add16be(t, uint32_t(p.grdi_positions.size()));
-        for (uint16_t v : p.grdi_positions)
+        for (uint16_t v : p.grdi_positions) {
             add16be(t, v);
+        }
         tags.push_back({"grdi", t});
     }
     Bytes b(128, 0);
@@ -466,8 +516,9 @@ Bytes WriteSourceProfile(const SourceProfile& p) {
         }
     }
     const auto size = uint32_t(b.size());
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         b[k] = uint8_t(size >> (24 - 8 * k));
+    }
     return b;
 }
 

@@ -25,8 +25,9 @@ struct GridShape {
 GridShape ShapeOf(const SRectInfo& rect) {
     const uint32_t across = rect.m_usLineLength;
     const uint32_t other = across == 0 ? 0 : rect.m_ulPatchCount / across;
-    if (rect.m_usStartDirection == 1)
+    if (rect.m_usStartDirection == 1) {
         return {other, across};
+    }
     return {across, other};
 }
 
@@ -42,10 +43,12 @@ uint16_t CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<int
     const GridShape shape = ShapeOf(rect);
     const std::size_t channels = rect.m_usColorNum;
     const std::size_t patches = std::size_t{shape.rows} * shape.columns;
-    if (rect.m_usStartDirection == 1 && rect.m_usOrderX != 1 && rect.m_usOrderY != 1)
+    if (rect.m_usStartDirection == 1 && rect.m_usOrderX != 1 && rect.m_usOrderY != 1) {
         return kChartOK;
-    if (values.size() < patches * channels)
+    }
+    if (values.size() < patches * channels) {
         return kChartInvalid;
+    }
     std::vector<int32_t> grid;
     try {
         grid.assign(patches * channels, 0);
@@ -79,20 +82,24 @@ uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
         rect.m_stStart.m_dX < 0 || rect.m_stStart.m_dY < 0 || !(rect.m_dPatchWidth > 0) ||
         !(rect.m_dPatchHeight > 0) || rect.m_usColorNum == 0 || rect.m_ulColorSize == 0 ||
         (rect.m_usFillType != 1 && rect.m_ulFrameSize == 0) ||
-        rect.m_usColorNum != a.m_usSamplesPerPixel)
+        rect.m_usColorNum != a.m_usSamplesPerPixel) {
         return kChartInvalid;
+    }
     const GridShape shape = ShapeOf(rect);
     const std::size_t channels = rect.m_usColorNum;
     // The colour values must cover every patch that is drawn.
     if (rect.colors.size() < std::size_t{shape.rows} * shape.columns * channels ||
-        rect.m_ulColorSize / 4 < std::size_t{shape.rows} * shape.columns * channels)
+        rect.m_ulColorSize / 4 < std::size_t{shape.rows} * shape.columns * channels) {
         return kChartInvalid;
+    }
 
     CalcPointPixel(rect.m_stStart, a.m_fXResolution, a.m_fYResolution);
-    if (const uint16_t code = RearrangeGradData(rect, rect.colors); code != kChartOK)
+    if (const uint16_t code = RearrangeGradData(rect, rect.colors); code != kChartOK) {
         return code;
-    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK)
+    }
+    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK) {
         return code;
+    }
 
     const double yRes = a.m_fYResolution;
     const int64_t y0 = PatchEdge(rect.m_dPatchHeight, rect.m_usPatchUnit, yRes, rect.m_usFirstRow);
@@ -117,8 +124,9 @@ uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
         const int32_t* patchRow = rect.colors.data() + std::size_t{r} * shape.columns * channels;
         for (int64_t k = 0; k < height; ++k) {
             const int64_t canvasRow = gapless + gaps;
-            if (canvasRow >= a.m_ulLength)
+            if (canvasRow >= a.m_ulLength) {
                 return kChartOK;
+            }
             const bool paintAll = rect.m_usFillType == 1 || k < frame || k >= height - frame;
             if (canvasRow >= 0) {
                 uint8_t* target =
@@ -130,8 +138,9 @@ uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
             }
             ++gapless;
         }
-        if (height > 0)
+        if (height > 0) {
             gapless = std::max(gapless, end);
+        }
         gaps += rect.m_usGapBottom;
     }
     return kChartOK;
@@ -159,15 +168,18 @@ void CMakeTiffFile::DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool pain
         const int32_t* colors = patchRowColors + std::size_t(c) * rect.m_usColorNum;
         for (int64_t j = 0; j < width; ++j) {
             const int64_t column = gapless + gaps;
-            if (column >= a.m_ulWidth)
+            if (column >= a.m_ulWidth) {
                 return;
-            if (column >= 0 && (paintAll || j < frame || j >= width - frame))
+            }
+            if (column >= 0 && (paintAll || j < frame || j >= width - frame)) {
                 m_pfnMakeColor(row + static_cast<std::size_t>(column) * pixelBytes, 0, channels,
                                extras, colors, 1);
+            }
             ++gapless;
         }
-        if (width > 0)
+        if (width > 0) {
             gapless = std::max(gapless, end);
+        }
         gaps += rect.m_usGapRight;
     }
 }
@@ -177,26 +189,31 @@ void CMakeTiffFile::DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool pain
 uint16_t CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || table.m_usCount == 0 || table.m_usCount <= table.m_usIndex ||
-        table.entries.size() <= table.m_usIndex)
+        table.entries.size() <= table.m_usIndex) {
         return kChartInvalid;
+    }
     SRepInfo entry = table.entries[table.m_usIndex];
     if (entry.m_usResolutionX == 0 || entry.m_usResolutionY == 0 ||
         entry.m_stPoint.m_usUnit > kUnitInch || entry.m_stSize.m_usUnit > kUnitInch ||
         entry.m_stPoint.m_dX < 0 || entry.m_stPoint.m_dY < 0 ||
         Trunc(entry.m_stSize.m_dWidth) < -1 || Trunc(entry.m_stSize.m_dHeight) < -1 ||
         entry.m_stSize.m_dWidth == 0 || entry.m_stSize.m_dHeight == 0 || entry.m_usColorNum == 0 ||
-        entry.m_usColorNum > kMaxRecordColors || entry.m_usColorNum != a.m_usSamplesPerPixel)
+        entry.m_usColorNum > kMaxRecordColors || entry.m_usColorNum != a.m_usSamplesPerPixel) {
         return kChartInvalid;
+    }
     CalcPointPixel(entry.m_stPoint, a.m_fXResolution, a.m_fYResolution);
     CalcSizePixel(entry.m_stSize, a.m_fXResolution, a.m_fYResolution);
     const int32_t x = Trunc(entry.m_stPoint.m_dX);
     const int32_t y = Trunc(entry.m_stPoint.m_dY);
-    if (entry.m_stSize.m_dWidth == -1)
+    if (entry.m_stSize.m_dWidth == -1) {
         entry.m_stSize.m_dWidth = static_cast<double>(m_stSrcAttr.m_ulWidth) - x;
-    if (entry.m_stSize.m_dHeight == -1)
+    }
+    if (entry.m_stSize.m_dHeight == -1) {
         entry.m_stSize.m_dHeight = static_cast<double>(m_stSrcAttr.m_ulLength) - y;
-    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK)
+    }
+    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK) {
         return code;
+    }
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
     std::vector<uint8_t> row;
     try {
@@ -223,34 +240,39 @@ void CMakeTiffFile::Replace1Line(uint8_t* row, const SRepInfo& entry, int32_t x,
     const int64_t end = std::min<int64_t>(int64_t{x} + width, a.m_ulWidth);
     for (int64_t column = x; column < end; ++column) {
         uint8_t* pixel = row + static_cast<std::size_t>(column) * pixelBytes;
-        if (m_pfnCompColor(pixel, channels, extras, entry.m_lFromColor) == 1)
+        if (m_pfnCompColor(pixel, channels, extras, entry.m_lFromColor) == 1) {
             m_pfnMakeColor(pixel, 0, channels, extras, entry.m_lToColor, 0);
+        }
     }
 }
 
 // --- Placed images ------------------------------------------------------------------------------
 
 uint16_t CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
-    if (path == nullptr)
+    if (path == nullptr) {
         return kChartInvalid;
+    }
     STiffAttribute image;
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
     image.m_pTiff = TIFFOpen(path, "r");
-    if (image.m_pTiff == nullptr)
+    if (image.m_pTiff == nullptr) {
         return kChartOpenFailed;
+    }
     uint16_t code = kChartOK;
-    if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGEWIDTH, &image.m_ulWidth) != 1)
+    if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGEWIDTH, &image.m_ulWidth) != 1) {
         code = kChartNoWidth;
-    else if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGELENGTH, &image.m_ulLength) != 1)
+    } else if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGELENGTH, &image.m_ulLength) != 1) {
         code = kChartNoLength;
-    else if (TIFFGetField(image.m_pTiff, TIFFTAG_XRESOLUTION, &image.m_fXResolution) != 1 ||
-             TIFFGetField(image.m_pTiff, TIFFTAG_YRESOLUTION, &image.m_fYResolution) != 1 ||
-             !(image.m_fXResolution > 0) || !(image.m_fYResolution > 0))
+    } else if (TIFFGetField(image.m_pTiff, TIFFTAG_XRESOLUTION, &image.m_fXResolution) != 1 ||
+               TIFFGetField(image.m_pTiff, TIFFTAG_YRESOLUTION, &image.m_fYResolution) != 1 ||
+               !(image.m_fXResolution > 0) || !(image.m_fYResolution > 0)) {
         code = kChartNoResolution;
+    }
     TiffClose(image);
-    if (code != kChartOK)
+    if (code != kChartOK) {
         return code;
+    }
     size.m_usUnit = kUnitPixel;
     size.m_dWidth =
         image.m_ulWidth * static_cast<double>(m_stDstAttr.m_fXResolution) / image.m_fXResolution;
@@ -262,24 +284,29 @@ uint16_t CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
 uint16_t CMakeTiffFile::AddImage(SImageInfo& record) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || record.m_stPoint.m_usUnit > kUnitInch ||
-        Trunc(record.m_stPoint.m_dX) < -1 || Trunc(record.m_stPoint.m_dY) < -1)
+        Trunc(record.m_stPoint.m_dX) < -1 || Trunc(record.m_stPoint.m_dY) < -1) {
         return kChartInvalid;
-    if (record.m_ulPathSize == 0)
+    }
+    if (record.m_ulPathSize == 0) {
         return kChartNoImagePath;
+    }
     CalcPointPixel(record.m_stPoint, a.m_fXResolution, a.m_fYResolution);
 
     STiffAttribute image;
     std::vector<uint8_t> data;
     const std::string path(record.path.c_str()); // up to the first NUL
-    if (const uint16_t code = PrepareAddImage(path, image, data); code != kChartOK)
+    if (const uint16_t code = PrepareAddImage(path, image, data); code != kChartOK) {
         return code;
+    }
 
     double x = record.m_stPoint.m_dX;
     double y = record.m_stPoint.m_dY;
-    if (x == -1)
+    if (x == -1) {
         x = static_cast<double>(a.m_ulWidth) - image.m_ulWidth;
-    if (y == -1)
+    }
+    if (y == -1) {
         y = static_cast<double>(a.m_ulLength) - image.m_ulLength;
+    }
     const int64_t top = Trunc(y);
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
     const std::size_t imageScan = static_cast<std::size_t>(image.m_lScanlineSize);
@@ -291,8 +318,9 @@ uint16_t CMakeTiffFile::AddImage(SImageInfo& record) {
     }
     for (uint32_t k = 0; k < image.m_ulLength; ++k) {
         const int64_t canvasRow = top + k;
-        if (canvasRow < 0 || canvasRow >= a.m_ulLength)
+        if (canvasRow < 0 || canvasRow >= a.m_ulLength) {
             continue;
+        }
         uint8_t* target = m_pucImage.data() + static_cast<std::size_t>(canvasRow) * scanline;
         std::memcpy(row.data(), target, scanline);
         AddImage1Line(row.data(), Trunc(x), data.data() + k * imageScan, image);
@@ -310,8 +338,9 @@ uint16_t CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute&
          image.m_usBitsPerSample != a.m_usBitsPerSample ||
          image.m_usSamplesPerPixel > a.m_usSamplesPerPixel || !(image.m_fXResolution > 0) ||
          !(image.m_fYResolution > 0) || image.m_fXResolution > a.m_fXResolution ||
-         image.m_fYResolution > a.m_fYResolution))
+         image.m_fYResolution > a.m_fYResolution)) {
         code = kChartImageMismatch;
+    }
     if (code == kChartOK) {
         m_pfnMakeImage = image.m_usBitsPerSample == 8 ? &MakeImage8 : &MakeImage16;
         code = GetAddImageData(image, data);
@@ -324,16 +353,18 @@ uint16_t CMakeTiffFile::GetAddImageData(STiffAttribute& image, std::vector<uint8
     const STiffAttribute& a = m_stDstAttr;
     const double fxReal = std::floor(a.m_fXResolution / image.m_fXResolution);
     const double fyReal = std::floor(a.m_fYResolution / image.m_fYResolution);
-    if (fxReal < 1 || fyReal < 1 || fxReal > 65535 || fyReal > 65535)
+    if (fxReal < 1 || fyReal < 1 || fxReal > 65535 || fyReal > 65535) {
         return kChartImageMismatch;
+    }
     const auto fx = static_cast<uint16_t>(fxReal);
     const auto fy = static_cast<uint16_t>(fyReal);
     const uint64_t inScan = static_cast<uint64_t>(image.m_lScanlineSize);
     const uint64_t outScan = inScan * fx;
     const uint64_t outLength = uint64_t{image.m_ulLength} * fy;
     if (outScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
-        outScan * outLength > std::numeric_limits<uint32_t>::max())
+        outScan * outLength > std::numeric_limits<uint32_t>::max()) {
         return kChartNoMemory;
+    }
     std::vector<uint8_t> in;
     try {
         in.resize(static_cast<std::size_t>(inScan));
@@ -342,13 +373,15 @@ uint16_t CMakeTiffFile::GetAddImageData(STiffAttribute& image, std::vector<uint8
         return kChartNoMemory;
     }
     for (uint32_t r = 0; r < image.m_ulLength; ++r) {
-        if (TIFFReadScanline(image.m_pTiff, in.data(), r, 0) < 0)
+        if (TIFFReadScanline(image.m_pTiff, in.data(), r, 0) < 0) {
             return kChartRowIO;
+        }
         uint8_t* first = data.data() + uint64_t{r} * fy * outScan;
         ExpandX(in.data(), image.m_ulWidth, image.m_usSamplesPerPixel, image.m_usBytesPerSample,
                 first, fx);
-        for (uint16_t copy = 1; copy < fy; ++copy)
+        for (uint16_t copy = 1; copy < fy; ++copy) {
             std::memcpy(first + copy * outScan, first, static_cast<std::size_t>(outScan));
+        }
     }
     image.m_ulWidth *= fx;
     image.m_ulLength = static_cast<uint32_t>(outLength);
@@ -372,8 +405,9 @@ void CMakeTiffFile::AddImage1Line(uint8_t* row, int32_t x, const uint8_t* imageR
         first = 0;
     }
     count = std::min<int64_t>(count, int64_t{a.m_ulWidth} - first);
-    if (count <= 0)
+    if (count <= 0) {
         return;
+    }
     m_pfnMakeImage(row + static_cast<std::size_t>(first) * PixelBytes(), a.m_usSamplesPerPixel,
                    static_cast<uint32_t>(count), imageRow, image.m_usSamplesPerPixel);
 }

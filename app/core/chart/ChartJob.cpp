@@ -74,8 +74,9 @@ int ChartCodeToJobCode(uint16_t chartCode) {
 
 std::filesystem::path ChartImagePath(std::error_code& ec) {
     const std::filesystem::path folder = PrivateTempFolder(ec);
-    if (ec)
+    if (ec) {
         return {};
+    }
     return folder / kChartImageName;
 }
 
@@ -87,11 +88,13 @@ void ReleaseChartBlock(SDataHeader& header) {
 
 int CopyChartBlock(SDataHeader& header) {
     const uint32_t size = header.m_ulDataSize;
-    if (size == 0 || header.m_pucData == nullptr)
+    if (size == 0 || header.m_pucData == nullptr) {
         return kJobFailure;
+    }
     auto* copy = static_cast<uint8_t*>(std::malloc(size));
-    if (copy == nullptr)
+    if (copy == nullptr) {
         return kJobNoMemory;
+    }
     std::memcpy(copy, header.m_pucData, size);
     header.m_pucData = copy;
     return kJobOK;
@@ -100,8 +103,9 @@ int CopyChartBlock(SDataHeader& header) {
 int SetChartOutputPath(SDataHeader& header, const std::filesystem::path& path) {
     const std::string& text = path.native();
     if (text.empty() || text.size() >= sizeof header.m_szOutTiffPath ||
-        text.find('\0') != std::string::npos)
+        text.find('\0') != std::string::npos) {
         return kJobFailure;
+    }
     std::memset(header.m_szOutTiffPath, 0, sizeof header.m_szOutTiffPath);
     std::memcpy(header.m_szOutTiffPath, text.data(), text.size());
     return kJobOK;
@@ -116,24 +120,30 @@ bool WalkChain(std::span<uint8_t> block, std::size_t first, Visit&& visit) {
     std::size_t offset = first;
     for (;;) {
         const std::optional<SRecordHead> head = ParseRecordHead(block, offset);
-        if (!head)
+        if (!head) {
             return false;
+        }
         bool stop = false;
-        if (!visit(offset, *head, stop))
+        if (!visit(offset, *head, stop)) {
             return false;
-        if (stop || head->m_ulNext == 0)
+        }
+        if (stop || head->m_ulNext == 0) {
             return true;
-        if (head->m_ulNext <= offset - first || first + head->m_ulNext >= block.size())
+        }
+        if (head->m_ulNext <= offset - first || first + head->m_ulNext >= block.size()) {
             return false;
+        }
         offset = first + head->m_ulNext;
     }
 }
 
 std::string NumberText(const Value& v) {
-    if (const std::string* text = v.asText())
+    if (const std::string* text = v.asText()) {
         return *text;
-    if (const int64_t* i = v.asInteger())
+    }
+    if (const int64_t* i = v.asInteger()) {
         return std::to_string(*i);
+    }
     if (const double* d = v.asReal()) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.15g", *d);
@@ -150,25 +160,29 @@ std::string TextOf(const Value& job, std::string_view key) {
 // A malloc'd copy of the bytes, padded with zero bytes to `size`.
 void* MallocPadded(const void* bytes, std::size_t length, std::size_t size) {
     void* p = std::calloc(size == 0 ? 1 : size, 1);
-    if (p != nullptr && length > 0)
+    if (p != nullptr && length > 0) {
         std::memcpy(p, bytes, length);
+    }
     return p;
 }
 
 } // namespace
 
 int SelectReplacementEntry(SDataHeader& header, uint32_t resH, uint32_t resV) {
-    if (header.m_pucData == nullptr || header.m_ulDataSize == 0)
+    if (header.m_pucData == nullptr || header.m_ulDataSize == 0) {
         return kJobFailure;
+    }
     const std::span<uint8_t> block(header.m_pucData, header.m_ulDataSize);
     bool selected = false;
     const bool wellFormed =
         WalkChain(block, 0, [&](std::size_t offset, const SRecordHead& head, bool& stop) {
-            if (head.m_usType != kRecordRepTable)
+            if (head.m_usType != kRecordRepTable) {
                 return true;
+            }
             SRepInfoTable table;
-            if (!ParseRepTable(block, offset, table))
+            if (!ParseRepTable(block, offset, table)) {
                 return false;
+            }
             for (std::size_t i = 0; i < table.entries.size(); ++i) {
                 if (table.entries[i].m_usResolutionX == resH &&
                     table.entries[i].m_usResolutionY == resV) {
@@ -189,16 +203,20 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
     std::memset(&extra, 0, sizeof extra);
     const int records = commentMode < 0 ? 1 : 2;
     const std::string logoPath = additions.logoPath.native();
-    if (!additions.logoPosition || !additions.textRect || logoPath.empty())
+    if (!additions.logoPosition || !additions.textRect || logoPath.empty()) {
         return kJobFailure;
-    if (records == 2 && !additions.commentText)
+    }
+    if (records == 2 && !additions.commentText) {
         return kJobFailure;
-    if (logoPath.size() > UINT16_MAX)
+    }
+    if (logoPath.size() > UINT16_MAX) {
         return kJobFailure;
+    }
 
     auto* pieces = static_cast<SObjectAddr*>(std::calloc(records, sizeof(SObjectAddr)));
-    if (pieces == nullptr)
+    if (pieces == nullptr) {
         return kJobNoMemory;
+    }
     int result = kJobOK;
     uint64_t total = 0;
 
@@ -214,8 +232,9 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
         pieces[0].m_ulHeadSize = static_cast<uint32_t>(head.size());
         pieces[0].m_pvBody = MallocPadded(logoPath.data(), logoPath.size(), paddedPath);
         pieces[0].m_ulBodySize = paddedPath;
-        if (pieces[0].m_pvHead == nullptr || pieces[0].m_pvBody == nullptr)
+        if (pieces[0].m_pvHead == nullptr || pieces[0].m_pvBody == nullptr) {
             result = kJobNoMemory;
+        }
         total += head.size() + paddedPath;
 
         // The comment line.
@@ -246,8 +265,9 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
                     pieces[1].m_ulBodySize = text.m_ulStringSize;
                 }
                 if (pieces[1].m_pvHead == nullptr ||
-                    (text.m_ulStringSize > 0 && pieces[1].m_pvBody == nullptr))
+                    (text.m_ulStringSize > 0 && pieces[1].m_pvBody == nullptr)) {
                     result = kJobNoMemory;
+                }
                 total += textHead.size() + text.m_ulStringSize;
             }
         }
@@ -258,10 +278,11 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
     if (result == kJobOK) {
         extra.m_ulDataSize = static_cast<uint32_t>(total);
         const int created = CreateTiffParam(&extra, pieces, records);
-        if (created == -9)
+        if (created == -9) {
             result = kJobNoMemory;
-        else if (created != 0)
+        } else if (created != 0) {
             result = kJobFailure;
+        }
     }
     FreeObjectAddress(pieces, records);
     if (result != kJobOK) {
@@ -274,18 +295,23 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
 int ComposeTiffData(SDataHeader& main, const SDataHeader& extra) {
     const uint32_t mainSize = main.m_ulDataSize;
     const uint32_t extraSize = extra.m_ulDataSize;
-    if (main.m_pucData == nullptr || mainSize == 0)
+    if (main.m_pucData == nullptr || mainSize == 0) {
         return kJobFailure;
-    if (extra.m_pucData == nullptr)
+    }
+    if (extra.m_pucData == nullptr) {
         return extraSize == 0 ? kJobOK : kJobFailure;
-    if (extraSize == 0)
+    }
+    if (extraSize == 0) {
         return kJobFailure;
+    }
     const uint64_t total = uint64_t{mainSize} + extraSize;
-    if (total > UINT32_MAX)
+    if (total > UINT32_MAX) {
         return kJobFailure;
+    }
     auto* joined = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(total)));
-    if (joined == nullptr)
+    if (joined == nullptr) {
         return kJobNoMemory;
+    }
     std::memcpy(joined, main.m_pucData, mainSize);
     std::memcpy(joined + mainSize, extra.m_pucData, extraSize);
 
@@ -294,16 +320,18 @@ int ComposeTiffData(SDataHeader& main, const SDataHeader& extra) {
     const std::span<uint8_t> mainPart(joined, mainSize);
     const std::span<uint8_t> all(joined, static_cast<std::size_t>(total));
     bool ok = WalkChain(mainPart, 0, [&](std::size_t offset, const SRecordHead& head, bool&) {
-        if (head.m_ulNext == 0)
+        if (head.m_ulNext == 0) {
             return SetRecordNext(all, offset, mainSize);
+        }
         return true;
     });
     if (ok) {
         const std::span<uint8_t> extraPart(joined + mainSize, extraSize);
         std::vector<std::size_t> heads;
         ok = WalkChain(extraPart, 0, [&](std::size_t offset, const SRecordHead& head, bool&) {
-            if (head.m_ulNext != 0)
+            if (head.m_ulNext != 0) {
                 heads.push_back(offset);
+            }
             return true;
         });
         for (std::size_t offset : heads) {
@@ -326,8 +354,9 @@ int ComposeTiffData(SDataHeader& main, const SDataHeader& extra) {
 
 int DoMakeTiff(const SDataHeader& header) {
     std::unique_ptr<CMHLMakeTiff> composer(new (std::nothrow) CMHLMakeTiff);
-    if (!composer)
+    if (!composer) {
         return kJobFailure;
+    }
     try {
         return ChartCodeToJobCode(composer->MakeTiff(header));
     } catch (...) {
@@ -349,19 +378,24 @@ int MakeChartImage(SDataHeader& main, int32_t commentMode, const ChartAdditions&
     } else {
         std::error_code ec;
         output = ChartImagePath(ec);
-        if (ec)
+        if (ec) {
             return kJobFailure;
+        }
     }
-    if (const int code = SetChartOutputPath(main, output); code != kJobOK)
+    if (const int code = SetChartOutputPath(main, output); code != kJobOK) {
         return code;
-    if (const int code = SelectReplacementEntry(main, resH, resV); code != kJobOK)
+    }
+    if (const int code = SelectReplacementEntry(main, resH, resV); code != kJobOK) {
         return code;
+    }
     SDataHeader extra;
-    if (const int code = MakeTiffFileAddString(commentMode, additions, extra); code != kJobOK)
+    if (const int code = MakeTiffFileAddString(commentMode, additions, extra); code != kJobOK) {
         return code;
+    }
     Release releaseExtra{extra};
-    if (const int code = ComposeTiffData(main, extra); code != kJobOK)
+    if (const int code = ComposeTiffData(main, extra); code != kJobOK) {
         return code;
+    }
     return DoMakeTiff(main);
 }
 
@@ -371,12 +405,14 @@ std::string FormatTiffComment(bool calibrationChart, const std::array<CommentIte
     const std::size_t count = calibrationChart ? 10 : 8;
     std::string line;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
+        if (i > 0) {
             line += ", ";
+        }
         line += items[i].label;
         line += items[i].value;
-        if (i >= 8)
+        if (i >= 8) {
             line += items[i].unit;
+        }
     }
     return line;
 }
@@ -390,24 +426,28 @@ std::optional<std::string> MakeTiffCommentString(const Value& job, int32_t tempe
     const Value* temperature = job.find("temperature");
     const Value* humidity = job.find("humidity");
     if (inkInfo == nullptr || !inkInfo->isNumber() || temperature == nullptr ||
-        !temperature->isNumber() || humidity == nullptr || humidity->isNull())
+        !temperature->isNumber() || humidity == nullptr || humidity->isNull()) {
         return std::nullopt;
+    }
     const int64_t ink = inkInfo->toInt(-1);
-    if (ink != 0 && ink != 1)
+    if (ink != 0 && ink != 1) {
         return std::nullopt;
+    }
 
     std::string temperatureText;
     if (temperatureMode != 0) {
         const std::optional<int32_t> f = ConvertTemperatureCtoF(temperature->toReal());
-        if (!f)
+        if (!f) {
             return std::nullopt;
+        }
         temperatureText = std::to_string(*f);
     } else {
         temperatureText = NumberText(*temperature);
     }
     std::optional<Date> printDate;
-    if (const Value* date = job.find("print_date"); date != nullptr && date->asDate() != nullptr)
+    if (const Value* date = job.find("print_date"); date != nullptr && date->asDate() != nullptr) {
         printDate = *date->asDate();
+    }
 
     const std::array<CommentItem, 10> items = {{
         {localize("Tiff_Info_Ver"), source.appVersion, {}},

@@ -7,9 +7,9 @@
 //
 // Drawing headers here own their blocks: malloc'd, released with ReleaseChartBlock (free).
 
-#include "ChartRecords.h"
-#include "MRDEntryProtocol.h"
 #include "foundation/Value.h"
+#include "interfaces/ChartRecords.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <array>
 #include <cstdint>

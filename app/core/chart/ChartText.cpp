@@ -26,8 +26,9 @@ int32_t Trunc(double v) {
 }
 
 std::optional<QFont> SystemFont(int32_t pixelSize) {
-    if (QGuiApplication::instance() == nullptr || pixelSize <= 0)
+    if (QGuiApplication::instance() == nullptr || pixelSize <= 0) {
         return std::nullopt;
+    }
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(pixelSize);
     return font;
@@ -36,14 +37,17 @@ std::optional<QFont> SystemFont(int32_t pixelSize) {
 // Draws the text black on white into a fresh w x h image, flush right when asked.
 std::optional<QImage> RenderText(int32_t w, int32_t h, const std::string& text, int32_t pixelSize,
                                  bool flushRight) {
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
         return std::nullopt;
+    }
     const std::optional<QFont> font = SystemFont(pixelSize);
-    if (!font)
+    if (!font) {
         return std::nullopt;
+    }
     QImage image(w, h, QImage::Format_RGB32);
-    if (image.isNull())
+    if (image.isNull()) {
         return std::nullopt;
+    }
     image.fill(Qt::white);
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     QPainter painter(&image);
@@ -52,8 +56,9 @@ std::optional<QImage> RenderText(int32_t w, int32_t h, const std::string& text, 
     painter.setPen(Qt::black);
     const double textWidth = QFontMetricsF(*font).horizontalAdvance(line);
     int32_t offset = 0;
-    if (flushRight && w - textWidth >= 0)
+    if (flushRight && w - textWidth >= 0) {
         offset = Trunc(w - textWidth);
+    }
     painter.drawText(QRectF(offset, 0, w - offset, h),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
     painter.end();
@@ -63,8 +68,9 @@ std::optional<QImage> RenderText(int32_t w, int32_t h, const std::string& text, 
 } // namespace
 
 std::optional<GreyBitmap> MakeBWBitmapData(const QImage* capture, uint32_t width, uint32_t height) {
-    if (capture == nullptr || capture->isNull() || width == 0 || height == 0)
+    if (capture == nullptr || capture->isNull() || width == 0 || height == 0) {
         return std::nullopt;
+    }
     GreyBitmap bitmap;
     try {
         bitmap.bytes.assign(std::size_t{width} * height, 255);
@@ -92,16 +98,18 @@ std::optional<GreyBitmap> MakeBitmapImage(int32_t left, int32_t top, int32_t rig
     const int32_t w = right - left;
     const int32_t h = bottom - top;
     std::optional<QImage> upright = RenderText(w, h, text, fontPixelSize, flushRight);
-    if (!upright)
+    if (!upright) {
         return std::nullopt;
+    }
     // Turned counter-clockwise by 270, 180 or 90 degrees (Qt's angles turn clockwise).
     double clockwise = 0;
-    if (angleCode == 1)
+    if (angleCode == 1) {
         clockwise = 90;
-    else if (angleCode == 2)
+    } else if (angleCode == 2) {
         clockwise = 180;
-    else if (angleCode == 3)
+    } else if (angleCode == 3) {
         clockwise = 270;
+    }
     const QImage turned =
         clockwise == 0 ? *upright : upright->transformed(QTransform().rotate(clockwise));
     const bool across = angleCode == 1 || angleCode == 3;
@@ -145,12 +153,14 @@ int GetTextBitmapSize(MeasureBox& box, const std::string& text, const char* /*fo
     const int32_t w = box.right - box.left;
     const int32_t h = box.bottom - box.top;
     const std::optional<QImage> image = RenderText(w, h, text, fontPixelSize, flushRight);
-    if (!image)
+    if (!image) {
         return 0;
+    }
     const std::optional<GreyBitmap> grey =
         MakeBWBitmapData(&*image, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    if (!grey)
+    if (!grey) {
         return 0;
+    }
     return GetBWBitmapSize(*grey, box, flushRight);
 }
 
@@ -162,12 +172,14 @@ double CMakeTiffFile::FontPixelSize(uint16_t points, double yResolution) {
 
 uint16_t CMakeTiffFile::CalcStrRect(STextInfo& text) {
     if (Trunc(text.m_stPoint.m_dX) >= 0 && Trunc(text.m_stPoint.m_dY) >= 0 &&
-        Trunc(text.m_stSize.m_dWidth) >= 0 && Trunc(text.m_stSize.m_dHeight) >= 0)
+        Trunc(text.m_stSize.m_dWidth) >= 0 && Trunc(text.m_stSize.m_dHeight) >= 0) {
         return kChartOK;
+    }
     CalcPointPixel(text.m_stPoint, m_stDstAttr.m_fXResolution, m_stDstAttr.m_fYResolution);
     CalcSizePixel(text.m_stSize, m_stDstAttr.m_fXResolution, m_stDstAttr.m_fYResolution);
-    if (text.m_usRotation == 0 || text.m_usRotation == 2)
+    if (text.m_usRotation == 0 || text.m_usRotation == 2) {
         return CalcRectHolizontal(text);
+    }
     return CalcRectVertical(text);
 }
 
@@ -201,19 +213,24 @@ uint16_t CompleteTextBox(STextInfo& text, double along, double across, bool flus
     }
     MeasureBox box{0, 0, static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
     const std::string line(text.text.c_str());
-    if (GetTextBitmapSize(box, line, text.m_szFontName, fontPixelSize, flushRight) == 0)
+    if (GetTextBitmapSize(box, line, text.m_szFontName, fontPixelSize, flushRight) == 0) {
         return kChartTextBitmap;
-    if (w == -1)
+    }
+    if (w == -1) {
         w = box.right;
+    }
     if (text.m_usArrangeX == 1) {
-        if (x == -1)
+        if (x == -1) {
             x = along;
+        }
         x = x - Trunc(w);
     }
-    if (h == -1 || measureHeight)
+    if (h == -1 || measureHeight) {
         h = box.bottom;
-    if (y == -1)
+    }
+    if (y == -1) {
         y = across - Trunc(h);
+    }
     return kChartOK;
 }
 
@@ -238,8 +255,9 @@ uint16_t CMakeTiffFile::CalcRectVertical(STextInfo& text) {
 uint16_t CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
                                     uint32_t& bitmapHeight, const STextInfo& text) {
     const std::string line(text.text.c_str());
-    if (line.empty())
+    if (line.empty()) {
         return kChartEmptyText;
+    }
     const uint16_t rotation = text.m_usRotation;
     const bool flushRight = ((rotation == 0 || rotation == 1) && text.m_usArrangeX == 1) ||
                             ((rotation == 2 || rotation == 3) && text.m_usArrangeX == 0);
@@ -248,8 +266,9 @@ uint16_t CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitm
         0, 0, Trunc(text.m_stSize.m_dWidth), Trunc(text.m_stSize.m_dHeight), line,
         text.m_szFontName, Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)),
         flushRight, angle);
-    if (!grey)
+    if (!grey) {
         return kChartTextBitmap;
+    }
     bitmap = std::move(grey->bytes);
     bitmapWidth = grey->width;
     bitmapHeight = grey->height;
@@ -260,35 +279,43 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
     const STiffAttribute& a = m_stDstAttr;
     const double x = text.m_stPoint.m_dX;
     if (m_pucImage.empty() || text.m_stPoint.m_usUnit > kUnitInch ||
-        text.m_stSize.m_usUnit > kUnitInch)
+        text.m_stSize.m_usUnit > kUnitInch) {
         return kChartInvalid;
-    if (text.m_usArrangeX == 1 ? (Trunc(x) < -1 || x == 0) : x < 0)
+    }
+    if (text.m_usArrangeX == 1 ? (Trunc(x) < -1 || x == 0) : x < 0) {
         return kChartInvalid;
+    }
     if (text.m_usFontSize == 0 || Trunc(text.m_stSize.m_dWidth) < -1 ||
         Trunc(text.m_stSize.m_dHeight) < -1 || text.m_stSize.m_dWidth == 0 ||
         text.m_stSize.m_dHeight == 0 || text.m_usColorNum == 0 ||
-        text.m_usColorNum > kMaxRecordColors)
+        text.m_usColorNum > kMaxRecordColors) {
         return kChartInvalid;
-    if (text.m_ulStringSize == 0)
+    }
+    if (text.m_ulStringSize == 0) {
         return kChartEmptyText;
-    if (text.m_usColorNum != a.m_usSamplesPerPixel)
+    }
+    if (text.m_usColorNum != a.m_usSamplesPerPixel) {
         return kChartInvalid;
+    }
 
     CalcPointPixel(text.m_stPoint, a.m_fXResolution, a.m_fYResolution);
     CalcSizePixel(text.m_stSize, a.m_fXResolution, a.m_fYResolution);
-    if (const uint16_t code = CalcStrRect(text); code != kChartOK)
+    if (const uint16_t code = CalcStrRect(text); code != kChartOK) {
         return code;
+    }
     // A text box larger than the canvas (which an extending record has already grown to its
     // footprint) can only come from a damaged block; rendering it would only waste memory.
     const int64_t canvasSide = std::max(a.m_ulWidth, a.m_ulLength);
-    if (Trunc(text.m_stSize.m_dWidth) > canvasSide || Trunc(text.m_stSize.m_dHeight) > canvasSide)
+    if (Trunc(text.m_stSize.m_dWidth) > canvasSide || Trunc(text.m_stSize.m_dHeight) > canvasSide) {
         return kChartInvalid;
+    }
     std::vector<uint8_t> bitmap;
     uint32_t bitmapWidth = 0;
     uint32_t bitmapHeight = 0;
     if (const uint16_t code = MakeTextBMP(bitmap, bitmapWidth, bitmapHeight, text);
-        code != kChartOK)
+        code != kChartOK) {
         return code;
+    }
     if (text.m_usRotation == 1 || text.m_usRotation == 3) {
         const double oldX = text.m_stPoint.m_dX;
         const double oldWidth = text.m_stSize.m_dWidth;
@@ -297,12 +324,14 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
         text.m_stSize.m_dWidth = text.m_stSize.m_dHeight;
         text.m_stSize.m_dHeight = Trunc(oldWidth);
     }
-    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK)
+    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK) {
         return code;
+    }
     // The bitmap must cover the box it is painted into.
     if (Trunc(text.m_stSize.m_dWidth) != static_cast<int64_t>(bitmapWidth) ||
-        Trunc(text.m_stSize.m_dHeight) != static_cast<int64_t>(bitmapHeight))
+        Trunc(text.m_stSize.m_dHeight) != static_cast<int64_t>(bitmapHeight)) {
         return kChartTextBitmap;
+    }
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
     std::vector<uint8_t> row;
     try {
@@ -338,17 +367,19 @@ void CMakeTiffFile::DrawString1Line(uint8_t* row, const STextInfo& text, const u
     if (x < 0) {
         // The part left of the canvas is not drawn.
         count = Trunc(x + text.m_stSize.m_dWidth);
-        if (count <= 0)
+        if (count <= 0) {
             return;
+        }
         bitmapRow += -int64_t{Trunc(x)};
         start = 0;
     }
     const std::size_t pixelBytes = PixelBytes();
     const auto channels = static_cast<uint8_t>(text.m_usColorNum);
     const auto extras = static_cast<uint8_t>(a.m_usExtraSamples);
-    for (int64_t i = 0; i < count && start + i < a.m_ulWidth; ++i)
+    for (int64_t i = 0; i < count && start + i < a.m_ulWidth; ++i) {
         m_pfnMakeColor(row + static_cast<std::size_t>(start + i) * pixelBytes, bitmapRow[i],
                        channels, extras, text.m_lColor, 1);
+    }
 }
 
 } // namespace hl

@@ -22,30 +22,37 @@ int64_t FieldLength(const char* field, std::size_t capacity) {
 uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
     const int64_t inLength = FieldLength(header.m_szInTiffPath, sizeof header.m_szInTiffPath);
     const int64_t outLength = FieldLength(header.m_szOutTiffPath, sizeof header.m_szOutTiffPath);
-    if (inLength < 0 || outLength < 0)
+    if (inLength < 0 || outLength < 0) {
         return kChartInvalid;
-    if (inLength == 0 || outLength == 0)
+    }
+    if (inLength == 0 || outLength == 0) {
         return kChartNoPath;
+    }
     const uint16_t magnifyX = header.m_usMagnifyX;
     const uint16_t magnifyY = header.m_usMagnifyY;
     const uint32_t size = header.m_ulDataSize;
     const uint8_t* data = header.m_pucData;
-    if (magnifyX == 0 || magnifyY == 0)
+    if (magnifyX == 0 || magnifyY == 0) {
         return kChartInvalid;
-    if ((data == nullptr) != (size == 0))
+    }
+    if ((data == nullptr) != (size == 0)) {
         return kChartInvalid;
+    }
 
     // Check the whole block before anything is drawn.
-    if (const uint16_t code = DrawRecords(data, size, true, 0); code != kChartOK)
+    if (const uint16_t code = DrawRecords(data, size, true, 0); code != kChartOK) {
         return code;
+    }
 
-    if (const uint16_t code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK)
+    if (const uint16_t code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK) {
         return code;
+    }
     m_canvas.SetCompression(0);
     // A failed magnification leaves the canvas as it was; the drawing goes on.
     m_canvas.ExpandImage(magnifyX, magnifyY);
-    if (const uint16_t code = DrawRecords(data, size, false, header.m_usExtend); code != kChartOK)
+    if (const uint16_t code = DrawRecords(data, size, false, header.m_usExtend); code != kChartOK) {
         return code;
+    }
     return m_canvas.TiffWrite(header.m_szOutTiffPath);
 }
 
@@ -54,72 +61,86 @@ uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
 // current one. Any extend value other than 1 (0xFFFF included) draws without enlarging.
 uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly,
                                    uint16_t extend) {
-    if (data == nullptr)
+    if (data == nullptr) {
         return kChartOK;
+    }
     const std::span<const uint8_t> block(data, size);
     std::size_t offset = 0;
     for (;;) {
         const std::optional<SRecordHead> head = ParseRecordHead(block, offset);
-        if (!head)
+        if (!head) {
             return kChartInvalid;
+        }
         std::size_t recordSize = 0;
         uint16_t code = kChartOK;
         switch (head->m_usType) {
         case kRecordRect: {
             SRectInfo rect;
-            if (!ParseRectInfo(block, offset, rect, &recordSize))
+            if (!ParseRectInfo(block, offset, rect, &recordSize)) {
                 return kChartInvalid;
-            if (!checkOnly)
+            }
+            if (!checkOnly) {
                 code = MHLDrawRectangle(rect, extend);
+            }
             break;
         }
         case kRecordText: {
             STextInfo text;
-            if (!ParseTextInfo(block, offset, text, &recordSize))
+            if (!ParseTextInfo(block, offset, text, &recordSize)) {
                 return kChartInvalid;
+            }
             if (!checkOnly) {
                 code = MHLDrawString(text, extend);
-                if (code == 1 || code == kChartEmptyText)
+                if (code == 1 || code == kChartEmptyText) {
                     code = kChartOK;
+                }
             }
             break;
         }
         case kRecordRepTable: {
             SRepInfoTable table;
-            if (!ParseRepTable(block, offset, table, &recordSize))
+            if (!ParseRepTable(block, offset, table, &recordSize)) {
                 return kChartInvalid;
-            if (!checkOnly)
+            }
+            if (!checkOnly) {
                 code = MHLReplaceColor(table, extend);
+            }
             break;
         }
         case kRecordImage: {
             SImageInfo image;
-            if (!ParseImageInfo(block, offset, image, &recordSize))
+            if (!ParseImageInfo(block, offset, image, &recordSize)) {
                 return kChartInvalid;
+            }
             if (!checkOnly) {
                 code = MHLAddImage(image, extend);
-                if (code == kChartNoImagePath)
+                if (code == kChartNoImagePath) {
                     code = kChartOK;
+                }
             }
             break;
         }
         default:
             return kChartOK; // another kind of record ends the drawing
         }
-        if (code != kChartOK)
+        if (code != kChartOK) {
             return code;
+        }
         const uint32_t next = head->m_ulNext;
-        if (next == 0)
+        if (next == 0) {
             return kChartOK;
-        if (next < offset + recordSize || next >= size)
+        }
+        if (next < offset + recordSize || next >= size) {
             return kChartInvalid;
+        }
         offset = next;
     }
 }
 
 uint16_t CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
-    if (rect.m_usLineLength == 0)
+    if (rect.m_usLineLength == 0) {
         return kChartInvalid;
+    }
     if (extend == 1) {
         const uint32_t across = rect.m_usLineLength;
         const uint32_t other = rect.m_ulPatchCount / across;
@@ -127,39 +148,45 @@ uint16_t CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
         const uint32_t rows = rect.m_usStartDirection == 1 ? other : across;
         const SMTFSize extent{rect.m_usPatchUnit, columns * rect.m_dPatchWidth,
                               rows * rect.m_dPatchHeight};
-        if (const uint16_t code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kChartOK)
+        if (const uint16_t code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kChartOK) {
             return code;
+        }
     }
     return m_canvas.DrawRectangle(rect);
 }
 
 uint16_t CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
     if (extend == 1) {
-        if (const uint16_t code = m_canvas.CalcStrRect(text); code != kChartOK)
+        if (const uint16_t code = m_canvas.CalcStrRect(text); code != kChartOK) {
             return code;
+        }
         if (const uint16_t code = m_canvas.ExtentImage(text.m_stPoint, text.m_stSize);
-            code != kChartOK)
+            code != kChartOK) {
             return code;
+        }
     }
     return m_canvas.DrawString(text);
 }
 
 uint16_t CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
     if (extend == 1) {
-        if (table.m_usIndex >= table.m_usCount || table.m_usIndex >= table.entries.size())
+        if (table.m_usIndex >= table.m_usCount || table.m_usIndex >= table.entries.size()) {
             return kChartInvalid;
+        }
         const SRepInfo& entry = table.entries[table.m_usIndex];
         if (const uint16_t code = m_canvas.ExtentImage(entry.m_stPoint, entry.m_stSize);
-            code != kChartOK)
+            code != kChartOK) {
             return code;
+        }
     }
     return m_canvas.ReplaceColor(table);
 }
 
 uint16_t CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
     if (extend == 1) {
-        if (image.m_ulPathSize == 0)
+        if (image.m_ulPathSize == 0) {
             return kChartOK;
+        }
         std::string path;
         try {
             path.assign(image.path.c_str());
@@ -167,10 +194,12 @@ uint16_t CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
             return kChartNoMemory;
         }
         SMTFSize extent;
-        if (const uint16_t code = m_canvas.GetImageSize(path.c_str(), extent); code != kChartOK)
+        if (const uint16_t code = m_canvas.GetImageSize(path.c_str(), extent); code != kChartOK) {
             return code;
-        if (const uint16_t code = m_canvas.ExtentImage(image.m_stPoint, extent); code != kChartOK)
+        }
+        if (const uint16_t code = m_canvas.ExtentImage(image.m_stPoint, extent); code != kChartOK) {
             return code;
+        }
     }
     return m_canvas.AddImage(image);
 }

@@ -8,8 +8,8 @@
 // against the block before anything is read, and a block that claims more than it holds is
 // refused with 27 (nothing is read past it).
 
-#include "ChartRecords.h"
 #include "chart/MakeTiffFile.h"
+#include "interfaces/ChartRecords.h"
 
 #include <cstdint>
 

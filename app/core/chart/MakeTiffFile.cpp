@@ -25,12 +25,15 @@ constexpr uint64_t kWriteReserve = 1048576; // spare bytes asked for beyond the 
 constexpr uint16_t kFull16 = 65280;         // full value of a 16-bit sample
 
 int32_t Saturate(double v) {
-    if (std::isnan(v))
+    if (std::isnan(v)) {
         return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    }
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
         return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    }
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
         return std::numeric_limits<int32_t>::min();
+    }
     return static_cast<int32_t>(v); // truncation toward zero
 }
 
@@ -52,8 +55,9 @@ bool IsExtra(uint8_t channel, uint8_t channels, uint8_t extraSamples) {
 // `extraFill` what extra channels get on partial levels.
 void MakeColor8(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraSamples,
                 const int32_t* values, uint16_t skip, uint8_t white, uint8_t extraFill) {
-    if (skip == 1 && level == 255)
+    if (skip == 1 && level == 255) {
         return;
+    }
     for (uint8_t i = 0; i < channels; ++i) {
         const bool extra = IsExtra(i, channels, extraSamples);
         if (values == nullptr) {
@@ -68,8 +72,9 @@ void MakeColor8(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraSa
 
 void MakeColor16(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraSamples,
                  const int32_t* values, uint16_t skip, uint16_t white, uint16_t extraFill) {
-    if (skip == 1 && level == 255)
+    if (skip == 1 && level == 255) {
         return;
+    }
     for (uint8_t i = 0; i < channels; ++i) {
         const bool extra = IsExtra(i, channels, extraSamples);
         uint16_t v = 0;
@@ -94,8 +99,9 @@ int MakeSiblingTemp(const std::filesystem::path& target, std::string& tempPath) 
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd >= 0)
+    if (fd >= 0) {
         tempPath.assign(buffer.data());
+    }
     return fd;
 }
 
@@ -128,22 +134,28 @@ int32_t InchtoPixel(double inches, double resolution) {
 }
 
 void CalcPointPixel(SMTFPoint& point, double xResolution, double yResolution) {
-    if (point.m_usUnit == kUnitPixel)
+    if (point.m_usUnit == kUnitPixel) {
         return;
-    if (point.m_dX > 0)
+    }
+    if (point.m_dX > 0) {
         point.m_dX = CalcPixel(point.m_dX, point.m_usUnit, xResolution);
-    if (point.m_dY > 0)
+    }
+    if (point.m_dY > 0) {
         point.m_dY = CalcPixel(point.m_dY, point.m_usUnit, yResolution);
+    }
     point.m_usUnit = kUnitPixel;
 }
 
 void CalcSizePixel(SMTFSize& size, double xResolution, double yResolution) {
-    if (size.m_usUnit == kUnitPixel)
+    if (size.m_usUnit == kUnitPixel) {
         return;
-    if (size.m_dWidth > 0)
+    }
+    if (size.m_dWidth > 0) {
         size.m_dWidth = CalcPixel(size.m_dWidth, size.m_usUnit, xResolution);
-    if (size.m_dHeight > 0)
+    }
+    if (size.m_dHeight > 0) {
         size.m_dHeight = CalcPixel(size.m_dHeight, size.m_usUnit, yResolution);
+    }
     size.m_usUnit = kUnitPixel;
 }
 
@@ -174,8 +186,9 @@ int CompColor8(const uint8_t* pixel, uint8_t channels, uint8_t extraSamples,
     for (uint8_t i = 0; i < channels; ++i) {
         const uint8_t want = IsExtra(i, channels, extraSamples) ? static_cast<uint8_t>(~values[i])
                                                                 : static_cast<uint8_t>(values[i]);
-        if (pixel[i] != want)
+        if (pixel[i] != want) {
             return 0;
+        }
     }
     return 1;
 }
@@ -186,8 +199,9 @@ int CompColor16(const uint8_t* pixel, uint8_t channels, uint8_t extraSamples,
         const uint16_t want = IsExtra(i, channels, extraSamples)
                                   ? static_cast<uint16_t>(kFull16 - values[i])
                                   : static_cast<uint16_t>(values[i]);
-        if (Load16(pixel + 2 * i) != want)
+        if (Load16(pixel + 2 * i) != want) {
             return 0;
+        }
     }
     return 1;
 }
@@ -195,8 +209,9 @@ int CompColor16(const uint8_t* pixel, uint8_t channels, uint8_t extraSamples,
 void MakeImage8(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount, const uint8_t* image,
                 uint16_t imageChannels) {
     for (uint32_t p = 0; p < pixelCount; ++p) {
-        for (uint16_t c = 0; c < canvasChannels; ++c)
+        for (uint16_t c = 0; c < canvasChannels; ++c) {
             canvas[c] = c < imageChannels ? image[c] : 255;
+        }
         canvas += canvasChannels;
         image += imageChannels;
     }
@@ -205,8 +220,9 @@ void MakeImage8(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount, c
 void MakeImage16(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount,
                  const uint8_t* image, uint16_t imageChannels) {
     for (uint32_t p = 0; p < pixelCount; ++p) {
-        for (uint16_t c = 0; c < canvasChannels; ++c)
+        for (uint16_t c = 0; c < canvasChannels; ++c) {
             Store16(canvas + 2 * c, c < imageChannels ? Load16(image + 2 * c) : 65535);
+        }
         canvas += 2 * canvasChannels;
         image += 2 * imageChannels;
     }
@@ -214,8 +230,9 @@ void MakeImage16(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount,
 
 uint16_t ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
                  uint16_t bytesPerSample, uint8_t* destination, uint16_t factor) {
-    if (source == nullptr || destination == nullptr || factor < 1)
+    if (source == nullptr || destination == nullptr || factor < 1) {
         return kChartInvalid;
+    }
     const std::size_t pixelBytes = std::size_t{channels} * bytesPerSample;
     for (uint32_t p = 0; p < pixelCount; ++p) {
         for (uint16_t f = 0; f < factor; ++f) {
@@ -237,28 +254,36 @@ void TiffClose(STiffAttribute& attr) {
 }
 
 uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
-    if (path == nullptr)
+    if (path == nullptr) {
         return kChartInvalid;
+    }
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
     TIFF* tif = TIFFOpen(path, "r");
-    if (tif == nullptr)
+    if (tif == nullptr) {
         return kChartOpenFailed;
+    }
     attr.m_pTiff = tif;
 
-    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &attr.m_ulWidth) != 1)
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &attr.m_ulWidth) != 1) {
         return kChartNoWidth;
-    if (TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &attr.m_ulLength) != 1)
+    }
+    if (TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &attr.m_ulLength) != 1) {
         return kChartNoLength;
-    if (TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &attr.m_ulRowsPerStrip) != 1)
+    }
+    if (TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &attr.m_ulRowsPerStrip) != 1) {
         return kChartNoRowsPerStrip;
-    if (TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &attr.m_usBitsPerSample) != 1)
+    }
+    if (TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &attr.m_usBitsPerSample) != 1) {
         return kChartBitsPerSample;
+    }
     if (TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &attr.m_usSamplesPerPixel) != 1 ||
-        attr.m_usSamplesPerPixel == 0)
+        attr.m_usSamplesPerPixel == 0) {
         return kChartSamplesPerPixel;
-    if (attr.m_usBitsPerSample != 8 && attr.m_usBitsPerSample != 16)
+    }
+    if (attr.m_usBitsPerSample != 8 && attr.m_usBitsPerSample != 16) {
         return kChartBitsPerSample;
+    }
     attr.m_usBytesPerSample = static_cast<uint16_t>(attr.m_usBitsPerSample / 8);
 
     uint16_t extraCount = 0;
@@ -270,38 +295,47 @@ uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
     } else {
         extraCount = 0;
     }
-    if (extraCount >= attr.m_usSamplesPerPixel)
+    if (extraCount >= attr.m_usSamplesPerPixel) {
         return kChartSamplesPerPixel;
+    }
     attr.m_usExtraSamples = extraCount;
 
     if (TIFFGetField(tif, TIFFTAG_COMPRESSION, &attr.m_usCompression) != 1 ||
         (attr.m_usCompression != COMPRESSION_NONE && attr.m_usCompression != COMPRESSION_LZW &&
-         attr.m_usCompression != COMPRESSION_ADOBE_DEFLATE))
+         attr.m_usCompression != COMPRESSION_ADOBE_DEFLATE)) {
         return kChartCompression;
+    }
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &attr.m_usPhotometric) != 1 ||
-        (attr.m_usPhotometric != PHOTOMETRIC_RGB && attr.m_usPhotometric != PHOTOMETRIC_SEPARATED))
+        (attr.m_usPhotometric != PHOTOMETRIC_RGB &&
+         attr.m_usPhotometric != PHOTOMETRIC_SEPARATED)) {
         return kChartPhotometric;
+    }
     if (TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &attr.m_usPlanarConfig) != 1 ||
-        attr.m_usPlanarConfig != PLANARCONFIG_CONTIG)
+        attr.m_usPlanarConfig != PLANARCONFIG_CONTIG) {
         return kChartPlanarConfig;
+    }
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &attr.m_fXResolution) != 1 ||
-        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &attr.m_fYResolution) != 1)
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &attr.m_fYResolution) != 1) {
         return kChartNoResolution;
-    if (TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &attr.m_usResolutionUnit) != 1)
+    }
+    if (TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &attr.m_usResolutionUnit) != 1) {
         return kChartNoResolutionUnit;
+    }
 
     uint64_t* offsets = nullptr;
     if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) != 1 || offsets == nullptr ||
-        TIFFNumberOfStrips(tif) == 0)
+        TIFFNumberOfStrips(tif) == 0) {
         return kChartNoStripOffsets;
+    }
     attr.m_ulStripOffset = offsets[0];
 
     const tmsize_t scanline = TIFFScanlineSize(tif);
     const uint64_t rowBytes =
         uint64_t{attr.m_ulWidth} * attr.m_usSamplesPerPixel * attr.m_usBytesPerSample;
     if (scanline <= 0 || static_cast<uint64_t>(scanline) != rowBytes ||
-        scanline > std::numeric_limits<int32_t>::max())
+        scanline > std::numeric_limits<int32_t>::max()) {
         return kChartRowIO;
+    }
     attr.m_lScanlineSize = static_cast<int32_t>(scanline);
 
     // Whether the pixel bytes lie uncompressed, strip after strip, in one run.
@@ -314,8 +348,9 @@ uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
         uint64_t total = 0;
         bool contiguous = true;
         for (uint32_t s = 0; s < strips && contiguous; ++s) {
-            if (offsets[s] != attr.m_ulStripOffset + total)
+            if (offsets[s] != attr.m_ulStripOffset + total) {
                 contiguous = false;
+            }
             total += counts[s];
         }
         attr.m_bPixelRunInPlace = contiguous && total == rowBytes * attr.m_ulLength;
@@ -327,12 +362,14 @@ uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
 
 std::optional<uint64_t> VolumeFreeSpace(const std::filesystem::path& folder) {
     struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0)
+    if (::statvfs(folder.c_str(), &info) != 0) {
         return std::nullopt;
+    }
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(static_cast<uint64_t>(info.f_bavail),
-                               static_cast<uint64_t>(info.f_frsize), &bytes))
+                               static_cast<uint64_t>(info.f_frsize), &bytes)) {
         return std::numeric_limits<uint64_t>::max();
+    }
     return bytes;
 }
 
@@ -355,8 +392,9 @@ uint16_t CMakeTiffFile::TiffOpen(const char* path) {
     m_pszSrcPath.clear();
     m_ulImageSize = 0;
     m_usExpanded = 0;
-    if (path == nullptr)
+    if (path == nullptr) {
         return kChartInvalid;
+    }
     try {
         m_pszSrcPath = path;
     } catch (const std::bad_alloc&) {
@@ -396,8 +434,9 @@ uint16_t CMakeTiffFile::TiffOpen(const char* path) {
 uint16_t CMakeTiffFile::CopyTiffData(STiffAttribute& attr) {
     const std::size_t scanline = static_cast<std::size_t>(attr.m_lScanlineSize);
     for (uint32_t row = 0; row < attr.m_ulLength; ++row) {
-        if (TIFFReadScanline(attr.m_pTiff, m_pucImage.data() + row * scanline, row, 0) < 0)
+        if (TIFFReadScanline(attr.m_pTiff, m_pucImage.data() + row * scanline, row, 0) < 0) {
             return kChartRowIO;
+        }
     }
     return kChartOK;
 }
@@ -432,20 +471,24 @@ uint16_t CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
 }
 
 uint16_t CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
-    if (xFactor < 1 || yFactor < 1)
+    if (xFactor < 1 || yFactor < 1) {
         return kChartInvalid;
-    if (xFactor == 1 && yFactor == 1)
+    }
+    if (xFactor == 1 && yFactor == 1) {
         return kChartOK;
-    if (m_pucImage.empty())
+    }
+    if (m_pucImage.empty()) {
         return kChartInvalid;
+    }
     const uint64_t oldScan = static_cast<uint64_t>(m_stDstAttr.m_lScanlineSize);
     const uint64_t newScan = oldScan * xFactor;
     const uint64_t newLength = uint64_t{m_stDstAttr.m_ulLength} * yFactor;
     const uint64_t newWidth = uint64_t{m_stDstAttr.m_ulWidth} * xFactor;
     const uint64_t newSize = newScan * newLength;
     if (newSize > std::numeric_limits<uint32_t>::max() ||
-        newScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        newScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         return kChartNoMemory;
+    }
     std::vector<uint8_t> pixels;
     try {
         pixels.assign(static_cast<std::size_t>(newSize), 0);
@@ -456,8 +499,9 @@ uint16_t CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
         uint8_t* first = pixels.data() + uint64_t{row} * yFactor * newScan;
         ExpandX(m_pucImage.data() + row * oldScan, m_stDstAttr.m_ulWidth,
                 m_stDstAttr.m_usSamplesPerPixel, m_stDstAttr.m_usBytesPerSample, first, xFactor);
-        for (uint16_t copy = 1; copy < yFactor; ++copy)
+        for (uint16_t copy = 1; copy < yFactor; ++copy) {
             std::memcpy(first + copy * newScan, first, newScan);
+        }
     }
     m_pucImage.swap(pixels);
     m_ulImageSize = static_cast<uint32_t>(newSize);
@@ -474,45 +518,54 @@ uint16_t CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
 
 uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     if (point.m_usUnit > kUnitInch || size.m_usUnit > kUnitInch || point.m_dX < -1 ||
-        point.m_dY < -1 || size.m_dWidth < 0 || size.m_dHeight < 0)
+        point.m_dY < -1 || size.m_dWidth < 0 || size.m_dHeight < 0) {
         return kChartOK;
-    if (m_pucImage.empty())
+    }
+    if (m_pucImage.empty()) {
         return kChartInvalid;
+    }
     CalcPointPixel(point, m_stDstAttr.m_fXResolution, m_stDstAttr.m_fYResolution);
     CalcSizePixel(size, m_stDstAttr.m_fXResolution, m_stDstAttr.m_fYResolution);
     const double canvasWidth = m_stDstAttr.m_ulWidth;
     const double canvasLength = m_stDstAttr.m_ulLength;
-    if (point.m_dX == -1)
+    if (point.m_dX == -1) {
         point.m_dX = canvasWidth - size.m_dWidth;
-    if (point.m_dY == -1)
+    }
+    if (point.m_dY == -1) {
         point.m_dY = canvasLength - size.m_dHeight;
+    }
     // Values from a plug-in's block may be anything: a footprint that is not a number, or one
     // no canvas can hold, is refused before it is converted.
     const double rightEdge = point.m_dX + size.m_dWidth;
     const double bottomEdge = point.m_dY + size.m_dHeight;
-    if (!std::isfinite(rightEdge) || !std::isfinite(bottomEdge))
+    if (!std::isfinite(rightEdge) || !std::isfinite(bottomEdge)) {
         return kChartInvalid;
+    }
     constexpr double kMaxSide = std::numeric_limits<uint32_t>::max();
-    if (rightEdge > kMaxSide || bottomEdge > kMaxSide)
+    if (rightEdge > kMaxSide || bottomEdge > kMaxSide) {
         return kChartNoMemory;
+    }
     const int64_t right = static_cast<int64_t>(rightEdge);
     const int64_t bottom = static_cast<int64_t>(bottomEdge);
-    if (right <= m_stDstAttr.m_ulWidth && bottom <= m_stDstAttr.m_ulLength)
+    if (right <= m_stDstAttr.m_ulWidth && bottom <= m_stDstAttr.m_ulLength) {
         return kChartOK;
+    }
 
     const uint64_t newWidth =
         std::max<uint64_t>(m_stDstAttr.m_ulWidth, static_cast<uint64_t>(right));
     const uint64_t newLength = std::max<uint64_t>(
         m_stDstAttr.m_ulLength, static_cast<uint64_t>(std::max<int64_t>(bottom, 0)));
-    if (const uint16_t code = PrepareMakeTiff(m_stDstAttr); code != kChartOK)
+    if (const uint16_t code = PrepareMakeTiff(m_stDstAttr); code != kChartOK) {
         return code;
+    }
     const uint64_t pixelBytes = PixelBytes();
     const uint64_t newScan = newWidth * pixelBytes;
     const uint64_t newSize = newScan * newLength;
     if (newWidth > std::numeric_limits<uint32_t>::max() ||
         newScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
-        newSize > std::numeric_limits<uint32_t>::max())
+        newSize > std::numeric_limits<uint32_t>::max()) {
         return kChartNoMemory;
+    }
     std::vector<uint8_t> pixels;
     try {
         pixels.assign(static_cast<std::size_t>(newSize), 0);
@@ -521,11 +574,13 @@ uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     }
     const auto channels = static_cast<uint8_t>(m_stDstAttr.m_usSamplesPerPixel);
     const auto extras = static_cast<uint8_t>(m_stDstAttr.m_usExtraSamples);
-    for (uint64_t at = 0; at < newSize; at += pixelBytes)
+    for (uint64_t at = 0; at < newSize; at += pixelBytes) {
         m_pfnMakeColor(pixels.data() + at, 255, channels, extras, nullptr, 0);
+    }
     const std::size_t oldScan = static_cast<std::size_t>(m_stDstAttr.m_lScanlineSize);
-    for (uint32_t row = 0; row < m_stDstAttr.m_ulLength; ++row)
+    for (uint32_t row = 0; row < m_stDstAttr.m_ulLength; ++row) {
         std::memcpy(pixels.data() + row * newScan, m_pucImage.data() + row * oldScan, oldScan);
+    }
     m_pucImage.swap(pixels);
     m_ulImageSize = static_cast<uint32_t>(newSize);
     m_stDstAttr.m_ulWidth = static_cast<uint32_t>(newWidth);
@@ -537,16 +592,19 @@ uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
 // --- Writing ------------------------------------------------------------------------------------
 
 uint16_t CMakeTiffFile::TiffWrite(const char* path) {
-    if (path == nullptr || *path == '\0')
+    if (path == nullptr || *path == '\0') {
         return kChartInvalid;
-    if (m_pucImage.empty())
+    }
+    if (m_pucImage.empty()) {
         return kChartInvalid;
+    }
     const std::filesystem::path target(path);
     if (m_usExpanded == 0 && m_stSrcAttr.m_usCompression == COMPRESSION_NONE &&
         m_stDstAttr.m_usCompression == COMPRESSION_NONE &&
         m_stSrcAttr.m_ulWidth == m_stDstAttr.m_ulWidth &&
-        m_stSrcAttr.m_ulLength == m_stDstAttr.m_ulLength && m_stSrcAttr.m_bPixelRunInPlace)
+        m_stSrcAttr.m_ulLength == m_stDstAttr.m_ulLength && m_stSrcAttr.m_bPixelRunInPlace) {
         return TiffWriteFile(target);
+    }
     return TiffWriteLib(target);
 }
 
@@ -554,8 +612,9 @@ uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     std::vector<uint8_t> file;
     {
         const int fd = ::open(m_pszSrcPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             return kChartOpenFailed;
+        }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
@@ -570,26 +629,32 @@ uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
         std::size_t done = 0;
         while (done < file.size()) {
             const ssize_t n = ::read(fd, file.data() + done, file.size() - done);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
                 continue;
-            if (n <= 0)
+            }
+            if (n <= 0) {
                 break;
+            }
             done += static_cast<std::size_t>(n);
         }
         ::close(fd);
-        if (done != file.size())
+        if (done != file.size()) {
             return kChartOpenFailed;
+        }
     }
     // The template may have changed since it was opened: the run must still lie inside it.
     if (!chartrec::Fits(file.size(), static_cast<std::size_t>(m_stSrcAttr.m_ulStripOffset),
-                        m_pucImage.size()))
+                        m_pucImage.size())) {
         return kChartShortWrite;
+    }
     std::memcpy(file.data() + m_stSrcAttr.m_ulStripOffset, m_pucImage.data(), m_pucImage.size());
     const std::error_code ec = WriteFileAtomically(path, file);
-    if (ec == std::errc::no_space_on_device)
+    if (ec == std::errc::no_space_on_device) {
         return kChartDiskFull;
-    if (ec)
+    }
+    if (ec) {
         return kChartOpenFailed;
+    }
     return kChartOK;
 }
 
@@ -601,14 +666,16 @@ uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     const std::filesystem::path folder = FolderOf(path);
     if (m_freeSpace) {
         const std::optional<uint64_t> free = m_freeSpace(folder);
-        if (free.has_value() && *free < needed)
+        if (free.has_value() && *free < needed) {
             return kChartDiskFull;
+        }
     }
 
     std::string tempPath;
     const int fd = MakeSiblingTemp(path, tempPath);
-    if (fd < 0)
+    if (fd < 0) {
         return errno == ENOSPC ? kChartDiskFull : kChartOpenFailed;
+    }
     ::fchmod(fd, kSharedFileMode);
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
@@ -624,8 +691,9 @@ uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, a.m_usCompression);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, a.m_usSamplesPerPixel);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, a.m_usPhotometric);
-    if (a.m_usExtraSamples > 0)
+    if (a.m_usExtraSamples > 0) {
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, a.m_usExtraSamples, a.m_pusExtraSamples.data());
+    }
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1U);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, a.m_usPlanarConfig);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, a.m_fXResolution);
@@ -642,16 +710,20 @@ uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     }
     for (uint32_t r = 0; code == kChartOK && r < a.m_ulLength; ++r) {
         std::memcpy(row.data(), m_pucImage.data() + r * scanline, scanline);
-        if (TIFFWriteScanline(tif, row.data(), r, 0) < 0)
+        if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
             code = kChartRowIO;
+        }
     }
-    if (code == kChartOK && TIFFFlush(tif) != 1)
+    if (code == kChartOK && TIFFFlush(tif) != 1) {
         code = kChartRowIO;
+    }
     TIFFClose(tif); // closes fd
-    if (code == kChartOK && ::rename(tempPath.c_str(), path.c_str()) != 0)
+    if (code == kChartOK && ::rename(tempPath.c_str(), path.c_str()) != 0) {
         code = kChartOpenFailed;
-    if (code != kChartOK)
+    }
+    if (code != kChartOK) {
         ::unlink(tempPath.c_str());
+    }
     return code;
 }
 

@@ -10,7 +10,7 @@
 //
 // Every operation answers a ChartCode (0 success).
 
-#include "ChartRecords.h"
+#include "interfaces/ChartRecords.h"
 
 #include <cstdint>
 #include <filesystem>

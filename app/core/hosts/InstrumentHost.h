@@ -18,9 +18,9 @@
 // plug-ins report from their own threads.
 #pragma once
 
-#include "MRDEntryProtocol.h"
 #include "calib/CalibData.h"
 #include "foundation/Value.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,10 +7,10 @@
 // answers the application's result codes (0 success, 700 to 799; see chart/ChartJob.h).
 #pragma once
 
-#include "HTMWProtocol.h"
 #include "chart/ChartJob.h"
 #include "foundation/Value.h"
 #include "hosts/InstrumentHost.h"
+#include "interfaces/HTMWProtocol.h"
 
 #include <cstdint>
 #include <filesystem>

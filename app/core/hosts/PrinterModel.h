@@ -19,8 +19,8 @@
 // The engines guard their own shared state.
 #pragma once
 
-#include "PrintEngineProtocol.h"
 #include "foundation/Value.h"
+#include "interfaces/PrintEngineProtocol.h"
 
 #include <atomic>
 #include <chrono>

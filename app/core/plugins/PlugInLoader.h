@@ -8,7 +8,7 @@
 // the same LoadedPlugIn. None of these functions throws for an ordinary failure (missing or
 // foreign files, unreadable folders, a plug-in without a usable principal class).
 
-#include "PlugIn.h"
+#include "interfaces/PlugIn.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,8 +3,8 @@
 // countdowns. Each writes the record file first and changes the in-memory
 // record only after the write succeeded.
 #include "foundation/DateTime.h"
-#include "hosts/PrinterModel.h"
 #include "hosts/InstrumentHost.h"
+#include "hosts/PrinterModel.h"
 #include "records/CalibInfoPref.h"
 #include "records/ClbFileModel.h"
 #include "records/ClbImport.h"

@@ -2,12 +2,12 @@
 // the key lookups, the write dispatch and the pointer-file side of the store.
 #include "records/ClbFileModel.h"
 
-#include "foundation/Notifications.h"
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
-#include "hosts/PrinterModel.h"
 #include "hosts/InstrumentHost.h"
+#include "hosts/PrinterModel.h"
+#include "notifications/Notifications.h"
 #include "records/CalibInfoPref.h"
 #include "records/ClbStoreUtil.h"
 #include "settings/Settings.h"

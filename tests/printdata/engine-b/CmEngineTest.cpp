@@ -269,8 +269,9 @@ TEST_F(CmEngineTest, DutyFactorHalvesTheTable) {
     FullSet set(oneRowText(), res::WriteLut2(lut));
     ASSERT_EQ(pull(set.res, nullptr), 0);
     const LUT_STRUCT* out = OrgCmGetLut(cm_);
-    for (size_t i = 0; i < lut.grid.data.size(); ++i)
+    for (size_t i = 0; i < lut.grid.data.size(); ++i) {
         ASSERT_EQ(out->data[i], (lut.grid.data[i] * 512 + 512) >> 10) << i;
+    }
     EXPECT_EQ(out->data[lut.grid.data.size() - 1], 128); // white node: 255 -> 128
 }
 
@@ -282,8 +283,9 @@ TEST_F(CmEngineTest, MonoTableOfAThreeInputTableFollowsTheBlackChannel) {
     ASSERT_EQ(pull(set.res, nullptr), 0);
     EXPECT_EQ(cm_->k_channel, 2);
     const LUT_STRUCT* out = OrgCmGetLut(cm_);
-    for (int l = 0; l < 256; ++l)
+    for (int l = 0; l < 256; ++l) {
         ASSERT_EQ(out->mono_table[l], l); // identity table: the blue output equals the level
+    }
 }
 
 TEST_F(CmEngineTest, FourInputMonoTableIsStoredReversed) {
@@ -293,8 +295,9 @@ TEST_F(CmEngineTest, FourInputMonoTableIsStoredReversed) {
     l.format = 128;
     l.grid = res::NearIdentityGrid4(5, 4);
     // Black output = the black input level, so the table shows where each level lands.
-    for (size_t n = 0; n < l.grid.data.size() / 4; ++n)
+    for (size_t n = 0; n < l.grid.data.size() / 4; ++n) {
         l.grid.data[n * 4 + 3] = l.grid.axis_k[n % 5];
+    }
     FullSet set(oneRowText(), res::WriteLut1(l));
     ASSERT_EQ(pull(set.res, nullptr), 0);
     const LUT_STRUCT* out = OrgCmGetLut(cm_);
@@ -338,8 +341,9 @@ TEST_F(CmEngineTest, DeletingWhileUnlockedFreesEveryBlock) {
     ASSERT_EQ(OrgCmUnlock(cm_), 0);
     EXPECT_EQ(OrgCmDelete(cm_), 0);
     cm_ = nullptr;
-    for (int32_t i = 0; i < MemCkAllocCount(); ++i)
+    for (int32_t i = 0; i < MemCkAllocCount(); ++i) {
         EXPECT_EQ(MemCkSlotAt(i)->state, kMemFreed) << "slot " << i;
+    }
 }
 
 TEST_F(CmEngineTest, FailedSetUpThenDeleteReleasesEveryBlockOnce) {
@@ -350,8 +354,9 @@ TEST_F(CmEngineTest, FailedSetUpThenDeleteReleasesEveryBlockOnce) {
     EXPECT_EQ(pull(set.res, nullptr), kStatusBadResource);
     EXPECT_EQ(OrgCmDelete(cm_), 0);
     cm_ = nullptr;
-    for (int32_t i = 0; i < MemCkAllocCount(); ++i)
+    for (int32_t i = 0; i < MemCkAllocCount(); ++i) {
         EXPECT_EQ(MemCkSlotAt(i)->state, kMemFreed) << "slot " << i;
+    }
 }
 
 TEST_F(CmEngineTest, AllocationFailuresAtCreationLeaveNothingBehind) {

@@ -116,17 +116,21 @@ protected:
     int pull(const std::map<int32_t, std::vector<uint8_t>>& res, std::vector<int32_t>* asked) {
         int32_t next = 0;
         while (next != -1) {
-            if (asked)
+            if (asked) {
                 asked->push_back(next);
+            }
             auto it = res.find(next);
-            if (it == res.end())
+            if (it == res.end()) {
                 return -999;
+            }
             const int r = OrgCmSetResource(cm_, it->second.data(), it->second.size(), &next);
-            if (r != 0)
+            if (r != 0) {
                 return r;
+            }
         }
-        if (asked)
+        if (asked) {
             asked->push_back(-1);
+        }
         return 0;
     }
 

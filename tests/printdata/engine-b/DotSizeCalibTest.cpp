@@ -51,8 +51,9 @@ TEST_F(CalibRecordTest, RecordMovesLevelCodesAsComputedByHand) {
     }
     // A second record works on the moved codes: level L takes the old code of level L / 2.
     std::array<uint16_t, 256> down{};
-    for (int L = 0; L < 256; ++L)
+    for (int L = 0; L < 256; ++L) {
         down[size_t(L)] = uint16_t((L / 2) << 4);
+    }
     const Bytes rec2 = res::WriteCalibRecord({{1, down}});
     ASSERT_EQ(read_calib_data_400(info.get(), rec2.data(), rec2.size()), 0);
     EXPECT_EQ(record(info.get(), 1).level_code[101], 50 * 256 + 128);
@@ -116,8 +117,9 @@ TEST_F(CalibRecordTest, RefusedRecords) {
     const Bytes good = res::WriteCalibRecord({{1, id}, {2, id}});
     auto word = [&](int32_t w, uint32_t v) {
         Bytes b = good;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             b[size_t(4 * w + i)] = uint8_t(v >> (8 * i));
+        }
         return b;
     };
     struct Case {
@@ -416,8 +418,9 @@ TEST_F(CalibPullTest, WithoutCalibrationTheDotSizeStepEndsThePull) {
 
 TEST_F(CalibPullTest, CalibrationRecordInTheJobIsMergedAtOnce) {
     std::array<uint16_t, 256> half{};
-    for (int L = 0; L < 256; ++L)
+    for (int L = 0; L < 256; ++L) {
         half[size_t(L)] = uint16_t(L * 16 + 8);
+    }
     options_.addBytes(kTagCalibRecord, res::WriteCalibRecord({{3, half}}));
     create();
     std::vector<int32_t> asked;

@@ -75,8 +75,9 @@ TEST_F(DotSizeTest, VersionDetection) {
 TEST_F(DotSizeTest, UntaggedAndVersion0ReadOneTableForEveryColour) {
     // The untagged form is recognised by its first row (0, 0, 0) and a small second rate.
     res::DotRateTable t = res::RampTable({1, 0, 0}, {11, 22, 33});
-    for (int r = 1; r < 256; ++r)
+    for (int r = 1; r < 256; ++r) {
         t.rows[size_t(r)] = {uint8_t(r), uint8_t(255 - r), uint8_t(r / 2)};
+    }
     for (const Bytes& res : {res::WriteSmbUntagged(t), res::WriteSmbV0(t)}) {
         ASSERT_EQ(read(res), 0);
         EXPECT_EQ(info_->table_num, 1);
@@ -155,8 +156,9 @@ res::SmbV5 sampleV5(int32_t rc_type) {
     t.size_index = {2, 0};
     v.tables = {t};
     res::SmbV5::CodeTable ct;
-    for (int l = 0; l < 256; ++l)
+    for (int l = 0; l < 256; ++l) {
         ct.codes[size_t(l)] = uint16_t(l * 128);
+    }
     v.code_tables = {ct};
     v.colours = {{1, 0, 0}, {0, 0, 255}};
     return v;
@@ -326,8 +328,9 @@ TEST_F(DotSizeTest, OtherColoursTakeOverTheSharedRecord) {
     auto full = std::make_unique<SmbTotalInfo>();
     full->cc_num = kSmbMaxRecords;
     full->cc2smb[0].code = kSmbOtherColours;
-    for (int i = 1; i < kSmbMaxRecords; ++i)
+    for (int i = 1; i < kSmbMaxRecords; ++i) {
         full->cc2smb[i].code = 100 + i;
+    }
     EXPECT_EQ(trans_other_color(full.get(), 1), 0);
 }
 
@@ -342,8 +345,9 @@ TEST_F(DotSizeTest, LookupFallbacks) {
     ASSERT_EQ(read(res::WriteSmbV0(res::FlatTable({3, 2, 1}, {}))), 0);
     EXPECT_EQ(GetCC2SmbInfo(info_.get(), 12), &info_->cc2smb[0]); // the shared one
     SmbTotalInfo none{};
-    for (CC2SmbData& cc : none.cc2smb)
+    for (CC2SmbData& cc : none.cc2smb) {
         cc.code = 7;
+    }
     EXPECT_EQ(GetCC2SmbInfo(&none, 5), nullptr);
     none.cc2smb[0].table = -1;
     EXPECT_EQ(GetSmbInfo(&none, 7), nullptr);
@@ -380,8 +384,9 @@ TEST_F(DotSizeTest, LevelCodesInterpolateBetweenRows) {
     // Row 1 is (10, 6, 1), row 2 (20, 12, 2); the fraction is rounded with +127 before >> 8.
     const Case cases[] = {
         {0x0180, 15, 9, 1}, {0x01C0, 17, 10, 2}, {0x0100, 10, 6, 1}, {0xFF80, 2550, 1530, 255}};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         info_->cc2smb[0].level_code[i] = cases[i].code;
+    }
     ASSERT_EQ(thresholds(0, 2), 0);
     for (int i = 0; i < 4; ++i) {
         const Case& c = cases[i];

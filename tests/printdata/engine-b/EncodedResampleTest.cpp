@@ -21,12 +21,14 @@ struct Resample {
     explicit Resample(int32_t channels) {
         lut->gamma_a = lut->gamma_b = 100;
         lut->outputs = channels;
-        for (int m = 0; m < 64; ++m)
+        for (int m = 0; m < 64; ++m) {
             levels[m] = m == 63 ? 255 : m * 4;
+        }
         for (int L = 0; L < 256; ++L) {
             int m = 0;
-            while (m < 63 && levels[m + 1] <= L)
+            while (m < 63 && levels[m + 1] <= L) {
                 ++m;
+            }
             grid.cell[L] = L >= 255 ? 63 : m;
             const int width = m < 63 ? levels[m + 1] - levels[m] : 1;
             grid.fraction[L] = L >= 255 ? 0 : (L - levels[m]) * 128 / width;
@@ -43,21 +45,25 @@ struct Resample {
 TEST(EncodedResample, LinearGainsOnTheSameGridReturnTheSameCodes) {
     Resample r(4);
     std::mt19937 rng(3);
-    for (auto& v : r.old)
+    for (auto& v : r.old) {
         v = uint8_t(rng());
+    }
     ASSERT_EQ(r.run(), 0);
     EXPECT_EQ(r.out, r.old);
-    for (uint32_t k = 0; k < 256; ++k)
+    for (uint32_t k = 0; k < 256; ++k) {
         ASSERT_EQ(dbg_gamma_decode_core(100, 100, 32 * k), 256 * k);
+    }
 }
 
 TEST(EncodedResample, CodeOneIsDroppedOnChannelsZeroTwoAndFive) {
     Resample r(8);
-    for (size_t i = 0; i < r.old.size(); ++i)
+    for (size_t i = 0; i < r.old.size(); ++i) {
         r.old[i] = 1;
+    }
     ASSERT_EQ(r.run(), 0);
-    for (int o = 0; o < 8; ++o)
+    for (int o = 0; o < 8; ++o) {
         EXPECT_EQ(r.out[o], (o == 0 || o == 2 || o == 5) ? 0 : 1) << o;
+    }
 }
 
 TEST(EncodedResample, GrayRecordOverridesTheDiagonal) {

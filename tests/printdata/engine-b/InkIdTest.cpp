@@ -38,8 +38,9 @@ TEST(InkIdRows, ScaleAroundTheMean) {
 // ID table whose row r maps every value to r: the LUT then shows the row each ink used.
 Bytes rowTable(int rows = 21) {
     Bytes t(size_t(rows) * 256);
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < rows; ++r) {
         std::fill(t.begin() + r * 256, t.begin() + (r + 1) * 256, uint8_t(r));
+    }
     return t;
 }
 
@@ -73,15 +74,18 @@ protected:
         const LUT_STRUCT* lut = OrgCmGetLut(cm_);
         std::vector<std::set<int>> v(size_t(lut->outputs));
         const size_t nodes = size_t(lut->grid_r) * lut->grid_g * lut->grid_b * lut->grid_k;
-        for (size_t i = 0; i < nodes; ++i)
-            for (int32_t k = 0; k < lut->outputs; ++k)
+        for (size_t i = 0; i < nodes; ++i) {
+            for (int32_t k = 0; k < lut->outputs; ++k) {
                 v[size_t(k)].insert(lut->data[i * size_t(lut->outputs) + size_t(k)]);
+            }
+        }
         return v;
     }
     static std::vector<std::set<int>> rows(std::vector<int> r) {
         std::vector<std::set<int>> v;
-        for (int x : r)
+        for (int x : r) {
             v.push_back({x});
+        }
         return v;
     }
 };
@@ -153,8 +157,9 @@ TEST_F(InkIdPullTest, MountedIdListsThatDoNotQualifyMeanNoConversion) {
     };
     auto list = [](std::vector<Bytes> groups) {
         Bytes b;
-        for (const Bytes& g : groups)
+        for (const Bytes& g : groups) {
             b.insert(b.end(), g.begin(), g.end());
+        }
         b.push_back(255);
         return b;
     };
@@ -218,8 +223,9 @@ TEST_F(InkIdPullTest, RefusedResources) {
         mount({{54, 50, 50}});
         create();
         auto r = resources(c.ids, c.order);
-        if (!c.table.empty())
+        if (!c.table.empty()) {
             r[2050] = c.table;
+        }
         std::vector<int32_t> asked;
         EXPECT_EQ(pull(r, &asked), kStatusBadResource);
         EXPECT_EQ(asked.back(), c.last_asked);
@@ -361,8 +367,9 @@ TEST_F(InkIdPullTest, OlderLutIdTextNamesTheIdTableThroughASecondText) {
     while (next != -1) {
         asked.push_back(next);
         ASSERT_EQ(r.count(next), 1u) << next;
-        if (next == 990)
+        if (next == 990) {
             cm_->version = 420;
+        }
         ASSERT_EQ(OrgCmSetResource(cm_, r[next].data(), r[next].size(), &next), 0) << asked.back();
     }
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, 980, 990, 2900, 2060}));

@@ -22,8 +22,9 @@ protected:
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
     const size_t p = s.find(from);
-    if (p != std::string::npos)
+    if (p != std::string::npos) {
         s.replace(p, from.size(), to);
+    }
     return s;
 }
 
@@ -121,10 +122,12 @@ TEST_F(LutIdTest, DotSizeIdColumnsAndUbecColumns) {
     EXPECT_STREQ(cm_->ink_set, "CMYK");
     const int32_t smb[6] = {700, 701, 11, 12, 13, 14};
     const int32_t ubec[4] = {21, 22, 23, 24};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(cm_->lut->smb_ids[i], smb[i]);
-    for (int i = 0; i < 4; ++i)
+    }
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(cm_->lut->ubec_ids[i], ubec[i]);
+    }
 }
 
 TEST_F(LutIdTest, DefaultLineRules) {

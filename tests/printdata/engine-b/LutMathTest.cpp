@@ -27,12 +27,14 @@ struct Table {
 
 std::vector<uint8_t> randomAxis(std::mt19937& rng, int n) {
     std::vector<int> pool(254);
-    for (int i = 0; i < 254; ++i)
+    for (int i = 0; i < 254; ++i) {
         pool[i] = i + 1;
+    }
     std::shuffle(pool.begin(), pool.end(), rng);
     std::vector<uint8_t> a{0, 255};
-    for (int i = 0; i < n - 2; ++i)
+    for (int i = 0; i < n - 2; ++i) {
         a.push_back(uint8_t(pool[i]));
+    }
     std::sort(a.begin(), a.end());
     return a;
 }
@@ -45,8 +47,9 @@ Table randomTable(std::mt19937& rng, bool even) {
     const int outputs = std::uniform_int_distribution<int>(1, 8)(rng);
     std::vector<uint8_t> ar, ag, ab;
     if (even) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             ar.push_back(uint8_t(i * 255 / (n - 1)));
+        }
         ag = ab = ar;
     } else {
         ar = randomAxis(rng, n);
@@ -60,8 +63,9 @@ Table randomTable(std::mt19937& rng, bool even) {
     std::copy(ag.begin(), ag.end(), t.lut->axis_g);
     std::copy(ab.begin(), ab.end(), t.lut->axis_b);
     t.data.resize(size_t(n) * n * n * outputs);
-    for (auto& v : t.data)
+    for (auto& v : t.data) {
         v = uint8_t(rng());
+    }
     t.lut->data = t.data.data();
     return t;
 }
@@ -75,8 +79,9 @@ double oracle(const Table& t, int r, int g, int b, int o) {
     double f[3];
     for (int ax = 0; ax < 3; ++ax) {
         int m = 1;
-        while (axes[ax][m] < v[ax])
+        while (axes[ax][m] < v[ax]) {
             ++m;
+        }
         lo[ax] = m - 1;
         f[ax] = double(v[ax] - axes[ax][m - 1]) / double(axes[ax][m] - axes[ax][m - 1]);
     }
@@ -87,8 +92,9 @@ double oracle(const Table& t, int r, int g, int b, int o) {
     for (int step = 0; step <= 3; ++step) {
         const double next = step < 3 ? f[order[step]] : 0.0;
         sum += (prev - next) * t.node(idx[0], idx[1], idx[2], o);
-        if (step < 3)
+        if (step < 3) {
             ++idx[order[step]];
+        }
         prev = next;
     }
     return sum;
@@ -100,28 +106,32 @@ TEST(LutInterpolation, MatchesTheFloatingPointOracleOnRandomGrids) {
         // Even axes: the fractions are exact, so the result is the oracle rounded down.
         Table t = randomTable(rng, true);
         std::vector<uint8_t> px(3 * 200), out(size_t(t.lut->outputs) * 200);
-        for (auto& v : px)
+        for (auto& v : px) {
             v = uint8_t(rng());
+        }
         CmTranslateColors(t.cm.get(), 200, px.data(), out.data());
-        for (int n = 0; n < 200; ++n)
+        for (int n = 0; n < 200; ++n) {
             for (int o = 0; o < t.lut->outputs; ++o) {
                 const double want = oracle(t, px[n * 3], px[n * 3 + 1], px[n * 3 + 2], o);
                 ASSERT_EQ(out[size_t(n) * t.lut->outputs + o], int(std::floor(want + 1e-9)))
                     << "trial " << trial << " pixel " << n;
             }
+        }
     }
     for (int trial = 0; trial < 40; ++trial) {
         // Random axes: green and blue fractions are truncated to units of the red cell, each
         // truncation moving the result by at most one corner step over D.
         Table t = randomTable(rng, false);
         std::vector<uint8_t> px(3 * 200), out(size_t(t.lut->outputs) * 200);
-        for (auto& v : px)
+        for (auto& v : px) {
             v = uint8_t(rng());
+        }
         CmTranslateColors(t.cm.get(), 200, px.data(), out.data());
         for (int n = 0; n < 200; ++n) {
             int m = 1;
-            while (t.lut->axis_r[m] < px[n * 3])
+            while (t.lut->axis_r[m] < px[n * 3]) {
                 ++m;
+            }
             const double D = t.lut->axis_r[m] - t.lut->axis_r[m - 1];
             for (int o = 0; o < t.lut->outputs; ++o) {
                 const double want = oracle(t, px[n * 3], px[n * 3 + 1], px[n * 3 + 2], o);
@@ -139,8 +149,9 @@ TEST(LutInterpolation, PixelOnANodeReturnsTheNode) {
         const uint8_t px[3] = {t.lut->axis_r[i], t.lut->axis_g[n - 1 - i], t.lut->axis_b[i]};
         uint8_t out[8];
         CmTranslateColors(t.cm.get(), 1, px, out);
-        for (int o = 0; o < t.lut->outputs; ++o)
+        for (int o = 0; o < t.lut->outputs; ++o) {
             EXPECT_EQ(out[o], t.node(i, n - 1 - i, i, o));
+        }
     }
 }
 
@@ -163,10 +174,12 @@ TEST(LutMatrix, RowsAreBalancedTo4096) {
 TEST(LutMatrix, TranslationClampsTheIndex) {
     int32_t t256[256], t512[512];
     cmMakeGammaTbl(t256, t512, 100, 100);
-    for (int l = 0; l < 256; ++l)
+    for (int l = 0; l < 256; ++l) {
         ASSERT_EQ(t256[l], l);
-    for (int l = 0; l < 512; ++l)
+    }
+    for (int l = 0; l < 512; ++l) {
         ASSERT_EQ(t512[l], l);
+    }
     const int32_t m[9] = {-5, 0, 0, 7843, 0, 0, 4096, 0, 0};
     uint8_t px[4] = {0, 1, 0, 0};
     cmTranslateMatrix(nullptr, px, t256, t512, m, 1);
@@ -195,8 +208,9 @@ TEST(ColourPrimitives, DocumentedExamples) {
     EXPECT_EQ(y, 73);
     EXPECT_EQ(m, 200);
     uint8_t T[256];
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         T[i] = uint8_t(255 - i);
+    }
     c = 200, m = 0, y = 0;
     cmGraphGammaConv(&c, &m, &y, T);
     EXPECT_EQ(c, 200); // pure colour: the minimum is 0, nothing blends
@@ -208,8 +222,9 @@ TEST(ColourPrimitives, DocumentedExamples) {
 TEST(DutyControl, FactorScalesAndRefusals) {
     std::vector<uint8_t> grid{255, 0, 1, 100};
     uint8_t mono[256];
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         mono[i] = uint8_t(i);
+    }
     uint16_t gray[3] = {4095, 400, 100};
     ASSERT_EQ(duty_ctrl_gray16bit(grid.data(), 4, 1, mono, 256, gray, 3, 0, 512, 100, 100), 0);
     EXPECT_EQ(grid, (std::vector<uint8_t>{128, 0, 1, 50}));
@@ -223,14 +238,16 @@ TEST(DutyControl, FactorScalesAndRefusals) {
     };
     for (const Case c :
          {Case{2, 0, 512, 100, 100}, Case{1, 0, 512, 0, 100}, Case{1, 0, 512, 100, 0},
-          Case{1, 3, 512, 100, 100}, Case{1, 0, -1, 100, 100}})
+          Case{1, 3, 512, 100, 100}, Case{1, 0, -1, 100, 100}}) {
         EXPECT_EQ(duty_ctrl_gray16bit(grid.data(), 4, c.selector, mono, 256, gray, 3, c.flag,
                                       c.factor, c.gb, c.ga),
                   kStatusBadResource);
+    }
     uint8_t table[256];
     make_convert_table(table, 1024, 100, 100);
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(table[i], i);
+    }
 }
 
 TEST(ClearInk, WithoutAClearChannelNothingChanges) {
@@ -258,8 +275,9 @@ TEST(SourceProfileMath, ReduceAndDecode) {
     a = 0, b = 18;
     EXPECT_EQ(reduce(&a, &b), 0u);
     EXPECT_EQ(b, 18u);
-    for (uint32_t v = 0; v < 256; ++v)
+    for (uint32_t v = 0; v < 256; ++v) {
         ASSERT_EQ(cmm_dbg_gamma_decode_core(100, 100, 32 * v), 256 * v);
+    }
     EXPECT_LT(cmm_dbg_gamma_decode_core(200, 100, 32 * 16), 256u * 16); // bends the dark end
 }
 
@@ -370,8 +388,9 @@ TEST_F(SourceProfileTest, RefusedProfiles) {
     {
         auto bytes = res::WriteSourceProfile(base());
         const auto declared = uint32_t(bytes.size() - 10);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             bytes[k] = uint8_t(declared >> (24 - 8 * k));
+        }
         cases.push_back({"grid past the declared size", bytes});
     }
     {
@@ -421,8 +440,9 @@ TEST_F(SourceProfileTest, PositionsOnlyRebuildGivesA32PointGrid) {
     res::SourceProfile p;
     p.a2b = false;
     p.grdi = true;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         p.grdi_positions.push_back(uint16_t(i == 8 ? 65535 : i * 8192));
+    }
     ASSERT_EQ(read(res::WriteSourceProfile(p)), 0);
     ASSERT_EQ(dlp_grid_to_rebuild_grid_position(cm_), 0);
     const LUT_STRUCT* lut = cm_->lut;
@@ -433,8 +453,9 @@ TEST_F(SourceProfileTest, PositionsOnlyRebuildGivesA32PointGrid) {
     EXPECT_EQ(lut->rebuilt_grid[30], 251);
     EXPECT_EQ(lut->rebuilt_grid[31], 255);
     EXPECT_EQ(lut->rebuilt_grid[32], 0);
-    for (int i = 1; i < 30; ++i)
+    for (int i = 1; i < 30; ++i) {
         EXPECT_LE(lut->rebuilt_grid[i - 1], lut->rebuilt_grid[i]) << i;
+    }
     EXPECT_EQ(make_grid_value_smartis(cm_, 65), kStatusBadArgument);
 }
 

@@ -14,8 +14,9 @@ protected:
         create();
     }
     void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             b[off + i] = uint8_t(v >> (8 * i));
+        }
     }
 };
 
@@ -93,8 +94,9 @@ TEST_F(LutResourceTest, Format2LoadsTagsAndInkCodes) {
     const LUT_STRUCT* lut = cm_->lut;
     EXPECT_EQ(cm_->k_channel, 3);
     EXPECT_EQ(lut->ink_codes[5], 6);
-    for (int i = 6; i < 16; ++i)
+    for (int i = 6; i < 16; ++i) {
         EXPECT_EQ(lut->ink_codes[i], 255);
+    }
     EXPECT_EQ(lut->encode_info[0], 0); // kind 3 without "encd"
     EXPECT_EQ(lut->encode_info[1], 1);
     EXPECT_EQ(lut->encode_info[2], 0);
@@ -190,8 +192,9 @@ TEST_F(LutResourceTest, AddLutSecondTableWins) {
                      0,
                      0,
                      0};
-        for (const auto* a : {&g.axis_r, &g.axis_g, &g.axis_b})
+        for (const auto* a : {&g.axis_r, &g.axis_g, &g.axis_b}) {
             c.insert(c.end(), a->begin(), a->end());
+        }
         c.insert(c.end(), g.data.begin(), g.data.end());
         return c;
     };

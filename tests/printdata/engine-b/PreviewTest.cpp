@@ -28,16 +28,19 @@ protected:
 
 TEST_F(PreviewTest, NeutralSettingsGiveIdentityTables) {
     ASSERT_EQ(make(), 0); // target gamma 150 (no option) equals the source gamma
-    for (int ch = 0; ch < 3; ++ch)
-        for (int m = 0; m < 256; ++m)
+    for (int ch = 0; ch < 3; ++ch) {
+        for (int m = 0; m < 256; ++m) {
             ASSERT_EQ(pv_->table[ch][m], m);
+        }
+    }
 }
 
 TEST_F(PreviewTest, Brightness50DoublesBelowTheKneeAt64) {
     cmm_.word[kCmmBrightness] = 50;
     ASSERT_EQ(make(), 0);
-    for (int m = 0; m <= 62; ++m)
+    for (int m = 0; m <= 62; ++m) {
         ASSERT_EQ(pv_->table[0][m], 2 * m) << m;
+    }
     // From the knee on: the cubic shoulder w (m - 256)^3 / 6553600 + 256 with
     // w = 200 x 65536 / ((3 x 64 - 768) x (64 - 256)) = 118, smoothed by the running mean.
     for (int m = 70; m < 254; ++m) {
@@ -124,12 +127,14 @@ TEST_F(PreviewTest, EnhancementSparesTheRunEnds) {
     ASSERT_EQ(make(1), 0);
     // Alternating dark and light pixels: every inner pixel is an edge.
     std::vector<uint8_t> px(3 * 8);
-    for (int n = 0; n < 8; ++n)
+    for (int n = 0; n < 8; ++n) {
         px[n * 3] = px[n * 3 + 1] = px[n * 3 + 2] = uint8_t(n % 2 ? 200 : 50);
+    }
     const std::vector<uint8_t> in = px;
     ASSERT_EQ(PreviewTranslateColors(pv_, 8, px.data(), px.data()), 0);
-    for (int n : {0, 1, 6, 7})
+    for (int n : {0, 1, 6, 7}) {
         EXPECT_EQ(px[n * 3], in[n * 3]) << n;
+    }
     EXPECT_EQ(px[2 * 3], 0);   // 50 + (100 - 400) clamped
     EXPECT_EQ(px[3 * 3], 255); // 200 + 300 clamped
 }
@@ -138,8 +143,9 @@ TEST_F(PreviewTest, PreEnhanceSkipsStrongChannelJumps) {
     ENH_INFO enh{1};
     auto run = [&](uint8_t dark, uint8_t light) {
         std::vector<uint8_t> px(3 * 8);
-        for (int n = 0; n < 8; ++n)
+        for (int n = 0; n < 8; ++n) {
             px[n * 3] = px[n * 3 + 1] = px[n * 3 + 2] = n % 2 ? light : dark;
+        }
         std::vector<uint8_t> out(px.size());
         EXPECT_EQ(PreEnhance(8, px.data(), out.data(), 0, 1, &enh), 0);
         return out[3 * 3];

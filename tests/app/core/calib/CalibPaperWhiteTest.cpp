@@ -118,8 +118,8 @@ TEST_F(PaperWhiteTest, InvalidMeasurementsFail) {
     for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
         auto broken = sample;
         broken[3] = bad; // the first inked patch's L*
-        EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, grad.data(), target.data(), broken.data(),
-                                             &none, &average, 0.0, nullptr),
+        EXPECT_EQ(paperWhite.CalibPaperWhite(4, 3, grad.data(), target.data(), broken.data(), &none,
+                                             &average, 0.0, nullptr),
                   CCalibPaperWhite::kInvalid)
             << bad;
     }

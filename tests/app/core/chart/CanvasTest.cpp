@@ -28,16 +28,18 @@ TEST(CalcPixel, ConvertsMillimetresInchesAndPixels) {
         {3.9, 7, 720, 3},
         {1e300, kUnitMillimetre, 720, INT32_MAX},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(CalcPixel(c.value, c.unit, c.resolution), c.expected)
             << c.value << " unit " << c.unit;
+    }
 }
 
 // 5 mm patches at 360 pixels per inch: boundaries from the absolute position, no drift.
 TEST(CalcPixel, FiveMillimetreBoundariesAt360) {
     const int32_t expected[] = {71, 142, 213, 283, 354};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(CalcPixel(5.0 * (i + 1), kUnitMillimetre, 360), expected[i]);
+    }
 }
 
 TEST(CalcPixel, PointAndSizeKeepTheMinusOneMarkers) {
@@ -241,10 +243,11 @@ TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
     const std::size_t run = canvas.SourceAttribute().m_ulStripOffset;
     const std::size_t pixels = 8 * 4 * 4;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (i >= run && i < run + pixels)
+        if (i >= run && i < run + pixels) {
             EXPECT_EQ(after[i], 9) << i;
-        else
+        } else {
             ASSERT_EQ(after[i], before[i]) << i;
+        }
     }
 }
 

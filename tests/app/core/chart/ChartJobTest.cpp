@@ -21,17 +21,20 @@ TEST(ChartJobCodes, PrintDataResultsAndComposerResultsMapToApplicationCodes) {
     const std::pair<int32_t, int> plugIn[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733},
                                               {-6, 732}, {-3, 732},  {-5, 731}, {-4, 731},
                                               {-2, 730}, {-7, 718},  {5, 718}};
-    for (const auto& [result, code] : plugIn)
+    for (const auto& [result, code] : plugIn) {
         EXPECT_EQ(GetHTMWErrorCode(result), code) << result;
+    }
     const std::pair<uint16_t, int> composer[] = {{0, 0},    {1, 0},    {25, 0},   {21, 730},
                                                  {22, 702}, {27, 718}, {16, 718}, {2, 718}};
-    for (const auto& [result, code] : composer)
+    for (const auto& [result, code] : composer) {
         EXPECT_EQ(ChartCodeToJobCode(result), code) << result;
+    }
     const std::pair<int, const char*> keys[] = {{700, "ERR0000"}, {702, "ERR0002"},
                                                 {730, "ERR0030"}, {738, "ERR0038"},
                                                 {731, "ERR0018"}, {718, "ERR0018"}};
-    for (const auto& [code, key] : keys)
+    for (const auto& [code, key] : keys) {
         EXPECT_EQ(GetMakeTiffErrorCodeKey(code), std::optional<std::string>(key)) << code;
+    }
     EXPECT_FALSE(GetMakeTiffErrorCodeKey(799).has_value());
 }
 
@@ -113,8 +116,9 @@ TEST(ComposeTiffData, AppendsAndRelinksTheApplicationRecords) {
     for (uint32_t at = 0;;) {
         chain.push_back(at);
         at = LoadLE32(main.m_pucData + at + 2);
-        if (at == 0)
+        if (at == 0) {
             break;
+        }
     }
     EXPECT_EQ(chain, (std::vector<uint32_t>{0, 180, 360, 400}));
     EXPECT_EQ(LoadLE16(main.m_pucData + 400), kRecordText);
@@ -244,8 +248,9 @@ protected:
         rect.m_dPatchWidth = rect.m_dPatchHeight = 5;
         rect.m_usColorNum = 4;
         std::vector<int32_t> colors;
-        for (int32_t p = 0; p < 5; ++p)
+        for (int32_t p = 0; p < 5; ++p) {
             colors.insert(colors.end(), {10 + 40 * p, 0, 0, 0});
+        }
         SRepInfoTable table = TableFor({{360, 360}, {720, 720}});
         table.entries[0].m_lFromColor[0] = 90; // patch 2, for 360 dpi jobs only
         table.entries[0].m_lToColor[1] = 111;

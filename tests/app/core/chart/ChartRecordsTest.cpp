@@ -1,12 +1,12 @@
 // Records that cross plug-in boundaries: layouts, block encoding and bounds-checked parsing, and
 // building a block from pieces.
 
-#include "ChartRecords.h"
+#include "interfaces/ChartRecords.h"
 
 #include "ChartTestSupport.h"
-#include "HTMWProtocol.h"
-#include "MRDEntryProtocol.h"
-#include "PrintEngineProtocol.h"
+#include "interfaces/HTMWProtocol.h"
+#include "interfaces/MRDEntryProtocol.h"
+#include "interfaces/PrintEngineProtocol.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +57,10 @@ TEST(GetSizeByPackingSize, RaisesToTheNextMultiple) {
     struct Case {
         uint32_t length, packing, expected;
     } cases[] = {{0, 2, 0}, {5, 0, 0}, {5, 2, 6}, {6, 2, 6}, {1, 4, 4}, {9, 4, 12}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(GetSizeByPackingSize(c.length, c.packing), c.expected)
             << c.length << " packed by " << c.packing;
+    }
 }
 
 class CreateTiffParamTest : public ::testing::Test {

@@ -1,17 +1,17 @@
 #include "ChartTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace hl::test {
 
 void WriteTiff(const std::filesystem::path& path, const TiffForm& form) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr)
+    if (tif == nullptr) {
         throw std::runtime_error("cannot create " + path.string());
+    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, form.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, form.length);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, form.bits);
@@ -43,10 +43,11 @@ void WriteTiff(const std::filesystem::path& path, const TiffForm& form) {
                     const uint16_t v =
                         sample < form.background.size() ? form.background[sample] : 0;
                     uint8_t* p = row.data() + (std::size_t(x) * count + c) * bytes;
-                    if (bytes == 1)
+                    if (bytes == 1) {
                         *p = static_cast<uint8_t>(v);
-                    else
+                    } else {
                         std::memcpy(p, &v, 2);
+                    }
                 }
             }
             if (TIFFWriteScanline(tif, row.data(), y, plane) < 0) {
@@ -61,8 +62,9 @@ void WriteTiff(const std::filesystem::path& path, const TiffForm& form) {
 uint32_t TiffImage::At(uint32_t x, uint32_t y, uint16_t c) const {
     const std::size_t bytes = bits / 8;
     const std::size_t at = ((std::size_t(y) * width + x) * samples + c) * bytes;
-    if (bytes == 1)
+    if (bytes == 1) {
         return pixels.at(at);
+    }
     uint16_t v = 0;
     std::memcpy(&v, &pixels.at(at), 2);
     return v;
@@ -70,8 +72,9 @@ uint32_t TiffImage::At(uint32_t x, uint32_t y, uint16_t c) const {
 
 std::vector<uint32_t> TiffImage::Pixel(uint32_t x, uint32_t y) const {
     std::vector<uint32_t> values;
-    for (uint16_t c = 0; c < samples; ++c)
+    for (uint16_t c = 0; c < samples; ++c) {
         values.push_back(At(x, y, c));
+    }
     return values;
 }
 
@@ -91,8 +94,9 @@ void ExpectFivePatchRow(const TiffImage& chart) {
 
 std::optional<TiffImage> ReadTiff(const std::filesystem::path& path) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (tif == nullptr)
+    if (tif == nullptr) {
         return std::nullopt;
+    }
     TiffImage image;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &image.width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &image.length);

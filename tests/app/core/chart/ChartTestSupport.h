@@ -3,7 +3,7 @@
 // Test-side helpers: small TIFF templates written with libtiff, reading a chart back, and record
 // blocks built the way a block writer does (pieces, running total, CreateTiffParam).
 
-#include "ChartRecords.h"
+#include "interfaces/ChartRecords.h"
 
 #include <cstdint>
 #include <filesystem>

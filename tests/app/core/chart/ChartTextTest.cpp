@@ -20,14 +20,18 @@ InkExtent InkOf(const GreyBitmap& b) {
     InkExtent e;
     for (uint32_t y = 0; y < b.height; ++y) {
         for (uint32_t x = 0; x < b.width; ++x) {
-            if (b.bytes[std::size_t(y) * b.width + x] == 255)
+            if (b.bytes[std::size_t(y) * b.width + x] == 255) {
                 continue;
-            if (e.left < 0 || x < e.left)
+            }
+            if (e.left < 0 || x < e.left) {
                 e.left = x;
-            if (x > e.right)
+            }
+            if (x > e.right) {
                 e.right = x;
-            if (e.top < 0)
+            }
+            if (e.top < 0) {
                 e.top = y;
+            }
             e.bottom = y;
         }
     }
@@ -203,11 +207,12 @@ TEST_F(TextCanvasTest, BoxAboveTheCanvasDrawsOnlyItsRowsInside) {
     ASSERT_EQ(canvas.DrawString(above), kChartOK);
     ASSERT_EQ(whole.DrawString(inside), kChartOK);
     const std::size_t scan = 300 * 4;
-    for (std::size_t row = 0; row < 30; ++row)
+    for (std::size_t row = 0; row < 30; ++row) {
         EXPECT_EQ(std::memcmp(canvas.Pixels().data() + row * scan,
                               whole.Pixels().data() + (row + 10) * scan, scan),
                   0)
             << row;
+    }
     for (std::size_t row = 30; row < 100; ++row) {
         for (std::size_t i = 0; i < scan; ++i) {
             ASSERT_EQ(canvas.Pixels()[row * scan + i], 0) << row;

@@ -19,8 +19,9 @@ using test::TiffImage;
 
 std::vector<int32_t> PatchColors(uint32_t patches, uint16_t channels) {
     std::vector<int32_t> v(std::size_t(patches) * channels, 0);
-    for (uint32_t p = 0; p < patches; ++p)
+    for (uint32_t p = 0; p < patches; ++p) {
         v[std::size_t(p) * channels] = static_cast<int32_t>(p + 1); // channel 0 = patch number
+    }
     return v;
 }
 
@@ -56,8 +57,9 @@ protected:
         CMHLMakeTiff composer;
         const uint16_t code = composer.MakeTiff(header);
         std::free(header.m_pucData);
-        if (chart != nullptr)
+        if (chart != nullptr) {
             *chart = test::ReadTiff(out);
+        }
         return code;
     }
     test::ScratchDir dir{"hl-composer"};
@@ -167,9 +169,11 @@ TEST_F(ComposerTest, ReplacementToTheTemplateEdgesChangesOnlyThatArea) {
     const SRepInfoTable table = Replacement(4, 7, 99, {kUnitPixel, 20, 30}, {kUnitPixel, -1, -1});
     std::optional<TiffImage> chart;
     ASSERT_EQ(Compose(form, {test::RepTableRecord(table)}, &chart), kChartOK);
-    for (uint32_t y = 0; y < 40; y += 3)
-        for (uint32_t x = 0; x < 50; x += 3)
+    for (uint32_t y = 0; y < 40; y += 3) {
+        for (uint32_t x = 0; x < 50; x += 3) {
             EXPECT_EQ(chart->At(x, y, 0), x >= 20 && y >= 30 ? 99U : 7U) << x << "," << y;
+        }
+    }
 
     SRepInfoTable beyond = table;
     beyond.m_usIndex = 1; // equals the count

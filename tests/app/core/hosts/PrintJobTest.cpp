@@ -4,9 +4,9 @@
 #include "HostsTestSupport.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/SafeFiles.h"
+#include "hosts/InstrumentHost.h"
 #include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
-#include "hosts/InstrumentHost.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>

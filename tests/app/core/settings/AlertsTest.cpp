@@ -60,7 +60,7 @@ TEST_P(PanelTest, ButtonsAndResults) {
 
 #define PANEL(fn, style, ...)                                                                      \
     PanelCase {                                                                                    \
-#fn, &fn, AlertStyle::style, {                                                             \
+        #fn, &fn, AlertStyle::style, {                                                             \
             __VA_ARGS__                                                                            \
         }                                                                                          \
     }

@@ -1,4 +1,4 @@
-#include "foundation/Notifications.h"
+#include "notifications/Notifications.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -85,12 +85,15 @@ TEST_F(PathsTest, RootWithoutHomeUsesTheUserDatabase) {
 TEST(CalibPath, OneInstanceForAllThreads) {
     std::vector<const CCreateCalibPath*> seen(8);
     std::vector<std::thread> threads;
-    for (auto& slot : seen)
+    for (auto& slot : seen) {
         threads.emplace_back([&slot] { slot = &CCreateCalibPath::GetInstance(); });
-    for (auto& t : threads)
+    }
+    for (auto& t : threads) {
         t.join();
-    for (const auto* p : seen)
+    }
+    for (const auto* p : seen) {
         EXPECT_EQ(p, &CCreateCalibPath::GetInstance());
+    }
 }
 
 TEST(CalibPath, IntValueAsOctalSkipsNonOctalCharacters) {
@@ -104,8 +107,9 @@ TEST(CalibPath, IntValueAsOctalSkipsNonOctalCharacters) {
         {"0", 0},      {"-17", 017},
         {"1 0", 010},  {"17777777777", 017777777777}, // the largest positive 32-bit value
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CCreateCalibPath::intValueAsOctal(c.text), c.value) << "'" << c.text << "'";
+    }
 }
 
 TEST(CalibPath, ChangeAuthorizeReadsTheModeAsOctal) {

@@ -30,8 +30,9 @@ public:
         return fd;
     }
     void reset() {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
+        }
         m_fd = -1;
     }
 
@@ -59,8 +60,9 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return false;
         }
         if (n == 0) {
@@ -75,73 +77,87 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 bool IsSafePathComponent(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == "..") {
         return false;
+    }
     return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 std::error_code MakeSharedFolders(const std::filesystem::path& folder) {
-    if (folder.empty())
+    if (folder.empty()) {
         return std::make_error_code(std::errc::invalid_argument);
+    }
     std::filesystem::path prefix;
     for (const auto& part : folder.lexically_normal()) {
         prefix /= part;
-        if (part.empty() || prefix == prefix.root_path())
+        if (part.empty() || prefix == prefix.root_path()) {
             continue;
+        }
         if (::mkdir(prefix.c_str(), kSharedFolderMode) == 0) {
             // mkdir applied the umask; set the mode explicitly, on the folder
             // just made (never through a link swapped in meanwhile).
             Fd fd(OpenRetrying(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
-            if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+            if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
                 return LastError();
-            if (::fchmod(fd.get(), SharedFolderModeKeepingGroup(st.st_mode)) != 0)
+            }
+            if (::fchmod(fd.get(), SharedFolderModeKeepingGroup(st.st_mode)) != 0) {
                 return LastError();
+            }
             continue;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
             return LastError();
+        }
         struct stat st {};
-        if (::stat(prefix.c_str(), &st) != 0)
+        if (::stat(prefix.c_str(), &st) != 0) {
             return LastError();
-        if (!S_ISDIR(st.st_mode))
+        }
+        if (!S_ISDIR(st.st_mode)) {
             return std::make_error_code(std::errc::not_a_directory);
+        }
     }
     return {};
 }
 
 std::error_code ApplySharedPermissions(const std::filesystem::path& path) {
     struct stat st {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return LastError();
+    }
     mode_t mode;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode)) {
         mode = SharedFolderModeKeepingGroup(st.st_mode);
-    else if (S_ISREG(st.st_mode))
+    } else if (S_ISREG(st.st_mode)) {
         mode = kSharedFileMode;
-    else if (S_ISLNK(st.st_mode))
+    } else if (S_ISLNK(st.st_mode)) {
         return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    else
+    } else {
         return std::make_error_code(std::errc::invalid_argument);
+    }
     // With AT_SYMLINK_NOFOLLOW a link swapped in after the check is refused
     // rather than followed.
-    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
         return LastError();
+    }
     return {};
 }
 
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
     const std::string name = target.filename().string();
-    if (!IsSafePathComponent(name))
+    if (!IsSafePathComponent(name)) {
         return std::make_error_code(std::errc::invalid_argument);
+    }
     std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
+    if (folder.empty()) {
         folder = ".";
+    }
 
     Fd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0)
+    if (dir.get() < 0) {
         return LastError();
+    }
 
     // A hidden name next to the target, unique and unpredictable; the prefix
     // is cut so that the name stays within the file-name limit.
@@ -149,8 +165,9 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
     Fd file(::mkostemp(buffer.data(), O_CLOEXEC));
-    if (file.get() < 0)
+    if (file.get() < 0) {
         return LastError();
+    }
     const char* temporary = buffer.data();
 
     auto fail = [&](std::error_code ec) {
@@ -158,20 +175,26 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
         ::unlink(temporary);
         return ec;
     };
-    if (!WriteAll(file.get(), bytes))
+    if (!WriteAll(file.get(), bytes)) {
         return fail(LastError());
-    if (::fsync(file.get()) != 0)
+    }
+    if (::fsync(file.get()) != 0) {
         return fail(LastError());
-    if (::fchmod(file.get(), mode) != 0)
+    }
+    if (::fchmod(file.get(), mode) != 0) {
         return fail(LastError());
-    if (::close(file.release()) != 0)
+    }
+    if (::close(file.release()) != 0) {
         return fail(LastError());
-    if (::rename(temporary, target.c_str()) != 0)
+    }
+    if (::rename(temporary, target.c_str()) != 0) {
         return fail(LastError());
+    }
     // Make the rename itself durable. Some file systems cannot sync a folder
     // (EINVAL); the file is in place then all the same.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL)
+    if (::fsync(dir.get()) != 0 && errno != EINVAL) {
         return LastError();
+    }
     return {};
 }
 
@@ -182,10 +205,11 @@ namespace {
 Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
     ec.clear();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
+    if (runtime != nullptr && runtime[0] == '/') {
         folder = std::filesystem::path(runtime) / "hueledger";
-    else
+    } else {
         folder = "/tmp/hueledger-" + std::to_string(::geteuid());
+    }
 
     const bool created = ::mkdir(folder.c_str(), 0700) == 0;
     if (!created && errno != EEXIST) {
@@ -211,8 +235,9 @@ Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
         ec = std::make_error_code(std::errc::operation_not_permitted);
         return Fd();
     }
-    if (created && ::fchmod(fd.get(), 0700) == 0)
+    if (created && ::fchmod(fd.get(), 0700) == 0) {
         st.st_mode = S_IFDIR | 0700;
+    }
     if ((st.st_mode & 077) != 0) {
         ec = std::make_error_code(std::errc::permission_denied);
         return Fd();
@@ -225,8 +250,9 @@ Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
 std::filesystem::path PrivateTempFolder(std::error_code& ec) {
     std::filesystem::path folder;
     Fd fd = OpenPrivateFolder(folder, ec);
-    if (ec)
+    if (ec) {
         return {};
+    }
     return folder;
 }
 
@@ -237,8 +263,9 @@ int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec) {
     }
     std::filesystem::path folder;
     Fd dir = OpenPrivateFolder(folder, ec);
-    if (ec)
+    if (ec) {
         return -1;
+    }
     const std::string file(name);
     int fd;
     do {

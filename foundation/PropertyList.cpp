@@ -34,12 +34,14 @@ class CNumericLocale {
 public:
     CNumericLocale() {
         static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-        if (cLocale != locale_t(0))
+        if (cLocale != locale_t(0)) {
             m_previous = uselocale(cLocale);
+        }
     }
     ~CNumericLocale() {
-        if (m_previous != locale_t(0))
+        if (m_previous != locale_t(0)) {
             uselocale(m_previous);
+        }
     }
     CNumericLocale(const CNumericLocale&) = delete;
     CNumericLocale& operator=(const CNumericLocale&) = delete;
@@ -49,14 +51,16 @@ private:
 };
 
 void SetError(std::string* error, std::string text) {
-    if (error != nullptr)
+    if (error != nullptr) {
         *error = std::move(text);
+    }
 }
 
 std::uint64_t ReadBigEndian(const std::uint8_t* p, std::size_t size) {
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         value = (value << 8) | p[i];
+    }
     return value;
 }
 
@@ -64,8 +68,9 @@ bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0)
+        if (c == 0) {
             return false;
+        }
         if (c < 0x80) {
             ++i;
             continue;
@@ -84,17 +89,20 @@ bool IsValidUtf8(std::string_view text) {
         } else {
             return false;
         }
-        if (i + length > text.size())
+        if (i + length > text.size()) {
             return false;
+        }
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
+            if ((next & 0xC0) != 0x80) {
                 return false;
+            }
             code = (code << 6) | (next & 0x3F);
         }
         static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
+        }
         i += length;
     }
     return true;
@@ -124,22 +132,27 @@ bool XmlNestingWithinLimit(std::string_view text) {
             continue;
         }
         std::size_t close = text.find('>', i);
-        if (close == std::string_view::npos)
+        if (close == std::string_view::npos) {
             break;
+        }
         std::string_view tag = text.substr(i + 1, close - i - 1);
         i = close + 1;
         const bool closing = tag.starts_with('/');
-        if (closing)
-            tag.remove_prefix(1);
-        std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
-        if (name != "array" && name != "dict")
-            continue;
         if (closing) {
-            if (depth > 0)
+            tag.remove_prefix(1);
+        }
+        std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+        if (name != "array" && name != "dict") {
+            continue;
+        }
+        if (closing) {
+            if (depth > 0) {
                 --depth;
+            }
         } else if (!tag.ends_with('/')) {
-            if (++depth > kMaxPropertyListDepth)
+            if (++depth > kMaxPropertyListDepth) {
                 return false;
+            }
         }
     }
     return true;
@@ -186,8 +199,9 @@ bool BinaryStructureAcceptable(std::span<const std::uint8_t> bytes, std::string&
         }
         const std::uint8_t marker = bytes[offset];
         const int type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD)
+        if (type != 0xA && type != 0xC && type != 0xD) {
             return false;
+        }
         std::uint64_t entries = marker & 0x0F;
         std::size_t position = offset + 1;
         if (entries == 0x0F) {
@@ -245,8 +259,9 @@ bool BinaryStructureAcceptable(std::span<const std::uint8_t> bytes, std::string&
         return true;
     };
     if (!enter(top)) {
-        if (reason.empty())
+        if (reason.empty()) {
             reason = "binary property list object invalid";
+        }
         return false;
     }
     while (!stack.empty()) {
@@ -256,8 +271,9 @@ bool BinaryStructureAcceptable(std::span<const std::uint8_t> bytes, std::string&
             state[frame.index] = kDone;
             depth[frame.index] = static_cast<std::uint16_t>(own);
             stack.pop_back();
-            if (!stack.empty() && own > stack.back().deepest)
+            if (!stack.empty() && own > stack.back().deepest) {
                 stack.back().deepest = own;
+            }
             continue;
         }
         const std::uint64_t child =
@@ -276,13 +292,15 @@ bool BinaryStructureAcceptable(std::span<const std::uint8_t> bytes, std::string&
                 reason = "property list nested too deeply";
                 return false;
             }
-            if (depth[child] > frame.deepest)
+            if (depth[child] > frame.deepest) {
                 frame.deepest = depth[child];
+            }
             continue;
         }
         if (!enter(child)) {
-            if (reason.empty())
+            if (reason.empty()) {
                 reason = "binary property list object invalid";
+            }
             return false;
         }
     }
@@ -300,13 +318,15 @@ std::vector<std::uint8_t> NodeAlone(plist_t node, PlistFormat format) {
     std::vector<std::uint8_t> bytes;
     if (format == PlistFormat::Binary) {
         plist_to_bin(copy.get(), &out, &length);
-        if (out != nullptr)
+        if (out != nullptr) {
             bytes.assign(out, out + length);
+        }
         plist_to_bin_free(out);
     } else {
         plist_to_xml(copy.get(), &out, &length);
-        if (out != nullptr)
+        if (out != nullptr) {
             bytes.assign(out, out + length);
+        }
         plist_to_xml_free(out);
     }
     return bytes;
@@ -386,11 +406,13 @@ std::optional<Value> FromNode(plist_t node, std::size_t depth, std::string& reas
         for (;;) {
             plist_t item = nullptr;
             plist_array_next_item(node, it, &item);
-            if (item == nullptr)
+            if (item == nullptr) {
                 break;
+            }
             std::optional<Value> v = FromNode(item, depth + 1, reason);
-            if (!v)
+            if (!v) {
                 return std::nullopt;
+            }
             array.push_back(std::move(*v));
         }
         return Value(std::move(array));
@@ -409,11 +431,13 @@ std::optional<Value> FromNode(plist_t node, std::size_t depth, std::string& reas
             plist_t item = nullptr;
             plist_dict_next_item(node, it, &key, &item);
             std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
-            if (item == nullptr || key == nullptr)
+            if (item == nullptr || key == nullptr) {
                 break;
+            }
             std::optional<Value> v = FromNode(item, depth + 1, reason);
-            if (!v)
+            if (!v) {
                 return std::nullopt;
+            }
             dictionary.insert_or_assign(std::string(key), std::move(*v));
         }
         return Value(std::move(dictionary));
@@ -439,8 +463,9 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         return PlistPtr(plist_new_real(*value.asReal()));
     case Value::Type::Text: {
         const std::string& text = *value.asText();
-        if (!IsValidUtf8(text))
+        if (!IsValidUtf8(text)) {
             return nullptr;
+        }
         return PlistPtr(plist_new_string(text.c_str()));
     }
     case Value::Type::Data: {
@@ -451,38 +476,45 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
     }
     case Value::Type::Date: {
         const double seconds = value.asDate()->secondsSince1970 - kSecondsFrom1970To2001;
-        if (!std::isfinite(seconds) || std::abs(seconds) > 2.2e9)
+        if (!std::isfinite(seconds) || std::abs(seconds) > 2.2e9) {
             return nullptr;
+        }
         const long long micro = std::llround(seconds * 1e6);
         const long long sec = micro / 1000000;
         const long long usec = micro % 1000000; // same sign as sec
-        if (sec < INT32_MIN || sec > INT32_MAX)
+        if (sec < INT32_MIN || sec > INT32_MAX) {
             return nullptr;
+        }
         return PlistPtr(
             plist_new_date(static_cast<std::int32_t>(sec), static_cast<std::int32_t>(usec)));
     }
     case Value::Type::Array: {
-        if (depth >= kMaxPropertyListDepth)
+        if (depth >= kMaxPropertyListDepth) {
             return nullptr;
+        }
         PlistPtr array(plist_new_array());
         for (const Value& item : *value.asArray()) {
             PlistPtr node = ToNode(item, depth + 1);
-            if (!node)
+            if (!node) {
                 return nullptr;
+            }
             plist_array_append_item(array.get(), node.release());
         }
         return array;
     }
     case Value::Type::Dictionary: {
-        if (depth >= kMaxPropertyListDepth)
+        if (depth >= kMaxPropertyListDepth) {
             return nullptr;
+        }
         PlistPtr dictionary(plist_new_dict());
         for (const auto& [key, item] : *value.asDictionary()) {
-            if (!IsValidUtf8(key))
+            if (!IsValidUtf8(key)) {
                 return nullptr;
+            }
             PlistPtr node = ToNode(item, depth + 1);
-            if (!node)
+            if (!node) {
                 return nullptr;
+            }
             plist_dict_set_item(dictionary.get(), key.c_str(), node.release());
         }
         return dictionary;
@@ -524,8 +556,9 @@ std::optional<Value> ParsePropertyList(std::span<const std::uint8_t> bytes, std:
         return std::nullopt;
     }
     std::optional<Value> value = FromNode(root, 0, reason);
-    if (!value)
+    if (!value) {
         SetError(error, reason);
+    }
     return value;
 }
 
@@ -550,14 +583,16 @@ std::optional<Value> ReadPropertyList(const std::filesystem::path& path, std::st
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
+        }
         if (n < 0) {
             SetError(error, std::strerror(errno));
             return std::nullopt;
         }
-        if (n == 0)
+        if (n == 0) {
             break; // the file shrank meanwhile
+        }
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);
@@ -567,22 +602,25 @@ std::optional<Value> ReadPropertyList(const std::filesystem::path& path, std::st
 std::optional<std::vector<std::uint8_t>> SerializePropertyList(const Value& value,
                                                                PlistFormat format) {
     PlistPtr root = ToNode(value, 0);
-    if (!root)
+    if (!root) {
         return std::nullopt;
+    }
     CNumericLocale cLocale;
     char* out = nullptr;
     std::uint32_t length = 0;
     std::vector<std::uint8_t> bytes;
     if (format == PlistFormat::Binary) {
         plist_to_bin(root.get(), &out, &length);
-        if (out == nullptr)
+        if (out == nullptr) {
             return std::nullopt;
+        }
         bytes.assign(out, out + length);
         plist_to_bin_free(out);
     } else {
         plist_to_xml(root.get(), &out, &length);
-        if (out == nullptr)
+        if (out == nullptr) {
             return std::nullopt;
+        }
         bytes.assign(out, out + length);
         plist_to_xml_free(out);
     }
@@ -592,8 +630,9 @@ std::optional<std::vector<std::uint8_t>> SerializePropertyList(const Value& valu
 std::error_code WritePropertyList(const std::filesystem::path& path, const Value& value,
                                   PlistFormat format) {
     std::optional<std::vector<std::uint8_t>> bytes = SerializePropertyList(value, format);
-    if (!bytes)
+    if (!bytes) {
         return std::make_error_code(std::errc::invalid_argument);
+    }
     return WriteFileAtomically(path, *bytes, kSharedFileMode);
 }
 

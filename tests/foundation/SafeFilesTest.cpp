@@ -37,8 +37,9 @@ std::vector<std::uint8_t> Bytes(std::string_view s) {
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
+    for (const auto& e : fs::directory_iterator(folder)) {
         names.push_back(e.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -71,8 +72,9 @@ TEST(SafePathComponent, RefusesNamesThatLeaveTheFolder) {
         {"a/b", false},     {"/abs", false},
         {"x/", false},      {std::string_view("a\0b", 3), false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(hl::IsSafePathComponent(c.name), c.safe) << "'" << c.name << "'";
+    }
 }
 
 TEST_F(SafeFilesTest, AtomicWriteGivesSharedModeWhateverTheUmask) {
@@ -135,8 +137,9 @@ TEST_F(SafeFilesTest, WriteToUnusableTargetFailsCleanly) {
         {m_dir / "folder" / "..", std::errc::invalid_argument},
         {m_dir / "", std::errc::invalid_argument},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(hl::WriteFileAtomically(c.target, Bytes("data")), c.expected) << c.target;
+    }
     EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"folder"});
     EXPECT_EQ(Entries(m_dir / "folder"), std::vector<std::string>{"inside"});
 }
@@ -149,8 +152,9 @@ TEST_F(SafeFilesTest, MakeSharedFoldersSetsModeOnCreatedFoldersOnly) {
         const fs::path base = m_dir / "kept" / ("u" + std::to_string(mask));
         ASSERT_FALSE(hl::MakeSharedFolders(base / "MIRAL HueLedger" / "Data" / "SN1"));
         for (fs::path p = base / "MIRAL HueLedger" / "Data" / "SN1"; p != m_dir / "kept";
-             p = p.parent_path())
+             p = p.parent_path()) {
             EXPECT_EQ(ModeOf(p), 0775u) << p << " umask " << mask;
+        }
     }
     EXPECT_EQ(ModeOf(m_dir / "kept"), 0700u);
     // Asking again for existing folders is fine and changes nothing.
@@ -241,8 +245,9 @@ TEST_F(SafeFilesTest, PrivateTempFolderRefusesWhatIsNotOursAlone) {
 }
 
 TEST_F(SafeFilesTest, PrivateTempFolderRefusesAnotherUsersFolder) {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a folder away";
+    }
     const fs::path folder = m_dir / "hueledger";
     ::mkdir(folder.c_str(), 0700);
     ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
@@ -255,8 +260,9 @@ TEST_F(SafeFilesTest, PrivateTempFolderFallsBackToTmpForARelativeRuntimeFolder) 
     m_env.Set("XDG_RUNTIME_DIR", "relative/run");
     std::error_code ec;
     fs::path folder = hl::PrivateTempFolder(ec);
-    if (ec)
+    if (ec) {
         GTEST_SKIP() << "the shared /tmp folder is unusable here: " << ec.message();
+    }
     EXPECT_EQ(folder, fs::path("/tmp/hueledger-" + std::to_string(::geteuid())));
     EXPECT_FALSE(fs::exists("relative"));
 }

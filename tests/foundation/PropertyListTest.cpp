@@ -33,8 +33,9 @@ std::optional<Value> ParseXml(std::string_view body, std::string* error = nullpt
 
 std::optional<Value> RoundTrip(const Value& v, PlistFormat format) {
     auto bytes = hl::SerializePropertyList(v, format);
-    if (!bytes)
+    if (!bytes) {
         return std::nullopt;
+    }
     std::string error;
     auto back = hl::ParsePropertyList(*bytes, &error);
     EXPECT_TRUE(back.has_value()) << error;
@@ -86,8 +87,9 @@ TEST_P(PropertyListFormats, TreeOfEveryKindRoundTrips) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, tree);
     // A scalar alone is a property list as well.
-    for (const Value& scalar : {Value(-7), Value("x"), Value(hl::Date{86400.0})})
+    for (const Value& scalar : {Value(-7), Value("x"), Value(hl::Date{86400.0})}) {
         EXPECT_EQ(RoundTrip(scalar, GetParam()), scalar);
+    }
 }
 
 TEST_P(PropertyListFormats, WhatCannotBeStoredIsRefused) {
@@ -116,8 +118,9 @@ TEST_P(PropertyListFormats, WhatCannotBeStoredIsRefused) {
         Value(hl::Date{-2208988800.0}), // 1900
         Value(hl::Date{std::numeric_limits<double>::quiet_NaN()}),
     };
-    for (const Value& v : cases)
+    for (const Value& v : cases) {
         EXPECT_FALSE(hl::SerializePropertyList(v, GetParam()).has_value());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, PropertyListFormats,
@@ -190,15 +193,17 @@ TEST(PropertyList, GarbageIsRefusedWithoutCrashing) {
 
     std::mt19937 random(7);
     std::vector<std::uint8_t> noise(4096);
-    for (auto& b : noise)
+    for (auto& b : noise) {
         b = static_cast<std::uint8_t>(random());
+    }
     EXPECT_FALSE(hl::ParsePropertyList(noise));
 
     // Every cut of a valid binary list, and the list with bytes flipped.
     auto bin = hl::SerializePropertyList(EveryKind(), PlistFormat::Binary);
     ASSERT_TRUE(bin);
-    for (std::size_t n = 0; n < bin->size(); ++n)
+    for (std::size_t n = 0; n < bin->size(); ++n) {
         EXPECT_FALSE(hl::ParsePropertyList(std::span(bin->data(), n))) << n;
+    }
     for (std::size_t i = 8; i < bin->size(); ++i) {
         auto damaged = *bin;
         damaged[i] ^= 0xA5;
@@ -206,8 +211,9 @@ TEST(PropertyList, GarbageIsRefusedWithoutCrashing) {
     }
     auto xml = hl::SerializePropertyList(EveryKind(), PlistFormat::Xml);
     ASSERT_TRUE(xml);
-    for (std::size_t n = 0; n < xml->size(); n += 7)
+    for (std::size_t n = 0; n < xml->size(); n += 7) {
         (void)hl::ParsePropertyList(std::span(xml->data(), n));
+    }
 }
 
 // A binary list of `depth` arrays, each holding the next (the innermost empty).
@@ -227,15 +233,19 @@ std::vector<std::uint8_t> NestedBinary(std::size_t depth) {
         }
     }
     const std::uint64_t table = out.size();
-    for (std::uint32_t o : offsets)
-        for (int s = 24; s >= 0; s -= 8)
+    for (std::uint32_t o : offsets) {
+        for (int s = 24; s >= 0; s -= 8) {
             out.push_back(static_cast<std::uint8_t>(o >> s));
+        }
+    }
     auto put64 = [&](std::uint64_t v) {
-        for (int s = 56; s >= 0; s -= 8)
+        for (int s = 56; s >= 0; s -= 8) {
             out.push_back(static_cast<std::uint8_t>(v >> s));
+        }
     };
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         out.push_back(0);
+    }
     out.push_back(4); // offset size
     out.push_back(4); // reference size
     put64(depth);
@@ -246,10 +256,12 @@ std::vector<std::uint8_t> NestedBinary(std::size_t depth) {
 
 std::string NestedXml(std::size_t depth) {
     std::string body;
-    for (std::size_t i = 0; i < depth; ++i)
+    for (std::size_t i = 0; i < depth; ++i) {
         body += "<array>";
-    for (std::size_t i = 0; i < depth; ++i)
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
         body += "</array>";
+    }
     return XmlList(body);
 }
 
@@ -267,10 +279,12 @@ TEST(PropertyList, NestingIsLimited) {
     }
     // Closing tags hidden in comments do not fool the count.
     std::string hidden;
-    for (std::size_t i = 0; i <= limit; ++i)
+    for (std::size_t i = 0; i <= limit; ++i) {
         hidden += "<array><!-- </array> -->";
-    for (std::size_t i = 0; i <= limit; ++i)
+    }
+    for (std::size_t i = 0; i <= limit; ++i) {
         hidden += "</array>";
+    }
     EXPECT_FALSE(hl::ParsePropertyList(Bytes(XmlList(hidden))));
 
     // Writing is limited the same way.
@@ -287,16 +301,21 @@ TEST(PropertyList, BinaryCycleIsRefused) {
     // The objects are 5, 5 and 1 bytes long after the 8-byte header.
     std::vector<std::uint8_t> cyclic(bytes.begin(), bytes.begin() + 18);
     cyclic.push_back(0xA1);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         cyclic.push_back(0);
+    }
     const std::uint64_t table = cyclic.size();
-    for (std::uint32_t o : {8u, 13u, 18u})
-        for (int s = 24; s >= 0; s -= 8)
+    for (std::uint32_t o : {8u, 13u, 18u}) {
+        for (int s = 24; s >= 0; s -= 8) {
             cyclic.push_back(static_cast<std::uint8_t>(o >> s));
+        }
+    }
     cyclic.insert(cyclic.end(), {0, 0, 0, 0, 0, 0, 4, 4});
-    for (std::uint64_t v : {std::uint64_t{3}, std::uint64_t{0}, table})
-        for (int s = 56; s >= 0; s -= 8)
+    for (std::uint64_t v : {std::uint64_t{3}, std::uint64_t{0}, table}) {
+        for (int s = 56; s >= 0; s -= 8) {
             cyclic.push_back(static_cast<std::uint8_t>(v >> s));
+        }
+    }
     std::string error;
     EXPECT_FALSE(hl::ParsePropertyList(cyclic, &error));
     EXPECT_NE(error.find("cycle"), std::string::npos) << error;
@@ -326,8 +345,9 @@ TEST(PropertyList, RealsDoNotDependOnTheLocale) {
     }
     auto parsed = ParseXml("<real>1.5</real>");
     std::setlocale(LC_NUMERIC, "C");
-    if (!haveComma)
+    if (!haveComma) {
         GTEST_SKIP() << "no locale with a decimal comma available";
+    }
     EXPECT_EQ(xml, tree);
     EXPECT_EQ(bin, tree);
     EXPECT_EQ(parsed, Value(1.5));

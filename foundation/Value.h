@@ -39,8 +39,8 @@ public:
     Value(std::nullptr_t) {}
     Value(bool b) : m_v(b) {}
     template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Value(T i)
-        : m_v(static_cast<std::int64_t>(i)) {}
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    Value(T i) : m_v(static_cast<std::int64_t>(i)) {}
     Value(double d) : m_v(d) {}
     Value(float f) : m_v(static_cast<double>(f)) {}
     Value(std::string s) : m_v(std::move(s)) {}

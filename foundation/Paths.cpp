@@ -18,24 +18,27 @@ const char* Env(const char* name) {
 }
 
 std::filesystem::path HomeFolder() {
-    if (const char* home = Env("HOME"))
+    if (const char* home = Env("HOME")) {
         return home;
+    }
     // No HOME: ask the user database.
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr)
+        found != nullptr && found->pw_dir != nullptr) {
         return found->pw_dir;
+    }
     return "/";
 }
 
 } // namespace
 
 std::filesystem::path Root() {
-    if (const char* root = Env("HUELEDGER_ROOT"))
+    if (const char* root = Env("HUELEDGER_ROOT")) {
         return root;
+    }
     // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
     const char* dataHome = Env("XDG_DATA_HOME");
     std::filesystem::path base = dataHome != nullptr && dataHome[0] == '/'
@@ -78,20 +81,23 @@ int CCreateCalibPath::ChangeAuthorize(const std::string& path, int mode) {
 std::int32_t CCreateCalibPath::intValueAsOctal(std::string_view text) {
     std::uint32_t value = 0;
     for (char c : text) {
-        if (c >= '0' && c <= '7')
+        if (c >= '0' && c <= '7') {
             value = value * 8u + static_cast<std::uint32_t>(c - '0');
+        }
     }
     return static_cast<std::int32_t>(value);
 }
 
 std::uint64_t CCreateCalibPath::GetVolumeFreeSpace() {
     struct statvfs info {};
-    if (::statvfs("/", &info) != 0)
+    if (::statvfs("/", &info) != 0) {
         return 0;
+    }
     std::uint64_t bytes = 0;
     if (__builtin_mul_overflow(static_cast<std::uint64_t>(info.f_bavail),
-                               static_cast<std::uint64_t>(info.f_frsize), &bytes))
+                               static_cast<std::uint64_t>(info.f_frsize), &bytes)) {
         return UINT64_MAX;
+    }
     return bytes;
 }
 
