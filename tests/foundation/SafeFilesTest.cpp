@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using hl::test::WriteFileText;
 
 namespace {
 
@@ -287,6 +288,100 @@ TEST_F(SafeFilesTest, OpenPrivateFileStaysInsideAndFollowsNoLink) {
     ASSERT_EQ(::symlink(victim.c_str(), (m_dir / "hueledger" / "planted").c_str()), 0);
     EXPECT_EQ(hl::OpenPrivateFile("planted", O_CREAT | O_WRONLY | O_TRUNC, ec), -1);
     EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}
+
+// ---- Work beneath an open folder ----
+
+class BeneathTest : public SafeFilesTest {
+protected:
+    void SetUp() override {
+        SafeFilesTest::SetUp();
+        fs::create_directories(m_base);
+        fs::create_directories(m_outside);
+        m_baseFd = hl::UniqueFd(::open(m_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(m_baseFd.valid());
+    }
+    const fs::path m_base = m_dir / "base";
+    const fs::path m_outside = m_dir / "outside";
+    hl::UniqueFd m_baseFd;
+};
+
+TEST_F(BeneathTest, OpensAndMakesFoldersWithTheSharedMode) {
+    std::error_code ec;
+    const hl::UniqueFd made = hl::OpenFolderBeneath(m_baseFd.get(), "a/b/c", true, ec);
+    ASSERT_TRUE(made.valid()) << ec.message();
+    for (const char* folder : {"a", "a/b", "a/b/c"}) {
+        EXPECT_EQ(ModeOf(m_base / folder), hl::kSharedFolderMode) << folder;
+    }
+    EXPECT_FALSE(hl::WriteFileAtomicallyAt(made.get(), "f", Bytes("one")));
+    EXPECT_EQ(ReadAll(m_base / "a/b/c/f"), "one");
+    EXPECT_EQ(ModeOf(m_base / "a/b/c/f"), hl::kSharedFileMode);
+    EXPECT_EQ(Entries(m_base / "a/b/c"), std::vector<std::string>{"f"}) << "no temporary left";
+    EXPECT_TRUE(hl::OpenFolderBeneath(m_baseFd.get(), "", false, ec).valid());
+}
+
+// A link anywhere on the way, or a file where a folder must be, is refused
+// and nothing is made behind it.
+TEST_F(BeneathTest, RefusesLinksFilesAndEscapesOnTheWay) {
+    fs::create_directories(m_base / "real");
+    fs::create_directory_symlink(m_outside, m_base / "real" / "link");
+    fs::create_directory_symlink(m_outside, m_base / "top");
+    WriteFileText(m_base / "file", "x");
+    const struct {
+        const char* relative;
+        std::errc expected;
+    } cases[] = {
+        {"top", std::errc::too_many_symbolic_link_levels},
+        {"top/new", std::errc::too_many_symbolic_link_levels},
+        {"real/link/new", std::errc::too_many_symbolic_link_levels},
+        {"file/new", std::errc::not_a_directory},
+        {"../outside", std::errc::invalid_argument},
+        {"real/./new", std::errc::invalid_argument},
+        {"missing", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& c : cases) {
+        for (bool create : {false, true}) {
+            if (c.expected == std::errc::no_such_file_or_directory && create) {
+                continue;
+            }
+            std::error_code ec;
+            EXPECT_FALSE(hl::OpenFolderBeneath(m_baseFd.get(), c.relative, create, ec).valid())
+                << c.relative;
+            EXPECT_EQ(ec, c.expected) << c.relative << ": " << ec.message();
+        }
+    }
+    std::error_code ec;
+    EXPECT_FALSE(hl::OpenFolderBeneath(m_baseFd.get(), m_outside, true, ec).valid());
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    EXPECT_TRUE(Entries(m_outside).empty());
+}
+
+// Removal takes the links themselves, never what they lead to.
+TEST_F(BeneathTest, RemoveTakesAFolderWithoutFollowingItsLinks) {
+    WriteFileText(m_outside / "keep.txt", "keep");
+    fs::create_directories(m_base / "gone" / "inner");
+    WriteFileText(m_base / "gone" / "inner" / "f", "x");
+    fs::create_directory_symlink(m_outside, m_base / "gone" / "folder-link");
+    fs::create_symlink(m_outside / "keep.txt", m_base / "gone" / "inner" / "file-link");
+    EXPECT_FALSE(hl::RemoveAt(m_baseFd.get(), "gone"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_base / "gone")));
+    EXPECT_EQ(ReadAll(m_outside / "keep.txt"), "keep");
+
+    fs::create_directory_symlink(m_outside, m_base / "link");
+    EXPECT_FALSE(hl::RemoveAt(m_baseFd.get(), "link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_base / "link")));
+    EXPECT_EQ(ReadAll(m_outside / "keep.txt"), "keep");
+    EXPECT_FALSE(hl::RemoveAt(m_baseFd.get(), "missing"));
+    EXPECT_EQ(hl::RemoveAt(m_baseFd.get(), ".."), std::errc::invalid_argument);
+}
+
+TEST_F(BeneathTest, AtomicWriteReplacesALinkInsteadOfFollowingIt) {
+    WriteFileText(m_outside / "target", "outside");
+    fs::create_symlink(m_outside / "target", m_base / "name");
+    EXPECT_FALSE(hl::WriteFileAtomicallyAt(m_baseFd.get(), "name", Bytes("inside")));
+    EXPECT_EQ(ReadAll(m_outside / "target"), "outside");
+    EXPECT_FALSE(fs::is_symlink(m_base / "name"));
+    EXPECT_EQ(ReadAll(m_base / "name"), "inside");
 }
 
 } // namespace

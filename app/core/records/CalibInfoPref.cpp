@@ -4,8 +4,12 @@
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "records/ClbCodec.h"
+#include "records/DataRootFolders.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace hl {
@@ -13,6 +17,14 @@ namespace hl {
 namespace {
 
 std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& folder) {
+    // A pointer folder reached through a symbolic link counts as none: the
+    // store neither writes nor removes through one.
+    if (const auto relative = dataroot::Beneath(folder)) {
+        std::error_code ec;
+        if (!dataroot::OpenFolder(*relative, false, ec).valid()) {
+            return std::nullopt;
+        }
+    }
     const auto bytes = clb::ReadWholeFile(folder / CalibInfoPref::kFileName);
     if (!bytes) {
         return std::nullopt;
@@ -92,20 +104,35 @@ bool CalibInfoPref::doCalibInfoPrefProcess(const std::filesystem::path& recordPa
     if (!folder) {
         return false;
     }
-    const std::filesystem::path file = *folder / kFileName;
+    // Beneath the data root, one folder at a time and never through a link.
     std::error_code ec;
+    std::string index;
     if (apply == -1) {
-        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        const UniqueFd parent = dataroot::OpenParent(*folder, false, index, ec);
+        if (ec == std::errc::no_such_file_or_directory) {
             return true; // nothing to withdraw
         }
-        std::filesystem::remove_all(*folder, ec);
-        return !ec;
+        const UniqueFd own =
+            parent.valid() ? OpenFolderBeneath(parent.get(), index, false, ec) : UniqueFd();
+        if (ec == std::errc::no_such_file_or_directory) {
+            return true;
+        }
+        struct stat st {};
+        if (ec) {
+            return false;
+        }
+        if (::fstatat(own.get(), kFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT; // no file: nothing to withdraw
+        }
+        return !RemoveAt(parent.get(), index);
     }
     const auto bytes = encode(static_cast<uint32_t>(apply), colonPath(recordPath));
-    if (MakeSharedFolders(*folder)) {
+    const auto relative = dataroot::Beneath(*folder);
+    const UniqueFd own = relative ? dataroot::OpenFolder(*relative, true, ec) : UniqueFd();
+    if (!own.valid()) {
         return false;
     }
-    return !WriteFileAtomically(file, bytes, kSharedFileMode);
+    return !WriteFileAtomicallyAt(own.get(), kFileName, bytes, kSharedFileMode);
 }
 
 void CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath,
@@ -118,6 +145,18 @@ void CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath
         (void)doCalibInfoPrefProcess(normal, modelName, serialNo, *otherCalibIndex, prefModelName,
                                      apply);
     }
+}
+
+std::error_code CalibInfoPref::checkPrefFolder(std::string_view prefModelName,
+                                               std::string_view serialNo, int32_t calibIndex) {
+    const auto folder = prefFolder(prefModelName, serialNo, calibIndex);
+    const auto relative = folder ? dataroot::Beneath(*folder) : std::nullopt;
+    if (!relative) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    std::error_code ec;
+    (void)dataroot::OpenFolder(*relative, false, ec);
+    return ec == std::errc::no_such_file_or_directory ? std::error_code() : ec;
 }
 
 std::optional<std::string>

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace hl {
@@ -59,6 +60,12 @@ public:
                                      std::string_view modelName, std::string_view serialNo,
                                      int32_t calibIndex, std::string_view prefModelName,
                                      int32_t apply, std::optional<int32_t> otherCalibIndex);
+
+    // Whether the pointer folder of the printer and index can be worked on:
+    // none of the folders on its way below the data root is a symbolic link
+    // or something other than a folder (a missing folder is no obstacle).
+    static std::error_code checkPrefFolder(std::string_view prefModelName,
+                                           std::string_view serialNo, int32_t calibIndex);
 
     // The stored colon path and the apply word of the pointer file in the
     // folder; none when it is missing, shorter than 8 bytes, or its length runs

@@ -9,6 +9,7 @@
 #include "records/ClbFileModel.h"
 #include "records/ClbImport.h"
 #include "records/ClbStoreUtil.h"
+#include "records/DataRootFolders.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -297,6 +298,18 @@ uint16_t ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_
     // it would leave the driver pointing at a missing file.
     if (applied && (!pref || !CalibInfoPref::prefFolder(*pref, serial, index))) {
         return 0;
+    }
+    // Nor when a pointer folder has become a symbolic link: its removal would
+    // be refused after the record file had gone.
+    if (applied) {
+        const auto partner = GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, index);
+        for (const int32_t i : {index, partner.value_or(index)}) {
+            if (const std::error_code ec = CalibInfoPref::checkPrefFolder(*pref, serial, i)) {
+                m_lastError =
+                    dataroot::FolderError(*CalibInfoPref::prefFolder(*pref, serial, i), ec);
+                return 0;
+            }
+        }
     }
     if (deleteClbFile(r->path) == 0) {
         return 0;

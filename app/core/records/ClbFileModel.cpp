@@ -10,12 +10,16 @@
 #include "notifications/Notifications.h"
 #include "records/CalibInfoPref.h"
 #include "records/ClbStoreUtil.h"
+#include "records/DataRootFolders.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace hl {
@@ -34,19 +38,21 @@ bool IsRecordName(std::string_view lower) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The entries of a folder in ascending order of their names: the folders
-// (not following symbolic links) or the other entries.
-std::vector<fs::path> ListSorted(const fs::path& folder, bool folders, std::error_code& ec) {
-    std::vector<fs::path> out;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        return out;
-    }
-    for (const fs::directory_entry& e : it) {
-        std::error_code typeEc;
-        const bool isFolder = e.symlink_status(typeEc).type() == fs::file_type::directory;
-        if (!typeEc && isFolder == folders) {
-            out.push_back(e.path());
+// The entries of an open folder of one kind, in ascending order of their
+// names: the folders, or the regular files. A symbolic link among the entries
+// is never taken for either; one that leads to a folder is answered in
+// `linkedFolders`, to be refused aloud.
+std::vector<std::string> ListSorted(int folder, EntryKind kind, std::error_code& ec,
+                                    std::vector<std::string>* linkedFolders = nullptr) {
+    std::vector<std::string> out;
+    for (const FolderEntry& e : ListFolderAt(folder, ec)) {
+        if (e.kind == kind) {
+            out.push_back(e.name);
+        } else if (e.kind == EntryKind::Link && linkedFolders != nullptr) {
+            struct stat st {};
+            if (::fstatat(folder, e.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+                linkedFolders->push_back(e.name);
+            }
         }
     }
     std::sort(out.begin(), out.end());
@@ -111,27 +117,59 @@ Date ClbFileModel::now() const {
 // ------------------------------------------------------------------ the launch scan
 
 uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
+    const fs::path dataFolder = paths::DataFolder();
     std::error_code ec;
-    const std::vector<fs::path> models = ListSorted(paths::DataFolder(), true, ec);
+    const UniqueFd data = dataroot::OpenFolder(dataFolder.filename(), false, ec);
+    if (ec) {
+        if (ec != std::errc::no_such_file_or_directory) {
+            m_lastError = dataroot::FolderError(dataFolder, ec);
+        }
+        return 0;
+    }
+    // Folders below the data root that are links are refused, never scanned:
+    // the store would not write through them either.
+    std::vector<std::string> linked;
+    auto refuseLinked = [&](const fs::path& parent) {
+        for (const std::string& name : linked) {
+            m_lastError = dataroot::FolderError(
+                parent / name, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+        }
+        linked.clear();
+    };
+    const std::vector<std::string> models = ListSorted(data.get(), EntryKind::Folder, ec, &linked);
+    refuseLinked(dataFolder);
     if (ec || models.empty()) {
         return 0;
     }
     const std::vector<std::string> instruments = GetSpectrometerNameArray();
     int64_t next = 0;
-    for (const fs::path& modelFolder : models) {
-        const std::string model = modelFolder.filename().string();
+    for (const std::string& model : models) {
+        const fs::path modelFolder = dataFolder / model;
         const bool allPaper = IsFunctionFlagAllPaperDisp(model) != 0;
-        for (const fs::path& serialFolder : ListSorted(modelFolder, true, ec)) {
-            const std::string serial = serialFolder.filename().string();
+        const UniqueFd modelFd = OpenFolderBeneath(data.get(), model, false, ec);
+        const std::vector<std::string> serials =
+            modelFd.valid() ? ListSorted(modelFd.get(), EntryKind::Folder, ec, &linked)
+                            : std::vector<std::string>();
+        refuseLinked(modelFolder);
+        for (const std::string& serial : serials) {
+            const fs::path serialFolder = modelFolder / serial;
             const std::string key0 = PrinterKey(next);
             const std::string key1 = PrinterKey(next + 1);
             Value lists[2] = {Value::dictionary(), Value::dictionary()};
             int64_t counts[2] = {0, 0};
             std::error_code listEc;
-            for (const fs::path& file : ListSorted(serialFolder, false, listEc)) {
-                if (!IsRecordName(AsciiLower(file.filename().string()))) {
+            const UniqueFd serialFd = OpenFolderBeneath(modelFd.get(), serial, false, listEc);
+            const std::vector<std::string> names =
+                serialFd.valid() ? ListSorted(serialFd.get(), EntryKind::File, listEc)
+                                 : std::vector<std::string>();
+            if (listEc) {
+                m_lastError = dataroot::FolderError(serialFolder, listEc);
+            }
+            for (const std::string& name : names) {
+                if (!IsRecordName(AsciiLower(name))) {
                     continue;
                 }
+                const fs::path file = serialFolder / name;
                 const auto bytes = clb::ReadWholeFile(file);
                 if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
                     continue;
@@ -407,15 +445,40 @@ uint16_t ClbFileModel::writeClbFile(const Value& value, const fs::path& filePath
     if (!bytes || bytes->size() <= clb::kMinRejectedSize || !filePath.has_filename()) {
         return 0;
     }
-    if (MakeSharedFolders(filePath.parent_path())) {
+    std::error_code ec;
+    if (dataroot::Beneath(filePath)) {
+        // Beneath the data root nothing is written through a symbolic link.
+        std::string name;
+        const UniqueFd folder = dataroot::OpenParent(filePath, true, name, ec);
+        if (!ec) {
+            ec = WriteFileAtomicallyAt(folder.get(), name, *bytes, kSharedFileMode);
+        }
+    } else if (!(ec = MakeSharedFolders(filePath.parent_path()))) {
+        ec = WriteFileAtomically(filePath, *bytes, kSharedFileMode);
+    }
+    if (ec) {
+        m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
         return 0;
     }
-    return WriteFileAtomically(filePath, *bytes, kSharedFileMode) ? 0 : 1;
+    return 1;
 }
 
 uint16_t ClbFileModel::deleteClbFile(const fs::path& filePath) {
     std::error_code ec;
-    return fs::remove(filePath, ec) && !ec ? 1 : 0;
+    if (!dataroot::Beneath(filePath)) {
+        return fs::remove(filePath, ec) && !ec ? 1 : 0;
+    }
+    // The file itself only: never a folder, never through a link.
+    std::string name;
+    const UniqueFd folder = dataroot::OpenParent(filePath, false, name, ec);
+    if (!ec && ::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+        ec = {errno, std::generic_category()};
+    }
+    if (ec) {
+        m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
+        return 0;
+    }
+    return 1;
 }
 
 // ------------------------------------------------------------------ pointer files

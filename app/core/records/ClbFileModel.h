@@ -191,6 +191,9 @@ public:
     void reset();
 
     const Value& commonClbDic() const { return m_commonClbDic; }
+    // Why the last write, delete or launch scan refused a folder; empty when
+    // none was refused.
+    const std::string& lastError() const { return m_lastError; }
 
 private:
     struct RowRecord {
@@ -225,6 +228,7 @@ private:
     Value m_newIndexArr = Value::array();
     MeasurementSource m_measurementSource;
     Clock m_clock;
+    std::string m_lastError;
 };
 
 // Posts the notification with the number, synchronously, through the default
