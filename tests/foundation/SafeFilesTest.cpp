@@ -384,4 +384,39 @@ TEST_F(BeneathTest, AtomicWriteReplacesALinkInsteadOfFollowingIt) {
     EXPECT_EQ(ReadAll(m_base / "name"), "inside");
 }
 
+// A name already held, by a file or by a link, is passed over and keeps what
+// it held; when no name is left the call fails and leaves nothing behind.
+TEST_F(BeneathTest, ExclusiveCreationTakesTheFirstNameNobodyHolds) {
+    WriteFileText(m_base / "n0", "old");
+    fs::create_symlink(m_outside / "planted", m_base / "n1");
+    int n = 0;
+    std::vector<std::string> offered;
+    auto next = [&]() -> std::optional<std::string> {
+        if (n == 4) {
+            return std::nullopt;
+        }
+        offered.push_back("n" + std::to_string(n++));
+        return offered.back();
+    };
+    std::string created;
+    ASSERT_FALSE(hl::CreateFileExclusivelyAt(m_baseFd.get(), Bytes("new"), hl::kSharedFileMode,
+                                             next, created));
+    EXPECT_EQ(created, "n2");
+    EXPECT_EQ(offered, (std::vector<std::string>{"n0", "n1", "n2"}));
+    EXPECT_EQ(ReadAll(m_base / "n0"), "old");
+    EXPECT_EQ(ReadAll(m_base / "n2"), "new");
+    EXPECT_EQ(ModeOf(m_base / "n2"), hl::kSharedFileMode);
+    EXPECT_FALSE(fs::exists(m_outside / "planted"));
+
+    n = 0;
+    EXPECT_FALSE(hl::CreateFileExclusivelyAt(m_baseFd.get(), Bytes("more"), hl::kSharedFileMode,
+                                             next, created));
+    EXPECT_EQ(ReadAll(m_base / "n3"), "more");
+    n = 0;
+    EXPECT_EQ(hl::CreateFileExclusivelyAt(m_baseFd.get(), Bytes("none"), hl::kSharedFileMode, next,
+                                          created),
+              std::errc::file_exists);
+    EXPECT_EQ(Entries(m_base), (std::vector<std::string>{"n0", "n1", "n2", "n3"}));
+}
+
 } // namespace

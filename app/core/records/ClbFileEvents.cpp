@@ -111,34 +111,34 @@ Value ClbFileModel::updateClbDicOfPrint(int32_t row, const Value& job) {
     const int32_t count = getClbListCount(printerKey);
     std::string clbKey;
     std::optional<fs::path> path;
-    Value previous; // the record made anew, if any
     if (row == getFilteredClbListCount(printerKey)) {
+        // A new record: its file is created under a name nobody else holds.
         clbKey = ClbKey(printerKey, count);
-        path = makeNewFilePathString(*model, serial);
+        path = createRecordFile(ClbCodec::xmlToClbBin(d), *model, serial, d);
+        if (!path) {
+            return Value();
+        }
     } else {
         clbKey = getClbKeyFromListIndex(printerKey, row);
         if (!clbKey.empty()) {
             path = getClbFilePath(clbKey);
-            if (const Value* e = recordEntry(clbKey); e != nullptr && RecordOf(*e) != nullptr) {
-                previous = *RecordOf(*e);
-            }
         }
-    }
-    if (!path) {
-        return Value();
+        if (!path) {
+            return Value();
+        }
+        // The driver must stop using the file: the pointer files of the
+        // record's old calibration index (when the print chose another one)
+        // lead to it too.
+        if (const Value* e = recordEntry(clbKey); e != nullptr && RecordOf(*e) != nullptr) {
+            writeClbFilePrepareProc(*RecordOf(*e), *path);
+        }
+        writeClbFilePrepareProc(d, *path);
+        if (writeClbFile(d, *path, kWritePrint) == 0) {
+            return Value();
+        }
     }
     Value entry = NewEntry(d, *path);
     entry[kDryTime] = NumberAt(job, "drytime");
-
-    // The driver must stop using the file: the pointer files of the record's
-    // old calibration index (when the print chose another one) lead to it too.
-    if (previous.isDictionary()) {
-        writeClbFilePrepareProc(previous, *path);
-    }
-    writeClbFilePrepareProc(d, *path);
-    if (writeClbFile(d, *path, kWritePrint) == 0) {
-        return Value();
-    }
     if (m_currentMode == 0) {
         Value frozen = filteredEntry(printerKey);
         frozen[kClbList][clbKey] = entry;
@@ -386,17 +386,15 @@ std::optional<std::string> ClbFileModel::updateClbDicOfReadData(std::string_view
     }
     const std::string printerKey = getPrinterKeyFromName(printerName);
     const std::string clbKey = ClbKey(printerKey, getClbListCount(printerKey));
-    const auto path = makeNewFilePathString(target.modelName, target.serialNo);
+    // The file as read, unchanged, under a name nobody else holds.
+    const auto path =
+        createRecordFile(imported.bytes, target.modelName, target.serialNo, imported.record);
     if (!path) {
         return kErrWriteFailed;
     }
     Value entry = NewEntry(imported.record, *path);
     if (dryTime && NumberAt(imported.record, clb::kConfirmStatus) == clb::kConfirmPrinted) {
         entry[kDryTimeConfirm] = *dryTime;
-    }
-    writeClbFilePrepareProc(imported.record, *path);
-    if (writeClbFile(Value(std::move(imported.bytes)), *path, kWriteCopy) == 0) {
-        return kErrWriteFailed;
     }
     addRecord(printerKey, clbKey, entry, target.modelName, target.serialNo, target.inkSet);
     return std::nullopt;

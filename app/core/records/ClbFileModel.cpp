@@ -38,6 +38,13 @@ bool IsRecordName(std::string_view lower) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "dat%05d.clb" of the number.
+std::string RecordName(int32_t n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "dat%05d.clb", static_cast<int>(n % 100000));
+    return name;
+}
+
 // The entries of an open folder of one kind, in ascending order of their
 // names: the folders, or the regular files. A symbolic link among the entries
 // is never taken for either; one that leads to a folder is answered in
@@ -258,14 +265,47 @@ std::optional<fs::path> ClbFileModel::makeNewFilePathString(std::string_view mod
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         taken.insert(AsciiLower(it->path().filename().string()));
     }
-    char name[16];
     for (int32_t n = 0; n < kMaxRecordsPerPrinter; ++n) {
-        std::snprintf(name, sizeof name, "dat%05d.clb", n);
+        const std::string name = RecordName(n);
         if (!taken.contains(name)) {
             return folder / name;
         }
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> ClbFileModel::createRecordFile(std::span<const uint8_t> bytes,
+                                                       std::string_view modelName,
+                                                       std::string_view serialNo,
+                                                       const Value& record) {
+    const auto first = makeNewFilePathString(modelName, serialNo);
+    if (!first) {
+        return std::nullopt;
+    }
+    const fs::path folder = first->parent_path();
+    std::error_code ec;
+    std::string name;
+    const UniqueFd folderFd = dataroot::OpenParent(*first, true, name, ec);
+    if (ec) {
+        m_lastError = dataroot::FolderError(folder, ec);
+        return std::nullopt;
+    }
+    int32_t n = std::stoi(name.substr(3, 5));
+    auto nextName = [&]() -> std::optional<std::string> {
+        if (n >= kMaxRecordsPerPrinter) {
+            return std::nullopt;
+        }
+        const std::string candidate = RecordName(n++);
+        writeClbFilePrepareProc(record, folder / candidate);
+        return candidate;
+    };
+    std::string created;
+    ec = CreateFileExclusivelyAt(folderFd.get(), bytes, kSharedFileMode, nextName, created);
+    if (ec) {
+        m_lastError = dataroot::FolderError(folder, ec);
+        return std::nullopt;
+    }
+    return folder / created;
 }
 
 // ------------------------------------------------------------------ lookups

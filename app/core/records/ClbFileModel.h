@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -215,6 +216,15 @@ private:
     std::optional<RowRecord> rowRecord(std::string_view printerName, int32_t row);
     std::optional<std::string> prefModelNameOf(std::string_view modelName) const;
     std::optional<std::filesystem::path> prefFolderOf(const Value& record) const;
+    // Writes a new record file of the printer under the first record name that
+    // nobody holds, from the name makeNewFilePathString gives on: a name is
+    // taken only by the process that created the file. writeClbFilePrepareProc
+    // runs with `record` for every name before it is tried. The path taken, or
+    // none (lastError says why).
+    std::optional<std::filesystem::path> createRecordFile(std::span<const uint8_t> bytes,
+                                                          std::string_view modelName,
+                                                          std::string_view serialNo,
+                                                          const Value& record);
     void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset, uint16_t status,
                    int32_t mode);
     void addRecord(const std::string& printerKey, const std::string& clbKey, const Value& entry,

@@ -3,7 +3,10 @@
 #include "support/Golden.h"
 
 #include <csignal>
+#include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace hl::test {
 namespace {
@@ -278,6 +281,54 @@ TEST_F(RecordStoreTest, NewRecordNamesAndPrinterKeys) {
     EXPECT_EQ(GetPrinterKeyFromSerial(kPrinter, kSerial, 0), std::optional<std::string>("00000"));
     EXPECT_FALSE(GetPrinterKeyFromSerial(kPrinter, kSerial, 1));
     EXPECT_EQ(GetPrinterKeyFromName("Unknown"), "00001");
+}
+
+// Two applications on one data root print charts of the same printer at the
+// same moment: every new record takes a name of its own, none is overwritten.
+TEST_F(RecordStoreTest, TwoProcessesCreatingRecordsTogetherKeepEveryRecord) {
+    constexpr int kPerProcess = 40;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int c = 1; c <= 2; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1); // end of file: both start together
+            int failed = 0;
+            for (int i = 0; i < kPerProcess; ++i) {
+                Value job = Job();
+                job["temperature"] = 100 * c + i; // tells every record apart
+                failed += UpdateClbDicOfPrint(GetFilteredClbListCount("00000"), job).isNull();
+            }
+            ::_exit(failed);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed prints: " << status;
+    }
+
+    ASSERT_EQ(ReadClbFile(30), 1);
+    std::set<int64_t> found;
+    for (int32_t n = 0; n < GetClbListCount("00000"); ++n) {
+        char key[32];
+        std::snprintf(key, sizeof key, "00000_%05d", static_cast<int>(n));
+        found.insert(GetClbDic(key)->find("clb_data")->find("d2_0134")->toInt());
+    }
+    std::set<int64_t> expected;
+    for (int c = 1; c <= 2; ++c) {
+        for (int i = 0; i < kPerProcess; ++i) {
+            expected.insert(100 * c + i);
+        }
+    }
+    EXPECT_EQ(found, expected);
 }
 
 struct DispatchCase {
