@@ -20,7 +20,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace hl {
 
@@ -36,6 +35,16 @@ bool IsRecordName(std::string_view lower) {
     }
     return std::all_of(lower.begin() + 3, lower.begin() + 8,
                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number of a record name, compared without regard to case; none for
+// other names.
+std::optional<int32_t> RecordNumber(std::string_view name) {
+    const std::string lower = AsciiLower(name);
+    if (!IsRecordName(lower)) {
+        return std::nullopt;
+    }
+    return std::stoi(lower.substr(3, 5));
 }
 
 // "dat%05d.clb" of the number.
@@ -103,6 +112,7 @@ void ClbFileModel::reset() {
     m_currentMode = 9;
     m_filteringWizardConfirmStart = 0;
     m_newIndexArr = Value::array();
+    m_names.clear();
 }
 
 void ClbFileModel::setMeasurementSource(MeasurementSource source) {
@@ -166,9 +176,19 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             int64_t counts[2] = {0, 0};
             std::error_code listEc;
             const UniqueFd serialFd = OpenFolderBeneath(modelFd.get(), serial, false, listEc);
-            const std::vector<std::string> names =
-                serialFd.valid() ? ListSorted(serialFd.get(), EntryKind::File, listEc)
-                                 : std::vector<std::string>();
+            std::vector<std::string> names;
+            NameBook& book = m_names[serialFolder.string()];
+            for (const FolderEntry& e : serialFd.valid() ? ListFolderAt(serialFd.get(), listEc)
+                                                         : std::vector<FolderEntry>()) {
+                // Every record name in use is taken, listed or not.
+                if (const auto n = RecordNumber(e.name)) {
+                    book.take(*n);
+                }
+                if (e.kind == EntryKind::File) {
+                    names.push_back(e.name);
+                }
+            }
+            std::sort(names.begin(), names.end());
             if (listEc) {
                 m_lastError = dataroot::FolderError(serialFolder, listEc);
             }
@@ -253,25 +273,51 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
 
 // ------------------------------------------------------------------ naming
 
+void ClbFileModel::NameBook::take(int32_t n) {
+    if (n < 0 || n >= kMaxRecordsPerPrinter) {
+        return;
+    }
+    taken[static_cast<size_t>(n)] = true;
+    while (firstFree < kMaxRecordsPerPrinter && taken[static_cast<size_t>(firstFree)]) {
+        ++firstFree;
+    }
+}
+
+void ClbFileModel::NameBook::release(int32_t n) {
+    if (n < 0 || n >= kMaxRecordsPerPrinter) {
+        return;
+    }
+    taken[static_cast<size_t>(n)] = false;
+    firstFree = std::min(firstFree, n);
+}
+
+ClbFileModel::NameBook& ClbFileModel::namesOf(const fs::path& serialFolder) const {
+    const auto [it, added] = m_names.try_emplace(serialFolder.string());
+    if (added) {
+        std::error_code ec;
+        const auto relative = dataroot::Beneath(serialFolder);
+        const UniqueFd folder = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+        for (const FolderEntry& e :
+             folder.valid() ? ListFolderAt(folder.get(), ec) : std::vector<FolderEntry>()) {
+            if (const auto n = RecordNumber(e.name)) {
+                it->second.take(*n);
+            }
+        }
+    }
+    return it->second;
+}
+
 std::optional<fs::path> ClbFileModel::makeNewFilePathString(std::string_view modelName,
                                                             std::string_view serialNo) const {
     if (!IsSafePathComponent(modelName) || !IsSafePathComponent(serialNo)) {
         return std::nullopt;
     }
     const fs::path folder = paths::DataFolder() / std::string(modelName) / std::string(serialNo);
-    // The folder is listed once; the candidates are then looked up in memory.
-    std::unordered_set<std::string> taken;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        taken.insert(AsciiLower(it->path().filename().string()));
+    const NameBook& book = namesOf(folder);
+    if (book.firstFree >= kMaxRecordsPerPrinter) {
+        return std::nullopt;
     }
-    for (int32_t n = 0; n < kMaxRecordsPerPrinter; ++n) {
-        const std::string name = RecordName(n);
-        if (!taken.contains(name)) {
-            return folder / name;
-        }
-    }
-    return std::nullopt;
+    return folder / RecordName(book.firstFree);
 }
 
 std::optional<fs::path> ClbFileModel::createRecordFile(std::span<const uint8_t> bytes,
@@ -290,12 +336,23 @@ std::optional<fs::path> ClbFileModel::createRecordFile(std::span<const uint8_t> 
         m_lastError = dataroot::FolderError(folder, ec);
         return std::nullopt;
     }
-    int32_t n = std::stoi(name.substr(3, 5));
+    // A name found taken (by another process, or a file made since the folder
+    // was listed) is remembered as such, and the next free one is tried.
+    NameBook& book = namesOf(folder);
+    std::optional<int32_t> tried;
     auto nextName = [&]() -> std::optional<std::string> {
+        if (tried) {
+            book.take(*tried);
+        }
+        int32_t n = tried ? *tried + 1 : book.firstFree;
+        while (n < kMaxRecordsPerPrinter && book.taken[static_cast<size_t>(n)]) {
+            ++n;
+        }
         if (n >= kMaxRecordsPerPrinter) {
             return std::nullopt;
         }
-        const std::string candidate = RecordName(n++);
+        tried = n;
+        const std::string candidate = RecordName(n);
         writeClbFilePrepareProc(record, folder / candidate);
         return candidate;
     };
@@ -305,6 +362,7 @@ std::optional<fs::path> ClbFileModel::createRecordFile(std::span<const uint8_t> 
         m_lastError = dataroot::FolderError(folder, ec);
         return std::nullopt;
     }
+    book.take(*RecordNumber(created));
     return folder / created;
 }
 
@@ -517,6 +575,11 @@ uint16_t ClbFileModel::deleteClbFile(const fs::path& filePath) {
     if (ec) {
         m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
         return 0;
+    }
+    if (const auto it = m_names.find(filePath.parent_path().string()); it != m_names.end()) {
+        if (const auto n = RecordNumber(name)) {
+            it->second.release(*n);
+        }
     }
     return 1;
 }

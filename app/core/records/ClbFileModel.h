@@ -30,6 +30,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace hl {
 
@@ -85,7 +87,10 @@ public:
     // folder holds at least one model folder, else 0.
     uint16_t readClbFile(std::optional<int32_t> dryTime);
     // The first free "dat%05d.clb" of the printer's serial folder; none when
-    // all 100 000 are taken or the names cannot serve as folder names.
+    // all 100 000 are taken or the names cannot serve as folder names. The
+    // names in use are those the launch scan found, those the store made or
+    // deleted since, and those a creation found taken; a folder the scan did
+    // not see is listed once, at its first new name.
     std::optional<std::filesystem::path> makeNewFilePathString(std::string_view modelName,
                                                                std::string_view serialNo) const;
     // The key of the printer's entry, or the key a new entry would get.
@@ -204,6 +209,18 @@ private:
         Value* entry = nullptr; // in m_commonClbDic
     };
 
+    // The record names in use in one serial folder: taken[n] for
+    // "dat%05d.clb" of n (compared without regard to case), and the lowest
+    // number not known to be taken.
+    struct NameBook {
+        std::vector<bool> taken = std::vector<bool>(kMaxRecordsPerPrinter, false);
+        int32_t firstFree = 0;
+        void take(int32_t n);
+        void release(int32_t n);
+    };
+    // The book of the serial folder, listed once when the store holds none.
+    NameBook& namesOf(const std::filesystem::path& serialFolder) const;
+
     Date now() const;
     Value* printerEntry(std::string_view printerKey);
     const Value* printerEntry(std::string_view printerKey) const;
@@ -239,6 +256,7 @@ private:
     MeasurementSource m_measurementSource;
     Clock m_clock;
     std::string m_lastError;
+    mutable std::unordered_map<std::string, NameBook> m_names; // by serial folder
 };
 
 // Posts the notification with the number, synchronously, through the default
