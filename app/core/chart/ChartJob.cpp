@@ -5,6 +5,7 @@
 #include "chart/MHLMakeTiff.h"
 #include "foundation/DateTime.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,12 +103,10 @@ int CopyChartBlock(SDataHeader& header) {
 
 int SetChartOutputPath(SDataHeader& header, const std::filesystem::path& path) {
     const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof header.m_szOutTiffPath ||
-        text.find('\0') != std::string::npos) {
+    if (text.empty() || text.find('\0') != std::string::npos ||
+        !CopyWholeTextField(header.m_szOutTiffPath, text)) {
         return kJobFailure;
     }
-    std::memset(header.m_szOutTiffPath, 0, sizeof header.m_szOutTiffPath);
-    std::memcpy(header.m_szOutTiffPath, text.data(), text.size());
     return kJobOK;
 }
 
@@ -137,24 +136,23 @@ bool WalkChain(std::span<uint8_t> block, std::size_t first, Visit&& visit) {
     }
 }
 
-std::string NumberText(const Value& v) {
-    if (const std::string* text = v.asText()) {
+// The text of a value, numbers written out; empty for anything else or no value.
+std::string NumberText(const Value* v) {
+    if (v == nullptr) {
+        return {};
+    }
+    if (const std::string* text = v->asText()) {
         return *text;
     }
-    if (const int64_t* i = v.asInteger()) {
+    if (const int64_t* i = v->asInteger()) {
         return std::to_string(*i);
     }
-    if (const double* d = v.asReal()) {
+    if (const double* d = v->asReal()) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.15g", *d);
         return buffer;
     }
     return {};
-}
-
-std::string TextOf(const Value& job, std::string_view key) {
-    const Value* v = job.find(key);
-    return v == nullptr ? std::string() : NumberText(*v);
 }
 
 // A malloc'd copy of the bytes, padded with zero bytes to `size`.
@@ -442,7 +440,7 @@ std::optional<std::string> MakeTiffCommentString(const Value& job, int32_t tempe
         }
         temperatureText = std::to_string(*f);
     } else {
-        temperatureText = NumberText(*temperature);
+        temperatureText = NumberText(temperature);
     }
     std::optional<Date> printDate;
     if (const Value* date = job.find("print_date"); date != nullptr && date->asDate() != nullptr) {
@@ -452,15 +450,15 @@ std::optional<std::string> MakeTiffCommentString(const Value& job, int32_t tempe
     const std::array<CommentItem, 10> items = {{
         {localize("Tiff_Info_Ver"), source.appVersion, {}},
         {localize("Tiff_Info_Model"), source.modelName, {}},
-        {localize("Tiff_Info_SN"), TextOf(job, "serial_no"), {}},
+        {localize("Tiff_Info_SN"), NumberText(job.find("serial_no")), {}},
         {localize("Tiff_Info_BKInk"), localize(ink == 0 ? "BInk_Photo" : "BInk_Mat"), {}},
         {localize("Tiff_Info_PrintTime"), ConvertDateStringFromDate(printDate), {}},
-        {localize("Tiff_Info_Spectrometer"), TextOf(job, "mes_machine"), {}},
-        {localize("Tiff_Info_MediaType"), TextOf(job, "media_name"), {}},
-        {localize("Tiff_Info_Quality"), TextOf(job, "quality"), {}},
+        {localize("Tiff_Info_Spectrometer"), NumberText(job.find("mes_machine")), {}},
+        {localize("Tiff_Info_MediaType"), NumberText(job.find("media_name")), {}},
+        {localize("Tiff_Info_Quality"), NumberText(job.find("quality")), {}},
         {localize("Tiff_Info_Temperature"), temperatureText,
          localize(temperatureMode != 0 ? "Print_Temperature_Unit_F" : "Print_Temperature_Unit_C")},
-        {localize("Tiff_Info_Humidity"), NumberText(*humidity), localize("Print_Humidity_Unit")},
+        {localize("Tiff_Info_Humidity"), NumberText(humidity), localize("Print_Humidity_Unit")},
     }};
     const Value* status = job.find("status");
     const bool calibration = status == nullptr || status->toInt() == 0;
