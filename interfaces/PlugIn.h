@@ -106,10 +106,8 @@ struct Serves {
     static constexpr HLProtocolConformance kConformance{Protocol::kProtocolName, Version};
 };
 
-// The descriptor of a principal class that serves the protocols listed, in that order:
-//     using Principal = hl::plugin::PrincipalClass<hl::plugin::Serves<HTMWProtocol, MyEngine>>;
-//     constinit const HLPrincipalClass kPrincipalClass = Principal::descriptor("MyEngine");
-//     HL_EXPORT_PRINCIPAL_CLASS(kPrincipalClass)
+// The descriptor of a principal class that serves the protocols listed, in that order (a
+// plug-in normally writes HL_PRINCIPAL_CLASS below).
 // The factory makes the Impl of the protocol asked for (default-constructed, answered as a
 // pointer to the protocol's class); null for an unknown or null name, or when making throws.
 template <typename... Entries>
@@ -163,4 +161,13 @@ constexpr HLPrincipalClass MakePrincipalClass(const char* className,
 }
 
 } // namespace hl::plugin
+
+// The principal class of a plug-in and its exported function, at namespace scope, once:
+//     HL_PRINCIPAL_CLASS("MyEngine", hl::plugin::Serves<hl::HTMWProtocol, MyEngine>)
+#define HL_PRINCIPAL_CLASS(className, ...)                                                         \
+    namespace {                                                                                    \
+    constinit const HLPrincipalClass kHlPrincipalClass =                                           \
+        ::hl::plugin::PrincipalClass<__VA_ARGS__>::descriptor(className);                          \
+    }                                                                                              \
+    HL_EXPORT_PRINCIPAL_CLASS(kHlPrincipalClass)
 #endif
