@@ -6,6 +6,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
+#include "interfaces/HTMWProtocol.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,21 +20,21 @@ namespace hl {
 
 int GetHTMWErrorCode(int32_t pluginResult) {
     switch (pluginResult) {
-    case 0:
+    case kHTMWOK:
         return kJobOK;
-    case -12:
+    case kHTMWMissingResource:
         return kJobNoPlugIn;
-    case -9:
+    case kHTMWNoMemory:
         return kJobNoMemory;
-    case -8:
+    case kHTMWAborted:
         return kJobPlugInOther;
-    case -6:
-    case -3:
+    case kHTMWFlushFailed:
+    case kHTMWWriteFailed:
         return kJobPlugInWrite;
-    case -5:
-    case -4:
+    case kHTMWReadFailed:
+    case kHTMWOpenFailed:
         return kJobPlugInFile;
-    case -2:
+    case kHTMWDiskFull:
         return kJobDiskFull;
     default:
         return kJobFailure;
@@ -276,7 +277,7 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
     if (result == kJobOK) {
         extra.m_ulDataSize = static_cast<uint32_t>(total);
         const int created = CreateTiffParam(&extra, pieces, records);
-        if (created == -9) {
+        if (created == kMRDNoMemory) {
             result = kJobNoMemory;
         } else if (created != 0) {
             result = kJobFailure;

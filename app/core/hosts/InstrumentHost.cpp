@@ -323,7 +323,7 @@ int32_t SpectrometerModel::doGetDataProc(std::string_view device, const Value* d
         m_sampleLab.assign(sets * 3, 0.0);
     } catch (const std::bad_alloc&) {
         freeMrdplugInfoMeasData();
-        return -9;
+        return kMRDNoMemory;
     }
     m_info.m_stMeasTable = MRDMeasTable{m_grad.data(), m_targetLab.data(), m_sampleLab.data()};
     const int32_t result = p->DoGetData(&m_info);
