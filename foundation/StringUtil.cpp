@@ -117,7 +117,9 @@ void CopyTextField(std::span<char> field, std::string_view text, FieldEnd end) {
     text = text.substr(0, text.find('\0'));
     const std::size_t room = end == FieldEnd::Terminated ? field.size() - 1 : field.size();
     const std::size_t n = Utf8FitLength(text, room);
-    std::memcpy(field.data(), text.data(), n);
+    if (n > 0) { // an empty view may have no data at all
+        std::memcpy(field.data(), text.data(), n);
+    }
     std::memset(field.data() + n, 0, field.size() - n);
 }
 
@@ -129,7 +131,9 @@ bool CopyWholeTextField(std::span<char> field, std::string_view text) {
     if (text.size() >= field.size()) {
         return false;
     }
-    std::memcpy(field.data(), text.data(), text.size());
+    if (!text.empty()) { // an empty view may have no data at all
+        std::memcpy(field.data(), text.data(), text.size());
+    }
     std::memset(field.data() + text.size(), 0, field.size() - text.size());
     return true;
 }

@@ -121,7 +121,7 @@ public:
             return nullptr;
         }
         return CatchAll(
-            [protocolName]() -> void* {
+            [&]() -> void* {
                 void* made = nullptr;
                 (void)((made = make<Entries>(protocolName), made != nullptr) || ...);
                 return made;

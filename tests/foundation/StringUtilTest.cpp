@@ -123,6 +123,10 @@ TEST(StringUtil, WholeTextFieldsAreRefusedWhenTheyDoNotFit) {
     EXPECT_EQ(std::string(field, sizeof field), "xxxxxx");
     EXPECT_TRUE(CopyWholeTextField(field, "abcde"));
     EXPECT_EQ(std::string(field, sizeof field), std::string("abcde\0", 6));
+    EXPECT_TRUE(CopyWholeTextField(field, std::string_view()));
+    EXPECT_EQ(std::string(field, sizeof field), std::string(6, '\0'));
+    CopyTextField(field, std::string_view());
+    EXPECT_EQ(std::string(field, sizeof field), std::string(6, '\0'));
     EXPECT_TRUE(CopyWholeTextField(field, "a"));
     EXPECT_EQ(std::string(field, sizeof field), std::string("a\0\0\0\0\0", 6));
 }
