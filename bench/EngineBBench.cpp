@@ -1,8 +1,8 @@
 // Speed of the generation-B engine core.
-#include "engine-b/ColorConversion.h"
-#include "engine-b/Decompress.h"
+#include "common/Decompress.h"
+#include "common/MemoryManager.h"
 #include "engine-b/EngineTypes.h"
-#include "engine-b/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
 #include "reswriter/LutWriter.h"
 #include "reswriter/PackWriter.h"
 

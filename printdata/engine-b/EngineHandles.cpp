@@ -1,10 +1,10 @@
 #include "engine-b/EngineHandles.h"
 
-#include "engine-b/ColorConversion.h"
-#include "engine-b/ColorHalftone.h"
-#include "engine-b/Decompress.h"
-#include "engine-b/MemoryManager.h"
-#include "engine-b/MonoErrorDiffusion.h"
+#include "common/Decompress.h"
+#include "common/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/mono/MonoErrorDiffusion.h"
 
 namespace hl::genB {
 
