@@ -6,6 +6,7 @@
 #include "reswriter/LutWriter.h"
 #include "reswriter/PackWriter.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <map>
@@ -114,5 +115,80 @@ void BM_ColourSetUp(benchmark::State& state) {
     CmSetDotSizeStage(nullptr);
 }
 BENCHMARK(BM_ColourSetUp)->Unit(benchmark::kMillisecond);
+
+// An axis of n points from 0 to 255, denser in the dark end as printer tables are.
+std::vector<uint8_t> darkDenseAxis(int32_t n) {
+    std::vector<uint8_t> a(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        a[static_cast<size_t>(i)] = static_cast<uint8_t>(t * t * 255.0 + 0.5);
+    }
+    for (int32_t i = 1; i < n; ++i) { // keep the axis strictly increasing
+        a[static_cast<size_t>(i)] = std::max<uint8_t>(a[static_cast<size_t>(i)],
+                                                      uint8_t(a[static_cast<size_t>(i) - 1] + 1));
+    }
+    return a;
+}
+
+// Colour translation of one line through a loaded 17-point six-ink main LUT with uneven axes:
+// the engine's per-pixel path (RGB in, six inks out). Bytes are input bytes.
+void BM_ColourTranslate(benchmark::State& state) {
+    hl::res::LutIdText t;
+    hl::res::LutIdRow row;
+    row.lut_id = 2001;
+    row.smb_a = 2500;
+    row.halftone = "HT_DITHER";
+    row.media = "PLAIN";
+    row.h_res = row.v_res = 720;
+    row.doc_type = "DOC0";
+    t.rows.push_back(row);
+    std::map<int32_t, std::vector<uint8_t>> res;
+    const std::string text = hl::res::WriteLutIdText(t);
+    res[0] = {text.begin(), text.end()};
+    hl::res::Lut2 lut;
+    lut.grid = hl::res::NearIdentityGrid(17, 6);
+    lut.grid.axis_r = lut.grid.axis_g = lut.grid.axis_b = darkDenseAxis(17);
+    lut.ink_codes = {1, 2, 3, 0, 4, 5};
+    lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+    res[2001] = hl::res::WriteLut2(lut);
+    res[2500] = {1};
+    CmDotSizeStage stage{};
+    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
+    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
+    stage.trans_other_color = [](void*, int32_t) { return 1; };
+    CmSetDotSizeStage(&stage);
+    CMM_INFO cmm{};
+    HT_INFO ht{};
+    ht.word[kHtMethod] = 1;
+    ht.word[kHtInputType] = 1; // RGB, three bytes a pixel
+    ht.word[kHtOutputType] = 3;
+    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
+    ht.word[kHtBitsPerDot] = 1;
+    Ht2MemchkCL reset;
+    CM_STRUCT* cm = nullptr;
+    int32_t next = 0;
+    int r = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    while (r == 0 && next != -1) {
+        const auto& bytes = res.at(next);
+        r = OrgCmSetResource(cm, bytes.data(), bytes.size(), &next);
+    }
+    CmSetDotSizeStage(nullptr);
+    if (r != 0) {
+        state.SkipWithError("colour set-up failed");
+        OrgCmDelete(cm);
+        return;
+    }
+    const int32_t pixels = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> line = lutLikeData(static_cast<size_t>(pixels) * 3);
+    std::vector<uint8_t> inks(static_cast<size_t>(pixels) * 6);
+    for (auto _ : state) {
+        CmTranslateColors(cm, pixels, line.data(), inks.data());
+        benchmark::DoNotOptimize(inks.data());
+        benchmark::ClobberMemory();
+    }
+    OrgCmDelete(cm);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * pixels * 3);
+}
+BENCHMARK(BM_ColourTranslate)->Arg(4096);
 
 } // namespace
