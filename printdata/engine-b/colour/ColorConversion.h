@@ -39,6 +39,13 @@ inline constexpr int32_t kGray16RecBytes = 284;
 // ---------------------------------------------------------------------------------------------
 // Records
 
+// The cell of each input level 0..255 on one axis of a table: the index m >= 1 of the upper
+// node of the cell that holds the level. Built whenever the axis is set (cmBuildAxisCells), so
+// the per-pixel path looks the cell up instead of searching the axis.
+struct AxisCells {
+    uint8_t cell[256];
+};
+
 // Additional RGB-to-RGB LUT (custom LUT and second additional LUT).
 struct Add_Rc {
     void* data_handle;
@@ -46,6 +53,7 @@ struct Add_Rc {
     uint8_t outputs;
     int32_t grid_r, grid_g, grid_b;
     int32_t axis_r[64], axis_g[64], axis_b[64];
+    AxisCells cells_r, cells_g, cells_b;
 };
 
 // 16-bit gray table record of a format-2 LUT.
@@ -112,6 +120,7 @@ struct LUT_STRUCT {
     int32_t rebuilt_grid_count;
     int32_t rebuilt;
     int32_t rebuilt_grid[64];
+    AxisCells cells_r, cells_g, cells_b; // of axis_r, axis_g, axis_b
 };
 static_assert(sizeof(LUT_STRUCT) <= static_cast<size_t>(kLutStructBytes));
 
@@ -229,6 +238,9 @@ int32_t cmLutGain(int32_t u, int32_t gamma_a, int32_t gamma_b);
 int32_t cmLutEncodeBlack(int32_t u, int32_t gamma_a, int32_t gamma_b);
 
 // Interpolation and colour translation
+// Builds the cell tables of a table's r, g and b axes; every reader that sets the axes calls it.
+void cmBuildAxisCells(LUT_STRUCT* lut);
+void cmBuildAxisCells(Add_Rc* rc);
 int cmTranslateColor4D(const LUT_STRUCT* lut, int32_t r, int32_t g, int32_t b, int32_t k,
                        uint8_t* out);
 int cmTranslateColorSpace(const CM_STRUCT* cm, uint8_t* pixels, int32_t count, const Add_Rc* rc);

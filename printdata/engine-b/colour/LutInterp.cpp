@@ -15,18 +15,39 @@ struct Cell {
     int32_t m, n, p;
 };
 
+// The cell whose upper nodes are (m, n, p) and the pixel's place in it.
+template <typename T>
+Cell cellAt(const T* ar, const T* ag, const T* ab, int32_t m, int32_t n, int32_t p, int32_t r,
+            int32_t g, int32_t b) {
+    Cell c{};
+    c.m = m;
+    c.n = n;
+    c.p = p;
+    c.D = uint32_t(ar[m] - ar[m - 1]);
+    c.fr = uint32_t(r - int32_t(ar[m - 1]));
+    c.fg = c.D * uint32_t(g - int32_t(ag[n - 1])) / uint32_t(ag[n] - ag[n - 1]);
+    c.fb = c.D * uint32_t(b - int32_t(ab[p - 1])) / uint32_t(ab[p] - ab[p - 1]);
+    return c;
+}
+
 template <typename T>
 Cell findCell(const T* ar, int32_t nr, const T* ag, int32_t ng, const T* ab, int32_t nb, int32_t r,
               int32_t g, int32_t b) {
-    Cell c{};
-    c.m = cellOf(ar, nr, r);
-    c.n = cellOf(ag, ng, g);
-    c.p = cellOf(ab, nb, b);
-    c.D = uint32_t(ar[c.m] - ar[c.m - 1]);
-    c.fr = uint32_t(r - int32_t(ar[c.m - 1]));
-    c.fg = c.D * uint32_t(g - int32_t(ag[c.n - 1])) / uint32_t(ag[c.n] - ag[c.n - 1]);
-    c.fb = c.D * uint32_t(b - int32_t(ab[c.p - 1])) / uint32_t(ab[c.p] - ab[c.p - 1]);
-    return c;
+    return cellAt(ar, ag, ab, cellOf(ar, nr, r), cellOf(ag, ng, g), cellOf(ab, nb, b), r, g, b);
+}
+
+// The same cell through the axes' cell tables, without a search.
+template <typename T>
+Cell cellFromTables(const T* ar, const AxisCells& cr, const T* ag, const AxisCells& cg, const T* ab,
+                    const AxisCells& cb, int32_t r, int32_t g, int32_t b) {
+    return cellAt(ar, ag, ab, cr.cell[r], cg.cell[g], cb.cell[b], r, g, b);
+}
+
+template <typename T>
+void buildCells(const T* axis, int32_t n, AxisCells* cells) {
+    for (int32_t v = 0; v < 256; ++v) {
+        cells->cell[v] = static_cast<uint8_t>(cellOf(axis, n, v));
+    }
 }
 
 // Weighted corner sums (not yet divided by D) of one cell for every output.
@@ -51,6 +72,18 @@ void cornerSums(const uint8_t* grid, int32_t ng, int32_t nb, int32_t nk, int32_t
 }
 
 } // namespace
+
+void cmBuildAxisCells(LUT_STRUCT* lut) {
+    buildCells(lut->axis_r, lut->grid_r, &lut->cells_r);
+    buildCells(lut->axis_g, lut->grid_g, &lut->cells_g);
+    buildCells(lut->axis_b, lut->grid_b, &lut->cells_b);
+}
+
+void cmBuildAxisCells(Add_Rc* rc) {
+    buildCells(rc->axis_r, rc->grid_r, &rc->cells_r);
+    buildCells(rc->axis_g, rc->grid_g, &rc->cells_g);
+    buildCells(rc->axis_b, rc->grid_b, &rc->cells_b);
+}
 
 void* getColorControlTagPointer(const CMM_INFO* cmm, int32_t tag) {
     if (cmm == nullptr || cmm->options == nullptr || cmm->options->entries == nullptr) {
@@ -88,8 +121,9 @@ int cmTranslateColorSpace(const CM_STRUCT* cm, uint8_t* pixels, int32_t count, c
     uint32_t sums[256];
     for (int32_t n = 0; n < count; ++n) {
         uint8_t* p = pixels + size_t(n) * cm->pixel_stride;
-        const Cell c = findCell(rc->axis_r, rc->grid_r, rc->axis_g, rc->grid_g, rc->axis_b,
-                                rc->grid_b, p[cm->r_offset], p[cm->g_offset], p[cm->b_offset]);
+        const Cell c =
+            cellFromTables(rc->axis_r, rc->cells_r, rc->axis_g, rc->cells_g, rc->axis_b,
+                           rc->cells_b, p[cm->r_offset], p[cm->g_offset], p[cm->b_offset]);
         cornerSums(rc->data, rc->grid_g, rc->grid_b, 1, rc->outputs, c, 0, sums);
         p[cm->r_offset] = static_cast<uint8_t>(sums[0] / c.D);
         p[cm->g_offset] = static_cast<uint8_t>(sums[1] / c.D);
@@ -175,16 +209,11 @@ extern "C" int CmTranslateColors(hl::genB::CM_STRUCT* cm, int32_t count, const u
     uint32_t sums[16];
     for (int32_t n = 0; n < count; ++n) {
         const uint8_t* p = pixels + size_t(n) * cm->pixel_stride;
-        const int32_t r = p[cm->r_offset], g = p[cm->g_offset], b = p[cm->b_offset];
-        const int32_t m = cm_detail::cellOf(lut->axis_r, lut->grid_r, r);
-        const int32_t nn = cm_detail::cellOf(lut->axis_g, lut->grid_g, g);
-        const int32_t pp = cm_detail::cellOf(lut->axis_b, lut->grid_b, b);
-        const uint32_t D = uint32_t(lut->axis_r[m] - lut->axis_r[m - 1]);
-        const uint32_t fr = uint32_t(r - lut->axis_r[m - 1]);
-        const uint32_t fg =
-            D * uint32_t(g - lut->axis_g[nn - 1]) / uint32_t(lut->axis_g[nn] - lut->axis_g[nn - 1]);
-        const uint32_t fb =
-            D * uint32_t(b - lut->axis_b[pp - 1]) / uint32_t(lut->axis_b[pp] - lut->axis_b[pp - 1]);
+        const Cell c =
+            cellFromTables(lut->axis_r, lut->cells_r, lut->axis_g, lut->cells_g, lut->axis_b,
+                           lut->cells_b, p[cm->r_offset], p[cm->g_offset], p[cm->b_offset]);
+        const int32_t m = c.m, nn = c.n, pp = c.p;
+        const uint32_t D = c.D, fr = c.fr, fg = c.fg, fb = c.fb;
         int corner[4];
         uint32_t w[4];
         cm_detail::tetraWeights(D, fr, fg, fb, corner, w);

@@ -257,6 +257,7 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if (four) {
         std::memcpy(lut->axis_k, ak, size_t(grid_k));
     }
+    cmBuildAxisCells(lut);
     lut->colour = colour;
 
     if ((r = releaseBlock(&lut->data_handle, &lut->data)) != 0 ||
@@ -541,6 +542,7 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if (cl.inputs == 4) {
         std::memcpy(lut->axis_k, a + cl.gr + cl.gg + cl.gb, size_t(cl.gk));
     }
+    cmBuildAxisCells(lut);
     lut->encode_info[0] = enc[0];
     lut->encode_info[1] = enc[1];
     lut->encode_info[2] = enc[2];
@@ -653,6 +655,7 @@ int cmSetAddLut(CM_STRUCT* /*cm*/, const uint8_t* res, size_t len, Add_Rc* rc) {
             rc->axis_g[i] = i < gg ? a[gr + i] : 0;
             rc->axis_b[i] = i < gb ? a[gr + gg + i] : 0;
         }
+        cmBuildAxisCells(rc);
         std::memcpy(rc->data, a + gr + gg + gb, bytes);
         found = true;
         return true;

@@ -540,6 +540,7 @@ int rebuild_dual_lut(CM_STRUCT* cm) {
             lut->axis_r[i] = lut->axis_g[i] = lut->axis_b[i] = uint8_t(P[i] / 257);
         }
         lut->axis_r[n - 1] = lut->axis_g[n - 1] = lut->axis_b[n - 1] = 255;
+        cmBuildAxisCells(lut);
     }
     positionsToLevels(s);
     if (make_grid_value_smartis(cm, 32) != 0) {

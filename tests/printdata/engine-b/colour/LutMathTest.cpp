@@ -62,6 +62,7 @@ Table randomTable(std::mt19937& rng, bool even) {
     std::copy(ar.begin(), ar.end(), t.lut->axis_r);
     std::copy(ag.begin(), ag.end(), t.lut->axis_g);
     std::copy(ab.begin(), ab.end(), t.lut->axis_b);
+    cmBuildAxisCells(t.lut.get()); // as the LUT readers do
     t.data.resize(size_t(n) * n * n * outputs);
     for (auto& v : t.data) {
         v = uint8_t(rng());
