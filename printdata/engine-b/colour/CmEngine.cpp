@@ -111,18 +111,15 @@ int complete(CM_STRUCT* cm) {
 // Chooses the resource after the additional LUTs and the matrix.
 void nextAfterMatrix(CM_STRUCT* cm, int32_t* next) {
     if (cm->src_profile_res != -1) {
-        *next = cm->src_profile_res;
-        cm->step = 5;
+        cm->pull.ask(CmStep::SourceProfile, cm->src_profile_res, next);
     } else {
-        *next = cm->lut_res;
-        cm->step = 6;
+        cm->pull.ask(CmStep::MainLut, cm->lut_res, next);
     }
 }
 
 void nextAfterAddLut(CM_STRUCT* cm, int32_t* next) {
     if (cm->matrix_res != -1) {
-        *next = cm->matrix_res;
-        cm->step = 4;
+        cm->pull.ask(CmStep::Matrix, cm->matrix_res, next);
     } else {
         nextAfterMatrix(cm, next);
     }
@@ -130,8 +127,7 @@ void nextAfterAddLut(CM_STRUCT* cm, int32_t* next) {
 
 void nextAfterCustom(CM_STRUCT* cm, int32_t* next) {
     if (cm->add_lut_res != -1) {
-        *next = cm->add_lut_res;
-        cm->step = 3;
+        cm->pull.ask(CmStep::AddLut2, cm->add_lut_res, next);
     } else {
         nextAfterAddLut(cm, next);
     }
@@ -210,13 +206,12 @@ int stepMainLut(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
     default:
         break;
     }
-    *next = cm->smb_res;
-    cm->step = 7;
+    cm->pull.ask(CmStep::DotSize, cm->smb_res, next);
     return 0;
 }
 
 int stepDotSize(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
-    cm->step = 8;
+    cm->pull.moveTo(CmStep::Calibration);
     LUT_STRUCT* lut = cm->lut;
     if (gStage.get_smb_from_resource == nullptr ||
         gStage.trans_dotrate_to_output_bit_per_color == nullptr ||
@@ -393,7 +388,7 @@ int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, i
         cm->doc_type = 0;
         w[kCmmColourMode] = 0;
     }
-    cm->step = 1;
+    cm->pull.moveTo(CmStep::LutId);
     *engine = cm;
     return 0;
 }
@@ -403,8 +398,8 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         return kStatusBadArgument;
     }
     int r = 0;
-    switch (cm->step) {
-    case 1: {
+    switch (cm->pull.step()) {
+    case CmStep::LutId: {
         int err = 0;
         const int32_t id = cmGetLutID(cm, res, len, &err);
         if (err != 0) {
@@ -418,50 +413,49 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         if (cm->custom_lut_res != -1) {
             const int32_t custom = cmCustomLutNew(cm);
             if (custom != 0) {
-                *next = custom;
-                cm->step = 2;
+                cm->pull.ask(CmStep::CustomLut, custom, next);
                 return 0;
             }
         }
         nextAfterCustom(cm, next);
         return 0;
     }
-    case 2:
+    case CmStep::CustomLut:
         if ((r = cmSetAddLut(cm, res, len, cm->add_lut[0])) != 0) {
             return r;
         }
         nextAfterCustom(cm, next);
         return 0;
-    case 3:
+    case CmStep::AddLut2:
         if ((r = cmSetAddLut(cm, res, len, cm->add_lut[1])) != 0) {
             return r;
         }
         nextAfterAddLut(cm, next);
         return 0;
-    case 4:
+    case CmStep::Matrix:
         if ((r = cmSetMatrix(cm, res, len)) != 0) {
             return r;
         }
         nextAfterMatrix(cm, next);
         return 0;
-    case 5:
+    case CmStep::SourceProfile:
         if ((r = cmSetSourceProfile(cm, res, len)) != 0) {
             return r;
         }
-        *next = cm->lut_res;
-        cm->step = 6;
+        cm->pull.ask(CmStep::MainLut, cm->lut_res, next);
         return 0;
-    case 6:
+    case CmStep::MainLut:
         return stepMainLut(cm, res, len, next);
-    case 7:
+    case CmStep::DotSize:
         r = stepDotSize(cm, res, len, next);
         break;
     default:
-        if (cm->step < 8 || cm->calib == nullptr || gStage.CalibSetResource == nullptr) {
+        if (cm->pull.step() < CmStep::Calibration || cm->calib == nullptr ||
+            gStage.CalibSetResource == nullptr) {
             return kStatusBadArgument;
         }
         r = gStage.CalibSetResource(cm->calib, cm, res, len, next);
-        ++cm->step;
+        cm->pull.advance();
         if (r != 0) { // a failed calibration step has released its state
             cm->calib = nullptr;
         }

@@ -7,6 +7,7 @@
 // life.
 #pragma once
 
+#include "common/ResourcePull.h"
 #include "engine-b/EngineTypes.h"
 
 #include <cstddef>
@@ -124,13 +125,27 @@ struct LUT_STRUCT {
 };
 static_assert(sizeof(LUT_STRUCT) <= static_cast<size_t>(kLutStructBytes));
 
+// Steps of the colour engine's resource pull, in the order of the resources it asks for; the
+// calibration module's resources follow from Calibration on, one step each.
+enum class CmStep : int32_t {
+    Created,
+    LutId,
+    CustomLut,
+    AddLut2,
+    Matrix,
+    SourceProfile,
+    MainLut,
+    DotSize,
+    Calibration,
+};
+
 struct CALIB_STRUCT; // dot-size calibration state, owned by the calibration module
 
 struct CM_STRUCT {
     void* self_handle;
     CMM_INFO cmm_info;
     HT_INFO ht_info;
-    int32_t step;
+    pd::ResourcePull<CmStep> pull;
     LUT_STRUCT* lut;
     void* lut_handle;
     CALIB_STRUCT* calib;

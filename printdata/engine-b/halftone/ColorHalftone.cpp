@@ -441,7 +441,7 @@ int32_t color_halftone_new(const HT_INFO* ht, LUT_STRUCT* const* luts, int32_t* 
     for (auto& slot : block->work) {
         init_workstruct(&slot);
     }
-    block->set_step = 0;
+    block->pull.moveTo(HtStep::Created);
     block->ht_type = color_halftone_new_select_halftone_type(bits);
     *next = block->lut[0].ht_id;
     *engine = block;
@@ -458,14 +458,14 @@ int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t
     if ((method != 1 && method != 3) || (bits != 1 && bits != 2)) {
         return kStatusBadArgument;
     }
-    ++ht->set_step;
-    if (ht->set_step == 1) {
+    switch (ht->pull.advance()) {
+    case HtStep::HalftoneResource:
         return setupStep1(ht, next);
-    }
-    if (ht->set_step == 2) {
+    case HtStep::DitherMask:
         return setupStep2(ht, res, len, next);
+    default:
+        return kStatusBadResource;
     }
-    return kStatusBadResource;
 }
 
 // --- Entry points behind the halftone handle ---------------------------------------------------
@@ -493,7 +493,7 @@ int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t len
     if (ht->ht_type == kHtTypeOneBit || ht->ht_type == kHtTypeTwoBit) {
         rc = color_halftone_set_resouce(ht, data, length, next);
     }
-    if (ht->color_ht != nullptr && ht->set_step == 1) {
+    if (ht->color_ht != nullptr && ht->pull.at(HtStep::HalftoneResource)) {
         seedGenerator(ht->color_ht);
     }
     return rc;

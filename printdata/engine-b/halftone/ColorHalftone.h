@@ -10,6 +10,7 @@
 #pragma once
 
 #include "common/Mt19937.h"
+#include "common/ResourcePull.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
@@ -167,6 +168,14 @@ struct INK_BUFFER_STRUCT_tag {
     uint32_t* ink_cells[8];
 };
 
+// Steps of the colour halftone set-up's resource pull: the halftone resource named by the LUT
+// (which sets up the kernels' state), then the dither mask with the dot-size tables.
+enum class HtStep : int32_t {
+    Created,
+    HalftoneResource,
+    DitherMask,
+};
+
 // One colour halftone engine (one zero-filled block from the memory manager).
 struct HT_STRUCT_tag {
     HT_INFO ht_info;
@@ -174,7 +183,7 @@ struct HT_STRUCT_tag {
     WORK_STRUCT_tag work[kColourWorkSlots];
     COLOR_HT_STRUCT_tag* color_ht;
     int32_t lut_num;
-    int32_t set_step;
+    pd::ResourcePull<HtStep> pull;
     int32_t ht_type;
     void* self_handle;
     // The four arranged input lines of the running band (the kernels read them through

@@ -295,8 +295,8 @@ int32_t SetResouce_mono_2003(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, si
     if ((method != 1 && method != 3) || next == nullptr || (data == nullptr && length != 0)) {
         return kStatusBadArgument;
     }
-    switch (++engine->kernel.set_calls) {
-    case 1: {
+    switch (engine->kernel.pull.advance()) {
+    case MonoStep::MatrixIndex: {
         int32_t rc = set_idx_resource(engine, data, length);
         if (rc != kStatusOk) {
             return rc;
@@ -308,7 +308,7 @@ int32_t SetResouce_mono_2003(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, si
         *next = matrix;
         return set_ed_buffer(engine);
     }
-    case 2: {
+    case MonoStep::Matrix: {
         const LUT_STRUCT& lut = engine->lut[0];
         int32_t smb = -1;
         if (lut.smb_ids[0] >= 1) {
@@ -336,7 +336,7 @@ int32_t SetResouce_mono_2003(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, si
         }
         return kStatusOk;
     }
-    case 3: {
+    case MonoStep::DotSize: {
         *next = -1;
         int32_t rc = set_16bit_smb(engine, data, length);
         if (rc != kStatusOk) {

@@ -5,6 +5,7 @@
 // rates from three resources pulled in the order matrix index, matrix, dot sizes.
 #pragma once
 
+#include "common/ResourcePull.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
@@ -46,10 +47,19 @@ inline constexpr int32_t kStatusSmbForm = 992;
 inline constexpr int32_t kStatusSmbLevels = 993;
 inline constexpr int32_t kStatusSmbSecondTable = 994;
 
+// Steps of the monochrome set-up's resource pull: the matrix index, the matrix it names, then
+// the dot-size table.
+enum class MonoStep : int32_t {
+    Created,
+    MatrixIndex,
+    Matrix,
+    DotSize,
+};
+
 struct MonoKernelState {
     uint32_t last_line;
     uint32_t last_end; // start x plus pixel count of the last band
-    int32_t set_calls;
+    pd::ResourcePull<MonoStep> pull;
 };
 
 struct ORIGINAL_HT_STRUCT {

@@ -396,7 +396,7 @@ TEST_F(CmEngineTest, CreationCorrections) {
         EXPECT_EQ(cm_->ht_info.word[kHtMethod], c.want_method);
         EXPECT_EQ(cm_->cmm_info.word[kCmmColourMode], c.want_mode);
         EXPECT_EQ(cm_->doc_type, c.want_doc);
-        EXPECT_EQ(cm_->step, 1);
+        EXPECT_EQ(cm_->pull.step(), CmStep::LutId);
         TearDown();
     }
 }
