@@ -46,7 +46,8 @@ struct HT_HANDLE {
 // in plane order (0 black, 1 cyan, 2 magenta, 3 yellow, 4 light cyan, 5 light magenta,
 // 6 dark yellow, 7..13 further inks).
 inline constexpr int32_t kOutputTypes = 12;
-extern const int32_t MrhtColorInfo[kOutputTypes][11];
+using ColourInfoTable = std::array<std::array<int32_t, 11>, kOutputTypes>;
+extern const ColourInfoTable MrhtColorInfo;
 
 // --- Colour conversion -----------------------------------------------------------------------
 

@@ -66,7 +66,25 @@ inline constexpr int32_t kDotRatePlanes = 8;
 
 // Output type to colour list: a count and up to 17 colour codes.
 inline constexpr int32_t kSmbOutputTypes = 17;
-extern const int32_t OutputType2ColorInfoGV[kSmbOutputTypes][18];
+inline constexpr int32_t OutputType2ColorInfoGV[kSmbOutputTypes][18] = {
+    {1, 0},
+    {4, 1, 2, 3, 0},
+    {3, 1, 2, 3},
+    {6, 1, 2, 3, 0, 4, 5},
+    {7, 1, 2, 3, 0, 4, 5, 6},
+    {4, 1, 2, 3, 0},
+    {7, 1, 2, 3, 0, 4, 5, 7},
+    {7, 1, 2, 3, 0, 8, 9, 10},
+    {6, 1, 2, 3, 0, 8, 9},
+    {8, 1, 2, 3, 0, 4, 5, 7, 11},
+    {8, 1, 2, 3, 12, 8, 9, 10, 13},
+    {4, 1, 2, 3, 0},
+    {7, 1, 2, 3, 0, 8, 14, 10},
+    {6, 1, 2, 3, 0, 8, 14},
+    {8, 1, 2, 3, 12, 8, 14, 10, 13},
+    {8, 1, 2, 3, 0, 4, 5, 14, 15},
+    {10, 1, 2, 3, 0, 4, 5, 7, 11, 14, 15},
+};
 
 int32_t rc_ink_code_to_enum_color(int32_t ink_code);
 
