@@ -79,7 +79,42 @@ int32_t allocLocked(uint32_t size, void** handle, void** address) {
     return error;
 }
 
-// Finds the colour table of an expanded colour LUT resource. 0, or -300.
+// Puts a table stored as channel planes back into per-grid-point order.
+int32_t interleavePlanes(uint8_t* table, uint64_t table_length, uint32_t channels) {
+    void* temp_handle;
+    void* temp_address;
+    int32_t rc = allocLocked(static_cast<uint32_t>(table_length), &temp_handle, &temp_address);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    void* planes_handle;
+    void* planes_address;
+    rc = allocLocked(channels * static_cast<uint32_t>(sizeof(uint8_t*)), &planes_handle,
+                     &planes_address);
+    if (rc != kStatusOk) {
+        releaseBlock(temp_handle);
+        return rc;
+    }
+    auto* temp = static_cast<uint8_t*>(temp_address);
+    auto** planes = static_cast<uint8_t**>(planes_address);
+    const uint64_t points = table_length / channels;
+    for (uint32_t c = 0; c < channels; ++c) {
+        planes[c] = table + c * points;
+    }
+    uint8_t* out = temp;
+    for (uint64_t g = 0; g < points; ++g) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            *out++ = planes[c][g];
+        }
+    }
+    std::memcpy(table, temp, table_length);
+    const int32_t planes_rc = releaseBlock(planes_handle);
+    const int32_t temp_rc = releaseBlock(temp_handle);
+    return planes_rc != kStatusOk ? planes_rc : temp_rc;
+}
+
+} // namespace
+
 int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start, uint32_t* channels,
                           uint64_t* table_length) {
     if (length < 17 || data[0] != 'M' || data[1] != 'R') {
@@ -129,42 +164,6 @@ int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start,
     }
     return kStatusOk;
 }
-
-// Puts a table stored as channel planes back into per-grid-point order.
-int32_t interleavePlanes(uint8_t* table, uint64_t table_length, uint32_t channels) {
-    void* temp_handle;
-    void* temp_address;
-    int32_t rc = allocLocked(static_cast<uint32_t>(table_length), &temp_handle, &temp_address);
-    if (rc != kStatusOk) {
-        return rc;
-    }
-    void* planes_handle;
-    void* planes_address;
-    rc = allocLocked(channels * static_cast<uint32_t>(sizeof(uint8_t*)), &planes_handle,
-                     &planes_address);
-    if (rc != kStatusOk) {
-        releaseBlock(temp_handle);
-        return rc;
-    }
-    auto* temp = static_cast<uint8_t*>(temp_address);
-    auto** planes = static_cast<uint8_t**>(planes_address);
-    const uint64_t points = table_length / channels;
-    for (uint32_t c = 0; c < channels; ++c) {
-        planes[c] = table + c * points;
-    }
-    uint8_t* out = temp;
-    for (uint64_t g = 0; g < points; ++g) {
-        for (uint32_t c = 0; c < channels; ++c) {
-            *out++ = planes[c][g];
-        }
-    }
-    std::memcpy(table, temp, table_length);
-    const int32_t planes_rc = releaseBlock(planes_handle);
-    const int32_t temp_rc = releaseBlock(temp_handle);
-    return planes_rc != kStatusOk ? planes_rc : temp_rc;
-}
-
-} // namespace
 
 void makecode_r(int32_t count, DecompCommonInfo* work) {
     int32_t* order = work->order;
@@ -299,7 +298,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         c = 1;
     }
     makecode_r(kDecompSymbols, work);
-    work->symbols_since_build = 3000;
+    work->symbols_since_build = kDecompFirstCounter;
 
     work->out_pos = out;
     work->out_end = out + capacity;
@@ -393,22 +392,22 @@ int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
     if (work == nullptr || resource == nullptr || result == nullptr || result_length == nullptr) {
         return kStatusBadPackedData;
     }
-    const bool packed = length >= 8 &&
-                        std::memcmp(resource, kPackedSignature, sizeof kPackedSignature) == 0 &&
-                        (resource[7] == kPackedPlain || resource[7] == kPackedPlanes);
+    const bool packed =
+        length >= 8 && std::memcmp(resource, kPackedSignature, sizeof kPackedSignature) == 0 &&
+        (resource[kPackedLayoutAt] == kPackedPlain || resource[kPackedLayoutAt] == kPackedPlanes);
     if (!packed) {
         work->expanded = 0;
         *result = resource;
         *result_length = length;
         return kStatusOk;
     }
-    // Header: input length at 8, expanded length at 12; the stream must lie inside the data.
+    // The stream (from the expanded-length word on) must lie inside the data.
     if (length < kPackedHeaderBytes) {
         return kStatusBadPackedData;
     }
-    const uint32_t input_length = hl::LoadLE32(resource + 8);
-    const uint32_t expanded = hl::LoadLE32(resource + 12);
-    if (input_length < 4 || input_length > length - 12 || expanded == 0 ||
+    const uint32_t input_length = hl::LoadLE32(resource + kPackedStreamLengthAt);
+    const uint32_t expanded = hl::LoadLE32(resource + kPackedExpandedLengthAt);
+    if (input_length < 4 || input_length > length - kPackedExpandedLengthAt || expanded == 0 ||
         expanded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
         return kStatusBadPackedData;
     }
@@ -434,10 +433,11 @@ int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
     }
     work->expanded_length = expanded;
 
-    if (Decompress(resource + 12, input_length, work->out_buffer, expanded, work) != expanded) {
+    if (Decompress(resource + kPackedExpandedLengthAt, input_length, work->out_buffer, expanded,
+                   work) != expanded) {
         return kStatusBadPackedData;
     }
-    if (resource[7] == kPackedPlanes) {
+    if (resource[kPackedLayoutAt] == kPackedPlanes) {
         uint64_t start;
         uint32_t channels;
         uint64_t table_length;

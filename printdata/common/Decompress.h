@@ -10,9 +10,16 @@ namespace hl::pd {
 inline constexpr int32_t kDecompSymbols = 392; // 256 literals, end, 135 matches
 inline constexpr int32_t kDecompEndSymbol = 256;
 inline constexpr int32_t kDecompFirstMatch = 257;
-inline constexpr int32_t kDecompLookupBits = 12;
+inline constexpr int32_t kDecompLookupBits = 12; // also the longest code
 inline constexpr int32_t kDecompWindow = 16384;
-inline constexpr int32_t kDecompRebuildAt = 4096; // symbol counter value that rebuilds the codes
+inline constexpr int32_t kDecompRebuildAt = 4096;    // symbol counter value that rebuilds the codes
+inline constexpr int32_t kDecompFirstCounter = 3000; // symbol counter after the initial build
+
+// Packed-resource header: the signature (7 bytes), the layout byte, the stream length (u32 LE,
+// bytes from kPackedExpandedLengthAt on), the expanded length (u32 LE); the coded stream follows.
+inline constexpr size_t kPackedLayoutAt = 7;
+inline constexpr size_t kPackedStreamLengthAt = 8;
+inline constexpr size_t kPackedExpandedLengthAt = 12;
 inline constexpr size_t kPackedHeaderBytes = 16;
 
 // Signature of a packed resource; the last byte tells plain (B9) from a colour table stored
@@ -42,6 +49,11 @@ struct DecompCommonInfo {
     // Decompress call (the initial build included).
     int32_t builds;
 };
+
+// Finds the colour table of an expanded colour LUT resource (either header form): its start,
+// its channel count and its length in bytes. kStatusOk, or kStatusBadColourTable.
+int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start, uint32_t* channels,
+                          uint64_t* table_length);
 
 // Allocates a work area into *work (null first). 0; 257 for a null argument or failed
 // allocation; 258 for a failed lock.
