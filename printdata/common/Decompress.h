@@ -55,18 +55,18 @@ struct DecompCommonInfo {
 int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start, uint32_t* channels,
                           uint64_t* table_length);
 
-// Allocates a work area into *work (null first). 0; 257 for a null argument or failed
-// allocation; 258 for a failed lock.
+// Allocates a work area into *work (null first). 0; kStatusAllocFailed for a null argument or
+// failed allocation; kStatusLockFailed for a failed lock.
 int32_t DeCompNew(DecompCommonInfo** work);
 // Expands `resource` (length bytes) when it carries the packed signature, else passes it
 // through. *result / *result_length receive the data to use: the work area's buffer (valid
-// until the next DeComp or DeCompDelete) or the input itself. 0; -200 for a null argument or
-// invalid packed data; -300 for a colour table that cannot be re-interleaved; 257..260 for
-// memory errors.
+// until the next DeComp or DeCompDelete) or the input itself. 0; kStatusBadPackedData for a null
+// argument or invalid packed data; kStatusBadColourTable for a colour table that cannot be
+// re-interleaved; kStatusAllocFailed to kStatusFreeFailed for memory errors.
 int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
                const uint8_t** result, size_t* result_length);
-// Releases the output buffer and the work area. 0; 259 or 260 for the first memory error;
-// 260 for a null argument.
+// Releases the output buffer and the work area. 0; kStatusUnlockFailed or kStatusFreeFailed for the
+// first memory error; kStatusFreeFailed for a null argument.
 int32_t DeCompDelete(DecompCommonInfo* work);
 
 // Decodes the stream that starts at the expanded-length word. Returns the number of bytes

@@ -42,7 +42,7 @@ void* MemAlloc(int32_t size, int32_t clear);
 void* MemLock(void* handle);
 // 0, or 259.
 int32_t MemUnlock(void* handle);
-// 0, or 260.
+// 0, or kStatusFreeFailed.
 int32_t MemFree(void* handle);
 
 // Sets an injection point: "alloc", "lock", "unlock", "free" make that function fail at the
@@ -57,7 +57,8 @@ void mem_err_msg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int32_t mem_handle_chk(void* handle, const char* caller);
 
 // Allocates and locks in one call. *handle is null on failure; *error (when error is not
-// null) is 0, 257, 258, or 512 for a null handle argument.
+// null) is 0, kStatusAllocFailed, kStatusLockFailed, or kStatusBadArgument for a null handle
+// argument.
 void* HhtLocalAlloc(void** handle, int32_t* error, int32_t size, int32_t clear);
 // Unlocks and frees; 0 for a null handle.
 int32_t HhtLocalFree(void* handle);

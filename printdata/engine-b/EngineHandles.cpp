@@ -126,7 +126,7 @@ int32_t newHandleBlock(Block** block) {
     return kStatusOk;
 }
 
-// Unlocks and frees a handle block: 0, 259 (not freed) or 260.
+// Unlocks and frees a handle block: 0, kStatusUnlockFailed (not freed) or kStatusFreeFailed.
 int32_t releaseHandleBlock(void* own_handle) {
     const int32_t unlocked = MemUnlock(own_handle);
     if (unlocked != kStatusOk) {

@@ -12,8 +12,8 @@
 
 namespace hl::genB::cm_detail {
 
-// Allocates and locks a block (HhtLocalAlloc); 257 or 258 on failure. The pair is left null
-// on failure.
+// Allocates and locks a block (HhtLocalAlloc); kStatusAllocFailed or kStatusLockFailed on failure.
+// The pair is left null on failure.
 template <typename T>
 int allocBlock(void** handle, T** ptr, size_t bytes, bool clear = true) {
     *handle = nullptr;
@@ -27,8 +27,9 @@ int allocBlock(void** handle, T** ptr, size_t bytes, bool clear = true) {
     return error;
 }
 
-// Unlocks (when locked) and frees a block; 259 or 260. The pair is cleared once freed; after
-// a failed unlock the handle stays so that a later clean-up can try again.
+// Unlocks (when locked) and frees a block; kStatusUnlockFailed or kStatusFreeFailed. The pair is
+// cleared once freed; after a failed unlock the handle stays so that a later clean-up can try
+// again.
 template <typename T>
 int releaseBlock(void** handle, T** ptr) {
     if (*handle == nullptr) {

@@ -22,7 +22,8 @@ uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c);
 
 // Fills `out` (64 x 64 x 64 x channels bytes) from the old table described by `grid`; `lut`
 // supplies the gains, the channel count and the optional 16-bit gray record; `levels` are the
-// 64 grid levels. 0, 768 for unusable parameters, or 257 to 260 for the work block.
+// 64 grid levels. 0, kStatusBadResource for unusable parameters, or kStatusAllocFailed to
+// kStatusFreeFailed for the work block.
 int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRID_STRUCT_tag* grid,
                         const int32_t* levels);
 

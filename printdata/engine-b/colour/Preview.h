@@ -36,7 +36,7 @@ int PreviewNew_Gray16(const CMM_INFO* cmm, const ENH_INFO* enh, int32_t pixel_ty
                       PREVIEW_STRUCT* pv, int32_t source_gamma);
 // Stand-alone enhancement of an input run: a pixel is sharpened only when every channel differs
 // from each neighbour by at most 95. 0; 517 for a pixel type other than 1, 2 or 3; 518 for an
-// enhancement mode above 3; 257 to 260 for its work block.
+// enhancement mode above 3; kStatusAllocFailed to kStatusFreeFailed for its work block.
 int PreEnhance(int32_t count, const uint8_t* in, uint8_t* out, int32_t length, int32_t pixel_type,
                const ENH_INFO* enh);
 int PreviewTranslateColors_Gray16(const PREVIEW_STRUCT* pv, int32_t count, const uint8_t* in,

@@ -91,7 +91,8 @@ int32_t rc_ink_code_to_enum_color(int32_t ink_code);
 // Version of a dot-size resource: the tagged version, -1 untagged, -10 unrecognised.
 int32_t get_smb_resource_version(const uint8_t* res, size_t len);
 
-// Fills `info` (which the caller zero-filled) from a decompressed resource: 0, 768 or 992.
+// Fills `info` (which the caller zero-filled) from a decompressed resource: 0, kStatusBadResource
+// or kStatusSmbForm.
 int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len);
 
 // Reads the rates of the first `table_num` tables; `rows` is 256 or 512. 1, or 0.

@@ -95,8 +95,8 @@ int read_config_rc(SmbIdRcInfo* cfg, const uint8_t* res, size_t len);
 // The number after `name` in a version-2 name list at `list` (254 when absent or malformed).
 int32_t read_config_rc_ver2_get_no(const uint8_t* res, size_t len, size_t list, const char* name);
 int read_rate_resource(RateData* rate, const uint8_t* res, size_t len);
-// Ink amount per level of colour `code` with the given weight per dot size; 0, or 768 when the
-// colour has no table.
+// Ink amount per level of colour `code` with the given weight per dot size; 0, or
+// kStatusBadResource when the colour has no table.
 int calc_smb_weight(double* out, const double* weights, int32_t code, SmbTotalInfo* info);
 
 // Index-modify rows of the generation-A imaging library, built from the level codes.

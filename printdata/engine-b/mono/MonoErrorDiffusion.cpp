@@ -28,7 +28,7 @@ bool isPowerOfTwo(uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
 
-// Unlocks and frees one block: 0, 259 or 260.
+// Unlocks and frees one block: 0, kStatusUnlockFailed or kStatusFreeFailed.
 int32_t releaseBlock(void* handle) {
     const int32_t unlocked = MemUnlock(handle);
     if (unlocked != kStatusOk) {

@@ -121,11 +121,13 @@ int32_t set_idx_resource(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t
 int32_t get_mtx_rcnum(const ORIGINAL_HT_STRUCT* engine);
 int32_t set_ed_buffer(ORIGINAL_HT_STRUCT* engine);
 int32_t get_mtx_data(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length);
-// The dot-size resource number named by a misc record (version 1 only); 768 when refused.
+// The dot-size resource number named by a misc record (version 1 only); kStatusBadResource when
+// refused.
 int32_t read_misc_record(const uint8_t* record, size_t length, int32_t* smb_number);
 int32_t set_16bit_smb(ORIGINAL_HT_STRUCT* engine, const uint8_t* data, size_t length);
 // Scales `levels` rows of three rates to 0..65535 and reduces 512 rows to 256 (in place; the
-// result is in the first 256 rows). 993 for another row count, 768 for a rate above full scale.
+// result is in the first 256 rows). kStatusSmbLevels for another row count, kStatusBadResource for
+// a rate above full scale.
 int32_t conv_16b_ffff_smb(uint32_t (*rates)[3], int32_t levels, int32_t shift,
                           int32_t full_scale_flag);
 // Adjusts both rate tables by black's index conversion in the dot-size tables of the first LUT
