@@ -1,9 +1,11 @@
 #include "foundation/SafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -156,6 +158,14 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path) {
 
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
+    return WriteFileAtomicallyWith(
+        target, [bytes](int fd) { return WriteAll(fd, bytes) ? std::error_code() : LastError(); },
+        mode);
+}
+
+std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
+                                        const std::function<std::error_code(int fd)>& write,
+                                        mode_t mode) {
     const std::string name = target.filename().string();
     if (!IsSafePathComponent(name)) {
         return std::make_error_code(std::errc::invalid_argument);
@@ -186,8 +196,8 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
         ::unlink(temporary);
         return ec;
     };
-    if (!WriteAll(file.get(), bytes)) {
-        return fail(LastError());
+    if (const std::error_code ec = write(file.get())) {
+        return fail(ec);
     }
     if (::fsync(file.get()) != 0) {
         return fail(LastError());
@@ -207,6 +217,72 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
         return LastError();
     }
     return {};
+}
+
+std::optional<std::vector<std::uint8_t>>
+ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::error_code& ec) {
+    ec.clear();
+    // O_NONBLOCK: a pipe under the name must not hang the open (nor the read).
+    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ec = LastError();
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        ec = LastError();
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        // One byte more than the size, so that a file that grew meanwhile is seen.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (bytes.size() > maxBytes) {
+                    ec = std::make_error_code(std::errc::file_too_large);
+                    return std::nullopt;
+                }
+                bytes.resize(bytes.size() + std::min<std::size_t>(bytes.size(), 1 << 20));
+            }
+            const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                ec = LastError();
+                return std::nullopt;
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (done > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            return std::nullopt;
+        }
+        bytes.resize(done);
+    } catch (const std::bad_alloc&) {
+        ec = std::make_error_code(std::errc::not_enough_memory);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                         std::size_t maxBytes) {
+    std::error_code ec;
+    return ReadRegularFile(path, maxBytes, ec);
 }
 
 namespace {

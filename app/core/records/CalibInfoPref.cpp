@@ -25,7 +25,8 @@ std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& f
             return std::nullopt;
         }
     }
-    const auto bytes = clb::ReadWholeFile(folder / CalibInfoPref::kFileName);
+    const auto bytes =
+        ReadRegularFile(folder / CalibInfoPref::kFileName, clb::kRecordFileReadLimit);
     if (!bytes) {
         return std::nullopt;
     }

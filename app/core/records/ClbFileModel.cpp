@@ -197,7 +197,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     continue;
                 }
                 const fs::path file = serialFolder / name;
-                const auto bytes = clb::ReadWholeFile(file);
+                const auto bytes = ReadRegularFile(file, clb::kRecordFileReadLimit);
                 if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
                     continue;
                 }
