@@ -26,7 +26,7 @@ std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& f
         }
     }
     const auto bytes =
-        ReadRegularFile(folder / CalibInfoPref::kFileName, clb::kRecordFileReadLimit);
+        ReadRegularFile(folder / CalibInfoPref::kFileName, CalibInfoPref::kMaxFileSize);
     if (!bytes) {
         return std::nullopt;
     }

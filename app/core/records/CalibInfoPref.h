@@ -23,6 +23,8 @@ namespace hl {
 class CalibInfoPref {
 public:
     static constexpr char kFileName[] = "CalibInfo pref";
+    // The largest pointer file: the two words and a path of PATH_MAX bytes.
+    static constexpr size_t kMaxFileSize = 8 + 4096;
 
     struct Pointer {
         uint32_t apply = 0;

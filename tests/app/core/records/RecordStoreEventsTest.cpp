@@ -58,6 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImportCase{"Passes", Importable, std::nullopt},
                       ImportCase{"Unreadable", nullptr, "ERR0031"},
                       ImportCase{"TooShort", [] { return Bytes(351, 1); }, "ERR0019"},
+                      // A record followed by more than the largest record holds.
+                      ImportCase{"LargerThanAnyRecord",
+                                 [] {
+                                     Bytes b = Importable();
+                                     b.resize(1581543);
+                                     return b;
+                                 },
+                                 "ERR0019"},
                       ImportCase{"NotMeasured",
                                  [] {
                                      Bytes b = Importable();
@@ -250,6 +258,8 @@ TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     WriteFileBytes(folder / "A.CLB", record);
     WriteFileBytes(folder / "c.clb", record);
     WriteFileBytes(folder / "short.clb", Bytes(351, 0));
+    WriteFileBytes(folder / "huge.clb", record);
+    std::filesystem::resize_file(folder / "huge.clb", 1581543); // beyond any record
     WriteFileText(folder / "note.txt", "x");
     ASSERT_EQ(ReadClb2File(folder), 1);
     ASSERT_EQ(GetClb2ListCount(), 3);

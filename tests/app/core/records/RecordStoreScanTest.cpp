@@ -112,6 +112,19 @@ TEST_F(ScanTest, OnlyRecordsPassingEveryCheckAreListed) {
     EXPECT_EQ(store().getClbDic("00000_00003")->find("tmp_drytime"), nullptr);
 }
 
+// The largest record (65 535 patches, 16 inks) is 1 581 542 bytes; a file
+// beyond it is refused before it is read (a 3 GiB file would be read whole).
+TEST_F(ScanTest, FileLargerThanTheLargestRecordIsNotRead) {
+    std::filesystem::create_directories(SerialFolder());
+    for (int n : {0, 1}) {
+        WriteFileBytes(RecordFile(n), PrintedBytes(1, 0));
+    }
+    std::filesystem::resize_file(RecordFile(0), 1581542);
+    std::filesystem::resize_file(RecordFile(1), 1581543);
+    ASSERT_EQ(ReadClbFile(30), 1);
+    EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb"}));
+}
+
 // A chart whose drying time passed while the application was closed is dry at
 // the first tick after launch.
 TEST_F(ScanTest, ChartThatDriedWhileClosedIsDryAtTheFirstTick) {
