@@ -201,7 +201,9 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
                     continue;
                 }
-                Value record = ClbCodec::clbBinToXml(*bytes, file);
+                // Decoded in memory first: an old-layout file is rewritten in
+                // the current layout only once it passed every check below.
+                Value record = ClbCodec::clbBinToXml(*bytes, std::nullopt);
                 if (record.isNull()) {
                     continue;
                 }
@@ -234,6 +236,12 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 }
                 if (list < 0) {
                     continue;
+                }
+                if (const ClbCodec::Bytes upgraded =
+                        ClbCodec::isOlderVersion(*bytes, clb::kBlockVersion);
+                    upgraded != *bytes) {
+                    // A failed rewrite is silent: the next launch tries again.
+                    (void)writeClbFile(Value(Data(upgraded)), file, kWriteBytes);
                 }
                 record = checkPreferencFile(file, record);
 

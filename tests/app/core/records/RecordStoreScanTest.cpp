@@ -112,6 +112,33 @@ TEST_F(ScanTest, OnlyRecordsPassingEveryCheckAreListed) {
     EXPECT_EQ(store().getClbDic("00000_00003")->find("tmp_drytime"), nullptr);
 }
 
+// An old-layout file is brought up to date only when it passed every check:
+// a file of another printer, or garbage whose version word reads old, stays
+// as it was.
+TEST_F(ScanTest, OnlyRecordsThatPassTheChecksAreUpgradedOnDisk) {
+    Bytes mine = OldRecord(false, 0, 0);
+    PutField(mine, 0xa2, 34, kModel);
+    PutField(mine, 0xc4, 12, kSerial);
+    PutField(mine, 0xd6, 66, kMeter);
+    Put32(mine, 0x130, kSuperIndex);
+    Bytes foreign = mine;
+    PutField(foreign, 0xa2, 34, "QM05");
+    Bytes garbage(400);
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<uint8_t>(i * 13 + 5);
+    }
+    Put16(garbage, 0xa0, 3); // reads as an old block version
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), mine);
+    WriteFileBytes(RecordFile(1), foreign);
+    WriteFileBytes(RecordFile(2), garbage);
+    ASSERT_EQ(ReadClbFile(30), 1);
+    EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb"}));
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)).size(), 510u);
+    EXPECT_EQ(ReadFileBytes(RecordFile(1)), foreign);
+    EXPECT_EQ(ReadFileBytes(RecordFile(2)), garbage);
+}
+
 // The largest record (65 535 patches, 16 inks) is 1 581 542 bytes; a file
 // beyond it is refused before it is read (a 3 GiB file would be read whole).
 TEST_F(ScanTest, FileLargerThanTheLargestRecordIsNotRead) {
