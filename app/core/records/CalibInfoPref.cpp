@@ -97,6 +97,30 @@ std::optional<CalibInfoPref::Pointer> CalibInfoPref::decode(std::span<const uint
     return p;
 }
 
+namespace {
+
+// Writes the bytes as the pointer file of the folder, making missing folders.
+bool WritePointerBytes(const std::filesystem::path& folder, std::span<const uint8_t> bytes) {
+    std::error_code ec;
+    const auto relative = dataroot::Beneath(folder);
+    const UniqueFd own = relative ? dataroot::OpenFolder(*relative, true, ec) : UniqueFd();
+    return own.valid() && !WriteFileAtomicallyAt(own.get(), CalibInfoPref::kFileName, bytes);
+}
+
+// Removes the pointer file of the folder (the file only); a missing one is no
+// error.
+bool RemovePointerFile(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto relative = dataroot::Beneath(folder);
+    const UniqueFd own = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+    if (ec == std::errc::no_such_file_or_directory) {
+        return true;
+    }
+    return own.valid() && !RemoveAt(own.get(), CalibInfoPref::kFileName);
+}
+
+} // namespace
+
 bool CalibInfoPref::doCalibInfoPrefProcess(const std::filesystem::path& recordPath,
                                            std::string_view /*modelName*/,
                                            std::string_view serialNo, int32_t calibIndex,
@@ -105,47 +129,62 @@ bool CalibInfoPref::doCalibInfoPrefProcess(const std::filesystem::path& recordPa
     if (!folder) {
         return false;
     }
+    if (apply != -1) {
+        return WritePointerBytes(*folder,
+                                 encode(static_cast<uint32_t>(apply), colonPath(recordPath)));
+    }
     // Beneath the data root, one folder at a time and never through a link.
     std::error_code ec;
     std::string index;
-    if (apply == -1) {
-        const UniqueFd parent = dataroot::OpenParent(*folder, false, index, ec);
-        if (ec == std::errc::no_such_file_or_directory) {
-            return true; // nothing to withdraw
-        }
-        const UniqueFd own =
-            parent.valid() ? OpenFolderBeneath(parent.get(), index, false, ec) : UniqueFd();
-        if (ec == std::errc::no_such_file_or_directory) {
-            return true;
-        }
-        struct stat st {};
-        if (ec) {
-            return false;
-        }
-        if (::fstatat(own.get(), kFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            return errno == ENOENT; // no file: nothing to withdraw
-        }
-        return !RemoveAt(parent.get(), index);
+    const UniqueFd parent = dataroot::OpenParent(*folder, false, index, ec);
+    if (ec == std::errc::no_such_file_or_directory) {
+        return true; // nothing to withdraw
     }
-    const auto bytes = encode(static_cast<uint32_t>(apply), colonPath(recordPath));
-    const auto relative = dataroot::Beneath(*folder);
-    const UniqueFd own = relative ? dataroot::OpenFolder(*relative, true, ec) : UniqueFd();
-    if (!own.valid()) {
+    const UniqueFd own =
+        parent.valid() ? OpenFolderBeneath(parent.get(), index, false, ec) : UniqueFd();
+    if (ec == std::errc::no_such_file_or_directory) {
+        return true;
+    }
+    struct stat st {};
+    if (ec) {
         return false;
     }
-    return !WriteFileAtomicallyAt(own.get(), kFileName, bytes, kSharedFileMode);
+    if (::fstatat(own.get(), kFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT; // no file: nothing to withdraw
+    }
+    return !RemoveAt(parent.get(), index);
 }
 
-void CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath,
+bool CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath,
                                          std::string_view modelName, std::string_view serialNo,
                                          int32_t calibIndex, std::string_view prefModelName,
                                          int32_t apply, std::optional<int32_t> otherCalibIndex) {
     const std::filesystem::path normal = recordPath.lexically_normal();
-    (void)doCalibInfoPrefProcess(normal, modelName, serialNo, calibIndex, prefModelName, apply);
-    if (otherCalibIndex) {
-        (void)doCalibInfoPrefProcess(normal, modelName, serialNo, *otherCalibIndex, prefModelName,
-                                     apply);
+    auto work = [&](int32_t index) {
+        return doCalibInfoPrefProcess(normal, modelName, serialNo, index, prefModelName, apply);
+    };
+    if (!otherCalibIndex || apply == -1) {
+        const bool done = work(calibIndex);
+        return (!otherCalibIndex || work(*otherCalibIndex)) && done;
     }
+    // The partner first, the index's own file last: that write completes the
+    // pair. When it fails, the partner gets back what it held, so that nothing
+    // changed.
+    const auto partnerFolder = prefFolder(prefModelName, serialNo, *otherCalibIndex);
+    std::optional<std::vector<uint8_t>> previous;
+    if (partnerFolder && ReadPointer(*partnerFolder)) {
+        previous = ReadRegularFile(*partnerFolder / kFileName, CalibInfoPref::kMaxFileSize);
+    }
+    if (!work(*otherCalibIndex)) {
+        return false;
+    }
+    if (work(calibIndex)) {
+        return true;
+    }
+    if (partnerFolder && !(previous && WritePointerBytes(*partnerFolder, *previous))) {
+        (void)RemovePointerFile(*partnerFolder);
+    }
+    return false;
 }
 
 std::error_code CalibInfoPref::checkPrefFolder(std::string_view prefModelName,

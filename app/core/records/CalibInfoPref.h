@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,8 +58,11 @@ public:
                                        int32_t apply);
 
     // The work for the index and, when the model's settings pair it with
-    // another index, for that one too, with the same contents.
-    static void calibInfoPrefProcess(const std::filesystem::path& recordPath,
+    // another index, for that one too, with the same contents. A pair is
+    // written partner first and the index's own file last; when that last
+    // write fails the partner's file gets back what it held (or, failing
+    // that, is removed). True when all the work was done.
+    static bool calibInfoPrefProcess(const std::filesystem::path& recordPath,
                                      std::string_view modelName, std::string_view serialNo,
                                      int32_t calibIndex, std::string_view prefModelName,
                                      int32_t apply, std::optional<int32_t> otherCalibIndex);

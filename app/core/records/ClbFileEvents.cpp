@@ -230,28 +230,50 @@ Value ClbFileModel::updateClbDicOfApply(int32_t row, const Value& item) {
     if (!pref || !CalibInfoPref::prefFolder(*pref, serial, index)) {
         return Value();
     }
-    const int32_t flag = NumberAt(record, clb::kApply) == 1 ? 0 : 1;
+    const int64_t oldFlag = NumberAt(record, clb::kApply);
+    const int32_t flag = oldFlag == 1 ? 0 : 1;
 
     Value copy = record;
     copy[Field(clb::kApply)] = flag;
     if (writeClbFile(copy, r->path, kWriteApply) == 0) {
         return Value();
     }
-    if (flag == 1 && applyExclusiveOperation(r->clbKey, r->printerKey) == 0) {
+    std::vector<std::string> cleared;
+    if (flag == 1 && applyExclusiveOperation(r->clbKey, r->printerKey, &cleared) == 0) {
         copy[Field(clb::kApply)] = 0;
         (void)writeClbFile(copy, r->path, kWriteApply);
+        return Value();
+    }
+    // The pointer files decide at every launch: an apply whose pointer files
+    // could not be written did not happen. The flags go back to what they
+    // were (a flag whose rewrite fails too follows the unchanged pointer
+    // files at the next launch).
+    if (!calibInfoPrefProcess(r->path, model, serial, index, *pref, flag)) {
+        for (const std::string& key : cleared) {
+            Value* entry = recordEntry(key);
+            Value restored = *RecordOf(*entry);
+            restored[Field(clb::kApply)] = 1;
+            if (writeClbFile(restored, TextAt(*entry, kClbPath), kWriteApply) != 0) {
+                (*entry)[kClbData] = std::move(restored);
+                SyncFrozen(m_lockedClbDic, key, *entry);
+            }
+        }
+        copy[Field(clb::kApply)] = oldFlag;
+        (void)writeClbFile(copy, r->path, kWriteApply);
+        m_lastError = "The pointer files of calibration index " + std::to_string(index) +
+                      " for the printer " + serial + " could not be written: the record was " +
+                      (flag == 1 ? "not applied." : "not withdrawn.");
         return Value();
     }
     // The exclusivity may have changed other entries of the same list, but
     // never this one: r->entry still points at it.
     (*r->entry)[kClbData][Field(clb::kApply)] = flag;
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
-    calibInfoPrefProcess(r->path, model, serial, index, *pref, flag);
     return getApplyPanelItemDic(model, index, flag);
 }
 
-uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey,
-                                               std::string_view printerKey) {
+uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
+                                               std::vector<std::string>* cleared) {
     const Value* applied = recordEntry(clbKey);
     if (applied == nullptr || RecordOf(*applied) == nullptr) {
         return 0;
@@ -274,6 +296,9 @@ uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey,
         if (writeClbFile(copy, TextAt(*entry, kClbPath), kWriteApply) != 0) {
             (*entry)[kClbData] = std::move(copy);
             SyncFrozen(m_lockedClbDic, key, *entry);
+            if (cleared != nullptr) {
+                cleared->push_back(key);
+            }
         } else {
             result = 0;
         }

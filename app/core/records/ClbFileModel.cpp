@@ -192,6 +192,10 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             if (listEc) {
                 m_lastError = dataroot::FolderError(serialFolder, listEc);
             }
+            // First every check, then the pointer files of paired indexes
+            // are mended, and only then does each record take its flag from
+            // them.
+            std::vector<Accepted> accepted;
             for (const std::string& name : names) {
                 if (!IsRecordName(AsciiLower(name))) {
                     continue;
@@ -243,7 +247,12 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     // A failed rewrite is silent: the next launch tries again.
                     (void)writeClbFile(Value(Data(upgraded)), file, kWriteBytes);
                 }
-                record = checkPreferencFile(file, record);
+                accepted.push_back({file, std::move(record), list, index});
+            }
+            for (Accepted& a : accepted) {
+                Value record = checkPreferencFile(a.file, a.record);
+                const int list = a.list;
+                const fs::path& file = a.file;
 
                 Value entry = Value::dictionary();
                 if (dryTime) {
@@ -650,10 +659,10 @@ void ClbFileModel::writeClbFilePrepareProc(const Value& record, const fs::path& 
     }
 }
 
-void ClbFileModel::calibInfoPrefProcess(const fs::path& filePath, std::string_view modelName,
+bool ClbFileModel::calibInfoPrefProcess(const fs::path& filePath, std::string_view modelName,
                                         std::string_view serialNo, int32_t calibIndex,
                                         std::string_view prefModelName, int32_t apply) {
-    CalibInfoPref::calibInfoPrefProcess(
+    return CalibInfoPref::calibInfoPrefProcess(
         filePath, modelName, serialNo, calibIndex, prefModelName, apply,
         GetApplyOtherCalibIndexFromPrinterNameCalibIndex(modelName, calibIndex));
 }

@@ -128,8 +128,9 @@ public:
     // it is rewritten as not applied.
     void writeClbFilePrepareProc(const Value& record, const std::filesystem::path& filePath);
     // Writes (apply 1 or 0) or removes (-1) the pointer files of the index and
-    // of the index the model's settings pair with it.
-    void calibInfoPrefProcess(const std::filesystem::path& filePath, std::string_view modelName,
+    // of the index the model's settings pair with it (CalibInfoPref says in
+    // which order). True when all the work was done.
+    bool calibInfoPrefProcess(const std::filesystem::path& filePath, std::string_view modelName,
                               std::string_view serialNo, int32_t calibIndex,
                               std::string_view prefModelName, int32_t apply);
 
@@ -173,7 +174,9 @@ public:
     uint16_t updateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
     // Null on failure, else the apply panel dictionary.
     Value updateClbDicOfApply(int32_t row, const Value& item);
-    uint16_t applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey);
+    // `cleared`, when given, receives the keys of the records it cleared.
+    uint16_t applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
+                                     std::vector<std::string>* cleared = nullptr);
     uint16_t updateClbDicOfDelete(std::string_view printerName, int32_t row);
     uint16_t updateClbDicOfCommentEdit(int32_t row, const Value& item);
     uint16_t writeClbDicOfWriteData(std::string_view printerName, int32_t row,
@@ -221,6 +224,13 @@ private:
     // The book of the serial folder, listed once when the store holds none.
     NameBook& namesOf(const std::filesystem::path& serialFolder) const;
 
+    // A record of a serial folder that passed the launch scan's checks.
+    struct Accepted {
+        std::filesystem::path file;
+        Value record;
+        int list = 0; // the printer entry: 0 the first (or only), 1 the second
+        int32_t index = 0;
+    };
     Date now() const;
     Value* printerEntry(std::string_view printerKey);
     const Value* printerEntry(std::string_view printerKey) const;

@@ -255,6 +255,35 @@ TEST_F(RecordStoreTest, ApplyWhoseClearingFailsIsUndone) {
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), pointer);
 }
 
+// A pointer file that cannot be written (here a file stands where its folder
+// must be) fails the apply: the record, and the record the apply would have
+// cleared, keep their flags on disk and in memory, and the other pointer file
+// of the pair is as it was.
+TEST_F(RecordStoreTest, ApplyWhosePointerFileCannotBeWrittenChangesNoFlag) {
+    for (int32_t blocked : {kSuperIndex, kPartnerIndex}) {
+        SCOPED_TRACE(blocked);
+        store().reset();
+        std::filesystem::remove_all(root.path() / "MIRAL HueLedger");
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_FALSE(UpdateClbDicOfPrint(n, Job()).isNull());
+        }
+        ASSERT_FALSE(UpdateClbDicOfApply(1, Item({})).isNull());
+        const int32_t other = blocked == kSuperIndex ? kPartnerIndex : kSuperIndex;
+        const Bytes otherPointer = ReadFileBytes(PointerFile(other));
+        std::filesystem::remove_all(PointerFile(blocked).parent_path());
+        WriteFileText(PointerFile(blocked).parent_path(), "in the way");
+
+        EXPECT_TRUE(UpdateClbDicOfApply(0, Item({})).isNull()); // apply record 0
+        EXPECT_TRUE(UpdateClbDicOfApply(1, Item({})).isNull()); // withdraw record 1
+        EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 0), Value(0));
+        EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 1), Value(1));
+        EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0));
+        EXPECT_EQ(ReadFileBytes(RecordFile(1)), PrintedBytes(0, 1));
+        EXPECT_EQ(ReadFileBytes(PointerFile(other)), otherPointer);
+        EXPECT_FALSE(store().lastError().empty());
+    }
+}
+
 // An applied record printed anew with another paper: the pointer files of its
 // old index (and the index paired with it) no longer say applied.
 TEST_F(RecordStoreTest, ReprintWithAnotherIndexWithdrawsTheOldPointerFiles) {
