@@ -168,8 +168,9 @@ bool CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath
         return (!otherCalibIndex || work(*otherCalibIndex)) && done;
     }
     // The partner first, the index's own file last: that write completes the
-    // pair. When it fails, the partner gets back what it held, so that nothing
-    // changed.
+    // pair, and a launch after a stop between the two finishes it
+    // (finishPairedPointer). When the last write fails, the partner gets back
+    // what it held, so that nothing changed.
     const auto partnerFolder = prefFolder(prefModelName, serialNo, *otherCalibIndex);
     std::optional<std::vector<uint8_t>> previous;
     if (partnerFolder && ReadPointer(*partnerFolder)) {
@@ -185,6 +186,26 @@ bool CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath
         (void)RemovePointerFile(*partnerFolder);
     }
     return false;
+}
+
+bool CalibInfoPref::finishPairedPointer(std::string_view prefModelName, std::string_view serialNo,
+                                        int32_t calibIndex, int32_t otherCalibIndex,
+                                        const std::function<bool(std::string_view)>& ofIndex) {
+    const auto own = prefFolder(prefModelName, serialNo, calibIndex);
+    const auto partner = prefFolder(prefModelName, serialNo, otherCalibIndex);
+    if (!own || !partner) {
+        return false;
+    }
+    const auto partnerPointer = ReadPointer(*partner);
+    if (!partnerPointer || !ofIndex(partnerPointer->path)) {
+        return false;
+    }
+    const auto ownPointer = ReadPointer(*own);
+    if (ownPointer && ownPointer->path == partnerPointer->path &&
+        ownPointer->apply == partnerPointer->apply) {
+        return false;
+    }
+    return WritePointerBytes(*own, encode(partnerPointer->apply, partnerPointer->path));
 }
 
 std::error_code CalibInfoPref::checkPrefFolder(std::string_view prefModelName,

@@ -67,6 +67,16 @@ public:
                                      int32_t calibIndex, std::string_view prefModelName,
                                      int32_t apply, std::optional<int32_t> otherCalibIndex);
 
+    // The launch's repair of a pair whose writing was cut between its two
+    // files: when the partner index's pointer file leads to a record of the
+    // index (`ofIndex` answers that for a colon path) and the index's own
+    // file differs from it (or is missing), the own file is made equal to it,
+    // finishing the apply or withdrawal. A partner leading to a record of its
+    // own index is legitimate and left alone. True when a file was written.
+    static bool finishPairedPointer(std::string_view prefModelName, std::string_view serialNo,
+                                    int32_t calibIndex, int32_t otherCalibIndex,
+                                    const std::function<bool(std::string_view colonPath)>& ofIndex);
+
     // Whether the pointer folder of the printer and index can be worked on:
     // none of the folders on its way below the data root is a symbolic link
     // or something other than a folder (a missing folder is no obstacle).

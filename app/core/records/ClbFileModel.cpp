@@ -133,6 +133,28 @@ Date ClbFileModel::now() const {
 
 // ------------------------------------------------------------------ the launch scan
 
+void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
+                               const std::vector<Accepted>& accepted) {
+    const auto pref = prefModelNameOf(model);
+    if (!pref) {
+        return;
+    }
+    std::vector<int32_t> done;
+    for (const Accepted& a : accepted) {
+        const auto partner = GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, a.index);
+        if (!partner || std::find(done.begin(), done.end(), a.index) != done.end()) {
+            continue;
+        }
+        done.push_back(a.index);
+        (void)CalibInfoPref::finishPairedPointer(
+            *pref, serial, a.index, *partner, [&](std::string_view colon) {
+                return std::any_of(accepted.begin(), accepted.end(), [&](const Accepted& b) {
+                    return b.index == a.index && CalibInfoPref::colonPath(b.file) == colon;
+                });
+            });
+    }
+}
+
 uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
     const fs::path dataFolder = paths::DataFolder();
     std::error_code ec;
@@ -249,6 +271,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 }
                 accepted.push_back({file, std::move(record), list, index});
             }
+            finishPairs(model, serial, accepted);
             for (Accepted& a : accepted) {
                 Value record = checkPreferencFile(a.file, a.record);
                 const int list = a.list;

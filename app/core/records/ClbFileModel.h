@@ -231,6 +231,11 @@ private:
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
     };
+    // Mends the pointer files of the paired indexes of the accepted records
+    // (CalibInfoPref::finishPairedPointer) before they decide the flags.
+    void finishPairs(std::string_view model, std::string_view serial,
+                     const std::vector<Accepted>& accepted);
+
     Date now() const;
     Value* printerEntry(std::string_view printerKey);
     const Value* printerEntry(std::string_view printerKey) const;

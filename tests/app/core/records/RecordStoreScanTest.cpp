@@ -284,6 +284,61 @@ TEST_F(RecordStoreTest, ApplyWhosePointerFileCannotBeWrittenChangesNoFlag) {
     }
 }
 
+// An apply of a paired index writes the partner's pointer file first and its
+// own last. Killed between the two, the relaunch finishes it: the index's
+// pointer file is made equal to the partner's when that leads to a record of
+// the index. A partner leading to a record of its own index is left alone.
+struct CutApplyCase {
+    const char* name;
+    uint32_t flag0, flag1, flagP;           // record files 0, 1 (super index), P (partner index)
+    Bytes pointer, partner;                 // as the cut left them
+    Bytes expectedPointer, expectedPartner; // after the relaunch
+    uint32_t expected0, expected1;
+};
+
+class CutApplyTest : public RecordStoreTest, public ::testing::WithParamInterface<CutApplyCase> {};
+
+TEST_P(CutApplyTest, RelaunchMakesThePairAgree) {
+    const CutApplyCase& c = GetParam();
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(1, c.flag0));
+    WriteFileBytes(RecordFile(1), PrintedBytes(1, c.flag1));
+    WriteFileBytes(RecordFile(2), PrintedBytes(1, c.flagP, kPartnerIndex));
+    for (const auto& [index, bytes] :
+         {std::pair{kSuperIndex, c.pointer}, {kPartnerIndex, c.partner}}) {
+        std::filesystem::create_directories(PointerFile(index).parent_path());
+        WriteFileBytes(PointerFile(index), bytes);
+    }
+    ASSERT_EQ(ReadClbFile(std::nullopt), 1);
+    EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), c.expectedPointer);
+    EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), c.expectedPartner);
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 0), Value(c.expected0));
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 1), Value(c.expected1));
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(1, c.expected0));
+    EXPECT_EQ(ReadFileBytes(RecordFile(1)), PrintedBytes(1, c.expected1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relaunch, CutApplyTest,
+    ::testing::Values(
+        // Applying record 1 while record 0 was applied, cut after the partner.
+        CutApplyCase{"ApplyIsFinished", 0, 1, 0, PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00001.clb"), PointerTo(1, "dat00001.clb"),
+                     PointerTo(1, "dat00001.clb"), 0, 1},
+        // Withdrawing record 1, cut after the partner.
+        CutApplyCase{"WithdrawIsFinished", 0, 0, 0, PointerTo(1, "dat00001.clb"),
+                     PointerTo(0, "dat00001.clb"), PointerTo(0, "dat00001.clb"),
+                     PointerTo(0, "dat00001.clb"), 0, 0},
+        // Cut before the partner: the old pointer files stand.
+        CutApplyCase{"ApplyCutEarlierIsUndone", 0, 1, 0, PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00000.clb"), PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00000.clb"), 1, 0},
+        // The partner index's own record applied after record 0: nothing to mend.
+        CutApplyCase{"PartnerOfItsOwn", 1, 0, 1, PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00002.clb"), PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00002.clb"), 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An applied record printed anew with another paper: the pointer files of its
 // old index (and the index paired with it) no longer say applied.
 TEST_F(RecordStoreTest, ReprintWithAnotherIndexWithdrawsTheOldPointerFiles) {
