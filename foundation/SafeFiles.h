@@ -8,17 +8,54 @@
 // nobody else can enter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace hl {
 
 inline constexpr mode_t kSharedFolderMode = 0775;
 inline constexpr mode_t kSharedFileMode = 0664;
+
+// A file descriptor, closed when the object goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
 
 // True when the name can serve as one folder or file name: not empty, no '/',
 // no NUL, not "." or "..". Names that come from outside (serial numbers, model
@@ -43,6 +80,16 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path);
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes,
                                     mode_t mode = kSharedFileMode);
+
+// Reads the whole regular file `name`, opened relative to the open folder
+// `folderFd` (AT_FDCWD: relative to the working folder, or an absolute name).
+// For files that others can write, such as the pointer files of a shared data
+// root: a symbolic link is refused (ELOOP), never followed; a pipe or device is
+// refused (EINVAL) without blocking in open or read; a file larger than
+// `limit` bytes is refused (EFBIG). Other failures answer the system's error.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(int folderFd,
+                                                         const std::filesystem::path& name,
+                                                         std::size_t limit, std::error_code& ec);
 
 // The private temporary folder: "$XDG_RUNTIME_DIR/hueledger" when
 // XDG_RUNTIME_DIR is an absolute path, else "/tmp/hueledger-<uid>". Created

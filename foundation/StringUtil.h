@@ -24,4 +24,9 @@ std::string AsciiLower(std::string_view text);
 int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
+// True when the bytes are well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF. A zero byte
+// is a valid character here; callers that refuse it check for it themselves.
+bool IsValidUtf8(std::string_view bytes);
+
 } // namespace hl

@@ -290,3 +290,48 @@ TEST_F(SafeFilesTest, OpenPrivateFileStaysInsideAndFollowsNoLink) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SafeFilesTest, ReadRegularFileTakesOnlyBoundedRegularFiles) {
+    hl::test::WriteFileText(m_dir / "small", "12345678");
+    hl::test::WriteFileText(m_dir / "large", std::string(40000, 'x'));
+    fs::create_symlink(m_dir / "small", m_dir / "link");
+    fs::create_directory(m_dir / "folder");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        std::errc error; // std::errc() when read
+    };
+    const Case cases[] = {
+        {"small", 8, std::errc()},
+        {"small", 7, std::errc::file_too_large},
+        {"large", 40000, std::errc()},
+        {"large", 39999, std::errc::file_too_large}, // refused after several reads
+        {"link", 100, std::errc::too_many_symbolic_link_levels},
+        {"folder", 100, std::errc::invalid_argument},
+        {"pipe", 100, std::errc::invalid_argument}, // without waiting for a writer
+        {"missing", 100, std::errc::no_such_file_or_directory},
+    };
+    const hl::UniqueFd folder(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
+        std::error_code ec;
+        const auto bytes = hl::ReadRegularFile(folder.get(), c.name, c.limit, ec);
+        if (c.error == std::errc()) {
+            ASSERT_TRUE(bytes) << ec.message();
+            EXPECT_EQ(*bytes, hl::test::ReadFileBytes(m_dir / c.name));
+            EXPECT_FALSE(ec);
+        } else {
+            EXPECT_FALSE(bytes);
+            EXPECT_EQ(ec, std::make_error_code(c.error)) << ec.message();
+        }
+    }
+    std::error_code ec;
+    EXPECT_TRUE(hl::ReadRegularFile(AT_FDCWD, m_dir / "small", 8, ec)) << ec.message();
+}
+
+} // namespace

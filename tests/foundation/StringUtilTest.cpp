@@ -55,5 +55,32 @@ TEST(StringUtil, AsciiCaseFolding) {
     EXPECT_FALSE(StartsWithNoCase("Eye", "eye-one"));
 }
 
+TEST(StringUtil, Utf8Validity) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"MIRAL HueLedger:Data", true},
+        {std::string("a\0b", 3), true},                 // a zero byte is a character
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true}, // 2, 3 and 4 bytes
+        {"\xF4\x8F\xBF\xBF", true},                     // U+10FFFF, the last one
+        {"\xE9", false},                                // Latin-1, no continuation
+        {"\xC3", false},                                // cut at the end
+        {"\xE2\x82", false},                            // cut inside three bytes
+        {"\x80", false},                                // stray continuation
+        {"\xC0\xAF", false},                            // overlong '/'
+        {"\xE0\x80\xAF", false},                        // overlong in three bytes
+        {"\xED\xA0\x80", false},                        // a surrogate
+        {"\xF4\x90\x80\x80", false},                    // beyond U+10FFFF
+        {"\xF8\x88\x80\x80\x80", false},                // five-byte form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
+    }
+}
+
 } // namespace
 } // namespace hl
