@@ -1,28 +1,34 @@
 #include "launcher/MainController.h"
 
+#include "foundation/IniText.h"
 #include "launcher/UninstallerCopy.h"
 #include "settings/Alerts.h"
+#include "settings/IniFileModel.h"
+#include "settings/Language.h"
 
 namespace hl::uninstall {
 
-const LocalizeBundle& LauncherBundle() {
-    static const LocalizeBundle bundle(StringTable{
-        {"failure title", "The uninstaller could not be started."},
-        {"failure msg", "MIRAL HueLedger Uninstaller could not be copied to the temporary "
-                        "folder or started there. Check the free space and the permissions of "
-                        "your temporary folder and try again."},
-        {"OK Button", "OK"},
-    });
-    return bundle;
+LocalizeBundle LoadLauncherBundle(const std::filesystem::path& resources) {
+    for (const std::string& language : {GetCurrentLocale(), std::string("English")}) {
+        const SettingsFileText file =
+            ReadSettingsFile(resources / language / "Settings" / "Launcher.ini");
+        if (file.text) {
+            if (auto table = GetDictionary(*file.text, "=")) {
+                return LocalizeBundle(std::move(*table));
+            }
+        }
+    }
+    return LocalizeBundle();
 }
 
 MainController::MainController(std::filesystem::path resources, std::function<void()> terminate)
-    : m_resources(std::move(resources)), m_terminate(std::move(terminate)) {}
+    : m_resources(std::move(resources)), m_bundle(LoadLauncherBundle(m_resources)),
+      m_terminate(std::move(terminate)) {}
 
 void MainController::applicationDidFinishLaunching() {
     const CopyAndLaunch result = CopyAndLaunchUninstaller(m_resources);
     if (result.step != CopyStep::Launched) {
-        (void)AlertPanelRelativeToWindowOk("failure", nullptr, nullptr, &LauncherBundle());
+        (void)AlertPanelRelativeToWindowOk("failure", nullptr, nullptr, &m_bundle);
     }
     m_terminate();
 }

@@ -10,8 +10,10 @@
 
 namespace hl::uninstall {
 
-// The launcher's own texts: the "failure" alert and its button.
-const LocalizeBundle& LauncherBundle();
+// The launcher's own texts ("failure title", "failure msg"): the file
+// "<resources>/<language>/Settings/Launcher.ini" of the user's language, else
+// the English one. An empty bundle when neither can be read.
+LocalizeBundle LoadLauncherBundle(const std::filesystem::path& resources);
 
 class MainController {
 public:
@@ -22,6 +24,7 @@ public:
 
 private:
     std::filesystem::path m_resources;
+    LocalizeBundle m_bundle;
     std::function<void()> m_terminate;
 };
 
