@@ -125,6 +125,12 @@ Prune PruneFolder(int parentFd, const char* name, int folderFd) {
 
 } // namespace
 
+bool PointsIntoProduct(std::span<const std::uint8_t> pointerFile,
+                       std::string_view productFolderName) {
+    const auto pointer = calibinfo::Decode(pointerFile);
+    return pointer && IsValidUtf8(pointer->path) && pointer->path.starts_with(productFolderName);
+}
+
 RemoverResult ClsClbPrefFileOperation::delPrefFileInputParam(std::string_view productFolderName,
                                                              const fs::path& root) {
     try {
@@ -211,8 +217,7 @@ bool ClsClbPrefFileOperation::isDeletableFile(const fs::path& file,
     if (!bytes) {
         return false;
     }
-    const auto pointer = calibinfo::Decode(*bytes);
-    return pointer && IsValidUtf8(pointer->path) && pointer->path.starts_with(productFolderName);
+    return PointsIntoProduct(*bytes, productFolderName);
 }
 
 RemoverResult ClsClbPrefFileOperation::deleteTrgFile(const fs::path& root) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ class CLBOPParameterExeption : public std::invalid_argument {
 public:
     CLBOPParameterExeption() : std::invalid_argument("CLBOPParameterExeption") {}
 };
+
+// True when the bytes of a pointer file decode, hold a valid UTF-8 path, and
+// that path begins with the product folder name (a prefix test: a longer
+// folder name that begins with it counts too).
+bool PointsIntoProduct(std::span<const std::uint8_t> pointerFile,
+                       std::string_view productFolderName);
 
 // One pass over a root: collect, choose, delete, prune. Use an object once.
 class ClsClbPrefFileOperation {
