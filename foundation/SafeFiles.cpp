@@ -1,8 +1,10 @@
 #include "foundation/SafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +123,14 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path) {
 
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
+    return WriteFileAtomicallyWith(
+        target, [bytes](int fd) { return WriteAll(fd, bytes) ? std::error_code() : LastError(); },
+        mode);
+}
+
+std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
+                                        const std::function<std::error_code(int fd)>& write,
+                                        mode_t mode) {
     const std::string name = target.filename().string();
     if (!IsSafePathComponent(name)) {
         return std::make_error_code(std::errc::invalid_argument);
@@ -151,8 +161,8 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
         ::unlink(temporary);
         return ec;
     };
-    if (!WriteAll(file.get(), bytes)) {
-        return fail(LastError());
+    if (const std::error_code ec = write(file.get())) {
+        return fail(ec);
     }
     if (::fsync(file.get()) != 0) {
         return fail(LastError());
@@ -174,17 +184,17 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
     return {};
 }
 
-std::optional<std::vector<std::uint8_t>> ReadRegularFile(int folderFd,
-                                                         const std::filesystem::path& name,
-                                                         std::size_t limit, std::error_code& ec) {
-    ec.clear();
-    UniqueFd file;
-    do {
-        file.reset(
-            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    } while (!file && errno == EINTR);
+namespace {
+
+// The whole content of the regular file open at `fd` (see ReadRegularFile).
+std::optional<std::vector<std::uint8_t>>
+ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code& ec) {
+    if (fd.get() < 0) {
+        ec = LastError();
+        return std::nullopt;
+    }
     struct stat st {};
-    if (!file || ::fstat(file.get(), &st) != 0) {
+    if (::fstat(fd.get(), &st) != 0) {
         ec = LastError();
         return std::nullopt;
     }
@@ -192,27 +202,76 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(int folderFd,
         ec = std::make_error_code(std::errc::invalid_argument);
         return std::nullopt;
     }
-    // The size is checked again while reading: the file may grow meanwhile.
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    try {
+        // One byte more than the size, so that a file that grew meanwhile is seen.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (bytes.size() > maxBytes) {
+                    ec = std::make_error_code(std::errc::file_too_large);
+                    return std::nullopt;
+                }
+                bytes.resize(bytes.size() + std::min<std::size_t>(bytes.size(), 1 << 20));
+            }
+            const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                ec = LastError();
+                return std::nullopt;
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
         }
-        if (n < 0) {
-            ec = LastError();
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return bytes;
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+        if (done > maxBytes) {
             ec = std::make_error_code(std::errc::file_too_large);
             return std::nullopt;
         }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        bytes.resize(done);
+    } catch (const std::bad_alloc&) {
+        ec = std::make_error_code(std::errc::not_enough_memory);
+        return std::nullopt;
     }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>>
+ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::error_code& ec) {
+    ec.clear();
+    // O_NONBLOCK: a pipe under the name must not hang the open (nor the read).
+    const UniqueFd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return ReadOpenedRegularFile(fd, maxBytes, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
+                                                           const std::filesystem::path& name,
+                                                           std::size_t maxBytes,
+                                                           std::error_code& ec) {
+    ec.clear();
+    // O_NOFOLLOW: a link planted under the name is refused, never followed.
+    int opened;
+    do {
+        opened = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    const UniqueFd fd(opened);
+    return ReadOpenedRegularFile(fd, maxBytes, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                         std::size_t maxBytes) {
+    std::error_code ec;
+    return ReadRegularFile(path, maxBytes, ec);
 }
 
 namespace {

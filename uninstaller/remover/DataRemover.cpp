@@ -213,7 +213,8 @@ bool ClsClbPrefFileOperation::isDeletableFile(const fs::path& file,
     // Pointer files lie in a folder others may write to: read at most a pointer
     // file's worth, never through a link.
     std::error_code ec;
-    const auto bytes = ReadRegularFile(folder.get(), file.filename(), calibinfo::kMaxFileSize, ec);
+    const auto bytes =
+        ReadRegularFileAt(folder.get(), file.filename(), calibinfo::kMaxFileSize, ec);
     if (!bytes) {
         return false;
     }

@@ -12,7 +12,8 @@ namespace hl {
 namespace {
 
 std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& folder) {
-    const auto bytes = clb::ReadWholeFile(folder / CalibInfoPref::kFileName);
+    const auto bytes =
+        ReadRegularFile(folder / CalibInfoPref::kFileName, clb::kRecordFileReadLimit);
     if (!bytes) {
         return std::nullopt;
     }
