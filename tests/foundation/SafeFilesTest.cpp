@@ -507,4 +507,33 @@ TEST_F(SafeFilesTest, ReadRegularFileAtReadsInTheFolderAndFollowsNoLink) {
     EXPECT_EQ(hl::ReadRegularFileAt(AT_FDCWD, m_dir / "small", 8, ec), Bytes("12345678"));
 }
 
+TEST(AtomicWriteTarget, KnowsTheWritersTemporariesByTheirNames) {
+    const struct {
+        std::string_view entry;
+        std::optional<std::string_view> target;
+    } cases[] = {
+        {".dat00000.clb.AbC123", "dat00000.clb"},
+        {".CalibInfo pref.x1Y2z3", "CalibInfo pref"},
+        {".a.b.000000", "a.b"},
+        {"dat00000.clb.AbC123", std::nullopt}, // not hidden
+        {".dat00000.clb.AbC12", std::nullopt}, // five characters
+        {".dat00000.clb.AbC-23", std::nullopt},
+        {".dat00000.clb", std::nullopt},
+        {"..AbC123", std::nullopt}, // no name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hl::AtomicWriteTarget(c.entry), c.target) << c.entry;
+    }
+    // The writers' own temporaries are known as theirs.
+    hl::test::ScratchDir dir{"hl-temporary"};
+    std::string seen;
+    ASSERT_FALSE(hl::WriteFileAtomicallyWith(dir.path() / "chart.tif", [&](int) {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            seen = e.path().filename().string();
+        }
+        return std::error_code();
+    }));
+    EXPECT_EQ(hl::AtomicWriteTarget(seen), "chart.tif") << seen;
+}
+
 } // namespace

@@ -47,6 +47,14 @@ std::optional<int32_t> RecordNumber(std::string_view name) {
     return std::stoi(lower.substr(3, 5));
 }
 
+// How long a temporary of the atomic writers must have gone unwritten before
+// the launch takes it for a leftover of a writer that was stopped. A writer
+// writes a record (at most 1.6 MB) and flushes it within seconds, rewriting
+// the file's time as it goes; a quarter of an hour leaves room for a slow
+// network share. The age is used rather than a lock because locks are not
+// dependable on the network file systems shared data roots live on.
+constexpr std::chrono::seconds kStaleTemporaryAge = std::chrono::minutes(15);
+
 // "dat%05d.clb" of the number.
 std::string RecordName(int32_t n) {
     char name[16];
@@ -113,6 +121,7 @@ void ClbFileModel::reset() {
     m_filteringWizardConfirmStart = 0;
     m_newIndexArr = Value::array();
     m_names.clear();
+    m_cleanedFolders.clear();
 }
 
 void ClbFileModel::setMeasurementSource(MeasurementSource source) {
@@ -133,6 +142,22 @@ Date ClbFileModel::now() const {
 
 // ------------------------------------------------------------------ the launch scan
 
+void ClbFileModel::removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
+                                                 int32_t index) {
+    const auto folder = CalibInfoPref::prefFolder(pref, serial, index);
+    if (!folder || !m_cleanedFolders.insert(folder->string()).second) {
+        return;
+    }
+    std::error_code ec;
+    const auto relative = dataroot::Beneath(*folder);
+    const UniqueFd fd = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+    if (fd.valid()) {
+        (void)RemoveStaleTemporariesAt(
+            fd.get(), [](std::string_view name) { return name == CalibInfoPref::kFileName; },
+            kStaleTemporaryAge);
+    }
+}
+
 void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
                                const std::vector<Accepted>& accepted) {
     const auto pref = prefModelNameOf(model);
@@ -142,6 +167,9 @@ void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
     std::vector<int32_t> done;
     for (const Accepted& a : accepted) {
         const auto partner = GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, a.index);
+        for (const int32_t index : {a.index, partner.value_or(a.index)}) {
+            removeStalePointerTemporaries(*pref, serial, index);
+        }
         if (!partner || std::find(done.begin(), done.end(), a.index) != done.end()) {
             continue;
         }
@@ -156,6 +184,7 @@ void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
 }
 
 uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
+    m_cleanedFolders.clear();
     const fs::path dataFolder = paths::DataFolder();
     std::error_code ec;
     const UniqueFd data = dataroot::OpenFolder(dataFolder.filename(), false, ec);
@@ -213,6 +242,12 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             std::sort(names.begin(), names.end());
             if (listEc) {
                 m_lastError = dataroot::FolderError(serialFolder, listEc);
+            }
+            if (serialFd.valid()) {
+                (void)RemoveStaleTemporariesAt(
+                    serialFd.get(),
+                    [](std::string_view name) { return IsRecordName(AsciiLower(name)); },
+                    kStaleTemporaryAge);
             }
             // First every check, then the pointer files of paired indexes
             // are mended, and only then does each record take its flag from

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hl {
@@ -231,7 +232,11 @@ private:
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
     };
-    // Mends the pointer files of the paired indexes of the accepted records
+    // Removes the stale temporaries of the pointer folder, once per scan.
+    void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
+                                       int32_t index);
+    // Removes the stale temporaries of the accepted records' pointer folders
+    // and mends the pointer files of their paired indexes
     // (CalibInfoPref::finishPairedPointer) before they decide the flags.
     void finishPairs(std::string_view model, std::string_view serial,
                      const std::vector<Accepted>& accepted);
@@ -272,6 +277,7 @@ private:
     Clock m_clock;
     std::string m_lastError;
     mutable std::unordered_map<std::string, NameBook> m_names; // by serial folder
+    std::unordered_set<std::string> m_cleanedFolders;          // pointer folders, this scan
 };
 
 // Posts the notification with the number, synchronously, through the default

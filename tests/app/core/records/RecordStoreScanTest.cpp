@@ -3,6 +3,7 @@
 #include "RecordStoreTestSupport.h"
 #include "records/CalibInfoPref.h"
 
+#include <chrono>
 #include <sys/stat.h>
 
 namespace hl::test {
@@ -137,6 +138,40 @@ TEST_F(ScanTest, OnlyRecordsThatPassTheChecksAreUpgradedOnDisk) {
     EXPECT_EQ(ReadFileBytes(RecordFile(0)).size(), 510u);
     EXPECT_EQ(ReadFileBytes(RecordFile(1)), foreign);
     EXPECT_EQ(ReadFileBytes(RecordFile(2)), garbage);
+}
+
+// The atomic writers' leftovers (".<name>.XXXXXX" beside the file) of record
+// and pointer files are removed by the launch once nobody has written to them
+// for a quarter of an hour; a fresh one may belong to a writer at work.
+TEST_F(ScanTest, LaunchRemovesStaleTemporariesOfItsOwnFilesOnly) {
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(1, 0));
+    const auto pointerFolder = PointerFile(kSuperIndex).parent_path();
+    std::filesystem::create_directories(pointerFolder);
+    const auto stale = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(16);
+    const struct {
+        std::filesystem::path file;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {SerialFolder() / ".dat00000.clb.AbC123", true, true},
+        {SerialFolder() / ".DAT00007.CLB.x1Y2z3", true, true},
+        {SerialFolder() / ".dat00001.clb.XyZ789", false, false}, // a writer may be at work
+        {SerialFolder() / ".dat00002.clb.bak", true, false},     // not the writers' naming
+        {SerialFolder() / ".notes.txt.AbC123", true, false},     // not a record's temporary
+        {pointerFolder / ".CalibInfo pref.QwE456", true, true},
+        {pointerFolder / ".other.QwE456", true, false},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(c.file, "part");
+        if (c.old) {
+            std::filesystem::last_write_time(c.file, stale);
+        }
+    }
+    ASSERT_EQ(ReadClbFile(30), 1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(c.file), !c.removed) << c.file;
+    }
 }
 
 // The largest record (65 535 patches, 16 inks) is 1 581 542 bytes; a file
