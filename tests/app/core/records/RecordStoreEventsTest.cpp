@@ -1,6 +1,7 @@
 #include "RecordStoreTestSupport.h"
 
 #include <functional>
+#include <set>
 
 namespace hl::test {
 namespace {
@@ -248,6 +249,26 @@ TEST_F(ListTest, ExportCopiesTheFileUnchanged) {
     ASSERT_EQ(WriteClbDicOfWriteData(kPrinter, 1, out), 1);
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(RecordFile(1)));
     EXPECT_EQ(WriteClbDicOfWriteData(kPrinter, 7, out), 0);
+}
+
+// Sorting the remote list with no row selected (-1) or a row without an entry
+// still sorts; the row given is answered back.
+TEST_F(ListTest, RemoteListSortsWithoutASelectedRow) {
+    const auto folder = root.path() / "remote";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"b.clb", "A.CLB", "c.clb"}) {
+        WriteFileBytes(folder / name, Importable());
+    }
+    ASSERT_EQ(ReadClb2File(folder), 1);
+    for (int32_t row : {-1, 3}) {
+        EXPECT_EQ(Clb2DicSort(row == -1, kListFileName, row), row);
+        const std::vector<Value> expected =
+            row == -1 ? std::vector<Value>{Value("A.CLB"), Value("b.clb"), Value("c.clb")}
+                      : std::vector<Value>{Value("c.clb"), Value("b.clb"), Value("A.CLB")};
+        for (int32_t n = 0; n < 3; ++n) {
+            EXPECT_EQ(GetCompensationList2Item(kListFileName, n), expected[n]) << row << " " << n;
+        }
+    }
 }
 
 TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
