@@ -271,6 +271,37 @@ TEST_F(ListTest, RemoteListSortsWithoutASelectedRow) {
     }
 }
 
+// A sort while the confirmation wizard's list is frozen must not move other
+// records under its rows: the confirmation measurement of row 0 reaches the
+// record that was confirmation-printed from row 0, and no record shows twice.
+TEST_F(ListTest, WritesThroughAFrozenRowReachTheRecordItShows) {
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_FALSE(UpdateClbDicOfPrint(n, Job(kSuperIndex, 0)).isNull());
+    }
+    DryTimeTick();
+    for (int n = 0; n < 3; ++n) {
+        const std::string comment(1, static_cast<char>('a' + n));
+        ASSERT_EQ(
+            UpdateClbDicOfMeasurement(n, Item({{"mes_date", printDate}, {"comment", comment}})), 1);
+    }
+    SetCurrentMode(2);
+    ASSERT_EQ(GetFilteredClbListCount("00000"), 3);
+    ASSERT_FALSE(UpdateClbDicOfPrint_confirm(0, Job(kSuperIndex, 0)).isNull()); // freezes
+    ClbDicSort(kPrinter, false, kListComment, 0);                               // c, b, a
+    ASSERT_EQ(
+        UpdateClbDicOfMeasurement_confirm(0, Item({{"mes_date", printDate}, {"precision", 7}})), 1);
+    EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(0)).data() + 0x162), 5);
+    EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(0)).data() + 0x164), 7);
+    for (int n : {1, 2}) {
+        EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(n)).data() + 0x162), 0) << n;
+    }
+    std::set<std::string> shown;
+    for (int32_t row = 0; row < GetFilteredClbListCount("00000"); ++row) {
+        shown.insert(GetClbFilePathFromListIndex(kPrinter, row)->filename().string());
+    }
+    EXPECT_EQ(shown.size(), 3u);
+}
+
 TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     const auto folder = root.path() / "remote";
     const Bytes record = Importable();
