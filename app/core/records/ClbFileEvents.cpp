@@ -191,6 +191,8 @@ uint16_t ClbFileModel::updateClbDicOfMeasurement(int32_t row, const Value& item)
     if (writeClbFile(d, r->path, kWriteMeasurement) == 0) {
         return 0;
     }
+    // Measured: the chart's drying countdown is over for good.
+    r->entry->erase(kDryTime);
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
     return 1;
@@ -208,6 +210,7 @@ uint16_t ClbFileModel::updateClbDicOfMeasurement_confirm(int32_t row, const Valu
     if (writeClbFile(d, r->path, kWriteMeasureConfirm) == 0) {
         return 0;
     }
+    r->entry->erase(kDryTimeConfirm);
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
     return 1;
@@ -428,7 +431,7 @@ std::optional<std::string> ClbFileModel::updateClbDicOfReadData(std::string_view
 // ------------------------------------------------------------------ drying countdowns
 
 void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
-                             uint16_t status, int32_t mode) {
+                             uint16_t dryingStatus, uint16_t status, int32_t mode) {
     const Date moment = now();
     int dried = 0;
     Dictionary* printers = m_commonClbDic.asDictionary();
@@ -441,6 +444,13 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
             const Value* dry = entry.find(dryKey);
             const Value* record = RecordOf(entry);
             if (dry == nullptr || record == nullptr) {
+                continue;
+            }
+            // Only a chart still drying becomes dry: a record that moved on
+            // (measured meanwhile) is never set back, nor rewritten.
+            if (NumberAt(*record, statusOffset) != dryingStatus) {
+                entry.erase(dryKey);
+                SyncFrozen(m_lockedClbDic, clbKey, entry);
                 continue;
             }
             const DateNumbers d = DateAt(*record, dateOffset);
@@ -471,12 +481,13 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
 }
 
 void ClbFileModel::updateClbDicOfDryTimeCountDown(int32_t /*unused*/) {
-    countDown(kDryTime, clb::kPrintDate, clb::kStatus, clb::kStatusDry, kWritePrint);
+    countDown(kDryTime, clb::kPrintDate, clb::kStatus, clb::kStatusPrinted, clb::kStatusDry,
+              kWritePrint);
 }
 
 void ClbFileModel::updateClbDicOfDryTimeCountDown_confirm(int32_t /*unused*/) {
-    countDown(kDryTimeConfirm, clb::kConfirmPrintDate, clb::kConfirmStatus, clb::kConfirmDry,
-              kWritePrintConfirm);
+    countDown(kDryTimeConfirm, clb::kConfirmPrintDate, clb::kConfirmStatus, clb::kConfirmPrinted,
+              clb::kConfirmDry, kWritePrintConfirm);
 }
 
 void ClbFileModel::dryTimeTick() {

@@ -262,8 +262,10 @@ private:
                                                           std::string_view modelName,
                                                           std::string_view serialNo,
                                                           const Value& record);
-    void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset, uint16_t status,
-                   int32_t mode);
+    // One countdown: records under dryKey whose status (at statusOffset) is
+    // still dryingStatus get `status` once their time is over.
+    void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
+                   uint16_t dryingStatus, uint16_t status, int32_t mode);
     void addRecord(const std::string& printerKey, const std::string& clbKey, const Value& entry,
                    std::string_view modelName, std::string_view serialNo, int32_t inkSet);
 

@@ -302,6 +302,22 @@ TEST_F(ListTest, WritesThroughAFrozenRowReachTheRecordItShows) {
     EXPECT_EQ(shown.size(), 3u);
 }
 
+// A chart measured while its drying time still ran: the measurement ends the
+// countdown, and a later tick does not make the record "dry" again (which
+// would rewrite it without its tables).
+TEST_F(ListTest, MeasurementEndsTheDryingCountdown) {
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kSuperIndex, 30)).isNull());
+    ASSERT_EQ(UpdateClbDicOfMeasurement(0, Item({{"mes_date", printDate}})), 1);
+    const Bytes measured = ReadFileBytes(RecordFile(0));
+    EXPECT_EQ(GetPrintedDryTime("00000", 0), "");
+    clock.secondsSince1970 += 31 * 60;
+    Posted list(kListUpdateNotification);
+    DryTimeTick();
+    EXPECT_TRUE(list.numbers.empty());
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), measured);
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListStatus, 0), Value(2));
+}
+
 TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     const auto folder = root.path() / "remote";
     const Bytes record = Importable();
