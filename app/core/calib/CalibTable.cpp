@@ -97,6 +97,35 @@ int32_t BuildPointLists(const _Mes_Grad& side, int32_t inks, std::vector<PointLi
     return kGencalOk;
 }
 
+// Whether some point of the list lies at least kMinInkColourChange from its paper white.
+bool ChangesTheColour(const PointList& list) {
+    const double* white = list.lab.data();
+    for (size_t k = 1; k < list.level.size(); ++k) {
+        const double* p = list.lab.data() + 3 * k;
+        const double dL = p[0] - white[0];
+        const double da = p[1] - white[1];
+        const double db = p[2] - white[2];
+        if (dL * dL + da * da + db * db >= kMinInkColourChange * kMinInkColourChange) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the stored values fall by more than one level (P) below an earlier value anywhere.
+bool StoredTableFalls(const int32_t* table, int32_t P) {
+    int32_t values[kGradCount];
+    ReadOutCalibTable(table, P, values);
+    int32_t highest = values[0];
+    for (int32_t k = 1; k < kGradCount; ++k) {
+        if (highest - values[k] > P) {
+            return true;
+        }
+        highest = std::max(highest, values[k]);
+    }
+    return false;
+}
+
 bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
     if (side == nullptr || side->num < 0) {
         return false;
@@ -175,6 +204,11 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             if (t.level.size() <= 1) {
                 continue; // no measured patches: the table stays zero
             }
+            // An ink that does not change the colour has no tone curve to match: the match
+            // would pick among measuring noise and still report a good average.
+            if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
+                return kGencalNoResponse;
+            }
             if (int32_t rc = Interpolate(f.data(), P, kGradCount, t.lab.data(), t.level.data(),
                                          static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
                 rc != 0) {
@@ -197,6 +231,11 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             gentable(f.data(), g.data(), tables[k], G, 3, limit, &inkAverage);
             for (int32_t i = 0; i < G; ++i) {
                 tables[k][i] = std::min(tables[k][i], limit);
+            }
+            // A response that runs backwards gives a falling table that the repair of the
+            // upper end cannot mend; its small average distance would pass as good.
+            if (StoredTableFalls(tables[k], P)) {
+                return kGencalNoResponse;
             }
             sum += inkAverage;
             ++counted;
@@ -655,6 +694,18 @@ int32_t gentable(const double* target, const double* sample, int32_t* table, int
         *aveDeltaE = sum / (G - 2);
     }
     return 0;
+}
+
+void ReadOutCalibTable(const int32_t* table, int32_t P, int32_t* values) {
+    const int32_t top = (kGradCount - 1) * P;
+    for (int32_t k = 0; k < kGradCount; ++k) {
+        values[k] = table[static_cast<size_t>(k) * static_cast<size_t>(P)];
+    }
+    fix_CalibCurve(values, kGradCount, P);
+    for (int32_t k = 0; k < kGradCount; ++k) {
+        // The repair may overshoot either end of the level range.
+        values[k] = std::clamp(values[k], 0, top);
+    }
 }
 
 int32_t fix_CalibCurve(int32_t* values, int32_t count, int32_t P) {
