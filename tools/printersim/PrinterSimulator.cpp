@@ -54,7 +54,6 @@ void PrinterSimulator::openData() {
     m_current = SimJob{};
     m_cursor = 0;
     m_inRemote = false;
-    m_panelCancelled = false;
 }
 
 bool PrinterSimulator::receive(std::span<const uint8_t> bytes) {
@@ -63,6 +62,9 @@ bool PrinterSimulator::receive(std::span<const uint8_t> bytes) {
         m_current = SimJob{};
     }
     SimJob& job = *m_current;
+    if (job.bytes.empty() && !bytes.empty()) {
+        m_panelCancelled = false; // the cancel code stays until the next job's data arrives
+    }
     size_t take = bytes.size();
     bool keep = true;
     auto limitAt = [&](std::optional<size_t>& limit) {

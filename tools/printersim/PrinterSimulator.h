@@ -50,6 +50,9 @@ struct SimulatorOptions {
 
 // One scripted status read (taken before the simulator's own state).
 struct StatusStep {
+    StatusStep() = default;
+    StatusStep(uint8_t s, std::optional<uint8_t> e = {}, std::optional<uint8_t> c = {})
+        : status(s), error(e), cancelCode(c) {}
     uint8_t status = 4;
     std::optional<uint8_t> error;
     std::optional<uint8_t> cancelCode;

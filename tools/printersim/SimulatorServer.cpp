@@ -153,6 +153,12 @@ void SimulatorServer::run() {
             if (!m_simulator.receive(std::span(chunk.data(), size_t(n)))) {
                 abortConnection(client);
                 m_simulator.closeData(false);
+                continue;
+            }
+            // Answers to queries go back on the connection, as on a local port.
+            const auto replies = m_simulator.takeReplies(kReceiveChunk);
+            if (!replies.empty()) {
+                ::send(client, replies.data(), replies.size(), MSG_NOSIGNAL);
             }
         } else if (n == 0) {
             closeFd(client);
