@@ -32,7 +32,9 @@ struct Setup {
 
 std::optional<Setup> setupOf(const SimAddress& address) {
     Setup s;
-    for (const auto& [key, value] : address.options) {
+    for (const auto& option : address.options) {
+        const std::string& key = option.first;
+        const std::string& value = option.second;
         auto byteValue = [&](int base) -> std::optional<uint8_t> {
             const auto v = numberOf(value, base);
             return v && *v <= 0xFF ? std::optional<uint8_t>(static_cast<uint8_t>(*v))
