@@ -1,6 +1,7 @@
 #include "foundation/PropertyList.h"
 
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 
 #include <cerrno>
 #include <climits>
@@ -62,50 +63,6 @@ std::uint64_t ReadBigEndian(const std::uint8_t* p, std::size_t size) {
         value = (value << 8) | p[i];
     }
     return value;
-}
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0) {
-            return false;
-        }
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t code;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // ---- Nesting checks before the library parses -----------------------------
@@ -463,7 +420,7 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         return PlistPtr(plist_new_real(*value.asReal()));
     case Value::Type::Text: {
         const std::string& text = *value.asText();
-        if (!IsValidUtf8(text)) {
+        if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) {
             return nullptr;
         }
         return PlistPtr(plist_new_string(text.c_str()));
@@ -508,7 +465,7 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         }
         PlistPtr dictionary(plist_new_dict());
         for (const auto& [key, item] : *value.asDictionary()) {
-            if (!IsValidUtf8(key)) {
+            if (key.find('\0') != std::string_view::npos || !IsValidUtf8(key)) {
                 return nullptr;
             }
             PlistPtr node = ToNode(item, depth + 1);
@@ -563,40 +520,21 @@ std::optional<Value> ParsePropertyList(std::span<const std::uint8_t> bytes, std:
 }
 
 std::optional<Value> ReadPropertyList(const std::filesystem::path& path, std::string* error) {
-    // O_NONBLOCK: a pipe under the name must not hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetError(error, std::strerror(errno));
+    // The parser takes at most 4 GiB.
+    std::error_code ec;
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        ReadRegularFile(path, std::numeric_limits<std::uint32_t>::max(), ec);
+    if (!bytes) {
+        if (ec == std::errc::invalid_argument) {
+            SetError(error, "not a regular file");
+        } else if (ec == std::errc::file_too_large) {
+            SetError(error, "input larger than 4 GiB");
+        } else {
+            SetError(error, ec.message());
+        }
         return std::nullopt;
     }
-    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        SetError(error, "not a regular file");
-        return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max()) {
-        SetError(error, "input larger than 4 GiB");
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            SetError(error, std::strerror(errno));
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break; // the file shrank meanwhile
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return ParsePropertyList(bytes, error);
+    return ParsePropertyList(*bytes, error);
 }
 
 std::optional<std::vector<std::uint8_t>> SerializePropertyList(const Value& value,

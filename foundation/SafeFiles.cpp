@@ -1,8 +1,10 @@
 #include "foundation/SafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,31 +16,6 @@ namespace {
 std::error_code LastError() {
     return {errno, std::generic_category()};
 }
-
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : m_fd(other.release()) {}
-    ~Fd() { reset(); }
-    int get() const { return m_fd; }
-    int release() {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -96,7 +73,8 @@ std::error_code MakeSharedFolders(const std::filesystem::path& folder) {
         if (::mkdir(prefix.c_str(), kSharedFolderMode) == 0) {
             // mkdir applied the umask; set the mode explicitly, on the folder
             // just made (never through a link swapped in meanwhile).
-            Fd fd(OpenRetrying(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd fd(
+                OpenRetrying(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
             if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
                 return LastError();
@@ -145,6 +123,14 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path) {
 
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
+    return WriteFileAtomicallyWith(
+        target, [bytes](int fd) { return WriteAll(fd, bytes) ? std::error_code() : LastError(); },
+        mode);
+}
+
+std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
+                                        const std::function<std::error_code(int fd)>& write,
+                                        mode_t mode) {
     const std::string name = target.filename().string();
     if (!IsSafePathComponent(name)) {
         return std::make_error_code(std::errc::invalid_argument);
@@ -154,7 +140,7 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
         folder = ".";
     }
 
-    Fd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         return LastError();
     }
@@ -164,7 +150,7 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
     std::string templ = (folder / ("." + name.substr(0, 200) + ".XXXXXX")).string();
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
-    Fd file(::mkostemp(buffer.data(), O_CLOEXEC));
+    UniqueFd file(::mkostemp(buffer.data(), O_CLOEXEC));
     if (file.get() < 0) {
         return LastError();
     }
@@ -175,8 +161,8 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
         ::unlink(temporary);
         return ec;
     };
-    if (!WriteAll(file.get(), bytes)) {
-        return fail(LastError());
+    if (const std::error_code ec = write(file.get())) {
+        return fail(ec);
     }
     if (::fsync(file.get()) != 0) {
         return fail(LastError());
@@ -200,9 +186,99 @@ std::error_code WriteFileAtomically(const std::filesystem::path& target,
 
 namespace {
 
+// The whole content of the regular file open at `fd` (see ReadRegularFile).
+std::optional<std::vector<std::uint8_t>>
+ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code& ec) {
+    if (fd.get() < 0) {
+        ec = LastError();
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        ec = LastError();
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        // One byte more than the size, so that a file that grew meanwhile is seen.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (bytes.size() > maxBytes) {
+                    ec = std::make_error_code(std::errc::file_too_large);
+                    return std::nullopt;
+                }
+                bytes.resize(bytes.size() + std::min<std::size_t>(bytes.size(), 1 << 20));
+            }
+            const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                ec = LastError();
+                return std::nullopt;
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (done > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            return std::nullopt;
+        }
+        bytes.resize(done);
+    } catch (const std::bad_alloc&) {
+        ec = std::make_error_code(std::errc::not_enough_memory);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>>
+ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::error_code& ec) {
+    ec.clear();
+    // O_NONBLOCK: a pipe under the name must not hang the open (nor the read).
+    const UniqueFd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return ReadOpenedRegularFile(fd, maxBytes, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
+                                                           const std::filesystem::path& name,
+                                                           std::size_t maxBytes,
+                                                           std::error_code& ec) {
+    ec.clear();
+    // O_NOFOLLOW: a link planted under the name is refused, never followed.
+    int opened;
+    do {
+        opened = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    const UniqueFd fd(opened);
+    return ReadOpenedRegularFile(fd, maxBytes, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                         std::size_t maxBytes) {
+    std::error_code ec;
+    return ReadRegularFile(path, maxBytes, ec);
+}
+
+namespace {
+
 // Opens the private temporary folder, creating it when missing, and checks that
 // it is ours alone. Answers the open folder and its path.
-Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
+UniqueFd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
     ec.clear();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
@@ -214,33 +290,33 @@ Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
     const bool created = ::mkdir(folder.c_str(), 0700) == 0;
     if (!created && errno != EEXIST) {
         ec = LastError();
-        return Fd();
+        return UniqueFd();
     }
     // O_NOFOLLOW: a symbolic link planted under our name is refused (ELOOP or
     // ENOTDIR), never followed.
-    Fd fd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         ec = LastError();
-        return Fd();
+        return UniqueFd();
     }
     if (!S_ISDIR(st.st_mode)) {
         ec = std::make_error_code(std::errc::not_a_directory);
-        return Fd();
+        return UniqueFd();
     }
     // Someone else's folder, or one others may enter, is not ours to trust.
     // (Once verified it stays ours: in a sticky /tmp only its owner can
     // rename or remove it.)
     if (st.st_uid != ::geteuid()) {
         ec = std::make_error_code(std::errc::operation_not_permitted);
-        return Fd();
+        return UniqueFd();
     }
     if (created && ::fchmod(fd.get(), 0700) == 0) {
         st.st_mode = S_IFDIR | 0700;
     }
     if ((st.st_mode & 077) != 0) {
         ec = std::make_error_code(std::errc::permission_denied);
-        return Fd();
+        return UniqueFd();
     }
     return fd;
 }
@@ -249,7 +325,7 @@ Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
 
 std::filesystem::path PrivateTempFolder(std::error_code& ec) {
     std::filesystem::path folder;
-    Fd fd = OpenPrivateFolder(folder, ec);
+    UniqueFd fd = OpenPrivateFolder(folder, ec);
     if (ec) {
         return {};
     }
@@ -262,7 +338,7 @@ int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec) {
         return -1;
     }
     std::filesystem::path folder;
-    Fd dir = OpenPrivateFolder(folder, ec);
+    UniqueFd dir = OpenPrivateFolder(folder, ec);
     if (ec) {
         return -1;
     }

@@ -10,15 +10,53 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace hl {
 
 inline constexpr mode_t kSharedFolderMode = 0775;
 inline constexpr mode_t kSharedFileMode = 0664;
+
+// A file descriptor, closed when the object goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
 
 // True when the name can serve as one folder or file name: not empty, no '/',
 // no NUL, not "." or "..". Names that come from outside (serial numbers, model
@@ -43,6 +81,39 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path);
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes,
                                     mode_t mode = kSharedFileMode);
+
+// The same for content written by a function: it gets the open temporary file
+// (positioned at 0, not to be closed by it) and answers an error to abandon the
+// replacement; the same flushes, mode and rename follow. A writer that hands the
+// descriptor to a library that closes it passes a dup() of it.
+std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
+                                        const std::function<std::error_code(int fd)>& write,
+                                        mode_t mode = kSharedFileMode);
+
+// No cap on the size of a file read with ReadRegularFile.
+inline constexpr std::size_t kAnyFileSize = std::numeric_limits<std::size_t>::max();
+
+// The whole content of a regular file of at most maxBytes bytes. The open does
+// not block (a pipe or a device under the name never hangs the reader) and does
+// not leave a descriptor to child processes. Answers none with ec set when the
+// file cannot be opened or read (the system's error), is no regular file
+// (std::errc::invalid_argument: a folder, a pipe, a device), is larger than
+// maxBytes (std::errc::file_too_large, nothing read) or does not fit in memory
+// (std::errc::not_enough_memory). A file that shrinks while it is read answers
+// what it held at the end.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                         std::size_t maxBytes, std::error_code& ec);
+// The same, for callers that need no reason.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                         std::size_t maxBytes);
+// The same for the file `name` in the open folder `folderFd`, for files that
+// others can write (the pointer files of a shared data root): a symbolic link
+// under the name is refused (std::errc::too_many_symbolic_link_levels), never
+// followed.
+std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
+                                                           const std::filesystem::path& name,
+                                                           std::size_t maxBytes,
+                                                           std::error_code& ec);
 
 // The private temporary folder: "$XDG_RUNTIME_DIR/hueledger" when
 // XDG_RUNTIME_DIR is an absolute path, else "/tmp/hueledger-<uid>". Created

@@ -289,4 +289,92 @@ TEST_F(SafeFilesTest, OpenPrivateFileStaysInsideAndFollowsNoLink) {
     EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
 }
 
+TEST_F(SafeFilesTest, StreamingWriteReplacesOnlyWhenTheWriterSucceeds) {
+    const fs::path target = m_dir / "chart.tif";
+    ASSERT_FALSE(hl::WriteFileAtomically(target, Bytes("previous")));
+
+    const std::error_code refused = hl::WriteFileAtomicallyWith(target, [](int fd) {
+        EXPECT_EQ(::write(fd, "half", 4), 4);
+        return std::make_error_code(std::errc::io_error);
+    });
+    EXPECT_EQ(refused, std::errc::io_error);
+    EXPECT_EQ(ReadAll(target), "previous");
+    EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"chart.tif"});
+
+    // A writer that hands a duplicate to a library which closes it.
+    ASSERT_FALSE(hl::WriteFileAtomicallyWith(target, [](int fd) {
+        const int copy = ::dup(fd);
+        EXPECT_EQ(::write(copy, "new", 3), 3);
+        ::close(copy);
+        return std::error_code();
+    }));
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(ModeOf(target), 0664u);
+    EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"chart.tif"});
+}
+
+TEST_F(SafeFilesTest, ReadRegularFileReadsWholeFilesWithinTheCap) {
+    const fs::path file = m_dir / "data.bin";
+    std::vector<std::uint8_t> big(200000);
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    ASSERT_FALSE(hl::WriteFileAtomically(file, big));
+    std::error_code ec;
+    EXPECT_EQ(hl::ReadRegularFile(file, big.size(), ec), big);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(hl::ReadRegularFile(file, hl::kAnyFileSize), big);
+
+    EXPECT_EQ(hl::ReadRegularFile(file, big.size() - 1, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::file_too_large);
+
+    ASSERT_FALSE(hl::WriteFileAtomically(m_dir / "empty", {}));
+    EXPECT_EQ(hl::ReadRegularFile(m_dir / "empty", 0, ec), std::vector<std::uint8_t>{});
+    EXPECT_FALSE(ec);
+}
+
+TEST_F(SafeFilesTest, ReadRegularFileRefusesWhatIsNoRegularFileWithoutBlocking) {
+    std::error_code ec;
+    EXPECT_EQ(hl::ReadRegularFile(m_dir / "missing", 100, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+
+    EXPECT_EQ(hl::ReadRegularFile(m_dir, 100, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+
+    // A pipe with no writer: a blocking open would hang here.
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(hl::ReadRegularFile(fifo, 100, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+
+    // A link to a regular file is followed (the readers read settings through links).
+    ASSERT_FALSE(hl::WriteFileAtomically(m_dir / "real", Bytes("abc")));
+    fs::create_symlink(m_dir / "real", m_dir / "link");
+    EXPECT_EQ(hl::ReadRegularFile(m_dir / "link", 100), Bytes("abc"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SafeFilesTest, ReadRegularFileAtReadsInTheFolderAndFollowsNoLink) {
+    hl::test::WriteFileText(m_dir / "small", "12345678");
+    fs::create_symlink(m_dir / "small", m_dir / "link");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    const hl::UniqueFd folder(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+
+    std::error_code ec;
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "small", 8, ec), Bytes("12345678"));
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "small", 7, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::file_too_large);
+    // The path form follows the link; the folder form refuses it.
+    EXPECT_EQ(hl::ReadRegularFile(m_dir / "link", 8, ec), Bytes("12345678"));
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "link", 8, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "pipe", 8, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    EXPECT_EQ(hl::ReadRegularFileAt(AT_FDCWD, m_dir / "small", 8, ec), Bytes("12345678"));
+}
+
 } // namespace

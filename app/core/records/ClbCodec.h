@@ -19,6 +19,7 @@
 #pragma once
 
 #include "calib/CalibData.h"
+#include "foundation/SafeFiles.h"
 #include "foundation/Value.h"
 
 #include <cstddef>
@@ -87,9 +88,9 @@ inline constexpr uint16_t kConfirmMeasured = 5;
 std::string HeaderKey(size_t offset);
 std::string BlockKey(size_t offset);
 
-// The whole content of a regular file; none when it cannot be opened or read,
-// or is no regular file (a folder, a pipe, a device, a missing file).
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+// The largest file read as a record or pointer file (ReadRegularFile's cap): none yet,
+// every size is read and judged by its content.
+inline constexpr size_t kRecordFileReadLimit = kAnyFileSize;
 
 } // namespace clb
 

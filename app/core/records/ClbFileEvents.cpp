@@ -337,7 +337,7 @@ uint16_t ClbFileModel::writeClbDicOfWriteData(std::string_view printerName, int3
     if (!r) {
         return 0;
     }
-    auto bytes = clb::ReadWholeFile(r->path);
+    auto bytes = ReadRegularFile(r->path, clb::kRecordFileReadLimit);
     if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
         return 0;
     }

@@ -132,7 +132,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (!IsRecordName(AsciiLower(file.filename().string()))) {
                     continue;
                 }
-                const auto bytes = clb::ReadWholeFile(file);
+                const auto bytes = ReadRegularFile(file, clb::kRecordFileReadLimit);
                 if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
                     continue;
                 }

@@ -51,7 +51,7 @@ uint16_t ClbFileModel::readClb2File(const fs::path& folder) {
     std::sort(files.begin(), files.end());
     int64_t n = 0;
     for (const fs::path& file : files) {
-        const auto bytes = clb::ReadWholeFile(file);
+        const auto bytes = ReadRegularFile(file, clb::kRecordFileReadLimit);
         if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
             continue;
         }

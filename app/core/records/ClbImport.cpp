@@ -56,7 +56,7 @@ std::optional<std::string> FirstFailure(const ClbImportTarget& target, const Val
 std::optional<std::string> updateClbDicOfReadData(const ClbImportTarget& target,
                                                   const std::filesystem::path& filePath,
                                                   Value& errDic, ClbImportedRecord* imported) {
-    auto bytes = clb::ReadWholeFile(filePath);
+    auto bytes = ReadRegularFile(filePath, clb::kRecordFileReadLimit);
     if (!bytes) {
         return kErrImportUnreadable;
     }
