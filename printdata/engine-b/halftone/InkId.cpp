@@ -69,11 +69,11 @@ void finished(TYPE_IC_STRUCT* ic, int32_t* next) {
 
 class Text {
 public:
-    Text(const char* t, size_t n) : t_(t), n_(t == nullptr ? 0 : n) {}
-    bool end(size_t p) const { return p >= n_; }
-    uint8_t at(size_t p) const { return p < n_ ? static_cast<uint8_t>(t_[p]) : 0; }
+    Text(const char* t, size_t n) : m_text(t), m_size(t == nullptr ? 0 : n) {}
+    bool end(size_t p) const { return p >= m_size; }
+    uint8_t at(size_t p) const { return p < m_size ? static_cast<uint8_t>(m_text[p]) : 0; }
     size_t ws(size_t p) const {
-        while (p < n_ && at(p) < 33) {
+        while (p < m_size && at(p) < 33) {
             ++p;
         }
         return p;
@@ -81,12 +81,12 @@ public:
     // Letters, digits and '_' (at most `max`).
     size_t name(size_t p, std::string_view* out, size_t max = 40) const {
         size_t q = p;
-        while (q < n_ && q - p <= max &&
+        while (q < m_size && q - p <= max &&
                ((at(q) >= 'a' && at(q) <= 'z') || (at(q) >= 'A' && at(q) <= 'Z') ||
                 (at(q) >= '0' && at(q) <= '9') || at(q) == '_')) {
             ++q;
         }
-        *out = std::string_view(t_ + p, q - p);
+        *out = std::string_view(m_text + p, q - p);
         return q;
     }
     // Decimal of at most 10 digits that fits 32 bits; returns the end or npos.
@@ -94,10 +94,10 @@ public:
         p = ws(p);
         size_t q = p;
         int64_t x = 0;
-        while (q < n_ && at(q) >= '0' && at(q) <= '9' && q - p < 10) {
+        while (q < m_size && at(q) >= '0' && at(q) <= '9' && q - p < 10) {
             x = x * 10 + (at(q++) - '0');
         }
-        if (q == p || x > INT32_MAX || (q < n_ && at(q) >= '0' && at(q) <= '9')) {
+        if (q == p || x > INT32_MAX || (q < m_size && at(q) >= '0' && at(q) <= '9')) {
             return npos;
         }
         *v = static_cast<int32_t>(x);
@@ -106,28 +106,28 @@ public:
     // A token: bytes from 33 up, except the separators '&', '<', '>', ','.
     size_t token(size_t p, std::string_view* out) const {
         p = ws(p);
-        while (p < n_ && at(p) == ',') {
+        while (p < m_size && at(p) == ',') {
             p = ws(p + 1);
         }
         size_t q = p;
-        while (q < n_ && at(q) >= 33 && at(q) != '&' && at(q) != '<' && at(q) != '>' &&
+        while (q < m_size && at(q) >= 33 && at(q) != '&' && at(q) != '<' && at(q) != '>' &&
                at(q) != ',') {
             ++q;
         }
-        *out = std::string_view(t_ + p, q - p);
+        *out = std::string_view(m_text + p, q - p);
         return q;
     }
     size_t find(size_t p, char c) const {
-        while (p < n_ && t_[p] != c) {
+        while (p < m_size && m_text[p] != c) {
             ++p;
         }
-        return p < n_ ? p : npos;
+        return p < m_size ? p : npos;
     }
     static constexpr size_t npos = static_cast<size_t>(-1);
 
 private:
-    const char* t_;
-    size_t n_;
+    const char* m_text;
+    size_t m_size;
 };
 
 constexpr size_t npos = Text::npos;

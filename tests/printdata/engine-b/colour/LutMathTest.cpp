@@ -296,7 +296,7 @@ protected:
         CmEngineTest::SetUp();
         create();
     }
-    int read(const std::vector<uint8_t>& p) { return cmSetSourceProfile(cm_, p.data(), p.size()); }
+    int read(const std::vector<uint8_t>& p) { return cmSetSourceProfile(m_cm, p.data(), p.size()); }
 };
 
 TEST_F(SourceProfileTest, Mft1ValuesAreScaledBy257) {
@@ -305,10 +305,10 @@ TEST_F(SourceProfileTest, Mft1ValuesAreScaledBy257) {
     p.grid = res::IdentityProfileGrid(2);
     p.grid[3] = 128 * 257;
     ASSERT_EQ(read(res::WriteSourceProfile(p)), 0);
-    EXPECT_EQ(cm_->src.kind, 2);
-    EXPECT_EQ(cm_->src.grid[3], 32896);
-    EXPECT_EQ(cm_->src.grid[21], 65535);
-    EXPECT_EQ(cm_->src.pos_r[1], 65535);
+    EXPECT_EQ(m_cm->src.kind, 2);
+    EXPECT_EQ(m_cm->src.grid[3], 32896);
+    EXPECT_EQ(m_cm->src.grid[21], 65535);
+    EXPECT_EQ(m_cm->src.pos_r[1], 65535);
 }
 
 TEST_F(SourceProfileTest, Mft2AndPrivateTags) {
@@ -319,9 +319,9 @@ TEST_F(SourceProfileTest, Mft2AndPrivateTags) {
     p.iptg = true;
     p.iptg_words = {7, 1, 0};
     ASSERT_EQ(read(res::WriteSourceProfile(p)), 0);
-    EXPECT_EQ(cm_->src.grid[3 * 13], 32768); // centre node
-    EXPECT_EQ(cm_->src.gray_axis, 1);
-    EXPECT_EQ(cm_->src.gray_enable, 0);
+    EXPECT_EQ(m_cm->src.grid[3 * 13], 32768); // centre node
+    EXPECT_EQ(m_cm->src.gray_axis, 1);
+    EXPECT_EQ(m_cm->src.gray_enable, 0);
 }
 
 TEST_F(SourceProfileTest, GridTagAloneGivesPositionsOnly) {
@@ -331,10 +331,10 @@ TEST_F(SourceProfileTest, GridTagAloneGivesPositionsOnly) {
     p.grdi_scale = 0x00FF;
     p.grdi_positions = {0, 128, 255};
     ASSERT_EQ(read(res::WriteSourceProfile(p)), 0);
-    EXPECT_EQ(cm_->src.kind, 3);
-    EXPECT_EQ(cm_->src.pos_r[0], 0);
-    EXPECT_EQ(cm_->src.pos_r[1], 32896);
-    EXPECT_EQ(cm_->src.pos_r[2], 65535);
+    EXPECT_EQ(m_cm->src.kind, 3);
+    EXPECT_EQ(m_cm->src.pos_r[0], 0);
+    EXPECT_EQ(m_cm->src.pos_r[1], 32896);
+    EXPECT_EQ(m_cm->src.pos_r[2], 65535);
 }
 
 TEST_F(SourceProfileTest, RefusedProfiles) {
@@ -427,13 +427,13 @@ TEST_F(SourceProfileTest, RefusedProfiles) {
 
 TEST_F(SourceProfileTest, LinearInterpolationNeedsAnRgbGrid) {
     uint16_t rgb[3];
-    EXPECT_EQ(LinearInterporate_source_16bit(&cm_->src, 100, rgb), kStatusBadResource);
+    EXPECT_EQ(LinearInterporate_source_16bit(&m_cm->src, 100, rgb), kStatusBadResource);
     res::SourceProfile p;
     p.mft2 = true;
     p.points = 3;
     p.grid = res::IdentityProfileGrid(3);
     ASSERT_EQ(read(res::WriteSourceProfile(p)), 0);
-    ASSERT_EQ(LinearInterporate_source_16bit(&cm_->src, 16384, rgb), 0);
+    ASSERT_EQ(LinearInterporate_source_16bit(&m_cm->src, 16384, rgb), 0);
     EXPECT_EQ(rgb[0], 16384); // halfway between the black node and the centre node
 }
 
@@ -445,8 +445,8 @@ TEST_F(SourceProfileTest, PositionsOnlyRebuildGivesA32PointGrid) {
         p.grdi_positions.push_back(uint16_t(i == 8 ? 65535 : i * 8192));
     }
     ASSERT_EQ(read(res::WriteSourceProfile(p)), 0);
-    ASSERT_EQ(dlp_grid_to_rebuild_grid_position(cm_), 0);
-    const LUT_STRUCT* lut = cm_->lut;
+    ASSERT_EQ(dlp_grid_to_rebuild_grid_position(m_cm), 0);
+    const LUT_STRUCT* lut = m_cm->lut;
     EXPECT_EQ(lut->rebuilt_grid_count, 32);
     EXPECT_EQ(lut->rebuilt, 1);
     EXPECT_EQ(lut->rebuilt_grid[0], 0);
@@ -457,11 +457,11 @@ TEST_F(SourceProfileTest, PositionsOnlyRebuildGivesA32PointGrid) {
     for (int i = 1; i < 30; ++i) {
         EXPECT_LE(lut->rebuilt_grid[i - 1], lut->rebuilt_grid[i]) << i;
     }
-    EXPECT_EQ(make_grid_value_smartis(cm_, 65), kStatusBadArgument);
+    EXPECT_EQ(make_grid_value_smartis(m_cm, 65), kStatusBadArgument);
 }
 
 TEST_F(CmEngineTest, IdentityProfileAndEncodedIdentityLutSurviveTheRebuild) {
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     res::LutIdText t = oneRowText();
@@ -478,7 +478,7 @@ TEST_F(CmEngineTest, IdentityProfileAndEncodedIdentityLutSurviveTheRebuild) {
     set[2001] = res::WriteLut2(lut);
     set[2500] = {1};
     ASSERT_EQ(pull(set, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     EXPECT_EQ(out->encode_info[0], 1);
     EXPECT_EQ(0, std::memcmp(out->data, lut.grid.data.data(), lut.grid.data.size()));
     EXPECT_EQ(out->rebuilt, 1);
