@@ -59,10 +59,10 @@ std::optional<std::string> GetMakeTiffErrorCodeKey(int code) {
     }
 }
 
-int ChartCodeToJobCode(uint16_t chartCode) {
+int ChartCodeToJobCode(ChartCode chartCode) {
     switch (chartCode) {
     case kChartOK:
-    case 1:
+    case kChartOKAlso:
     case kChartEmptyText:
         return kJobOK;
     case kChartDiskFull:
