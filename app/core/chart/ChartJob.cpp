@@ -279,7 +279,7 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
         const int created = CreateTiffParam(&extra, pieces, records);
         if (created == kMRDNoMemory) {
             result = kJobNoMemory;
-        } else if (created != 0) {
+        } else if (created != kMRDOk) {
             result = kJobFailure;
         }
     }
