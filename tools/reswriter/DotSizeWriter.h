@@ -138,7 +138,7 @@ struct InkIdText {
 };
 std::vector<uint8_t> WriteInkIdText(const InkIdText& t);
 
-// Option data of the mounted ink IDs (tag 512): one "CW:" group per row.
+// Option data of the mounted ink IDs (tag kTagInkIds): one "CW:" group per row.
 std::vector<uint8_t> MountedIds(uint8_t ink_set, const std::vector<std::vector<uint8_t>>& rows);
 
 // A calibration record (160-byte header, then one 256-entry table per ink).

@@ -3,7 +3,7 @@
 // code and the per-plane thresholds of the colour halftone engine.
 //
 // Every reader is bounded: a field that would be read past the end of the resource, index a
-// fixed table out of range or divide by zero is refused with 768.
+// fixed table out of range or divide by zero is refused with kStatusBadResource.
 #pragma once
 
 #include "engine-b/EngineTypes.h"

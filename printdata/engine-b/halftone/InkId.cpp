@@ -23,7 +23,7 @@ int32_t bitsOf(int64_t x) {
     return n;
 }
 
-// Reads the mounted-ID groups of option tag 512; false when the list does not qualify.
+// Reads the mounted-ID groups of option tag kTagInkIds; false when the list does not qualify.
 bool readMountedIds(TYPE_IC_STRUCT* ic, const uint8_t* p) {
     size_t pos = 0;
     int32_t rows = 0, inks = -1, set = -1;
