@@ -538,11 +538,11 @@ int idTable(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* next) {
 int dotSizes(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t (*rates)[3],
              int32_t sizes[3]) {
     const ByteView b(res, len);
-    if (!b.has(0, 26) || std::memcmp(res + 4, kSmbTag, 4) != 0) {
+    if (!b.has(0, 26) || std::memcmp(res + smb::kTag, kSmbTag, 4) != 0) {
         return kBad;
     }
-    const uint32_t version = b.le32(8);
-    const uint32_t total = b.le32(0);
+    const uint32_t version = b.le32(smb::kVersion);
+    const uint32_t total = b.le32(smb::kSize);
     if (total > len) {
         return kBad;
     }
@@ -550,43 +550,44 @@ int dotSizes(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t (*rates
     int32_t bytes = 0, rows = 0, step = 0; // step: bytes between consecutive rates of a size
     bool planes = false;
     if (version == 0 || version == 3) {
-        rows = b.le16(18);
+        rows = b.le16(smb::kRows);
         bytes = version == 0 ? 1 : 2;
-        if (version == 3 && (b.le16(20) != 16 || b.u8(22) > 4)) {
+        if (version == 3 && (b.le16(smb::kBits) != 16 || b.u8(smb::kShift) > 4)) {
             return kBad;
         }
-        if (total < 32 || total < uint32_t(bytes * rows * 3 + 42) || b.le16(16) != 3 ||
+        if (total < 32 || total < uint32_t(bytes * rows * 3 + 42) || b.le16(smb::kSizeNum) != 3 ||
             (rows != 256 && rows != 512)) {
             return kBad;
         }
-        first = 32;
-        size_at = 36 + size_t(rows) * 3 * bytes;
+        first = smb::kHeaderBytes;
+        size_at = smb::kHeaderBytes + smb::kV3SizesGap + size_t(rows) * 3 * bytes;
         step = 3 * bytes;
     } else if (version == 4) {
-        rows = b.le16(18);
-        if (total <= 111 || (rows != 256 && rows != 512) || b.le16(20) != 16 || b.u8(22) > 8 ||
-            b.le16(24) > 1 || !b.has(34, 2)) {
+        rows = b.le16(smb::kRows);
+        if (total <= 111 || (rows != 256 && rows != 512) || b.le16(smb::kBits) != 16 ||
+            b.u8(smb::kShift) > 8 || b.le16(smb::kForm) > 1 || !b.has(smb::kV4ColourNum, 2)) {
             return kBad;
         }
-        const int32_t cc = b.le16(34);
-        if (cc < 1 || !b.has(48, 8 * size_t(cc))) {
+        const int32_t cc = b.le16(smb::kV4ColourNum);
+        if (cc < 1 || !b.has(smb::kV4Colours, smb::kV4ColourBytes * size_t(cc))) {
             return kBad;
         }
         int32_t pick = cc - 1;
         for (int32_t i = 0; i < cc; ++i) {
-            if (b.u8(48 + 8 * size_t(i)) != 0) {
+            if (b.u8(smb::kV4Colours + smb::kV4ColourBytes * size_t(i)) != 0) {
                 pick = i;
                 break;
             }
         }
-        const int32_t block = static_cast<int32_t>(b.le32(49 + 8 * size_t(pick)));
+        const int32_t block = static_cast<int32_t>(
+            b.le32(smb::kV4Colours + smb::kV4ColourBytes * size_t(pick) + smb::kV4ColourBlock));
         if (block < 0) {
             return kBad;
         }
         bytes = 2;
         planes = true;
-        first = size_t(block) + 96;
-        size_at = size_t(block) + 32;
+        first = size_t(block) + smb::kV4BlockBytes;
+        size_at = size_t(block) + smb::kV4BlockDotSizes;
         step = 2;
     } else {
         return kBad;
