@@ -92,6 +92,45 @@ void MakeColor16(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraS
     }
 }
 
+// The most bytes one byte of compressed data can decode to: Deflate emits at most a 258-byte
+// match per two bits; LZW at most 4096 bytes per code of at least 9 bits.
+constexpr uint64_t kMaxDeflateExpansion = 258 * 4;
+constexpr uint64_t kMaxLzwExpansion = 4096 * 8 / 9 + 1;
+
+// Whether the file can hold the pixels its header claims: every strip (or tile) lies inside the
+// file, and together they hold the image's bytes (uncompressed) or can decode to them. Checked
+// before the canvas is allocated, so a header claiming a huge image without its data costs
+// nothing.
+bool DataCoversImage(TIFF* tif, uint16_t compression, uint64_t imageBytes) {
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0 || st.st_size < 0) {
+        return false;
+    }
+    const auto fileSize = static_cast<uint64_t>(st.st_size);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
+        TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || offsets == nullptr ||
+        counts == nullptr) {
+        return false;
+    }
+    const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t stored = 0;
+    for (uint32_t k = 0; k < pieces; ++k) {
+        if (offsets[k] > fileSize || counts[k] > fileSize - offsets[k]) {
+            return false; // the piece runs past the end of the file
+        }
+        stored += counts[k]; // no overflow: each count is at most the file size
+    }
+    uint64_t expansion = 1;
+    if (compression == COMPRESSION_ADOBE_DEFLATE) {
+        expansion = kMaxDeflateExpansion;
+    } else if (compression == COMPRESSION_LZW) {
+        expansion = kMaxLzwExpansion;
+    }
+    return stored >= imageBytes / expansion + (imageBytes % expansion != 0 ? 1 : 0);
+}
+
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
@@ -324,6 +363,10 @@ ChartCode TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
         return kChartRowIO;
     }
     attr.m_lScanlineSize = static_cast<int32_t>(scanline);
+    // Missing pixel data would only show as a failed row read, after the canvas was allocated.
+    if (!DataCoversImage(tif, attr.m_usCompression, rowBytes * attr.m_ulLength)) {
+        return kChartRowIO;
+    }
 
     // Whether the pixel bytes lie uncompressed, strip after strip, in one run.
     attr.m_bPixelRunInPlace = false;
