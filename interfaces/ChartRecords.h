@@ -204,16 +204,21 @@ inline constexpr std::size_t kResolutionX = 0, kResolutionY = 2, kPoint = 4, kSi
                              kColorNum = 40, kFromColor = 42, kToColor = 106;
 }
 
+// A point or size in the block (kPointSize bytes): u16 unit, then two f64.
+namespace point {
+inline constexpr std::size_t kUnit = 0, kFirst = 2, kSecond = 10;
+}
+
 inline void StorePoint(uint8_t* p, uint16_t unit, double a, double b) {
-    StoreLE16(p, unit);
-    StoreLEF64(p + 2, a);
-    StoreLEF64(p + 10, b);
+    StoreLE16(p + point::kUnit, unit);
+    StoreLEF64(p + point::kFirst, a);
+    StoreLEF64(p + point::kSecond, b);
 }
 
 inline void LoadPoint(const uint8_t* p, uint16_t& unit, double& a, double& b) {
-    unit = LoadLE16(p);
-    a = LoadLEF64(p + 2);
-    b = LoadLEF64(p + 10);
+    unit = LoadLE16(p + point::kUnit);
+    a = LoadLEF64(p + point::kFirst);
+    b = LoadLEF64(p + point::kSecond);
 }
 
 inline void StoreColors(uint8_t* p, const int32_t* values, std::size_t count) {

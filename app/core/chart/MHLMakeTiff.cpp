@@ -92,7 +92,7 @@ ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool che
             }
             if (!checkOnly) {
                 code = MHLDrawString(text, extend);
-                if (code == 1 || code == kChartEmptyText) {
+                if (code == kChartOKAlso || code == kChartEmptyText) {
                     code = kChartOK;
                 }
             }
