@@ -172,4 +172,21 @@ inline res::Lut2 identityLut2(int32_t n = 9) {
     return l;
 }
 
+// A colour engine and table held outside the memory manager, for the pure conversions.
+struct PlainLut {
+    std::unique_ptr<CM_STRUCT> cm = std::make_unique<CM_STRUCT>();
+    std::unique_ptr<LUT_STRUCT> lut = std::make_unique<LUT_STRUCT>();
+    std::vector<uint8_t> data;
+    PlainLut() {
+        cm->lut = lut.get();
+        cm->pixel_stride = 3;
+        cm->r_offset = 0;
+        cm->g_offset = 1;
+        cm->b_offset = 2;
+    }
+    uint8_t node(int i, int j, int k, int o) const {
+        return data[((size_t(i) * lut->grid_g + j) * lut->grid_b + k) * lut->outputs + o];
+    }
+};
+
 } // namespace hl::genB::test
