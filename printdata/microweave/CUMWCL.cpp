@@ -79,11 +79,18 @@ uint32_t MwFlagWordOf(int32_t p_path, uint32_t extension_param) {
     return flags;
 }
 
-uint32_t MwLeftMarginDots(int32_t millimetres, int32_t h_res) {
-    if (millimetres <= 0 || h_res <= 0) {
+uint32_t MwLeftMarginDots(int32_t millimetres, int32_t res) {
+    if (millimetres <= 0 || res <= 0) {
         return 0;
     }
-    return uint32_t(int64_t(millimetres) * h_res * 10 / 254);
+    return uint32_t(int64_t(millimetres) * res * 10 / 254);
+}
+
+int32_t MwTopBlankLines(const CUMWCLParams& params) {
+    if (params.p_path == kRollPaperPath || !(params.extension_param & kExtTopBlank)) {
+        return 0;
+    }
+    return int32_t(params.v_res * kTopBlankInches);
 }
 
 CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, int32_t& result)
@@ -95,10 +102,7 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
         params.h_res > 0xFFFF || params.v_res <= 0 || params.v_res > 0xFFFF) {
         return;
     }
-    int32_t blankLines = 0;
-    if (params.p_path != kRollPaperPath && (params.extension_param & kExtTopBlank)) {
-        blankLines = int32_t(params.v_res * kTopBlankInches);
-    }
+    const int32_t blankLines = MwTopBlankLines(params);
     m_page.page_rasters = blankLines + params.page_lines;
     m_page.required_mode = -1;
     m_init.kind = 1;

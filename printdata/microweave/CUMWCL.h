@@ -34,8 +34,11 @@ TAG_COLOR_DEF MwColorDefOfPlanes(int32_t planes);
 TAG_PAPER_TYPE_DEF MwPaperTypeOf(int32_t media_code);
 // Flag word of MwInit2 for the tool's paper path and extension bits.
 uint32_t MwFlagWordOf(int32_t p_path, uint32_t extension_param);
-// Left margin in dots at `h_res` of a margin in millimetres (truncated).
-uint32_t MwLeftMarginDots(int32_t millimetres, int32_t h_res);
+// Left margin in dots at `res` of a margin in millimetres (truncated).
+uint32_t MwLeftMarginDots(int32_t millimetres, int32_t res);
+// Blank lines written above the page: 0.127 of the vertical resolution when the paper is not
+// roll paper and extension bit 0 is set, else 0.
+int32_t MwTopBlankLines(const CUMWCLParams& params);
 
 class CUMWCL final : public OutputCL {
 public:

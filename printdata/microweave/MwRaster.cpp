@@ -462,25 +462,40 @@ bool bandExtent(UNI_MW_GLOBAL* g, int32_t c, int64_t& x) {
     return true;
 }
 
-// Reads the spill-file rows of colour c into the read-back buffer, whole runs of consecutive
-// entries at a time.
+// The spill-file entry of row j for colour c's offset when it holds dots in some colour: its
+// whole line is read back, so that the colours with the same offset need no read of their own.
+RASTERIDX_REC* fileRow(UNI_MW_GLOBAL* g, int32_t j, int32_t c) {
+    if (j >= consideredRows(*g) || j < 0 || !printing(g->head->nozzles[size_t(j)])) {
+        return nullptr;
+    }
+    RASTERIDX_REC* e =
+        g->raster_index->find(colourRaster(g->init, g->head->nozzles[size_t(j)].raster, c));
+    if (e == nullptr || (e->entry_flags & kEntryInMemory) != 0) {
+        return nullptr;
+    }
+    for (int32_t k = 0; k < g->init.color_count; ++k) {
+        if (!e->empty[size_t(k)]) {
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+// Reads the spill-file rows of colour c's offset into the read-back buffer, whole runs of
+// consecutive entries at a time.
 bool readBack(UNI_MW_GLOBAL* g, int32_t c) {
     RasterRing& ring = *ringOf(g);
     const int32_t rows = consideredRows(*g);
     const size_t L = size_t(ring.m_lineSize);
     for (int32_t j = 0; j < rows;) {
-        RASTERIDX_REC* e = countedRow(g, j, c);
-        if (e == nullptr || (e->entry_flags & kEntryInMemory) != 0) {
+        RASTERIDX_REC* e = fileRow(g, j, c);
+        if (e == nullptr) {
             ++j;
             continue;
         }
         int32_t run = 1;
         const int32_t room = ring.groupEnd(e);
-        while (j + run < rows && run < room) {
-            const RASTERIDX_REC* next = countedRow(g, j + run, c);
-            if (next != e + run || (next->entry_flags & kEntryInMemory) != 0) {
-                break;
-            }
+        while (j + run < rows && run < room && fileRow(g, j + run, c) == e + run) {
             ++run;
         }
         if ((size_t(j) + size_t(run)) * L > ring.m_readBack.size()) {
