@@ -7,6 +7,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "jobdecode/MwSampleJob.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr size_t kMaxJobBytes = size_t(1) << 30;
+// The fuzz runs read at most this much of an input; longer seeds are cut to it.
+constexpr size_t kSeedBytes = 4096;
 
 int usage(const char* self) {
     std::fprintf(stderr,
@@ -36,7 +39,7 @@ int writeCorpus(const std::filesystem::path& folder) {
         uint32_t flags;
     };
     static constexpr Mode kModes[] = {
-        {720, 720, 24, 40, 0x90}, {1440, 720, 32, 60, 0x90}, {1440, 720, 16, 30, 0x10}};
+        {720, 720, 16, 24, 0x90}, {1440, 720, 8, 10, 0x90}, {1440, 720, 8, 10, 0x10}};
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     int n = 0;
@@ -49,6 +52,7 @@ int writeCorpus(const std::filesystem::path& folder) {
             std::fprintf(stderr, "the engine refused sample page %d\n", n);
             return 1;
         }
+        job->bytes.resize(std::min(job->bytes.size(), kSeedBytes));
         if (!ec) {
             ec = hl::WriteFileAtomically(folder / ("seed" + std::to_string(n++)), job->bytes);
         }
