@@ -17,31 +17,6 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : m_fd(other.release()) {}
-    ~Fd() { reset(); }
-    int get() const { return m_fd; }
-    int release() {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do {
@@ -98,7 +73,8 @@ std::error_code MakeSharedFolders(const std::filesystem::path& folder) {
         if (::mkdir(prefix.c_str(), kSharedFolderMode) == 0) {
             // mkdir applied the umask; set the mode explicitly, on the folder
             // just made (never through a link swapped in meanwhile).
-            Fd fd(OpenRetrying(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd fd(
+                OpenRetrying(prefix.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
             if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
                 return LastError();
@@ -164,7 +140,7 @@ std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
         folder = ".";
     }
 
-    Fd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         return LastError();
     }
@@ -174,7 +150,7 @@ std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
     std::string templ = (folder / ("." + name.substr(0, 200) + ".XXXXXX")).string();
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
-    Fd file(::mkostemp(buffer.data(), O_CLOEXEC));
+    UniqueFd file(::mkostemp(buffer.data(), O_CLOEXEC));
     if (file.get() < 0) {
         return LastError();
     }
@@ -208,11 +184,11 @@ std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
     return {};
 }
 
+namespace {
+
+// The whole content of the regular file open at `fd` (see ReadRegularFile).
 std::optional<std::vector<std::uint8_t>>
-ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::error_code& ec) {
-    ec.clear();
-    // O_NONBLOCK: a pipe under the name must not hang the open (nor the read).
-    Fd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code& ec) {
     if (fd.get() < 0) {
         ec = LastError();
         return std::nullopt;
@@ -268,6 +244,30 @@ ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::er
     return bytes;
 }
 
+} // namespace
+
+std::optional<std::vector<std::uint8_t>>
+ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::error_code& ec) {
+    ec.clear();
+    // O_NONBLOCK: a pipe under the name must not hang the open (nor the read).
+    const UniqueFd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return ReadOpenedRegularFile(fd, maxBytes, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
+                                                           const std::filesystem::path& name,
+                                                           std::size_t maxBytes,
+                                                           std::error_code& ec) {
+    ec.clear();
+    // O_NOFOLLOW: a link planted under the name is refused, never followed.
+    int opened;
+    do {
+        opened = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    const UniqueFd fd(opened);
+    return ReadOpenedRegularFile(fd, maxBytes, ec);
+}
+
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
                                                          std::size_t maxBytes) {
     std::error_code ec;
@@ -278,7 +278,7 @@ namespace {
 
 // Opens the private temporary folder, creating it when missing, and checks that
 // it is ours alone. Answers the open folder and its path.
-Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
+UniqueFd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
     ec.clear();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
@@ -290,33 +290,33 @@ Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
     const bool created = ::mkdir(folder.c_str(), 0700) == 0;
     if (!created && errno != EEXIST) {
         ec = LastError();
-        return Fd();
+        return UniqueFd();
     }
     // O_NOFOLLOW: a symbolic link planted under our name is refused (ELOOP or
     // ENOTDIR), never followed.
-    Fd fd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         ec = LastError();
-        return Fd();
+        return UniqueFd();
     }
     if (!S_ISDIR(st.st_mode)) {
         ec = std::make_error_code(std::errc::not_a_directory);
-        return Fd();
+        return UniqueFd();
     }
     // Someone else's folder, or one others may enter, is not ours to trust.
     // (Once verified it stays ours: in a sticky /tmp only its owner can
     // rename or remove it.)
     if (st.st_uid != ::geteuid()) {
         ec = std::make_error_code(std::errc::operation_not_permitted);
-        return Fd();
+        return UniqueFd();
     }
     if (created && ::fchmod(fd.get(), 0700) == 0) {
         st.st_mode = S_IFDIR | 0700;
     }
     if ((st.st_mode & 077) != 0) {
         ec = std::make_error_code(std::errc::permission_denied);
-        return Fd();
+        return UniqueFd();
     }
     return fd;
 }
@@ -325,7 +325,7 @@ Fd OpenPrivateFolder(std::filesystem::path& folder, std::error_code& ec) {
 
 std::filesystem::path PrivateTempFolder(std::error_code& ec) {
     std::filesystem::path folder;
-    Fd fd = OpenPrivateFolder(folder, ec);
+    UniqueFd fd = OpenPrivateFolder(folder, ec);
     if (ec) {
         return {};
     }
@@ -338,7 +338,7 @@ int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec) {
         return -1;
     }
     std::filesystem::path folder;
-    Fd dir = OpenPrivateFolder(folder, ec);
+    UniqueFd dir = OpenPrivateFolder(folder, ec);
     if (ec) {
         return -1;
     }

@@ -17,12 +17,46 @@
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace hl {
 
 inline constexpr mode_t kSharedFolderMode = 0775;
 inline constexpr mode_t kSharedFileMode = 0664;
+
+// A file descriptor, closed when the object goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
 
 // True when the name can serve as one folder or file name: not empty, no '/',
 // no NUL, not "." or "..". Names that come from outside (serial numbers, model
@@ -72,6 +106,14 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
 // The same, for callers that need no reason.
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
                                                          std::size_t maxBytes);
+// The same for the file `name` in the open folder `folderFd`, for files that
+// others can write (the pointer files of a shared data root): a symbolic link
+// under the name is refused (std::errc::too_many_symbolic_link_levels), never
+// followed.
+std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
+                                                           const std::filesystem::path& name,
+                                                           std::size_t maxBytes,
+                                                           std::error_code& ec);
 
 // The private temporary folder: "$XDG_RUNTIME_DIR/hueledger" when
 // XDG_RUNTIME_DIR is an absolute path, else "/tmp/hueledger-<uid>". Created

@@ -354,3 +354,27 @@ TEST_F(SafeFilesTest, ReadRegularFileRefusesWhatIsNoRegularFileWithoutBlocking) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SafeFilesTest, ReadRegularFileAtReadsInTheFolderAndFollowsNoLink) {
+    hl::test::WriteFileText(m_dir / "small", "12345678");
+    fs::create_symlink(m_dir / "small", m_dir / "link");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    const hl::UniqueFd folder(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+
+    std::error_code ec;
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "small", 8, ec), Bytes("12345678"));
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "small", 7, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::file_too_large);
+    // The path form follows the link; the folder form refuses it.
+    EXPECT_EQ(hl::ReadRegularFile(m_dir / "link", 8, ec), Bytes("12345678"));
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "link", 8, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "pipe", 8, ec), std::nullopt);
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    EXPECT_EQ(hl::ReadRegularFileAt(AT_FDCWD, m_dir / "small", 8, ec), Bytes("12345678"));
+}
+
+} // namespace

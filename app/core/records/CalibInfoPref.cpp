@@ -1,6 +1,5 @@
 #include "records/CalibInfoPref.h"
 
-#include "foundation/ByteOrder.h"
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "records/ClbCodec.h"
@@ -59,30 +58,6 @@ std::optional<std::filesystem::path> CalibInfoPref::prefFolder(std::string_view 
     std::snprintf(index, sizeof index, "%06d", calibIndex);
     return CCreateCalibPath::GetInstance().GetClbRootPath() / std::string(prefModelName) /
            std::string(serialNo) / index;
-}
-
-std::vector<uint8_t> CalibInfoPref::encode(uint32_t apply, std::string_view colonPath) {
-    std::vector<uint8_t> bytes(8 + colonPath.size() + 1, 0);
-    StoreBE32(bytes.data(), apply);
-    StoreBE32(bytes.data() + 4, static_cast<uint32_t>(colonPath.size() + 1));
-    std::copy(colonPath.begin(), colonPath.end(), bytes.begin() + 8);
-    return bytes;
-}
-
-std::optional<CalibInfoPref::Pointer> CalibInfoPref::decode(std::span<const uint8_t> bytes) {
-    if (bytes.size() < 8) {
-        return std::nullopt;
-    }
-    const uint64_t length = LoadBE32(bytes.data() + 4);
-    if (8 + length > bytes.size()) {
-        return std::nullopt;
-    }
-    Pointer p;
-    p.apply = LoadBE32(bytes.data());
-    std::string_view text(reinterpret_cast<const char*>(bytes.data() + 8),
-                          static_cast<size_t>(length));
-    p.path = std::string(text.substr(0, text.find('\0')));
-    return p;
 }
 
 bool CalibInfoPref::doCalibInfoPrefProcess(const std::filesystem::path& recordPath,

@@ -2,12 +2,11 @@
 // file holds the calibration to use for a printer and calibration index, and
 // whether it is applied.
 //
-// It lies in "<data root>/<driver model name>/<serial number>/<index %06d>/"
-// and holds, big-endian: the apply word (u32, 1 or 0), the length N of the
-// path text with its terminating zero (u32), and the record path in colon form
-// (UTF-8, N bytes, zero-terminated). The colon form starts at the data root's
-// own folder name, so it is the same whatever lies above the data root.
+// It lies in "<data root>/<driver model name>/<serial number>/<index %06d>/";
+// its bytes are those of foundation/CalibInfoPrefFormat.h.
 #pragma once
+
+#include "foundation/CalibInfoPrefFormat.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,12 +20,9 @@ namespace hl {
 
 class CalibInfoPref {
 public:
-    static constexpr char kFileName[] = "CalibInfo pref";
+    static constexpr const char* kFileName = calibinfo::kFileName;
 
-    struct Pointer {
-        uint32_t apply = 0;
-        std::string path; // colon form
-    };
+    using Pointer = calibinfo::Pointer;
 
     // The colon form of a record path: the components from the first one
     // named like the data root's folder on, joined with ':'. Empty when the
@@ -41,8 +37,12 @@ public:
 
     // The file bytes, and their reading. decode refuses fewer than 8 bytes and a
     // length that runs past the end; the path ends at its first zero byte.
-    static std::vector<uint8_t> encode(uint32_t apply, std::string_view colonPath);
-    static std::optional<Pointer> decode(std::span<const uint8_t> bytes);
+    static std::vector<uint8_t> encode(uint32_t apply, std::string_view colonPath) {
+        return calibinfo::Encode(apply, colonPath);
+    }
+    static std::optional<Pointer> decode(std::span<const uint8_t> bytes) {
+        return calibinfo::Decode(bytes);
+    }
 
     // The work for one index: apply -1 removes the pointer file's folder (when
     // the file exists); 1 or 0 writes the file, making missing folders. The

@@ -8,7 +8,7 @@ namespace hl::test {
 
 inline QApplication& App() {
     static int argc = 1;
-    static char name[] = "ui_alerts_tests";
+    static char name[] = "hueledger_ui_tests";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Never destroyed: Qt's devices must not be torn down by static destructors.
