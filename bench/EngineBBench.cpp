@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -53,8 +54,35 @@ void BM_DecompressResource(benchmark::State& state) {
     }
     DeCompDelete(work);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["packed"] = static_cast<double>(packed.size());
+    state.counters["symbols"] = static_cast<double>(hl::res::ParseSymbols(data).size());
 }
 BENCHMARK(BM_DecompressResource)->Arg(64 << 10)->Arg(1 << 20);
+
+// The same payload packed by zlib (default level) and expanded by its inflate: the yardstick
+// for BM_DecompressResource. Bytes are expanded bytes.
+void BM_ZlibInflateSamePayload(benchmark::State& state) {
+    const std::vector<uint8_t> data = lutLikeData(static_cast<size_t>(state.range(0)));
+    uLongf packed_length = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> packed(packed_length);
+    if (compress2(packed.data(), &packed_length, data.data(), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+        state.SkipWithError("zlib compress failed");
+        return;
+    }
+    std::vector<uint8_t> out(data.size());
+    for (auto _ : state) {
+        uLongf out_length = static_cast<uLongf>(out.size());
+        if (uncompress(out.data(), &out_length, packed.data(), packed_length) != Z_OK) {
+            state.SkipWithError("zlib inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["packed"] = static_cast<double>(packed_length);
+}
+BENCHMARK(BM_ZlibInflateSamePayload)->Arg(64 << 10)->Arg(1 << 20);
 
 using Resources = std::map<int32_t, std::vector<uint8_t>>;
 
