@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
+#include <vector>
 
 namespace hl {
 
@@ -35,6 +37,12 @@ std::error_code MakeSharedFolders(const std::filesystem::path& folder);
 // kSharedFileMode on a regular file. A symbolic link is not followed: it is
 // refused with ELOOP. Anything else (device, socket, pipe) is refused.
 std::error_code ApplySharedPermissions(const std::filesystem::path& path);
+
+// The whole content of a regular file. Opened without blocking and refused unless
+// it is a regular file, so a pipe or a device under an expected name cannot hang
+// the reader. Nothing (ec set: ENOENT when it does not exist) on failure.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                         std::error_code& ec);
 
 // Replaces the file with the bytes: writes them to a fresh temporary file in
 // the same folder, flushes it to disk, sets the mode, renames it over the

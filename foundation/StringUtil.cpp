@@ -1,6 +1,7 @@
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace hl {
 
@@ -55,6 +56,59 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+    if (from > text.size() || needle.size() > text.size() - from) {
+        return std::string_view::npos;
+    }
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        if (CompareNoCase(text.substr(i, needle.size()), needle) == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t more = 0;
+        std::uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (more >= bytes.size() - i) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto cc = static_cast<unsigned char>(bytes[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kShortest[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += more + 1;
+    }
+    return true;
 }
 
 } // namespace hl
