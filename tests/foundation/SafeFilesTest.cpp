@@ -60,6 +60,23 @@ protected:
     mode_t m_oldUmask = 022;
 };
 
+TEST(ReadRegularFile, WholeFileOrAReason) {
+    hl::test::ScratchDir dir;
+    hl::test::WriteFileText(dir / "a.txt", "abc");
+    std::error_code ec;
+    const auto bytes = hl::ReadRegularFile(dir / "a.txt", ec);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "abc");
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(hl::ReadRegularFile(dir / "none.txt", ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(hl::ReadRegularFile(dir.path(), ec)); // a folder is no regular file
+    EXPECT_TRUE(ec);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(hl::ReadRegularFile(dir / "pipe", ec)); // refused without blocking
+    EXPECT_TRUE(ec);
+}
+
 TEST(SafePathComponent, RefusesNamesThatLeaveTheFolder) {
     struct Case {
         std::string_view name;

@@ -55,5 +55,33 @@ TEST(StringUtil, AsciiCaseFolding) {
     EXPECT_FALSE(StartsWithNoCase("Eye", "eye-one"));
 }
 
+TEST(StringUtil, FindNoCase) {
+    EXPECT_EQ(FindNoCase("xx begin_DATA\r\n", "BEGIN_DATA"), 3U);
+    EXPECT_EQ(FindNoCase("abcABC", "abc", 1), 3U);
+    EXPECT_EQ(FindNoCase("abc", "abcd"), std::string_view::npos);
+    EXPECT_EQ(FindNoCase("abc", "", 3), 3U);
+    EXPECT_EQ(FindNoCase("abc", "a", 4), std::string_view::npos);
+}
+
+TEST(StringUtil, IsValidUtf8) {
+    const struct {
+        std::string_view bytes;
+        bool valid;
+    } cases[] = {
+        {"plain", true},
+        {"\xE3\x81\x82", true},      // U+3042
+        {"\xF0\x9F\x98\x80", true},  // U+1F600
+        {"\x82\xA0", false},         // Shift-JIS
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE3\x81", false},         // cut short
+        {"\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
 } // namespace
 } // namespace hl
