@@ -62,8 +62,13 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
     if (from > text.size() || needle.size() > text.size() - from) {
         return std::string_view::npos;
     }
+    if (needle.empty()) {
+        return from;
+    }
+    const unsigned char first = FoldAscii(needle.front());
     for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
-        if (CompareNoCase(text.substr(i, needle.size()), needle) == 0) {
+        if (FoldAscii(text[i]) == first &&
+            CompareNoCase(text.substr(i + 1, needle.size() - 1), needle.substr(1)) == 0) {
             return i;
         }
     }

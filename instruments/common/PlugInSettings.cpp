@@ -70,8 +70,15 @@ Value SetSettingsIni(const std::filesystem::path& path, std::string_view modelNa
     if (!text) {
         return Failure(kMrdFileMissing);
     }
-    const auto printSize = InSection(*text, modelName, "PrintSize");
-    const auto baseModel = InSection(*text, modelName, "BaseModelName");
+    return SettingsFromText(*text, modelName);
+}
+
+Value SettingsFromText(std::string_view text, std::string_view modelName) {
+    if (modelName.empty()) {
+        return Failure(kMrdBadArgument);
+    }
+    const auto printSize = InSection(text, modelName, "PrintSize");
+    const auto baseModel = InSection(text, modelName, "BaseModelName");
     if (!printSize || !baseModel) {
         return Failure(kMrdBadArgument);
     }
@@ -90,8 +97,12 @@ Value SetPrinterModelIni(const std::filesystem::path& path) {
     if (!text) {
         return Failure(kMrdFileMissing);
     }
-    const auto logo = GetArrayFromCSV(ViewOf(InFile(*text, "LogoPos")), ",");
-    const auto rect = GetArrayFromCSV(ViewOf(InFile(*text, "TextRect")), ",");
+    return PrinterModelFromText(*text);
+}
+
+Value PrinterModelFromText(std::string_view text) {
+    const auto logo = GetArrayFromCSV(ViewOf(InFile(text, "LogoPos")), ",");
+    const auto rect = GetArrayFromCSV(ViewOf(InFile(text, "TextRect")), ",");
     if (!logo || !rect) {
         return Failure(kMrdBadArgument);
     }
@@ -106,16 +117,16 @@ Value SetPrinterModelIni(const std::filesystem::path& path) {
     dic["LogoPos"] = list(*logo);
     dic["TextRect"] = list(*rect);
     const auto range = [&](const char* key, double fallback) {
-        const auto value = InFile(*text, key);
+        const auto value = InFile(text, key);
         const double d = value ? LeadingDouble(*value) : fallback;
         return d < 0.0 ? fallback : d;
     };
     dic["CalibRange"] = range("CalibRange", 10.0);
     dic["ConfirmRange"] = range("ConfirmRange", 8.0);
-    const auto backColor = InFile(*text, "BackColor");
+    const auto backColor = InFile(text, "BackColor");
     dic["BackColor"] = backColor ? LeadingInt(*backColor) : 0;
     const auto margin = [&](const char* key) {
-        const auto value = InSection(*text, "Margin", key);
+        const auto value = InSection(text, "Margin", key);
         return static_cast<uint32_t>(value ? LeadingInt(*value) : 0);
     };
     dic["TopMargin"] = margin("Top");
@@ -130,7 +141,11 @@ int32_t GetOperationMode(const std::filesystem::path& bundlePath) {
     if (!bytes) {
         return kOperationNormal;
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return OperationModeFromBytes(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+int32_t OperationModeFromBytes(std::string_view text) {
     if (!IsValidUtf8(text)) {
         return kOperationNormal;
     }
@@ -296,7 +311,13 @@ Value SetTiffSettingsIni(const std::filesystem::path& path,
     if (!text) {
         return Failure(kMrdFileMissing);
     }
-    const auto noif = InFile(*text, "NOIF");
+    return TiffSettingsFromText(*text, chartCalibIndex, localize, bundlePath, chartUseType);
+}
+
+Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view> chartCalibIndex,
+                           const StringTable* localize, const std::filesystem::path& bundlePath,
+                           int32_t chartUseType) {
+    const auto noif = InFile(text, "NOIF");
     if (!noif) {
         return Failure(kMrdBadArgument);
     }
@@ -305,8 +326,8 @@ Value SetTiffSettingsIni(const std::filesystem::path& path,
     Value repCount = Value::dictionary();
     for (int32_t k = 1; k <= count; ++k) {
         const std::string section = "INFO" + std::to_string(k);
-        const auto kind = InSection(*text, section, "IFNO");
-        const auto qhidText = InSection(*text, section, "QHID");
+        const auto kind = InSection(text, section, "IFNO");
+        const auto qhidText = InSection(text, section, "QHID");
         if (!kind || !qhidText) {
             return Failure(kMrdBadArgument);
         }
@@ -314,14 +335,14 @@ Value SetTiffSettingsIni(const std::filesystem::path& path,
         std::optional<Value> description;
         switch (LeadingInt(*kind)) {
         case static_cast<int32_t>(TiffObjectKind::RectGrid):
-            description = SetTiffRectInfo(*text, section, qhid);
+            description = SetTiffRectInfo(text, section, qhid);
             break;
         case static_cast<int32_t>(TiffObjectKind::Text):
-            description = SetTiffTextInfo(*text, section, qhid, chartCalibIndex, localize,
+            description = SetTiffTextInfo(text, section, qhid, chartCalibIndex, localize,
                                           bundlePath, chartUseType);
             break;
         case static_cast<int32_t>(TiffObjectKind::Replace):
-            description = SetTiffReplaceInfo(*text, section, qhid);
+            description = SetTiffReplaceInfo(text, section, qhid);
             if (description) {
                 const std::string group = std::to_string(qhid);
                 const int64_t member = (repCount.find(group) ? repCount[group].toInt() : 0) + 1;
@@ -330,7 +351,7 @@ Value SetTiffSettingsIni(const std::filesystem::path& path,
             }
             break;
         case static_cast<int32_t>(TiffObjectKind::Image):
-            description = SetTiffImageInfo(*text, section, qhid, bundlePath, chartUseType);
+            description = SetTiffImageInfo(text, section, qhid, bundlePath, chartUseType);
             break;
         default:
             break;

@@ -64,6 +64,15 @@ Value SetTiffSettingsIni(const std::filesystem::path& path,
                          const StringTable* localize, const std::filesystem::path& bundlePath,
                          int32_t chartUseType);
 
+// The same readers on text already in memory (SetSettingsIni etc. read and decode the file,
+// then call these).
+Value SettingsFromText(std::string_view text, std::string_view modelName);
+Value PrinterModelFromText(std::string_view text);
+int32_t OperationModeFromBytes(std::string_view bytes);
+Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view> chartCalibIndex,
+                           const StringTable* localize, const std::filesystem::path& bundlePath,
+                           int32_t chartUseType);
+
 // The builders SetTiffSettingsIni runs per object section; each answers the object's
 // description ("objInfoID", "QHInfoID", "UnitNO" and the kind's keys) or nothing.
 int32_t SetTiffCommonInfo(std::string_view text, std::string_view section, TiffObjectKind kind,
