@@ -4,6 +4,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/DateTime.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,36 +30,10 @@ std::string BlockKey(size_t offset) {
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-    // Opened without blocking and refused unless it is a regular file: a pipe
-    // or a device named like a record would otherwise hang the caller (the
-    // launch scan, the remote list, an import) in open or read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return bytes;
+    // Refused unless it is a regular file: a pipe or a device named like a record would
+    // otherwise hang the caller (the launch scan, the remote list, an import).
+    std::error_code ec;
+    return ReadRegularFile(path, ec);
 }
 
 } // namespace clb
@@ -75,47 +50,6 @@ constexpr size_t kDateGroups[] = {kPrintDate, kMeasureDate, kConfirmPrintDate, k
 // character boundary, so no half character is ever stored. A field that is no
 // valid UTF-8 (written elsewhere in an 8-bit encoding) is read as Latin-1, so
 // the dictionary always holds valid text.
-
-bool IsValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xe0) == 0xc0) {
-            extra = 1;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            extra = 2;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<uint8_t>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::string Latin1ToUtf8(std::string_view s) {
     std::string out;

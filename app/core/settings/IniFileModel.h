@@ -211,7 +211,4 @@ struct SettingsFileText {
 };
 SettingsFileText ReadSettingsFile(const std::filesystem::path& path);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view bytes);
-
 } // namespace hl
