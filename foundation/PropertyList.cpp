@@ -1,6 +1,7 @@
 #include "foundation/PropertyList.h"
 
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 
 #include <cerrno>
 #include <climits>
@@ -64,48 +65,9 @@ std::uint64_t ReadBigEndian(const std::uint8_t* p, std::size_t size) {
     return value;
 }
 
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0) {
-            return false;
-        }
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t code;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
+// Texts and keys of a property list: UTF-8 without NUL characters.
+bool IsPlistText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && IsValidUtf8(text);
 }
 
 // ---- Nesting checks before the library parses -----------------------------
@@ -463,7 +425,7 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         return PlistPtr(plist_new_real(*value.asReal()));
     case Value::Type::Text: {
         const std::string& text = *value.asText();
-        if (!IsValidUtf8(text)) {
+        if (!IsPlistText(text)) {
             return nullptr;
         }
         return PlistPtr(plist_new_string(text.c_str()));
@@ -508,7 +470,7 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         }
         PlistPtr dictionary(plist_new_dict());
         for (const auto& [key, item] : *value.asDictionary()) {
-            if (!IsValidUtf8(key)) {
+            if (!IsPlistText(key)) {
                 return nullptr;
             }
             PlistPtr node = ToNode(item, depth + 1);
