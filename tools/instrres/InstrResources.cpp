@@ -452,7 +452,9 @@ std::string SettingsFile(const std::vector<Model>& models) {
     return l.text;
 }
 
-// The white base picture of a chart: separated colour, one 8-bit channel per ink, Deflate.
+// The white base picture of a chart: separated colour, 8 bits per channel, one channel per ink,
+// Deflate. Inks beyond the first four are extra samples, which the chart composer stores as
+// complements: their white is 255.
 void WritePicture(const fs::path& path, std::size_t inks, int32_t printSize) {
     const double widthMm = printSize == 2 ? 297.0 : 210.0;
     const double heightMm = printSize == 2 ? 420.0 : 297.0;
@@ -463,12 +465,17 @@ void WritePicture(const fs::path& path, std::size_t inks, int32_t printSize) {
     if (tif == nullptr) {
         throw std::runtime_error("cannot write " + path.string());
     }
+    const std::vector<uint16_t> extras(inks - 4, EXTRASAMPLE_UNSPECIFIED);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(inks));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tif, TIFFTAG_INKSET, inks == 4 ? INKSET_CMYK : INKSET_MULTIINK);
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    if (!extras.empty()) {
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extras.size()),
+                     extras.data());
+    }
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64U);
@@ -476,6 +483,9 @@ void WritePicture(const fs::path& path, std::size_t inks, int32_t printSize) {
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(kResolution));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     std::vector<uint8_t> row(width * inks, 0);
+    for (std::size_t x = 0; x < width; ++x) {
+        std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(x * inks + 4), inks - 4, 255);
+    }
     for (uint32_t y = 0; y < length; ++y) {
         if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) {
             TIFFClose(tif);

@@ -4,6 +4,8 @@
 
 #include "instrres/InstrResources.h"
 
+#include "ChartTestSupport.h"
+#include "chart/MHLMakeTiff.h"
 #include "foundation/IniText.h"
 #include "instruments/common/ChartCompose.h"
 #include "instruments/common/ChartFiles.h"
@@ -11,8 +13,11 @@
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/common/PlugInSettings.h"
 #include "instruments/common/TargetParam.h"
+#include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -179,6 +184,56 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
             facade.chartIdTerminate();
         }
     }
+}
+
+// A generated chart drawn by the application's chart composer: the ten-ink QM15 chart of the i1
+// plug-in shows every patch in its ink at its level, white (255) in the extra inks elsewhere.
+TEST(InstrResources, GeneratedChartDraws) {
+    const std::vector<Model> models = ReadModels(kDefinitions);
+    const auto model =
+        std::find_if(models.begin(), models.end(), [](const Model& m) { return m.name == "QM15"; });
+    ASSERT_NE(model, models.end());
+    const PlugIn& plugIn = PlugIns()[2];
+    const fs::path root = kGenerated / plugIn.bundle / "Resources";
+    const fs::path folder = root / model->name;
+    const std::string& index = model->baseIndexes.front();
+    const StringTable localize = Localize(root);
+    const StringList names = {plugIn.instrumentation};
+    int32_t result = 1;
+    Value input = Value::dictionary();
+    input["TargetDic"] =
+        *MakeTargetDicFromFile(folder / index / "Target.txt", &names, plugIn.displayName, result);
+    input["GradDic"] = MakeGradationDic(StringWithoutEncodingFromFile(folder / index / "Grad.txt"));
+    input["TiffGradDic"] = *MakeTiffGradationDicFromFile(folder / "TiffGrad.txt", result);
+    input["TiffSettingDic"] = SetTiffSettingsIni(folder / "TiffSettings.ini", index, &localize,
+                                                 kGenerated / plugIn.bundle, 0);
+    input["TiffInFilePath"] = (folder / plugIn.picture).string();
+    SDataHeader header{};
+    ASSERT_EQ(MakeTiffParameter(&header, &input), kMrdOK);
+    // The print mode picks the first entry (720 x 720) of the mark's replacement table.
+    const test::ScratchDir dir;
+    std::strcpy(header.m_szOutTiffPath, (dir / "TempChart.tif").c_str());
+    CMHLMakeTiff composer;
+    const uint16_t drawn = composer.MakeTiff(header);
+    std::free(header.m_pucData);
+    ASSERT_EQ(drawn, kChartOK);
+    const auto chart = test::ReadTiff(dir / "TempChart.tif");
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->samples, 10);
+    // Patch (row r, step s) lies at 15 + 7 s, 40 + 7 r (+ 4 pixels of gap per row) millimetres.
+    const auto px = [](double mm) { return static_cast<uint32_t>(mm * 150.0 / 25.4 + 0.5); };
+    for (uint32_t ink = 0; ink < 10; ++ink) {
+        for (uint32_t step : {0U, 8U, 16U}) {
+            const uint32_t x = px(15.0 + 7.0 * step + 3.5);
+            const uint32_t y = px(40.0 + 3.5) + ink * (px(7.0) + 4);
+            std::vector<uint32_t> expected = {0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
+            const uint32_t level = step == 0 ? 0 : std::min(step * 16, 255U);
+            expected[ink] = ink < 4 ? level : 255 - level;
+            EXPECT_EQ(chart->Pixel(x, y), expected) << "ink " << ink << " step " << step;
+        }
+    }
+    EXPECT_EQ(chart->Pixel(2, 2),
+              (std::vector<uint32_t>{0, 0, 0, 0, 255, 255, 255, 255, 255, 255}));
 }
 
 TEST(InstrResources, ChartInksFollowTheDefinitions) {
