@@ -1,11 +1,12 @@
 // Speed of the generation-B engine core.
-#include "engine-b/ColorConversion.h"
-#include "engine-b/Decompress.h"
+#include "common/Decompress.h"
+#include "common/MemoryManager.h"
 #include "engine-b/EngineTypes.h"
-#include "engine-b/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
 #include "reswriter/LutWriter.h"
 #include "reswriter/PackWriter.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <map>
@@ -50,38 +51,51 @@ void BM_DecompressResource(benchmark::State& state) {
 }
 BENCHMARK(BM_DecompressResource)->Arg(64 << 10)->Arg(1 << 20);
 
-// Colour set-up of one job: the whole resource pull of the colour engine (LUT-ID text, custom
-// and second additional LUT, matrix, source profile with the dual-LUT rebuild, a 17-point
-// six-ink main LUT and its adjustments), then deletion.
-void BM_ColourSetUp(benchmark::State& state) {
+using Resources = std::map<int32_t, std::vector<uint8_t>>;
+
+// The resources of one colour job: the LUT-ID text (resource 0) naming a 17-point six-ink main
+// LUT on `axis` (2001) and a dot-size table (2500); `full` adds a second additional LUT, a
+// matrix and a source profile whose dual-LUT rebuild runs.
+Resources colourResources(bool full, const std::vector<uint8_t>& axis) {
     hl::res::LutIdText t;
     hl::res::LutIdRow row;
     row.lut_id = 2001;
-    row.add_lut_res = 2200;
-    row.matrix_res = 2300;
-    row.src_profile_res = 2400;
+    if (full) {
+        row.add_lut_res = 2200;
+        row.matrix_res = 2300;
+        row.src_profile_res = 2400;
+    }
     row.smb_a = 2500;
     row.halftone = "HT_DITHER";
     row.media = "PLAIN";
     row.h_res = row.v_res = 720;
     row.doc_type = "DOC0";
     t.rows.push_back(row);
-    std::map<int32_t, std::vector<uint8_t>> res;
+    Resources res;
     const std::string text = hl::res::WriteLutIdText(t);
     res[0] = {text.begin(), text.end()};
     hl::res::Lut2 lut;
     lut.grid = hl::res::NearIdentityGrid(17, 6);
+    lut.grid.axis_r = lut.grid.axis_g = lut.grid.axis_b = axis;
     lut.ink_codes = {1, 2, 3, 0, 4, 5};
     lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
     res[2001] = hl::res::WriteLut2(lut);
-    res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(9));
-    res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
-    hl::res::SourceProfile prof;
-    prof.points = 9;
-    prof.mft2 = true;
-    prof.grid = hl::res::IdentityProfileGrid(9);
-    res[2400] = hl::res::WriteSourceProfile(prof);
+    if (full) {
+        res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(9));
+        res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
+        hl::res::SourceProfile prof;
+        prof.points = 9;
+        prof.mft2 = true;
+        prof.grid = hl::res::IdentityProfileGrid(9);
+        res[2400] = hl::res::WriteSourceProfile(prof);
+    }
     res[2500] = {1};
+    return res;
+}
+
+// Creates a colour engine for an RGB job and hands it `res` through the whole resource pull,
+// with a dot-size stage that accepts any table. The engine, or null when the set-up failed.
+CM_STRUCT* pullColourEngine(const Resources& res) {
     CmDotSizeStage stage{};
     stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
     stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
@@ -90,29 +104,77 @@ void BM_ColourSetUp(benchmark::State& state) {
     CMM_INFO cmm{};
     HT_INFO ht{};
     ht.word[kHtMethod] = 1;
-    ht.word[kHtInputType] = 1;
+    ht.word[kHtInputType] = 1; // RGB, three bytes a pixel
     ht.word[kHtOutputType] = 3;
     ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
     ht.word[kHtBitsPerDot] = 1;
+    CM_STRUCT* cm = nullptr;
+    int32_t next = 0;
+    int r = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    while (r == 0 && next != -1) {
+        const auto& bytes = res.at(next);
+        r = OrgCmSetResource(cm, bytes.data(), bytes.size(), &next);
+    }
+    CmSetDotSizeStage(nullptr);
+    if (r != 0) {
+        OrgCmDelete(cm);
+        return nullptr;
+    }
+    return cm;
+}
+
+// Colour set-up of one job: the whole resource pull of the colour engine (LUT-ID text, custom
+// and second additional LUT, matrix, source profile with the dual-LUT rebuild, a 17-point
+// six-ink main LUT and its adjustments), then deletion.
+void BM_ColourSetUp(benchmark::State& state) {
+    const Resources res = colourResources(true, hl::res::EvenAxis(17));
     for (auto _ : state) {
         Ht2MemchkCL reset;
-        CM_STRUCT* cm = nullptr;
-        int32_t next = 0;
-        int r = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
-        while (r == 0 && next != -1) {
-            const auto& bytes = res.at(next);
-            r = OrgCmSetResource(cm, bytes.data(), bytes.size(), &next);
-        }
-        if (r != 0) {
+        CM_STRUCT* cm = pullColourEngine(res);
+        if (cm == nullptr) {
             state.SkipWithError("colour set-up failed");
-            OrgCmDelete(cm);
             break;
         }
         benchmark::DoNotOptimize(OrgCmGetLut(cm)->data);
         OrgCmDelete(cm);
     }
-    CmSetDotSizeStage(nullptr);
 }
 BENCHMARK(BM_ColourSetUp)->Unit(benchmark::kMillisecond);
+
+// An axis of n points from 0 to 255, denser in the dark end as printer tables are.
+std::vector<uint8_t> darkDenseAxis(int32_t n) {
+    std::vector<uint8_t> a(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        a[static_cast<size_t>(i)] = static_cast<uint8_t>(t * t * 255.0 + 0.5);
+    }
+    for (int32_t i = 1; i < n; ++i) { // keep the axis strictly increasing
+        a[static_cast<size_t>(i)] = std::max<uint8_t>(a[static_cast<size_t>(i)],
+                                                      uint8_t(a[static_cast<size_t>(i) - 1] + 1));
+    }
+    return a;
+}
+
+// Colour translation of one line through a loaded 17-point six-ink main LUT with uneven axes:
+// the engine's per-pixel path (RGB in, six inks out). Bytes are input bytes.
+void BM_ColourTranslate(benchmark::State& state) {
+    Ht2MemchkCL reset;
+    CM_STRUCT* cm = pullColourEngine(colourResources(false, darkDenseAxis(17)));
+    if (cm == nullptr) {
+        state.SkipWithError("colour set-up failed");
+        return;
+    }
+    const int32_t pixels = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> line = lutLikeData(static_cast<size_t>(pixels) * 3);
+    std::vector<uint8_t> inks(static_cast<size_t>(pixels) * 6);
+    for (auto _ : state) {
+        CmTranslateColors(cm, pixels, line.data(), inks.data());
+        benchmark::DoNotOptimize(inks.data());
+        benchmark::ClobberMemory();
+    }
+    OrgCmDelete(cm);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * pixels * 3);
+}
+BENCHMARK(BM_ColourTranslate)->Arg(4096);
 
 } // namespace

@@ -65,11 +65,6 @@ std::uint64_t ReadBigEndian(const std::uint8_t* p, std::size_t size) {
     return value;
 }
 
-// Texts and keys of a property list: UTF-8 without NUL characters.
-bool IsPlistText(std::string_view text) {
-    return text.find('\0') == std::string_view::npos && IsValidUtf8(text);
-}
-
 // ---- Nesting checks before the library parses -----------------------------
 // The library parses binary lists recursively, and frees every tree
 // recursively, so deeply nested input would exhaust the stack. The depth is
@@ -425,7 +420,7 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         return PlistPtr(plist_new_real(*value.asReal()));
     case Value::Type::Text: {
         const std::string& text = *value.asText();
-        if (!IsPlistText(text)) {
+        if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) {
             return nullptr;
         }
         return PlistPtr(plist_new_string(text.c_str()));
@@ -470,7 +465,7 @@ PlistPtr ToNode(const Value& value, std::size_t depth) {
         }
         PlistPtr dictionary(plist_new_dict());
         for (const auto& [key, item] : *value.asDictionary()) {
-            if (!IsPlistText(key)) {
+            if (key.find('\0') != std::string_view::npos || !IsValidUtf8(key)) {
                 return nullptr;
             }
             PlistPtr node = ToNode(item, depth + 1);
@@ -525,40 +520,21 @@ std::optional<Value> ParsePropertyList(std::span<const std::uint8_t> bytes, std:
 }
 
 std::optional<Value> ReadPropertyList(const std::filesystem::path& path, std::string* error) {
-    // O_NONBLOCK: a pipe under the name must not hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetError(error, std::strerror(errno));
+    // The parser takes at most 4 GiB.
+    std::error_code ec;
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        ReadRegularFile(path, std::numeric_limits<std::uint32_t>::max(), ec);
+    if (!bytes) {
+        if (ec == std::errc::invalid_argument) {
+            SetError(error, "not a regular file");
+        } else if (ec == std::errc::file_too_large) {
+            SetError(error, "input larger than 4 GiB");
+        } else {
+            SetError(error, ec.message());
+        }
         return std::nullopt;
     }
-    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        SetError(error, "not a regular file");
-        return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::uint32_t>::max()) {
-        SetError(error, "input larger than 4 GiB");
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            SetError(error, std::strerror(errno));
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break; // the file shrank meanwhile
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return ParsePropertyList(bytes, error);
+    return ParsePropertyList(*bytes, error);
 }
 
 std::optional<std::vector<std::uint8_t>> SerializePropertyList(const Value& value,

@@ -1,7 +1,7 @@
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
 
 namespace hl {
 
@@ -75,44 +75,83 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
     return std::string_view::npos;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
+bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
+    while (i < text.size()) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
         if (c < 0x80) {
             ++i;
             continue;
         }
-        std::size_t more = 0;
-        std::uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            cp = c & 0x07;
+        std::size_t extra;
+        std::uint32_t code;
+        if ((c & 0xe0) == 0xc0) {
+            extra = 1;
+            code = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            extra = 2;
+            code = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            extra = 3;
+            code = c & 0x07;
         } else {
             return false;
         }
-        if (more >= bytes.size() - i) {
+        if (text.size() - i <= extra) {
             return false;
         }
-        for (std::size_t k = 1; k <= more; ++k) {
-            const auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80) {
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            if ((next & 0xc0) != 0x80) {
                 return false;
             }
-            cp = (cp << 6) | (cc & 0x3F);
+            code = (code << 6) | (next & 0x3f);
         }
-        static constexpr std::uint32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kShortest[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
             return false;
         }
-        i += more + 1;
+        i += extra + 1;
     }
+    return true;
+}
+
+std::size_t Utf8FitLength(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text.size();
+    }
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<std::uint8_t>(text[n]) & 0xc0) == 0x80) {
+        --n;
+    }
+    return n;
+}
+
+void CopyTextField(std::span<char> field, std::string_view text, FieldEnd end) {
+    if (field.empty()) {
+        return;
+    }
+    text = text.substr(0, text.find('\0'));
+    const std::size_t room = end == FieldEnd::Terminated ? field.size() - 1 : field.size();
+    const std::size_t n = Utf8FitLength(text, room);
+    if (n > 0) { // an empty view may have no data at all
+        std::memcpy(field.data(), text.data(), n);
+    }
+    std::memset(field.data() + n, 0, field.size() - n);
+}
+
+void CopyTextField(std::span<std::uint8_t> field, std::string_view text, FieldEnd end) {
+    CopyTextField(std::span<char>(reinterpret_cast<char*>(field.data()), field.size()), text, end);
+}
+
+bool CopyWholeTextField(std::span<char> field, std::string_view text) {
+    if (text.size() >= field.size()) {
+        return false;
+    }
+    if (!text.empty()) { // an empty view may have no data at all
+        std::memcpy(field.data(), text.data(), text.size());
+    }
+    std::memset(field.data() + text.size(), 0, field.size() - text.size());
     return true;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,8 +29,30 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // above; npos when there is none (an empty needle is found at `from`).
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
-// True when the bytes are well-formed UTF-8: shortest forms only, no surrogates,
-// nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);
+// True when the bytes are well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF. A zero byte is
+// a character like any other here; callers that refuse it check for it.
+bool IsValidUtf8(std::string_view text);
+
+// How many bytes of the text fit in maxBytes without cutting a character: all of
+// it when it fits, else the longest prefix that does not end inside a UTF-8
+// sequence (continuation bytes at the cut are stepped back over).
+std::size_t Utf8FitLength(std::string_view text, std::size_t maxBytes);
+
+// How a fixed text field ends: with at least one zero byte (a C string), or
+// possibly filled to its last byte (a record field read up to its width).
+enum class FieldEnd { Terminated, MayBeFull };
+
+// Writes the text, up to its first zero byte, into the fixed field, cut at a
+// character boundary when it is too long (see Utf8FitLength); the rest of the
+// field becomes zero. An empty field is left as it is.
+void CopyTextField(std::span<char> field, std::string_view text,
+                   FieldEnd end = FieldEnd::Terminated);
+void CopyTextField(std::span<std::uint8_t> field, std::string_view text, FieldEnd end);
+
+// Writes the whole text with its terminating zero into the field, the rest zero;
+// false, with the field untouched, when it does not fit (a cut path or name would
+// name something else).
+bool CopyWholeTextField(std::span<char> field, std::string_view text);
 
 } // namespace hl

@@ -84,6 +84,41 @@ Value* Value::find(std::string_view key) {
     return const_cast<Value*>(static_cast<const Value&>(*this).find(key));
 }
 
+std::string_view Value::textAt(std::string_view key, std::string_view fallback) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->toText(fallback) : fallback;
+}
+
+std::int64_t Value::intAt(std::string_view key, std::int64_t fallback) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->toInt(fallback) : fallback;
+}
+
+double Value::realAt(std::string_view key, double fallback) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->toReal(fallback) : fallback;
+}
+
+bool Value::boolAt(std::string_view key, bool fallback) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->toBool(fallback) : fallback;
+}
+
+const hl::Dictionary* Value::dictAt(std::string_view key) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->asDictionary() : nullptr;
+}
+
+const hl::Array* Value::arrayAt(std::string_view key) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->asArray() : nullptr;
+}
+
+const hl::Data* Value::dataAt(std::string_view key) const {
+    const Value* v = find(key);
+    return v != nullptr ? v->asData() : nullptr;
+}
+
 Value& Value::operator[](std::string_view key) {
     if (isNull()) {
         m_v = hl::Dictionary{};

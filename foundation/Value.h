@@ -94,6 +94,19 @@ public:
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
     Value& operator[](std::string_view key);
+    // Keyed reads on a dictionary. The number and truth readers convert the value
+    // under the key like toInt/toReal/toBool; textAt answers it when it is a text.
+    // Each answers the fallback when this is no dictionary, the key is absent or
+    // the value does not convert.
+    std::string_view textAt(std::string_view key, std::string_view fallback = {}) const;
+    std::int64_t intAt(std::string_view key, std::int64_t fallback = 0) const;
+    double realAt(std::string_view key, double fallback = 0.0) const;
+    bool boolAt(std::string_view key, bool fallback = false) const;
+    // The container or bytes under the key; null when absent or of another type.
+    const hl::Dictionary* dictAt(std::string_view key) const;
+    const hl::Array* arrayAt(std::string_view key) const;
+    const hl::Data* dataAt(std::string_view key) const;
+
     // Removes the key; true when it was there.
     bool erase(std::string_view key);
 

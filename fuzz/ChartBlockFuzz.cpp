@@ -2,6 +2,7 @@
 // Whatever it holds, composing the chart must neither crash nor read or write
 // outside the block, the template or the canvas.
 #include "chart/MHLMakeTiff.h"
+#include "foundation/StringUtil.h"
 #include "interfaces/ChartRecords.h"
 
 #include <QGuiApplication>
@@ -73,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // growing is bounded only by what a canvas can address (4 GiB), far beyond a fuzzer's
     // memory; its limits are covered by the unit tests.
     hl::SDataHeader header{};
-    std::strncpy(header.m_szInTiffPath, g_template.c_str(), sizeof header.m_szInTiffPath - 1);
-    std::strncpy(header.m_szOutTiffPath, g_output.c_str(), sizeof header.m_szOutTiffPath - 1);
+    hl::CopyTextField(header.m_szInTiffPath, g_template);
+    hl::CopyTextField(header.m_szOutTiffPath, g_output);
     header.m_usMagnifyX = static_cast<uint16_t>(1 + (data[0] & 3));
     header.m_usMagnifyY = static_cast<uint16_t>(1 + ((data[0] >> 2) & 3));
     header.m_usExtend = 0;

@@ -1,11 +1,11 @@
 // Dot-size, calibration and ink-ID resources come from the print-data plug-in's resource
 // files and the job; arbitrary bytes must never make their readers crash or read out of
 // bounds. The first byte picks the reader, the rest is the resource.
-#include "engine-b/ColorConversion.h"
-#include "engine-b/DotSize.h"
-#include "engine-b/DotSizeCalib.h"
-#include "engine-b/InkId.h"
-#include "engine-b/MemoryManager.h"
+#include "common/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/DotSize.h"
+#include "engine-b/halftone/DotSizeCalib.h"
+#include "engine-b/halftone/InkId.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,10 +2,10 @@
 // resources come from the print-data plug-in's resource files or from a block a caller saved;
 // arbitrary bytes must never make their readers crash or read out of bounds. The first byte
 // picks the reader (and a variant of the engine around it), the rest is the resource.
-#include "engine-b/ColorHalftone.h"
-#include "engine-b/MemoryManager.h"
-#include "engine-b/MonoErrorDiffusion.h"
-#include "engine-b/WorkMem.h"
+#include "common/MemoryManager.h"
+#include "common/WorkMem.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/mono/MonoErrorDiffusion.h"
 
 #include <cstdint>
 #include <memory>

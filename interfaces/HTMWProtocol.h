@@ -19,6 +19,20 @@ inline constexpr uint16_t kHTMWInfoVersion = 0x220;
 inline constexpr uint16_t kHTMWInfoVersion100 = 0x100;
 inline constexpr uint16_t kHTMWInfoVersion110 = 0x110;
 
+// Results of MakePrnFileEx.
+inline constexpr int32_t kHTMWOK = 0;
+inline constexpr int32_t kHTMWDiskFull = -2;         // not enough free space for the job
+inline constexpr int32_t kHTMWWriteFailed = -3;      // the job writer failed
+inline constexpr int32_t kHTMWOpenFailed = -4;       // the job file cannot be opened
+inline constexpr int32_t kHTMWReadFailed = -5;       // chart tags missing, a short read
+inline constexpr int32_t kHTMWFlushFailed = -6;      // a flush or short write of the job
+inline constexpr int32_t kHTMWCloseFailed = -7;      // the job file cannot be closed
+inline constexpr int32_t kHTMWAborted = -8;          // the job was given up inside the plug-in
+inline constexpr int32_t kHTMWNoMemory = -9;         // out of memory
+inline constexpr int32_t kHTMWFailure = -10;         // any other failure
+inline constexpr int32_t kHTMWInvalid = -11;         // an invalid record or value
+inline constexpr int32_t kHTMWMissingResource = -12; // chart image, settings or resource missing
+
 // Option flags of extension_param.
 inline constexpr uint32_t kHTMWNozzleCheck = 0x1;
 inline constexpr uint32_t kHTMWCalibRecordPath = 0x8;

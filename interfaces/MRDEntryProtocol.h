@@ -22,6 +22,14 @@ class QWidget;
 namespace hl {
 
 inline constexpr uint16_t kMRDVersion = 560;
+
+// Instrument results (every entry answers one of these or another small negative code).
+inline constexpr int32_t kMRDOk = 0;
+inline constexpr int32_t kMRDCancelled = -1;
+inline constexpr int32_t kMRDNoMemory = -9;
+inline constexpr int32_t kMRDParameter = -11;
+inline constexpr int32_t kMRDNoInstrument = -12; // also: a resource of the plug-in missing
+inline constexpr int32_t kMRDRepeat = 100;
 // The four bytes a plug-in writes into m_lPlugID.
 inline constexpr char kMRDPlugMagic[4] = {'k', 'V', 'q', 'R'};
 

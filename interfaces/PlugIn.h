@@ -76,3 +76,98 @@ static_assert(offsetof(HLPrincipalClass, className) == alignof(const char*));
     HL_PLUGIN_EXTERN_C HL_PLUGIN_EXPORT const struct HLPrincipalClass* HLGetPrincipalClass(void) { \
         return &(descriptor);                                                                      \
     }
+
+#ifdef __cplusplus
+#include <array>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace hl::plugin {
+
+// Runs fn and answers its result; any exception becomes failCode. Every entry of a plug-in
+// goes through this, so nothing is thrown across the plug-in boundary.
+template <typename Fn, typename Result = std::invoke_result_t<Fn&>>
+Result CatchAll(Fn&& fn, Result failCode) noexcept {
+    try {
+        return fn();
+    } catch (...) {
+        return failCode;
+    }
+}
+
+// One protocol of a principal class and the class its factory makes for it (Impl = void: the
+// protocol is listed, but no instances are made for it). Version is the word listed, normally
+// the protocol's own.
+template <typename Protocol, typename Impl, uint32_t Version = Protocol::kProtocolVersion>
+struct Serves {
+    using ProtocolType = Protocol;
+    using ImplType = Impl;
+    static constexpr HLProtocolConformance kConformance{Protocol::kProtocolName, Version};
+};
+
+// The descriptor of a principal class that serves the protocols listed, in that order (a
+// plug-in normally writes HL_PRINCIPAL_CLASS below).
+// The factory makes the Impl of the protocol asked for (default-constructed, answered as a
+// pointer to the protocol's class); null for an unknown or null name, or when making throws.
+template <typename... Entries>
+class PrincipalClass {
+public:
+    static constexpr std::array<HLProtocolConformance, sizeof...(Entries)> kProtocols{
+        Entries::kConformance...};
+
+    static void* create(const char* protocolName) noexcept {
+        if (protocolName == nullptr) {
+            return nullptr;
+        }
+        return CatchAll(
+            [&]() -> void* {
+                void* made = nullptr;
+                (void)((made = make<Entries>(protocolName), made != nullptr) || ...);
+                return made;
+            },
+            static_cast<void*>(nullptr));
+    }
+
+    static constexpr HLPrincipalClass descriptor(const char* className) {
+        return {HL_PRINCIPAL_CLASS_DESCRIPTOR_VERSION, className,
+                kProtocols.empty() ? nullptr : kProtocols.data(),
+                static_cast<uint32_t>(kProtocols.size()), &create};
+    }
+
+private:
+    template <typename Entry>
+    static void* make(const char* protocolName) {
+        using Protocol = typename Entry::ProtocolType;
+        using Impl = typename Entry::ImplType;
+        if constexpr (std::is_void_v<Impl>) {
+            return nullptr;
+        } else {
+            if (std::strcmp(protocolName, Protocol::kProtocolName) != 0) {
+                return nullptr;
+            }
+            return static_cast<Protocol*>(new Impl());
+        }
+    }
+};
+
+// The descriptor of a principal class with a factory of its own: the protocols are counted here.
+template <std::size_t N>
+constexpr HLPrincipalClass MakePrincipalClass(const char* className,
+                                              const HLProtocolConformance (&protocols)[N],
+                                              void* (*create)(const char*)) {
+    return {HL_PRINCIPAL_CLASS_DESCRIPTOR_VERSION, className, protocols, static_cast<uint32_t>(N),
+            create};
+}
+
+} // namespace hl::plugin
+
+// The principal class of a plug-in and its exported function, at namespace scope, once:
+//     HL_PRINCIPAL_CLASS("MyEngine", hl::plugin::Serves<hl::HTMWProtocol, MyEngine>)
+#define HL_PRINCIPAL_CLASS(className, ...)                                                         \
+    namespace {                                                                                    \
+    constinit const HLPrincipalClass kHlPrincipalClass =                                           \
+        ::hl::plugin::PrincipalClass<__VA_ARGS__>::descriptor(className);                          \
+    }                                                                                              \
+    HL_EXPORT_PRINCIPAL_CLASS(kHlPrincipalClass)
+#endif

@@ -3,6 +3,7 @@
 #include "InstrumentCodes.h"
 #include "PlugInSettings.h"
 #include "TargetParam.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -366,10 +367,11 @@ int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
         !infos->isArray() || repCount == nullptr || path == nullptr || !path->isText()) {
         return kMrdBadArgument;
     }
-    // The path must fit the header's field with its terminator.
+    // The path must fit the header's field with its terminator: a cut path names another file.
     const std::string& picture = *path->asText();
+    char pathField[sizeof header->m_szInTiffPath] = {};
     if (picture.empty() || picture.find('\0') != std::string::npos ||
-        picture.size() >= sizeof header->m_szInTiffPath) {
+        !CopyWholeTextField(pathField, picture)) {
         return kMrdBadArgument;
     }
     const auto count = Integer(settings, "NoObjectInfo");
@@ -445,7 +447,7 @@ int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
                 return rc;
             }
         }
-        std::memcpy(header->m_szInTiffPath, picture.c_str(), picture.size() + 1);
+        std::memcpy(header->m_szInTiffPath, pathField, sizeof pathField);
         header->m_usMagnifyX = 1;
         header->m_usMagnifyY = 1;
         header->m_usExtend = 0;

@@ -120,7 +120,7 @@ void ReadData(std::optional<std::string_view> text, Value& dic, int32_t& flags,
 std::optional<Value> ReadDescriptionFile(const std::filesystem::path& path, int32_t& result,
                                          const auto& parse) {
     std::error_code ec;
-    const auto bytes = ReadRegularFile(path, ec);
+    const auto bytes = ReadRegularFile(path, kAnyFileSize, ec);
     if (!bytes) {
         result = ec == std::errc::no_such_file_or_directory ? kMrdFileMissing : kMrdBadArgument;
         return std::nullopt;
@@ -153,7 +153,7 @@ std::optional<std::string> DecodeResourceText(std::span<const uint8_t> bytes) {
 
 std::optional<std::string> StringWithoutEncodingFromFile(const std::filesystem::path& path) {
     std::error_code ec;
-    const auto bytes = ReadRegularFile(path, ec);
+    const auto bytes = ReadRegularFile(path, kAnyFileSize, ec);
     if (!bytes) {
         return std::nullopt;
     }

@@ -137,7 +137,8 @@ Value PrinterModelFromText(std::string_view text) {
 
 int32_t GetOperationMode(const std::filesystem::path& bundlePath) {
     std::error_code ec;
-    const auto bytes = ReadRegularFile(bundlePath / "Resources" / "Operation.ini", ec);
+    const auto bytes =
+        ReadRegularFile(bundlePath / "Resources" / "Operation.ini", kAnyFileSize, ec);
     if (!bytes) {
         return kOperationNormal;
     }

@@ -1,27 +1,32 @@
 #include "engine-b/EngineHandles.h"
 
-#include "engine-b/ColorConversion.h"
-#include "engine-b/ColorHalftone.h"
-#include "engine-b/Decompress.h"
-#include "engine-b/MemoryManager.h"
-#include "engine-b/MonoErrorDiffusion.h"
+#include "common/Decompress.h"
+#include "common/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/DotSize.h"
+#include "engine-b/mono/MonoErrorDiffusion.h"
 
 namespace hl::genB {
 
-const int32_t MrhtColorInfo[kOutputTypes][11] = {
-    {1, 0},
-    {4, 1, 2, 3, 0},
-    {3, 1, 2, 3},
-    {6, 1, 2, 3, 0, 4, 5},
-    {7, 1, 2, 3, 0, 4, 5, 6},
-    {4, 1, 2, 3, 0},
-    {7, 1, 2, 3, 0, 4, 5, 7},
-    {7, 1, 2, 3, 0, 8, 9, 10},
-    {6, 1, 2, 3, 0, 8, 9},
-    {8, 1, 2, 3, 0, 4, 5, 7, 11},
-    {8, 1, 2, 3, 12, 8, 9, 10, 13},
-    {6, 1, 2, 3, 0, 4, 5},
-};
+namespace {
+
+// Output types 0 to 10 list the colours of the dot-size tables; type 11 is the handle layer's
+// own (six colours where the dot-size tables keep four).
+constexpr ColourInfoTable makeColourInfo() {
+    ColourInfoTable t{};
+    for (int32_t type = 0; type < 11; ++type) {
+        for (size_t i = 0; i < t[type].size(); ++i) {
+            t[type][i] = OutputType2ColorInfoGV[type][i];
+        }
+    }
+    t[11] = {6, 1, 2, 3, 0, 4, 5};
+    return t;
+}
+
+} // namespace
+
+const ColourInfoTable MrhtColorInfo = makeColourInfo();
 
 namespace {
 
@@ -121,7 +126,7 @@ int32_t newHandleBlock(Block** block) {
     return kStatusOk;
 }
 
-// Unlocks and frees a handle block: 0, 259 (not freed) or 260.
+// Unlocks and frees a handle block: 0, kStatusUnlockFailed (not freed) or kStatusFreeFailed.
 int32_t releaseHandleBlock(void* own_handle) {
     const int32_t unlocked = MemUnlock(own_handle);
     if (unlocked != kStatusOk) {
@@ -357,7 +362,7 @@ const int32_t* colourRow(uint32_t output_type, int32_t capacity) {
     if (output_type >= kOutputTypes) {
         return nullptr;
     }
-    const int32_t* row = MrhtColorInfo[output_type];
+    const int32_t* row = MrhtColorInfo[output_type].data();
     if (row[0] <= 0 || capacity < row[0]) {
         return nullptr;
     }

@@ -46,7 +46,8 @@ struct HT_HANDLE {
 // in plane order (0 black, 1 cyan, 2 magenta, 3 yellow, 4 light cyan, 5 light magenta,
 // 6 dark yellow, 7..13 further inks).
 inline constexpr int32_t kOutputTypes = 12;
-extern const int32_t MrhtColorInfo[kOutputTypes][11];
+using ColourInfoTable = std::array<std::array<int32_t, 11>, kOutputTypes>;
+extern const ColourInfoTable MrhtColorInfo;
 
 // --- Colour conversion -----------------------------------------------------------------------
 
@@ -92,8 +93,8 @@ int32_t sel_set_gmd_params_to_ht_handle(void* handle, void* param1, void* param2
 // --- Engines behind the handles --------------------------------------------------------------
 //
 // The layer reaches each engine kind through a table of entry points. Engines that are not
-// part of this build answer every call as unavailable (512, or null / 0 for queries). A table
-// can be replaced (tests use stand-in engines); null restores the built-in one.
+// part of this build answer every call as unavailable (kStatusBadArgument, or null / 0 for
+// queries). A table can be replaced (tests use stand-in engines); null restores the built-in one.
 
 struct CmEngineOps {
     int32_t (*create)(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
@@ -154,10 +155,10 @@ struct RefineBand {
     uint32_t lines;
 };
 
-// 0 when the band may run, else 512 (arguments that do not fit the engine's set-up).
+// 0 when the band may run, else kStatusBadArgument (arguments that do not fit the engine's set-up).
 int32_t refine_check_band(const RefineBandSetup& setup, const RefineBand& band);
-// The four source lines the kernels read, by LUT count (1 or 2) and line count; 768 for any
-// other LUT count.
+// The four source lines the kernels read, by LUT count (1 or 2) and line count; kStatusBadResource
+// for any other LUT count.
 int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* const* src,
                              std::array<const uint8_t*, 4>* arranged);
 // The kernel for bits per dot, dot mode and ink count; null when there is none (an ink count

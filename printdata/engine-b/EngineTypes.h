@@ -1,42 +1,20 @@
-// Records and status codes shared by every generation-B imaging engine.
+// Records shared by every generation-B imaging engine.
 #pragma once
+
+#include "common/Status.h"
+#include "common/WorkMem.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace hl::genB {
 
-// Status values returned by every engine function of the imaging library.
-inline constexpr int32_t kStatusOk = 0;
-inline constexpr int32_t kStatusNothingDone = 1; // unknown handle kind, or nothing to do
-inline constexpr int32_t kStatusBadResolution = 2;
-inline constexpr int32_t kStatusCalibRefused = 256;
-inline constexpr int32_t kStatusAllocFailed = 257;
-inline constexpr int32_t kStatusLockFailed = 258;
-inline constexpr int32_t kStatusUnlockFailed = 259;
-inline constexpr int32_t kStatusFreeFailed = 260;
-inline constexpr int32_t kStatusNoOwnHandle = 272;
-inline constexpr int32_t kStatusBadArgument = 512; // first of the parameter family (512..767)
-inline constexpr int32_t kStatusBadHtInfo = 513;
-inline constexpr int32_t kStatusBadLutList = 514;
-inline constexpr int32_t kStatusBadReserved = 515;
-inline constexpr int32_t kStatusBadResource = 768; // first of the resource family (768..1023)
-inline constexpr int32_t kStatusOptionRefused = 1024;
-inline constexpr int32_t kStatusBadPackedData = -200;
-inline constexpr int32_t kStatusBadColourTable = -300;
+// Generation B works on the mechanisms shared by every generation under their own names.
+using namespace hl::pd;
 
 // Kind tag at bytes 4-7 of a tagged matrix resource: the colour engine's dither mask and the
 // monochrome engine's dispersed matrix.
 inline constexpr uint8_t kMatrixTag[4] = {0xCF, 0xF9, 0x2E, 0x47};
-
-// One work-memory slot of an engine. A slot that describes a piece of another slot's block
-// has an address and a size but no handle and is never unlocked or freed by itself.
-struct WORK_STRUCT_tag {
-    uint32_t size;
-    void* address; // locked address; null while unlocked
-    void* handle;  // memory-manager handle; null when the slot holds no block
-};
-using WORKS_STRUCT = WORK_STRUCT_tag;
 
 inline constexpr int32_t kColourWorkSlots = 20;
 inline constexpr int32_t kMonoWorkSlots = 19;

@@ -1,6 +1,8 @@
 #include "foundation/StringUtil.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace hl {
 namespace {
@@ -64,23 +66,77 @@ TEST(StringUtil, FindNoCase) {
 }
 
 TEST(StringUtil, IsValidUtf8) {
-    const struct {
-        std::string_view bytes;
+    struct Case {
+        std::string_view text;
         bool valid;
-    } cases[] = {
-        {"plain", true},
-        {"\xE3\x81\x82", true},      // U+3042
-        {"\xF0\x9F\x98\x80", true},  // U+1F600
-        {"\x82\xA0", false},         // Shift-JIS
-        {"\xC0\x80", false},         // overlong NUL
-        {"\xED\xA0\x80", false},     // a surrogate
-        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xE3\x81", false},         // cut short
-        {"\x80", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+        {"nul\0inside"sv, true},
+        {"\xc3", false},                 // sequence cut at the end
+        {"\xe2\x82", false},             // sequence cut at the end
+        {"\x80", false},                 // stray continuation byte
+        {"\xc3\x28", false},             // missing continuation byte
+        {"\xc0\xaf", false},             // overlong '/'
+        {"\xe0\x80\xaf", false},         // overlong '/'
+        {"\xed\xa0\x80", false},         // surrogate U+D800
+        {"\xf4\x90\x80\x80", false},     // beyond U+10FFFF
+        {"\xf4\x8f\xbf\xbf", true},      // U+10FFFF
+        {"\xf8\x88\x80\x80\x80", false}, // five-byte form
+        {"Latin-1 \xe9t\xe9", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
     }
+}
+
+TEST(StringUtil, TextFieldsAreCutOnlyAtACharacterBoundary) {
+    struct Case {
+        std::string text;
+        FieldEnd end;
+        std::string expected; // the field's bytes, all 6 of them
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"abc", FieldEnd::Terminated, "abc\0\0\0"s},
+        {"abcdef", FieldEnd::Terminated, "abcde\0"s},
+        {"abcdef", FieldEnd::MayBeFull, "abcdef"s},
+        {"abcd\xc3\xa9", FieldEnd::Terminated, "abcd\0\0"s}, // é would lose its second byte
+        {"abc\xe2\x82\xac", FieldEnd::MayBeFull, "abc\xe2\x82\xac"s},
+        {"ab\xe2\x82\xacz", FieldEnd::Terminated, "ab\xe2\x82\xac\0"s},
+        {"a\xe2\x82\xac\xe2\x82\xac", FieldEnd::MayBeFull, "a\xe2\x82\xac\0\0"s},
+        {"ab\0cd"s, FieldEnd::Terminated, "ab\0\0\0\0"s}, // up to the first zero byte
+    };
+    for (const Case& c : cases) {
+        char field[6];
+        std::memset(field, 'x', sizeof field);
+        CopyTextField(field, c.text, c.end);
+        EXPECT_EQ(std::string(field, sizeof field), c.expected) << c.text;
+
+        std::uint8_t bytes[6];
+        CopyTextField(bytes, c.text, c.end);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), sizeof bytes), c.expected) << c.text;
+    }
+    EXPECT_EQ(Utf8FitLength("\xe2\x82\xac", 2), 0u);
+    EXPECT_EQ(Utf8FitLength("\xe2\x82\xac", 3), 3u);
+}
+
+TEST(StringUtil, WholeTextFieldsAreRefusedWhenTheyDoNotFit) {
+    char field[6];
+    std::memset(field, 'x', sizeof field);
+    EXPECT_FALSE(CopyWholeTextField(field, "abcdef")); // no room for the terminator
+    EXPECT_EQ(std::string(field, sizeof field), "xxxxxx");
+    EXPECT_TRUE(CopyWholeTextField(field, "abcde"));
+    EXPECT_EQ(std::string(field, sizeof field), std::string("abcde\0", 6));
+    EXPECT_TRUE(CopyWholeTextField(field, std::string_view()));
+    EXPECT_EQ(std::string(field, sizeof field), std::string(6, '\0'));
+    CopyTextField(field, std::string_view());
+    EXPECT_EQ(std::string(field, sizeof field), std::string(6, '\0'));
+    EXPECT_TRUE(CopyWholeTextField(field, "a"));
+    EXPECT_EQ(std::string(field, sizeof field), std::string("a\0\0\0\0\0", 6));
 }
 
 } // namespace

@@ -105,5 +105,41 @@ TEST(ValueTest, EqualityDistinguishesTypes) {
     EXPECT_NE(Value(), Value::dictionary());
 }
 
+TEST(ValueTest, KeyedReads) {
+    Value d = Value::dictionary();
+    d["name"] = "Glossy";
+    d["count"] = 7;
+    d["ratio"] = 2.5;
+    d["flag"] = true;
+    d["list"] = Value::array();
+    d["sub"] = Value::dictionary();
+    d["bytes"] = Data{1, 2};
+
+    EXPECT_EQ(d.textAt("name"), "Glossy");
+    EXPECT_EQ(d.textAt("count"), ""); // a number is no text
+    EXPECT_EQ(d.textAt("missing", "none"), "none");
+    EXPECT_EQ(d.intAt("count"), 7);
+    EXPECT_EQ(d.intAt("ratio"), 2);
+    EXPECT_EQ(d.intAt("flag"), 1);
+    EXPECT_EQ(d.intAt("name", -1), -1);
+    EXPECT_EQ(d.intAt("missing", -1), -1);
+    EXPECT_EQ(d.realAt("ratio"), 2.5);
+    EXPECT_EQ(d.realAt("missing", 0.5), 0.5);
+    EXPECT_TRUE(d.boolAt("count"));
+    EXPECT_TRUE(d.boolAt("missing", true));
+    EXPECT_NE(d.arrayAt("list"), nullptr);
+    EXPECT_EQ(d.arrayAt("sub"), nullptr);
+    EXPECT_NE(d.dictAt("sub"), nullptr);
+    EXPECT_EQ(d.dictAt("list"), nullptr);
+    ASSERT_NE(d.dataAt("bytes"), nullptr);
+    EXPECT_EQ(*d.dataAt("bytes"), (Data{1, 2}));
+    EXPECT_EQ(d.dataAt("name"), nullptr);
+
+    const Value notADictionary = Value::array();
+    EXPECT_EQ(notADictionary.textAt("name", "x"), "x");
+    EXPECT_EQ(notADictionary.intAt("count", 3), 3);
+    EXPECT_EQ(notADictionary.dictAt("sub"), nullptr);
+}
+
 } // namespace
 } // namespace hl

@@ -53,7 +53,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 std::string ReadText(const fs::path& path) {
     std::error_code ec;
-    const auto bytes = ReadRegularFile(path, ec);
+    const auto bytes = ReadRegularFile(path, kAnyFileSize, ec);
     if (!bytes) {
         throw std::runtime_error("cannot read " + path.string());
     }

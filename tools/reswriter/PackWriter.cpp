@@ -1,27 +1,28 @@
 #include "reswriter/PackWriter.h"
 
+#include "common/Decompress.h"
+#include "common/Status.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 namespace hl::res {
 
 namespace {
 
-constexpr int32_t kSymbols = 392;
-constexpr int32_t kFirstMatch = 257;
-constexpr int32_t kMaxBits = 12;
-constexpr int32_t kRebuildAt = 4096;
-constexpr int32_t kFirstCounter = 3000;
-constexpr uint32_t kMaxDistance = 16383;
+constexpr int32_t kSymbols = hl::pd::kDecompSymbols;
+constexpr int32_t kFirstMatch = hl::pd::kDecompFirstMatch;
+constexpr int32_t kMaxBits = hl::pd::kDecompLookupBits;
+constexpr int32_t kRebuildAt = hl::pd::kDecompRebuildAt;
+constexpr int32_t kFirstCounter = hl::pd::kDecompFirstCounter;
+constexpr uint32_t kMaxDistance = hl::pd::kDecompWindow - 1;
 constexpr uint32_t kMinMatch = 3;
 constexpr uint32_t kMaxMatch = 257;
-constexpr uint8_t kSignature[7] = {0x9D, 0xBB, 0x92, 0x3D, 0x2F, 0x37, 0x2B};
 
 // The adaptive code: counts per symbol, rebuilt into canonical codes at fixed intervals.
 // Follows the decoder's construction step for step (sort, tree, length limit, assignment).
@@ -166,57 +167,6 @@ private:
     int32_t used_ = 0;
 };
 
-struct TablePlace {
-    size_t start;
-    size_t channels;
-    size_t length;
-};
-
-// Where the colour table of a colour LUT resource lies (both header forms).
-std::optional<TablePlace> locateTable(std::span<const uint8_t> d) {
-    if (d.size() < 17 || d[0] != 'M' || d[1] != 'R') {
-        return std::nullopt;
-    }
-    size_t base = 0;
-    size_t channels = 0;
-    size_t grid[3] = {};
-    if (d[14] == ' ' || d[14] == '2') {
-        if (d.size() < 76 || d[15] < '1' || d[15] > '3') {
-            return std::nullopt;
-        }
-        grid[0] = d[72];
-        grid[1] = d[73];
-        grid[2] = d[74];
-        channels = d[75];
-        base = 76;
-    } else {
-        if (d[15] != '5' || d[16] != '5') {
-            return std::nullopt;
-        }
-        std::optional<size_t> block;
-        for (size_t pos = 16; pos + 8 <= d.size(); pos += 4) {
-            if (std::memcmp(d.data() + pos, "clut", 4) == 0) {
-                block = hl::LoadLE32(d.data() + pos + 4);
-                break;
-            }
-        }
-        if (!block || *block + 10 > d.size() || std::memcmp(d.data() + *block, "clut", 4) != 0) {
-            return std::nullopt;
-        }
-        channels = d[*block + 5];
-        grid[0] = d[*block + 7];
-        grid[1] = d[*block + 8];
-        grid[2] = d[*block + 9];
-        base = *block + 10 + channels;
-    }
-    const TablePlace place{base + grid[0] + grid[1] + grid[2], channels,
-                           channels * grid[0] * grid[1] * grid[2]};
-    if (place.channels == 0 || place.length == 0 || place.start + place.length > d.size()) {
-        return std::nullopt;
-    }
-    return place;
-}
-
 // Width of the class that codes `value` (>= 2): the class c with 2^(c-1) <= value < 2^c.
 int32_t classOf(uint32_t value) {
     return static_cast<int32_t>(std::bit_width(value));
@@ -308,10 +258,10 @@ std::vector<PackSymbol> ParseSymbols(std::span<const uint8_t> data) {
 
 std::vector<uint8_t> EncodeSymbols(std::span<const PackSymbol> symbols, uint32_t expanded_length,
                                    PackLayout layout) {
-    std::vector<uint8_t> out(16, 0);
-    std::memcpy(out.data(), kSignature, sizeof kSignature);
-    out[7] = static_cast<uint8_t>(layout);
-    hl::StoreLE32(out.data() + 12, expanded_length);
+    std::vector<uint8_t> out(hl::pd::kPackedHeaderBytes, 0);
+    std::memcpy(out.data(), hl::pd::kPackedSignature, sizeof hl::pd::kPackedSignature);
+    out[hl::pd::kPackedLayoutAt] = static_cast<uint8_t>(layout);
+    hl::StoreLE32(out.data() + hl::pd::kPackedExpandedLengthAt, expanded_length);
 
     AdaptiveCode code;
     BitWriter bits(out);
@@ -331,7 +281,8 @@ std::vector<uint8_t> EncodeSymbols(std::span<const PackSymbol> symbols, uint32_t
         }
     }
     bits.flush();
-    hl::StoreLE32(out.data() + 8, static_cast<uint32_t>(out.size() - 12));
+    hl::StoreLE32(out.data() + hl::pd::kPackedStreamLengthAt,
+                  static_cast<uint32_t>(out.size() - hl::pd::kPackedExpandedLengthAt));
     return out;
 }
 
@@ -343,15 +294,19 @@ std::vector<uint8_t> PackResource(std::span<const uint8_t> data, PackLayout layo
         const std::vector<PackSymbol> symbols = ParseSymbols(data);
         return EncodeSymbols(symbols, static_cast<uint32_t>(data.size()), layout);
     }
-    const std::optional<TablePlace> place = locateTable(data);
-    if (!place) {
+    uint64_t start = 0;
+    uint32_t channels = 0;
+    uint64_t length = 0;
+    if (data.size() > UINT32_MAX ||
+        hl::pd::locateColourTable(data.data(), static_cast<uint32_t>(data.size()), &start,
+                                  &channels, &length) != hl::pd::kStatusOk) {
         return {};
     }
     std::vector<uint8_t> planar(data.begin(), data.end());
-    const size_t points = place->length / place->channels;
+    const size_t points = length / channels;
     for (size_t g = 0; g < points; ++g) {
-        for (size_t c = 0; c < place->channels; ++c) {
-            planar[place->start + c * points + g] = data[place->start + g * place->channels + c];
+        for (size_t c = 0; c < channels; ++c) {
+            planar[start + c * points + g] = data[start + g * channels + c];
         }
     }
     const std::vector<PackSymbol> symbols = ParseSymbols(planar);

@@ -2,6 +2,8 @@
 // 16 KiB window, symbols coded with the same adaptive canonical prefix codes.
 #pragma once
 
+#include "common/Decompress.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,7 +12,10 @@ namespace hl::res {
 
 // Last signature byte: plain resource, or colour LUT resource whose table is stored plane by
 // plane.
-enum class PackLayout : uint8_t { Plain = 0xB9, ColourTablePlanes = 0xBA };
+enum class PackLayout : uint8_t {
+    Plain = hl::pd::kPackedPlain,
+    ColourTablePlanes = hl::pd::kPackedPlanes
+};
 
 // One coded symbol with its extra bits: 0..255 literal, 256 end, 257..391 match (distance
 // class (s-257)/9, length class (s-257)%9). The extra-bit fields are written with the width

@@ -5,6 +5,8 @@
 #include "chart/MHLMakeTiff.h"
 #include "foundation/DateTime.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
+#include "interfaces/HTMWProtocol.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,21 +20,21 @@ namespace hl {
 
 int GetHTMWErrorCode(int32_t pluginResult) {
     switch (pluginResult) {
-    case 0:
+    case kHTMWOK:
         return kJobOK;
-    case -12:
+    case kHTMWMissingResource:
         return kJobNoPlugIn;
-    case -9:
+    case kHTMWNoMemory:
         return kJobNoMemory;
-    case -8:
+    case kHTMWAborted:
         return kJobPlugInOther;
-    case -6:
-    case -3:
+    case kHTMWFlushFailed:
+    case kHTMWWriteFailed:
         return kJobPlugInWrite;
-    case -5:
-    case -4:
+    case kHTMWReadFailed:
+    case kHTMWOpenFailed:
         return kJobPlugInFile;
-    case -2:
+    case kHTMWDiskFull:
         return kJobDiskFull;
     default:
         return kJobFailure;
@@ -102,12 +104,10 @@ int CopyChartBlock(SDataHeader& header) {
 
 int SetChartOutputPath(SDataHeader& header, const std::filesystem::path& path) {
     const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof header.m_szOutTiffPath ||
-        text.find('\0') != std::string::npos) {
+    if (text.empty() || text.find('\0') != std::string::npos ||
+        !CopyWholeTextField(header.m_szOutTiffPath, text)) {
         return kJobFailure;
     }
-    std::memset(header.m_szOutTiffPath, 0, sizeof header.m_szOutTiffPath);
-    std::memcpy(header.m_szOutTiffPath, text.data(), text.size());
     return kJobOK;
 }
 
@@ -137,24 +137,23 @@ bool WalkChain(std::span<uint8_t> block, std::size_t first, Visit&& visit) {
     }
 }
 
-std::string NumberText(const Value& v) {
-    if (const std::string* text = v.asText()) {
+// The text of a value, numbers written out; empty for anything else or no value.
+std::string NumberText(const Value* v) {
+    if (v == nullptr) {
+        return {};
+    }
+    if (const std::string* text = v->asText()) {
         return *text;
     }
-    if (const int64_t* i = v.asInteger()) {
+    if (const int64_t* i = v->asInteger()) {
         return std::to_string(*i);
     }
-    if (const double* d = v.asReal()) {
+    if (const double* d = v->asReal()) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.15g", *d);
         return buffer;
     }
     return {};
-}
-
-std::string TextOf(const Value& job, std::string_view key) {
-    const Value* v = job.find(key);
-    return v == nullptr ? std::string() : NumberText(*v);
 }
 
 // A malloc'd copy of the bytes, padded with zero bytes to `size`.
@@ -278,7 +277,7 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
     if (result == kJobOK) {
         extra.m_ulDataSize = static_cast<uint32_t>(total);
         const int created = CreateTiffParam(&extra, pieces, records);
-        if (created == -9) {
+        if (created == kMRDNoMemory) {
             result = kJobNoMemory;
         } else if (created != 0) {
             result = kJobFailure;
@@ -442,7 +441,7 @@ std::optional<std::string> MakeTiffCommentString(const Value& job, int32_t tempe
         }
         temperatureText = std::to_string(*f);
     } else {
-        temperatureText = NumberText(*temperature);
+        temperatureText = NumberText(temperature);
     }
     std::optional<Date> printDate;
     if (const Value* date = job.find("print_date"); date != nullptr && date->asDate() != nullptr) {
@@ -452,15 +451,15 @@ std::optional<std::string> MakeTiffCommentString(const Value& job, int32_t tempe
     const std::array<CommentItem, 10> items = {{
         {localize("Tiff_Info_Ver"), source.appVersion, {}},
         {localize("Tiff_Info_Model"), source.modelName, {}},
-        {localize("Tiff_Info_SN"), TextOf(job, "serial_no"), {}},
+        {localize("Tiff_Info_SN"), NumberText(job.find("serial_no")), {}},
         {localize("Tiff_Info_BKInk"), localize(ink == 0 ? "BInk_Photo" : "BInk_Mat"), {}},
         {localize("Tiff_Info_PrintTime"), ConvertDateStringFromDate(printDate), {}},
-        {localize("Tiff_Info_Spectrometer"), TextOf(job, "mes_machine"), {}},
-        {localize("Tiff_Info_MediaType"), TextOf(job, "media_name"), {}},
-        {localize("Tiff_Info_Quality"), TextOf(job, "quality"), {}},
+        {localize("Tiff_Info_Spectrometer"), NumberText(job.find("mes_machine")), {}},
+        {localize("Tiff_Info_MediaType"), NumberText(job.find("media_name")), {}},
+        {localize("Tiff_Info_Quality"), NumberText(job.find("quality")), {}},
         {localize("Tiff_Info_Temperature"), temperatureText,
          localize(temperatureMode != 0 ? "Print_Temperature_Unit_F" : "Print_Temperature_Unit_C")},
-        {localize("Tiff_Info_Humidity"), NumberText(*humidity), localize("Print_Humidity_Unit")},
+        {localize("Tiff_Info_Humidity"), NumberText(humidity), localize("Print_Humidity_Unit")},
     }};
     const Value* status = job.find("status");
     const bool calibration = status == nullptr || status->toInt() == 0;

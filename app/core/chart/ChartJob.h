@@ -28,9 +28,9 @@ enum ChartJobCode : int {
     kJobNoMemory = 702,
     kJobFailure = 718, // general failure
     kJobDiskFull = 730,
-    kJobPlugInFile = 731,  // plug-in result -4 or -5
-    kJobPlugInWrite = 732, // plug-in result -3 or -6
-    kJobPlugInOther = 733, // plug-in result -8
+    kJobPlugInFile = 731,  // plug-in result kHTMWOpenFailed or kHTMWReadFailed
+    kJobPlugInWrite = 732, // plug-in result kHTMWWriteFailed or kHTMWFlushFailed
+    kJobPlugInOther = 733, // plug-in result kHTMWAborted
     kJobCancelledAtPrinter = 738,
     kJobCancelled = 799, // cancelled by the operator; nothing is shown
 };

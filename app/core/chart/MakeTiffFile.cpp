@@ -92,17 +92,43 @@ void MakeColor16(uint8_t* pixel, uint8_t level, uint8_t channels, uint8_t extraS
     }
 }
 
-// Path of a fresh file next to the target; created 0600 exclusively.
-int MakeSiblingTemp(const std::filesystem::path& target, std::string& tempPath) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        tempPath.assign(buffer.data());
+// The most bytes one byte of compressed data can decode to: Deflate emits at most a 258-byte
+// match per two bits; LZW at most 4096 bytes per code of at least 9 bits.
+constexpr uint64_t kMaxDeflateExpansion = 258 * 4;
+constexpr uint64_t kMaxLzwExpansion = 4096 * 8 / 9 + 1;
+
+// Whether the file can hold the pixels its header claims: every strip (or tile) lies inside the
+// file, and together they hold the image's bytes (uncompressed) or can decode to them. Checked
+// before the canvas is allocated, so a header claiming a huge image without its data costs
+// nothing.
+bool DataCoversImage(TIFF* tif, uint16_t compression, uint64_t imageBytes) {
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0 || st.st_size < 0) {
+        return false;
     }
-    return fd;
+    const auto fileSize = static_cast<uint64_t>(st.st_size);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) != 1 ||
+        TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) != 1 || offsets == nullptr ||
+        counts == nullptr) {
+        return false;
+    }
+    const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t stored = 0;
+    for (uint32_t k = 0; k < pieces; ++k) {
+        if (offsets[k] > fileSize || counts[k] > fileSize - offsets[k]) {
+            return false; // the piece runs past the end of the file
+        }
+        stored += counts[k]; // no overflow: each count is at most the file size
+    }
+    uint64_t expansion = 1;
+    if (compression == COMPRESSION_ADOBE_DEFLATE) {
+        expansion = kMaxDeflateExpansion;
+    } else if (compression == COMPRESSION_LZW) {
+        expansion = kMaxLzwExpansion;
+    }
+    return stored >= imageBytes / expansion + (imageBytes % expansion != 0 ? 1 : 0);
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
@@ -337,6 +363,10 @@ uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
         return kChartRowIO;
     }
     attr.m_lScanlineSize = static_cast<int32_t>(scanline);
+    // Missing pixel data would only show as a failed row read, after the canvas was allocated.
+    if (!DataCoversImage(tif, attr.m_usCompression, rowBytes * attr.m_ulLength)) {
+        return kChartRowIO;
+    }
 
     // Whether the pixel bytes lie uncompressed, strip after strip, in one run.
     attr.m_bPixelRunInPlace = false;
@@ -609,39 +639,13 @@ uint16_t CMakeTiffFile::TiffWrite(const char* path) {
 }
 
 uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
-    std::vector<uint8_t> file;
-    {
-        const int fd = ::open(m_pszSrcPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return kChartOpenFailed;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return kChartOpenFailed;
-        }
-        try {
-            file.resize(static_cast<std::size_t>(st.st_size));
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            return kChartNoMemory;
-        }
-        std::size_t done = 0;
-        while (done < file.size()) {
-            const ssize_t n = ::read(fd, file.data() + done, file.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        if (done != file.size()) {
-            return kChartOpenFailed;
-        }
+    std::error_code readError;
+    std::optional<std::vector<uint8_t>> read =
+        ReadRegularFile(m_pszSrcPath, kAnyFileSize, readError);
+    if (!read) {
+        return readError == std::errc::not_enough_memory ? kChartNoMemory : kChartOpenFailed;
     }
+    std::vector<uint8_t>& file = *read;
     // The template may have changed since it was opened: the run must still lie inside it.
     if (!chartrec::Fits(file.size(), static_cast<std::size_t>(m_stSrcAttr.m_ulStripOffset),
                         m_pucImage.size())) {
@@ -658,31 +662,18 @@ uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
+uint16_t CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path) {
     const STiffAttribute& a = m_stDstAttr;
-    const uint64_t needed =
-        uint64_t{a.m_ulWidth} * a.m_ulLength * a.m_usSamplesPerPixel * a.m_usBytesPerSample +
-        kWriteReserve;
-    const std::filesystem::path folder = FolderOf(path);
-    if (m_freeSpace) {
-        const std::optional<uint64_t> free = m_freeSpace(folder);
-        if (free.has_value() && *free < needed) {
-            return kChartDiskFull;
-        }
-    }
-
-    std::string tempPath;
-    const int fd = MakeSiblingTemp(path, tempPath);
-    if (fd < 0) {
-        return errno == ENOSPC ? kChartDiskFull : kChartOpenFailed;
-    }
-    ::fchmod(fd, kSharedFileMode);
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
-    TIFF* tif = TIFFFdOpen(fd, tempPath.c_str(), "wl");
+    // libtiff closes the descriptor it is given; the replacement still needs its own.
+    const int copy = ::dup(fd);
+    if (copy < 0) {
+        return kChartOpenFailed;
+    }
+    TIFF* tif = TIFFFdOpen(copy, path.c_str(), "wl");
     if (tif == nullptr) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
+        ::close(copy);
         return kChartOpenFailed;
     }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, a.m_ulWidth);
@@ -717,12 +708,34 @@ uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     if (code == kChartOK && TIFFFlush(tif) != 1) {
         code = kChartRowIO;
     }
-    TIFFClose(tif); // closes fd
-    if (code == kChartOK && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-        code = kChartOpenFailed;
+    TIFFClose(tif); // closes the copy
+    return code;
+}
+
+uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
+    const STiffAttribute& a = m_stDstAttr;
+    const uint64_t needed =
+        uint64_t{a.m_ulWidth} * a.m_ulLength * a.m_usSamplesPerPixel * a.m_usBytesPerSample +
+        kWriteReserve;
+    const std::filesystem::path folder = FolderOf(path);
+    if (m_freeSpace) {
+        const std::optional<uint64_t> free = m_freeSpace(folder);
+        if (free.has_value() && *free < needed) {
+            return kChartDiskFull;
+        }
     }
+
+    uint16_t code = kChartOK;
+    const std::error_code ec = WriteFileAtomicallyWith(path, [&](int fd) {
+        code = TiffWriteRows(fd, path);
+        // Any code but success abandons the replacement; the code says why.
+        return code == kChartOK ? std::error_code() : std::make_error_code(std::errc::io_error);
+    });
     if (code != kChartOK) {
-        ::unlink(tempPath.c_str());
+        return code;
+    }
+    if (ec) {
+        return ec == std::errc::no_space_on_device ? kChartDiskFull : kChartOpenFailed;
     }
     return code;
 }

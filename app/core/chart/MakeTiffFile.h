@@ -186,6 +186,8 @@ private:
     uint16_t CopyTiffData(STiffAttribute& attr);
     uint16_t TiffWriteFile(const std::filesystem::path& path);
     uint16_t TiffWriteLib(const std::filesystem::path& path);
+    // Writes the image through libtiff into the open file (which it does not close).
+    uint16_t TiffWriteRows(int fd, const std::filesystem::path& path);
     uint16_t MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
                          uint32_t& bitmapHeight, const STextInfo& text);
     void DrawString1Line(uint8_t* row, const STextInfo& text, const uint8_t* bitmapRow);

@@ -24,13 +24,6 @@ namespace hl {
 
 namespace {
 
-// Copies text into a fixed field, cut to fit, NUL-terminated, rest zeroed.
-template <std::size_t N>
-void CopyField(char (&field)[N], std::string_view text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
@@ -265,7 +258,7 @@ int32_t SpectrometerModel::doParameterProc(std::string_view device,
     }
     clearRecord();
     if (model) {
-        CopyField(m_info.m_szModelName, *model);
+        CopyTextField(m_info.m_szModelName, *model);
     }
     const int32_t result = p->DoParameter(&m_info);
     if (result == 0 && m_info.m_usVersion != kMRDVersion) {
@@ -282,16 +275,16 @@ int32_t SpectrometerModel::doPrepareProc(std::string_view device, const Value& d
     const Value* modelValue = dic.find("modelname");
     const std::string model = modelValue ? std::string(modelValue->toText()) : std::string();
     const int64_t calibIndex = dic.find("calibindex") ? dic.find("calibindex")->toInt() : 0;
-    CopyField(m_info.m_szModelName, model);
-    CopyField(m_info.m_szCalibIndex,
-              SixDigits(GetBaseCalibIndex(model, static_cast<int32_t>(calibIndex))));
+    CopyTextField(m_info.m_szModelName, model);
+    CopyTextField(m_info.m_szCalibIndex,
+                  SixDigits(GetBaseCalibIndex(model, static_cast<int32_t>(calibIndex))));
     if (const Value* inkSet = dic.find("inkset")) {
         m_info.m_lInkSet = static_cast<int32_t>(inkSet->toInt());
         const Value* use = dic.find("chart_use_type");
         m_info.m_lChartUseType = use ? static_cast<int32_t>(use->toInt()) : 0;
-        CopyField(m_info.m_szSelCalibIndex, SixDigits(calibIndex));
+        CopyTextField(m_info.m_szSelCalibIndex, SixDigits(calibIndex));
         const Value* serial = dic.find("serial_no");
-        CopyField(m_info.m_szSerialNo, serial ? serial->toText() : std::string_view());
+        CopyTextField(m_info.m_szSerialNo, serial ? serial->toText() : std::string_view());
     } else {
         m_info.m_lInkSet = -1;
     }
@@ -330,7 +323,7 @@ int32_t SpectrometerModel::doGetDataProc(std::string_view device, const Value* d
         m_sampleLab.assign(sets * 3, 0.0);
     } catch (const std::bad_alloc&) {
         freeMrdplugInfoMeasData();
-        return -9;
+        return kMRDNoMemory;
     }
     m_info.m_stMeasTable = MRDMeasTable{m_grad.data(), m_targetLab.data(), m_sampleLab.data()};
     const int32_t result = p->DoGetData(&m_info);
@@ -474,13 +467,13 @@ Value SpectrometerModel::getSupportBaseCalibIndexArray(std::string_view device,
         return Value::array();
     }
     for (std::size_t i = 0; i < indexes->size(); ++i) {
-        CopyField(entries[i].m_szCalibIndex, SixDigits((*indexes)[i].toInt()));
+        CopyTextField(entries[i].m_szCalibIndex, SixDigits((*indexes)[i].toInt()));
         entries[i].m_usFlag = 0;
     }
     table.m_usCount = static_cast<uint16_t>(std::min<std::size_t>(entries.size(), UINT16_MAX));
     table.m_pEntries = entries.data();
     clearRecord();
-    CopyField(m_info.m_szModelName, model);
+    CopyTextField(m_info.m_szModelName, model);
     m_info.m_pSupportCalibTable = &table;
     const int32_t result = p->DoParameter(&m_info);
     p->DoFinish(&m_info);

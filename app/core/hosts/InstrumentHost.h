@@ -36,13 +36,6 @@ class QWidget;
 
 namespace hl {
 
-// Instrument result codes.
-inline constexpr int32_t kMRDOk = 0;
-inline constexpr int32_t kMRDCancelled = -1;
-inline constexpr int32_t kMRDParameter = -11;
-inline constexpr int32_t kMRDNoInstrument = -12;
-inline constexpr int32_t kMRDRepeat = 100;
-
 // The screen controller that receives the end of a measurement.
 class SpectrometerCallbackTarget {
 public:
@@ -72,7 +65,7 @@ public:
     defaultSpectrometerModel(std::shared_ptr<SpectrometerCallbackTarget> target = nullptr);
     void setCallbackTarget(std::shared_ptr<SpectrometerCallbackTarget> target);
 
-    // Loads the plug-ins: 0, or -12 when none was accepted.
+    // Loads the plug-ins: kMRDOk, or kMRDNoInstrument when none was accepted.
     int32_t initSpectrometerModel(QWidget* mainWindow);
     std::vector<std::string> getSpectrometerNameArray() const;
     int32_t getBundleArrayIndex(std::string_view device) const;

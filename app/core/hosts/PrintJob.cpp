@@ -2,6 +2,7 @@
 
 #include "calib/Gencal.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
 #include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
 #include "plugins/PlugInLoader.h"
@@ -38,33 +39,9 @@ int64_t IntOf(const Value* v, int64_t fallback = 0) {
     return r.ec == std::errc() ? out : fallback;
 }
 
-std::string TextOf(const Value& dic, std::string_view key) {
-    const Value* v = dic.find(key);
-    return v ? std::string(v->toText()) : std::string();
-}
-
-// Copies a path into a fixed field; false (field untouched) when it does not fit: a cut
-// path would name another file.
-template <std::size_t N>
-bool CopyPath(char (&field)[N], std::string_view text) {
-    if (text.size() > N - 1) {
-        return false;
-    }
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size());
-    return true;
-}
-
-// Texts are cut to fit (at most N - 1 bytes and the terminator).
-template <std::size_t N>
-void CopyText(char (&field)[N], std::string_view text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 std::optional<int32_t> JobCalibIndex(const Value& job, std::string_view model) {
     const Value* ink = job.find("ink_info");
-    return GetCalibIndex(model, TextOf(job, "media_name"), TextOf(job, "quality"),
+    return GetCalibIndex(model, job.textAt("media_name"), job.textAt("quality"),
                          static_cast<int32_t>(ink ? ink->toInt() : 0));
 }
 
@@ -119,7 +96,8 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
         return kJobFailure;
     }
     const std::filesystem::path prn = PrintJobFilePath(ec);
-    if (ec || !CopyPath(info.tiff_path, tiff.string()) || !CopyPath(info.prn_path, prn.string())) {
+    if (ec || !CopyWholeTextField(info.tiff_path, tiff.string()) ||
+        !CopyWholeTextField(info.prn_path, prn.string())) {
         return kJobFailure;
     }
     info.h_res = static_cast<uint32_t>(IntOf(desc.find("res_h")));
@@ -135,7 +113,7 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
     info.top_margin = GetTopMargin();
     info.left_margin = GetLeftMargin();
     info.bi_d = 0;
-    CopyText(info.app_name, kApplicationName);
+    CopyTextField(info.app_name, kApplicationName);
     info.version = kHTMWInfoVersion;
 
     uint32_t flags = 0;
@@ -144,7 +122,7 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
     }
     if (IntOf(job.find("status")) == 1) {
         flags |= kHTMWCalibRecordPath;
-        if (!CopyPath(info.data_path, TextOf(job, "clb_path"))) {
+        if (!CopyWholeTextField(info.data_path, job.textAt("clb_path"))) {
             return kJobFailure;
         }
     } else if (GetOperationMode() == 5) {
@@ -152,7 +130,7 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
         const std::string name = std::string(model) + ".dat";
         const std::filesystem::path folder = PrivateTempFolder(ec);
         if (ec || !IsSafePathComponent(model) ||
-            !CopyPath(info.data_path, (folder / name).string())) {
+            !CopyWholeTextField(info.data_path, (folder / name).string())) {
             return kJobFailure;
         }
         flags |= kHTMWColorIDPath;
@@ -196,7 +174,7 @@ int MakePrnFileForModel(const Value& job, std::string_view model) {
 }
 
 int MakePrnFile(const Value& job) {
-    const auto model = GetModelName(TextOf(job, "printer_name"));
+    const auto model = GetModelName(job.textAt("printer_name"));
     if (!model) {
         return kJobFailure;
     }
@@ -213,12 +191,12 @@ struct ChartSubject {
 
 std::optional<ChartSubject> Subject(const Value& job, int32_t calibIndex) {
     ChartSubject s;
-    const auto model = GetModelName(TextOf(job, "printer_name"));
+    const auto model = GetModelName(job.textAt("printer_name"));
     if (!model) {
         return std::nullopt;
     }
     s.model = *model;
-    s.device = TextOf(job, "mes_machine");
+    s.device = job.textAt("mes_machine");
     if (job.find("media_name")) {
         const auto index = JobCalibIndex(job, s.model);
         if (!index) {

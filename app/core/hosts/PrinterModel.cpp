@@ -23,16 +23,6 @@ namespace {
 constexpr std::chrono::milliseconds kSimulatedJobWait{5000};
 constexpr uint8_t kCleaningCheckType = 255;
 
-std::string TextOf(const Value& entry, std::string_view key) {
-    const Value* v = entry.find(key);
-    return v ? std::string(v->toText()) : std::string();
-}
-
-const Data* DataOf(const Value& entry, std::string_view key) {
-    const Value* v = entry.find(key);
-    return v ? v->asData() : nullptr;
-}
-
 template <std::size_t N>
 std::optional<std::string> KeyFor(const std::array<std::pair<int32_t, const char*>, N>& table,
                                   int32_t code) {
@@ -154,7 +144,7 @@ int32_t PrinterModel::initPrinterModel() {
         return kPrinterNoPrinter;
     }
     std::stable_sort(printers.begin(), printers.end(), [](const Value& a, const Value& b) {
-        return CompareNoCase(TextOf(a, "popupname"), TextOf(b, "popupname")) < 0;
+        return CompareNoCase(a.textAt("popupname"), b.textAt("popupname")) < 0;
     });
     m_printerListArray = Value(std::move(printers));
     return 0;
@@ -166,7 +156,7 @@ std::optional<Value> PrinterModel::entry(std::string_view printer) const {
     std::lock_guard lock(m_mutex);
     if (const Array* list = m_printerListArray.asArray()) {
         for (const Value& e : *list) {
-            if (TextOf(e, "popupname") == printer) {
+            if (e.textAt("popupname") == printer) {
                 return e;
             }
         }
@@ -184,7 +174,7 @@ std::vector<std::string> PrinterModel::getPrinterNameArray() const {
     std::lock_guard lock(m_mutex);
     if (const Array* list = m_printerListArray.asArray()) {
         for (const Value& e : *list) {
-            names.push_back(TextOf(e, "popupname"));
+            names.push_back(std::string(e.textAt("popupname")));
         }
     }
     return names;
@@ -195,7 +185,7 @@ std::vector<std::string> PrinterModel::getModelNameArray() const {
     std::lock_guard lock(m_mutex);
     if (const Array* list = m_printerListArray.asArray()) {
         for (const Value& e : *list) {
-            std::string model = TextOf(e, "modelname");
+            std::string model(e.textAt("modelname"));
             if (std::find(models.begin(), models.end(), model) == models.end()) {
                 models.push_back(std::move(model));
             }
@@ -209,12 +199,12 @@ std::optional<std::string> PrinterModel::getModelName(std::string_view printer) 
     if (!e || !e->find("modelname")) {
         return std::nullopt;
     }
-    return TextOf(*e, "modelname");
+    return std::string(e->textAt("modelname"));
 }
 
 std::optional<Data> PrinterModel::getAddress(std::string_view printer) const {
     auto e = entry(printer);
-    const Data* d = e ? DataOf(*e, "address") : nullptr;
+    const Data* d = e ? e->dataAt("address") : nullptr;
     return d ? std::optional<Data>(*d) : std::nullopt;
 }
 
@@ -223,15 +213,15 @@ std::optional<std::string> PrinterModel::getPortName(std::string_view printer) c
     if (!e || !e->find("portname")) {
         return std::nullopt;
     }
-    return TextOf(*e, "portname");
+    return std::string(e->textAt("portname"));
 }
 
 std::optional<std::string> PrinterModel::getPrefModelName(std::string_view model) const {
     std::lock_guard lock(m_mutex);
     if (const Array* list = m_printerListArray.asArray()) {
         for (const Value& e : *list) {
-            if (TextOf(e, "modelname") == model && e.find("prefname")) {
-                return TextOf(e, "prefname");
+            if (e.textAt("modelname") == model && e.find("prefname")) {
+                return std::string(e.textAt("prefname"));
             }
         }
     }
@@ -242,7 +232,7 @@ int32_t PrinterModel::getSelectPrinterListIndex(std::string_view portName) const
     std::lock_guard lock(m_mutex);
     if (const Array* list = m_printerListArray.asArray()) {
         for (std::size_t i = 0; i < list->size(); ++i) {
-            if (TextOf((*list)[i], "portname") == portName) {
+            if ((*list)[i].textAt("portname") == portName) {
                 return static_cast<int32_t>(i);
             }
         }
@@ -268,11 +258,11 @@ PrintEngineProtocol* PrinterModel::getPrnEngObject(std::string_view printerOrMod
 PrinterModel::Target PrinterModel::target(std::string_view printer) const {
     Target t;
     if (auto e = entry(printer)) {
-        if (const Data* d = DataOf(*e, "address")) {
+        if (const Data* d = e->dataAt("address")) {
             t.address = *d;
         }
-        t.port = TextOf(*e, "portname");
-        t.model = TextOf(*e, "modelname");
+        t.port = e->textAt("portname");
+        t.model = e->textAt("modelname");
     } else {
         // Not listed: no address and no port; the name may still be a model name.
         t.model = std::string(printer);
@@ -287,7 +277,7 @@ Value PrinterModel::getPrinterListExtraDic() const {
     const Value list = getPrinterListArray();
     if (const Array* printers = list.asArray()) {
         for (const Value& e : *printers) {
-            const std::string model = TextOf(e, "modelname");
+            const std::string model(e.textAt("modelname"));
             if (Value* extra = out.find(model)) {
                 Value& media = (*extra)["media"];
                 if (const Array* more = e.find("media") ? e.find("media")->asArray() : nullptr) {
@@ -327,7 +317,7 @@ int32_t PrinterModel::getPrinterInkSetStatus(std::string_view model) const {
     const Value list = getPrinterListArray();
     if (const Array* printers = list.asArray()) {
         for (const Value& e : *printers) {
-            if (TextOf(e, "modelname") != model) {
+            if (e.textAt("modelname") != model) {
                 continue;
             }
             const int64_t ink = e.find("inkset") ? e.find("inkset")->toInt() : 0;
@@ -354,7 +344,7 @@ int32_t PrinterModel::getInkSetFromSelPrinterAll(std::string_view model) const {
     const Value list = getPrinterListArray();
     if (const Array* printers = list.asArray()) {
         for (const Value& e : *printers) {
-            if (TextOf(e, "modelname") != model) {
+            if (e.textAt("modelname") != model) {
                 continue;
             }
             const int64_t ink = e.find("inkset") ? e.find("inkset")->toInt() : 0;
@@ -373,7 +363,7 @@ Value PrinterModel::getPrinterInfoDic(std::string_view printer) const {
     if (!e) {
         return Value();
     }
-    const std::string model = TextOf(*e, "modelname");
+    const std::string model(e->textAt("modelname"));
     PrintEngineProtocol* engine = engineForModel(model);
     if (!engine) {
         return Value();
@@ -382,9 +372,9 @@ Value PrinterModel::getPrinterInfoDic(std::string_view printer) const {
     const Array models{Value(model)};
     engine->getPrinterList(fresh, models, nullptr, nullptr);
     for (const Value& f : fresh) {
-        if (TextOf(f, "popupname") == printer && f.find("address") && e->find("address") &&
+        if (f.textAt("popupname") == printer && f.find("address") && e->find("address") &&
             *f.find("address") == *e->find("address") &&
-            TextOf(f, "portname") == TextOf(*e, "portname")) {
+            f.textAt("portname") == e->textAt("portname")) {
             return f;
         }
     }
@@ -411,7 +401,7 @@ uint16_t PrinterModel::getCurrentInkSet(std::string_view printer) {
     std::lock_guard lock(m_mutex);
     if (Array* list = m_printerListArray.asArray()) {
         for (Value& e : *list) {
-            if (TextOf(e, "popupname") == printer) {
+            if (e.textAt("popupname") == printer) {
                 e = std::move(fresh);
                 break;
             }
@@ -426,11 +416,11 @@ uint16_t PrinterModel::getMediaRangeCheck(std::string_view printer, std::string_
     if (!e) {
         return 0;
     }
-    const std::string model = TextOf(*e, "modelname");
+    const std::string model(e->textAt("modelname"));
     std::optional<int64_t> mediaId;
     if (const Value* media = e->find("media"); media && media->asArray()) {
         for (const Value& m : *media->asArray()) {
-            if (TextOf(m, "MediaName") == mediaName && m.find("MediaID")) {
+            if (m.textAt("MediaName") == mediaName && m.find("MediaID")) {
                 mediaId = m.find("MediaID")->toInt();
                 break;
             }
@@ -493,7 +483,7 @@ std::optional<std::string> PrinterModel::getPopupNameFromSerial(std::string_view
     for (const Value& e : *list) {
         if (const Value* address = e.find("address");
             address && std::find(a->begin(), a->end(), *address) != a->end()) {
-            found = TextOf(e, "popupname");
+            found = e.textAt("popupname");
         }
     }
     return found;

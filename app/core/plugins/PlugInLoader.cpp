@@ -150,8 +150,8 @@ public:
         }
 
         // Held for the whole load so that two threads loading one bundle get one object.
-        const std::lock_guard lock(mutex_);
-        if (const auto found = loaded_.find(canonical); found != loaded_.end()) {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_loaded.find(canonical); found != m_loaded.end()) {
             PlugInLoadResult result;
             result.status = PlugInLoadStatus::Loaded;
             result.plugIn = found->second.get();
@@ -202,20 +202,20 @@ public:
         }
 
         std::unique_ptr<LoadedPlugIn> plugIn(new LoadedPlugIn);
-        plugIn->bundlePath_ = canonical;
-        plugIn->name_ = BundleFolderName(canonical).stem().string();
-        plugIn->resourcesPath_ = canonical / "Resources";
-        plugIn->className_ = descriptor->className;
+        plugIn->m_bundlePath = canonical;
+        plugIn->m_name = BundleFolderName(canonical).stem().string();
+        plugIn->m_resourcesPath = canonical / "Resources";
+        plugIn->m_className = descriptor->className;
         for (uint32_t i = 0; i < descriptor->protocolCount; ++i) {
-            plugIn->protocols_.emplace_back(descriptor->protocols[i].name,
-                                            descriptor->protocols[i].version);
+            plugIn->m_protocols.emplace_back(descriptor->protocols[i].name,
+                                             descriptor->protocols[i].version);
         }
-        plugIn->create_ = descriptor->create;
+        plugIn->m_create = descriptor->create;
 
         PlugInLoadResult result;
         result.status = PlugInLoadStatus::Loaded;
         result.plugIn = plugIn.get();
-        loaded_.emplace(canonical, std::move(plugIn));
+        m_loaded.emplace(canonical, std::move(plugIn));
         return result;
     }
 
@@ -237,22 +237,22 @@ private:
         return definer == own;
     }
 
-    std::mutex mutex_;
-    std::map<fs::path, std::unique_ptr<LoadedPlugIn>> loaded_;
+    std::mutex m_mutex;
+    std::map<fs::path, std::unique_ptr<LoadedPlugIn>> m_loaded;
 };
 
 bool LoadedPlugIn::ConformsTo(std::string_view protocol, uint32_t version) const {
-    return std::any_of(protocols_.begin(), protocols_.end(), [&](const auto& entry) {
+    return std::any_of(m_protocols.begin(), m_protocols.end(), [&](const auto& entry) {
         return entry.first == protocol && entry.second == version;
     });
 }
 
 void* LoadedPlugIn::CreateRaw(const char* protocolName) const noexcept {
-    if (create_ == nullptr || protocolName == nullptr) {
+    if (m_create == nullptr || protocolName == nullptr) {
         return nullptr;
     }
     try {
-        return create_(protocolName);
+        return m_create(protocolName);
     } catch (...) {
         return nullptr;
     }

@@ -36,12 +36,12 @@ public:
     LoadedPlugIn& operator=(const LoadedPlugIn&) = delete;
 
     // Absolute, canonical path of the bundle folder.
-    const std::filesystem::path& BundlePath() const { return bundlePath_; }
+    const std::filesystem::path& BundlePath() const { return m_bundlePath; }
     // The bundle's name: its folder name without ".bundle".
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return m_name; }
     // BundlePath()/Resources (whether or not the bundle has one).
-    const std::filesystem::path& ResourcesPath() const { return resourcesPath_; }
-    const std::string& ClassName() const { return className_; }
+    const std::filesystem::path& ResourcesPath() const { return m_resourcesPath; }
+    const std::string& ClassName() const { return m_className; }
 
     // Whether the principal class lists the protocol with exactly this version word.
     bool ConformsTo(std::string_view protocol, uint32_t version) const;
@@ -54,12 +54,12 @@ private:
     friend class PlugInRegistry;
     LoadedPlugIn() = default;
 
-    std::filesystem::path bundlePath_;
-    std::string name_;
-    std::filesystem::path resourcesPath_;
-    std::string className_;
-    std::vector<std::pair<std::string, uint32_t>> protocols_;
-    void* (*create_)(const char*) = nullptr;
+    std::filesystem::path m_bundlePath;
+    std::string m_name;
+    std::filesystem::path m_resourcesPath;
+    std::string m_className;
+    std::vector<std::pair<std::string, uint32_t>> m_protocols;
+    void* (*m_create)(const char*) = nullptr;
 };
 
 struct PlugInLoadResult {

@@ -29,13 +29,6 @@ std::string BlockKey(size_t offset) {
     return key;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-    // Refused unless it is a regular file: a pipe or a device named like a record would
-    // otherwise hang the caller (the launch scan, the remote list, an import).
-    std::error_code ec;
-    return ReadRegularFile(path, ec);
-}
-
 } // namespace clb
 
 namespace {
@@ -80,28 +73,17 @@ std::string GetText(std::span<const uint8_t> bytes, size_t offset, size_t width)
 
 // Writes the text into the field, at most its width, the rest zero.
 void PutText(Bytes& bytes, size_t offset, size_t width, std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    size_t n = std::min(width, text.size());
-    // Step back over continuation bytes so that a cut keeps whole characters.
-    if (n < text.size()) {
-        while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xc0) == 0x80) {
-            --n;
-        }
-    }
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), width, uint8_t{0});
-    std::copy_n(text.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    CopyTextField(std::span<uint8_t>(bytes).subspan(offset, width), text, FieldEnd::MayBeFull);
 }
 
 // --- Dictionary access ----------------------------------------------------------
 
 int64_t Number(const Value& record, size_t offset) {
-    const Value* v = record.find(BlockKey(offset));
-    return v != nullptr ? v->toInt() : 0;
+    return record.intAt(BlockKey(offset));
 }
 
 std::string_view Text(const Value& record, size_t offset) {
-    const Value* v = record.find(BlockKey(offset));
-    return v != nullptr ? v->toText() : std::string_view{};
+    return record.textAt(BlockKey(offset));
 }
 
 void PutU16(Bytes& bytes, size_t offset, const Value& record) {
@@ -166,7 +148,7 @@ std::optional<Bytes> Patchable(std::span<const uint8_t> stored) {
 
 template <typename Patch>
 std::optional<Bytes> PatchFile(const std::filesystem::path& path, Patch patch) {
-    auto stored = ReadWholeFile(path);
+    auto stored = ReadRegularFile(path, kRecordFileReadLimit);
     if (!stored) {
         return std::nullopt;
     }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "calib/CalibData.h"
+#include "foundation/SafeFiles.h"
 #include "foundation/Value.h"
 
 #include <cstddef>
@@ -87,9 +88,14 @@ inline constexpr uint16_t kConfirmMeasured = 5;
 std::string HeaderKey(size_t offset);
 std::string BlockKey(size_t offset);
 
-// The whole content of a regular file; none when it cannot be opened or read,
-// or is no regular file (a folder, a pipe, a device, a missing file).
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+// The largest record: a chart of 65 535 patches measured with 16 inks (the
+// header has room for no more). A larger file is no record and is refused
+// before it is read (ReadRegularFile's cap).
+inline constexpr size_t kMaxPatches = 65535;
+inline constexpr size_t kMaxRecordSize =
+    kRecordSize + kLabBytesPerPatch * kMaxPatches + kTableBytes * CALIB_DATA::kMaxInks;
+static_assert(kMaxRecordSize == 1581542);
+inline constexpr size_t kRecordFileReadLimit = kMaxRecordSize;
 
 } // namespace clb
 

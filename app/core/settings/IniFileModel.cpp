@@ -1,6 +1,7 @@
 #include "settings/IniFileModel.h"
 
 #include "foundation/IniText.h"
+#include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "settings/Language.h"
 #include "settings/Localize.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <syslog.h>
@@ -401,16 +401,12 @@ std::optional<std::string> SourceMainId(const Value& source) {
 
 SettingsFileText ReadSettingsFile(const std::filesystem::path& path) {
     SettingsFileText out;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return out;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::vector<std::uint8_t>> read = ReadRegularFile(path, kAnyFileSize);
+    if (!read) {
         return out;
     }
     out.exists = true;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(read->begin(), read->end());
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.erase(0, 3);
     }

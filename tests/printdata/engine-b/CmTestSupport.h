@@ -2,8 +2,8 @@
 // stage and a synthetic resource set built with the resource writer.
 #pragma once
 
-#include "engine-b/ColorConversion.h"
-#include "engine-b/MemoryManager.h"
+#include "common/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
 #include "reswriter/LutWriter.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "engine-b/EngineHandles.h"
 
+#include "common/MemoryManager.h"
 #include "engine-b/EngineTypes.h"
-#include "engine-b/MemoryManager.h"
 #include "reswriter/PackWriter.h"
 
 #include <array>

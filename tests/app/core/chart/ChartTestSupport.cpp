@@ -1,5 +1,7 @@
 #include "ChartTestSupport.h"
 
+#include "foundation/StringUtil.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -143,8 +145,8 @@ int BuildBlock(SDataHeader& header, std::vector<RecordPieces> records) {
 SDataHeader MakeHeader(const std::filesystem::path& in, const std::filesystem::path& out) {
     SDataHeader header;
     std::memset(&header, 0, sizeof header);
-    std::strncpy(header.m_szInTiffPath, in.c_str(), sizeof header.m_szInTiffPath - 1);
-    std::strncpy(header.m_szOutTiffPath, out.c_str(), sizeof header.m_szOutTiffPath - 1);
+    hl::CopyTextField(header.m_szInTiffPath, in.string());
+    hl::CopyTextField(header.m_szOutTiffPath, out.string());
     header.m_usMagnifyX = 1;
     header.m_usMagnifyY = 1;
     return header;

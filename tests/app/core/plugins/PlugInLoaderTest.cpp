@@ -42,7 +42,7 @@ protected:
     // Resources folder), changing its bytes first when asked.
     fs::path Install(const std::string& fixture, const std::string& name,
                      const std::function<void(Bytes&)>& change = {}) {
-        const fs::path bundle = family_ / (name + ".bundle");
+        const fs::path bundle = m_family / (name + ".bundle");
         fs::create_directories(bundle / "Resources");
         Bytes bytes = ReadFile(kFixtures / (fixture + ".bundle") / (fixture + ".so"));
         EXPECT_GT(bytes.size(), sizeof(ElfW(Ehdr))) << "fixture " << fixture << " not built";
@@ -53,8 +53,8 @@ protected:
         return bundle;
     }
 
-    test::ScratchDir scratch_{"hl-loader"};
-    const fs::path family_ = scratch_.path();
+    test::ScratchDir m_scratch{"hl-loader"};
+    const fs::path m_family = m_scratch.path();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -62,31 +62,31 @@ protected:
 
 TEST_F(PlugInLoaderTest, ListsBundleFoldersOnlySortedByName) {
     for (const char* folder : {"b.bundle", "A.bundle", "a.bundle", "plain", ".bundle"}) {
-        fs::create_directories(family_ / folder);
+        fs::create_directories(m_family / folder);
     }
-    WriteFile(family_ / "file.bundle", Bytes{1});
-    WriteFile(family_ / "notes.txt", Bytes{1});
-    fs::create_directory_symlink(family_ / "b.bundle", family_ / "link.bundle");
+    WriteFile(m_family / "file.bundle", Bytes{1});
+    WriteFile(m_family / "notes.txt", Bytes{1});
+    fs::create_directory_symlink(m_family / "b.bundle", m_family / "link.bundle");
 
-    const std::vector<fs::path> expected = {family_ / "A.bundle", family_ / "a.bundle",
-                                            family_ / "b.bundle", family_ / "link.bundle"};
-    EXPECT_EQ(ListBundles(family_), expected);
-    EXPECT_TRUE(ListBundles(family_ / "missing").empty());
-    EXPECT_TRUE(ListBundles(family_ / "notes.txt").empty());
+    const std::vector<fs::path> expected = {m_family / "A.bundle", m_family / "a.bundle",
+                                            m_family / "b.bundle", m_family / "link.bundle"};
+    EXPECT_EQ(ListBundles(m_family), expected);
+    EXPECT_TRUE(ListBundles(m_family / "missing").empty());
+    EXPECT_TRUE(ListBundles(m_family / "notes.txt").empty());
 }
 
 TEST_F(PlugInLoaderTest, FindsBundleByPlainNameOnly) {
     // Folders that an unchecked name would reach.
     for (const char* folder :
          {"Engine.bundle", ".bundle", "..bundle", "...bundle", "sub/x.bundle", "A"}) {
-        fs::create_directories(family_ / folder);
+        fs::create_directories(m_family / folder);
     }
-    EXPECT_EQ(FindBundle(family_, "Engine"), family_ / "Engine.bundle");
-    EXPECT_TRUE(FindBundle(family_, "Missing").empty());
+    EXPECT_EQ(FindBundle(m_family, "Engine"), m_family / "Engine.bundle");
+    EXPECT_TRUE(FindBundle(m_family, "Missing").empty());
     for (const std::string& name :
          {std::string(""), std::string("."), std::string(".."), std::string("sub/x"),
           std::string("../plugins/x"), std::string("A\0B", 3)}) {
-        EXPECT_TRUE(FindBundle(family_, name).empty()) << "name: " << name;
+        EXPECT_TRUE(FindBundle(m_family, name).empty()) << "name: " << name;
     }
 }
 
@@ -159,7 +159,7 @@ class LoadTableTest : public PlugInLoaderTest, public ::testing::WithParamInterf
 
 TEST_P(LoadTableTest, ChecksProcessorAndLoads) {
     const LoadCase& c = GetParam();
-    const fs::path bundle = family_ / (std::string(c.name) + ".bundle");
+    const fs::path bundle = m_family / (std::string(c.name) + ".bundle");
     switch (c.layout) {
     case Layout::Executable:
         Install(c.fixture, c.name, c.change);
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlugInLoaderTest, FolderNotNamedBundleHasNoExecutable) {
     const fs::path bundle = Install(kGood, "Plain");
-    const fs::path folder = family_ / "Plain";
+    const fs::path folder = m_family / "Plain";
     fs::rename(bundle, folder);
     EXPECT_FALSE(IsBundleCurrentArchitecture(folder));
     EXPECT_EQ(LoadPlugInBundle(folder).status, kNoExecutable);
@@ -288,12 +288,12 @@ TEST_F(PlugInLoaderTest, NoInstanceWithoutConformance) {
 
 TEST_F(PlugInLoaderTest, SameBundleLoadsOnce) {
     const fs::path bundle = Install(kGood, "Once");
-    fs::create_directory_symlink(bundle, family_ / "Alias.bundle");
+    fs::create_directory_symlink(bundle, m_family / "Alias.bundle");
 
     const LoadedPlugIn* first = LoadPlugInBundle(bundle).plugIn;
     ASSERT_NE(first, nullptr);
     for (const fs::path& spelling : {bundle, fs::path(bundle.string() + "/"),
-                                     family_ / "." / "Once.bundle", family_ / "Alias.bundle"}) {
+                                     m_family / "." / "Once.bundle", m_family / "Alias.bundle"}) {
         EXPECT_EQ(LoadPlugInBundle(spelling).plugIn, first) << spelling;
     }
 
@@ -385,7 +385,7 @@ TEST_F(PlugInLoaderTest, OwnBundleNeedsFolderNamedAfterLibrary) {
     const Bytes bytes =
         ReadFile(kFixtures / (std::string(kGood) + ".bundle") / (std::string(kGood) + ".so"));
     for (const Case& c : cases) {
-        const fs::path library = family_ / c.relativeLibrary;
+        const fs::path library = m_family / c.relativeLibrary;
         fs::create_directories(library.parent_path());
         WriteFile(library, bytes);
         void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -397,7 +397,7 @@ TEST_F(PlugInLoaderTest, OwnBundleNeedsFolderNamedAfterLibrary) {
             static_cast<LoaderTestProtocol*>(get()->create(LoaderTestProtocol::kProtocolName)));
         ASSERT_NE(instance, nullptr);
         const fs::path expected =
-            *c.expectedResources == '\0' ? fs::path() : family_ / c.expectedResources;
+            *c.expectedResources == '\0' ? fs::path() : m_family / c.expectedResources;
         EXPECT_EQ(fs::path(instance->ResourcesFolder()), expected) << c.relativeLibrary;
         // Never closed: the instance's code must stay mapped until the process ends.
     }

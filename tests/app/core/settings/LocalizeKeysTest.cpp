@@ -19,10 +19,12 @@ std::string ReadAll(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Keys of the English Localize file and the constant texts together.
+// Keys of the English Localize file, the constant texts and the uninstaller
+// launcher's own texts together.
 std::set<std::string> EnglishKeys() {
     std::set<std::string> keys;
-    for (const char* file : {"English/Settings/Localize.ini", "L_Const.ini"}) {
+    for (const char* file :
+         {"English/Settings/Localize.ini", "L_Const.ini", "English/Settings/Launcher.ini"}) {
         std::string text = ReadAll(test::SourceResources() / file);
         auto table = GetDictionary(text, "=");
         EXPECT_TRUE(table) << file;

@@ -1,6 +1,6 @@
 #include "ui/alerts/LocalizeControls.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QAction>
 #include <QCheckBox>

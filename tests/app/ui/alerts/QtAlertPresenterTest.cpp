@@ -1,6 +1,6 @@
 #include "ui/alerts/QtAlertPresenter.h"
 
-#include "QtTestApp.h"
+#include "support/QtTestApp.h"
 
 #include <QApplication>
 #include <QLabel>

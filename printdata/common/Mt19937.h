@@ -1,0 +1,23 @@
+// The colour engine's noise generator: the Mersenne twister MT19937 in its 2002 reference
+// form (key-array seeding and tempered 32-bit output).
+#pragma once
+
+#include <cstdint>
+
+namespace hl::pd {
+
+inline constexpr int32_t kMtWords = 624;
+
+struct MT_STRUCT_tag {
+    uint32_t state[kMtWords];
+    int32_t left;        // words left before the next regeneration
+    int32_t initialised; // 0 until seeded
+    uint32_t* next;      // next state word to temper
+};
+
+// Seeds with 19650218, then mixes in the key array (the reference init_by_array).
+void init_by_array(const uint32_t* key, int32_t key_length, MT_STRUCT_tag* mt);
+// The next tempered 32-bit output; an unseeded state first seeds itself with 5489.
+uint32_t genrand_int32(MT_STRUCT_tag* mt);
+
+} // namespace hl::pd

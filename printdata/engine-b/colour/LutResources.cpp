@@ -1,0 +1,723 @@
+// Main LUT (format 1 and the tagged format 2), additional LUTs and the matrix resource.
+#include "engine-b/colour/CmInternal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace hl::genB {
+
+using namespace cm_detail;
+
+namespace {
+
+int32_t colourFlag(const CM_STRUCT* cm) {
+    const int32_t* w = cm->cmm_info.word;
+    return ((cm->ht_info.word[kHtInputType] != 0 && w[kCmmNotColour] != 50) ||
+            w[kCmmColourSubMode] == 1)
+               ? 1
+               : 0;
+}
+
+bool gainsUsable(int32_t a, int32_t b) {
+    return a >= 1 && b >= 1;
+}
+
+// Neutral nodes (i, i, i) of a three-input grid: every channel 0 but black.
+void setNeutralBlack(LUT_STRUCT* lut, int k_channel, const uint8_t* black, bool encode) {
+    const int32_t n = lut->grid_r;
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t* node =
+            lut->data + ((size_t(i) * lut->grid_g + i) * lut->grid_b + i) * size_t(lut->outputs);
+        std::memset(node, 0, size_t(lut->outputs));
+        int32_t v = black[i];
+        if (encode) {
+            v = cmLutEncodeBlack(v, lut->gamma_a, lut->gamma_b);
+        }
+        node[k_channel] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+}
+
+int releaseGrayRecord(LUT_STRUCT* lut) {
+    if (lut->gray16 == nullptr) {
+        return 0;
+    }
+    int r = releaseBlock(&lut->gray16->table_handle, &lut->gray16->table);
+    if (r != 0) {
+        return r;
+    }
+    GRAY16_REC* rec = lut->gray16;
+    void* h = lut->gray16_handle;
+    if ((r = releaseBlock(&h, &rec)) != 0) {
+        return r;
+    }
+    lut->gray16 = nullptr;
+    lut->gray16_handle = nullptr;
+    return 0;
+}
+
+// Directory of a tagged container: calls fn(name, data offset) per entry; false when the
+// directory does not fit.
+template <typename Fn>
+bool walkTags(const ByteView& b, Fn fn) {
+    if (!b.has(20, 4)) {
+        return false;
+    }
+    const uint32_t n = b.le32(20);
+    if (n > (b.size() - 24) / 8 || !b.has(24, size_t(n) * 8)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        char name[5] = {};
+        std::memcpy(name, b.data() + 24 + 8 * i, 4);
+        if (!fn(name, size_t(b.le32(24 + 8 * i + 4)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t cmLutGain(int32_t u, int32_t ga, int32_t gb) {
+    return gain(u, ga, gb);
+}
+
+int32_t cmLutEncodeBlack(int32_t u, int32_t ga, int32_t gb) {
+    const int32_t g = gain(u, ga, gb);
+    if (g <= 0) {
+        return 255;
+    }
+    return (255 * u + g / 2) / g;
+}
+
+int32_t GetLutEncodeInfo(const LUT_STRUCT* lut, int32_t selector) {
+    if (lut == nullptr || selector != 1) {
+        return -1;
+    }
+    if (lut->encode_info[0] != -1) {
+        return lut->encode_info[0];
+    }
+    if (lut->encode == 1) {
+        return 1;
+    }
+    return lut->encode != 0 ? 0 : -1;
+}
+
+int lut4d_k_dbg_encode(uint8_t* data, int32_t ga, int32_t gb, int32_t count, int32_t outputs) {
+    if (data == nullptr || outputs < 1 || count < 0 || !gainsUsable(ga, gb)) {
+        return kStatusBadResource;
+    }
+    void* h = nullptr;
+    uint8_t* work = nullptr;
+    int r = allocBlock(&h, &work, 512);
+    if (r != 0) {
+        return r;
+    }
+    uint8_t* G = work;
+    uint8_t* D = work + 256;
+    for (int i = 0; i < 256; ++i) {
+        G[i] = static_cast<uint8_t>(gain(i, ga, gb));
+        if (G[i] == 0) {
+            releaseBlock(&h, &work);
+            return kStatusBadResource;
+        }
+    }
+    auto e = [&](int i) { return i == 0 ? 0.0 : i * 255.0 / G[i]; };
+    D[0] = 0;
+    int i = 0;
+    for (int m = 1; m < 256; ++m) {
+        while (e(i) < m && i < 255) {
+            ++i;
+        }
+        if (i >= 255) {
+            D[m] = 255;
+        } else {
+            const double lo = e(i - 1), hi = e(i);
+            const double v = (i * (m - lo) + (i - 1) * (hi - m)) / (hi - lo);
+            D[m] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        uint8_t* node = data + size_t(n) * outputs;
+        for (int32_t c = 0; c + 1 < outputs; ++c) {
+            node[c] = 0;
+        }
+        node[outputs - 1] = D[node[outputs - 1]];
+    }
+    return releaseBlock(&h, &work);
+}
+
+int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (cm == nullptr || cm->lut == nullptr || !b.has(0, 77)) {
+        return kStatusBadResource;
+    }
+    LUT_STRUCT* lut = cm->lut;
+    lut->encode_info[0] = lut->encode_info[1] = lut->encode_info[2] = -1;
+    cm->preview_gamma = 150;
+    const uint8_t fmt = b.u8(15);
+    cm->lut_format = fmt;
+    const bool four = fmt == 128;
+
+    const int32_t grid_r = b.u8(72), grid_g = b.u8(73), grid_b = b.u8(74);
+    const int32_t grid_k = four ? b.u8(75) : 1;
+    const int32_t outputs = four ? b.u8(76) : b.u8(75);
+    const int32_t encode = b.u8(24) == 2 ? 1 : b.u8(24);
+    if (grid_r < 2 || grid_r > 64 || grid_g != grid_r || grid_b != grid_r || outputs < 1 ||
+        outputs > 16 || (four && grid_k != grid_b)) {
+        return kStatusBadResource;
+    }
+    const int32_t k_channel = encode == 4 ? 5 : outputs - 1;
+    if (k_channel >= outputs) {
+        return kStatusBadResource;
+    }
+    size_t off = four ? 77 : 76;
+    if (!b.has(off, size_t(3 * grid_r + (four ? grid_k : 0)))) {
+        return kStatusBadResource;
+    }
+    const uint8_t* ar = res + off;
+    const uint8_t* ag = ar + grid_r;
+    const uint8_t* ab = ag + grid_g;
+    const uint8_t* ak = four ? ab + grid_b : nullptr;
+    if (!axisUsable(ar, grid_r, 255) || !axisUsable(ag, grid_g, 255) ||
+        !axisUsable(ab, grid_b, 255) || (four && !axisUsable(ak, grid_k, 255))) {
+        return kStatusBadResource;
+    }
+    off += size_t(3 * grid_r) + (four ? size_t(grid_k) : 0);
+    const size_t data_bytes = size_t(outputs) * grid_r * grid_g * grid_b * grid_k;
+    if (!b.has(off, data_bytes)) {
+        return kStatusBadResource;
+    }
+    const size_t grid_off = off;
+    off += data_bytes;
+    const size_t black_off = off;
+    const size_t gray_off = black_off + size_t(grid_r);
+    const size_t gamma_off = gray_off + size_t(grid_r) * outputs;
+    const uint32_t extra_off = b.le32(16), extra_len = b.le32(20);
+    if (extra_len != 0 && !b.has(extra_off, extra_len)) {
+        return kStatusBadResource;
+    }
+
+    const int32_t colour = colourFlag(cm);
+    const bool neutral = colour == 0 && (encode == 1 || (encode >= 3 && encode <= 10));
+    const int32_t ga = b.be16s(48), gb = b.be16s(50);
+    const bool encode_black =
+        neutral && !four && encode >= 3 && cm->ht_info.word[kHtOutputType] != 0;
+    if (neutral && !four && !b.has(black_off, size_t(grid_r))) {
+        return kStatusBadResource;
+    }
+    if ((encode_black || (neutral && four)) && !gainsUsable(ga, gb)) {
+        return kStatusBadResource;
+    }
+    const bool graphics = cm->cmm_info.word[kCmmColourMode] == 2;
+    const bool want_gray = graphics && colour == 1 && (fmt == '2' || fmt == '3') &&
+                           cm->cmm_info.word[kCmmColourSubMode] == 0;
+    if (want_gray && !b.has(gray_off, size_t(grid_r) * outputs)) {
+        return kStatusBadResource;
+    }
+    if (graphics && fmt == '3' && !b.has(gamma_off, 256)) {
+        return kStatusBadResource;
+    }
+
+    // Free-form block.
+    int r = releaseBlock(&lut->extra_handle, &lut->extra_data);
+    if (r != 0) {
+        return r;
+    }
+    if (extra_len != 0) {
+        if ((r = allocBlock(&lut->extra_handle, &lut->extra_data, extra_len, false)) != 0) {
+            return r;
+        }
+        std::memcpy(lut->extra_data, res + extra_off, extra_len);
+    }
+    lut->encode = encode;
+    for (int i = 0; i < 4; ++i) {
+        cm->cmy_reduce[i] = b.u8(32 + i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        cm->hue_shift[i] = b.s8(36 + i);
+        cm->rgb_reduce[i] = b.s8(42 + i);
+    }
+    cm->chroma = b.s8(39);
+    lut->gamma_a = ga;
+    lut->gamma_b = gb;
+    for (int i = 0; i < 4; ++i) {
+        lut->extra[i] = b.be16s(64 + 2 * i);
+    }
+    lut->grid_r = grid_r;
+    lut->grid_g = grid_g;
+    lut->grid_b = grid_b;
+    lut->grid_k = grid_k;
+    lut->outputs = outputs;
+    std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
+    cm->k_channel = static_cast<int16_t>(k_channel);
+    std::memcpy(lut->axis_r, ar, size_t(grid_r));
+    std::memcpy(lut->axis_g, ag, size_t(grid_g));
+    std::memcpy(lut->axis_b, four ? ak : ab, size_t(grid_b));
+    if (four) {
+        std::memcpy(lut->axis_k, ak, size_t(grid_k));
+    }
+    cmBuildAxisCells(lut);
+    lut->colour = colour;
+
+    if ((r = releaseBlock(&lut->data_handle, &lut->data)) != 0 ||
+        (r = releaseBlock(&cm->gray_nodes_handle, &cm->gray_nodes)) != 0) {
+        return r;
+    }
+    if ((r = allocBlock(&lut->data_handle, &lut->data, data_bytes, false)) != 0) {
+        return r;
+    }
+    if ((r = allocBlock(&cm->gray_nodes_handle, &cm->gray_nodes, size_t(outputs) * grid_r)) != 0) {
+        return r;
+    }
+    std::memcpy(lut->data, res + grid_off, data_bytes);
+
+    if (neutral) {
+        if (!four) {
+            setNeutralBlack(lut, k_channel, res + black_off, encode_black);
+        } else if ((r = lut4d_k_dbg_encode(lut->data, ga, gb, grid_k, outputs)) != 0) {
+            return r;
+        }
+    }
+    cm->gray_nodes_loaded = 0;
+    if (want_gray) {
+        std::memcpy(cm->gray_nodes, res + gray_off, size_t(grid_r) * outputs);
+        cm->gray_nodes_loaded = 1;
+    }
+    if (graphics && fmt == '3') {
+        std::memcpy(cm->graph_gamma, res + gamma_off, 256);
+    }
+    return releaseGrayRecord(lut);
+}
+
+int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (cm == nullptr || cm->lut == nullptr || !b.has(0, 24)) {
+        return kStatusBadResource;
+    }
+    LUT_STRUCT* lut = cm->lut;
+    const int32_t out_type = cm->ht_info.word[kHtOutputType];
+    const int32_t mode = cm->cmm_info.word[kCmmColourMode];
+
+    // Parsed state, applied only when the whole resource is usable.
+    struct Clut {
+        int32_t inputs, outputs, encode, gr, gg, gb, gk;
+        size_t codes, axes, data;
+    } cl{};
+    bool has_clut = false, has_encd = false, has_mlut = false, has_cgry = false;
+    bool has_gmcn = false, has_egry = false;
+    size_t mlut_off = 0, cgry_off = 0, gmcn_off = 0;
+    int16_t cmy[4] = {}, hue[3] = {}, chroma = 0;
+    bool set_cmy = false, set_hue = false, set_chroma = false, set_gain = false;
+    bool set_space = false, set_gama = false;
+    int32_t ga = lut->gamma_a, gb = lut->gamma_b, gama = cm->preview_gamma;
+    int32_t space[9] = {};
+    int32_t enc[3] = {0, 0, 0};
+    int32_t gray_flag = -1;
+    struct Egry {
+        int32_t n, p, param, kind;
+        size_t axis, values;
+    } eg{};
+
+    const bool walked = walkTags(b, [&](const char* name, size_t t) {
+        if (std::strcmp(name, "dncn") == 0) {
+            if (!b.has(t, 8)) {
+                return false;
+            }
+            for (int i = 0; i < 4; ++i) {
+                cmy[i] = b.s8(t + 4 + i);
+            }
+            set_cmy = true;
+        } else if (std::strcmp(name, "hucn") == 0) {
+            if (!b.has(t, 7)) {
+                return false;
+            }
+            for (int i = 0; i < 3; ++i) {
+                hue[i] = b.s8(t + 4 + i);
+            }
+            set_hue = true;
+        } else if (std::strcmp(name, "chcn") == 0) {
+            if (!b.has(t, 5)) {
+                return false;
+            }
+            chroma = b.s8(t + 4);
+            set_chroma = true;
+        } else if (std::strcmp(name, "cdbg") == 0 || std::strcmp(name, "mdbg") == 0) {
+            if (!b.has(t, 8)) {
+                return false;
+            }
+            const bool colour_tag = name[0] == 'c';
+            if (colour_tag == (out_type != 0)) {
+                ga = b.le16s(t + 4);
+                gb = b.le16s(t + 6);
+                set_gain = true;
+            }
+        } else if (std::strcmp(name, "encd") == 0) {
+            if (!b.has(t, 8)) {
+                return false;
+            }
+            enc[0] = b.u8(t + 4);
+            enc[2] = b.u8(t + 5);
+            gray_flag = b.u8(t + 6);
+            enc[1] = b.u8(t + 7);
+            has_encd = true;
+        } else if (std::strcmp(name, "clut") == 0) {
+            if (!b.has(t, 11)) {
+                return false;
+            }
+            Clut c{};
+            c.inputs = b.u8(t + 4);
+            c.outputs = b.u8(t + 5);
+            c.encode = b.u8(t + 6) == 2 ? 1 : b.u8(t + 6);
+            c.gr = b.u8(t + 7);
+            c.gg = b.u8(t + 8);
+            c.gb = b.u8(t + 9);
+            c.gk = c.inputs == 4 ? b.u8(t + 10) : 1;
+            if ((c.inputs != 3 && c.inputs != 4) || c.outputs < 1 || c.outputs > 16 || c.gr < 2 ||
+                c.gr > 64 || c.gg < 2 || c.gg > 64 || c.gb < 2 || c.gb > 64 ||
+                (c.inputs == 4 && c.gk != c.gb)) {
+                return false;
+            }
+            c.codes = t + (c.inputs == 4 ? 11 : 10);
+            c.axes = c.codes + size_t(c.outputs);
+            const size_t axis_len = size_t(c.gr + c.gg + c.gb) + (c.inputs == 4 ? c.gk : 0);
+            c.data = c.axes + axis_len;
+            const size_t bytes = size_t(c.outputs) * c.gr * c.gg * c.gb * c.gk;
+            if (!b.has(c.codes, size_t(c.outputs) + axis_len + bytes)) {
+                return false;
+            }
+            const uint8_t* a = res + c.axes;
+            if (!axisUsable(a, c.gr, 255) || !axisUsable(a + c.gr, c.gg, 255) ||
+                !axisUsable(a + c.gr + c.gg, c.gb, 255) ||
+                (c.inputs == 4 && !axisUsable(a + c.gr + c.gg + c.gb, c.gk, 255))) {
+                return false;
+            }
+            cl = c;
+            has_clut = true;
+        } else if (std::strcmp(name, "mlut") == 0) {
+            if (!b.has(t, 8)) {
+                return false;
+            }
+            mlut_off = t + 8 + b.u8(t + 7);
+            has_mlut = true;
+        } else if (std::strcmp(name, "cgry") == 0) {
+            if (!b.has(t, 8)) {
+                return false;
+            }
+            cgry_off = t + 8 + b.u8(t + 5) + b.u8(t + 7);
+            has_cgry = true;
+        } else if (std::strcmp(name, "gmcn") == 0) {
+            if (!b.has(t, 6 + 256)) {
+                return false;
+            }
+            gmcn_off = t + 6;
+            has_gmcn = true;
+        } else if (std::strcmp(name, "cspc") == 0 || std::strcmp(name, "csin") == 0) {
+            if (!b.has(t, 4 + 18)) {
+                return false;
+            }
+            for (int i = 0; i < 9; ++i) {
+                space[i] = b.le16s(t + 4 + 2 * i);
+            }
+            set_space = true;
+        } else if (std::strcmp(name, "gama") == 0) {
+            if (!b.has(t, 6)) {
+                return false;
+            }
+            gama = b.le16s(t + 4);
+            set_gama = true;
+        } else if (std::strcmp(name, "egry") == 0) {
+            if (!b.has(t, 14)) {
+                return false;
+            }
+            Egry e{};
+            e.n = b.u8(t + 5);
+            e.p = b.u8(t + 7);
+            e.param = b.le16s(t + 8);
+            e.kind = b.u8(t + 10);
+            e.axis = t + 14 + size_t(e.n);
+            e.values = e.axis + size_t(e.p);
+            if (e.n < 1 || e.p < 2 || !b.has(e.axis, size_t(e.p) + size_t(e.p) * e.n * 2) ||
+                !axisUsable(res + e.axis, e.p, 255)) {
+                return false;
+            }
+            eg = e;
+            has_egry = true;
+        }
+        return true;
+    });
+    if (!walked || !has_clut) {
+        return kStatusBadResource;
+    }
+    if (!has_encd) {
+        switch (cl.encode) {
+        case 0:
+        case 32:
+            enc[0] = enc[1] = enc[2] = 0;
+            gray_flag = -1;
+            break;
+        case 1:
+            enc[0] = enc[1] = enc[2] = 1;
+            gray_flag = 1;
+            break;
+        case 3:
+        case 4:
+        case 6:
+            enc[0] = 0, enc[2] = 0, enc[1] = 1;
+            gray_flag = 0;
+            break;
+        default:
+            return kStatusBadResource;
+        }
+    }
+    const int32_t colour = colourFlag(cm);
+    int k_channel = -1;
+    for (int i = 0; i < cl.outputs; ++i) {
+        if (res[cl.codes + i] == 0) {
+            k_channel = i;
+        }
+    }
+    if (has_mlut && !b.has(mlut_off, size_t(cl.gr))) {
+        return kStatusBadResource;
+    }
+    if (!has_mlut && out_type == 0) {
+        return kStatusBadResource;
+    }
+    const bool want_gray =
+        has_cgry && mode == 2 && colour == 1 && cm->cmm_info.word[kCmmColourSubMode] == 0;
+    if (want_gray && !b.has(cgry_off, size_t(cl.gr) * cl.outputs)) {
+        return kStatusBadResource;
+    }
+    if (!has_cgry && mode == 2 && colour == 1) {
+        return kStatusBadResource;
+    }
+    const bool neutral = has_mlut && colour == 0 && k_channel > 0;
+    // The neutral nodes (i, i, i) of a three-input table exist only on equal axes; with unequal
+    // grid counts they would lie outside the grid.
+    if (neutral && cl.inputs == 3 && (cl.gg != cl.gr || cl.gb != cl.gr)) {
+        return kStatusBadResource;
+    }
+    const bool encode_black =
+        neutral && cl.inputs == 3 && enc[0] == 0 && enc[1] == 1 && out_type != 0;
+    if ((encode_black || (neutral && cl.inputs == 4)) && !gainsUsable(ga, gb)) {
+        return kStatusBadResource;
+    }
+
+    // Apply.
+    if (set_cmy) {
+        for (int i = 0; i < 4; ++i) {
+            cm->cmy_reduce[i] = cmy[i];
+        }
+    }
+    if (set_hue) {
+        for (int i = 0; i < 3; ++i) {
+            cm->hue_shift[i] = hue[i];
+        }
+    }
+    if (set_chroma) {
+        cm->chroma = chroma;
+    }
+    if (set_gain) {
+        lut->gamma_a = ga, lut->gamma_b = gb;
+    }
+    if (set_space) {
+        std::memcpy(cm->space_matrix, space, sizeof space);
+    }
+    if (set_gama) {
+        cm->preview_gamma = gama;
+    }
+    lut->encode = cl.encode;
+    lut->outputs = cl.outputs;
+    lut->grid_r = cl.gr;
+    lut->grid_g = cl.gg;
+    lut->grid_b = cl.gb;
+    lut->grid_k = cl.gk;
+    std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
+    std::memcpy(lut->ink_codes, res + cl.codes, size_t(cl.outputs));
+    cm->k_channel = static_cast<int16_t>(k_channel);
+    const uint8_t* a = res + cl.axes;
+    std::memcpy(lut->axis_r, a, size_t(cl.gr));
+    std::memcpy(lut->axis_g, a + cl.gr, size_t(cl.gg));
+    std::memcpy(lut->axis_b, a + cl.gr + cl.gg, size_t(cl.gb));
+    if (cl.inputs == 4) {
+        std::memcpy(lut->axis_k, a + cl.gr + cl.gg + cl.gb, size_t(cl.gk));
+    }
+    cmBuildAxisCells(lut);
+    lut->encode_info[0] = enc[0];
+    lut->encode_info[1] = enc[1];
+    lut->encode_info[2] = enc[2];
+    int r = releaseBlock(&lut->extra_handle, &lut->extra_data);
+    if (r != 0) {
+        return r;
+    }
+    lut->colour = colour;
+    if ((r = releaseBlock(&lut->data_handle, &lut->data)) != 0 ||
+        (r = releaseBlock(&cm->gray_nodes_handle, &cm->gray_nodes)) != 0) {
+        return r;
+    }
+    const size_t bytes = gridBytes(lut);
+    if ((r = allocBlock(&lut->data_handle, &lut->data, bytes, false)) != 0) {
+        return r;
+    }
+    if (has_egry && lut->gray16 != nullptr) {
+        GRAY16_REC* g = lut->gray16;
+        if ((r = releaseBlock(&g->table_handle, &g->table)) != 0) {
+            return r;
+        }
+        if ((r = allocBlock(&g->table_handle, &g->table, size_t(eg.p) * eg.n * 2)) != 0) {
+            return r;
+        }
+        g->kind = eg.kind;
+        g->points = eg.p;
+        g->channels = eg.n;
+        g->param = eg.param;
+        g->enc_flag = gray_flag;
+        std::memset(g->axis, 0, sizeof g->axis);
+        std::memcpy(g->axis, res + eg.axis, size_t(eg.p));
+        for (int32_t i = 0; i < eg.p * eg.n; ++i) {
+            g->table[i] = b.le16(eg.values + 2 * size_t(i));
+        }
+    } else if ((r = releaseGrayRecord(lut)) != 0) {
+        return r;
+    }
+    if ((r = allocBlock(&cm->gray_nodes_handle, &cm->gray_nodes, size_t(cl.outputs) * cl.gr)) !=
+        0) {
+        return r;
+    }
+    std::memcpy(lut->data, res + cl.data, bytes);
+    if (neutral) {
+        if (cl.inputs == 3) {
+            setNeutralBlack(lut, k_channel, res + mlut_off, encode_black);
+        } else if ((r = lut4d_k_dbg_encode(lut->data, lut->gamma_a, lut->gamma_b, cl.gk,
+                                           cl.outputs)) != 0) {
+            return r;
+        }
+    }
+    cm->gray_nodes_loaded = 0;
+    if (want_gray) {
+        std::memcpy(cm->gray_nodes, res + cgry_off, size_t(cl.gr) * cl.outputs);
+        cm->gray_nodes_loaded = 1;
+    }
+    cm->graph_gamma[0] = 255;
+    if (has_gmcn && mode == 2) {
+        std::memcpy(cm->graph_gamma, res + gmcn_off, 256);
+    }
+    return 0;
+}
+
+int cmSetAddLut(CM_STRUCT* /*cm*/, const uint8_t* res, size_t len, Add_Rc* rc) {
+    const ByteView b(res, len);
+    if (rc == nullptr || !b.has(0, 24)) {
+        return kStatusBadResource;
+    }
+    int r = releaseBlock(&rc->data_handle, &rc->data);
+    if (r != 0) {
+        return r;
+    }
+    bool found = false;
+    int status = 0;
+    const bool walked = walkTags(b, [&](const char* name, size_t t) {
+        if (std::strcmp(name, "clut") != 0) {
+            return true;
+        }
+        if (!b.has(t, 10)) {
+            return false;
+        }
+        const int32_t outputs = b.u8(t + 5);
+        const int32_t gr = b.u8(t + 7), gg = b.u8(t + 8), gb = b.u8(t + 9);
+        if (outputs < 3 || gr < 2 || gr > 64 || gg < 2 || gg > 64 || gb < 2 || gb > 64) {
+            return false;
+        }
+        const size_t axes = t + 10 + size_t(outputs);
+        const size_t points = size_t(gr) * gg * gb;
+        const size_t bytes = size_t(outputs) * points;
+        if (!b.has(axes, size_t(gr + gg + gb) + bytes)) {
+            return false;
+        }
+        const uint8_t* a = res + axes;
+        if (!axisUsable(a, gr, 255) || !axisUsable(a + gr, gg, 255) ||
+            !axisUsable(a + gr + gg, gb, 255)) {
+            return false;
+        }
+        // A second table replaces the first.
+        if ((status = releaseBlock(&rc->data_handle, &rc->data)) != 0) {
+            return false;
+        }
+        if ((status = allocBlock(&rc->data_handle, &rc->data, bytes, false)) != 0) {
+            return false;
+        }
+        rc->outputs = static_cast<uint8_t>(outputs);
+        rc->grid_r = gr;
+        rc->grid_g = gg;
+        rc->grid_b = gb;
+        for (int i = 0; i < 64; ++i) {
+            rc->axis_r[i] = i < gr ? a[i] : 0;
+            rc->axis_g[i] = i < gg ? a[gr + i] : 0;
+            rc->axis_b[i] = i < gb ? a[gr + gg + i] : 0;
+        }
+        cmBuildAxisCells(rc);
+        std::memcpy(rc->data, a + gr + gg + gb, bytes);
+        found = true;
+        return true;
+    });
+    if (status != 0) {
+        return status;
+    }
+    if (!walked || !found) {
+        releaseBlock(&rc->data_handle, &rc->data);
+        return kStatusBadResource;
+    }
+    return 0;
+}
+
+int cmSetMatrix(CM_STRUCT* cm, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (cm == nullptr || !b.has(0, 24)) {
+        return kStatusBadResource;
+    }
+    bool clut = false, gama = false;
+    int32_t m[9] = {};
+    int32_t g = 0;
+    const bool walked = walkTags(b, [&](const char* name, size_t t) {
+        if (std::strcmp(name, "clut") == 0) {
+            if (!b.has(t, 4 + 18)) {
+                return false;
+            }
+            for (int i = 0; i < 9; ++i) {
+                m[i] = b.le16s(t + 4 + 2 * i);
+            }
+            clut = true;
+        } else if (std::strcmp(name, "gama") == 0) {
+            if (!b.has(t, 5)) {
+                return false;
+            }
+            g = b.u8(t + 4);
+            gama = true;
+        }
+        return true;
+    });
+    // A zero gamma would divide by zero when the gamma tables are built.
+    if (!walked || !clut || !gama || g == 0) {
+        return kStatusBadResource;
+    }
+    std::memcpy(cm->user_matrix, m, sizeof m);
+    cm->matrix_gamma = g;
+    return 0;
+}
+
+int32_t cmCustomLutNew(CM_STRUCT* cm) {
+    const auto* on =
+        static_cast<const uint8_t*>(getColorControlTagPointer(&cm->cmm_info, kTagCustomLutSwitch));
+    if (on != nullptr && on[0] != 0) {
+        const auto* kind = static_cast<const uint8_t*>(
+            getColorControlTagPointer(&cm->cmm_info, kTagCustomLutKind));
+        if (kind != nullptr) {
+            const int idx = kind[0] == 2 ? 1 : (kind[0] == 3 ? 2 : 0);
+            return cm->custom_offset[idx] + cm->custom_lut_res;
+        }
+    }
+    cm->custom_lut_res = -1;
+    return 0;
+}
+
+} // namespace hl::genB

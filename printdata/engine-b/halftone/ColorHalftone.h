@@ -1,0 +1,329 @@
+// Colour (refine) halftone engine of the generation-B imaging library: the engine record, the
+// kernels' working record, the set-up that pulls the halftone resources and prepares every
+// table the kernels read, the dither-mask reader and the kernel input helpers, and the export
+// and import of an engine as one halftone-data block.
+//
+// Everything lives in two records: HT_STRUCT_tag (the engine handle's state) and
+// COLOR_HT_STRUCT_tag (the kernels' working record, kept in work slot
+// COLOR_WORK_COLOR_HT_STRUCT). The engine keeps no module state apart from the hook through
+// which the dot-size thresholds are filled.
+#pragma once
+
+#include "common/Mt19937.h"
+#include "common/ResourcePull.h"
+#include "engine-b/EngineHandles.h"
+#include "engine-b/EngineTypes.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/colour/EncodedResample.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hl::genB {
+
+// The key that reseeds the colour engine after its first resource and at every page end.
+inline constexpr uint32_t kDitherNoiseKey[4] = {0x123, 0x234, 0x345, 0x456};
+
+// ---------------------------------------------------------------------------------------------
+// Constants shared with the kernels
+
+inline constexpr int32_t LUT_BIT = 6;               // bits per axis of the re-sampled LUT grid
+inline constexpr int32_t kLutGridEntries = 1 << 18; // 64 x 64 x 64
+inline constexpr uint32_t kLutSlotBytes = 2097156;  // 2^18 entries of 8 bytes, plus 4
+inline constexpr int32_t COLOR_ED_SIDE_MARGIN = 30;
+inline constexpr int32_t ED_COL_N = 16;
+inline constexpr int32_t BORDER_AREA = 0;
+inline constexpr int32_t TRANSITION_AREA = 1;
+inline constexpr int32_t V_SIZE_MAX = 2147483646;
+inline constexpr int32_t AREA_STEP = 32;
+inline constexpr int32_t S_DOT_ON = 1;
+inline constexpr int32_t M_DOT_ON = 2;
+inline constexpr int32_t B_DOT_ON = 3;
+inline constexpr int32_t RAND_BIT = 32;
+inline constexpr int32_t PRE_NOISE_BIT = 8;
+inline constexpr int32_t THRESH_ADD_BASE = 12;
+inline constexpr int32_t THRESH_ADD_RAND = 63;
+inline constexpr int32_t THRESH_ADD_RAND_BIT = 5;
+inline constexpr int32_t CLEAR_EBUFF_MASK = 15;
+inline constexpr int32_t EDGE_CHECK_R = 25;
+inline constexpr int32_t EDGE_CHECK_G = 25;
+inline constexpr int32_t EDGE_CHECK_B = 25;
+inline constexpr int32_t EDGE_CHECK_W = 8;
+inline constexpr int32_t EDGE_CHECK_WB = 20;
+inline constexpr int32_t SRC_ADR_INC = 3;
+inline constexpr int32_t INPUT_OFF0 = 0;
+inline constexpr int32_t INPUT_OFF1 = 1;
+inline constexpr int32_t INPUT_OFF2 = 2;
+
+// Engine variants (HT_STRUCT_tag::ht_type).
+inline constexpr int32_t kHtTypeTwoBit = 7;
+inline constexpr int32_t kHtTypeOneBit = 8;
+
+// Dot mode: ratio of horizontal to vertical resolution.
+enum COLOR_HT_MODE_tag : int32_t {
+    D_MODE1x1 = 0,
+    D_MODE1x2 = 1,
+    D_MODE2x1 = 2,
+    D_MODE4x1 = 3,
+    D_MODE3x1 = 4,
+    D_MODE_NONE = 5,
+};
+
+// The 64 levels of the kernels' LUT grid.
+extern const uint8_t COLOR_GRID_64[64];
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+// One dot-size threshold entry: small + medium + big, medium + big, big (two bits per dot;
+// with one bit per dot all three hold the single rate), scale 4080.
+struct SMB_STRUCT_tag {
+    int32_t s;
+    int32_t m;
+    int32_t b;
+};
+static_assert(sizeof(SMB_STRUCT_tag) == 12);
+
+// A start position in the dither mask (mask columns, mask rows).
+struct HV_STRUCT_tag {
+    int32_t h;
+    int32_t v;
+};
+
+struct DITHER_MASK_PROPERTY_STRUCT_tag {
+    int32_t mask_w;
+    int32_t mask_h; // even, a power of two
+    int32_t flag_a;
+    int32_t reserved;
+    int32_t flag_b;
+    HV_STRUCT_tag start[8];
+};
+static_assert(sizeof(DITHER_MASK_PROPERTY_STRUCT_tag) == 21 * 4);
+
+// Eight mask entry indices, one per ink plane.
+struct DITHER_MASK_OFFSEST_STRUCT_tag {
+    int32_t offset[8];
+};
+
+// Entry 2k + b is ink plane k of output buffer b.
+struct DBUFF_STRUCT_tag {
+    uint8_t* plane[16];
+};
+
+// Vertical areas: two halves of three start lines followed by three end lines.
+struct V_BORDER_INFO_STRUCT_tag {
+    int32_t line[2][6];
+};
+
+// The kernels' working record (work slot COLOR_WORK_COLOR_HT_STRUCT, zero-filled). Fields
+// marked "kernels" are not written by the set-up; their layout belongs to the kernels.
+struct COLOR_HT_STRUCT_tag {
+    uint32_t* lut[2];        // re-sampled LUT 0 and 1 (equal with one LUT)
+    int32_t lut_entry_bytes; // bytes per entry of the LUT record before packing
+    int32_t ink_num;         // 4, 6, 7 or 8
+    int32_t pre_tbl_thresh[256];
+    int32_t adapted_thresh[256];
+    int32_t kernel_table[256];   // kernels
+    int32_t dot_mode;            // COLOR_HT_MODE_tag
+    int32_t kernel_area_a[3072]; // kernels
+    SMB_STRUCT_tag smb[9][3][512];
+    uint32_t dot_rate[8][256][8];
+    int32_t kernel_area_b[18432]; // kernels
+    DITHER_MASK_PROPERTY_STRUCT_tag dither_prop;
+    int16_t* dither_mask;
+    MT_STRUCT_tag mt;
+    INP_COLOR_GRID_STRUCT_tag inp_grid;
+    uint32_t ebuf_size;
+    void* ebuf;
+    int32_t* ebuf_odd[8];  // error row 2k+1 of plane k, at cell COLOR_ED_SIDE_MARGIN
+    int32_t* ebuf_even[8]; // error row 2k of plane k, at cell COLOR_ED_SIDE_MARGIN
+    uint8_t* edge_flags;
+    uint32_t* ink_cells[8];
+    int32_t kernel_band[20]; // kernels
+    int32_t border_info[2][4];
+    V_BORDER_INFO_STRUCT_tag v_border;
+    int32_t input_type;
+    int32_t width;
+    int32_t ht_info_13;
+    int32_t out_bits;
+    int32_t h_conv_mode;
+    int32_t dual_out;
+    const uint8_t* const* in_lines; // four input lines (band)
+    uint8_t* const* out_planes;     // output lines (band)
+    uint32_t out_stride;
+    int32_t first_bit;
+    int32_t pixel_count;
+    int32_t start_pixel;
+    int32_t in_line_num;
+    int32_t line_no;
+    int32_t prev_line_no;
+    int32_t method;
+    int32_t band_end;
+    int32_t kernel_word; // kernels
+};
+
+// Edge flags and the eight cell lines, passed by value to the input stage.
+struct INK_BUFFER_STRUCT_tag {
+    uint8_t* edge_flags;
+    uint32_t* ink_cells[8];
+};
+
+// Steps of the colour halftone set-up's resource pull: the halftone resource named by the LUT
+// (which sets up the kernels' state), then the dither mask with the dot-size tables.
+enum class HtStep : int32_t {
+    Created,
+    HalftoneResource,
+    DitherMask,
+};
+
+// One colour halftone engine (one zero-filled block from the memory manager).
+struct HT_STRUCT_tag {
+    HT_INFO ht_info;
+    LUT_STRUCT lut[2];
+    WORK_STRUCT_tag work[kColourWorkSlots];
+    COLOR_HT_STRUCT_tag* color_ht;
+    int32_t lut_num;
+    pd::ResourcePull<HtStep> pull;
+    int32_t ht_type;
+    void* self_handle;
+    // The four arranged input lines of the running band (the kernels read them through
+    // color_ht->in_lines).
+    const uint8_t* band_lines[4];
+};
+
+// ---------------------------------------------------------------------------------------------
+// Halftone-data block (export and import)
+
+struct SlutSml {
+    int32_t count;
+    int32_t size_num; // 1 or 3
+    uint8_t reserved[8];
+    const uint8_t* data; // 256 or 512 rows of size_num 16-bit little-endian rates
+    int32_t rows;        // 256 or 512
+};
+
+struct SlutDtColorOffs {
+    int32_t count;
+    int32_t h;
+    int32_t v;
+};
+
+struct SlutData {
+    int32_t lut_count;
+    int32_t kind; // 1 colour, 2 monochrome photo
+    int32_t entry_bytes;
+    int32_t grid_points;
+    int32_t lut_byte5;
+    const uint8_t* lut_data;
+    size_t lut_data_bytes; // bytes available from lut_data to the end of its record
+    SlutSml sml[8];
+    int32_t grid_count;
+    int32_t grid_num;
+    const uint8_t* grid;
+    int32_t mask_count;
+    int32_t mask_w;
+    int32_t mask_h;
+    int32_t mask_byte8;
+    int32_t mask_layout;
+    int32_t mask_word10;
+    const uint8_t* mask; // 16-bit little-endian values
+    size_t mask_bytes;   // bytes available from mask to the end of its record
+    SlutDtColorOffs offs[8];
+};
+
+extern const int32_t ItfHeaderColorOrder[8];
+
+// ---------------------------------------------------------------------------------------------
+// Engine set-up
+
+int32_t color_halftone_new(const HT_INFO* ht, LUT_STRUCT* const* luts, int32_t* next,
+                           HT_STRUCT_tag** engine);
+int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                   int32_t* next);
+int32_t get_mode(int32_t h_res, int32_t v_res);
+int32_t color_halftone_new_select_halftone_type(int32_t out_bits);
+void set_color_adapted_thresh(int32_t dot_mode, int32_t out_bits, int32_t* table);
+void make_color_adapted_thresh(int32_t* table, const int32_t* levels, const int32_t* thresh,
+                               int32_t count, int32_t shift);
+void set_color_pre_tbl_thresh(int32_t* table, const uint8_t* points);
+void init_border_info_struct(COLOR_HT_STRUCT_tag* state);
+void init_v_border_info_struct(V_BORDER_INFO_STRUCT_tag* border);
+int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n);
+uint32_t RAND(MT_STRUCT_tag* mt);
+int16_t color_le_to_int16(const uint8_t* p);
+int32_t color_le_to_int32(const uint8_t* p);
+int32_t set_gmd_params_to_ht_handle(void* a, void* b, void* c);
+
+// Dot-size thresholds and rates of the colour state from the LUT record's dot-size tables
+// (`smb_info` of LUT_STRUCT). Defined by the dot-size module.
+int32_t alt_set_color_smb_tbl(SMB_STRUCT_tag (*smb)[3][512], uint32_t (*dot_rate)[256][8],
+                              const void* smb_info, int32_t output_type, int32_t out_bits);
+using ColorSmbTableFn = int32_t (*)(SMB_STRUCT_tag (*smb)[3][512], uint32_t (*dot_rate)[256][8],
+                                    const void* smb_info, int32_t output_type, int32_t out_bits);
+// Replaces the threshold builder of the set-up's second step (tests use stand-ins); null
+// restores alt_set_color_smb_tbl.
+void ColorHtSetSmbTable(ColorSmbTableFn fn);
+
+// ---------------------------------------------------------------------------------------------
+// Dither mask and kernel input
+
+int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num);
+int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len);
+int32_t get_offset(int32_t x0, int32_t y0, int32_t mask_w, int32_t mask_h, HV_STRUCT_tag start);
+DITHER_MASK_OFFSEST_STRUCT_tag init_dither_mask_offset(DITHER_MASK_PROPERTY_STRUCT_tag prop,
+                                                       int32_t x0, int32_t y0);
+void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t mask);
+void get_input_step(int32_t mode, int32_t* step9);
+void init_input_buffer(const uint8_t** lines4, const COLOR_HT_STRUCT_tag* state);
+DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* buffers, uint32_t plane_distance,
+                                   int32_t buffer_count, int32_t ink_num);
+int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state);
+void input_ink_direct2x2(const uint8_t* line0, const uint8_t* line1, INK_BUFFER_STRUCT_tag cells,
+                         int32_t input_type, int32_t bytes_per_pixel);
+
+// ---------------------------------------------------------------------------------------------
+// Halftone-data block
+
+int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);
+void read_smb_data(SlutSml* sml, const uint8_t* data, size_t len);
+void read_dt_offset(SlutDtColorOffs* offs, const uint8_t* data, size_t len);
+const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size);
+void write_itf_header(uint8_t* at, uint32_t kind, uint32_t length);
+uint32_t align4_size(uint32_t bytes);
+int32_t RefInitFromHtData(HT_STRUCT_tag** engine, const SlutData* data);
+int32_t RefSetRRhHtData(HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t expansion,
+                        int32_t unused1, int32_t max_width, int32_t method, int32_t unused2,
+                        int32_t input_type);
+
+// Kernels for six and seven inks: not part of this version, every call answers 512.
+int32_t ked2i6d_D_MODE2x1_COLOR_6(COLOR_HT_STRUCT_tag* state);
+int32_t ked2i6d_D_MODE2x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE1x1_COLOR_6(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE1x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE1x2_COLOR_6(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE1x2_COLOR_7(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE2x1_COLOR_6(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE2x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE4x1_COLOR_6(COLOR_HT_STRUCT_tag* state);
+int32_t ked4i6d_D_MODE4x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
+
+// ---------------------------------------------------------------------------------------------
+// Colour engine behind the halftone handle (kind 1)
+
+int32_t Refine_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserved,
+                           int32_t* next, void** engine);
+int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length, int32_t* next);
+int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                        uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                        uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
+                        void* reserved_ptr);
+int32_t Refine_HalftonePageEnd(void* engine);
+int32_t Refine_HalftoneDelete(void* engine);
+int32_t Refine_HalftoneLock(void* engine);
+int32_t Refine_HalftoneUnlock(void* engine);
+int32_t Refine_HalftoneWorkSize(void* engine);
+
+// The entry table installed for kind 1 in the handle layer.
+extern const HtEngineOps kRefineHtOps;
+
+} // namespace hl::genB

@@ -1,0 +1,325 @@
+// Dither-mask resource reader of the colour halftone engine and the small set-up routines the
+// kernels call at the start of a band: mask start positions, input line and output plane
+// lists, the input-step rows and the direct ink input stage.
+#include "common/WorkMem.h"
+#include "engine-b/halftone/ColorHalftone.h"
+
+#include <cstring>
+
+namespace hl::genB {
+
+namespace {
+
+constexpr size_t kMaskHeaderBytes = 27; // through the flag_a byte
+
+bool isPowerOfTwo(int32_t v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// Offset of the start list for an ink count, or 0 when the version has none.
+size_t startListOffset(int32_t version, int32_t ink_num) {
+    const bool v2 = version == 2;
+    switch (ink_num) {
+    case 4:
+        return v2 ? 32 : 31;
+    case 6:
+        return v2 ? 48 : 47;
+    case 7:
+        return v2 ? 72 : 71;
+    case 8:
+        return v2 ? 100 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Input-step rows by horizontal-conversion mode; -1 ends a row.
+constexpr int32_t kInputStep[16][9] = {
+    {2, 2, 2, 2, -1, -1, -1, -1, -1},     {1, 1, 1, 1, -1, -1, -1, -1, -1},
+    {0, 1, 1, -1, -1, -1, -1, -1, -1},    {0, 1, 0, 1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0, 1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, {0, 0, 0, 0, 0, 0, 0, 1, -1},
+};
+
+// Cell line of each input ink for six or more inks.
+constexpr int32_t kInkCellLine[8] = {0, 4, 1, 5, 2, 3, 6, 7};
+
+// Inks and bytes per pixel of a direct-ink input type; false for any other type.
+bool directInkFormat(int32_t input_type, int32_t* inks, int32_t* bytes_per_pixel) {
+    switch (input_type) {
+    case 4:
+        *inks = 4;
+        *bytes_per_pixel = 4;
+        return true;
+    case 6:
+        *inks = 6;
+        *bytes_per_pixel = 6;
+        return true;
+    case 8:
+        *inks = 7;
+        *bytes_per_pixel = 8;
+        return true;
+    case 9:
+        *inks = 8;
+        *bytes_per_pixel = 8;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t cellLine(int32_t inks, int32_t ink) {
+    return inks == 4 ? ink : kInkCellLine[ink];
+}
+
+} // namespace
+
+int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num) {
+    if (res == nullptr || len < kMaskHeaderBytes || std::memcmp(res + 4, kMatrixTag, 4) != 0 ||
+        res[8] != 3) {
+        return kStatusBadResource;
+    }
+    const uint8_t version = res[9];
+    if (version == 1) {
+        return ink_num == 8 ? kStatusBadResource : kStatusOk;
+    }
+    if (version == 2) {
+        return res[25] == 0 ? kStatusOk : kStatusBadResource;
+    }
+    return kStatusBadResource;
+}
+
+int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    if (ht == nullptr || ht->color_ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    COLOR_HT_STRUCT_tag* state = ht->color_ht;
+    const int32_t ink_num = state->ink_num;
+    if (check_dither_mask_resource(res, len, ink_num) != kStatusOk) {
+        return kStatusBadResource;
+    }
+    const int32_t version = res[9];
+    const int32_t data_offset = color_le_to_int16(res + 10);
+    const int32_t w = color_le_to_int16(res + 12);
+    const int32_t h = color_le_to_int16(res + 14);
+    const int32_t value_size = res[22];
+    const int32_t layout = res[25];
+    // Rows wrap with the mask (h - 2) and the start walk with w * h - 1: both sizes must be
+    // powers of two, and rows are stored in pairs.
+    if (!isPowerOfTwo(w) || !isPowerOfTwo(h) || h < 2 || data_offset < 0) {
+        return kStatusBadResource;
+    }
+    const size_t list = startListOffset(version, ink_num);
+    if (list == 0 || list + 4 * static_cast<size_t>(ink_num) > len) {
+        return kStatusBadResource;
+    }
+    const bool stored_interleaved = version == 1 && layout == 1;
+    const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const size_t values = stored_interleaved ? cells + 2 : cells;
+    if (value_size != 2 || static_cast<size_t>(data_offset) > len ||
+        (len - static_cast<size_t>(data_offset)) / 2 < values) {
+        return kStatusBadResource;
+    }
+    if (stored_interleaved && res[23] != 0) {
+        return kStatusBadResource;
+    }
+    const uint8_t* data = res + data_offset;
+    for (size_t i = 0; i < values; ++i) {
+        if (color_le_to_int16(data + 2 * i) < 0) {
+            return kStatusBadResource;
+        }
+    }
+
+    DITHER_MASK_PROPERTY_STRUCT_tag& prop = state->dither_prop;
+    int32_t rc =
+        get_work_mem(&ht->work[COLOR_WORK_DITHER_MASK], static_cast<uint32_t>(2 * cells + 4), 1);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    auto* mask = static_cast<int16_t*>(ht->work[COLOR_WORK_DITHER_MASK].address);
+    state->dither_mask = mask;
+    prop.mask_w = w;
+    prop.mask_h = h;
+    prop.flag_a = res[26];
+    prop.flag_b = version == 1 ? res[25] : res[24];
+    for (int32_t k = 0; k < 8; ++k) {
+        prop.start[k] = HV_STRUCT_tag{0, 0};
+    }
+    for (int32_t k = 0; k < ink_num; ++k) {
+        prop.start[k].h = color_le_to_int16(res + list + 4 * static_cast<size_t>(k));
+        prop.start[k].v = color_le_to_int16(res + list + 4 * static_cast<size_t>(k) + 2);
+    }
+    if (stored_interleaved) {
+        for (size_t i = 0; i < values; ++i) {
+            mask[i] = color_le_to_int16(data + 2 * i);
+        }
+        return kStatusOk;
+    }
+    for (int32_t r = 0; r < h; ++r) {
+        for (int32_t c = 0; c < w; ++c) {
+            const size_t src = static_cast<size_t>(r) * static_cast<size_t>(w) + c;
+            const size_t dst = static_cast<size_t>(r - r % 2) * static_cast<size_t>(w) +
+                               2 * static_cast<size_t>(c) + static_cast<size_t>(r % 2);
+            mask[dst] = color_le_to_int16(data + 2 * src);
+        }
+    }
+    mask[cells] = mask[0];
+    mask[cells + 1] = mask[1];
+    return kStatusOk;
+}
+
+int32_t get_offset(int32_t x0, int32_t y0, int32_t mask_w, int32_t mask_h, HV_STRUCT_tag start) {
+    if (mask_w <= 0 || mask_h <= 0) {
+        return 0;
+    }
+    const int64_t w = mask_w;
+    const int64_t hh = mask_h;
+    int64_t x = int64_t{x0} + start.h;
+    int64_t y = y0;
+    if (x < 0) {
+        const int64_t turns = (-x + 2 * w - 1) / (2 * w);
+        x += 2 * w * turns;
+        y -= 2 * turns;
+    }
+    y += start.v + 2 * (x / w);
+    if (y < 0) {
+        y += hh * ((-y + hh - 1) / hh);
+    }
+    return static_cast<int32_t>(w * (y & (hh - 2)) + 2 * (x % w));
+}
+
+DITHER_MASK_OFFSEST_STRUCT_tag init_dither_mask_offset(DITHER_MASK_PROPERTY_STRUCT_tag prop,
+                                                       int32_t x0, int32_t y0) {
+    DITHER_MASK_OFFSEST_STRUCT_tag out{};
+    for (int32_t k = 0; k < 8; ++k) {
+        out.offset[k] = get_offset(x0, y0, prop.mask_w, prop.mask_h, prop.start[k]) - 4;
+    }
+    return out;
+}
+
+void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t mask) {
+    for (int32_t& i : offsets->offset) {
+        i = (i + 4) & mask;
+    }
+}
+
+void get_input_step(int32_t mode, int32_t* step9) {
+    for (int32_t i = 0; i < 9; ++i) {
+        step9[i] = mode >= 0 && mode < 16 ? kInputStep[mode][i] : -1;
+    }
+}
+
+void init_input_buffer(const uint8_t** lines4, const COLOR_HT_STRUCT_tag* state) {
+    const uint8_t* const* in = state->in_lines;
+    const bool two = state->in_line_num == 2;
+    lines4[0] = in[0];
+    lines4[1] = two ? in[1] : in[0];
+    lines4[2] = in[2];
+    lines4[3] = two ? in[3] : in[2];
+}
+
+DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* buffers, uint32_t plane_distance,
+                                   int32_t buffer_count, int32_t ink_num) {
+    DBUFF_STRUCT_tag out{};
+    if (ink_num != 4 && ink_num != 6 && ink_num != 7 && ink_num != 8) {
+        return out;
+    }
+    const int32_t n = buffer_count < 2 ? buffer_count : 2;
+    for (int32_t b = 0; b < n; ++b) {
+        for (int32_t k = 0; k < ink_num; ++k) {
+            out.plane[2 * k + b] = buffers[b] + static_cast<size_t>(k) * plane_distance;
+        }
+    }
+    if (buffer_count == 1) {
+        for (int32_t k = 0; k < 8; ++k) {
+            out.plane[2 * k + 1] = out.plane[2 * k];
+        }
+    }
+    return out;
+}
+
+void input_ink_direct2x2(const uint8_t* line0, const uint8_t* line1, INK_BUFFER_STRUCT_tag cells,
+                         int32_t input_type, int32_t bytes_per_pixel) {
+    int32_t inks = 0;
+    int32_t bpp = 0;
+    if (!directInkFormat(input_type, &inks, &bpp)) {
+        return;
+    }
+    const auto stride = static_cast<size_t>(bytes_per_pixel);
+    for (int32_t i = 0; i < inks; ++i) {
+        const uint32_t word = uint32_t(line0[i]) << 24 | uint32_t(line0[stride + i]) << 16 |
+                              uint32_t(line1[i]) << 8 | uint32_t(line1[stride + i]);
+        cells.ink_cells[cellLine(inks, i)][0] = word;
+    }
+}
+
+int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
+    if (state == nullptr || state->start_pixel != 0 || state->pixel_count % 2 != 0 ||
+        state->in_line_num != 2 || state->pixel_count < 0 || state->pixel_count > state->width) {
+        return kStatusBadResource;
+    }
+    int32_t inks = 0;
+    int32_t bpp = 0;
+    if (!directInkFormat(state->input_type, &inks, &bpp)) {
+        return kStatusBadResource;
+    }
+    const int32_t n = state->pixel_count;
+    std::memset(state->edge_flags, 0xFF, static_cast<size_t>(n / 8 - (n / 8 + 1) % 4 + 5));
+
+    int32_t row[9];
+    get_input_step(state->h_conv_mode, row);
+    const uint8_t* line0 = state->in_lines[0];
+    const uint8_t* line1 = state->in_lines[1];
+    INK_BUFFER_STRUCT_tag cells{};
+    cells.edge_flags = state->edge_flags;
+    for (int32_t k = 0; k < 8; ++k) {
+        cells.ink_cells[k] = state->ink_cells[k];
+    }
+    const auto step = static_cast<size_t>(bpp);
+    size_t x = 0;
+    int32_t pos = 0;
+    for (int32_t pair = 0; pair < n / 2; ++pair) {
+        const size_t at = x * step;
+        if (state->h_conv_mode == 0) {
+            input_ink_direct2x2(line0 + at, line1 + at, cells, state->input_type, bpp);
+        } else if (state->h_conv_mode == -1) {
+            for (int32_t i = 0; i < inks; ++i) {
+                const uint32_t word =
+                    uint32_t(line0[at + i]) << 24 | uint32_t(line0[at + 3 * step + i]) << 16 |
+                    uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + 3 * step + i]);
+                cells.ink_cells[cellLine(inks, i)][0] = word;
+            }
+        } else {
+            for (int32_t i = 0; i < inks; ++i) {
+                cells.ink_cells[cellLine(inks, i)][0] = uint32_t(line0[at + i]) * 0x01010101u;
+            }
+        }
+        for (uint32_t*& line : cells.ink_cells) {
+            if (line != nullptr) {
+                ++line;
+            }
+        }
+        if (state->h_conv_mode == -1) {
+            x += 4;
+            continue;
+        }
+        if (row[pos] < 0) {
+            pos = 0;
+        }
+        if (row[pos] < 0) { // a mode without a row moves nowhere
+            continue;
+        }
+        x += static_cast<size_t>(row[pos]);
+        ++pos;
+        if (pos >= 9 || row[pos] < 0) {
+            pos = 0;
+        }
+    }
+    return kStatusOk;
+}
+
+} // namespace hl::genB

@@ -1,0 +1,135 @@
+// Re-sampling an encoded colour table onto the 64-point grid.
+#include "engine-b/colour/EncodedResample.h"
+
+#include "CmTestSupport.h"
+
+#include <functional>
+#include <random>
+
+namespace hl::genB::test {
+namespace {
+
+struct Resample {
+    std::unique_ptr<LUT_STRUCT> lut = std::make_unique<LUT_STRUCT>();
+    INP_COLOR_GRID_STRUCT_tag grid{};
+    std::vector<uint8_t> old;
+    int32_t levels[64];
+    std::vector<uint8_t> out;
+    std::unique_ptr<Ht2MemchkCL> mem = std::make_unique<Ht2MemchkCL>();
+
+    // An old table already on the 64 levels: every level lies on a node.
+    explicit Resample(int32_t channels) {
+        lut->gamma_a = lut->gamma_b = 100;
+        lut->outputs = channels;
+        for (int m = 0; m < 64; ++m) {
+            levels[m] = m == 63 ? 255 : m * 4;
+        }
+        for (int L = 0; L < 256; ++L) {
+            int m = 0;
+            while (m < 63 && levels[m + 1] <= L) {
+                ++m;
+            }
+            grid.cell[L] = L >= 255 ? 63 : m;
+            const int width = m < 63 ? levels[m + 1] - levels[m] : 1;
+            grid.fraction[L] = L >= 255 ? 0 : (L - levels[m]) * 128 / width;
+        }
+        grid.points = 64;
+        grid.channels = channels;
+        old.resize(size_t(64) * 64 * 64 * channels);
+        grid.data = old.data();
+        out.resize(old.size());
+    }
+    int run() { return enc_dec_lut_rebuild(out.data(), lut.get(), &grid, levels); }
+};
+
+TEST(EncodedResample, LinearGainsOnTheSameGridReturnTheSameCodes) {
+    Resample r(4);
+    std::mt19937 rng(3);
+    for (auto& v : r.old) {
+        v = uint8_t(rng());
+    }
+    ASSERT_EQ(r.run(), 0);
+    EXPECT_EQ(r.out, r.old);
+    for (uint32_t k = 0; k < 256; ++k) {
+        ASSERT_EQ(dbg_gamma_decode_core(100, 100, 32 * k), 256 * k);
+    }
+}
+
+TEST(EncodedResample, CodeOneIsDroppedOnChannelsZeroTwoAndFive) {
+    Resample r(8);
+    for (size_t i = 0; i < r.old.size(); ++i) {
+        r.old[i] = 1;
+    }
+    ASSERT_EQ(r.run(), 0);
+    for (int o = 0; o < 8; ++o) {
+        EXPECT_EQ(r.out[o], (o == 0 || o == 2 || o == 5) ? 0 : 1) << o;
+    }
+}
+
+TEST(EncodedResample, GrayRecordOverridesTheDiagonal) {
+    Resample r(2);
+    GRAY16_REC g{};
+    std::vector<uint16_t> table(64 * 2);
+    g.kind = 8;
+    g.points = 64;
+    g.channels = 2;
+    for (int m = 0; m < 64; ++m) {
+        g.axis[m] = uint8_t(r.levels[m]);
+        table[m * 2] = uint16_t(0x1200 + m);
+        table[m * 2 + 1] = uint16_t(200 - m);
+    }
+    g.table = table.data();
+    r.lut->gray16 = &g;
+    ASSERT_EQ(r.run(), 0);
+    for (int m = 0; m < 64; ++m) {
+        const uint8_t* p = r.out.data() + ((size_t(m) * 64 + m) * 64 + m) * 2;
+        EXPECT_EQ(p[0], m); // low 8 bits of the entry
+        EXPECT_EQ(p[1], 200 - m);
+    }
+    // A sparser list: levels between two entries interpolate linearly (gains 100 and 100).
+    g.points = 2;
+    g.axis[0] = 0;
+    g.axis[1] = 255;
+    table[0] = 0, table[1] = 0, table[2] = 255, table[3] = 255;
+    ASSERT_EQ(r.run(), 0);
+    const uint8_t* p = r.out.data() + ((size_t(32) * 64 + 32) * 64 + 32) * 2;
+    EXPECT_EQ(p[0], 128); // level 128 between 0 and 255
+}
+
+TEST(EncodedResample, Refusals) {
+    struct Case {
+        const char* what;
+        std::function<void(Resample&)> damage;
+    };
+    static GRAY16_REC bad{};
+    const Case cases[] = {
+        {"a below b", [](Resample& r) { r.lut->gamma_a = 90; }},
+        {"gain b zero", [](Resample& r) { r.lut->gamma_a = 100, r.lut->gamma_b = 0; }},
+        {"channel count", [](Resample& r) { r.grid.channels = 5; }},
+        {"cell past the grid", [](Resample& r) { r.grid.cell[101] = 63; }},
+        {"fraction above 128", [](Resample& r) { r.grid.fraction[3] = 129; }},
+        {"gray record of another kind",
+         [](Resample& r) {
+             bad = GRAY16_REC{};
+             bad.kind = 7;
+             static uint16_t t[4];
+             bad.table = t;
+             r.lut->gray16 = &bad;
+         }},
+        {"gray record without data",
+         [](Resample& r) {
+             bad = GRAY16_REC{};
+             bad.kind = 8;
+             r.lut->gray16 = &bad;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Resample r(4);
+        c.damage(r);
+        EXPECT_EQ(r.run(), kStatusBadResource);
+    }
+}
+
+} // namespace
+} // namespace hl::genB::test
