@@ -176,6 +176,7 @@ uint8_t** CUMWCL::Out(uint8_t** slot) {
     }
     INPUT_RASTER_PARAM param{kInputFull, &m_block};
     if (MwWrite2(m_engine, &param, 0, 1, 0) == 0) {
+        m_failed = true;
         PageEnd();
         return nullptr;
     }
@@ -196,6 +197,7 @@ int32_t CUMWCL::PageEnd() {
         MwEnd(m_engine); // the engine is released either way
     }
     m_engine = nullptr;
+    m_failed = m_failed || ok == 0;
     return ok != 0 ? 1 : 0;
 }
 
@@ -211,10 +213,13 @@ int32_t CUMWCL::closeJob() {
 }
 
 int32_t CUMWCL::Flush() {
-    const bool failedBefore = m_engine == nullptr;
-    const int32_t page = failedBefore ? 0 : PageEnd();
-    const int32_t closed = closeJob();
-    return page != 0 && closed != 0 ? 1 : 0;
+    if (!m_flushed) {
+        const int32_t page = PageEnd();
+        const int32_t closed = closeJob();
+        m_flush_result = page != 0 && closed != 0 && !m_failed ? 1 : 0;
+        m_flushed = true;
+    }
+    return m_flush_result;
 }
 
 } // namespace hl::mw

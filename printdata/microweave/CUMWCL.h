@@ -50,8 +50,8 @@ public:
 
     uint8_t** GetBuffer() override;
     uint8_t** Out(uint8_t** slot) override;
-    // Ends the page and closes the job file; 0 when the end of the page or any write (also the
-    // last one, at the close) failed.
+    // Ends the page and closes the job file; 0 when a line, the end of the page or any write
+    // (also the last one, at the close) failed. A second call answers the same.
     int32_t Flush() override;
     // Ends the page once: 1, or 0 when the last passes could not be written.
     int32_t PageEnd();
@@ -71,6 +71,9 @@ private:
     INPUT_RASTER_2 m_block;
     DRVDEP m_res_ctx;
     int32_t m_plane_stride = 0;
+    bool m_failed = false; // a line or the end of the page failed
+    bool m_flushed = false;
+    int32_t m_flush_result = 0;
 };
 
 } // namespace hl::mw
