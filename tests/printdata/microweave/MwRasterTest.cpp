@@ -27,19 +27,17 @@ protected:
         m_ctx.spool = std::fopen("/dev/null", "wb");
         ASSERT_EQ(MwInit2(&m_g, 1, 1440, 720, 16, 0x90, 0, kStride, lines, &m_ctx, nullptr), 1);
     }
+    // Stores `count` lines of dots from raster `first` on.
     int32_t write(int32_t first, int32_t count, uint8_t wait = 1) {
+        m_line.assign(size_t(kStride) * size_t(std::max(count, 1)), 0x33);
         INPUT_RASTER_2 b;
         b.line_bytes = kStride;
         b.first_raster = first;
         b.line_count = count;
-        m_line.assign(size_t(kStride) * size_t(std::max(count, 1)), 0x33);
         for (int k = 0; k < 4; ++k) {
             b.planes[k] = m_line.data();
         }
-        b.line_bytes = kStride;
         INPUT_RASTER_PARAM p{kInputFull, &b};
-        // Every line of the block lies in the same bytes: line i reads i x line_bytes on.
-        m_line.resize(size_t(kStride) * size_t(std::max(count, 1)), 0x33);
         return MwWrite2(m_g, &p, 0, wait, 0);
     }
 
