@@ -22,7 +22,7 @@ namespace hl::engine {
 
 enum class EngineType : uint8_t { TL00, TL02, TL03, TL04, TL05, TL06 };
 // The transport class a run or job uses.
-enum class TransportKind : uint8_t { Base, TL02, TL05, TL06 };
+enum class TransportKind : uint8_t { Base, TL02, TL05, TL06, TL01 };
 enum class StatusRules : uint8_t { Base, TL02 };
 enum class InkCheck : uint8_t { Base, TL02, TL06 };
 enum class JobSender : uint8_t { Base, TL02, TL06 };
@@ -40,6 +40,8 @@ struct EngineTraits {
     bool wakeFromSleep;
     // After a job stopped by the application the module's job is cancelled as well.
     bool cancelModuleJobOnStop;
+    // After a failed write the application's cancel is tested before the printer's (TL01).
+    bool appCancelFirst = false;
 };
 
 const EngineTraits& TraitsOf(EngineType type);

@@ -1,6 +1,7 @@
 #include "FamilyEngine.h"
 
 #include "PrinterListGlue.h"
+#include "engines/common/VKOCmdTL01.h"
 
 #include <csignal>
 #include <cstring>
@@ -117,6 +118,9 @@ std::unique_ptr<CVKOCommand> FamilyEngine::makeTransport(TransportKind kind, con
         break;
     case TransportKind::TL06:
         t = MakeEngineTransport<CVKOCmdTL06>(address, port, rcode, jobHistory);
+        break;
+    case TransportKind::TL01:
+        t = MakeEngineTransport<CVKOCmdTL01>(address, port, rcode, jobHistory);
         break;
     }
     if (t) {
@@ -874,7 +878,7 @@ int32_t FamilyEngine::sendJob(const Data& address, const std::string& port, uint
     const JobSender sender = m_traits.jobSender;
     const TransportKind kind = sender == JobSender::TL06   ? TransportKind::TL06
                                : sender == JobSender::TL02 ? TransportKind::TL02
-                                                           : TransportKind::Base;
+                                                           : m_traits.headCleaningTransport;
     keep(nullptr, nullptr);
     File file = OpenJobFile(path);
 
@@ -925,6 +929,7 @@ int32_t FamilyEngine::sendJob(const Data& address, const std::string& port, uint
         JobStreamHooks hooks;
         hooks.appCancelled = [this] { return cancelFlag(); };
         hooks.onPiece = m_pieceObserver;
+        hooks.printerCancelFirst = !m_traits.appCancelFirst;
         r = StreamJob(*transport, file.get(), hooks);
         if (r != kVKOSuccess && jobName) {
             transport->JobCancel(&*jobName);

@@ -105,6 +105,11 @@ public:
     // The job name of a job's first bytes: the "JH" record's name, else the application's name.
     static std::string getJobName(std::span<const uint8_t> bytes);
 
+    // A run kept elsewhere (the TL01 runs) takes the kept transport's place: while claimed, runs,
+    // jobs and initVKO of this object are refused. False when something else is active.
+    bool claimForRun() { return claim(Work::Run); }
+    void releaseRun() { release(); }
+
     // Test seam: told the size of every piece of a job that was sent.
     void setPieceObserver(std::function<void(size_t)> observer);
 
