@@ -25,6 +25,9 @@ std::string AsciiLower(std::string_view text);
 // lower case.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// Byte offset of the first occurrence of `needle` at or after `from`, A-Z folded as
+// above; npos when there is none (an empty needle is found at `from`).
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 // True when the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF. A zero byte is
