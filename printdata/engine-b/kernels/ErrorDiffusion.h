@@ -10,6 +10,8 @@
 
 #include "engine-b/kernels/EdRules.h"
 
+#include <utility>
+
 namespace hl::genB::kern {
 
 // The rule families: dot mode 1x1 (two bits, four or eight inks), 1x2, 2x1 (one or two bits;
@@ -97,15 +99,61 @@ struct CellBits {
     static bool anyOn(const EdCell& c) { return on(c, 0) || on(c, 1) || on(c, 2) || on(c, 3); }
 };
 
-// The per-position diffusion of a dense band.
-template <int Bits>
-void denseStep(const DenseBand& band, EdLayer& L, const EdCell& cell, const int32_t* amount,
-               int32_t base, uint32_t r, bool small, const uint32_t* table) {
+// The term expansions are forced inline: each is a handful of shifts and adds.
+#define HL_ED_INLINE __attribute__((always_inline))
+
+// Compile-time forms of the term sums: a band's tables are constant, so each term becomes its
+// own shifts and adds in the cell's code (no loop over the table at run time).
+template <Term t>
+inline int32_t termC(const int32_t* src) {
+    const int32_t s = src[t.src];
+    int32_t v = s >> t.a;
+    if constexpr (t.b >= 0) {
+        v += s >> t.b;
+    }
+    if constexpr (t.post != 0) {
+        v >>= t.post;
+    }
+    if constexpr (t.neg != 0) {
+        v = -v;
+    }
+    return v;
+}
+template <Terms Ts>
+inline int32_t sumC(const int32_t* src) {
+    return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        return (0 + ... + termC<Ts.p[I]>(src));
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+template <Terms Ts>
+inline void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        (
+            [&]() HL_ED_INLINE {
+                constexpr Term t = Ts.p[I];
+                const int32_t v = termC<t>(src);
+                if constexpr (t.dst == FAR) {
+                    E[x + t.far] += v;
+                } else {
+                    acc[t.dst] += v;
+                }
+            }(),
+            ...);
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+
+// The per-position diffusion of a dense band (its tables fixed at compile time).
+template <int Bits, const DenseBand& band>
+void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t base, uint32_t r,
+               bool small, const uint32_t* table) {
     const int32_t x = cell.x;
     const int32_t ta = (THRESH_ADD_BASE << 4) + (int32_t((THRESH_ADD_RAND >> 1) & r) << 5);
-    const bool gate_open = band.gate == Gate::None ? true
-                           : band.gate == Gate::R6 ? (r & 6) != 0
-                                                   : (r & 12) != 0;
+    bool gate_open = true;
+    if constexpr (band.gate == Gate::R6) {
+        gate_open = (r & 6) != 0;
+    } else if constexpr (band.gate == Gate::R12) {
+        gate_open = (r & 12) != 0;
+    }
     const Occ occ = small ? band.small : band.medium;
     int32_t e[5] = {0, 0, 0, 0, 0};
     uint32_t flags = 0;
@@ -114,8 +162,10 @@ void denseStep(const DenseBand& band, EdLayer& L, const EdCell& cell, const int3
         if ((L.hist & band.mask[p]) != 0 && gate_open) {
             t += ta;
         }
-        if (band.raise_ab && ((p == 0 && (r & 1) != 0) || (p == 1 && (r & 2) != 0))) {
-            t += 1920;
+        if constexpr (band.raise_ab) {
+            if ((p == 0 && (r & 1) != 0) || (p == 1 && (r & 2) != 0)) {
+                t += 1920;
+            }
         }
         if (occ == Occ::Counted && CellBits<Bits>::on(cell, p)) {
             flags |= 1u << p;
@@ -128,16 +178,30 @@ void denseStep(const DenseBand& band, EdLayer& L, const EdCell& cell, const int3
         e[p + 1] = v;
     };
     decide(0, amount[0] + L.E[x] + L.U);
-    decide(1, amount[1] + L.E[x + 1] + sumTerms(band.vb, e));
-    decide(2, amount[2] + L.S + sumTerms(band.vc, e));
-    const bool alt = band.alt == Alt::CSetR2 && (flags & 4) != 0 && (r & 2) != 0;
-    decide(3, amount[3] + sumTerms(alt ? band.vd_alt : band.vd, e));
-    int32_t variant = alt ? 1 : 0;
-    if (band.alt == Alt::DSetR3) {
-        variant = (flags & 8) == 0 ? 2 : (r & 3) != 0 ? 0 : 1;
-    }
+    decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));
+    decide(2, amount[2] + L.S + sumC<band.vc>(e));
     int32_t acc[kShareDsts] = {};
-    applyShares(band.share[variant], e, acc, L.E, x);
+    if constexpr (band.alt == Alt::CSetR2) {
+        if ((flags & 4) != 0 && (r & 2) != 0) {
+            decide(3, amount[3] + sumC<band.vd_alt>(e));
+            sharesC<band.share[1]>(e, acc, L.E, x);
+        } else {
+            decide(3, amount[3] + sumC<band.vd>(e));
+            sharesC<band.share[0]>(e, acc, L.E, x);
+        }
+    } else if constexpr (band.alt == Alt::DSetR3) {
+        decide(3, amount[3] + sumC<band.vd>(e));
+        if ((flags & 8) == 0) {
+            sharesC<band.share[2]>(e, acc, L.E, x);
+        } else if ((r & 3) != 0) {
+            sharesC<band.share[0]>(e, acc, L.E, x);
+        } else {
+            sharesC<band.share[1]>(e, acc, L.E, x);
+        }
+    } else {
+        decide(3, amount[3] + sumC<band.vd>(e));
+        sharesC<band.share[0]>(e, acc, L.E, x);
+    }
     closeCell(L, x, acc);
     L.hist = (L.hist << 4) | flags;
 }
@@ -189,15 +253,15 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
             closeCell(L, x, acc);
             return;
         }
-        const DenseBand* band = nullptr;
         if (G <= 1536) {
-            band = Inks == 4 ? &kA_B1 : &kA8_B1;
+            denseStep<2, Inks == 4 ? kA_B1 : kA8_B1>(L, cell, amt, thr, r, small, table);
         } else if (G <= 3392) {
-            band = Inks == 4 ? &kA_B2 : &kA8_B2;
+            denseStep<2, Inks == 4 ? kA_B2 : kA8_B2>(L, cell, amt, thr, r, small, table);
+        } else if (G >= 6529 && G <= 10240) {
+            denseStep<2, kA_B3Mid>(L, cell, amt, thr, r, small, table);
         } else {
-            band = G >= 6529 && G <= 10240 ? &kA_B3Mid : &kA_B3;
+            denseStep<2, kA_B3>(L, cell, amt, thr, r, small, table);
         }
-        denseStep<2>(*band, L, cell, amt, thr, r, small, table);
     }
 };
 
@@ -222,7 +286,7 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
                     shareOut(L, x, of(kB_GatedNoDot), sum);
                     L.hist <<= 4;
                 } else {
-                    denseStep<2>(kB_Gated, L, cell, amt, thr, r, small, table);
+                    denseStep<2, kB_Gated>(L, cell, amt, thr, r, small, table);
                 }
                 return;
             }
@@ -245,15 +309,15 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
             closeCell(L, x, acc);
             return;
         }
-        const DenseBand* band = &kB_QHigh;
         if (G <= 2048) {
-            band = &kB_P;
+            denseStep<2, kB_P>(L, cell, amt, thr, r, small, table);
         } else if (G <= 2688) {
-            band = &kB_QLow;
+            denseStep<2, kB_QLow>(L, cell, amt, thr, r, small, table);
         } else if (G >= 6529 && G <= 11520) {
-            band = &kB_Mid;
+            denseStep<2, kB_Mid>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<2, kB_QHigh>(L, cell, amt, thr, r, small, table);
         }
-        denseStep<2>(*band, L, cell, amt, thr, r, small, table);
     }
 };
 
@@ -298,20 +362,20 @@ struct EdRules2x1 {
                 shareOut(L, x, passOn(), s);
                 return;
             }
-            denseStep<Bits>(kFour ? kC4_LD : kC_LD, L, cell, amt, base, r, small, table);
+            denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small, table);
             return;
         }
-        const DenseBand* band = &kC_D3;
         if (G <= 1600) {
-            band = kFour ? &kC4_D1Low : &kC_D1Low;
+            denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small, table);
         } else if (G <= 2560) {
-            band = kFour ? &kC4_D1High : &kC_D1High;
+            denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small, table);
         } else if (G <= 3072) {
-            band = kFour ? &kC4_D2 : &kC_D2;
+            denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small, table);
         } else if (G >= 6529 && G <= 11520) {
-            band = &kC_D3Mid;
+            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small, table);
         }
-        denseStep<Bits>(*band, L, cell, amt, thr, r, small, table);
     }
 };
 template <int Bits, int Inks>
@@ -346,13 +410,19 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
             shareOut(L, x, kD_Light[col], s - kDot);
             return;
         }
-        const int32_t col = G <= 1472    ? 0
-                            : G <= 1792  ? 1
-                            : G <= 2880  ? 2
-                            : G <= 5440  ? 3
-                            : G <= 11520 ? 4
-                                         : 5;
-        denseStep<2>(kD_Dense[col], L, cell, amt, thr, r, small, table);
+        if (G <= 1472) {
+            denseStep<2, kD_Dense[0]>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 1792) {
+            denseStep<2, kD_Dense[1]>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 2880) {
+            denseStep<2, kD_Dense[2]>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 5440) {
+            denseStep<2, kD_Dense[3]>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 11520) {
+            denseStep<2, kD_Dense[4]>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<2, kD_Dense[5]>(L, cell, amt, thr, r, small, table);
+        }
     }
 };
 
