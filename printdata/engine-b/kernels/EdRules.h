@@ -543,23 +543,23 @@ constexpr DenseBand dBand(Terms vb, Terms vc, Terms vd, Terms share) {
                      {},
                      {share, {}, {}}};
 }
-inline constexpr DenseBand kD_Dense[6] = {
-    dBand(of(kD_C1_vb), of(kD_C1_vc), of(kD_C1_vd), of(kD_C1_share)),
-    dBand(of(kD_C1_vb), of(kD_C2_vc), of(kD_C2_vd), of(kD_C2_share)),
-    dBand(of(kD_C3_vb), of(kD_C3_vc), of(kD_C3_vd), of(kD_C3_share)),
-    dBand(of(kD_C1_vb), of(kD_C4_vc), of(kD_C4_vd), of(kD_C4_share)),
+inline constexpr DenseBand kD_D1 = dBand(of(kD_C1_vb), of(kD_C1_vc), of(kD_C1_vd), of(kD_C1_share));
+inline constexpr DenseBand kD_D2 = dBand(of(kD_C1_vb), of(kD_C2_vc), of(kD_C2_vd), of(kD_C2_share));
+inline constexpr DenseBand kD_D3 = dBand(of(kD_C3_vb), of(kD_C3_vc), of(kD_C3_vd), of(kD_C3_share));
+inline constexpr DenseBand kD_D4 = dBand(of(kD_C1_vb), of(kD_C4_vc), of(kD_C4_vd), of(kD_C4_share));
+inline constexpr DenseBand kD_D5 =
     withMasks(dBand(of(kD_C5_vb), of(kD_C5_vc), of(kD_C5_vd), of(kD_C5_share)), REPEAT_MASK_02,
-              REPEAT_MASK_12, REPEAT_MASK_22, REPEAT_MASK_32),
-    DenseBand{{kD_MaskA, kD_MaskB, kD_MaskC, kD_MaskD},
-              Gate::None,
-              Occ::Counted,
-              Occ::Counted,
-              false,
-              Alt::CSetR2,
-              of(kD_C6_vb),
-              of(kD_C6_vc),
-              of(kD_C6_vd),
-              of(kD_C6_vd_alt),
-              {of(kD_C6_share), of(kD_C6_share_alt), {}}}};
+              REPEAT_MASK_12, REPEAT_MASK_22, REPEAT_MASK_32);
+inline constexpr DenseBand kD_D6 = {{kD_MaskA, kD_MaskB, kD_MaskC, kD_MaskD},
+                                    Gate::None,
+                                    Occ::Counted,
+                                    Occ::Counted,
+                                    false,
+                                    Alt::CSetR2,
+                                    of(kD_C6_vb),
+                                    of(kD_C6_vc),
+                                    of(kD_C6_vd),
+                                    of(kD_C6_vd_alt),
+                                    {of(kD_C6_share), of(kD_C6_share_alt), {}}};
 
 } // namespace hl::genB::kern

@@ -411,17 +411,17 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
             return;
         }
         if (G <= 1472) {
-            denseStep<2, kD_Dense[0]>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D1>(L, cell, amt, thr, r, small, table);
         } else if (G <= 1792) {
-            denseStep<2, kD_Dense[1]>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D2>(L, cell, amt, thr, r, small, table);
         } else if (G <= 2880) {
-            denseStep<2, kD_Dense[2]>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D3>(L, cell, amt, thr, r, small, table);
         } else if (G <= 5440) {
-            denseStep<2, kD_Dense[3]>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D4>(L, cell, amt, thr, r, small, table);
         } else if (G <= 11520) {
-            denseStep<2, kD_Dense[4]>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D5>(L, cell, amt, thr, r, small, table);
         } else {
-            denseStep<2, kD_Dense[5]>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D6>(L, cell, amt, thr, r, small, table);
         }
     }
 };

@@ -110,9 +110,9 @@ TEST(EdRuleTables, EveryErrorTermSumsToOne) {
         {"1x1 <=1536", &kA_B1},      {"1x1 <=3392", &kA_B2},    {"1x1 >3392", &kA_B3},
         {"1x2 gated", &kB_Gated},    {"1x2 P", &kB_P},          {"1x2 Q", &kB_QLow},
         {"2x1 light-dense", &kC_LD}, {"2x1 <=2560", &kC_D1Low}, {"2x1 <=3072", &kC_D2},
-        {"2x1 >3072", &kC_D3},       {"4x1 0", &kD_Dense[0]},   {"4x1 1", &kD_Dense[1]},
-        {"4x1 2", &kD_Dense[2]},     {"4x1 3", &kD_Dense[3]},   {"4x1 4", &kD_Dense[4]},
-        {"4x1 5", &kD_Dense[5]},
+        {"2x1 >3072", &kC_D3},       {"4x1 0", &kD_D1},         {"4x1 1", &kD_D2},
+        {"4x1 2", &kD_D3},           {"4x1 3", &kD_D4},         {"4x1 4", &kD_D5},
+        {"4x1 5", &kD_D6},
     };
     for (const Dense& d : dense) {
         const DenseBand& b = *d.band;
