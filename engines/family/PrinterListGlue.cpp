@@ -63,7 +63,6 @@ bool Allowed(const Array* allowed, int64_t paperSourceId) {
 
 // ---------------------------------------------------------------- DSQ
 
-constexpr int32_t kDsqNoMemory = 4;
 constexpr int32_t kDsqNoEntry = 5;
 constexpr size_t kQueueBuffer = 512;
 constexpr size_t kAddressBuffer = 1024;
