@@ -388,34 +388,20 @@ bool checkPass(UNI_MW_GLOBAL* g, bool& hasData) {
     return true;
 }
 
+// Horizontal positions are dots of the horizontal resolution: the unit the job's unit command
+// sets for ESC \ (1/h_res inch) and, at 1440 dpi, the unit of ESC ( \. (Scaling them by the
+// ratio of 720 to the vertical resolution, as a first design had it, misplaced every trimmed
+// band at vertical resolutions other than 720.)
 int32_t positionUnit(const UNI_MW_GLOBAL& g, int32_t maskCount) {
-    const INIT_REC& ini = g.init;
-    int64_t u = int64_t(maskCount) * ini.bits_per_dot * 8;
-    if (!g.cmd.cmd_sw6) {
-        const int64_t h = std::min<int64_t>(ini.h_res, 720);
-        u = ini.v_res <= h ? u * (h / ini.v_res) : u / (ini.v_res / h);
-    }
-    return int32_t(u);
+    return maskCount * g.init.bits_per_dot * 8;
 }
 
 int64_t unitsOf(const UNI_MW_GLOBAL& g, int64_t b) {
-    const INIT_REC& ini = g.init;
-    int64_t dots = 8 * b / ini.bits_per_dot;
-    if (!g.cmd.cmd_sw6) {
-        const int64_t h = std::min<int64_t>(ini.h_res, 720);
-        dots = ini.v_res < h ? dots / (h / ini.v_res) : dots * (ini.v_res / h);
-    }
-    return dots;
+    return 8 * b / g.init.bits_per_dot;
 }
 
 int64_t bytesOf(const UNI_MW_GLOBAL& g, int64_t v) {
-    const INIT_REC& ini = g.init;
-    int64_t b = v * ini.bits_per_dot / 8;
-    if (!g.cmd.cmd_sw6) {
-        const int64_t h = std::min<int64_t>(ini.h_res, 720);
-        b = ini.v_res < h ? b * (h / ini.v_res) : b / (ini.v_res / h);
-    }
-    return b;
+    return v * g.init.bits_per_dot / 8;
 }
 
 // Band extent of colour c and its horizontal position x.

@@ -16,7 +16,11 @@ TEST(JobDecoder, EngineJobsDecodeBackToTheirPages) {
         int32_t h, v;
         uint32_t flags;
         int32_t bits;
-    } modes[] = {{720, 720, 0x90, 2}, {1440, 720, 0x90, 2}, {1440, 720, 0x10, 1}};
+    } modes[] = {{720, 720, 0x90, 2},
+                 {1440, 720, 0x90, 2},
+                 {1440, 720, 0x10, 1},
+                 {2880, 1440, 0x90, 2},
+                 {2880, 1440, 0x10, 1}};
     static constexpr int32_t kCode[] = {2, 1, 4, 0}; // C, M, Y, K
     for (const Mode& m : modes) {
         SCOPED_TRACE(testing::Message() << m.h << " flags " << m.flags);
