@@ -24,7 +24,7 @@ TEST(JobDecoder, EngineJobsDecodeBackToTheirPages) {
     static constexpr int32_t kCode[] = {2, 1, 4, 0}; // C, M, Y, K
     for (const Mode& m : modes) {
         SCOPED_TRACE(testing::Message() << m.h << " flags " << m.flags);
-        SamplePage page = MakeSamplePage(m.h, m.v, 40, 500, 9);
+        SamplePage page = MakeSamplePage(m.h, m.v, 40, 300, 3);
         page.flags = m.flags;
         auto job = RunSampleJob(page);
         ASSERT_TRUE(job);
