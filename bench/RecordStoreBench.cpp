@@ -1,5 +1,5 @@
-// The record store's launch scan and the naming of a new record file over a
-// serial folder of 1,000 and 10,000 records.
+// The record store's launch scan and the naming of a new record file after
+// it, over a serial folder of 1,000 and 10,000 records.
 //
 // The scan runs against what a launch has: the sample settings, the printer
 // engine listing a printer of the records' model with their serial, and the
@@ -121,11 +121,17 @@ void BM_NewRecordName(benchmark::State& state) {
         return;
     }
     setenv("HUELEDGER_ROOT", root.c_str(), 1);
+    // As in the application: the launch scan has run, and the names it found
+    // in use are the store's.
     hl::ClbFileModel store;
+    if (store.readClbFile(30) == 0) {
+        state.SkipWithError("the scan found no records");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(store.makeNewFilePathString(kModel, kSerial));
     }
 }
-BENCHMARK(BM_NewRecordName)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewRecordName)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

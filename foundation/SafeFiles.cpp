@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +51,15 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The atomic writers' temporary for a name: hidden, beside it, the name cut so
+// that the temporary stays within the file-name limit, and six characters
+// that make it unique ("XXXXXX" until they are filled in).
+constexpr std::size_t kTemporaryStemMax = 200;
+constexpr std::size_t kTemporaryUniqueChars = 6;
+std::string TemporaryTemplate(const std::string& name) {
+    return "." + name.substr(0, kTemporaryStemMax) + "." + std::string(kTemporaryUniqueChars, 'X');
 }
 
 } // namespace
@@ -147,7 +158,7 @@ std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
 
     // A hidden name next to the target, unique and unpredictable; the prefix
     // is cut so that the name stays within the file-name limit.
-    std::string templ = (folder / ("." + name.substr(0, 200) + ".XXXXXX")).string();
+    std::string templ = (folder / TemporaryTemplate(name)).string();
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
     UniqueFd file(::mkostemp(buffer.data(), O_CLOEXEC));
@@ -353,6 +364,344 @@ int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec) {
     }
     ec.clear();
     return fd;
+}
+
+// ---- Work beneath an open folder ----------------------------------------------
+
+namespace {
+
+int OpenAtRetrying(int folder, const char* name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::openat(folder, name, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the sub-folder `name` without following a link; a link is reported as
+// such whatever error the open gave for it.
+UniqueFd OpenSubFolder(int folder, const std::string& name, std::error_code& ec) {
+    UniqueFd fd(
+        OpenAtRetrying(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        ec = LastError();
+        struct stat st {};
+        if ((errno == ELOOP || errno == ENOTDIR) &&
+            ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        }
+    }
+    return fd;
+}
+
+// A fresh temporary file of the open folder named after `name`, open for
+// writing (created 0600, O_EXCL, never through a link).
+UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& temporary,
+                           std::error_code& ec) {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string templ = TemporaryTemplate(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kTemporaryUniqueChars];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            ec = LastError();
+            return UniqueFd();
+        }
+        temporary = templ;
+        for (std::size_t i = 0; i < kTemporaryUniqueChars; ++i) {
+            temporary[templ.size() - kTemporaryUniqueChars + i] = kChars[random[i] % 62];
+        }
+        UniqueFd fd(OpenAtRetrying(folder, temporary.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.valid()) {
+            ec.clear();
+            return fd;
+        }
+        if (errno != EEXIST) {
+            ec = LastError();
+            return UniqueFd();
+        }
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+    return UniqueFd();
+}
+
+// Writes the bytes to a new temporary of the folder, flushed and with the
+// mode; the caller names it or removes it.
+std::error_code WriteTemporaryAt(int folder, const std::string& name,
+                                 std::span<const std::uint8_t> bytes, mode_t mode,
+                                 std::string& temporary) {
+    std::error_code ec;
+    UniqueFd file = CreateTemporaryAt(folder, name, temporary, ec);
+    if (ec) {
+        return ec;
+    }
+    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
+        ::fchmod(file.get(), mode) != 0 || ::close(file.release()) != 0) {
+        ec = LastError();
+        file.reset();
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return ec;
+    }
+    return {};
+}
+
+// Makes a change of the folder's entries durable. Some file systems cannot
+// sync a folder (EINVAL); the change is made all the same.
+std::error_code SyncFolder(int folder) {
+    if (::fsync(folder) != 0 && errno != EINVAL) {
+        return LastError();
+    }
+    return {};
+}
+
+} // namespace
+
+UniqueFd OpenFolderBeneath(int base, const std::filesystem::path& relative, bool create,
+                           std::error_code& ec) {
+    ec.clear();
+    if (relative.is_absolute()) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return UniqueFd();
+    }
+    UniqueFd current(OpenAtRetrying(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    for (const auto& part : relative) {
+        const std::string name = part.string();
+        if (name.empty()) {
+            continue; // a trailing separator
+        }
+        if (!IsSafePathComponent(name)) {
+            ec = std::make_error_code(std::errc::invalid_argument);
+            return UniqueFd();
+        }
+        UniqueFd next = OpenSubFolder(current.get(), name, ec);
+        if (!next.valid() && create && ec == std::errc::no_such_file_or_directory) {
+            const bool made = ::mkdirat(current.get(), name.c_str(), kSharedFolderMode) == 0;
+            if (!made && errno != EEXIST) {
+                ec = LastError();
+                return UniqueFd();
+            }
+            // O_NOFOLLOW: a link swapped in for the folder just made is refused.
+            // mkdirat applied the umask: the mode is set on the folder made.
+            next = OpenSubFolder(current.get(), name, ec);
+            struct stat st {};
+            if (made && next.valid() &&
+                (::fstat(next.get(), &st) != 0 ||
+                 ::fchmod(next.get(), SharedFolderModeKeepingGroup(st.st_mode)) != 0)) {
+                ec = LastError();
+                return UniqueFd();
+            }
+        }
+        if (!next.valid()) {
+            return UniqueFd();
+        }
+        current = std::move(next);
+    }
+    ec.clear();
+    return current;
+}
+
+std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
+                                      std::span<const std::uint8_t> bytes, mode_t mode) {
+    if (!IsSafePathComponent(name)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const std::string target(name);
+    std::string temporary;
+    if (std::error_code ec = WriteTemporaryAt(folder, target, bytes, mode, temporary)) {
+        return ec;
+    }
+    if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
+        const std::error_code ec = LastError();
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return ec;
+    }
+    return SyncFolder(folder);
+}
+
+std::error_code CreateFileExclusivelyAt(int folder, std::span<const std::uint8_t> bytes,
+                                        mode_t mode,
+                                        const std::function<std::optional<std::string>()>& nextName,
+                                        std::string& created) {
+    std::optional<std::string> name = nextName();
+    if (!name) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    std::string temporary;
+    if (std::error_code ec = WriteTemporaryAt(folder, *name, bytes, mode, temporary)) {
+        return ec;
+    }
+    auto finish = [&](std::error_code ec) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        if (!ec) {
+            ec = SyncFolder(folder);
+        }
+        return ec;
+    };
+    bool linksWork = true;
+    while (name) {
+        if (!IsSafePathComponent(*name)) {
+            return finish(std::make_error_code(std::errc::invalid_argument));
+        }
+        // A hard link never replaces an existing entry: the name is ours only
+        // when the link is made.
+        if (linksWork && ::linkat(folder, temporary.c_str(), folder, name->c_str(), 0) == 0) {
+            created = *name;
+            return finish({});
+        }
+        if (linksWork && errno != EEXIST) {
+            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+                return finish(LastError());
+            }
+            // A file system without hard links: take the name with an empty
+            // file made exclusively, then move the whole file over it.
+            linksWork = false;
+        }
+        if (!linksWork) {
+            UniqueFd placeholder(OpenAtRetrying(
+                folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (placeholder.valid()) {
+                placeholder.reset();
+                if (::renameat(folder, temporary.c_str(), folder, name->c_str()) != 0) {
+                    const std::error_code ec = LastError();
+                    ::unlinkat(folder, name->c_str(), 0);
+                    return finish(ec);
+                }
+                created = *name;
+                return SyncFolder(folder);
+            }
+            if (errno != EEXIST) {
+                return finish(LastError());
+            }
+        }
+        name = nextName();
+    }
+    return finish(std::make_error_code(std::errc::file_exists));
+}
+
+std::vector<FolderEntry> ListFolderAt(int folder, std::error_code& ec) {
+    ec.clear();
+    std::vector<FolderEntry> entries;
+    const int fd = OpenAtRetrying(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        ec = LastError();
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return entries;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                type = S_ISREG(st.st_mode)   ? DT_REG
+                       : S_ISDIR(st.st_mode) ? DT_DIR
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                                             : DT_UNKNOWN;
+            }
+        }
+        const EntryKind kind = type == DT_REG   ? EntryKind::File
+                               : type == DT_DIR ? EntryKind::Folder
+                               : type == DT_LNK ? EntryKind::Link
+                                                : EntryKind::Other;
+        entries.push_back({std::string(name), kind});
+        errno = 0;
+    }
+    if (errno != 0) {
+        ec = LastError();
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+std::error_code RemoveAt(int folder, std::string_view name) {
+    if (!IsSafePathComponent(name)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const std::string entry(name);
+    struct stat st {};
+    if (::fstatat(folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::error_code() : LastError();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        UniqueFd sub = OpenSubFolder(folder, entry, ec);
+        if (ec) {
+            return ec;
+        }
+        for (const FolderEntry& e : ListFolderAt(sub.get(), ec)) {
+            if (std::error_code removed = RemoveAt(sub.get(), e.name)) {
+                return removed;
+            }
+        }
+        if (ec) {
+            return ec;
+        }
+        if (::unlinkat(folder, entry.c_str(), AT_REMOVEDIR) != 0) {
+            return LastError();
+        }
+        return {};
+    }
+    if (::unlinkat(folder, entry.c_str(), 0) != 0 && errno != ENOENT) {
+        return LastError();
+    }
+    return {};
+}
+
+std::optional<std::string_view> AtomicWriteTarget(std::string_view entry) {
+    constexpr std::size_t kTail = 1 + kTemporaryUniqueChars;
+    if (entry.size() < 2 + kTail || entry.front() != '.' || entry[entry.size() - kTail] != '.') {
+        return std::nullopt;
+    }
+    for (char c : entry.substr(entry.size() - kTemporaryUniqueChars)) {
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) {
+            return std::nullopt;
+        }
+    }
+    return entry.substr(1, entry.size() - 1 - kTail);
+}
+
+std::size_t RemoveStaleTemporariesAt(int folder,
+                                     const std::function<bool(std::string_view name)>& belongs,
+                                     std::chrono::seconds minAge) {
+    std::error_code ec;
+    std::size_t removed = 0;
+    const auto now = std::chrono::system_clock::now();
+    for (const FolderEntry& e : ListFolderAt(folder, ec)) {
+        const auto target = AtomicWriteTarget(e.name);
+        if (e.kind != EntryKind::File || !target || !belongs(*target)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(folder, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(st.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+        if (now - modified < minAge) {
+            continue;
+        }
+        if (::unlinkat(folder, e.name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace hl

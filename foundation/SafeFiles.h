@@ -8,12 +8,14 @@
 // nobody else can enter.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
@@ -42,6 +44,7 @@ public:
 
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
+    bool valid() const { return m_fd >= 0; }
     int release() {
         const int fd = m_fd;
         m_fd = -1;
@@ -127,5 +130,66 @@ std::filesystem::path PrivateTempFolder(std::error_code& ec);
 // O_CLOEXEC are always added. The name must pass IsSafePathComponent.
 // Answers the file descriptor (the caller closes it), or -1 with ec set.
 int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec);
+
+// ---- Work beneath an open folder ----------------------------------------------
+// Shared data folders are reached through an open folder, one component at a
+// time, so that a symbolic link planted below them can redirect no write, no
+// folder creation and no removal out of them.
+
+// Opens the folder `relative` beneath the open folder `base`, one component at
+// a time, never following a symbolic link. With `create`, missing folders are
+// made with kSharedFolderMode (keeping a set-group-ID bit they inherit). An
+// empty `relative` opens `base` again. Answers an invalid descriptor with ec
+// set when `relative` is absolute or holds "." or ".." (invalid_argument), a
+// component is a symbolic link (too_many_symbolic_link_levels) or something
+// other than a folder (not_a_directory), or is missing without `create`.
+UniqueFd OpenFolderBeneath(int base, const std::filesystem::path& relative, bool create,
+                           std::error_code& ec);
+
+// WriteFileAtomically for the entry `name` of an open folder, with the same
+// temporary names; a symbolic link under the name is replaced, not followed.
+std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
+                                      std::span<const std::uint8_t> bytes,
+                                      mode_t mode = kSharedFileMode);
+
+// Writes the bytes to a temporary file of the open folder and then gives it,
+// without replacing anything, the first name that `nextName` offers which no
+// other entry holds: the name is taken only by this call, and a reader never
+// sees the file before it is whole. `nextName` is asked again after every
+// name found taken; when it answers none the call fails with file_exists.
+// Answers the name taken in `created`. On failure nothing is left behind.
+std::error_code CreateFileExclusivelyAt(int folder, std::span<const std::uint8_t> bytes,
+                                        mode_t mode,
+                                        const std::function<std::optional<std::string>()>& nextName,
+                                        std::string& created);
+
+// Removes the entry `name` of the open folder: a file or a symbolic link is
+// unlinked (a link is never followed), a folder is emptied the same way and
+// removed. A missing entry is no error.
+std::error_code RemoveAt(int folder, std::string_view name);
+
+// The kind of an entry, as the folder holds it (links not followed).
+enum class EntryKind { File, Folder, Link, Other };
+struct FolderEntry {
+    std::string name;
+    EntryKind kind;
+};
+
+// The entries of an open folder other than "." and "..", in no set order.
+std::vector<FolderEntry> ListFolderAt(int folder, std::error_code& ec);
+
+// The name a temporary of the atomic writers is the temporary of: "x" for
+// ".x.AbC123" (a dot, the name, a dot and six letters or digits); none for
+// any other entry name.
+std::optional<std::string_view> AtomicWriteTarget(std::string_view entry);
+
+// Removes the temporaries of the atomic writers left in an open folder by
+// writers that were stopped part-way: regular files named as AtomicWriteTarget
+// says whose name `belongs` accepts and which nobody has written to for at
+// least `minAge` (a writer still at work keeps its file). Answers the number
+// removed.
+std::size_t RemoveStaleTemporariesAt(int folder,
+                                     const std::function<bool(std::string_view name)>& belongs,
+                                     std::chrono::seconds minAge);
 
 } // namespace hl

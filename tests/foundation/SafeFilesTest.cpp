@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using hl::test::WriteFileText;
 
 namespace {
 
@@ -353,6 +354,135 @@ TEST_F(SafeFilesTest, ReadRegularFileRefusesWhatIsNoRegularFileWithoutBlocking) 
     EXPECT_EQ(hl::ReadRegularFile(m_dir / "link", 100), Bytes("abc"));
 }
 
+// ---- Work beneath an open folder ----
+
+class BeneathTest : public SafeFilesTest {
+protected:
+    void SetUp() override {
+        SafeFilesTest::SetUp();
+        fs::create_directories(m_base);
+        fs::create_directories(m_outside);
+        m_baseFd = hl::UniqueFd(::open(m_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(m_baseFd.valid());
+    }
+    const fs::path m_base = m_dir / "base";
+    const fs::path m_outside = m_dir / "outside";
+    hl::UniqueFd m_baseFd;
+};
+
+TEST_F(BeneathTest, OpensAndMakesFoldersWithTheSharedMode) {
+    std::error_code ec;
+    const hl::UniqueFd made = hl::OpenFolderBeneath(m_baseFd.get(), "a/b/c", true, ec);
+    ASSERT_TRUE(made.valid()) << ec.message();
+    for (const char* folder : {"a", "a/b", "a/b/c"}) {
+        EXPECT_EQ(ModeOf(m_base / folder), hl::kSharedFolderMode) << folder;
+    }
+    EXPECT_FALSE(hl::WriteFileAtomicallyAt(made.get(), "f", Bytes("one")));
+    EXPECT_EQ(ReadAll(m_base / "a/b/c/f"), "one");
+    EXPECT_EQ(ModeOf(m_base / "a/b/c/f"), hl::kSharedFileMode);
+    EXPECT_EQ(Entries(m_base / "a/b/c"), std::vector<std::string>{"f"}) << "no temporary left";
+    EXPECT_TRUE(hl::OpenFolderBeneath(m_baseFd.get(), "", false, ec).valid());
+}
+
+// A link anywhere on the way, or a file where a folder must be, is refused
+// and nothing is made behind it.
+TEST_F(BeneathTest, RefusesLinksFilesAndEscapesOnTheWay) {
+    fs::create_directories(m_base / "real");
+    fs::create_directory_symlink(m_outside, m_base / "real" / "link");
+    fs::create_directory_symlink(m_outside, m_base / "top");
+    WriteFileText(m_base / "file", "x");
+    const struct {
+        const char* relative;
+        std::errc expected;
+    } cases[] = {
+        {"top", std::errc::too_many_symbolic_link_levels},
+        {"top/new", std::errc::too_many_symbolic_link_levels},
+        {"real/link/new", std::errc::too_many_symbolic_link_levels},
+        {"file/new", std::errc::not_a_directory},
+        {"../outside", std::errc::invalid_argument},
+        {"real/./new", std::errc::invalid_argument},
+        {"missing", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& c : cases) {
+        for (bool create : {false, true}) {
+            if (c.expected == std::errc::no_such_file_or_directory && create) {
+                continue;
+            }
+            std::error_code ec;
+            EXPECT_FALSE(hl::OpenFolderBeneath(m_baseFd.get(), c.relative, create, ec).valid())
+                << c.relative;
+            EXPECT_EQ(ec, c.expected) << c.relative << ": " << ec.message();
+        }
+    }
+    std::error_code ec;
+    EXPECT_FALSE(hl::OpenFolderBeneath(m_baseFd.get(), m_outside, true, ec).valid());
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    EXPECT_TRUE(Entries(m_outside).empty());
+}
+
+// Removal takes the links themselves, never what they lead to.
+TEST_F(BeneathTest, RemoveTakesAFolderWithoutFollowingItsLinks) {
+    WriteFileText(m_outside / "keep.txt", "keep");
+    fs::create_directories(m_base / "gone" / "inner");
+    WriteFileText(m_base / "gone" / "inner" / "f", "x");
+    fs::create_directory_symlink(m_outside, m_base / "gone" / "folder-link");
+    fs::create_symlink(m_outside / "keep.txt", m_base / "gone" / "inner" / "file-link");
+    EXPECT_FALSE(hl::RemoveAt(m_baseFd.get(), "gone"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_base / "gone")));
+    EXPECT_EQ(ReadAll(m_outside / "keep.txt"), "keep");
+
+    fs::create_directory_symlink(m_outside, m_base / "link");
+    EXPECT_FALSE(hl::RemoveAt(m_baseFd.get(), "link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_base / "link")));
+    EXPECT_EQ(ReadAll(m_outside / "keep.txt"), "keep");
+    EXPECT_FALSE(hl::RemoveAt(m_baseFd.get(), "missing"));
+    EXPECT_EQ(hl::RemoveAt(m_baseFd.get(), ".."), std::errc::invalid_argument);
+}
+
+TEST_F(BeneathTest, AtomicWriteReplacesALinkInsteadOfFollowingIt) {
+    WriteFileText(m_outside / "target", "outside");
+    fs::create_symlink(m_outside / "target", m_base / "name");
+    EXPECT_FALSE(hl::WriteFileAtomicallyAt(m_baseFd.get(), "name", Bytes("inside")));
+    EXPECT_EQ(ReadAll(m_outside / "target"), "outside");
+    EXPECT_FALSE(fs::is_symlink(m_base / "name"));
+    EXPECT_EQ(ReadAll(m_base / "name"), "inside");
+}
+
+// A name already held, by a file or by a link, is passed over and keeps what
+// it held; when no name is left the call fails and leaves nothing behind.
+TEST_F(BeneathTest, ExclusiveCreationTakesTheFirstNameNobodyHolds) {
+    WriteFileText(m_base / "n0", "old");
+    fs::create_symlink(m_outside / "planted", m_base / "n1");
+    int n = 0;
+    std::vector<std::string> offered;
+    auto next = [&]() -> std::optional<std::string> {
+        if (n == 4) {
+            return std::nullopt;
+        }
+        offered.push_back("n" + std::to_string(n++));
+        return offered.back();
+    };
+    std::string created;
+    ASSERT_FALSE(hl::CreateFileExclusivelyAt(m_baseFd.get(), Bytes("new"), hl::kSharedFileMode,
+                                             next, created));
+    EXPECT_EQ(created, "n2");
+    EXPECT_EQ(offered, (std::vector<std::string>{"n0", "n1", "n2"}));
+    EXPECT_EQ(ReadAll(m_base / "n0"), "old");
+    EXPECT_EQ(ReadAll(m_base / "n2"), "new");
+    EXPECT_EQ(ModeOf(m_base / "n2"), hl::kSharedFileMode);
+    EXPECT_FALSE(fs::exists(m_outside / "planted"));
+
+    n = 0;
+    EXPECT_FALSE(hl::CreateFileExclusivelyAt(m_baseFd.get(), Bytes("more"), hl::kSharedFileMode,
+                                             next, created));
+    EXPECT_EQ(ReadAll(m_base / "n3"), "more");
+    n = 0;
+    EXPECT_EQ(hl::CreateFileExclusivelyAt(m_baseFd.get(), Bytes("none"), hl::kSharedFileMode, next,
+                                          created),
+              std::errc::file_exists);
+    EXPECT_EQ(Entries(m_base), (std::vector<std::string>{"n0", "n1", "n2", "n3"}));
+}
+
 } // namespace
 
 namespace {
@@ -375,6 +505,35 @@ TEST_F(SafeFilesTest, ReadRegularFileAtReadsInTheFolderAndFollowsNoLink) {
     EXPECT_EQ(hl::ReadRegularFileAt(folder.get(), "pipe", 8, ec), std::nullopt);
     EXPECT_EQ(ec, std::errc::invalid_argument);
     EXPECT_EQ(hl::ReadRegularFileAt(AT_FDCWD, m_dir / "small", 8, ec), Bytes("12345678"));
+}
+
+TEST(AtomicWriteTarget, KnowsTheWritersTemporariesByTheirNames) {
+    const struct {
+        std::string_view entry;
+        std::optional<std::string_view> target;
+    } cases[] = {
+        {".dat00000.clb.AbC123", "dat00000.clb"},
+        {".CalibInfo pref.x1Y2z3", "CalibInfo pref"},
+        {".a.b.000000", "a.b"},
+        {"dat00000.clb.AbC123", std::nullopt}, // not hidden
+        {".dat00000.clb.AbC12", std::nullopt}, // five characters
+        {".dat00000.clb.AbC-23", std::nullopt},
+        {".dat00000.clb", std::nullopt},
+        {"..AbC123", std::nullopt}, // no name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hl::AtomicWriteTarget(c.entry), c.target) << c.entry;
+    }
+    // The writers' own temporaries are known as theirs.
+    hl::test::ScratchDir dir{"hl-temporary"};
+    std::string seen;
+    ASSERT_FALSE(hl::WriteFileAtomicallyWith(dir.path() / "chart.tif", [&](int) {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            seen = e.path().filename().string();
+        }
+        return std::error_code();
+    }));
+    EXPECT_EQ(hl::AtomicWriteTarget(seen), "chart.tif") << seen;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <new>
 
 namespace hl {
@@ -97,6 +98,35 @@ int32_t BuildPointLists(const _Mes_Grad& side, int32_t inks, std::vector<PointLi
     return kGencalOk;
 }
 
+// Whether some point of the list lies at least kMinInkColourChange from its paper white.
+bool ChangesTheColour(const PointList& list) {
+    const double* white = list.lab.data();
+    for (size_t k = 1; k < list.level.size(); ++k) {
+        const double* p = list.lab.data() + 3 * k;
+        const double dL = p[0] - white[0];
+        const double da = p[1] - white[1];
+        const double db = p[2] - white[2];
+        if (dL * dL + da * da + db * db >= kMinInkColourChange * kMinInkColourChange) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the stored values fall by more than one level (P) below an earlier value anywhere.
+bool StoredTableFalls(const int32_t* table, int32_t P) {
+    int32_t values[kGradCount];
+    ReadOutCalibTable(table, P, values);
+    int32_t highest = values[0];
+    for (int32_t k = 1; k < kGradCount; ++k) {
+        if (highest - values[k] > P) {
+            return true;
+        }
+        highest = std::max(highest, values[k]);
+    }
+    return false;
+}
+
 bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
     if (side == nullptr || side->num < 0) {
         return false;
@@ -175,6 +205,11 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             if (t.level.size() <= 1) {
                 continue; // no measured patches: the table stays zero
             }
+            // An ink that does not change the colour has no tone curve to match: the match
+            // would pick among measuring noise and still report a good average.
+            if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
+                return kGencalNoResponse;
+            }
             if (int32_t rc = Interpolate(f.data(), P, kGradCount, t.lab.data(), t.level.data(),
                                          static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
                 rc != 0) {
@@ -197,6 +232,11 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             gentable(f.data(), g.data(), tables[k], G, 3, limit, &inkAverage);
             for (int32_t i = 0; i < G; ++i) {
                 tables[k][i] = std::min(tables[k][i], limit);
+            }
+            // A response that runs backwards gives a falling table that the repair of the
+            // upper end cannot mend; its small average distance would pass as good.
+            if (StoredTableFalls(tables[k], P)) {
+                return kGencalNoResponse;
             }
             sum += inkAverage;
             ++counted;
@@ -541,16 +581,191 @@ inline double SquaredDistance(const double* a, const double* b) {
 // the same distance; beyond it their distance is certainly larger.
 constexpr double kSquareMargin = 1.0 + 1e-12;
 
+// The finite sample points in index order, as a binary tree over runs of consecutive points.
+// Every node holds a capsule: the chord from the first to the last point of its run and a
+// slack such that every point of the run lies within the slack of the chord. Consecutive
+// points of a tone curve lie close together and nearly on a line, so the capsules are thin and
+// the chord's distance less the slack is a close lower bound of the distance to every point of
+// the run: runs that cannot hold a point as near as the best found are skipped. A node also
+// remembers the lower bound it had for an earlier query point; less the distance the query
+// point has travelled since, it is still a lower bound (triangle inequality), so a node far
+// from a slowly moving query point is skipped without computing anything.
+class SampleTree {
+public:
+    static constexpr int32_t kLeaf = 16; // points per leaf
+
+    SampleTree(const double* sample, int32_t G, int32_t dim) {
+        m_position.assign(static_cast<size_t>(G), -1);
+        for (int32_t j = 1; j < G; ++j) {
+            const double* p = sample + j * dim;
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+                continue; // its distance is never a number below 1000
+            }
+            m_position[static_cast<size_t>(j)] = static_cast<int32_t>(m_index.size());
+            m_index.push_back(j);
+            m_points.insert(m_points.end(), p, p + 3);
+            for (int c = 0; c < 3; ++c) {
+                m_scale = std::max(m_scale, std::fabs(p[c]));
+            }
+        }
+        const auto count = static_cast<int32_t>(m_index.size());
+        while ((int32_t{1} << m_levels) * kLeaf < count) {
+            ++m_levels;
+        }
+        m_leaves = int32_t{1} << m_levels;
+        m_nodes.assign(static_cast<size_t>(2 * m_leaves), Node{});
+        for (int32_t leaf = 0; leaf < m_leaves; ++leaf) {
+            Node& node = m_nodes[static_cast<size_t>(m_leaves + leaf)];
+            node.first = std::min(leaf * kLeaf, count);
+            node.last = std::min(node.first + kLeaf, count);
+            if (node.first < node.last) {
+                SetChord(node);
+                double slack = 0.0;
+                for (int32_t k = node.first; k < node.last; ++k) {
+                    slack = std::max(slack, ChordDistanceSq(node, Point(k)));
+                }
+                node.slack = std::sqrt(slack);
+            }
+        }
+        for (int32_t n = m_leaves - 1; n >= 1; --n) {
+            Node& node = m_nodes[static_cast<size_t>(n)];
+            const Node& left = m_nodes[static_cast<size_t>(2 * n)];
+            const Node& right = m_nodes[static_cast<size_t>(2 * n + 1)];
+            node.first = left.first;
+            node.last = right.first < right.last ? right.last : left.last;
+            if (node.first >= node.last) {
+                continue;
+            }
+            SetChord(node);
+            // A child's points lie within its slack of its chord, and every point of that
+            // chord within the larger distance of its two ends from this chord.
+            double slack = 0.0;
+            for (const Node* child : {&left, &right}) {
+                if (child->first < child->last) {
+                    const double ends = std::max(ChordDistanceSq(node, Point(child->first)),
+                                                 ChordDistanceSq(node, Point(child->last - 1)));
+                    slack = std::max(slack, child->slack + std::sqrt(ends));
+                }
+            }
+            node.slack = slack;
+        }
+        for (Node& node : m_nodes) {
+            // Room for the rounding of the chord distances; an empty node is never searched.
+            node.slack = node.slack * (1.0 + 1e-9) + 1e-9 * (1.0 + m_scale);
+            node.bound = node.first < node.last ? -std::numeric_limits<double>::infinity()
+                                                : std::numeric_limits<double>::infinity();
+        }
+    }
+
+    // Largest coordinate magnitude among the points.
+    double Scale() const { return m_scale; }
+
+    // Moves the query point by at least `distance`.
+    void Advance(double distance) { m_travel += distance; }
+
+    // Calls visit(indexes, points, count) for every run of at most kLeaf sample points (their
+    // sample indexes and coordinates) that may hold a point within the distance that reach()
+    // answers (reach() may shrink between calls), beginning at the run of the sample index
+    // `near` (or anywhere when that is not one of the points).
+    template <class Reach, class Visit>
+    void Search(const double* q, int32_t near, Reach reach, Visit visit) {
+        if (m_index.empty()) {
+            return;
+        }
+        // Nodes still to search, the last one first: the leaf of the starting point, then the
+        // sibling of each of its ancestors up to the root's children.
+        int32_t stack[128];
+        int32_t depth = 0;
+        const int32_t at = near > 0 ? m_position[static_cast<size_t>(near)] : -1;
+        if (at < 0) {
+            stack[depth++] = 1;
+        } else {
+            depth = m_levels + 1;
+            int32_t n = m_leaves + at / kLeaf;
+            stack[m_levels] = n;
+            for (int32_t slot = m_levels - 1; slot >= 0; --slot, n /= 2) {
+                stack[slot] = n ^ 1;
+            }
+        }
+        while (depth > 0) {
+            const int32_t n = stack[--depth];
+            Node& node = m_nodes[static_cast<size_t>(n)];
+            const double limit = reach();
+            if (node.bound - m_travel > limit) {
+                continue;
+            }
+            // Comparisons with a value that is not a number are false: such a node is searched.
+            const double chord = ChordDistanceSq(node, q);
+            const double reachOfChord = limit + node.slack;
+            if (chord > reachOfChord * reachOfChord) {
+                node.bound = std::sqrt(chord) - node.slack + m_travel;
+                continue;
+            }
+            if (n >= m_leaves) {
+                visit(m_index.data() + node.first, Point(node.first), node.last - node.first);
+                continue;
+            }
+            stack[depth++] = 2 * n + 1;
+            stack[depth++] = 2 * n;
+        }
+    }
+
+private:
+    struct Node {
+        double a[3] = {0.0, 0.0, 0.0}; // chord from a to a + dir
+        double dir[3] = {0.0, 0.0, 0.0};
+        double inverse = 0.0; // 1 / |dir|^2, 0 for a chord of one point
+        double slack = 0.0;
+        double bound = 0.0; // a lower bound of the distance to the run, plus the travel then
+        int32_t first = 0;  // the run of points [first, last)
+        int32_t last = 0;
+    };
+
+    const double* Point(int32_t k) const { return m_points.data() + 3 * static_cast<size_t>(k); }
+
+    void SetChord(Node& node) const {
+        const double* a = Point(node.first);
+        const double* b = Point(node.last - 1);
+        double length = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            node.a[c] = a[c];
+            node.dir[c] = b[c] - a[c];
+            length += node.dir[c] * node.dir[c];
+        }
+        node.inverse = length > 0.0 ? 1.0 / length : 0.0;
+    }
+
+    static double ChordDistanceSq(const Node& node, const double* q) {
+        const double w0 = q[0] - node.a[0];
+        const double w1 = q[1] - node.a[1];
+        const double w2 = q[2] - node.a[2];
+        double t = (w0 * node.dir[0] + w1 * node.dir[1] + w2 * node.dir[2]) * node.inverse;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double r0 = w0 - t * node.dir[0];
+        const double r1 = w1 - t * node.dir[1];
+        const double r2 = w2 - t * node.dir[2];
+        return r0 * r0 + r1 * r1 + r2 * r2;
+    }
+
+    std::vector<int32_t> m_index;    // finite sample indexes, ascending
+    std::vector<int32_t> m_position; // sample index -> position in m_index, -1 if not there
+    std::vector<double> m_points;    // their coordinates
+    std::vector<Node> m_nodes;       // node 1 the root, children 2n and 2n + 1
+    int32_t m_levels = 0;            // levels below the root
+    int32_t m_leaves = 1;
+    double m_scale = 0.0;
+    double m_travel = 0.0; // how far the query point has moved in all
+};
+
 } // namespace
 
 // The match is the lowest index among the sample points at the smallest distance below
 // 1000 (scanning j upwards and taking only strictly nearer points gives exactly that).
-// Instead of computing all G x G distances, the sample points are sorted along the Lab
-// axis on which they spread most; for each target point the search walks outwards from
-// its position on that axis and stops in a direction once the axis difference alone
-// makes every further point farther than the best found. Square roots are taken only for
-// points that may tie or beat the best, so the comparison is the very same as in the
-// plain scan and the tables are identical.
+// Instead of computing all G x G distances, the search for each target point starts at the
+// previous target's match and skips every run of sample points that SampleTree shows to lie
+// farther than the best distance found. Square roots are taken only for points that may tie
+// or beat the best, so the comparison is the very same as in the plain scan and the tables
+// are identical.
 int32_t gentable(const double* target, const double* sample, int32_t* table, int32_t G, int32_t dim,
                  int32_t limit, double* aveDeltaE) {
     constexpr double kStart = 1000.0;
@@ -559,39 +774,11 @@ int32_t gentable(const double* target, const double* sample, int32_t* table, int
     }
     table[0] = 0;
     table[1] = 1;
-
-    // Axis of the widest spread among the finite sample points 1..G-1.
-    std::vector<int32_t> order;
-    order.reserve(static_cast<size_t>(G));
-    double lo[3] = {INFINITY, INFINITY, INFINITY};
-    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (int32_t j = 1; j < G; ++j) {
-        const double* p = sample + j * dim;
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
-            continue; // its distance is never a number below 1000
-        }
-        order.push_back(j);
-        for (int c = 0; c < 3; ++c) {
-            lo[c] = std::min(lo[c], p[c]);
-            hi[c] = std::max(hi[c], p[c]);
-        }
-    }
-    int axis = 0;
-    for (int c = 1; c < 3; ++c) {
-        if (hi[c] - lo[c] > hi[axis] - lo[axis]) {
-            axis = c;
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return sample[a * dim + axis] < sample[b * dim + axis];
-    });
-    std::vector<double> key(order.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        key[k] = sample[order[k] * dim + axis];
-    }
+    SampleTree tree(sample, G, dim);
 
     double sum = 0.0;
     int32_t previous = -1;
+    const double* lastQuery = nullptr;
     for (int32_t i = 2; i < G; ++i) {
         const double* fi = target + i * dim;
         double bestD = kStart;
@@ -599,8 +786,7 @@ int32_t gentable(const double* target, const double* sample, int32_t* table, int
         int32_t bestJ = 1;
         bool found = false;
 
-        const auto consider = [&](int32_t j) {
-            const double sq = SquaredDistance(fi, sample + j * dim);
+        const auto consider = [&](int32_t j, double sq) {
             if (!(sq <= bound)) {
                 return;
             }
@@ -612,40 +798,34 @@ int32_t gentable(const double* target, const double* sample, int32_t* table, int
                 bound = sq * kSquareMargin;
             }
         };
-
-        if (std::isfinite(fi[0]) && std::isfinite(fi[1]) && std::isfinite(fi[2])) {
-            if (previous > 0) {
-                consider(previous); // neighbouring targets usually match nearby
+        // Within a run only the points near its least squared distance can tie or beat it.
+        const auto considerRun = [&](const int32_t* indexes, const double* points, int32_t count) {
+            double sq[SampleTree::kLeaf];
+            double least = bound;
+            for (int32_t k = 0; k < count; ++k) {
+                sq[k] = SquaredDistance(fi, points + 3 * k);
+                least = std::min(least, sq[k]); // a value that is not a number is passed over
             }
-            const double v = fi[axis];
-            const auto it = std::lower_bound(key.begin(), key.end(), v);
-            std::ptrdiff_t up = it - key.begin();
-            std::ptrdiff_t down = up - 1;
-            const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(key.size());
-            bool upOpen = up < size;
-            bool downOpen = down >= 0;
-            while (upOpen || downOpen) {
-                double du = upOpen ? v - key[static_cast<size_t>(up)] : 0.0;
-                double dd = downOpen ? v - key[static_cast<size_t>(down)] : 0.0;
-                du *= du;
-                dd *= dd;
-                const bool goUp = upOpen && (!downOpen || du <= dd);
-                if (goUp) {
-                    if (du > bound) {
-                        upOpen = false;
-                        continue;
-                    }
-                    consider(order[static_cast<size_t>(up)]);
-                    upOpen = ++up < size;
-                } else {
-                    if (dd > bound) {
-                        downOpen = false;
-                        continue;
-                    }
-                    consider(order[static_cast<size_t>(down)]);
-                    downOpen = --down >= 0;
+            const double accept = least * kSquareMargin;
+            for (int32_t k = 0; k < count; ++k) {
+                if (sq[k] <= accept) {
+                    consider(indexes[k], sq[k]);
                 }
             }
+        };
+
+        if (std::isfinite(fi[0]) && std::isfinite(fi[1]) && std::isfinite(fi[2])) {
+            // Points farther than this cannot tie the best distance, even after rounding.
+            const double margin =
+                1e-9 * (1.0 + tree.Scale() +
+                        std::max({std::fabs(fi[0]), std::fabs(fi[1]), std::fabs(fi[2])}));
+            if (lastQuery != nullptr) {
+                // Rounded up, so that the remembered bounds stay lower bounds.
+                tree.Advance(std::sqrt(SquaredDistance(fi, lastQuery)) * (1.0 + 1e-12) + margin);
+            }
+            lastQuery = fi;
+            tree.Search(
+                fi, previous, [&] { return bestD * (1.0 + 1e-9) + margin; }, considerRun);
         }
         table[i] = bestJ;
         previous = found ? bestJ : -1;
@@ -655,6 +835,18 @@ int32_t gentable(const double* target, const double* sample, int32_t* table, int
         *aveDeltaE = sum / (G - 2);
     }
     return 0;
+}
+
+void ReadOutCalibTable(const int32_t* table, int32_t P, int32_t* values) {
+    const int32_t top = (kGradCount - 1) * P;
+    for (int32_t k = 0; k < kGradCount; ++k) {
+        values[k] = table[static_cast<size_t>(k) * static_cast<size_t>(P)];
+    }
+    fix_CalibCurve(values, kGradCount, P);
+    for (int32_t k = 0; k < kGradCount; ++k) {
+        // The repair may overshoot either end of the level range.
+        values[k] = std::clamp(values[k], 0, top);
+    }
 }
 
 int32_t fix_CalibCurve(int32_t* values, int32_t count, int32_t P) {

@@ -42,6 +42,15 @@ inline constexpr int32_t kGencalTooFewLevels = 7; // fewer distinct levels than 
 inline constexpr int32_t kGencalNoInk = 8;        // no ink has measured patches
 inline constexpr int32_t kGencalBadLevel = 9;     // a level outside 0..255
 inline constexpr int32_t kGencalNotFinite = 10;   // a curve is not a number somewhere
+// An ink whose colour does not follow its levels: on a side its measured colours all lie
+// within kMinInkColourChange of the paper white (an ink that printed nothing, or a flat
+// reference), or its table read out and repaired as the record stores it still falls by
+// more than one level (a response that runs backwards).
+inline constexpr int32_t kGencalNoResponse = 11;
+
+// The least CIE 1976 difference from the paper white that some patch of an ink must reach on
+// each side; below it the ink's colours are measuring noise, not a tone curve.
+inline constexpr double kMinInkColourChange = 1.0;
 
 inline constexpr int32_t kGradCount = 256; // levels per ink
 inline constexpr int32_t kPolyOrder = 8;   // coefficients of the least-squares polynomial
@@ -87,6 +96,10 @@ double spline(double t, const double* x, const double* y, const double* z, int32
 // to target colour i, the lowest j on a tie. Writes the ink's average distance.
 int32_t gentable(const double* target, const double* sample, int32_t* table, int32_t G, int32_t dim,
                  int32_t limit, double* aveDeltaE);
+
+// The 256 values a record stores for one table of 256 x P entries: every P-th entry, the
+// upper end repaired (fixCalibCurve), limited to 0..255 x P.
+void ReadOutCalibTable(const int32_t* table, int32_t P, int32_t* values);
 
 // Repair of a broken upper end of a 256-entry table (values in 1/P levels).
 int32_t fix_CalibCurve(int32_t* values, int32_t count, int32_t P);

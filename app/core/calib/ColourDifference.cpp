@@ -16,6 +16,21 @@ double Pow7(double x) {
     return x2 * x2 * x2 * x;
 }
 
+// x1 * y1 == x2 * y2 in exact arithmetic: the rounded products and their rounding errors
+// (exact through fma) are equal.
+bool ExactlyEqualProducts(double x1, double y1, double x2, double y2) {
+    const double p = x1 * y1;
+    const double q = x2 * y2;
+    return p == q && std::fma(x1, y1, -p) == std::fma(x2, y2, -q);
+}
+
+// Whether the chroma vectors (a1, b1) and (a2, b2) point in exactly opposite directions.
+// Stretching a* by 1 + G keeps that relation, so the inputs decide it; the hue angles,
+// rounded, may put such a pair a hair beyond 180 degrees apart.
+bool ExactlyOpposite(double a1, double b1, double a2, double b2) {
+    return ExactlyEqualProducts(a1, b2, a2, b1) && a1 * a2 + b1 * b2 < 0.0;
+}
+
 } // namespace
 
 double CaluculateDeltaE(const double* lab1, const double* lab2) {
@@ -173,10 +188,16 @@ double CCIEDE00::Calculate(double L1, double a1, double b1, double L2, double a2
     const double hDash1 = calchDashiDeg(aDash1, b1);
     const double hDash2 = calchDashiDeg(aDash2, b2);
 
+    // Hues exactly 180 degrees apart are not more than 180 apart: the difference keeps its
+    // sign and the mean hue is not turned by 180 degrees.
+    const bool opposite =
+        std::fabs(std::fabs(hDash2 - hDash1) - 180.0) < 1e-6 && ExactlyOpposite(a1, b1, a2, b2);
+
     // 3. Differences.
     const double deltaLDash = L2 - L1;
     const double deltaCDash = cDash2 - cDash1;
-    const double deltahDash = calcDeltahDash(hDash1, hDash2);
+    const double deltahDash =
+        opposite ? (hDash2 > hDash1 ? 180.0 : -180.0) : calcDeltahDash(hDash1, hDash2);
     const double deltaHDash = calcDeltaHDash(cDash1, cDash2, deltahDash);
 
     // 4. Means.
@@ -184,7 +205,7 @@ double CCIEDE00::Calculate(double L1, double a1, double b1, double L2, double a2
     const double cDashMean = (cDash1 + cDash2) / 2.0;
     double hDashMean = hDash1 + hDash2;
     if (cDash1 != 0.0 && cDash2 != 0.0) {
-        if (std::fabs(hDash1 - hDash2) > 180.0) {
+        if (!opposite && std::fabs(hDash1 - hDash2) > 180.0) {
             hDashMean += hDashMean < 360.0 ? 360.0 : -360.0;
         }
         hDashMean /= 2.0;

@@ -137,19 +137,12 @@ int32_t CGencal::GetGenTable(uint16_t* out, size_t sizeInBytes) const {
     if (out == nullptr || inks == 0 || sizeInBytes < 512 * inks) {
         return kBadParameter;
     }
-    const int32_t P = m_calib.precision;
-    const int32_t top = (kGradCount - 1) * P;
     int32_t values[kGradCount];
     for (size_t ink = 0; ink < inks; ++ink) {
+        ReadOutCalibTable(m_tables[ink].data(), m_calib.precision, values);
         for (int32_t k = 0; k < kGradCount; ++k) {
-            values[k] = m_tables[ink][static_cast<size_t>(k * P)];
-        }
-        fix_CalibCurve(values, kGradCount, P);
-        for (int32_t k = 0; k < kGradCount; ++k) {
-            // The repair may overshoot either end of the level range; the printer
-            // driver reads these as unsigned levels in 1/P steps.
-            out[ink * kGradCount + static_cast<size_t>(k)] =
-                static_cast<uint16_t>(std::clamp(values[k], 0, top));
+            // The printer driver reads these as unsigned levels in 1/P steps.
+            out[ink * kGradCount + static_cast<size_t>(k)] = static_cast<uint16_t>(values[k]);
         }
     }
     return kOk;

@@ -3,8 +3,12 @@
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "records/ClbCodec.h"
+#include "records/DataRootFolders.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace hl {
@@ -12,8 +16,20 @@ namespace hl {
 namespace {
 
 std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& folder) {
-    const auto bytes =
-        ReadRegularFile(folder / CalibInfoPref::kFileName, clb::kRecordFileReadLimit);
+    std::error_code ec;
+    std::optional<std::vector<uint8_t>> bytes;
+    if (const auto relative = dataroot::Beneath(folder)) {
+        // Beneath the data root a pointer folder or file reached through a
+        // symbolic link counts as none: the store writes and removes none
+        // through one either.
+        const UniqueFd own = dataroot::OpenFolder(*relative, false, ec);
+        if (own.valid()) {
+            bytes =
+                ReadRegularFileAt(own.get(), CalibInfoPref::kFileName, calibinfo::kMaxFileSize, ec);
+        }
+    } else {
+        bytes = ReadRegularFile(folder / CalibInfoPref::kFileName, calibinfo::kMaxFileSize);
+    }
     if (!bytes) {
         return std::nullopt;
     }
@@ -60,6 +76,30 @@ std::optional<std::filesystem::path> CalibInfoPref::prefFolder(std::string_view 
            std::string(serialNo) / index;
 }
 
+namespace {
+
+// Writes the bytes as the pointer file of the folder, making missing folders.
+bool WritePointerBytes(const std::filesystem::path& folder, std::span<const uint8_t> bytes) {
+    std::error_code ec;
+    const auto relative = dataroot::Beneath(folder);
+    const UniqueFd own = relative ? dataroot::OpenFolder(*relative, true, ec) : UniqueFd();
+    return own.valid() && !WriteFileAtomicallyAt(own.get(), CalibInfoPref::kFileName, bytes);
+}
+
+// Removes the pointer file of the folder (the file only); a missing one is no
+// error.
+bool RemovePointerFile(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto relative = dataroot::Beneath(folder);
+    const UniqueFd own = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+    if (ec == std::errc::no_such_file_or_directory) {
+        return true;
+    }
+    return own.valid() && !RemoveAt(own.get(), CalibInfoPref::kFileName);
+}
+
+} // namespace
+
 bool CalibInfoPref::doCalibInfoPrefProcess(const std::filesystem::path& recordPath,
                                            std::string_view /*modelName*/,
                                            std::string_view serialNo, int32_t calibIndex,
@@ -68,32 +108,95 @@ bool CalibInfoPref::doCalibInfoPrefProcess(const std::filesystem::path& recordPa
     if (!folder) {
         return false;
     }
-    const std::filesystem::path file = *folder / kFileName;
-    std::error_code ec;
-    if (apply == -1) {
-        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
-            return true; // nothing to withdraw
-        }
-        std::filesystem::remove_all(*folder, ec);
-        return !ec;
+    if (apply != -1) {
+        return WritePointerBytes(*folder,
+                                 encode(static_cast<uint32_t>(apply), colonPath(recordPath)));
     }
-    const auto bytes = encode(static_cast<uint32_t>(apply), colonPath(recordPath));
-    if (MakeSharedFolders(*folder)) {
+    // Beneath the data root, one folder at a time and never through a link.
+    std::error_code ec;
+    std::string index;
+    const UniqueFd parent = dataroot::OpenParent(*folder, false, index, ec);
+    if (ec == std::errc::no_such_file_or_directory) {
+        return true; // nothing to withdraw
+    }
+    const UniqueFd own =
+        parent.valid() ? OpenFolderBeneath(parent.get(), index, false, ec) : UniqueFd();
+    if (ec == std::errc::no_such_file_or_directory) {
+        return true;
+    }
+    struct stat st {};
+    if (ec) {
         return false;
     }
-    return !WriteFileAtomically(file, bytes, kSharedFileMode);
+    if (::fstatat(own.get(), kFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT; // no file: nothing to withdraw
+    }
+    return !RemoveAt(parent.get(), index);
 }
 
-void CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath,
+bool CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath,
                                          std::string_view modelName, std::string_view serialNo,
                                          int32_t calibIndex, std::string_view prefModelName,
                                          int32_t apply, std::optional<int32_t> otherCalibIndex) {
     const std::filesystem::path normal = recordPath.lexically_normal();
-    (void)doCalibInfoPrefProcess(normal, modelName, serialNo, calibIndex, prefModelName, apply);
-    if (otherCalibIndex) {
-        (void)doCalibInfoPrefProcess(normal, modelName, serialNo, *otherCalibIndex, prefModelName,
-                                     apply);
+    auto work = [&](int32_t index) {
+        return doCalibInfoPrefProcess(normal, modelName, serialNo, index, prefModelName, apply);
+    };
+    if (!otherCalibIndex || apply == -1) {
+        const bool done = work(calibIndex);
+        return (!otherCalibIndex || work(*otherCalibIndex)) && done;
     }
+    // The partner first, the index's own file last: that write completes the
+    // pair, and a launch after a stop between the two finishes it
+    // (finishPairedPointer). When the last write fails, the partner gets back
+    // what it held, so that nothing changed.
+    const auto partnerFolder = prefFolder(prefModelName, serialNo, *otherCalibIndex);
+    std::optional<std::vector<uint8_t>> previous;
+    if (partnerFolder && ReadPointer(*partnerFolder)) {
+        previous = ReadRegularFile(*partnerFolder / kFileName, calibinfo::kMaxFileSize);
+    }
+    if (!work(*otherCalibIndex)) {
+        return false;
+    }
+    if (work(calibIndex)) {
+        return true;
+    }
+    if (partnerFolder && !(previous && WritePointerBytes(*partnerFolder, *previous))) {
+        (void)RemovePointerFile(*partnerFolder);
+    }
+    return false;
+}
+
+bool CalibInfoPref::finishPairedPointer(std::string_view prefModelName, std::string_view serialNo,
+                                        int32_t calibIndex, int32_t otherCalibIndex,
+                                        const std::function<bool(std::string_view)>& ofIndex) {
+    const auto own = prefFolder(prefModelName, serialNo, calibIndex);
+    const auto partner = prefFolder(prefModelName, serialNo, otherCalibIndex);
+    if (!own || !partner) {
+        return false;
+    }
+    const auto partnerPointer = ReadPointer(*partner);
+    if (!partnerPointer || !ofIndex(partnerPointer->path)) {
+        return false;
+    }
+    const auto ownPointer = ReadPointer(*own);
+    if (ownPointer && ownPointer->path == partnerPointer->path &&
+        ownPointer->apply == partnerPointer->apply) {
+        return false;
+    }
+    return WritePointerBytes(*own, encode(partnerPointer->apply, partnerPointer->path));
+}
+
+std::error_code CalibInfoPref::checkPrefFolder(std::string_view prefModelName,
+                                               std::string_view serialNo, int32_t calibIndex) {
+    const auto folder = prefFolder(prefModelName, serialNo, calibIndex);
+    const auto relative = folder ? dataroot::Beneath(*folder) : std::nullopt;
+    if (!relative) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    std::error_code ec;
+    (void)dataroot::OpenFolder(*relative, false, ec);
+    return ec == std::errc::no_such_file_or_directory ? std::error_code() : ec;
 }
 
 std::optional<std::string>

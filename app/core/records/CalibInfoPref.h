@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace hl {
@@ -54,11 +56,30 @@ public:
                                        int32_t apply);
 
     // The work for the index and, when the model's settings pair it with
-    // another index, for that one too, with the same contents.
-    static void calibInfoPrefProcess(const std::filesystem::path& recordPath,
+    // another index, for that one too, with the same contents. A pair is
+    // written partner first and the index's own file last; when that last
+    // write fails the partner's file gets back what it held (or, failing
+    // that, is removed). True when all the work was done.
+    static bool calibInfoPrefProcess(const std::filesystem::path& recordPath,
                                      std::string_view modelName, std::string_view serialNo,
                                      int32_t calibIndex, std::string_view prefModelName,
                                      int32_t apply, std::optional<int32_t> otherCalibIndex);
+
+    // The launch's repair of a pair whose writing was cut between its two
+    // files: when the partner index's pointer file leads to a record of the
+    // index (`ofIndex` answers that for a colon path) and the index's own
+    // file differs from it (or is missing), the own file is made equal to it,
+    // finishing the apply or withdrawal. A partner leading to a record of its
+    // own index is legitimate and left alone. True when a file was written.
+    static bool finishPairedPointer(std::string_view prefModelName, std::string_view serialNo,
+                                    int32_t calibIndex, int32_t otherCalibIndex,
+                                    const std::function<bool(std::string_view colonPath)>& ofIndex);
+
+    // Whether the pointer folder of the printer and index can be worked on:
+    // none of the folders on its way below the data root is a symbolic link
+    // or something other than a folder (a missing folder is no obstacle).
+    static std::error_code checkPrefFolder(std::string_view prefModelName,
+                                           std::string_view serialNo, int32_t calibIndex);
 
     // The stored colon path and the apply word of the pointer file in the
     // folder; none when it is missing, shorter than 8 bytes, or its length runs

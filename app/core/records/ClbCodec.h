@@ -88,9 +88,14 @@ inline constexpr uint16_t kConfirmMeasured = 5;
 std::string HeaderKey(size_t offset);
 std::string BlockKey(size_t offset);
 
-// The largest file read as a record or pointer file (ReadRegularFile's cap): none yet,
-// every size is read and judged by its content.
-inline constexpr size_t kRecordFileReadLimit = kAnyFileSize;
+// The largest record: a chart of 65 535 patches measured with 16 inks (the
+// header has room for no more). A larger file is no record and is refused
+// before it is read (ReadRegularFile's cap).
+inline constexpr size_t kMaxPatches = 65535;
+inline constexpr size_t kMaxRecordSize =
+    kRecordSize + kLabBytesPerPatch * kMaxPatches + kTableBytes * CALIB_DATA::kMaxInks;
+static_assert(kMaxRecordSize == 1581542);
+inline constexpr size_t kRecordFileReadLimit = kMaxRecordSize;
 
 } // namespace clb
 

@@ -9,6 +9,7 @@
 #include "records/ClbFileModel.h"
 #include "records/ClbImport.h"
 #include "records/ClbStoreUtil.h"
+#include "records/DataRootFolders.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -110,34 +111,34 @@ Value ClbFileModel::updateClbDicOfPrint(int32_t row, const Value& job) {
     const int32_t count = getClbListCount(printerKey);
     std::string clbKey;
     std::optional<fs::path> path;
-    Value previous; // the record made anew, if any
     if (row == getFilteredClbListCount(printerKey)) {
+        // A new record: its file is created under a name nobody else holds.
         clbKey = ClbKey(printerKey, count);
-        path = makeNewFilePathString(*model, serial);
+        path = createRecordFile(ClbCodec::xmlToClbBin(d), *model, serial, d);
+        if (!path) {
+            return Value();
+        }
     } else {
         clbKey = getClbKeyFromListIndex(printerKey, row);
         if (!clbKey.empty()) {
             path = getClbFilePath(clbKey);
-            if (const Value* e = recordEntry(clbKey); e != nullptr && RecordOf(*e) != nullptr) {
-                previous = *RecordOf(*e);
-            }
         }
-    }
-    if (!path) {
-        return Value();
+        if (!path) {
+            return Value();
+        }
+        // The driver must stop using the file: the pointer files of the
+        // record's old calibration index (when the print chose another one)
+        // lead to it too.
+        if (const Value* e = recordEntry(clbKey); e != nullptr && RecordOf(*e) != nullptr) {
+            writeClbFilePrepareProc(*RecordOf(*e), *path);
+        }
+        writeClbFilePrepareProc(d, *path);
+        if (writeClbFile(d, *path, kWritePrint) == 0) {
+            return Value();
+        }
     }
     Value entry = NewEntry(d, *path);
     entry[kDryTime] = NumberAt(job, "drytime");
-
-    // The driver must stop using the file: the pointer files of the record's
-    // old calibration index (when the print chose another one) lead to it too.
-    if (previous.isDictionary()) {
-        writeClbFilePrepareProc(previous, *path);
-    }
-    writeClbFilePrepareProc(d, *path);
-    if (writeClbFile(d, *path, kWritePrint) == 0) {
-        return Value();
-    }
     if (m_currentMode == 0) {
         Value frozen = filteredEntry(printerKey);
         frozen[kClbList][clbKey] = entry;
@@ -190,6 +191,8 @@ uint16_t ClbFileModel::updateClbDicOfMeasurement(int32_t row, const Value& item)
     if (writeClbFile(d, r->path, kWriteMeasurement) == 0) {
         return 0;
     }
+    // Measured: the chart's drying countdown is over for good.
+    r->entry->erase(kDryTime);
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
     return 1;
@@ -207,6 +210,7 @@ uint16_t ClbFileModel::updateClbDicOfMeasurement_confirm(int32_t row, const Valu
     if (writeClbFile(d, r->path, kWriteMeasureConfirm) == 0) {
         return 0;
     }
+    r->entry->erase(kDryTimeConfirm);
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
     return 1;
@@ -229,28 +233,50 @@ Value ClbFileModel::updateClbDicOfApply(int32_t row, const Value& item) {
     if (!pref || !CalibInfoPref::prefFolder(*pref, serial, index)) {
         return Value();
     }
-    const int32_t flag = NumberAt(record, clb::kApply) == 1 ? 0 : 1;
+    const int64_t oldFlag = NumberAt(record, clb::kApply);
+    const int32_t flag = oldFlag == 1 ? 0 : 1;
 
     Value copy = record;
     copy[Field(clb::kApply)] = flag;
     if (writeClbFile(copy, r->path, kWriteApply) == 0) {
         return Value();
     }
-    if (flag == 1 && applyExclusiveOperation(r->clbKey, r->printerKey) == 0) {
+    std::vector<std::string> cleared;
+    if (flag == 1 && applyExclusiveOperation(r->clbKey, r->printerKey, &cleared) == 0) {
         copy[Field(clb::kApply)] = 0;
         (void)writeClbFile(copy, r->path, kWriteApply);
+        return Value();
+    }
+    // The pointer files decide at every launch: an apply whose pointer files
+    // could not be written did not happen. The flags go back to what they
+    // were (a flag whose rewrite fails too follows the unchanged pointer
+    // files at the next launch).
+    if (!calibInfoPrefProcess(r->path, model, serial, index, *pref, flag)) {
+        for (const std::string& key : cleared) {
+            Value* entry = recordEntry(key);
+            Value restored = *RecordOf(*entry);
+            restored[Field(clb::kApply)] = 1;
+            if (writeClbFile(restored, TextAt(*entry, kClbPath), kWriteApply) != 0) {
+                (*entry)[kClbData] = std::move(restored);
+                SyncFrozen(m_lockedClbDic, key, *entry);
+            }
+        }
+        copy[Field(clb::kApply)] = oldFlag;
+        (void)writeClbFile(copy, r->path, kWriteApply);
+        m_lastError = "The pointer files of calibration index " + std::to_string(index) +
+                      " for the printer " + serial + " could not be written: the record was " +
+                      (flag == 1 ? "not applied." : "not withdrawn.");
         return Value();
     }
     // The exclusivity may have changed other entries of the same list, but
     // never this one: r->entry still points at it.
     (*r->entry)[kClbData][Field(clb::kApply)] = flag;
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
-    calibInfoPrefProcess(r->path, model, serial, index, *pref, flag);
     return getApplyPanelItemDic(model, index, flag);
 }
 
-uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey,
-                                               std::string_view printerKey) {
+uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
+                                               std::vector<std::string>* cleared) {
     const Value* applied = recordEntry(clbKey);
     if (applied == nullptr || RecordOf(*applied) == nullptr) {
         return 0;
@@ -273,6 +299,9 @@ uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey,
         if (writeClbFile(copy, TextAt(*entry, kClbPath), kWriteApply) != 0) {
             (*entry)[kClbData] = std::move(copy);
             SyncFrozen(m_lockedClbDic, key, *entry);
+            if (cleared != nullptr) {
+                cleared->push_back(key);
+            }
         } else {
             result = 0;
         }
@@ -297,6 +326,18 @@ uint16_t ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_
     // it would leave the driver pointing at a missing file.
     if (applied && (!pref || !CalibInfoPref::prefFolder(*pref, serial, index))) {
         return 0;
+    }
+    // Nor when a pointer folder has become a symbolic link: its removal would
+    // be refused after the record file had gone.
+    if (applied) {
+        const auto partner = GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, index);
+        for (const int32_t i : {index, partner.value_or(index)}) {
+            if (const std::error_code ec = CalibInfoPref::checkPrefFolder(*pref, serial, i)) {
+                m_lastError =
+                    dataroot::FolderError(*CalibInfoPref::prefFolder(*pref, serial, i), ec);
+                return 0;
+            }
+        }
     }
     if (deleteClbFile(r->path) == 0) {
         return 0;
@@ -373,17 +414,15 @@ std::optional<std::string> ClbFileModel::updateClbDicOfReadData(std::string_view
     }
     const std::string printerKey = getPrinterKeyFromName(printerName);
     const std::string clbKey = ClbKey(printerKey, getClbListCount(printerKey));
-    const auto path = makeNewFilePathString(target.modelName, target.serialNo);
+    // The file as read, unchanged, under a name nobody else holds.
+    const auto path =
+        createRecordFile(imported.bytes, target.modelName, target.serialNo, imported.record);
     if (!path) {
         return kErrWriteFailed;
     }
     Value entry = NewEntry(imported.record, *path);
     if (dryTime && NumberAt(imported.record, clb::kConfirmStatus) == clb::kConfirmPrinted) {
         entry[kDryTimeConfirm] = *dryTime;
-    }
-    writeClbFilePrepareProc(imported.record, *path);
-    if (writeClbFile(Value(std::move(imported.bytes)), *path, kWriteCopy) == 0) {
-        return kErrWriteFailed;
     }
     addRecord(printerKey, clbKey, entry, target.modelName, target.serialNo, target.inkSet);
     return std::nullopt;
@@ -392,7 +431,7 @@ std::optional<std::string> ClbFileModel::updateClbDicOfReadData(std::string_view
 // ------------------------------------------------------------------ drying countdowns
 
 void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
-                             uint16_t status, int32_t mode) {
+                             uint16_t dryingStatus, uint16_t status, int32_t mode) {
     const Date moment = now();
     int dried = 0;
     Dictionary* printers = m_commonClbDic.asDictionary();
@@ -405,6 +444,13 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
             const Value* dry = entry.find(dryKey);
             const Value* record = RecordOf(entry);
             if (dry == nullptr || record == nullptr) {
+                continue;
+            }
+            // Only a chart still drying becomes dry: a record that moved on
+            // (measured meanwhile) is never set back, nor rewritten.
+            if (NumberAt(*record, statusOffset) != dryingStatus) {
+                entry.erase(dryKey);
+                SyncFrozen(m_lockedClbDic, clbKey, entry);
                 continue;
             }
             const DateNumbers d = DateAt(*record, dateOffset);
@@ -435,12 +481,13 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
 }
 
 void ClbFileModel::updateClbDicOfDryTimeCountDown(int32_t /*unused*/) {
-    countDown(kDryTime, clb::kPrintDate, clb::kStatus, clb::kStatusDry, kWritePrint);
+    countDown(kDryTime, clb::kPrintDate, clb::kStatus, clb::kStatusPrinted, clb::kStatusDry,
+              kWritePrint);
 }
 
 void ClbFileModel::updateClbDicOfDryTimeCountDown_confirm(int32_t /*unused*/) {
-    countDown(kDryTimeConfirm, clb::kConfirmPrintDate, clb::kConfirmStatus, clb::kConfirmDry,
-              kWritePrintConfirm);
+    countDown(kDryTimeConfirm, clb::kConfirmPrintDate, clb::kConfirmStatus, clb::kConfirmPrinted,
+              clb::kConfirmDry, kWritePrintConfirm);
 }
 
 void ClbFileModel::dryTimeTick() {

@@ -361,6 +361,12 @@ Value ClbFileModel::getApplyPanelItemDic(std::string_view modelName, int32_t cal
 int32_t ClbFileModel::clbDicSort(std::string_view printerName, bool ascending,
                                  std::string_view sortKind, int32_t row) {
     const std::string printerKey = getPrinterKeyFromName(printerName);
+    // A frozen list keeps its rows by record key: re-keying the records under
+    // it would make its rows (and every write through them) lead to other
+    // records. Its order is fixed anyway, so the sort waits until it thaws.
+    if (m_lockedClbDic.find(printerKey) != nullptr) {
+        return row;
+    }
     const Value filtered = filteredEntry(printerKey);
     Value* target = printerEntry(printerKey);
     if (target == nullptr) {

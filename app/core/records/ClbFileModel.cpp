@@ -10,13 +10,16 @@
 #include "notifications/Notifications.h"
 #include "records/CalibInfoPref.h"
 #include "records/ClbStoreUtil.h"
+#include "records/DataRootFolders.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
-#include <unordered_set>
+#include <unistd.h>
 
 namespace hl {
 
@@ -34,19 +37,46 @@ bool IsRecordName(std::string_view lower) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The entries of a folder in ascending order of their names: the folders
-// (not following symbolic links) or the other entries.
-std::vector<fs::path> ListSorted(const fs::path& folder, bool folders, std::error_code& ec) {
-    std::vector<fs::path> out;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        return out;
+// The number of a record name, compared without regard to case; none for
+// other names.
+std::optional<int32_t> RecordNumber(std::string_view name) {
+    const std::string lower = AsciiLower(name);
+    if (!IsRecordName(lower)) {
+        return std::nullopt;
     }
-    for (const fs::directory_entry& e : it) {
-        std::error_code typeEc;
-        const bool isFolder = e.symlink_status(typeEc).type() == fs::file_type::directory;
-        if (!typeEc && isFolder == folders) {
-            out.push_back(e.path());
+    return std::stoi(lower.substr(3, 5));
+}
+
+// How long a temporary of the atomic writers must have gone unwritten before
+// the launch takes it for a leftover of a writer that was stopped. A writer
+// writes a record (at most 1.6 MB) and flushes it within seconds, rewriting
+// the file's time as it goes; a quarter of an hour leaves room for a slow
+// network share. The age is used rather than a lock because locks are not
+// dependable on the network file systems shared data roots live on.
+constexpr std::chrono::seconds kStaleTemporaryAge = std::chrono::minutes(15);
+
+// "dat%05d.clb" of the number.
+std::string RecordName(int32_t n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "dat%05d.clb", static_cast<int>(n % 100000));
+    return name;
+}
+
+// The entries of an open folder of one kind, in ascending order of their
+// names: the folders, or the regular files. A symbolic link among the entries
+// is never taken for either; one that leads to a folder is answered in
+// `linkedFolders`, to be refused aloud.
+std::vector<std::string> ListSorted(int folder, EntryKind kind, std::error_code& ec,
+                                    std::vector<std::string>* linkedFolders = nullptr) {
+    std::vector<std::string> out;
+    for (const FolderEntry& e : ListFolderAt(folder, ec)) {
+        if (e.kind == kind) {
+            out.push_back(e.name);
+        } else if (e.kind == EntryKind::Link && linkedFolders != nullptr) {
+            struct stat st {};
+            if (::fstatat(folder, e.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+                linkedFolders->push_back(e.name);
+            }
         }
     }
     std::sort(out.begin(), out.end());
@@ -90,6 +120,8 @@ void ClbFileModel::reset() {
     m_currentMode = 9;
     m_filteringWizardConfirmStart = 0;
     m_newIndexArr = Value::array();
+    m_names.clear();
+    m_cleanedFolders.clear();
 }
 
 void ClbFileModel::setMeasurementSource(MeasurementSource source) {
@@ -110,33 +142,129 @@ Date ClbFileModel::now() const {
 
 // ------------------------------------------------------------------ the launch scan
 
-uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
+void ClbFileModel::removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
+                                                 int32_t index) {
+    const auto folder = CalibInfoPref::prefFolder(pref, serial, index);
+    if (!folder || !m_cleanedFolders.insert(folder->string()).second) {
+        return;
+    }
     std::error_code ec;
-    const std::vector<fs::path> models = ListSorted(paths::DataFolder(), true, ec);
+    const auto relative = dataroot::Beneath(*folder);
+    const UniqueFd fd = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+    if (fd.valid()) {
+        (void)RemoveStaleTemporariesAt(
+            fd.get(), [](std::string_view name) { return name == CalibInfoPref::kFileName; },
+            kStaleTemporaryAge);
+    }
+}
+
+void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
+                               const std::vector<Accepted>& accepted) {
+    const auto pref = prefModelNameOf(model);
+    if (!pref) {
+        return;
+    }
+    std::vector<int32_t> done;
+    for (const Accepted& a : accepted) {
+        const auto partner = GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, a.index);
+        for (const int32_t index : {a.index, partner.value_or(a.index)}) {
+            removeStalePointerTemporaries(*pref, serial, index);
+        }
+        if (!partner || std::find(done.begin(), done.end(), a.index) != done.end()) {
+            continue;
+        }
+        done.push_back(a.index);
+        (void)CalibInfoPref::finishPairedPointer(
+            *pref, serial, a.index, *partner, [&](std::string_view colon) {
+                return std::any_of(accepted.begin(), accepted.end(), [&](const Accepted& b) {
+                    return b.index == a.index && CalibInfoPref::colonPath(b.file) == colon;
+                });
+            });
+    }
+}
+
+uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
+    m_cleanedFolders.clear();
+    const fs::path dataFolder = paths::DataFolder();
+    std::error_code ec;
+    const UniqueFd data = dataroot::OpenFolder(dataFolder.filename(), false, ec);
+    if (ec) {
+        if (ec != std::errc::no_such_file_or_directory) {
+            m_lastError = dataroot::FolderError(dataFolder, ec);
+        }
+        return 0;
+    }
+    // Folders below the data root that are links are refused, never scanned:
+    // the store would not write through them either.
+    std::vector<std::string> linked;
+    auto refuseLinked = [&](const fs::path& parent) {
+        for (const std::string& name : linked) {
+            m_lastError = dataroot::FolderError(
+                parent / name, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+        }
+        linked.clear();
+    };
+    const std::vector<std::string> models = ListSorted(data.get(), EntryKind::Folder, ec, &linked);
+    refuseLinked(dataFolder);
     if (ec || models.empty()) {
         return 0;
     }
     const std::vector<std::string> instruments = GetSpectrometerNameArray();
     int64_t next = 0;
-    for (const fs::path& modelFolder : models) {
-        const std::string model = modelFolder.filename().string();
+    for (const std::string& model : models) {
+        const fs::path modelFolder = dataFolder / model;
         const bool allPaper = IsFunctionFlagAllPaperDisp(model) != 0;
-        for (const fs::path& serialFolder : ListSorted(modelFolder, true, ec)) {
-            const std::string serial = serialFolder.filename().string();
+        const UniqueFd modelFd = OpenFolderBeneath(data.get(), model, false, ec);
+        const std::vector<std::string> serials =
+            modelFd.valid() ? ListSorted(modelFd.get(), EntryKind::Folder, ec, &linked)
+                            : std::vector<std::string>();
+        refuseLinked(modelFolder);
+        for (const std::string& serial : serials) {
+            const fs::path serialFolder = modelFolder / serial;
             const std::string key0 = PrinterKey(next);
             const std::string key1 = PrinterKey(next + 1);
             Value lists[2] = {Value::dictionary(), Value::dictionary()};
             int64_t counts[2] = {0, 0};
             std::error_code listEc;
-            for (const fs::path& file : ListSorted(serialFolder, false, listEc)) {
-                if (!IsRecordName(AsciiLower(file.filename().string()))) {
+            const UniqueFd serialFd = OpenFolderBeneath(modelFd.get(), serial, false, listEc);
+            std::vector<std::string> names;
+            NameBook& book = m_names[serialFolder.string()];
+            for (const FolderEntry& e : serialFd.valid() ? ListFolderAt(serialFd.get(), listEc)
+                                                         : std::vector<FolderEntry>()) {
+                // Every record name in use is taken, listed or not.
+                if (const auto n = RecordNumber(e.name)) {
+                    book.take(*n);
+                }
+                if (e.kind == EntryKind::File) {
+                    names.push_back(e.name);
+                }
+            }
+            std::sort(names.begin(), names.end());
+            if (listEc) {
+                m_lastError = dataroot::FolderError(serialFolder, listEc);
+            }
+            if (serialFd.valid()) {
+                (void)RemoveStaleTemporariesAt(
+                    serialFd.get(),
+                    [](std::string_view name) { return IsRecordName(AsciiLower(name)); },
+                    kStaleTemporaryAge);
+            }
+            // First every check, then the pointer files of paired indexes
+            // are mended, and only then does each record take its flag from
+            // them.
+            std::vector<Accepted> accepted;
+            for (const std::string& name : names) {
+                if (!IsRecordName(AsciiLower(name))) {
                     continue;
                 }
+                const fs::path file = serialFolder / name;
                 const auto bytes = ReadRegularFile(file, clb::kRecordFileReadLimit);
                 if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
                     continue;
                 }
-                Value record = ClbCodec::clbBinToXml(*bytes, file);
+                // Decoded in memory first: an old-layout file is rewritten in
+                // the current layout only once it passed every check below.
+                Value record = ClbCodec::clbBinToXml(*bytes, std::nullopt);
                 if (record.isNull()) {
                     continue;
                 }
@@ -170,7 +298,19 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (list < 0) {
                     continue;
                 }
-                record = checkPreferencFile(file, record);
+                if (const ClbCodec::Bytes upgraded =
+                        ClbCodec::isOlderVersion(*bytes, clb::kBlockVersion);
+                    upgraded != *bytes) {
+                    // A failed rewrite is silent: the next launch tries again.
+                    (void)writeClbFile(Value(Data(upgraded)), file, kWriteBytes);
+                }
+                accepted.push_back({file, std::move(record), list, index});
+            }
+            finishPairs(model, serial, accepted);
+            for (Accepted& a : accepted) {
+                Value record = checkPreferencFile(a.file, a.record);
+                const int list = a.list;
+                const fs::path& file = a.file;
 
                 Value entry = Value::dictionary();
                 if (dryTime) {
@@ -208,26 +348,97 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
 
 // ------------------------------------------------------------------ naming
 
+void ClbFileModel::NameBook::take(int32_t n) {
+    if (n < 0 || n >= kMaxRecordsPerPrinter) {
+        return;
+    }
+    taken[static_cast<size_t>(n)] = true;
+    while (firstFree < kMaxRecordsPerPrinter && taken[static_cast<size_t>(firstFree)]) {
+        ++firstFree;
+    }
+}
+
+void ClbFileModel::NameBook::release(int32_t n) {
+    if (n < 0 || n >= kMaxRecordsPerPrinter) {
+        return;
+    }
+    taken[static_cast<size_t>(n)] = false;
+    firstFree = std::min(firstFree, n);
+}
+
+ClbFileModel::NameBook& ClbFileModel::namesOf(const fs::path& serialFolder) const {
+    const auto [it, added] = m_names.try_emplace(serialFolder.string());
+    if (added) {
+        std::error_code ec;
+        const auto relative = dataroot::Beneath(serialFolder);
+        const UniqueFd folder = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+        for (const FolderEntry& e :
+             folder.valid() ? ListFolderAt(folder.get(), ec) : std::vector<FolderEntry>()) {
+            if (const auto n = RecordNumber(e.name)) {
+                it->second.take(*n);
+            }
+        }
+    }
+    return it->second;
+}
+
 std::optional<fs::path> ClbFileModel::makeNewFilePathString(std::string_view modelName,
                                                             std::string_view serialNo) const {
     if (!IsSafePathComponent(modelName) || !IsSafePathComponent(serialNo)) {
         return std::nullopt;
     }
     const fs::path folder = paths::DataFolder() / std::string(modelName) / std::string(serialNo);
-    // The folder is listed once; the candidates are then looked up in memory.
-    std::unordered_set<std::string> taken;
+    const NameBook& book = namesOf(folder);
+    if (book.firstFree >= kMaxRecordsPerPrinter) {
+        return std::nullopt;
+    }
+    return folder / RecordName(book.firstFree);
+}
+
+std::optional<fs::path> ClbFileModel::createRecordFile(std::span<const uint8_t> bytes,
+                                                       std::string_view modelName,
+                                                       std::string_view serialNo,
+                                                       const Value& record) {
+    const auto first = makeNewFilePathString(modelName, serialNo);
+    if (!first) {
+        return std::nullopt;
+    }
+    const fs::path folder = first->parent_path();
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        taken.insert(AsciiLower(it->path().filename().string()));
+    std::string name;
+    const UniqueFd folderFd = dataroot::OpenParent(*first, true, name, ec);
+    if (ec) {
+        m_lastError = dataroot::FolderError(folder, ec);
+        return std::nullopt;
     }
-    char name[16];
-    for (int32_t n = 0; n < kMaxRecordsPerPrinter; ++n) {
-        std::snprintf(name, sizeof name, "dat%05d.clb", n);
-        if (!taken.contains(name)) {
-            return folder / name;
+    // A name found taken (by another process, or a file made since the folder
+    // was listed) is remembered as such, and the next free one is tried.
+    NameBook& book = namesOf(folder);
+    std::optional<int32_t> tried;
+    auto nextName = [&]() -> std::optional<std::string> {
+        if (tried) {
+            book.take(*tried);
         }
+        int32_t n = tried ? *tried + 1 : book.firstFree;
+        while (n < kMaxRecordsPerPrinter && book.taken[static_cast<size_t>(n)]) {
+            ++n;
+        }
+        if (n >= kMaxRecordsPerPrinter) {
+            return std::nullopt;
+        }
+        tried = n;
+        const std::string candidate = RecordName(n);
+        writeClbFilePrepareProc(record, folder / candidate);
+        return candidate;
+    };
+    std::string created;
+    ec = CreateFileExclusivelyAt(folderFd.get(), bytes, kSharedFileMode, nextName, created);
+    if (ec) {
+        m_lastError = dataroot::FolderError(folder, ec);
+        return std::nullopt;
     }
-    return std::nullopt;
+    book.take(*RecordNumber(created));
+    return folder / created;
 }
 
 // ------------------------------------------------------------------ lookups
@@ -407,15 +618,45 @@ uint16_t ClbFileModel::writeClbFile(const Value& value, const fs::path& filePath
     if (!bytes || bytes->size() <= clb::kMinRejectedSize || !filePath.has_filename()) {
         return 0;
     }
-    if (MakeSharedFolders(filePath.parent_path())) {
+    std::error_code ec;
+    if (dataroot::Beneath(filePath)) {
+        // Beneath the data root nothing is written through a symbolic link.
+        std::string name;
+        const UniqueFd folder = dataroot::OpenParent(filePath, true, name, ec);
+        if (!ec) {
+            ec = WriteFileAtomicallyAt(folder.get(), name, *bytes, kSharedFileMode);
+        }
+    } else if (!(ec = MakeSharedFolders(filePath.parent_path()))) {
+        ec = WriteFileAtomically(filePath, *bytes, kSharedFileMode);
+    }
+    if (ec) {
+        m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
         return 0;
     }
-    return WriteFileAtomically(filePath, *bytes, kSharedFileMode) ? 0 : 1;
+    return 1;
 }
 
 uint16_t ClbFileModel::deleteClbFile(const fs::path& filePath) {
     std::error_code ec;
-    return fs::remove(filePath, ec) && !ec ? 1 : 0;
+    if (!dataroot::Beneath(filePath)) {
+        return fs::remove(filePath, ec) && !ec ? 1 : 0;
+    }
+    // The file itself only: never a folder, never through a link.
+    std::string name;
+    const UniqueFd folder = dataroot::OpenParent(filePath, false, name, ec);
+    if (!ec && ::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+        ec = {errno, std::generic_category()};
+    }
+    if (ec) {
+        m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
+        return 0;
+    }
+    if (const auto it = m_names.find(filePath.parent_path().string()); it != m_names.end()) {
+        if (const auto n = RecordNumber(name)) {
+            it->second.release(*n);
+        }
+    }
+    return 1;
 }
 
 // ------------------------------------------------------------------ pointer files
@@ -476,10 +717,10 @@ void ClbFileModel::writeClbFilePrepareProc(const Value& record, const fs::path& 
     }
 }
 
-void ClbFileModel::calibInfoPrefProcess(const fs::path& filePath, std::string_view modelName,
+bool ClbFileModel::calibInfoPrefProcess(const fs::path& filePath, std::string_view modelName,
                                         std::string_view serialNo, int32_t calibIndex,
                                         std::string_view prefModelName, int32_t apply) {
-    CalibInfoPref::calibInfoPrefProcess(
+    return CalibInfoPref::calibInfoPrefProcess(
         filePath, modelName, serialNo, calibIndex, prefModelName, apply,
         GetApplyOtherCalibIndexFromPrinterNameCalibIndex(modelName, calibIndex));
 }

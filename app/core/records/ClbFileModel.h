@@ -27,8 +27,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace hl {
 
@@ -84,7 +88,10 @@ public:
     // folder holds at least one model folder, else 0.
     uint16_t readClbFile(std::optional<int32_t> dryTime);
     // The first free "dat%05d.clb" of the printer's serial folder; none when
-    // all 100 000 are taken or the names cannot serve as folder names.
+    // all 100 000 are taken or the names cannot serve as folder names. The
+    // names in use are those the launch scan found, those the store made or
+    // deleted since, and those a creation found taken; a folder the scan did
+    // not see is listed once, at its first new name.
     std::optional<std::filesystem::path> makeNewFilePathString(std::string_view modelName,
                                                                std::string_view serialNo) const;
     // The key of the printer's entry, or the key a new entry would get.
@@ -122,8 +129,9 @@ public:
     // it is rewritten as not applied.
     void writeClbFilePrepareProc(const Value& record, const std::filesystem::path& filePath);
     // Writes (apply 1 or 0) or removes (-1) the pointer files of the index and
-    // of the index the model's settings pair with it.
-    void calibInfoPrefProcess(const std::filesystem::path& filePath, std::string_view modelName,
+    // of the index the model's settings pair with it (CalibInfoPref says in
+    // which order). True when all the work was done.
+    bool calibInfoPrefProcess(const std::filesystem::path& filePath, std::string_view modelName,
                               std::string_view serialNo, int32_t calibIndex,
                               std::string_view prefModelName, int32_t apply);
 
@@ -167,7 +175,9 @@ public:
     uint16_t updateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
     // Null on failure, else the apply panel dictionary.
     Value updateClbDicOfApply(int32_t row, const Value& item);
-    uint16_t applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey);
+    // `cleared`, when given, receives the keys of the records it cleared.
+    uint16_t applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
+                                     std::vector<std::string>* cleared = nullptr);
     uint16_t updateClbDicOfDelete(std::string_view printerName, int32_t row);
     uint16_t updateClbDicOfCommentEdit(int32_t row, const Value& item);
     uint16_t writeClbDicOfWriteData(std::string_view printerName, int32_t row,
@@ -191,6 +201,9 @@ public:
     void reset();
 
     const Value& commonClbDic() const { return m_commonClbDic; }
+    // Why the last write, delete or launch scan refused a folder; empty when
+    // none was refused.
+    const std::string& lastError() const { return m_lastError; }
 
 private:
     struct RowRecord {
@@ -199,6 +212,34 @@ private:
         std::filesystem::path path;
         Value* entry = nullptr; // in m_commonClbDic
     };
+
+    // The record names in use in one serial folder: taken[n] for
+    // "dat%05d.clb" of n (compared without regard to case), and the lowest
+    // number not known to be taken.
+    struct NameBook {
+        std::vector<bool> taken = std::vector<bool>(kMaxRecordsPerPrinter, false);
+        int32_t firstFree = 0;
+        void take(int32_t n);
+        void release(int32_t n);
+    };
+    // The book of the serial folder, listed once when the store holds none.
+    NameBook& namesOf(const std::filesystem::path& serialFolder) const;
+
+    // A record of a serial folder that passed the launch scan's checks.
+    struct Accepted {
+        std::filesystem::path file;
+        Value record;
+        int list = 0; // the printer entry: 0 the first (or only), 1 the second
+        int32_t index = 0;
+    };
+    // Removes the stale temporaries of the pointer folder, once per scan.
+    void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
+                                       int32_t index);
+    // Removes the stale temporaries of the accepted records' pointer folders
+    // and mends the pointer files of their paired indexes
+    // (CalibInfoPref::finishPairedPointer) before they decide the flags.
+    void finishPairs(std::string_view model, std::string_view serial,
+                     const std::vector<Accepted>& accepted);
 
     Date now() const;
     Value* printerEntry(std::string_view printerKey);
@@ -212,8 +253,19 @@ private:
     std::optional<RowRecord> rowRecord(std::string_view printerName, int32_t row);
     std::optional<std::string> prefModelNameOf(std::string_view modelName) const;
     std::optional<std::filesystem::path> prefFolderOf(const Value& record) const;
-    void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset, uint16_t status,
-                   int32_t mode);
+    // Writes a new record file of the printer under the first record name that
+    // nobody holds, from the name makeNewFilePathString gives on: a name is
+    // taken only by the process that created the file. writeClbFilePrepareProc
+    // runs with `record` for every name before it is tried. The path taken, or
+    // none (lastError says why).
+    std::optional<std::filesystem::path> createRecordFile(std::span<const uint8_t> bytes,
+                                                          std::string_view modelName,
+                                                          std::string_view serialNo,
+                                                          const Value& record);
+    // One countdown: records under dryKey whose status (at statusOffset) is
+    // still dryingStatus get `status` once their time is over.
+    void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
+                   uint16_t dryingStatus, uint16_t status, int32_t mode);
     void addRecord(const std::string& printerKey, const std::string& clbKey, const Value& entry,
                    std::string_view modelName, std::string_view serialNo, int32_t inkSet);
 
@@ -225,6 +277,9 @@ private:
     Value m_newIndexArr = Value::array();
     MeasurementSource m_measurementSource;
     Clock m_clock;
+    std::string m_lastError;
+    mutable std::unordered_map<std::string, NameBook> m_names; // by serial folder
+    std::unordered_set<std::string> m_cleanedFolders;          // pointer folders, this scan
 };
 
 // Posts the notification with the number, synchronously, through the default

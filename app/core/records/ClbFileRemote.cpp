@@ -129,11 +129,11 @@ int32_t ClbFileModel::clb2DicSort(bool ascending, std::string_view sortKind, int
             rows.push_back(*e);
         }
     }
+    // No row selected (-1), or a row without an entry: the list is sorted all
+    // the same, and the row is answered back.
     const Value* selectedEntry = m_centerClbDic.find(RowKey(row));
-    if (selectedEntry == nullptr) {
-        return row;
-    }
-    const std::string selected = TextAt(*selectedEntry, kFileName);
+    const std::optional<std::string> selected =
+        selectedEntry != nullptr ? std::optional(TextAt(*selectedEntry, kFileName)) : std::nullopt;
     auto less = [&](const Value& a, const Value& b) {
         if (sortKind == kListFileName) {
             const std::string na = TextAt(a, kFileName);
@@ -154,7 +154,7 @@ int32_t ClbFileModel::clb2DicSort(bool ascending, std::string_view sortKind, int
     int32_t result = row;
     m_centerClbDic = Value::dictionary();
     for (size_t j = 0; j < rows.size(); ++j) {
-        if (TextAt(rows[j], kFileName) == selected) {
+        if (selected && TextAt(rows[j], kFileName) == *selected) {
             result = static_cast<int32_t>(j);
         }
         m_centerClbDic[RowKey(static_cast<int64_t>(j))] = std::move(rows[j]);

@@ -56,7 +56,11 @@ std::optional<std::string> FirstFailure(const ClbImportTarget& target, const Val
 std::optional<std::string> updateClbDicOfReadData(const ClbImportTarget& target,
                                                   const std::filesystem::path& filePath,
                                                   Value& errDic, ClbImportedRecord* imported) {
-    auto bytes = ReadRegularFile(filePath, clb::kRecordFileReadLimit);
+    std::error_code ec;
+    auto bytes = ReadRegularFile(filePath, clb::kRecordFileReadLimit, ec);
+    if (ec == std::errc::file_too_large) {
+        return kErrImportNotRecord; // larger than any record
+    }
     if (!bytes) {
         return kErrImportUnreadable;
     }

@@ -48,7 +48,8 @@ struct ClbImportedRecord {
 // Reads and checks the file. Answers none when it passes (and fills
 // `imported`), else the message key of the first check that failed:
 //   "ERR0031" unreadable;
-//   "ERR0019" 351 bytes or fewer, not measured, header version not 400, or
+//   "ERR0019" 351 bytes or fewer, larger than the largest record (read not at
+//             all), not measured, header version not 400, or
 //             shorter than its header says;
 //   "ERR0008" another model; "ERR0011" another serial number;
 //   "ERR0019" instrument not loaded or refusing the model, or calibration

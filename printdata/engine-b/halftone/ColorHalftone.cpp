@@ -250,7 +250,7 @@ void ColorHtSetSmbTable(ColorSmbTableFn fn) {
     gSmbTable = fn != nullptr ? fn : alt_set_color_smb_tbl;
 }
 
-int32_t get_mode(int32_t h_res, int32_t v_res) {
+COLOR_HT_MODE_tag get_mode(int32_t h_res, int32_t v_res) {
     const int64_t h = h_res;
     const int64_t v = v_res;
     if (h == v) {

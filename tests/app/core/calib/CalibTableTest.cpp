@@ -46,9 +46,10 @@ double PlainGentable(const double* f, const double* g, int32_t* table, int32_t G
 struct MatchCase {
     const char* name;
     int32_t P;
-    double step;    // > 0: coordinates on a coarse grid, so exact ties are frequent
-    double spread;  // range of the random coordinates
-    bool oddValues; // sprinkle not-a-number, infinite and far-away values
+    double step;          // > 0: coordinates on a coarse grid, so exact ties are frequent
+    double spread;        // range of the random coordinates
+    bool oddValues;       // sprinkle not-a-number, infinite and far-away values
+    double offLine = 0.0; // > 0: target on a straight line, sample bent and this far off it
 };
 
 TEST(Gentable, SameTablesAsThePlainScan) {
@@ -58,6 +59,8 @@ TEST(Gentable, SameTablesAsThePlainScan) {
         {"coarse grid with ties", 4, 1.0, 4.0, false},
         {"all equal", 1, 1.0, 0.0, false},
         {"odd values", 2, 0.5, 10.0, true},
+        {"samples 3 off the target line", 16, 0.0, 0.0, false, 3.0},
+        {"samples 10 off the target line", 16, 0.0, 0.0, false, 10.0},
     };
     std::mt19937 rng(20240611);
     for (const auto& c : cases) {
@@ -70,7 +73,20 @@ TEST(Gentable, SameTablesAsThePlainScan) {
             for (int k = 0; k < 3; ++k) {
                 double fv;
                 double gv;
-                if (c.spread == 0.0 && c.step == 0.0) {
+                if (c.offLine > 0.0) {
+                    // Paper (95, 0, -2) to a solid (48, 74, -3); the sample follows a bent
+                    // response and lies off the line in the a*-b* plane, with a little noise.
+                    const double paper[3] = {95.0, 0.0, -2.0};
+                    const double line[3] = {-47.0, 74.0, -1.0};
+                    const double normal[3] = {0.0, -1.0 / std::hypot(1.0, 74.0),
+                                              -74.0 / std::hypot(1.0, 74.0)};
+                    const double t = static_cast<double>(i) / G;
+                    const double bent =
+                        (1.0 - std::exp(-2.2 * std::pow(t, 1.3))) / (1.0 - std::exp(-2.2));
+                    fv = paper[k] + line[k] * std::pow(t, 0.95);
+                    gv = paper[k] + line[k] * bent +
+                         normal[k] * c.offLine * (1.0 - std::exp(-20.0 * t)) + 0.002 * uni(rng);
+                } else if (c.spread == 0.0 && c.step == 0.0) {
                     // Two bent tone curves with a little noise.
                     const double t = static_cast<double>(i) / G;
                     fv = 95.0 - 60.0 * t + (k - 1) * 30.0 * t + 0.01 * uni(rng);

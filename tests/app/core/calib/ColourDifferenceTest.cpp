@@ -16,7 +16,8 @@ struct E00Pair {
 
 // The published CIEDE2000 test data (Sharma, Wu and Dalal, 2005): 34 pairs, results to
 // four decimals. Pairs 7 to 16 probe the hue rules (neutral colours, hue differences
-// just below and above 180 degrees).
+// just below and above 180 degrees). The last pair is ours: hues exactly 180 degrees
+// apart, which the rounded hue angles put a hair beyond 180; the formulas give 38.4716.
 const E00Pair kSharma[] = {
     {{50.0000, 2.6772, -79.7751}, {50.0000, 0.0000, -82.7485}, 2.0425},
     {{50.0000, 3.1571, -77.2803}, {50.0000, 0.0000, -82.7485}, 2.8615},
@@ -52,6 +53,7 @@ const E00Pair kSharma[] = {
     {{90.9257, -0.5406, -0.9208}, {88.6381, -0.8985, -0.7239}, 1.5381},
     {{6.7747, -0.2908, -2.4247}, {5.8714, -0.0985, -2.2286}, 0.6377},
     {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082},
+    {{50.0000, -19.0000, 16.0000}, {50.0000, 38.0000, -32.0000}, 38.4716},
 };
 
 TEST(CIEDE2000, PublishedPairsInBothOrders) {

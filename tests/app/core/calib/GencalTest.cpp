@@ -172,6 +172,67 @@ TEST_F(GencalChart, FailedGenerationsAreForecastAsClassThree) {
     EXPECT_EQ(GetForecastPrecision(nullptr, 1, nullptr, nullptr), 3);
 }
 
+TEST_F(GencalChart, DegenerateMeasurementsFail) {
+    // Layout of the chart: 3 paper whites, then 16 patches per ink, levels rising.
+    struct Case {
+        const char* name;
+        void (*change)(test::SyntheticChart&);
+    };
+    const Case cases[] = {
+        // The second ink printed nothing: every patch measures as the paper.
+        {"ink measures as paper",
+         [](test::SyntheticChart& c) {
+             for (int32_t step = 0; step < 16; ++step) {
+                 const size_t p = static_cast<size_t>(3 + 16 + step);
+                 std::copy(test::kPaper.begin(), test::kPaper.end(), c.sampleLab.begin() + p * 3);
+             }
+         }},
+        // Every value the same on both sides: no ink changes the colour.
+        {"all values equal",
+         [](test::SyntheticChart& c) {
+             for (size_t v = 0; v < c.targetLab.size(); ++v) {
+                 c.targetLab[v] = c.sampleLab[v] = v % 3 == 0 ? 50.0 : 0.0;
+             }
+         }},
+        // The reference of the second ink is flat: nothing to calibrate towards.
+        {"target ink flat",
+         [](test::SyntheticChart& c) {
+             for (int32_t step = 0; step < 16; ++step) {
+                 const size_t p = static_cast<size_t>(3 + 16 + step);
+                 std::copy(test::kPaper.begin(), test::kPaper.end(), c.targetLab.begin() + p * 3);
+             }
+         }},
+        // The third ink's response runs backwards: the lowest level measures as the solid.
+        {"ink runs backwards",
+         [](test::SyntheticChart& c) {
+             for (int32_t step = 0; step < 8; ++step) {
+                 const auto a = static_cast<size_t>(3 + 32 + step) * 3;
+                 const auto b = static_cast<size_t>(3 + 32 + 15 - step) * 3;
+                 std::swap_ranges(c.sampleLab.begin() + a, c.sampleLab.begin() + a + 3,
+                                  c.sampleLab.begin() + b);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chart = MakeChart(3);
+        c.change(chart);
+        EXPECT_EQ(Run(chart), CGencal::kFailed);
+        EXPECT_EQ(gencal.GetAveDeltaE(), -1.0);
+        EXPECT_EQ(Forecast(chart), 3);
+        GenerationInput input;
+        input.inkType = 0;
+        input.inkCodes = std::span<const int32_t>(kInkCodes, 3);
+        input.patchCount = chart.patches;
+        input.grad = chart.grad.data();
+        input.targetLab = chart.targetLab.data();
+        input.sampleLab = chart.sampleLab.data();
+        CALIB_DATA header;
+        std::vector<uint16_t> tables;
+        EXPECT_EQ(DoGenerate(input, header, tables), 3);
+    }
+}
+
 TEST_F(GencalChart, CorrectionFailuresAreNotGoodGenerations) {
     // A sample paper white without lightness: the correction divides by it, the sample
     // curves come out not a number. The raw values still compare well with the target,

@@ -198,6 +198,82 @@ TEST_F(TextCanvasTest, BoxLargerThanTheCanvasIsRefused) {
     EXPECT_EQ(canvas.DrawString(fits), kChartOK);
 }
 
+TEST_F(TextCanvasTest, BoxToBeMeasuredIsBoundedByTheCanvasBeforeRendering) {
+    // Each box has a -1 to be measured, so the text is rendered into the box before drawing:
+    // a box beyond the 300 x 100 canvas is refused before any image of its size is made.
+    struct Case {
+        const char* what;
+        SMTFPoint at;
+        SMTFSize size;
+        uint16_t rotation;
+        uint16_t arrangeX;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"measured width, huge height",
+         {kUnitPixel, 0, 0},
+         {kUnitPixel, -1, 2147483647.0},
+         0,
+         0,
+         kChartInvalid},
+        {"measured width, 400 rows",
+         {kUnitPixel, 0, 0},
+         {kUnitPixel, -1, 400},
+         0,
+         0,
+         kChartInvalid},
+        {"right edge far out, measured width",
+         {kUnitPixel, 1e9, 0},
+         {kUnitPixel, -1, 40},
+         0,
+         1,
+         kChartInvalid},
+        {"box below a top far above",
+         {kUnitPixel, 0, -2e9},
+         {kUnitPixel, 200, -1},
+         0,
+         0,
+         kChartInvalid},
+        // Turned text: its width runs along the canvas's 100 rows.
+        {"turned, 200 long", {kUnitPixel, 0, 0}, {kUnitPixel, 200, -1}, 1, 0, kChartInvalid},
+        {"turned, 100 long", {kUnitPixel, 0, 0}, {kUnitPixel, 100, -1}, 1, 0, kChartOK},
+        {"upright, whole canvas", {kUnitPixel, 0, 0}, {kUnitPixel, 300, -1}, 0, 0, kChartOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        STextInfo text = Text("Chart", c.at, c.size);
+        text.m_usFontSize = 6;
+        text.m_usRotation = c.rotation;
+        text.m_usArrangeX = c.arrangeX;
+        EXPECT_EQ(canvas.CalcStrRect(text), c.expected);
+    }
+    // Drawn as a whole, and through the composer that completes the box before enlarging the
+    // canvas: the same refusal, and the canvas keeps its size.
+    STextInfo drawn = Text("Chart", {kUnitPixel, 0, 0}, {kUnitPixel, -1, 2147483647.0});
+    drawn.m_usFontSize = 6;
+    EXPECT_EQ(canvas.DrawString(drawn), kChartInvalid);
+    CMHLMakeTiff composer;
+    ASSERT_EQ(composer.Canvas().TiffOpen((dir / "t.tif").c_str()), kChartOK);
+    STextInfo extending = Text("Chart", {kUnitPixel, 0, 0}, {kUnitPixel, -1, 2147483647.0});
+    extending.m_usFontSize = 6;
+    EXPECT_EQ(composer.MHLDrawString(extending, 1), kChartInvalid);
+    EXPECT_EQ(composer.Canvas().CanvasAttribute().m_ulLength, 100U);
+}
+
+TEST_F(TextCanvasTest, DrawnBoxIsNoLargerThanTheCanvasInItsOwnDirections) {
+    // 300 wide and 100 long: a box of 300 x 300 is larger than the canvas even though no side
+    // exceeds the canvas's longer side; turned text runs along the 100 rows.
+    STextInfo square = Text("A", {kUnitPixel, 0, 0}, {kUnitPixel, 300, 300});
+    STextInfo turnedLong = Text("A", {kUnitPixel, 0, 0}, {kUnitPixel, 300, 100});
+    turnedLong.m_usRotation = 3;
+    STextInfo turnedFits = Text("A", {kUnitPixel, 0, 0}, {kUnitPixel, 100, 300});
+    turnedFits.m_usRotation = 3;
+    square.m_usFontSize = turnedLong.m_usFontSize = turnedFits.m_usFontSize = 6;
+    EXPECT_EQ(canvas.DrawString(square), kChartInvalid);
+    EXPECT_EQ(canvas.DrawString(turnedLong), kChartInvalid);
+    EXPECT_EQ(canvas.DrawString(turnedFits), kChartOK);
+}
+
 TEST_F(TextCanvasTest, BoxAboveTheCanvasDrawsOnlyItsRowsInside) {
     CMakeTiffFile whole;
     ASSERT_EQ(whole.TiffOpen((dir / "t.tif").c_str()), kChartOK);

@@ -4,9 +4,16 @@
 #include "chart/MakeTiffFile.h"
 #include "support/TestSupport.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace hl {
 namespace {
@@ -190,6 +197,131 @@ TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
     ASSERT_EQ(canvas.ExtentImage({kUnitPixel, -1, -1}, {kUnitPixel, 500, 500}), kChartOK);
     EXPECT_EQ(a.m_ulWidth, 110U);
     EXPECT_EQ(a.m_ulLength, 100U);
+}
+
+// A little-endian TIFF of one strip whose header claims width x length pixels of 8-bit CMYK at
+// 360 dpi, with `dataBytes` bytes of pixel data behind it and `claimedBytes` as the strip's
+// byte count.
+std::vector<uint8_t> ClaimingTiff(uint32_t width, uint32_t length, uint16_t compression,
+                                  uint32_t claimedBytes, uint32_t dataBytes) {
+    struct Entry {
+        uint16_t tag;
+        uint16_t type; // 3 SHORT, 4 LONG, 5 RATIONAL
+        uint32_t count;
+        uint32_t value; // or offset
+    };
+    constexpr uint32_t kEntries = 13;
+    constexpr uint32_t kIfd = 8;
+    constexpr uint32_t kExtra = kIfd + 2 + kEntries * 12 + 4; // bits, resolutions
+    constexpr uint32_t kData = kExtra + 8 + 16;
+    const Entry entries[kEntries] = {
+        {256, 4, 1, width},       {257, 4, 1, length},      {258, 3, 4, kExtra},
+        {259, 3, 1, compression}, {262, 3, 1, 5},           {273, 4, 1, kData},
+        {277, 3, 1, 4},           {278, 4, 1, length},      {279, 4, 1, claimedBytes},
+        {282, 5, 1, kExtra + 8},  {283, 5, 1, kExtra + 16}, {284, 3, 1, 1},
+        {296, 3, 1, 2},
+    };
+    std::vector<uint8_t> bytes;
+    const auto u16 = [&](uint32_t v) {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    bytes = {'I', 'I', 42, 0};
+    u32(kIfd);
+    u16(kEntries);
+    for (const Entry& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0); // no further directory
+    for (int i = 0; i < 4; ++i) {
+        u16(8);
+    }
+    for (int i = 0; i < 2; ++i) {
+        u32(360);
+        u32(1);
+    }
+    bytes.resize(kData + dataBytes, 0);
+    return bytes;
+}
+
+// Runs `body` in a child process whose address space may grow by at most 512 MiB, and answers
+// its result (0 to 255), or -1 when the child did not exit normally.
+int UnderMemoryCap(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        unsigned long long kib = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmSize:", 0) == 0) {
+                kib = std::stoull(line.substr(7));
+            }
+        }
+        const rlimit cap{(kib + 512 * 1024) * 1024, (kib + 512 * 1024) * 1024};
+        if (kib == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
+            ::_exit(254);
+        }
+        ::_exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST_F(CanvasTest, TemplateClaimingMoreThanItsDataIsRefusedBeforeAllocating) {
+    // 16383 x 65535 pixels of 4 bytes: just under 4 GiB of canvas for 16 bytes of data.
+    constexpr uint32_t kWidth = 16383;
+    constexpr uint32_t kLength = 65535;
+    constexpr uint32_t kClaimed = kWidth * kLength * 4;
+    struct Case {
+        const char* what;
+        uint16_t compression;
+        uint32_t claimedBytes;
+    };
+    const Case cases[] = {
+        {"strip beyond the end of the file", COMPRESSION_NONE, kClaimed},
+        {"strip shorter than the pixels", COMPRESSION_NONE, 16},
+        {"more than Deflate can expand to", COMPRESSION_ADOBE_DEFLATE, 16},
+        {"more than LZW can expand to", COMPRESSION_LZW, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path path = dir / "claiming.tif";
+        test::WriteFileBytes(path,
+                             ClaimingTiff(kWidth, kLength, c.compression, c.claimedBytes, 16));
+        // The refusal is the one a failed row read gives, and it comes before the canvas is
+        // allocated (unmended, the 4 GiB canvas fails for memory under the cap).
+        EXPECT_EQ(UnderMemoryCap([&] { return canvas.TiffOpen(path.c_str()); }), kChartRowIO);
+    }
+
+    // A placed image is read the same way: one claiming 1 GiB is refused without reading it.
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+    const std::filesystem::path logo = dir / "logo.tif";
+    test::WriteFileBytes(logo, ClaimingTiff(16383, 16383, COMPRESSION_NONE, 16, 16));
+    SImageInfo image;
+    image.m_stPoint = {kUnitPixel, 0, 0};
+    image.m_ulPathSize = static_cast<uint32_t>(logo.string().size());
+    image.path = logo.string();
+    EXPECT_EQ(UnderMemoryCap([&] { return canvas.AddImage(image); }), kChartRowIO);
+
+    // A template whose data is all there still opens.
+    test::WriteFileBytes((dir / "whole.tif"), ClaimingTiff(4, 4, COMPRESSION_NONE, 64, 64));
+    EXPECT_EQ(canvas.TiffOpen((dir / "whole.tif").c_str()), kChartOK);
 }
 
 TEST_F(CanvasTest, EnlargementRefusesFootprintsNoCanvasCanHold) {

@@ -141,6 +141,13 @@ TEST_F(CalibInfoPrefTest, DecodeRefusesShortAndOverlongFiles) {
     EXPECT_FALSE(CalibInfoPref::getCalibInfoPrefFilePath(folder));
     EXPECT_FALSE(CalibInfoPref::getCalibInfoPrefApply(folder));
     EXPECT_FALSE(CalibInfoPref::getCalibInfoPrefApply(dir / "nowhere"));
+    // Larger than any pointer file (64 KiB): not read.
+    test::WriteFileBytes(folder / "CalibInfo pref",
+                         CalibInfoPref::encode(1, std::string(64 * 1024 - 8, 'a')));
+    EXPECT_FALSE(CalibInfoPref::getCalibInfoPrefApply(folder));
+    test::WriteFileBytes(folder / "CalibInfo pref",
+                         CalibInfoPref::encode(1, std::string(64 * 1024 - 9, 'a')));
+    EXPECT_EQ(CalibInfoPref::getCalibInfoPrefApply(folder), 1u);
 }
 
 TEST_F(CalibInfoPrefTest, FailedWriteKeepsThePreviousFile) {

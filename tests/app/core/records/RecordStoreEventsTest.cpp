@@ -1,6 +1,7 @@
 #include "RecordStoreTestSupport.h"
 
 #include <functional>
+#include <set>
 
 namespace hl::test {
 namespace {
@@ -58,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImportCase{"Passes", Importable, std::nullopt},
                       ImportCase{"Unreadable", nullptr, "ERR0031"},
                       ImportCase{"TooShort", [] { return Bytes(351, 1); }, "ERR0019"},
+                      // A record followed by more than the largest record holds.
+                      ImportCase{"LargerThanAnyRecord",
+                                 [] {
+                                     Bytes b = Importable();
+                                     b.resize(1581543);
+                                     return b;
+                                 },
+                                 "ERR0019"},
                       ImportCase{"NotMeasured",
                                  [] {
                                      Bytes b = Importable();
@@ -242,6 +251,73 @@ TEST_F(ListTest, ExportCopiesTheFileUnchanged) {
     EXPECT_EQ(WriteClbDicOfWriteData(kPrinter, 7, out), 0);
 }
 
+// Sorting the remote list with no row selected (-1) or a row without an entry
+// still sorts; the row given is answered back.
+TEST_F(ListTest, RemoteListSortsWithoutASelectedRow) {
+    const auto folder = root.path() / "remote";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"b.clb", "A.CLB", "c.clb"}) {
+        WriteFileBytes(folder / name, Importable());
+    }
+    ASSERT_EQ(ReadClb2File(folder), 1);
+    for (int32_t row : {-1, 3}) {
+        EXPECT_EQ(Clb2DicSort(row == -1, kListFileName, row), row);
+        const std::vector<Value> expected =
+            row == -1 ? std::vector<Value>{Value("A.CLB"), Value("b.clb"), Value("c.clb")}
+                      : std::vector<Value>{Value("c.clb"), Value("b.clb"), Value("A.CLB")};
+        for (int32_t n = 0; n < 3; ++n) {
+            EXPECT_EQ(GetCompensationList2Item(kListFileName, n), expected[n]) << row << " " << n;
+        }
+    }
+}
+
+// A sort while the confirmation wizard's list is frozen must not move other
+// records under its rows: the confirmation measurement of row 0 reaches the
+// record that was confirmation-printed from row 0, and no record shows twice.
+TEST_F(ListTest, WritesThroughAFrozenRowReachTheRecordItShows) {
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_FALSE(UpdateClbDicOfPrint(n, Job(kSuperIndex, 0)).isNull());
+    }
+    DryTimeTick();
+    for (int n = 0; n < 3; ++n) {
+        const std::string comment(1, static_cast<char>('a' + n));
+        ASSERT_EQ(
+            UpdateClbDicOfMeasurement(n, Item({{"mes_date", printDate}, {"comment", comment}})), 1);
+    }
+    SetCurrentMode(2);
+    ASSERT_EQ(GetFilteredClbListCount("00000"), 3);
+    ASSERT_FALSE(UpdateClbDicOfPrint_confirm(0, Job(kSuperIndex, 0)).isNull()); // freezes
+    ClbDicSort(kPrinter, false, kListComment, 0);                               // c, b, a
+    ASSERT_EQ(
+        UpdateClbDicOfMeasurement_confirm(0, Item({{"mes_date", printDate}, {"precision", 7}})), 1);
+    EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(0)).data() + 0x162), 5);
+    EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(0)).data() + 0x164), 7);
+    for (int n : {1, 2}) {
+        EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(n)).data() + 0x162), 0) << n;
+    }
+    std::set<std::string> shown;
+    for (int32_t row = 0; row < GetFilteredClbListCount("00000"); ++row) {
+        shown.insert(GetClbFilePathFromListIndex(kPrinter, row)->filename().string());
+    }
+    EXPECT_EQ(shown.size(), 3u);
+}
+
+// A chart measured while its drying time still ran: the measurement ends the
+// countdown, and a later tick does not make the record "dry" again (which
+// would rewrite it without its tables).
+TEST_F(ListTest, MeasurementEndsTheDryingCountdown) {
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kSuperIndex, 30)).isNull());
+    ASSERT_EQ(UpdateClbDicOfMeasurement(0, Item({{"mes_date", printDate}})), 1);
+    const Bytes measured = ReadFileBytes(RecordFile(0));
+    EXPECT_EQ(GetPrintedDryTime("00000", 0), "");
+    clock.secondsSince1970 += 31 * 60;
+    Posted list(kListUpdateNotification);
+    DryTimeTick();
+    EXPECT_TRUE(list.numbers.empty());
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), measured);
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListStatus, 0), Value(2));
+}
+
 TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     const auto folder = root.path() / "remote";
     const Bytes record = Importable();
@@ -250,6 +326,8 @@ TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     WriteFileBytes(folder / "A.CLB", record);
     WriteFileBytes(folder / "c.clb", record);
     WriteFileBytes(folder / "short.clb", Bytes(351, 0));
+    WriteFileBytes(folder / "huge.clb", record);
+    std::filesystem::resize_file(folder / "huge.clb", 1581543); // beyond any record
     WriteFileText(folder / "note.txt", "x");
     ASSERT_EQ(ReadClb2File(folder), 1);
     ASSERT_EQ(GetClb2ListCount(), 3);

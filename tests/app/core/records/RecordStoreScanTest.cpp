@@ -3,6 +3,7 @@
 #include "RecordStoreTestSupport.h"
 #include "records/CalibInfoPref.h"
 
+#include <chrono>
 #include <sys/stat.h>
 
 namespace hl::test {
@@ -112,6 +113,80 @@ TEST_F(ScanTest, OnlyRecordsPassingEveryCheckAreListed) {
     EXPECT_EQ(store().getClbDic("00000_00003")->find("tmp_drytime"), nullptr);
 }
 
+// An old-layout file is brought up to date only when it passed every check:
+// a file of another printer, or garbage whose version word reads old, stays
+// as it was.
+TEST_F(ScanTest, OnlyRecordsThatPassTheChecksAreUpgradedOnDisk) {
+    Bytes mine = OldRecord(false, 0, 0);
+    PutField(mine, 0xa2, 34, kModel);
+    PutField(mine, 0xc4, 12, kSerial);
+    PutField(mine, 0xd6, 66, kMeter);
+    Put32(mine, 0x130, kSuperIndex);
+    Bytes foreign = mine;
+    PutField(foreign, 0xa2, 34, "QM05");
+    Bytes garbage(400);
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<uint8_t>(i * 13 + 5);
+    }
+    Put16(garbage, 0xa0, 3); // reads as an old block version
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), mine);
+    WriteFileBytes(RecordFile(1), foreign);
+    WriteFileBytes(RecordFile(2), garbage);
+    ASSERT_EQ(ReadClbFile(30), 1);
+    EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb"}));
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)).size(), 510u);
+    EXPECT_EQ(ReadFileBytes(RecordFile(1)), foreign);
+    EXPECT_EQ(ReadFileBytes(RecordFile(2)), garbage);
+}
+
+// The atomic writers' leftovers (".<name>.XXXXXX" beside the file) of record
+// and pointer files are removed by the launch once nobody has written to them
+// for a quarter of an hour; a fresh one may belong to a writer at work.
+TEST_F(ScanTest, LaunchRemovesStaleTemporariesOfItsOwnFilesOnly) {
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(1, 0));
+    const auto pointerFolder = PointerFile(kSuperIndex).parent_path();
+    std::filesystem::create_directories(pointerFolder);
+    const auto stale = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(16);
+    const struct {
+        std::filesystem::path file;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {SerialFolder() / ".dat00000.clb.AbC123", true, true},
+        {SerialFolder() / ".DAT00007.CLB.x1Y2z3", true, true},
+        {SerialFolder() / ".dat00001.clb.XyZ789", false, false}, // a writer may be at work
+        {SerialFolder() / ".dat00002.clb.bak", true, false},     // not the writers' naming
+        {SerialFolder() / ".notes.txt.AbC123", true, false},     // not a record's temporary
+        {pointerFolder / ".CalibInfo pref.QwE456", true, true},
+        {pointerFolder / ".other.QwE456", true, false},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(c.file, "part");
+        if (c.old) {
+            std::filesystem::last_write_time(c.file, stale);
+        }
+    }
+    ASSERT_EQ(ReadClbFile(30), 1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(c.file), !c.removed) << c.file;
+    }
+}
+
+// The largest record (65 535 patches, 16 inks) is 1 581 542 bytes; a file
+// beyond it is refused before it is read (a 3 GiB file would be read whole).
+TEST_F(ScanTest, FileLargerThanTheLargestRecordIsNotRead) {
+    std::filesystem::create_directories(SerialFolder());
+    for (int n : {0, 1}) {
+        WriteFileBytes(RecordFile(n), PrintedBytes(1, 0));
+    }
+    std::filesystem::resize_file(RecordFile(0), 1581542);
+    std::filesystem::resize_file(RecordFile(1), 1581543);
+    ASSERT_EQ(ReadClbFile(30), 1);
+    EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb"}));
+}
+
 // A chart whose drying time passed while the application was closed is dry at
 // the first tick after launch.
 TEST_F(ScanTest, ChartThatDriedWhileClosedIsDryAtTheFirstTick) {
@@ -214,6 +289,90 @@ TEST_F(RecordStoreTest, ApplyWhoseClearingFailsIsUndone) {
     EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 1), Value(1));
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), pointer);
 }
+
+// A pointer file that cannot be written (here a file stands where its folder
+// must be) fails the apply: the record, and the record the apply would have
+// cleared, keep their flags on disk and in memory, and the other pointer file
+// of the pair is as it was.
+TEST_F(RecordStoreTest, ApplyWhosePointerFileCannotBeWrittenChangesNoFlag) {
+    for (int32_t blocked : {kSuperIndex, kPartnerIndex}) {
+        SCOPED_TRACE(blocked);
+        store().reset();
+        std::filesystem::remove_all(root.path() / "MIRAL HueLedger");
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_FALSE(UpdateClbDicOfPrint(n, Job()).isNull());
+        }
+        ASSERT_FALSE(UpdateClbDicOfApply(1, Item({})).isNull());
+        const int32_t other = blocked == kSuperIndex ? kPartnerIndex : kSuperIndex;
+        const Bytes otherPointer = ReadFileBytes(PointerFile(other));
+        std::filesystem::remove_all(PointerFile(blocked).parent_path());
+        WriteFileText(PointerFile(blocked).parent_path(), "in the way");
+
+        EXPECT_TRUE(UpdateClbDicOfApply(0, Item({})).isNull()); // apply record 0
+        EXPECT_TRUE(UpdateClbDicOfApply(1, Item({})).isNull()); // withdraw record 1
+        EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 0), Value(0));
+        EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 1), Value(1));
+        EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(0, 0));
+        EXPECT_EQ(ReadFileBytes(RecordFile(1)), PrintedBytes(0, 1));
+        EXPECT_EQ(ReadFileBytes(PointerFile(other)), otherPointer);
+        EXPECT_FALSE(store().lastError().empty());
+    }
+}
+
+// An apply of a paired index writes the partner's pointer file first and its
+// own last. Killed between the two, the relaunch finishes it: the index's
+// pointer file is made equal to the partner's when that leads to a record of
+// the index. A partner leading to a record of its own index is left alone.
+struct CutApplyCase {
+    const char* name;
+    uint32_t flag0, flag1, flagP;           // record files 0, 1 (super index), P (partner index)
+    Bytes pointer, partner;                 // as the cut left them
+    Bytes expectedPointer, expectedPartner; // after the relaunch
+    uint32_t expected0, expected1;
+};
+
+class CutApplyTest : public RecordStoreTest, public ::testing::WithParamInterface<CutApplyCase> {};
+
+TEST_P(CutApplyTest, RelaunchMakesThePairAgree) {
+    const CutApplyCase& c = GetParam();
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(1, c.flag0));
+    WriteFileBytes(RecordFile(1), PrintedBytes(1, c.flag1));
+    WriteFileBytes(RecordFile(2), PrintedBytes(1, c.flagP, kPartnerIndex));
+    for (const auto& [index, bytes] :
+         {std::pair{kSuperIndex, c.pointer}, {kPartnerIndex, c.partner}}) {
+        std::filesystem::create_directories(PointerFile(index).parent_path());
+        WriteFileBytes(PointerFile(index), bytes);
+    }
+    ASSERT_EQ(ReadClbFile(std::nullopt), 1);
+    EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), c.expectedPointer);
+    EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), c.expectedPartner);
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 0), Value(c.expected0));
+    EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 1), Value(c.expected1));
+    EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(1, c.expected0));
+    EXPECT_EQ(ReadFileBytes(RecordFile(1)), PrintedBytes(1, c.expected1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relaunch, CutApplyTest,
+    ::testing::Values(
+        // Applying record 1 while record 0 was applied, cut after the partner.
+        CutApplyCase{"ApplyIsFinished", 0, 1, 0, PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00001.clb"), PointerTo(1, "dat00001.clb"),
+                     PointerTo(1, "dat00001.clb"), 0, 1},
+        // Withdrawing record 1, cut after the partner.
+        CutApplyCase{"WithdrawIsFinished", 0, 0, 0, PointerTo(1, "dat00001.clb"),
+                     PointerTo(0, "dat00001.clb"), PointerTo(0, "dat00001.clb"),
+                     PointerTo(0, "dat00001.clb"), 0, 0},
+        // Cut before the partner: the old pointer files stand.
+        CutApplyCase{"ApplyCutEarlierIsUndone", 0, 1, 0, PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00000.clb"), PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00000.clb"), 1, 0},
+        // The partner index's own record applied after record 0: nothing to mend.
+        CutApplyCase{"PartnerOfItsOwn", 1, 0, 1, PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00002.clb"), PointerTo(1, "dat00000.clb"),
+                     PointerTo(1, "dat00002.clb"), 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An applied record printed anew with another paper: the pointer files of its
 // old index (and the index paired with it) no longer say applied.

@@ -3,7 +3,10 @@
 #include "support/Golden.h"
 
 #include <csignal>
+#include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace hl::test {
 namespace {
@@ -280,6 +283,54 @@ TEST_F(RecordStoreTest, NewRecordNamesAndPrinterKeys) {
     EXPECT_EQ(GetPrinterKeyFromName("Unknown"), "00001");
 }
 
+// Two applications on one data root print charts of the same printer at the
+// same moment: every new record takes a name of its own, none is overwritten.
+TEST_F(RecordStoreTest, TwoProcessesCreatingRecordsTogetherKeepEveryRecord) {
+    constexpr int kPerProcess = 40;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int c = 1; c <= 2; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1); // end of file: both start together
+            int failed = 0;
+            for (int i = 0; i < kPerProcess; ++i) {
+                Value job = Job();
+                job["temperature"] = 100 * c + i; // tells every record apart
+                failed += UpdateClbDicOfPrint(GetFilteredClbListCount("00000"), job).isNull();
+            }
+            ::_exit(failed);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed prints: " << status;
+    }
+
+    ASSERT_EQ(ReadClbFile(30), 1);
+    std::set<int64_t> found;
+    for (int32_t n = 0; n < GetClbListCount("00000"); ++n) {
+        char key[32];
+        std::snprintf(key, sizeof key, "00000_%05d", static_cast<int>(n));
+        found.insert(GetClbDic(key)->find("clb_data")->find("d2_0134")->toInt());
+    }
+    std::set<int64_t> expected;
+    for (int c = 1; c <= 2; ++c) {
+        for (int i = 0; i < kPerProcess; ++i) {
+            expected.insert(100 * c + i);
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
 struct DispatchCase {
     const char* name;
     int32_t mode;
@@ -317,5 +368,77 @@ INSTANTIATE_TEST_SUITE_P(Modes, WriteDispatchTest,
                                            DispatchCase{"BytesWhereRecordExpected", 0, 600, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Folders below the data root that are symbolic links ----
+
+class LinkedFolderTest : public RecordStoreTest {
+protected:
+    // Replaces the folder by a symbolic link to a folder outside the data
+    // root that holds what the folder held; answers the outside folder.
+    std::filesystem::path LinkOutside(const std::filesystem::path& folder) {
+        const auto outside = elsewhere.path() / folder.filename();
+        std::filesystem::create_directories(folder);
+        std::filesystem::rename(folder, outside);
+        std::filesystem::create_directory_symlink(outside, folder);
+        return outside;
+    }
+    static size_t EntriesIn(const std::filesystem::path& folder) {
+        size_t n = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder);
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            ++n;
+        }
+        return n;
+    }
+    ScratchDir elsewhere{"hl-store-elsewhere"};
+};
+
+TEST_F(LinkedFolderTest, NewRecordIsNotWrittenThroughALinkedModelOrSerialFolder) {
+    for (const auto& folder : {SerialFolder().parent_path(), SerialFolder()}) {
+        SCOPED_TRACE(folder);
+        const auto outside = LinkOutside(folder);
+        EXPECT_TRUE(UpdateClbDicOfPrint(0, Job()).isNull());
+        EXPECT_EQ(EntriesIn(outside), 0u);
+        EXPECT_NE(store().lastError().find(folder.filename().string()), std::string::npos)
+            << store().lastError();
+        EXPECT_NE(store().lastError().find("symbolic link"), std::string::npos);
+        std::filesystem::remove(folder);
+        std::filesystem::remove_all(outside);
+    }
+}
+
+TEST_F(LinkedFolderTest, PointerFilesAreNotWrittenOrRemovedThroughALink) {
+    ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
+    // The pointer folders of the printer lead out of the data root.
+    const auto outside = LinkOutside(PointerFile(kSuperIndex).parent_path().parent_path());
+    UpdateClbDicOfApply(0, Item({}));
+    EXPECT_EQ(EntriesIn(outside), 0u);
+
+    // An applied record whose pointer folder has become a link: deleting it
+    // would remove the folder the link leads to, with unrelated files.
+    std::filesystem::remove(PointerFile(kSuperIndex).parent_path().parent_path());
+    std::filesystem::remove_all(outside);
+    if (GetCompensationListItem(kPrinter, kListApply, 0) == Value(1)) {
+        ASSERT_FALSE(UpdateClbDicOfApply(0, Item({})).isNull()); // withdrawn
+    }
+    ASSERT_FALSE(UpdateClbDicOfApply(0, Item({})).isNull());
+    ASSERT_TRUE(std::filesystem::exists(PointerFile(kSuperIndex)));
+    const auto moved = LinkOutside(PointerFile(kSuperIndex).parent_path().parent_path());
+    WriteFileText(moved / "040120" / "unrelated.txt", "keep");
+    EXPECT_EQ(UpdateClbDicOfDelete(kPrinter, 0), 0);
+    EXPECT_TRUE(std::filesystem::exists(moved / "040120" / "unrelated.txt"));
+    EXPECT_TRUE(std::filesystem::exists(moved / "040120" / "CalibInfo pref"));
+    EXPECT_TRUE(std::filesystem::exists(RecordFile(0)));
+    EXPECT_EQ(GetClbListCount("00000"), 1);
+}
+
+TEST_F(LinkedFolderTest, LaunchScanRefusesALinkedSerialFolderWithAnError) {
+    std::filesystem::create_directories(SerialFolder());
+    WriteFileBytes(RecordFile(0), PrintedBytes(1, 0));
+    LinkOutside(SerialFolder());
+    ASSERT_EQ(ReadClbFile(30), 1);
+    EXPECT_EQ(GetClbListCount("00000"), 0);
+    EXPECT_NE(store().lastError().find(kSerial), std::string::npos) << store().lastError();
+    EXPECT_NE(store().lastError().find("symbolic link"), std::string::npos);
+}
 } // namespace
 } // namespace hl::test

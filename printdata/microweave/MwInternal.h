@@ -1,0 +1,73 @@
+// Operations shared by the engine's set-up, planner, mask and footer sources.
+#pragma once
+
+#include "microweave/MwEngine.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace hl::mw::detail {
+
+// A resource read through the context: its bytes and the value view over them.
+struct Resource {
+    std::vector<uint8_t> bytes;
+    MwValues values() const { return MwValues(bytes); }
+};
+// The whole content of resource `number` ("%s/%d/%d.bin" below `res_dir`, or from the context's
+// source), or nullopt when it is missing.
+std::optional<Resource> LoadResource(const DRVDEP* ctx, int32_t number);
+
+// What the print-mode keys give beyond the records.
+struct ModeChoice {
+    int32_t first_mode = 0;
+    int32_t second_mode = -1;
+    int32_t band_not_printed = -1;
+    int32_t firm_mask_id = -1;
+};
+
+// Resource readers (each checks the resource's length before it indexes).
+bool ReadDriverDependent(UNI_MW_GLOBAL& g, MwValues v);
+bool ReadCommands(CMD_SETTING_REC& c, SETTING_REC& s, MwValues v);
+bool MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice); // tables 00 and XX
+bool MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues sets,
+                     ModeChoice& choice);
+bool FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode);
+bool FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx, ModeChoice& choice);
+bool FillSixPhase(UNI_MW_GLOBAL& g, MwValues v, const ModeChoice& choice);
+bool LoadPattern(MwValues v, int32_t id, MWTPATTERN_REC& out);
+bool LoadFirmMask(MwValues v, int32_t id, MWTFIRMMASK_REC& out);
+bool ReadHeadOffsets(INIT_REC& ini, MwValues v);
+bool ApplySlant(INIT_REC& ini, MwValues v);
+bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits_per_dot);
+void DeriveOverlap(MW_DATA_REC& d, int32_t paper_type);
+
+// The print-mode choice (keys, folding, table fill) of the initialisation.
+bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice);
+
+// Planner.
+bool Feed(UNI_MW_GLOBAL& g, int32_t status, int32_t pass, int32_t& feed);
+bool FeedSum(UNI_MW_GLOBAL& g, int32_t status, int32_t first, int32_t end, int32_t& sum);
+bool Simulate(UNI_MW_GLOBAL& g, int32_t status, int32_t first_pass);
+bool CoverageHolds(const UNI_MW_GLOBAL& g, std::span<const int32_t> targets,
+                   std::span<const int32_t> candidates);
+int32_t HeadSpan(const MW_DATA_REC& d);
+int32_t NozzleTotal(const MW_DATA_REC& d);
+int32_t LargestOffset(const INIT_REC& ini);
+bool SetUpPassRecords(UNI_MW_GLOBAL& g, const DRVDEP* ctx, const ModeChoice& choice);
+bool SetUpLimits(UNI_MW_GLOBAL& g);
+bool Advance(UNI_MW_GLOBAL& g, int32_t position);
+
+// Masks.
+bool AssignNozzles(UNI_MW_GLOBAL& g);
+bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset);
+
+// Footer.
+bool FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position);
+bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position);
+
+// Left-offset split of the left margin (raster output shares it).
+bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, uint8_t cmd_sw6,
+                       uint8_t keep_line_state);
+
+} // namespace hl::mw::detail

@@ -1,0 +1,762 @@
+// Nozzle masks and dot division of the microweave engine.
+#include "microweave/MwInternal.h"
+#include "microweave/MwLayout.h"
+
+#include <algorithm>
+
+namespace hl::mw {
+
+using namespace detail;
+namespace L = hl::mw::layout;
+
+namespace {
+
+struct CodeRow {
+    uint16_t code;
+    int set; // 0, 1, 2 for the sets 1, 2, 3 of the tables
+    int row;
+};
+
+// Two-pass form: the tables a code selects.
+constexpr CodeRow kTwoPass[] = {
+    {0x3333, 0, 0}, {0x5555, 0, 0}, {0xCCCC, 0, 1}, {0xAAAA, 0, 1}, {0x3030, 1, 0}, {0x4444, 1, 0},
+    {0x8888, 1, 1}, {0xC0C0, 1, 1}, {0x0303, 2, 0}, {0x1111, 2, 0}, {0x0C0C, 2, 1}, {0x2222, 2, 1},
+};
+// Four-pass form: each code names one row of one set.
+constexpr CodeRow kFourPass[] = {
+    {0x0303, 0, 0}, {0x1111, 0, 0}, {0x0C0C, 0, 1}, {0x2222, 0, 1}, {0x3030, 0, 2}, {0x4444, 0, 2},
+    {0xC0C0, 0, 3}, {0x8888, 0, 3}, {0x0300, 1, 0}, {0x1010, 1, 0}, {0x0C00, 1, 1}, {0x2020, 1, 1},
+    {0x3000, 1, 2}, {0x4040, 1, 2}, {0xC000, 1, 3}, {0x8080, 1, 3}, {0x0003, 2, 0}, {0x0101, 2, 0},
+    {0x000C, 2, 1}, {0x0202, 2, 1}, {0x0030, 2, 2}, {0x0404, 2, 2}, {0x00C0, 2, 3}, {0x0808, 2, 3},
+};
+// Eight-pass form, 2 bits per dot: row, and whether the odd bytes are read.
+struct EightRow {
+    uint16_t code;
+    int row;
+    bool odd;
+};
+constexpr EightRow kEightPass2Bit[] = {
+    {0x0003, 0, true},  {0x000C, 1, true},  {0x0030, 2, true},  {0x00C0, 3, true},
+    {0x0300, 0, false}, {0x0C00, 1, false}, {0x3000, 2, false}, {0xC000, 3, false},
+};
+constexpr uint16_t kEightPass1Bit[] = {0x0101, 0x0202, 0x0404, 0x0808,
+                                       0x1010, 0x2020, 0x4040, 0x8080};
+constexpr uint16_t kEightPassCodes[] = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404,
+                                        0x0202, 0x0101, 0xC000, 0x3000, 0x0C00, 0x0300,
+                                        0x00C0, 0x0030, 0x000C, 0x0003};
+
+using Triple = std::array<uint16_t, 3>;
+constexpr Triple kTwoPassTriples[] = {{0x2222, 0xAAAA, 0x8888},
+                                      {0x1111, 0x5555, 0x4444},
+                                      {0x0C0C, 0xCCCC, 0xC0C0},
+                                      {0x0303, 0x3333, 0x3030}};
+constexpr Triple kFourPassTriples[] = {{0x0808, 0x8888, 0x8080}, {0x0404, 0x4444, 0x4040},
+                                       {0x0202, 0x2222, 0x2020}, {0x0101, 0x1111, 0x1010},
+                                       {0x00C0, 0xC0C0, 0xC000}, {0x0030, 0x3030, 0x3000},
+                                       {0x000C, 0x0C0C, 0x0C00}, {0x0003, 0x0303, 0x0300}};
+
+template <typename Table>
+const CodeRow* findCode(const Table& t, uint16_t code) {
+    for (const CodeRow& c : t) {
+        if (c.code == code) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// Maps `n` source bytes through `tables.size()` tables, one source byte per table, into one
+// output byte per group; a last partial group uses the tables of the bytes that remain.
+template <size_t K>
+int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
+                     const std::array<const uint8_t*, K>& t, size_t stride = 1, size_t first = 0) {
+    const int32_t group = int32_t(K * stride);
+    int32_t out = 0;
+    for (int32_t i = 0; i < n; i += group) {
+        uint8_t b = 0;
+        for (size_t k = 0; k < K; ++k) {
+            int32_t at = i + int32_t(first + k * stride);
+            if (at < n) {
+                b |= t[k][src[at]];
+            }
+        }
+        dst[out++] = b;
+    }
+    return out;
+}
+
+} // namespace
+
+MaskForm MaskFormOf(int32_t overlap) {
+    switch (overlap) {
+    case 1:
+    case 2:
+        return MaskForm::TwoPass;
+    case 4:
+        return MaskForm::FourPass;
+    case 8:
+        return MaskForm::EightPass;
+    default:
+        return MaskForm::Other;
+    }
+}
+
+std::optional<uint16_t> ConvertMask(MaskForm form, uint16_t code, std::optional<int32_t> region) {
+    auto viaTriples = [&](const auto& triples) -> std::optional<uint16_t> {
+        for (const Triple& t : triples) {
+            for (size_t k = 0; k < 3; ++k) {
+                if (t[k] != code) {
+                    continue;
+                }
+                if (!region) {
+                    return t[1];
+                }
+                if (*region == kRegionOwn) {
+                    return code;
+                }
+                if (*region < 0 || *region > 2) {
+                    return std::nullopt;
+                }
+                return t[size_t(*region)];
+            }
+        }
+        return std::nullopt;
+    };
+    switch (form) {
+    case MaskForm::TwoPass:
+        return viaTriples(kTwoPassTriples);
+    case MaskForm::FourPass:
+        return viaTriples(kFourPassTriples);
+    case MaskForm::EightPass:
+        if (std::find(std::begin(kEightPassCodes), std::end(kEightPassCodes), code) ==
+            std::end(kEightPassCodes)) {
+            return std::nullopt;
+        }
+        return code;
+    case MaskForm::Other:
+        return code;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint16_t> RepairMask(int32_t bits, int32_t overlap, uint16_t code) {
+    auto among = [code](std::initializer_list<uint16_t> l) {
+        return std::find(l.begin(), l.end(), code) != l.end();
+    };
+    if (bits == 1 && overlap == 4) {
+        if (among({0x1111, 0x2222, 0x4444, 0x8888})) {
+            return code;
+        }
+        if (code & 0x1) {
+            return 0x1111;
+        }
+        if (code & 0x2) {
+            return 0x2222;
+        }
+        if (code & 0x4) {
+            return 0x4444;
+        }
+        return std::nullopt;
+    }
+    if (bits == 2 && overlap == 4) {
+        if (among({0x0303, 0x0C0C, 0x3030, 0xC0C0})) {
+            return code;
+        }
+        if (code & 0x3) {
+            return 0x0303;
+        }
+        if (code & 0xC) {
+            return 0x0C0C;
+        }
+        if (code & 0x30) {
+            return 0x3030;
+        }
+        return std::nullopt;
+    }
+    if (bits == 2 && overlap == 8) {
+        if (among({0x0003, 0x000C, 0x0030, 0x00C0, 0x0300, 0x0C00, 0x3000, 0xC000})) {
+            return code;
+        }
+        // Keep one nibble of dots; all four dots of a nibble keep only the nibble's upper dot.
+        auto nibble = [code](int shift) -> std::optional<uint16_t> {
+            uint16_t n = uint16_t(code & (0xF << shift));
+            if (n == 0) {
+                return std::nullopt;
+            }
+            return n == (0xF << shift) ? uint16_t(0xC << shift) : n;
+        };
+        if (code < 0x1000) {
+            for (int shift : {8, 4, 0}) {
+                if (auto r = nibble(shift)) {
+                    return r;
+                }
+            }
+            return std::nullopt;
+        }
+        return nibble(12);
+    }
+    return std::nullopt;
+}
+
+int32_t NozzleRegion(const MW_DATA_REC& d, int32_t i) {
+    const int32_t P = (d.nzl_pol > 0 && d.nzl_pol < d.nzl_main) ? d.nzl_pol : 0;
+    const int32_t Q = d.nzl_pol2 > 0 ? P + d.nzl_pol2 : P;
+    if (i < d.nzl_skip) {
+        return kRegionNormal;
+    }
+    if (i < d.nzl_skip + Q) {
+        return kRegionTop;
+    }
+    if (i >= d.nzl_pol + d.nzl_main + d.nzl_skip + d.nzl_pol2 - Q) {
+        return kRegionBottom;
+    }
+    return kRegionNormal;
+}
+
+int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* count,
+                  const MW_DATA_REC* d, int32_t bits) {
+    if (src == nullptr || dst == nullptr || count == nullptr || d == nullptr || *count < 0) {
+        return 0;
+    }
+    const int32_t O = d->overlap;
+    const int32_t M = d->mask_count;
+    if ((bits != 1 && bits != 2) || O <= 0 || M == 0 || O < M) {
+        return 0;
+    }
+    const int32_t n = *count;
+    const MwMaskTables& T = d->masks;
+    auto tables = [&](int set, int row, size_t k, auto& out) {
+        for (size_t c = 0; c < k; ++c) {
+            out[c] = T.table(set, row, int(c));
+            if (out[c] == nullptr) {
+                return false;
+            }
+        }
+        return true;
+    };
+    switch (MaskFormOf(O)) {
+    case MaskForm::TwoPass: {
+        const CodeRow* c = findCode(kTwoPass, code);
+        if (c == nullptr) {
+            return 0;
+        }
+        if (M == 1) {
+            std::array<const uint8_t*, 1> t{};
+            if (!tables(c->set, c->row, 1, t)) {
+                return 0;
+            }
+            *count = divideGroups(src, dst, n, t);
+            return 1;
+        }
+        std::array<const uint8_t*, 2> t{};
+        if (!tables(c->set, c->row, 2, t)) {
+            return 0;
+        }
+        *count = divideGroups(src, dst, n, t);
+        return 1;
+    }
+    case MaskForm::FourPass: {
+        const CodeRow* c = findCode(kFourPass, code);
+        if (c == nullptr) {
+            return 0;
+        }
+        const int32_t ratio = O / M;
+        if (ratio == 4) {
+            std::array<const uint8_t*, 2> t{};
+            if (!tables(c->set, c->row, 2, t)) {
+                return 0;
+            }
+            std::array<const uint8_t*, 1> t0{t[0]};
+            *count = divideGroups(src, dst, n, t0);
+        } else if (ratio == 2) {
+            std::array<const uint8_t*, 2> t{};
+            if (!tables(c->set, c->row, 2, t)) {
+                return 0;
+            }
+            *count = divideGroups(src, dst, n, t);
+        } else {
+            std::array<const uint8_t*, 4> t{};
+            if (!tables(c->set, c->row, 4, t)) {
+                return 0;
+            }
+            *count = divideGroups(src, dst, n, t);
+        }
+        return 1;
+    }
+    case MaskForm::EightPass: {
+        if (bits == 2) {
+            const EightRow* r = nullptr;
+            for (const EightRow& e : kEightPass2Bit) {
+                if (e.code == code) {
+                    r = &e;
+                }
+            }
+            std::array<const uint8_t*, 4> t{};
+            if (r == nullptr || !tables(0, r->row, 4, t)) {
+                return 0;
+            }
+            *count = divideGroups(src, dst, n, t, 2, r->odd ? 1 : 0);
+            return 1;
+        }
+        const uint16_t* at = std::find(std::begin(kEightPass1Bit), std::end(kEightPass1Bit), code);
+        std::array<const uint8_t*, 8> t{};
+        if (at == std::end(kEightPass1Bit) ||
+            !tables(0, int(at - std::begin(kEightPass1Bit)), 8, t)) {
+            return 0;
+        }
+        *count = divideGroups(src, dst, n, t);
+        return 1;
+    }
+    case MaskForm::Other:
+        break;
+    }
+    return 0;
+}
+
+namespace detail {
+
+bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
+    d.masks = MwMaskTables{};
+    if (d.nzl_pol <= 0 && d.nzl_pol2 <= 0) {
+        return true;
+    }
+    int32_t O = d.overlap;
+    int32_t M = d.mask_count;
+    if (O <= 0 || M <= 0 || O < M) {
+        return false;
+    }
+    if (bits == 2) {
+        O = O == 8 ? 4 : O;
+        M = M == 8 ? 4 : M;
+    }
+    if (M == 1 && O == 1) {
+        O = 2;
+    }
+    size_t source = 0;
+    switch (M) {
+    case 2:
+        source = L::kMaskDivision2;
+        break;
+    case 4:
+        source = L::kMaskDivision4;
+        break;
+    case 8:
+        source = L::kMaskDivision8;
+        break;
+    case 1:
+        if (O == 1 || O == 2) {
+            source = L::kMaskIndex2;
+        } else if (O == 4) {
+            source = L::kMaskIndex4;
+        } else {
+            return false;
+        }
+        break;
+    default:
+        return false;
+    }
+    if (O > 8 || M > 8) {
+        return false;
+    }
+    MwMaskTables& T = d.masks;
+    T.bytes.assign(size_t(O) * size_t(M) * 256, 0);
+    for (int r = 0; r < O; ++r) {
+        for (int c = 0; c < M; ++c) {
+            T.offset[0][size_t(r)][size_t(c)] = (r * M + c) * 256;
+        }
+    }
+    if (O == M) {
+        if (!v.has(source, size_t(O) * size_t(O) * 256)) {
+            return false;
+        }
+        for (size_t i = 0; i < T.bytes.size(); ++i) {
+            T.bytes[i] = uint8_t(v.at(source + i) & 0xFF);
+        }
+    } else {
+        const size_t len = M == 1 ? size_t(O) * 256 : size_t(M) * size_t(M) * 256;
+        size_t index = 0;
+        if (O == 2) {
+            index = L::kMaskIndex2;
+        } else if (O == 4) {
+            index = L::kMaskIndex4;
+        } else {
+            return false;
+        }
+        if (!v.has(source, len) || !v.has(index, size_t(O) * 256)) {
+            return false;
+        }
+        for (int r = 0; r < O; ++r) {
+            const size_t base = (size_t(r) * size_t(M) * 256) % len;
+            for (int b = 0; b < 256; ++b) {
+                const size_t i = size_t(v.at(index + size_t(r) * 256 + size_t(b)) & 0xFF);
+                for (int c = 0; c < M; ++c) {
+                    const size_t at = base + i + 256 * size_t(c);
+                    if (at >= len) {
+                        return false;
+                    }
+                    T.bytes[size_t((r * M + c) * 256 + b)] = uint8_t(v.at(source + at) & 0xFF);
+                }
+            }
+        }
+    }
+    if (d.nzl_pol2 > 0) {
+        if (O != 1 && O != 2 && O != 4) {
+            return false;
+        }
+        const uint8_t even = bits == 1 ? 0xAA : 0xCC;
+        const uint8_t odd = bits == 1 ? 0x55 : 0x33;
+        const size_t n = T.bytes.size();
+        T.bytes.resize(3 * n);
+        for (size_t i = 0; i < n; ++i) {
+            T.bytes[n + i] = T.bytes[i] & even;
+            T.bytes[2 * n + i] = T.bytes[i] & odd;
+        }
+        for (int r = 0; r < O; ++r) {
+            for (int c = 0; c < M; ++c) {
+                int32_t o = T.offset[0][size_t(r)][size_t(c)];
+                T.offset[1][size_t(r)][size_t(c)] = o + int32_t(n);
+                T.offset[2][size_t(r)][size_t(c)] = o + 2 * int32_t(n);
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool isRepairMode(const UNI_MW_GLOBAL& g, int32_t mode) {
+    static constexpr int32_t kSixPhaseRepair[] = {205, 209, 210, 211, 216, 218, 223,
+                                                  227, 244, 254, 255, 256, 270, 271};
+    if (g.init.six_phase) {
+        return std::find(std::begin(kSixPhaseRepair), std::end(kSixPhaseRepair), mode) !=
+               std::end(kSixPhaseRepair);
+    }
+    return mode == 211;
+}
+
+// Mask of one nozzle of status s in pass a, for region g; `code` is the given code in, the
+// result out. `entry` is the nozzle's buffered raster, or null.
+bool nozzleMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, int32_t region, uint16_t& code,
+                const RASTERIDX_REC* entry) {
+    if (s < 0 || s >= kStatusCount) {
+        return false;
+    }
+    const MW_DATA_REC& d = g.data[size_t(s)];
+    const MWTPATTERN_REC& pat = g.proc[size_t(s)].mask_pattern;
+    const int32_t V = d.overlap_set == -1 ? d.overlap : d.overlap_set;
+    const int32_t N = d.overlap_set == -1 ? d.nzl_pol : HeadSpan(d);
+    if (N <= 0) {
+        code = 0xFFFF;
+        return true;
+    }
+    const MaskForm form = MaskFormOf(V);
+    const uint16_t printed = entry != nullptr ? entry->mask_fill : 0;
+    auto patternValue = [&]() { return pat.values[size_t(a % pat.count)]; };
+    if (V == 1 || V == 2) {
+        if (entry != nullptr && printed != 0) {
+            auto r = ConvertMask(form, uint16_t(~printed), region);
+            if (!r) {
+                auto b = ConvertMask(form, printed, std::nullopt);
+                if (!b) {
+                    return false;
+                }
+                r = ConvertMask(form, uint16_t(~*b), region);
+            }
+            if (!r) {
+                return false;
+            }
+            code = *r;
+            return true;
+        }
+        auto r = ConvertMask(form, code, region);
+        if (!r) {
+            return false;
+        }
+        code = *r;
+        return true;
+    }
+    if (s == kStatusFooter || s == kStatusSecondMicroweave) {
+        const bool repair = isRepairMode(g, d.mode_index);
+        const uint16_t f = (pat.count > 0 && !repair) ? patternValue() : uint16_t(~printed);
+        if (repair) {
+            auto r = RepairMask(g.init.bits_per_dot, V, f);
+            if (!r) {
+                return false;
+            }
+            code = *r;
+            return true;
+        }
+        if (V == 4) {
+            if (auto r = ConvertMask(form, f, region)) {
+                code = *r;
+                return true;
+            }
+            auto r = ConvertMask(form, code, region);
+            if (!r || (*r & printed) != 0) {
+                return false;
+            }
+            code = *r;
+            return true;
+        }
+        if (auto r = ConvertMask(form, f, region)) {
+            code = *r;
+            return true;
+        }
+        auto r = ConvertMask(form, code, region);
+        if (!r) {
+            return false;
+        }
+        code = *r;
+        return true;
+    }
+    if (pat.count <= 0 || a < 0) {
+        return false;
+    }
+    const uint16_t f = patternValue();
+    if (V == 4) {
+        if (auto r = ConvertMask(form, f, region)) {
+            code = *r;
+        }
+        return true;
+    }
+    code = f;
+    return true;
+}
+
+bool defaultMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, uint16_t& out) {
+    const MWTPATTERN_REC& own = g.proc[size_t(s)].mask_pattern;
+    const MWTPATTERN_REC& mw = g.proc[kStatusMicroweave].mask_pattern;
+    if (a < 0) {
+        return false;
+    }
+    if (own.count > 0) {
+        out = own.values[size_t(a % own.count)];
+    } else if (mw.count > 0) {
+        out = mw.values[size_t(a % mw.count)];
+    } else if (g.data[size_t(s)].overlap == 1 || g.data[size_t(s)].overlap == 2) {
+        out = (a % 2 == 1) ? g.alt_mask[0] : g.alt_mask[1];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+RASTERIDX_REC* findRaster(UNI_MW_GLOBAL& g, int32_t raster) {
+    return g.raster_index != nullptr ? g.raster_index->find(raster) : nullptr;
+}
+
+bool maskTriple(UNI_MW_GLOBAL& g, Triple& triple) {
+    const int32_t s = g.status.cur_status;
+    const int32_t a = g.status.pass_in_status;
+    const MW_DATA_REC& d = g.data[size_t(s)];
+    triple = {0xFFFF, 0xFFFF, 0xFFFF};
+    if (d.nzl_pol != 0 || d.nzl_pol2 != 0) {
+        uint16_t def = 0;
+        if (!defaultMask(g, s, a, def)) {
+            return false;
+        }
+        const HEAD_REC& head = *g.head;
+        const int32_t span = std::min<int32_t>(HeadSpan(d), int32_t(head.nozzles.size()));
+        const RASTERIDX_REC* found = nullptr;
+        for (int32_t n = 0; n < span && found == nullptr; ++n) {
+            const RASTERIDX_REC* e = findRaster(g, head.nozzles[size_t(n)].raster);
+            if (e != nullptr && e->mask_fill != 0xFFFF) {
+                found = e;
+            }
+        }
+        if (found == nullptr) {
+            triple = {def, def, def};
+        } else {
+            uint16_t m = def;
+            if (!nozzleMask(g, s, a, kRegionNormal, m, found)) {
+                return false;
+            }
+            triple = {m, m, m};
+            if (d.nzl_pol < d.nzl_main) {
+                triple[1] = 0xFFFF;
+            }
+            if (d.nzl_pol2 > 0) {
+                uint16_t top = m;
+                uint16_t bottom = m;
+                if (!nozzleMask(g, s, a, kRegionTop, top, found) ||
+                    !nozzleMask(g, s, a, kRegionBottom, bottom, found)) {
+                    return false;
+                }
+                triple[0] = top;
+                triple[2] = bottom;
+            }
+        }
+    }
+    g.head->pass_mask = triple[1];
+    return true;
+}
+
+uint16_t maskValueAt(const UNI_MW_GLOBAL& g, int32_t s, int32_t a) {
+    const MWTPATTERN_REC& p = g.proc[size_t(s)].mask_pattern;
+    return p.count > 0 ? p.values[size_t(((a % p.count) + p.count) % p.count)] : uint16_t(0);
+}
+
+// Nozzles at the head's end left blank so that the status the head follows takes their rasters.
+bool blankCount(UNI_MW_GLOBAL& g, int32_t& K) {
+    K = 0;
+    const int32_t cur = g.status.cur_status;
+    const int32_t pis = g.status.pass_in_status;
+    const int32_t F = g.proc[size_t(cur)].feed_source;
+    if (cur >= F || F >= kStatusCount) {
+        return true;
+    }
+    const int32_t pitch = g.init.nozzle_pitch;
+    const MW_DATA_REC& dc = g.data[size_t(cur)];
+    int32_t G = 0;
+    if (!FeedSum(g, F, 0, g.data[size_t(F)].overlap * pitch, G) || G <= 0) {
+        return false;
+    }
+    const int32_t h = g.head->position;
+    int32_t f = 0;
+    if (!Feed(g, cur, pis, f)) {
+        return false;
+    }
+    int64_t X = int64_t(h) + G;
+    int64_t T = int64_t(h) + f;
+    const bool special = g.init.six_phase ? dc.mode_index == 205 : dc.mode_index == 193;
+    const int32_t skipDiff = dc.nzl_skip - g.data[size_t(F)].nzl_skip;
+    if (special && skipDiff > 0) {
+        T += int64_t(dc.nzl_interval) * skipDiff;
+    }
+    int32_t counter = dc.overlap;
+    const uint16_t ownMask = maskValueAt(g, cur, pis);
+    int32_t s = cur;
+    int32_t b = pis + 1; // the pass at T
+    for (int32_t step = 0; step < (1 << 16); ++step) {
+        while (X < T) {
+            X += G;
+        }
+        if (PositionPhase(int32_t(T % pitch), pitch) == PositionPhase(int32_t(X % pitch), pitch)) {
+            if (special) {
+                int32_t idx = s == cur ? b : b - 1;
+                if (maskValueAt(g, s, idx) == ownMask) {
+                    counter = 0;
+                }
+            } else {
+                --counter;
+            }
+        }
+        if (counter <= 0) {
+            K = int32_t((X - T) / pitch);
+            return true;
+        }
+        if (b + 1 >= g.proc[size_t(s)].pass_count) {
+            if (++s >= kStatusCount) {
+                return false;
+            }
+            T = g.proc[size_t(s)].start_pos;
+            b = 1;
+            continue;
+        }
+        if (!Feed(g, s, b, f)) {
+            return false;
+        }
+        T += f;
+        ++b;
+    }
+    return false;
+}
+
+} // namespace
+
+bool AssignNozzles(UNI_MW_GLOBAL& g) {
+    Triple triple{};
+    int32_t K = 0;
+    if (!maskTriple(g, triple) || !blankCount(g, K)) {
+        return false;
+    }
+    const int32_t cur = g.status.cur_status;
+    const MW_DATA_REC& d = g.data[size_t(cur)];
+    const MWTPROC_REC& p = g.proc[size_t(cur)];
+    const int32_t span = HeadSpan(d);
+    const MwBandRange& band = g.band;
+    const bool bandApplies = band.active && (cur != kStatusFooter || g.init.six_phase);
+    for (NOZZLE_REC& nz : g.head->nozzles) {
+        const int32_t n = nz.index;
+        const int32_t r = nz.raster;
+        RASTERIDX_REC* e = findRaster(g, r);
+        bool blank = e == nullptr || r > g.status.last_raster || r >= p.raster_limit ||
+                     n < d.nzl_skip || n >= span - K || n >= span ||
+                     (bandApplies && (int64_t(r) < int64_t(band.first_pos) + band.not_printed ||
+                                      int64_t(r) >= int64_t(band.first_pos) + band.length));
+        int32_t region = kRegionNormal;
+        bool footerBlank = false;
+        uint16_t mask = 0;
+        if (!blank) {
+            region = NozzleRegion(d, n + K);
+            if (cur == kStatusHeader && region == kRegionTop) {
+                region = kRegionNormal;
+            }
+            if (cur == kStatusFooter && region == kRegionBottom) {
+                region = kRegionNormal;
+            }
+            mask = triple[size_t(region)];
+            if ((e->mask_fill & mask) != 0) {
+                if (cur != kStatusFooter) {
+                    return false;
+                }
+                if ((e->mask_fill & triple[kRegionTop]) != 0) {
+                    blank = true;
+                    footerBlank = true;
+                } else {
+                    region = kRegionTop;
+                    mask = triple[kRegionTop];
+                }
+            }
+        }
+        if (blank) {
+            nz.buffer = nullptr;
+            nz.flags = kNozzleBlank;
+            nz.mask = footerBlank ? triple[size_t(region)] : triple[kRegionNormal];
+        } else {
+            nz.buffer = e;
+            nz.mask = mask;
+            nz.flags = uint16_t((mask | e->mask_fill) == 0xFFFF ? kNozzleComplete : 0);
+        }
+    }
+    for (NOZZLE_REC& nz : g.head->nozzles) {
+        nz.buffer = nullptr;
+    }
+    return true;
+}
+
+bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset) {
+    const MWTPROC_REC& s = g.proc[size_t(from)];
+    MWTPROC_REC& t = g.proc[size_t(to)];
+    const MW_DATA_REC& ds = g.data[size_t(from)];
+    const int32_t pitch = g.init.nozzle_pitch;
+    const int64_t K = int64_t(ds.nzl_interval) * ds.overlap;
+    if (s.mask_pattern.count == 0 || s.mask_pattern.count < K || K <= 0) {
+        return true;
+    }
+    if (t.mask_pattern.count < K || K > s.position_count || K > t.position_count) {
+        return false;
+    }
+    const int32_t o = int32_t(((offset % K) + K) % K);
+    for (int32_t i = 0; i < K; ++i) {
+        t.mask_pattern.values[size_t(i)] = 0;
+        const int32_t phase = PositionPhase(t.positions[size_t(i)], pitch);
+        int32_t j = 1;
+        for (int32_t b = 0; b < i; ++b) {
+            j += PositionPhase(t.positions[size_t(b)], pitch) == phase ? 1 : 0;
+        }
+        int32_t seen = 0;
+        for (int32_t step = 0; step < K; ++step) {
+            const int32_t idx = int32_t((o + step) % K);
+            if (PositionPhase(s.positions[size_t(idx)], pitch) == phase && ++seen == j) {
+                t.mask_pattern.values[size_t(i)] = s.mask_pattern.values[size_t(idx)];
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace detail
+
+} // namespace hl::mw

@@ -1,0 +1,161 @@
+// Nozzle masks and dot division: the authored tables, code conversion between nozzle regions and
+// the footer's code repair.
+#include "MwTestSupport.h"
+#include "microweave/MwInternal.h"
+#include "microweave/MwLayout.h"
+#include "reswriter/MicroweaveWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace hl::mw::test {
+namespace {
+
+MW_DATA_REC tablesFor(int32_t overlap, int32_t mask_count, int32_t bits) {
+    MW_DATA_REC d;
+    d.nzl_main = 1;
+    d.nzl_pol = overlap - 1;
+    d.overlap = overlap;
+    d.mask_count = mask_count;
+    auto bytes = hl::res::WriteMwMaskTables(bits);
+    EXPECT_TRUE(detail::BuildMaskTables(d, MwValues(bytes), bits));
+    return d;
+}
+
+TEST(MwBitMask, HalvesByteCountWithTwoPasses) {
+    MW_DATA_REC d = tablesFor(2, 2, 1);
+    const uint8_t src[5] = {0xFF, 0xFF, 0x0F, 0xF0, 0xAA};
+    uint8_t dst[5] = {};
+    int32_t n = 5;
+    ASSERT_EQ(MWBitMask(src, dst, 0x5555, &n, &d, 1), 1);
+    EXPECT_EQ(n, 3);
+    // Odd dots of each pair of bytes packed in dot order; the last byte from t0 alone.
+    EXPECT_EQ(dst[0], 0xFF);
+    EXPECT_EQ(dst[1], 0x3C);
+    EXPECT_EQ(dst[2], 0x00);
+}
+
+TEST(MwBitMask, UnknownCodeFailsInEveryForm) {
+    for (auto [overlap, masks, bits] :
+         {std::tuple{2, 2, 1}, std::tuple{2, 1, 2}, std::tuple{4, 4, 2}, std::tuple{4, 4, 1},
+          std::tuple{8, 8, 1}, std::tuple{8, 8, 2}}) {
+        MW_DATA_REC d = tablesFor(overlap, masks, bits);
+        uint8_t buf[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        int32_t n = 8;
+        EXPECT_EQ(MWBitMask(buf, buf, 0x1234, &n, &d, bits), 0) << overlap << masks << bits;
+    }
+}
+
+// The parts of a division print every dot of the raster exactly once.
+TEST(MwBitMask, PartsOfADivisionRebuildTheRaster) {
+    struct Case {
+        int32_t overlap, bits;
+        std::vector<uint16_t> codes;
+    } cases[] = {
+        {4, 2, {0xC0C0, 0x3030, 0x0C0C, 0x0303}},
+        {4, 1, {0x8888, 0x4444, 0x2222, 0x1111}},
+        {2, 2, {0xCCCC, 0x3333}},
+        {8, 1, {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101}},
+        {8, 2, {0xC000, 0x3000, 0x0C00, 0x0300, 0x00C0, 0x0030, 0x000C, 0x0003}},
+    };
+    std::vector<uint8_t> raster(64);
+    for (size_t i = 0; i < raster.size(); ++i) {
+        raster[i] = uint8_t(i * 37 + 11);
+    }
+    for (const Case& c : cases) {
+        MW_DATA_REC d = tablesFor(c.overlap, c.overlap, c.bits);
+        size_t dots = 0;
+        for (uint16_t code : c.codes) {
+            std::vector<uint8_t> out(raster.size());
+            int32_t n = int32_t(raster.size());
+            ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &n, &d, c.bits), 1) << code;
+            EXPECT_EQ(n, int32_t(raster.size()) / c.overlap);
+            for (int32_t k = 0; k < n; ++k) {
+                dots += size_t(__builtin_popcount(out[size_t(k)]));
+            }
+        }
+        size_t all = 0;
+        for (uint8_t b : raster) {
+            all += size_t(__builtin_popcount(b));
+        }
+        EXPECT_EQ(dots, all) << c.overlap << " passes, " << c.bits << " bits";
+    }
+}
+
+TEST(MwMaskCodes, RegionConversion) {
+    EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionTop), 0x2222);
+    EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionBottom), 0x8888);
+    EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionOwn), 0xAAAA);
+    EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0x2222, std::nullopt), 0xAAAA);
+    EXPECT_EQ(ConvertMask(MaskForm::FourPass, 0x0C0C, kRegionBottom), 0x0C00);
+    EXPECT_EQ(ConvertMask(MaskForm::FourPass, 0x1234, kRegionNormal), std::nullopt);
+    EXPECT_EQ(ConvertMask(MaskForm::EightPass, 0x0030, kRegionTop), 0x0030);
+    EXPECT_EQ(ConvertMask(MaskForm::EightPass, 0x0033, kRegionTop), std::nullopt);
+    EXPECT_EQ(ConvertMask(MaskForm::Other, 0x1234, kRegionTop), 0x1234);
+}
+
+TEST(MwMaskCodes, Repair) {
+    struct Case {
+        int32_t bits, overlap;
+        uint16_t code;
+        std::optional<uint16_t> result;
+    } cases[] = {
+        {1, 4, 0x0006, 0x2222},       {1, 4, 0x0008, std::nullopt}, {1, 4, 0x4444, 0x4444},
+        {2, 4, 0x00F0, 0x3030},       {2, 4, 0x0F0C, 0x0C0C},       {2, 8, 0x0F00, 0x0C00},
+        {2, 8, 0x0100, 0x0100},       {2, 8, 0xF000, 0xC000},       {2, 8, 0x00F0, 0x00C0},
+        {2, 8, 0x0000, std::nullopt}, {1, 8, 0x0101, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RepairMask(c.bits, c.overlap, c.code), c.result)
+            << c.bits << "/" << c.overlap << " " << std::hex << c.code;
+    }
+}
+
+TEST(MwMaskTables, StatusWithoutPartialOverlapGetsNone) {
+    MW_DATA_REC d;
+    d.nzl_main = 180;
+    d.overlap = 1;
+    d.mask_count = 1;
+    auto bytes = hl::res::WriteMwMaskTables(2);
+    ASSERT_TRUE(detail::BuildMaskTables(d, MwValues(bytes), 2));
+    EXPECT_EQ(d.masks.table(0, 0, 0), nullptr);
+    // A partial-overlap status with an overlap below its mask count is refused.
+    d.nzl_pol = 2;
+    d.overlap = 2;
+    d.mask_count = 4;
+    EXPECT_FALSE(detail::BuildMaskTables(d, MwValues(bytes), 2));
+}
+
+// Mask pass triples on a real page: a single-pass mode has all 0xFFFF, a woven pass the pattern.
+TEST(MwMaskTables, PassMaskOfAuthoredModes) {
+    MemorySet set;
+    DRVDEP ctx = set.context();
+    PageBuffer buffer(1000);
+    for (auto [h, v, mask] :
+         {std::tuple<uint16_t, uint16_t, int32_t>{720, 720, 0xFFFF}, {1440, 720, 0xC0C0}}) {
+        UNI_MW_GLOBAL* g = nullptr;
+        ASSERT_EQ(MwInit2(&g, 8, h, v, 16, 0x90, 0, 400, 1000, &ctx, nullptr), 1);
+        g->raster_index = &buffer;
+        g->status.last_raster = 999;
+        HEAD_REC* head = MWGetCurrentHead2(g, nullptr);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->pass_mask, mask);
+        MwEnd(g);
+        buffer.markAllFree();
+    }
+}
+
+TEST(MwRegions, NozzleRegions) {
+    MW_DATA_REC d;
+    d.nzl_main = 10;
+    d.nzl_pol = 4;
+    d.nzl_skip = 2;
+    d.nzl_pol2 = 2;
+    // P = 4, Q = 6: skip 0-1 normal, 2-7 top, 8-11 normal, from 12 bottom.
+    const int32_t expected[] = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+    for (int32_t i = 0; i < 18; ++i) {
+        EXPECT_EQ(NozzleRegion(d, i), expected[i]) << i;
+    }
+}
+
+} // namespace
+} // namespace hl::mw::test

@@ -1,0 +1,123 @@
+#include "mwgen/MwAuthoredSet.h"
+
+#include "microweave/MwLayout.h"
+#include "reswriter/MicroweaveWriter.h"
+
+namespace hl::res {
+
+namespace L = hl::mw::layout;
+
+namespace {
+
+// Mode indices of the print-mode table.
+enum AuthoredMode : int16_t {
+    kSinglePass = 0, // 720 x 720 and every resolution without microweave
+    kFine2Bit = 1,   // 1440 x 720, overlap 4
+    kSuper2Bit = 2,  // 2880 x 1440, overlap 8
+    kFine1Bit = 3,
+    kSuper1Bit = 4,
+};
+constexpr int16_t kPitch = 8;     // nozzle rows at 90 dpi (720) and 180 dpi (1440)
+constexpr int16_t kFineFeed = 45; // coprime with the pitch
+constexpr int16_t kSuperFeed = 15;
+constexpr int16_t kHeadNozzles = 180;
+constexpr int16_t kRollAsSheet = 4; // continuous paper plans like a cut sheet
+
+// Feed pattern ids (one value each: the footer continues the microweave's constant feed).
+constexpr int16_t kFineFooterFeed = 1;
+constexpr int16_t kSuperFooterFeed = 2;
+
+// Mask pattern of `parts` passes: pass a prints part (a / pitch) mod parts, so the `parts`
+// passes that cover a raster (pass indices a pitch apart) print complementary dots.
+MwRow maskPattern(const std::vector<uint16_t>& codes) {
+    MwRow v;
+    for (uint16_t code : codes) {
+        for (int16_t i = 0; i < kPitch; ++i) {
+            v.push_back(int16_t(code));
+        }
+    }
+    return v;
+}
+
+MwModeRow weave(int16_t feed, int16_t overlap, int16_t mask, int16_t footerFeed) {
+    MwModeRow r;
+    r.nzl_main = feed;
+    r.nzl_pol = int16_t(feed * (overlap - 1));
+    r.header_feed = -4;
+    r.header_mask = mask;
+    r.microweave_feed = -1;
+    r.microweave_mask = mask;
+    r.footer_feed = footerFeed;
+    r.footer_end_rule = 104;
+    r.roll_override = kRollAsSheet;
+    return r;
+}
+
+} // namespace
+
+std::string MwResourcePath(int32_t number) {
+    int32_t folder = number < L::kFirstModeFolderResource ? L::kLowFolder : L::kModeFolder;
+    return std::to_string(folder) + "/" + std::to_string(number) + ".bin";
+}
+
+std::vector<MwResourceFile> AuthoredMicroweaveSet() {
+    std::vector<MwResourceFile> set;
+
+    MwModeRow single;
+    single.nzl_main = kHeadNozzles;
+    single.roll_override = kRollAsSheet;
+    std::vector<MwRow> modes(5);
+    modes[kSinglePass] = MwModeRowValues(single);
+    modes[kFine2Bit] = MwModeRowValues(weave(kFineFeed, 4, 1, kFineFooterFeed));
+    modes[kSuper2Bit] = MwModeRowValues(weave(kSuperFeed, 8, 2, kSuperFooterFeed));
+    modes[kFine1Bit] = MwModeRowValues(weave(kFineFeed, 4, 3, kFineFooterFeed));
+    modes[kSuper1Bit] = MwModeRowValues(weave(kSuperFeed, 8, 4, kSuperFooterFeed));
+    set.push_back({L::kModeTable, WriteMwTable(L::kModeFullRowLength, modes)});
+
+    set.push_back({L::kFeedPatterns, WriteMwBlocks({{kFineFooterFeed, {kFineFeed}},
+                                                    {kSuperFooterFeed, {kSuperFeed}}})});
+    // Overlap 4 patterns hold the low byte (the engine doubles it); overlap 8 the whole code.
+    set.push_back(
+        {L::kMaskPatterns,
+         WriteMwBlocks(
+             {{1, maskPattern({0xC0, 0x30, 0x0C, 0x03})},
+              {2, maskPattern({0xC000, 0x3000, 0x0C00, 0x0300, 0x00C0, 0x0030, 0x000C, 0x0003})},
+              {3, maskPattern({0x88, 0x44, 0x22, 0x11})},
+              {4,
+               maskPattern({0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101})}})});
+    set.push_back({L::kMaskTables1Bit, WriteMwMaskTables(1)});
+    set.push_back({L::kMaskTables2Bit, WriteMwMaskTables(2)});
+
+    // comp_mode -3 (PackBits runs from 3 bytes), no offsets, index scheme 1, key layout 0,
+    // no head-colour row.
+    set.push_back({L::kDriverDependent, WriteMwEntries({253, 0, 0, 0, 1, 0, 0, 0, -1})});
+    set.push_back({L::kCommands, WriteMwEntries({0, 0, 0})});
+
+    std::vector<MwRow> keys;
+    auto key = [&](int16_t h, int16_t v, int16_t mw, int16_t mode, int16_t bits, int16_t divisor) {
+        MwKeyRow k;
+        k.h_res = h;
+        k.v_res = v;
+        k.microweave = mw;
+        k.first_mode = mode;
+        k.bits_per_dot = bits;
+        k.divisor = divisor;
+        k.command_code = int16_t(0x10 + mode);
+        k.command_byte = mode;
+        keys.push_back(MwKeyRowValues(k));
+    };
+    key(720, 720, 1, kSinglePass, 0, 0);
+    key(1440, 720, 1, kFine2Bit, 2, 90);
+    key(1440, 720, 1, kFine1Bit, 1, 90);
+    key(2880, 1440, 1, kSuper2Bit, 2, 180);
+    key(2880, 1440, 1, kSuper1Bit, 1, 180);
+    for (auto [h, v] : {std::pair<int16_t, int16_t>{720, 720}, {1440, 720}, {2880, 1440}}) {
+        key(h, v, 0, kSinglePass, 0, 0);
+    }
+    for (int32_t table : {L::kKeys1Colour, L::kKeysFewColours, L::kKeysManyColours}) {
+        set.push_back({table, WriteMwKeyTable(keys)});
+    }
+    return set;
+}
+
+} // namespace hl::res

@@ -1,0 +1,74 @@
+// Writes the authored microweave resource set below a folder: mwgen <MW folder>.
+// mwgen --fuzz-corpus <folder> writes the seed corpus of the resource-reader fuzz target instead:
+// one file per reader, its selector byte and argument byte before an authored resource.
+#include "foundation/SafeFiles.h"
+#include "microweave/MwLayout.h"
+#include "mwgen/MwAuthoredSet.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+int writeCorpus(const std::filesystem::path& folder) {
+    std::map<int32_t, std::vector<uint8_t>> set;
+    for (const hl::res::MwResourceFile& f : hl::res::AuthoredMicroweaveSet()) {
+        set[f.number] = f.bytes;
+    }
+    namespace L = hl::mw::layout;
+    // Selector, argument and the resource each reader of the fuzz target takes.
+    const struct {
+        uint8_t selector, arg;
+        int32_t number;
+    } seeds[] = {{0, 0, L::kDriverDependent},   {1, 0, L::kCommands},
+                 {2, 0, L::kKeysManyColours},   {4, 1, L::kModeTable},
+                 {6, 1, L::kMaskPatterns},      {6, 2, L::kFeedPatterns},
+                 {8, 0x8A, L::kMaskTables2Bit}, {10, 0, L::kModeTable},
+                 {10, 1, L::kFeedPatterns},     {10, 2, L::kMaskPatterns},
+                 {10, 4, L::kDriverDependent},  {10, 0x86, L::kKeysManyColours}};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    int n = 0;
+    for (const auto& s : seeds) {
+        std::vector<uint8_t> bytes{s.selector, s.arg};
+        const auto& r = set[s.number];
+        bytes.insert(bytes.end(), r.begin(), r.end());
+        if (!ec) {
+            ec = hl::WriteFileAtomically(folder / ("seed" + std::to_string(n++)), bytes);
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "%s: %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <MW folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    if (std::string_view(argv[1]) == "--fuzz-corpus") {
+        return argc == 3 ? writeCorpus(argv[2]) : 2;
+    }
+    for (const hl::res::MwResourceFile& f : hl::res::AuthoredMicroweaveSet()) {
+        const std::filesystem::path path = root / hl::res::MwResourcePath(f.number);
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (!ec) {
+            ec = hl::WriteFileAtomically(path, f.bytes);
+        }
+        if (ec) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
