@@ -14,7 +14,8 @@ namespace hl::fuzz {
 inline std::vector<std::span<const uint8_t>> SplitChunks(std::span<const uint8_t> input) {
     std::vector<std::span<const uint8_t>> chunks;
     while (input.size() >= 2) {
-        const size_t length = std::min<size_t>(input[0] | (size_t{input[1]} << 8), input.size() - 2);
+        const size_t length =
+            std::min<size_t>(input[0] | (size_t{input[1]} << 8), input.size() - 2);
         chunks.push_back(input.subspan(2, length));
         input = input.subspan(2 + length);
     }

@@ -105,8 +105,7 @@ void TiffSeeds(const fs::path& scratch) {
          true},
         {"rgb16-deflate", "w", PHOTOMETRIC_RGB, 3, 16, COMPRESSION_ADOBE_DEFLATE, 8, 8, 8, 360.0F,
          false},
-        {"rgb16-bigendian", "wb", PHOTOMETRIC_RGB, 3, 16, COMPRESSION_NONE, 6, 6, 2, 180.0F,
-         false},
+        {"rgb16-bigendian", "wb", PHOTOMETRIC_RGB, 3, 16, COMPRESSION_NONE, 6, 6, 2, 180.0F, false},
         {"rgb8-logo", "w", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 5, 4, 4, 240.0F, false},
         {"gray8", "w", PHOTOMETRIC_MINISBLACK, 1, 8, COMPRESSION_NONE, 8, 8, 8, 72.0F, false},
     };
@@ -156,10 +155,16 @@ void RecordSeeds() {
 void SettingsSeeds() {
     // The pick byte is the file's place in the target's list (SettingsModelFuzz.cpp).
     const std::pair<const char*, uint8_t> files[] = {
-        {"L_Const.ini", 0},  {"Printer.ini", 1}, {"Operation.ini", 2},
-        {"Manual.ini", 3},   {"English/Settings/Localize.ini", 4},
-        {"English/Settings/Settings.ini", 5},    {"QM01.ini", 6},
-        {"QM17.ini", 7},     {"QM05.ini", 6},     {"QM10.ini", 7},
+        {"L_Const.ini", 0},
+        {"Printer.ini", 1},
+        {"Operation.ini", 2},
+        {"Manual.ini", 3},
+        {"English/Settings/Localize.ini", 4},
+        {"English/Settings/Settings.ini", 5},
+        {"QM01.ini", 6},
+        {"QM17.ini", 7},
+        {"QM05.ini", 6},
+        {"QM10.ini", 7},
         {"German/Settings/Localize.ini", 4},
     };
     const fs::path resources = fs::path(HL_SOURCE_DIR) / "resources";
@@ -299,8 +304,8 @@ void ColourSeeds() {
         {"rgb-lut2-2bit-full", true, false, 3, 9},
     };
     for (const Form& f : forms) {
-        const std::vector<Bytes> order = PullOrder(
-            ColourResources(f.full, f.format1, f.grid, 1 + ((f.pick >> 3) & 1)), f.pick);
+        const std::vector<Bytes> order =
+            PullOrder(ColourResources(f.full, f.format1, f.grid, 1 + ((f.pick >> 3) & 1)), f.pick);
         Bytes plain{f.pick};
         Bytes packed{f.pick};
         for (const Bytes& r : order) {
@@ -316,8 +321,8 @@ void ColourSeeds() {
     for (size_t i = 0; i < inks.size(); ++i) {
         inks[i] = static_cast<uint8_t>(i * 5);
     }
-    const Bytes block = hl::res::WriteHtData({hl::res::HtGridRecord({0, 128, 255}),
-                                              hl::res::HtColourTableRecord(3, 1, inks)});
+    const Bytes block = hl::res::WriteHtData(
+        {hl::res::HtGridRecord({0, 128, 255}), hl::res::HtColourTableRecord(3, 1, inks)});
     Bytes import{0x80};
     import.insert(import.end(), block.begin(), block.end());
     Seed("handles", "import-block", import);

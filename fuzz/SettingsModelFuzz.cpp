@@ -19,8 +19,14 @@ namespace {
 
 // The files an input can replace, relative to the resources folder.
 constexpr std::array<const char*, 8> kFiles = {
-    "L_Const.ini",  "Printer.ini",  "Operation.ini", "Manual.ini", "English/Settings/Localize.ini",
-    "English/Settings/Settings.ini", "QM01.ini",     "QM17.ini",
+    "L_Const.ini",
+    "Printer.ini",
+    "Operation.ini",
+    "Manual.ini",
+    "English/Settings/Localize.ini",
+    "English/Settings/Settings.ini",
+    "QM01.ini",
+    "QM17.ini",
 };
 
 std::filesystem::path g_resources;
