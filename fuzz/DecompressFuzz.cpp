@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
+// Longer outputs are only decoded: packing them again would cost most of a run's time.
+constexpr size_t kRoundTripLimit = 64 * 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hl::pd::Ht2MemchkCL reset;
     hl::pd::DecompCommonInfo* work = nullptr;
@@ -20,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const uint8_t* result = nullptr;
     size_t length = 0;
     if (hl::pd::DeComp(work, data, size, &result, &length) == hl::pd::kStatusOk &&
-        work->expanded == 1 && data[hl::pd::kPackedLayoutAt] == hl::pd::kPackedPlain) {
+        work->expanded == 1 && data[hl::pd::kPackedLayoutAt] == hl::pd::kPackedPlain &&
+        length <= kRoundTripLimit) {
         const std::vector<uint8_t> expanded(result, result + length);
         const std::vector<uint8_t> packed = hl::res::PackResource(expanded);
         if (hl::pd::DeComp(work, packed.data(), packed.size(), &result, &length) !=

@@ -160,12 +160,12 @@ void SettingsSeeds() {
         {"Operation.ini", 2},
         {"Manual.ini", 3},
         {"English/Settings/Localize.ini", 4},
+        {"German/Settings/Localize.ini", 4},
         {"English/Settings/Settings.ini", 5},
         {"QM01.ini", 6},
-        {"QM17.ini", 7},
         {"QM05.ini", 6},
-        {"QM10.ini", 7},
-        {"German/Settings/Localize.ini", 4},
+        {"QM10.ini", 6},
+        {"QM17.ini", 6},
     };
     const fs::path resources = fs::path(HL_SOURCE_DIR) / "resources";
     for (const auto& [name, pick] : files) {

@@ -17,17 +17,27 @@
 
 namespace {
 
-// The files an input can replace, relative to the resources folder.
-constexpr std::array<const char*, 8> kFiles = {
+// The files an input can replace, relative to the resources folder, by pick.
+enum Pick : size_t {
+    kLConst,
+    kPrinterList,
+    kOperation,
+    kManual,
+    kLocalize,
+    kSettings,
+    kDefinition
+};
+constexpr std::array<const char*, 7> kFiles = {
     "L_Const.ini",
     "Printer.ini",
     "Operation.ini",
     "Manual.ini",
     "English/Settings/Localize.ini",
     "English/Settings/Settings.ini",
-    "QM01.ini",
     "QM17.ini",
 };
+
+constexpr size_t kLongestContext = 2000;
 
 std::filesystem::path g_resources;
 std::array<std::vector<uint8_t>, kFiles.size()> g_originals;
@@ -93,11 +103,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (!bytes) {
             std::abort();
         }
+        // Long tables are cut at a line end, as their seeds are: the loaders' work on the
+        // unchanged files is the same for every input and would only slow the run down.
+        if (bytes->size() > kLongestContext) {
+            size_t end = kLongestContext;
+            while (end > 0 && (*bytes)[end - 1] != '\n') {
+                --end;
+            }
+            bytes->resize(end);
+        }
         g_originals[i] = std::move(*bytes);
         hl::fuzz::WriteScratchFile(g_resources / kFiles[i], g_originals[i]);
     }
-    // Only two definitions lie in the scratch copy; the list names exactly those.
-    const std::string list = "[Printer]\r\nPRINTER_NUM=2\r\nPRINTER1=QM17\r\nPRINTER2=QM01\r\n";
+    // One definition lies in the scratch copy; the list names it.
+    const std::string list = "[Printer]\r\nPRINTER_NUM=1\r\nPRINTER1=QM17\r\n";
     g_originals[1].assign(list.begin(), list.end());
     hl::fuzz::WriteScratchFile(g_resources / kFiles[1], g_originals[1]);
     hl::SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
@@ -117,25 +136,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.setLogSink([](std::string_view) {});
     model.setModelNameResolver([](std::string_view) { return std::nullopt; });
     model.setPrinterInkSetProvider([](std::string_view) { return 0; });
-    (void)model.setLConstIniDic();
-    (void)model.setLocalizeIniDic();
-    (void)model.setPrinterIniDic();
-    (void)model.setSettingsIniDic();
-    (void)model.setManualIniDic();
-    std::string missing;
-    (void)model.setPrinterDriverIniDic(missing);
-    (void)model.getOperationMode();
-    (void)model.getOperationModeString();
-    (void)model.getPrnEngDic();
-    (void)model.getPaperPathDic();
-    (void)model.getAutocutPopupArray();
-    const hl::ValuePtr list = model.getPrinterIniDic();
-    for (size_t i = 0; i < list->size() && i < 4; ++i) {
-        if (const hl::Value* name = list->find(std::to_string(i))) {
-            Query(model, std::string(name->toText()));
+    // Each input runs the loaders that read its file and those that build on what they read.
+    if (pick == kManual) {
+        (void)model.setManualIniDic();
+    } else if (pick == kOperation || pick == kSettings) {
+        (void)model.setSettingsIniDic();
+        (void)model.getOperationMode();
+        (void)model.getOperationModeString();
+    } else {
+        (void)model.setLConstIniDic();
+        (void)model.setLocalizeIniDic();
+        (void)model.setPrinterIniDic();
+        std::string missing;
+        (void)model.setPrinterDriverIniDic(missing);
+        (void)model.getPrnEngDic();
+        (void)model.getPaperPathDic();
+        (void)model.getAutocutPopupArray();
+        const hl::ValuePtr list = model.getPrinterIniDic();
+        for (size_t i = 0; i < list->size() && i < 4; ++i) {
+            if (const hl::Value* name = list->find(std::to_string(i))) {
+                Query(model, std::string(name->toText()));
+            }
         }
+        Query(model, "QM17"); // also when the list lost it
     }
-    Query(model, "QM01"); // also when the list lost it
 
     hl::fuzz::WriteScratchFile(file, g_originals[pick]);
     return 0;
