@@ -371,6 +371,32 @@ TEST_F(ColorHalftoneTest, StrideAndRefusalsAtTheFirstStep) {
     }
 }
 
+// The first band of every page sees the previous line number -4 (so the kernels clear every
+// error row), also after a page end that follows bands; later bands see the line before.
+TEST_F(ColorHalftoneTest, FirstBandOfEveryPageStartsFromClearedErrorRows) {
+    auto lut = makeLut(4);
+    int32_t next = 0;
+    HT_STRUCT_tag* e =
+        setUp(job(1, 2, 720, 720), lut.get(), nullptr, res::WriteDitherMask(maskRes()), &next);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(next, -1);
+    std::vector<uint8_t> in(64 * 4), out(64);
+    const uint8_t* src[1] = {in.data()};
+    uint8_t* dst[1] = {out.data()};
+    std::vector<int32_t> seen;
+    const auto band = [&](uint32_t line) {
+        // The kernel's result is not looked at here: only the line numbers it is handed.
+        Halftone(lastHandle(), src, dst, 16, 0, 64, 0, 1, line, 0, nullptr);
+        seen.push_back(e->color_ht->prev_line_no);
+    };
+    for (uint32_t line : {0u, 1u, 2u}) {
+        band(line);
+    }
+    ASSERT_EQ(SelHalftonePageEnd(lastHandle()), kStatusOk);
+    band(0);
+    band(1);
+    EXPECT_EQ(seen, (std::vector<int32_t>{-4, 0, 1, -4, 0}));
+}
 TEST_F(ColorHalftoneTest, CreationRefusals) {
     auto lut = makeLut(4);
     const struct {
