@@ -203,12 +203,15 @@ std::size_t lineStartOf(std::string_view text, std::size_t pos) {
 
 std::optional<std::string> GetSectionString(std::optional<std::string_view> text,
                                             std::string_view startMarker,
-                                            std::string_view endMarker) {
+                                            std::string_view endMarker, MarkerCase markerCase) {
     if (!text || startMarker.empty()) {
         return std::nullopt;
     }
     const std::string_view t = *text;
-    const std::size_t marker = t.find(startMarker);
+    const auto find = [&](std::string_view what, std::size_t from) {
+        return markerCase == MarkerCase::Ignore ? FindNoCase(t, what, from) : t.find(what, from);
+    };
+    const std::size_t marker = find(startMarker, 0);
     if (marker == npos) {
         return std::nullopt;
     }
@@ -217,7 +220,7 @@ std::optional<std::string> GetSectionString(std::optional<std::string_view> text
         return std::string();
     }
     const std::size_t bodyBegin = skipBlanks(t, lineEnd);
-    std::size_t bodyEnd = endMarker.empty() ? npos : t.find(endMarker, bodyBegin);
+    std::size_t bodyEnd = endMarker.empty() ? npos : find(endMarker, bodyBegin);
     if (bodyEnd == npos) {
         bodyEnd = t.size();
     }
@@ -242,13 +245,15 @@ std::optional<std::string> GetTargetString(std::optional<std::string_view> text,
 
 std::optional<std::string> GetTargetStringInSection(std::optional<std::string_view> text,
                                                     std::string_view section, std::string_view key,
-                                                    std::string_view separators) {
+                                                    std::string_view separators,
+                                                    MarkerCase markerCase) {
     if (!text) {
         return std::nullopt;
     }
     std::string marker(section);
     marker += ']';
-    return GetTargetString(ViewOf(GetSectionString(text, marker, "[")), key, separators);
+    return GetTargetString(ViewOf(GetSectionString(text, marker, "[", markerCase)), key,
+                           separators);
 }
 
 std::optional<StringList> GetArrayFromCSV(std::optional<std::string_view> text,

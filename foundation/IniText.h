@@ -58,13 +58,18 @@ inline std::optional<std::string_view> ViewOf(const std::optional<std::string>& 
     return std::string_view(*text);
 }
 
+// How the markers of a section are matched: letter for letter, or with A-Z folded
+// (the instrument plug-ins' chart and settings files find their markers that way).
+enum class MarkerCase { Exact, Ignore };
+
 // The body between the line holding the first occurrence of startMarker and the
 // next occurrence of endMarker (or the end of the text), leading blanks skipped and
 // the line end before endMarker kept. Empty when no CR LF follows the marker or
 // only blanks stand before endMarker; nothing when startMarker does not occur.
 std::optional<std::string> GetSectionString(std::optional<std::string_view> text,
                                             std::string_view startMarker,
-                                            std::string_view endMarker);
+                                            std::string_view endMarker,
+                                            MarkerCase markerCase = MarkerCase::Exact);
 
 // The value of the first line whose key equals `key` and whose value is not empty.
 std::optional<std::string> GetTargetString(std::optional<std::string_view> text,
@@ -74,7 +79,8 @@ std::optional<std::string> GetTargetString(std::optional<std::string_view> text,
 // to the next "[").
 std::optional<std::string> GetTargetStringInSection(std::optional<std::string_view> text,
                                                     std::string_view section, std::string_view key,
-                                                    std::string_view separators);
+                                                    std::string_view separators,
+                                                    MarkerCase markerCase = MarkerCase::Exact);
 
 // The non-empty tokens of the text in order; empty fields vanish.
 std::optional<StringList> GetArrayFromCSV(std::optional<std::string_view> text,

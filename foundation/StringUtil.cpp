@@ -58,6 +58,23 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
            CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
+    if (from > text.size() || needle.size() > text.size() - from) {
+        return std::string_view::npos;
+    }
+    if (needle.empty()) {
+        return from;
+    }
+    const unsigned char first = FoldAscii(needle.front());
+    for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+        if (FoldAscii(text[i]) == first &&
+            CompareNoCase(text.substr(i + 1, needle.size() - 1), needle.substr(1)) == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -136,6 +153,15 @@ bool CopyWholeTextField(std::span<char> field, std::string_view text) {
     }
     std::memset(field.data() + text.size(), 0, field.size() - text.size());
     return true;
+}
+
+std::optional<std::string_view> TerminatedField(std::span<const char> field) {
+    const void* end = std::memchr(field.data(), 0, field.size());
+    if (end == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(field.data(),
+                            static_cast<std::size_t>(static_cast<const char*>(end) - field.data()));
 }
 
 } // namespace hl

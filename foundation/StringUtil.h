@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ std::string AsciiLower(std::string_view text);
 // lower case.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// Byte offset of the first occurrence of `needle` at or after `from`, A-Z folded as
+// above; npos when there is none (an empty needle is found at `from`).
+std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 // True when the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF. A zero byte is
@@ -51,5 +55,10 @@ void CopyTextField(std::span<std::uint8_t> field, std::string_view text, FieldEn
 // false, with the field untouched, when it does not fit (a cut path or name would
 // name something else).
 bool CopyWholeTextField(std::span<char> field, std::string_view text);
+
+// The text of a fixed field that must hold a C string: up to its first zero byte, or none
+// when the field holds no zero byte (a text that filled or overran its field is refused, never
+// read past the field's end).
+std::optional<std::string_view> TerminatedField(std::span<const char> field);
 
 } // namespace hl

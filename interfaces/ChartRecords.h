@@ -20,6 +20,7 @@
 // Consumers need the include root app/core (link hl::foundation) for ByteOrder.h.
 
 #include "foundation/ByteOrder.h"
+#include "interfaces/MRDResults.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -203,16 +204,21 @@ inline constexpr std::size_t kResolutionX = 0, kResolutionY = 2, kPoint = 4, kSi
                              kColorNum = 40, kFromColor = 42, kToColor = 106;
 }
 
+// A point or size in the block (kPointSize bytes): u16 unit, then two f64.
+namespace point {
+inline constexpr std::size_t kUnit = 0, kFirst = 2, kSecond = 10;
+}
+
 inline void StorePoint(uint8_t* p, uint16_t unit, double a, double b) {
-    StoreLE16(p, unit);
-    StoreLEF64(p + 2, a);
-    StoreLEF64(p + 10, b);
+    StoreLE16(p + point::kUnit, unit);
+    StoreLEF64(p + point::kFirst, a);
+    StoreLEF64(p + point::kSecond, b);
 }
 
 inline void LoadPoint(const uint8_t* p, uint16_t& unit, double& a, double& b) {
-    unit = LoadLE16(p);
-    a = LoadLEF64(p + 2);
-    b = LoadLEF64(p + 10);
+    unit = LoadLE16(p + point::kUnit);
+    a = LoadLEF64(p + point::kFirst);
+    b = LoadLEF64(p + point::kSecond);
 }
 
 inline void StoreColors(uint8_t* p, const int32_t* values, std::size_t count) {
@@ -479,17 +485,18 @@ inline uint32_t GetSizeByPackingSize(uint32_t length, uint32_t packingSize) {
 
 // Allocates a zeroed block of exactly header->m_ulDataSize bytes and copies, piece by piece, its
 // fixed part and then its variable part (each when not null) to consecutive positions; stores the
-// block in header->m_pucData. The m_ulNext offsets are the writer's. Answers 0; -11 for a missing
-// header or pieces array, a negative count, a size of 0, or pieces that together exceed the size
-// (nothing is written past the block); -9 when the block cannot be allocated. On failure the
+// block in header->m_pucData. The m_ulNext offsets are the writer's. Answers kMRDOk; kMRDParameter
+// for a missing header or pieces array, a negative count, a size of 0, or pieces that together
+// exceed the size (nothing is written past the block); kMRDNoMemory when the block cannot be
+// allocated. On failure the
 // header is left unchanged.
 inline int CreateTiffParam(hl::SDataHeader* header, const hl::SObjectAddr* pieces, int count) {
     if (header == nullptr || pieces == nullptr || count < 0) {
-        return -11;
+        return hl::kMRDParameter;
     }
     const uint32_t size = header->m_ulDataSize;
     if (size == 0) {
-        return -11;
+        return hl::kMRDParameter;
     }
     uint64_t total = 0;
     for (int i = 0; i < count; ++i) {
@@ -501,11 +508,11 @@ inline int CreateTiffParam(hl::SDataHeader* header, const hl::SObjectAddr* piece
         }
     }
     if (total > size) {
-        return -11;
+        return hl::kMRDParameter;
     }
     auto* block = static_cast<uint8_t*>(std::calloc(size, 1));
     if (block == nullptr) {
-        return -9;
+        return hl::kMRDNoMemory;
     }
     std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -519,7 +526,7 @@ inline int CreateTiffParam(hl::SDataHeader* header, const hl::SObjectAddr* piece
         }
     }
     header->m_pucData = block;
-    return 0;
+    return hl::kMRDOk;
 }
 
 // Releases every non-null fixed and variable part of the first count pieces (all malloc'd), then

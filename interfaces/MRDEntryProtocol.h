@@ -4,15 +4,15 @@
 //
 // Every measuring-instrument plug-in's principal class conforms to MRDEntryProtocol. The
 // application owns one mrdplg_info record and passes it to every operation; each operation
-// answers a signed 32-bit code (0 success, -1 cancelled, -9 memory, -11 parameter, -12 missing
-// resource or no instrument, -14 instrument, -15 and -17 with m_lErrDetail bits, 100 repeat).
-// Nothing is thrown across the boundary.
+// answers a signed 32-bit code of MRDResults.h (kMRDOk on success). Nothing is thrown across the
+// boundary.
 //
 // The record is passed in memory: field order, names and fixed array sizes are the contract.
 // Pointer fields are native pointers, so the offsets after the first pointer (m_hWindow) differ
 // from the 660-byte 32-bit layout; the offsets before it are asserted below.
 
 #include "interfaces/ChartRecords.h"
+#include "interfaces/MRDResults.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,13 +23,6 @@ namespace hl {
 
 inline constexpr uint16_t kMRDVersion = 560;
 
-// Instrument results (every entry answers one of these or another small negative code).
-inline constexpr int32_t kMRDOk = 0;
-inline constexpr int32_t kMRDCancelled = -1;
-inline constexpr int32_t kMRDNoMemory = -9;
-inline constexpr int32_t kMRDParameter = -11;
-inline constexpr int32_t kMRDNoInstrument = -12; // also: a resource of the plug-in missing
-inline constexpr int32_t kMRDRepeat = 100;
 // The four bytes a plug-in writes into m_lPlugID.
 inline constexpr char kMRDPlugMagic[4] = {'k', 'V', 'q', 'R'};
 
@@ -86,7 +79,7 @@ struct mrdplg_info {
     int32_t m_lInkType;                        // (DoPrepare)
     int32_t m_lNumOfSets;                      // patch count (DoPrepare)
     MRDMeasTable m_stMeasTable;                // host's arrays for DoGetData
-    int32_t m_lErrDetail;                      // detail bits with -15 and -17
+    int32_t m_lErrDetail;                      // detail bits with kMRDChartFault, kMRDMeasureFault
     int32_t m_lPrintSize;                      // 0 A4, 1 Letter, 2 A3, 3 A3 plus
     SDataHeader* m_pTiffDataHeader;            // set while a chart is composed, else null
     int32_t m_lInkSet;                         // -1 when the host gave none

@@ -40,7 +40,7 @@ struct MemCkSlot {
 void* MemAlloc(int32_t size, int32_t clear);
 // Locks (nesting) and returns the block address, or null.
 void* MemLock(void* handle);
-// 0, or 259.
+// 0, or kStatusUnlockFailed.
 int32_t MemUnlock(void* handle);
 // 0, or kStatusFreeFailed.
 int32_t MemFree(void* handle);

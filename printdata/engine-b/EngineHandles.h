@@ -163,7 +163,7 @@ int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* c
                              std::array<const uint8_t*, 4>* arranged);
 // The kernel for bits per dot, dot mode and ink count; null when there is none (an ink count
 // outside 4, 6, 7, 8: the band then ends with 0 and no output). The kernels are not part of
-// this build yet: every entry answers 512.
+// this build yet: every entry answers kStatusBadArgument.
 ColorKernel refine_select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count);
 
 } // namespace hl::genB

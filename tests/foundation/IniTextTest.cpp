@@ -262,5 +262,15 @@ TEST(IniText, LeadingDouble) {
     EXPECT_EQ(LeadingDouble("-1e999"), -HUGE_VAL);
 }
 
+TEST(IniText, SectionMarkersWithoutRegardToCase) {
+    const std::string text = "begin_data\r\n1 2\r\nEnd_Data\r\n";
+    EXPECT_FALSE(GetSectionString(text, "BEGIN_DATA\r\n", "END_DATA\r\n"));
+    EXPECT_EQ(GetSectionString(text, "BEGIN_DATA\r\n", "END_DATA\r\n", MarkerCase::Ignore),
+              "1 2\r\n");
+    const std::string ini = "[qm04]\r\nPrintSize=2\r\n";
+    EXPECT_FALSE(GetTargetStringInSection(ini, "QM04", "PrintSize", "="));
+    EXPECT_EQ(GetTargetStringInSection(ini, "QM04", "PrintSize", "=", MarkerCase::Ignore), "2");
+}
+
 } // namespace
 } // namespace hl

@@ -57,6 +57,14 @@ TEST(StringUtil, AsciiCaseFolding) {
     EXPECT_FALSE(StartsWithNoCase("Eye", "eye-one"));
 }
 
+TEST(StringUtil, FindNoCase) {
+    EXPECT_EQ(FindNoCase("xx begin_DATA\r\n", "BEGIN_DATA"), 3U);
+    EXPECT_EQ(FindNoCase("abcABC", "abc", 1), 3U);
+    EXPECT_EQ(FindNoCase("abc", "abcd"), std::string_view::npos);
+    EXPECT_EQ(FindNoCase("abc", "", 3), 3U);
+    EXPECT_EQ(FindNoCase("abc", "a", 4), std::string_view::npos);
+}
+
 TEST(StringUtil, IsValidUtf8) {
     struct Case {
         std::string_view text;

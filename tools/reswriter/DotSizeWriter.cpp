@@ -1,5 +1,6 @@
 #include "reswriter/DotSizeWriter.h"
 
+#include "engine-b/halftone/DotSizeLayout.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
@@ -10,11 +11,10 @@ namespace hl::res {
 namespace {
 
 using Buf = std::vector<uint8_t>;
-
-// Leading bytes of the configuration resource (tag, then four zero bytes) and of the rate
-// resource.
-const Buf kConfigHead{0x48, 0x4C, 0x3C, 0x63, 0, 0, 0, 0};
-const Buf kRateHead{0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+namespace smb = genB::smb;
+namespace calibcfg = genB::calibcfg;
+namespace rateres = genB::rateres;
+namespace calibrec = genB::calibrec;
 
 // Stores at `off`, growing the buffer when the field lies past its end.
 void put16(Buf& b, size_t off, uint32_t v) {
@@ -40,9 +40,9 @@ void add32(Buf& b, uint32_t v) {
 }
 
 Buf tagged(uint32_t version) {
-    Buf b(32, 0);
-    std::copy(kSmbTag.begin(), kSmbTag.end(), b.begin() + 4);
-    put32(b, 8, version);
+    Buf b(smb::kHeaderBytes, 0);
+    std::copy(std::begin(genB::kSmbTag), std::end(genB::kSmbTag), b.begin() + smb::kTag);
+    put32(b, smb::kVersion, version);
     return b;
 }
 
@@ -94,58 +94,59 @@ std::vector<uint8_t> WriteSmbUntagged(const DotRateTable& t) {
 
 std::vector<uint8_t> WriteSmbV3(const DotRateTable& t, int32_t bits, int32_t shift, int32_t form) {
     Buf b = tagged(3);
-    put16(b, 16, uint32_t(t.size_num));
-    put16(b, 18, uint32_t(t.rows.size()));
-    put16(b, 20, uint32_t(bits));
-    put16(b, 22, uint32_t(shift));
-    put16(b, 24, uint32_t(form));
+    put16(b, smb::kSizeNum, uint32_t(t.size_num));
+    put16(b, smb::kRows, uint32_t(t.rows.size()));
+    put16(b, smb::kBits, uint32_t(bits));
+    put16(b, smb::kShift, uint32_t(shift));
+    put16(b, smb::kForm, uint32_t(form));
     addRows(b, t, bits / 8);
-    add32(b, 0);
+    add32(b, 0); // the kV3SizesGap word
     for (int32_t k = 0; k < t.size_num; ++k) {
         add16(b, t.dot_size[k]);
     }
-    put32(b, 0, uint32_t(b.size()));
+    put32(b, smb::kSize, uint32_t(b.size()));
     return b;
 }
 
 std::vector<uint8_t> WriteSmbV0(const DotRateTable& t) {
     Buf b = WriteSmbV3(t, 8, 0, 0);
-    put32(b, 8, 0);
-    put16(b, 20, 0);
+    put32(b, smb::kVersion, 0);
+    put16(b, smb::kBits, 0);
     return b;
 }
 
 std::vector<uint8_t> WriteSmbV2(const DotRateTable& other, const DotRateTable& black,
                                 int32_t other_bytes, int32_t black_bytes) {
     Buf b = tagged(2);
-    b[16] = uint8_t(other.size_num);
-    b[17] = uint8_t(black.size_num);
-    put16(b, 18, uint32_t(other.rows.size()));
-    b[20] = uint8_t(other_bytes);
-    b[21] = uint8_t(black_bytes);
+    b[smb::kV2SizeNumOther] = uint8_t(other.size_num);
+    b[smb::kV2SizeNumBlack] = uint8_t(black.size_num);
+    put16(b, smb::kRows, uint32_t(other.rows.size()));
+    b[smb::kV2BytesOther] = uint8_t(other_bytes);
+    b[smb::kV2BytesBlack] = uint8_t(black_bytes);
     addRows(b, other, other_bytes);
     addRows(b, black, black_bytes);
-    put32(b, 0, uint32_t(b.size()));
+    put32(b, smb::kSize, uint32_t(b.size()));
     return b;
 }
 
 std::vector<uint8_t> WriteSmbV4(const SmbV4& v) {
     Buf b = tagged(4);
-    put16(b, 18, uint32_t(v.rows));
-    put16(b, 20, uint32_t(v.bits));
-    put16(b, 22, uint32_t(v.shift));
-    put16(b, 24, uint32_t(v.form));
-    put16(b, 32, uint32_t(v.table_num < 0 ? int32_t(v.tables.size()) : v.table_num));
-    put16(b, 34, uint32_t(v.colours.size()));
-    b.resize(48 + 8 * v.colours.size(), 0);
+    put16(b, smb::kRows, uint32_t(v.rows));
+    put16(b, smb::kBits, uint32_t(v.bits));
+    put16(b, smb::kShift, uint32_t(v.shift));
+    put16(b, smb::kForm, uint32_t(v.form));
+    put16(b, smb::kV4TableNum, uint32_t(v.table_num < 0 ? int32_t(v.tables.size()) : v.table_num));
+    put16(b, smb::kV4ColourNum, uint32_t(v.colours.size()));
+    b.resize(smb::kV4Colours + smb::kV4ColourBytes * v.colours.size(), 0);
     std::vector<uint32_t> block(v.tables.size());
     for (size_t t = 0; t < v.tables.size(); ++t) {
         const DotRateTable& tab = v.tables[t];
         block[t] = uint32_t(b.size());
-        Buf blk(96, 0);
-        put16(blk, 8, uint32_t(tab.size_num));
+        Buf blk(smb::kV4BlockBytes, 0);
+        put16(blk, smb::kV4BlockSizeNum, uint32_t(tab.size_num));
         for (int32_t k = 0; k < tab.size_num; ++k) {
-            put16(blk, 32 + 4 * size_t(k), tab.dot_size[k]);
+            put16(blk, smb::kV4BlockDotSizes + smb::kV4BlockDotSizeStride * size_t(k),
+                  tab.dot_size[k]);
         }
         for (int32_t k = 0; k < tab.size_num; ++k) {
             for (const auto& row : tab.rows) {
@@ -155,17 +156,18 @@ std::vector<uint8_t> WriteSmbV4(const SmbV4& v) {
         b.insert(b.end(), blk.begin(), blk.end());
     }
     for (size_t i = 0; i < v.colours.size(); ++i) {
-        b[48 + 8 * i] = v.colours[i].first;
-        put32(b, 49 + 8 * i, block.at(size_t(v.colours[i].second)));
+        const size_t colour = smb::kV4Colours + smb::kV4ColourBytes * i;
+        b[colour] = v.colours[i].first;
+        put32(b, colour + smb::kV4ColourBlock, block.at(size_t(v.colours[i].second)));
     }
-    put32(b, 0, uint32_t(b.size()));
+    put32(b, smb::kSize, uint32_t(b.size()));
     return b;
 }
 
 std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
     Buf b = tagged(5);
-    put16(b, 16, 256);
-    b[18] = uint8_t(v.rc_type);
+    put16(b, smb::kSizeNum, 256);
+    b[smb::kV5RcType] = uint8_t(v.rc_type);
     // Element counts of chunks 0..5 and their element sizes.
     const size_t counts[6] = {
         v.colours.size(),    v.formats.size(), 1, v.tables.size(), v.code_tables.empty() ? 0u : 1u,
@@ -175,8 +177,8 @@ std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
     for (int32_t id = 0; id < chunks; ++id) {
         dir_size += 3 + counts[id] * (id == 0 ? 5 : 4);
     }
-    const size_t dir = 32;
-    put32(b, 12, uint32_t(dir));
+    const size_t dir = smb::kHeaderBytes;
+    put32(b, smb::kChunkDir, uint32_t(dir));
     b.resize(dir + dir_size, 0);
     // Data after the directory; remember each element's offset.
     std::vector<uint32_t> offs[6];
@@ -276,12 +278,21 @@ ConfigRecord ConfigEnd() {
     return {255, {}};
 }
 
+namespace {
+// The tag, then zero bytes up to the version.
+Buf configHead() {
+    Buf b(std::begin(genB::kCalibConfigTag), std::end(genB::kCalibConfigTag));
+    b.resize(calibcfg::kVersion, 0);
+    return b;
+}
+} // namespace
+
 std::vector<uint8_t> WriteConfigV1(const std::vector<ConfigRecord>& records) {
-    Buf b = kConfigHead;
+    Buf b = configHead();
     add16(b, 1);
-    add16(b, uint32_t(records.size()));
+    add16(b, uint32_t(records.size())); // kV1RecordNum
     for (const auto& r : records) {
-        add16(b, uint32_t(r.data.size() + 3));
+        add16(b, uint32_t(r.data.size() + calibcfg::kV1RecordHead));
         add8(b, r.type);
         b.insert(b.end(), r.data.begin(), r.data.end());
     }
@@ -291,9 +302,9 @@ std::vector<uint8_t> WriteConfigV1(const std::vector<ConfigRecord>& records) {
 std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint8_t>>& list1,
                                    const std::vector<std::pair<std::string, uint8_t>>& list2,
                                    const std::vector<ConfigV2Mode>& modes) {
-    Buf b = kConfigHead;
+    Buf b = configHead();
     add16(b, 2);
-    b.resize(32, 0);
+    b.resize(calibcfg::kV2HeaderBytes, 0);
     auto list = [&](const std::vector<std::pair<std::string, uint8_t>>& l) {
         const uint32_t at = uint32_t(b.size());
         add8(b, uint32_t(l.size()));
@@ -305,20 +316,20 @@ std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint
         }
         return at;
     };
-    put32(b, 16, list(list1));
-    put16(b, 20, list(list2));
+    put32(b, calibcfg::kV2List1, list(list1));
+    put16(b, calibcfg::kV2List2, list(list2));
     const size_t table = b.size();
-    put16(b, 24, uint32_t(table));
+    put16(b, calibcfg::kV2ModeTable, uint32_t(table));
     add8(b, uint32_t(modes.size()));
-    b.resize(table + 1 + 8 * modes.size(), 0);
+    b.resize(table + 1 + calibcfg::kV2ModeBytes * modes.size(), 0);
     for (size_t i = 0; i < modes.size(); ++i) {
         const ConfigV2Mode& m = modes[i];
-        const size_t e = table + 1 + 8 * i;
+        const size_t e = table + 1 + calibcfg::kV2ModeBytes * i;
         b[e] = m.out_type;
         b[e + 1] = m.out_bits;
         b[e + 2] = m.no1;
         b[e + 3] = m.no2;
-        put32(b, e + 4, uint32_t(b.size()));
+        put32(b, e + calibcfg::kV2ModeIndexBlock, uint32_t(b.size()));
         add8(b, m.level_sum);
         add8(b, m.k);
         b.insert(b.end(), m.indices.begin(), m.indices.end());
@@ -328,15 +339,15 @@ std::vector<uint8_t> WriteConfigV2(const std::vector<std::pair<std::string, uint
 
 std::vector<uint8_t> WriteRateResource(int32_t form, int32_t size_num,
                                        const std::vector<RateEntry>& entries) {
-    Buf b = kRateHead;
-    b.resize(32, 0);
-    put16(b, 8, 1);
-    put16(b, 14, 1);
-    put16(b, 16, 2);
-    b[18] = uint8_t(entries.size());
-    b[19] = uint8_t(size_num);
-    b[20] = uint8_t(form);
-    const size_t dir = 32;
+    Buf b(std::begin(genB::kRateTag), std::end(genB::kRateTag));
+    b.resize(rateres::kEntries, 0);
+    put16(b, rateres::kWordA, 1);
+    put16(b, rateres::kWordB, 1);
+    put16(b, rateres::kWordC, 2);
+    b[rateres::kCount] = uint8_t(entries.size());
+    b[rateres::kSizeNum] = uint8_t(size_num);
+    b[rateres::kForm] = uint8_t(form);
+    const size_t dir = rateres::kEntries;
     b.resize(dir + entries.size() * (1 + size_t(size_num)) * 2, 0);
     size_t p = dir;
     for (const auto& e : entries) {
@@ -436,19 +447,20 @@ std::vector<uint8_t> MountedIds(uint8_t ink_set, const std::vector<std::vector<u
 }
 
 std::vector<uint8_t> WriteCalibRecord(const std::vector<CalibInk>& inks, uint32_t version) {
-    Buf b(160, 0);
-    put32(b, 8, version);
-    put32(b, 16, 256);
-    put32(b, 20, 12);
-    put32(b, 24, uint32_t(inks.size()));
+    Buf b(calibrec::kHeaderBytes, 0);
+    put32(b, calibrec::kVersion, version);
+    put32(b, calibrec::kLevels, 256);
+    put32(b, calibrec::kMaxInks, 12);
+    put32(b, calibrec::kInkNum, uint32_t(inks.size()));
     for (size_t i = 0; i < inks.size(); ++i) {
-        put32(b, 32 + 8 * i, uint32_t(b.size()));
-        put32(b, 36 + 8 * i, inks[i].code);
+        const size_t ink = calibrec::kInks + calibrec::kInkBytes * i;
+        put32(b, ink, uint32_t(b.size()));
+        put32(b, ink + calibrec::kInkCode, inks[i].code);
         for (uint16_t v : inks[i].values) {
             add16(b, v);
         }
     }
-    put32(b, 0, uint32_t(b.size()));
+    put32(b, calibrec::kSize, uint32_t(b.size()));
     return b;
 }
 

@@ -9,9 +9,6 @@
 
 namespace hl::res {
 
-// Tag at bytes 4-7 of a versioned dot-size resource (and at 8-11 of a LUT's misc record).
-inline constexpr std::array<uint8_t, 4> kSmbTag{0xFB, 0x69, 0xF7, 0xDC};
-
 // One dot-rate table: the stored rows (256, or 512 when every second row is skipped) of up to
 // eight rates, and the dot size of each size.
 struct DotRateTable {
@@ -138,7 +135,7 @@ struct InkIdText {
 };
 std::vector<uint8_t> WriteInkIdText(const InkIdText& t);
 
-// Option data of the mounted ink IDs (tag 512): one "CW:" group per row.
+// Option data of the mounted ink IDs (tag kTagInkIds): one "CW:" group per row.
 std::vector<uint8_t> MountedIds(uint8_t ink_set, const std::vector<std::vector<uint8_t>>& rows);
 
 // A calibration record (160-byte header, then one 256-entry table per ink).

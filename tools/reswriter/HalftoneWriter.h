@@ -2,6 +2,9 @@
 // halftone-data block with its records.
 #pragma once
 
+#include "engine-b/EngineTypes.h"
+#include "engine-b/halftone/HtDataLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -11,10 +14,6 @@ namespace hl::res {
 
 using Bytes = std::vector<uint8_t>;
 using StartList = std::vector<std::pair<int16_t, int16_t>>; // (h, v) per ink plane
-
-// Kind tag at bytes 4-7 of a tagged matrix resource (the dither mask and the monochrome
-// engine's dispersed matrix).
-inline constexpr std::array<uint8_t, 4> kMatrixTag{0xCF, 0xF9, 0x2E, 0x47};
 
 struct DitherMaskRes {
     int32_t version = 2;      // 1 or 2
@@ -28,7 +27,7 @@ struct DitherMaskRes {
     uint8_t value_size = 2;
     uint8_t byte23 = 0;
     uint8_t byte25_v2 = 0; // version 2: must be 0 for the reader
-    std::array<uint8_t, 4> tag = kMatrixTag;
+    std::array<uint8_t, 4> tag = std::to_array(genB::kMatrixTag);
     StartList starts4, starts6, starts7, starts8; // 4, 6, 7, 8 pairs (8: version 2 only)
     int32_t data_offset = -1;                     // -1: right after the start lists
 };
@@ -50,7 +49,7 @@ struct HtRecord {
 // Dot-rate record: `rates` holds rows x size_num values.
 HtRecord HtDotRateRecord(int32_t itf_colour_index, int32_t size_num,
                          const std::vector<uint16_t>& rates, int32_t rows = 256,
-                         int32_t full_scale = 4080);
+                         int32_t full_scale = genB::htdata::kFullScale);
 HtRecord HtGridRecord(const std::vector<uint8_t>& levels);
 // Mask record from values already in stored (row-pair) order, without the repeated entries.
 HtRecord HtMaskRecord(int32_t width, int32_t height, const std::vector<int16_t>& stored,
@@ -58,7 +57,7 @@ HtRecord HtMaskRecord(int32_t width, int32_t height, const std::vector<int16_t>&
 HtRecord HtStartRecord(int32_t itf_colour_index, uint16_t h, uint16_t v);
 // Colour-table record of g^3 entries of eight ink bytes each (written in ink order).
 HtRecord HtColourTableRecord(int32_t g, uint8_t output_type, const std::vector<uint8_t>& inks8,
-                             uint32_t kind = 1);
+                             uint32_t kind = genB::htdata::kKindColour);
 // The records one after the other, then the end record.
 Bytes WriteHtData(const std::vector<HtRecord>& records);
 

@@ -1,5 +1,6 @@
 #include "reswriter/LutWriter.h"
 
+#include "engine-b/colour/LutLayout.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 namespace hl::res {
 
 namespace {
+
+namespace lut1 = genB::lut1;
+namespace lut2 = genB::lut2;
 
 void put32le(Bytes& b, size_t off, uint32_t v) {
     hl::StoreLE32(b.data() + off, v);
@@ -220,35 +224,35 @@ LutGrid NearIdentityGrid4(int32_t n, int32_t outputs) {
 
 Bytes WriteLut1(const Lut1& l) {
     const LutGrid& g = l.grid;
-    const bool four = l.format == 128;
-    Bytes b(four ? 77 : 76, 0);
+    const bool four = l.format == lut1::kFormatFourInputs;
+    Bytes b(four ? lut1::kHeaderBytes4 : lut1::kHeaderBytes3, 0);
     // Colour tables begin with "MR"; a blank at 14 marks the fixed header, which is how the
     // resource decoder finds the table of a resource stored plane by plane.
     std::memcpy(b.data(), "MRHLLUT1", 8);
-    b[14] = ' ';
-    b[15] = l.format;
-    b[24] = l.encode;
+    b[genB::kLutHeaderMark] = ' ';
+    b[genB::kLutFormat] = l.format;
+    b[lut1::kEncode] = l.encode;
     for (int i = 0; i < 4; ++i) {
-        b[32 + i] = l.cmy_reduce[i];
+        b[lut1::kCmyReduce + i] = l.cmy_reduce[i];
     }
     for (int i = 0; i < 3; ++i) {
-        b[36 + i] = uint8_t(l.hue_shift[i]);
-        b[42 + i] = uint8_t(l.rgb_reduce[i]);
+        b[lut1::kHueShift + i] = uint8_t(l.hue_shift[i]);
+        b[lut1::kRgbReduce + i] = uint8_t(l.rgb_reduce[i]);
     }
-    b[39] = uint8_t(l.chroma);
-    put16be(b, 48, l.gamma_a);
-    put16be(b, 50, l.gamma_b);
+    b[lut1::kChroma] = uint8_t(l.chroma);
+    put16be(b, lut1::kGammaA, l.gamma_a);
+    put16be(b, lut1::kGammaB, l.gamma_b);
     for (int i = 0; i < 4; ++i) {
-        put16be(b, 64 + 2 * i, l.extra[i]);
+        put16be(b, lut1::kExtra + 2 * i, l.extra[i]);
     }
-    b[72] = uint8_t(g.axis_r.size());
-    b[73] = uint8_t(g.axis_g.size());
-    b[74] = uint8_t(g.axis_b.size());
+    b[lut1::kGridR] = uint8_t(g.axis_r.size());
+    b[lut1::kGridG] = uint8_t(g.axis_g.size());
+    b[lut1::kGridB] = uint8_t(g.axis_b.size());
     if (four) {
-        b[75] = uint8_t(g.axis_k.size());
-        b[76] = uint8_t(g.outputs);
+        b[lut1::kGridK] = uint8_t(g.axis_k.size());
+        b[lut1::kOutputs4] = uint8_t(g.outputs);
     } else {
-        b[75] = uint8_t(g.outputs);
+        b[lut1::kOutputs3] = uint8_t(g.outputs);
     }
     append(b, g.axis_r);
     append(b, g.axis_g);
@@ -267,36 +271,38 @@ Bytes WriteLut1(const Lut1& l) {
     }
     if (l.format == '3') {
         std::vector<uint8_t> gg = l.graph_gamma;
-        gg.resize(256, 255);
+        gg.resize(lut1::kGraphGammaBytes, 255);
         append(b, gg);
     }
     if (!l.free_form.empty()) {
-        put32le(b, 16, uint32_t(b.size()));
-        put32le(b, 20, uint32_t(l.free_form.size()));
+        put32le(b, lut1::kFreeFormOffset, uint32_t(b.size()));
+        put32le(b, lut1::kFreeFormLength, uint32_t(l.free_form.size()));
         append(b, l.free_form);
     }
     return b;
 }
 
 Bytes WriteTagged(uint8_t format, const std::vector<std::pair<std::string, Bytes>>& tags) {
-    Bytes b(24 + 8 * tags.size(), 0);
+    Bytes b(lut2::kDirectory + lut2::kEntryBytes * tags.size(), 0);
     std::memcpy(b.data(), "MRHLTAGGED", 10);
-    b[15] = format;
+    b[genB::kLutFormat] = format;
     if (format == '5') {
-        b[16] = '5'; // "55": the tagged colour-table form the resource decoder recognises
+        // "55": the tagged colour-table form the resource decoder recognises
+        b[genB::kLutFormat + 1] = '5';
     }
-    put32le(b, 20, uint32_t(tags.size()));
+    put32le(b, lut2::kTagCount, uint32_t(tags.size()));
     for (size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].first.size() != 4) {
             throw std::invalid_argument("tag names have four characters");
         }
-        std::memcpy(&b[24 + 8 * i], tags[i].first.data(), 4);
-        put32le(b, 24 + 8 * i + 4, uint32_t(b.size()));
+        const size_t entry = lut2::kDirectory + lut2::kEntryBytes * i;
+        std::memcpy(&b[entry], tags[i].first.data(), 4);
+        put32le(b, entry + lut2::kEntryOffset, uint32_t(b.size()));
         const size_t data = b.size();
         append(b, tags[i].second);
         // A tag's data opens with four bytes the readers skip: its own name, as the decoder
         // expects of the "clut" block.
-        if (tags[i].second.size() >= 4) {
+        if (tags[i].second.size() >= lut2::kTagData) {
             std::memcpy(&b[data], tags[i].first.data(), 4);
         }
     }
@@ -308,19 +314,19 @@ Bytes WriteLut2(const Lut2& l) {
     const bool four = !g.axis_k.empty();
     std::vector<std::pair<std::string, Bytes>> tags;
     if (l.adjust) {
-        tags.push_back({"dncn",
+        tags.push_back({lut2::kTagDncn,
                         {0, 0, 0, 0, uint8_t(l.dncn[0]), uint8_t(l.dncn[1]), uint8_t(l.dncn[2]),
                          uint8_t(l.dncn[3])}});
-        tags.push_back(
-            {"hucn", {0, 0, 0, 0, uint8_t(l.hucn[0]), uint8_t(l.hucn[1]), uint8_t(l.hucn[2])}});
-        tags.push_back({"chcn", {0, 0, 0, 0, uint8_t(l.chcn)}});
+        tags.push_back({lut2::kTagHucn,
+                        {0, 0, 0, 0, uint8_t(l.hucn[0]), uint8_t(l.hucn[1]), uint8_t(l.hucn[2])}});
+        tags.push_back({lut2::kTagChcn, {0, 0, 0, 0, uint8_t(l.chcn)}});
     }
     Bytes gain{0, 0, 0, 0};
     add16le(gain, l.gamma_a);
     add16le(gain, l.gamma_b);
-    tags.push_back({l.colour_gain ? "cdbg" : "mdbg", gain});
+    tags.push_back({l.colour_gain ? lut2::kTagCdbg : lut2::kTagMdbg, gain});
     if (l.with_encd) {
-        tags.push_back({"encd", {0, 0, 0, 0, l.encd[0], l.encd[1], l.encd[2], l.encd[3]}});
+        tags.push_back({lut2::kTagEncd, {0, 0, 0, 0, l.encd[0], l.encd[1], l.encd[2], l.encd[3]}});
     }
     Bytes clut{0,
                0,
@@ -345,33 +351,33 @@ Bytes WriteLut2(const Lut2& l) {
         append(clut, g.axis_k);
     }
     append(clut, g.data);
-    tags.push_back({"clut", clut});
+    tags.push_back({lut2::kTagClut, clut});
     if (!l.mlut.empty()) {
         Bytes m{0, 0, 0, 0, 0, 0, 0, 2, 0xEE, 0xEE};
         append(m, l.mlut);
-        tags.push_back({"mlut", m});
+        tags.push_back({lut2::kTagMlut, m});
     }
     if (!l.cgry.empty()) {
         Bytes c{0, 0, 0, 0, 0, 1, 0, 1, 0xEE, 0xEE};
         append(c, l.cgry);
-        tags.push_back({"cgry", c});
+        tags.push_back({lut2::kTagCgry, c});
     }
     if (!l.gmcn.empty()) {
         Bytes c{0, 0, 0, 0, 0, 0};
         append(c, l.gmcn);
-        tags.push_back({"gmcn", c});
+        tags.push_back({lut2::kTagGmcn, c});
     }
     if (!l.space.empty()) {
         Bytes c{0, 0, 0, 0};
         for (int16_t v : l.space) {
             add16le(c, v);
         }
-        tags.push_back({"cspc", c});
+        tags.push_back({lut2::kTagCspc, c});
     }
     if (l.preview_gamma != 0) {
         Bytes c{0, 0, 0, 0};
         add16le(c, l.preview_gamma);
-        tags.push_back({"gama", c});
+        tags.push_back({lut2::kTagGama, c});
     }
     if (l.egry) {
         const auto n = uint8_t(l.egry_channels);
@@ -384,7 +390,7 @@ Bytes WriteLut2(const Lut2& l) {
         for (uint16_t v : l.egry_values) {
             add16le(c, v);
         }
-        tags.push_back({"egry", c});
+        tags.push_back({lut2::kTagEgry, c});
     }
     return WriteTagged('5', tags);
 }
@@ -421,7 +427,7 @@ Bytes WriteAddLut(const LutGrid& g) {
     append(c, g.axis_g);
     append(c, g.axis_b);
     append(c, g.data);
-    return WriteTagged('A', {{"clut", c}});
+    return WriteTagged('A', {{lut2::kTagClut, c}});
 }
 
 Bytes WriteMatrix(const std::array<int16_t, 9>& m, uint8_t gamma) {
@@ -429,7 +435,7 @@ Bytes WriteMatrix(const std::array<int16_t, 9>& m, uint8_t gamma) {
     for (int16_t v : m) {
         add16le(c, v);
     }
-    return WriteTagged('M', {{"clut", c}, {"gama", {0, 0, 0, 0, gamma}}});
+    return WriteTagged('M', {{lut2::kTagClut, c}, {lut2::kTagGama, {0, 0, 0, 0, gamma}}});
 }
 
 std::vector<uint16_t> IdentityProfileGrid(int32_t n) {

@@ -1,5 +1,6 @@
 #include "reswriter/MonoWriter.h"
 
+#include "engine-b/halftone/DotSizeLayout.h"
 #include "foundation/ByteOrder.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
@@ -41,7 +42,7 @@ MonoMatrix BayerMatrix(int32_t log2_size) {
 
 Bytes WriteMonoMatrixTagged(const MonoMatrix& m, uint32_t level_range) {
     Bytes out(32, 0);
-    std::copy(kMatrixTag.begin(), kMatrixTag.end(), out.begin() + 4);
+    std::copy(std::begin(genB::kMatrixTag), std::end(genB::kMatrixTag), out.begin() + 4);
     hl::StoreLE32(out.data() + 16, level_range);
     hl::StoreLE32(out.data() + 20, m.width);
     hl::StoreLE32(out.data() + 24, m.height);
@@ -66,7 +67,7 @@ Bytes WriteMonoMiscRecord(int16_t version, int16_t smb_number) {
     hl::StoreLE32(out.data(), 4);
     hl::StoreLE16(out.data() + 4, static_cast<uint16_t>(version));
     hl::StoreLE16(out.data() + 6, static_cast<uint16_t>(smb_number));
-    std::copy(kSmbTag.begin(), kSmbTag.end(), out.begin() + 8);
+    std::copy(std::begin(genB::kSmbTag), std::end(genB::kSmbTag), out.begin() + 8);
     return out;
 }
 

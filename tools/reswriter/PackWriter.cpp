@@ -29,17 +29,17 @@ constexpr uint32_t kMaxMatch = 257;
 class AdaptiveCode {
 public:
     AdaptiveCode() {
-        counts_.fill(1);
+        m_counts.fill(1);
         build();
-        counter_ = kFirstCounter;
+        m_counter = kFirstCounter;
     }
 
-    int32_t length(int32_t symbol) const { return length_[symbol]; }
-    uint32_t code(int32_t symbol) const { return code_[symbol]; }
+    int32_t length(int32_t symbol) const { return m_length[symbol]; }
+    uint32_t code(int32_t symbol) const { return m_code[symbol]; }
 
     void count(int32_t symbol) {
-        ++counts_[symbol];
-        if (++counter_ == kRebuildAt) {
+        ++m_counts[symbol];
+        if (++m_counter == kRebuildAt) {
             build();
         }
     }
@@ -47,7 +47,7 @@ public:
 private:
     void build() {
         std::array<int32_t, kSymbols> order{};
-        std::array<int32_t, kSymbols> sorted = counts_;
+        std::array<int32_t, kSymbols> sorted = m_counts;
         for (int32_t i = 0; i < kSymbols; ++i) {
             order[i] = i;
         }
@@ -114,12 +114,12 @@ private:
                 ++len;
                 code <<= 1;
             }
-            length_[order[i]] = len;
-            code_[order[i]] = code++;
+            m_length[order[i]] = len;
+            m_code[order[i]] = code++;
             --per_length[len];
         }
-        counts_.fill(1);
-        counter_ = kSymbols;
+        m_counts.fill(1);
+        m_counter = kSymbols;
     }
 
     template <typename Nodes>
@@ -134,37 +134,37 @@ private:
         }
     }
 
-    std::array<int32_t, kSymbols> counts_{};
-    std::array<int32_t, kSymbols> length_{};
-    std::array<uint32_t, kSymbols> code_{};
-    int32_t counter_ = 0;
+    std::array<int32_t, kSymbols> m_counts{};
+    std::array<int32_t, kSymbols> m_length{};
+    std::array<uint32_t, kSymbols> m_code{};
+    int32_t m_counter = 0;
 };
 
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    explicit BitWriter(std::vector<uint8_t>& out) : m_out(out) {}
     void put(uint32_t value, int32_t bits) {
         for (int32_t i = bits - 1; i >= 0; --i) {
-            current_ = static_cast<uint8_t>((current_ << 1) | ((value >> i) & 1u));
-            if (++used_ == 8) {
-                out_.push_back(current_);
-                current_ = 0;
-                used_ = 0;
+            m_current = static_cast<uint8_t>((m_current << 1) | ((value >> i) & 1u));
+            if (++m_used == 8) {
+                m_out.push_back(m_current);
+                m_current = 0;
+                m_used = 0;
             }
         }
     }
     void flush() {
-        if (used_ > 0) {
-            out_.push_back(static_cast<uint8_t>(current_ << (8 - used_)));
-            current_ = 0;
-            used_ = 0;
+        if (m_used > 0) {
+            m_out.push_back(static_cast<uint8_t>(m_current << (8 - m_used)));
+            m_current = 0;
+            m_used = 0;
         }
     }
 
 private:
-    std::vector<uint8_t>& out_;
-    uint8_t current_ = 0;
-    int32_t used_ = 0;
+    std::vector<uint8_t>& m_out;
+    uint8_t m_current = 0;
+    int32_t m_used = 0;
 };
 
 // Width of the class that codes `value` (>= 2): the class c with 2^(c-1) <= value < 2^c.

@@ -39,7 +39,7 @@ int64_t PatchEdge(double size, uint16_t unit, double resolution, uint32_t index)
 
 } // namespace
 
-uint16_t CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values) {
+ChartCode CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values) {
     const GridShape shape = ShapeOf(rect);
     const std::size_t channels = rect.m_usColorNum;
     const std::size_t patches = std::size_t{shape.rows} * shape.columns;
@@ -75,7 +75,7 @@ uint16_t CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<int
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
+ChartCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || rect.m_usLineLength == 0 || rect.m_ulPatchCount == 0 ||
         rect.m_stStart.m_usUnit > kUnitInch || rect.m_usPatchUnit > kUnitInch ||
@@ -94,10 +94,10 @@ uint16_t CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
     }
 
     CalcPointPixel(rect.m_stStart, a.m_fXResolution, a.m_fYResolution);
-    if (const uint16_t code = RearrangeGradData(rect, rect.colors); code != kChartOK) {
+    if (const ChartCode code = RearrangeGradData(rect, rect.colors); code != kChartOK) {
         return code;
     }
-    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK) {
+    if (const ChartCode code = PrepareMakeTiff(a); code != kChartOK) {
         return code;
     }
 
@@ -186,7 +186,7 @@ void CMakeTiffFile::DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool pain
 
 // --- Colour replacement -----------------------------------------------------------------------
 
-uint16_t CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
+ChartCode CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || table.m_usCount == 0 || table.m_usCount <= table.m_usIndex ||
         table.entries.size() <= table.m_usIndex) {
@@ -211,7 +211,7 @@ uint16_t CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     if (entry.m_stSize.m_dHeight == -1) {
         entry.m_stSize.m_dHeight = static_cast<double>(m_stSrcAttr.m_ulLength) - y;
     }
-    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK) {
+    if (const ChartCode code = PrepareMakeTiff(a); code != kChartOK) {
         return code;
     }
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
@@ -248,7 +248,7 @@ void CMakeTiffFile::Replace1Line(uint8_t* row, const SRepInfo& entry, int32_t x,
 
 // --- Placed images ------------------------------------------------------------------------------
 
-uint16_t CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
+ChartCode CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
     if (path == nullptr) {
         return kChartInvalid;
     }
@@ -259,7 +259,7 @@ uint16_t CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
     if (image.m_pTiff == nullptr) {
         return kChartOpenFailed;
     }
-    uint16_t code = kChartOK;
+    ChartCode code = kChartOK;
     if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGEWIDTH, &image.m_ulWidth) != 1) {
         code = kChartNoWidth;
     } else if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGELENGTH, &image.m_ulLength) != 1) {
@@ -281,7 +281,7 @@ uint16_t CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::AddImage(SImageInfo& record) {
+ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || record.m_stPoint.m_usUnit > kUnitInch ||
         Trunc(record.m_stPoint.m_dX) < -1 || Trunc(record.m_stPoint.m_dY) < -1) {
@@ -295,7 +295,7 @@ uint16_t CMakeTiffFile::AddImage(SImageInfo& record) {
     STiffAttribute image;
     std::vector<uint8_t> data;
     const std::string path(record.path.c_str()); // up to the first NUL
-    if (const uint16_t code = PrepareAddImage(path, image, data); code != kChartOK) {
+    if (const ChartCode code = PrepareAddImage(path, image, data); code != kChartOK) {
         return code;
     }
 
@@ -329,10 +329,10 @@ uint16_t CMakeTiffFile::AddImage(SImageInfo& record) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute& image,
-                                        std::vector<uint8_t>& data) {
+ChartCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute& image,
+                                         std::vector<uint8_t>& data) {
     const STiffAttribute& a = m_stDstAttr;
-    uint16_t code = TiffOpenAndCheck(path.c_str(), image);
+    ChartCode code = TiffOpenAndCheck(path.c_str(), image);
     if (code == kChartOK &&
         (image.m_usPhotometric != a.m_usPhotometric ||
          image.m_usBitsPerSample != a.m_usBitsPerSample ||
@@ -349,7 +349,7 @@ uint16_t CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute&
     return code;
 }
 
-uint16_t CMakeTiffFile::GetAddImageData(STiffAttribute& image, std::vector<uint8_t>& data) {
+ChartCode CMakeTiffFile::GetAddImageData(STiffAttribute& image, std::vector<uint8_t>& data) {
     const STiffAttribute& a = m_stDstAttr;
     const double fxReal = std::floor(a.m_fXResolution / image.m_fXResolution);
     const double fyReal = std::floor(a.m_fYResolution / image.m_fYResolution);

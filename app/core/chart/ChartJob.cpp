@@ -59,10 +59,10 @@ std::optional<std::string> GetMakeTiffErrorCodeKey(int code) {
     }
 }
 
-int ChartCodeToJobCode(uint16_t chartCode) {
+int ChartCodeToJobCode(ChartCode chartCode) {
     switch (chartCode) {
     case kChartOK:
-    case 1:
+    case kChartOKAlso:
     case kChartEmptyText:
         return kJobOK;
     case kChartDiskFull:
@@ -279,7 +279,7 @@ int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions,
         const int created = CreateTiffParam(&extra, pieces, records);
         if (created == kMRDNoMemory) {
             result = kJobNoMemory;
-        } else if (created != 0) {
+        } else if (created != kMRDOk) {
             result = kJobFailure;
         }
     }

@@ -7,6 +7,7 @@
 //
 // Drawing headers here own their blocks: malloc'd, released with ReleaseChartBlock (free).
 
+#include "chart/ChartCode.h"
 #include "foundation/Value.h"
 #include "interfaces/ChartRecords.h"
 #include "interfaces/MRDEntryProtocol.h"
@@ -43,10 +44,11 @@ inline constexpr const char* kChartImageName = "TempChart.tif";
 
 // A print-data plug-in's result as an application code.
 int GetHTMWErrorCode(int32_t pluginResult);
-// The message key of an application code; none for 0 and 799 (nothing is shown).
+// The message key of an application code; none for kJobOK and kJobCancelled (nothing is shown).
 std::optional<std::string> GetMakeTiffErrorCodeKey(int code);
-// A composer result as an application code: 0, 1 and 25 give 0; 21 730; 22 702; others 718.
-int ChartCodeToJobCode(uint16_t chartCode);
+// A composer result as an application code: kChartOK, kChartOKAlso and kChartEmptyText give kJobOK;
+// kChartDiskFull kJobDiskFull; kChartNoMemory kJobNoMemory; every other code kJobFailure.
+int ChartCodeToJobCode(ChartCode chartCode);
 
 // "TempChart.tif" in the private temporary folder; empty with ec set when that folder is unsafe.
 std::filesystem::path ChartImagePath(std::error_code& ec);
@@ -55,14 +57,16 @@ std::filesystem::path ChartImagePath(std::error_code& ec);
 void ReleaseChartBlock(SDataHeader& header);
 
 // Replaces the plug-in's block in the header by a copy of the application's own (the plug-in
-// keeps and later releases its block). 718 for a header without a block, 702 without memory.
+// keeps and later releases its block). kJobFailure for a header without a block, kJobNoMemory
+// without memory.
 int CopyChartBlock(SDataHeader& header);
 
-// Puts the output path into the header. 718 when it does not fit the field (a path is never cut).
+// Puts the output path into the header. kJobFailure when it does not fit the field (a path is never
+// cut).
 int SetChartOutputPath(SDataHeader& header, const std::filesystem::path& path);
 
 // In the first colour replacement table with an entry for the resolutions, selects the first
-// such entry. 718 when no table has one, or the chain is malformed.
+// such entry. kJobFailure when no table has one, or the chain is malformed.
 int SelectReplacementEntry(SDataHeader& header, uint32_t resH, uint32_t resV);
 
 // What the application adds to a chart: the logo image and the comment line.
@@ -75,12 +79,13 @@ struct ChartAdditions {
 };
 
 // Builds the block of the application's records into `extra` (zeroed first): the logo and, with a
-// comment mode of 0 or above, the comment line. 718 for missing inputs, 702 without memory.
+// comment mode of 0 or above, the comment line. kJobFailure for missing inputs, kJobNoMemory
+// without memory.
 int MakeTiffFileAddString(int32_t commentMode, const ChartAdditions& additions, SDataHeader& extra);
 
 // Appends extra's block to main's and relinks the records; main is set to magnification 1 and
-// enlargement on. The extra block stays the caller's. 718 for a missing or malformed block (main
-// is then unchanged), 702 without memory.
+// enlargement on. The extra block stays the caller's. kJobFailure for a missing or malformed block
+// (main is then unchanged), kJobNoMemory without memory.
 int ComposeTiffData(SDataHeader& main, const SDataHeader& extra);
 
 // Runs the composer on the header and maps its result.

@@ -170,7 +170,7 @@ double CMakeTiffFile::FontPixelSize(uint16_t points, double yResolution) {
     return points * yResolution / 72.0;
 }
 
-uint16_t CMakeTiffFile::CalcStrRect(STextInfo& text) {
+ChartCode CMakeTiffFile::CalcStrRect(STextInfo& text) {
     if (Trunc(text.m_stPoint.m_dX) >= 0 && Trunc(text.m_stPoint.m_dY) >= 0 &&
         Trunc(text.m_stSize.m_dWidth) >= 0 && Trunc(text.m_stSize.m_dHeight) >= 0) {
         return kChartOK;
@@ -194,9 +194,9 @@ bool BoxFitsCanvas(int64_t width, int64_t height, int64_t canvasAlong, int64_t c
 
 // The completion shared by both directions: `along` and `across` are the template's extent
 // along the line of text and across it, `canvasAlong` and `canvasAcross` the canvas's.
-uint16_t CompleteTextBox(STextInfo& text, double along, double across, int64_t canvasAlong,
-                         int64_t canvasAcross, bool flushRight, bool measureHeight,
-                         int32_t fontPixelSize) {
+ChartCode CompleteTextBox(STextInfo& text, double along, double across, int64_t canvasAlong,
+                          int64_t canvasAcross, bool flushRight, bool measureHeight,
+                          int32_t fontPixelSize) {
     double& x = text.m_stPoint.m_dX;
     double& y = text.m_stPoint.m_dY;
     double& w = text.m_stSize.m_dWidth;
@@ -247,7 +247,7 @@ uint16_t CompleteTextBox(STextInfo& text, double along, double across, int64_t c
 
 } // namespace
 
-uint16_t CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
+ChartCode CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
     const bool flushRight = (text.m_usRotation == 0 && text.m_usArrangeX == 1) ||
                             (text.m_usRotation == 2 && text.m_usArrangeX == 0);
     return CompleteTextBox(text, m_stSrcAttr.m_ulWidth, m_stSrcAttr.m_ulLength,
@@ -256,7 +256,7 @@ uint16_t CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
                            Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
 }
 
-uint16_t CMakeTiffFile::CalcRectVertical(STextInfo& text) {
+ChartCode CMakeTiffFile::CalcRectVertical(STextInfo& text) {
     const bool flushRight = (text.m_usRotation == 1 && text.m_usArrangeX == 1) ||
                             (text.m_usRotation == 3 && text.m_usArrangeX == 0);
     return CompleteTextBox(text, m_stSrcAttr.m_ulLength, m_stSrcAttr.m_ulWidth,
@@ -265,8 +265,8 @@ uint16_t CMakeTiffFile::CalcRectVertical(STextInfo& text) {
                            Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
 }
 
-uint16_t CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
-                                    uint32_t& bitmapHeight, const STextInfo& text) {
+ChartCode CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
+                                     uint32_t& bitmapHeight, const STextInfo& text) {
     const std::string line(text.text.c_str());
     if (line.empty()) {
         return kChartEmptyText;
@@ -288,7 +288,7 @@ uint16_t CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitm
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
+ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
     const STiffAttribute& a = m_stDstAttr;
     const double x = text.m_stPoint.m_dX;
     if (m_pucImage.empty() || text.m_stPoint.m_usUnit > kUnitInch ||
@@ -313,7 +313,7 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
 
     CalcPointPixel(text.m_stPoint, a.m_fXResolution, a.m_fYResolution);
     CalcSizePixel(text.m_stSize, a.m_fXResolution, a.m_fYResolution);
-    if (const uint16_t code = CalcStrRect(text); code != kChartOK) {
+    if (const ChartCode code = CalcStrRect(text); code != kChartOK) {
         return code;
     }
     // A text box larger than the canvas (which an extending record has already grown to its
@@ -326,7 +326,7 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
     std::vector<uint8_t> bitmap;
     uint32_t bitmapWidth = 0;
     uint32_t bitmapHeight = 0;
-    if (const uint16_t code = MakeTextBMP(bitmap, bitmapWidth, bitmapHeight, text);
+    if (const ChartCode code = MakeTextBMP(bitmap, bitmapWidth, bitmapHeight, text);
         code != kChartOK) {
         return code;
     }
@@ -338,7 +338,7 @@ uint16_t CMakeTiffFile::DrawString(STextInfo& text) {
         text.m_stSize.m_dWidth = text.m_stSize.m_dHeight;
         text.m_stSize.m_dHeight = Trunc(oldWidth);
     }
-    if (const uint16_t code = PrepareMakeTiff(a); code != kChartOK) {
+    if (const ChartCode code = PrepareMakeTiff(a); code != kChartOK) {
         return code;
     }
     // The bitmap must cover the box it is painted into.

@@ -19,7 +19,7 @@ int64_t FieldLength(const char* field, std::size_t capacity) {
 
 } // namespace
 
-uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
+ChartCode CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
     const int64_t inLength = FieldLength(header.m_szInTiffPath, sizeof header.m_szInTiffPath);
     const int64_t outLength = FieldLength(header.m_szOutTiffPath, sizeof header.m_szOutTiffPath);
     if (inLength < 0 || outLength < 0) {
@@ -40,17 +40,18 @@ uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
     }
 
     // Check the whole block before anything is drawn.
-    if (const uint16_t code = DrawRecords(data, size, true, 0); code != kChartOK) {
+    if (const ChartCode code = DrawRecords(data, size, true, 0); code != kChartOK) {
         return code;
     }
 
-    if (const uint16_t code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK) {
+    if (const ChartCode code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK) {
         return code;
     }
     m_canvas.SetCompression(0);
     // A failed magnification leaves the canvas as it was; the drawing goes on.
     m_canvas.ExpandImage(magnifyX, magnifyY);
-    if (const uint16_t code = DrawRecords(data, size, false, header.m_usExtend); code != kChartOK) {
+    if (const ChartCode code = DrawRecords(data, size, false, header.m_usExtend);
+        code != kChartOK) {
         return code;
     }
     return m_canvas.TiffWrite(header.m_szOutTiffPath);
@@ -59,8 +60,8 @@ uint16_t CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
 // Walks the record chain. Checking only, it draws nothing: every record and the variable part
 // it announces must lie inside the block, and each next record must start after the end of the
 // current one. Any extend value other than 1 (0xFFFF included) draws without enlarging.
-uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly,
-                                   uint16_t extend) {
+ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly,
+                                    uint16_t extend) {
     if (data == nullptr) {
         return kChartOK;
     }
@@ -72,7 +73,7 @@ uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool chec
             return kChartInvalid;
         }
         std::size_t recordSize = 0;
-        uint16_t code = kChartOK;
+        ChartCode code = kChartOK;
         switch (head->m_usType) {
         case kRecordRect: {
             SRectInfo rect;
@@ -91,7 +92,7 @@ uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool chec
             }
             if (!checkOnly) {
                 code = MHLDrawString(text, extend);
-                if (code == 1 || code == kChartEmptyText) {
+                if (code == kChartOKAlso || code == kChartEmptyText) {
                     code = kChartOK;
                 }
             }
@@ -137,7 +138,7 @@ uint16_t CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool chec
     }
 }
 
-uint16_t CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
+ChartCode CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
     if (rect.m_usLineLength == 0) {
         return kChartInvalid;
     }
@@ -148,19 +149,19 @@ uint16_t CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
         const uint32_t rows = rect.m_usStartDirection == 1 ? other : across;
         const SMTFSize extent{rect.m_usPatchUnit, columns * rect.m_dPatchWidth,
                               rows * rect.m_dPatchHeight};
-        if (const uint16_t code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kChartOK) {
+        if (const ChartCode code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kChartOK) {
             return code;
         }
     }
     return m_canvas.DrawRectangle(rect);
 }
 
-uint16_t CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
+ChartCode CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
     if (extend == 1) {
-        if (const uint16_t code = m_canvas.CalcStrRect(text); code != kChartOK) {
+        if (const ChartCode code = m_canvas.CalcStrRect(text); code != kChartOK) {
             return code;
         }
-        if (const uint16_t code = m_canvas.ExtentImage(text.m_stPoint, text.m_stSize);
+        if (const ChartCode code = m_canvas.ExtentImage(text.m_stPoint, text.m_stSize);
             code != kChartOK) {
             return code;
         }
@@ -168,13 +169,13 @@ uint16_t CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
     return m_canvas.DrawString(text);
 }
 
-uint16_t CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
+ChartCode CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
     if (extend == 1) {
         if (table.m_usIndex >= table.m_usCount || table.m_usIndex >= table.entries.size()) {
             return kChartInvalid;
         }
         const SRepInfo& entry = table.entries[table.m_usIndex];
-        if (const uint16_t code = m_canvas.ExtentImage(entry.m_stPoint, entry.m_stSize);
+        if (const ChartCode code = m_canvas.ExtentImage(entry.m_stPoint, entry.m_stSize);
             code != kChartOK) {
             return code;
         }
@@ -182,7 +183,7 @@ uint16_t CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
     return m_canvas.ReplaceColor(table);
 }
 
-uint16_t CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
+ChartCode CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
     if (extend == 1) {
         if (image.m_ulPathSize == 0) {
             return kChartOK;
@@ -194,10 +195,11 @@ uint16_t CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
             return kChartNoMemory;
         }
         SMTFSize extent;
-        if (const uint16_t code = m_canvas.GetImageSize(path.c_str(), extent); code != kChartOK) {
+        if (const ChartCode code = m_canvas.GetImageSize(path.c_str(), extent); code != kChartOK) {
             return code;
         }
-        if (const uint16_t code = m_canvas.ExtentImage(image.m_stPoint, extent); code != kChartOK) {
+        if (const ChartCode code = m_canvas.ExtentImage(image.m_stPoint, extent);
+            code != kChartOK) {
             return code;
         }
     }

@@ -6,7 +6,7 @@
 //
 // The record block comes from a separately built plug-in: every offset and size in it is checked
 // against the block before anything is read, and a block that claims more than it holds is
-// refused with 27 (nothing is read past it).
+// refused with kChartInvalid (nothing is read past it).
 
 #include "chart/MakeTiffFile.h"
 #include "interfaces/ChartRecords.h"
@@ -22,21 +22,22 @@ public:
     CMHLMakeTiff(const CMHLMakeTiff&) = delete;
     CMHLMakeTiff& operator=(const CMHLMakeTiff&) = delete;
 
-    // Composes and writes the chart; 0 on success, else a ChartCode (no file is written then).
-    uint16_t MakeTiff(const SDataHeader& header);
+    // Composes and writes the chart; kChartOK on success, else the failure's ChartCode (no file is
+    // written then).
+    ChartCode MakeTiff(const SDataHeader& header);
 
     // With extend 1 the canvas is first enlarged to the record's footprint.
-    uint16_t MHLDrawRectangle(SRectInfo& rect, uint16_t extend);
-    uint16_t MHLDrawString(STextInfo& text, uint16_t extend);
-    uint16_t MHLReplaceColor(SRepInfoTable& table, uint16_t extend);
-    uint16_t MHLAddImage(SImageInfo& image, uint16_t extend);
+    ChartCode MHLDrawRectangle(SRectInfo& rect, uint16_t extend);
+    ChartCode MHLDrawString(STextInfo& text, uint16_t extend);
+    ChartCode MHLReplaceColor(SRepInfoTable& table, uint16_t extend);
+    ChartCode MHLAddImage(SImageInfo& image, uint16_t extend);
 
     CMakeTiffFile& Canvas() { return m_canvas; }
 
 private:
     // Walks the record chain and draws each record; with checkOnly it draws nothing and only
     // checks that every record and what it announces lies inside the block.
-    uint16_t DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly, uint16_t extend);
+    ChartCode DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly, uint16_t extend);
 
     CMakeTiffFile m_canvas;
 };

@@ -254,8 +254,8 @@ void MakeImage16(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount,
     }
 }
 
-uint16_t ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
-                 uint16_t bytesPerSample, uint8_t* destination, uint16_t factor) {
+ChartCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
+                  uint16_t bytesPerSample, uint8_t* destination, uint16_t factor) {
     if (source == nullptr || destination == nullptr || factor < 1) {
         return kChartInvalid;
     }
@@ -279,7 +279,7 @@ void TiffClose(STiffAttribute& attr) {
     }
 }
 
-uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
+ChartCode TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
     if (path == nullptr) {
         return kChartInvalid;
     }
@@ -416,7 +416,7 @@ std::size_t CMakeTiffFile::PixelBytes() const {
     return std::size_t{m_stDstAttr.m_usSamplesPerPixel} * m_stDstAttr.m_usBytesPerSample;
 }
 
-uint16_t CMakeTiffFile::TiffOpen(const char* path) {
+ChartCode CMakeTiffFile::TiffOpen(const char* path) {
     m_pucImage.clear();
     m_pucImage.shrink_to_fit();
     m_pszSrcPath.clear();
@@ -435,7 +435,7 @@ uint16_t CMakeTiffFile::TiffOpen(const char* path) {
     m_stSrcAttr = STiffAttribute{};
     m_stDstAttr = STiffAttribute{};
 
-    uint16_t code = TiffOpenAndCheck(path, m_stSrcAttr);
+    ChartCode code = TiffOpenAndCheck(path, m_stSrcAttr);
     if (code == kChartOK) {
         m_stDstAttr = m_stSrcAttr;
         m_stDstAttr.m_pTiff = nullptr;
@@ -461,7 +461,7 @@ uint16_t CMakeTiffFile::TiffOpen(const char* path) {
     return code;
 }
 
-uint16_t CMakeTiffFile::CopyTiffData(STiffAttribute& attr) {
+ChartCode CMakeTiffFile::CopyTiffData(STiffAttribute& attr) {
     const std::size_t scanline = static_cast<std::size_t>(attr.m_lScanlineSize);
     for (uint32_t row = 0; row < attr.m_ulLength; ++row) {
         if (TIFFReadScanline(attr.m_pTiff, m_pucImage.data() + row * scanline, row, 0) < 0) {
@@ -471,7 +471,7 @@ uint16_t CMakeTiffFile::CopyTiffData(STiffAttribute& attr) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::SetCompression(uint16_t kind) {
+ChartCode CMakeTiffFile::SetCompression(uint16_t kind) {
     switch (kind) {
     case 0:
         m_stDstAttr.m_usCompression = COMPRESSION_NONE;
@@ -487,7 +487,7 @@ uint16_t CMakeTiffFile::SetCompression(uint16_t kind) {
     }
 }
 
-uint16_t CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
+ChartCode CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
     const bool eight = attr.m_usBitsPerSample == 8;
     if (attr.m_usPhotometric == PHOTOMETRIC_RGB) {
         m_pfnMakeColor = eight ? &MakeRGB8 : &MakeRGB16;
@@ -500,7 +500,7 @@ uint16_t CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
+ChartCode CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
     if (xFactor < 1 || yFactor < 1) {
         return kChartInvalid;
     }
@@ -546,7 +546,7 @@ uint16_t CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
+ChartCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     if (point.m_usUnit > kUnitInch || size.m_usUnit > kUnitInch || point.m_dX < -1 ||
         point.m_dY < -1 || size.m_dWidth < 0 || size.m_dHeight < 0) {
         return kChartOK;
@@ -585,7 +585,7 @@ uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
         std::max<uint64_t>(m_stDstAttr.m_ulWidth, static_cast<uint64_t>(right));
     const uint64_t newLength = std::max<uint64_t>(
         m_stDstAttr.m_ulLength, static_cast<uint64_t>(std::max<int64_t>(bottom, 0)));
-    if (const uint16_t code = PrepareMakeTiff(m_stDstAttr); code != kChartOK) {
+    if (const ChartCode code = PrepareMakeTiff(m_stDstAttr); code != kChartOK) {
         return code;
     }
     const uint64_t pixelBytes = PixelBytes();
@@ -621,7 +621,7 @@ uint16_t CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
 
 // --- Writing ------------------------------------------------------------------------------------
 
-uint16_t CMakeTiffFile::TiffWrite(const char* path) {
+ChartCode CMakeTiffFile::TiffWrite(const char* path) {
     if (path == nullptr || *path == '\0') {
         return kChartInvalid;
     }
@@ -638,7 +638,7 @@ uint16_t CMakeTiffFile::TiffWrite(const char* path) {
     return TiffWriteLib(target);
 }
 
-uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
+ChartCode CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     std::error_code readError;
     std::optional<std::vector<uint8_t>> read =
         ReadRegularFile(m_pszSrcPath, kAnyFileSize, readError);
@@ -662,7 +662,7 @@ uint16_t CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     return kChartOK;
 }
 
-uint16_t CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path) {
+ChartCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path) {
     const STiffAttribute& a = m_stDstAttr;
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
@@ -691,7 +691,7 @@ uint16_t CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path)
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, a.m_fYResolution);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, a.m_usResolutionUnit);
 
-    uint16_t code = kChartOK;
+    ChartCode code = kChartOK;
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
     std::vector<uint8_t> row;
     try {
@@ -712,7 +712,7 @@ uint16_t CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path)
     return code;
 }
 
-uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
+ChartCode CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     const STiffAttribute& a = m_stDstAttr;
     const uint64_t needed =
         uint64_t{a.m_ulWidth} * a.m_ulLength * a.m_usSamplesPerPixel * a.m_usBytesPerSample +
@@ -725,7 +725,7 @@ uint16_t CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
         }
     }
 
-    uint16_t code = kChartOK;
+    ChartCode code = kChartOK;
     const std::error_code ec = WriteFileAtomicallyWith(path, [&](int fd) {
         code = TiffWriteRows(fd, path);
         // Any code but success abandons the replacement; the code says why.

@@ -8,8 +8,9 @@
 // 16 bits; extra-sample channels store the complement (255 - v, or 65280 - v on 16 bits). White
 // is 255 per colour channel in RGB and 0 in separated colour (65280 / 0 on 16 bits).
 //
-// Every operation answers a ChartCode (0 success).
+// Every operation answers a ChartCode (kChartOK on success).
 
+#include "chart/ChartCode.h"
 #include "interfaces/ChartRecords.h"
 
 #include <cstdint>
@@ -21,33 +22,6 @@
 #include <vector>
 
 namespace hl {
-
-// Result codes of the canvas and of the drawing operations.
-enum ChartCode : uint16_t {
-    kChartOK = 0,
-    kChartNoPath = 2, // template or output path empty
-    kChartNoRowsPerStrip = 3,
-    kChartBitsPerSample = 4, // missing, or not 8 or 16
-    kChartSamplesPerPixel = 5,
-    kChartPlanarConfig = 8, // missing or not contiguous
-    kChartPhotometric = 9,  // missing or neither RGB nor separated
-    kChartNoWidth = 11,
-    kChartNoLength = 12,
-    kChartCompression = 13,   // not none, LZW or Deflate; unknown compression kind
-    kChartImageMismatch = 15, // placed image does not match the canvas
-    kChartOpenFailed = 16,    // file cannot be opened or created
-    kChartRowIO = 17,         // a row cannot be read or written
-    kChartNoStripOffsets = 18,
-    kChartNoResolution = 19,
-    kChartNoResolutionUnit = 20,
-    kChartDiskFull = 21, // not enough free space on the output volume
-    kChartNoMemory = 22,
-    kChartTextBitmap = 23, // text cannot be rendered or measured
-    kChartEmptyText = 25,
-    kChartNoImagePath = 26,
-    kChartInvalid = 27, // invalid argument or record
-    kChartShortWrite = 28,
-};
 
 // What the canvas knows about one TIFF image.
 struct STiffAttribute {
@@ -112,13 +86,14 @@ void MakeImage8(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount, c
 void MakeImage16(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount,
                  const uint8_t* image, uint16_t imageChannels);
 
-// Writes each source pixel `factor` times side by side; 27 for a missing row or a factor below 1.
-uint16_t ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
-                 uint16_t bytesPerSample, uint8_t* destination, uint16_t factor);
+// Writes each source pixel `factor` times side by side; kChartInvalid for a missing row or a factor
+// below 1.
+ChartCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
+                  uint16_t bytesPerSample, uint8_t* destination, uint16_t factor);
 
 // Reads a TIFF's attributes into attr (the file stays open in attr.m_pTiff; the caller closes it
 // with TiffClose whatever the result). libtiff's warning and error handlers are switched off.
-uint16_t TiffOpenAndCheck(const char* path, STiffAttribute& attr);
+ChartCode TiffOpenAndCheck(const char* path, STiffAttribute& attr);
 void TiffClose(STiffAttribute& attr);
 
 // Free bytes on the volume holding the folder, or none when unknown.
@@ -133,44 +108,45 @@ public:
     CMakeTiffFile& operator=(const CMakeTiffFile&) = delete;
 
     // Opens the template as a new canvas (starts from scratch when called again).
-    uint16_t TiffOpen(const char* path);
-    // 0 none, 1 LZW, 2 Deflate; 13 for another kind (nothing changes).
-    uint16_t SetCompression(uint16_t kind);
+    ChartCode TiffOpen(const char* path);
+    // 0 none, 1 LZW, 2 Deflate; kChartCompression for another kind (nothing changes).
+    ChartCode SetCompression(uint16_t kind);
     // Writes the canvas: an unchanged, uncompressed canvas whose template keeps its pixels in one
     // run is written by copying the template and replacing the run (every tag survives);
     // otherwise through libtiff. The file is written under a temporary name in the output folder
     // and renamed into place, so a failed write leaves no partial chart.
-    uint16_t TiffWrite(const char* path);
+    ChartCode TiffWrite(const char* path);
 
     // Magnifies by whole factors (each at least 1); the physical size stays.
-    uint16_t ExpandImage(uint16_t xFactor, uint16_t yFactor);
+    ChartCode ExpandImage(uint16_t xFactor, uint16_t yFactor);
     // Enlarges the canvas (new area white) so that the footprint fits; the old image keeps its
     // top-left corner. A position of -1 aligns the footprint to the far edge.
-    uint16_t ExtentImage(SMTFPoint point, SMTFSize size);
+    ChartCode ExtentImage(SMTFPoint point, SMTFSize size);
 
     // Drawing operations.
-    uint16_t DrawRectangle(SRectInfo& rect);
-    uint16_t ReplaceColor(const SRepInfoTable& table);
-    uint16_t AddImage(SImageInfo& image);
-    uint16_t DrawString(STextInfo& text);
+    ChartCode DrawRectangle(SRectInfo& rect);
+    ChartCode ReplaceColor(const SRepInfoTable& table);
+    ChartCode AddImage(SImageInfo& image);
+    ChartCode DrawString(STextInfo& text);
 
     // Text-box completion (a -1 in the box is measured from the rendered text).
-    uint16_t CalcStrRect(STextInfo& text);
-    uint16_t CalcRectHolizontal(STextInfo& text);
-    uint16_t CalcRectVertical(STextInfo& text);
+    ChartCode CalcStrRect(STextInfo& text);
+    ChartCode CalcRectHolizontal(STextInfo& text);
+    ChartCode CalcRectVertical(STextInfo& text);
 
     // Extent of a TIFF image in canvas pixels (unit 0, not truncated).
-    uint16_t GetImageSize(const char* path, SMTFSize& size);
+    ChartCode GetImageSize(const char* path, SMTFSize& size);
 
     // Text size in canvas pixels: points x y resolution / 72.
     static double FontPixelSize(uint16_t points, double yResolution);
 
-    // Chooses the colour writer and comparer for the attribute's colour form; 9 when unsupported.
-    uint16_t PrepareMakeTiff(const STiffAttribute& attr);
+    // Chooses the colour writer and comparer for the attribute's colour form; kChartPhotometric
+    // when unsupported.
+    ChartCode PrepareMakeTiff(const STiffAttribute& attr);
 
     // Reorders patch colour values from reading order into grid order (rows top first, columns
-    // left first). 22 when work memory cannot be had (values unchanged).
-    static uint16_t RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values);
+    // left first). kChartNoMemory when work memory cannot be had (values unchanged).
+    static ChartCode RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values);
 
     // Test seam: the free-space query used before writing through libtiff.
     void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
@@ -183,20 +159,20 @@ public:
     bool Expanded() const { return m_usExpanded != 0; }
 
 private:
-    uint16_t CopyTiffData(STiffAttribute& attr);
-    uint16_t TiffWriteFile(const std::filesystem::path& path);
-    uint16_t TiffWriteLib(const std::filesystem::path& path);
+    ChartCode CopyTiffData(STiffAttribute& attr);
+    ChartCode TiffWriteFile(const std::filesystem::path& path);
+    ChartCode TiffWriteLib(const std::filesystem::path& path);
     // Writes the image through libtiff into the open file (which it does not close).
-    uint16_t TiffWriteRows(int fd, const std::filesystem::path& path);
-    uint16_t MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
-                         uint32_t& bitmapHeight, const STextInfo& text);
+    ChartCode TiffWriteRows(int fd, const std::filesystem::path& path);
+    ChartCode MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
+                          uint32_t& bitmapHeight, const STextInfo& text);
     void DrawString1Line(uint8_t* row, const STextInfo& text, const uint8_t* bitmapRow);
     void DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool paintAll,
                        const int32_t* patchRowColors, int32_t columns);
     void Replace1Line(uint8_t* row, const SRepInfo& entry, int32_t x, int32_t width);
-    uint16_t PrepareAddImage(const std::string& path, STiffAttribute& imageAttr,
-                             std::vector<uint8_t>& imageData);
-    uint16_t GetAddImageData(STiffAttribute& imageAttr, std::vector<uint8_t>& imageData);
+    ChartCode PrepareAddImage(const std::string& path, STiffAttribute& imageAttr,
+                              std::vector<uint8_t>& imageData);
+    ChartCode GetAddImageData(STiffAttribute& imageAttr, std::vector<uint8_t>& imageData);
     void AddImage1Line(uint8_t* row, int32_t x, const uint8_t* imageRow,
                        const STiffAttribute& imageAttr);
     std::size_t PixelBytes() const;

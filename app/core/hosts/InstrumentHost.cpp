@@ -36,16 +36,16 @@ std::string SixDigits(int64_t value) {
 }
 
 constexpr std::array<std::pair<int32_t, const char*>, 10> kErrorKeys{{
-    {-18, "ERR0036"},
-    {-17, "ERR0022"},
-    {-15, "ERR0014"},
-    {-13, "ERR0020"},
-    {-12, "ERR0000"},
-    {-10, "ERR0018"},
-    {-9, "ERR0002"},
-    {-8, "ERR0033"},
-    {-6, "ERR0032"},
-    {-5, "ERR0031"},
+    {kMRDChartIdMismatch, "ERR0036"},
+    {kMRDMeasureFault, "ERR0022"},
+    {kMRDChartFault, "ERR0014"},
+    {kMRDSetupFailed, "ERR0020"},
+    {kMRDNoInstrument, "ERR0000"},
+    {kMRDInternal, "ERR0018"},
+    {kMRDNoMemory, "ERR0002"},
+    {kMRDRecordDelete, "ERR0033"},
+    {kMRDRecordWrite, "ERR0032"},
+    {kMRDFileRead, "ERR0031"},
 }};
 
 // Detail lines in the order they are written: bit 11 first, then bits 0 to 10, then 12 to 22.
@@ -501,7 +501,9 @@ void SpectrometerModel::setMachineControll(std::string_view device, bool control
 // ---------------------------------------------------------------- messages
 
 std::optional<std::string> SpectrometerModel::getSpectrometerErrorCodeKey(int32_t code) {
-    if (code < -18 || code > -2) {
+    // Codes outside kMRDChartIdMismatch .. kMRDChartImage (success, cancelled, repeat) show
+    // nothing.
+    if (code < kMRDChartIdMismatch || code > kMRDChartImage) {
         return std::nullopt;
     }
     for (const auto& [c, key] : kErrorKeys) {
@@ -509,11 +511,11 @@ std::optional<std::string> SpectrometerModel::getSpectrometerErrorCodeKey(int32_
             return std::string(key);
         }
     }
-    return std::string(code == -2 ? "ERR0030" : "ERR0021");
+    return std::string(code == kMRDChartImage ? "ERR0030" : "ERR0021");
 }
 
 std::optional<std::string> SpectrometerModel::getErrorSubMsg(int32_t code) const {
-    if (code != -15 && code != -17) {
+    if (code != kMRDChartFault && code != kMRDMeasureFault) {
         return std::nullopt;
     }
     const uint32_t bits = static_cast<uint32_t>(m_info.m_lErrDetail);

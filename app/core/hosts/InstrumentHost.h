@@ -117,7 +117,8 @@ public:
 
     // ---- Messages ----
     static std::optional<std::string> getSpectrometerErrorCodeKey(int32_t code);
-    // The detail lines of -15 and -17 from m_lErrDetail; nothing for other codes.
+    // The detail lines of kMRDChartFault and kMRDMeasureFault from m_lErrDetail; nothing for
+    // other codes.
     std::optional<std::string> getErrorSubMsg(int32_t code) const;
     void showStructureParamLog(std::string_view title) const;
 

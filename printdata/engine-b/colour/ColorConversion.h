@@ -191,7 +191,7 @@ struct CM_STRUCT {
 // Dot-size and calibration stage (steps 7 and above). These belong to the dot-size table and
 // calibration modules (DotSizeStage() in engine-b/DotSizeCalib.h, installed by default); the
 // engine calls them through this table so that tests can script them. A null entry makes the
-// corresponding step refuse with 768.
+// corresponding step refuse with kStatusBadResource.
 struct CmDotSizeStage {
     int (*get_smb_from_resource)(void* smb_info, const uint8_t* res, size_t len);
     int (*trans_dotrate_to_output_bit_per_color)(void* smb_info, int32_t out_bits);
@@ -209,7 +209,7 @@ void CmSetDotSizeStage(const CmDotSizeStage* stage);
 
 // ---------------------------------------------------------------------------------------------
 // Engine (resource pull). Every resource is passed with its length; data that would be read
-// past the end is refused with 768.
+// past the end is refused with kStatusBadResource.
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
              CM_STRUCT** engine);

@@ -61,44 +61,44 @@ bool isTextEnd(int c) {
 // the line has been left already, so that skipping "the rest of the line" keeps the new line.
 class Reader {
 public:
-    Reader(const uint8_t* text, size_t len) : t_(text), len_(text ? len : 0) {}
+    Reader(const uint8_t* text, size_t len) : m_text(text), m_len(text ? len : 0) {}
 
-    int at(size_t p) const { return p < len_ ? t_[p] : 0; }
-    bool atEnd() const { return isTextEnd(at(pos_)); }
-    size_t pos() const { return pos_; }
+    int at(size_t p) const { return p < m_len ? m_text[p] : 0; }
+    bool atEnd() const { return isTextEnd(at(m_pos)); }
+    size_t pos() const { return m_pos; }
     void seek(size_t p) {
-        pos_ = p;
-        fresh_ = false;
+        m_pos = p;
+        m_fresh = false;
     }
 
     // Next word into `w` (at most kWordBytes - 1 characters; false when longer). An empty word
     // means the line ended.
     bool word(std::string& w) {
         w.clear();
-        fresh_ = false;
-        while (isBlank(at(pos_))) {
-            ++pos_;
+        m_fresh = false;
+        while (isBlank(at(m_pos))) {
+            ++m_pos;
         }
         for (;;) {
-            const int c = at(pos_);
+            const int c = at(m_pos);
             if (isBlank(c) || isLineEnd(c) || isTextEnd(c) || c == '@') {
                 break;
             }
             w.push_back(static_cast<char>(c));
-            ++pos_;
+            ++m_pos;
         }
-        if (at(pos_) == '@') {
+        if (at(m_pos) == '@') {
             skipToLineEnd();
             skipLineEnds();
-            fresh_ = true;
+            m_fresh = true;
         }
         return w.size() < kWordBytes;
     }
 
     // Skips the rest of the current line and its line end(s).
     void skipLine() {
-        if (fresh_) {
-            fresh_ = false;
+        if (m_fresh) {
+            m_fresh = false;
             return;
         }
         skipToLineEnd();
@@ -108,30 +108,30 @@ public:
     // Text of the rest of the current line (without its end); false when it is too long.
     bool line(std::string& l) {
         l.clear();
-        while (!isLineEnd(at(pos_)) && !isTextEnd(at(pos_))) {
-            l.push_back(static_cast<char>(t_[pos_++]));
+        while (!isLineEnd(at(m_pos)) && !isTextEnd(at(m_pos))) {
+            l.push_back(static_cast<char>(m_text[m_pos++]));
         }
         skipLineEnds();
-        fresh_ = false;
+        m_fresh = false;
         return l.size() < kLineBytes;
     }
 
 private:
     void skipToLineEnd() {
-        while (!isLineEnd(at(pos_)) && !isTextEnd(at(pos_))) {
-            ++pos_;
+        while (!isLineEnd(at(m_pos)) && !isTextEnd(at(m_pos))) {
+            ++m_pos;
         }
     }
     void skipLineEnds() {
-        while (isLineEnd(at(pos_))) {
-            ++pos_;
+        while (isLineEnd(at(m_pos))) {
+            ++m_pos;
         }
     }
 
-    const uint8_t* t_;
-    size_t len_;
-    size_t pos_ = 0;
-    bool fresh_ = false;
+    const uint8_t* m_text;
+    size_t m_len;
+    size_t m_pos = 0;
+    bool m_fresh = false;
 };
 
 // A word read as a number: every character but '-' adds a digit, a '-' anywhere negates.

@@ -1,5 +1,6 @@
 // Main LUT (format 1 and the tagged format 2), additional LUTs and the matrix resource.
 #include "engine-b/colour/CmInternal.h"
+#include "engine-b/colour/LutLayout.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,17 +60,19 @@ int releaseGrayRecord(LUT_STRUCT* lut) {
 // directory does not fit.
 template <typename Fn>
 bool walkTags(const ByteView& b, Fn fn) {
-    if (!b.has(20, 4)) {
+    if (!b.has(lut2::kTagCount, 4)) {
         return false;
     }
-    const uint32_t n = b.le32(20);
-    if (n > (b.size() - 24) / 8 || !b.has(24, size_t(n) * 8)) {
+    const uint32_t n = b.le32(lut2::kTagCount);
+    if (n > (b.size() - lut2::kDirectory) / lut2::kEntryBytes ||
+        !b.has(lut2::kDirectory, size_t(n) * lut2::kEntryBytes)) {
         return false;
     }
     for (uint32_t i = 0; i < n; ++i) {
+        const size_t entry = lut2::kDirectory + lut2::kEntryBytes * i;
         char name[5] = {};
-        std::memcpy(name, b.data() + 24 + 8 * i, 4);
-        if (!fn(name, size_t(b.le32(24 + 8 * i + 4)))) {
+        std::memcpy(name, b.data() + entry, 4);
+        if (!fn(name, size_t(b.le32(entry + lut2::kEntryOffset)))) {
             return false;
         }
     }
@@ -149,20 +152,21 @@ int lut4d_k_dbg_encode(uint8_t* data, int32_t ga, int32_t gb, int32_t count, int
 
 int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
-    if (cm == nullptr || cm->lut == nullptr || !b.has(0, 77)) {
+    if (cm == nullptr || cm->lut == nullptr || !b.has(0, lut1::kHeaderBytes4)) {
         return kStatusBadResource;
     }
     LUT_STRUCT* lut = cm->lut;
     lut->encode_info[0] = lut->encode_info[1] = lut->encode_info[2] = -1;
     cm->preview_gamma = 150;
-    const uint8_t fmt = b.u8(15);
+    const uint8_t fmt = b.u8(kLutFormat);
     cm->lut_format = fmt;
-    const bool four = fmt == 128;
+    const bool four = fmt == lut1::kFormatFourInputs;
 
-    const int32_t grid_r = b.u8(72), grid_g = b.u8(73), grid_b = b.u8(74);
-    const int32_t grid_k = four ? b.u8(75) : 1;
-    const int32_t outputs = four ? b.u8(76) : b.u8(75);
-    const int32_t encode = b.u8(24) == 2 ? 1 : b.u8(24);
+    const int32_t grid_r = b.u8(lut1::kGridR), grid_g = b.u8(lut1::kGridG),
+                  grid_b = b.u8(lut1::kGridB);
+    const int32_t grid_k = four ? b.u8(lut1::kGridK) : 1;
+    const int32_t outputs = four ? b.u8(lut1::kOutputs4) : b.u8(lut1::kOutputs3);
+    const int32_t encode = b.u8(lut1::kEncode) == 2 ? 1 : b.u8(lut1::kEncode);
     if (grid_r < 2 || grid_r > 64 || grid_g != grid_r || grid_b != grid_r || outputs < 1 ||
         outputs > 16 || (four && grid_k != grid_b)) {
         return kStatusBadResource;
@@ -171,7 +175,7 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if (k_channel >= outputs) {
         return kStatusBadResource;
     }
-    size_t off = four ? 77 : 76;
+    size_t off = four ? lut1::kHeaderBytes4 : lut1::kHeaderBytes3;
     if (!b.has(off, size_t(3 * grid_r + (four ? grid_k : 0)))) {
         return kStatusBadResource;
     }
@@ -193,14 +197,15 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     const size_t black_off = off;
     const size_t gray_off = black_off + size_t(grid_r);
     const size_t gamma_off = gray_off + size_t(grid_r) * outputs;
-    const uint32_t extra_off = b.le32(16), extra_len = b.le32(20);
+    const uint32_t extra_off = b.le32(lut1::kFreeFormOffset),
+                   extra_len = b.le32(lut1::kFreeFormLength);
     if (extra_len != 0 && !b.has(extra_off, extra_len)) {
         return kStatusBadResource;
     }
 
     const int32_t colour = colourFlag(cm);
     const bool neutral = colour == 0 && (encode == 1 || (encode >= 3 && encode <= 10));
-    const int32_t ga = b.be16s(48), gb = b.be16s(50);
+    const int32_t ga = b.be16s(lut1::kGammaA), gb = b.be16s(lut1::kGammaB);
     const bool encode_black =
         neutral && !four && encode >= 3 && cm->ht_info.word[kHtOutputType] != 0;
     if (neutral && !four && !b.has(black_off, size_t(grid_r))) {
@@ -215,7 +220,7 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if (want_gray && !b.has(gray_off, size_t(grid_r) * outputs)) {
         return kStatusBadResource;
     }
-    if (graphics && fmt == '3' && !b.has(gamma_off, 256)) {
+    if (graphics && fmt == '3' && !b.has(gamma_off, lut1::kGraphGammaBytes)) {
         return kStatusBadResource;
     }
 
@@ -232,24 +237,27 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     }
     lut->encode = encode;
     for (int i = 0; i < 4; ++i) {
-        cm->cmy_reduce[i] = b.u8(32 + i);
+        cm->cmy_reduce[i] = b.u8(lut1::kCmyReduce + i);
     }
     for (int i = 0; i < 3; ++i) {
-        cm->hue_shift[i] = b.s8(36 + i);
-        cm->rgb_reduce[i] = b.s8(42 + i);
+        cm->hue_shift[i] = b.s8(lut1::kHueShift + i);
+        cm->rgb_reduce[i] = b.s8(lut1::kRgbReduce + i);
     }
-    cm->chroma = b.s8(39);
+    cm->chroma = b.s8(lut1::kChroma);
     lut->gamma_a = ga;
     lut->gamma_b = gb;
     for (int i = 0; i < 4; ++i) {
-        lut->extra[i] = b.be16s(64 + 2 * i);
+        lut->extra[i] = b.be16s(lut1::kExtra + 2 * i);
     }
     lut->grid_r = grid_r;
     lut->grid_g = grid_g;
     lut->grid_b = grid_b;
     lut->grid_k = grid_k;
     lut->outputs = outputs;
+    // This format names no inks; its black channel gets black's code 0 (as a format-2 table's
+    // last code-0 channel is its k_channel), so the grey engine samples that channel.
     std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
+    lut->ink_codes[k_channel] = 0;
     cm->k_channel = static_cast<int16_t>(k_channel);
     std::memcpy(lut->axis_r, ar, size_t(grid_r));
     std::memcpy(lut->axis_g, ag, size_t(grid_g));
@@ -320,65 +328,66 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     } eg{};
 
     const bool walked = walkTags(b, [&](const char* name, size_t t) {
-        if (std::strcmp(name, "dncn") == 0) {
+        if (std::strcmp(name, lut2::kTagDncn) == 0) {
             if (!b.has(t, 8)) {
                 return false;
             }
             for (int i = 0; i < 4; ++i) {
-                cmy[i] = b.s8(t + 4 + i);
+                cmy[i] = b.s8(t + lut2::kTagData + i);
             }
             set_cmy = true;
-        } else if (std::strcmp(name, "hucn") == 0) {
+        } else if (std::strcmp(name, lut2::kTagHucn) == 0) {
             if (!b.has(t, 7)) {
                 return false;
             }
             for (int i = 0; i < 3; ++i) {
-                hue[i] = b.s8(t + 4 + i);
+                hue[i] = b.s8(t + lut2::kTagData + i);
             }
             set_hue = true;
-        } else if (std::strcmp(name, "chcn") == 0) {
+        } else if (std::strcmp(name, lut2::kTagChcn) == 0) {
             if (!b.has(t, 5)) {
                 return false;
             }
-            chroma = b.s8(t + 4);
+            chroma = b.s8(t + lut2::kTagData);
             set_chroma = true;
-        } else if (std::strcmp(name, "cdbg") == 0 || std::strcmp(name, "mdbg") == 0) {
+        } else if (std::strcmp(name, lut2::kTagCdbg) == 0 ||
+                   std::strcmp(name, lut2::kTagMdbg) == 0) {
             if (!b.has(t, 8)) {
                 return false;
             }
             const bool colour_tag = name[0] == 'c';
             if (colour_tag == (out_type != 0)) {
-                ga = b.le16s(t + 4);
-                gb = b.le16s(t + 6);
+                ga = b.le16s(t + lut2::kTagData);
+                gb = b.le16s(t + lut2::kTagData + 2);
                 set_gain = true;
             }
-        } else if (std::strcmp(name, "encd") == 0) {
+        } else if (std::strcmp(name, lut2::kTagEncd) == 0) {
             if (!b.has(t, 8)) {
                 return false;
             }
-            enc[0] = b.u8(t + 4);
-            enc[2] = b.u8(t + 5);
-            gray_flag = b.u8(t + 6);
-            enc[1] = b.u8(t + 7);
+            enc[0] = b.u8(t + lut2::kTagData);
+            enc[2] = b.u8(t + lut2::kTagData + 1);
+            gray_flag = b.u8(t + lut2::kTagData + 2);
+            enc[1] = b.u8(t + lut2::kTagData + 3);
             has_encd = true;
-        } else if (std::strcmp(name, "clut") == 0) {
+        } else if (std::strcmp(name, lut2::kTagClut) == 0) {
             if (!b.has(t, 11)) {
                 return false;
             }
             Clut c{};
-            c.inputs = b.u8(t + 4);
-            c.outputs = b.u8(t + 5);
-            c.encode = b.u8(t + 6) == 2 ? 1 : b.u8(t + 6);
-            c.gr = b.u8(t + 7);
-            c.gg = b.u8(t + 8);
-            c.gb = b.u8(t + 9);
-            c.gk = c.inputs == 4 ? b.u8(t + 10) : 1;
+            c.inputs = b.u8(t + lut2::kClutInputs);
+            c.outputs = b.u8(t + lut2::kClutOutputs);
+            c.encode = b.u8(t + lut2::kClutEncode) == 2 ? 1 : b.u8(t + lut2::kClutEncode);
+            c.gr = b.u8(t + lut2::kClutGridR);
+            c.gg = b.u8(t + lut2::kClutGridG);
+            c.gb = b.u8(t + lut2::kClutGridB);
+            c.gk = c.inputs == 4 ? b.u8(t + lut2::kClutGridK) : 1;
             if ((c.inputs != 3 && c.inputs != 4) || c.outputs < 1 || c.outputs > 16 || c.gr < 2 ||
                 c.gr > 64 || c.gg < 2 || c.gg > 64 || c.gb < 2 || c.gb > 64 ||
                 (c.inputs == 4 && c.gk != c.gb)) {
                 return false;
             }
-            c.codes = t + (c.inputs == 4 ? 11 : 10);
+            c.codes = t + (c.inputs == 4 ? lut2::kClutCodes4 : lut2::kClutCodes3);
             c.axes = c.codes + size_t(c.outputs);
             const size_t axis_len = size_t(c.gr + c.gg + c.gb) + (c.inputs == 4 ? c.gk : 0);
             c.data = c.axes + axis_len;
@@ -394,48 +403,49 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
             }
             cl = c;
             has_clut = true;
-        } else if (std::strcmp(name, "mlut") == 0) {
+        } else if (std::strcmp(name, lut2::kTagMlut) == 0) {
             if (!b.has(t, 8)) {
                 return false;
             }
-            mlut_off = t + 8 + b.u8(t + 7);
+            mlut_off = t + lut2::kValues8 + b.u8(t + lut2::kCount7);
             has_mlut = true;
-        } else if (std::strcmp(name, "cgry") == 0) {
+        } else if (std::strcmp(name, lut2::kTagCgry) == 0) {
             if (!b.has(t, 8)) {
                 return false;
             }
-            cgry_off = t + 8 + b.u8(t + 5) + b.u8(t + 7);
+            cgry_off = t + lut2::kValues8 + b.u8(t + lut2::kCount5) + b.u8(t + lut2::kCount7);
             has_cgry = true;
-        } else if (std::strcmp(name, "gmcn") == 0) {
-            if (!b.has(t, 6 + 256)) {
+        } else if (std::strcmp(name, lut2::kTagGmcn) == 0) {
+            if (!b.has(t, lut2::kGmcnValues + 256)) {
                 return false;
             }
-            gmcn_off = t + 6;
+            gmcn_off = t + lut2::kGmcnValues;
             has_gmcn = true;
-        } else if (std::strcmp(name, "cspc") == 0 || std::strcmp(name, "csin") == 0) {
+        } else if (std::strcmp(name, lut2::kTagCspc) == 0 ||
+                   std::strcmp(name, lut2::kTagCsin) == 0) {
             if (!b.has(t, 4 + 18)) {
                 return false;
             }
             for (int i = 0; i < 9; ++i) {
-                space[i] = b.le16s(t + 4 + 2 * i);
+                space[i] = b.le16s(t + lut2::kTagData + 2 * i);
             }
             set_space = true;
-        } else if (std::strcmp(name, "gama") == 0) {
+        } else if (std::strcmp(name, lut2::kTagGama) == 0) {
             if (!b.has(t, 6)) {
                 return false;
             }
-            gama = b.le16s(t + 4);
+            gama = b.le16s(t + lut2::kTagData);
             set_gama = true;
-        } else if (std::strcmp(name, "egry") == 0) {
+        } else if (std::strcmp(name, lut2::kTagEgry) == 0) {
             if (!b.has(t, 14)) {
                 return false;
             }
             Egry e{};
-            e.n = b.u8(t + 5);
-            e.p = b.u8(t + 7);
-            e.param = b.le16s(t + 8);
-            e.kind = b.u8(t + 10);
-            e.axis = t + 14 + size_t(e.n);
+            e.n = b.u8(t + lut2::kEgryChannels);
+            e.p = b.u8(t + lut2::kEgryPoints);
+            e.param = b.le16s(t + lut2::kEgryParam);
+            e.kind = b.u8(t + lut2::kEgryKind);
+            e.axis = t + lut2::kEgryAxis + size_t(e.n);
             e.values = e.axis + size_t(e.p);
             if (e.n < 1 || e.p < 2 || !b.has(e.axis, size_t(e.p) + size_t(e.p) * e.n * 2) ||
                 !axisUsable(res + e.axis, e.p, 255)) {
@@ -617,18 +627,19 @@ int cmSetAddLut(CM_STRUCT* /*cm*/, const uint8_t* res, size_t len, Add_Rc* rc) {
     bool found = false;
     int status = 0;
     const bool walked = walkTags(b, [&](const char* name, size_t t) {
-        if (std::strcmp(name, "clut") != 0) {
+        if (std::strcmp(name, lut2::kTagClut) != 0) {
             return true;
         }
         if (!b.has(t, 10)) {
             return false;
         }
-        const int32_t outputs = b.u8(t + 5);
-        const int32_t gr = b.u8(t + 7), gg = b.u8(t + 8), gb = b.u8(t + 9);
+        const int32_t outputs = b.u8(t + lut2::kClutOutputs);
+        const int32_t gr = b.u8(t + lut2::kClutGridR), gg = b.u8(t + lut2::kClutGridG),
+                      gb = b.u8(t + lut2::kClutGridB);
         if (outputs < 3 || gr < 2 || gr > 64 || gg < 2 || gg > 64 || gb < 2 || gb > 64) {
             return false;
         }
-        const size_t axes = t + 10 + size_t(outputs);
+        const size_t axes = t + lut2::kClutCodes3 + size_t(outputs);
         const size_t points = size_t(gr) * gg * gb;
         const size_t bytes = size_t(outputs) * points;
         if (!b.has(axes, size_t(gr + gg + gb) + bytes)) {
@@ -679,19 +690,19 @@ int cmSetMatrix(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     int32_t m[9] = {};
     int32_t g = 0;
     const bool walked = walkTags(b, [&](const char* name, size_t t) {
-        if (std::strcmp(name, "clut") == 0) {
+        if (std::strcmp(name, lut2::kTagClut) == 0) {
             if (!b.has(t, 4 + 18)) {
                 return false;
             }
             for (int i = 0; i < 9; ++i) {
-                m[i] = b.le16s(t + 4 + 2 * i);
+                m[i] = b.le16s(t + lut2::kTagData + 2 * i);
             }
             clut = true;
-        } else if (std::strcmp(name, "gama") == 0) {
+        } else if (std::strcmp(name, lut2::kTagGama) == 0) {
             if (!b.has(t, 5)) {
                 return false;
             }
-            g = b.u8(t + 4);
+            g = b.u8(t + lut2::kTagData);
             gama = true;
         }
         return true;

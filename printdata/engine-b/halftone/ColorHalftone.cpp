@@ -106,10 +106,13 @@ void packLut(uint8_t* buf, int32_t ink_num, int32_t entry_bytes) {
     }
 }
 
-// Re-seeds the noise generator; the next kernel call clears every error row.
+// Re-seeds the noise generator; the next kernel call clears every error row. The band call
+// hands the held line number on as the previous one, so it is reset too: otherwise the first
+// band of the next page would see the last line of the page before.
 void seedGenerator(COLOR_HT_STRUCT_tag* state) {
     init_by_array(kDitherNoiseKey, 4, &state->mt);
     state->prev_line_no = -4;
+    state->line_no = -4;
 }
 
 int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
@@ -250,7 +253,7 @@ void ColorHtSetSmbTable(ColorSmbTableFn fn) {
     gSmbTable = fn != nullptr ? fn : alt_set_color_smb_tbl;
 }
 
-int32_t get_mode(int32_t h_res, int32_t v_res) {
+COLOR_HT_MODE_tag get_mode(int32_t h_res, int32_t v_res) {
     const int64_t h = h_res;
     const int64_t v = v_res;
     if (h == v) {

@@ -240,7 +240,7 @@ int32_t color_halftone_new(const HT_INFO* ht, LUT_STRUCT* const* luts, int32_t* 
                            HT_STRUCT_tag** engine);
 int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                    int32_t* next);
-int32_t get_mode(int32_t h_res, int32_t v_res);
+COLOR_HT_MODE_tag get_mode(int32_t h_res, int32_t v_res);
 int32_t color_halftone_new_select_halftone_type(int32_t out_bits);
 void set_color_adapted_thresh(int32_t dot_mode, int32_t out_bits, int32_t* table);
 void make_color_adapted_thresh(int32_t* table, const int32_t* levels, const int32_t* thresh,
@@ -295,7 +295,7 @@ int32_t RefSetRRhHtData(HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t
                         int32_t unused1, int32_t max_width, int32_t method, int32_t unused2,
                         int32_t input_type);
 
-// Kernels for six and seven inks: not part of this version, every call answers 512.
+// Kernels for six and seven inks: not part of this version, every call answers kStatusBadArgument.
 int32_t ked2i6d_D_MODE2x1_COLOR_6(COLOR_HT_STRUCT_tag* state);
 int32_t ked2i6d_D_MODE2x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE1x1_COLOR_6(COLOR_HT_STRUCT_tag* state);

@@ -3,6 +3,7 @@
 // lists, the input-step rows and the direct ink input stage.
 #include "common/WorkMem.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/HtDataLayout.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@ namespace hl::genB {
 
 namespace {
 
-constexpr size_t kMaskHeaderBytes = 27; // through the flag_a byte
+using namespace dithermask;
 
 bool isPowerOfTwo(int32_t v) {
     return v > 0 && (v & (v - 1)) == 0;
@@ -21,13 +22,13 @@ size_t startListOffset(int32_t version, int32_t ink_num) {
     const bool v2 = version == 2;
     switch (ink_num) {
     case 4:
-        return v2 ? 32 : 31;
+        return v2 ? kV2Starts4 : kV1Starts4;
     case 6:
-        return v2 ? 48 : 47;
+        return v2 ? kV2Starts6 : kV1Starts6;
     case 7:
-        return v2 ? 72 : 71;
+        return v2 ? kV2Starts7 : kV1Starts7;
     case 8:
-        return v2 ? 100 : 0;
+        return v2 ? kV2Starts8 : 0;
     default:
         return 0;
     }
@@ -79,16 +80,16 @@ int32_t cellLine(int32_t inks, int32_t ink) {
 } // namespace
 
 int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num) {
-    if (res == nullptr || len < kMaskHeaderBytes || std::memcmp(res + 4, kMatrixTag, 4) != 0 ||
-        res[8] != 3) {
+    if (res == nullptr || len < kHeaderBytes || std::memcmp(res + kTag, kMatrixTag, 4) != 0 ||
+        res[kFormat] != kFormatValue) {
         return kStatusBadResource;
     }
-    const uint8_t version = res[9];
+    const uint8_t version = res[kVersion];
     if (version == 1) {
         return ink_num == 8 ? kStatusBadResource : kStatusOk;
     }
     if (version == 2) {
-        return res[25] == 0 ? kStatusOk : kStatusBadResource;
+        return res[kLayout] == 0 ? kStatusOk : kStatusBadResource;
     }
     return kStatusBadResource;
 }
@@ -102,19 +103,19 @@ int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     if (check_dither_mask_resource(res, len, ink_num) != kStatusOk) {
         return kStatusBadResource;
     }
-    const int32_t version = res[9];
-    const int32_t data_offset = color_le_to_int16(res + 10);
-    const int32_t w = color_le_to_int16(res + 12);
-    const int32_t h = color_le_to_int16(res + 14);
-    const int32_t value_size = res[22];
-    const int32_t layout = res[25];
+    const int32_t version = res[kVersion];
+    const int32_t data_offset = color_le_to_int16(res + kDataOffset);
+    const int32_t w = color_le_to_int16(res + kWidth);
+    const int32_t h = color_le_to_int16(res + kHeight);
+    const int32_t value_size = res[kValueSize];
+    const int32_t layout = res[kLayout];
     // Rows wrap with the mask (h - 2) and the start walk with w * h - 1: both sizes must be
     // powers of two, and rows are stored in pairs.
     if (!isPowerOfTwo(w) || !isPowerOfTwo(h) || h < 2 || data_offset < 0) {
         return kStatusBadResource;
     }
     const size_t list = startListOffset(version, ink_num);
-    if (list == 0 || list + 4 * static_cast<size_t>(ink_num) > len) {
+    if (list == 0 || list + kStartBytes * static_cast<size_t>(ink_num) > len) {
         return kStatusBadResource;
     }
     const bool stored_interleaved = version == 1 && layout == 1;
@@ -124,7 +125,7 @@ int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
         (len - static_cast<size_t>(data_offset)) / 2 < values) {
         return kStatusBadResource;
     }
-    if (stored_interleaved && res[23] != 0) {
+    if (stored_interleaved && res[kByte23] != 0) {
         return kStatusBadResource;
     }
     const uint8_t* data = res + data_offset;
@@ -144,14 +145,14 @@ int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     state->dither_mask = mask;
     prop.mask_w = w;
     prop.mask_h = h;
-    prop.flag_a = res[26];
-    prop.flag_b = version == 1 ? res[25] : res[24];
+    prop.flag_a = res[kFlagA];
+    prop.flag_b = version == 1 ? res[kLayout] : res[kV2FlagB];
     for (int32_t k = 0; k < 8; ++k) {
         prop.start[k] = HV_STRUCT_tag{0, 0};
     }
     for (int32_t k = 0; k < ink_num; ++k) {
-        prop.start[k].h = color_le_to_int16(res + list + 4 * static_cast<size_t>(k));
-        prop.start[k].v = color_le_to_int16(res + list + 4 * static_cast<size_t>(k) + 2);
+        prop.start[k].h = color_le_to_int16(res + list + kStartBytes * static_cast<size_t>(k));
+        prop.start[k].v = color_le_to_int16(res + list + kStartBytes * static_cast<size_t>(k) + 2);
     }
     if (stored_interleaved) {
         for (size_t i = 0; i < values; ++i) {

@@ -57,20 +57,20 @@ int readUntagged(SmbTotalInfo* info, const ByteView& b) {
 }
 
 int readV0V3(SmbTotalInfo* info, const ByteView& b, int32_t version) {
-    if (!b.has(16, 10)) {
+    if (!b.has(smb::kSizeNum, 10)) {
         return kBad;
     }
-    const int32_t size_num = b.le16(16);
-    const int32_t rows = b.le16(18);
+    const int32_t size_num = b.le16(smb::kSizeNum);
+    const int32_t rows = b.le16(smb::kRows);
     if (size_num < 1 || size_num > 7 || (rows != 256 && rows != 512)) {
         return kBad;
     }
     int32_t bytes = 1;
     int32_t max_value = 255;
     if (version == 3) {
-        bytes = b.le16(20) / 8;
-        const int32_t shift = b.u8(22);
-        const int32_t form = b.le16(24);
+        bytes = b.le16(smb::kBits) / 8;
+        const int32_t shift = b.u8(smb::kShift);
+        const int32_t form = b.le16(smb::kForm);
         if ((bytes != 1 && bytes != 2) || shift > kMaxShift || (form != 0 && form != 1)) {
             return kBad;
         }
@@ -81,11 +81,12 @@ int readV0V3(SmbTotalInfo* info, const ByteView& b, int32_t version) {
     SmbDotRateData& t = info->dot_rate[0];
     t.size_num = size_num;
     t.max_value = max_value;
-    const SmbRcRdInfo d = rates(b, 32, 0, bytes);
+    const SmbRcRdInfo d = rates(b, smb::kHeaderBytes, 0, bytes);
     if (!read_dot_rate_body(info, &d, rows)) {
         return kBad;
     }
-    const size_t sizes = 32 + size_t(rows) * size_t(size_num) * size_t(bytes) + 4;
+    const size_t sizes =
+        smb::kHeaderBytes + size_t(rows) * size_t(size_num) * size_t(bytes) + smb::kV3SizesGap;
     if (!b.has(sizes, 2 * size_t(size_num))) {
         return kBad;
     }
@@ -96,12 +97,12 @@ int readV0V3(SmbTotalInfo* info, const ByteView& b, int32_t version) {
 }
 
 int readV2(SmbTotalInfo* info, const ByteView& b) {
-    if (!b.has(16, 6)) {
+    if (!b.has(smb::kV2SizeNumOther, 6)) {
         return kBad;
     }
-    const int32_t size1 = b.u8(16), size0 = b.u8(17);
-    const int32_t rows = b.le16(18);
-    const int32_t bytes1 = b.u8(20), bytes0 = b.u8(21);
+    const int32_t size1 = b.u8(smb::kV2SizeNumOther), size0 = b.u8(smb::kV2SizeNumBlack);
+    const int32_t rows = b.le16(smb::kRows);
+    const int32_t bytes1 = b.u8(smb::kV2BytesOther), bytes0 = b.u8(smb::kV2BytesBlack);
     if (size1 < size0 || size0 < 1 || size1 > 7 || (rows != 256 && rows != 512)) {
         return kBad;
     }
@@ -115,27 +116,28 @@ int readV2(SmbTotalInfo* info, const ByteView& b) {
     info->dot_rate[1].max_value = bytes1 == 1 ? 255 : 65535;
     info->dot_rate[0].size_num = size0;
     info->dot_rate[0].max_value = bytes0 == 1 ? 255 : 65535;
-    const size_t second = 32 + size_t(rows) * size_t(size1) * size_t(bytes1);
-    const SmbRcRdInfo d[2] = {rates(b, second, 0, bytes0), rates(b, 32, 0, bytes1)};
+    const size_t second = smb::kHeaderBytes + size_t(rows) * size_t(size1) * size_t(bytes1);
+    const SmbRcRdInfo d[2] = {rates(b, second, 0, bytes0), rates(b, smb::kHeaderBytes, 0, bytes1)};
     return read_dot_rate_body(info, d, rows) ? 0 : kBad;
 }
 
 int readV4(SmbTotalInfo* info, const ByteView& b) {
-    if (!b.has(16, 20)) {
+    if (!b.has(smb::kSizeNum, 20)) {
         return kBad;
     }
-    const int32_t rows = b.le16(18);
-    const int32_t bits = b.le16(20);
-    const int32_t shift = b.u8(22);
-    const int32_t form = b.le16(24);
-    const int32_t table_num = b.le16(32);
-    const int32_t cc_num = b.le16(34);
+    const int32_t rows = b.le16(smb::kRows);
+    const int32_t bits = b.le16(smb::kBits);
+    const int32_t shift = b.u8(smb::kShift);
+    const int32_t form = b.le16(smb::kForm);
+    const int32_t table_num = b.le16(smb::kV4TableNum);
+    const int32_t cc_num = b.le16(smb::kV4ColourNum);
     if ((rows != 256 && rows != 512) || (bits != 8 && bits != 16) || shift > kMaxShift ||
         (form != 0 && form != 1) || table_num > 15) {
         return kBad;
     }
     // One slot stays free for the closing record that serves the other colours.
-    if (cc_num < 1 || cc_num > kSmbMaxRecords - 1 || !b.has(48, 8 * size_t(cc_num))) {
+    if (cc_num < 1 || cc_num > kSmbMaxRecords - 1 ||
+        !b.has(smb::kV4Colours, smb::kV4ColourBytes * size_t(cc_num))) {
         return kBad;
     }
     const int32_t bytes = bits / 8;
@@ -143,16 +145,17 @@ int readV4(SmbTotalInfo* info, const ByteView& b) {
     SmbRcRdInfo d[kSmbMaxTables] = {};
     int32_t tables = 0;
     for (int32_t i = 0; i < cc_num; ++i) {
-        const uint32_t block = b.le32(49 + 8 * size_t(i));
+        const size_t colour = smb::kV4Colours + smb::kV4ColourBytes * size_t(i);
+        const uint32_t block = b.le32(colour + smb::kV4ColourBlock);
         int32_t t = 0;
         while (t < tables && block_of_table[t] != block) {
             ++t;
         }
         if (t == tables) {
-            if (tables == table_num || !b.has(block, 96)) {
+            if (tables == table_num || !b.has(block, smb::kV4BlockBytes)) {
                 return kBad;
             }
-            const int32_t size_num = b.le16(block + 8);
+            const int32_t size_num = b.le16(block + smb::kV4BlockSizeNum);
             if (size_num < 1 || size_num > 7) {
                 return kBad;
             }
@@ -160,13 +163,14 @@ int readV4(SmbTotalInfo* info, const ByteView& b) {
             r.size_num = size_num;
             r.max_value = fullScale(shift, form);
             for (int32_t k = 0; k < size_num; ++k) {
-                r.dot_size[k] = b.le16(block + 32 + 4 * size_t(k));
+                r.dot_size[k] =
+                    b.le16(block + smb::kV4BlockDotSizes + smb::kV4BlockDotSizeStride * size_t(k));
             }
-            d[t] = rates(b, size_t(block) + 96, 1, bytes);
+            d[t] = rates(b, size_t(block) + smb::kV4BlockBytes, 1, bytes);
             block_of_table[t] = block;
             ++tables;
         }
-        setRecord(info, i, rc_ink_code_to_enum_color(b.u8(48 + 8 * size_t(i))), t);
+        setRecord(info, i, rc_ink_code_to_enum_color(b.u8(colour)), t);
     }
     if (tables != table_num) {
         return kBad;
@@ -186,14 +190,14 @@ struct Chunk {
 };
 
 int readV5(SmbTotalInfo* info, const ByteView& b) {
-    if (!b.has(12, 7)) {
+    if (!b.has(smb::kChunkDir, 7)) {
         return kBad;
     }
-    const uint32_t dir = b.le32(12);
-    if (b.le16(16) != 256 || b.u8(18) > 5 || !b.has(dir, 1)) {
+    const uint32_t dir = b.le32(smb::kChunkDir);
+    if (b.le16(smb::kSizeNum) != 256 || b.u8(smb::kV5RcType) > 5 || !b.has(dir, 1)) {
         return kBad;
     }
-    info->rc_type = b.u8(18);
+    info->rc_type = b.u8(smb::kV5RcType);
     const int32_t n = b.u8(dir);
     if (n > 6 || n < 4) {
         return kBad;
@@ -318,8 +322,8 @@ int32_t rc_ink_code_to_enum_color(int32_t ink_code) {
 
 int32_t get_smb_resource_version(const uint8_t* res, size_t len) {
     const ByteView b(res, len);
-    if (b.has(4, 4) && std::memcmp(res + 4, kSmbTag, 4) == 0) {
-        return b.has(8, 4) ? static_cast<int32_t>(b.le32(8)) : -10;
+    if (b.has(smb::kTag, 4) && std::memcmp(res + smb::kTag, kSmbTag, 4) == 0) {
+        return b.has(smb::kVersion, 4) ? static_cast<int32_t>(b.le32(smb::kVersion)) : -10;
     }
     if (b.has(0, 4) && res[0] == 0 && res[1] == 0 && res[2] == 0 && res[3] <= 20) {
         return -1;

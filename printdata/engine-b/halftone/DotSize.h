@@ -3,11 +3,12 @@
 // code and the per-plane thresholds of the colour halftone engine.
 //
 // Every reader is bounded: a field that would be read past the end of the resource, index a
-// fixed table out of range or divide by zero is refused with 768.
+// fixed table out of range or divide by zero is refused with kStatusBadResource.
 #pragma once
 
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/DotSizeLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,6 @@ inline constexpr int32_t kSmbMaxRecords = 17;
 inline constexpr int32_t kSmbLevels = 256;
 inline constexpr int32_t kSmbRateSlots = 8;
 inline constexpr int32_t kStatusSmbVersion = 992; // dot-size resource version not handled
-
-// Tag at bytes 4-7 of a versioned dot-size resource.
-inline constexpr uint8_t kSmbTag[4] = {0xFB, 0x69, 0xF7, 0xDC};
 
 // One colour's index conversion: for each ink level the position in the dot-rate table
 // (row * 256 + fraction).

@@ -14,7 +14,6 @@ namespace hl::genB {
 namespace {
 
 constexpr int32_t kBad = kStatusBadResource;
-constexpr size_t kCalibRecordHeaderBytes = 160;
 
 // Version-2 colour lists: output type, colour codes in configuration order.
 struct ModeColours {
@@ -75,21 +74,21 @@ bool nameLen(const ByteView& b, size_t off, size_t max, size_t* used) {
 }
 
 int readConfigV1(SmbIdRcInfo* cfg, const ByteView& b) {
-    if (!b.has(10, 2)) {
+    if (!b.has(calibcfg::kV1RecordNum, 2)) {
         return 2;
     }
-    const int32_t records = b.le16(10);
-    size_t pos = 12;
+    const int32_t records = b.le16(calibcfg::kV1RecordNum);
+    size_t pos = calibcfg::kV1Records;
     for (int32_t i = 0; i < records; ++i) {
         if (!b.has(pos, 3)) {
             return 2;
         }
         const size_t length = b.le16(pos);
         const int32_t type = b.u8(pos + 2);
-        if (length < 3 || !b.has(pos, length)) {
+        if (length < calibcfg::kV1RecordHead || !b.has(pos, length)) {
             return 2;
         }
-        const size_t data = pos + 3, end = pos + length;
+        const size_t data = pos + calibcfg::kV1RecordHead, end = pos + length;
         switch (type) {
         case 0:
             if (length != 7) {
@@ -201,28 +200,28 @@ int readConfigV1(SmbIdRcInfo* cfg, const ByteView& b) {
 }
 
 int readConfigV2(SmbIdRcInfo* cfg, const ByteView& b) {
-    if (!b.has(16, 10)) {
+    if (!b.has(calibcfg::kV2List1, 10)) {
         return 2;
     }
-    const uint32_t list1 = b.le32(16);
-    const uint32_t list2 = b.le16(20);
-    const uint32_t modes = b.le16(24);
+    const uint32_t list1 = b.le32(calibcfg::kV2List1);
+    const uint32_t list2 = b.le16(calibcfg::kV2List2);
+    const uint32_t modes = b.le16(calibcfg::kV2ModeTable);
     const int32_t no1 = read_config_rc_ver2_get_no(b.data(), b.size(), list1, cfg->name_a);
     const int32_t no2 = read_config_rc_ver2_get_no(b.data(), b.size(), list2, cfg->name_b);
     if (!b.has(modes, 1)) {
         return 2;
     }
     const int32_t count = b.u8(modes);
-    if (!b.has(modes + 1, 8 * size_t(count))) {
+    if (!b.has(modes + 1, calibcfg::kV2ModeBytes * size_t(count))) {
         return 2;
     }
     uint32_t offset = 0;
     for (int32_t e = 0; e < count; ++e) {
-        const size_t p = modes + 1 + 8 * size_t(e);
+        const size_t p = modes + 1 + calibcfg::kV2ModeBytes * size_t(e);
         const int32_t a = b.u8(p + 2), c = b.u8(p + 3);
         if (b.u8(p) == cfg->out_type && b.u8(p + 1) == cfg->out_bits && (a == 255 || a == no1) &&
             (c == 255 || c == no2)) {
-            offset = b.le32(p + 4);
+            offset = b.le32(p + calibcfg::kV2ModeIndexBlock);
             break;
         }
     }
@@ -494,27 +493,27 @@ int marge_smbcalib2correct(const SmbIdxModData* mod, SmbTotalInfo* info) {
 
 int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len) {
     const ByteView b(record, len);
-    if (info == nullptr || !b.has(0, kCalibRecordHeaderBytes)) {
+    if (info == nullptr || !b.has(0, calibrec::kHeaderBytes)) {
         return 2;
     }
-    auto word = [&](int32_t i) { return b.le32(4 * size_t(i)); };
-    if (word(2) != 400) {
+    if (b.le32(calibrec::kVersion) != calibrec::kVersion400) {
         return 1;
     }
-    const uint32_t inks = word(6);
-    if (word(4) != 256 || inks > 12) {
+    const uint32_t inks = b.le32(calibrec::kInkNum);
+    if (b.le32(calibrec::kLevels) != 256 || inks > 12) {
         return 2;
     }
-    if (word(0) < inks * 512 + 128) {
+    if (b.le32(calibrec::kSize) < inks * 512 + 128) {
         return 1;
     }
-    if (word(5) != 12) {
+    if (b.le32(calibrec::kMaxInks) != 12) {
         return 2;
     }
+    auto ink = [&](uint32_t i) { return calibrec::kInks + calibrec::kInkBytes * size_t(i); };
     // The record may not claim more bytes than were handed in.
-    const size_t total = std::min<size_t>(word(0), len);
+    const size_t total = std::min<size_t>(b.le32(calibrec::kSize), len);
     for (uint32_t i = 0; i < inks; ++i) {
-        const uint32_t off = word(8 + 2 * int32_t(i));
+        const uint32_t off = b.le32(ink(i));
         if (off > total || total - off < 512) {
             return 2;
         }
@@ -529,8 +528,8 @@ int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len) {
     mod->count = static_cast<int32_t>(inks);
     mod->shift = 4;
     for (uint32_t i = 0; i < inks; ++i) {
-        const uint32_t off = word(8 + 2 * int32_t(i));
-        mod->code[i] = static_cast<int32_t>(word(9 + 2 * int32_t(i)));
+        const uint32_t off = b.le32(ink(i));
+        mod->code[i] = static_cast<int32_t>(b.le32(ink(i) + calibrec::kInkCode));
         for (int32_t L = 0; L < 256; ++L) {
             mod->row[i][L] = b.le16(off + 2 * size_t(L));
         }
@@ -569,7 +568,7 @@ int read_config_rc(SmbIdRcInfo* cfg, const uint8_t* res, size_t len) {
     if (cfg == nullptr || !b.has(0, 10) || std::memcmp(res, kCalibConfigTag, 4) != 0) {
         return 1;
     }
-    cfg->version = b.le16(8);
+    cfg->version = b.le16(calibcfg::kVersion);
     if (cfg->version == 1) {
         return readConfigV1(cfg, b);
     }
@@ -584,17 +583,19 @@ int read_rate_resource(RateData* rate, const uint8_t* res, size_t len) {
     if (rate == nullptr || !b.has(0, 8) || std::memcmp(res, kRateTag, 8) != 0) {
         return 3;
     }
-    if (!b.has(8, 24) || b.le16(8) != 1 || b.le16(14) != 1 || b.le16(16) != 2) {
+    if (!b.has(rateres::kWordA, 24) || b.le16(rateres::kWordA) != 1 ||
+        b.le16(rateres::kWordB) != 1 || b.le16(rateres::kWordC) != 2) {
         return 1;
     }
-    const int32_t count = b.u8(18), sizes = b.u8(19), form = b.u8(20);
+    const int32_t count = b.u8(rateres::kCount), sizes = b.u8(rateres::kSizeNum),
+                  form = b.u8(rateres::kForm);
     if (count > 12 || sizes > 6 || (form != 0 && form != 1)) {
         return 1;
     }
     rate->count = count;
     rate->size_num = sizes;
     rate->form = form;
-    size_t p = 32;
+    size_t p = rateres::kEntries;
     if (!b.has(p, size_t(count) * size_t(1 + sizes) * 2)) {
         return 1;
     }

@@ -16,8 +16,6 @@ struct TYPE_IC_STRUCT;
 
 inline constexpr int32_t kTagDotSizeIndex = 514;
 inline constexpr int32_t kCalibConfigRes = 991;
-inline constexpr uint8_t kCalibConfigTag[4] = {0x48, 0x4C, 0x3C, 0x63};
-inline constexpr uint8_t kRateTag[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
 
 // Index-modify rows: per row a colour code and for each level a new position
 // ((old level << shift) + fraction).

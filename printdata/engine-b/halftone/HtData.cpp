@@ -5,6 +5,7 @@
 #include "common/MemoryManager.h"
 #include "common/WorkMem.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/HtDataLayout.h"
 #include "foundation/ByteOrder.h"
 
 #include <cstring>
@@ -17,14 +18,8 @@ const int32_t ItfHeaderColorOrder[8] = {3, 0, 1, 2, 4, 5, 6, 7};
 
 namespace {
 
-constexpr uint32_t kKindEnd = 0;
-constexpr uint32_t kKindColour = 1;
-constexpr uint32_t kKindMonoPhoto = 2;
-constexpr uint32_t kKindDotRate = 0x10001;
-constexpr uint32_t kKindGrid = 0x20001;
-constexpr uint32_t kKindMask = 0x30001;
-constexpr uint32_t kKindStart = 0x30003;
-constexpr int32_t kFullScale = 4080;
+using namespace htdata;
+
 constexpr int32_t kItfGrid = 64;
 constexpr int32_t kMaxWidth = 1 << 24;
 
@@ -79,29 +74,30 @@ void releaseEngine(HT_STRUCT_tag* ht) {
 // --- Block reader ------------------------------------------------------------------------------
 
 void read_smb_data(SlutSml* sml, const uint8_t* data, size_t len) {
-    if (len < 16 || LoadLE32(data) != 1 || data[5] != 2 || data[6] != 0 ||
-        LoadLE16(data + 8) != kFullScale) {
+    if (len < kRateValues || LoadLE32(data + kRecordVersion) != kRecordVersionValue ||
+        data[kRateBytes] != 2 || data[kRateZero] != 0 ||
+        LoadLE16(data + kRateFullScale) != kFullScale) {
         return;
     }
-    const int32_t rows = LoadLE16(data + 10);
-    const int32_t size_num = data[4];
+    const int32_t rows = LoadLE16(data + kRateRows);
+    const int32_t size_num = data[kRateSizeNum];
     if ((rows != 256 && rows != 512) ||
-        (len - 16) / 2 < static_cast<size_t>(rows) * static_cast<size_t>(size_num)) {
+        (len - kRateValues) / 2 < static_cast<size_t>(rows) * static_cast<size_t>(size_num)) {
         return;
     }
     ++sml->count;
     sml->size_num = size_num;
     sml->rows = rows;
-    sml->data = data + 16;
+    sml->data = data + kRateValues;
 }
 
 void read_dt_offset(SlutDtColorOffs* offs, const uint8_t* data, size_t len) {
-    if (len < 8 || LoadLE32(data) != 1) {
+    if (len < kStartBytes || LoadLE32(data + kRecordVersion) != kRecordVersionValue) {
         return;
     }
     ++offs->count;
-    offs->h = LoadLE16(data + 4);
-    offs->v = LoadLE16(data + 6);
+    offs->h = LoadLE16(data + kStartH);
+    offs->v = LoadLE16(data + kStartV);
 }
 
 int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
@@ -111,50 +107,50 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
     *out = SlutData{};
     size_t pos = 0;
     bool ended = false;
-    while (len - pos >= 8) {
-        const uint32_t kind = LoadLE32(block + pos);
-        const uint32_t size = LoadLE32(block + pos + 4);
+    while (len - pos >= kHeadBytes) {
+        const uint32_t kind = LoadLE32(block + pos + kHeadKind);
+        const uint32_t size = LoadLE32(block + pos + kHeadLength);
         if (kind == kKindEnd) {
             ended = true;
             break;
         }
-        if (size > len - pos - 8) {
+        if (size > len - pos - kHeadBytes) {
             return kStatusBadResource;
         }
-        const uint8_t* data = block + pos + 8;
+        const uint8_t* data = block + pos + kHeadBytes;
         int32_t slot = -1;
         if (kind == kKindColour || kind == kKindMonoPhoto) {
-            if (size < 16) {
+            if (size < kTableEntries) {
                 return kStatusBadResource;
             }
             ++out->lut_count;
             out->kind = static_cast<int32_t>(kind);
-            out->entry_bytes = data[4];
-            out->lut_byte5 = data[5];
-            out->grid_points = LoadLE16(data + 6);
-            out->lut_data = data + 16;
-            out->lut_data_bytes = size - 16;
+            out->entry_bytes = data[kTableEntryBytes];
+            out->lut_byte5 = data[kTableOutputType];
+            out->grid_points = LoadLE16(data + kTableGrid);
+            out->lut_data = data + kTableEntries;
+            out->lut_data_bytes = size - kTableEntries;
         } else if ((slot = slotOfKind(kind, kKindDotRate)) >= 0) {
             read_smb_data(&out->sml[slot], data, size);
         } else if (kind == kKindGrid) {
-            if (size < 6 || LoadLE16(data + 4) > size - 6) {
+            if (size < kGridLevels || LoadLE16(data + kGridCount) > size - kGridLevels) {
                 return kStatusBadResource;
             }
             ++out->grid_count;
-            out->grid_num = LoadLE16(data + 4);
-            out->grid = data + 6;
+            out->grid_num = LoadLE16(data + kGridCount);
+            out->grid = data + kGridLevels;
         } else if (kind == kKindMask) {
-            if (size < 16) {
+            if (size < kMaskValues) {
                 return kStatusBadResource;
             }
             ++out->mask_count;
-            out->mask_w = LoadLE16(data + 4);
-            out->mask_h = LoadLE16(data + 6);
-            out->mask_byte8 = data[8];
-            out->mask_layout = data[9];
-            out->mask_word10 = LoadLE16(data + 10);
-            out->mask = data + 16;
-            out->mask_bytes = size - 16;
+            out->mask_w = LoadLE16(data + kMaskWidth);
+            out->mask_h = LoadLE16(data + kMaskHeight);
+            out->mask_byte8 = data[kMaskByte8];
+            out->mask_layout = data[kMaskLayout];
+            out->mask_word10 = LoadLE16(data + kMaskWord10);
+            out->mask = data + kMaskValues;
+            out->mask_bytes = size - kMaskValues;
         } else if ((slot = slotOfKind(kind, kKindStart)) >= 0) {
             read_dt_offset(&out->offs[slot], data, size);
         }
@@ -174,8 +170,8 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
 // --- Export ------------------------------------------------------------------------------------
 
 void write_itf_header(uint8_t* at, uint32_t kind, uint32_t length) {
-    put32(at, kind);
-    put32(at + 4, length);
+    put32(at + kHeadKind, kind);
+    put32(at + kHeadLength, length);
 }
 
 uint32_t align4_size(uint32_t bytes) {
@@ -208,13 +204,14 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     if (g != kItfGrid) {
         return nullptr;
     }
-    const uint64_t rate_len = 16 + 512 * r;
-    const uint64_t grid_len = align4_size(static_cast<uint32_t>(6 + g));
-    const uint64_t mask_len = (16 + 2 * cells + 3) & ~uint64_t{3};
-    const uint64_t table_len = 16 + 8 * g * g * g;
-    const uint64_t total = static_cast<uint64_t>(n) * (8 + rate_len) + (8 + grid_len) +
-                           (8 + mask_len) + static_cast<uint64_t>(n) * (8 + 8) + (8 + table_len) +
-                           8;
+    const uint64_t rate_len = kRateValues + 512 * r;
+    const uint64_t grid_len = align4_size(static_cast<uint32_t>(kGridLevels + g));
+    const uint64_t mask_len = (kMaskValues + 2 * cells + 3) & ~uint64_t{3};
+    const uint64_t table_len = kTableEntries + 8 * g * g * g;
+    const uint64_t total = static_cast<uint64_t>(n) * (kHeadBytes + rate_len) +
+                           (kHeadBytes + grid_len) + (kHeadBytes + mask_len) +
+                           static_cast<uint64_t>(n) * (kHeadBytes + kStartBytes) +
+                           (kHeadBytes + table_len) + kHeadBytes;
     if (total > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         return nullptr;
     }
@@ -228,56 +225,61 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     for (int32_t i = 0; i < n; ++i) {
         write_itf_header(p, kKindDotRate + static_cast<uint32_t>(ItfHeaderColorOrder[i]),
                          static_cast<uint32_t>(rate_len));
-        uint8_t* d = p + 8;
-        put32(d, 1);
-        d[4] = static_cast<uint8_t>(r);
-        d[5] = 2;
-        put16(d + 8, kFullScale);
-        put16(d + 10, 256);
+        uint8_t* d = p + kHeadBytes;
+        put32(d + kRecordVersion, kRecordVersionValue);
+        d[kRateSizeNum] = static_cast<uint8_t>(r);
+        d[kRateBytes] = 2;
+        put16(d + kRateFullScale, kFullScale);
+        put16(d + kRateRows, 256);
         for (uint32_t level = 0; level < 256; ++level) {
             for (uint32_t j = 0; j < r; ++j) {
-                put16(d + 16 + 2 * (level * r + j), state->dot_rate[i][level][j] & 0xFFFFu);
+                put16(d + kRateValues + 2 * (level * r + j),
+                      state->dot_rate[i][level][j] & 0xFFFFu);
             }
         }
-        p += 8 + rate_len;
+        p += kHeadBytes + rate_len;
     }
 
     write_itf_header(p, kKindGrid, static_cast<uint32_t>(grid_len));
-    put32(p + 8, 1);
-    put16(p + 12, static_cast<uint32_t>(g));
-    std::memcpy(p + 14, ht->lut[0].axis_r, g);
-    p += 8 + grid_len;
+    uint8_t* d = p + kHeadBytes;
+    put32(d + kRecordVersion, kRecordVersionValue);
+    put16(d + kGridCount, static_cast<uint32_t>(g));
+    std::memcpy(d + kGridLevels, ht->lut[0].axis_r, g);
+    p += kHeadBytes + grid_len;
 
     const DITHER_MASK_PROPERTY_STRUCT_tag& prop = state->dither_prop;
     write_itf_header(p, kKindMask, static_cast<uint32_t>(mask_len));
-    put32(p + 8, 1);
-    put16(p + 12, static_cast<uint32_t>(prop.mask_w));
-    put16(p + 14, static_cast<uint32_t>(prop.mask_h));
-    p[16] = 1;
-    p[17] = prop.flag_b != 0 ? 1 : 0;
-    put16(p + 18, static_cast<uint32_t>(prop.flag_b));
+    d = p + kHeadBytes;
+    put32(d + kRecordVersion, kRecordVersionValue);
+    put16(d + kMaskWidth, static_cast<uint32_t>(prop.mask_w));
+    put16(d + kMaskHeight, static_cast<uint32_t>(prop.mask_h));
+    d[kMaskByte8] = 1;
+    d[kMaskLayout] = prop.flag_b != 0 ? 1 : 0;
+    put16(d + kMaskWord10, static_cast<uint32_t>(prop.flag_b));
     for (uint64_t i = 0; i < cells; ++i) {
-        put16(p + 24 + 2 * i, static_cast<uint16_t>(state->dither_mask[i]));
+        put16(d + kMaskValues + 2 * i, static_cast<uint16_t>(state->dither_mask[i]));
     }
-    p += 8 + mask_len;
+    p += kHeadBytes + mask_len;
 
     for (int32_t i = 0; i < n; ++i) {
         const int32_t c = ItfHeaderColorOrder[i];
-        write_itf_header(p, kKindStart + static_cast<uint32_t>(c), 8);
+        write_itf_header(p, kKindStart + static_cast<uint32_t>(c), kStartBytes);
         if (n == 8) {
-            put32(p + 8, 1);
-            put16(p + 12, static_cast<uint32_t>(prop.start[c].h));
-            put16(p + 14, static_cast<uint32_t>(prop.start[c].v));
+            d = p + kHeadBytes;
+            put32(d + kRecordVersion, kRecordVersionValue);
+            put16(d + kStartH, static_cast<uint32_t>(prop.start[c].h));
+            put16(d + kStartV, static_cast<uint32_t>(prop.start[c].v));
         }
-        p += 16;
+        p += kHeadBytes + kStartBytes;
     }
 
     write_itf_header(p, kKindColour, static_cast<uint32_t>(table_len));
-    put32(p + 8, 1);
-    p[12] = 8;
-    p[13] = static_cast<uint8_t>(ht->ht_info.word[kHtOutputType]);
-    put16(p + 14, static_cast<uint32_t>(g));
-    uint8_t* e = p + 24;
+    d = p + kHeadBytes;
+    put32(d + kRecordVersion, kRecordVersionValue);
+    d[kTableEntryBytes] = 8;
+    d[kTableOutputType] = static_cast<uint8_t>(ht->ht_info.word[kHtOutputType]);
+    put16(d + kTableGrid, static_cast<uint32_t>(g));
+    uint8_t* e = d + kTableEntries;
     // A four-ink table holds one word per entry; its second word reads as zero.
     const bool one_word = state->ink_num == 4;
     for (uint64_t i = 0; i < g * g * g; ++i, e += 8) {
@@ -288,7 +290,7 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
         const uint8_t stored[8] = {c[3], c[2], c[1], c[0], c[6], c[7], c[5], c[4]};
         std::memcpy(e, stored, 8);
     }
-    p += 8 + table_len;
+    p += kHeadBytes + table_len;
     write_itf_header(p, kKindEnd, 0);
     *size = static_cast<uint32_t>(total);
     return out;

@@ -23,7 +23,7 @@ int32_t bitsOf(int64_t x) {
     return n;
 }
 
-// Reads the mounted-ID groups of option tag 512; false when the list does not qualify.
+// Reads the mounted-ID groups of option tag kTagInkIds; false when the list does not qualify.
 bool readMountedIds(TYPE_IC_STRUCT* ic, const uint8_t* p) {
     size_t pos = 0;
     int32_t rows = 0, inks = -1, set = -1;
@@ -69,11 +69,11 @@ void finished(TYPE_IC_STRUCT* ic, int32_t* next) {
 
 class Text {
 public:
-    Text(const char* t, size_t n) : t_(t), n_(t == nullptr ? 0 : n) {}
-    bool end(size_t p) const { return p >= n_; }
-    uint8_t at(size_t p) const { return p < n_ ? static_cast<uint8_t>(t_[p]) : 0; }
+    Text(const char* t, size_t n) : m_text(t), m_size(t == nullptr ? 0 : n) {}
+    bool end(size_t p) const { return p >= m_size; }
+    uint8_t at(size_t p) const { return p < m_size ? static_cast<uint8_t>(m_text[p]) : 0; }
     size_t ws(size_t p) const {
-        while (p < n_ && at(p) < 33) {
+        while (p < m_size && at(p) < 33) {
             ++p;
         }
         return p;
@@ -81,12 +81,12 @@ public:
     // Letters, digits and '_' (at most `max`).
     size_t name(size_t p, std::string_view* out, size_t max = 40) const {
         size_t q = p;
-        while (q < n_ && q - p <= max &&
+        while (q < m_size && q - p <= max &&
                ((at(q) >= 'a' && at(q) <= 'z') || (at(q) >= 'A' && at(q) <= 'Z') ||
                 (at(q) >= '0' && at(q) <= '9') || at(q) == '_')) {
             ++q;
         }
-        *out = std::string_view(t_ + p, q - p);
+        *out = std::string_view(m_text + p, q - p);
         return q;
     }
     // Decimal of at most 10 digits that fits 32 bits; returns the end or npos.
@@ -94,10 +94,10 @@ public:
         p = ws(p);
         size_t q = p;
         int64_t x = 0;
-        while (q < n_ && at(q) >= '0' && at(q) <= '9' && q - p < 10) {
+        while (q < m_size && at(q) >= '0' && at(q) <= '9' && q - p < 10) {
             x = x * 10 + (at(q++) - '0');
         }
-        if (q == p || x > INT32_MAX || (q < n_ && at(q) >= '0' && at(q) <= '9')) {
+        if (q == p || x > INT32_MAX || (q < m_size && at(q) >= '0' && at(q) <= '9')) {
             return npos;
         }
         *v = static_cast<int32_t>(x);
@@ -106,28 +106,28 @@ public:
     // A token: bytes from 33 up, except the separators '&', '<', '>', ','.
     size_t token(size_t p, std::string_view* out) const {
         p = ws(p);
-        while (p < n_ && at(p) == ',') {
+        while (p < m_size && at(p) == ',') {
             p = ws(p + 1);
         }
         size_t q = p;
-        while (q < n_ && at(q) >= 33 && at(q) != '&' && at(q) != '<' && at(q) != '>' &&
+        while (q < m_size && at(q) >= 33 && at(q) != '&' && at(q) != '<' && at(q) != '>' &&
                at(q) != ',') {
             ++q;
         }
-        *out = std::string_view(t_ + p, q - p);
+        *out = std::string_view(m_text + p, q - p);
         return q;
     }
     size_t find(size_t p, char c) const {
-        while (p < n_ && t_[p] != c) {
+        while (p < m_size && m_text[p] != c) {
             ++p;
         }
-        return p < n_ ? p : npos;
+        return p < m_size ? p : npos;
     }
     static constexpr size_t npos = static_cast<size_t>(-1);
 
 private:
-    const char* t_;
-    size_t n_;
+    const char* m_text;
+    size_t m_size;
 };
 
 constexpr size_t npos = Text::npos;
@@ -538,11 +538,11 @@ int idTable(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t* next) {
 int dotSizes(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t (*rates)[3],
              int32_t sizes[3]) {
     const ByteView b(res, len);
-    if (!b.has(0, 26) || std::memcmp(res + 4, kSmbTag, 4) != 0) {
+    if (!b.has(0, 26) || std::memcmp(res + smb::kTag, kSmbTag, 4) != 0) {
         return kBad;
     }
-    const uint32_t version = b.le32(8);
-    const uint32_t total = b.le32(0);
+    const uint32_t version = b.le32(smb::kVersion);
+    const uint32_t total = b.le32(smb::kSize);
     if (total > len) {
         return kBad;
     }
@@ -550,43 +550,44 @@ int dotSizes(TYPE_IC_STRUCT* ic, const uint8_t* res, size_t len, int32_t (*rates
     int32_t bytes = 0, rows = 0, step = 0; // step: bytes between consecutive rates of a size
     bool planes = false;
     if (version == 0 || version == 3) {
-        rows = b.le16(18);
+        rows = b.le16(smb::kRows);
         bytes = version == 0 ? 1 : 2;
-        if (version == 3 && (b.le16(20) != 16 || b.u8(22) > 4)) {
+        if (version == 3 && (b.le16(smb::kBits) != 16 || b.u8(smb::kShift) > 4)) {
             return kBad;
         }
-        if (total < 32 || total < uint32_t(bytes * rows * 3 + 42) || b.le16(16) != 3 ||
+        if (total < 32 || total < uint32_t(bytes * rows * 3 + 42) || b.le16(smb::kSizeNum) != 3 ||
             (rows != 256 && rows != 512)) {
             return kBad;
         }
-        first = 32;
-        size_at = 36 + size_t(rows) * 3 * bytes;
+        first = smb::kHeaderBytes;
+        size_at = smb::kHeaderBytes + smb::kV3SizesGap + size_t(rows) * 3 * bytes;
         step = 3 * bytes;
     } else if (version == 4) {
-        rows = b.le16(18);
-        if (total <= 111 || (rows != 256 && rows != 512) || b.le16(20) != 16 || b.u8(22) > 8 ||
-            b.le16(24) > 1 || !b.has(34, 2)) {
+        rows = b.le16(smb::kRows);
+        if (total <= 111 || (rows != 256 && rows != 512) || b.le16(smb::kBits) != 16 ||
+            b.u8(smb::kShift) > 8 || b.le16(smb::kForm) > 1 || !b.has(smb::kV4ColourNum, 2)) {
             return kBad;
         }
-        const int32_t cc = b.le16(34);
-        if (cc < 1 || !b.has(48, 8 * size_t(cc))) {
+        const int32_t cc = b.le16(smb::kV4ColourNum);
+        if (cc < 1 || !b.has(smb::kV4Colours, smb::kV4ColourBytes * size_t(cc))) {
             return kBad;
         }
         int32_t pick = cc - 1;
         for (int32_t i = 0; i < cc; ++i) {
-            if (b.u8(48 + 8 * size_t(i)) != 0) {
+            if (b.u8(smb::kV4Colours + smb::kV4ColourBytes * size_t(i)) != 0) {
                 pick = i;
                 break;
             }
         }
-        const int32_t block = static_cast<int32_t>(b.le32(49 + 8 * size_t(pick)));
+        const int32_t block = static_cast<int32_t>(
+            b.le32(smb::kV4Colours + smb::kV4ColourBytes * size_t(pick) + smb::kV4ColourBlock));
         if (block < 0) {
             return kBad;
         }
         bytes = 2;
         planes = true;
-        first = size_t(block) + 96;
-        size_at = size_t(block) + 32;
+        first = size_t(block) + smb::kV4BlockBytes;
+        size_at = size_t(block) + smb::kV4BlockDotSizes;
         step = 2;
     } else {
         return kBad;

@@ -3,7 +3,7 @@
 //
 // Resources: 980 the ink order, 990 the ink-ID data (byte form, or the text form "zzzz" +
 // <ic_data>), then the LUT-ID text or the dot-size resource when the kind asks for them, last
-// the ID table. Every reader is bounded; malformed data is refused with 768.
+// the ID table. Every reader is bounded; malformed data is refused with kStatusBadResource.
 #pragma once
 
 #include "engine-b/EngineTypes.h"

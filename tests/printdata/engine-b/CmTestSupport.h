@@ -24,17 +24,17 @@ public:
         addBytes(tag, *bytes);
     }
     void addBytes(int32_t tag, const std::vector<uint8_t>& data) {
-        store_.push_back(std::make_unique<std::vector<uint8_t>>(data));
-        entries_.push_back({tag, store_.back()->data()});
-        list_.count = static_cast<int32_t>(entries_.size());
-        list_.entries = entries_.data();
+        m_store.push_back(std::make_unique<std::vector<uint8_t>>(data));
+        m_entries.push_back({tag, m_store.back()->data()});
+        m_list.count = static_cast<int32_t>(m_entries.size());
+        m_list.entries = m_entries.data();
     }
-    CMM_OPTION_LIST* list() { return entries_.empty() ? nullptr : &list_; }
+    CMM_OPTION_LIST* list() { return m_entries.empty() ? nullptr : &m_list; }
 
 private:
-    std::vector<std::unique_ptr<std::vector<uint8_t>>> store_;
-    std::vector<CMM_OPTION_ENTRY> entries_;
-    CMM_OPTION_LIST list_{};
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> m_store;
+    std::vector<CMM_OPTION_ENTRY> m_entries;
+    CMM_OPTION_LIST m_list{};
 };
 
 // A colour job on "HT_DITHER" (method 1), media 0, 720 x 720 dpi, one bit, CMYK output.
@@ -85,11 +85,11 @@ struct FakeStage {
 class CmEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (cm_ != nullptr) { // a table-driven test starting its next case
-            OrgCmDelete(cm_);
-            cm_ = nullptr;
+        if (m_cm != nullptr) { // a table-driven test starting its next case
+            OrgCmDelete(m_cm);
+            m_cm = nullptr;
         }
-        mem_ = std::make_unique<Ht2MemchkCL>();
+        m_mem = std::make_unique<Ht2MemchkCL>();
         FakeStage::calib_pulls = 1;
         FakeStage::read_calib_answer = 0;
         FakeStage::calib_deleted = 0;
@@ -97,18 +97,18 @@ protected:
         CmSetDotSizeStage(&s);
     }
     void TearDown() override {
-        if (cm_ != nullptr) {
-            EXPECT_EQ(OrgCmDelete(cm_), 0);
+        if (m_cm != nullptr) {
+            EXPECT_EQ(OrgCmDelete(m_cm), 0);
         }
-        cm_ = nullptr;
+        m_cm = nullptr;
         CmSetDotSizeStage(nullptr);
     }
 
     // Creates the engine; the first resource asked for is the LUT-ID text.
     void create() {
-        cmm_.options = options_.list();
+        m_cmm.options = m_options.list();
         int32_t next = -2;
-        ASSERT_EQ(OrgCmNew(&cmm_, &ht_, nullptr, &next, &cm_), 0);
+        ASSERT_EQ(OrgCmNew(&m_cmm, &m_ht, nullptr, &next, &m_cm), 0);
         ASSERT_EQ(next, 0);
     }
 
@@ -123,7 +123,7 @@ protected:
             if (it == res.end()) {
                 return -999;
             }
-            const int r = OrgCmSetResource(cm_, it->second.data(), it->second.size(), &next);
+            const int r = OrgCmSetResource(m_cm, it->second.data(), it->second.size(), &next);
             if (r != 0) {
                 return r;
             }
@@ -136,11 +136,11 @@ protected:
 
     static std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
 
-    std::unique_ptr<Ht2MemchkCL> mem_;
-    Options options_;
-    CMM_INFO cmm_{};
-    HT_INFO ht_ = colourJob();
-    CM_STRUCT* cm_ = nullptr;
+    std::unique_ptr<Ht2MemchkCL> m_mem;
+    Options m_options;
+    CMM_INFO m_cmm{};
+    HT_INFO m_ht = colourJob();
+    CM_STRUCT* m_cm = nullptr;
 };
 
 // A version-520 LUT-ID text with one matching row (method 1, media 0, DOC0, 720 dpi, 1 bit).
@@ -171,5 +171,22 @@ inline res::Lut2 identityLut2(int32_t n = 9) {
     l.encode = 1;
     return l;
 }
+
+// A colour engine and table held outside the memory manager, for the pure conversions.
+struct PlainLut {
+    std::unique_ptr<CM_STRUCT> cm = std::make_unique<CM_STRUCT>();
+    std::unique_ptr<LUT_STRUCT> lut = std::make_unique<LUT_STRUCT>();
+    std::vector<uint8_t> data;
+    PlainLut() {
+        cm->lut = lut.get();
+        cm->pixel_stride = 3;
+        cm->r_offset = 0;
+        cm->g_offset = 1;
+        cm->b_offset = 2;
+    }
+    uint8_t node(int i, int j, int k, int o) const {
+        return data[((size_t(i) * lut->grid_g + j) * lut->grid_b + k) * lut->outputs + o];
+    }
+};
 
 } // namespace hl::genB::test

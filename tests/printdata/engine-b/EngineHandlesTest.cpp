@@ -102,8 +102,8 @@ protected:
     void SetUp() override {
         Ht2MemchkCL reset;
         rec = Recorder{};
-        cmm_ = CMM_INFO{};
-        ht_ = HT_INFO{};
+        m_cmm = CMM_INFO{};
+        m_ht = HT_INFO{};
     }
     void TearDown() override {
         CmSetEngineOps(kCmKindStandard, nullptr);
@@ -129,15 +129,15 @@ protected:
         }
     }
 
-    CMM_INFO cmm_{};
-    HT_INFO ht_{};
+    CMM_INFO m_cmm{};
+    HT_INFO m_ht{};
 };
 
 TEST_F(EngineHandlesTest, CmPullDecompressesAndPassesPlainDataUnchanged) {
     useFakes();
     int32_t next = -5;
     void* cm = reinterpret_cast<void*>(1);
-    ASSERT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusOk);
+    ASSERT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusOk);
     ASSERT_NE(cm, nullptr);
     EXPECT_EQ(next, 0);
 
@@ -171,15 +171,15 @@ TEST_F(EngineHandlesTest, CmPullDecompressesAndPassesPlainDataUnchanged) {
 TEST_F(EngineHandlesTest, StandardConversionAsksForTheLutIdTextFirst) {
     // The built-in standard engine behind kind 0: created through the layer, it wants
     // resource 0 first and is released completely by CmDelete.
-    ht_.word[kHtMethod] = 3;
-    ht_.word[kHtInputType] = 1;
-    ht_.word[kHtOutputType] = 1;
-    ht_.word[kHtHRes] = ht_.word[kHtVRes] = 720;
-    ht_.word[kHtBitsPerDot] = 2;
-    ht_.word[kHtMaxWidth] = 100;
+    m_ht.word[kHtMethod] = 3;
+    m_ht.word[kHtInputType] = 1;
+    m_ht.word[kHtOutputType] = 1;
+    m_ht.word[kHtHRes] = m_ht.word[kHtVRes] = 720;
+    m_ht.word[kHtBitsPerDot] = 2;
+    m_ht.word[kHtMaxWidth] = 100;
     int32_t next = -5;
     void* cm = nullptr;
-    ASSERT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusOk);
+    ASSERT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusOk);
     EXPECT_EQ(next, 0);
     EXPECT_GT(CmWorkSize(cm), static_cast<int32_t>(sizeof(CM_HANDLE)));
     EXPECT_EQ(CmDelete(cm), kStatusOk);
@@ -190,14 +190,14 @@ TEST_F(EngineHandlesTest, CmFailuresReleaseWhatWasAllocated) {
     int32_t next = 0;
     void* cm = reinterpret_cast<void*>(1);
     // The monochrome-photo conversion is not part of this build: it answers 512.
-    cmm_.word[kCmmColourMode] = kCmmColourModeMonoPhoto;
-    EXPECT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusBadArgument);
+    m_cmm.word[kCmmColourMode] = kCmmColourModeMonoPhoto;
+    EXPECT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusBadArgument);
     EXPECT_EQ(cm, nullptr);
     expectAllReleased();
 
     useFakes();
     rec.create_rc = 768;
-    EXPECT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), 768);
+    EXPECT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), 768);
     EXPECT_EQ(cm, nullptr);
     expectAllReleased();
     rec.create_rc = 0;
@@ -205,14 +205,14 @@ TEST_F(EngineHandlesTest, CmFailuresReleaseWhatWasAllocated) {
     Ht2MemchkCL restart; // call counters from 0
     SetUsrErr("lock", 0);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusLockFailed);
+    EXPECT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusLockFailed);
     SetUsrErr("clear", 0);
     SetUsrErr("alloc", MemCkAllocCount());
-    EXPECT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusAllocFailed);
+    EXPECT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusAllocFailed);
     testing::internal::GetCapturedStderr();
     SetUsrErr("clear", 0);
 
-    ASSERT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusOk);
+    ASSERT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusOk);
     Bytes corrupt = res::PackResource(Bytes(100, 9));
     corrupt.resize(14); // header cut short
     EXPECT_EQ(CmSetResource(cm, corrupt.data(), corrupt.size(), &next), kStatusBadPackedData);
@@ -229,7 +229,7 @@ TEST_F(EngineHandlesTest, CmFailuresReleaseWhatWasAllocated) {
     EXPECT_EQ(CmGetLut(nullptr), nullptr);
     EXPECT_EQ(CmLock(nullptr), kStatusBadArgument);
     EXPECT_EQ(CmWorkSize(nullptr), 0);
-    EXPECT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, nullptr), kStatusBadArgument);
+    EXPECT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, nullptr), kStatusBadArgument);
 }
 
 TEST_F(EngineHandlesTest, HalftoneEngineChoice) {
@@ -250,12 +250,12 @@ TEST_F(EngineHandlesTest, HalftoneEngineChoice) {
         SCOPED_TRACE(c.output_type);
         CM_LUT_REF first{c.cm_kind, &lut_a};
         CM_LUT_REF second{kCmKindStandard, &lut_b};
-        ht_.word[kHtOutputType] = c.output_type;
+        m_ht.word[kHtOutputType] = c.output_type;
         for (const bool two : {false, true}) {
             CM_LUT_REF* refs[2] = {&first, two ? &second : nullptr};
             int32_t next = 0;
             void* handle = nullptr;
-            ASSERT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), kStatusOk);
+            ASSERT_EQ(HalftoneNew(&m_ht, refs, nullptr, &next, &handle), kStatusOk);
             EXPECT_EQ(static_cast<HT_HANDLE*>(handle)->kind, c.expected_kind);
             EXPECT_EQ(rec.created_kind, c.expected_kind);
             EXPECT_EQ(rec.luts[0], &lut_a);
@@ -284,7 +284,7 @@ TEST_F(EngineHandlesTest, HalftoneFailuresAndUnknownKinds) {
     void* const sentinel = reinterpret_cast<void*>(0x42);
     void* handle = sentinel;
 
-    EXPECT_EQ(HalftoneNew(&ht_, no_refs, nullptr, &next, &handle), kStatusBadArgument);
+    EXPECT_EQ(HalftoneNew(&m_ht, no_refs, nullptr, &next, &handle), kStatusBadArgument);
     EXPECT_EQ(handle, sentinel);
     EXPECT_EQ(MemCkAllocCount(), 0); // nothing allocated
 
@@ -292,19 +292,19 @@ TEST_F(EngineHandlesTest, HalftoneFailuresAndUnknownKinds) {
     // engine is not part of this build yet (512).
     for (const auto& [type, expected] :
          {std::pair{0, kStatusBadHtInfo}, std::pair{1, kStatusBadArgument}}) {
-        ht_.word[kHtOutputType] = type;
-        EXPECT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), expected);
+        m_ht.word[kHtOutputType] = type;
+        EXPECT_EQ(HalftoneNew(&m_ht, refs, nullptr, &next, &handle), expected);
         EXPECT_EQ(handle, sentinel);
     }
     expectAllReleased();
 
     useFakes();
     rec.create_rc = 515;
-    EXPECT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), 515);
+    EXPECT_EQ(HalftoneNew(&m_ht, refs, nullptr, &next, &handle), 515);
     EXPECT_EQ(handle, sentinel);
     rec.create_rc = 0;
 
-    ASSERT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), kStatusOk);
+    ASSERT_EQ(HalftoneNew(&m_ht, refs, nullptr, &next, &handle), kStatusOk);
     auto* block = static_cast<HT_HANDLE*>(handle);
     block->kind = 3;
     const Bytes plain = {1};
@@ -333,10 +333,10 @@ TEST_F(EngineHandlesTest, HalftonePullAndImport) {
     int lut = 0;
     CM_LUT_REF first{kCmKindStandard, &lut};
     CM_LUT_REF* refs[2] = {&first, nullptr};
-    ht_.word[kHtOutputType] = 1;
+    m_ht.word[kHtOutputType] = 1;
     int32_t next = 0;
     void* handle = nullptr;
-    ASSERT_EQ(HalftoneNew(&ht_, refs, nullptr, &next, &handle), kStatusOk);
+    ASSERT_EQ(HalftoneNew(&m_ht, refs, nullptr, &next, &handle), kStatusOk);
     const Bytes mask(3000, 0x3C);
     const Bytes packed = res::PackResource(mask);
     ASSERT_EQ(HalftoneSetResource(handle, packed.data(), packed.size(), &next), kStatusOk);

@@ -24,8 +24,9 @@ TEST(ChartJobCodes, PrintDataResultsAndComposerResultsMapToApplicationCodes) {
     for (const auto& [result, code] : plugIn) {
         EXPECT_EQ(GetHTMWErrorCode(result), code) << result;
     }
-    const std::pair<uint16_t, int> composer[] = {{0, 0},    {1, 0},    {25, 0},   {21, 730},
-                                                 {22, 702}, {27, 718}, {16, 718}, {2, 718}};
+    const std::pair<ChartCode, int> composer[] = {
+        {kChartOK, 0},         {kChartOKAlso, 0},    {kChartEmptyText, 0},    {kChartDiskFull, 730},
+        {kChartNoMemory, 702}, {kChartInvalid, 718}, {kChartOpenFailed, 718}, {kChartNoPath, 718}};
     for (const auto& [result, code] : composer) {
         EXPECT_EQ(ChartCodeToJobCode(result), code) << result;
     }

@@ -42,8 +42,8 @@ res::SourceProfile identityProfile(int32_t n = 9) {
 }
 
 TEST_F(CmEngineTest, PullAsksForTheDocumentedSequenceAndEndsAtMinusOne) {
-    options_.add<uint8_t>(kTagCustomLutSwitch, 1);
-    options_.add<uint8_t>(kTagCustomLutKind, 2); // second custom offset: 5
+    m_options.add<uint8_t>(kTagCustomLutSwitch, 1);
+    m_options.add<uint8_t>(kTagCustomLutKind, 2); // second custom offset: 5
     create();
     res::Lut2 lut = identityLut2();
     lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
@@ -55,7 +55,7 @@ TEST_F(CmEngineTest, PullAsksForTheDocumentedSequenceAndEndsAtMinusOne) {
     std::vector<int32_t> asked;
     ASSERT_EQ(pull(set.res, &asked), 0);
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2105, 2200, 2300, 2400, 2001, 2500, 991, -1}));
-    LUT_STRUCT* lut_out = OrgCmGetLut(cm_);
+    LUT_STRUCT* lut_out = OrgCmGetLut(m_cm);
     ASSERT_NE(lut_out, nullptr);
     EXPECT_EQ(lut_out->lut_id, 2001);
     EXPECT_EQ(lut_out->smb_ids[0], 2500);
@@ -63,16 +63,16 @@ TEST_F(CmEngineTest, PullAsksForTheDocumentedSequenceAndEndsAtMinusOne) {
     EXPECT_EQ(lut_out->rebuilt_grid_count, 32);
     EXPECT_EQ(lut_out->rebuilt_grid[31], 255);
     EXPECT_EQ(FakeStage::calib_deleted, 1);
-    EXPECT_EQ(cm_->lut_base, 2000);
+    EXPECT_EQ(m_cm->lut_base, 2000);
 }
 
 // The front end's pull through the handle layer with the engine's own dot-size stage: every
 // resource packed by the writer, the main table (of either format) stored plane by plane. The
 // finished table equals the one made from the same resources unpacked.
 TEST_F(CmEngineTest, HandleLayerPullOverPackedResourcesOfBothLutFormats) {
-    options_.add<uint8_t>(kTagCustomLutSwitch, 1);
-    options_.add<uint8_t>(kTagCustomLutKind, 2); // second custom offset: 5
-    ht_.word[kHtBitsPerDot] = 2;
+    m_options.add<uint8_t>(kTagCustomLutSwitch, 1);
+    m_options.add<uint8_t>(kTagCustomLutKind, 2); // second custom offset: 5
+    m_ht.word[kHtBitsPerDot] = 2;
     res::Lut1 lut1;
     lut1.grid = res::NearIdentityGrid(5, 4);
     lut1.neutral_black = {200, 150, 100, 50, 0};
@@ -103,10 +103,10 @@ TEST_F(CmEngineTest, HandleLayerPullOverPackedResourcesOfBothLutFormats) {
         }
         EXPECT_EQ(packed[2001][7], 0xBA);
 
-        cmm_.options = options_.list();
+        m_cmm.options = m_options.list();
         int32_t next = -5;
         void* handle = nullptr;
-        ASSERT_EQ(CmNew(&cmm_, &ht_, nullptr, &next, &handle), kStatusOk);
+        ASSERT_EQ(CmNew(&m_cmm, &m_ht, nullptr, &next, &handle), kStatusOk);
         std::vector<int32_t> asked;
         while (next != -1 && asked.size() < 20) {
             asked.push_back(next);
@@ -126,7 +126,7 @@ TEST_F(CmEngineTest, HandleLayerPullOverPackedResourcesOfBothLutFormats) {
 
         create();
         ASSERT_EQ(pull(plain, nullptr), 0);
-        const LUT_STRUCT* direct = OrgCmGetLut(cm_);
+        const LUT_STRUCT* direct = OrgCmGetLut(m_cm);
         ASSERT_EQ(via_layer->outputs, direct->outputs);
         ASSERT_EQ(via_layer->grid_r, direct->grid_r);
         const size_t grid = size_t(direct->outputs) * direct->grid_r * direct->grid_g *
@@ -156,7 +156,7 @@ TEST_F(CmEngineTest, CustomBaseWithoutOptionTagsIsSkipped) {
     std::vector<int32_t> asked;
     ASSERT_EQ(pull(set.res, &asked), 0);
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, -1}));
-    EXPECT_EQ(cm_->custom_lut_res, -1);
+    EXPECT_EQ(m_cm->custom_lut_res, -1);
 }
 
 TEST_F(CmEngineTest, CalibrationRecordAnswerDecidesTheEnd) {
@@ -169,13 +169,13 @@ TEST_F(CmEngineTest, CalibrationRecordAnswerDecidesTheEnd) {
         SCOPED_TRACE(c.answer);
         SetUp();
         FakeStage::read_calib_answer = c.answer;
-        options_ = Options{};
-        options_.addBytes(kTagCalibRecord, {1, 2, 3});
+        m_options = Options{};
+        m_options.addBytes(kTagCalibRecord, {1, 2, 3});
         create();
         FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
         std::vector<int32_t> asked;
         EXPECT_EQ(pull(set.res, &asked), c.expected_error);
-        EXPECT_EQ(OrgCmGetLut(cm_)->calib_applied, c.applied);
+        EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, c.applied);
         if (c.expected_error == 0) { // never asks for a calibration resource
             EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, -1}));
         }
@@ -191,22 +191,22 @@ TEST_F(CmEngineTest, InputTypeSetsThePixelLayout) {
                          Case{7, 4, 0, 1, 2}, Case{4, 4, 1, 2, 3}}) {
         SCOPED_TRACE(c.type);
         SetUp();
-        ht_.word[kHtInputType] = c.type;
+        m_ht.word[kHtInputType] = c.type;
         FakeStage::calib_pulls = 0;
         create();
         FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
         ASSERT_EQ(pull(set.res, nullptr), 0);
-        EXPECT_EQ(cm_->pixel_stride, c.stride);
-        EXPECT_EQ(cm_->r_offset, c.r);
-        EXPECT_EQ(cm_->g_offset, c.g);
-        EXPECT_EQ(cm_->b_offset, c.b);
+        EXPECT_EQ(m_cm->pixel_stride, c.stride);
+        EXPECT_EQ(m_cm->r_offset, c.r);
+        EXPECT_EQ(m_cm->g_offset, c.g);
+        EXPECT_EQ(m_cm->b_offset, c.b);
         TearDown();
     }
 }
 
 TEST_F(CmEngineTest, HalftoneId300sWithMethod3AndLowSubMethodIsRefused) {
-    ht_.word[kHtMethod] = 3;
-    ht_.word[kHtSubMethod] = 1;
+    m_ht.word[kHtMethod] = 3;
+    m_ht.word[kHtSubMethod] = 1;
     create();
     res::LutIdText t = oneRowText();
     t.rows[0].halftone = "HT_FINE";
@@ -217,33 +217,33 @@ TEST_F(CmEngineTest, HalftoneId300sWithMethod3AndLowSubMethodIsRefused) {
 
 TEST_F(CmEngineTest, NeutralPreviewKeepsAnIdentityTable) {
     // Target gamma equal to the table's preview gamma: the preview curves are the identity.
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     res::Lut2 lut = identityLut2();
     FullSet set(oneRowText(), res::WriteLut2(lut));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     ASSERT_EQ(out->outputs, 3);
     EXPECT_EQ(0, std::memcmp(out->data, lut.grid.data.data(), lut.grid.data.size()));
 }
 
 TEST_F(CmEngineTest, BrightnessReachesTheTable) {
-    cmm_.word[kCmmBrightness] = 50;
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_cmm.word[kCmmBrightness] = 50;
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     // Node (1, 1, 1) sits at level 31: doubled below the knee.
     const uint8_t* node = out->data + ((1 * 9 + 1) * 9 + 1) * 3;
     EXPECT_EQ(node[0], 62);
 }
 
 TEST_F(CmEngineTest, ClearInkOffZeroesItsChannelOnly) {
-    options_.addBytes(kTagClearInkOff, {1});
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_options.addBytes(kTagClearInkOff, {1});
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     res::Lut2 lut;
@@ -251,7 +251,7 @@ TEST_F(CmEngineTest, ClearInkOffZeroesItsChannelOnly) {
     lut.ink_codes = {1, 10, 3, 0};
     FullSet set(oneRowText(), res::WriteLut2(lut));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     bool other_non_zero = false;
     for (int n = 0; n < 125; ++n) {
         EXPECT_EQ(out->data[n * 4 + 1], 0);
@@ -261,14 +261,14 @@ TEST_F(CmEngineTest, ClearInkOffZeroesItsChannelOnly) {
 }
 
 TEST_F(CmEngineTest, DutyFactorHalvesTheTable) {
-    options_.add<int32_t>(kTagDutyControl, 512);
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_options.add<int32_t>(kTagDutyControl, 512);
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     res::Lut2 lut = identityLut2();
     FullSet set(oneRowText(), res::WriteLut2(lut));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     for (size_t i = 0; i < lut.grid.data.size(); ++i) {
         ASSERT_EQ(out->data[i], (lut.grid.data[i] * 512 + 512) >> 10) << i;
     }
@@ -276,13 +276,13 @@ TEST_F(CmEngineTest, DutyFactorHalvesTheTable) {
 }
 
 TEST_F(CmEngineTest, MonoTableOfAThreeInputTableFollowsTheBlackChannel) {
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    EXPECT_EQ(cm_->k_channel, 2);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    EXPECT_EQ(m_cm->k_channel, 2);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     for (int l = 0; l < 256; ++l) {
         ASSERT_EQ(out->mono_table[l], l); // identity table: the blue output equals the level
     }
@@ -300,7 +300,7 @@ TEST_F(CmEngineTest, FourInputMonoTableIsStoredReversed) {
     }
     FullSet set(oneRowText(), res::WriteLut1(l));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     EXPECT_EQ(out->grid_k, 5);
     EXPECT_EQ(out->mono_table[255], 0); // black 0
     EXPECT_EQ(out->mono_table[0], 255); // black 255
@@ -310,21 +310,21 @@ TEST_F(CmEngineTest, FourInputMonoTableIsStoredReversed) {
 TEST_F(CmEngineTest, LockUnlockAndWorkSize) {
     FakeStage::calib_pulls = 0;
     create();
-    const int32_t empty = OrgCmWorkSize(cm_);
+    const int32_t empty = OrgCmWorkSize(m_cm);
     EXPECT_EQ(empty, kCmStructBytes + 2 * kAddRcBytes + kLutStructBytes + kGray16RecBytes +
                          kLutWorkBlockBytes);
     FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
     ASSERT_EQ(pull(set.res, nullptr), 0);
     const int32_t grid = 3 * 9 * 9 * 9;
-    EXPECT_EQ(OrgCmWorkSize(cm_),
+    EXPECT_EQ(OrgCmWorkSize(m_cm),
               kCmStructBytes + 2 * kAddRcBytes + kLutStructBytes + grid + kLutWorkBlockBytes);
-    ASSERT_EQ(OrgCmUnlock(cm_), 0);
-    EXPECT_EQ(OrgCmGetLut(cm_), nullptr);
-    EXPECT_EQ(OrgCmUnlock(cm_), kStatusUnlockFailed);
-    EXPECT_EQ(OrgCmWorkSize(cm_), kCmStructBytes + 2 * kAddRcBytes);
-    ASSERT_EQ(OrgCmLock(cm_), 0);
-    ASSERT_NE(OrgCmGetLut(cm_), nullptr);
-    EXPECT_NE(OrgCmGetLut(cm_)->data, nullptr);
+    ASSERT_EQ(OrgCmUnlock(m_cm), 0);
+    EXPECT_EQ(OrgCmGetLut(m_cm), nullptr);
+    EXPECT_EQ(OrgCmUnlock(m_cm), kStatusUnlockFailed);
+    EXPECT_EQ(OrgCmWorkSize(m_cm), kCmStructBytes + 2 * kAddRcBytes);
+    ASSERT_EQ(OrgCmLock(m_cm), 0);
+    ASSERT_NE(OrgCmGetLut(m_cm), nullptr);
+    EXPECT_NE(OrgCmGetLut(m_cm)->data, nullptr);
 }
 
 TEST_F(CmEngineTest, NullEngineAnswers) {
@@ -338,9 +338,9 @@ TEST_F(CmEngineTest, DeletingWhileUnlockedFreesEveryBlock) {
     create();
     FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    ASSERT_EQ(OrgCmUnlock(cm_), 0);
-    EXPECT_EQ(OrgCmDelete(cm_), 0);
-    cm_ = nullptr;
+    ASSERT_EQ(OrgCmUnlock(m_cm), 0);
+    EXPECT_EQ(OrgCmDelete(m_cm), 0);
+    m_cm = nullptr;
     for (int32_t i = 0; i < MemCkAllocCount(); ++i) {
         EXPECT_EQ(MemCkSlotAt(i)->state, kMemFreed) << "slot " << i;
     }
@@ -352,8 +352,8 @@ TEST_F(CmEngineTest, FailedSetUpThenDeleteReleasesEveryBlockOnce) {
     FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
     set.res[2001].resize(40); // truncated main LUT
     EXPECT_EQ(pull(set.res, nullptr), kStatusBadResource);
-    EXPECT_EQ(OrgCmDelete(cm_), 0);
-    cm_ = nullptr;
+    EXPECT_EQ(OrgCmDelete(m_cm), 0);
+    m_cm = nullptr;
     for (int32_t i = 0; i < MemCkAllocCount(); ++i) {
         EXPECT_EQ(MemCkSlotAt(i)->state, kMemFreed) << "slot " << i;
     }
@@ -366,7 +366,7 @@ TEST_F(CmEngineTest, AllocationFailuresAtCreationLeaveNothingBehind) {
         SetUsrErr("alloc", n);
         int32_t next = -2;
         CM_STRUCT* cm = nullptr;
-        EXPECT_EQ(OrgCmNew(&cmm_, &ht_, nullptr, &next, &cm), kStatusAllocFailed);
+        EXPECT_EQ(OrgCmNew(&m_cmm, &m_ht, nullptr, &next, &cm), kStatusAllocFailed);
         EXPECT_EQ(cm, nullptr);
         for (int32_t i = 0; i < MemCkAllocCount(); ++i) {
             const int32_t st = MemCkSlotAt(i)->state;
@@ -388,21 +388,21 @@ TEST_F(CmEngineTest, CreationCorrections) {
          {Case{0, 0, 0, 1, 3, 2, 4}, Case{1, 1, 0, 1, 1, 0, 4}, Case{1, 4, 2, 1, 1, 0, 0},
           Case{1, 0, 3, 0, 1, 0, 0}, Case{1, 0, 3, 1, 1, 3, 3}}) {
         SetUp();
-        cmm_.word[kCmmColourSubMode] = c.sub_mode;
-        cmm_.word[kCmmColourMode] = c.mode;
-        ht_.word[kHtMethod] = c.method;
-        ht_.word[kHtInputType] = c.input;
+        m_cmm.word[kCmmColourSubMode] = c.sub_mode;
+        m_cmm.word[kCmmColourMode] = c.mode;
+        m_ht.word[kHtMethod] = c.method;
+        m_ht.word[kHtInputType] = c.input;
         create();
-        EXPECT_EQ(cm_->ht_info.word[kHtMethod], c.want_method);
-        EXPECT_EQ(cm_->cmm_info.word[kCmmColourMode], c.want_mode);
-        EXPECT_EQ(cm_->doc_type, c.want_doc);
-        EXPECT_EQ(cm_->pull.step(), CmStep::LutId);
+        EXPECT_EQ(m_cm->ht_info.word[kHtMethod], c.want_method);
+        EXPECT_EQ(m_cm->cmm_info.word[kCmmColourMode], c.want_mode);
+        EXPECT_EQ(m_cm->doc_type, c.want_doc);
+        EXPECT_EQ(m_cm->pull.step(), CmStep::LutId);
         TearDown();
     }
 }
 
 TEST_F(CmEngineTest, GraphicsModeNeedsGrayNodesInAFormat2ColourTable) {
-    cmm_.word[kCmmColourMode] = 2;
+    m_cmm.word[kCmmColourMode] = 2;
     FakeStage::calib_pulls = 0;
     create(); // doc type 4
     res::LutIdText t = oneRowText();
@@ -412,8 +412,8 @@ TEST_F(CmEngineTest, GraphicsModeNeedsGrayNodesInAFormat2ColourTable) {
 }
 
 TEST_F(CmEngineTest, GraphicsModeUsesTheGrayNodesOnTheNeutralAxis) {
-    cmm_.word[kCmmColourMode] = 2;
-    options_.add<int32_t>(kTagPreviewGamma, 150);
+    m_cmm.word[kCmmColourMode] = 2;
+    m_options.add<int32_t>(kTagPreviewGamma, 150);
     FakeStage::calib_pulls = 0;
     create();
     res::LutIdText t = oneRowText();
@@ -422,7 +422,7 @@ TEST_F(CmEngineTest, GraphicsModeUsesTheGrayNodesOnTheNeutralAxis) {
     lut.cgry.assign(5 * 3, 77);
     FullSet set(t, res::WriteLut2(lut));
     ASSERT_EQ(pull(set.res, nullptr), 0);
-    const LUT_STRUCT* out = OrgCmGetLut(cm_);
+    const LUT_STRUCT* out = OrgCmGetLut(m_cm);
     for (int i = 0; i < 5; ++i) {
         const uint8_t* node = out->data + ((i * 5 + i) * 5 + i) * 3;
         EXPECT_EQ(node[0], 77);

@@ -13,11 +13,11 @@ protected:
         create();
     }
     int32_t parse(const std::string& s) {
-        err_ = -1;
-        return cmGetLutID(cm_, reinterpret_cast<const uint8_t*>(s.data()), s.size(), &err_);
+        m_err = -1;
+        return cmGetLutID(m_cm, reinterpret_cast<const uint8_t*>(s.data()), s.size(), &m_err);
     }
     int32_t parse(const res::LutIdText& t) { return parse(res::WriteLutIdText(t)); }
-    int err_ = 0;
+    int m_err = 0;
 };
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
@@ -39,32 +39,32 @@ TEST_F(LutIdTest, SelectsTheMatchingRowAndFillsBothRecords) {
     other.h_res = 360; // does not match
     t.rows.push_back(other);
     EXPECT_EQ(parse(t), 2001);
-    EXPECT_EQ(err_, 0);
-    EXPECT_EQ(cm_->version, 520);
-    EXPECT_EQ(cm_->lut_res, 2001);
-    EXPECT_EQ(cm_->calib_id, 12);
-    EXPECT_EQ(cm_->smb_res, 2500); // colour input: colour dot-size resource
-    EXPECT_EQ(cm_->mode_value, 5);
-    EXPECT_STREQ(cm_->micro, "MW4");
-    EXPECT_EQ(cm_->custom_offset[1], 5);
-    EXPECT_EQ(cm_->custom_count, 0);
-    EXPECT_EQ(cm_->lut->lut_id, 2001);
-    EXPECT_EQ(cm_->lut->ht_id, 7);
-    EXPECT_EQ(cm_->lut->smb_ids[0], 2500);
-    EXPECT_EQ(cm_->lut->version, 520);
-    EXPECT_EQ(cm_->lut->ubec_ids[0], -1);
+    EXPECT_EQ(m_err, 0);
+    EXPECT_EQ(m_cm->version, 520);
+    EXPECT_EQ(m_cm->lut_res, 2001);
+    EXPECT_EQ(m_cm->calib_id, 12);
+    EXPECT_EQ(m_cm->smb_res, 2500); // colour input: colour dot-size resource
+    EXPECT_EQ(m_cm->mode_value, 5);
+    EXPECT_STREQ(m_cm->micro, "MW4");
+    EXPECT_EQ(m_cm->custom_offset[1], 5);
+    EXPECT_EQ(m_cm->custom_count, 0);
+    EXPECT_EQ(m_cm->lut->lut_id, 2001);
+    EXPECT_EQ(m_cm->lut->ht_id, 7);
+    EXPECT_EQ(m_cm->lut->smb_ids[0], 2500);
+    EXPECT_EQ(m_cm->lut->version, 520);
+    EXPECT_EQ(m_cm->lut->ubec_ids[0], -1);
 }
 
 TEST_F(LutIdTest, GrayInputUsesTheDefaultDocumentTypeAndMonochromeValues) {
-    cm_->ht_info.word[kHtInputType] = 0;
+    m_cm->ht_info.word[kHtInputType] = 0;
     res::LutIdText t = oneRowText();
     t.default_doc = "DOC2";
     t.rows[0].doc_type = "DOC2";
     t.rows[0].m_mode_value = 6;
     EXPECT_EQ(parse(t), 2001);
-    EXPECT_EQ(cm_->doc_type, 2);
-    EXPECT_EQ(cm_->smb_res, 2600);
-    EXPECT_EQ(cm_->mode_value, 6);
+    EXPECT_EQ(m_cm->doc_type, 2);
+    EXPECT_EQ(m_cm->smb_res, 2600);
+    EXPECT_EQ(m_cm->mode_value, 6);
 }
 
 TEST_F(LutIdTest, BlankAfterSlashesMeansVersion200) {
@@ -72,9 +72,9 @@ TEST_F(LutIdTest, BlankAfterSlashesMeansVersion200) {
                           "1001 0 HT_DITHER PLAIN 720 720 DOC0 0\r\n"
                           "//END\r\nHT_ED HT_DITHER\r\nPLAIN\r\nDOC0\r\nDOC0\r\n";
     EXPECT_EQ(parse(s), 1001);
-    EXPECT_EQ(cm_->version, 200);
-    EXPECT_EQ(cm_->ht_id, -1); // halftone id 0 is stored as -1
-    EXPECT_EQ(cm_->src_profile_res, -1);
+    EXPECT_EQ(m_cm->version, 200);
+    EXPECT_EQ(m_cm->ht_id, -1); // halftone id 0 is stored as -1
+    EXPECT_EQ(m_cm->src_profile_res, -1);
 }
 
 TEST_F(LutIdTest, LaterOfTwoMatchingRowsWins) {
@@ -85,7 +85,7 @@ TEST_F(LutIdTest, LaterOfTwoMatchingRowsWins) {
 }
 
 TEST_F(LutIdTest, MediaBaseNumberShiftsTheIndices) {
-    cm_->cmm_info.word[kCmmMediaType] = 4;
+    m_cm->cmm_info.word[kCmmMediaType] = 4;
     res::LutIdText t = oneRowText();
     t.media = {"PA", "PB"};
     t.rows[0].media = "PB";
@@ -94,8 +94,8 @@ TEST_F(LutIdTest, MediaBaseNumberShiftsTheIndices) {
     EXPECT_EQ(parse(t), 2001);
     t.media_base_present = false; // "PB" is now index 1
     EXPECT_EQ(parse(t), 0);
-    EXPECT_EQ(err_, kStatusBadResource);
-    cm_->cmm_info.word[kCmmMediaType] = 1;
+    EXPECT_EQ(m_err, kStatusBadResource);
+    m_cm->cmm_info.word[kCmmMediaType] = 1;
     EXPECT_EQ(parse(t), 2001);
 }
 
@@ -103,7 +103,7 @@ TEST_F(LutIdTest, CommentMarkEndsAWordAndTheRowGoesOnOnTheNextLine) {
     std::string s = res::WriteLutIdText(oneRowText());
     s = replaced(s, "2600 7 HT_DITHER", "2600 7@ a remark\r\nHT_DITHER");
     EXPECT_EQ(parse(s), 2001);
-    EXPECT_EQ(cm_->ht_id, 7);
+    EXPECT_EQ(m_cm->ht_id, 7);
 }
 
 TEST_F(LutIdTest, DotSizeIdColumnsAndUbecColumns) {
@@ -118,15 +118,15 @@ TEST_F(LutIdTest, DotSizeIdColumnsAndUbecColumns) {
     t.rows[0].areas = {11, 12, 13, 14};
     t.rows[0].ubec = {21, 22, 23, 24};
     EXPECT_EQ(parse(t), 2001);
-    EXPECT_EQ(cm_->smb_res, 700);
-    EXPECT_STREQ(cm_->ink_set, "CMYK");
+    EXPECT_EQ(m_cm->smb_res, 700);
+    EXPECT_STREQ(m_cm->ink_set, "CMYK");
     const int32_t smb[6] = {700, 701, 11, 12, 13, 14};
     const int32_t ubec[4] = {21, 22, 23, 24};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(cm_->lut->smb_ids[i], smb[i]);
+        EXPECT_EQ(m_cm->lut->smb_ids[i], smb[i]);
     }
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(cm_->lut->ubec_ids[i], ubec[i]);
+        EXPECT_EQ(m_cm->lut->ubec_ids[i], ubec[i]);
     }
 }
 
@@ -135,14 +135,14 @@ TEST_F(LutIdTest, DefaultLineRules) {
     t.default_doc = "CAT";
     t.doc_types.push_back("CAT");
     EXPECT_EQ(parse(t), 0);
-    EXPECT_EQ(err_, kStatusBadResource);
+    EXPECT_EQ(m_err, kStatusBadResource);
     // Up to version 300 the default is index 0 whatever the line holds.
     const std::string s = "//300\r\nnot read\r\n"
                           "1001 5 HT_DITHER PLAIN 720 720 DOC0 0 1\r\n"
                           "//END\r\nHT_ED HT_DITHER\r\nPLAIN\r\nDOC0 DOC1\r\nDOC1\r\n";
-    cm_->ht_info.word[kHtInputType] = 0;
+    m_cm->ht_info.word[kHtInputType] = 0;
     EXPECT_EQ(parse(s), 1001);
-    EXPECT_EQ(cm_->doc_type, 0);
+    EXPECT_EQ(m_cm->doc_type, 0);
 }
 
 // Every text the parser must refuse with 768.
@@ -197,18 +197,18 @@ TEST_F(LutIdTest, RefusedTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse(c.text), 0);
-        EXPECT_EQ(err_, kStatusBadResource);
+        EXPECT_EQ(m_err, kStatusBadResource);
     }
     // The text is bounded by its length: a cut text is refused, not read past.
     EXPECT_EQ(parse(std::string(good.data(), good.size() / 2)), 0);
-    EXPECT_EQ(err_, kStatusBadResource);
+    EXPECT_EQ(m_err, kStatusBadResource);
 }
 
 TEST_F(LutIdTest, SourceProfileColumnFromVersion520) {
     res::LutIdText t = oneRowText();
     t.rows[0].src_profile_res = 2400;
     EXPECT_EQ(parse(t), 2001);
-    EXPECT_EQ(cm_->src_profile_res, 2400);
+    EXPECT_EQ(m_cm->src_profile_res, 2400);
 }
 
 TEST_F(LutIdTest, DetectItemListName) {

@@ -1,16 +1,19 @@
-// The table-driven cell lookup of the colour translation: the cell tables built when a table's
-// axes are set give, for every input level, what a search along the axis gives, and the
-// translation through them equals the translation that searches per pixel.
+// Colour translation (LutInterp.cpp): tetrahedral interpolation against a floating-point oracle;
+// the table-driven cell lookup (the cell tables built when a table's axes are set give, for every
+// input level, what a search along the axis gives, and the translation through them equals the
+// translation that searches per pixel); the matrix path and the option lookup.
+#include "CmTestSupport.h"
 #include "engine-b/colour/ColorConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace hl::genB {
+namespace hl::genB::test {
 namespace {
 
 // Smallest m >= 1 with axis[m] >= v: the search the tables replace.
@@ -145,5 +148,178 @@ TEST_P(LutInterpTest, TranslationEqualsTheSearchingPathOnEveryLevel) {
 INSTANTIATE_TEST_SUITE_P(Grids, LutInterpTest, ::testing::ValuesIn(kGrids),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<uint8_t> randomAxis(std::mt19937& rng, int n) {
+    std::vector<int> pool(254);
+    for (int i = 0; i < 254; ++i) {
+        pool[i] = i + 1;
+    }
+    std::shuffle(pool.begin(), pool.end(), rng);
+    std::vector<uint8_t> a{0, 255};
+    for (int i = 0; i < n - 2; ++i) {
+        a.push_back(uint8_t(pool[i]));
+    }
+    std::sort(a.begin(), a.end());
+    return a;
+}
+
+// Random data on random axes, or on evenly spaced axes (every cell the same width).
+PlainLut randomTable(std::mt19937& rng, bool even) {
+    PlainLut t;
+    static const int kEven[] = {2, 4, 6, 16, 18}; // 255 divisible by n - 1
+    const int n = even ? kEven[rng() % 5] : std::uniform_int_distribution<int>(2, 17)(rng);
+    const int outputs = std::uniform_int_distribution<int>(1, 8)(rng);
+    std::vector<uint8_t> ar, ag, ab;
+    if (even) {
+        for (int i = 0; i < n; ++i) {
+            ar.push_back(uint8_t(i * 255 / (n - 1)));
+        }
+        ag = ab = ar;
+    } else {
+        ar = randomAxis(rng, n);
+        ag = randomAxis(rng, n);
+        ab = randomAxis(rng, n);
+    }
+    t.lut->grid_r = t.lut->grid_g = t.lut->grid_b = n;
+    t.lut->grid_k = 1;
+    t.lut->outputs = outputs;
+    std::copy(ar.begin(), ar.end(), t.lut->axis_r);
+    std::copy(ag.begin(), ag.end(), t.lut->axis_g);
+    std::copy(ab.begin(), ab.end(), t.lut->axis_b);
+    cmBuildAxisCells(t.lut.get()); // as the LUT readers do
+    t.data.resize(size_t(n) * n * n * outputs);
+    for (auto& v : t.data) {
+        v = uint8_t(rng());
+    }
+    t.lut->data = t.data.data();
+    return t;
+}
+
+// Floating-point tetrahedral oracle: walk from the low corner along the axes in decreasing
+// order of their fractions.
+double oracle(const PlainLut& t, int r, int g, int b, int o) {
+    const uint8_t* axes[3] = {t.lut->axis_r, t.lut->axis_g, t.lut->axis_b};
+    const int v[3] = {r, g, b};
+    int lo[3];
+    double f[3];
+    for (int ax = 0; ax < 3; ++ax) {
+        int m = 1;
+        while (axes[ax][m] < v[ax]) {
+            ++m;
+        }
+        lo[ax] = m - 1;
+        f[ax] = double(v[ax] - axes[ax][m - 1]) / double(axes[ax][m] - axes[ax][m - 1]);
+    }
+    int order[3] = {0, 1, 2};
+    std::stable_sort(order, order + 3, [&](int x, int y) { return f[x] > f[y]; });
+    int idx[3] = {lo[0], lo[1], lo[2]};
+    double prev = 1.0, sum = 0.0;
+    for (int step = 0; step <= 3; ++step) {
+        const double next = step < 3 ? f[order[step]] : 0.0;
+        sum += (prev - next) * t.node(idx[0], idx[1], idx[2], o);
+        if (step < 3) {
+            ++idx[order[step]];
+        }
+        prev = next;
+    }
+    return sum;
+}
+
+TEST(LutInterpolation, MatchesTheFloatingPointOracleOnRandomGrids) {
+    std::mt19937 rng(20261217);
+    for (int trial = 0; trial < 40; ++trial) {
+        // Even axes: the fractions are exact, so the result is the oracle rounded down.
+        PlainLut t = randomTable(rng, true);
+        std::vector<uint8_t> px(3 * 200), out(size_t(t.lut->outputs) * 200);
+        for (auto& v : px) {
+            v = uint8_t(rng());
+        }
+        CmTranslateColors(t.cm.get(), 200, px.data(), out.data());
+        for (int n = 0; n < 200; ++n) {
+            for (int o = 0; o < t.lut->outputs; ++o) {
+                const double want = oracle(t, px[n * 3], px[n * 3 + 1], px[n * 3 + 2], o);
+                ASSERT_EQ(out[size_t(n) * t.lut->outputs + o], int(std::floor(want + 1e-9)))
+                    << "trial " << trial << " pixel " << n;
+            }
+        }
+    }
+    for (int trial = 0; trial < 40; ++trial) {
+        // Random axes: green and blue fractions are truncated to units of the red cell, each
+        // truncation moving the result by at most one corner step over D.
+        PlainLut t = randomTable(rng, false);
+        std::vector<uint8_t> px(3 * 200), out(size_t(t.lut->outputs) * 200);
+        for (auto& v : px) {
+            v = uint8_t(rng());
+        }
+        CmTranslateColors(t.cm.get(), 200, px.data(), out.data());
+        for (int n = 0; n < 200; ++n) {
+            int m = 1;
+            while (t.lut->axis_r[m] < px[n * 3]) {
+                ++m;
+            }
+            const double D = t.lut->axis_r[m] - t.lut->axis_r[m - 1];
+            for (int o = 0; o < t.lut->outputs; ++o) {
+                const double want = oracle(t, px[n * 3], px[n * 3 + 1], px[n * 3 + 2], o);
+                ASSERT_NEAR(out[size_t(n) * t.lut->outputs + o], want, 1.0 + 2 * 255.0 / D);
+            }
+        }
+    }
+}
+
+TEST(LutInterpolation, PixelOnANodeReturnsTheNode) {
+    std::mt19937 rng(7);
+    PlainLut t = randomTable(rng, false);
+    const int n = t.lut->grid_r;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t px[3] = {t.lut->axis_r[i], t.lut->axis_g[n - 1 - i], t.lut->axis_b[i]};
+        uint8_t out[8];
+        CmTranslateColors(t.cm.get(), 1, px, out);
+        for (int o = 0; o < t.lut->outputs; ++o) {
+            EXPECT_EQ(out[o], t.node(i, n - 1 - i, i, o));
+        }
+    }
+}
+
+TEST(LutMatrix, RowsAreBalancedTo4096) {
+    PlainLut t;
+    const int32_t space[9] = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+    const int32_t user[9] = {4096, 0, 0, 1366, 1366, 1367, 1000, 1000, 1000};
+    std::copy(space, space + 9, t.cm->space_matrix);
+    std::copy(user, user + 9, t.cm->user_matrix);
+    int32_t m[9];
+    cmCalcMatrix(t.cm.get(), m);
+    EXPECT_EQ(m[0], 4096); // sums to 4096: unchanged
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ(m[3], 1365); // sums to 4099: each element loses 1
+    EXPECT_EQ(m[4], 1365);
+    EXPECT_EQ(m[5], 1366);
+    EXPECT_EQ(m[6], 1365); // sums to 3000: (1096 / 3 + 0.5) = 365 added
+}
+
+TEST(LutMatrix, TranslationClampsTheIndex) {
+    int32_t t256[256], t512[512];
+    cmMakeGammaTbl(t256, t512, 100, 100);
+    for (int l = 0; l < 256; ++l) {
+        ASSERT_EQ(t256[l], l);
+    }
+    for (int l = 0; l < 512; ++l) {
+        ASSERT_EQ(t512[l], l);
+    }
+    const int32_t m[9] = {-5, 0, 0, 7843, 0, 0, 4096, 0, 0};
+    uint8_t px[4] = {0, 1, 0, 0};
+    cmTranslateMatrix(nullptr, px, t256, t512, m, 1);
+    EXPECT_EQ(px[1], 0); // h = -5: index 0
+    EXPECT_EQ(px[2], 1); // h = 7843: index 3, halved
+    uint8_t white[4] = {0, 255, 0, 0};
+    cmTranslateMatrix(nullptr, white, t256, t512, m, 1);
+    EXPECT_EQ(white[2], 255); // h = 1,999,965: index 511
+    EXPECT_EQ(white[3], 255); // identity row: 4096 x 255 >> 11 = 510
+}
+
+TEST(Misc, OptionLookupWithoutAList) {
+    CMM_INFO cmm{};
+    EXPECT_EQ(getColorControlTagPointer(&cmm, 1), nullptr);
+    EXPECT_EQ(getColorControlTagPointer(nullptr, 1), nullptr);
+}
+
 } // namespace
-} // namespace hl::genB
+} // namespace hl::genB::test

@@ -1,6 +1,10 @@
 // Main LUT (both formats), additional LUT and matrix readers: what they load and what they
 // refuse.
 #include "CmTestSupport.h"
+#include "engine-b/EngineHandles.h"
+#include "engine-b/mono/MonoErrorDiffusion.h"
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/MonoWriter.h"
 
 #include <functional>
 
@@ -36,20 +40,23 @@ TEST_F(LutResourceTest, Format1LoadsHeaderAxesAndGrid) {
     l.extra = {-1, 2, -3, 4};
     l.free_form = {9, 8, 7};
     const auto b = res::WriteLut1(l);
-    ASSERT_EQ(cmSetLut(cm_, b.data(), b.size()), 0);
-    const LUT_STRUCT* lut = cm_->lut;
+    ASSERT_EQ(cmSetLut(m_cm, b.data(), b.size()), 0);
+    const LUT_STRUCT* lut = m_cm->lut;
     EXPECT_EQ(lut->outputs, 4);
     EXPECT_EQ(lut->grid_r, 5);
     EXPECT_EQ(lut->grid_k, 1);
     EXPECT_EQ(lut->axis_r[4], 255);
-    EXPECT_EQ(cm_->k_channel, 3);
-    EXPECT_EQ(cm_->cmy_reduce[3], 40);
-    EXPECT_EQ(cm_->hue_shift[2], -7);
-    EXPECT_EQ(cm_->chroma, -3);
-    EXPECT_EQ(cm_->rgb_reduce[1], -2);
+    EXPECT_EQ(m_cm->k_channel, 3);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(lut->ink_codes[i], i == 3 ? 0 : 255) << i; // black's code on k_channel
+    }
+    EXPECT_EQ(m_cm->cmy_reduce[3], 40);
+    EXPECT_EQ(m_cm->hue_shift[2], -7);
+    EXPECT_EQ(m_cm->chroma, -3);
+    EXPECT_EQ(m_cm->rgb_reduce[1], -2);
     EXPECT_EQ(lut->extra[2], -3);
     EXPECT_EQ(lut->encode_info[0], -1);
-    EXPECT_EQ(cm_->preview_gamma, 150);
+    EXPECT_EQ(m_cm->preview_gamma, 150);
     ASSERT_NE(lut->extra_data, nullptr);
     EXPECT_EQ(lut->extra_data[2], 7);
     EXPECT_EQ(0, std::memcmp(lut->data, l.grid.data.data(), l.grid.data.size()));
@@ -57,13 +64,13 @@ TEST_F(LutResourceTest, Format1LoadsHeaderAxesAndGrid) {
 }
 
 TEST_F(LutResourceTest, Format1NeutralBlackForGrayJobs) {
-    cm_->ht_info.word[kHtInputType] = 0; // not a colour job
+    m_cm->ht_info.word[kHtInputType] = 0; // not a colour job
     res::Lut1 l = lut1();
     l.encode = 3;
     const auto b = res::WriteLut1(l);
-    ASSERT_EQ(cmSetLut(cm_, b.data(), b.size()), 0);
+    ASSERT_EQ(cmSetLut(m_cm, b.data(), b.size()), 0);
     for (int i = 0; i < 5; ++i) {
-        const uint8_t* node = cm_->lut->data + ((i * 5 + i) * 5 + i) * 4;
+        const uint8_t* node = m_cm->lut->data + ((i * 5 + i) * 5 + i) * 4;
         EXPECT_EQ(node[0], 0);
         EXPECT_EQ(node[1], 0);
         EXPECT_EQ(node[2], 0);
@@ -72,9 +79,63 @@ TEST_F(LutResourceTest, Format1NeutralBlackForGrayJobs) {
     // Larger dark gain: the black encoding lowers the values.
     l.gamma_a = 200;
     const auto b2 = res::WriteLut1(l);
-    ASSERT_EQ(cmSetLut(cm_, b2.data(), b2.size()), 0);
-    EXPECT_EQ(cm_->lut->data[3], cmLutEncodeBlack(200, 200, 100));
-    EXPECT_LT(cm_->lut->data[3], 200);
+    ASSERT_EQ(cmSetLut(m_cm, b2.data(), b2.size()), 0);
+    EXPECT_EQ(m_cm->lut->data[3], cmLutEncodeBlack(200, 200, 100));
+    EXPECT_LT(m_cm->lut->data[3], 200);
+}
+
+// A grey job halftones the black channel of the main LUT with the monochrome engine. A format-1
+// table carries no ink codes: its black channel (k_channel) must still be found, so the job
+// completes as it does with the format-2 table of the same grid, and with the same tables.
+TEST_F(LutResourceTest, GrayJobFindsTheBlackChannelOfEitherFormat) {
+    m_cm->ht_info.word[kHtInputType] = 0;
+    m_cm->ht_info.word[kHtOutputType] = 0;
+    const res::Lut1 l1 = lut1();
+    res::Lut2 l2;
+    l2.grid = l1.grid;
+    l2.ink_codes = {1, 2, 3, 0};
+    l2.mlut = l1.neutral_black;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> lut;
+        int (*load)(CM_STRUCT*, const uint8_t*, size_t);
+    };
+    const Case cases[] = {{"format 1", res::WriteLut1(l1), cmSetLut},
+                          {"format 2", res::WriteLut2(l2), cmSetLut2}};
+    res::DotRateTable rates = res::RampTable({200, 0, 0}, {1, 2, 3});
+    const std::vector<std::vector<uint8_t>> pull = {
+        res::WriteMonoMatrixIndex({20, 21, 22, 23, 24}),
+        res::WriteMonoMatrixTagged(res::BayerMatrix(4), 256), res::WriteSmbV0(rates)};
+    std::vector<std::vector<int32_t>> level_tables;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.load(m_cm, c.lut.data(), c.lut.size()), 0);
+        m_cm->lut->smb_ids[0] = 30; // the dot-size resource, named by the LUT-ID row in a job
+        HT_INFO ht{};
+        ht.word[kHtMethod] = 1;
+        ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
+        ht.word[kHtBitsPerDot] = 1;
+        ht.word[kHtMaxWidth] = 64;
+        CM_LUT_REF ref{kCmKindStandard, m_cm->lut};
+        CM_LUT_REF* refs[2] = {&ref, nullptr};
+        void* handle = nullptr;
+        int32_t next = 0;
+        ASSERT_EQ(HalftoneNew(&ht, refs, nullptr, &next, &handle), kStatusOk);
+        for (const auto& r : pull) {
+            ASSERT_EQ(HalftoneSetResource(handle, r.data(), r.size(), &next), kStatusOk);
+        }
+        EXPECT_EQ(next, -1);
+        const auto* engine =
+            static_cast<ORIGINAL_HT_STRUCT*>(static_cast<HT_HANDLE*>(handle)->engine);
+        const auto* table =
+            static_cast<const int32_t*>(engine->work[MONO_WORK_LEVEL_TABLE].address);
+        level_tables.emplace_back(table, table + 512);
+        EXPECT_EQ(HalftoneDelete(handle), kStatusOk);
+    }
+    // The black channel's neutral values (200 at white down to 0 at black) set the densities.
+    const std::vector<int32_t>& t = level_tables[0];
+    EXPECT_GT(t[1], t[2 * 255 + 1]);
+    EXPECT_EQ(level_tables[0], level_tables[1]);
 }
 
 TEST_F(LutResourceTest, Format2LoadsTagsAndInkCodes) {
@@ -90,9 +151,9 @@ TEST_F(LutResourceTest, Format2LoadsTagsAndInkCodes) {
     l.preview_gamma = 220;
     l.gamma_a = 120;
     const auto b = res::WriteLut2(l);
-    ASSERT_EQ(cmSetLut2(cm_, b.data(), b.size()), 0);
-    const LUT_STRUCT* lut = cm_->lut;
-    EXPECT_EQ(cm_->k_channel, 3);
+    ASSERT_EQ(cmSetLut2(m_cm, b.data(), b.size()), 0);
+    const LUT_STRUCT* lut = m_cm->lut;
+    EXPECT_EQ(m_cm->k_channel, 3);
     EXPECT_EQ(lut->ink_codes[5], 6);
     for (int i = 6; i < 16; ++i) {
         EXPECT_EQ(lut->ink_codes[i], 255);
@@ -100,11 +161,11 @@ TEST_F(LutResourceTest, Format2LoadsTagsAndInkCodes) {
     EXPECT_EQ(lut->encode_info[0], 0); // kind 3 without "encd"
     EXPECT_EQ(lut->encode_info[1], 1);
     EXPECT_EQ(lut->encode_info[2], 0);
-    EXPECT_EQ(cm_->cmy_reduce[3], 4);
-    EXPECT_EQ(cm_->hue_shift[2], -3);
-    EXPECT_EQ(cm_->chroma, 9);
-    EXPECT_EQ(cm_->space_matrix[8], 9);
-    EXPECT_EQ(cm_->preview_gamma, 220);
+    EXPECT_EQ(m_cm->cmy_reduce[3], 4);
+    EXPECT_EQ(m_cm->hue_shift[2], -3);
+    EXPECT_EQ(m_cm->chroma, 9);
+    EXPECT_EQ(m_cm->space_matrix[8], 9);
+    EXPECT_EQ(m_cm->preview_gamma, 220);
     EXPECT_EQ(lut->gamma_a, 120); // "cdbg" applies to a colour output type
     EXPECT_EQ(GetLutEncodeInfo(lut, 1), 0);
     EXPECT_EQ(GetLutEncodeInfo(lut, 2), -1);
@@ -117,8 +178,8 @@ TEST_F(LutResourceTest, Format2GrayRecord) {
     l.egry_axis = {0, 128, 255};
     l.egry_values = {10, 20, 30, 40, 50, 60};
     const auto b = res::WriteLut2(l);
-    ASSERT_EQ(cmSetLut2(cm_, b.data(), b.size()), 0);
-    const GRAY16_REC* g = cm_->lut->gray16;
+    ASSERT_EQ(cmSetLut2(m_cm, b.data(), b.size()), 0);
+    const GRAY16_REC* g = m_cm->lut->gray16;
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->points, 3);
     EXPECT_EQ(g->channels, 2);
@@ -130,7 +191,7 @@ TEST_F(LutResourceTest, Format2GrayRecord) {
 }
 
 TEST_F(LutResourceTest, Format2NeutralBlackForGrayJobs) {
-    cm_->ht_info.word[kHtInputType] = 0; // not a colour job
+    m_cm->ht_info.word[kHtInputType] = 0; // not a colour job
     res::Lut2 l;
     l.grid = res::NearIdentityGrid(3, 4);
     l.ink_codes = {1, 2, 3, 0};
@@ -138,25 +199,25 @@ TEST_F(LutResourceTest, Format2NeutralBlackForGrayJobs) {
     l.gamma_a = 200;
     l.mlut = {220, 120, 0};
     const auto b = res::WriteLut2(l);
-    ASSERT_EQ(cmSetLut2(cm_, b.data(), b.size()), 0);
+    ASSERT_EQ(cmSetLut2(m_cm, b.data(), b.size()), 0);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const uint8_t* node = cm_->lut->data + ((i * 3 + i) * 3 + i) * 4;
+        const uint8_t* node = m_cm->lut->data + ((i * 3 + i) * 3 + i) * 4;
         EXPECT_EQ(node[0], 0);
         EXPECT_EQ(node[1], 0);
         EXPECT_EQ(node[2], 0);
         EXPECT_EQ(node[3], cmLutEncodeBlack(l.mlut[i], 200, 100));
     }
-    EXPECT_LT(cm_->lut->data[3], 220);
+    EXPECT_LT(m_cm->lut->data[3], 220);
     // A node off the neutral axis keeps the table's value.
-    EXPECT_EQ(cm_->lut->data[4 * 1 + 0], l.grid.data[4 * 1 + 0]);
+    EXPECT_EQ(m_cm->lut->data[4 * 1 + 0], l.grid.data[4 * 1 + 0]);
 }
 
 // The neutral nodes (i, i, i) lie inside the grid only when the three axes have equal counts:
 // a gray job's black values for a table with unequal axes are refused instead of written past
 // the grid.
 TEST_F(LutResourceTest, Format2NeutralBlackNeedsEqualAxes) {
-    cm_->ht_info.word[kHtInputType] = 0;
+    m_cm->ht_info.word[kHtInputType] = 0;
     res::Lut2 l;
     l.grid.outputs = 3;
     l.grid.axis_r = res::EvenAxis(9);
@@ -165,13 +226,13 @@ TEST_F(LutResourceTest, Format2NeutralBlackNeedsEqualAxes) {
     l.ink_codes = {1, 2, 0};
     l.mlut.assign(9, 200);
     const auto b = res::WriteLut2(l);
-    EXPECT_EQ(cmSetLut2(cm_, b.data(), b.size()), kStatusBadResource);
+    EXPECT_EQ(cmSetLut2(m_cm, b.data(), b.size()), kStatusBadResource);
     // The same table in a colour job leaves the neutral nodes alone and loads.
     TearDown();
     SetUp();
-    EXPECT_EQ(cmSetLut2(cm_, b.data(), b.size()), 0);
-    EXPECT_EQ(cm_->lut->grid_r, 9);
-    EXPECT_EQ(cm_->lut->grid_g, 2);
+    EXPECT_EQ(cmSetLut2(m_cm, b.data(), b.size()), 0);
+    EXPECT_EQ(m_cm->lut->grid_r, 9);
+    EXPECT_EQ(m_cm->lut->grid_g, 2);
 }
 
 TEST_F(LutResourceTest, AddLutSecondTableWins) {
@@ -199,19 +260,19 @@ TEST_F(LutResourceTest, AddLutSecondTableWins) {
         return c;
     };
     const auto b = res::WriteTagged('A', {{"clut", clut(first)}, {"clut", clut(second)}});
-    ASSERT_EQ(cmSetAddLut(cm_, b.data(), b.size(), cm_->add_lut[0]), 0);
-    EXPECT_EQ(cm_->add_lut[0]->grid_r, 2);
-    EXPECT_EQ(cm_->add_lut[0]->data[0], 77);
-    EXPECT_EQ(cm_->add_lut[0]->axis_g[1], 255);
+    ASSERT_EQ(cmSetAddLut(m_cm, b.data(), b.size(), m_cm->add_lut[0]), 0);
+    EXPECT_EQ(m_cm->add_lut[0]->grid_r, 2);
+    EXPECT_EQ(m_cm->add_lut[0]->data[0], 77);
+    EXPECT_EQ(m_cm->add_lut[0]->axis_g[1], 255);
 }
 
 TEST_F(LutResourceTest, CustomLutSwitchOff) {
-    options_.addBytes(kTagCustomLutSwitch, {0});
-    options_.addBytes(kTagCustomLutKind, {3});
-    cm_->cmm_info.options = options_.list();
-    cm_->custom_lut_res = 2100;
-    EXPECT_EQ(cmCustomLutNew(cm_), 0);
-    EXPECT_EQ(cm_->custom_lut_res, -1);
+    m_options.addBytes(kTagCustomLutSwitch, {0});
+    m_options.addBytes(kTagCustomLutKind, {3});
+    m_cm->cmm_info.options = m_options.list();
+    m_cm->custom_lut_res = 2100;
+    EXPECT_EQ(cmCustomLutNew(m_cm), 0);
+    EXPECT_EQ(m_cm->custom_lut_res, -1);
 }
 
 // Every resource the readers must refuse with 768, built by damaging a good one.
@@ -299,21 +360,21 @@ TEST_F(LutResourceTest, RefusedResources) {
             b = goodMatrix;
             break;
         }
-        c.damage(b, cm_);
+        c.damage(b, m_cm);
         int r = 0;
         switch (c.kind) {
         case kLut1:
         case kLut4:
-            r = cmSetLut(cm_, b.data(), b.size());
+            r = cmSetLut(m_cm, b.data(), b.size());
             break;
         case kLut2:
-            r = cmSetLut2(cm_, b.data(), b.size());
+            r = cmSetLut2(m_cm, b.data(), b.size());
             break;
         case kAdd:
-            r = cmSetAddLut(cm_, b.data(), b.size(), cm_->add_lut[1]);
+            r = cmSetAddLut(m_cm, b.data(), b.size(), m_cm->add_lut[1]);
             break;
         case kMatrix:
-            r = cmSetMatrix(cm_, b.data(), b.size());
+            r = cmSetMatrix(m_cm, b.data(), b.size());
             break;
         }
         EXPECT_EQ(r, kStatusBadResource);
@@ -321,17 +382,17 @@ TEST_F(LutResourceTest, RefusedResources) {
     }
     // The good ones load.
     SetUp();
-    EXPECT_EQ(cmSetLut(cm_, good1.data(), good1.size()), 0);
-    EXPECT_EQ(cmSetAddLut(cm_, goodAdd.data(), goodAdd.size(), cm_->add_lut[1]), 0);
-    EXPECT_EQ(cmSetMatrix(cm_, goodMatrix.data(), goodMatrix.size()), 0);
-    EXPECT_EQ(cm_->matrix_gamma, 100);
+    EXPECT_EQ(cmSetLut(m_cm, good1.data(), good1.size()), 0);
+    EXPECT_EQ(cmSetAddLut(m_cm, goodAdd.data(), goodAdd.size(), m_cm->add_lut[1]), 0);
+    EXPECT_EQ(cmSetMatrix(m_cm, goodMatrix.data(), goodMatrix.size()), 0);
+    EXPECT_EQ(m_cm->matrix_gamma, 100);
     TearDown();
     SetUp();
-    EXPECT_EQ(cmSetLut(cm_, good4.data(), good4.size()), 0);
-    EXPECT_EQ(cm_->lut->grid_k, 3);
+    EXPECT_EQ(cmSetLut(m_cm, good4.data(), good4.size()), 0);
+    EXPECT_EQ(m_cm->lut->grid_k, 3);
     TearDown();
     SetUp();
-    EXPECT_EQ(cmSetLut2(cm_, good2.data(), good2.size()), 0);
+    EXPECT_EQ(cmSetLut2(m_cm, good2.data(), good2.size()), 0);
 }
 
 } // namespace

@@ -10,52 +10,52 @@ namespace {
 
 class PreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override { mem_ = std::make_unique<Ht2MemchkCL>(); }
+    void SetUp() override { m_mem = std::make_unique<Ht2MemchkCL>(); }
     void TearDown() override {
-        EXPECT_EQ(PreviewDelete(pv_), 0);
-        pv_ = nullptr;
+        EXPECT_EQ(PreviewDelete(m_pv), 0);
+        m_pv = nullptr;
     }
     int make(int32_t type = 3, int32_t source_gamma = 150) {
-        cmm_.options = options_.list();
-        return PreviewNew(&cmm_, &enh_, type, &pv_, source_gamma);
+        m_cmm.options = m_options.list();
+        return PreviewNew(&m_cmm, &m_enh, type, &m_pv, source_gamma);
     }
-    std::unique_ptr<Ht2MemchkCL> mem_;
-    Options options_;
-    CMM_INFO cmm_{};
-    ENH_INFO enh_{0};
-    PREVIEW_STRUCT* pv_ = nullptr;
+    std::unique_ptr<Ht2MemchkCL> m_mem;
+    Options m_options;
+    CMM_INFO m_cmm{};
+    ENH_INFO m_enh{0};
+    PREVIEW_STRUCT* m_pv = nullptr;
 };
 
 TEST_F(PreviewTest, NeutralSettingsGiveIdentityTables) {
     ASSERT_EQ(make(), 0); // target gamma 150 (no option) equals the source gamma
     for (int ch = 0; ch < 3; ++ch) {
         for (int m = 0; m < 256; ++m) {
-            ASSERT_EQ(pv_->table[ch][m], m);
+            ASSERT_EQ(m_pv->table[ch][m], m);
         }
     }
 }
 
 TEST_F(PreviewTest, Brightness50DoublesBelowTheKneeAt64) {
-    cmm_.word[kCmmBrightness] = 50;
+    m_cmm.word[kCmmBrightness] = 50;
     ASSERT_EQ(make(), 0);
     for (int m = 0; m <= 62; ++m) {
-        ASSERT_EQ(pv_->table[0][m], 2 * m) << m;
+        ASSERT_EQ(m_pv->table[0][m], 2 * m) << m;
     }
     // From the knee on: the cubic shoulder w (m - 256)^3 / 6553600 + 256 with
     // w = 200 x 65536 / ((3 x 64 - 768) x (64 - 256)) = 118, smoothed by the running mean.
     for (int m = 70; m < 254; ++m) {
         const int64_t d = m - 256;
         const auto cubic = static_cast<int32_t>(118 * d * d * d / 6553600 + 256);
-        ASSERT_NEAR(pv_->table[0][m], std::min(cubic, 255), 1) << m;
+        ASSERT_NEAR(m_pv->table[0][m], std::min(cubic, 255), 1) << m;
     }
-    EXPECT_EQ(pv_->table[0][255], 255);
+    EXPECT_EQ(m_pv->table[0][255], 255);
 }
 
 TEST_F(PreviewTest, SaturationLeavesGrayAlone) {
-    cmm_.word[kCmmSaturation] = 50;
+    m_cmm.word[kCmmSaturation] = 50;
     ASSERT_EQ(make(1), 0);
     uint8_t px[6] = {90, 90, 90, 200, 100, 50};
-    PreviewTranslateColors(pv_, 2, px, px);
+    PreviewTranslateColors(m_pv, 2, px, px);
     EXPECT_EQ(px[0], 90);
     EXPECT_EQ(px[1], 90);
     EXPECT_EQ(px[2], 90);
@@ -78,29 +78,29 @@ TEST_F(PreviewTest, BuilderRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cmm_ = CMM_INFO{};
-        cmm_.word[0] = c.word0;
-        cmm_.word[kCmmBrightness] = c.brightness;
-        enh_.mode = c.enh;
+        m_cmm = CMM_INFO{};
+        m_cmm.word[0] = c.word0;
+        m_cmm.word[kCmmBrightness] = c.brightness;
+        m_enh.mode = c.enh;
         EXPECT_EQ(make(c.type, c.gamma), c.expected);
-        EXPECT_EQ(pv_, nullptr);
+        EXPECT_EQ(m_pv, nullptr);
     }
 }
 
 TEST_F(PreviewTest, Gray16BuilderRefusesAToneRecordFirst) {
     PREVIEW_STRUCT rec{};
-    cmm_.word[0] = 1;
-    EXPECT_EQ(PreviewNew_Gray16(&cmm_, &enh_, 3, &rec, 150), 513);
-    options_.addBytes(kTagToneRecord, std::vector<uint8_t>(768, 0));
-    cmm_.options = options_.list();
-    EXPECT_EQ(PreviewNew_Gray16(&cmm_, &enh_, 3, &rec, 150), kStatusOptionRefused);
-    EXPECT_EQ(PreviewNew_Gray16(&cmm_, &enh_, 9, &rec, 150), 515);
+    m_cmm.word[0] = 1;
+    EXPECT_EQ(PreviewNew_Gray16(&m_cmm, &m_enh, 3, &rec, 150), 513);
+    m_options.addBytes(kTagToneRecord, std::vector<uint8_t>(768, 0));
+    m_cmm.options = m_options.list();
+    EXPECT_EQ(PreviewNew_Gray16(&m_cmm, &m_enh, 3, &rec, 150), kStatusOptionRefused);
+    EXPECT_EQ(PreviewNew_Gray16(&m_cmm, &m_enh, 9, &rec, 150), 515);
 }
 
 TEST_F(PreviewTest, Gray16CurveIsCopiedToAllThreeTables) {
     PREVIEW_STRUCT rec{};
-    cmm_.word[kCmmContrast] = -50;
-    ASSERT_EQ(PreviewNew_Gray16(&cmm_, &enh_, 3, &rec, 150), 0);
+    m_cmm.word[kCmmContrast] = -50;
+    ASSERT_EQ(PreviewNew_Gray16(&m_cmm, &m_enh, 3, &rec, 150), 0);
     EXPECT_EQ(rec.gray[0][0], 64); // (50 x 128 + 50 x 0) / 100
     for (int m = 0; m < 256; ++m) {
         ASSERT_EQ(rec.gray[1][m], rec.gray[0][m]);
@@ -115,15 +115,15 @@ TEST_F(PreviewTest, ToneRecordMapsEachChannel) {
         tone[256 + m] = uint8_t(m / 2);
         tone[512 + m] = uint8_t(m);
     }
-    options_.addBytes(kTagToneRecord, tone);
+    m_options.addBytes(kTagToneRecord, tone);
     ASSERT_EQ(make(), 0);
-    EXPECT_EQ(pv_->table[0][10], 245);
-    EXPECT_EQ(pv_->table[1][10], 5);
-    EXPECT_EQ(pv_->table[2][10], 10);
+    EXPECT_EQ(m_pv->table[0][10], 245);
+    EXPECT_EQ(m_pv->table[1][10], 5);
+    EXPECT_EQ(m_pv->table[2][10], 10);
 }
 
 TEST_F(PreviewTest, EnhancementSparesTheRunEnds) {
-    enh_.mode = 1;
+    m_enh.mode = 1;
     ASSERT_EQ(make(1), 0);
     // Alternating dark and light pixels: every inner pixel is an edge.
     std::vector<uint8_t> px(3 * 8);
@@ -131,7 +131,7 @@ TEST_F(PreviewTest, EnhancementSparesTheRunEnds) {
         px[n * 3] = px[n * 3 + 1] = px[n * 3 + 2] = uint8_t(n % 2 ? 200 : 50);
     }
     const std::vector<uint8_t> in = px;
-    ASSERT_EQ(PreviewTranslateColors(pv_, 8, px.data(), px.data()), 0);
+    ASSERT_EQ(PreviewTranslateColors(m_pv, 8, px.data(), px.data()), 0);
     for (int n : {0, 1, 6, 7}) {
         EXPECT_EQ(px[n * 3], in[n * 3]) << n;
     }

@@ -61,11 +61,11 @@ res::DitherMaskRes maskRes(int32_t w = 8, int32_t h = 4) {
 class ColorHalftoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mem_ = std::make_unique<Ht2MemchkCL>();
+        m_mem = std::make_unique<Ht2MemchkCL>();
         ColorHtSetSmbTable(fakeSmb);
     }
     void TearDown() override {
-        for (void* h : handles_) {
+        for (void* h : m_handles) {
             EXPECT_EQ(HalftoneDelete(h), 0);
         }
         ColorHtSetSmbTable(nullptr);
@@ -81,7 +81,7 @@ protected:
         for (int32_t i = 0; i < 9; ++i) {
             lut->axis_r[i] = lut->axis_g[i] = lut->axis_b[i] = static_cast<uint8_t>(i * 255 / 8);
         }
-        auto& data = lut_data_.emplace_back(static_cast<size_t>(9 * 9 * 9 * outputs));
+        auto& data = m_lutData.emplace_back(static_cast<size_t>(9 * 9 * 9 * outputs));
         for (size_t i = 0; i < data.size(); ++i) {
             data[i] = static_cast<uint8_t>((i * 29 + i / 7) & 0xFF);
         }
@@ -106,20 +106,20 @@ protected:
 
     // HalftoneNew with the LUT records; returns the engine behind the handle.
     HT_STRUCT_tag* create(const HT_INFO& ht, LUT_STRUCT* lut0, LUT_STRUCT* lut1, int32_t* next) {
-        refs_[0] = {0, lut0};
-        refs_[1] = {0, lut1};
-        CM_LUT_REF* list[2] = {&refs_[0], lut1 != nullptr ? &refs_[1] : nullptr};
+        m_refs[0] = {0, lut0};
+        m_refs[1] = {0, lut1};
+        CM_LUT_REF* list[2] = {&m_refs[0], lut1 != nullptr ? &m_refs[1] : nullptr};
         void* handle = nullptr;
         EXPECT_EQ(HalftoneNew(&ht, list, nullptr, next, &handle), 0);
         if (handle == nullptr) {
             return nullptr;
         }
-        handles_.push_back(handle);
+        m_handles.push_back(handle);
         EXPECT_EQ(static_cast<HT_HANDLE*>(handle)->kind, HT_KIND_REFINE);
         return static_cast<HT_STRUCT_tag*>(static_cast<HT_HANDLE*>(handle)->engine);
     }
 
-    void* lastHandle() { return handles_.back(); }
+    void* lastHandle() { return m_handles.back(); }
 
     // Creates and runs both set-up steps; the mask resource is `mask`.
     HT_STRUCT_tag* setUp(const HT_INFO& ht, LUT_STRUCT* lut0, LUT_STRUCT* lut1,
@@ -134,10 +134,10 @@ protected:
         return e;
     }
 
-    std::unique_ptr<Ht2MemchkCL> mem_;
-    std::vector<void*> handles_;
-    std::vector<std::vector<uint8_t>> lut_data_;
-    CM_LUT_REF refs_[2]{};
+    std::unique_ptr<Ht2MemchkCL> m_mem;
+    std::vector<void*> m_handles;
+    std::vector<std::vector<uint8_t>> m_lutData;
+    CM_LUT_REF m_refs[2]{};
 };
 
 TEST(ColorHalftoneMath, DotModeByResolution) {
@@ -371,6 +371,32 @@ TEST_F(ColorHalftoneTest, StrideAndRefusalsAtTheFirstStep) {
     }
 }
 
+// The first band of every page sees the previous line number -4 (so the kernels clear every
+// error row), also after a page end that follows bands; later bands see the line before.
+TEST_F(ColorHalftoneTest, FirstBandOfEveryPageStartsFromClearedErrorRows) {
+    auto lut = makeLut(4);
+    int32_t next = 0;
+    HT_STRUCT_tag* e =
+        setUp(job(1, 2, 720, 720), lut.get(), nullptr, res::WriteDitherMask(maskRes()), &next);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(next, -1);
+    std::vector<uint8_t> in(64 * 4), out(64);
+    const uint8_t* src[1] = {in.data()};
+    uint8_t* dst[1] = {out.data()};
+    std::vector<int32_t> seen;
+    const auto band = [&](uint32_t line) {
+        // The kernel's result is not looked at here: only the line numbers it is handed.
+        Halftone(lastHandle(), src, dst, 16, 0, 64, 0, 1, line, 0, nullptr);
+        seen.push_back(e->color_ht->prev_line_no);
+    };
+    for (uint32_t line : {0u, 1u, 2u}) {
+        band(line);
+    }
+    ASSERT_EQ(SelHalftonePageEnd(lastHandle()), kStatusOk);
+    band(0);
+    band(1);
+    EXPECT_EQ(seen, (std::vector<int32_t>{-4, 0, 1, -4, 0}));
+}
 TEST_F(ColorHalftoneTest, CreationRefusals) {
     auto lut = makeLut(4);
     const struct {
@@ -553,7 +579,7 @@ TEST_F(ColorHalftoneTest, ExportReadImportRoundTrip) {
     void* imported = nullptr;
     ASSERT_EQ(SelInitFromHtData(&imported, again, size), 0);
     ASSERT_NE(imported, nullptr);
-    handles_.push_back(imported);
+    m_handles.push_back(imported);
     ASSERT_EQ(SelSetRRhHtData(imported, 720, 720, 0, 0, 64, 3, 0, 1), 0);
     auto* copy = static_cast<HT_STRUCT_tag*>(static_cast<HT_HANDLE*>(imported)->engine);
     const COLOR_HT_STRUCT_tag* a = e->color_ht;

@@ -29,7 +29,7 @@ const CC2SmbData& record(SmbTotalInfo* info, int32_t code) {
 
 class CalibRecordTest : public ::testing::Test {
 protected:
-    Ht2MemchkCL mem_;
+    Ht2MemchkCL m_mem;
 };
 
 TEST_F(CalibRecordTest, RecordMovesLevelCodesAsComputedByHand) {
@@ -380,7 +380,7 @@ protected:
     void SetUp() override {
         CmEngineTest::SetUp();
         CmSetDotSizeStage(nullptr); // the engine's own dot-size stage
-        ht_.word[kHtBitsPerDot] = 2;
+        m_ht.word[kHtBitsPerDot] = 2;
     }
 
     // Resource set: LUT-ID text with calibration id 40, main LUT, dot sizes 2500.
@@ -396,13 +396,13 @@ protected:
         r[2500] = res::WriteSmbV3(res::RampTable({1, 2, 3}, {1, 2, 3}), 16, 4, 0);
         return r;
     }
-    SmbTotalInfo* smb() { return reinterpret_cast<SmbTotalInfo*>(OrgCmGetLut(cm_)->smb_info); }
+    SmbTotalInfo* smb() { return reinterpret_cast<SmbTotalInfo*>(OrgCmGetLut(m_cm)->smb_info); }
 
     // Option tag 514: a byte, the value count + 1, a byte, the values.
     void indexTag(std::vector<uint8_t> values) {
         std::vector<uint8_t> d{0, uint8_t(values.size() + 1), 0};
         d.insert(d.end(), values.begin(), values.end());
-        options_.addBytes(kTagDotSizeIndex, d);
+        m_options.addBytes(kTagDotSizeIndex, d);
     }
 };
 
@@ -411,7 +411,7 @@ TEST_F(CalibPullTest, WithoutCalibrationTheDotSizeStepEndsThePull) {
     std::vector<int32_t> asked;
     ASSERT_EQ(pull(resources(), &asked), 0);
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, -1})); // no ink IDs mounted
-    EXPECT_EQ(OrgCmGetLut(cm_)->calib_applied, 0);
+    EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 0);
     EXPECT_EQ(smb()->cc_num, 4);
     EXPECT_EQ(smb()->cc2smb[2].level_code[9], 9 * 256);
 }
@@ -421,22 +421,22 @@ TEST_F(CalibPullTest, CalibrationRecordInTheJobIsMergedAtOnce) {
     for (int L = 0; L < 256; ++L) {
         half[size_t(L)] = uint16_t(L * 16 + 8);
     }
-    options_.addBytes(kTagCalibRecord, res::WriteCalibRecord({{3, half}}));
+    m_options.addBytes(kTagCalibRecord, res::WriteCalibRecord({{3, half}}));
     create();
     std::vector<int32_t> asked;
     ASSERT_EQ(pull(resources(), &asked), 0);
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, -1}));
-    EXPECT_EQ(OrgCmGetLut(cm_)->calib_applied, 1);
+    EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 1);
     EXPECT_EQ(GetCC2SmbInfo(smb(), 3)->level_code[10], 10 * 256 + 128);
     EXPECT_EQ(GetCC2SmbInfo(smb(), 1)->level_code[10], 10 * 256);
 }
 
 TEST_F(CalibPullTest, RefusedRecordLeavesTheJobUncalibrated) {
-    options_.addBytes(kTagCalibRecord,
-                      res::WriteCalibRecord({{3, res::IdentityCalibTable()}}, 300));
+    m_options.addBytes(kTagCalibRecord,
+                       res::WriteCalibRecord({{3, res::IdentityCalibTable()}}, 300));
     create();
     ASSERT_EQ(pull(resources(), nullptr), 0);
-    EXPECT_EQ(OrgCmGetLut(cm_)->calib_applied, 0);
+    EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 0);
 }
 
 // Index data for A = 2 columns, B = 1 variant, C = 3 sizes: value (m * 1 + 0) * 2 + c.
@@ -458,8 +458,8 @@ TEST_F(CalibPullTest, IndexDataRunsConfigurationAndRateThroughTheRealStage) {
     std::vector<int32_t> asked;
     ASSERT_EQ(pull(withCalibration(resources(), res::WriteConfigV1(v1Records()), rate), &asked), 0);
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, 991, 40, -1}));
-    EXPECT_EQ(OrgCmGetLut(cm_)->calib_applied, 1);
-    EXPECT_EQ(cm_->calib, nullptr);
+    EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 1);
+    EXPECT_EQ(m_cm->calib, nullptr);
     // The ink amount is proportional to the level, so 1.5 times the amount lies at 1.5 times
     // the level: level code 384 L, up to the last row.
     const CC2SmbData* cyan = GetCC2SmbInfo(smb(), 1);
@@ -517,15 +517,15 @@ TEST_F(CalibPullTest, CalibrationEndsEarlyOrFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        options_ = Options{};
+        m_options = Options{};
         indexTag(c.values);
         create();
         std::vector<int32_t> asked;
         EXPECT_EQ(pull(withCalibration(resources(), c.config, c.rate), &asked), c.expected);
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(OrgCmGetLut(cm_)->calib_applied, 0);
+        EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 0);
         if (c.asked.size() > 4) { // a calibration resource was consumed: its state is gone
-            EXPECT_EQ(cm_->calib, nullptr);
+            EXPECT_EQ(m_cm->calib, nullptr);
         }
         TearDown(); // deletes the engine: a failed step must not leave a second release
     }

@@ -23,18 +23,18 @@ struct Planes {
 
 class DotSizeTest : public ::testing::Test {
 protected:
-    void SetUp() override { info_ = std::make_unique<SmbTotalInfo>(); }
+    void SetUp() override { m_info = std::make_unique<SmbTotalInfo>(); }
     int read(const Bytes& res) {
-        info_ = std::make_unique<SmbTotalInfo>();
-        return get_smb_from_resource(info_.get(), res.data(), res.size());
+        m_info = std::make_unique<SmbTotalInfo>();
+        return get_smb_from_resource(m_info.get(), res.data(), res.size());
     }
     int thresholds(int32_t type, int32_t bits) {
-        planes_ = std::make_unique<Planes>();
-        return alt_set_color_smb_tbl(planes_->smb, planes_->dot_rate, info_.get(), type, bits);
+        m_planes = std::make_unique<Planes>();
+        return alt_set_color_smb_tbl(m_planes->smb, m_planes->dot_rate, m_info.get(), type, bits);
     }
-    Ht2MemchkCL mem_;
-    std::unique_ptr<SmbTotalInfo> info_;
-    std::unique_ptr<Planes> planes_;
+    Ht2MemchkCL m_mem;
+    std::unique_ptr<SmbTotalInfo> m_info;
+    std::unique_ptr<Planes> m_planes;
 };
 
 // A 4080-scale single table (version 3, shift 4, form 0).
@@ -80,18 +80,18 @@ TEST_F(DotSizeTest, UntaggedAndVersion0ReadOneTableForEveryColour) {
     }
     for (const Bytes& res : {res::WriteSmbUntagged(t), res::WriteSmbV0(t)}) {
         ASSERT_EQ(read(res), 0);
-        EXPECT_EQ(info_->table_num, 1);
-        EXPECT_EQ(info_->cc_num, 1);
-        EXPECT_EQ(info_->cc2smb[0].code, kSmbOtherColours);
-        const SmbDotRateData& d = info_->dot_rate[0];
+        EXPECT_EQ(m_info->table_num, 1);
+        EXPECT_EQ(m_info->cc_num, 1);
+        EXPECT_EQ(m_info->cc2smb[0].code, kSmbOtherColours);
+        const SmbDotRateData& d = m_info->dot_rate[0];
         EXPECT_EQ(d.size_num, 3);
         EXPECT_EQ(d.max_value, 255);
         EXPECT_EQ(d.rate[200][0], 200);
         EXPECT_EQ(d.rate[200][1], 55);
         EXPECT_EQ(d.rate[201][2], 100);
-        EXPECT_EQ(info_->cc2smb[5].level_code[3], 3 * 256); // every slot starts at identity
+        EXPECT_EQ(m_info->cc2smb[5].level_code[3], 3 * 256); // every slot starts at identity
     }
-    EXPECT_EQ(info_->dot_rate[0].dot_size[2], 33); // version 0 stores the sizes
+    EXPECT_EQ(m_info->dot_rate[0].dot_size[2], 33); // version 0 stores the sizes
 }
 
 TEST_F(DotSizeTest, Version3FullScaleAnd512Rows) {
@@ -101,9 +101,9 @@ TEST_F(DotSizeTest, Version3FullScaleAnd512Rows) {
     };
     for (const Case c : {Case{0, 0, 255}, Case{4, 0, 4080}, Case{4, 1, 4095}, Case{8, 1, 65535}}) {
         ASSERT_EQ(read(res::WriteSmbV3(t, 16, c.shift, c.form)), 0);
-        EXPECT_EQ(info_->dot_rate[0].max_value, c.max);
-        EXPECT_EQ(info_->dot_rate[0].rate[100][2], 500); // row 100 is stored row 200
-        EXPECT_EQ(info_->dot_rate[0].dot_size[1], 8);
+        EXPECT_EQ(m_info->dot_rate[0].max_value, c.max);
+        EXPECT_EQ(m_info->dot_rate[0].rate[100][2], 500); // row 100 is stored row 200
+        EXPECT_EQ(m_info->dot_rate[0].dot_size[1], 8);
     }
 }
 
@@ -111,14 +111,14 @@ TEST_F(DotSizeTest, Version2GivesBlackItsOwnTable) {
     const res::DotRateTable other = res::FlatTable({300, 200, 100}, {});
     const res::DotRateTable black = res::FlatTable({40}, {});
     ASSERT_EQ(read(res::WriteSmbV2(other, black, 2, 1)), 0);
-    EXPECT_EQ(info_->table_num, 2);
-    EXPECT_EQ(info_->cc2smb[0].code, 0);
-    EXPECT_EQ(info_->cc2smb[0].table, 0);
-    EXPECT_EQ(info_->cc2smb[1].code, kSmbOtherColours);
-    EXPECT_EQ(info_->dot_rate[0].rate[9][0], 40);
-    EXPECT_EQ(info_->dot_rate[0].max_value, 255);
-    EXPECT_EQ(info_->dot_rate[1].rate[9][2], 100);
-    EXPECT_EQ(info_->dot_rate[1].max_value, 65535);
+    EXPECT_EQ(m_info->table_num, 2);
+    EXPECT_EQ(m_info->cc2smb[0].code, 0);
+    EXPECT_EQ(m_info->cc2smb[0].table, 0);
+    EXPECT_EQ(m_info->cc2smb[1].code, kSmbOtherColours);
+    EXPECT_EQ(m_info->dot_rate[0].rate[9][0], 40);
+    EXPECT_EQ(m_info->dot_rate[0].max_value, 255);
+    EXPECT_EQ(m_info->dot_rate[1].rate[9][2], 100);
+    EXPECT_EQ(m_info->dot_rate[1].max_value, 65535);
 }
 
 TEST_F(DotSizeTest, Version4SharesTablesByBlockAndClosesWithTheOtherColours) {
@@ -129,18 +129,18 @@ TEST_F(DotSizeTest, Version4SharesTablesByBlockAndClosesWithTheOtherColours) {
     v.tables = {res::FlatTable({10, 20, 30}, {1, 2, 3}, 512),
                 res::RampTable({1, 2, 4}, {5, 6, 7}, 512)};
     ASSERT_EQ(read(res::WriteSmbV4(v)), 0);
-    EXPECT_EQ(info_->table_num, 2);
-    EXPECT_EQ(info_->cc_num, 4);
+    EXPECT_EQ(m_info->table_num, 2);
+    EXPECT_EQ(m_info->cc_num, 4);
     const int32_t codes[5] = {1, 2, 0, kSmbOtherColours, kSmbOtherColours};
     const int32_t tables[5] = {0, 0, 1, 1, 0};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(info_->cc2smb[i].code, codes[i]) << i;
-        EXPECT_EQ(info_->cc2smb[i].table, tables[i]) << i;
+        EXPECT_EQ(m_info->cc2smb[i].code, codes[i]) << i;
+        EXPECT_EQ(m_info->cc2smb[i].table, tables[i]) << i;
     }
-    EXPECT_EQ(info_->dot_rate[0].rate[3][1], 20);
-    EXPECT_EQ(info_->dot_rate[1].rate[3][2], 12);
-    EXPECT_EQ(info_->dot_rate[1].dot_size[2], 7);
-    EXPECT_EQ(info_->dot_rate[1].max_value, 4080);
+    EXPECT_EQ(m_info->dot_rate[0].rate[3][1], 20);
+    EXPECT_EQ(m_info->dot_rate[1].rate[3][2], 12);
+    EXPECT_EQ(m_info->dot_rate[1].dot_size[2], 7);
+    EXPECT_EQ(m_info->dot_rate[1].max_value, 4080);
 }
 
 res::SmbV5 sampleV5(int32_t rc_type) {
@@ -167,17 +167,17 @@ res::SmbV5 sampleV5(int32_t rc_type) {
 TEST_F(DotSizeTest, Version5ChunksPlaceSizesBySlotOrIndex) {
     for (int32_t rc_type : {0, 1}) {
         ASSERT_EQ(read(res::WriteSmbV5(sampleV5(rc_type))), 0);
-        EXPECT_EQ(info_->rc_type, rc_type);
-        EXPECT_EQ(info_->table_num, 1);
-        EXPECT_EQ(info_->cc_num, 2);
-        const SmbDotRateData& d = info_->dot_rate[0];
+        EXPECT_EQ(m_info->rc_type, rc_type);
+        EXPECT_EQ(m_info->table_num, 1);
+        EXPECT_EQ(m_info->cc_num, 2);
+        const SmbDotRateData& d = m_info->dot_rate[0];
         const int first_slot = rc_type == 0 ? 2 : 0; // size index 2 of the first plane
         EXPECT_EQ(d.dot_size[first_slot], 30);
         EXPECT_EQ(d.rate[7][first_slot], 7);
         EXPECT_EQ(d.dot_size[rc_type == 0 ? 0 : 1], 10);
         EXPECT_EQ(d.rate[7][rc_type == 0 ? 0 : 1], 1007);
-        EXPECT_EQ(info_->cc2smb[0].level_code[10], 1280); // from the code table
-        EXPECT_EQ(info_->cc2smb[1].level_code[10], 2560); // 255: identity kept
+        EXPECT_EQ(m_info->cc2smb[0].level_code[10], 1280); // from the code table
+        EXPECT_EQ(m_info->cc2smb[1].level_code[10], 2560); // 255: identity kept
     }
 }
 
@@ -295,8 +295,8 @@ TEST_F(DotSizeTest, MalformedFieldsAreRefused) {
 
 TEST_F(DotSizeTest, OneBitPerDotKeepsTheBigDot) {
     ASSERT_EQ(read(v3Table(res::FlatTable({100, 50, 25}, {1, 2, 3}))), 0);
-    ASSERT_EQ(trans_dotrate_to_output_bit_per_color(info_.get(), 1), 1);
-    const SmbDotRateData& d = info_->dot_rate[0];
+    ASSERT_EQ(trans_dotrate_to_output_bit_per_color(m_info.get(), 1), 1);
+    const SmbDotRateData& d = m_info->dot_rate[0];
     EXPECT_EQ(d.size_num, 1);
     EXPECT_EQ(d.rate[40][0], 25);
     EXPECT_EQ(d.rate[40][1], 0);
@@ -304,22 +304,22 @@ TEST_F(DotSizeTest, OneBitPerDotKeepsTheBigDot) {
     EXPECT_EQ(d.dot_size[0], 3);
     EXPECT_EQ(d.dot_size[2], 0);
     ASSERT_EQ(read(v3Table(res::FlatTable({100, 50}, {1, 2}))), 0);
-    EXPECT_EQ(trans_dotrate_to_output_bit_per_color(info_.get(), 1), 0); // two sizes
-    EXPECT_EQ(trans_dotrate_to_output_bit_per_color(info_.get(), 2), 1); // untouched
-    EXPECT_EQ(info_->dot_rate[0].size_num, 2);
+    EXPECT_EQ(trans_dotrate_to_output_bit_per_color(m_info.get(), 1), 0); // two sizes
+    EXPECT_EQ(trans_dotrate_to_output_bit_per_color(m_info.get(), 2), 1); // untouched
+    EXPECT_EQ(m_info->dot_rate[0].size_num, 2);
 }
 
 TEST_F(DotSizeTest, OtherColoursTakeOverTheSharedRecord) {
     ASSERT_EQ(read(res::WriteSmbV2(res::FlatTable({3, 2, 1}, {}), res::FlatTable({7}, {}), 1, 1)),
               0);
-    ASSERT_EQ(trans_other_color(info_.get(), 1), 1); // colours 1, 2, 3, 0
-    EXPECT_EQ(info_->cc_num, 4);
+    ASSERT_EQ(trans_other_color(m_info.get(), 1), 1); // colours 1, 2, 3, 0
+    EXPECT_EQ(m_info->cc_num, 4);
     const int32_t codes[4] = {0, 1, 2, 3};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(info_->cc2smb[i].code, codes[i]);
-        EXPECT_EQ(info_->cc2smb[i].table, i == 0 ? 0 : 1);
+        EXPECT_EQ(m_info->cc2smb[i].code, codes[i]);
+        EXPECT_EQ(m_info->cc2smb[i].table, i == 0 ? 0 : 1);
     }
-    EXPECT_EQ(trans_other_color(info_.get(), 17), 0);
+    EXPECT_EQ(trans_other_color(m_info.get(), 17), 0);
     // Two shared records, and a full record table.
     SmbTotalInfo two{};
     two.cc_num = 2;
@@ -337,13 +337,13 @@ TEST_F(DotSizeTest, OtherColoursTakeOverTheSharedRecord) {
 TEST_F(DotSizeTest, LookupFallbacks) {
     ASSERT_EQ(read(res::WriteSmbV2(res::FlatTable({3, 2, 1}, {}), res::FlatTable({7}, {}), 1, 1)),
               0);
-    EXPECT_EQ(GetCC2SmbInfo(info_.get(), 0), &info_->cc2smb[0]);
-    EXPECT_EQ(GetCC2SmbInfo(info_.get(), 12), &info_->cc2smb[0]); // black, not the shared one
-    EXPECT_EQ(GetCC2SmbInfo(info_.get(), 13), &info_->cc2smb[0]);
-    EXPECT_EQ(GetCC2SmbInfo(info_.get(), 5), &info_->cc2smb[1]);
-    EXPECT_EQ(GetSmbInfo(info_.get(), 5), &info_->dot_rate[1]);
+    EXPECT_EQ(GetCC2SmbInfo(m_info.get(), 0), &m_info->cc2smb[0]);
+    EXPECT_EQ(GetCC2SmbInfo(m_info.get(), 12), &m_info->cc2smb[0]); // black, not the shared one
+    EXPECT_EQ(GetCC2SmbInfo(m_info.get(), 13), &m_info->cc2smb[0]);
+    EXPECT_EQ(GetCC2SmbInfo(m_info.get(), 5), &m_info->cc2smb[1]);
+    EXPECT_EQ(GetSmbInfo(m_info.get(), 5), &m_info->dot_rate[1]);
     ASSERT_EQ(read(res::WriteSmbV0(res::FlatTable({3, 2, 1}, {}))), 0);
-    EXPECT_EQ(GetCC2SmbInfo(info_.get(), 12), &info_->cc2smb[0]); // the shared one
+    EXPECT_EQ(GetCC2SmbInfo(m_info.get(), 12), &m_info->cc2smb[0]); // the shared one
     SmbTotalInfo none{};
     for (CC2SmbData& cc : none.cc2smb) {
         cc.code = 7;
@@ -355,28 +355,28 @@ TEST_F(DotSizeTest, LookupFallbacks) {
 
 TEST_F(DotSizeTest, ThresholdsAreCumulativeWithTwoBits) {
     ASSERT_EQ(read(v3Table(res::FlatTable({100, 50, 25}, {1, 2, 3}))), 0);
-    ASSERT_EQ(trans_other_color(info_.get(), 1), 1);
+    ASSERT_EQ(trans_other_color(m_info.get(), 1), 1);
     ASSERT_EQ(thresholds(1, 2), 0);
     for (int plane = 0; plane < 4; ++plane) {
         for (int e : {0, 1, 300, 511}) {
-            const SMB_STRUCT_tag& s = planes_->smb[plane][1][e];
+            const SMB_STRUCT_tag& s = m_planes->smb[plane][1][e];
             EXPECT_EQ(s.s, 175);
             EXPECT_EQ(s.m, 75);
             EXPECT_EQ(s.b, 25);
         }
-        EXPECT_EQ(planes_->dot_rate[plane][9][0], 100u);
-        EXPECT_EQ(planes_->dot_rate[plane][9][3], 0u);
+        EXPECT_EQ(m_planes->dot_rate[plane][9][0], 100u);
+        EXPECT_EQ(m_planes->dot_rate[plane][9][3], 0u);
     }
-    EXPECT_EQ(planes_->smb[4][1][0].s, 0); // not listed for this output type
-    EXPECT_EQ(planes_->smb[0][0][0].s, 0); // only set 1 is filled
+    EXPECT_EQ(m_planes->smb[4][1][0].s, 0); // not listed for this output type
+    EXPECT_EQ(m_planes->smb[0][0][0].s, 0); // only set 1 is filled
     ASSERT_EQ(thresholds(1, 1), 0);
-    EXPECT_EQ(planes_->smb[2][1][7].m, 100);
-    EXPECT_EQ(planes_->smb[2][1][7].b, 100);
+    EXPECT_EQ(m_planes->smb[2][1][7].m, 100);
+    EXPECT_EQ(m_planes->smb[2][1][7].b, 100);
 }
 
 TEST_F(DotSizeTest, LevelCodesInterpolateBetweenRows) {
     ASSERT_EQ(read(v3Table(res::RampTable({10, 6, 1}, {1, 2, 3}))), 0);
-    ASSERT_EQ(trans_other_color(info_.get(), 0), 1);
+    ASSERT_EQ(trans_other_color(m_info.get(), 0), 1);
     struct Case {
         uint16_t code;
         int32_t s, m, b;
@@ -385,15 +385,15 @@ TEST_F(DotSizeTest, LevelCodesInterpolateBetweenRows) {
     const Case cases[] = {
         {0x0180, 15, 9, 1}, {0x01C0, 17, 10, 2}, {0x0100, 10, 6, 1}, {0xFF80, 2550, 1530, 255}};
     for (int i = 0; i < 4; ++i) {
-        info_->cc2smb[0].level_code[i] = cases[i].code;
+        m_info->cc2smb[0].level_code[i] = cases[i].code;
     }
     ASSERT_EQ(thresholds(0, 2), 0);
     for (int i = 0; i < 4; ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(planes_->dot_rate[0][i][0], uint32_t(c.s)) << i;
-        EXPECT_EQ(planes_->dot_rate[0][i][1], uint32_t(c.m)) << i;
-        EXPECT_EQ(planes_->dot_rate[0][i][2], uint32_t(c.b)) << i;
-        EXPECT_EQ(planes_->smb[0][1][2 * i + 1].s, c.s + c.m + c.b) << i;
+        EXPECT_EQ(m_planes->dot_rate[0][i][0], uint32_t(c.s)) << i;
+        EXPECT_EQ(m_planes->dot_rate[0][i][1], uint32_t(c.m)) << i;
+        EXPECT_EQ(m_planes->dot_rate[0][i][2], uint32_t(c.b)) << i;
+        EXPECT_EQ(m_planes->smb[0][1][2 * i + 1].s, c.s + c.m + c.b) << i;
     }
 }
 
@@ -401,11 +401,11 @@ TEST_F(DotSizeTest, RatesAreScaledTo4080) {
     res::DotRateTable t = res::FlatTable({255, 128, 1}, {});
     t.rows[0] = {};
     ASSERT_EQ(read(res::WriteSmbV0(t)), 0);
-    ASSERT_EQ(trans_other_color(info_.get(), 0), 1);
+    ASSERT_EQ(trans_other_color(m_info.get(), 0), 1);
     ASSERT_EQ(thresholds(0, 2), 0);
-    EXPECT_EQ(planes_->dot_rate[0][5][0], 4080u);
-    EXPECT_EQ(planes_->dot_rate[0][5][1], (255u / 2 + 128u * 4080) / 255);
-    EXPECT_EQ(planes_->dot_rate[0][5][2], 16u);
+    EXPECT_EQ(m_planes->dot_rate[0][5][0], 4080u);
+    EXPECT_EQ(m_planes->dot_rate[0][5][1], (255u / 2 + 128u * 4080) / 255);
+    EXPECT_EQ(m_planes->dot_rate[0][5][2], 16u);
 }
 
 TEST_F(DotSizeTest, ThresholdRefusals) {
@@ -414,39 +414,39 @@ TEST_F(DotSizeTest, ThresholdRefusals) {
     EXPECT_EQ(thresholds(1, 3), kStatusBadArgument);
     EXPECT_EQ(thresholds(12, 2), kStatusBadArgument); // no colour list
     EXPECT_EQ(thresholds(1, 2), kStatusBadResource);  // colour 1 has no record of its own
-    ASSERT_EQ(trans_other_color(info_.get(), 1), 1);
-    info_->dot_rate[1].max_value = 0;
+    ASSERT_EQ(trans_other_color(m_info.get(), 1), 1);
+    m_info->dot_rate[1].max_value = 0;
     EXPECT_EQ(thresholds(1, 2), kStatusBadResource);
-    info_->dot_rate[1].max_value = 255;
+    m_info->dot_rate[1].max_value = 255;
     EXPECT_EQ(thresholds(1, 2), 0);
 }
 
 TEST_F(DotSizeTest, ReadDotRateBodyRefusesBadDescriptors) {
-    info_->table_num = 1;
-    info_->dot_rate[0].size_num = 3;
+    m_info->table_num = 1;
+    m_info->dot_rate[0].size_num = 3;
     const Bytes data(768, 1);
     const SmbRcRdInfo ok{0, 1, data.data(), data.size()};
-    EXPECT_EQ(read_dot_rate_body(info_.get(), &ok, 256), 1);
+    EXPECT_EQ(read_dot_rate_body(m_info.get(), &ok, 256), 1);
     const SmbRcRdInfo bad[] = {{0, 1, nullptr, 768},
                                {2, 1, data.data(), 768},
                                {0, 3, data.data(), 768},
                                {0, 1, data.data(), 767},
                                {1, 2, data.data(), 768}};
     for (const SmbRcRdInfo& d : bad) {
-        EXPECT_EQ(read_dot_rate_body(info_.get(), &d, 256), 0);
+        EXPECT_EQ(read_dot_rate_body(m_info.get(), &d, 256), 0);
     }
-    EXPECT_EQ(read_dot_rate_body(info_.get(), &ok, 300), 0);
+    EXPECT_EQ(read_dot_rate_body(m_info.get(), &ok, 300), 0);
 }
 
 TEST_F(DotSizeTest, RescaleToANewFullScale) {
     ASSERT_EQ(read(res::WriteSmbV0(res::FlatTable({255, 100, 0}, {}))), 0);
-    ASSERT_EQ(trans_smb_info(info_.get(), 0, 4080), 1);
-    EXPECT_EQ(info_->dot_rate[0].max_value, 4080);
-    EXPECT_EQ(info_->dot_rate[0].rate[0][0], 4080);
-    EXPECT_EQ(info_->dot_rate[0].rate[0][1], 1600);
-    EXPECT_EQ(trans_smb_info(info_.get(), 0, 0), 0);
-    info_->dot_rate[0].rate[0][0] = 0x7FFFFFFF;
-    EXPECT_EQ(trans_smb_info(info_.get(), 0, 8000), 0); // overflow
+    ASSERT_EQ(trans_smb_info(m_info.get(), 0, 4080), 1);
+    EXPECT_EQ(m_info->dot_rate[0].max_value, 4080);
+    EXPECT_EQ(m_info->dot_rate[0].rate[0][0], 4080);
+    EXPECT_EQ(m_info->dot_rate[0].rate[0][1], 1600);
+    EXPECT_EQ(trans_smb_info(m_info.get(), 0, 0), 0);
+    m_info->dot_rate[0].rate[0][0] = 0x7FFFFFFF;
+    EXPECT_EQ(trans_smb_info(m_info.get(), 0, 8000), 0); // overflow
 }
 
 // The logarithm table holds round(5000 ln p) for the primes up to 509; a number adds the entry of

@@ -51,7 +51,7 @@ protected:
         CmSetDotSizeStage(nullptr);
     }
     void mount(std::vector<std::vector<uint8_t>> rows, uint8_t set = 7) {
-        options_.addBytes(kTagInkIds, res::MountedIds(set, rows));
+        m_options.addBytes(kTagInkIds, res::MountedIds(set, rows));
     }
     // LUT-ID text (calibration id 50: ID table 2050), an identity LUT of three inks, dot sizes,
     // ink order and the given ink-ID data.
@@ -71,7 +71,7 @@ protected:
     }
     // The distinct values of each output byte over the whole grid.
     std::vector<std::set<int>> lutValues() {
-        const LUT_STRUCT* lut = OrgCmGetLut(cm_);
+        const LUT_STRUCT* lut = OrgCmGetLut(m_cm);
         std::vector<std::set<int>> v(size_t(lut->outputs));
         const size_t nodes = size_t(lut->grid_r) * lut->grid_g * lut->grid_b * lut->grid_k;
         for (size_t i = 0; i < nodes; ++i) {
@@ -100,7 +100,7 @@ TEST_F(InkIdPullTest, ByteFormPicksTheRowOfEachInksDifference) {
     EXPECT_EQ(asked, kSingleSequence);
     // Step 2 from 30: (4 - 30 + 50) / 2 = 12; no difference: row 10.
     EXPECT_EQ(lutValues(), rows({12, 10, 10}));
-    EXPECT_EQ(cm_->calib, nullptr);
+    EXPECT_EQ(m_cm->calib, nullptr);
 }
 
 TEST_F(InkIdPullTest, InkOrderPlacesTheCurves) {
@@ -126,7 +126,7 @@ TEST_F(InkIdPullTest, KindByteChoosesTheTableGeometry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         SetUp();
-        options_ = Options{};
+        m_options = Options{};
         mount({{40, 50, 80}});
         create();
         auto r = resources(res::WriteInkIdBytes(c.kind, {50, 50, 50}));
@@ -180,8 +180,8 @@ TEST_F(InkIdPullTest, MountedIdListsThatDoNotQualifyMeanNoConversion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        options_ = Options{};
-        options_.addBytes(kTagInkIds, c.tag);
+        m_options = Options{};
+        m_options.addBytes(kTagInkIds, c.tag);
         create();
         std::vector<int32_t> asked;
         ASSERT_EQ(pull(resources(res::WriteInkIdBytes(-1, {50, 50, 50})), &asked), 0);
@@ -190,9 +190,9 @@ TEST_F(InkIdPullTest, MountedIdListsThatDoNotQualifyMeanNoConversion) {
     }
     // Four groups qualify; a weight count above five drops the conversion.
     SetUp();
-    options_ = Options{};
-    options_.addBytes(kTagInkIds, list({g, g, g, g}));
-    options_.addBytes(kTagInkIdWeights, {6, 1, 2, 3, 4, 5, 6});
+    m_options = Options{};
+    m_options.addBytes(kTagInkIds, list({g, g, g, g}));
+    m_options.addBytes(kTagInkIdWeights, {6, 1, 2, 3, 4, 5, 6});
     create();
     std::vector<int32_t> asked;
     ASSERT_EQ(pull(resources(res::WriteInkIdBytes(-1, {50, 50, 50})), &asked), 0);
@@ -219,7 +219,7 @@ TEST_F(InkIdPullTest, RefusedResources) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        options_ = Options{};
+        m_options = Options{};
         mount({{54, 50, 50}});
         create();
         auto r = resources(c.ids, c.order);
@@ -229,7 +229,7 @@ TEST_F(InkIdPullTest, RefusedResources) {
         std::vector<int32_t> asked;
         EXPECT_EQ(pull(r, &asked), kStatusBadResource);
         EXPECT_EQ(asked.back(), c.last_asked);
-        EXPECT_EQ(cm_->calib, nullptr);
+        EXPECT_EQ(m_cm->calib, nullptr);
         TearDown();
     }
 }
@@ -280,7 +280,7 @@ TEST_F(InkIdPullTest, WeightedKindsReadTheDotSizesFirst) {
          {"mode & dual n1 n1 n1", "mode & smbrate n1 100 100 100", "mode & smbrate2 n1 n1 n1"}) {
         SCOPED_TRACE(mode);
         SetUp();
-        options_ = Options{};
+        m_options = Options{};
         mount({{54, 50, 50}});
         create();
         std::vector<int32_t> asked;
@@ -333,7 +333,7 @@ TEST_F(InkIdPullTest, MalformedTextIsRefused) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         SetUp();
-        options_ = Options{};
+        m_options = Options{};
         mount({{54, 50, 50}});
         create();
         std::vector<int32_t> asked;
@@ -368,9 +368,9 @@ TEST_F(InkIdPullTest, OlderLutIdTextNamesTheIdTableThroughASecondText) {
         asked.push_back(next);
         ASSERT_EQ(r.count(next), 1u) << next;
         if (next == 990) {
-            cm_->version = 420;
+            m_cm->version = 420;
         }
-        ASSERT_EQ(OrgCmSetResource(cm_, r[next].data(), r[next].size(), &next), 0) << asked.back();
+        ASSERT_EQ(OrgCmSetResource(m_cm, r[next].data(), r[next].size(), &next), 0) << asked.back();
     }
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, 980, 990, 2900, 2060}));
     EXPECT_EQ(lutValues(), rows({12, 10, 10}));

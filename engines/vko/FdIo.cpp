@@ -1,0 +1,95 @@
+#include "FdIo.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hl::vko {
+
+int32_t WaitReady(int fd, short events, const WaitPolicy& wait) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (;;) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (spent >= static_cast<int64_t>(wait.stallMs)) {
+            return VKO_ERR_TIMEOUT;
+        }
+        const int64_t slice = std::min<int64_t>(wait.sliceMs, wait.stallMs - spent);
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(slice));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return VKO_ERR_IO;
+        }
+        if (n > 0) {
+            if ((p.revents & (POLLERR | POLLHUP)) != 0 && (events & POLLOUT) != 0) {
+                return VKO_ERR_DISCONNECTED;
+            }
+            return 0;
+        }
+        if (wait.keepWaiting && !wait.keepWaiting()) {
+            return VKO_ERR_TIMEOUT;
+        }
+    }
+}
+
+int32_t WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written, const WaitPolicy& wait,
+                 bool isSocket) {
+    written = 0;
+    while (written < bytes.size()) {
+        const size_t left = bytes.size() - written;
+        const ssize_t n = isSocket ? ::send(fd, bytes.data() + written, left, MSG_NOSIGNAL)
+                                   : ::write(fd, bytes.data() + written, left);
+        if (n > 0) {
+            written += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (const int32_t r = WaitReady(fd, POLLOUT, wait); r != 0) {
+                return r;
+            }
+            continue;
+        }
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN ||
+                      errno == ENODEV || errno == ESHUTDOWN)) {
+            return VKO_ERR_DISCONNECTED;
+        }
+        return VKO_ERR_IO;
+    }
+    return 0;
+}
+
+int32_t ReadSome(int fd, uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) {
+    const uint32_t capacity = size;
+    size = 0;
+    if (capacity == 0) {
+        return 0;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, capacity);
+        if (n >= 0) {
+            size = static_cast<uint32_t>(n);
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (const int32_t r = WaitReady(fd, POLLIN, wait); r != 0) {
+                return r;
+            }
+            continue;
+        }
+        return errno == ECONNRESET ? VKO_ERR_DISCONNECTED : VKO_ERR_IO;
+    }
+}
+
+} // namespace hl::vko

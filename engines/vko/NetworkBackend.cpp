@@ -1,0 +1,243 @@
+// A network printer: job data over TCP to its data port, status, device ID and settings queries
+// as SNMP requests over UDP.
+
+#include "Backend.h"
+#include "FdIo.h"
+#include "engines/common/Snmp.h"
+#include "engines/common/StatusReply.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hl::vko {
+
+namespace {
+
+constexpr size_t kDatagram = 65536;
+
+// A connected socket to host:port of the type, non-blocking; -1 on failure.
+int connectTo(const std::string& host, uint16_t port, int type, uint32_t timeoutMs) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = type;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) {
+            continue;
+        }
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            break;
+        }
+        bool connected = false;
+        if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t n = sizeof(error);
+            connected = ::poll(&p, 1, static_cast<int>(timeoutMs)) == 1 &&
+                        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &n) == 0 && error == 0;
+        }
+        if (!connected) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    return fd;
+}
+
+class NetworkBackend final : public Backend {
+public:
+    NetworkBackend(NetAddress address, const engine::PrinterIOSettings& settings)
+        : m_address(std::move(address)), m_settings(settings) {}
+    ~NetworkBackend() override {
+        close();
+        if (m_udp >= 0) {
+            ::close(m_udp);
+        }
+    }
+
+    int32_t open() override {
+        std::lock_guard lock(m_dataMutex);
+        if (m_data >= 0) {
+            return 0;
+        }
+        m_data =
+            connectTo(m_address.host, m_address.dataPort, SOCK_STREAM, m_settings.connectTimeoutMs);
+        return m_data >= 0 ? 0 : VKO_ERR_IO;
+    }
+
+    int32_t close() override {
+        std::lock_guard lock(m_dataMutex);
+        if (m_data < 0) {
+            return 0;
+        }
+        // Everything written is still delivered; the printer's own end of the job follows.
+        ::shutdown(m_data, SHUT_WR);
+        pollfd p{m_data, POLLIN, 0};
+        uint8_t drain[512];
+        while (::poll(&p, 1, static_cast<int>(m_settings.connectTimeoutMs)) == 1 &&
+               ::read(m_data, drain, sizeof(drain)) > 0) {
+        }
+        ::close(m_data);
+        m_data = -1;
+        return 0;
+    }
+
+    int32_t write(std::span<const uint8_t> bytes, uint32_t& written,
+                  const WaitPolicy& wait) override {
+        std::lock_guard lock(m_dataMutex);
+        written = 0;
+        if (m_data < 0) {
+            return VKO_ERR_STATE;
+        }
+        const int32_t r = WriteAll(m_data, bytes, written, wait, true);
+        if (r == VKO_ERR_DISCONNECTED && cancelledOnPanel()) {
+            return VKO_ERR_PANEL_CANCEL;
+        }
+        return r;
+    }
+
+    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
+        std::lock_guard lock(m_dataMutex);
+        if (m_data < 0) {
+            size = 0;
+            return VKO_ERR_STATE;
+        }
+        return ReadSome(m_data, buffer, size, wait);
+    }
+
+    int32_t status(std::vector<uint8_t>& out) override { return get(engine::kSnmpStatusOid, out); }
+
+    int32_t deviceId(std::string& out) override {
+        std::vector<uint8_t> value;
+        const int32_t r = get(engine::kSnmpDeviceIdOid, value);
+        if (r == 0) {
+            out.assign(value.begin(), value.end());
+        }
+        return r;
+    }
+
+    int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
+        return datagram(request, response, std::nullopt);
+    }
+
+    int32_t cancel() override {
+        std::lock_guard lock(m_dataMutex);
+        if (m_data >= 0) {
+            // A reset makes the printer drop what it holds of the job.
+            linger l{1, 0};
+            ::setsockopt(m_data, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+            ::close(m_data);
+            m_data = -1;
+        }
+        return 0;
+    }
+
+private:
+    // One request datagram and its answer (the one with the request id, when given), with the
+    // configured time-out and retries.
+    int32_t datagram(std::span<const uint8_t> request, std::vector<uint8_t>& response,
+                     std::optional<int32_t> requestId) {
+        std::lock_guard lock(m_statusMutex);
+        if (m_udp < 0) {
+            m_udp = connectTo(m_address.host, m_address.snmpPort, SOCK_DGRAM,
+                              m_settings.connectTimeoutMs);
+            if (m_udp < 0) {
+                return VKO_ERR_IO;
+            }
+        }
+        std::vector<uint8_t> buffer(kDatagram);
+        for (uint32_t attempt = 0; attempt <= m_settings.snmpRetries; ++attempt) {
+            if (::send(m_udp, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+                return VKO_ERR_IO;
+            }
+            pollfd p{m_udp, POLLIN, 0};
+            while (::poll(&p, 1, static_cast<int>(m_settings.snmpTimeoutMs)) == 1) {
+                const ssize_t n = ::recv(m_udp, buffer.data(), buffer.size(), 0);
+                if (n <= 0) {
+                    break; // e.g. refused: try again
+                }
+                const std::span<const uint8_t> got(buffer.data(), size_t(n));
+                if (requestId) {
+                    const auto m = engine::DecodeSnmpMessage(got);
+                    if (!m || m->requestId != *requestId) {
+                        continue; // a late answer to an earlier request
+                    }
+                }
+                response.assign(got.begin(), got.end());
+                return 0;
+            }
+        }
+        return VKO_ERR_TIMEOUT;
+    }
+
+    int32_t get(const engine::Oid& oid, std::vector<uint8_t>& value) {
+        engine::SnmpMessage request;
+        request.community = m_settings.snmpCommunity;
+        request.requestId = ++m_requestId;
+        request.bindings.push_back({oid, engine::kBerNull, {}});
+        std::vector<uint8_t> answer;
+        if (const int32_t r =
+                datagram(engine::EncodeSnmpMessage(request), answer, request.requestId);
+            r != 0) {
+            return r;
+        }
+        const auto m = engine::DecodeSnmpMessage(answer);
+        if (!m || m->pduType != engine::kSnmpGetResponse || m->errorStatus != 0 ||
+            m->bindings.size() != 1 || m->bindings[0].valueTag != engine::kBerOctetString) {
+            return VKO_ERR_IO;
+        }
+        value = m->bindings[0].value;
+        return 0;
+    }
+
+    // After the data connection dropped: did the printer report a cancel on its panel?
+    bool cancelledOnPanel() {
+        std::vector<uint8_t> bytes;
+        if (get(engine::kSnmpStatusOid, bytes) != 0) {
+            return false;
+        }
+        const auto end = CompleteStatusLength(bytes);
+        if (!end) {
+            return false;
+        }
+        size_t record = 0;
+        while (record + 1 < bytes.size() && !(bytes[record] == '\r' && bytes[record + 1] == '\n')) {
+            ++record;
+        }
+        record += 2;
+        engine::CStatusReply reply;
+        uint8_t code = 0;
+        return reply.SetReply(bytes.data() + record, bytes.size() - record, 0) != 0 &&
+               reply.GetCancelCode(code) != 0 && code == engine::kCancelCodePanel;
+    }
+
+    NetAddress m_address;
+    engine::PrinterIOSettings m_settings;
+    std::mutex m_dataMutex;   // the job's TCP connection
+    std::mutex m_statusMutex; // the SNMP socket: status reads run beside a job
+    int m_data = -1;
+    int m_udp = -1;
+    std::atomic<int32_t> m_requestId{0};
+};
+
+} // namespace
+
+std::unique_ptr<Backend> MakeNetworkBackend(const NetAddress& address,
+                                            const engine::PrinterIOSettings& settings) {
+    return std::make_unique<NetworkBackend>(address, settings);
+}
+
+} // namespace hl::vko

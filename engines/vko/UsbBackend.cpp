@@ -1,0 +1,181 @@
+// A USB printer-class device (/dev/usb/lp<N>): job data and commands written to the device, the
+// status asked for with a remote-mode request and read back, the IEEE 1284 device ID by the
+// printer-class driver's ioctl.
+
+#include "Backend.h"
+#include "FdIo.h"
+#include "engines/common/PrnCmd.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace hl::vko {
+
+namespace {
+
+// The printer-class driver's request for the device ID (linux/usb/usblp: IOCNR_GET_DEVICE_ID 1).
+constexpr unsigned kGetDeviceIdNumber = 1;
+constexpr size_t kDeviceIdBuffer = 1024;
+unsigned long getDeviceIdRequest(size_t length) {
+    return _IOC(_IOC_READ, 'P', kGetDeviceIdNumber, length);
+}
+
+constexpr size_t kStatusMaximum = 1024;
+
+class UsbBackend final : public Backend {
+public:
+    UsbBackend(std::string device, int fd, const engine::PrinterIOSettings& settings)
+        : m_device(std::move(device)), m_fd(fd), m_settings(settings) {}
+    ~UsbBackend() override { close(); }
+
+    int32_t open() override {
+        std::lock_guard lock(m_mutex);
+        if (m_fd >= 0) {
+            return 0;
+        }
+        // O_NOFOLLOW: the device path is fixed in form; a planted link is refused.
+        const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+        m_fd = ::open(m_device.c_str(), O_RDWR | flags);
+        if (m_fd < 0) {
+            m_fd = ::open(m_device.c_str(), O_WRONLY | flags);
+        }
+        return m_fd >= 0 ? 0 : VKO_ERR_IO;
+    }
+
+    int32_t close() override {
+        std::lock_guard lock(m_mutex);
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        return 0;
+    }
+
+    int32_t write(std::span<const uint8_t> bytes, uint32_t& written,
+                  const WaitPolicy& wait) override {
+        std::lock_guard lock(m_mutex);
+        written = 0;
+        if (m_fd < 0) {
+            return VKO_ERR_STATE;
+        }
+        return WriteAll(m_fd, bytes, written, wait, isSocket());
+    }
+
+    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0) {
+            size = 0;
+            return VKO_ERR_STATE;
+        }
+        return ReadSome(m_fd, buffer, size, wait);
+    }
+
+    int32_t status(std::vector<uint8_t>& out) override {
+        // The device has one channel: while a job is being written the status cannot be asked.
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return VKO_ERR_TIMEOUT;
+        }
+        if (m_fd < 0) {
+            return VKO_ERR_STATE;
+        }
+        std::vector<uint8_t> request(engine::CMD_START_REMOTE, std::end(engine::CMD_START_REMOTE));
+        request.insert(request.end(), std::begin(engine::CMD_GET_STATUS),
+                       std::end(engine::CMD_GET_STATUS));
+        request.insert(request.end(), std::begin(engine::CMD_END_REMOTE),
+                       std::end(engine::CMD_END_REMOTE));
+        const WaitPolicy wait{m_settings.snmpTimeoutMs, m_settings.snmpTimeoutMs, nullptr};
+        uint32_t written = 0;
+        if (const int32_t r = WriteAll(m_fd, request, written, wait, isSocket()); r != 0) {
+            return r;
+        }
+        out.clear();
+        uint8_t chunk[256];
+        while (!CompleteStatusLength(out)) {
+            if (out.size() > kStatusMaximum) {
+                return VKO_ERR_IO;
+            }
+            uint32_t n = sizeof(chunk);
+            if (const int32_t r = ReadSome(m_fd, chunk, n, wait); r != 0) {
+                return r;
+            }
+            if (n == 0) {
+                return VKO_ERR_DISCONNECTED;
+            }
+            out.insert(out.end(), chunk, chunk + n);
+        }
+        out.resize(*CompleteStatusLength(out));
+        return 0;
+    }
+
+    int32_t deviceId(std::string& out) override {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0) {
+            return VKO_ERR_STATE;
+        }
+        uint8_t buffer[kDeviceIdBuffer] = {};
+        if (::ioctl(m_fd, getDeviceIdRequest(sizeof(buffer)), buffer) < 0) {
+            return errno == ENOTTY ? VKO_ERR_UNSUPPORTED : VKO_ERR_IO;
+        }
+        const auto id = ParseIeee1284DeviceId(buffer);
+        if (!id) {
+            return VKO_ERR_IO;
+        }
+        out = *id;
+        return 0;
+    }
+
+    int32_t cancel() override { return close(); }
+
+private:
+    bool isSocket() const {
+        int type = 0;
+        socklen_t n = sizeof(type);
+        return ::getsockopt(m_fd, SOL_SOCKET, SO_TYPE, &type, &n) == 0;
+    }
+
+    std::string m_device;
+    int m_fd = -1;
+    engine::PrinterIOSettings m_settings;
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> MakeUsbBackend(const UsbAddress& address,
+                                        const engine::PrinterIOSettings& settings) {
+    return std::make_unique<UsbBackend>(address.device, -1, settings);
+}
+
+std::unique_ptr<Backend> MakeUsbBackendOnDescriptor(int fd,
+                                                    const engine::PrinterIOSettings& settings) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return std::make_unique<UsbBackend>(std::string(), fd, settings);
+}
+
+std::vector<std::pair<std::string, std::string>> ListUsbPrinters() {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/usb", ec)) {
+        const std::string path = entry.path().string();
+        const std::string text = "usb:" + path;
+        if (!ParseAddress(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
+            continue;
+        }
+        UsbBackend port(path, -1, engine::PrinterIOSettings{});
+        std::string id;
+        if (port.open() == 0 && port.deviceId(id) == 0 &&
+            id.find(engine::CMD_D4_GET_ANS_DEVICEID_FIRST.substr(0, 10)) != std::string::npos) {
+            out.emplace_back(path, id);
+        }
+    }
+    return out;
+}
+
+} // namespace hl::vko

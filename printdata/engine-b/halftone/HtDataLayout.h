@@ -1,0 +1,87 @@
+// Byte layouts of the colour halftone engine's resources: the dither-mask resource (versions 1
+// and 2) and the halftone-data block of tagged records. The readers (DitherMask.cpp, HtData.cpp),
+// the engine's own export (HtData.cpp) and the resource writer (tools/reswriter) share these
+// names. All fields are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hl::genB {
+
+namespace dithermask {
+
+// Header; the matrix tag (kMatrixTag, EngineTypes.h) lies at kTag.
+inline constexpr size_t kTag = 4;
+inline constexpr size_t kFormat = 8;      // u8, 3
+inline constexpr size_t kVersion = 9;     // u8, 1 or 2
+inline constexpr size_t kDataOffset = 10; // u16 offset of the values
+inline constexpr size_t kWidth = 12;      // u16
+inline constexpr size_t kHeight = 14;     // u16
+inline constexpr size_t kValueSize = 22;  // u8, 2
+inline constexpr size_t kByte23 = 23;     // u8, 0 when the values are stored by row pairs
+inline constexpr size_t kV2FlagB = 24;    // u8 (version 2)
+inline constexpr size_t kLayout =
+    25; // u8: version 1 the layout (1 row pairs) and flag b; version 2 zero
+inline constexpr size_t kFlagA = 26;       // u8
+inline constexpr size_t kHeaderBytes = 27; // through kFlagA
+inline constexpr uint8_t kFormatValue = 3;
+// Start lists: per ink a u16 h and a u16 v, for 4, 6, 7 (and in version 2, 8) inks.
+inline constexpr size_t kV1Starts4 = 31, kV1Starts6 = 47, kV1Starts7 = 71, kV1ListsEnd = 99;
+inline constexpr size_t kV2Starts4 = 32, kV2Starts6 = 48, kV2Starts7 = 72, kV2Starts8 = 100,
+                        kV2ListsEnd = 132;
+inline constexpr size_t kStartBytes = 4;
+
+} // namespace dithermask
+
+namespace htdata {
+
+// Record kinds; a kind plus a colour slot's ItfHeaderColorOrder entry names that slot's record.
+inline constexpr uint32_t kKindEnd = 0;
+inline constexpr uint32_t kKindColour = 1;
+inline constexpr uint32_t kKindMonoPhoto = 2;
+inline constexpr uint32_t kKindDotRate = 0x10001;
+inline constexpr uint32_t kKindGrid = 0x20001;
+inline constexpr uint32_t kKindMask = 0x30001;
+inline constexpr uint32_t kKindStart = 0x30003;
+
+// Record head: u32 kind, u32 data bytes; the data follow. The block ends with a kKindEnd head.
+inline constexpr size_t kHeadKind = 0;
+inline constexpr size_t kHeadLength = 4;
+inline constexpr size_t kHeadBytes = 8;
+
+// Offsets within a record's data; every record opens with the u32 word 1.
+inline constexpr size_t kRecordVersion = 0;
+inline constexpr uint32_t kRecordVersionValue = 1;
+// Colour table (kKindColour, kKindMonoPhoto): g^3 entries of kEntryBytes from kTableEntries.
+inline constexpr size_t kTableEntryBytes = 4; // u8, 8
+inline constexpr size_t kTableOutputType = 5; // u8
+inline constexpr size_t kTableGrid = 6;       // u16 g
+inline constexpr size_t kTableEntries = 16;
+// Dot rates (kKindDotRate): rows x size_num u16 rates from kRateValues.
+inline constexpr size_t kRateSizeNum = 4;   // u8
+inline constexpr size_t kRateBytes = 5;     // u8 bytes per rate, 2
+inline constexpr size_t kRateZero = 6;      // u8, 0
+inline constexpr size_t kRateFullScale = 8; // u16, kFullScale
+inline constexpr size_t kRateRows = 10;     // u16, 256 or 512
+inline constexpr size_t kRateValues = 16;
+// Grid (kKindGrid): u16 count and the level bytes.
+inline constexpr size_t kGridCount = 4;
+inline constexpr size_t kGridLevels = 6;
+// Mask (kKindMask): u16 values from kMaskValues, stored by row pairs.
+inline constexpr size_t kMaskWidth = 4;   // u16
+inline constexpr size_t kMaskHeight = 6;  // u16
+inline constexpr size_t kMaskByte8 = 8;   // u8, 1
+inline constexpr size_t kMaskLayout = 9;  // u8
+inline constexpr size_t kMaskWord10 = 10; // u16
+inline constexpr size_t kMaskValues = 16;
+// Start cell (kKindStart): u16 h and u16 v.
+inline constexpr size_t kStartH = 4;
+inline constexpr size_t kStartV = 6;
+inline constexpr size_t kStartBytes = 8;
+
+inline constexpr int32_t kFullScale = 4080;
+
+} // namespace htdata
+
+} // namespace hl::genB

@@ -1,0 +1,60 @@
+// Set-up shared by the printer protocol tests: the I/O module of the build tree, transports for
+// an address, and connection settings in a scratch configuration folder.
+#pragma once
+
+#include "engines/common/VKOCommand.h"
+#include "printersim/SimulatorServer.h"
+#include "support/TestSupport.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace hl::test {
+
+// Points the transports at the I/O module built into the build tree.
+void UseBuiltIoModule();
+
+// A transport of type T for the address text and port name.
+template <class T = engine::CVKOCommand>
+std::unique_ptr<T> MakeTransport(std::string_view address, std::string_view port = "USB001",
+                                 uint16_t rcode = 0x1234, uint16_t jobHistory = 0) {
+    UseBuiltIoModule();
+    const auto pascal = engine::MakePascalPortName(port);
+    return std::make_unique<T>(
+        std::span(reinterpret_cast<const uint8_t*>(address.data()), address.size()), *pascal, rcode,
+        jobHistory);
+}
+
+// A configuration folder with a PrinterIO.conf holding the text, for as long as the object lives.
+class ScopedPrinterIOSettings {
+public:
+    explicit ScopedPrinterIOSettings(std::string_view text);
+
+private:
+    ScratchDir m_dir{"hl-printerio"};
+    ScopedEnv m_env;
+};
+
+// Short time limits, so a test that expects a failure never waits long.
+inline constexpr std::string_view kQuickSettings =
+    "SNMPTimeoutMs=500\nSNMPRetries=1\nConnectTimeoutMs=2000\nStallTimeoutMs=5000\n"
+    "WaitSliceMs=100\n";
+
+// A simulated printer served on the loopback interface for one test, with short time limits.
+class SimPrinter {
+public:
+    explicit SimPrinter(sim::SimulatorOptions options = {});
+    ~SimPrinter();
+
+    // The address data of the printer ("net:127.0.0.1:...").
+    std::string address() const { return server.address(); }
+    // The bytes of the job with that index once it is in (waits at most 20 seconds).
+    std::vector<uint8_t> job(size_t index);
+
+    ScopedPrinterIOSettings settings{kQuickSettings};
+    sim::PrinterSimulator printer;
+    sim::SimulatorServer server;
+};
+
+} // namespace hl::test

@@ -1,0 +1,82 @@
+// The USB printer-class port over a socket pair whose other end is the printer simulator, so the
+// write, read and status paths run without a device (the device-ID ioctl needs real hardware).
+
+#include "Backend.h"
+#include "printersim/PrinterSimulator.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace hl::vko {
+namespace {
+
+class UsbPort : public testing::Test {
+protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        engine::PrinterIOSettings settings;
+        settings.snmpTimeoutMs = 5000;
+        settings.stallTimeoutMs = 5000;
+        settings.waitSliceMs = 100;
+        port = MakeUsbBackendOnDescriptor(fds[0], settings);
+        printerEnd = fds[1];
+        printer.openData();
+        // The printer: everything it receives goes to the simulator, its answers come back.
+        serving = std::thread([this] {
+            uint8_t chunk[4096];
+            for (;;) {
+                const ssize_t n = ::read(printerEnd, chunk, sizeof(chunk));
+                if (n <= 0) {
+                    break;
+                }
+                printer.receive(std::span(chunk, size_t(n)));
+                const auto replies = printer.takeReplies(65536);
+                if (!replies.empty() && ::write(printerEnd, replies.data(), replies.size()) < 0) {
+                    break;
+                }
+            }
+            printer.closeData(true);
+        });
+    }
+    void TearDown() override {
+        port.reset();
+        serving.join();
+        ::close(printerEnd);
+    }
+
+    sim::PrinterSimulator printer;
+    std::unique_ptr<Backend> port;
+    int printerEnd = -1;
+    std::thread serving;
+    WaitPolicy wait{100, 5000, nullptr};
+};
+
+TEST_F(UsbPort, WritesAndAsksForTheStatus) {
+    const std::vector<uint8_t> job(200000, 0x11);
+    uint32_t written = 0;
+    ASSERT_EQ(port->write(job, written, wait), 0);
+    EXPECT_EQ(written, job.size());
+    std::vector<uint8_t> status;
+    ASSERT_EQ(port->status(status), 0);
+    ASSERT_TRUE(CompleteStatusLength(status));
+    EXPECT_EQ(std::string(status.begin(), status.begin() + 8), "@BDC ST2");
+    EXPECT_FALSE(port->d4Channel());
+    port.reset(); // closes: the printer sees the end of the job
+    serving.join();
+    serving = std::thread([] {});
+    ASSERT_EQ(printer.jobs().size(), 1u);
+    EXPECT_EQ(printer.jobs()[0].bytes.size(), job.size() + 13 + 6 + 4);
+}
+
+TEST_F(UsbPort, DeviceIdNeedsThePrinterClassDriver) {
+    std::string id;
+    EXPECT_NE(port->deviceId(id), 0);
+    EXPECT_TRUE(id.empty());
+}
+
+} // namespace
+} // namespace hl::vko

@@ -1,0 +1,45 @@
+// Serves a PrinterSimulator as a network printer on the loopback interface: job data over TCP
+// (one connection at a time, like the printer's data port) and SNMP over UDP. Ports 0 let the
+// system choose; the chosen ports are answered by dataPort() and snmpPort().
+#pragma once
+
+#include "printersim/PrinterSimulator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace hl::sim {
+
+class SimulatorServer {
+public:
+    explicit SimulatorServer(PrinterSimulator& simulator, uint16_t dataPort = 0,
+                             uint16_t snmpPort = 0);
+    ~SimulatorServer();
+    SimulatorServer(const SimulatorServer&) = delete;
+    SimulatorServer& operator=(const SimulatorServer&) = delete;
+
+    // Binds 127.0.0.1 and starts serving; false with a reason in *error when it cannot.
+    bool start(std::string* error = nullptr);
+    // Stops serving and closes every socket; a job being received is kept as dropped.
+    void stop();
+
+    uint16_t dataPort() const { return m_dataPort; }
+    uint16_t snmpPort() const { return m_snmpPort; }
+    // The I/O module's address data for this printer: "net:127.0.0.1:<data>;snmp=<snmp>".
+    std::string address() const;
+
+private:
+    void run();
+
+    PrinterSimulator& m_simulator;
+    uint16_t m_dataPort;
+    uint16_t m_snmpPort;
+    int m_listen = -1;
+    int m_udp = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+} // namespace hl::sim

@@ -1,0 +1,246 @@
+// hl-printersim: serves a simulated printer as a network printer on 127.0.0.1, for running the
+// application and the engines without hardware. It prints the printer's address data (for a
+// printer list entry) and serves until interrupted.
+//
+//   hl-printersim [--data-port N] [--snmp-port N] [--model M] [--serial S] [--community C]
+//                 [--matte-black] [--no-d4] [--busy-reads N] [--error HEX] [--paper-out]
+//                 [--ink-low COLOUR:LEVEL] [--nozzle-result HEX] [--script STEPS]
+//                 [--panel-cancel-after BYTES] [--drop-after BYTES] [--jobs FOLDER]
+//
+// STEPS is a comma-separated list of status reads taken before the printer's own state:
+// "4" (a status value), "0:05" (error status with error code 0x05), "2:-:81" (cancel code 0x81).
+// With --jobs every received job is written to FOLDER as job-NNNN.prn.
+
+#include "printersim/SimulatorServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) {
+    g_stop = 1;
+}
+
+std::optional<unsigned long> number(std::string_view text, int base) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::string s(text);
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s.c_str(), &end, base);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<std::vector<hl::sim::StatusStep>> parseScript(std::string_view text) {
+    std::vector<hl::sim::StatusStep> steps;
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        hl::sim::StatusStep step;
+        std::vector<std::string_view> parts;
+        while (true) {
+            const size_t colon = item.find(':');
+            parts.push_back(item.substr(0, colon));
+            if (colon == std::string_view::npos) {
+                break;
+            }
+            item = item.substr(colon + 1);
+        }
+        const auto status = number(parts[0], 10);
+        if (!status || *status > 255 || parts.size() > 3) {
+            return std::nullopt;
+        }
+        step.status = static_cast<uint8_t>(*status);
+        if (parts.size() > 1 && parts[1] != "-") {
+            const auto e = number(parts[1], 16);
+            if (!e || *e > 255) {
+                return std::nullopt;
+            }
+            step.error = static_cast<uint8_t>(*e);
+        }
+        if (parts.size() > 2) {
+            const auto c = number(parts[2], 16);
+            if (!c || *c > 255) {
+                return std::nullopt;
+            }
+            step.cancelCode = static_cast<uint8_t>(*c);
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+int usage(const char* why) {
+    std::fprintf(stderr, "hl-printersim: %s (see the comment at the top of main.cpp)\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    hl::sim::SimulatorOptions options;
+    uint16_t dataPort = 0;
+    uint16_t snmpPort = 0;
+    std::optional<uint8_t> error;
+    bool paperOut = false;
+    std::vector<std::pair<uint8_t, uint8_t>> inkLow;
+    std::vector<hl::sim::StatusStep> script;
+    std::optional<size_t> panelCancel;
+    std::optional<size_t> drop;
+    std::filesystem::path jobsFolder;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) {
+                return std::nullopt;
+            }
+            return std::string_view(argv[++i]);
+        };
+        auto port = [&](uint16_t& target) {
+            const auto v = value();
+            const auto n = v ? number(*v, 10) : std::nullopt;
+            if (!n || *n > 65535) {
+                return false;
+            }
+            target = static_cast<uint16_t>(*n);
+            return true;
+        };
+        if (arg == "--data-port") {
+            if (!port(dataPort)) {
+                return usage("bad --data-port");
+            }
+        } else if (arg == "--snmp-port") {
+            if (!port(snmpPort)) {
+                return usage("bad --snmp-port");
+            }
+        } else if (arg == "--model" || arg == "--serial" || arg == "--community") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return usage("missing value");
+            }
+            (arg == "--model"    ? options.model
+             : arg == "--serial" ? options.serial
+                                 : options.community) = *v;
+        } else if (arg == "--matte-black") {
+            options.photoBlack = false;
+        } else if (arg == "--no-d4") {
+            options.d4Channel = false;
+        } else if (arg == "--busy-reads") {
+            const auto v = value();
+            const auto n = v ? number(*v, 10) : std::nullopt;
+            if (!n) {
+                return usage("bad --busy-reads");
+            }
+            options.busyReads = static_cast<uint32_t>(*n);
+        } else if (arg == "--error" || arg == "--nozzle-result") {
+            const auto v = value();
+            const auto n = v ? number(*v, 16) : std::nullopt;
+            if (!n || *n > 255) {
+                return usage("bad code");
+            }
+            if (arg == "--error") {
+                error = static_cast<uint8_t>(*n);
+            } else {
+                options.nozzleResult = static_cast<uint8_t>(*n);
+            }
+        } else if (arg == "--paper-out") {
+            paperOut = true;
+        } else if (arg == "--ink-low") {
+            const auto v = value();
+            const size_t colon = v ? v->find(':') : std::string_view::npos;
+            const auto c =
+                colon != std::string_view::npos ? number(v->substr(0, colon), 10) : std::nullopt;
+            const auto l =
+                colon != std::string_view::npos ? number(v->substr(colon + 1), 10) : std::nullopt;
+            if (!c || !l || *c > 255 || *l > 100) {
+                return usage("bad --ink-low");
+            }
+            inkLow.emplace_back(static_cast<uint8_t>(*c), static_cast<uint8_t>(*l));
+        } else if (arg == "--script") {
+            const auto v = value();
+            auto steps = v ? parseScript(*v) : std::nullopt;
+            if (!steps) {
+                return usage("bad --script");
+            }
+            script = std::move(*steps);
+        } else if (arg == "--panel-cancel-after" || arg == "--drop-after") {
+            const auto v = value();
+            const auto n = v ? number(*v, 10) : std::nullopt;
+            if (!n) {
+                return usage("bad byte count");
+            }
+            (arg == "--drop-after" ? drop : panelCancel) = static_cast<size_t>(*n);
+        } else if (arg == "--jobs") {
+            const auto v = value();
+            if (!v) {
+                return usage("missing --jobs folder");
+            }
+            jobsFolder = std::string(*v);
+        } else {
+            return usage("unknown option");
+        }
+    }
+
+    hl::sim::PrinterSimulator simulator(options);
+    simulator.setError(error);
+    simulator.setPaperOut(paperOut);
+    for (const auto& [colour, level] : inkLow) {
+        simulator.setInkLevel(colour, level);
+    }
+    simulator.scriptStatus(script);
+    if (panelCancel) {
+        simulator.panelCancelAfter(*panelCancel);
+    }
+    if (drop) {
+        simulator.dropAfter(*drop);
+    }
+
+    hl::sim::SimulatorServer server(simulator, dataPort, snmpPort);
+    std::string reason;
+    if (!server.start(&reason)) {
+        std::fprintf(stderr, "hl-printersim: %s\n", reason.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", server.address().c_str());
+    std::fflush(stdout);
+
+    size_t written = 0;
+    while (g_stop == 0) {
+        simulator.waitForJobs(written + 1, std::chrono::milliseconds(200));
+        const auto jobs = simulator.jobs();
+        for (; written < jobs.size(); ++written) {
+            std::fprintf(stderr, "job %zu: %zu bytes%s\n", written + 1, jobs[written].bytes.size(),
+                         jobs[written].complete ? "" : " (dropped)");
+            if (jobsFolder.empty()) {
+                continue;
+            }
+            char name[32];
+            std::snprintf(name, sizeof(name), "job-%04zu.prn", written + 1);
+            std::ofstream out(jobsFolder / name, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(jobs[written].bytes.data()),
+                      static_cast<std::streamsize>(jobs[written].bytes.size()));
+            if (!out) {
+                std::fprintf(stderr, "hl-printersim: cannot write %s\n", name);
+            }
+        }
+    }
+    server.stop();
+    return 0;
+}
