@@ -1,5 +1,6 @@
 #include "ui/controls/DateEditView.h"
 
+#include "ui/controls/LocaleFormat.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/Stepper.h"
 
@@ -18,36 +19,21 @@ constexpr int kFirstYear = 1970;
 } // namespace
 
 QString ShortDateFormat(const QLocale& locale) {
-    const QString qt = locale.dateFormat(QLocale::ShortFormat);
     QString out;
-    for (qsizetype i = 0; i < qt.size();) {
-        const QChar c = qt[i];
-        if (c == u'\'') { // quoted literal text
-            qsizetype end = qt.indexOf(u'\'', i + 1);
-            if (end < 0) {
-                end = qt.size();
-            }
-            out += qt.mid(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        qsizetype n = 1;
-        while (i + n < qt.size() && qt[i + n] == c) {
-            ++n;
-        }
-        if (c == u'y') {
-            out += n >= 4 ? QStringLiteral("%Y") : QStringLiteral("%y");
-        } else if (c == u'M') {
-            out += n <= 2 ? QStringLiteral("%m") : QStringLiteral("%b");
-        } else if (c == u'd') {
-            if (n <= 2) {
+    ForEachFormatRun(
+        locale.dateFormat(QLocale::ShortFormat),
+        [&](QChar c, qsizetype n) {
+            if (c == u'y') {
+                out += n >= 4 ? QStringLiteral("%Y") : QStringLiteral("%y");
+            } else if (c == u'M') {
+                out += n <= 2 ? QStringLiteral("%m") : QStringLiteral("%b");
+            } else if (c == u'd' && n <= 2) {
                 out += n == 2 ? QStringLiteral("%d") : QStringLiteral("%e");
+            } else if (c != u'd') {
+                out += QString(n, c);
             }
-        } else {
-            out += qt.mid(i, n);
-        }
-        i += n;
-    }
+        },
+        [&](const QString& text) { out += text; });
     return out;
 }
 
@@ -261,13 +247,7 @@ void DateEditView::aStepper() {
 }
 
 bool DateEditView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        for (MaxTextField* f : m_fields) {
-            if (f == watched) {
-                m_focus = f;
-            }
-        }
-    }
+    TrackFocus(watched, event, m_fields, m_focus);
     return QWidget::eventFilter(watched, event);
 }
 

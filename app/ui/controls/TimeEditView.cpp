@@ -1,5 +1,6 @@
 #include "ui/controls/TimeEditView.h"
 
+#include "ui/controls/LocaleFormat.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/Stepper.h"
 
@@ -19,39 +20,33 @@ QString TimeFormat(const QLocale& locale) {
     const QString qt = locale.timeFormat(QLocale::ShortFormat);
     const bool twelve = qt.contains(u'a', Qt::CaseInsensitive);
     QString out;
-    for (qsizetype i = 0; i < qt.size();) {
-        const QChar c = qt[i];
-        if (c == u'\'') {
-            qsizetype end = qt.indexOf(u'\'', i + 1);
-            if (end < 0) {
-                end = qt.size();
+    bool designator = false; // "AP" is one designator, not two
+    ForEachFormatRun(
+        qt,
+        [&](QChar c, qsizetype n) {
+            const bool wasDesignator = designator;
+            designator = false;
+            if (c == u'h' || c == u'H') {
+                const bool hour12 = c == u'h' && twelve;
+                out += hour12 ? (n >= 2 ? QStringLiteral("%I") : QStringLiteral("%1I"))
+                              : (n >= 2 ? QStringLiteral("%H") : QStringLiteral("%1H"));
+            } else if (c == u'm') {
+                out += QStringLiteral("%M");
+            } else if (c == u's') {
+                out += QStringLiteral("%S");
+            } else if (c == u'a' || c == u'A') {
+                out += QStringLiteral("%p");
+                designator = true;
+            } else if ((c == u'p' || c == u'P') && wasDesignator) {
+                // the second letter of "AP"
+            } else if (c != u't' && c != u'z') {
+                out += QString(n, c);
             }
-            out += qt.mid(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        qsizetype n = 1;
-        while (i + n < qt.size() && qt[i + n] == c) {
-            ++n;
-        }
-        if (c == u'h' || c == u'H') {
-            const bool hour12 = c == u'h' && twelve;
-            out += hour12 ? (n >= 2 ? QStringLiteral("%I") : QStringLiteral("%1I"))
-                          : (n >= 2 ? QStringLiteral("%H") : QStringLiteral("%1H"));
-        } else if (c == u'm') {
-            out += QStringLiteral("%M");
-        } else if (c == u's') {
-            out += QStringLiteral("%S");
-        } else if (c == u'a' || c == u'A') {
-            out += QStringLiteral("%p");
-            if (i + 1 < qt.size() && (qt[i + 1] == u'p' || qt[i + 1] == u'P')) {
-                ++n; // "AP" / "ap"
-            }
-        } else if (c != u't' && c != u'z') {
-            out += qt.mid(i, n);
-        }
-        i += n;
-    }
+        },
+        [&](const QString& text) {
+            designator = false;
+            out += text;
+        });
     return out.trimmed();
 }
 
@@ -270,13 +265,7 @@ void TimeEditView::aStepper() {
 }
 
 bool TimeEditView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        for (MaxTextField* f : m_fields) {
-            if (f == watched) {
-                m_focus = f;
-            }
-        }
-    }
+    TrackFocus(watched, event, m_fields, m_focus);
     return QWidget::eventFilter(watched, event);
 }
 

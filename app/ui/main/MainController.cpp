@@ -109,22 +109,17 @@ MainController::MainController(QObject* parent) : QObject(parent) {
     connect(s.oPrfRadio, &QButtonGroup::idClicked, this, [this] { preferencesRadioButton(); });
     connect(s.oPanelPreferences, &QDialog::finished, this,
             [this](int code) { preferencesPanelSheetDidEnd(code); });
-    connect(s.oComButtonOk, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelComment, 1); });
-    connect(s.oComButtonOk2, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelComment2, 1); });
-    connect(s.oComButtonCancel2, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelComment2, 0); });
-    connect(s.oAppButtonOk, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelApply, 1); });
-    connect(s.oAccuracyButtonOK, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelAccuracy, 1); });
-    connect(s.oMesButtonOk, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelName, 1); });
-    connect(s.oMesButtonCancel, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelName, 0); });
-    connect(s.oErrButtonOk, &QPushButton::clicked, this,
-            [this] { endSheet(m_sheets->oPanelError, 1); });
+    // The buttons that only end their sheet, with the sheet's return code.
+    const std::pair<QPushButton*, std::pair<QDialog*, int>> enders[] = {
+        {s.oComButtonOk, {s.oPanelComment, 1}},       {s.oComButtonOk2, {s.oPanelComment2, 1}},
+        {s.oComButtonCancel2, {s.oPanelComment2, 0}}, {s.oAppButtonOk, {s.oPanelApply, 1}},
+        {s.oAccuracyButtonOK, {s.oPanelAccuracy, 1}}, {s.oMesButtonOk, {s.oPanelName, 1}},
+        {s.oMesButtonCancel, {s.oPanelName, 0}},      {s.oErrButtonOk, {s.oPanelError, 1}},
+    };
+    for (const auto& [button, end] : enders) {
+        connect(button, &QPushButton::clicked, this,
+                [this, sheet = end.first, code = end.second] { endSheet(sheet, code); });
+    }
     connect(s.oPrgButtonCancel, &QPushButton::clicked, this, [this] { prgCancelButton(); });
     connect(s.oPrcButtonCancel, &QPushButton::clicked, this, [this] { prcCancelButton(); });
     NotificationCenter::defaultCenter();
