@@ -251,7 +251,7 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         auto* copyright = new QLabel(oWindowSplash);
         for (QLabel* l : {version, copyright}) {
             QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+            p.setColor(QPalette::WindowText, QColor(0xb8, 0xc7, 0xd6)); // light on the dark picture
             l->setPalette(p);
             QFont f = l->font();
             f.setPointSize(8);
