@@ -692,14 +692,32 @@ int MainController::updatePrinterInfo(std::string_view printer) {
     return 1;
 }
 
-int MainController::cleaningCommand(std::string_view printer, std::uint16_t startFlg,
-                                    bool automatic) {
+bool MainController::printerReady(std::string_view printer) {
     std::int32_t status = 0;
-    std::int32_t code = GetPrinterStatusWithPrinterAccess(printer, status);
+    const std::int32_t code = GetPrinterStatusWithPrinterAccess(printer, status);
     if (code != 0 || status != 0) {
         CriticalAlertPanelRelativeToWindowOk(
             GetPrinterErrorCodeKey(code != 0 ? code : status).value_or("ERR0005"), Table(),
             m_mainWindow);
+        return false;
+    }
+    return true;
+}
+
+int MainController::startRun(std::int32_t code) {
+    if (code != 0) {
+        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0015"),
+                                             Table(), m_mainWindow);
+        return -1;
+    }
+    m_progCancel = 0;
+    beginSheet(m_sheets->oPanelProgress);
+    return 0;
+}
+
+int MainController::cleaningCommand(std::string_view printer, std::uint16_t startFlg,
+                                    bool automatic) {
+    if (!printerReady(printer)) {
         return -1;
     }
     if (startFlg != 1) {
@@ -712,16 +730,8 @@ int MainController::cleaningCommand(std::string_view printer, std::uint16_t star
         }
         return 1;
     }
-    code =
-        automatic ? AutoCleaningWithPrinterAccess(printer) : HeadCleaningWithPrinterAccess(printer);
-    if (code != 0) {
-        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0015"),
-                                             Table(), m_mainWindow);
-        return -1;
-    }
-    m_progCancel = 0;
-    beginSheet(m_sheets->oPanelProgress);
-    return 0;
+    return startRun(automatic ? AutoCleaningWithPrinterAccess(printer)
+                              : HeadCleaningWithPrinterAccess(printer));
 }
 
 int MainController::autoCleaningCommand(std::string_view printer, std::uint16_t startFlg) {
@@ -733,23 +743,10 @@ int MainController::headCleaningCommand(std::string_view printer, std::uint16_t 
 }
 
 int MainController::blackInkChangeCommand(std::string_view printer, std::uint16_t type) {
-    std::int32_t status = 0;
-    std::int32_t code = GetPrinterStatusWithPrinterAccess(printer, status);
-    if (code != 0 || status != 0) {
-        CriticalAlertPanelRelativeToWindowOk(
-            GetPrinterErrorCodeKey(code != 0 ? code : status).value_or("ERR0005"), Table(),
-            m_mainWindow);
+    if (!printerReady(printer)) {
         return -1;
     }
-    code = BlackInkChangeWithPrinterAccess(printer, static_cast<std::uint8_t>(type));
-    if (code != 0) {
-        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0015"),
-                                             Table(), m_mainWindow);
-        return -1;
-    }
-    m_progCancel = 0;
-    beginSheet(m_sheets->oPanelProgress);
-    return 0;
+    return startRun(BlackInkChangeWithPrinterAccess(printer, static_cast<std::uint8_t>(type)));
 }
 
 // ------------------------------------------------------------------ shared sheets

@@ -198,6 +198,10 @@ private:
     void preferencesPanelSheetDidEnd(int returnCode);
     void beginSheet(QDialog* sheet);
     void endSheet(QDialog* sheet, int code);
+    // The printer answers and reports no error; otherwise its alert is shown.
+    bool printerReady(std::string_view printer);
+    // After a maintenance run was asked for: the progress sheet, or the run's alert (-1).
+    int startRun(std::int32_t code);
     int cleaningCommand(std::string_view printer, std::uint16_t startFlg, bool automatic);
     std::string windowTitle(std::string_view screenKey) const;
 
