@@ -67,7 +67,8 @@ private:
 
 WizardController::WizardController(MainController& main, std::shared_ptr<WizardClock> clock)
     : m_main(main), m_clock(clock ? std::move(clock) : SystemWizardClock()),
-      m_callback(std::make_shared<Callback>(this)), m_localize(WizardLocalize()) {
+      m_callback(std::make_shared<Callback>(this)), m_localize(WizardLocalize()),
+      m_recordCount([](std::string_view key) { return GetClbListCount(key); }) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oWizardView"));
     auto bind = [this](const char* outlet, QObject* control) {

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +150,10 @@ public:
     // Next on step 7: the apply, or the confirmation's accuracy.
     void applyOrConfirm();
     bool keepAwakeRunning() const { return m_keepAwake != nullptr; }
+    // Test seam: how many records a printer key has (the record store's count by default).
+    void setRecordCountSource(std::function<std::int32_t(std::string_view)> count) {
+        m_recordCount = std::move(count);
+    }
     // The job dictionary of a print now.
     Value makeChartJob() const;
 
@@ -239,6 +244,7 @@ private:
     QString m_humidityPicture;
     bool m_updating = false;
 
+    std::function<std::int32_t(std::string_view)> m_recordCount;
     std::thread m_printThread;
     std::thread m_generateThread;
     std::atomic<bool> m_printRunning{false};

@@ -109,7 +109,7 @@ void WizardController::printChart() {
     // A printer whose record folder is full cannot store the print: say so before any
     // paper or ink is used.
     if (m_list->getIsNewAddIndex() &&
-        GetClbListCount(GetPrinterKeyFromName(printer)) >= kMaxRecordsPerPrinter) {
+        m_recordCount(GetPrinterKeyFromName(printer)) >= kMaxRecordsPerPrinter) {
         showAlert("ERR0012");
         return;
     }
