@@ -161,3 +161,126 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
 
 } // namespace
 } // namespace hl
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WizardStepsTest : public test::WizardTest {
+protected:
+    // From step 0 to the print step in operation mode 1: the platen gap declined, no
+    // head cleaning.
+    void toPrintStep() {
+        setOperationMode("U");
+        launch(0);
+        choosePrinter("QM04 Printer");
+        for (int i = 0; i < 3; ++i) {
+            wizard->oWizButtonNext->click();
+        }
+        ASSERT_EQ(wizard->currentStep(), kStepConditions);
+        app->alerts->pressButton(test::Text("Cancel Button"));
+        app->alerts->pressButton(test::Text("NO Button"));
+        wizard->oWizButtonNext->click();
+        ASSERT_EQ(wizard->currentStep(), kStepPrint);
+    }
+};
+
+// The record limit is checked before the chart is printed: no paper, no ink, no print
+// thread. The limit is the record store's.
+TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
+    toPrintStep();
+    wizard->setRecordCountSource([](std::string_view) { return kMaxRecordsPerPrinter; });
+    wizard->oWizButtonNext->click();
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("ERR0012"));
+    EXPECT_FALSE(app->controller->sheets().oPanelProcessing->isVisible());
+    test::Spin(300);
+    EXPECT_FALSE(wizard->printRunning());
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("QM04 Printer")), 0);
+
+    // One below the limit prints.
+    wizard->setRecordCountSource([](std::string_view) { return kMaxRecordsPerPrinter - 1; });
+    wizard->oWizButtonNext->click();
+    EXPECT_TRUE(app->controller->sheets().oPanelProcessing->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("QM04 Printer")), 1);
+}
+
+TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
+    toPrintStep();
+    // Back from 4 returns to 3, not 2; Back on 3 for the new row goes to 2.
+    const std::pair<int, int> backs[] = {{kStepPrint, kStepConditions},
+                                         {kStepConditions, kStepColour},
+                                         {kStepColour, kStepInstrument},
+                                         {kStepInstrument, kStepPrinter}};
+    for (const auto& [from, to] : backs) {
+        ASSERT_EQ(wizard->currentStep(), from);
+        wizard->backButton();
+        EXPECT_EQ(wizard->currentStep(), to);
+    }
+    EXPECT_FALSE(wizard->oWizButtonBack->isEnabled());
+    EXPECT_FALSE(wizard->oWizButtonHome->isEnabled());
+    EXPECT_TRUE(wizard->list().listEnabled());
+    wizard->nextButton();
+    EXPECT_FALSE(wizard->list().listEnabled()); // locked from step 1 on
+    wizard->nextButton();
+    wizard->nextButton();
+    ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    // The steppers decide Next and Back on step 3.
+    struct Case {
+        const char* temperature;
+        const char* humidity;
+        bool usable;
+    };
+    const Case cases[] = {{"20", "50", true},  {"", "50", false},  {"-", "50", false},
+                          {"36", "50", false}, {"9", "50", false}, {"35", "100", true},
+                          {"10", "", false},   {"-5", "50", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.temperature) + " / " + c.humidity);
+        wizard->oViewTemperature->textField()->setText(QString::fromLatin1(c.temperature));
+        wizard->oViewHumidity->textField()->setText(QString::fromLatin1(c.humidity));
+        wizard->updateStepperEdit();
+        EXPECT_EQ(wizard->oWizButtonNext->isEnabled(), c.usable);
+        EXPECT_EQ(wizard->oWizButtonBack->isEnabled(), c.usable);
+    }
+}
+
+TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("QM04 Printer");
+    // One instrument accepts the model; the media are those of the photo black ink the
+    // printer holds; the qualities those with a calibration index.
+    EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
+    const int media = wizard->oWizPopupPaper->count();
+    ASSERT_GT(media, 0);
+    for (int i = 0; i < media; ++i) {
+        const std::string name = wizard->oWizPopupPaper->itemText(i).toStdString();
+        EXPECT_NE(GetMediaInkSet("QM04", name), 1) << name;
+    }
+    for (int i = 0; i < wizard->oWizPopupQuality->count(); ++i) {
+        EXPECT_EQ(
+            CheckCalibIndexFromItems(
+                "QM04", wizard->oWizPopupPaper->currentText().toStdString(),
+                wizard->oWizPopupQuality->itemText(i).toStdString(),
+                GetInkSetNumberFromInkSetName(wizard->oWizPopupInk->currentText().toStdString())),
+            1);
+    }
+    // No automatic cutter on this model: its pop-up is hidden.
+    EXPECT_TRUE(wizard->oWizPopupAutocut->isHidden());
+    // Only the pop-ups of the step take input.
+    EXPECT_TRUE(wizard->oWizPopupPrinter->isEnabled());
+    EXPECT_FALSE(wizard->oWizPopupPaper->isEnabled());
+    wizard->nextButton();
+    wizard->nextButton();
+    EXPECT_TRUE(wizard->oWizPopupPaper->isEnabled());
+    EXPECT_FALSE(wizard->oWizPopupPrinter->isEnabled());
+    // Another printer rebuilds the chain below it.
+    choosePrinter("QM10 Printer");
+    EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
+    EXPECT_GT(wizard->oWizPopupPaper->count(), 0);
+}
+
+} // namespace
+} // namespace hl
