@@ -27,8 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using plugin::CatchAll;
 
-const DeviceProfile kProfile{"MRHLDTP20", kDisplayNameDTP20, "DTP20.tif", kDisplayNameDTP20,
-                             {"DTP20"}, 1};
+const DeviceProfile kProfile{"MRHLDTP20",       kDisplayNameDTP20, "DTP20.tif",
+                             kDisplayNameDTP20, {"DTP20"},         1};
 constexpr const char* kDemoSerial = "0000000000";
 // Pause between two patches drawn, and between two polls of the instrument.
 constexpr int kStepMs = 100;
@@ -368,11 +368,12 @@ int32_t Dtp20Entry::DoFinish(mrdplg_info*) {
 
 bool Dtp20Entry::buildSheet() {
     const std::filesystem::path resources = m_core.resourcesPath();
-    m_view = StripView::create(resources / "warning.xpm", resources / "error.xpm");
-    if (!m_view) {
+    auto view = StripView::create(resources / "warning.xpm", resources / "error.xpm");
+    if (!view) {
         return false;
     }
     auto* sheet = new QDialog(m_core.host()->toolWindow());
+    m_view = view.release();
     sheet->setObjectName("MRHLDTP20");
     m_panel = new RoundedPanel(sheet);
     m_view->setParent(m_panel);
@@ -432,10 +433,10 @@ void Dtp20Entry::setUpSheet() {
     m_panel->setColorIndex(3);
     m_panel->setHighlight(true);
     const bool memLoad = m_memLoad.load();
-    m_labelMessage->setText(Q(Localized(
-        &m_core.localize(), memLoad ? "Bundle_oLabelMessage_Loading" : "Bundle_oLabelMessage_TID")));
-    m_buttonCancel->setText(Q(Localized(&m_core.localize(),
-                                        memLoad ? "Bundle_oButtonStop" : "Bundle_oButtonCancel")));
+    m_labelMessage->setText(Q(Localized(&m_core.localize(), memLoad ? "Bundle_oLabelMessage_Loading"
+                                                                    : "Bundle_oLabelMessage_TID")));
+    m_buttonCancel->setText(
+        Q(Localized(&m_core.localize(), memLoad ? "Bundle_oButtonStop" : "Bundle_oButtonCancel")));
     m_cancelButtonState = memLoad ? 1 : 0;
     m_buttonOk->setEnabled(false);
 }
@@ -450,7 +451,8 @@ void Dtp20Entry::endSheet(int code) {
 void Dtp20Entry::calibSheetDidEnd(int code) {
     m_calibStart = false;
     // The worker notices within one poll; meanwhile the main thread serves what it hands over.
-    WaitServingEvents(m_clock, [this] { return m_terminate.load(); }, kWorkerEndLimit);
+    WaitServingEvents(
+        m_clock, [this] { return m_terminate.load(); }, kWorkerEndLimit);
     if (m_worker.joinable()) {
         m_worker.join();
     }
@@ -505,8 +507,9 @@ void Dtp20Entry::setStatusLabel(int value) {
     if (value < 0 || value > 1) {
         return;
     }
-    const QString text = Q(Localized(
-        &m_core.localize(), value == 1 ? "Bundle_oLabelStatus_Online" : "Bundle_oLabelStatus_Offline"));
+    const QString text =
+        Q(Localized(&m_core.localize(),
+                    value == 1 ? "Bundle_oLabelStatus_Online" : "Bundle_oLabelStatus_Offline"));
     QPointer<QLabel> label(m_labelStatus);
     PostToMainThread([label, text] {
         if (label) {
@@ -552,8 +555,9 @@ void Dtp20Entry::setOkEnabled(bool on) {
 
 void Dtp20Entry::workerAlert(const char* key) {
     const StringTable* texts = &m_core.localize();
-    CallOnMainThread<int32_t>([key, texts] { return AlertOk(key, texts, nullptr, AlertStyle::Critical); },
-                              [this] { return running(); });
+    CallOnMainThread<int32_t>(
+        [key, texts] { return AlertOk(key, texts, nullptr, AlertStyle::Critical); },
+        [this] { return running(); });
 }
 
 void Dtp20Entry::pause(int milliseconds) {
@@ -609,7 +613,7 @@ Dtp20Entry::getReceiveLineArray(std::string_view text, int state, int32_t& line)
 
 int32_t Dtp20Entry::checkReceiveTID(std::string_view text) const {
     const Value reported = MakeTIDDic(text);
-    if (reported.find("LineNo") == nullptr && reported.find("UserDefine") == nullptr) {
+    if (reported.find("LineNo") == nullptr && reported.find("NoOfPatch") == nullptr) {
         return -1;
     }
     return CheckTIDFormat(m_core.target(), text) ? 0 : 1;
@@ -617,8 +621,8 @@ int32_t Dtp20Entry::checkReceiveTID(std::string_view text) const {
 
 bool Dtp20Entry::isAllPatchScanned() const {
     std::lock_guard lock(m_bufferMutex);
-    return !m_patchStatus.empty() &&
-           std::all_of(m_patchStatus.begin(), m_patchStatus.end(), [](int32_t s) { return s != 0; });
+    return !m_patchStatus.empty() && std::all_of(m_patchStatus.begin(), m_patchStatus.end(),
+                                                 [](int32_t s) { return s != 0; });
 }
 
 bool Dtp20Entry::checkColorDifference(int index) const {
@@ -698,8 +702,7 @@ void Dtp20Entry::clearPatchView(int32_t line) {
     }
 }
 
-void Dtp20Entry::drawPatchView(int32_t line,
-                               const std::vector<std::array<double, 3>>* rows) {
+void Dtp20Entry::drawPatchView(int32_t line, const std::vector<std::array<double, 3>>* rows) {
     // The line's ID patches, one by one (their expected colours came from the target's COLOR_ID).
     for (int k = 0; k < kLineIdPatches && running(); ++k) {
         {
@@ -729,9 +732,8 @@ void Dtp20Entry::drawPatchView(int32_t line,
 
 void Dtp20Entry::startDrawThread(int state, int32_t line, std::vector<std::array<double, 3>> rows) {
     std::lock_guard lock(m_drawThreadsMutex);
-    m_drawThreads.emplace_back([this, state, line, rows = std::move(rows)] {
-        drawPatchViewThread(state, line, rows);
-    });
+    m_drawThreads.emplace_back(
+        [this, state, line, rows = std::move(rows)] { drawPatchViewThread(state, line, rows); });
 }
 
 void Dtp20Entry::drawPatchViewThread(int state, int32_t line,
@@ -766,8 +768,8 @@ void Dtp20Entry::waitDrawEnd() {
 bool Dtp20Entry::waitOfflineDrawEnd(int32_t count) {
     // A strip takes (patches + 3) steps to draw.
     const auto limit = std::chrono::milliseconds(int64_t(count) * (m_paramX + 3) * kStepMs + 10000);
-    return WaitUntil(m_clock, [&] { return m_drawCount.load() >= count; }, limit,
-                     [this] { return running(); });
+    return WaitUntil(
+        m_clock, [&] { return m_drawCount.load() >= count; }, limit, [this] { return running(); });
 }
 
 void Dtp20Entry::joinDrawThreads() {
@@ -859,7 +861,8 @@ ScanPhase Dtp20Entry::offlineScan() {
         }
         std::string stored;
         if (m_accessor.sendTargetDefinition(stored) != kMRDOk) {
-            return m_accessor.isConnection() == 0 ? ScanPhase::Disconnected : ScanPhase::DeviceFailed;
+            return m_accessor.isConnection() == 0 ? ScanPhase::Disconnected
+                                                  : ScanPhase::DeviceFailed;
         }
         if (stored.empty()) {
             stopLoading();

@@ -67,7 +67,7 @@ public:
 
     // ---- The sheet (for the host's window and for tests) ----
     QDialog* sheet() const { return m_sheet; }
-    StripView* view() const { return m_view.get(); }
+    StripView* view() const { return m_view; }
     QPushButton* okButton() const { return m_buttonOk; }
     QPushButton* cancelButton() const { return m_buttonCancel; }
     QPushButton* filterButton() const { return m_buttonFilter; }
@@ -82,9 +82,8 @@ public:
     // while connected (header row, line-number row, patch rows), state 0 a stored strip (patch
     // rows only). The "Left" patches are skipped; exactly one line of patches, each with three
     // numbers, must follow.
-    std::optional<std::vector<std::array<double, 3>>> getReceiveLineArray(std::string_view text,
-                                                                          int state,
-                                                                          int32_t& line) const;
+    std::optional<std::vector<std::array<double, 3>>>
+    getReceiveLineArray(std::string_view text, int state, int32_t& line) const;
     // 0 this chart's target-ID strip, 1 another chart's, -1 no target-ID strip.
     int32_t checkReceiveTID(std::string_view text) const;
     bool isAllPatchScanned() const;
@@ -111,7 +110,8 @@ private:
     ScanPhase offlineScan();
     void setOfflineState();
     void startDrawThread(int state, int32_t line, std::vector<std::array<double, 3>> rows);
-    void drawPatchViewThread(int state, int32_t line, const std::vector<std::array<double, 3>>& rows);
+    void drawPatchViewThread(int state, int32_t line,
+                             const std::vector<std::array<double, 3>>& rows);
     void drawPatchView(int32_t line, const std::vector<std::array<double, 3>>* rows);
     void drawTIDView();
     void clearTIDView();
@@ -172,7 +172,7 @@ private:
 
     // The sheet.
     QPointer<QDialog> m_sheet;
-    std::unique_ptr<StripView> m_view;
+    StripView* m_view = nullptr; // owned by the sheet
     RoundedPanel* m_panel = nullptr;
     QLabel* m_labelMessage = nullptr;
     QLabel* m_labelStatus = nullptr;

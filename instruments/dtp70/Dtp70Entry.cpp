@@ -20,8 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using plugin::CatchAll;
 
-const DeviceProfile kProfile{"MRHLDTP70", kDisplayNameDTP70, "DTP70.tif", kDisplayNameDTP70,
-                             {"DTP70"}, 1};
+const DeviceProfile kProfile{"MRHLDTP70",       kDisplayNameDTP70, "DTP70.tif",
+                             kDisplayNameDTP70, {"DTP70"},         1};
 constexpr auto kTick = 500ms;
 constexpr uint64_t kDemoStepTicks = TicksOf(5s);
 
@@ -74,8 +74,8 @@ int32_t Dtp70Entry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
             if (result != kMRDOk) {
                 return result;
             }
-            m_window = ResultWindow::create(m_core.resourcesPath(), "DTP70", &m_core.localize(),
-                                            false);
+            m_window =
+                ResultWindow::create(m_core.resourcesPath(), "DTP70", &m_core.localize(), false);
             return m_window ? kMRDOk : kMRDNoInstrument;
         },
         kMRDInternal);
@@ -344,8 +344,8 @@ bool Dtp70Entry::setLabParamFromData(std::string_view reply) {
     std::vector<double> values;
     for (std::size_t at = 0; at + row * 3 <= fields.size() && values.size() < patches * 3;
          at += row * 3) {
-        for (std::size_t p = static_cast<std::size_t>(skip); p < row - static_cast<std::size_t>(skip);
-             ++p) {
+        for (std::size_t p = static_cast<std::size_t>(skip);
+             p < row - static_cast<std::size_t>(skip); ++p) {
             for (std::size_t k = 0; k < 3; ++k) {
                 const auto v = Number(fields[at + p * 3 + k]);
                 if (!v) {

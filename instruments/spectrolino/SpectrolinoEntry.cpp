@@ -17,8 +17,9 @@ namespace {
 
 using plugin::CatchAll;
 
-const DeviceProfile kProfile{"MRHLSpectrolino", "SpectroScan", "Spectrolino.tif",
-                             kMeasurementDisplayName, MeasurementInstruments(), 0};
+const DeviceProfile kProfile{"MRHLSpectrolino",        "SpectroScan",
+                             "Spectrolino.tif",        kMeasurementDisplayName,
+                             MeasurementInstruments(), 0};
 constexpr std::string_view kSavePanelPath = "savePanelPath";
 
 std::string Text(int64_t value) {

@@ -70,7 +70,7 @@ void XdsSimulator::setCommandHook(std::function<void(std::string_view)> hook) {
     m_hook = std::move(hook);
 }
 
-void XdsSimulator::emit(const Event& event) {
+void XdsSimulator::notify(const Event& event) {
     std::lock_guard dispatch(DispatchMutex());
     std::vector<Listener*> targets;
     {

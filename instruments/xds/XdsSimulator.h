@@ -40,7 +40,7 @@ public:
     // Called (outside the simulator's lock) with every command text received.
     void setCommandHook(std::function<void(std::string_view command)> hook);
     // Sends the event to the listeners registered for its type, on the calling thread.
-    void emit(const Event& event);
+    void notify(const Event& event);
 
     // ---- What happened ----
     std::vector<std::string> commands() const; // every command text, in order (async ones too)
