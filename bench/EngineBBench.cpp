@@ -1,9 +1,15 @@
 // Speed of the generation-B engine core.
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
+#include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "engine-b/colour/EncodedResample.h"
+#include "engine-b/mono/MonoErrorDiffusion.h"
+#include "kernels/KernelFixture.h"
+#include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"
+#include "reswriter/MonoWriter.h"
 #include "reswriter/PackWriter.h"
 
 #include <algorithm>
@@ -13,6 +19,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -48,8 +55,35 @@ void BM_DecompressResource(benchmark::State& state) {
     }
     DeCompDelete(work);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["packed"] = static_cast<double>(packed.size());
+    state.counters["symbols"] = static_cast<double>(hl::res::ParseSymbols(data).size());
 }
 BENCHMARK(BM_DecompressResource)->Arg(64 << 10)->Arg(1 << 20);
+
+// The same payload packed by zlib (default level) and expanded by its inflate: the yardstick
+// for BM_DecompressResource. Bytes are expanded bytes.
+void BM_ZlibInflateSamePayload(benchmark::State& state) {
+    const std::vector<uint8_t> data = lutLikeData(static_cast<size_t>(state.range(0)));
+    uLongf packed_length = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> packed(packed_length);
+    if (compress2(packed.data(), &packed_length, data.data(), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+        state.SkipWithError("zlib compress failed");
+        return;
+    }
+    std::vector<uint8_t> out(data.size());
+    for (auto _ : state) {
+        uLongf out_length = static_cast<uLongf>(out.size());
+        if (uncompress(out.data(), &out_length, packed.data(), packed_length) != Z_OK) {
+            state.SkipWithError("zlib inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    state.counters["packed"] = static_cast<double>(packed_length);
+}
+BENCHMARK(BM_ZlibInflateSamePayload)->Arg(64 << 10)->Arg(1 << 20);
 
 using Resources = std::map<int32_t, std::vector<uint8_t>>;
 
@@ -177,4 +211,168 @@ void BM_ColourTranslate(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourTranslate)->Arg(4096);
 
+// Re-sampling of a 17-point six-ink main LUT with uneven axes and unequal gains onto the
+// halftone kernels' 64-point grid: the per-LUT cost of the colour halftone set-up.
+void BM_EncodedResample(benchmark::State& state) {
+    const std::vector<uint8_t> axis = darkDenseAxis(17);
+    INP_COLOR_GRID_STRUCT_tag grid{};
+    int32_t k = 0;
+    for (int32_t level = 0; level < 256; ++level) {
+        while (k + 2 < 17 && axis[static_cast<size_t>(k) + 1] <= level) {
+            ++k;
+        }
+        const int32_t span = axis[static_cast<size_t>(k) + 1] - axis[static_cast<size_t>(k)];
+        grid.cell[level] = k;
+        grid.fraction[level] = ((level - axis[static_cast<size_t>(k)]) * 128 + span / 2) / span;
+    }
+    const std::vector<uint8_t> old = lutLikeData(size_t(17) * 17 * 17 * 6);
+    grid.points = 17;
+    grid.channels = 6;
+    grid.data = old.data();
+    LUT_STRUCT lut{};
+    lut.outputs = 6;
+    lut.gamma_a = 160;
+    lut.gamma_b = 100;
+    int32_t levels[64];
+    for (int32_t m = 0; m < 64; ++m) {
+        levels[m] = m == 63 ? 255 : m * 4;
+    }
+    std::vector<uint8_t> out(size_t(64) * 64 * 64 * 6);
+    Ht2MemchkCL reset;
+    for (auto _ : state) {
+        if (enc_dec_lut_rebuild(out.data(), &lut, &grid, levels) != 0) {
+            state.SkipWithError("re-sampling failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_EncodedResample)->Unit(benchmark::kMillisecond);
+
+// One line of 4096 pixels of every level through a monochrome error-diffusion kernel, set up
+// through the halftone handle (17-point grey diagonal, 4 x 4 matrix, linear dot sizes). The
+// argument picks the kernel by resolution and bits: 0 b_1x1, 1 mb_4x2 (the most filter
+// classes), 2 smb_1x2. Bytes are input bytes.
+void BM_MonoKernel(benchmark::State& state) {
+    struct Job {
+        int32_t h, v, bits;
+    };
+    const Job jobs[] = {{720, 720, 1}, {2880, 1440, 2}, {720, 1440, 2}};
+    const Job& job = jobs[state.range(0)];
+    constexpr int32_t kPixels = 4096;
+    Ht2MemchkCL reset;
+    std::vector<uint8_t> diagonal(size_t(17) * 17 * 17);
+    LUT_STRUCT lut{};
+    lut.grid_r = lut.grid_g = lut.grid_b = 17;
+    lut.grid_k = 1;
+    lut.outputs = 1;
+    std::fill(std::begin(lut.ink_codes), std::end(lut.ink_codes), uint8_t{255});
+    lut.ink_codes[0] = 0;
+    for (int32_t g = 0; g < 17; ++g) {
+        const int32_t level = g == 16 ? 255 : g * 16;
+        lut.axis_r[g] = lut.axis_g[g] = lut.axis_b[g] = static_cast<uint8_t>(level);
+        diagonal[(size_t(g) * 17 + g) * 17 + g] = static_cast<uint8_t>(level);
+    }
+    lut.data = diagonal.data();
+    lut.smb_ids[0] = 30;
+    HT_INFO ht{};
+    ht.word[kHtMethod] = 1;
+    ht.word[kHtHRes] = job.h;
+    ht.word[kHtVRes] = job.v;
+    ht.word[kHtBitsPerDot] = job.bits;
+    ht.word[kHtMaxWidth] = kPixels;
+    CM_LUT_REF ref{kCmKindStandard, &lut};
+    CM_LUT_REF* refs[2] = {&ref, nullptr};
+    hl::res::DotRateTable rates;
+    rates.rows.resize(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+        rates.rows[i][0] = static_cast<uint16_t>(i * 4 / 10);
+        rates.rows[i][1] = static_cast<uint16_t>(job.h == 2880 ? 0 : i * 2 / 10);
+        rates.rows[i][2] = static_cast<uint16_t>(i * 3 / 10);
+    }
+    // At 2880 x 1440 a second 16-bit table of small and large rates (dot-size kind 3).
+    hl::res::DotRateTable large;
+    large.size_num = 2;
+    large.rows.resize(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+        large.rows[i][0] = static_cast<uint16_t>(i * 65535 / 255 * 4 / 10);
+        large.rows[i][1] = static_cast<uint16_t>(i * 65535 / 255 * 3 / 10);
+    }
+    const std::vector<std::vector<uint8_t>> pull = {
+        hl::res::WriteMonoMatrixIndex({20, 21, 22, 23, 24}),
+        hl::res::WriteMonoMatrixTagged(hl::res::BayerMatrix(4), 256),
+        job.h == 2880 ? hl::res::WriteSmbV2(rates, large, 1, 2) : hl::res::WriteSmbV0(rates)};
+    void* handle = nullptr;
+    int32_t next = 0;
+    int32_t rc = HalftoneNew(&ht, refs, nullptr, &next, &handle);
+    for (size_t i = 0; rc == 0 && i < pull.size(); ++i) {
+        rc = HalftoneSetResource(handle, pull[i].data(), pull[i].size(), &next);
+    }
+    if (rc != 0 || next != -1) {
+        state.SkipWithError("mono set-up failed");
+        HalftoneDelete(handle);
+        return;
+    }
+    std::vector<uint8_t> line(kPixels);
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < line.size(); ++i) {
+        line[i] = static_cast<uint8_t>((i * 255 / kPixels + (rng() & 7)) & 0xFF);
+    }
+    std::vector<uint8_t> out(kPixels / 4);
+    const uint8_t* src[1] = {line.data()};
+    uint8_t* dst[1] = {out.data()};
+    uint32_t line_no = 0;
+    for (auto _ : state) {
+        Halftone(handle, src, dst, static_cast<uint32_t>(out.size()), 0, kPixels, 0, 1, line_no++,
+                 0, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    HalftoneDelete(handle);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPixels);
+}
+BENCHMARK(BM_MonoKernel)->DenseRange(0, 2);
+
 } // namespace
+
+// Colour kernel tops on an A4-wide band at 1440 dpi (11904 pixels, two rows) of a chart-like
+// page: 128-pixel patches of a fixed palette (white, greys, primaries, mixes) with a gradient
+// every fourth patch, through the engine's band entry on the kernel tests' hand-built engine.
+// Arguments: top (0 ked4i6d_D_MODE1x1_COLOR_8, 1 ked4i6d_D_MODE2x1_COLOR_8), method (1 error
+// diffusion on planes 4 to 6, 3 ordered dither only). Items are ink positions (pixels x rows x
+// inks); bytes are RGB input bytes.
+void BM_ColourKernel(benchmark::State& state) {
+    constexpr int32_t kWidth = 11904;
+    const int32_t mode = state.range(0) == 0 ? hl::genB::D_MODE1x1 : hl::genB::D_MODE2x1;
+    hl::genB::test::KernelEngine eng(kWidth, 8, 2, mode, static_cast<int32_t>(state.range(1)));
+    std::vector<uint8_t> rows[2];
+    std::mt19937 gen(7);
+    for (auto& row : rows) {
+        row.assign(size_t(kWidth) * 3 + 12, 255);
+    }
+    for (int32_t patch = 0; patch * 128 < kWidth; ++patch) {
+        const uint8_t colour[3] = {static_cast<uint8_t>(gen() % 256),
+                                   static_cast<uint8_t>(gen() % 256),
+                                   static_cast<uint8_t>(gen() % 256)};
+        for (int32_t x = patch * 128; x < std::min(kWidth, patch * 128 + 128); ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const auto v = patch % 4 == 3   ? static_cast<uint8_t>((x % 128) * 2)
+                               : patch % 5 == 0 ? uint8_t{255}
+                                                : colour[c];
+                rows[0][size_t(x) * 3 + c] = rows[1][size_t(x) * 3 + c] = v;
+            }
+        }
+    }
+    auto out = eng.outRows(2);
+    int32_t line = 0;
+    for (auto _ : state) {
+        if (eng.run({rows[0].data(), rows[1].data()}, out, 0, kWidth, 0, line) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 8);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
+}
+BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});

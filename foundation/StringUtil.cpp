@@ -155,4 +155,13 @@ bool CopyWholeTextField(std::span<char> field, std::string_view text) {
     return true;
 }
 
+std::optional<std::string_view> TerminatedField(std::span<const char> field) {
+    const void* end = std::memchr(field.data(), 0, field.size());
+    if (end == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(field.data(),
+                            static_cast<std::size_t>(static_cast<const char*>(end) - field.data()));
+}
+
 } // namespace hl

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,5 +55,10 @@ void CopyTextField(std::span<std::uint8_t> field, std::string_view text, FieldEn
 // false, with the field untouched, when it does not fit (a cut path or name would
 // name something else).
 bool CopyWholeTextField(std::span<char> field, std::string_view text);
+
+// The text of a fixed field that must hold a C string: up to its first zero byte, or none
+// when the field holds no zero byte (a text that filled or overran its field is refused, never
+// read past the field's end).
+std::optional<std::string_view> TerminatedField(std::span<const char> field);
 
 } // namespace hl

@@ -35,6 +35,7 @@ inline constexpr int32_t kHTMWMissingResource = -12; // chart image, settings or
 
 // Option flags of extension_param.
 inline constexpr uint32_t kHTMWNozzleCheck = 0x1;
+inline constexpr uint32_t kHTMWNoFormFeed = 0x2; // no form feed at the end of the job
 inline constexpr uint32_t kHTMWCalibRecordPath = 0x8;
 inline constexpr uint32_t kHTMWColorIDPath = 0x10;
 inline constexpr uint32_t kHTMWSuperMode = 0x20;

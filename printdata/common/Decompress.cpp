@@ -4,6 +4,8 @@
 #include "common/Status.h"
 #include "foundation/ByteOrder.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -15,23 +17,45 @@ namespace {
 constexpr int32_t kMaxCodeLength = kDecompLookupBits;
 constexpr int32_t kNoWeight = 32767;
 constexpr uint32_t kWindowMask = kDecompWindow - 1;
+constexpr int32_t kKeyShift = 10; // sort key: count << kKeyShift | symbol
+constexpr int32_t kDecodeLengthShift = 9;
+constexpr uint32_t kDecodeSymbolMask = (1u << kDecodeLengthShift) - 1;
 
-// MSB-first bit reader; bytes past the end of the input read as zero.
+constexpr int64_t countOf(int64_t key) {
+    return key >> kKeyShift;
+}
+
+// MSB-first bit reader over a 64-bit buffer refilled eight bytes at a time; bytes past the
+// end of the input read as zero.
 class BitReader {
 public:
     BitReader(const uint8_t* data, uint32_t length, uint32_t start)
-        : data_(data), length_(length), pos_(start) {}
+        : m_data(data), m_length(length), m_next(start) {}
 
-    uint32_t peek(int32_t n) {
-        fill(n);
-        return static_cast<uint32_t>(buffer_ >> (bits_ - n)) & ((1u << n) - 1u);
+    // Tops the buffer up to at least 56 bits.
+    void refill() {
+        uint64_t word;
+        if (static_cast<uint64_t>(m_next) + 8 <= m_length) {
+            std::memcpy(&word, m_data + m_next, 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap64(word);
+            }
+        } else {
+            word = 0;
+            for (uint64_t i = 0; i < 8; ++i) {
+                const uint64_t at = m_next + i;
+                word = (word << 8) | (at < m_length ? m_data[at] : 0u);
+            }
+        }
+        m_buffer |= word >> m_bits;
+        m_next += static_cast<uint64_t>(63 - m_bits) >> 3;
+        m_bits |= 56;
     }
-    void drop(int32_t n) { bits_ -= n; }
-    // True once more bits have been consumed than the input holds (the zero fill past the end
-    // serves only the look-ahead and the padding of the last byte).
-    bool overrun() const {
-        return pos_ > length_ &&
-               (static_cast<uint64_t>(pos_ - length_) * 8 > static_cast<uint64_t>(bits_));
+    // The next n bits (1 to 32); the buffer must hold them.
+    uint32_t peek(int32_t n) const { return static_cast<uint32_t>(m_buffer >> (64 - n)); }
+    void drop(int32_t n) {
+        m_buffer <<= n;
+        m_bits -= n;
     }
     uint32_t take(int32_t n) {
         if (n == 0) {
@@ -41,23 +65,58 @@ public:
         drop(n);
         return value;
     }
-
-private:
-    void fill(int32_t n) {
-        while (bits_ < n) {
-            const uint8_t byte = pos_ < length_ ? data_[pos_] : 0;
-            ++pos_;
-            buffer_ = (buffer_ << 8) | byte;
-            bits_ += 8;
-        }
+    // True once more bits have been consumed than the input holds (the zero fill past the end
+    // serves only the look-ahead and the padding of the last byte).
+    bool overrun() const {
+        return m_next * 8 - static_cast<uint64_t>(m_bits) > static_cast<uint64_t>(m_length) * 8;
     }
 
-    const uint8_t* data_;
-    uint32_t length_;
-    uint32_t pos_;
-    uint64_t buffer_ = 0;
-    int32_t bits_ = 0;
+private:
+    const uint8_t* m_data;
+    uint64_t m_length;
+    uint64_t m_next; // next byte to load
+    uint64_t m_buffer = 0;
+    int32_t m_bits = 0;
 };
+
+// A match symbol's distance and length: extra bits (-1: repeat the previous value) and base.
+struct MatchClass {
+    int8_t distance_bits;
+    int8_t length_bits;
+    uint16_t distance_base;
+    uint16_t length_base;
+};
+constexpr std::array<MatchClass, kDecompSymbols - kDecompFirstMatch> kMatchClasses = [] {
+    std::array<MatchClass, kDecompSymbols - kDecompFirstMatch> t{};
+    for (int32_t m = 0; m < kDecompSymbols - kDecompFirstMatch; ++m) {
+        const int32_t d = m / 9;
+        const int32_t l = m % 9;
+        t[m].distance_bits = static_cast<int8_t>(d == 0 ? -1 : d == 1 ? 0 : d - 1);
+        t[m].distance_base = static_cast<uint16_t>(d == 0 ? 0 : d == 1 ? 1 : 1 << (d - 1));
+        t[m].length_bits = static_cast<int8_t>(l == 0 ? -1 : l == 1 ? 0 : l - 1);
+        t[m].length_base = static_cast<uint16_t>(l == 0 ? 0 : l == 1 ? 1 : 1 << (l - 1));
+    }
+    return t;
+}();
+
+// Copies a match of n bytes from `distance` bytes back (all inside the output); `room` is the
+// space from dst to the end of the output. Chunks may write past the match (never past the
+// output) where later bytes overwrite them.
+inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t n, uint64_t room) {
+    const uint8_t* src = dst - distance;
+    if (distance >= 8 && static_cast<uint64_t>(n) + 8 <= room) {
+        // Each 8-byte chunk reads only bytes written before it.
+        for (uint32_t k = 0; k < n; k += 8) {
+            std::memcpy(dst + k, src + k, 8);
+        }
+    } else if (distance == 1) {
+        std::memset(dst, *src, n);
+    } else {
+        for (uint32_t k = 0; k < n; ++k) {
+            dst[k] = src[k];
+        }
+    }
+}
 
 // Releases a locked block: unlock, then free; the first error wins.
 int32_t releaseBlock(void* handle) {
@@ -166,20 +225,31 @@ int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start,
 }
 
 void makecode_r(int32_t count, DecompCommonInfo* work) {
+    // Sort keys: the count above the symbol number, so that one move carries both.
+    int64_t keys[kDecompSymbols];
+    for (int32_t i = 0; i < count; ++i) {
+        keys[i] = static_cast<int64_t>(work->count[i]) * (int64_t{1} << kKeyShift) + i;
+    }
+    // Shell sort, descending by count: insertion over each gap, moving an entry towards the
+    // front while the entry one gap before it has a strictly smaller count (equal counts are
+    // never passed), which is the swap procedure done by shifting.
+    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
+        for (int32_t i = gap; i < count; ++i) {
+            const int64_t key = keys[i];
+            const int64_t weight = countOf(key);
+            int32_t j = i;
+            while (j >= gap && countOf(keys[j - gap]) < weight) {
+                keys[j] = keys[j - gap];
+                j -= gap;
+            }
+            keys[j] = key;
+        }
+    }
     int32_t* order = work->order;
     int32_t counts[kDecompSymbols];
     for (int32_t i = 0; i < count; ++i) {
-        order[i] = i;
-        counts[i] = work->count[i];
-    }
-    // Shell sort, descending; equal counts keep their order within each pass.
-    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
-        for (int32_t i = gap; i < count; ++i) {
-            for (int32_t j = i - gap; j >= 0 && counts[j] < counts[j + gap]; j -= gap) {
-                std::swap(counts[j], counts[j + gap]);
-                std::swap(order[j], order[j + gap]);
-            }
-        }
+        order[i] = static_cast<int32_t>(keys[i] & ((int64_t{1} << kKeyShift) - 1));
+        counts[i] = static_cast<int32_t>(countOf(keys[i]));
     }
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
@@ -205,22 +275,16 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
         work->tree[node][2] = weight;
     }
 
-    // Leaves per depth, walking from the root (the last node made).
+    // Leaves per depth. A node's children were made before it, so walking from the root (the
+    // last node made) down gives every node its depth before its children are visited.
     int32_t per_length[kDecompSymbols + 1] = {};
-    int32_t stack_node[kDecompSymbols];
-    int32_t stack_depth[kDecompSymbols];
-    int32_t top = 0;
-    stack_node[top] = count - 2;
-    stack_depth[top++] = 0;
-    while (top > 0) {
-        --top;
-        const int32_t node = stack_node[top];
-        const int32_t depth = stack_depth[top] + 1;
+    int32_t depth_of[kDecompSymbols] = {};
+    for (int32_t node = count - 2; node >= 0; --node) {
+        const int32_t depth = depth_of[node] + 1;
         for (int32_t child = 0; child < 2; ++child) {
             const int32_t id = work->tree[node][child];
             if (id >= kDecompSymbols) {
-                stack_node[top] = id - kDecompSymbols;
-                stack_depth[top++] = depth;
+                depth_of[id - kDecompSymbols] = depth;
             } else {
                 ++per_length[depth];
             }
@@ -249,7 +313,8 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
         }
     }
 
-    // Canonical codes in sorted order, shortest first.
+    // Canonical codes in sorted order, shortest first; each lookup entry names the symbol,
+    // each decode entry also its code length.
     uint32_t code = 0;
     int32_t length = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -261,8 +326,10 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
         work->code_len[symbol] = length;
         const uint32_t span = 1u << (kMaxCodeLength - length);
         const uint32_t first = code << (kMaxCodeLength - length);
+        const auto entry = static_cast<uint16_t>(symbol | length << kDecodeLengthShift);
         for (uint32_t k = 0; k < span; ++k) {
             work->lookup[first + k] = symbol;
+            work->decode[first + k] = entry;
         }
         ++code;
         --per_length[length];
@@ -278,6 +345,7 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
 uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32_t capacity,
                     DecompCommonInfo* work) {
     std::memset(work->lookup, 0, sizeof work->lookup);
+    std::memset(work->decode, 0, sizeof work->decode);
     std::memset(work->code_len, 0, sizeof work->code_len);
     std::memset(work->count, 0, sizeof work->count);
     work->symbols_since_build = 0;
@@ -300,68 +368,85 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     makecode_r(kDecompSymbols, work);
     work->symbols_since_build = kDecompFirstCounter;
 
-    work->out_pos = out;
-    work->out_end = out + capacity;
     BitReader bits(stream, length, 4);
-    uint32_t window_pos = 0;
+    uint8_t* pos = out;
+    uint8_t* const end = out + capacity;
+    int32_t* const count = work->count;
+    const uint16_t* const decode = work->decode;
+    int32_t until_rebuild = kDecompRebuildAt - work->symbols_since_build;
     uint32_t prev_distance = 1;
     uint32_t prev_length = 1;
-    uint8_t* const window = work->window;
+
+    // Leaves the work area as a byte-at-a-time decoder would: the output bounds and the
+    // window holding the last bytes written at their circular positions.
+    const auto finish = [&](uint32_t result) {
+        work->out_pos = pos;
+        work->out_end = end;
+        work->symbols_since_build = kDecompRebuildAt - until_rebuild;
+        const uint64_t written = static_cast<uint64_t>(pos - out);
+        for (uint64_t i = written > kDecompWindow ? written - kDecompWindow : 0; i < written; ++i) {
+            work->window[i & kWindowMask] = out[i];
+        }
+        return result;
+    };
 
     while (remaining > 0) {
-        const int32_t symbol = work->lookup[bits.peek(kDecompLookupBits)];
-        bits.drop(work->code_len[symbol]);
-        ++work->count[symbol];
-        if (++work->symbols_since_build == kDecompRebuildAt) {
+        bits.refill();
+        const uint32_t entry = decode[bits.peek(kDecompLookupBits)];
+        const int32_t symbol = static_cast<int32_t>(entry & kDecodeSymbolMask);
+        bits.drop(static_cast<int32_t>(entry >> kDecodeLengthShift));
+        ++count[symbol];
+        if (--until_rebuild == 0) {
             makecode_r(kDecompSymbols, work);
-        }
-        if (symbol == kDecompEndSymbol) {
-            return 0;
+            until_rebuild = kDecompRebuildAt - work->symbols_since_build;
         }
         if (symbol < kDecompEndSymbol) {
-            if (bits.overrun() || work->out_pos == work->out_end) {
-                return 0;
+            if (bits.overrun() || pos == end) {
+                return finish(0);
             }
-            *work->out_pos++ = static_cast<uint8_t>(symbol);
-            window[window_pos] = static_cast<uint8_t>(symbol);
-            window_pos = (window_pos + 1) & kWindowMask;
+            *pos++ = static_cast<uint8_t>(symbol);
             --remaining;
             continue;
         }
-        const int32_t m = symbol - kDecompFirstMatch;
-        const int32_t distance_class = m / 9;
-        const int32_t length_class = m % 9;
-        if (distance_class == 1) {
-            prev_distance = 1;
-        } else if (distance_class >= 2) {
-            prev_distance = (1u << (distance_class - 1)) + bits.take(distance_class - 1);
+        if (symbol == kDecompEndSymbol) {
+            return finish(0);
         }
-        if (length_class == 1) {
-            prev_length = 1;
-        } else if (length_class >= 2) {
-            prev_length = (1u << (length_class - 1)) + bits.take(length_class - 1);
+        // Distance extra bits (at most 13) come before length extra bits (at most 7); after
+        // the refill the buffer holds at least 56 bits, of which the code took at most 12.
+        const MatchClass match = kMatchClasses[symbol - kDecompFirstMatch];
+        if (match.distance_bits >= 0) {
+            prev_distance = match.distance_base + bits.take(match.distance_bits);
+        }
+        if (match.length_bits >= 0) {
+            prev_length = match.length_base + bits.take(match.length_bits);
         }
         if (bits.overrun()) {
-            return 0;
+            return finish(0);
         }
         uint32_t copy = prev_length + 2;
         if (copy > remaining) {
             copy = remaining;
         }
         remaining -= copy;
-        uint32_t from = (window_pos - prev_distance) & kWindowMask;
-        for (uint32_t k = 0; k < copy; ++k) {
-            if (work->out_pos == work->out_end) {
-                return 0;
+        const uint64_t written = static_cast<uint64_t>(pos - out);
+        const auto room = static_cast<uint64_t>(end - pos);
+        const bool fits = copy <= room;
+        const uint32_t n = fits ? copy : static_cast<uint32_t>(room);
+        if (prev_distance > written) {
+            // Before the first byte of this call the window holds zeros.
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint64_t at = written + k;
+                pos[k] = at >= prev_distance ? out[at - prev_distance] : 0;
             }
-            const uint8_t byte = window[from];
-            *work->out_pos++ = byte;
-            window[window_pos] = byte;
-            window_pos = (window_pos + 1) & kWindowMask;
-            from = (from + 1) & kWindowMask;
+        } else {
+            copyMatch(pos, prev_distance, n, static_cast<uint64_t>(end - pos));
+        }
+        pos += n;
+        if (!fits) {
+            return finish(0);
         }
     }
-    return static_cast<uint32_t>(work->out_pos - out);
+    return finish(static_cast<uint32_t>(pos - out));
 }
 
 int32_t DeCompNew(DecompCommonInfo** work) {

@@ -48,6 +48,9 @@ struct DecompCommonInfo {
     // Tests and diagnostics: how many times the code tables have been built in the last
     // Decompress call (the initial build included).
     int32_t builds;
+    // The decoder's own table: for every 12-bit prefix the symbol (low 9 bits) and its code
+    // length (above them), so that one look-up resolves a whole code.
+    uint16_t decode[1 << kDecompLookupBits];
 };
 
 // Finds the colour table of an expanded colour LUT resource (either header form): its start,

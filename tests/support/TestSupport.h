@@ -50,4 +50,13 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteFileText(const std::filesystem::path& path, std::string_view text);
 
+// FNV-1a (64-bit) of `bytes`: a stable digest for freezing outputs too large to spell out.
+constexpr std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : bytes) {
+        h = (h ^ b) * 0x100000001b3ull;
+    }
+    return h;
+}
+
 } // namespace hl::test

@@ -3,6 +3,7 @@
 #include "engine-b/colour/CmInternal.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hl::genB {
 
@@ -102,18 +103,29 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
         i1 = std::min(i1, n - 1), i2 = std::min(i2, n - 1), i3 = std::min(i3, n - 1);
         return old + ((size_t(n) * i1 + i2) * n + i3) * size_t(ch);
     };
+    // Old cell and fraction of each new grid level, once per table.
+    int32_t cellOf[64], fractionOf[64];
+    for (int32_t m = 0; m < 64; ++m) {
+        cellOf[m] = grid->cell[levels[m]];
+        fractionOf[m] = grid->fraction[levels[m]];
+    }
     uint8_t* dst = out;
     for (int32_t x = 0; x < 64; ++x) {
         for (int32_t y = 0; y < 64; ++y) {
             for (int32_t z = 0; z < 64; ++z, dst += ch) {
-                const int32_t L[3] = {levels[x], levels[y], levels[z]};
-                int32_t idx[3], f[3];
-                for (int ax = 0; ax < 3; ++ax) {
-                    idx[ax] = grid->cell[L[ax]];
-                    f[ax] = grid->fraction[L[ax]];
-                }
+                const int32_t idx[3] = {cellOf[x], cellOf[y], cellOf[z]};
+                const int32_t f[3] = {fractionOf[x], fractionOf[y], fractionOf[z]};
+                // Axes by falling fraction, equal fractions in axis order: a stable three-element
+                // sorting network (swaps only on strictly larger), with no allocation per node.
                 int order[3] = {0, 1, 2};
-                std::stable_sort(order, order + 3, [&](int p, int q) { return f[p] > f[q]; });
+                const auto sortPair = [&](int a, int b) {
+                    if (f[order[b]] > f[order[a]]) {
+                        std::swap(order[a], order[b]);
+                    }
+                };
+                sortPair(0, 1);
+                sortPair(1, 2);
+                sortPair(0, 1);
                 const int32_t wts[4] = {128 - f[order[0]], f[order[0]] - f[order[1]],
                                         f[order[1]] - f[order[2]], f[order[2]]};
                 const uint8_t* corner[4];

@@ -254,7 +254,10 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     lut->grid_b = grid_b;
     lut->grid_k = grid_k;
     lut->outputs = outputs;
+    // This format names no inks; its black channel gets black's code 0 (as a format-2 table's
+    // last code-0 channel is its k_channel), so the grey engine samples that channel.
     std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
+    lut->ink_codes[k_channel] = 0;
     cm->k_channel = static_cast<int16_t>(k_channel);
     std::memcpy(lut->axis_r, ar, size_t(grid_r));
     std::memcpy(lut->axis_g, ag, size_t(grid_g));

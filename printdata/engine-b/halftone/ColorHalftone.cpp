@@ -106,10 +106,13 @@ void packLut(uint8_t* buf, int32_t ink_num, int32_t entry_bytes) {
     }
 }
 
-// Re-seeds the noise generator; the next kernel call clears every error row.
+// Re-seeds the noise generator; the next kernel call clears every error row. The band call
+// hands the held line number on as the previous one, so it is reset too: otherwise the first
+// band of the next page would see the last line of the page before.
 void seedGenerator(COLOR_HT_STRUCT_tag* state) {
     init_by_array(kDitherNoiseKey, 4, &state->mt);
     state->prev_line_no = -4;
+    state->line_no = -4;
 }
 
 int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
@@ -164,7 +167,7 @@ int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
         return rc;
     }
     auto* ink = static_cast<uint8_t*>(ht->work[COLOR_INK_BUFFER].address);
-    state->edge_flags = ink;
+    state->edge_flags = reinterpret_cast<uint32_t*>(ink);
     for (uint32_t k = 0; k < 8; ++k) {
         state->ink_cells[k] = reinterpret_cast<uint32_t*>(ink + flags + k * line);
     }

@@ -176,6 +176,7 @@ MonoKernel mono_select_kernel(const ORIGINAL_HT_STRUCT* engine);
 // One error-diffusion filter: weights in multiples of e / divisor.
 struct MonoFilter {
     int32_t divisor;
+    int32_t shift;          // log2 of the divisor: w = e >> shift
     int32_t remainder_mask; // e & mask is kept for the next position
     int32_t left;           // offset of the first next-line weight (<= 0)
     int32_t nl_count;       // next-line weights, offsets left .. +1

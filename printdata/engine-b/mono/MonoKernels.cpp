@@ -31,6 +31,9 @@ constexpr MonoFilter makeFilter(int32_t divisor, std::initializer_list<Seg> next
                                 std::initializer_list<Seg> current_line) {
     MonoFilter f{};
     f.divisor = divisor;
+    while ((1 << f.shift) < divisor) {
+        ++f.shift;
+    }
     f.remainder_mask = divisor == 64 ? 31 : divisor - 1;
     f.left = next_line.begin()->from;
     for (const Seg& s : next_line) {
@@ -165,24 +168,17 @@ const MonoFilter& chooseFilter(const MonoFilterClass* classes, int32_t count, in
     return *classes[count - 1].filter;
 }
 
-int32_t log2Of(int32_t divisor) {
-    int32_t n = 0;
-    while ((1 << n) < divisor) {
-        ++n;
-    }
-    return n;
-}
-
 void clearCells(int32_t* cells, int64_t from, int64_t to) {
     for (int64_t i = from; i <= to; ++i) {
         cells[i] = 0;
     }
 }
 
-// One line through the shared skeleton. The engine has checked the band and its tables.
-int32_t runKernel(const MonoKernelRules& rules, ORIGINAL_HT_STRUCT* engine, const uint8_t* src,
-                  uint8_t* dst, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
-                  uint32_t line_no) {
+// One line through the shared skeleton. The engine has checked the band and its tables. The
+// rules are a template parameter, so the bit depth and the dither rule cost nothing per pixel.
+template <const MonoKernelRules& rules>
+int32_t runKernel(ORIGINAL_HT_STRUCT* engine, const uint8_t* src, uint8_t* dst, int32_t bit_offset,
+                  uint32_t pixels, uint32_t start_x, uint32_t line_no) {
     const int32_t max_width = engine->ht_info.word[kHtMaxWidth]; // stored plus one
     int32_t* cells =
         static_cast<int32_t*>(engine->work[MONO_WORK_ERROR_BUFFER].address) + kMonoErrorMargin;
@@ -209,7 +205,7 @@ int32_t runKernel(const MonoKernelRules& rules, ORIGINAL_HT_STRUCT* engine, cons
     state.last_end = start_x + pixels;
 
     // Output position.
-    const int32_t bits = rules.bits;
+    constexpr int32_t bits = rules.bits;
     const int64_t first_bit = static_cast<int64_t>(bit_offset) * bits;
     uint8_t* out = dst + first_bit / 8;
     int32_t bit_pos = static_cast<int32_t>(first_bit % 8);
@@ -221,6 +217,16 @@ int32_t runKernel(const MonoKernelRules& rules, ORIGINAL_HT_STRUCT* engine, cons
                      engine->matrix_width;
     const int32_t expansion = engine->ht_info.word[kHtExpansion];
     const int32_t repeat = expansion == -1 ? 1 : expansion + 1;
+    const bool mean_of_two = expansion == -1 && rules.mean_of_two;
+
+    // The filter of each input level, dot not set [0] or set [1]: the density, and so the
+    // filter class, depends on the level alone.
+    const MonoFilter* filter_of[2][256];
+    for (int32_t t = 0; t < 256; ++t) {
+        const int32_t density = level[2 * t + 1];
+        filter_of[0][t] = &chooseFilter(rules.nodot, rules.nodot_count, density);
+        filter_of[1][t] = &chooseFilter(rules.dot, rules.dot_count, density);
+    }
 
     int32_t carried = cells[start_x];
     cells[start_x] = 0;
@@ -229,7 +235,7 @@ int32_t runKernel(const MonoKernelRules& rules, ORIGINAL_HT_STRUCT* engine, cons
     const uint32_t end = start_x + pixels;
     for (uint32_t x = start_x; x < end; ++x) {
         int32_t t = 0;
-        if (expansion == -1 && rules.mean_of_two) {
+        if (mean_of_two) {
             t = (in[0] + in[1] + 1) / 2;
             in += 2;
         } else {
@@ -244,12 +250,12 @@ int32_t runKernel(const MonoKernelRules& rules, ORIGINAL_HT_STRUCT* engine, cons
         const int32_t density = level[2 * t + 1];
         uint32_t dot = 0;
         bool placed = false;
-        if (rules.dither == 1) {
+        if constexpr (rules.dither == 1) {
             if (static_cast<uint32_t>(m) < dither_pair[t]) {
                 dot = 3;
                 placed = true;
             }
-        } else if (rules.dither == 2) {
+        } else if constexpr (rules.dither == 2) {
             if (static_cast<uint32_t>(m) < (dither_pair[t] & 0xFFFFu)) {
                 dot = 3;
                 placed = true;
@@ -269,9 +275,8 @@ int32_t runKernel(const MonoKernelRules& rules, ORIGINAL_HT_STRUCT* engine, cons
         } else {
             const bool set = carried + decision >= 256 * noise_table[m & 0xFE];
             const int32_t error = carried + density - (set ? 65535 : 0);
-            const MonoFilter& f = set ? chooseFilter(rules.dot, rules.dot_count, density)
-                                      : chooseFilter(rules.nodot, rules.nodot_count, density);
-            const int32_t w = error >> log2Of(f.divisor);
+            const MonoFilter& f = *filter_of[set ? 1 : 0][t];
+            const int32_t w = error >> f.shift;
             const int32_t r = error & f.remainder_mask;
             for (int32_t j = 0; j + 1 < f.nl_count; ++j) {
                 cell[f.left + j] += f.nl[j] * w;
@@ -324,7 +329,7 @@ const MonoKernelRules& mono_kernel_rules(MonoKernelId id) {
     int32_t name(ORIGINAL_HT_STRUCT* engine, const uint8_t* src, uint8_t* dst, uint32_t,           \
                  int32_t bit_offset, uint32_t pixels, uint32_t start_x, uint32_t,                  \
                  uint32_t line_no, int32_t, void*) {                                               \
-        return runKernel(rules, engine, src, dst, bit_offset, pixels, start_x, line_no);           \
+        return runKernel<rules>(engine, src, dst, bit_offset, pixels, start_x, line_no);           \
     }
 
 HL_MONO_KERNEL(mon_ed_b_1x1, kRulesB1x1)

@@ -1,11 +1,14 @@
 #include "common/Decompress.h"
 
+#include "DecompressReference.h"
 #include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "reswriter/PackWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -416,6 +419,104 @@ TEST_F(DecompressTest, DeleteReportsTheFirstReleaseError) {
     void* buffer = reinterpret_cast<void*>(static_cast<uintptr_t>(MemCkSlotAt(1)->handle));
     EXPECT_EQ(MemUnlock(buffer), kStatusOk);
     EXPECT_EQ(MemFree(buffer), kStatusOk);
+}
+
+// The table-driven decoder against the byte-at-a-time reference on valid, corrupted and
+// random streams: the same result (bytes written or failure), the same output and the same
+// number of code builds.
+TEST_F(DecompressTest, MatchesTheReferenceDecoderOnValidAndCorruptStreams) {
+    std::mt19937 rng(2024);
+    std::vector<Bytes> streams; // from the expanded-length word on
+    const auto streamOf = [](const Bytes& packed) {
+        return Bytes(packed.begin() + static_cast<std::ptrdiff_t>(kPackedExpandedLengthAt),
+                     packed.end());
+    };
+    for (int32_t i = 0; i < 40; ++i) {
+        const size_t n = 1 + rng() % (i < 20 ? 3000 : 40000);
+        Bytes data = randomBytes(n, rng(), i % 4 == 0 ? 256 : 2 + static_cast<int32_t>(rng() % 8));
+        if (i % 3 == 0) { // long repeats and runs, far and near
+            for (size_t k = 300; k < data.size(); ++k) {
+                data[k] = data[k - (i % 2 == 0 ? 1 : 299)];
+            }
+        }
+        const Bytes valid = streamOf(res::PackResource(data));
+        streams.push_back(valid);
+        for (int32_t c = 0; c < 6; ++c) {
+            Bytes bad = valid;
+            switch (c) {
+            case 0: // flipped bits in the coded symbols
+            case 1:
+                for (int32_t f = 0; f < 1 + c * 4; ++f) {
+                    const size_t at = 4 + rng() % (bad.size() > 4 ? bad.size() - 4 : 1);
+                    if (at < bad.size()) {
+                        bad[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                    }
+                }
+                break;
+            case 2: // cut short
+                bad.resize(4 + rng() % (bad.size() - 3));
+                break;
+            case 3:   // claims more bytes than it codes
+            case 4: { // or fewer
+                const uint32_t n32 = static_cast<uint32_t>(n);
+                const uint32_t claimed = c == 3 ? n32 + 1 + rng() % 1000 : rng() % n32;
+                std::memcpy(bad.data(), &claimed, 4);
+                break;
+            }
+            default: // garbage after a valid expanded length
+                for (size_t k = 4; k < bad.size(); ++k) {
+                    bad[k] = static_cast<uint8_t>(rng());
+                }
+                break;
+            }
+            streams.push_back(bad);
+        }
+    }
+    // Symbol sequences no packer makes: matches reaching before the first byte, end symbols,
+    // every match class.
+    for (int32_t i = 0; i < 30; ++i) {
+        std::vector<PackSymbol> symbols;
+        uint32_t expanded = 0;
+        for (int32_t k = 0; k < 2000; ++k) {
+            const uint32_t r = rng() % 100;
+            if (r < 60) {
+                symbols.push_back({static_cast<int32_t>(rng() % 256)});
+                ++expanded;
+            } else if (r < 99 || i % 2 == 0) {
+                const int32_t d = static_cast<int32_t>(rng() % 15);
+                const int32_t l = static_cast<int32_t>(rng() % 9);
+                symbols.push_back({kDecompFirstMatch + d * 9 + l, static_cast<uint32_t>(rng()),
+                                   static_cast<uint32_t>(rng())});
+                expanded += 3 + (l >= 2 ? (1u << (l - 1)) : 0); // a lower bound
+            } else {
+                symbols.push_back({kDecompEndSymbol});
+            }
+        }
+        Bytes stream = streamOf(res::EncodeSymbols(symbols, expanded + rng() % 3000));
+        streams.push_back(stream);
+    }
+
+    auto reference = std::make_unique<reference::State>();
+    for (size_t s = 0; s < streams.size(); ++s) {
+        SCOPED_TRACE(s);
+        const Bytes& stream = streams[s];
+        const uint32_t expanded = stream.size() >= 4 ? hl::LoadLE32(stream.data()) : 0;
+        const uint32_t capacity = expanded > 200000 ? 200000 : expanded;
+        Bytes want(capacity + 1, 0xEE), got(capacity + 1, 0xEE);
+        const auto length = static_cast<uint32_t>(stream.size());
+        const uint32_t want_rc =
+            reference::decompress(stream.data(), length, want.data(), capacity, reference.get());
+        const uint32_t got_rc = Decompress(stream.data(), length, got.data(), capacity, work_);
+        ASSERT_EQ(got_rc, want_rc);
+        EXPECT_EQ(work_->builds, reference->builds);
+        if (want_rc != 0) {
+            // An expanded length of 0 answers the input length and writes nothing.
+            const uint32_t written = expanded == 0 ? 0 : want_rc;
+            const auto diff = std::mismatch(want.begin(), want.begin() + written, got.begin());
+            ASSERT_EQ(diff.first - want.begin(), written);
+            EXPECT_EQ(std::memcmp(work_->window, reference->window, kDecompWindow), 0);
+        }
+    }
 }
 
 } // namespace

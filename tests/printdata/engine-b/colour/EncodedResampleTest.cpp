@@ -2,6 +2,7 @@
 #include "engine-b/colour/EncodedResample.h"
 
 #include "CmTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 #include <random>
@@ -94,6 +95,33 @@ TEST(EncodedResample, GrayRecordOverridesTheDiagonal) {
     ASSERT_EQ(r.run(), 0);
     const uint8_t* p = r.out.data() + ((size_t(32) * 64 + 32) * 64 + 32) * 2;
     EXPECT_EQ(p[0], 128); // level 128 between 0 and 255
+}
+
+// An old table of 17 uneven points and six channels with random codes and unequal gains: the
+// re-sampled codes are frozen (many nodes have equal fractions on two or three axes, where the
+// order of the interpolation steps matters).
+TEST(EncodedResample, FrozenUnevenSixChannelTable) {
+    Resample r(6);
+    const int32_t axis[17] = {0, 2, 5, 9, 14, 20, 27, 36, 47, 60, 76, 95, 116, 141, 170, 208, 255};
+    int32_t k = 0;
+    for (int32_t L = 0; L < 256; ++L) {
+        while (k + 2 < 17 && axis[k + 1] <= L) {
+            ++k;
+        }
+        const int32_t span = axis[k + 1] - axis[k];
+        r.grid.cell[L] = k;
+        r.grid.fraction[L] = ((L - axis[k]) * 128 + span / 2) / span;
+    }
+    r.grid.points = 17;
+    r.old.resize(size_t(17) * 17 * 17 * 6);
+    std::mt19937 rng(11);
+    for (auto& v : r.old) {
+        v = uint8_t(rng());
+    }
+    r.grid.data = r.old.data();
+    r.lut->gamma_a = 160;
+    ASSERT_EQ(r.run(), 0);
+    EXPECT_EQ(hl::test::Fnv1a64(r.out), 0xf685e3f236249567ull);
 }
 
 TEST(EncodedResample, Refusals) {

@@ -1,6 +1,10 @@
 // Main LUT (both formats), additional LUT and matrix readers: what they load and what they
 // refuse.
 #include "CmTestSupport.h"
+#include "engine-b/EngineHandles.h"
+#include "engine-b/mono/MonoErrorDiffusion.h"
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/MonoWriter.h"
 
 #include <functional>
 
@@ -43,6 +47,9 @@ TEST_F(LutResourceTest, Format1LoadsHeaderAxesAndGrid) {
     EXPECT_EQ(lut->grid_k, 1);
     EXPECT_EQ(lut->axis_r[4], 255);
     EXPECT_EQ(m_cm->k_channel, 3);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(lut->ink_codes[i], i == 3 ? 0 : 255) << i; // black's code on k_channel
+    }
     EXPECT_EQ(m_cm->cmy_reduce[3], 40);
     EXPECT_EQ(m_cm->hue_shift[2], -7);
     EXPECT_EQ(m_cm->chroma, -3);
@@ -75,6 +82,60 @@ TEST_F(LutResourceTest, Format1NeutralBlackForGrayJobs) {
     ASSERT_EQ(cmSetLut(m_cm, b2.data(), b2.size()), 0);
     EXPECT_EQ(m_cm->lut->data[3], cmLutEncodeBlack(200, 200, 100));
     EXPECT_LT(m_cm->lut->data[3], 200);
+}
+
+// A grey job halftones the black channel of the main LUT with the monochrome engine. A format-1
+// table carries no ink codes: its black channel (k_channel) must still be found, so the job
+// completes as it does with the format-2 table of the same grid, and with the same tables.
+TEST_F(LutResourceTest, GrayJobFindsTheBlackChannelOfEitherFormat) {
+    m_cm->ht_info.word[kHtInputType] = 0;
+    m_cm->ht_info.word[kHtOutputType] = 0;
+    const res::Lut1 l1 = lut1();
+    res::Lut2 l2;
+    l2.grid = l1.grid;
+    l2.ink_codes = {1, 2, 3, 0};
+    l2.mlut = l1.neutral_black;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> lut;
+        int (*load)(CM_STRUCT*, const uint8_t*, size_t);
+    };
+    const Case cases[] = {{"format 1", res::WriteLut1(l1), cmSetLut},
+                          {"format 2", res::WriteLut2(l2), cmSetLut2}};
+    res::DotRateTable rates = res::RampTable({200, 0, 0}, {1, 2, 3});
+    const std::vector<std::vector<uint8_t>> pull = {
+        res::WriteMonoMatrixIndex({20, 21, 22, 23, 24}),
+        res::WriteMonoMatrixTagged(res::BayerMatrix(4), 256), res::WriteSmbV0(rates)};
+    std::vector<std::vector<int32_t>> level_tables;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.load(m_cm, c.lut.data(), c.lut.size()), 0);
+        m_cm->lut->smb_ids[0] = 30; // the dot-size resource, named by the LUT-ID row in a job
+        HT_INFO ht{};
+        ht.word[kHtMethod] = 1;
+        ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
+        ht.word[kHtBitsPerDot] = 1;
+        ht.word[kHtMaxWidth] = 64;
+        CM_LUT_REF ref{kCmKindStandard, m_cm->lut};
+        CM_LUT_REF* refs[2] = {&ref, nullptr};
+        void* handle = nullptr;
+        int32_t next = 0;
+        ASSERT_EQ(HalftoneNew(&ht, refs, nullptr, &next, &handle), kStatusOk);
+        for (const auto& r : pull) {
+            ASSERT_EQ(HalftoneSetResource(handle, r.data(), r.size(), &next), kStatusOk);
+        }
+        EXPECT_EQ(next, -1);
+        const auto* engine =
+            static_cast<ORIGINAL_HT_STRUCT*>(static_cast<HT_HANDLE*>(handle)->engine);
+        const auto* table =
+            static_cast<const int32_t*>(engine->work[MONO_WORK_LEVEL_TABLE].address);
+        level_tables.emplace_back(table, table + 512);
+        EXPECT_EQ(HalftoneDelete(handle), kStatusOk);
+    }
+    // The black channel's neutral values (200 at white down to 0 at black) set the densities.
+    const std::vector<int32_t>& t = level_tables[0];
+    EXPECT_GT(t[1], t[2 * 255 + 1]);
+    EXPECT_EQ(level_tables[0], level_tables[1]);
 }
 
 TEST_F(LutResourceTest, Format2LoadsTagsAndInkCodes) {

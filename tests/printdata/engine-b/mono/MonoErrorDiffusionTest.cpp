@@ -6,12 +6,15 @@
 #include "foundation/ByteOrder.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/MonoWriter.h"
+#include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -951,6 +954,29 @@ TEST_F(MonoKernelTest, FrozenPatterns) {
         Ht2MemchkCL reset;
         build(c.job);
         EXPECT_EQ(hex(run(ramp, 32, 4)), frozen.at(c.name));
+        destroy();
+    }
+}
+
+TEST_F(MonoKernelTest, FrozenPagesOfEveryKernel) {
+    // 32 lines of 256 pixels, every level with noise, digested: every filter class runs.
+    const std::map<std::string, uint64_t> frozen = {
+        {"b_1x1", 0xc4b38f900f5f2f6eull},   {"b_2x1", 0x02b76b8c0dadfc05ull},
+        {"mb_2x1", 0x1b894b8b587eef5full},  {"mb_4x1", 0x339760d2d1451c47ull},
+        {"mb_4x2", 0x0008d6519780f4efull},  {"smb_1x1", 0x21912fd60c82ead7ull},
+        {"smb_1x2", 0xd2997ac706202967ull},
+    };
+    std::mt19937 rng(5);
+    std::vector<uint8_t> page(kWidth);
+    for (size_t i = 0; i < page.size(); ++i) {
+        page[i] =
+            static_cast<uint8_t>(std::clamp<int32_t>(int32_t(i) + int32_t(rng() % 9) - 4, 0, 255));
+    }
+    for (const KernelCase& c : kernelCases()) {
+        SCOPED_TRACE(c.name);
+        Ht2MemchkCL reset;
+        build(c.job);
+        EXPECT_EQ(hl::test::Fnv1a64(run(page, kWidth, 32)), frozen.at(c.name));
         destroy();
     }
 }

@@ -1,0 +1,255 @@
+#include "frontend-b/job/CCommand.h"
+
+#include "foundation/StringUtil.h"
+
+#include <new>
+#include <optional>
+
+namespace hl::genB {
+
+namespace {
+
+constexpr const char* kOptionNames[] = {"h_res",           "v_res",
+                                        "media",           "expand",
+                                        "o_type",          "output_bit_per_color",
+                                        "micro_dot",       "h_conversion",
+                                        "top_margin",      "left_margin",
+                                        "rc_dir",          "rc_fname",
+                                        "rc_ext",          "bi_d",
+                                        "mw_mode",         "p_path",
+                                        "extension_param", "out"};
+static_assert(std::size(kOptionNames) * 2 - 1 == CCommand::kOptionSlots);
+
+constexpr const char* kHTResourceDir = "/HT";
+constexpr const char* kPhotoResourceDir = "/PK";
+constexpr const char* kMatteResourceDir = "/MK";
+constexpr const char* kResourceName = "Pyr";
+constexpr const char* kResourceExt = "bin";
+constexpr const char* kOutBit2 = "2";
+constexpr const char* kDotVSD2 = "size16";
+constexpr const char* kDotVOFF = "213";
+constexpr const char* kDotVON = "233";
+
+// Value slots of the options, in the order of kOptionNames.
+enum Option : std::size_t {
+    kHRes,
+    kVRes,
+    kMedia,
+    kExpand,
+    kOType,
+    kOutputBits,
+    kMicroDot,
+    kHConversion,
+    kTopMargin,
+    kLeftMargin,
+    kRcDir,
+    kRcFname,
+    kRcExt,
+    kBiD,
+    kMwMode,
+    kPPath,
+    kExtension
+};
+
+constexpr std::size_t kOptionCount = std::size(kOptionNames) - 1; // "out" has no value slot
+
+// Paths longer than this do not fit a field of the tool.
+constexpr std::size_t kPathMax = kPathField - 1;
+
+std::string Signed(uint32_t value) {
+    return std::to_string(static_cast<int32_t>(value));
+}
+
+// The paper path option for a paper-path id.
+std::optional<const char*> PaperPathOption(uint32_t id) {
+    switch (id) {
+    case 3:
+        return "2";
+    case 259:
+        return "3";
+    case 65281:
+        return "1";
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<int32_t> PaperTypeOfMediaCode(uint32_t mediaCode) {
+    switch (mediaCode) {
+    case 107:
+    case 144:
+    case 145:
+    case 153:
+        return 16;
+    case 115:
+        return 0;
+    case 142:
+    case 158:
+        return 17;
+    case 150:
+        return 54;
+    default:
+        return std::nullopt;
+    }
+}
+
+CCommand::CCommand(const FrontendBModel& model) : m_model(model) {
+    for (std::size_t i = 0; i < std::size(kOptionNames); ++i) {
+        m_options[2 * i] = kOptionNames[i];
+    }
+}
+
+void CCommand::CleanMemory() {
+    m_entries.clear();
+    m_argv.fill(nullptr);
+    m_count = 0;
+}
+
+int32_t CCommand::GetPrintMode(const HTMW_INFO_EX* info) const {
+    if (info == nullptr) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < m_model.print_defo.size(); ++i) {
+        const PRINT_MODE& row = m_model.print_defo[i];
+        if (row.media_id == info->media && row.h_res == info->h_res && row.v_res == info->v_res) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+int32_t CCommand::GetPrintModeEx(const HTMW_INFO_EX* info) const {
+    if (info == nullptr) {
+        return -1;
+    }
+    const PRINT_MODE& row = m_model.print_defo_driverID;
+    return info->driver_mode_id == m_model.driverModeId && info->h_res == row.h_res &&
+                   info->v_res == row.v_res
+               ? 0
+               : -1;
+}
+
+int32_t CCommand::SetCommandParam(const PRINT_MODE* row, const HTMW_INFO_EX* info,
+                                  const char* resourceFolder) {
+    if (row == nullptr || info == nullptr || resourceFolder == nullptr) {
+        return kHTMWFailure;
+    }
+    const auto pathOption = PaperPathOption(info->p_path);
+    if (info->ink_mode > 1 || !pathOption) {
+        return kHTMWInvalid;
+    }
+    std::string rcDir = std::string(resourceFolder) + kHTResourceDir +
+                        (info->ink_mode == 0 ? kPhotoResourceDir : kMatteResourceDir);
+    if (rcDir.size() > kPathMax) {
+        return kHTMWInvalid;
+    }
+    auto value = [&](Option o) -> std::string& { return m_options[2 * o + 1]; };
+    value(kHRes) = Signed(info->h_res);
+    value(kVRes) = Signed(info->v_res);
+    value(kMedia) = std::to_string(row->media_code);
+    value(kExpand) = Signed(info->expand);
+    value(kOType) = std::to_string(row->output_type);
+    value(kOutputBits) = kOutBit2;
+    value(kMicroDot) = kDotVSD2;
+    value(kHConversion) = Signed(info->h_conversion);
+    value(kTopMargin) = Signed(info->top_margin);
+    value(kLeftMargin) = Signed(info->left_margin);
+    value(kRcDir) = std::move(rcDir);
+    value(kRcFname) = kResourceName;
+    value(kRcExt) = kResourceExt;
+    value(kBiD) = Signed(info->bi_d);
+    value(kMwMode) = row->mw_flag == 1 ? kDotVOFF : kDotVON;
+    value(kPPath) = *pathOption;
+    value(kExtension) = Signed(info->extension_param);
+    static_assert(kExtension + 1 == kOptionCount);
+    return kHTMWOK;
+}
+
+int32_t CCommand::SetArgv(const HTMW_INFO_EX* info, const char* resourceFolder) {
+    CleanMemory();
+    if (info == nullptr || resourceFolder == nullptr) {
+        return kHTMWInvalid;
+    }
+    bool early = true; // an allocation failure among the first entries is a memory failure
+    try {
+        const auto input = TerminatedField(info->tiff_path);
+        const auto job = TerminatedField(info->prn_path);
+        if (!input || !job) {
+            return kHTMWInvalid;
+        }
+        const PRINT_MODE* row = nullptr;
+        if (GetPrintModeEx(info) == 0) {
+            row = &m_model.print_defo_driverID;
+        } else if (const int32_t index = GetPrintMode(info); index >= 0) {
+            row = &m_model.print_defo[static_cast<std::size_t>(index)];
+        }
+        // A print mode the microweave output has no paper type for fails in the tool only
+        // after the job header: refuse it before anything is written.
+        if (row == nullptr || !PaperTypeOfMediaCode(row->media_code)) {
+            return kHTMWInvalid;
+        }
+        if (const int32_t code = SetCommandParam(row, info, resourceFolder); code != kHTMWOK) {
+            return code;
+        }
+
+        const std::size_t pairs = m_model.defoParaInVector;
+        const std::size_t calibIndex = 1 + kOptionSlots + 1 + 2 * pairs;
+        if (calibIndex + 2 > kVectorSlots || m_model.defo_para.size() < pairs + 2) {
+            return kHTMWFailure;
+        }
+        std::vector<std::optional<std::string>> entries;
+        entries.reserve(calibIndex + 2);
+        entries.emplace_back(std::string(*input));
+        for (const std::string& slot : m_options) {
+            entries.emplace_back(slot);
+        }
+        early = false;
+        entries.emplace_back(std::string(*job));
+        for (std::size_t i = 0; i < pairs; ++i) {
+            entries.emplace_back(m_model.defo_para[i].keyword);
+            entries.emplace_back(m_model.defo_para[i].value);
+        }
+        entries.emplace_back(std::nullopt);
+        entries.emplace_back(std::nullopt);
+        if (info->version >= 0x200) {
+            const uint32_t flags = info->extension_param;
+            const KeywordPair* calib = nullptr;
+            if (flags & kHTMWCalibRecordPath) {
+                calib = &m_model.defo_para[pairs];
+            } else if (flags & kHTMWColorIDPath) {
+                calib = &m_model.defo_para[pairs + 1];
+            }
+            if (calib != nullptr) {
+                const auto path = TerminatedField(info->data_path);
+                if (!path) {
+                    return kHTMWInvalid;
+                }
+                entries[calibIndex] = calib->keyword;
+                entries[calibIndex + 1] = std::string(*path);
+            }
+        }
+
+        m_entries.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i]) {
+                m_entries.push_back(std::move(*entries[i]));
+                m_argv[i] = m_entries.back().data();
+            }
+        }
+        m_count = static_cast<int32_t>(entries.size());
+        return kHTMWOK;
+    } catch (const std::bad_alloc&) {
+        CleanMemory();
+        return early ? kHTMWNoMemory : kHTMWInvalid;
+    } catch (int code) {
+        CleanMemory();
+        return code;
+    } catch (...) {
+        CleanMemory();
+        return kHTMWFailure;
+    }
+}
+
+} // namespace hl::genB

@@ -1,0 +1,57 @@
+// The halftone tool's argument vector for one job: the chart image, the keyword pairs taken
+// from the print-job record and the model's print-mode row, "out" with the job path, the
+// model's fixed keyword pairs and, for a calibrated job, the calibration keyword and file.
+#pragma once
+
+#include "frontend-b/job/ModelTables.h"
+#include "interfaces/HTMWProtocol.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hl::genB {
+
+class CCommand {
+public:
+    explicit CCommand(const FrontendBModel& model = kQM04Model);
+    virtual ~CCommand() = default;
+    CCommand(const CCommand&) = delete;
+    CCommand& operator=(const CCommand&) = delete;
+
+    // Builds the vector: 0, or -11 (null record or folder, a path without its terminator or
+    // too long for its field, no print-mode row, a print mode the output cannot print, ink mode
+    // or paper path not accepted), -9 (memory), -10 (anything else). A failure leaves the
+    // vector empty.
+    int32_t SetArgv(const HTMW_INFO_EX* info, const char* resourceFolder);
+    // Writes the seventeen option values of a row: 0, -10 (a null argument) or -11.
+    int32_t SetCommandParam(const PRINT_MODE* row, const HTMW_INFO_EX* info,
+                            const char* resourceFolder);
+    // Index of the first print_defo row for the record's media and resolutions, or -1.
+    int32_t GetPrintMode(const HTMW_INFO_EX* info) const;
+    // 0 when the record asks for the driver print mode, else -1.
+    int32_t GetPrintModeEx(const HTMW_INFO_EX* info) const;
+    void CleanMemory();
+
+    // The tool's argument count and vector (null after the last entry; an entry may be null
+    // earlier, which ends the keyword list).
+    int32_t Count() const { return m_count; }
+    char** Argv() { return m_argv.data(); }
+    const char* Entry(std::size_t index) const { return m_argv.at(index); }
+
+    // Option block: slot 2k names option k, slot 2k + 1 holds its value.
+    static constexpr std::size_t kOptionSlots = 35;
+    const std::string& OptionSlot(std::size_t slot) const { return m_options.at(slot); }
+
+private:
+    static constexpr std::size_t kVectorSlots = 80;
+
+    const FrontendBModel& m_model;
+    int32_t m_count = 0;
+    std::vector<std::string> m_entries; // owned copies behind m_argv
+    std::array<char*, kVectorSlots + 1> m_argv{};
+    std::array<std::string, kOptionSlots> m_options;
+};
+
+} // namespace hl::genB

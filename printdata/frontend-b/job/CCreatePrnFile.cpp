@@ -1,0 +1,299 @@
+#include "frontend-b/job/CCreatePrnFile.h"
+
+#include "foundation/Portability.h"
+#include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace hl::genB {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Command templates.
+const Bytes kNull = {0x00, 0x00, 0x00};
+const Bytes kEECommand = {0x1B, 0x01, '@', 'K', 'V', 'Q', ' ', '1', '2', '8', '4', '.',
+                          '4',  0x0A, '@', 'K', 'V', 'Q', ' ', ' ', ' ', ' ', ' ', 0x0A};
+const Bytes kInitiallize = {0x1B, 0x40};
+const Bytes kRemoteStart = {0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'};
+const Bytes kRemoteEnd = {0x1B, 0x00, 0x00, 0x00};
+const Bytes kTI = {'T', 'I', 0x08, 0x00, 0x00};
+const Bytes kJSHead = {'J', 'S', 0x14, 0x00, 0x00, 0x00, 0x00}; // then the job name
+const Bytes kJHHead = {'J', 'H', 0x16, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00};
+const Bytes kSNPaperFeed = {'S', 'N', 0x01, 0x00, 0x00};
+const Bytes kPM = {'P', 'M', 0x02, 0x00, 0x00, 0x00};
+const Bytes kDP = {'D', 'P', 0x02, 0x00, 0x00, 0x00};
+const Bytes kIR = {'I', 'R', 0x02, 0x00, 0x00, 0x03};
+const Bytes kIREnd = {'I', 'R', 0x02, 0x00, 0x00, 0x02};
+const Bytes kMI = {'M', 'I', 0x04, 0x00, 0x00, 0x01, 0x00, 0x00};       // m at 6
+const Bytes kUSBottomMargin = {'U', 'S', 0x03, 0x00, 0x00, 0x00, 0x00}; // b at 6
+const Bytes kUSPratenGap = {'U', 'S', 0x03, 0x00, 0x00, 0x01, 0x00};
+const Bytes kUSPratenFlug = {'U', 'S', 0x03, 0x00, 0x00, 0x02, 0x01};
+const Bytes kDR = {'D', 'R', 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes kEXPaper = {'E', 'X', 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00}; // e at 9
+const Bytes kFP = {'F', 'P', 0x03, 0x00, 0x00, 0x00, 0x00};
+const Bytes kPP = {'P', 'P', 0x03, 0x00, 0x00, 0x00, 0x00}; // p0 at 5, p1 at 6
+const Bytes kLD = {'L', 'D', 0x00, 0x00};
+const Bytes kJE = {'J', 'E', 0x01, 0x00, 0x00};
+const Bytes kGMode = {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01};
+const Bytes kPageU = {0x1B, 0x28, 0x55, 0x05, 0x00, 0x00, 0x00, 0x00, 0x40, 0x0B}; // P V H at 5
+const Bytes kInji = {0x1B, 0x55, 0x00};                                            // u at 2
+const Bytes kMWMode = {0x1B, 0x28, 0x69, 0x01, 0x00, 0x00};
+const Bytes kEM = {0x1B, 0x19, 0x31};
+const Bytes kDotSize = {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x12};
+const Bytes kColorCommand = {0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02};
+const Bytes kFF = {0x0C};
+const Bytes kPageFormatRelV = {0x1B, 0x28, 0x63, 0x08, 0x00};
+const Bytes kPageLengthRelV = {0x1B, 0x28, 0x43, 0x04, 0x00};
+const Bytes kPaperSizeRelV = {0x1B, 0x28, 0x53, 0x08, 0x00};
+const Bytes kRelativeVerticalNum = {0x1B, 0x28, 0x76, 0x04, 0x00};
+constexpr uint8_t kCR = 0x0D;
+constexpr uint8_t kFormFeed = 0x0C;
+
+constexpr uint32_t kPaperPath259 = 259;
+// The resolution the raster unit is counted in.
+constexpr uint32_t kBaseResolution = 2880;
+
+void Append(Bytes& out, const Bytes& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void AppendU32(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+Bytes Patched(const Bytes& tmpl, std::initializer_list<std::pair<std::size_t, uint8_t>> at) {
+    Bytes b = tmpl;
+    for (const auto& [offset, value] : at) {
+        b.at(offset) = value;
+    }
+    return b;
+}
+
+std::tm LocalNow() {
+    std::tm t{};
+    _OSlocaltime(&t, std::time(nullptr));
+    return t;
+}
+
+// Writes the bytes to the file at `path` opened with `mode` and closes it.
+int32_t WriteTo(const HTMW_INFO_EX& info, const char* mode, const Bytes& bytes) {
+    const auto path = TerminatedField(info.prn_path);
+    if (!path) {
+        return kHTMWWriteFailed;
+    }
+    std::FILE* file = _OSfopen(nullptr, std::string(*path).c_str(), mode);
+    if (file == nullptr) {
+        return kHTMWWriteFailed;
+    }
+    int32_t code = CCreatePrnFile::FWriteFunc(bytes.data(), bytes.size(), file);
+    if (std::fclose(file) != 0 && code == kHTMWOK) {
+        code = kHTMWFlushFailed; // the buffered bytes did not reach the file
+    }
+    return code;
+}
+
+} // namespace
+
+CCreatePrnFile::CCreatePrnFile(const FrontendBModel& model, Clock clock)
+    : m_model(model), m_clock(clock ? std::move(clock) : Clock(&LocalNow)) {}
+
+int32_t CCreatePrnFile::SetHedder(const HTMW_INFO_EX* info) {
+    if (info == nullptr) {
+        return kHTMWFailure;
+    }
+    if (info->h_res == 0 || info->v_res == 0) {
+        return kHTMWInvalid;
+    }
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%dx%d", static_cast<int32_t>(info->h_res),
+                                static_cast<int32_t>(info->v_res));
+    const std::size_t name = std::min<std::size_t>(std::strlen(m_model.jobName), 16);
+
+    // Job start: the name, then the text written over the template's closing NUL, then a NUL.
+    m_jobStart = kJSHead;
+    m_jobStart.insert(m_jobStart.end(), m_model.jobName, m_model.jobName + name);
+    m_jobStart.insert(m_jobStart.end(), text, text + n);
+    m_jobStart.push_back(0);
+    m_jobStart[2] = static_cast<uint8_t>(m_jobStart.size() - 4);
+    // Job name: the name and the text.
+    m_jobName = kJHHead;
+    m_jobName.insert(m_jobName.end(), m_model.jobName, m_model.jobName + name);
+    m_jobName.insert(m_jobName.end(), text, text + n);
+    m_jobName[2] = static_cast<uint8_t>(m_jobName.size() - 4);
+
+    const uint8_t p0 = static_cast<uint8_t>(info->p_path);
+    const uint8_t p1 = static_cast<uint8_t>(info->p_path >> 8);
+    const bool path259 = p0 == 0x03 && p1 == 0x01;
+    m_mi = Patched(kMI, {{6, static_cast<uint8_t>(info->media)}});
+    m_pp = Patched(kPP, {{5, p0}, {6, p1}});
+    m_exPaper = Patched(kEXPaper, {{9, path259 ? 1 : 0}});
+    const bool nozzle = (info->extension_param & kHTMWNozzleCheck) != 0;
+    m_bottomMargin = Patched(kUSBottomMargin, {{6, nozzle && !path259 ? 2 : 0}});
+    const auto v = static_cast<uint8_t>(kBaseResolution / info->v_res);
+    const auto h = static_cast<uint8_t>(kBaseResolution / info->h_res);
+    m_pageu = Patched(kPageU, {{5, v}, {6, v}, {7, h}});
+    m_inji = Patched(kInji, {{2, info->bi_d == 0 ? 1 : 0}});
+    return kHTMWOK;
+}
+
+std::vector<uint8_t> CCreatePrnFile::TimeRecord(const std::tm& t) {
+    Bytes out = kTI;
+    const int year = t.tm_year + 1900;
+    out.push_back(static_cast<uint8_t>(year >> 8));
+    out.push_back(static_cast<uint8_t>(year));
+    out.push_back(static_cast<uint8_t>(t.tm_mon + 1));
+    out.push_back(static_cast<uint8_t>(t.tm_mday));
+    out.push_back(static_cast<uint8_t>(t.tm_hour));
+    out.push_back(static_cast<uint8_t>(t.tm_min));
+    out.push_back(static_cast<uint8_t>(t.tm_sec));
+    return out;
+}
+
+std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const HTMW_INFO_EX&) const {
+    Bytes out;
+    for (const Bytes* b : {&kNull, &kEECommand, &kInitiallize, &kInitiallize, &kRemoteStart}) {
+        Append(out, *b);
+    }
+    Append(out, TimeRecord(m_clock()));
+    for (const Bytes* b : {&m_jobStart, &m_jobName, &kSNPaperFeed, &kRemoteEnd, &kNull, &kEECommand,
+                           &kInitiallize, &kInitiallize, &kRemoteStart, &kPM}) {
+        Append(out, *b);
+    }
+    Append(out, TimeRecord(m_clock()));
+    for (const Bytes* b : {&kDP, &kIR, &kSNPaperFeed, &m_mi, &m_bottomMargin, &kUSPratenGap,
+                           &kUSPratenFlug, &kDR, &m_exPaper, &kFP, &m_pp, &kRemoteEnd, &kGMode,
+                           &m_pageu, &m_inji, &kMWMode, &kEM, &kDotSize, &kColorCommand}) {
+        Append(out, *b);
+    }
+    return out;
+}
+
+int32_t CCreatePrnFile::SetPrnFileHedder(const HTMW_INFO_EX* info) {
+    try {
+        if (const int32_t code = SetHedder(info); code != kHTMWOK) {
+            return code;
+        }
+        return WriteTo(*info, "wb", HeaderBytes(*info));
+    } catch (...) {
+        return kHTMWFailure;
+    }
+}
+
+int32_t CCreatePrnFile::SetTimer(std::FILE* file) {
+    if (file == nullptr) {
+        return kHTMWInvalid;
+    }
+    const Bytes record = TimeRecord(m_clock());
+    return FWriteFunc(record.data(), record.size(), file);
+}
+
+int32_t CCreatePrnFile::FWriteFunc(const void* bytes, std::size_t length, std::FILE* file) {
+    if (file == nullptr || bytes == nullptr) {
+        return kHTMWInvalid;
+    }
+    return std::fwrite(bytes, 1, length, file) == length ? kHTMWOK : kHTMWFlushFailed;
+}
+
+std::size_t CCreatePrnFile::PatternLength(std::span<const uint8_t> file) {
+    for (std::size_t pos = file.size() >= 2 ? file.size() - 1 : 0; pos-- > 0;) {
+        if (file[pos] == kCR && file[pos + 1] == kFormFeed) {
+            return pos + 1;
+        }
+    }
+    return file.size();
+}
+
+int32_t CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* length,
+                                          const char* resourceFolder) {
+    if (data == nullptr || length == nullptr || resourceFolder == nullptr) {
+        return kHTMWInvalid;
+    }
+    std::string path = resourceFolder;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += kNozzlePatternName;
+    m_pattern.clear();
+    try {
+        auto bytes = ReadRegularFile(path, kAnyFileSize);
+        if (!bytes) {
+            return kHTMWMissingResource;
+        }
+        m_pattern = std::move(*bytes);
+    } catch (const std::bad_alloc&) {
+        return kHTMWNoMemory;
+    }
+    *data = m_pattern.data();
+    *length = PatternLength(m_pattern);
+    return kHTMWOK;
+}
+
+std::vector<uint8_t> CCreatePrnFile::FooterBytes(const HTMW_INFO_EX& info,
+                                                 std::span<const uint8_t> pattern) const {
+    Bytes out;
+    if (info.extension_param & kHTMWNozzleCheck) {
+        uint32_t d = 0;
+        if (info.p_path == kPaperPath259) {
+            d = info.v_res;
+        } else {
+            for (const PatternHeight& row : m_model.patternHeights) {
+                if (row.v_res == info.v_res) {
+                    d = row.height;
+                }
+            }
+        }
+        Append(out, kPageFormatRelV);
+        AppendU32(out, 0);
+        AppendU32(out, d + 10);
+        Append(out, kPageLengthRelV);
+        AppendU32(out, d + 10);
+        Append(out, kPaperSizeRelV);
+        AppendU32(out, 0);
+        AppendU32(out, d + 10);
+        Append(out, kRelativeVerticalNum);
+        AppendU32(out, d);
+        out.insert(out.end(), pattern.begin(), pattern.end());
+    }
+    if ((info.extension_param & kHTMWNoFormFeed) == 0) {
+        Append(out, kFF);
+    }
+    for (const Bytes* b : {&kInitiallize, &kRemoteStart, &kIREnd, &kLD, &kRemoteEnd, &kInitiallize,
+                           &kRemoteStart, &kLD, &kJE, &kRemoteEnd}) {
+        Append(out, *b);
+    }
+    return out;
+}
+
+int32_t CCreatePrnFile::SetPrnFileFotter(const HTMW_INFO_EX* info, const char* resourceFolder) {
+    if (info == nullptr) {
+        return kHTMWFailure;
+    }
+    try {
+        std::span<const uint8_t> pattern;
+        if (info->extension_param & kHTMWNozzleCheck) {
+            const uint8_t* data = nullptr;
+            std::size_t length = 0;
+            if (const int32_t code = GetNozzlePtrnData(&data, &length, resourceFolder);
+                code != kHTMWOK) {
+                return code;
+            }
+            pattern = {data, length};
+        }
+        const int32_t code = WriteTo(*info, "ab", FooterBytes(*info, pattern));
+        FreeNozzlePtrnData();
+        return code;
+    } catch (...) {
+        FreeNozzlePtrnData();
+        return kHTMWFailure;
+    }
+}
+
+} // namespace hl::genB

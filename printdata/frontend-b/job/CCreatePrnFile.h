@@ -1,0 +1,75 @@
+// The printer job's header (job-language lines, two remote-mode blocks, raster set-up) and
+// footer (optional nozzle-check pattern, form feed, closing remote-mode blocks).
+//
+// Remote-mode records are two letters, a 16-bit little-endian parameter length and the
+// parameters; escape commands are ESC, a command byte or "(" and a letter, and for the "("
+// form a 16-bit little-endian length and the parameters. The command templates are constant;
+// each job's values go into the writer's own copies, so two writers never share state.
+#pragma once
+
+#include "frontend-b/job/ModelTables.h"
+#include "interfaces/HTMWProtocol.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hl::genB {
+
+// The nozzle-check pattern file in the plug-in's resource folder.
+inline constexpr const char* kNozzlePatternName = "NozzlePattern.prn";
+
+class CCreatePrnFile {
+public:
+    // The local time of the moment (the job's time records); tests pass a fixed one.
+    using Clock = std::function<std::tm()>;
+
+    explicit CCreatePrnFile(const FrontendBModel& model = kQM04Model, Clock clock = {});
+    virtual ~CCreatePrnFile() = default;
+    CCreatePrnFile(const CCreatePrnFile&) = delete;
+    CCreatePrnFile& operator=(const CCreatePrnFile&) = delete;
+
+    // Builds the job-start and job-name records and this job's command values: 0, -10 (null
+    // record) or -11 (a resolution of 0).
+    int32_t SetHedder(const HTMW_INFO_EX* info);
+    // SetHedder, then creates the job file ("wb") and writes the header: 0, -10, -11, -3 (not
+    // created; also a path without its terminator) or -6 (short write).
+    int32_t SetPrnFileHedder(const HTMW_INFO_EX* info);
+    // Writes the time record to an open file: 0, -11 (no file) or -6 (short write).
+    int32_t SetTimer(std::FILE* file);
+    // Loads the nozzle-check pattern of the resource folder, cut after the CR of its last
+    // CR FF pair: 0, -11 (null argument), -12 (missing or unreadable), -9 (memory). The bytes
+    // stay the writer's.
+    int32_t GetNozzlePtrnData(const uint8_t** data, std::size_t* length,
+                              const char* resourceFolder);
+    // Appends the footer: 0, the pattern's codes, -3 (the file does not open for appending;
+    // also a path without its terminator) or -6 (short write).
+    int32_t SetPrnFileFotter(const HTMW_INFO_EX* info, const char* resourceFolder);
+    // 0 when all bytes were written, -6 on a short write, -11 for a null file or bytes.
+    static int32_t FWriteFunc(const void* bytes, std::size_t length, std::FILE* file);
+    void FreeNozzlePtrnData() { m_pattern.clear(); }
+
+    // The bytes the two writers put into the file (after SetHedder for the header).
+    std::vector<uint8_t> HeaderBytes(const HTMW_INFO_EX& info) const;
+    std::vector<uint8_t> FooterBytes(const HTMW_INFO_EX& info,
+                                     std::span<const uint8_t> pattern) const;
+    // The time record for a local time.
+    static std::vector<uint8_t> TimeRecord(const std::tm& local);
+    // The pattern length kept of a nozzle-pattern file: up to and including the CR of its last
+    // CR FF pair, or all of it.
+    static std::size_t PatternLength(std::span<const uint8_t> file);
+
+private:
+    const FrontendBModel& m_model;
+    Clock m_clock;
+    std::vector<uint8_t> m_jobStart; // JS record with the resolution text
+    std::vector<uint8_t> m_jobName;  // JH record with the resolution text
+    std::vector<uint8_t> m_mi, m_bottomMargin, m_exPaper, m_pp, m_pageu, m_inji;
+    std::vector<uint8_t> m_pattern;
+};
+
+} // namespace hl::genB

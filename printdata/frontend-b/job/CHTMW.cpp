@@ -1,0 +1,333 @@
+#include "frontend-b/job/CHTMW.h"
+
+#include "foundation/StringUtil.h"
+#include "frontend-b/job/CCommand.h"
+#include "frontend-b/job/CCreatePrnFile.h"
+#include "frontend-b/tool/ToolMain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <string>
+#include <sys/statvfs.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace hl::genB {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kResolutionUnitCentimetre = 3;
+constexpr const char* kMicroweaveFolder = "/MW";
+
+// The job file being written: a fresh file "<job path>.XXXXXX" in the job's folder, removed
+// unless Commit renamed it to the job path.
+class StagedJobFile {
+public:
+    ~StagedJobFile() {
+        if (!m_path.empty()) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    // Creates the file: 0, -3 when the folder does not take it.
+    int32_t Create(const std::string& jobPath) {
+        std::string name = jobPath + ".XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return kHTMWWriteFailed;
+        }
+        ::close(fd);
+        m_path = std::move(name);
+        return kHTMWOK;
+    }
+    const std::string& path() const { return m_path; }
+    // Gives the complete file the job's name: 0 or -3.
+    int32_t Commit(const std::string& jobPath) {
+        if (::rename(m_path.c_str(), jobPath.c_str()) != 0) {
+            return kHTMWWriteFailed;
+        }
+        m_path.clear();
+        return kHTMWOK;
+    }
+
+private:
+    std::string m_path;
+};
+
+bool Opens(std::string_view path) {
+    std::FILE* f = std::fopen(std::string(path).c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+int SilentTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct TiffTags {
+    std::optional<uint32_t> width, length;
+    std::optional<float> xres, yres;
+    std::optional<uint16_t> unit;
+};
+
+// Reads the size tags of the chart; none when it does not open. The library's warnings and
+// errors are silenced for this handle only.
+std::optional<TiffTags> ReadTiffTags(const std::string& path) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) {
+        return std::nullopt;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &SilentTiffHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &SilentTiffHandler, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (tiff == nullptr) {
+        return std::nullopt;
+    }
+    TiffTags tags;
+    uint32_t u32 = 0;
+    float f = 0;
+    uint16_t u16 = 0;
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &u32) == 1) {
+        tags.width = u32;
+    }
+    if (TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &u32) == 1) {
+        tags.length = u32;
+    }
+    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &f) == 1) {
+        tags.xres = f;
+    }
+    if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &f) == 1) {
+        tags.yres = f;
+    }
+    if (TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &u16) == 1) {
+        tags.unit = u16;
+    }
+    TIFFClose(tiff);
+    return tags;
+}
+
+// Output dots of a printed length: negative taken as 0, truncated to 32 bits.
+uint32_t Dots(float inches, uint32_t resolution) {
+    const double dots = static_cast<double>(inches) * resolution;
+    if (!(dots > 0)) {
+        return 0;
+    }
+    return dots >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(dots);
+}
+
+} // namespace
+
+std::optional<uint64_t> GetVolumeFreeSpace(const fs::path& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+}
+
+int32_t MapToolResult(int32_t toolResult) {
+    switch (toolResult) {
+    case kToolOK:
+        return kHTMWOK;
+    case kToolRefused:
+        return kHTMWInvalid;
+    case kToolEngineFailed:
+    case kToolException:
+        return kHTMWWriteFailed;
+    case kToolResourceMissing:
+        return kHTMWMissingResource;
+    case kToolWriteFailed:
+        return kHTMWFlushFailed;
+    default:
+        return kHTMWFailure;
+    }
+}
+
+CHTMW::CHTMW(const FrontendBModel& model)
+    : m_model(model), m_tool([&model](int32_t argc, char** argv, const char* mwFolder) {
+          return exemain(argc, argv, mwFolder, model.keywords);
+      }),
+      m_freeSpace(&GetVolumeFreeSpace) {}
+
+int32_t CHTMW::strcaserncmp(const char* text, const char* suffix) {
+    return genB::strcaserncmp(text, suffix);
+}
+
+int32_t CHTMW::CheckParam(const HTMW_INFO_EX* info) const {
+    if (info == nullptr) {
+        return 0;
+    }
+    const auto input = TerminatedField(info->tiff_path);
+    if (!input) {
+        return 0;
+    }
+    const std::string path(*input);
+    if (!strcaserncmp(path.c_str(), ".tif") && !strcaserncmp(path.c_str(), ".tiff")) {
+        return 0;
+    }
+    if (!Opens(path) || info->expand == 0) {
+        return 0;
+    }
+    const uint32_t hc = info->h_conversion;
+    if ((hc != 0 && hc != 1 && hc != 3 && hc != 7) || info->ink_mode > 1) {
+        return 0;
+    }
+    if (info->version >= 0x200) {
+        const uint32_t calib = info->extension_param & (kHTMWCalibRecordPath | kHTMWColorIDPath);
+        if (calib == (kHTMWCalibRecordPath | kHTMWColorIDPath)) {
+            return 0;
+        }
+        if (calib != 0) {
+            const auto data = TerminatedField(info->data_path);
+            if (!data || !Opens(*data)) {
+                return 0;
+            }
+        }
+    }
+    return info->auto_cut <= 1 && info->bi_d <= 1 ? 1 : 0;
+}
+
+int32_t CHTMW::GetPrnFileSize(const HTMW_INFO_EX* info, uint32_t* size) const {
+    if (info == nullptr || size == nullptr) {
+        return kHTMWInvalid;
+    }
+    const auto input = TerminatedField(info->tiff_path);
+    if (!input) {
+        return kHTMWInvalid;
+    }
+    const auto tags = ReadTiffTags(std::string(*input));
+    if (!tags) {
+        return kHTMWMissingResource;
+    }
+    if (!tags->width || !tags->length || !tags->xres || !tags->unit) {
+        return kHTMWReadFailed;
+    }
+    if (!tags->yres) {
+        return -1;
+    }
+    const float xres = *tags->xres;
+    const float yres = *tags->yres;
+    if (!(xres > 0) || !(yres > 0) || *tags->width == 0 || *tags->length == 0) {
+        return kHTMWInvalid;
+    }
+    float wInch = 0;
+    float lInch = 0;
+    if (*tags->unit == kResolutionUnitCentimetre) {
+        wInch = static_cast<float>(*tags->width) / (xres * 2.54f);
+        lInch = static_cast<float>(*tags->length) / (yres * 2.54f);
+    } else {
+        // The resolution is taken as a whole number: one below 1 would divide by zero.
+        if (xres < 1 || yres < 1 || !std::isfinite(xres) || !std::isfinite(yres)) {
+            return kHTMWInvalid;
+        }
+        wInch = static_cast<float>(*tags->width) / std::trunc(xres);
+        lInch = static_cast<float>(*tags->length) / std::trunc(yres);
+    }
+    const uint32_t hDots = Dots(wInch, info->h_res);
+    const uint32_t vDots = Dots(lInch, info->v_res);
+    const double raw = static_cast<double>(hDots) * static_cast<double>(vDots) * 2.0;
+    for (const PrnFileSizeRow& row : m_model.prnFile_size) {
+        if (row.h_res == info->h_res && row.v_res == info->v_res) {
+            if (row.percent <= 0) {
+                return kHTMWInvalid;
+            }
+            const double estimate = std::clamp(raw * row.percent / 100.0, 0.0, 4294967295.0);
+            *size = static_cast<uint32_t>(estimate);
+            return kHTMWOK;
+        }
+    }
+    return kHTMWInvalid;
+}
+
+int32_t CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
+    if (jobPath == nullptr) {
+        return kHTMWInvalid;
+    }
+    try {
+        fs::path folder = fs::path(jobPath).parent_path();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        // Even a job estimated at 0 bytes writes its header and footer.
+        const auto free = m_freeSpace(folder);
+        if (!free) {
+            return kHTMWWriteFailed;
+        }
+        return *free >= static_cast<uint64_t>(size) + kJobFrameBytes ? kHTMWOK : kHTMWDiskFull;
+    } catch (...) {
+        return kHTMWFailure;
+    }
+}
+
+int32_t CHTMW::DoMakePrnFile(const HTMW_INFO_EX* info, const char* resourceFolder) {
+    try {
+        if (info == nullptr) {
+            return kHTMWInvalid;
+        }
+        return Road(*info, resourceFolder);
+    } catch (int code) {
+        return code;
+    } catch (...) {
+        return kHTMWFailure;
+    }
+}
+
+int32_t CHTMW::Road(const HTMW_INFO_EX& info, const char* resourceFolder) {
+    CCommand command(m_model);
+    CCreatePrnFile writer(m_model);
+    if (CheckParam(&info) == 0 || resourceFolder == nullptr) {
+        return kHTMWInvalid;
+    }
+    const auto jobField = TerminatedField(info.prn_path);
+    if (!jobField || jobField->empty()) {
+        return kHTMWInvalid;
+    }
+    const std::string jobPath(*jobField);
+    uint32_t size = 0;
+    if (const int32_t code = GetPrnFileSize(&info, &size); code != kHTMWOK) {
+        return code;
+    }
+    if (const int32_t code = CheckDiskSpaceForPrn(jobPath.c_str(), size); code != kHTMWOK) {
+        return code;
+    }
+    // Every refusal of the vector comes before anything is written.
+    if (const int32_t code = command.SetArgv(&info, resourceFolder); code != kHTMWOK) {
+        return code;
+    }
+
+    StagedJobFile staged;
+    if (const int32_t code = staged.Create(jobPath); code != kHTMWOK) {
+        return code;
+    }
+    // The three writers work on the staged file: the record's job path names it.
+    HTMW_INFO_EX working = info;
+    if (!CopyWholeTextField(working.prn_path, staged.path())) {
+        return kHTMWInvalid;
+    }
+    if (const int32_t code = command.SetArgv(&working, resourceFolder); code != kHTMWOK) {
+        return code;
+    }
+    const std::string mwFolder = std::string(resourceFolder) + kMicroweaveFolder;
+    if (const int32_t code = writer.SetPrnFileHedder(&working); code != kHTMWOK) {
+        return code;
+    }
+    if (const int32_t code =
+            MapToolResult(m_tool(command.Count(), command.Argv(), mwFolder.c_str()));
+        code != kHTMWOK) {
+        return code;
+    }
+    if (const int32_t code = writer.SetPrnFileFotter(&working, resourceFolder); code != kHTMWOK) {
+        return code;
+    }
+    return staged.Commit(jobPath);
+}
+
+} // namespace hl::genB

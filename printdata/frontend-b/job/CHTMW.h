@@ -1,0 +1,71 @@
+// The job driver of a generation-B print-data plug-in: one call turns one print-job record into
+// the printer job file. It checks the record, estimates the job's size and checks the free space
+// of the job folder's volume, builds the halftone tool's argument vector, writes the header,
+// runs the tool (which appends the raster part) and appends the footer.
+//
+// The job file is written under a temporary name in the job's folder and renamed to its name
+// only when it is complete: a job that fails leaves no job file behind, so the printer never
+// receives half a job (an earlier file of that name stays as it was).
+#pragma once
+
+#include "frontend-b/job/ModelTables.h"
+#include "interfaces/HTMWProtocol.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace hl::genB {
+
+// The halftone tool's main function (argument count, argument vector, microweave resource
+// folder), answering the tool's result code.
+using ToolMain = std::function<int32_t(int32_t argc, char** argv, const char* mwFolder)>;
+// The free bytes of the volume that holds a folder, or none when it cannot be asked.
+using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesystem::path&)>;
+
+// The free bytes available to the caller on the volume of `folder` (statvfs), or none.
+std::optional<uint64_t> GetVolumeFreeSpace(const std::filesystem::path& folder);
+
+// The job's result for a tool result: 0 → 0, 1 → -11, 2 and 3 → -3, 4 → -12, 5 → -6, any
+// other → -10.
+int32_t MapToolResult(int32_t toolResult);
+
+// What the job needs besides the estimated raster size (header, footer, page records).
+inline constexpr uint64_t kJobFrameBytes = 4096;
+
+class CHTMW {
+public:
+    explicit CHTMW(const FrontendBModel& model = kQM04Model);
+    virtual ~CHTMW() = default;
+
+    // The job road; 0 or a negative result code (HTMWProtocol.h).
+    virtual int32_t DoMakePrnFile(const HTMW_INFO_EX* info, const char* resourceFolder);
+
+    // 1 when the record is usable (input path ends ".tif" / ".tiff" and opens, expansion not 0,
+    // horizontal conversion 0, 1, 3 or 7, ink mode 0 or 1, a calibration file that opens when
+    // one is named, automatic cut and bidirectional flags 0 or 1), else 0.
+    int32_t CheckParam(const HTMW_INFO_EX* info) const;
+    // The estimated job size from the chart's size and the job's resolutions: 0, -1 (no
+    // vertical resolution), -5 (a tag missing), -11 (bad values, no size row), -12 (the chart
+    // does not open).
+    int32_t GetPrnFileSize(const HTMW_INFO_EX* info, uint32_t* size) const;
+    // 0 when the job folder's volume has room for the job, -2 when not, -3 when the volume
+    // cannot be asked (the folder is missing), -11 for a null path.
+    int32_t CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const;
+    // 1 when the text ends with the suffix (without regard to case), else 0 (also for null).
+    static int32_t strcaserncmp(const char* text, const char* suffix);
+
+    // Replace the tool (tests, or a tool built with other stages) and the free-space query.
+    void SetToolMain(ToolMain tool) { m_tool = std::move(tool); }
+    void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
+
+private:
+    int32_t Road(const HTMW_INFO_EX& info, const char* resourceFolder);
+
+    const FrontendBModel& m_model;
+    ToolMain m_tool;
+    FreeSpaceQuery m_freeSpace;
+};
+
+} // namespace hl::genB

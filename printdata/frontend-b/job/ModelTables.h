@@ -1,0 +1,66 @@
+// The per-model data of a generation-B print-data plug-in: the compiled print-mode table and the
+// driver print-mode row, the fixed tool keywords, the job-size table, the nozzle-pattern heights
+// and the job name. The job layer reads only this record, so a model variant replaces the
+// data, not the code.
+#pragma once
+
+#include "frontend-b/tool/Ht2Para.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace hl::genB {
+
+// One row of the print-mode table.
+struct PRINT_MODE {
+    uint16_t media_id;    // key: the record's media id
+    uint16_t media_code;  // value of "media" (the microweave output's paper type comes from it)
+    uint16_t h_res;       // key (dpi)
+    uint16_t v_res;       // key (dpi)
+    uint16_t output_type; // value of "o_type"
+    uint16_t mw_flag;     // 1: "mw_mode" 213, else 233
+};
+static_assert(sizeof(PRINT_MODE) == 12);
+
+struct KeywordPair {
+    const char* keyword;
+    const char* value;
+};
+
+// One row of the job-size table: the job is about raw size x percent / 100.
+struct PrnFileSizeRow {
+    uint16_t h_res;
+    uint16_t v_res;
+    int16_t percent;
+};
+
+// Nozzle-check pattern height for a vertical resolution (when not on paper path 259).
+struct PatternHeight {
+    uint32_t v_res;
+    uint32_t height;
+};
+
+struct FrontendBModel {
+    const char* bundleName; // the bundle "<name>.bundle" in the plug-ins folder "HTMW"
+    std::span<const PRINT_MODE> print_defo;
+    uint32_t driverModeId; // the driver print-mode id that selects print_defo_driverID
+    PRINT_MODE print_defo_driverID;
+    // Fixed keyword pairs: the vector takes the first `defoParaInVector`; the calibration
+    // keywords are the last two.
+    std::span<const KeywordPair> defo_para;
+    std::size_t defoParaInVector;
+    std::span<const PrnFileSizeRow> prnFile_size;
+    std::span<const PatternHeight> patternHeights; // other resolutions: 0
+    const char* jobName;                           // 16 bytes in the job-start and job-name records
+    std::span<const Ht2ParaEntry> keywords;        // the tool's keyword table
+};
+
+// The model QM04.
+extern const FrontendBModel kQM04Model;
+
+// The microweave engine's paper type for a print mode's media code, or none when the output
+// class has none for it (such a print mode cannot be printed).
+std::optional<int32_t> PaperTypeOfMediaCode(uint32_t mediaCode);
+
+} // namespace hl::genB

@@ -1,0 +1,34 @@
+// The principal class of a generation-B print-data plug-in: the three record generations of the
+// print-data protocol, widened to the print-job record and run through the job driver with the
+// model's tables and the plug-in's own resource folder (the bundle's "Resources" beside its
+// shared object). One job at a time: every job runs behind one lock of the plug-in.
+#pragma once
+
+#include "frontend-b/job/ModelTables.h"
+#include "interfaces/HTMWProtocol.h"
+
+#include <filesystem>
+
+namespace hl::genB {
+
+class FrontendBPlugIn : public HTMWProtocol {
+public:
+    explicit FrontendBPlugIn(const FrontendBModel& model) : m_model(model) {}
+
+    int32_t InitHTMW(void* hostObject, const char* bundlePath) override;
+    // Widened to a zeroed print-job record of version 0x100 (no option flags) / 0x110; a path
+    // without its terminator gives -11.
+    int32_t MakePrnFile(const HTMW_INFO* info) override;
+    int32_t MakePrnFile2(const HTMW_INFO2* info) override;
+    // The job: 0 or a negative result code; -11 for a null record or no resource folder.
+    int32_t MakePrnFileEx(const HTMW_INFO_EX* info) override;
+
+protected:
+    // The resource folder of the bundle the code runs in; empty when there is none.
+    virtual std::filesystem::path ResourceFolder() const;
+
+private:
+    const FrontendBModel& m_model;
+};
+
+} // namespace hl::genB

@@ -1,0 +1,51 @@
+// The compiled tables of the model QM04.
+#include "frontend-b/job/ModelTables.h"
+
+namespace hl::genB {
+
+namespace {
+
+constexpr PRINT_MODE kQM04PrintDefo[] = {
+    {15, 144, 1440, 720, 9, 2},  {15, 144, 1440, 1440, 9, 2}, {25, 145, 1440, 720, 9, 2},
+    {25, 145, 1440, 1440, 9, 2}, {25, 145, 2880, 1440, 9, 2}, {39, 153, 1440, 720, 9, 2},
+    {39, 153, 1440, 1440, 9, 2}, {39, 153, 2880, 1440, 9, 2}, {16, 107, 1440, 720, 9, 2},
+    {16, 107, 1440, 1440, 9, 2}, {11, 142, 1440, 720, 9, 2},  {11, 142, 1440, 1440, 9, 2},
+    {11, 142, 2880, 1440, 9, 2}, {12, 142, 1440, 720, 9, 2},  {12, 142, 1440, 1440, 9, 2},
+    {12, 142, 2880, 1440, 9, 2}, {38, 142, 1440, 720, 9, 2},  {38, 142, 1440, 1440, 9, 2},
+    {38, 142, 2880, 1440, 9, 2}, {13, 142, 1440, 720, 9, 2},  {13, 142, 1440, 1440, 9, 2},
+    {13, 142, 2880, 1440, 9, 2}, {3, 130, 2880, 1440, 9, 2},  {26, 150, 1440, 720, 9, 2},
+    {26, 150, 1440, 1440, 9, 2},
+};
+static_assert(std::size(kQM04PrintDefo) == 25);
+
+constexpr KeywordPair kDefoPara[] = {
+    {"fast720", "0"},        {"ht_type", "1"},      {"bk_ink", "-"},   {"input_cmyk", "0"},
+    {"dbl_gamma", "normal"}, {"cnv4n", "15263478"}, {"f_module", "2"}, {"vdotrate", "-"},
+    {"mw_prt", "reef"},      {"mw_type", "reef"},   {"disp_tbl", "0"}, {"count_dot_file_out", "0"},
+    {"gamma", "180"},        {"bright", "0"},       {"cont", "0"},     {"satu", "0"},
+    {"r_st", "0"},           {"g_st", "0"},         {"b_st", "0"},     {"gradmender_data", "0"},
+    {"smb_calib", "0"},
+};
+static_assert(std::size(kDefoPara) == 21);
+
+constexpr PrnFileSizeRow kPrnFileSize[] = {
+    {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
+
+constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
+
+} // namespace
+
+const FrontendBModel kQM04Model{
+    "QM04HT",
+    kQM04PrintDefo,
+    92,
+    {92, 158, 2880, 1440, 9, 2},
+    kDefoPara,
+    19,
+    kPrnFileSize,
+    kPatternHeights,
+    "MIRAL HueLedger ",
+    Ht2Para,
+};
+
+} // namespace hl::genB

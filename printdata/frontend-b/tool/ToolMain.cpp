@@ -1,0 +1,279 @@
+#include "frontend-b/tool/ToolMain.h"
+
+#include "common/MemoryManager.h"
+#include "foundation/Portability.h"
+#include "foundation/StringUtil.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace hl::genB {
+
+namespace {
+
+bool IsTiffName(const char* word) {
+    return strcaserncmp(word, ".tif") == 1 || strcaserncmp(word, ".tiff") == 1;
+}
+
+// The run after the defaults: steps up to the halftone loop. The engine and output are held by
+// the caller so that the end step releases them whatever happened.
+int32_t Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stages,
+            pd::Ht2MemchkCL& memchk, ToolRecords& r, std::span<const Ht2ParaEntry> keywords,
+            std::unique_ptr<MrhtInterface>& engine, std::unique_ptr<OutputCL>& output) {
+    if (get_params(argv, r, keywords) == 0) {
+        return kToolRefused;
+    }
+    if (stages.SetOtherPara(r) == 0) {
+        return kToolRefused;
+    }
+    if (const int32_t code = stages.SetPaperSize(r); code != 0) {
+        return code;
+    }
+    // The memory checker's log, when one is named.
+    if (memchk.SetOFname(r.ip.mfnlog.c_str()) == 0) {
+        return kToolRefused;
+    }
+    engine = stages.CreateEngine();
+    if (!stages.AllocateLineBuffer()) {
+        std::fputs("Lack of memory for input_bufferP byte\n", stderr);
+        return kToolEngineFailed;
+    }
+    output = stages.CreateOutput(ChooseOutputKind(r.ip.out), r, mwFolder);
+    if (!output || !engine) {
+        return kToolRefused;
+    }
+    // Colour set-up: the colour mode reaches the engine through auto_black.
+    r.cmm.auto_black = r.ip.intent;
+    if (r.ip.f_module <= 0) {
+        engine->MkTestLut(r.ht, 0);
+        if (r.ip.intent2 > 0) {
+            r.cmm.auto_black = r.ip.intent2;
+            engine->MkTestLut(r.ht, 1);
+        }
+    } else {
+        if (const int32_t code = engine->ProcCm(r.cmm, r.ht, r.ip, 0); code != 0) {
+            return code;
+        }
+        if (r.ip.intent2 >= 0) {
+            r.cmm.auto_black = r.ip.intent2;
+            if (const int32_t code = engine->ProcCm(r.cmm, r.ht, r.ip, 1); code != 0) {
+                return code;
+            }
+        }
+    }
+    if (r.ip.disp_tbl == 1 || r.ip.disp_tbl == 2) {
+        if (const int32_t code = engine->DispLut(0, r.ip.disp_tbl - 1); code != 0) {
+            return code;
+        }
+    } else if (r.ip.disp_tbl == 3) {
+        engine->LutDump(0);
+    }
+    if (r.ip.ht_type_x_flag == 1) {
+        engine->ChangeHtHtType(r.ip.ht_type_x);
+    }
+    return engine->HalftoneMainLoop(stages.Input(), output.get(), r.ip, argv, argc);
+}
+
+} // namespace
+
+int32_t strcaserncmp(const char* text, const char* suffix) {
+    if (text == nullptr || suffix == nullptr) {
+        return 0;
+    }
+    const std::size_t n = std::strlen(text);
+    const std::size_t m = std::strlen(suffix);
+    if (n < m) {
+        return 0;
+    }
+    return CompareNoCase(std::string_view(text + n - m, m), suffix) == 0 ? 1 : 0;
+}
+
+int32_t num_str_ar_chk(char* const* words) {
+    int32_t count = 0;
+    for (; words[count] != nullptr; ++count) {
+        char* end = nullptr;
+        errno = 0;
+        (void)std::strtol(words[count], &end, 10);
+        if (end == words[count] || *end != '\0') {
+            break;
+        }
+    }
+    return count;
+}
+
+const char* mstrchr(const char* text, const char* pattern) {
+    if (text == nullptr || pattern == nullptr) {
+        return nullptr;
+    }
+    return std::strstr(text, pattern);
+}
+
+void PrintUsage() {
+    std::fputs("元画像指定が正しくありません。\n", stderr);
+    std::fprintf(stderr, "%s", MrhtInterface::GetRgbInputModeStr());
+    std::fputs("IntentData:", stderr);
+    std::fprintf(stderr, "%s", MrhtInterface::GetIntentChgModeStr());
+    std::fprintf(stderr, "QZV:Ver %s  ht2:Ver %s\n", MrhtInterface::GetMrhtVerStr(), kToolVersion);
+    std::fputs("    normal ht", stderr);
+    std::fputs("\n", stderr);
+    std::fputs("Usage 1: ht2 <image.tif>\n", stderr);
+    std::fputs("      2: ht2 <image.tif> <2bit.tif>\n", stderr);
+    std::fputs("      3: ht2 <r> <g> <b> <x_size> <y_size>\n", stderr);
+}
+
+int32_t SetParaFromArg(char** argv, ToolRecords& r, int32_t first,
+                       std::span<const Ht2ParaEntry> keywords) {
+    ParaArCL source(argv + first);
+    if (ChgPara(source, r.cmm, r.ht, r.ip, keywords) != 1) {
+        std::fputs("command line parameter error \n", stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t get_params(char** argv, ToolRecords& r, std::span<const Ht2ParaEntry> keywords) {
+    ParaInit(r.ip);
+    r.ip.input_words.clear();
+    r.ip.input_kind = InputKind::None;
+    auto refuse = [&](bool usage) {
+        if (usage) {
+            PrintUsage();
+        }
+        ParaDelete(r.ip);
+        return 0;
+    };
+    if (argv == nullptr || argv[0] == nullptr) {
+        return refuse(true);
+    }
+    int32_t words = 0;
+    if (IsTiffName(argv[0])) {
+        r.ip.input_kind = InputKind::Tiff;
+        words = 1;
+    } else if (strcaserncmp(argv[0], ".pat") == 1) {
+        if (num_str_ar_chk(argv + 1) != 2) {
+            return refuse(true);
+        }
+        r.ip.input_kind = InputKind::Pattern;
+        words = 3;
+    } else if (const int32_t numbers = num_str_ar_chk(argv); numbers >= 3) {
+        r.ip.input_kind = InputKind::Constant;
+        words = numbers;
+    }
+    for (int32_t i = 0; i < words; ++i) {
+        r.ip.input_words.emplace_back(argv[i]);
+    }
+    if (argv[words] != nullptr && IsTiffName(argv[words])) {
+        std::fputs("この実行ファイルではhalftone分割はサポートしていません。\n", stderr);
+        return refuse(true);
+    }
+    if (SetParaFromArg(argv, r, words, keywords) == 0) {
+        return refuse(false);
+    }
+    if (!r.ip.parafile.empty()) {
+        const std::string name = r.ip.parafile;
+        std::FILE* file = _OSfopen(nullptr, name.c_str(), "r");
+        if (file == nullptr) {
+            std::fprintf(stderr, "%s can not open!\n", name.c_str());
+            return refuse(false);
+        }
+        ParaFileCL source(file);
+        const int32_t result = ChgPara(source, r.cmm, r.ht, r.ip, keywords);
+        std::fclose(file);
+        if (result != 1) {
+            std::fprintf(stderr, "File %s error in line %d\n", name.c_str(), source.Line());
+            return refuse(false);
+        }
+        if (SetParaFromArg(argv, r, words, keywords) == 0) {
+            return refuse(false);
+        }
+    }
+    return 1;
+}
+
+const char* CntDOutFName(InputKind kind) {
+    switch (kind) {
+    case InputKind::Tiff:
+        return "duty_tif.txt";
+    case InputKind::Pattern:
+        return "duty_pat.txt";
+    case InputKind::Constant:
+        return "duty_con.txt";
+    case InputKind::None:
+        break;
+    }
+    return "duty_con.txt";
+}
+
+std::FILE* LogOpen(char** argv, int32_t argc, InputKind kind) {
+    const char* name = CntDOutFName(kind);
+    std::FILE* log = _OSfopen(nullptr, name, "a+");
+    if (log == nullptr) {
+        std::fprintf(stderr, "Count Dot File %s can not open\n", name);
+        return nullptr;
+    }
+    std::tm t{};
+    _OSlocaltime(&t, std::time(nullptr));
+    std::fprintf(log, "%02d-%02d-%02d %2d:%02d:%02d  %s", t.tm_year, t.tm_mon + 1, t.tm_mday,
+                 t.tm_hour, t.tm_min, t.tm_sec, argc > 0 && argv[0] ? argv[0] : "");
+    for (int32_t i = 1; i < argc && argv[i] != nullptr; ++i) {
+        std::fprintf(log, " %s", argv[i]);
+    }
+    std::fputs("\n", log);
+    return log;
+}
+
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
+                std::span<const Ht2ParaEntry> keywords) {
+    try {
+        const auto stages = MakeToolStages();
+        return exemain(argc, argv, mwFolder, *stages, keywords);
+    } catch (...) {
+        return kToolException;
+    }
+}
+
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
+                std::span<const Ht2ParaEntry> keywords) {
+    int32_t result = kToolOK;
+    ToolRecords records;
+    pd::Ht2MemchkCL memchk; // resets the handle memory manager for this run
+    std::unique_ptr<MrhtInterface> engine;
+    std::unique_ptr<OutputCL> output;
+    try {
+        // The words up to argc, null-terminated whatever the caller's array holds after them.
+        std::vector<char*> words;
+        for (int32_t i = 0; argv != nullptr && i < argc; ++i) {
+            words.push_back(argv[i]);
+        }
+        words.push_back(nullptr);
+        result =
+            Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, engine, output);
+    } catch (int code) {
+        result = code < 0 ? kToolWriteFailed : code;
+    } catch (...) {
+        result = kToolException;
+    }
+    // The end: raw keyword texts, output object, engine release.
+    ParaDelete(records.ip);
+    try {
+        output.reset();
+        if (engine) {
+            const int32_t released = engine->ReleaseMrht();
+            if (result == kToolOK) {
+                result = released;
+            }
+            engine.reset();
+        }
+    } catch (...) {
+        if (result == kToolOK) {
+            result = kToolException;
+        }
+    }
+    return result;
+}
+
+} // namespace hl::genB

@@ -1,0 +1,52 @@
+// The halftone tool ("ht2"): reads one image, converts and halftones it through the imaging
+// engine and hands the lines to an output chosen by the output name; on the plug-in road the
+// output appends the raster part of the printer job. exemain is the tool's main function, run
+// in-process by the job driver with the argument vector it builds, or by the stand-alone
+// command line. Messages go to the standard error stream.
+//
+// The argument vector has no program name: word 0 names the input.
+#pragma once
+
+#include "frontend-b/tool/Ht2Para.h"
+#include "frontend-b/tool/ToolStages.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+namespace hl::genB {
+
+inline constexpr const char* kToolVersion = "ht_20040723a";
+
+// Runs the tool with the stages of this build (MakeToolStages) and the keyword table; answers
+// the tool's result code (kTool*, or another engine release code).
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
+                std::span<const Ht2ParaEntry> keywords = Ht2Para);
+// The same with the caller's stages.
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
+                std::span<const Ht2ParaEntry> keywords = Ht2Para);
+
+// The command line: the input form and words, then the keyword pairs, then the parameter file
+// and the pairs once more (so the command line wins). 1, or 0 after the message (and the usage
+// where the form of the input is wrong). `argv` is null-terminated.
+int32_t get_params(char** argv, ToolRecords& records,
+                   std::span<const Ht2ParaEntry> keywords = Ht2Para);
+// Applies the pairs from `first` on: 1, or 0 after "command line parameter error \n".
+int32_t SetParaFromArg(char** argv, ToolRecords& records, int32_t first,
+                       std::span<const Ht2ParaEntry> keywords = Ht2Para);
+// Opens the dot-count log of the input form ("a+") and writes the time and the arguments; null
+// after its message when it does not open.
+std::FILE* LogOpen(char** argv, int32_t argc, InputKind kind);
+// The dot-count log name of an input form.
+const char* CntDOutFName(InputKind kind);
+// Prints the usage.
+void PrintUsage();
+
+// 1 when the text ends with the suffix, without regard to case, else 0 (0 for null).
+int32_t strcaserncmp(const char* text, const char* suffix);
+// The number of leading words of a null-terminated array that strtol reads completely.
+int32_t num_str_ar_chk(char* const* words);
+// The first occurrence of the pattern in the text, or null.
+const char* mstrchr(const char* text, const char* pattern);
+
+} // namespace hl::genB

@@ -1,0 +1,91 @@
+// The seam between the halftone tool's main road and the stages it drives: the set-up of the
+// input chain and geometry, the page-size records, the output classes and the engine wrapper.
+// Each stage is an interface; a build without a stage uses the stand-in here, which refuses
+// with kToolNotBuilt (after a message naming the stage) instead of doing half the work.
+#pragma once
+
+#include "frontend-b/tool/HtParams.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hl::genB {
+
+// Result codes of the tool's main function.
+inline constexpr int32_t kToolOK = 0;
+inline constexpr int32_t kToolRefused = 1;            // command line, parameters or set-up refused
+inline constexpr int32_t kToolEngineFailed = 2;       // memory, engine creation, halftone or output
+inline constexpr int32_t kToolException = 3;          // an exception that is not an integer
+inline constexpr int32_t kToolResourceMissing = 4;    // a colour resource missing or refused
+inline constexpr int32_t kToolWriteFailed = 5;        // a page record not written; a negative throw
+inline constexpr int32_t kToolNoColourSetUp = 255;    // the halftone loop found no colour set-up
+inline constexpr int32_t kToolOptionRefused = 0x4000; // an option of the colour engine refused
+// A stage of the tool that this build does not have yet.
+inline constexpr int32_t kToolNotBuilt = 0x4E42;
+
+// The output classes, chosen by the text of `out`.
+enum class OutputKind {
+    TiffPlanes,   // ".tif"/".tiff" containing "%d": one TIFF per plane
+    Tiff2Bit,     // ".tif"/".tiff" containing "%D": 2-bit planes
+    Tiff,         // other ".tif"/".tiff": 1-bit TIFF
+    Null,         // exactly "null"
+    HalftoneDump, // ".h2o"
+    SimpleMw,     // beginning "s:": the simple printer command stream
+    UniversalMw   // anything else: the microweave output that writes the printer job
+};
+OutputKind ChooseOutputKind(const std::string& out);
+
+class InputCL; // the line input chain (image input)
+
+// An output object: takes the halftoned lines.
+class OutputCL {
+public:
+    virtual ~OutputCL() = default;
+};
+
+// The engine wrapper: colour set-up, test tables, the halftone line loop and release.
+class MrhtInterface {
+public:
+    virtual ~MrhtInterface() = default;
+    // Colour set-up of table 0 or 1: 0, 1, 2, 4 or kToolOptionRefused.
+    virtual int32_t ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) = 0;
+    // A test colour table in place of the colour engine: 1, or 0 when memory runs out.
+    virtual int32_t MkTestLut(HtHtInfo& ht, int32_t table) = 0;
+    // The line loop: 0, 2 or kToolNoColourSetUp.
+    virtual int32_t HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
+                                     char** argv, int32_t argc) = 0;
+    // 0 or the first failing release of a colour engine.
+    virtual int32_t ReleaseMrht() = 0;
+    virtual void ChangeHtHtType(int32_t type) = 0;
+    virtual int32_t DispLut(int32_t table, int32_t flag) = 0;
+    virtual void LutDump(int32_t table) = 0;
+
+    static const char* GetRgbInputModeStr() { return "RGB:"; }
+    static const char* GetIntentChgModeStr() { return "independent"; }
+    static const char* GetMrhtVerStr() { return "api6-type2-ver-2.00"; }
+};
+
+// The stages of one tool run; the object lives for the run and owns what it builds.
+class ToolStages {
+public:
+    virtual ~ToolStages() = default;
+    // Input source, modifiers and geometry: 1, or 0 after the refusal's message.
+    virtual int32_t SetOtherPara(ToolRecords& records) = 0;
+    // Appends the page-size records to the file named by `out`: 0, 1 or 5.
+    virtual int32_t SetPaperSize(ToolRecords& records) = 0;
+    // The input chain's line buffer: false when there is no memory for it.
+    virtual bool AllocateLineBuffer() = 0;
+    virtual InputCL* Input() = 0;
+    // The output object of the kind, or null (after its message) when it cannot be made.
+    virtual std::unique_ptr<OutputCL> CreateOutput(OutputKind kind, ToolRecords& records,
+                                                   const char* mwFolder) = 0;
+    // The engine wrapper.
+    virtual std::unique_ptr<MrhtInterface> CreateEngine() = 0;
+};
+
+// The stages of this build. Every stage not built yet throws kToolNotBuilt after printing
+// "<stage> is not built yet\n".
+std::unique_ptr<ToolStages> MakeToolStages();
+
+} // namespace hl::genB

@@ -1,0 +1,238 @@
+#include "frontend-b/job/CCreatePrnFile.h"
+
+#include "FrontendBTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace hl::genB {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::Record;
+
+// Golden vectors are written piece by piece: byte lists and ASCII texts.
+struct Piece {
+    Piece(std::initializer_list<int> b) {
+        for (int v : b) {
+            bytes.push_back(static_cast<uint8_t>(v));
+        }
+    }
+    Piece(const char* text) : Piece(std::string_view(text)) {}
+    Piece(std::string_view text) : bytes(text.begin(), text.end()) {}
+    Piece(const Bytes& b) : bytes(b) {}
+    Bytes bytes;
+};
+
+Bytes Cat(std::initializer_list<Piece> pieces) {
+    Bytes out;
+    for (const Piece& p : pieces) {
+        out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    }
+    return out;
+}
+
+std::tm FixedTime() {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2; // March
+    t.tm_mday = 5;
+    t.tm_hour = 6;
+    t.tm_min = 7;
+    t.tm_sec = 8;
+    return t;
+}
+
+const Piece kNull{0x00, 0x00, 0x00};
+const Bytes kEE = Cat({{0x1B, 0x01}, "@KVQ 1284.4", {0x0A}, "@KVQ     ", {0x0A}});
+const Piece kInit{0x1B, 0x40};
+const Bytes kRemoteStart = Cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, "REMOTE1"});
+const Piece kRemoteEnd{0x1B, 0x00, 0x00, 0x00};
+const Bytes kTime = Cat({"TI", {0x08, 0x00, 0x00, 0x07, 0xE8, 0x03, 0x05, 0x06, 0x07, 0x08}});
+const Bytes kSN = Cat({"SN", {0x01, 0x00, 0x00}});
+
+Bytes Header(std::string_view res, uint8_t jsLow, uint8_t jhLow, uint8_t media, Bytes pathBytes,
+             uint8_t e, uint8_t b, Bytes pageu, uint8_t u) {
+    return Cat(
+        {kNull,
+         kEE,
+         kInit,
+         kInit,
+         kRemoteStart,
+         kTime,
+         Cat({"JS", {jsLow, 0x00, 0x00, 0x00, 0x00}, "MIRAL HueLedger ", res, {0x00}}),
+         Cat({"JH", {jhLow, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00}, "MIRAL HueLedger ", res}),
+         kSN,
+         kRemoteEnd,
+         kNull,
+         kEE,
+         kInit,
+         kInit,
+         kRemoteStart,
+         Cat({"PM", {0x02, 0x00, 0x00, 0x00}}),
+         kTime,
+         Cat({"DP", {0x02, 0x00, 0x00, 0x00}}),
+         Cat({"IR", {0x02, 0x00, 0x00, 0x03}}),
+         kSN,
+         Cat({"MI", {0x04, 0x00, 0x00, 0x01, media, 0x00}}),
+         Cat({"US", {0x03, 0x00, 0x00, 0x00, b}}),
+         Cat({"US", {0x03, 0x00, 0x00, 0x01, 0x00}}),
+         Cat({"US", {0x03, 0x00, 0x00, 0x02, 0x01}}),
+         Cat({"DR", {0x04, 0x00, 0x00, 0x00, 0x00, 0x00}}),
+         Cat({"EX", {0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, e}}),
+         Cat({"FP", {0x03, 0x00, 0x00, 0x00, 0x00}}),
+         Cat({"PP", {0x03, 0x00, 0x00}, {pathBytes[0], pathBytes[1]}}),
+         kRemoteEnd,
+         {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01},
+         Cat({{0x1B, 0x28, 0x55, 0x05, 0x00}, {pageu[0], pageu[1], pageu[2]}, {0x40, 0x0B}}),
+         {0x1B, 0x55, u},
+         {0x1B, 0x28, 0x69, 0x01, 0x00, 0x00},
+         {0x1B, 0x19, 0x31},
+         {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x12},
+         {0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02}});
+}
+
+// Header bytes of a written job (the writer runs on a real file).
+Bytes WrittenHeader(const HTMW_INFO_EX& info) {
+    CCreatePrnFile writer(kQM04Model, &FixedTime);
+    EXPECT_EQ(writer.SetPrnFileHedder(&info), 0);
+    return hl::test::ReadFileBytes(info.prn_path);
+}
+
+TEST(CCreatePrnFileGoldenTest, HeaderAt1440x720) {
+    hl::test::ScratchDir dir;
+    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "job.prn").string());
+    const Bytes expected =
+        Header("1440x720", 0x1C, 0x1E, 38, {0x03, 0x01}, 1, 0, {0x04, 0x04, 0x02}, 1);
+    EXPECT_EQ(WrittenHeader(info), expected);
+}
+
+TEST(CCreatePrnFileGoldenTest, HeaderAt2880x1440OnRollWithNozzleCheckAndBidirectional) {
+    hl::test::ScratchDir dir;
+    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "job.prn").string());
+    info.h_res = 2880;
+    info.v_res = 1440;
+    info.media = 0x10C; // only the low byte goes to the media record
+    info.p_path = 3;
+    info.bi_d = 1;
+    info.extension_param = kHTMWNozzleCheck;
+    const Bytes expected =
+        Header("2880x1440", 0x1D, 0x1F, 0x0C, {0x03, 0x00}, 0, 2, {0x02, 0x02, 0x01}, 0);
+    EXPECT_EQ(WrittenHeader(info), expected);
+}
+
+TEST(CCreatePrnFileTest, HeaderRefusesWhatItCannotWrite) {
+    hl::test::ScratchDir dir;
+    CCreatePrnFile writer(kQM04Model, &FixedTime);
+    EXPECT_EQ(writer.SetPrnFileHedder(nullptr), -10);
+    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "missing" / "job.prn").string());
+    EXPECT_EQ(writer.SetPrnFileHedder(&info), -3);
+    info = Record("/charts/a.tif", (dir / "job.prn").string());
+    info.v_res = 0; // would divide by zero
+    EXPECT_EQ(writer.SetPrnFileHedder(&info), -11);
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.prn"));
+}
+
+const Bytes kClosing = Cat({{0x1B, 0x40},
+                            kRemoteStart,
+                            Cat({"IR", {0x02, 0x00, 0x00, 0x02}}),
+                            Cat({"LD", {0x00, 0x00}}),
+                            {0x1B, 0x00, 0x00, 0x00},
+                            {0x1B, 0x40},
+                            kRemoteStart,
+                            Cat({"LD", {0x00, 0x00}}),
+                            Cat({"JE", {0x01, 0x00, 0x00}}),
+                            {0x1B, 0x00, 0x00, 0x00}});
+
+Bytes PatternRecords(uint8_t lo10, uint8_t hi10, uint8_t lo, uint8_t hi) {
+    return Cat({{0x1B, 0x28, 0x63, 0x08, 0x00, 0, 0, 0, 0, lo10, hi10, 0, 0},
+                {0x1B, 0x28, 0x43, 0x04, 0x00, lo10, hi10, 0, 0},
+                {0x1B, 0x28, 0x53, 0x08, 0x00, 0, 0, 0, 0, lo10, hi10, 0, 0},
+                {0x1B, 0x28, 0x76, 0x04, 0x00, lo, hi, 0, 0}});
+}
+
+struct FooterCase {
+    const char* name;
+    uint32_t flags, pPath, vRes;
+    Bytes expected; // the pattern file holds "PAT\r\x0c" and keeps "PAT\r"
+};
+
+class CCreatePrnFileFooterGolden : public ::testing::TestWithParam<FooterCase> {};
+
+TEST_P(CCreatePrnFileFooterGolden, FooterBytes) {
+    const FooterCase& c = GetParam();
+    hl::test::ScratchDir dir;
+    hl::test::WriteFileText(dir / kNozzlePatternName, "PAT\r\x0c");
+    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "job.prn").string());
+    info.extension_param = c.flags;
+    info.p_path = c.pPath;
+    info.v_res = c.vRes;
+    hl::test::WriteFileText(dir / "job.prn", "HEAD");
+    CCreatePrnFile writer(kQM04Model, &FixedTime);
+    ASSERT_EQ(writer.SetPrnFileFotter(&info, dir.path().c_str()), 0);
+    const Bytes written = hl::test::ReadFileBytes(dir / "job.prn");
+    EXPECT_EQ(written, Cat({"HEAD", c.expected}));
+}
+
+const Bytes kPat = Cat({"PAT", {0x0D}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CCreatePrnFileFooterGolden,
+    ::testing::Values(
+        FooterCase{"Plain", 0x0, 259, 720, Cat({{0x0C}, kClosing})},
+        FooterCase{"NozzleOnPath259At1440", 0x1, 259, 1440,
+                   Cat({PatternRecords(0xAA, 0x05, 0xA0, 0x05), kPat, {0x0C}, kClosing})},
+        FooterCase{"NozzleAt360OnRoll", 0x1, 3, 360,
+                   Cat({PatternRecords(10, 0, 0, 0), kPat, {0x0C}, kClosing})},
+        FooterCase{"NozzleAt720ModelHeight", 0x1, 3, 720,
+                   Cat({PatternRecords(0x9E, 0x02, 0x94, 0x02), kPat, {0x0C}, kClosing})},
+        FooterCase{"NoFormFeed", 0x2, 259, 720, kClosing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CCreatePrnFileTest, NozzlePatternEndsAfterTheCrOfItsLastCrFf) {
+    struct Case {
+        std::string file;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"no pair at all", 14}, // sent whole
+        {"AB\r\x0c"
+         "CD\r\x0c",
+         7}, // the last FF and nothing else dropped
+        {"AB\r\x0c"
+         "\r\x0c",
+         5}, // CR FF CR FF loses only the last FF
+        {"AB\r\x0c"
+         "tail",
+         3}, // what follows the last pair goes too
+        {"\r", 1},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes(c.file.begin(), c.file.end());
+        EXPECT_EQ(CCreatePrnFile::PatternLength(bytes), c.kept) << c.file;
+    }
+}
+
+TEST(CCreatePrnFileTest, FooterWithMissingPatternWritesNothing) {
+    hl::test::ScratchDir dir;
+    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "job.prn").string());
+    info.extension_param = kHTMWNozzleCheck;
+    hl::test::WriteFileText(dir / "job.prn", "HEAD");
+    CCreatePrnFile writer;
+    EXPECT_EQ(writer.SetPrnFileFotter(&info, dir.path().c_str()), -12);
+    EXPECT_EQ(hl::test::ReadFileBytes(dir / "job.prn"), Cat({"HEAD"}));
+    const uint8_t* data = nullptr;
+    std::size_t length = 0;
+    EXPECT_EQ(writer.GetNozzlePtrnData(nullptr, &length, dir.path().c_str()), -11);
+    EXPECT_EQ(writer.GetNozzlePtrnData(&data, &length, nullptr), -11);
+    // A job file that cannot be opened for appending.
+    info = Record("/charts/a.tif", (dir / "no" / "job.prn").string());
+    EXPECT_EQ(writer.SetPrnFileFotter(&info, dir.path().c_str()), -3);
+}
+
+} // namespace
+} // namespace hl::genB

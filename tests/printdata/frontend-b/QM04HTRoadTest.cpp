@@ -1,0 +1,165 @@
+// The application's print-job road with the real QM04HT bundle: the host finds and loads it
+// from a plug-ins folder, and its results reach the application's codes.
+#include "FrontendBTestSupport.h"
+#include "HostsTestSupport.h"
+#include "chart/ChartJob.h"
+#include "foundation/SafeFiles.h"
+#include "hosts/PlugInsFolder.h"
+#include "hosts/PrintJob.h"
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace hl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes a folder refuse new files: its mode, and where that does not hold (the super-user),
+// the immutable attribute. Undone when the object goes. `locked()` is false when neither works.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(fs::path folder) : m_folder(std::move(folder)) {
+        ::chmod(m_folder.c_str(), 0500);
+        if (Writable()) {
+            SetImmutable(true);
+            m_immutable = true;
+        }
+        m_locked = !Writable();
+    }
+    ~UnwritableFolder() {
+        if (m_immutable) {
+            SetImmutable(false);
+        }
+        ::chmod(m_folder.c_str(), 0700);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    bool Writable() const {
+        const fs::path probe = m_folder / "probe";
+        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+    void SetImmutable(bool on) const {
+        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+
+    fs::path m_folder;
+    bool m_immutable = false;
+    bool m_locked = false;
+};
+
+class QM04HTRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::SetOperationMode("0");
+        InstallBundle(true);
+        std::error_code ec;
+        m_chart = ChartImagePath(ec);
+        ASSERT_FALSE(ec);
+        m_job = PrintJobFilePath(ec);
+        genB::test::WriteChart(m_chart, {180, 90, 180.0f, 180.0f, RESUNIT_INCH});
+    }
+    void TearDown() override {
+        SetBuiltInPlugInsFolder({});
+        std::error_code ec;
+        fs::remove(m_chart, ec);
+        fs::remove(m_job, ec);
+    }
+
+    // A copy of the built bundle in a fresh plug-ins folder, with or without its resources.
+    void InstallBundle(bool withResources) {
+        m_plugIns = std::make_unique<test::ScratchDir>("hl-qm04ht");
+        const fs::path bundle = m_plugIns->path() / "HTMW" / "QM04HT.bundle";
+        fs::create_directories(bundle);
+        fs::copy_file(fs::path(HL_QM04HT_BUNDLE) / "QM04HT.so", bundle / "QM04HT.so");
+        if (withResources) {
+            fs::copy(fs::path(HL_QM04HT_BUNDLE) / "Resources", bundle / "Resources",
+                     fs::copy_options::recursive);
+        }
+        SetBuiltInPlugInsFolder(m_plugIns->path());
+    }
+
+    // Glossy paper on the roll (media 12) at 1440 x 720: a print mode of QM04.
+    static Value Job() {
+        Value job = Value::dictionary();
+        job["printer_name"] = "QM04 Printer";
+        job["mes_machine"] = "Meter";
+        job["media_name"] = "Media 2";
+        job["quality"] = test::Text("Quality_Fine");
+        job["ink_info"] = 0;
+        job["status"] = 0;
+        job["papersource_id"] = "P3";
+        return job;
+    }
+
+    // Runs the road; answers the application's code and what the plug-in printed.
+    std::pair<int, std::string> Run() {
+        ::testing::internal::CaptureStderr();
+        const int code = MakePrnFileForModel(Job(), "QM04");
+        return {code, ::testing::internal::GetCapturedStderr()};
+    }
+
+    std::unique_ptr<test::ScratchDir> m_plugIns;
+    fs::path m_chart;
+    fs::path m_job;
+};
+
+TEST_F(QM04HTRoadTest, ValidJobReachesTheHalftoneTool) {
+    const auto [code, messages] = Run();
+    // The tool's set-up is the next build step: it answers "not built yet" (-10, 718), and the
+    // job leaves no file.
+    EXPECT_EQ(code, kJobFailure);
+    EXPECT_NE(messages.find("is not built yet"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(m_job));
+}
+
+TEST_F(QM04HTRoadTest, MissingChart) {
+    fs::remove(m_chart);
+    const auto [code, messages] = Run();
+    EXPECT_EQ(code, kJobFailure); // -11
+    EXPECT_EQ(messages.find("is not built yet"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_job));
+}
+
+TEST_F(QM04HTRoadTest, MissingResourceFolder) {
+    InstallBundle(false);
+    const auto [code, messages] = Run();
+    EXPECT_EQ(code, kJobFailure); // -11: the bundle has no resources beside it
+    EXPECT_EQ(messages.find("is not built yet"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_job));
+}
+
+TEST_F(QM04HTRoadTest, UnwritableJobFolder) {
+    UnwritableFolder lock(m_job.parent_path());
+    if (!lock.locked()) {
+        GTEST_SKIP() << "the job folder cannot be made unwritable here";
+    }
+    const auto [code, messages] = Run();
+    EXPECT_EQ(code, GetHTMWErrorCode(kHTMWWriteFailed)); // -3: the job file cannot be created
+    EXPECT_EQ(code, 732);
+    EXPECT_EQ(messages.find("is not built yet"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_job));
+}
+
+} // namespace
+} // namespace hl
