@@ -46,16 +46,6 @@ int64_t IntOf(const Value* v) {
     return v->isText() ? LeadingInt(v->toText()) : v->toInt();
 }
 
-// One whole field as a number; nothing for an empty or partly numeric field.
-std::optional<double> Number(std::string_view field) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::string Without(std::string text, std::string_view part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
         text.erase(at, part.size());
@@ -600,7 +590,7 @@ Dtp20Entry::getReceiveLineArray(std::string_view text, int state, int32_t& line)
         }
         std::array<double, 3> lab{};
         for (std::size_t k = 0; k < 3; ++k) {
-            const auto value = Number(row[k]);
+            const auto value = WholeNumber(row[k]);
             if (!value) {
                 return std::nullopt;
             }

@@ -25,15 +25,6 @@ const DeviceProfile kProfile{"MRHLDTP70",       kDisplayNameDTP70, "DTP70.tif",
 constexpr auto kTick = 500ms;
 constexpr uint64_t kDemoStepTicks = TicksOf(5s);
 
-std::optional<double> Number(std::string_view field) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 int64_t IntOf(const Value* v) {
     if (v == nullptr) {
         return 0;
@@ -43,13 +34,6 @@ int64_t IntOf(const Value* v) {
 
 std::string Text(int64_t value) {
     return std::to_string(value);
-}
-
-double DeltaE(const double* a, const double* b) {
-    const double dl = a[0] - b[0];
-    const double da = a[1] - b[1];
-    const double db = a[2] - b[2];
-    return std::sqrt(dl * dl + da * da + db * db);
 }
 
 } // namespace
@@ -87,24 +71,10 @@ int32_t Dtp70Entry::DoParameter(mrdplg_info* info) {
 
 int32_t Dtp70Entry::DoPrepare(mrdplg_info* info) {
     return CatchAll(
-        [&]() -> int32_t {
-            if (const int32_t r = m_core.prepareChart(info); r != kMRDOk) {
-                return r;
-            }
+        [&] {
+            const int32_t result = m_core.prepareWithIdLine(info);
             m_demo = m_core.operationMode() == kOperationDemo;
-            if (info->m_lInkSet == -1) {
-                return kMRDOk;
-            }
-            if (const int32_t r = m_core.makeTargetDicWithUv(false); r != kMRDOk) {
-                return ErrorResult(r, info);
-            }
-            if (const int32_t r = m_core.chartIdInitialize(*info); r != kMRDOk) {
-                return ErrorResult(r, info);
-            }
-            if (info->m_pTiffDataHeader == nullptr) {
-                return kMRDOk;
-            }
-            return m_core.composeWithIdLine(info);
+            return result;
         },
         kMRDInternal);
 }
@@ -347,7 +317,7 @@ bool Dtp70Entry::setLabParamFromData(std::string_view reply) {
         for (std::size_t p = static_cast<std::size_t>(skip);
              p < row - static_cast<std::size_t>(skip); ++p) {
             for (std::size_t k = 0; k < 3; ++k) {
-                const auto v = Number(fields[at + p * 3 + k]);
+                const auto v = WholeNumber(fields[at + p * 3 + k]);
                 if (!v) {
                     return false;
                 }
@@ -397,12 +367,7 @@ int32_t Dtp70Entry::DoGetData(mrdplg_info* info) {
             sheet["wPatch"] = "24";
             sheet["hPatch"] = "22";
             m_window->setUp(sheet);
-            for (int32_t i = 0; i < sets; ++i) {
-                const std::size_t at = static_cast<std::size_t>(i) * 3;
-                if (DeltaE(&expected[at], &m_returnParam[at]) >= m_core.threshold()) {
-                    m_patchStatus[static_cast<std::size_t>(i)] = 2;
-                }
-            }
+            MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
             m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(), sets, nullptr);
             m_window->setUV(m_uvMachine);
             const int answer = Ui().runModal(*m_window);

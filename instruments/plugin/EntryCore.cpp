@@ -8,6 +8,8 @@
 #include "instruments/common/PlugInSettings.h"
 #include "instruments/common/TargetParam.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +64,28 @@ bool RowsAre(const Value& description, int32_t rows, int32_t fields) {
 }
 
 } // namespace
+
+std::optional<double> WholeNumber(std::string_view field) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void MarkFarPatches(std::span<const double> expected, std::span<const double> measured,
+                    double threshold, std::span<int32_t> status) {
+    for (std::size_t i = 0;
+         i < status.size() && i * 3 + 2 < expected.size() && i * 3 + 2 < measured.size(); ++i) {
+        const double dl = expected[i * 3] - measured[i * 3];
+        const double da = expected[i * 3 + 1] - measured[i * 3 + 1];
+        const double db = expected[i * 3 + 2] - measured[i * 3 + 2];
+        if (std::sqrt(dl * dl + da * da + db * db) >= threshold) {
+            status[i] = 2;
+        }
+    }
+}
 
 int32_t ErrorResult(int32_t err, mrdplg_info* info) {
     if (err <= 0) {
@@ -327,6 +351,25 @@ int32_t EntryCore::composeWithIdLine(mrdplg_info* info) {
     target["NUMBER_OF_SETS"] = sets;
     target["LGOROWLENGTH"] = rowLength;
     return compose(info, target, *gradation);
+}
+
+int32_t EntryCore::prepareWithIdLine(mrdplg_info* info) {
+    if (const int32_t r = prepareChart(info); r != kMRDOk) {
+        return r;
+    }
+    if (info->m_lInkSet == -1) {
+        return kMRDOk;
+    }
+    if (const int32_t r = makeTargetDicWithUv(false); r != kMRDOk) {
+        return ErrorResult(r, info);
+    }
+    if (const int32_t r = chartIdInitialize(*info); r != kMRDOk) {
+        return ErrorResult(r, info);
+    }
+    if (info->m_pTiffDataHeader == nullptr) {
+        return kMRDOk;
+    }
+    return composeWithIdLine(info);
 }
 
 // ---------------------------------------------------------------- buffers

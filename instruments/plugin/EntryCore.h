@@ -43,6 +43,15 @@ struct DeviceProfile {
 // m_lErrDetail (when given) with kMRDChartFault.
 int32_t ErrorResult(int32_t err, mrdplg_info* info);
 
+// One whole field as a finite number; nothing for an empty or partly numeric field (replies and
+// measurement files are outside input).
+std::optional<double> WholeNumber(std::string_view field);
+
+// Status 2 for every patch whose CIE 1976 colour difference between expected and measured
+// L*a*b* is at least the threshold (the other statuses stay).
+void MarkFarPatches(std::span<const double> expected, std::span<const double> measured,
+                    double threshold, std::span<int32_t> status);
+
 // Text of a fixed record field up to its first zero.
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
@@ -98,6 +107,9 @@ public:
     int32_t chartIdCheckLine(std::span<const double> measured);
     // A composing DoPrepare of a plug-in with a chart-ID line.
     int32_t composeWithIdLine(mrdplg_info* info);
+    // The whole DoPrepare of a plug-in with a chart-ID line: the chart description, then (with an
+    // ink set) the target and the line, then (with a drawing header) the composition.
+    int32_t prepareWithIdLine(mrdplg_info* info);
 
     // ---- Measurement buffers ----
     // Gradation values (paramTotal x inkNum) and target L*a*b* (paramTotal x 3) of the chart's

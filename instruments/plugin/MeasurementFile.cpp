@@ -4,24 +4,12 @@
 #include "instruments/common/ChartFiles.h"
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/common/TargetParam.h"
+#include "instruments/plugin/EntryCore.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace hl::instr {
-
-namespace {
-
-std::optional<double> Number(std::string_view field) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-} // namespace
 
 const StringList& MeasurementInstruments() {
     static const StringList names{"Spectrolino", "SpectroScan", "SpectroScanT"};
@@ -64,7 +52,7 @@ int32_t MeasuredLab(const Value& description, int32_t patches, std::span<double>
         const std::size_t at[3] = {columns->l, columns->a, columns->b};
         for (std::size_t k = 0; k < 3; ++k) {
             const Value* field = row.at(at[k]);
-            const auto value = field ? Number(field->toText()) : std::nullopt;
+            const auto value = field ? WholeNumber(field->toText()) : std::nullopt;
             if (!value) {
                 return kErrData;
             }

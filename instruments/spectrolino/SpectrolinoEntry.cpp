@@ -54,24 +54,10 @@ int32_t SpectrolinoEntry::DoParameter(mrdplg_info* info) {
 
 int32_t SpectrolinoEntry::DoPrepare(mrdplg_info* info) {
     return CatchAll(
-        [&]() -> int32_t {
-            if (const int32_t r = m_core.prepareChart(info); r != kMRDOk) {
-                return r;
-            }
+        [&] {
+            const int32_t result = m_core.prepareWithIdLine(info);
             m_demo = m_core.operationMode() == kOperationDemo;
-            if (info->m_lInkSet == -1) {
-                return kMRDOk;
-            }
-            if (const int32_t r = m_core.makeTargetDicWithUv(false); r != kMRDOk) {
-                return ErrorResult(r, info);
-            }
-            if (const int32_t r = m_core.chartIdInitialize(*info); r != kMRDOk) {
-                return ErrorResult(r, info);
-            }
-            if (info->m_pTiffDataHeader == nullptr) {
-                return kMRDOk;
-            }
-            return m_core.composeWithIdLine(info);
+            return result;
         },
         kMRDInternal);
 }
@@ -172,16 +158,7 @@ int32_t SpectrolinoEntry::DoGetData(mrdplg_info* info) {
             sheet["hPatch"] = "22";
             m_window->setUp(sheet);
             m_window->setFileName(m_dataPath.filename().string());
-            for (int32_t i = 0; i < sets; ++i) {
-                const double* a = &expected[static_cast<std::size_t>(i) * 3];
-                const double* b = &m_returnParam[static_cast<std::size_t>(i) * 3];
-                const double d =
-                    std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                              (a[2] - b[2]) * (a[2] - b[2]));
-                if (d >= m_core.threshold()) {
-                    m_patchStatus[static_cast<std::size_t>(i)] = 2;
-                }
-            }
+            MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
             m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(), sets, nullptr);
             m_window->setUV(uv);
             const int answer = Ui().runModal(*m_window);

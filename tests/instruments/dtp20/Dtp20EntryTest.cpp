@@ -140,8 +140,11 @@ TEST_F(Dtp20EntryTest, AnotherInstrumentAfterAReconnectEndsTheRun) {
     sim.setPresent(false);
     sim.notify({EventType::Error, 7, 43, std::nullopt}); // unplugged
     ASSERT_TRUE(ServeUntil([&] { return entry.view()->getCurrentStatus() == 0; }));
-    EXPECT_EQ(entry.messageLabel()->text().toStdString(),
-              "The instrument is disconnected. Connect it again to go on.");
+    // The label is changed by a queued call from the worker.
+    EXPECT_TRUE(ServeUntil([&] {
+        return entry.messageLabel()->text() ==
+               "The instrument is disconnected. Connect it again to go on.";
+    }));
     sim.setSerial("ZZ99999999"); // another DTP20 plugged in
     sim.setPresent(true);
     ASSERT_TRUE(ServeUntil([&] { return ended(); }));

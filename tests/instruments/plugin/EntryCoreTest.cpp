@@ -138,8 +138,11 @@ TEST_P(EntryCoreTest, TheComposedChartDraws) {
     mrdplg_info info = PrepareRecord("QM04", "040110", 0);
     info.m_pTiffDataHeader = &header;
     ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
-    ASSERT_NE(header.m_pucData, nullptr);
-    EXPECT_GT(header.m_ulDataSize, 0u);
+    // Copies: the header is packed, its fields are not aligned.
+    const uint8_t* block = header.m_pucData;
+    const uint32_t size = header.m_ulDataSize;
+    ASSERT_NE(block, nullptr);
+    EXPECT_GT(size, 0u);
     EXPECT_EQ(fs::path(header.m_szInTiffPath), base() / GetParam().picture);
     ASSERT_EQ(CopyChartBlock(header), 0); // the application's own copy, as the host takes it
     EXPECT_EQ(entry->DoFinish(&info), kMRDOk);
