@@ -2,12 +2,16 @@
 // option list, the resource pulls and their failures, and the band loop's calls and lines.
 #include "frontend-b/tool/Mrht26.h"
 
+#include "TiffTestFiles.h"
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/InkId.h"
 #include "foundation/ByteOrder.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolSetUp.h"
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/HalftoneWriter.h"
+#include "reswriter/LutWriter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +404,104 @@ TEST(Mrht26HandleLayerTest, UnusableColourSetUpReturnsACode) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(engine.ProcCm(r.cmm, r.ht, r.ip, 0), kToolEngineFailed);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("error CmNew"), std::string::npos);
+    EXPECT_EQ(engine.ReleaseMrht(), 0);
+}
+
+} // namespace
+} // namespace hl::genB
+
+namespace hl::genB {
+namespace {
+
+// The resource set of a CMYK job written by the resource writer: the LUT-ID text (0), an RGB
+// to CMYK table (2001), the dot-size rates (2500), the halftone's first resource (7) and the
+// 1x1 dither mask (701).
+void WriteResourceSet(const std::filesystem::path& dir) {
+    res::LutIdText t;
+    res::LutIdRow row;
+    row.lut_id = 2001;
+    row.smb_a = 2500;
+    row.ht_id = 7;
+    row.halftone = "HT_DITHER";
+    row.media = "PLAIN";
+    row.h_res = row.v_res = 720;
+    row.doc_type = "DOC0";
+    row.out_bit = 1;
+    t.rows.push_back(row);
+    std::map<int32_t, Bytes> set;
+    const std::string text = res::WriteLutIdText(t);
+    set[0] = Bytes(text.begin(), text.end());
+    res::Lut2 lut;
+    lut.grid = res::NearIdentityGrid(5, 4);
+    lut.ink_codes = {1, 2, 3, 0};
+    set[2001] = res::WriteLut2(lut);
+    set[2500] = res::WriteSmbV0(res::FlatTable({100, 50, 20}, {10, 20, 40}));
+    set[7] = Bytes(4, 0);
+    res::DitherMaskRes mask;
+    mask.width = 8;
+    mask.height = 4;
+    for (int32_t i = 0; i < 32; ++i) {
+        mask.rows.push_back(static_cast<int16_t>((i * 37) % 4096));
+    }
+    mask.starts4 = {{1, 0}, {2, 1}, {3, 2}, {4, 3}};
+    mask.starts6 = {{1, 1}, {2, 2}, {3, 3}, {4, 0}, {5, 1}, {6, 2}};
+    mask.starts7 = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 1}, {5, 2}, {6, 3}};
+    mask.starts8 = {{7, 0}, {6, 1}, {5, 2}, {4, 3}, {3, 0}, {2, 1}, {1, 2}, {0, 3}};
+    set[701] = res::WriteDitherMask(mask);
+    for (const auto& [number, bytes] : set) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Pyr%03d.bin", number);
+        hl::test::WriteFileBytes(dir / name, bytes);
+    }
+}
+
+// A chart image through the real handle layer and engines, pulling every resource from files
+// the resource writer made. The colour kernels answer for the bands: until they are part of
+// the build their dispatch refuses the first band, and the run stops there with its message.
+TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
+    hl::test::ScratchDir dir;
+    WriteResourceSet(dir.path());
+    test::TiffForm form;
+    form.width = 16;
+    form.length = 5;
+    ASSERT_TRUE(test::WriteWithLibTiff(dir / "chart.tif", form, test::Pattern(form)));
+
+    Ht2MemchkCL memory;
+    ToolRecords r;
+    r.ip.input_kind = InputKind::Tiff;
+    r.ip.input_words = {(dir / "chart.tif").string()};
+    r.ht.output_type = 1;
+    r.ht.ht_type = 1;
+    r.ip.SetRcDirectry(dir.path().string());
+    r.ip.SetRcBaseName("Pyr");
+    r.ip.SetRcExtention("bin");
+    InputCL input;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), 1);
+    ASSERT_TRUE(input.AllocBuffer());
+    Mrht26 engine;
+    const int32_t colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
+    std::string messages = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(colour, 0) << messages;
+    ASSERT_NE(engine.Table(0), nullptr);
+    EXPECT_NE(engine.Table(0)->lut, nullptr);
+
+    RecordingOutput out(static_cast<size_t>(r.ip.plane_stride) * 4);
+    ::testing::internal::CaptureStderr();
+    const int32_t loop = engine.HalftoneMainLoop(&input, &out, r.ip, nullptr, 0);
+    messages = ::testing::internal::GetCapturedStderr();
+    if (loop == 0) {
+        EXPECT_EQ(out.lines.size(), 5u); // with the colour kernels in the build
+    } else {
+        // The halftone engine was made from its resources and the first band reached the
+        // kernel dispatch, whose placeholder refuses it.
+        EXPECT_EQ(loop, kToolEngineFailed);
+        EXPECT_NE(messages.find("Error 1h in Halftone() line 0"), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("HalftoneNew error"), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("Resource Error"), std::string::npos) << messages;
+        EXPECT_TRUE(out.lines.empty());
+    }
+    EXPECT_EQ(out.flushes, 1);
     EXPECT_EQ(engine.ReleaseMrht(), 0);
 }
 
