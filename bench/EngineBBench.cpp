@@ -6,6 +6,7 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/colour/EncodedResample.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
+#include "kernels/KernelFixture.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"
 #include "reswriter/MonoWriter.h"
@@ -332,3 +333,46 @@ void BM_MonoKernel(benchmark::State& state) {
 BENCHMARK(BM_MonoKernel)->DenseRange(0, 2);
 
 } // namespace
+
+// Colour kernel tops on an A4-wide band at 1440 dpi (11904 pixels, two rows) of a chart-like
+// page: 128-pixel patches of a fixed palette (white, greys, primaries, mixes) with a gradient
+// every fourth patch, through the engine's band entry on the kernel tests' hand-built engine.
+// Arguments: top (0 ked4i6d_D_MODE1x1_COLOR_8, 1 ked4i6d_D_MODE2x1_COLOR_8), method (1 error
+// diffusion on planes 4 to 6, 3 ordered dither only). Items are ink positions (pixels x rows x
+// inks); bytes are RGB input bytes.
+void BM_ColourKernel(benchmark::State& state) {
+    constexpr int32_t kWidth = 11904;
+    const int32_t mode = state.range(0) == 0 ? hl::genB::D_MODE1x1 : hl::genB::D_MODE2x1;
+    hl::genB::test::KernelEngine eng(kWidth, 8, 2, mode, static_cast<int32_t>(state.range(1)));
+    std::vector<uint8_t> rows[2];
+    std::mt19937 gen(7);
+    for (auto& row : rows) {
+        row.assign(size_t(kWidth) * 3 + 12, 255);
+    }
+    for (int32_t patch = 0; patch * 128 < kWidth; ++patch) {
+        const uint8_t colour[3] = {static_cast<uint8_t>(gen() % 256),
+                                   static_cast<uint8_t>(gen() % 256),
+                                   static_cast<uint8_t>(gen() % 256)};
+        for (int32_t x = patch * 128; x < std::min(kWidth, patch * 128 + 128); ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const auto v = patch % 4 == 3   ? static_cast<uint8_t>((x % 128) * 2)
+                               : patch % 5 == 0 ? uint8_t{255}
+                                                : colour[c];
+                rows[0][size_t(x) * 3 + c] = rows[1][size_t(x) * 3 + c] = v;
+            }
+        }
+    }
+    auto out = eng.outRows(2);
+    int32_t line = 0;
+    for (auto _ : state) {
+        if (eng.run({rows[0].data(), rows[1].data()}, out, 0, kWidth, 0, line) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 8);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
+}
+BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});

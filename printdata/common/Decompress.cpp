@@ -17,6 +17,9 @@ namespace {
 constexpr int32_t kMaxCodeLength = kDecompLookupBits;
 constexpr int32_t kNoWeight = 32767;
 constexpr uint32_t kWindowMask = kDecompWindow - 1;
+// The most bytes one coded bit can produce: every symbol takes at least one bit, and the
+// longest match (length class 8 with all extra bits set, plus 2) copies 257 bytes.
+constexpr uint64_t kMostBytesPerBit = 257;
 constexpr int32_t kKeyShift = 10; // sort key: count << kKeyShift | symbol
 constexpr int32_t kDecodeLengthShift = 9;
 constexpr uint32_t kDecodeSymbolMask = (1u << kDecodeLengthShift) - 1;
@@ -494,6 +497,11 @@ int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
     const uint32_t expanded = hl::LoadLE32(resource + kPackedExpandedLengthAt);
     if (input_length < 4 || input_length > length - kPackedExpandedLengthAt || expanded == 0 ||
         expanded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        return kStatusBadPackedData;
+    }
+    // A length no stream of this size can code is refused before its buffer is allocated: a
+    // few damaged header bytes must not make the decoder take and clear gigabytes.
+    if (expanded > uint64_t{input_length - 4} * 8 * kMostBytesPerBit) {
         return kStatusBadPackedData;
     }
     if (expanded > work->out_capacity) {

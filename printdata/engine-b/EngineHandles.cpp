@@ -5,6 +5,7 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/DotSize.h"
+#include "engine-b/kernels/ColorKernels.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
 
 namespace hl::genB {
@@ -599,12 +600,33 @@ int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* c
 }
 
 ColorKernel refine_select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {
-    if (ink_count != 4 && ink_count != 6 && ink_count != 7 && ink_count != 8) {
+    // [bits per dot - 1][dot mode][4, 6, 7, 8 inks]; one bit per dot has kernels for dot modes
+    // 1x1 and 2x1 only.
+    static constexpr ColorKernel kKernels[2][4][4] = {
+        {{ked2i6d_D_MODE1x1_COLOR_4, colorKernelUnavailable, colorKernelUnavailable,
+          ked2i6d_D_MODE1x1_COLOR_8},
+         {nullptr, nullptr, nullptr, nullptr},
+         {ked2i6d_D_MODE2x1_COLOR_4, ked2i6d_D_MODE2x1_COLOR_6, ked2i6d_D_MODE2x1_COLOR_7,
+          ked2i6d_D_MODE2x1_COLOR_8},
+         {nullptr, nullptr, nullptr, nullptr}},
+        {{ked4i6d_D_MODE1x1_COLOR_4, ked4i6d_D_MODE1x1_COLOR_6, ked4i6d_D_MODE1x1_COLOR_7,
+          ked4i6d_D_MODE1x1_COLOR_8},
+         {ked4i6d_D_MODE1x2_COLOR_4, ked4i6d_D_MODE1x2_COLOR_6, ked4i6d_D_MODE1x2_COLOR_7,
+          ked4i6d_D_MODE1x2_COLOR_8},
+         {ked4i6d_D_MODE2x1_COLOR_4, ked4i6d_D_MODE2x1_COLOR_6, ked4i6d_D_MODE2x1_COLOR_7,
+          ked4i6d_D_MODE2x1_COLOR_8},
+         {ked4i6d_D_MODE4x1_COLOR_4, ked4i6d_D_MODE4x1_COLOR_6, ked4i6d_D_MODE4x1_COLOR_7,
+          ked4i6d_D_MODE4x1_COLOR_8}},
+    };
+    const int32_t ink = ink_count == 4   ? 0
+                        : ink_count == 6 ? 1
+                        : ink_count == 7 ? 2
+                        : ink_count == 8 ? 3
+                                         : -1;
+    if (ink < 0 || bits_per_dot < 1 || bits_per_dot > 2 || dot_mode < 0 || dot_mode > 3) {
         return nullptr;
     }
-    const bool known = (bits_per_dot == 1 && (dot_mode == 0 || dot_mode == 2)) ||
-                       (bits_per_dot == 2 && dot_mode >= 0 && dot_mode <= 3);
-    return known ? colorKernelUnavailable : nullptr;
+    return kKernels[bits_per_dot - 1][dot_mode][ink];
 }
 
 } // namespace hl::genB

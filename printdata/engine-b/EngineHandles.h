@@ -162,8 +162,9 @@ int32_t refine_check_band(const RefineBandSetup& setup, const RefineBand& band);
 int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* const* src,
                              std::array<const uint8_t*, 4>* arranged);
 // The kernel for bits per dot, dot mode and ink count; null when there is none (an ink count
-// outside 4, 6, 7, 8: the band then ends with 0 and no output). The kernels are not part of
-// this build yet: every entry answers kStatusBadArgument.
+// outside 4, 6, 7, 8, or a combination without a kernel: the band then ends with 0 and no
+// output). The kernels for six and seven inks, and one bit per dot in dot mode 1x1 with those
+// inks, answer kStatusBadArgument.
 ColorKernel refine_select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count);
 
 } // namespace hl::genB

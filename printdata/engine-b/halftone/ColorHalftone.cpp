@@ -167,7 +167,7 @@ int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
         return rc;
     }
     auto* ink = static_cast<uint8_t*>(ht->work[COLOR_INK_BUFFER].address);
-    state->edge_flags = ink;
+    state->edge_flags = reinterpret_cast<uint32_t*>(ink);
     for (uint32_t k = 0; k < 8; ++k) {
         state->ink_cells[k] = reinterpret_cast<uint32_t*>(ink + flags + k * line);
     }

@@ -110,6 +110,16 @@ struct DBUFF_STRUCT_tag {
     uint8_t* plane[16];
 };
 
+// One horizontal area of a line: start column, end column (exclusive), nominal length, and 1
+// for a border or the normal area (one table) or 0 for a transition (two tables blended).
+struct AREA_STRUCT_tag {
+    int32_t start;
+    int32_t end;
+    int32_t length;
+    int32_t single_table;
+};
+static_assert(sizeof(AREA_STRUCT_tag) == 16);
+
 // Vertical areas: two halves of three start lines followed by three end lines.
 struct V_BORDER_INFO_STRUCT_tag {
     int32_t line[2][6];
@@ -137,9 +147,9 @@ struct COLOR_HT_STRUCT_tag {
     void* ebuf;
     int32_t* ebuf_odd[8];  // error row 2k+1 of plane k, at cell COLOR_ED_SIDE_MARGIN
     int32_t* ebuf_even[8]; // error row 2k of plane k, at cell COLOR_ED_SIDE_MARGIN
-    uint8_t* edge_flags;
+    uint32_t* edge_flags; // one bit per 2x2 cell of a band, 32 cells a word
     uint32_t* ink_cells[8];
-    int32_t kernel_band[20]; // kernels
+    AREA_STRUCT_tag h_area[5]; // kernels: the line's five horizontal areas
     int32_t border_info[2][4];
     V_BORDER_INFO_STRUCT_tag v_border;
     int32_t input_type;
@@ -164,7 +174,7 @@ struct COLOR_HT_STRUCT_tag {
 
 // Edge flags and the eight cell lines, passed by value to the input stage.
 struct INK_BUFFER_STRUCT_tag {
-    uint8_t* edge_flags;
+    uint32_t* edge_flags;
     uint32_t* ink_cells[8];
 };
 
@@ -273,7 +283,9 @@ int32_t get_offset(int32_t x0, int32_t y0, int32_t mask_w, int32_t mask_h, HV_ST
 DITHER_MASK_OFFSEST_STRUCT_tag init_dither_mask_offset(DITHER_MASK_PROPERTY_STRUCT_tag prop,
                                                        int32_t x0, int32_t y0);
 void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t mask);
-void get_input_step(int32_t mode, int32_t* step9);
+// Copies the input-step row of a horizontal-conversion mode (-1 entries end it; modes without
+// a row give nine -1) and returns its ninth entry.
+int32_t get_input_step(int32_t mode, int32_t* step9);
 void init_input_buffer(const uint8_t** lines4, const COLOR_HT_STRUCT_tag* state);
 DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* buffers, uint32_t plane_distance,
                                    int32_t buffer_count, int32_t ink_num);

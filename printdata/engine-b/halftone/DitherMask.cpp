@@ -208,10 +208,11 @@ void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t mask) {
     }
 }
 
-void get_input_step(int32_t mode, int32_t* step9) {
+int32_t get_input_step(int32_t mode, int32_t* step9) {
     for (int32_t i = 0; i < 9; ++i) {
         step9[i] = mode >= 0 && mode < 16 ? kInputStep[mode][i] : -1;
     }
+    return step9[8];
 }
 
 void init_input_buffer(const uint8_t** lines4, const COLOR_HT_STRUCT_tag* state) {

@@ -490,7 +490,7 @@ int32_t RefSetRRhHtData(HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t
         state->ebuf_odd[k] = rows + COLOR_ED_SIDE_MARGIN + (2 * k + 1) * stride;
     }
     auto* ink = static_cast<uint32_t*>(ht->work[COLOR_INK_BUFFER].address);
-    state->edge_flags = reinterpret_cast<uint8_t*>(ink);
+    state->edge_flags = ink;
     for (uint32_t k = 0; k < 8; ++k) {
         state->ink_cells[k] = ink + flag_words + k * line_words;
     }

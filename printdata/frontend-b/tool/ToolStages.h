@@ -39,7 +39,7 @@ OutputKind ChooseOutputKind(const std::string& out);
 
 class InputCL; // the line input chain (image input)
 
-// An output object: takes the halftoned lines (GetBuffer, Out, Flush).
+// An output object: takes the halftoned lines (GetBuffer, Out) and ends the output (Flush).
 using OutputCL = hl::mw::OutputCL;
 
 // The engine wrapper: colour set-up, test tables, the halftone line loop and release.

@@ -2,6 +2,7 @@
 
 #include "common/MemoryManager.h"
 #include "engine-b/EngineTypes.h"
+#include "engine-b/kernels/ColorKernels.h"
 #include "reswriter/PackWriter.h"
 
 #include <array>
@@ -570,11 +571,26 @@ TEST(RefineBand, LineArrangementAndKernels) {
 
     EXPECT_EQ(refine_select_kernel(2, 0, 5), nullptr); // no kernel: band ends with 0
     EXPECT_EQ(refine_select_kernel(1, 1, 4), nullptr);
-    for (const int32_t inks : {4, 6, 7, 8}) {
+    for (const int32_t inks : {6, 7}) {
         const ColorKernel k = refine_select_kernel(2, 3, inks);
         ASSERT_NE(k, nullptr);
         EXPECT_EQ(k(nullptr), kStatusBadArgument); // not available in this build
+        EXPECT_EQ(refine_select_kernel(1, 0, inks)(nullptr), kStatusBadArgument);
     }
+    // The twelve colour tops by bits per dot, dot mode and ink count.
+    EXPECT_EQ(refine_select_kernel(1, 0, 4), &ked2i6d_D_MODE1x1_COLOR_4);
+    EXPECT_EQ(refine_select_kernel(1, 0, 8), &ked2i6d_D_MODE1x1_COLOR_8);
+    EXPECT_EQ(refine_select_kernel(1, 2, 4), &ked2i6d_D_MODE2x1_COLOR_4);
+    EXPECT_EQ(refine_select_kernel(1, 2, 8), &ked2i6d_D_MODE2x1_COLOR_8);
+    EXPECT_EQ(refine_select_kernel(1, 3, 8), nullptr);
+    EXPECT_EQ(refine_select_kernel(2, 0, 4), &ked4i6d_D_MODE1x1_COLOR_4);
+    EXPECT_EQ(refine_select_kernel(2, 0, 8), &ked4i6d_D_MODE1x1_COLOR_8);
+    EXPECT_EQ(refine_select_kernel(2, 1, 4), &ked4i6d_D_MODE1x2_COLOR_4);
+    EXPECT_EQ(refine_select_kernel(2, 1, 8), &ked4i6d_D_MODE1x2_COLOR_8);
+    EXPECT_EQ(refine_select_kernel(2, 2, 4), &ked4i6d_D_MODE2x1_COLOR_4);
+    EXPECT_EQ(refine_select_kernel(2, 2, 8), &ked4i6d_D_MODE2x1_COLOR_8);
+    EXPECT_EQ(refine_select_kernel(2, 3, 4), &ked4i6d_D_MODE4x1_COLOR_4);
+    EXPECT_EQ(refine_select_kernel(2, 3, 8), &ked4i6d_D_MODE4x1_COLOR_8);
 }
 
 } // namespace

@@ -229,7 +229,7 @@ TEST(DitherMask, BuffersAndInputStep) {
         EXPECT_EQ(d.plane[i], nullptr);
     }
     int32_t row[9];
-    get_input_step(15, row);
+    EXPECT_EQ(get_input_step(15, row), -1);
     EXPECT_EQ(row[7], 1);
     EXPECT_EQ(row[8], -1);
     get_input_step(-1, row);
@@ -239,9 +239,10 @@ TEST(DitherMask, BuffersAndInputStep) {
 TEST(DitherMask, DirectInkInput) {
     auto state = std::make_unique<COLOR_HT_STRUCT_tag>();
     std::memset(state.get(), 0, sizeof(COLOR_HT_STRUCT_tag));
-    std::vector<uint8_t> edge(16, 0);
+    std::vector<uint32_t> edge_words(4, 0);
     std::vector<uint32_t> cells(8 * 16, 0);
-    state->edge_flags = edge.data();
+    state->edge_flags = edge_words.data();
+    auto* edge = reinterpret_cast<uint8_t*>(edge_words.data());
     for (int32_t k = 0; k < 8; ++k) {
         state->ink_cells[k] = cells.data() + 16 * k;
     }
@@ -308,7 +309,9 @@ TEST_F(ColorHalftoneTest, SetUpProducesTheKernelTables) {
     // Error rows: stride 128 cells for width 64; ink cells after 12 flag bytes, 132 per line.
     EXPECT_EQ(s->ebuf_odd[0] - s->ebuf_even[0], 128);
     EXPECT_EQ(s->ebuf_even[0], static_cast<int32_t*>(s->ebuf) + 30);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(s->ink_cells[0]) - s->edge_flags, 12);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(s->ink_cells[0]) -
+                  reinterpret_cast<uint8_t*>(s->edge_flags),
+              12);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(s->ink_cells[1]) -
                   reinterpret_cast<uint8_t*>(s->ink_cells[0]),
               132);

@@ -1,0 +1,578 @@
+// Error diffusion of the colour kernels over 2x2 cells: one walk for every dot mode (areas, dot-
+// size rates, big dots by the dither mask, then a medium and a small layer, or the one layer of
+// one bit per dot), one pass step per family of rule tables (EdRules.h), chosen at compile time.
+//
+// Each layer keeps carries into the next cell (U for pixel A, S for pixel C), pending next-strip
+// values (W for column x-2, R for x-1, V for x), a countdown of empty cells that still pass error
+// on, and a dot history of four bits per recorded cell. The random word r is shared by the
+// layers and sliced four bits per layer and cell.
+#pragma once
+
+#include "engine-b/kernels/EdRules.h"
+
+#include <utility>
+
+namespace hl::genB::kern {
+
+// The rule families: dot mode 1x1 (two bits, four or eight inks), 1x2, 2x1 (one or two bits;
+// four-ink two-bit routine differs) and 4x1.
+enum class EdFamily { Mode1x1, Mode1x2, Mode2x1, Mode4x1 };
+
+struct EdLayer {
+    int32_t* E;
+    int32_t U = 0, S = 0, W = 0, R = 0, V = 0;
+    int32_t countdown = 0;
+    uint32_t hist = 0;
+};
+
+// One cell as the layers see it: its left column, the output words and the dot index.
+struct EdCell {
+    int32_t x;
+    uint32_t* w[2];
+    int32_t c;
+};
+
+inline constexpr int32_t kDot = 4080;
+inline constexpr int32_t kFull = 4 * kDot;
+
+inline int32_t termValue(const Term& t, const int32_t* src) {
+    const int32_t s = src[t.src];
+    int32_t v = s >> t.a;
+    if (t.b >= 0) {
+        v += s >> t.b;
+    }
+    v >>= t.post;
+    return t.neg != 0 ? -v : v;
+}
+
+inline void applyShares(Terms terms, const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    for (int32_t i = 0; i < terms.n; ++i) {
+        const Term& t = terms.p[i];
+        const int32_t v = termValue(t, src);
+        if (t.dst == FAR) {
+            E[x + t.far] += v;
+        } else {
+            acc[t.dst] += v;
+        }
+    }
+}
+
+inline int32_t sumTerms(Terms terms, const int32_t* src) {
+    int32_t v = 0;
+    for (int32_t i = 0; i < terms.n; ++i) {
+        v += termValue(terms.p[i], src);
+    }
+    return v;
+}
+
+// The closing bookkeeping every step ends with.
+inline void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
+    L.E[x - 2] = L.W + acc[M2];
+    L.E[x - 1] = L.R + acc[M1];
+    L.W = L.V + acc[X0];
+    L.R = acc[X1];
+    L.V = acc[X2];
+    L.U = acc[UP];
+    L.S = acc[DN];
+}
+
+inline void shareOut(EdLayer& L, int32_t x, Terms terms, int32_t value) {
+    int32_t acc[kShareDsts] = {};
+    const int32_t src[1] = {value};
+    applyShares(terms, src, acc, L.E, x);
+    closeCell(L, x, acc);
+}
+
+// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): its word and dot-table index.
+template <int Bits>
+struct CellBits {
+    static bool on(const EdCell& c, int32_t p) {
+        if constexpr (Bits == 1) {
+            return false;
+        } else {
+            return (*c.w[p / 2] & dot_tables<2>.m[c.c + (p & 1)]) != 0;
+        }
+    }
+    static void place(const EdCell& c, int32_t p, const uint32_t* table) {
+        *c.w[p / 2] |= table[c.c + (p & 1)];
+    }
+    static bool anyOn(const EdCell& c) { return on(c, 0) || on(c, 1) || on(c, 2) || on(c, 3); }
+};
+
+// The term expansions are forced inline: each is a handful of shifts and adds.
+#define HL_ED_INLINE __attribute__((always_inline))
+
+// Compile-time forms of the term sums: a band's tables are constant, so each term becomes its
+// own shifts and adds in the cell's code (no loop over the table at run time).
+template <Term t>
+inline int32_t termC(const int32_t* src) {
+    const int32_t s = src[t.src];
+    int32_t v = s >> t.a;
+    if constexpr (t.b >= 0) {
+        v += s >> t.b;
+    }
+    if constexpr (t.post != 0) {
+        v >>= t.post;
+    }
+    if constexpr (t.neg != 0) {
+        v = -v;
+    }
+    return v;
+}
+template <Terms Ts>
+inline int32_t sumC(const int32_t* src) {
+    return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        return (0 + ... + termC<Ts.p[I]>(src));
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+template <Terms Ts>
+inline void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        (
+            [&]() HL_ED_INLINE {
+                constexpr Term t = Ts.p[I];
+                const int32_t v = termC<t>(src);
+                if constexpr (t.dst == FAR) {
+                    E[x + t.far] += v;
+                } else {
+                    acc[t.dst] += v;
+                }
+            }(),
+            ...);
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+
+// The per-position diffusion of a dense band (its tables fixed at compile time).
+template <int Bits, const DenseBand& band>
+void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t base, uint32_t r,
+               bool small, const uint32_t* table) {
+    const int32_t x = cell.x;
+    const int32_t ta = (THRESH_ADD_BASE << 4) + (int32_t((THRESH_ADD_RAND >> 1) & r) << 5);
+    bool gate_open = true;
+    if constexpr (band.gate == Gate::R6) {
+        gate_open = (r & 6) != 0;
+    } else if constexpr (band.gate == Gate::R12) {
+        gate_open = (r & 12) != 0;
+    }
+    const Occ occ = small ? band.small : band.medium;
+    int32_t e[5] = {0, 0, 0, 0, 0};
+    uint32_t flags = 0;
+    auto decide = [&](int32_t p, int32_t v) {
+        int32_t t = base;
+        if ((L.hist & band.mask[p]) != 0 && gate_open) {
+            t += ta;
+        }
+        if constexpr (band.raise_ab) {
+            if ((p == 0 && (r & 1) != 0) || (p == 1 && (r & 2) != 0)) {
+                t += 1920;
+            }
+        }
+        if (occ == Occ::Counted && CellBits<Bits>::on(cell, p)) {
+            flags |= 1u << p;
+            v -= kDot;
+        } else if (v > t) {
+            CellBits<Bits>::place(cell, p, table);
+            flags |= 1u << p;
+            v -= kDot;
+        }
+        e[p + 1] = v;
+    };
+    decide(0, amount[0] + L.E[x] + L.U);
+    decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));
+    decide(2, amount[2] + L.S + sumC<band.vc>(e));
+    int32_t acc[kShareDsts] = {};
+    if constexpr (band.alt == Alt::CSetR2) {
+        if ((flags & 4) != 0 && (r & 2) != 0) {
+            decide(3, amount[3] + sumC<band.vd_alt>(e));
+            sharesC<band.share[1]>(e, acc, L.E, x);
+        } else {
+            decide(3, amount[3] + sumC<band.vd>(e));
+            sharesC<band.share[0]>(e, acc, L.E, x);
+        }
+    } else if constexpr (band.alt == Alt::DSetR3) {
+        decide(3, amount[3] + sumC<band.vd>(e));
+        if ((flags & 8) == 0) {
+            sharesC<band.share[2]>(e, acc, L.E, x);
+        } else if ((r & 3) != 0) {
+            sharesC<band.share[0]>(e, acc, L.E, x);
+        } else {
+            sharesC<band.share[1]>(e, acc, L.E, x);
+        }
+    } else {
+        decide(3, amount[3] + sumC<band.vd>(e));
+        sharesC<band.share[0]>(e, acc, L.E, x);
+    }
+    closeCell(L, x, acc);
+    L.hist = (L.hist << 4) | flags;
+}
+
+// The rules of one family and form (bits per dot, four or eight inks) as a compile-time policy.
+template <EdFamily Fam, int Bits, int Inks>
+struct EdRules;
+
+template <int Inks>
+struct EdRules<EdFamily::Mode1x1, 2, Inks> {
+    static constexpr int32_t kCountdown = 5;
+    static constexpr bool kDrawAtStart = Inks == 4;
+    static constexpr bool kFullSmallAll = false;
+    static constexpr Terms passOn() { return of(kA_PassOn); }
+    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                     uint32_t r, bool small, const uint32_t* table) {
+        const int32_t x = cell.x;
+        const int32_t noise = int32_t(r & 15) * 4;
+        const int32_t pick = int32_t(r & 3);
+        if (G <= 768) {
+            int32_t sum = L.S + G + L.E[x] + L.E[x + 1] + L.U;
+            if ((G > 384 || small) && CellBits<2>::anyOn(cell)) {
+                sum -= kDot;
+            }
+            if (sum <= thr + noise) {
+                shareOut(L, x, passOn(), sum);
+                return;
+            }
+            if (!small || !CellBits<2>::on(cell, pick)) {
+                CellBits<2>::place(cell, pick, table);
+            }
+            const int32_t e = sum - kDot;
+            int32_t acc[kShareDsts] = {};
+            const int32_t src[1] = {e};
+            if (G <= 384) {
+                applyShares(of(kA_LightCommon), src, acc, L.E, x);
+                int32_t row = 3;
+                if constexpr (Inks == 4) {
+                    row = G > 128 ? (pick != 0 ? 0 : 1) : (G > 64 && pick != 0) ? 2 : 3;
+                } else {
+                    row = G > 128 ? 0 : G > 64 ? 2 : 3;
+                }
+                applyShares(kA_LightRows[row], src, acc, L.E, x);
+            } else {
+                applyShares(of(kA_MediumLight), src, acc, L.E, x);
+                applyShares(G <= 576 || pick == 0 ? of(kA_MediumLightFar) : of(kA_MediumLightNear),
+                            src, acc, L.E, x);
+            }
+            closeCell(L, x, acc);
+            return;
+        }
+        if (G <= 1536) {
+            denseStep<2, Inks == 4 ? kA_B1 : kA8_B1>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 3392) {
+            denseStep<2, Inks == 4 ? kA_B2 : kA8_B2>(L, cell, amt, thr, r, small, table);
+        } else if (G >= 6529 && G <= 10240) {
+            denseStep<2, kA_B3Mid>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<2, kA_B3>(L, cell, amt, thr, r, small, table);
+        }
+    }
+};
+
+template <int Inks>
+struct EdRules<EdFamily::Mode1x2, 2, Inks> {
+    static constexpr int32_t kCountdown = 4;
+    static constexpr bool kDrawAtStart = true;
+    static constexpr bool kFullSmallAll = true;
+    static constexpr Terms passOn() { return of(kB_PassOn); }
+    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                     uint32_t r, bool small, const uint32_t* table) {
+        const int32_t x = cell.x;
+        const int32_t noise = int32_t(r & 15) * 4;
+        const int32_t pick = int32_t(r & 3);
+        if (G <= 1280) {
+            int32_t sum = L.S + G + L.E[x] + L.E[x + 1] + L.U;
+            if (G > 384 && !small && CellBits<2>::anyOn(cell)) {
+                sum -= kDot;
+            }
+            if (G > 832) { // gated pixel-by-pixel cell
+                if (sum <= thr) {
+                    shareOut(L, x, of(kB_GatedNoDot), sum);
+                    L.hist <<= 4;
+                } else {
+                    denseStep<2, kB_Gated>(L, cell, amt, thr, r, small, table);
+                }
+                return;
+            }
+            if (sum <= thr + noise) {
+                shareOut(L, x, passOn(), sum);
+                return;
+            }
+            CellBits<2>::place(cell, pick, table);
+            const int32_t e = sum - kDot;
+            int32_t acc[kShareDsts] = {};
+            const int32_t src[1] = {e};
+            if (G <= 384) {
+                applyShares(of(kB_LightCommon), src, acc, L.E, x);
+                applyShares(G > 128 && pick != 0 ? of(kB_LightNarrow) : of(kB_LightWide), src, acc,
+                            L.E, x);
+            } else {
+                applyShares(pick != 0 ? of(kB_MediumLightPick) : of(kB_MediumLightPick0), src, acc,
+                            L.E, x);
+            }
+            closeCell(L, x, acc);
+            return;
+        }
+        if (G <= 2048) {
+            denseStep<2, kB_P>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 2688) {
+            denseStep<2, kB_QLow>(L, cell, amt, thr, r, small, table);
+        } else if (G >= 6529 && G <= 11520) {
+            denseStep<2, kB_Mid>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<2, kB_QHigh>(L, cell, amt, thr, r, small, table);
+        }
+    }
+};
+
+template <int Bits, int Inks>
+struct EdRules2x1 {
+    static constexpr bool kFour = Bits == 2 && Inks == 4; // the four-ink two-bit routine
+    static constexpr int32_t kCountdown = 7;
+    static constexpr bool kDrawAtStart = kFour;
+    static constexpr bool kFullSmallAll = false;
+    static constexpr int32_t kLightMax = Bits == 1 ? 575 : 576;
+    static constexpr Terms passOn() { return of(kC_PassOn); }
+    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                     uint32_t r, bool small, const uint32_t* table) {
+        const int32_t x = cell.x;
+        const int32_t noise = int32_t(r & 15) * 4;
+        const int32_t pick = int32_t(r & 3);
+        if (G <= 832) {
+            int32_t s = G + L.E[x] + L.E[x + 1] + L.U + L.S;
+            if (G <= kLightMax) {
+                if (small && CellBits<Bits>::anyOn(cell)) {
+                    s -= kDot;
+                }
+                if (s <= thr + noise) {
+                    shareOut(L, x, passOn(), s);
+                    return;
+                }
+                if (!small || !CellBits<Bits>::on(cell, pick)) {
+                    CellBits<Bits>::place(cell, pick, table);
+                }
+                int32_t col = G <= 64 ? 0 : G <= 128 ? 1 : G <= 320 ? 2 : 3;
+                if (kFour && pick == 0 && col > 0) {
+                    --col; // a dot on A spreads like the next lighter column
+                }
+                shareOut(L, x, kC_Light[col], s - kDot);
+                return;
+            }
+            const int32_t base = kFour ? thr : thr + noise;
+            if (CellBits<Bits>::anyOn(cell)) {
+                s -= kDot;
+            }
+            if (s <= base) {
+                shareOut(L, x, passOn(), s);
+                return;
+            }
+            denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small, table);
+            return;
+        }
+        if (G <= 1600) {
+            denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 2560) {
+            denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 3072) {
+            denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small, table);
+        } else if (G >= 6529 && G <= 11520) {
+            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small, table);
+        }
+    }
+};
+template <int Bits, int Inks>
+struct EdRules<EdFamily::Mode2x1, Bits, Inks> : EdRules2x1<Bits, Inks> {};
+
+template <int Inks>
+struct EdRules<EdFamily::Mode4x1, 2, Inks> {
+    static constexpr int32_t kCountdown = 12;
+    static constexpr bool kDrawAtStart = false;
+    static constexpr bool kFullSmallAll = true;
+    static constexpr Terms passOn() { return of(kD_PassOn); }
+    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                     uint32_t r, bool small, const uint32_t* table) {
+        const int32_t x = cell.x;
+        if (G <= 640) {
+            int32_t s = G + L.E[x] + L.E[x + 1] + L.U + L.S;
+            if (small && CellBits<2>::anyOn(cell)) {
+                s -= kDot;
+            }
+            if (s <= thr + int32_t(r & 15) * 4) {
+                shareOut(L, x, passOn(), s);
+                return;
+            }
+            CellBits<2>::place(cell, int32_t(r & 3), table);
+            const int32_t col = G <= 64    ? 0
+                                : G <= 128 ? 1
+                                : G <= 192 ? 2
+                                : G <= 256 ? 3
+                                : G <= 320 ? 4
+                                : G <= 448 ? 5
+                                           : 6;
+            shareOut(L, x, kD_Light[col], s - kDot);
+            return;
+        }
+        if (G <= 1472) {
+            denseStep<2, kD_D1>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 1792) {
+            denseStep<2, kD_D2>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 2880) {
+            denseStep<2, kD_D3>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 5440) {
+            denseStep<2, kD_D4>(L, cell, amt, thr, r, small, table);
+        } else if (G <= 11520) {
+            denseStep<2, kD_D5>(L, cell, amt, thr, r, small, table);
+        } else {
+            denseStep<2, kD_D6>(L, cell, amt, thr, r, small, table);
+        }
+    }
+};
+
+// One layer's turn on a cell of summed amount G (empty, full, or the family's step).
+template <class Rules, int Bits>
+void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt, const int32_t* thr_table,
+               uint32_t r, bool small, const uint32_t* table) {
+    const int32_t G = amt[0] + amt[1] + amt[2] + amt[3];
+    const int32_t x = cell.x;
+    if (G == 0) {
+        if (L.countdown > 0) {
+            --L.countdown;
+            shareOut(L, x, Rules::passOn(), L.E[x] + L.E[x + 1] + L.U + L.S);
+        } else {
+            L.E[x - 2] = 0;
+            L.E[x - 1] = 0;
+            L.W = L.R = L.V = L.U = L.S = 0;
+        }
+        return;
+    }
+    L.countdown = Rules::kCountdown;
+    if (G == kFull) {
+        for (int32_t p = 0; p < 4; ++p) {
+            if (!small || Rules::kFullSmallAll || !CellBits<Bits>::on(cell, p)) {
+                CellBits<Bits>::place(cell, p, table);
+            }
+        }
+        shareOut(L, x, Rules::passOn(), L.E[x] + L.E[x + 1] + L.U + L.S);
+        return;
+    }
+    Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small, table);
+}
+
+// The walk over one plane's band: the same areas, rates and output words as the ordered dither.
+template <EdFamily Fam, int Bits, int Inks>
+void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
+    using Rules = EdRules<Fam, Bits, Inks>;
+    constexpr int32_t kPerWord = 32 / Bits;
+    COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
+    const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
+    const int16_t* mask = st->dither_mask;
+    const int32_t* thr = st->adapted_thresh;
+    const DotTables& dots = dot_tables<Bits>;
+    uint32_t w[2] = {job.start[0], job.start[1]};
+    int32_t pos = job.position, at = 0, k = 0, bit = 0, end = 0;
+    int32_t offset = job.offset;
+    const uint32_t* edge = job.edge_words;
+    uint32_t r = Rules::kDrawAtStart ? RAND(&st->mt) : 0;
+    // One bit per dot runs its one layer on the small-dot error row.
+    EdLayer medium{Bits == 2 ? err_medium : err_small};
+    EdLayer small{err_small};
+    medium.countdown = small.countdown = Rules::kCountdown;
+    auto nextR = [&] {
+        r >>= THRESH_ADD_RAND_BIT - 1;
+        if (r == 0) {
+            r = RAND(&st->mt);
+        }
+    };
+    for (int32_t a = 0; a < 5; ++a) {
+        const AREA_STRUCT_tag& area = job.areas[a];
+        end = std::max(end, area.end);
+        const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
+        for (int32_t x = area.start; x < area.end; x += 2) {
+            offset = (offset + 4) & wrap;
+            const EdCell cell{x, {&w[0], &w[1]}, pos};
+            const int32_t wt = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
+            const uint32_t d = job.cells[k];
+            const bool is_edge = (*edge & edge_flag_mask[bit]) != 0;
+            if (!is_edge && d == 0) {
+                layerStep<Rules, Bits>(medium, cell, std::array<int32_t, 4>{}.data(), thr, r, false,
+                                       dots.m);
+                if constexpr (Bits == 2) {
+                    layerStep<Rules, Bits>(small, cell, std::array<int32_t, 4>{}.data(), thr, r,
+                                           true, dots.s);
+                }
+            } else {
+                SMB_STRUCT_tag rate[4];
+                if (is_edge) {
+                    rate[0] = rateAt<Bits>(ar, wt, d >> 24);
+                    rate[1] = rateAt<Bits>(ar, wt, (d >> 16) & 0xFF);
+                    rate[2] = rateAt<Bits>(ar, wt, (d >> 8) & 0xFF);
+                    rate[3] = rateAt<Bits>(ar, wt, d & 0xFF);
+                } else {
+                    rate[0] = rate[1] = rate[2] = rate[3] = rateAt<Bits>(ar, wt, d);
+                }
+                if constexpr (Bits == 1) {
+                    const int32_t amt[4] = {rate[0].b, rate[1].b, rate[2].b, rate[3].b};
+                    nextR();
+                    layerStep<Rules, 1>(medium, cell, amt, thr, r, false, dots.s);
+                } else {
+                    static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
+                    for (int32_t p = 0; p < 4; ++p) {
+                        if (mask[offset + kMaskAt[p]] < rate[p].b) {
+                            CellBits<2>::place(cell, p, dots.b);
+                        }
+                    }
+                    const int32_t mb[4] = {rate[0].m, rate[1].m, rate[2].m, rate[3].m};
+                    const int32_t any[4] = {rate[0].s, rate[1].s, rate[2].s, rate[3].s};
+                    nextR();
+                    layerStep<Rules, 2>(medium, cell, mb, thr, r, false, dots.m);
+                    nextR();
+                    layerStep<Rules, 2>(small, cell, any, thr, r, true, dots.s);
+                }
+            }
+            ++k;
+            if (edge_flag_mask[++bit] == 0) {
+                bit = 0;
+                ++edge;
+            }
+            pos += 2;
+            if (pos == kPerWord) {
+                storeLE(job.out[1] + at, w[1], 4);
+                storeLE(job.out[0] + at, w[0], 4);
+                at += 4;
+                w[0] = w[1] = 0;
+                pos = 0;
+            }
+        }
+    }
+    storeTail<Bits>(job, pos, at, w[0], w[1]);
+    medium.E[end - 2] = medium.W;
+    medium.E[end - 1] = medium.R;
+    if constexpr (Bits == 2) {
+        small.E[end - 2] = small.W;
+        small.E[end - 1] = small.R;
+    }
+}
+
+// The one-bit 1x1 kernels have no error diffusion (the engine accepts them with ordered dither
+// only): a plane sent here keeps its start words, gains no dot, and leaves zeros at the end of
+// its error row.
+inline void ink_halftone_ed_none(const PlaneJob& job, int32_t* err) {
+    uint32_t w[2] = {job.start[0], job.start[1]};
+    int32_t pos = job.position, at = 0, end = 0;
+    for (int32_t a = 0; a < 5; ++a) {
+        end = std::max(end, job.areas[a].end);
+        for (int32_t x = job.areas[a].start; x < job.areas[a].end; x += 2) {
+            pos += 2;
+            if (pos == 32) {
+                storeLE(job.out[1] + at, w[1], 4);
+                storeLE(job.out[0] + at, w[0], 4);
+                at += 4;
+                w[0] = w[1] = 0;
+                pos = 0;
+            }
+        }
+    }
+    storeTail<1>(job, pos, at, w[0], w[1]);
+    err[end - 2] = 0;
+    err[end - 1] = 0;
+}
+
+} // namespace hl::genB::kern

@@ -1,0 +1,665 @@
+// The parts every colour kernel is built from, written once and parameterised by bits per dot
+// (1 or 2) and ink count (4 or 8): input conversion over 2x2 cells, the line areas and their
+// clipping to a band, the vertical table blend, the start cell, the ordered dither of a plane and
+// the merge of a band's first output byte with what the caller's buffer already holds.
+//
+// Scales: input levels 0..255; dot-size rates and dither-mask values on the 4080 scale; every
+// division truncates toward zero, every division by a power of two of an error is a shift.
+#pragma once
+
+#include "common/Status.h"
+#include "engine-b/halftone/ColorHalftone.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace hl::genB {
+
+using pd::kStatusBadArgument;
+using pd::kStatusBadResource;
+using pd::kStatusOk;
+
+// Dot-history masks of the error diffusions: bit of cell position p (0 upper left, 1 upper
+// right, 2 lower left, 3 lower right) in each of the n newest recorded cells.
+inline constexpr uint32_t REPEAT_MASK_01 = 0x1, REPEAT_MASK_02 = 0x11, REPEAT_MASK_03 = 0x111,
+                          REPEAT_MASK_04 = 0x1111, REPEAT_MASK_05 = 0x11111;
+inline constexpr uint32_t REPEAT_MASK_11 = 0x2, REPEAT_MASK_12 = 0x22, REPEAT_MASK_13 = 0x222,
+                          REPEAT_MASK_14 = 0x2222, REPEAT_MASK_15 = 0x22222;
+inline constexpr uint32_t REPEAT_MASK_21 = 0x4, REPEAT_MASK_22 = 0x44, REPEAT_MASK_23 = 0x444,
+                          REPEAT_MASK_24 = 0x4444, REPEAT_MASK_25 = 0x44444;
+inline constexpr uint32_t REPEAT_MASK_31 = 0x8, REPEAT_MASK_32 = 0x88, REPEAT_MASK_33 = 0x888,
+                          REPEAT_MASK_34 = 0x8888, REPEAT_MASK_35 = 0x88888;
+inline constexpr uint32_t REPEAT_MASK_X1 = 0xF, REPEAT_MASK_X2 = 0xFF, REPEAT_MASK_X3 = 0xFFF,
+                          REPEAT_MASK_X4 = 0xFFFF;
+
+// The first output words of a band: word 2k + j is row j of ink plane k.
+struct RE_STRUCT0_tag {
+    uint32_t word[16];
+};
+
+// The levels of one start-cell pixel, plane by plane, doubled (0..510).
+struct CMYK2_STRUCT_tag {
+    int32_t level[8];
+};
+
+// The start cell's pixels in cell order (upper left, upper right, lower left, lower right).
+struct COLOR_RGB_STRUCT_tag {
+    int32_t r[4];
+    int32_t g[4];
+    int32_t b[4];
+    int32_t select[4]; // 0x55 picks the first LUT, anything else the second
+};
+
+namespace kern {
+
+// --- Constant tables --------------------------------------------------------------------------
+
+// Bit position of pixel i of a 32-bit output word (stored least significant byte first, so the
+// first pixel sits in the top bits of the first byte), then -1.
+template <int Bits>
+inline constexpr std::array<int32_t, 33> pixel_shift = [] {
+    std::array<int32_t, 33> t{};
+    const int32_t n = 32 / Bits;
+    for (int32_t i = 0; i < 33; ++i) {
+        t[i] = i < n ? 8 * (i / (8 / Bits)) + (8 - Bits) - Bits * (i % (8 / Bits)) : -1;
+    }
+    return t;
+}();
+
+// Dot bit tables: code << pixel_shift[i], followed by zero words (entries up to 40 are read
+// past the last pixel of a word).
+struct DotTables {
+    uint32_t s[40];
+    uint32_t m[40];
+    uint32_t b[40];
+};
+template <int Bits>
+inline constexpr DotTables dot_tables = [] {
+    DotTables t{};
+    for (int32_t i = 0; pixel_shift<Bits>[i] >= 0; ++i) {
+        t.s[i] = uint32_t(S_DOT_ON) << pixel_shift<Bits>[i];
+        t.m[i] = uint32_t(M_DOT_ON) << pixel_shift<Bits>[i];
+        t.b[i] = uint32_t(B_DOT_ON) << pixel_shift<Bits>[i];
+    }
+    return t;
+}();
+
+// 1 << k for k = 0..31, then 0.
+inline constexpr std::array<uint32_t, 33> edge_flag_mask = [] {
+    std::array<uint32_t, 33> t{};
+    for (int32_t k = 0; k < 32; ++k) {
+        t[k] = 1u << k;
+    }
+    return t;
+}();
+
+// Dot-size slot of each ink plane.
+inline constexpr int32_t smb_slot[8] = {1, 2, 3, 0, 4, 5, 6, 7};
+
+// Where each plane's level sits in a LUT entry (word, bit shift). The second word of an 8-ink
+// entry holds the fifth resource byte in bits 24-31 and the fourth in bits 16-23.
+template <int Inks>
+struct PlaneBytes;
+template <>
+struct PlaneBytes<4> {
+    static constexpr int32_t word[4] = {0, 0, 0, 0};
+    static constexpr int32_t shift[4] = {24, 16, 8, 0};
+};
+template <>
+struct PlaneBytes<8> {
+    static constexpr int32_t word[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    static constexpr int32_t shift[8] = {24, 8, 16, 24, 16, 0, 8, 0};
+};
+
+template <int Inks>
+inline uint32_t planeByte(const uint32_t* entry, int32_t j) {
+    return (entry[PlaneBytes<Inks>::word[j]] >> PlaneBytes<Inks>::shift[j]) & 0xFF;
+}
+
+// --- Input conversion -------------------------------------------------------------------------
+
+struct Px {
+    int32_t r, g, b, sel;
+};
+
+// The LUT entry of an RGB triple: each axis takes the grid node (grid position + noise) >> 8.
+template <int Inks>
+inline const uint32_t* lutEntry(const int32_t* grid_pos, const uint32_t* const* luts, const Px& p,
+                                int32_t noise) {
+    const int32_t idx = ((grid_pos[p.r] + noise) >> 8) * 4096 +
+                        ((grid_pos[p.g] + noise) >> 8) * 64 + ((grid_pos[p.b] + noise) >> 8);
+    return (p.sel == 0x55 ? luts[0] : luts[1]) + static_cast<size_t>(idx) * (Inks / 4);
+}
+
+inline Px readPx(const uint8_t* rgb, const uint8_t* sel) {
+    return Px{rgb[INPUT_OFF0], rgb[INPUT_OFF1], rgb[INPUT_OFF2], *sel};
+}
+
+// Of two neighbouring pixels the one with the smaller 8 G + 4 R + B (the first on a tie).
+inline Px reducePair(const uint8_t* rgb, const uint8_t* sel) {
+    const Px a = readPx(rgb, sel);
+    const Px b = readPx(rgb + SRC_ADR_INC, sel + 1);
+    return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
+}
+
+inline bool edgeCell(const Px& ul, const Px& ur, const Px& ll, const Px& lr) {
+    auto far = [](int32_t a, int32_t b, int32_t limit) { return std::abs(a - b) > limit; };
+    return far(ul.r, lr.r, EDGE_CHECK_R) || far(ur.r, ul.r, EDGE_CHECK_R) ||
+           far(ur.r, ll.r, EDGE_CHECK_R) || far(ul.g, lr.g, EDGE_CHECK_G) ||
+           far(ur.g, ul.g, EDGE_CHECK_G) || far(ur.g, ll.g, EDGE_CHECK_G) ||
+           far(ul.b, lr.b, EDGE_CHECK_B) || far(ur.b, ul.b, EDGE_CHECK_B) ||
+           far(ur.b, ll.b, EDGE_CHECK_B);
+}
+
+// How a conversion reads its input per cell: two pixels reduced to one per column (h_conv -1),
+// one pixel per column (0), or one pixel for both columns (1, 3, 7, 15).
+enum class Fetch { Pair, OneToOne, Replicate };
+
+// The band's four input pointers (RGB rows 0 and 1, selector rows 0 and 1).
+struct InputRows {
+    const uint8_t* rgb[2];
+    const uint8_t* sel[2];
+};
+
+template <int Inks, int Bits, Fetch F>
+int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& in,
+                   const uint32_t* flag_mask) {
+    const int32_t end = st->band_end;
+    int32_t step[9];
+    get_input_step(st->h_conv_mode, step);
+    uint32_t n = RAND(&st->mt);
+    while (n < 0x1000000u) {
+        n = n * 17u - 1u;
+    }
+    const int32_t* grid = st->pre_tbl_thresh;
+    const uint32_t* const luts[2] = {st->lut[0], st->lut[1]};
+    uint32_t* cells[Inks];
+    for (int32_t j = 0; j < Inks; ++j) {
+        cells[j] = st->ink_cells[j];
+    }
+    uint32_t* edge_out = st->edge_flags;
+    uint32_t edge_word = 0;
+    int32_t bit = 0;
+    bool prev_smooth = false;
+    uint32_t prev[Inks] = {};
+    Px prev_ul{};
+    for (int32_t k = 0; x < end; x += 2, ++k) {
+        const int32_t noise = static_cast<int32_t>((n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
+        const uint32_t round = (n >> 1) & 1;
+        Px ul, ur, ll, lr;
+        auto replicate = [&] {
+            ul = ur = readPx(in.rgb[0], in.sel[0]);
+            ll = lr = readPx(in.rgb[1], in.sel[1]);
+            if (step[step_index] != 0) {
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += SRC_ADR_INC;
+                    in.sel[j] += 1;
+                }
+            }
+            ++step_index;
+            if (step_index >= 9 || step[step_index] < 0) {
+                step_index = 0;
+            }
+        };
+        if constexpr (F == Fetch::Pair) {
+            if (x == end - 1 && Bits == 2) { // the last column pairs with white
+                ul = reducePair(in.rgb[0], in.sel[0]);
+                ll = reducePair(in.rgb[1], in.sel[1]);
+                ur = Px{255, 255, 255, ul.sel};
+                lr = Px{255, 255, 255, ll.sel};
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += 2 * SRC_ADR_INC;
+                    in.sel[j] += 2;
+                }
+            } else if (x == end - 1) {
+                replicate();
+            } else if constexpr (Bits == 1) {
+                return kStatusBadResource; // one bit per dot has no 2:1 reduction
+            } else {
+                ul = reducePair(in.rgb[0], in.sel[0]);
+                ur = reducePair(in.rgb[0] + 2 * SRC_ADR_INC, in.sel[0] + 2);
+                ll = reducePair(in.rgb[1], in.sel[1]);
+                lr = reducePair(in.rgb[1] + 2 * SRC_ADR_INC, in.sel[1] + 2);
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += 4 * SRC_ADR_INC;
+                    in.sel[j] += 4;
+                }
+            }
+        } else if constexpr (F == Fetch::OneToOne) {
+            if (x == end - 1) {
+                replicate();
+            } else {
+                ul = readPx(in.rgb[0], in.sel[0]);
+                ur = readPx(in.rgb[0] + SRC_ADR_INC, in.sel[0] + 1);
+                ll = readPx(in.rgb[1], in.sel[1]);
+                lr = readPx(in.rgb[1] + SRC_ADR_INC, in.sel[1] + 1);
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += 2 * SRC_ADR_INC;
+                    in.sel[j] += 2;
+                }
+            }
+        } else {
+            replicate();
+        }
+        if (edgeCell(ul, ur, ll, lr)) {
+            edge_word |= flag_mask[bit];
+            const uint32_t* e0 = lutEntry<Inks>(grid, luts, ul, noise);
+            const uint32_t* e1 = lutEntry<Inks>(grid, luts, ur, noise);
+            const uint32_t* e2 = lutEntry<Inks>(grid, luts, ll, noise);
+            const uint32_t* e3 = lutEntry<Inks>(grid, luts, lr, noise);
+            for (int32_t j = 0; j < Inks; ++j) {
+                cells[j][k] = planeByte<Inks>(e0, j) << 24 | planeByte<Inks>(e1, j) << 16 |
+                              planeByte<Inks>(e2, j) << 8 | planeByte<Inks>(e3, j);
+            }
+            prev_smooth = false;
+        } else {
+            const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
+                          (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
+            const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
+            const bool smooth = prev_smooth && std::abs(ul.r - prev_ul.r) <= EDGE_CHECK_W &&
+                                std::abs(ul.g - prev_ul.g) <= EDGE_CHECK_W &&
+                                std::abs(ul.b - prev_ul.b) <= EDGE_CHECK_WB;
+            for (int32_t j = 0; j < Inks; ++j) {
+                uint32_t level = planeByte<Inks>(e, j);
+                if (smooth && j != 2) {
+                    level = (prev[j] + level + round) >> 1;
+                }
+                prev[j] = level;
+                cells[j][k] = level;
+            }
+            prev_ul = ul;
+            prev_smooth = true;
+        }
+        ++bit;
+        if (flag_mask[bit] == 0) {
+            *edge_out++ = edge_word;
+            edge_word = 0;
+            bit = 0;
+        }
+        n = n * 17u - 1u;
+    }
+    if (bit != 0) {
+        *edge_out = edge_word;
+    }
+    return kStatusOk;
+}
+
+// Converts the band from column x to its end into the ink cells and edge words, moving the
+// input pointers past what it reads; kStatusBadResource for a 2:1 band on one bit per dot.
+template <int Inks, int Bits>
+int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& in,
+                  const uint32_t* flag_mask) {
+    switch (st->h_conv_mode) {
+    case -1:
+        return convertRun<Inks, Bits, Fetch::Pair>(st, step_index, x, in, flag_mask);
+    case 0:
+        return convertRun<Inks, Bits, Fetch::OneToOne>(st, step_index, x, in, flag_mask);
+    default:
+        return convertRun<Inks, Bits, Fetch::Replicate>(st, step_index, x, in, flag_mask);
+    }
+}
+
+// The start cell's per-pixel levels (doubled), each pixel through its own LUT.
+template <int Inks>
+void get_cmyk_with_edge(COLOR_RGB_STRUCT_tag px, const int32_t* grid_pos,
+                        const uint32_t* const* luts, int32_t noise, CMYK2_STRUCT_tag out[2][2]) {
+    for (int32_t p = 0; p < 4; ++p) {
+        const uint32_t* e =
+            lutEntry<Inks>(grid_pos, luts, Px{px.r[p], px.g[p], px.b[p], px.select[p]}, noise);
+        for (int32_t j = 0; j < Inks; ++j) {
+            out[p / 2][p % 2].level[j] = 2 * static_cast<int32_t>(planeByte<Inks>(e, j));
+        }
+    }
+}
+
+// --- Areas ------------------------------------------------------------------------------------
+
+inline int32_t evenWidth(const COLOR_HT_STRUCT_tag* st) {
+    return st->width + (st->width & 1);
+}
+
+// The line's five areas from the border and transition widths (left words 3, right words 2).
+inline void build_line_areas(COLOR_HT_STRUCT_tag* st) {
+    const int32_t w = evenWidth(st);
+    const int32_t bl = st->border_info[BORDER_AREA][3], br = st->border_info[BORDER_AREA][2];
+    const int32_t tl = st->border_info[TRANSITION_AREA][3];
+    const int32_t tr = st->border_info[TRANSITION_AREA][2];
+    AREA_STRUCT_tag* a = st->h_area;
+    a[0] = {0, bl, bl, 1};
+    a[1] = {bl, bl + tl, tl, 0};
+    a[2] = {bl + tl, w - br - tr, (w - br - tr) - (bl + tl), 1};
+    if (a[2].end < a[2].start) {
+        a[2] = {0, 0, 0, 1};
+    }
+    a[3] = {w - br - tr, w - br, tr, 0};
+    a[4] = {w - br, w, br, 1};
+}
+
+// The line areas clipped to the columns x .. band_end, each made an even number of columns
+// wide; kStatusBadResource when x or the band's end lies in no area.
+inline int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_tag* out) {
+    AREA_STRUCT_tag work[5];
+    std::memcpy(work, st->h_area, sizeof(work));
+    if (work[3].start < work[1].end) { // overlapping transitions meet at the even midpoint
+        int32_t mid = (work[3].start + work[1].end) / 2;
+        mid += mid & 1;
+        work[1].end = work[3].start = mid;
+    }
+    std::memcpy(out, work, sizeof(work));
+    const int32_t c = st->band_end;
+    int32_t k = 0;
+    while (k < 5 && !(work[k].start <= x && x < work[k].end)) {
+        ++k;
+    }
+    if (k < 5) {
+        out[k].start = x;
+        for (int32_t i = 0; i < k; ++i) {
+            out[i].start = out[i].end = 0;
+        }
+    } else if (x == evenWidth(st)) {
+        for (auto& a : std::span(out, 5)) {
+            a.start = c;
+        }
+    } else {
+        return kStatusBadResource;
+    }
+    k = 0;
+    while (k < 5 && !(work[k].start < c && c <= work[k].end)) {
+        ++k;
+    }
+    if (k < 5) {
+        out[k].end = c;
+        for (int32_t i = k + 1; i < 5; ++i) {
+            out[i].start = out[i].end = 0;
+        }
+    } else if (c == 0) {
+        for (auto& a : std::span(out, 5)) {
+            a.start = a.end = 0;
+        }
+    } else {
+        return kStatusBadResource;
+    }
+    for (int32_t l = 0; l < 5; ++l) {
+        if (((out[l].end - out[l].start) & 1) != 0) {
+            ++out[l].end;
+            for (int32_t i = l + 1; i < 5; ++i) {
+                if (out[i].start != out[i].end) {
+                    ++out[i].start;
+                    ++out[i].end;
+                }
+            }
+        }
+    }
+    return kStatusOk;
+}
+
+// The area slot of the band's rows (0 border, 1 normal, 2 the blend written here for a row in a
+// vertical transition); kStatusBadArgument for a row at or beyond the last zone limit. A
+// transition whose two blend rows coincide blends with weight 0. One bit per dot blends only
+// the big-dot field, the only one those kernels read.
+template <int Bits>
+int32_t vertical_table(COLOR_HT_STRUCT_tag* st, int32_t* row_slot) {
+    const int32_t y = st->line_no;
+    const int32_t* weight = st->v_border.line[0];
+    const int32_t* area = st->v_border.line[1];
+    auto blend = [&](int32_t to, int32_t from, int32_t lo, int32_t hi) {
+        const int32_t m = hi == lo ? 0 : (hi - y) * AREA_STEP / (hi - lo);
+        for (auto& slot : st->smb) {
+            for (int32_t i = 0; i < 512; ++i) {
+                const SMB_STRUCT_tag& a = slot[to][i];
+                const SMB_STRUCT_tag& b = slot[from][i];
+                SMB_STRUCT_tag& o = slot[2][i];
+                o.b = ((AREA_STEP - m) * a.b + m * b.b) / AREA_STEP;
+                if constexpr (Bits == 2) {
+                    o.s = ((AREA_STEP - m) * a.s + m * b.s) / AREA_STEP;
+                    o.m = ((AREA_STEP - m) * a.m + m * b.m) / AREA_STEP;
+                }
+            }
+        }
+        *row_slot = 2;
+    };
+    if (y < area[1]) {
+        *row_slot = 0;
+    } else if (y < area[2]) {
+        blend(1, 0, weight[1], weight[2]);
+    } else if (y < area[3]) {
+        *row_slot = 1;
+    } else if (y < area[4]) {
+        blend(0, 1, weight[3], weight[4]);
+    } else if (y < area[5]) {
+        *row_slot = 0;
+    } else {
+        return kStatusBadArgument;
+    }
+    return kStatusOk;
+}
+
+// --- Dot-size rates along a band ----------------------------------------------------------------
+
+// The tables one area of a band reads: `to` is the table a transition blends towards.
+struct AreaRates {
+    const SMB_STRUCT_tag* from;
+    const SMB_STRUCT_tag* to;
+    bool single;
+    int32_t origin; // the area's start on the whole line
+    int32_t length;
+};
+
+inline AreaRates areaRates(const SMB_STRUCT_tag (*tables)[512], int32_t row_slot, int32_t a,
+                           const AREA_STRUCT_tag& area, const AREA_STRUCT_tag& line_area) {
+    static constexpr bool kFromRow[5] = {false, false, true, true, false};
+    static constexpr bool kToRow[5] = {false, true, true, false, false};
+    return AreaRates{tables[kFromRow[a] ? row_slot : 0], tables[kToRow[a] ? row_slot : 0],
+                     area.single_table != 0, line_area.start, area.length};
+}
+
+// The rates of level L at weight w (0 outside transitions).
+template <int Bits>
+inline SMB_STRUCT_tag rateAt(const AreaRates& ar, int32_t w, uint32_t level) {
+    const SMB_STRUCT_tag& f = ar.from[2 * level];
+    if (ar.single) {
+        return f;
+    }
+    const SMB_STRUCT_tag& t = ar.to[2 * level];
+    SMB_STRUCT_tag r{};
+    r.b = ((AREA_STEP - w) * f.b + w * t.b) / AREA_STEP;
+    if constexpr (Bits == 2) {
+        r.s = ((AREA_STEP - w) * f.s + w * t.s) / AREA_STEP;
+        r.m = ((AREA_STEP - w) * f.m + w * t.m) / AREA_STEP;
+    }
+    return r;
+}
+
+template <int Bits>
+inline uint32_t ditherCode(int32_t mask, const SMB_STRUCT_tag& r) {
+    if constexpr (Bits == 1) {
+        return mask < r.b ? 1u : 0u;
+    } else {
+        return mask < r.b ? 3u : mask < r.m ? 2u : mask < r.s ? 1u : 0u;
+    }
+}
+
+inline void storeLE(uint8_t* at, uint32_t w, int32_t bytes) {
+    for (int32_t i = 0; i < bytes; ++i) {
+        at[i] = static_cast<uint8_t>(w >> (8 * i));
+    }
+}
+
+// --- Start cell -----------------------------------------------------------------------------
+
+inline void get_smb2_2x2_const(const CMYK2_STRUCT_tag lv[2][2], const SMB_STRUCT_tag (*smb)[3][512],
+                               int32_t table, int32_t inks, SMB_STRUCT_tag out[9][2][2]) {
+    for (int32_t j = 0; j < inks; ++j) {
+        const int32_t slot = smb_slot[j];
+        for (int32_t p = 0; p < 4; ++p) {
+            out[slot][p / 2][p % 2] = smb[slot][table][lv[p / 2][p % 2].level[j]];
+        }
+    }
+}
+
+template <int Bits>
+void calculate_smb2_2x2(const int32_t lv[2][2], const int32_t w[2], int32_t ta, int32_t tb,
+                        const SMB_STRUCT_tag (*tables)[512], SMB_STRUCT_tag out[2][2]) {
+    for (int32_t p = 0; p < 4; ++p) {
+        const SMB_STRUCT_tag& a = tables[ta][lv[p / 2][p % 2]];
+        const SMB_STRUCT_tag& b = tables[tb][lv[p / 2][p % 2]];
+        SMB_STRUCT_tag& o = out[p / 2][p % 2];
+        o.b = (a.b * w[0] + b.b * w[1]) / AREA_STEP;
+        if constexpr (Bits == 2) {
+            o.s = (a.s * w[0] + b.s * w[1]) / AREA_STEP;
+            o.m = (a.m * w[0] + b.m * w[1]) / AREA_STEP;
+        }
+    }
+}
+
+// The start cell's thresholds per plane by the cell's column x: border table, a blend across a
+// transition, or the row's table.
+template <int Inks, int Bits>
+void get_smb2_2x2(int32_t x, const CMYK2_STRUCT_tag lv[2][2], const AREA_STRUCT_tag* real,
+                  const AREA_STRUCT_tag* line, int32_t row_slot,
+                  const SMB_STRUCT_tag (*smb)[3][512], SMB_STRUCT_tag out[9][2][2]) {
+    auto blend = [&](int32_t a, int32_t ta, int32_t tb) {
+        const int32_t o = (x - line[a].start) * AREA_STEP / real[a].length;
+        const int32_t w[2] = {AREA_STEP - o, o};
+        for (int32_t j = 0; j < Inks; ++j) {
+            const int32_t l[2][2] = {{lv[0][0].level[j], lv[0][1].level[j]},
+                                     {lv[1][0].level[j], lv[1][1].level[j]}};
+            calculate_smb2_2x2<Bits>(l, w, ta, tb, smb[smb_slot[j]], out[smb_slot[j]]);
+        }
+    };
+    if (x < real[0].end) {
+        get_smb2_2x2_const(lv, smb, 0, Inks, out);
+    } else if (x < real[1].end) {
+        blend(1, 0, row_slot);
+    } else if (x < real[2].end) {
+        get_smb2_2x2_const(lv, smb, row_slot, Inks, out);
+    } else if (x < real[3].end) {
+        blend(3, row_slot, 0);
+    } else if (x < real[4].end) {
+        get_smb2_2x2_const(lv, smb, 0, Inks, out);
+    }
+}
+
+// ORs the start cell's dots into the start words; `s`, `m`, `b` point at the dot tables' entry of
+// the cell's left column.
+template <int Inks, int Bits>
+void ht_dither_with_edge(const int16_t* mask, const DITHER_MASK_OFFSEST_STRUCT_tag& offsets,
+                         RE_STRUCT0_tag* words, const uint32_t* s,
+                         const SMB_STRUCT_tag thr[9][2][2]) {
+    static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3}; // UL, UR, LL, LR
+    for (int32_t j = 0; j < Inks; ++j) {
+        const int32_t o = offsets.offset[j];
+        for (int32_t p = 0; p < 4; ++p) {
+            const uint32_t code =
+                ditherCode<Bits>(mask[o + kMaskAt[p]], thr[smb_slot[j]][p / 2][p % 2]);
+            // code x single-dot bit = the code's bits at the pixel
+            words->word[2 * j + p / 2] |= code * s[p % 2];
+        }
+    }
+}
+
+// Keeps the first `count` pixel positions of every plane's first output byte from the buffer
+// and reduces every start word to its low byte.
+template <int Inks, int Bits>
+void init_re0_struct(const DBUFF_STRUCT_tag& out, int32_t count, const int32_t* shift, int32_t rows,
+                     RE_STRUCT0_tag* words) {
+    uint32_t keep = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        keep |= uint32_t((1 << Bits) - 1) << shift[i];
+    }
+    keep &= 0xFF;
+    for (int32_t k = 0; k < 2 * Inks; ++k) {
+        words->word[k] &= 0xFF;
+    }
+    for (int32_t k = 0; k < Inks; ++k) {
+        for (int32_t j = 0; j < rows; ++j) {
+            uint32_t& w = words->word[2 * k + j];
+            w = (w & ~keep) | (*out.plane[2 * k + j] & keep);
+        }
+    }
+}
+
+// --- Ordered dither of one plane ----------------------------------------------------------------
+
+// What a plane routine gets: the band areas, the plane's tables, its first output words, its
+// mask offset before the first cell, its cells and output rows.
+struct PlaneJob {
+    const COLOR_HT_STRUCT_tag* st;
+    const AREA_STRUCT_tag* areas;
+    uint32_t start[2];
+    const SMB_STRUCT_tag (*tables)[512];
+    int32_t row_slot;
+    int32_t position; // pixel position of the first cell's left column in the first word
+    int32_t offset;
+    const uint32_t* cells;
+    const uint32_t* edge_words;
+    uint8_t* out[2];
+};
+
+// Writes the partly filled last words (lower row first, so a one-row band keeps row 0's).
+template <int Bits>
+inline void storeTail(const PlaneJob& job, int32_t pos, int32_t at, uint32_t w0, uint32_t w1) {
+    constexpr int32_t kPerWord = 32 / Bits;
+    constexpr int32_t kPerByte = 8 / Bits;
+    const int32_t n =
+        ((job.st->pixel_count + job.st->first_bit) % kPerWord + kPerByte - 1) / kPerByte;
+    if (n > 0 && pos != 0) {
+        storeLE(job.out[1] + at, w1, n);
+        storeLE(job.out[0] + at, w0, n);
+    }
+}
+
+template <int Bits>
+void ink_halftone(const PlaneJob& job) {
+    constexpr int32_t kPerWord = 32 / Bits;
+    const COLOR_HT_STRUCT_tag* st = job.st;
+    const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
+    const int16_t* mask = st->dither_mask;
+    const int32_t* shift = pixel_shift<Bits>.data();
+    uint32_t w0 = job.start[0], w1 = job.start[1];
+    int32_t pos = job.position, at = 0, k = 0, bit = 0;
+    int32_t offset = job.offset;
+    const uint32_t* edge = job.edge_words;
+    for (int32_t a = 0; a < 5; ++a) {
+        const AREA_STRUCT_tag& area = job.areas[a];
+        const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
+        for (int32_t x = area.start; x < area.end; x += 2) {
+            offset = (offset + 4) & wrap;
+            const int16_t* m = mask + offset;
+            const int32_t w = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
+            const uint32_t d = job.cells[k];
+            if ((*edge & edge_flag_mask[bit]) != 0) {
+                w0 |= ditherCode<Bits>(m[0], rateAt<Bits>(ar, w, d >> 24)) << shift[pos] |
+                      ditherCode<Bits>(m[2], rateAt<Bits>(ar, w, (d >> 16) & 0xFF))
+                          << shift[pos + 1];
+                w1 |= ditherCode<Bits>(m[1], rateAt<Bits>(ar, w, (d >> 8) & 0xFF)) << shift[pos] |
+                      ditherCode<Bits>(m[3], rateAt<Bits>(ar, w, d & 0xFF)) << shift[pos + 1];
+            } else if (d != 0) {
+                const SMB_STRUCT_tag r = rateAt<Bits>(ar, w, d);
+                w0 |= ditherCode<Bits>(m[0], r) << shift[pos] | ditherCode<Bits>(m[2], r)
+                                                                    << shift[pos + 1];
+                w1 |= ditherCode<Bits>(m[1], r) << shift[pos] | ditherCode<Bits>(m[3], r)
+                                                                    << shift[pos + 1];
+            }
+            ++k;
+            if (edge_flag_mask[++bit] == 0) {
+                bit = 0;
+                ++edge;
+            }
+            pos += 2;
+            if (pos == kPerWord) {
+                storeLE(job.out[1] + at, w1, 4);
+                storeLE(job.out[0] + at, w0, 4);
+                at += 4;
+                w0 = w1 = 0;
+                pos = 0;
+            }
+        }
+    }
+    storeTail<Bits>(job, pos, at, w0, w1);
+}
+
+} // namespace kern
+} // namespace hl::genB

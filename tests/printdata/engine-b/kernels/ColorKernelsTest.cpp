@@ -1,0 +1,620 @@
+// Colour halftone kernels: hand-worked cell vectors of the parts, the error-diffusion rule
+// tables' structure, whole bands of every top through the engine's band entry (properties and
+// frozen outputs).
+#include "engine-b/kernels/ColorKernels.h"
+
+#include "KernelFixture.h"
+#include "engine-b/kernels/ErrorDiffusion.h"
+#include "engine-b/kernels/KernelParts.h"
+#include "support/Golden.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace hl::genB {
+namespace {
+
+using kern::Terms;
+using test::KernelEngine;
+
+// --- Tables -------------------------------------------------------------------------------------
+
+TEST(KernelTables, PixelShiftsDotTablesAndEdgeMasks) {
+    EXPECT_EQ(kern::pixel_shift<2>[0], 6);
+    EXPECT_EQ(kern::pixel_shift<2>[4], 14);
+    EXPECT_EQ(kern::pixel_shift<2>[15], 24);
+    EXPECT_EQ(kern::pixel_shift<2>[16], -1);
+    EXPECT_EQ(kern::pixel_shift<1>[0], 7);
+    EXPECT_EQ(kern::pixel_shift<1>[8], 15);
+    EXPECT_EQ(kern::pixel_shift<1>[31], 24);
+    EXPECT_EQ(kern::pixel_shift<1>[32], -1);
+    // The tables end in zero words that the walks read past the last pixel of a word.
+    for (int32_t i = 16; i < 40; ++i) {
+        EXPECT_EQ(kern::dot_tables<2>.s[i], 0u) << i;
+        EXPECT_EQ(kern::dot_tables<2>.b[i], 0u) << i;
+    }
+    EXPECT_EQ(kern::dot_tables<1>.s[33], 0u);
+    EXPECT_EQ(kern::dot_tables<2>.b[1], 3u << 4);
+    EXPECT_EQ(kern::edge_flag_mask[31], 1u << 31);
+    EXPECT_EQ(kern::edge_flag_mask[32], 0u);
+}
+
+// Weight of a term per unit of its source (shifts taken exactly).
+double weight(const kern::Term& t) {
+    double w = std::ldexp(1.0, -t.a);
+    if (t.b >= 0) {
+        w += std::ldexp(1.0, -t.b);
+    }
+    w = std::ldexp(w, -t.post);
+    return t.neg != 0 ? -w : w;
+}
+double sumOf(Terms terms, int32_t src) {
+    double s = 0;
+    for (int32_t i = 0; i < terms.n; ++i) {
+        if (terms.p[i].src == src) {
+            s += weight(terms.p[i]);
+        }
+    }
+    return s;
+}
+
+// Every error is handed on whole: the weights of each source over the later pixels' values and
+// the shares add up to exactly one, in every light column, pass-on and dense band.
+TEST(EdRuleTables, EveryErrorTermSumsToOne) {
+    using namespace kern;
+    struct Single {
+        const char* name;
+        std::vector<Terms> parts;
+    };
+    const std::vector<Single> singles = {
+        {"1x1 pass-on", {of(kA_PassOn)}},
+        {"1x1 light 0", {of(kA_LightCommon), kA_LightRows[0]}},
+        {"1x1 light 1", {of(kA_LightCommon), kA_LightRows[1]}},
+        {"1x1 light 2", {of(kA_LightCommon), kA_LightRows[2]}},
+        {"1x1 light 3", {of(kA_LightCommon), kA_LightRows[3]}},
+        {"1x1 medium-light far", {of(kA_MediumLight), of(kA_MediumLightFar)}},
+        {"1x1 medium-light near", {of(kA_MediumLight), of(kA_MediumLightNear)}},
+        {"1x2 pass-on", {of(kB_PassOn)}},
+        {"1x2 light narrow", {of(kB_LightCommon), of(kB_LightNarrow)}},
+        {"1x2 light wide", {of(kB_LightCommon), of(kB_LightWide)}},
+        {"1x2 medium-light", {of(kB_MediumLightPick)}},
+        {"1x2 medium-light pick 0", {of(kB_MediumLightPick0)}},
+        {"1x2 gated no dot", {of(kB_GatedNoDot)}},
+        {"2x1 pass-on", {of(kC_PassOn)}},
+        {"4x1 pass-on", {of(kD_PassOn)}},
+    };
+    std::vector<Single> all = singles;
+    for (int32_t c = 0; c < 4; ++c) {
+        all.push_back({"2x1 light column", {kC_Light[c]}});
+    }
+    for (int32_t c = 0; c < 7; ++c) {
+        all.push_back({"4x1 light column", {kD_Light[c]}});
+    }
+    for (const Single& s : all) {
+        double w = 0;
+        for (Terms t : s.parts) {
+            w += sumOf(t, SE);
+        }
+        // The 4x1 column 448 < G <= 640 hands on 63/64 of a light dot's error, as its rule
+        // table is given (its weights are kept so that the dots stay the specified ones).
+        const bool short_column = s.parts.size() == 1 && s.parts[0].p == kD_Light[6].p;
+        EXPECT_EQ(w, short_column ? 63.0 / 64 : 1.0) << s.name << " " << (&s - all.data());
+    }
+
+    struct Dense {
+        const char* name;
+        const DenseBand* band;
+    };
+    const std::vector<Dense> dense = {
+        {"1x1 <=1536", &kA_B1},      {"1x1 <=3392", &kA_B2},    {"1x1 >3392", &kA_B3},
+        {"1x2 gated", &kB_Gated},    {"1x2 P", &kB_P},          {"1x2 Q", &kB_QLow},
+        {"2x1 light-dense", &kC_LD}, {"2x1 <=2560", &kC_D1Low}, {"2x1 <=3072", &kC_D2},
+        {"2x1 >3072", &kC_D3},       {"4x1 0", &kD_D1},         {"4x1 1", &kD_D2},
+        {"4x1 2", &kD_D3},           {"4x1 3", &kD_D4},         {"4x1 4", &kD_D5},
+        {"4x1 5", &kD_D6},
+    };
+    for (const Dense& d : dense) {
+        const DenseBand& b = *d.band;
+        for (int32_t variant = 0; variant < 3; ++variant) {
+            if (b.share[variant].p == nullptr) {
+                continue;
+            }
+            const bool alt = b.alt == Alt::CSetR2 && variant == 1;
+            const Terms vd = alt ? b.vd_alt : b.vd;
+            for (int32_t src = E1; src <= E4; ++src) {
+                const double w = sumOf(b.vb, src) + sumOf(b.vc, src) + sumOf(vd, src) +
+                                 sumOf(b.share[variant], src);
+                EXPECT_EQ(w, 1.0) << d.name << " variant " << variant << " e" << src;
+            }
+        }
+    }
+}
+
+TEST(EdRuleTables, RepeatMasks) {
+    EXPECT_EQ(REPEAT_MASK_05 | REPEAT_MASK_15, 0x33333u);
+    EXPECT_EQ(REPEAT_MASK_02 | REPEAT_MASK_11 | REPEAT_MASK_X1, 0x1Fu);
+    EXPECT_EQ(REPEAT_MASK_32 | REPEAT_MASK_22 | REPEAT_MASK_X1, 0xCFu);
+    EXPECT_EQ(REPEAT_MASK_X4, 0xFFFFu);
+}
+
+// --- Input conversion -----------------------------------------------------------------------
+
+TEST(KernelInput, GridPositionAndNode) {
+    KernelEngine eng(64, 4, 2, D_MODE1x1, 3);
+    EXPECT_EQ(eng.state->pre_tbl_thresh[1], 52);
+    EXPECT_EQ((eng.state->pre_tbl_thresh[1] + 204) >> 8, 1);
+    EXPECT_EQ((eng.state->pre_tbl_thresh[1] + 202) >> 8, 0);
+    EXPECT_EQ((eng.state->pre_tbl_thresh[5] + 254) >> 8, 1); // a node level stays on its node
+    EXPECT_EQ((eng.state->pre_tbl_thresh[255] + 254) >> 8, 63);
+}
+
+// Converts one band of `cells` cells of pixels into the fixture's buffers.
+struct ConvertCase {
+    KernelEngine eng{128, 8, 2, D_MODE1x1, 3};
+    std::vector<uint8_t> row0, row1;
+    int32_t convert(int32_t columns) {
+        COLOR_HT_STRUCT_tag* s = eng.state.get();
+        s->start_pixel = 0;
+        s->pixel_count = columns;
+        s->band_end = columns;
+        kern::InputRows in{{row0.data(), row1.data()}, {row0.data(), row1.data()}};
+        return kern::rgb2_cmyk<8, 2>(s, 0, 0, in, kern::edge_flag_mask.data());
+    }
+    void fill(int32_t pixels, uint8_t v) {
+        row0.assign(size_t(pixels) * 3 + 12, v);
+        row1.assign(size_t(pixels) * 3 + 12, v);
+    }
+    bool edge(int32_t cell) const {
+        return (eng.state->edge_flags[cell / 32] >> (cell % 32) & 1u) != 0;
+    }
+};
+
+TEST(KernelInput, EdgeTestAt25And26OnlyOverTheThreePairs) {
+    ConvertCase t;
+    t.fill(4, 100);
+    // Selector rows are the RGB rows: 100 is not 0x55, so both pixels use the second LUT (the
+    // same as the first here).
+    t.row1[3] = 125; // LR red 125
+    t.row1[9] = 126; // second cell: LR red 126
+    ASSERT_EQ(t.convert(4), 0);
+    EXPECT_FALSE(t.edge(0));
+    EXPECT_TRUE(t.edge(1));
+    // Reds UL 0, UR 20, LL 40, LR 20: UL and LL differ by 40 but are not compared.
+    t.fill(2, 0);
+    t.row0[3] = 20;
+    t.row1[0] = 40;
+    t.row1[3] = 20;
+    ASSERT_EQ(t.convert(2), 0);
+    EXPECT_FALSE(t.edge(0));
+}
+
+TEST(KernelInput, SmoothingWithinEightAndNeverPlaneTwo) {
+    ConvertCase t;
+    t.fill(6, 100);
+    // Cell 1 has UL red 108 (smoothed), cell 2 UL red 117 (9 from 108: not smoothed).
+    for (int32_t r = 0; r < 2; ++r) {
+        auto& row = r == 0 ? t.row0 : t.row1;
+        for (int32_t p = 2; p < 4; ++p) {
+            row[size_t(p) * 3] = 108;
+        }
+        for (int32_t p = 4; p < 6; ++p) {
+            row[size_t(p) * 3] = 117;
+        }
+    }
+    ASSERT_EQ(t.convert(6), 0);
+    COLOR_HT_STRUCT_tag* s = t.eng.state.get();
+    // Plane 0 follows red (axis 0), plane 2 follows blue (never smoothed), plane 3 red again.
+    auto level = [&](int32_t plane, int32_t cell) { return s->ink_cells[plane][cell]; };
+    const uint32_t l100 = level(0, 0);
+    const uint32_t l108 = level(2, 0); // blue stays 100 everywhere: plane 2 = 255 - node(100)
+    EXPECT_EQ(level(2, 1), l108);
+    EXPECT_EQ(level(2, 2), l108);
+    // Cell 1 is the mean of cell 0 and its own lookup (+ rounding bit); cell 2 its own lookup.
+    EXPECT_LE(level(0, 1), l100);
+    EXPECT_GE(level(0, 1) + 1, (l100 + (255 - 105)) / 2);
+    EXPECT_LE(level(0, 1), (l100 + (255 - 105)) / 2 + 2);
+    EXPECT_TRUE(level(0, 2) == 255u - 113 || level(0, 2) == 255u - 117 || level(0, 2) == 255u - 122)
+        << level(0, 2);
+}
+
+TEST(KernelInput, ThirtyThreeCellsWriteTwoEdgeWords) {
+    ConvertCase t;
+    t.fill(66, 200);
+    t.eng.state->edge_flags[1] = 0xDEADBEEF;
+    t.eng.state->edge_flags[2] = 0xDEADBEEF;
+    ASSERT_EQ(t.convert(66), 0);
+    EXPECT_EQ(t.eng.state->edge_flags[0], 0u);
+    EXPECT_EQ(t.eng.state->edge_flags[1], 0u); // written although its one bit is 0
+    EXPECT_EQ(t.eng.state->edge_flags[2], 0xDEADBEEFu);
+}
+
+TEST(KernelInput, PairModeKeepsTheDarkerAndFirstOnATie) {
+    const uint8_t red_green[6] = {255, 0, 0, 0, 255, 0};
+    const uint8_t sel[2] = {1, 2};
+    EXPECT_EQ(kern::reducePair(red_green, sel).r, 255);
+    const uint8_t red_blue[6] = {255, 0, 0, 0, 0, 255};
+    EXPECT_EQ(kern::reducePair(red_blue, sel).b, 255);
+    const uint8_t tie[6] = {1, 2, 3, 1, 2, 3};
+    EXPECT_EQ(kern::reducePair(tie, sel).sel, 1);
+}
+
+TEST(KernelInput, EightInkByteToPlaneMap) {
+    uint32_t entry[2] = {0x00112233u, 0x44556677u};
+    const uint32_t expect[8] = {0x00, 0x22, 0x55, 0x44, 0x11, 0x33, 0x66, 0x77};
+    for (int32_t j = 0; j < 8; ++j) {
+        EXPECT_EQ(kern::planeByte<8>(entry, j), expect[j]) << j;
+    }
+    for (int32_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(kern::planeByte<4>(entry, j), uint32_t(0x11 * j)) << j;
+    }
+}
+
+// --- Areas ------------------------------------------------------------------------------------
+
+TEST(KernelAreas, MidpointsWidthsAndRefusals) {
+    KernelEngine eng(200, 4, 2, D_MODE1x1, 3);
+    COLOR_HT_STRUCT_tag* s = eng.state.get();
+    struct Case {
+        int32_t left_end, right_start, mid;
+    };
+    for (const Case& c : {Case{100, 90, 96}, Case{12, 9, 10}, Case{14, 9, 12}}) {
+        std::memset(s->border_info, 0, sizeof(s->border_info));
+        s->border_info[TRANSITION_AREA][3] = c.left_end;
+        s->border_info[TRANSITION_AREA][2] = 200 - c.right_start;
+        kern::build_line_areas(s);
+        EXPECT_EQ(s->h_area[2].end, 0); // overlapping transitions leave no normal area
+        s->band_end = 200;
+        AREA_STRUCT_tag out[5];
+        ASSERT_EQ(kern::set_real_ht_area(s, 0, out), 0);
+        EXPECT_EQ(out[1].end, c.mid);
+        EXPECT_EQ(out[3].start, c.mid);
+        EXPECT_EQ(out[1].length, c.left_end); // lengths stay as built
+    }
+    // Default borders: one normal area across the even width; x = W is accepted.
+    std::memset(s->border_info, 0, sizeof(s->border_info));
+    s->width = 99;
+    kern::build_line_areas(s);
+    s->band_end = 99;
+    AREA_STRUCT_tag out[5];
+    ASSERT_EQ(kern::set_real_ht_area(s, 1, out), 0);
+    EXPECT_EQ(out[2].start, 1);
+    EXPECT_EQ(out[2].end, 99); // 98 columns: even already
+    ASSERT_EQ(kern::set_real_ht_area(s, 0, out), 0);
+    EXPECT_EQ(out[2].end, 100); // 99 columns: widened by one
+    ASSERT_EQ(kern::set_real_ht_area(s, 100, out), 0);
+    EXPECT_EQ(out[0].start, 99);
+    EXPECT_EQ(kern::set_real_ht_area(s, 101, out), kStatusBadResource);
+}
+
+TEST(KernelAreas, StartCellBlendWeightEightAtColumn116) {
+    KernelEngine eng(400, 4, 2, D_MODE1x1, 3);
+    COLOR_HT_STRUCT_tag* s = eng.state.get();
+    s->border_info[BORDER_AREA][3] = 100;
+    s->border_info[TRANSITION_AREA][3] = 64;
+    kern::build_line_areas(s);
+    s->band_end = 400;
+    AREA_STRUCT_tag real[5];
+    ASSERT_EQ(kern::set_real_ht_area(s, 116, real), 0);
+    for (int32_t e = 0; e < 512; ++e) {
+        s->smb[1][0][e] = {800, 800, 800};
+        s->smb[1][1][e] = {1600, 1600, 1600};
+    }
+    CMYK2_STRUCT_tag lv[2][2]{};
+    SMB_STRUCT_tag out[9][2][2]{};
+    kern::get_smb2_2x2<4, 2>(116, lv, real, s->h_area, 1, s->smb, out);
+    EXPECT_EQ(out[1][0][0].b, (24 * 800 + 8 * 1600) / 32);
+    // One bit per dot blends only the big-dot field.
+    SMB_STRUCT_tag one[9][2][2]{};
+    kern::get_smb2_2x2<4, 1>(116, lv, real, s->h_area, 1, s->smb, one);
+    EXPECT_EQ(one[1][1][1].b, 1000);
+    EXPECT_EQ(one[1][1][1].s, 0);
+}
+
+TEST(KernelAreas, VerticalBlendOneBitTouchesOnlyBigAndEqualEndsWeighZero) {
+    KernelEngine eng(64, 4, 1, D_MODE2x1, 3);
+    COLOR_HT_STRUCT_tag* s = eng.state.get();
+    for (auto& slot : s->smb) {
+        for (int32_t e = 0; e < 512; ++e) {
+            slot[0][e] = {320, 320, 320};
+            slot[1][e] = {640, 640, 640};
+            slot[2][e] = {7, 7, 7};
+        }
+    }
+    int32_t* weight = s->v_border.line[0];
+    int32_t* area = s->v_border.line[1];
+    area[1] = 10;
+    area[2] = 20;
+    weight[1] = 10;
+    weight[2] = 20;
+    s->line_no = 10;
+    int32_t slot = -1;
+    ASSERT_EQ(kern::vertical_table<1>(s, &slot), 0);
+    EXPECT_EQ(slot, 2);
+    EXPECT_EQ(s->smb[0][2][0].b, 320); // at the first blend row: the border table
+    EXPECT_EQ(s->smb[0][2][0].s, 7);
+    s->line_no = 15;
+    ASSERT_EQ(kern::vertical_table<2>(s, &slot), 0);
+    EXPECT_EQ(s->smb[8][2][511].m, (16 * 640 + 16 * 320) / 32);
+    weight[2] = weight[1]; // a transition of no rows
+    ASSERT_EQ(kern::vertical_table<2>(s, &slot), 0);
+    EXPECT_EQ(s->smb[8][2][0].m, 640);
+    s->line_no = V_SIZE_MAX;
+    EXPECT_EQ(kern::vertical_table<2>(s, &slot), kStatusBadArgument);
+}
+
+// --- Dither and start words -------------------------------------------------------------------
+
+TEST(KernelDither, TwoBitCodesPackTheFirstByte) {
+    KernelEngine eng(8, 4, 2, D_MODE1x1, 3);
+    COLOR_HT_STRUCT_tag* s = eng.state.get();
+    // One edge cell whose upper pixels want big then none, another with small then medium.
+    std::fill(eng.mask.begin(), eng.mask.end(), int16_t{2000});
+    for (auto& table : s->smb[1]) {
+        for (int32_t e = 0; e < 512; ++e) {
+            table[e] = {0, 0, 0};
+        }
+        table[2 * 3] = {4000, 4000, 4000}; // level 3: big
+        table[2 * 1] = {4000, 0, 0};       // level 1: small
+        table[2 * 2] = {4000, 4000, 0};    // level 2: medium
+    }
+    uint32_t cells[2] = {3u << 24 | 0u << 16, 1u << 24 | 2u << 16};
+    uint32_t edges[1] = {3};
+    s->width = 4;
+    s->pixel_count = 4;
+    s->first_bit = 0;
+    kern::build_line_areas(s);
+    s->band_end = 4;
+    AREA_STRUCT_tag areas[5];
+    ASSERT_EQ(kern::set_real_ht_area(s, 0, areas), 0);
+    uint8_t row0[4] = {}, row1[4] = {};
+    kern::PlaneJob job{s, areas, {0, 0}, s->smb[1], 1, 0, -4, cells, edges, {row0, row1}};
+    kern::ink_halftone<2>(job);
+    EXPECT_EQ(row0[0], 0xC6);
+    EXPECT_EQ(row1[0], 0x00);
+}
+
+TEST(KernelDither, StartWordsKeepTheCallersFirstPositions) {
+    uint8_t plane[8][2] = {};
+    DBUFF_STRUCT_tag out{};
+    for (int32_t k = 0; k < 8; ++k) {
+        plane[k][0] = 0xFF;
+        out.plane[2 * k] = out.plane[2 * k + 1] = &plane[k][0];
+    }
+    RE_STRUCT0_tag words{};
+    for (uint32_t& w : words.word) {
+        w = 0x12345600;
+    }
+    kern::init_re0_struct<8, 2>(out, 1, kern::pixel_shift<2>.data(), 1, &words);
+    EXPECT_EQ(words.word[0], 0xC0u); // bits 6 and 7 from the buffer
+    EXPECT_EQ(words.word[1], 0x00u); // row 1 of a one-row band is only reduced
+    kern::init_re0_struct<4, 1>(out, 3, kern::pixel_shift<1>.data(), 2, &words);
+    EXPECT_EQ(words.word[0], 0xE0u);
+    EXPECT_EQ(words.word[1], 0xE0u);
+    EXPECT_EQ(words.word[8], 0xC0u); // the 4-ink form leaves planes 4 to 7 as they were
+}
+
+// --- Error diffusion cells ----------------------------------------------------------------------
+
+struct EdCellCase {
+    std::vector<int32_t> row = std::vector<int32_t>(64, 0);
+    kern::EdLayer layer{row.data() + 30};
+    uint32_t w[2] = {0, 0};
+    kern::EdCell cell{0, {&w[0], &w[1]}, 0};
+};
+
+TEST(EdCells, LightCellOf64PassesSixteenEachWay) {
+    int32_t thr[256];
+    set_color_adapted_thresh(D_MODE1x1, 2, thr);
+    EdCellCase t;
+    t.cell.x = 4;
+    const int32_t amt[4] = {16, 16, 16, 16};
+    using R = kern::EdRules<kern::EdFamily::Mode1x1, 2, 4>;
+    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false, kern::dot_tables<2>.m);
+    EXPECT_EQ(t.w[0] | t.w[1], 0u);
+    EXPECT_EQ(t.layer.E[3], 16); // E[x-1]
+    EXPECT_EQ(t.layer.U, 16);
+    EXPECT_EQ(t.layer.W, 16); // column x
+    EXPECT_EQ(t.layer.V, 16); // column x + 2
+    EXPECT_EQ(t.layer.R, 0);
+    EXPECT_EQ(t.layer.S, 0);
+}
+
+TEST(EdCells, FullCellFillsAndPassesTheIncomingError) {
+    int32_t thr[256];
+    set_color_adapted_thresh(D_MODE1x1, 2, thr);
+    EdCellCase t;
+    t.cell.x = 4;
+    t.layer.E[4] = 100;
+    t.layer.E[5] = 60;
+    t.layer.U = 80;
+    const int32_t amt[4] = {4080, 4080, 4080, 4080};
+    using R = kern::EdRules<kern::EdFamily::Mode1x1, 2, 4>;
+    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false, kern::dot_tables<2>.m);
+    EXPECT_EQ(t.w[0], 0x80u | 0x20u); // medium at positions 0 and 1
+    EXPECT_EQ(t.layer.U, 60);         // (100 + 60 + 80) / 4
+}
+
+// Empty cells pass the incoming error on `countdown` times, then write zeros.
+TEST(EdCells, EmptyCellsResetAfterTheirCountdown) {
+    struct Case {
+        const char* name;
+        int32_t countdown;
+        void (*step)(kern::EdLayer&, const kern::EdCell&, const int32_t*, const int32_t*);
+    };
+    auto run2x1 = [](kern::EdLayer& L, const kern::EdCell& c, const int32_t* a, const int32_t* t) {
+        kern::layerStep<kern::EdRules<kern::EdFamily::Mode2x1, 2, 8>, 2>(L, c, a, t, 1, false,
+                                                                         kern::dot_tables<2>.m);
+    };
+    auto run4x1 = [](kern::EdLayer& L, const kern::EdCell& c, const int32_t* a, const int32_t* t) {
+        kern::layerStep<kern::EdRules<kern::EdFamily::Mode4x1, 2, 8>, 2>(L, c, a, t, 1, false,
+                                                                         kern::dot_tables<2>.m);
+    };
+    for (const Case& c : {Case{"2x1", 7, run2x1}, Case{"4x1", 12, run4x1}}) {
+        std::vector<int32_t> row(200, 1000); // error from the strip above everywhere
+        kern::EdLayer L{row.data() + 30};
+        L.countdown = c.countdown;
+        uint32_t w[2] = {};
+        int32_t thr[256] = {};
+        const int32_t zero[4] = {};
+        int32_t x = 4;
+        for (int32_t i = 0; i < c.countdown; ++i, x += 2) {
+            c.step(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, zero, thr);
+            EXPECT_NE(L.E[x - 2] + L.E[x - 1], 0) << c.name << " cell " << i;
+        }
+        c.step(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, zero, thr);
+        EXPECT_EQ(L.E[x - 2], 0) << c.name;
+        EXPECT_EQ(L.E[x - 1], 0) << c.name;
+        EXPECT_EQ(L.U, 0) << c.name;
+        EXPECT_EQ(w[0] | w[1], 0u);
+    }
+}
+
+// --- Whole bands of every top ------------------------------------------------------------------
+
+struct Top {
+    const char* name;
+    int32_t bits, inks, mode;
+};
+const Top kTops[] = {
+    {"ked2i6d_D_MODE1x1_COLOR_4", 1, 4, D_MODE1x1}, {"ked2i6d_D_MODE1x1_COLOR_8", 1, 8, D_MODE1x1},
+    {"ked2i6d_D_MODE2x1_COLOR_4", 1, 4, D_MODE2x1}, {"ked2i6d_D_MODE2x1_COLOR_8", 1, 8, D_MODE2x1},
+    {"ked4i6d_D_MODE1x1_COLOR_4", 2, 4, D_MODE1x1}, {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1},
+    {"ked4i6d_D_MODE1x2_COLOR_4", 2, 4, D_MODE1x2}, {"ked4i6d_D_MODE1x2_COLOR_8", 2, 8, D_MODE1x2},
+    {"ked4i6d_D_MODE2x1_COLOR_4", 2, 4, D_MODE2x1}, {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1},
+    {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1}, {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1},
+};
+
+int32_t methodOf(const Top& t) {
+    return t.bits == 1 && t.mode == D_MODE1x1 ? 3 : 1; // 1-bit 1x1 is dithered only
+}
+
+// A page of `lines` rows of a horizontal grey ramp (or a flat level), two rows per band.
+std::vector<uint8_t> page(KernelEngine& eng, int32_t lines, int32_t level = -1,
+                          int32_t* rc_out = nullptr) {
+    const int32_t w = eng.width;
+    std::vector<uint8_t> rgb(size_t(w) * 3 + 12);
+    for (int32_t x = 0; x < w; ++x) {
+        const auto v = static_cast<uint8_t>(level >= 0 ? level : 255 - x * 255 / (w - 1));
+        rgb[size_t(x) * 3] = rgb[size_t(x) * 3 + 1] = rgb[size_t(x) * 3 + 2] = v;
+    }
+    std::vector<uint8_t> all;
+    for (int32_t y = 0; y < lines; y += 2) {
+        auto out = eng.outRows(2);
+        const int32_t rc = eng.run({rgb.data(), rgb.data()}, out, 0, w, 0, y);
+        if (rc_out != nullptr) {
+            *rc_out = rc;
+        }
+        EXPECT_EQ(rc, 0);
+        all.insert(all.end(), out[0].begin(), out[0].end());
+        all.insert(all.end(), out[1].begin(), out[1].end());
+    }
+    return all;
+}
+
+// Dots of plane k (any size) in one output row.
+int32_t dots(const KernelEngine& eng, const std::vector<uint8_t>& row, int32_t k, int32_t from,
+             int32_t to) {
+    int32_t n = 0;
+    for (int32_t x = from; x < to; ++x) {
+        const int32_t per_byte = 8 / eng.bits;
+        const uint8_t byte = row[size_t(k) * eng.planeBytes() + x / per_byte];
+        const int32_t shift = 8 - eng.bits * (x % per_byte + 1);
+        n += ((byte >> shift) & ((1 << eng.bits) - 1)) != 0;
+    }
+    return n;
+}
+
+class EveryTop : public ::testing::TestWithParam<Top> {};
+
+TEST_P(EveryTop, GoldenGradientAndDeterministicAcrossPages) {
+    const Top& t = GetParam();
+    KernelEngine eng(96, t.inks, t.bits, t.mode, methodOf(t));
+    const std::vector<uint8_t> first = page(eng, 8);
+    ASSERT_EQ(Refine_HalftonePageEnd(eng.ht.get()), 0);
+    const std::vector<uint8_t> second = page(eng, 8);
+    EXPECT_EQ(first, second) << "the next page draws the same dots";
+    KernelEngine again(96, t.inks, t.bits, t.mode, methodOf(t));
+    EXPECT_EQ(page(again, 8), first);
+    hl::test::ExpectMatchesGolden(std::string("kernels/") + t.name + ".bin", first);
+}
+
+TEST_P(EveryTop, CoverageFollowsTheLevel) {
+    const Top& t = GetParam();
+    const int32_t w = 256;
+    for (int32_t method : {1, 3}) {
+        if (method == 1 && methodOf(t) == 3) {
+            continue;
+        }
+        int32_t previous_total = -1;
+        for (int32_t level : {255, 192, 128, 64, 0}) { // white to black: ink 0 .. 255
+            KernelEngine eng(w, t.inks, t.bits, t.mode, method);
+            const std::vector<uint8_t> all = page(eng, 16, level);
+            const int32_t ink = 255 - level;
+            const size_t row_bytes = size_t(eng.planeBytes()) * t.inks;
+            int32_t total = 0;
+            for (int32_t k = 0; k < t.inks; ++k) {
+                int32_t n = 0;
+                for (size_t r = 0; r < all.size() / row_bytes; ++r) {
+                    const std::vector<uint8_t> row(all.begin() + r * row_bytes,
+                                                   all.begin() + (r + 1) * row_bytes);
+                    n += dots(eng, row, k, 0, w);
+                }
+                const double coverage = double(n) / (16.0 * w);
+                // Any-dot rate of the fixture is 16 x ink / 4080 = ink / 255.
+                EXPECT_NEAR(coverage, ink / 255.0, 0.06)
+                    << t.name << " method " << method << " level " << level << " plane " << k;
+                total += n;
+            }
+            EXPECT_GT(total, previous_total) << t.name << " level " << level;
+            previous_total = total;
+            if (level == 0) {
+                // Full rate: every dot is big (1 bit: every dot set).
+                const std::vector<uint8_t> row(all.begin(), all.begin() + row_bytes);
+                for (int32_t k = 0; k < t.inks; ++k) {
+                    for (int32_t i = 0; i < w * t.bits / 8; ++i) {
+                        ASSERT_EQ(row[size_t(k) * eng.planeBytes() + i], 0xFF)
+                            << t.name << " plane " << k;
+                    }
+                }
+            }
+            if (level == 255) {
+                EXPECT_EQ(total, 0) << t.name << ": white gives no dot";
+            }
+        }
+    }
+}
+
+TEST_P(EveryTop, StartPhasesKeepTheCallersBitsAndPlaceTheStartCell) {
+    const Top& t = GetParam();
+    KernelEngine eng(64, t.inks, t.bits, t.mode, methodOf(t));
+    std::vector<uint8_t> black(64 * 3 + 12, 0);
+    for (int32_t s : {1, 3, 7}) {
+        if (s >= 8 / t.bits) {
+            continue;
+        }
+        auto out = eng.outRows(2);
+        for (auto& row : out) {
+            std::fill(row.begin(), row.end(), uint8_t{0x00});
+            for (int32_t k = 0; k < t.inks; ++k) {
+                row[size_t(k) * eng.planeBytes()] = 0xFF; // the caller's dots before the start
+            }
+        }
+        ASSERT_EQ(eng.run({black.data(), black.data()}, out, 2, 9, s, 0), 0) << s;
+        // Positions before s keep the caller's bits; position s (start cell) and the rest of
+        // the run are full dots of black.
+        for (int32_t k = 0; k < t.inks; ++k) {
+            const uint8_t first = out[0][size_t(k) * eng.planeBytes()];
+            EXPECT_EQ(first, 0xFF) << t.name << " start " << s << " plane " << k;
+        }
+        EXPECT_EQ(dots(eng, out[1], 0, 0, s + 9), s + 9) << t.name << " start " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryTop, ::testing::ValuesIn(kTops),
+                         [](const ::testing::TestParamInfo<Top>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace hl::genB

@@ -1,0 +1,132 @@
+// A hand-built colour halftone engine for the kernel tests and benchmarks: a 64-point grey LUT
+// (every plane = 255 - the level of one axis), dot-size rates that grow with the level (all
+// three 4080 at level 255), a 64 x 64 mask holding every value below 4080 once or twice, the
+// engine's error rows and cell buffers for the line width, and the generator seeded with the
+// engine's key. run() stores a band as the engine's band entry does and calls a top through it.
+#pragma once
+
+#include "engine-b/EngineHandles.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/kernels/ColorKernels.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace hl::genB::test {
+
+struct KernelEngine {
+    int32_t width;
+    int32_t inks;
+    int32_t bits;
+    std::unique_ptr<COLOR_HT_STRUCT_tag> state = std::make_unique<COLOR_HT_STRUCT_tag>();
+    std::unique_ptr<HT_STRUCT_tag> ht = std::make_unique<HT_STRUCT_tag>();
+    std::vector<uint32_t> lut;
+    std::vector<int16_t> mask;
+    std::vector<int32_t> errors;
+    std::vector<uint32_t> cells;
+
+    // Plane byte of grid node (r, g, b): 255 - the level of axis j % 3.
+    static uint32_t planeLevel(int32_t j, const int32_t node[3]) {
+        return 255u - COLOR_GRID_64[node[j % 3]];
+    }
+
+    KernelEngine(int32_t w, int32_t ink_count, int32_t bits_per_dot, int32_t dot_mode,
+                 int32_t method)
+        : width(w), inks(ink_count), bits(bits_per_dot) {
+        COLOR_HT_STRUCT_tag* s = state.get();
+        std::memset(s, 0, sizeof(*s));
+        std::memset(static_cast<void*>(ht.get()), 0, sizeof(HT_STRUCT_tag));
+        // Packed entries: 4 inks one word (planes 0..3 at bits 24, 16, 8, 0); 8 inks two words
+        // (planes 0, 4, 1, 5 in the first word, 3, 2, 6, 7 in the second).
+        lut.assign(size_t(1) << 19, 0);
+        for (int32_t i = 0; i < 64 * 64 * 64; ++i) {
+            const int32_t node[3] = {i >> 12, (i >> 6) & 63, i & 63};
+            uint32_t p[8];
+            for (int32_t j = 0; j < 8; ++j) {
+                p[j] = planeLevel(j, node);
+            }
+            if (inks == 4) {
+                lut[i] = p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+            } else {
+                lut[2 * i] = p[0] << 24 | p[4] << 16 | p[1] << 8 | p[5];
+                lut[2 * i + 1] = p[3] << 24 | p[2] << 16 | p[6] << 8 | p[7];
+            }
+        }
+        s->lut[0] = s->lut[1] = lut.data();
+        s->ink_num = inks;
+        set_color_pre_tbl_thresh(s->pre_tbl_thresh, COLOR_GRID_64);
+        s->dot_mode = dot_mode;
+        s->out_bits = bits;
+        set_color_adapted_thresh(dot_mode, bits, s->adapted_thresh);
+        for (auto& slot : s->smb) {
+            for (auto& table : slot) {
+                for (int32_t e = 0; e < 512; ++e) {
+                    const int32_t l = e / 2;
+                    SMB_STRUCT_tag& r = table[e];
+                    r.s = 16 * l;
+                    r.m = bits == 1 ? r.s : 16 * l * l / 255;
+                    r.b = bits == 1 ? r.s : 16 * l * l / 255 * l / 255;
+                }
+            }
+        }
+        mask.assign(64 * 64 + 2, 0);
+        for (int32_t i = 0; i < 64 * 64; ++i) {
+            mask[i] = static_cast<int16_t>((uint32_t(i) * 2654435761u >> 20) % 4080);
+        }
+        mask[4096] = mask[0];
+        mask[4097] = mask[1];
+        s->dither_prop.mask_w = 64;
+        s->dither_prop.mask_h = 64;
+        for (int32_t k = 0; k < 8; ++k) {
+            s->dither_prop.start[k] = HV_STRUCT_tag{8 * k, 4 * k};
+        }
+        s->dither_mask = mask.data();
+        init_by_array(kDitherNoiseKey, 4, &s->mt);
+        const int32_t stride = w + 64 - (w + 60) % 4;
+        errors.assign(size_t(16) * stride, 0);
+        s->ebuf = errors.data();
+        s->ebuf_size = static_cast<uint32_t>(errors.size() * 4);
+        for (int32_t k = 0; k < 8; ++k) {
+            s->ebuf_even[k] = errors.data() + COLOR_ED_SIDE_MARGIN + 2 * k * stride;
+            s->ebuf_odd[k] = errors.data() + COLOR_ED_SIDE_MARGIN + (2 * k + 1) * stride;
+        }
+        const int32_t per_plane = w / 2 + 1;
+        cells.assign(size_t(per_plane) * 8 + w / 32 + 4, 0);
+        s->edge_flags = cells.data();
+        for (int32_t k = 0; k < 8; ++k) {
+            s->ink_cells[k] = cells.data() + w / 32 + 4 + k * per_plane;
+        }
+        init_v_border_info_struct(&s->v_border);
+        s->input_type = 1;
+        s->width = w;
+        s->h_conv_mode = 0;
+        s->method = method;
+        s->line_no = -4; // as after the engine's set-up
+        ht->ht_type = bits == 1 ? kHtTypeOneBit : kHtTypeTwoBit;
+        ht->lut_num = 1;
+        ht->color_ht = s;
+    }
+
+    // Bytes of one output plane line.
+    int32_t planeBytes() const { return (width * bits + 7) / 8 + 4; }
+
+    // One band through the engine's band entry: `rgb` rows of 3 bytes per pixel from column x,
+    // into `out` rows of all planes.
+    int32_t run(const std::vector<const uint8_t*>& rgb, std::vector<std::vector<uint8_t>>& out,
+                int32_t x, int32_t count, int32_t start_phase, int32_t line) {
+        uint8_t* dst[2] = {out[0].data(), out.size() > 1 ? out[1].data() : nullptr};
+        return Refine_Halftone(ht.get(), rgb.data(), dst, static_cast<uint32_t>(planeBytes()),
+                               start_phase, static_cast<uint32_t>(count), static_cast<uint32_t>(x),
+                               static_cast<uint32_t>(rgb.size()), static_cast<uint32_t>(line), 0,
+                               nullptr);
+    }
+
+    std::vector<std::vector<uint8_t>> outRows(int32_t rows) const {
+        return std::vector<std::vector<uint8_t>>(
+            rows, std::vector<uint8_t>(size_t(planeBytes()) * inks, 0));
+    }
+};
+
+} // namespace hl::genB::test
