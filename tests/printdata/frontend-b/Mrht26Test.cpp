@@ -413,8 +413,8 @@ TEST(Mrht26HandleLayerTest, UnusableColourSetUpReturnsACode) {
 namespace hl::genB {
 namespace {
 
-// The resource set of a CMYK job written by the resource writer: the LUT-ID text (0), an RGB
-// to CMYK table (2001), the dot-size rates (2500), the halftone's first resource (7) and the
+// The resource set of a 2-bit CMYK job written by the resource writer: the LUT-ID text (0), an
+// RGB to CMYK table (2001), the dot-size rates (2500), the halftone's first resource (7) and the
 // 1x1 dither mask (701).
 void WriteResourceSet(const std::filesystem::path& dir) {
     res::LutIdText t;
@@ -426,7 +426,7 @@ void WriteResourceSet(const std::filesystem::path& dir) {
     row.media = "PLAIN";
     row.h_res = row.v_res = 720;
     row.doc_type = "DOC0";
-    row.out_bit = 1;
+    row.out_bit = 2;
     t.rows.push_back(row);
     std::map<int32_t, Bytes> set;
     const std::string text = res::WriteLutIdText(t);
@@ -455,9 +455,8 @@ void WriteResourceSet(const std::filesystem::path& dir) {
     }
 }
 
-// A chart image through the real handle layer and engines, pulling every resource from files
-// the resource writer made. The colour kernels answer for the bands: until they are part of
-// the build their dispatch refuses the first band, and the run stops there with its message.
+// A chart image through the real handle layer, engines and colour kernels (2 bits, dot mode
+// 1x1), pulling every resource from files the resource writer made, runs to the end.
 TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
     hl::test::ScratchDir dir;
     WriteResourceSet(dir.path());
@@ -472,6 +471,7 @@ TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
     r.ip.input_words = {(dir / "chart.tif").string()};
     r.ht.output_type = 1;
     r.ht.ht_type = 1;
+    r.ht.output_bits = r.ip.output_bits = 2;
     r.ip.SetRcDirectry(dir.path().string());
     r.ip.SetRcBaseName("Pyr");
     r.ip.SetRcExtention("bin");
@@ -490,17 +490,8 @@ TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
     ::testing::internal::CaptureStderr();
     const int32_t loop = engine.HalftoneMainLoop(&input, &out, r.ip, nullptr, 0);
     messages = ::testing::internal::GetCapturedStderr();
-    if (loop == 0) {
-        EXPECT_EQ(out.lines.size(), 5u); // with the colour kernels in the build
-    } else {
-        // The halftone engine was made from its resources and the first band reached the
-        // kernel dispatch, whose placeholder refuses it.
-        EXPECT_EQ(loop, kToolEngineFailed);
-        EXPECT_NE(messages.find("Error 1h in Halftone() line 0"), std::string::npos) << messages;
-        EXPECT_EQ(messages.find("HalftoneNew error"), std::string::npos) << messages;
-        EXPECT_EQ(messages.find("Resource Error"), std::string::npos) << messages;
-        EXPECT_TRUE(out.lines.empty());
-    }
+    EXPECT_EQ(loop, 0) << messages;
+    EXPECT_EQ(out.lines.size(), 5u);
     EXPECT_EQ(out.flushes, 1);
     EXPECT_EQ(engine.ReleaseMrht(), 0);
 }
