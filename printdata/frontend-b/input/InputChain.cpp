@@ -230,7 +230,7 @@ int64_t TiffInputCL::RawLineBytes() const {
     return m_reader ? std::max(own, m_reader->ReqBufSize()) : own;
 }
 
-TiffNCmykCL::TiffNCmykCL(const std::string& path, int32_t planes) : m_planeCount(planes) {
+TiffNCmykCL::TiffNCmykCL(const std::string& path, int32_t planes) {
     const size_t zero = path.rfind('0');
     if (planes < 1 || planes > 9 || zero == std::string::npos || path.size() > 255) {
         m_error = 1;

@@ -159,7 +159,6 @@ public:
 private:
     int32_t m_dataType = 0;
     std::vector<std::unique_ptr<TiffReadCL>> m_planes;
-    int32_t m_planeCount = 0;
     std::vector<uint8_t> m_line;
     int32_t m_planeBytes = 1;
     std::array<bool, 9> m_invert{};
@@ -198,6 +197,8 @@ public:
     Fn4to6CL(int32_t ink1, int32_t ink2, int32_t inkT) : m_ink{ink1, ink2, inkT} {}
     void Modify(uint8_t* line) override;
     bool SetInputClPara(InputCL& chain) override;
+    // The ink settings it was made with (kept; the split does not use them).
+    const std::array<int32_t, 3>& Inks() const { return m_ink; }
 
 private:
     std::array<int32_t, 3> m_ink;

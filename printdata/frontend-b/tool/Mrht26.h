@@ -103,7 +103,6 @@ public:
 
 private:
     EngineApi& m_api;
-    const HT_INFO& m_ht;
     const HtInternalParamST& m_ip;
     void* m_handle;
     InputCL& m_input;
