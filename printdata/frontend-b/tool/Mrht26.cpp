@@ -485,8 +485,7 @@ void Mrht26::LutDump(int32_t) {
 
 HalftoneCL::HalftoneCL(EngineApi& api, const HT_INFO& ht, const HtInternalParamST& ip, void* handle,
                        InputCL& input, OutputCL& output, CountDotCL& counter)
-    : m_api(api), m_ip(ip), m_handle(handle), m_input(input), m_output(output),
-      m_counter(counter) {
+    : m_api(api), m_ip(ip), m_handle(handle), m_input(input), m_output(output), m_counter(counter) {
     const int64_t planes = OutputTypePlanes(ht.word[kHtOutputType]);
     const int64_t bits = ht.word[kHtBitsPerDot];
     m_lineBytes =
