@@ -10,10 +10,10 @@
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/main/MainController.h"
-#include "ui/panels/RoundRectView.h"
 #include "ui/wizard/WizListController.h"
 #include "ui/wizard/WizardClock.h"
 #include "ui/wizard/WizardText.h"
+#include "uikit/RoundRectView.h"
 
 #include <QComboBox>
 #include <QGridLayout>
