@@ -15,7 +15,6 @@ namespace hl {
 
 namespace {
 
-constexpr std::int32_t kChangeByCleaning = 1;
 constexpr std::int32_t kChangeNone = 3;
 constexpr std::int32_t kChangeNoneWithMessage = 4;
 
