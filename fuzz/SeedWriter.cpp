@@ -125,6 +125,47 @@ void TiffSeeds(const fs::path& scratch) {
     Seed("tiff", "chart-writer-lzw", ReadAll(output));
 }
 
+// ---- The halftone tool's inputs ----
+
+// Chart images for the tool's own TIFF reader (plain files of both byte orders, strips, 1-bit,
+// gray and CMYK) and for its libtiff fallback (LZW, 16 bits); parameter files and a resource 0
+// ink-limit text for the tool's keyword and resource readers. A parameter input starts with
+// the byte 0, a resource 0 input with the byte 1.
+void ToolSeeds(const fs::path& scratch) {
+    const TiffForm forms[] = {
+        {"rgb8-ii", "wl", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 7, 5, 5, 360.0F, false},
+        {"rgb8-mm", "wb", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 7, 5, 5, 360.0F, false},
+        {"rgb8-strips", "wl", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 6, 9, 2, 720.0F, false},
+        {"rgb8-lzw-strips", "wb", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW, 9, 9, 3, 720.0F, false},
+        {"bit1-white", "wl", PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_NONE, 16, 4, 4, 720.0F,
+         false},
+        {"gray8-black", "wb", PHOTOMETRIC_MINISBLACK, 1, 8, COMPRESSION_NONE, 8, 3, 1, 72.0F,
+         false},
+        {"cmyk8", "wl", PHOTOMETRIC_SEPARATED, 4, 8, COMPRESSION_NONE, 5, 3, 3, 360.0F, false},
+        {"gray16", "wl", PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_NONE, 4, 3, 3, 72.0F, false},
+    };
+    for (const TiffForm& f : forms) {
+        Seed("tiffread", f.name, WriteTiff(scratch, f));
+    }
+    const auto text = [](uint8_t kind, const std::string& body) {
+        Bytes bytes(1, kind);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    Seed("toolparams", "parafile",
+         text(0, "; a parameter file\nh_res 1440 ; the width\nv_res 720\no_type 9\n"
+                 "output_bit 2\nexpand 4x2\nout 'job file.prn'\nmedia \"gp\"\n"
+                 "ink_id cmyk:1,2-3:4\ns_rc 3:a.bin,5:/abs/b.bin\nborder_info 0xff:pix:1,2,3,4\n"));
+    Seed("toolparams", "parafile-errors",
+         text(0, "cnv4n 15263478\nvdotrate 2-4-8\ntone_curve rgb:1,2,3\nmwt_tiff_cnv 1,2,x\n"
+                 "iw_id 1,2,3\nduty_factor 95%\nkeyword\n"));
+    Seed("toolparams", "rc000",
+         text(1, "header //3 ink limits\r\ncolumn names\r\n"
+                 "r 1 ht1 gp 1440 720 auto 0 2 x x x x x x x x x 140 90\r\n"
+                 "r 2 ht1 gp 720 720 auto 0 2 x x x x x x x x x 120 80\r\n/\r\n"
+                 "ht0 ht1\r\npl fine sf ohp gf gp\r\nauto photo x x auto2\r\n"));
+}
+
 // ---- Records ----
 
 void RecordSeeds() {
@@ -361,6 +402,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TiffSeeds(scratch);
+    ToolSeeds(scratch);
     RecordSeeds();
     SettingsSeeds();
     ElfSeeds();
