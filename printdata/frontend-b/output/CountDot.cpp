@@ -406,4 +406,11 @@ std::unique_ptr<CountDotCL> InitCountDot(int32_t countDotMode, int32_t bits, int
     }
 }
 
+std::unique_ptr<CountDotCL> InitCountDot(const HtInternalParamST& ip, int32_t outputBits,
+                                         std::FILE* log) {
+    return InitCountDot(ip.count_dot_mode, outputBits, ip.vdot_flag, ip.output, ip.plane_stride,
+                        ip.out_width, ip.out_bit_ofs, log, ip.vdot_small, ip.vdot_medium,
+                        ip.mw_opt);
+}
+
 } // namespace hl::genB

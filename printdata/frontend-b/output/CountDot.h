@@ -4,6 +4,7 @@
 // stride, each plane's dots starting at bit `bitOffset` of its first byte.
 #pragma once
 
+#include "frontend-b/tool/HtParams.h"
 #include "microweave/OutputType.h"
 
 #include <array>
@@ -151,5 +152,10 @@ std::unique_ptr<CountDotCL> InitCountDot(int32_t countDotMode, int32_t bits, int
                                          int32_t outputType, int32_t planeStride, int32_t width,
                                          int32_t bitOffset, std::FILE* stream, double small,
                                          double medium, int32_t mwOpt);
+
+// The same from the tool's settings (output type, plane_stride, out_width, out_bit_ofs,
+// count_dot_mode, vdot_flag and ratios, mw_opt) and the output bits; the report goes to `log`.
+std::unique_ptr<CountDotCL> InitCountDot(const HtInternalParamST& ip, int32_t outputBits,
+                                         std::FILE* log);
 
 } // namespace hl::genB
