@@ -23,6 +23,25 @@ namespace hl {
 
 inline constexpr uint16_t kMRDVersion = 560;
 
+// The number of inks of an ink type (m_lInkType): the host sizes m_pnGrad as this many values per
+// patch, so a plug-in may hand over no more.
+constexpr int32_t MRDInkCount(int32_t inkType) {
+    switch (inkType) {
+    case 0:
+        return 3;
+    case 1:
+        return 4;
+    case 2:
+        return 6;
+    case 3:
+        return 7;
+    case 5:
+        return 10;
+    default:
+        return 8;
+    }
+}
+
 // The four bytes a plug-in writes into m_lPlugID.
 inline constexpr char kMRDPlugMagic[4] = {'k', 'V', 'q', 'R'};
 

@@ -598,6 +598,13 @@ std::vector<Model> ReadModels(const fs::path& resources) {
     return models;
 }
 
+// The DTP70's target definition of a model's chart, sent to the instrument before a scan: the
+// chart's strip lines (with the chart-ID row) and patches per line, as keyword lines.
+std::string TargetDefinitionFile(const Model& model) {
+    return Format("TDL 1\r\nCHART %s\r\nLINES %d\r\nPATCHES_PER_LINE %d\r\nPATCH_SIZE 7\r\n",
+                  model.name.c_str(), static_cast<int>(model.inkCodes.size()) + 1, 17);
+}
+
 void WriteAll(const fs::path& resources, const fs::path& authored, const fs::path& out) {
     const std::vector<Model> models = ReadModels(resources);
     // One white picture per ink count and paper size, copied into every model folder.
@@ -617,6 +624,9 @@ void WriteAll(const fs::path& resources, const fs::path& authored, const fs::pat
             ChartObjects(model, plugIn, settings, tiffGrad);
             WriteText(folder / "TiffSettings.ini", settings);
             WriteText(folder / "TiffGrad.txt", tiffGrad);
+            if (plugIn.bundle == "MRHLDTP70") {
+                WriteText(folder / "MRHLDTP70.tdl", TargetDefinitionFile(model));
+            }
             const auto key = std::make_pair(model.inkCodes.size(), model.printSize);
             const fs::path picture = folder / plugIn.picture;
             if (const auto it = pictures.find(key); it != pictures.end()) {
