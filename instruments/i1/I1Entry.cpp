@@ -100,6 +100,7 @@ void I1Entry::buildSheet() {
     boxLayout->addWidget(m_spot);
     m_panel = new RoundedPanel(sheet);
     m_view = view.release();
+    m_view->setObjectName("ColorTableView");
     m_view->setParent(m_panel);
     m_view->move(10, 10);
     auto* arrows = new QHBoxLayout;
