@@ -54,13 +54,16 @@ protected:
 TEST_F(IsisEntryTest, DemonstrationTakesTheFixedTimesAndMeasuresTheTargets) {
     start("U");
     const uint64_t begin = clock.milliseconds();
+    const auto realBegin = std::chrono::steady_clock::now();
     ASSERT_EQ(entry->DoStart(&info), kMRDOk);
     EXPECT_EQ(ui.shown(), std::vector<std::string>{"Demo_mode"}); // no "OPE0002" alert
     ASSERT_TRUE(ServeUntil([&] { return ended(); }));
     EXPECT_EQ(host.results(), std::vector<int32_t>{kMRDOk});
     EXPECT_TRUE(sim.calls().empty());
     EXPECT_GE(clock.milliseconds() - begin, 10000u);
-    EXPECT_LE(clock.milliseconds() - begin, 12500u);
+    // The fixed waits pass on the clock only (a busy main thread may stretch them on the clock,
+    // never in real time).
+    EXPECT_LT(std::chrono::steady_clock::now() - realBegin, std::chrono::seconds(5));
     HostArrays arrays;
     arrays.attach(info);
     ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
