@@ -44,7 +44,7 @@ I1ioEntry::I1ioEntry(eyeone::Sdk* sdk, Clock* clock)
 }
 
 I1ioEntry::~I1ioEntry() {
-    m_cancel = true;
+    stopWorker(); // the worker uses the accessor
 }
 
 void I1ioEntry::afterModelParameter(mrdplg_info& info) {

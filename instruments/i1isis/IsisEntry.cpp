@@ -37,7 +37,7 @@ IsisEntry::IsisEntry(isis::Sdk* sdk, Clock* clock)
 }
 
 IsisEntry::~IsisEntry() {
-    m_cancel = true;
+    stopWorker(); // the worker uses the accessor
 }
 
 Value IsisEntry::sheetDictionary(int32_t wholeChart) const {

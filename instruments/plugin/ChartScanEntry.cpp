@@ -31,12 +31,16 @@ ChartScanEntry::ChartScanEntry(DeviceProfile profile, std::string windowTitle, C
       m_schedule(QtScheduler()), m_windowTitle(std::move(windowTitle)) {}
 
 ChartScanEntry::~ChartScanEntry() {
+    stopWorker();
+    delete m_sheet.data();
+}
+
+void ChartScanEntry::stopWorker() {
     *m_alive = false; // a timer pass still scheduled does nothing
     m_cancel = true;
     if (m_worker.joinable()) {
         m_worker.join();
     }
-    delete m_sheet.data();
 }
 
 int32_t ChartScanEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {

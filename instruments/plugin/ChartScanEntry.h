@@ -88,6 +88,9 @@ protected:
     void report(int32_t code);
     // Starts a worker (after the previous one has ended).
     void startWorker(std::function<void()> body);
+    // Cancels and joins the worker and stops the timer; the derived entries' destructors call it
+    // before their device objects go.
+    void stopWorker();
     // Worker: sleeps 100 ms on the clock; false when the cancel flag is set.
     bool pause();
     // Worker: waits `duration` on the clock polling the cancel flag; 0, or kMRDCancelled.

@@ -146,6 +146,14 @@ TEST_F(I1ioEntryTest, CancelAtABasePositionReportsOnce) {
     EXPECT_EQ(entry->waitingSheet(), nullptr);
 }
 
+TEST_F(I1ioEntryTest, AnEntryGoneDuringARunStopsItsWorkerFirst) {
+    start("0");
+    ASSERT_EQ(entry->DoStart(&info), kMRDOk);
+    ASSERT_TRUE(ServeUntil([&] { return sim.keyQueries() > 2; }));
+    entry.reset(); // the worker polls the table's button through the entry's accessor
+    EXPECT_EQ(sim.calls().back(), "SetOption Reset=All");
+}
+
 TEST_F(I1ioEntryTest, DecliningTheScanClosesTheTable) {
     start("0");
     scriptTable();
