@@ -35,6 +35,12 @@ struct EdCell {
 inline constexpr int32_t kDot = 4080;
 inline constexpr int32_t kFull = 4 * kDot;
 
+// The walk of a plane is one function: every cell step, band and term expansion below is forced
+// inline into it, so the layers' carries and the output words stay in registers and the
+// constant arguments (layer, dot table) fold away.
+#define HL_ED_INLINE __attribute__((always_inline))
+#define HL_ED_FN [[gnu::always_inline]] inline
+
 inline int32_t termValue(const Term& t, const int32_t* src) {
     const int32_t s = src[t.src];
     int32_t v = s >> t.a;
@@ -66,7 +72,7 @@ inline int32_t sumTerms(Terms terms, const int32_t* src) {
 }
 
 // The closing bookkeeping every step ends with.
-inline void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
+HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
     L.E[x - 2] = L.W + acc[M2];
     L.E[x - 1] = L.R + acc[M1];
     L.W = L.V + acc[X0];
@@ -86,26 +92,34 @@ inline void shareOut(EdLayer& L, int32_t x, Terms terms, int32_t value) {
 // Pixel p of the cell (0 A, 1 B, 2 C, 3 D): its word and dot-table index.
 template <int Bits>
 struct CellBits {
-    static bool on(const EdCell& c, int32_t p) {
+    HL_ED_FN static bool on(const EdCell& c, int32_t p) {
         if constexpr (Bits == 1) {
             return false;
         } else {
             return (*c.w[p / 2] & dot_tables<2>.m[c.c + (p & 1)]) != 0;
         }
     }
-    static void place(const EdCell& c, int32_t p, const uint32_t* table) {
+    HL_ED_FN static void place(const EdCell& c, int32_t p, const uint32_t* table) {
         *c.w[p / 2] |= table[c.c + (p & 1)];
     }
-    static bool anyOn(const EdCell& c) { return on(c, 0) || on(c, 1) || on(c, 2) || on(c, 3); }
+    // Places the dot only when `when` holds, without a branch.
+    HL_ED_FN static void placeIf(const EdCell& c, int32_t p, const uint32_t* table, bool when) {
+        *c.w[p / 2] |= table[c.c + (p & 1)] & (0u - uint32_t(when));
+    }
+    HL_ED_FN static bool anyOn(const EdCell& c) {
+        if constexpr (Bits == 1) {
+            return false;
+        } else {
+            const uint32_t m = dot_tables<2>.m[c.c] | dot_tables<2>.m[c.c + 1];
+            return ((*c.w[0] | *c.w[1]) & m) != 0;
+        }
+    }
 };
-
-// The term expansions are forced inline: each is a handful of shifts and adds.
-#define HL_ED_INLINE __attribute__((always_inline))
 
 // Compile-time forms of the term sums: a band's tables are constant, so each term becomes its
 // own shifts and adds in the cell's code (no loop over the table at run time).
 template <Term t>
-inline int32_t termC(const int32_t* src) {
+HL_ED_FN int32_t termC(const int32_t* src) {
     const int32_t s = src[t.src];
     int32_t v = s >> t.a;
     if constexpr (t.b >= 0) {
@@ -120,13 +134,13 @@ inline int32_t termC(const int32_t* src) {
     return v;
 }
 template <Terms Ts>
-inline int32_t sumC(const int32_t* src) {
+HL_ED_FN int32_t sumC(const int32_t* src) {
     return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
         return (0 + ... + termC<Ts.p[I]>(src));
     }(std::make_index_sequence<size_t(Ts.n)>{});
 }
 template <Terms Ts>
-inline void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+HL_ED_FN void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
     [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
         (
             [&]() HL_ED_INLINE {
@@ -142,10 +156,35 @@ inline void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
     }(std::make_index_sequence<size_t(Ts.n)>{});
 }
 
-// The per-position diffusion of a dense band (its tables fixed at compile time).
+// shareOut with the terms fixed at compile time.
+template <Terms Ts>
+HL_ED_FN void shareOutC(EdLayer& L, int32_t x, int32_t value) {
+    int32_t acc[kShareDsts] = {};
+    const int32_t src[1] = {value};
+    sharesC<Ts>(src, acc, L.E, x);
+    closeCell(L, x, acc);
+}
+// sharesC with row `row` of a table of term lists.
+template <const auto& Rows>
+HL_ED_FN void sharesRow(int32_t row, const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        ((row == int32_t(I) ? sharesC<Rows[I]>(src, acc, E, x) : void()), ...);
+    }(std::make_index_sequence<std::size(Rows)>{});
+}
+template <const auto& Rows>
+HL_ED_FN void shareOutRow(EdLayer& L, int32_t x, int32_t value, int32_t row) {
+    int32_t acc[kShareDsts] = {};
+    const int32_t src[1] = {value};
+    sharesRow<Rows>(row, src, acc, L.E, x);
+    closeCell(L, x, acc);
+}
+
+// The per-position diffusion of a dense band (its tables fixed at compile time). A position's
+// decision takes no branch: the dot is ORed in under a mask and its error drops by a dot
+// whenever it counts as set.
 template <int Bits, const DenseBand& band>
-void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t base, uint32_t r,
-               bool small, const uint32_t* table) {
+HL_ED_FN void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t base,
+                        uint32_t r, bool small, const uint32_t* table) {
     const int32_t x = cell.x;
     const int32_t ta = (THRESH_ADD_BASE << 4) + (int32_t((THRESH_ADD_RAND >> 1) & r) << 5);
     bool gate_open = true;
@@ -157,25 +196,19 @@ void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t ba
     const Occ occ = small ? band.small : band.medium;
     int32_t e[5] = {0, 0, 0, 0, 0};
     uint32_t flags = 0;
-    auto decide = [&](int32_t p, int32_t v) {
-        int32_t t = base;
-        if ((L.hist & band.mask[p]) != 0 && gate_open) {
-            t += ta;
-        }
+    auto decide = [&](int32_t p, int32_t v) HL_ED_INLINE {
+        int32_t t = base + (ta & (0 - int32_t(((L.hist & band.mask[p]) != 0) & gate_open)));
         if constexpr (band.raise_ab) {
-            if ((p == 0 && (r & 1) != 0) || (p == 1 && (r & 2) != 0)) {
-                t += 1920;
+            if (p < 2) {
+                t += 1920 & (0 - int32_t((r >> p) & 1));
             }
         }
-        if (occ == Occ::Counted && CellBits<Bits>::on(cell, p)) {
-            flags |= 1u << p;
-            v -= kDot;
-        } else if (v > t) {
-            CellBits<Bits>::place(cell, p, table);
-            flags |= 1u << p;
-            v -= kDot;
-        }
-        e[p + 1] = v;
+        const bool counted = occ == Occ::Counted && CellBits<Bits>::on(cell, p);
+        const bool placed = !counted & (v > t);
+        CellBits<Bits>::placeIf(cell, p, table, placed);
+        const bool set = counted | placed;
+        flags |= uint32_t(set) << p;
+        e[p + 1] = v - (kDot & (0 - int32_t(set)));
     };
     decide(0, amount[0] + L.E[x] + L.U);
     decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));
@@ -216,8 +249,8 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
     static constexpr bool kDrawAtStart = Inks == 4;
     static constexpr bool kFullSmallAll = false;
     static constexpr Terms passOn() { return of(kA_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
+                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -227,7 +260,7 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
                 sum -= kDot;
             }
             if (sum <= thr + noise) {
-                shareOut(L, x, passOn(), sum);
+                shareOutC<passOn()>(L, x, sum);
                 return;
             }
             if (!small || !CellBits<2>::on(cell, pick)) {
@@ -237,18 +270,21 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
             int32_t acc[kShareDsts] = {};
             const int32_t src[1] = {e};
             if (G <= 384) {
-                applyShares(of(kA_LightCommon), src, acc, L.E, x);
+                sharesC<of(kA_LightCommon)>(src, acc, L.E, x);
                 int32_t row = 3;
                 if constexpr (Inks == 4) {
                     row = G > 128 ? (pick != 0 ? 0 : 1) : (G > 64 && pick != 0) ? 2 : 3;
                 } else {
                     row = G > 128 ? 0 : G > 64 ? 2 : 3;
                 }
-                applyShares(kA_LightRows[row], src, acc, L.E, x);
+                sharesRow<kA_LightRows>(row, src, acc, L.E, x);
             } else {
-                applyShares(of(kA_MediumLight), src, acc, L.E, x);
-                applyShares(G <= 576 || pick == 0 ? of(kA_MediumLightFar) : of(kA_MediumLightNear),
-                            src, acc, L.E, x);
+                sharesC<of(kA_MediumLight)>(src, acc, L.E, x);
+                if (G <= 576 || pick == 0) {
+                    sharesC<of(kA_MediumLightFar)>(src, acc, L.E, x);
+                } else {
+                    sharesC<of(kA_MediumLightNear)>(src, acc, L.E, x);
+                }
             }
             closeCell(L, x, acc);
             return;
@@ -271,8 +307,8 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
     static constexpr bool kDrawAtStart = true;
     static constexpr bool kFullSmallAll = true;
     static constexpr Terms passOn() { return of(kB_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
+                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -283,7 +319,7 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
             }
             if (G > 832) { // gated pixel-by-pixel cell
                 if (sum <= thr) {
-                    shareOut(L, x, of(kB_GatedNoDot), sum);
+                    shareOutC<of(kB_GatedNoDot)>(L, x, sum);
                     L.hist <<= 4;
                 } else {
                     denseStep<2, kB_Gated>(L, cell, amt, thr, r, small, table);
@@ -291,7 +327,7 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
                 return;
             }
             if (sum <= thr + noise) {
-                shareOut(L, x, passOn(), sum);
+                shareOutC<passOn()>(L, x, sum);
                 return;
             }
             CellBits<2>::place(cell, pick, table);
@@ -299,12 +335,18 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
             int32_t acc[kShareDsts] = {};
             const int32_t src[1] = {e};
             if (G <= 384) {
-                applyShares(of(kB_LightCommon), src, acc, L.E, x);
-                applyShares(G > 128 && pick != 0 ? of(kB_LightNarrow) : of(kB_LightWide), src, acc,
-                            L.E, x);
+                sharesC<of(kB_LightCommon)>(src, acc, L.E, x);
+                if (G > 128 && pick != 0) {
+                    sharesC<of(kB_LightNarrow)>(src, acc, L.E, x);
+                } else {
+                    sharesC<of(kB_LightWide)>(src, acc, L.E, x);
+                }
             } else {
-                applyShares(pick != 0 ? of(kB_MediumLightPick) : of(kB_MediumLightPick0), src, acc,
-                            L.E, x);
+                if (pick != 0) {
+                    sharesC<of(kB_MediumLightPick)>(src, acc, L.E, x);
+                } else {
+                    sharesC<of(kB_MediumLightPick0)>(src, acc, L.E, x);
+                }
             }
             closeCell(L, x, acc);
             return;
@@ -329,8 +371,8 @@ struct EdRules2x1 {
     static constexpr bool kFullSmallAll = false;
     static constexpr int32_t kLightMax = Bits == 1 ? 575 : 576;
     static constexpr Terms passOn() { return of(kC_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
+                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -341,7 +383,7 @@ struct EdRules2x1 {
                     s -= kDot;
                 }
                 if (s <= thr + noise) {
-                    shareOut(L, x, passOn(), s);
+                    shareOutC<passOn()>(L, x, s);
                     return;
                 }
                 if (!small || !CellBits<Bits>::on(cell, pick)) {
@@ -351,7 +393,7 @@ struct EdRules2x1 {
                 if (kFour && pick == 0 && col > 0) {
                     --col; // a dot on A spreads like the next lighter column
                 }
-                shareOut(L, x, kC_Light[col], s - kDot);
+                shareOutRow<kC_Light>(L, x, s - kDot, col);
                 return;
             }
             const int32_t base = kFour ? thr : thr + noise;
@@ -359,7 +401,7 @@ struct EdRules2x1 {
                 s -= kDot;
             }
             if (s <= base) {
-                shareOut(L, x, passOn(), s);
+                shareOutC<passOn()>(L, x, s);
                 return;
             }
             denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small, table);
@@ -387,8 +429,8 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
     static constexpr bool kDrawAtStart = false;
     static constexpr bool kFullSmallAll = true;
     static constexpr Terms passOn() { return of(kD_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
+                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
         const int32_t x = cell.x;
         if (G <= 640) {
             int32_t s = G + L.E[x] + L.E[x + 1] + L.U + L.S;
@@ -396,7 +438,7 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
                 s -= kDot;
             }
             if (s <= thr + int32_t(r & 15) * 4) {
-                shareOut(L, x, passOn(), s);
+                shareOutC<passOn()>(L, x, s);
                 return;
             }
             CellBits<2>::place(cell, int32_t(r & 3), table);
@@ -407,7 +449,7 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
                                 : G <= 320 ? 4
                                 : G <= 448 ? 5
                                            : 6;
-            shareOut(L, x, kD_Light[col], s - kDot);
+            shareOutRow<kD_Light>(L, x, s - kDot, col);
             return;
         }
         if (G <= 1472) {
@@ -428,14 +470,14 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
 
 // One layer's turn on a cell of summed amount G (empty, full, or the family's step).
 template <class Rules, int Bits>
-void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt, const int32_t* thr_table,
-               uint32_t r, bool small, const uint32_t* table) {
+HL_ED_FN void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt,
+                        const int32_t* thr_table, uint32_t r, bool small, const uint32_t* table) {
     const int32_t G = amt[0] + amt[1] + amt[2] + amt[3];
     const int32_t x = cell.x;
     if (G == 0) {
         if (L.countdown > 0) {
             --L.countdown;
-            shareOut(L, x, Rules::passOn(), L.E[x] + L.E[x + 1] + L.U + L.S);
+            shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
         } else {
             L.E[x - 2] = 0;
             L.E[x - 1] = 0;
@@ -450,7 +492,7 @@ void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt, const int32_t
                 CellBits<Bits>::place(cell, p, table);
             }
         }
-        shareOut(L, x, Rules::passOn(), L.E[x] + L.E[x + 1] + L.U + L.S);
+        shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
         return;
     }
     Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small, table);
@@ -515,9 +557,8 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 } else {
                     static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
                     for (int32_t p = 0; p < 4; ++p) {
-                        if (mask[offset + kMaskAt[p]] < rate[p].b) {
-                            CellBits<2>::place(cell, p, dots.b);
-                        }
+                        CellBits<2>::placeIf(cell, p, dots.b,
+                                             mask[offset + kMaskAt[p]] < rate[p].b);
                     }
                     const int32_t mb[4] = {rate[0].m, rate[1].m, rate[2].m, rate[3].m};
                     const int32_t any[4] = {rate[0].s, rate[1].s, rate[2].s, rate[3].s};
