@@ -541,27 +541,27 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                                            true, dots.s);
                 }
             } else {
-                SMB_STRUCT_tag rate[4];
+                // Rates per pixel as plain words (big, medium-or-big, any dot).
+                int32_t big[4], mb[4], any[4];
                 if (is_edge) {
-                    rate[0] = rateAt<Bits>(ar, wt, d >> 24);
-                    rate[1] = rateAt<Bits>(ar, wt, (d >> 16) & 0xFF);
-                    rate[2] = rateAt<Bits>(ar, wt, (d >> 8) & 0xFF);
-                    rate[3] = rateAt<Bits>(ar, wt, d & 0xFF);
+                    rateInto<Bits>(ar, wt, d >> 24, big[0], mb[0], any[0]);
+                    rateInto<Bits>(ar, wt, (d >> 16) & 0xFF, big[1], mb[1], any[1]);
+                    rateInto<Bits>(ar, wt, (d >> 8) & 0xFF, big[2], mb[2], any[2]);
+                    rateInto<Bits>(ar, wt, d & 0xFF, big[3], mb[3], any[3]);
                 } else {
-                    rate[0] = rate[1] = rate[2] = rate[3] = rateAt<Bits>(ar, wt, d);
+                    rateInto<Bits>(ar, wt, d, big[0], mb[0], any[0]);
+                    big[1] = big[2] = big[3] = big[0];
+                    mb[1] = mb[2] = mb[3] = mb[0];
+                    any[1] = any[2] = any[3] = any[0];
                 }
                 if constexpr (Bits == 1) {
-                    const int32_t amt[4] = {rate[0].b, rate[1].b, rate[2].b, rate[3].b};
                     nextR();
-                    layerStep<Rules, 1>(medium, cell, amt, thr, r, false, dots.s);
+                    layerStep<Rules, 1>(medium, cell, big, thr, r, false, dots.s);
                 } else {
                     static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
                     for (int32_t p = 0; p < 4; ++p) {
-                        CellBits<2>::placeIf(cell, p, dots.b,
-                                             mask[offset + kMaskAt[p]] < rate[p].b);
+                        CellBits<2>::placeIf(cell, p, dots.b, mask[offset + kMaskAt[p]] < big[p]);
                     }
-                    const int32_t mb[4] = {rate[0].m, rate[1].m, rate[2].m, rate[3].m};
-                    const int32_t any[4] = {rate[0].s, rate[1].s, rate[2].s, rate[3].s};
                     nextR();
                     layerStep<Rules, 2>(medium, cell, mb, thr, r, false, dots.m);
                     nextR();

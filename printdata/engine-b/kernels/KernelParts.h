@@ -472,13 +472,42 @@ inline SMB_STRUCT_tag rateAt(const AreaRates& ar, int32_t w, uint32_t level) {
     return r;
 }
 
+// The dot code of a mask value against a pixel's rates: big below b, else medium below m, else
+// small below s (two bits per dot). Selected without branches: the mask values are noise.
+// rateAt into three words (one bit per dot: only the big-dot rate, in `b`).
+template <int Bits>
+[[gnu::always_inline]] inline void rateInto(const AreaRates& ar, int32_t w, uint32_t level,
+                                            int32_t& b, int32_t& m, int32_t& s) {
+    const SMB_STRUCT_tag& f = ar.from[2 * level];
+    if (ar.single) {
+        b = f.b;
+        m = f.m;
+        s = f.s;
+        return;
+    }
+    const SMB_STRUCT_tag& t = ar.to[2 * level];
+    b = ((AREA_STEP - w) * f.b + w * t.b) / AREA_STEP;
+    if constexpr (Bits == 2) {
+        s = ((AREA_STEP - w) * f.s + w * t.s) / AREA_STEP;
+        m = ((AREA_STEP - w) * f.m + w * t.m) / AREA_STEP;
+    } else {
+        s = m = 0;
+    }
+}
+
+template <int Bits>
+[[gnu::always_inline]] inline uint32_t ditherCode(int32_t mask, int32_t b, int32_t m, int32_t s) {
+    if constexpr (Bits == 1) {
+        return uint32_t(mask < b);
+    } else {
+        uint32_t code = uint32_t(mask < s);
+        code = mask < m ? 2u : code;
+        return mask < b ? 3u : code;
+    }
+}
 template <int Bits>
 inline uint32_t ditherCode(int32_t mask, const SMB_STRUCT_tag& r) {
-    if constexpr (Bits == 1) {
-        return mask < r.b ? 1u : 0u;
-    } else {
-        return mask < r.b ? 3u : mask < r.m ? 2u : mask < r.s ? 1u : 0u;
-    }
+    return ditherCode<Bits>(mask, r.b, r.m, r.s);
 }
 
 inline void storeLE(uint8_t* at, uint32_t w, int32_t bytes) {
@@ -630,18 +659,26 @@ void ink_halftone(const PlaneJob& job) {
             const int16_t* m = mask + offset;
             const int32_t w = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
             const uint32_t d = job.cells[k];
+            // Rates of A, B, C, D as plain words; the mask holds A, C, B, D.
+            int32_t b[4], mb[4], any[4];
+            auto dither = [&](const int32_t* bb, const int32_t* mm, const int32_t* aa) {
+                w0 |= ditherCode<Bits>(m[0], bb[0], mm[0], aa[0]) << shift[pos] |
+                      ditherCode<Bits>(m[2], bb[1], mm[1], aa[1]) << shift[pos + 1];
+                w1 |= ditherCode<Bits>(m[1], bb[2], mm[2], aa[2]) << shift[pos] |
+                      ditherCode<Bits>(m[3], bb[3], mm[3], aa[3]) << shift[pos + 1];
+            };
             if ((*edge & edge_flag_mask[bit]) != 0) {
-                w0 |= ditherCode<Bits>(m[0], rateAt<Bits>(ar, w, d >> 24)) << shift[pos] |
-                      ditherCode<Bits>(m[2], rateAt<Bits>(ar, w, (d >> 16) & 0xFF))
-                          << shift[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], rateAt<Bits>(ar, w, (d >> 8) & 0xFF)) << shift[pos] |
-                      ditherCode<Bits>(m[3], rateAt<Bits>(ar, w, d & 0xFF)) << shift[pos + 1];
-            } else if (d != 0) {
-                const SMB_STRUCT_tag r = rateAt<Bits>(ar, w, d);
-                w0 |= ditherCode<Bits>(m[0], r) << shift[pos] | ditherCode<Bits>(m[2], r)
-                                                                    << shift[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], r) << shift[pos] | ditherCode<Bits>(m[3], r)
-                                                                    << shift[pos + 1];
+                rateInto<Bits>(ar, w, d >> 24, b[0], mb[0], any[0]);
+                rateInto<Bits>(ar, w, (d >> 16) & 0xFF, b[1], mb[1], any[1]);
+                rateInto<Bits>(ar, w, (d >> 8) & 0xFF, b[2], mb[2], any[2]);
+                rateInto<Bits>(ar, w, d & 0xFF, b[3], mb[3], any[3]);
+                dither(b, mb, any);
+            } else if (d != 0) { // a smooth cell of level 0 gets no dot
+                rateInto<Bits>(ar, w, d, b[0], mb[0], any[0]);
+                b[1] = b[2] = b[3] = b[0];
+                mb[1] = mb[2] = mb[3] = mb[0];
+                any[1] = any[2] = any[3] = any[0];
+                dither(b, mb, any);
             }
             ++k;
             if (edge_flag_mask[++bit] == 0) {
