@@ -89,22 +89,26 @@ inline void shareOut(EdLayer& L, int32_t x, Terms terms, int32_t value) {
     closeCell(L, x, acc);
 }
 
-// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): its word and dot-table index.
+// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): its word and dot-table index. The word is chosen
+// by value, never by indexing the pointer pair, so that the walk keeps both words in registers.
 template <int Bits>
 struct CellBits {
+    HL_ED_FN static uint32_t word(const EdCell& c, int32_t p) { return p < 2 ? *c.w[0] : *c.w[1]; }
     HL_ED_FN static bool on(const EdCell& c, int32_t p) {
         if constexpr (Bits == 1) {
             return false;
         } else {
-            return (*c.w[p / 2] & dot_tables<2>.m[c.c + (p & 1)]) != 0;
+            return (word(c, p) & dot_tables<2>.m[c.c + (p & 1)]) != 0;
         }
-    }
-    HL_ED_FN static void place(const EdCell& c, int32_t p, const uint32_t* table) {
-        *c.w[p / 2] |= table[c.c + (p & 1)];
     }
     // Places the dot only when `when` holds, without a branch.
     HL_ED_FN static void placeIf(const EdCell& c, int32_t p, const uint32_t* table, bool when) {
-        *c.w[p / 2] |= table[c.c + (p & 1)] & (0u - uint32_t(when));
+        const uint32_t bit = table[c.c + (p & 1)] & (0u - uint32_t(when));
+        *c.w[0] |= bit & (0u - uint32_t(p < 2));
+        *c.w[1] |= bit & (0u - uint32_t(p >= 2));
+    }
+    HL_ED_FN static void place(const EdCell& c, int32_t p, const uint32_t* table) {
+        placeIf(c, p, table, true);
     }
     HL_ED_FN static bool anyOn(const EdCell& c) {
         if constexpr (Bits == 1) {
