@@ -208,11 +208,11 @@ HL_ED_FN void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, i
             }
         }
         const bool counted = occ == Occ::Counted && CellBits<Bits>::on(cell, p);
-        const bool placed = !counted & (v > t);
-        CellBits<Bits>::placeIf(cell, p, table, placed);
-        const bool set = counted | placed;
+        const bool above = v > t;
+        CellBits<Bits>::placeIf(cell, p, table, !counted & above);
+        const bool set = counted | above;
         flags |= uint32_t(set) << p;
-        e[p + 1] = v - (kDot & (0 - int32_t(set)));
+        e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount[0] + L.E[x] + L.U);
     decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));

@@ -474,12 +474,13 @@ inline SMB_STRUCT_tag rateAt(const AreaRates& ar, int32_t w, uint32_t level) {
 
 // The dot code of a mask value against a pixel's rates: big below b, else medium below m, else
 // small below s (two bits per dot). Selected without branches: the mask values are noise.
-// rateAt into three words (one bit per dot: only the big-dot rate, in `b`).
-template <int Bits>
+// rateAt into three words (one bit per dot: only the big-dot rate, in `b`). Kind 1: the area
+// reads one table, 0: it blends, -1: as the area says.
+template <int Bits, int Kind = -1>
 [[gnu::always_inline]] inline void rateInto(const AreaRates& ar, int32_t w, uint32_t level,
                                             int32_t& b, int32_t& m, int32_t& s) {
     const SMB_STRUCT_tag& f = ar.from[2 * level];
-    if (ar.single) {
+    if (Kind == 1 || (Kind == -1 && ar.single)) {
         b = f.b;
         m = f.m;
         s = f.s;
@@ -646,53 +647,62 @@ void ink_halftone(const PlaneJob& job) {
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
     const int16_t* mask = st->dither_mask;
-    const int32_t* shift = pixel_shift<Bits>.data();
+    const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
     uint32_t w0 = job.start[0], w1 = job.start[1];
-    int32_t pos = job.position, at = 0, k = 0, bit = 0;
+    int32_t pos = job.position, at = 0, bit = 0;
     int32_t offset = job.offset;
+    const uint32_t* cell = job.cells;
     const uint32_t* edge = job.edge_words;
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        for (int32_t x = area.start; x < area.end; x += 2) {
-            offset = (offset + 4) & wrap;
-            const int16_t* m = mask + offset;
-            const int32_t w = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-            const uint32_t d = job.cells[k];
-            // Rates of A, B, C, D as plain words; the mask holds A, C, B, D.
-            int32_t b[4], mb[4], any[4];
-            auto dither = [&](const int32_t* bb, const int32_t* mm, const int32_t* aa) {
-                w0 |= ditherCode<Bits>(m[0], bb[0], mm[0], aa[0]) << shift[pos] |
-                      ditherCode<Bits>(m[2], bb[1], mm[1], aa[1]) << shift[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], bb[2], mm[2], aa[2]) << shift[pos] |
-                      ditherCode<Bits>(m[3], bb[3], mm[3], aa[3]) << shift[pos + 1];
-            };
-            if ((*edge & edge_flag_mask[bit]) != 0) {
-                rateInto<Bits>(ar, w, d >> 24, b[0], mb[0], any[0]);
-                rateInto<Bits>(ar, w, (d >> 16) & 0xFF, b[1], mb[1], any[1]);
-                rateInto<Bits>(ar, w, (d >> 8) & 0xFF, b[2], mb[2], any[2]);
-                rateInto<Bits>(ar, w, d & 0xFF, b[3], mb[3], any[3]);
-                dither(b, mb, any);
-            } else if (d != 0) { // a smooth cell of level 0 gets no dot
-                rateInto<Bits>(ar, w, d, b[0], mb[0], any[0]);
-                b[1] = b[2] = b[3] = b[0];
-                mb[1] = mb[2] = mb[3] = mb[0];
-                any[1] = any[2] = any[3] = any[0];
-                dither(b, mb, any);
+        // Whether the area blends is settled once for its whole run of cells.
+        auto walk = [&]<int Kind>() {
+            for (int32_t x = area.start; x < area.end; x += 2) {
+                offset = (offset + 4) & wrap;
+                const int16_t* m = mask + offset;
+                const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
+                const uint32_t d = *cell++;
+                const bool is_edge = ((*edge >> bit) & 1) != 0;
+                if (++bit == 32) {
+                    bit = 0;
+                    ++edge;
+                }
+                // Rates of A, B, C, D as plain words; the mask holds A, C, B, D.
+                int32_t b[4], mb[4], any[4];
+                auto dither = [&] {
+                    w0 |= ditherCode<Bits>(m[0], b[0], mb[0], any[0]) * one[pos] |
+                          ditherCode<Bits>(m[2], b[1], mb[1], any[1]) * one[pos + 1];
+                    w1 |= ditherCode<Bits>(m[1], b[2], mb[2], any[2]) * one[pos] |
+                          ditherCode<Bits>(m[3], b[3], mb[3], any[3]) * one[pos + 1];
+                };
+                if (is_edge) {
+                    rateInto<Bits, Kind>(ar, w, d >> 24, b[0], mb[0], any[0]);
+                    rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, b[1], mb[1], any[1]);
+                    rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, b[2], mb[2], any[2]);
+                    rateInto<Bits, Kind>(ar, w, d & 0xFF, b[3], mb[3], any[3]);
+                    dither();
+                } else if (d != 0) { // a smooth cell of level 0 gets no dot
+                    rateInto<Bits, Kind>(ar, w, d, b[0], mb[0], any[0]);
+                    b[1] = b[2] = b[3] = b[0];
+                    mb[1] = mb[2] = mb[3] = mb[0];
+                    any[1] = any[2] = any[3] = any[0];
+                    dither();
+                }
+                pos += 2;
+                if (pos == kPerWord) {
+                    storeLE(job.out[1] + at, w1, 4);
+                    storeLE(job.out[0] + at, w0, 4);
+                    at += 4;
+                    w0 = w1 = 0;
+                    pos = 0;
+                }
             }
-            ++k;
-            if (edge_flag_mask[++bit] == 0) {
-                bit = 0;
-                ++edge;
-            }
-            pos += 2;
-            if (pos == kPerWord) {
-                storeLE(job.out[1] + at, w1, 4);
-                storeLE(job.out[0] + at, w0, 4);
-                at += 4;
-                w0 = w1 = 0;
-                pos = 0;
-            }
+        };
+        if (ar.single) {
+            walk.template operator()<1>();
+        } else {
+            walk.template operator()<0>();
         }
     }
     storeTail<Bits>(job, pos, at, w0, w1);
