@@ -25,11 +25,13 @@ struct EdLayer {
     uint32_t hist = 0;
 };
 
-// One cell as the layers see it: its left column, the output words and the dot index.
+// One cell as a layer sees it: its left column, the pixels that already hold a medium or big dot
+// (bit p for pixel p: 0 A, 1 B, 2 C, 3 D) and the pixels where this layer places its dot. The
+// walk turns the layers' pixel sets into the dot codes of the output words once per cell.
 struct EdCell {
     int32_t x;
-    uint32_t* w[2];
-    int32_t c;
+    uint32_t on = 0;
+    uint32_t placed = 0;
 };
 
 inline constexpr int32_t kDot = 4080;
@@ -89,33 +91,26 @@ inline void shareOut(EdLayer& L, int32_t x, Terms terms, int32_t value) {
     closeCell(L, x, acc);
 }
 
-// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): its word and dot-table index. The word is chosen
-// by value, never by indexing the pointer pair, so that the walk keeps both words in registers.
+// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): whether it holds a medium or big dot (never with one
+// bit per dot, where the one layer is alone), and this layer's dot on it.
 template <int Bits>
 struct CellBits {
-    HL_ED_FN static uint32_t word(const EdCell& c, int32_t p) { return p < 2 ? *c.w[0] : *c.w[1]; }
     HL_ED_FN static bool on(const EdCell& c, int32_t p) {
         if constexpr (Bits == 1) {
             return false;
         } else {
-            return (word(c, p) & dot_tables<2>.m[c.c + (p & 1)]) != 0;
+            return ((c.on >> p) & 1) != 0;
         }
     }
-    // Places the dot only when `when` holds, without a branch.
-    HL_ED_FN static void placeIf(const EdCell& c, int32_t p, const uint32_t* table, bool when) {
-        const uint32_t bit = table[c.c + (p & 1)] & (0u - uint32_t(when));
-        *c.w[0] |= bit & (0u - uint32_t(p < 2));
-        *c.w[1] |= bit & (0u - uint32_t(p >= 2));
+    HL_ED_FN static void placeIf(EdCell& c, int32_t p, bool when) {
+        c.placed |= uint32_t(when) << p;
     }
-    HL_ED_FN static void place(const EdCell& c, int32_t p, const uint32_t* table) {
-        placeIf(c, p, table, true);
-    }
+    HL_ED_FN static void place(EdCell& c, int32_t p) { c.placed |= 1u << p; }
     HL_ED_FN static bool anyOn(const EdCell& c) {
         if constexpr (Bits == 1) {
             return false;
         } else {
-            const uint32_t m = dot_tables<2>.m[c.c] | dot_tables<2>.m[c.c + 1];
-            return ((*c.w[0] | *c.w[1]) & m) != 0;
+            return c.on != 0;
         }
     }
 };
@@ -187,8 +182,8 @@ HL_ED_FN void shareOutRow(EdLayer& L, int32_t x, int32_t value, int32_t row) {
 // decision takes no branch: the dot is ORed in under a mask and its error drops by a dot
 // whenever it counts as set.
 template <int Bits, const DenseBand& band>
-HL_ED_FN void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t base,
-                        uint32_t r, bool small, const uint32_t* table) {
+HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t base, uint32_t r,
+                        bool small) {
     const int32_t x = cell.x;
     const int32_t ta = (THRESH_ADD_BASE << 4) + (int32_t((THRESH_ADD_RAND >> 1) & r) << 5);
     bool gate_open = true;
@@ -209,7 +204,7 @@ HL_ED_FN void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, i
         }
         const bool counted = occ == Occ::Counted && CellBits<Bits>::on(cell, p);
         const bool above = v > t;
-        CellBits<Bits>::placeIf(cell, p, table, !counted & above);
+        CellBits<Bits>::placeIf(cell, p, !counted & above);
         const bool set = counted | above;
         flags |= uint32_t(set) << p;
         e[p + 1] = set ? v - kDot : v;
@@ -253,8 +248,8 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
     static constexpr bool kDrawAtStart = Inks == 4;
     static constexpr bool kFullSmallAll = false;
     static constexpr Terms passOn() { return of(kA_PassOn); }
-    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
-                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -268,7 +263,7 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
                 return;
             }
             if (!small || !CellBits<2>::on(cell, pick)) {
-                CellBits<2>::place(cell, pick, table);
+                CellBits<2>::place(cell, pick);
             }
             const int32_t e = sum - kDot;
             int32_t acc[kShareDsts] = {};
@@ -294,13 +289,13 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
             return;
         }
         if (G <= 1536) {
-            denseStep<2, Inks == 4 ? kA_B1 : kA8_B1>(L, cell, amt, thr, r, small, table);
+            denseStep<2, Inks == 4 ? kA_B1 : kA8_B1>(L, cell, amt, thr, r, small);
         } else if (G <= 3392) {
-            denseStep<2, Inks == 4 ? kA_B2 : kA8_B2>(L, cell, amt, thr, r, small, table);
+            denseStep<2, Inks == 4 ? kA_B2 : kA8_B2>(L, cell, amt, thr, r, small);
         } else if (G >= 6529 && G <= 10240) {
-            denseStep<2, kA_B3Mid>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kA_B3Mid>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<2, kA_B3>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kA_B3>(L, cell, amt, thr, r, small);
         }
     }
 };
@@ -311,8 +306,8 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
     static constexpr bool kDrawAtStart = true;
     static constexpr bool kFullSmallAll = true;
     static constexpr Terms passOn() { return of(kB_PassOn); }
-    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
-                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -326,7 +321,7 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
                     shareOutC<of(kB_GatedNoDot)>(L, x, sum);
                     L.hist <<= 4;
                 } else {
-                    denseStep<2, kB_Gated>(L, cell, amt, thr, r, small, table);
+                    denseStep<2, kB_Gated>(L, cell, amt, thr, r, small);
                 }
                 return;
             }
@@ -334,7 +329,7 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
                 shareOutC<passOn()>(L, x, sum);
                 return;
             }
-            CellBits<2>::place(cell, pick, table);
+            CellBits<2>::place(cell, pick);
             const int32_t e = sum - kDot;
             int32_t acc[kShareDsts] = {};
             const int32_t src[1] = {e};
@@ -356,13 +351,13 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
             return;
         }
         if (G <= 2048) {
-            denseStep<2, kB_P>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_P>(L, cell, amt, thr, r, small);
         } else if (G <= 2688) {
-            denseStep<2, kB_QLow>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_QLow>(L, cell, amt, thr, r, small);
         } else if (G >= 6529 && G <= 11520) {
-            denseStep<2, kB_Mid>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_Mid>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<2, kB_QHigh>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_QHigh>(L, cell, amt, thr, r, small);
         }
     }
 };
@@ -375,8 +370,8 @@ struct EdRules2x1 {
     static constexpr bool kFullSmallAll = false;
     static constexpr int32_t kLightMax = Bits == 1 ? 575 : 576;
     static constexpr Terms passOn() { return of(kC_PassOn); }
-    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
-                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -391,7 +386,7 @@ struct EdRules2x1 {
                     return;
                 }
                 if (!small || !CellBits<Bits>::on(cell, pick)) {
-                    CellBits<Bits>::place(cell, pick, table);
+                    CellBits<Bits>::place(cell, pick);
                 }
                 int32_t col = G <= 64 ? 0 : G <= 128 ? 1 : G <= 320 ? 2 : 3;
                 if (kFour && pick == 0 && col > 0) {
@@ -408,19 +403,19 @@ struct EdRules2x1 {
                 shareOutC<passOn()>(L, x, s);
                 return;
             }
-            denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small, table);
+            denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small);
             return;
         }
         if (G <= 1600) {
-            denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small);
         } else if (G <= 2560) {
-            denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small);
         } else if (G <= 3072) {
-            denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small);
         } else if (G >= 6529 && G <= 11520) {
-            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
         }
     }
 };
@@ -433,8 +428,8 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
     static constexpr bool kDrawAtStart = false;
     static constexpr bool kFullSmallAll = true;
     static constexpr Terms passOn() { return of(kD_PassOn); }
-    HL_ED_FN static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G,
-                              int32_t thr, uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         if (G <= 640) {
             int32_t s = G + L.E[x] + L.E[x + 1] + L.U + L.S;
@@ -445,7 +440,7 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
                 shareOutC<passOn()>(L, x, s);
                 return;
             }
-            CellBits<2>::place(cell, int32_t(r & 3), table);
+            CellBits<2>::place(cell, int32_t(r & 3));
             const int32_t col = G <= 64    ? 0
                                 : G <= 128 ? 1
                                 : G <= 192 ? 2
@@ -457,25 +452,25 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
             return;
         }
         if (G <= 1472) {
-            denseStep<2, kD_D1>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D1>(L, cell, amt, thr, r, small);
         } else if (G <= 1792) {
-            denseStep<2, kD_D2>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D2>(L, cell, amt, thr, r, small);
         } else if (G <= 2880) {
-            denseStep<2, kD_D3>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D3>(L, cell, amt, thr, r, small);
         } else if (G <= 5440) {
-            denseStep<2, kD_D4>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D4>(L, cell, amt, thr, r, small);
         } else if (G <= 11520) {
-            denseStep<2, kD_D5>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D5>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<2, kD_D6>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D6>(L, cell, amt, thr, r, small);
         }
     }
 };
 
 // One layer's turn on a cell of summed amount G (empty, full, or the family's step).
 template <class Rules, int Bits>
-HL_ED_FN void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt,
-                        const int32_t* thr_table, uint32_t r, bool small, const uint32_t* table) {
+HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, const int32_t* thr_table,
+                        uint32_t r, bool small) {
     const int32_t G = amt[0] + amt[1] + amt[2] + amt[3];
     const int32_t x = cell.x;
     if (G == 0) {
@@ -493,13 +488,24 @@ HL_ED_FN void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt,
     if (G == kFull) {
         for (int32_t p = 0; p < 4; ++p) {
             if (!small || Rules::kFullSmallAll || !CellBits<Bits>::on(cell, p)) {
-                CellBits<Bits>::place(cell, p, table);
+                CellBits<Bits>::place(cell, p);
             }
         }
         shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
         return;
     }
-    Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small, table);
+    Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small);
+}
+
+// The dot codes of pixels A and B (or C and D) as two adjacent fields, A in the higher one: `hi`
+// and `lo` hold the pixels' code bits 1 and 0 (bit 0 for A, bit 1 for B).
+template <int Bits>
+HL_ED_FN uint32_t pairCodes(uint32_t hi, uint32_t lo) {
+    if constexpr (Bits == 1) {
+        return (lo & 1) << 1 | ((lo >> 1) & 1);
+    } else {
+        return (hi & 1) << 3 | (lo & 1) << 2 | (hi & 2) | ((lo >> 1) & 1);
+    }
 }
 
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither.
@@ -511,10 +517,11 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
     const int16_t* mask = st->dither_mask;
     const int32_t* thr = st->adapted_thresh;
-    const DotTables& dots = dot_tables<Bits>;
-    uint32_t w[2] = {job.start[0], job.start[1]};
-    int32_t pos = job.position, at = 0, k = 0, bit = 0, end = 0;
+    const int32_t* shift = pixel_shift<Bits>.data();
+    uint32_t w0 = job.start[0], w1 = job.start[1];
+    int32_t pos = job.position, at = 0, bit = 0, end = 0;
     int32_t offset = job.offset;
+    const uint32_t* cells = job.cells;
     const uint32_t* edge = job.edge_words;
     uint32_t r = Rules::kDrawAtStart ? RAND(&st->mt) : 0;
     // One bit per dot runs its one layer on the small-dot error row.
@@ -523,7 +530,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     medium.countdown = small.countdown = Rules::kCountdown;
     auto nextR = [&] {
         r >>= THRESH_ADD_RAND_BIT - 1;
-        if (r == 0) {
+        if (r == 0) [[unlikely]] {
             r = RAND(&st->mt);
         }
     };
@@ -531,63 +538,81 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         const AREA_STRUCT_tag& area = job.areas[a];
         end = std::max(end, area.end);
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        for (int32_t x = area.start; x < area.end; x += 2) {
-            offset = (offset + 4) & wrap;
-            const EdCell cell{x, {&w[0], &w[1]}, pos};
-            const int32_t wt = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-            const uint32_t d = job.cells[k];
-            const bool is_edge = (*edge & edge_flag_mask[bit]) != 0;
-            if (!is_edge && d == 0) {
-                layerStep<Rules, Bits>(medium, cell, std::array<int32_t, 4>{}.data(), thr, r, false,
-                                       dots.m);
-                if constexpr (Bits == 2) {
-                    layerStep<Rules, Bits>(small, cell, std::array<int32_t, 4>{}.data(), thr, r,
-                                           true, dots.s);
+        // Whether the area blends is settled once for its whole run of cells.
+        auto walk = [&]<int Kind>() HL_ED_INLINE {
+            static constexpr int32_t kNone[4] = {0, 0, 0, 0};
+            for (int32_t x = area.start; x < area.end; x += 2) {
+                offset = (offset + 4) & wrap;
+                const int32_t wt = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
+                const uint32_t d = *cells++;
+                const bool is_edge = ((*edge >> bit) & 1) != 0;
+                if (++bit == 32) {
+                    bit = 0;
+                    ++edge;
                 }
-            } else {
-                // Rates per pixel as plain words (big, medium-or-big, any dot).
-                int32_t big[4], mb[4], any[4];
-                if (is_edge) {
-                    rateInto<Bits>(ar, wt, d >> 24, big[0], mb[0], any[0]);
-                    rateInto<Bits>(ar, wt, (d >> 16) & 0xFF, big[1], mb[1], any[1]);
-                    rateInto<Bits>(ar, wt, (d >> 8) & 0xFF, big[2], mb[2], any[2]);
-                    rateInto<Bits>(ar, wt, d & 0xFF, big[3], mb[3], any[3]);
-                } else {
-                    rateInto<Bits>(ar, wt, d, big[0], mb[0], any[0]);
-                    big[1] = big[2] = big[3] = big[0];
-                    mb[1] = mb[2] = mb[3] = mb[0];
-                    any[1] = any[2] = any[3] = any[0];
-                }
-                if constexpr (Bits == 1) {
-                    nextR();
-                    layerStep<Rules, 1>(medium, cell, big, thr, r, false, dots.s);
-                } else {
-                    static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
-                    for (int32_t p = 0; p < 4; ++p) {
-                        CellBits<2>::placeIf(cell, p, dots.b, mask[offset + kMaskAt[p]] < big[p]);
+                EdCell cell{x};
+                if (!is_edge && d == 0) {
+                    layerStep<Rules, Bits>(medium, cell, kNone, thr, r, false);
+                    if constexpr (Bits == 2) {
+                        layerStep<Rules, Bits>(small, cell, kNone, thr, r, true);
                     }
-                    nextR();
-                    layerStep<Rules, 2>(medium, cell, mb, thr, r, false, dots.m);
-                    nextR();
-                    layerStep<Rules, 2>(small, cell, any, thr, r, true, dots.s);
+                } else {
+                    // Rates per pixel as plain words (big, medium-or-big, any dot).
+                    int32_t big[4], mb[4], any[4];
+                    if (is_edge) {
+                        rateInto<Bits, Kind>(ar, wt, d >> 24, big[0], mb[0], any[0]);
+                        rateInto<Bits, Kind>(ar, wt, (d >> 16) & 0xFF, big[1], mb[1], any[1]);
+                        rateInto<Bits, Kind>(ar, wt, (d >> 8) & 0xFF, big[2], mb[2], any[2]);
+                        rateInto<Bits, Kind>(ar, wt, d & 0xFF, big[3], mb[3], any[3]);
+                    } else {
+                        rateInto<Bits, Kind>(ar, wt, d, big[0], mb[0], any[0]);
+                        big[1] = big[2] = big[3] = big[0];
+                        mb[1] = mb[2] = mb[3] = mb[0];
+                        any[1] = any[2] = any[3] = any[0];
+                    }
+                    if constexpr (Bits == 1) {
+                        nextR();
+                        layerStep<Rules, 1>(medium, cell, big, thr, r, false);
+                        const uint32_t dots = cell.placed;
+                        w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
+                        w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
+                    } else {
+                        // Big dots by the mask (held at A, C, B, D), then the medium layer, then
+                        // the small layer, which counts the medium and big dots as on.
+                        const int16_t* m = mask + offset;
+                        const uint32_t bigs =
+                            uint32_t(m[0] < big[0]) | uint32_t(m[2] < big[1]) << 1 |
+                            uint32_t(m[1] < big[2]) << 2 | uint32_t(m[3] < big[3]) << 3;
+                        cell.on = bigs;
+                        nextR();
+                        layerStep<Rules, 2>(medium, cell, mb, thr, r, false);
+                        const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+                        cell.on = hi;
+                        cell.placed = 0;
+                        nextR();
+                        layerStep<Rules, 2>(small, cell, any, thr, r, true);
+                        const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+                        w0 |= pairCodes<2>(hi, lo) << shift[pos + 1];
+                        w1 |= pairCodes<2>(hi >> 2, lo >> 2) << shift[pos + 1];
+                    }
+                }
+                pos += 2;
+                if (pos == kPerWord) {
+                    storeLE(job.out[1] + at, w1, 4);
+                    storeLE(job.out[0] + at, w0, 4);
+                    at += 4;
+                    w0 = w1 = 0;
+                    pos = 0;
                 }
             }
-            ++k;
-            if (edge_flag_mask[++bit] == 0) {
-                bit = 0;
-                ++edge;
-            }
-            pos += 2;
-            if (pos == kPerWord) {
-                storeLE(job.out[1] + at, w[1], 4);
-                storeLE(job.out[0] + at, w[0], 4);
-                at += 4;
-                w[0] = w[1] = 0;
-                pos = 0;
-            }
+        };
+        if (ar.single) {
+            walk.template operator()<1>();
+        } else {
+            walk.template operator()<0>();
         }
     }
-    storeTail<Bits>(job, pos, at, w[0], w[1]);
+    storeTail<Bits>(job, pos, at, w0, w1);
     medium.E[end - 2] = medium.W;
     medium.E[end - 1] = medium.R;
     if constexpr (Bits == 2) {

@@ -399,8 +399,7 @@ TEST(KernelDither, StartWordsKeepTheCallersFirstPositions) {
 struct EdCellCase {
     std::vector<int32_t> row = std::vector<int32_t>(64, 0);
     kern::EdLayer layer{row.data() + 30};
-    uint32_t w[2] = {0, 0};
-    kern::EdCell cell{0, {&w[0], &w[1]}, 0};
+    kern::EdCell cell{0}; // no pixel on; `placed` collects the layer's dots (bit 0 A .. 3 D)
 };
 
 TEST(EdCells, LightCellOf64PassesSixteenEachWay) {
@@ -410,8 +409,8 @@ TEST(EdCells, LightCellOf64PassesSixteenEachWay) {
     t.cell.x = 4;
     const int32_t amt[4] = {16, 16, 16, 16};
     using R = kern::EdRules<kern::EdFamily::Mode1x1, 2, 4>;
-    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false, kern::dot_tables<2>.m);
-    EXPECT_EQ(t.w[0] | t.w[1], 0u);
+    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false);
+    EXPECT_EQ(t.cell.placed, 0u);
     EXPECT_EQ(t.layer.E[3], 16); // E[x-1]
     EXPECT_EQ(t.layer.U, 16);
     EXPECT_EQ(t.layer.W, 16); // column x
@@ -430,9 +429,9 @@ TEST(EdCells, FullCellFillsAndPassesTheIncomingError) {
     t.layer.U = 80;
     const int32_t amt[4] = {4080, 4080, 4080, 4080};
     using R = kern::EdRules<kern::EdFamily::Mode1x1, 2, 4>;
-    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false, kern::dot_tables<2>.m);
-    EXPECT_EQ(t.w[0], 0x80u | 0x20u); // medium at positions 0 and 1
-    EXPECT_EQ(t.layer.U, 60);         // (100 + 60 + 80) / 4
+    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false);
+    EXPECT_EQ(t.cell.placed, 0xFu); // the layer's dot on all four pixels
+    EXPECT_EQ(t.layer.U, 60);       // (100 + 60 + 80) / 4
 }
 
 // Empty cells pass the incoming error on `countdown` times, then write zeros.
@@ -440,33 +439,35 @@ TEST(EdCells, EmptyCellsResetAfterTheirCountdown) {
     struct Case {
         const char* name;
         int32_t countdown;
-        void (*step)(kern::EdLayer&, const kern::EdCell&, const int32_t*, const int32_t*);
+        void (*step)(kern::EdLayer&, kern::EdCell&, const int32_t*, const int32_t*);
     };
-    auto run2x1 = [](kern::EdLayer& L, const kern::EdCell& c, const int32_t* a, const int32_t* t) {
-        kern::layerStep<kern::EdRules<kern::EdFamily::Mode2x1, 2, 8>, 2>(L, c, a, t, 1, false,
-                                                                         kern::dot_tables<2>.m);
+    auto run2x1 = [](kern::EdLayer& L, kern::EdCell& c, const int32_t* a, const int32_t* t) {
+        kern::layerStep<kern::EdRules<kern::EdFamily::Mode2x1, 2, 8>, 2>(L, c, a, t, 1, false);
     };
-    auto run4x1 = [](kern::EdLayer& L, const kern::EdCell& c, const int32_t* a, const int32_t* t) {
-        kern::layerStep<kern::EdRules<kern::EdFamily::Mode4x1, 2, 8>, 2>(L, c, a, t, 1, false,
-                                                                         kern::dot_tables<2>.m);
+    auto run4x1 = [](kern::EdLayer& L, kern::EdCell& c, const int32_t* a, const int32_t* t) {
+        kern::layerStep<kern::EdRules<kern::EdFamily::Mode4x1, 2, 8>, 2>(L, c, a, t, 1, false);
     };
     for (const Case& c : {Case{"2x1", 7, run2x1}, Case{"4x1", 12, run4x1}}) {
         std::vector<int32_t> row(200, 1000); // error from the strip above everywhere
         kern::EdLayer L{row.data() + 30};
         L.countdown = c.countdown;
-        uint32_t w[2] = {};
+        uint32_t placed = 0;
         int32_t thr[256] = {};
         const int32_t zero[4] = {};
         int32_t x = 4;
         for (int32_t i = 0; i < c.countdown; ++i, x += 2) {
-            c.step(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, zero, thr);
+            kern::EdCell cell{x};
+            c.step(L, cell, zero, thr);
+            placed |= cell.placed;
             EXPECT_NE(L.E[x - 2] + L.E[x - 1], 0) << c.name << " cell " << i;
         }
-        c.step(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, zero, thr);
+        kern::EdCell cell{x};
+        c.step(L, cell, zero, thr);
+        placed |= cell.placed;
         EXPECT_EQ(L.E[x - 2], 0) << c.name;
         EXPECT_EQ(L.E[x - 1], 0) << c.name;
         EXPECT_EQ(L.U, 0) << c.name;
-        EXPECT_EQ(w[0] | w[1], 0u);
+        EXPECT_EQ(placed, 0u);
     }
 }
 
@@ -474,15 +475,12 @@ TEST(EdCells, EmptyCellsResetAfterTheirCountdown) {
 
 // One layer step on a cell of summed amount G (pixel A takes the remainder of G / 4), a flat
 // threshold table, the strip-above error at columns x and x + 1, a dot history and a random
-// word; returns the dot table the layer places from.
-using LayerRun = const uint32_t* (*)(kern::EdLayer&, const kern::EdCell&, const int32_t*,
-                                     const int32_t*, uint32_t);
+// word.
+using LayerRun = void (*)(kern::EdLayer&, kern::EdCell&, const int32_t*, const int32_t*, uint32_t);
 template <kern::EdFamily F, int Bits, int Inks>
-const uint32_t* runLayer(kern::EdLayer& L, const kern::EdCell& c, const int32_t* amt,
-                         const int32_t* thr, uint32_t r) {
-    const uint32_t* table = Bits == 1 ? kern::dot_tables<1>.s : kern::dot_tables<2>.m;
-    kern::layerStep<kern::EdRules<F, Bits, Inks>, Bits>(L, c, amt, thr, r, false, table);
-    return table;
+void runLayer(kern::EdLayer& L, kern::EdCell& c, const int32_t* amt, const int32_t* thr,
+              uint32_t r) {
+    kern::layerStep<kern::EdRules<F, Bits, Inks>, Bits>(L, c, amt, thr, r, false);
 }
 
 // Each row is worked by hand from the band rules; the neighbouring rows sit on either side of
@@ -545,16 +543,16 @@ TEST(EdBands, LimitsOfTheBandsAndCases) {
         const int32_t x = 4;
         L.E[x] = c.e0;
         L.E[x + 1] = c.e1;
-        uint32_t w[2] = {0, 0};
         std::vector<int32_t> thr(256, c.thr);
         const int32_t quarter = c.G / 4;
         const int32_t amt[4] = {c.G - 3 * quarter, quarter, quarter, quarter};
-        const uint32_t* table = c.run(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, amt, thr.data(), c.r);
+        kern::EdCell cell{x};
+        c.run(L, cell, amt, thr.data(), c.r);
         if (c.dot_a >= 0) {
-            EXPECT_EQ((w[0] & table[0]) != 0, c.dot_a != 0) << c.name;
+            EXPECT_EQ((cell.placed & 1) != 0, c.dot_a != 0) << c.name;
         }
         if (c.dot_b >= 0) {
-            EXPECT_EQ((w[0] & table[1]) != 0, c.dot_b != 0) << c.name;
+            EXPECT_EQ((cell.placed & 2) != 0, c.dot_b != 0) << c.name;
         }
         if (c.hist_kept >= 0) {
             EXPECT_EQ(L.hist == c.hist, c.hist_kept != 0) << c.name << " history " << L.hist;
