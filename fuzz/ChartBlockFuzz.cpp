@@ -1,6 +1,7 @@
 // A chart description block comes from a separately built instrument plug-in.
 // Whatever it holds, composing the chart must neither crash nor read or write
 // outside the block, the template or the canvas.
+#include "FuzzScratch.h"
 #include "chart/MHLMakeTiff.h"
 #include "foundation/StringUtil.h"
 #include "interfaces/ChartRecords.h"
@@ -16,14 +17,8 @@
 
 namespace {
 
-std::string g_folder;
 std::string g_template;
 std::string g_output;
-
-void RemoveFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
 
 void WriteTemplate(const std::string& path) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
@@ -52,16 +47,12 @@ void WriteTemplate(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The scratch folder first: its guardian process is made before Qt starts any thread.
+    const std::filesystem::path folder = hl::fuzz::MakeScratchFolder("fuzz-chart");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QGuiApplication app(*argc, *argv);
-    char folder[] = "/tmp/hl-fuzz-chart-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::abort();
-    }
-    g_folder = folder;
-    std::atexit(RemoveFolder);
-    g_template = std::string(folder) + "/template.tif";
-    g_output = std::string(folder) + "/out.tif";
+    g_template = (folder / "template.tif").string();
+    g_output = (folder / "out.tif").string();
     WriteTemplate(g_template);
     return 0;
 }

@@ -220,7 +220,9 @@ int32_t CVKOCommand::ensureHandler() {
         return kVKONoPluginPath;
     }
     try {
-        m_ioHandler = std::make_unique<IOHandler>(m_portInfo, VKOCommandErrorHandler, this, *path);
+        m_ioHandler = std::make_unique<IOHandler>(
+            m_portInfo, m_errorHandler != nullptr ? m_errorHandler : VKOCommandErrorHandler, this,
+            *path);
     } catch (...) {
         return kVKOWrapperFailed;
     }

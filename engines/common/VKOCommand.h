@@ -159,6 +159,9 @@ public:
     // 1 when the connection carries the IEEE 1284.4 channel commands; code = 0, 3 or 7.
     int32_t IsAvailableD4(int32_t& code);
     IOHandler* GetIOHandler() { return m_ioHandler.get(); }
+    // The call-back the I/O module reports errors to (context: this transport); takes effect for
+    // a wrapper made after the call. Default VKOCommandErrorHandler.
+    void SetErrorHandler(VKOErrorHandler handler) { m_errorHandler = handler; }
 
     virtual int32_t PrepareJobCancel(const std::string* jobName);
     virtual int32_t JobCancel(const std::string* jobName);
@@ -219,6 +222,7 @@ private:
     std::vector<uint8_t> m_portInfo;
     uint16_t m_printerCancelFlag = 0;
     uint16_t m_jobHistory = 0;
+    VKOErrorHandler m_errorHandler = nullptr;
 };
 
 // The module's error call-back: the error unchanged, or VKO_ERR_STOPPED once the context's

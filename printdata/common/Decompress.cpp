@@ -4,10 +4,12 @@
 #include "common/Status.h"
 #include "foundation/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace hl::pd {
@@ -17,13 +19,55 @@ namespace {
 constexpr int32_t kMaxCodeLength = kDecompLookupBits;
 constexpr int32_t kNoWeight = 32767;
 constexpr uint32_t kWindowMask = kDecompWindow - 1;
-constexpr int32_t kKeyShift = 10; // sort key: count << kKeyShift | symbol
-constexpr int32_t kDecodeLengthShift = 9;
-constexpr uint32_t kDecodeSymbolMask = (1u << kDecodeLengthShift) - 1;
+// The most bytes one coded bit can produce: every symbol takes at least one bit, and the
+// longest match (length class 8 with all extra bits set, plus 2) copies 257 bytes.
+constexpr uint64_t kMostBytesPerBit = 257;
 
-constexpr int64_t countOf(int64_t key) {
-    return key >> kKeyShift;
+// Decode-table entry. Bits 0-5: all the bits the symbol takes (its code and a match's extra
+// bits); 6-9: the code length; 10-13: distance extra bits; 14: the distance is coded (else the
+// previous one repeats); 15-17: length extra bits; 18: the length is coded; 19: a match;
+// 20-28: the symbol; 29: the end symbol.
+constexpr uint32_t kEntryTotalMask = 63;
+constexpr int32_t kEntryCodeShift = 6;
+constexpr int32_t kEntryDistanceBitsShift = 10;
+constexpr uint32_t kEntryDistanceCoded = 1u << 14;
+constexpr int32_t kEntryLengthBitsShift = 15;
+constexpr uint32_t kEntryLengthCoded = 1u << 18;
+constexpr uint32_t kEntryMatch = 1u << 19;
+constexpr int32_t kEntrySymbolShift = 20;
+constexpr uint32_t kEntryEnd = 1u << 29;
+
+constexpr uint32_t entrySymbol(uint32_t entry) {
+    return (entry >> kEntrySymbolShift) & 511u;
 }
+constexpr int32_t entryCodeLength(uint32_t entry) {
+    return static_cast<int32_t>((entry >> kEntryCodeShift) & 15u);
+}
+
+// The entry of every symbol without its code length (added by the table build): the symbol,
+// and for a match its classes' extra-bit widths, counted into the total.
+constexpr std::array<uint32_t, kDecompSymbols> kSymbolEntries = [] {
+    std::array<uint32_t, kDecompSymbols> t{};
+    for (uint32_t s = 0; s < kDecompSymbols; ++s) {
+        uint32_t e = s << kEntrySymbolShift;
+        if (s == kDecompEndSymbol) {
+            e |= kEntryEnd;
+        } else if (s > kDecompEndSymbol) {
+            const uint32_t d = (s - kDecompFirstMatch) / 9;
+            const uint32_t l = (s - kDecompFirstMatch) % 9;
+            const uint32_t dn = d >= 2 ? d - 1 : 0;
+            const uint32_t ln = l >= 2 ? l - 1 : 0;
+            e |= kEntryMatch | dn << kEntryDistanceBitsShift | ln << kEntryLengthBitsShift |
+                 (d >= 1 ? kEntryDistanceCoded : 0) | (l >= 1 ? kEntryLengthCoded : 0) | (dn + ln);
+        }
+        t[s] = e;
+    }
+    return t;
+}();
+
+// Room the fast decoding loop keeps before the end of the output: the longest match (257
+// bytes) and the chunk a copy may write past its end.
+constexpr uint32_t kFastOutputMargin = 257 + 16;
 
 // MSB-first bit reader over a 64-bit buffer refilled eight bytes at a time; bytes past the
 // end of the input read as zero.
@@ -51,6 +95,19 @@ public:
         m_next += static_cast<uint64_t>(63 - m_bits) >> 3;
         m_bits |= 56;
     }
+    // refill() for a reader at least 8 bytes before the end of the input.
+    void refillInside() {
+        uint64_t word;
+        std::memcpy(&word, m_data + m_next, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        m_buffer |= word >> m_bits;
+        m_next += static_cast<uint64_t>(63 - m_bits) >> 3;
+        m_bits |= 56;
+    }
+    bool inside() const { return m_next + 8 <= m_length; }
+    uint64_t buffer() const { return m_buffer; }
     // The next n bits (1 to 32); the buffer must hold them.
     uint32_t peek(int32_t n) const { return static_cast<uint32_t>(m_buffer >> (64 - n)); }
     void drop(int32_t n) {
@@ -78,26 +135,6 @@ private:
     uint64_t m_buffer = 0;
     int32_t m_bits = 0;
 };
-
-// A match symbol's distance and length: extra bits (-1: repeat the previous value) and base.
-struct MatchClass {
-    int8_t distance_bits;
-    int8_t length_bits;
-    uint16_t distance_base;
-    uint16_t length_base;
-};
-constexpr std::array<MatchClass, kDecompSymbols - kDecompFirstMatch> kMatchClasses = [] {
-    std::array<MatchClass, kDecompSymbols - kDecompFirstMatch> t{};
-    for (int32_t m = 0; m < kDecompSymbols - kDecompFirstMatch; ++m) {
-        const int32_t d = m / 9;
-        const int32_t l = m % 9;
-        t[m].distance_bits = static_cast<int8_t>(d == 0 ? -1 : d == 1 ? 0 : d - 1);
-        t[m].distance_base = static_cast<uint16_t>(d == 0 ? 0 : d == 1 ? 1 : 1 << (d - 1));
-        t[m].length_bits = static_cast<int8_t>(l == 0 ? -1 : l == 1 ? 0 : l - 1);
-        t[m].length_base = static_cast<uint16_t>(l == 0 ? 0 : l == 1 ? 1 : 1 << (l - 1));
-    }
-    return t;
-}();
 
 // Copies a match of n bytes from `distance` bytes back (all inside the output); `room` is the
 // space from dst to the end of the output. Chunks may write past the match (never past the
@@ -224,32 +261,34 @@ int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start,
     return kStatusOk;
 }
 
-void makecode_r(int32_t count, DecompCommonInfo* work) {
-    // Sort keys: the count above the symbol number, so that one move carries both.
-    int64_t keys[kDecompSymbols];
-    for (int32_t i = 0; i < count; ++i) {
-        keys[i] = static_cast<int64_t>(work->count[i]) * (int64_t{1} << kKeyShift) + i;
-    }
+namespace {
+
+// Builds the code tables from the symbol counts: the decode table and the code lengths (the
+// lookup table of symbols is derived from the decode table when needed).
+void buildCodes(DecompCommonInfo* work) {
+    constexpr int32_t count = kDecompSymbols;
     // Shell sort, descending by count: insertion over each gap, moving an entry towards the
     // front while the entry one gap before it has a strictly smaller count (equal counts are
     // never passed), which is the swap procedure done by shifting.
-    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
-        for (int32_t i = gap; i < count; ++i) {
-            const int64_t key = keys[i];
-            const int64_t weight = countOf(key);
-            int32_t j = i;
-            while (j >= gap && countOf(keys[j - gap]) < weight) {
-                keys[j] = keys[j - gap];
-                j -= gap;
-            }
-            keys[j] = key;
-        }
-    }
-    int32_t* order = work->order;
+    int32_t* const order = work->order;
     int32_t counts[kDecompSymbols];
     for (int32_t i = 0; i < count; ++i) {
-        order[i] = static_cast<int32_t>(keys[i] & ((int64_t{1} << kKeyShift) - 1));
-        counts[i] = static_cast<int32_t>(countOf(keys[i]));
+        order[i] = i;
+        counts[i] = work->count[i];
+    }
+    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
+        for (int32_t i = gap; i < count; ++i) {
+            const int32_t weight = counts[i];
+            const int32_t symbol = order[i];
+            int32_t j = i;
+            while (j >= gap && counts[j - gap] < weight) {
+                counts[j] = counts[j - gap];
+                order[j] = order[j - gap];
+                j -= gap;
+            }
+            counts[j] = weight;
+            order[j] = symbol;
+        }
     }
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
@@ -313,10 +352,11 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
         }
     }
 
-    // Canonical codes in sorted order, shortest first; each lookup entry names the symbol,
-    // each decode entry also its code length.
+    // Canonical codes in sorted order, shortest first: each symbol's entry fills the
+    // 2^(12 - length) table slots its code starts.
     uint32_t code = 0;
     int32_t length = 0;
+    uint32_t* const decode = work->decode;
     for (int32_t i = 0; i < count; ++i) {
         while (per_length[length] == 0) {
             ++length;
@@ -324,13 +364,11 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
         }
         const int32_t symbol = order[i];
         work->code_len[symbol] = length;
-        const uint32_t span = 1u << (kMaxCodeLength - length);
-        const uint32_t first = code << (kMaxCodeLength - length);
-        const auto entry = static_cast<uint16_t>(symbol | length << kDecodeLengthShift);
-        for (uint32_t k = 0; k < span; ++k) {
-            work->lookup[first + k] = symbol;
-            work->decode[first + k] = entry;
-        }
+        const uint32_t entry = kSymbolEntries[static_cast<size_t>(symbol)] +
+                               (static_cast<uint32_t>(length) << kEntryCodeShift) +
+                               static_cast<uint32_t>(length);
+        std::fill_n(decode + (code << (kMaxCodeLength - length)),
+                    size_t{1} << (kMaxCodeLength - length), entry);
         ++code;
         --per_length[length];
     }
@@ -342,83 +380,215 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
     ++work->builds;
 }
 
+// The symbol of every 12-bit prefix, from the decode table.
+void fillLookup(DecompCommonInfo* work) {
+    for (int32_t i = 0; i < (1 << kDecompLookupBits); ++i) {
+        work->lookup[i] = static_cast<int32_t>(entrySymbol(work->decode[i]));
+    }
+}
+
+// The tables of the first build (every count 1), made once.
+struct InitialCodes {
+    uint32_t decode[1 << kDecompLookupBits];
+    int32_t code_len[kDecompSymbols];
+    int32_t order[kDecompSymbols];
+    int32_t tree[kDecompSymbols - 1][3];
+};
+
+const InitialCodes& initialCodes() {
+    static const std::unique_ptr<const InitialCodes> codes = [] {
+        auto area = std::make_unique<DecompCommonInfo>();
+        std::fill(std::begin(area->count), std::end(area->count), 1);
+        buildCodes(area.get());
+        auto made = std::make_unique<InitialCodes>();
+        std::memcpy(made->decode, area->decode, sizeof made->decode);
+        std::memcpy(made->code_len, area->code_len, sizeof made->code_len);
+        std::memcpy(made->order, area->order, sizeof made->order);
+        std::memcpy(made->tree, area->tree, sizeof made->tree);
+        return made;
+    }();
+    return *codes;
+}
+
+// Copies a match whose distance may reach before the first byte of the output (where the
+// window holds zeros) or overlap the bytes it writes; n bytes, `room` from dst to the end.
+inline void copyAnyMatch(uint8_t* out, uint8_t* dst, uint32_t distance, uint32_t n, uint64_t room) {
+    const uint64_t written = static_cast<uint64_t>(dst - out);
+    if (distance > written) {
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint64_t at = written + k;
+            dst[k] = at >= distance ? out[at - distance] : 0;
+        }
+    } else {
+        copyMatch(dst, distance, n, room);
+    }
+}
+
+} // namespace
+
+void makecode_r(int32_t count, DecompCommonInfo* work) {
+    if (count != kDecompSymbols) {
+        return; // the codes are defined for the 392 symbols only
+    }
+    buildCodes(work);
+    fillLookup(work);
+}
+
 uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32_t capacity,
                     DecompCommonInfo* work) {
-    std::memset(work->lookup, 0, sizeof work->lookup);
-    std::memset(work->decode, 0, sizeof work->decode);
-    std::memset(work->code_len, 0, sizeof work->code_len);
-    std::memset(work->count, 0, sizeof work->count);
     work->symbols_since_build = 0;
-    std::memset(work->window, 0, sizeof work->window);
     work->builds = 0;
-
-    if (stream == nullptr || length < 4) {
-        return 0;
+    const uint32_t expected = stream != nullptr && length >= 4 ? hl::LoadLE32(stream) : 0;
+    if (stream == nullptr || length < 4 || expected == 0 || out == nullptr) {
+        std::memset(work->lookup, 0, sizeof work->lookup);
+        std::memset(work->decode, 0, sizeof work->decode);
+        std::memset(work->code_len, 0, sizeof work->code_len);
+        std::memset(work->count, 0, sizeof work->count);
+        std::memset(work->window, 0, sizeof work->window);
+        return stream != nullptr && length >= 4 && expected == 0 ? length : 0;
     }
-    uint32_t remaining = hl::LoadLE32(stream);
-    if (remaining == 0) {
-        return length;
-    }
-    if (out == nullptr) {
-        return 0;
-    }
-    for (int32_t& c : work->count) {
-        c = 1;
-    }
-    makecode_r(kDecompSymbols, work);
+    // The first build, from every count at 1, is always the same.
+    const InitialCodes& initial = initialCodes();
+    std::memcpy(work->decode, initial.decode, sizeof work->decode);
+    std::memcpy(work->code_len, initial.code_len, sizeof work->code_len);
+    std::memcpy(work->order, initial.order, sizeof work->order);
+    std::memcpy(work->tree, initial.tree, sizeof work->tree);
+    std::fill(std::begin(work->count), std::end(work->count), 1);
+    work->builds = 1;
     work->symbols_since_build = kDecompFirstCounter;
 
     BitReader bits(stream, length, 4);
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
     int32_t* const count = work->count;
-    const uint16_t* const decode = work->decode;
+    const uint32_t* const decode = work->decode;
     int32_t until_rebuild = kDecompRebuildAt - work->symbols_since_build;
     uint32_t prev_distance = 1;
     uint32_t prev_length = 1;
+    // Bytes this call writes when it succeeds; the fast loop keeps clear of that end.
+    const uint64_t goal = std::min(expected, capacity);
+    uint8_t* const fast_end = goal > kFastOutputMargin ? out + (goal - kFastOutputMargin) : out;
 
-    // Leaves the work area as a byte-at-a-time decoder would: the output bounds and the
-    // window holding the last bytes written at their circular positions.
+    // Leaves the work area as a byte-at-a-time decoder would: the output bounds, the window
+    // holding the last bytes written at their circular positions (zeros before the first), the
+    // lookup table of the codes in force.
     const auto finish = [&](uint32_t result) {
         work->out_pos = pos;
         work->out_end = end;
         work->symbols_since_build = kDecompRebuildAt - until_rebuild;
         const uint64_t written = static_cast<uint64_t>(pos - out);
-        for (uint64_t i = written > kDecompWindow ? written - kDecompWindow : 0; i < written; ++i) {
-            work->window[i & kWindowMask] = out[i];
+        if (written >= kDecompWindow) {
+            const uint64_t first = written - kDecompWindow;
+            const uint64_t at = first & kWindowMask;
+            std::memcpy(work->window + at, out + first, kDecompWindow - at);
+            std::memcpy(work->window, out + first + (kDecompWindow - at), at);
+        } else {
+            std::memcpy(work->window, out, written);
+            std::memset(work->window + written, 0, kDecompWindow - written);
         }
+        fillLookup(work);
         return result;
     };
+    const auto rebuild = [&] {
+        buildCodes(work);
+        until_rebuild = kDecompRebuildAt - work->symbols_since_build;
+    };
 
-    while (remaining > 0) {
+    static constexpr uint8_t kZeros[16] = {};
+    for (;;) {
+        // Fast loop, far from both ends: one table look-up per symbol, taken from the bits
+        // left after the previous symbol while the buffer refills; literals and short matches
+        // without a branch between them.
+        if (pos < fast_end && bits.inside()) {
+            bits.refillInside();
+            uint32_t entry = decode[bits.peek(kDecompLookupBits)];
+            while (pos < fast_end && bits.inside()) {
+                const uint32_t e = entry;
+                const uint64_t b = bits.buffer();
+                bits.drop(static_cast<int32_t>(e & kEntryTotalMask));
+                entry = decode[bits.peek(kDecompLookupBits)];
+                bits.refillInside();
+                const uint32_t symbol = entrySymbol(e);
+                ++count[symbol];
+                if (--until_rebuild == 0) {
+                    rebuild();
+                    entry = decode[bits.peek(kDecompLookupBits)];
+                }
+                if ((e & kEntryEnd) != 0) {
+                    return finish(0);
+                }
+                // The extra bits follow the code: distance bits, then length bits. Masks
+                // instead of branches: which of these a symbol has follows no pattern.
+                const uint64_t rest = b << entryCodeLength(e);
+                const uint32_t dn = (e >> kEntryDistanceBitsShift) & 15u;
+                const uint32_t ln = (e >> kEntryLengthBitsShift) & 7u;
+                const auto dext = static_cast<uint32_t>((rest >> 1) >> (63 - dn));
+                const auto lext = static_cast<uint32_t>(((rest << dn) >> 1) >> (63 - ln));
+                const uint32_t dmask = 0u - ((e >> 14) & 1u);
+                const uint32_t lmask = 0u - ((e >> 18) & 1u);
+                prev_distance = (((1u << dn) + dext) & dmask) | (prev_distance & ~dmask);
+                prev_length = (((1u << ln) + lext) & lmask) | (prev_length & ~lmask);
+                const uint64_t mmask = 0u - static_cast<uint64_t>((e >> 19) & 1u);
+                const uint32_t copy = prev_length + 2;
+                const auto written = static_cast<uint64_t>(pos - out);
+                if (__builtin_expect(static_cast<int>(mmask & ((prev_distance < 16) | (copy > 16) |
+                                                               (prev_distance > written))),
+                                     0)) {
+                    copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
+                    pos += copy;
+                    continue;
+                }
+                // A literal writes its byte and zeros after it, a match 16 bytes from its
+                // source; later symbols overwrite what lies past the symbol's own bytes.
+                const auto zeros = reinterpret_cast<uintptr_t>(kZeros);
+                const uintptr_t from = reinterpret_cast<uintptr_t>(pos) - prev_distance;
+                const auto* src =
+                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & mmask));
+                uint64_t low;
+                uint64_t high;
+                std::memcpy(&low, src, 8);
+                std::memcpy(&high, src + 8, 8);
+                const uint64_t literal =
+                    std::endian::native == std::endian::little ? symbol : uint64_t{symbol} << 56;
+                low = (low & mmask) | (literal & ~mmask);
+                std::memcpy(pos, &low, 8);
+                std::memcpy(pos + 8, &high, 8);
+                pos += 1 + ((copy - 1) & mmask);
+            }
+        }
+        uint32_t remaining = expected - static_cast<uint32_t>(pos - out);
+        if (remaining == 0) {
+            break;
+        }
+
+        // One symbol with every check, near the ends of the input or the output.
         bits.refill();
-        const uint32_t entry = decode[bits.peek(kDecompLookupBits)];
-        const int32_t symbol = static_cast<int32_t>(entry & kDecodeSymbolMask);
-        bits.drop(static_cast<int32_t>(entry >> kDecodeLengthShift));
+        const uint32_t e = decode[bits.peek(kDecompLookupBits)];
+        bits.drop(entryCodeLength(e));
+        const auto symbol = static_cast<int32_t>(entrySymbol(e));
         ++count[symbol];
         if (--until_rebuild == 0) {
-            makecode_r(kDecompSymbols, work);
-            until_rebuild = kDecompRebuildAt - work->symbols_since_build;
+            rebuild();
         }
-        if (symbol < kDecompEndSymbol) {
+        if ((e & kEntryEnd) != 0) {
+            return finish(0);
+        }
+        if ((e & kEntryMatch) == 0) {
             if (bits.overrun() || pos == end) {
                 return finish(0);
             }
             *pos++ = static_cast<uint8_t>(symbol);
-            --remaining;
             continue;
-        }
-        if (symbol == kDecompEndSymbol) {
-            return finish(0);
         }
         // Distance extra bits (at most 13) come before length extra bits (at most 7); after
         // the refill the buffer holds at least 56 bits, of which the code took at most 12.
-        const MatchClass match = kMatchClasses[symbol - kDecompFirstMatch];
-        if (match.distance_bits >= 0) {
-            prev_distance = match.distance_base + bits.take(match.distance_bits);
+        const auto dn = static_cast<int32_t>((e >> kEntryDistanceBitsShift) & 15u);
+        const auto ln = static_cast<int32_t>((e >> kEntryLengthBitsShift) & 7u);
+        if ((e & kEntryDistanceCoded) != 0) {
+            prev_distance = (1u << dn) + bits.take(dn);
         }
-        if (match.length_bits >= 0) {
-            prev_length = match.length_base + bits.take(match.length_bits);
+        if ((e & kEntryLengthCoded) != 0) {
+            prev_length = (1u << ln) + bits.take(ln);
         }
         if (bits.overrun()) {
             return finish(0);
@@ -427,20 +597,10 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         if (copy > remaining) {
             copy = remaining;
         }
-        remaining -= copy;
-        const uint64_t written = static_cast<uint64_t>(pos - out);
         const auto room = static_cast<uint64_t>(end - pos);
         const bool fits = copy <= room;
         const uint32_t n = fits ? copy : static_cast<uint32_t>(room);
-        if (prev_distance > written) {
-            // Before the first byte of this call the window holds zeros.
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint64_t at = written + k;
-                pos[k] = at >= prev_distance ? out[at - prev_distance] : 0;
-            }
-        } else {
-            copyMatch(pos, prev_distance, n, static_cast<uint64_t>(end - pos));
-        }
+        copyAnyMatch(out, pos, prev_distance, n, room);
         pos += n;
         if (!fits) {
             return finish(0);
@@ -494,6 +654,11 @@ int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
     const uint32_t expanded = hl::LoadLE32(resource + kPackedExpandedLengthAt);
     if (input_length < 4 || input_length > length - kPackedExpandedLengthAt || expanded == 0 ||
         expanded > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        return kStatusBadPackedData;
+    }
+    // A length no stream of this size can code is refused before its buffer is allocated: a
+    // few damaged header bytes must not make the decoder take and clear gigabytes.
+    if (expanded > uint64_t{input_length - 4} * 8 * kMostBytesPerBit) {
         return kStatusBadPackedData;
     }
     if (expanded > work->out_capacity) {

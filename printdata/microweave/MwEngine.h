@@ -36,6 +36,31 @@ int32_t MW_MemSize(TAG_COLOR_DEF color_def, uint16_t h_res, uint16_t v_res,
 // Releases the engine state; always 1.
 int32_t MwEnd(UNI_MW_GLOBAL* g);
 
+// ---- Raster input and output ----
+// Builds the raster buffer of N lines of L bytes: in one memory block when the host's memory
+// budget allows, else (spill mode) 2N entries of which those without memory live in the spill
+// file. 0 with kErrBuffer when the buffer or the spill file cannot be made.
+int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L);
+// Stores the lines of a block (kind 0: tagInputRaster, kind 1: INPUT_RASTER_2), printing passes
+// to make room when `wait` allows; `blank` stores them as holding no dot. With `flush` it ends
+// the page instead (MwFlash). Refuses (0, no error code) a null handle, no block without flush,
+// an engine without output, another kind and lines that do not follow the last one stored;
+// other failures leave their reason in `status.error` (no room without wait, a raster that does
+// not fit, a spill-file write, a failed pass).
+int32_t MwWrite2(UNI_MW_GLOBAL* g, const INPUT_RASTER_PARAM* param, uint8_t flush, uint8_t wait,
+                 uint8_t blank);
+int32_t MwWrite(UNI_MW_GLOBAL* g, const tagInputRaster* block, uint8_t flush, uint8_t wait,
+                uint8_t blank);
+// Prints the current pass: 1 when it was handled, 0 when none could be (`status.error`: 9 at the
+// end of the page, 3 when a raster it needs has not arrived, 7, 8, 10, 11 on failures).
+int32_t MwRead(UNI_MW_GLOBAL* g);
+// Ends the page: with `wait` prints every remaining pass; 1 only when the page ended normally.
+int32_t MwFlash(UNI_MW_GLOBAL* g, uint8_t wait);
+// Options (TAG_OPTION) and values (TAG_VALUE; 16-bit but the page length, 32-bit; fails when
+// `size` is smaller than the value).
+int32_t MW_SetOption(UNI_MW_GLOBAL* g, TAG_OPTION option, int32_t value);
+int32_t MW_GetValue(UNI_MW_GLOBAL* g, TAG_VALUE value, void* out, int32_t size);
+
 // Restores the saved plan and advances to the first pass of a page.
 bool MwStartPage(UNI_MW_GLOBAL* g);
 

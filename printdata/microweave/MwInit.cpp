@@ -386,6 +386,10 @@ bool initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
         g.line_buffer.assign(line + line / 8 + 64, 0);
         g.raster_buffer.assign(raster + raster / 8 + 64, 0);
         g.blank_buffer.assign(raster + raster / 8 + 64, 0);
+        if (line > size_t(std::numeric_limits<int32_t>::max()) ||
+            MW_BuffInit(&g, g.raster_capacity, int32_t(line)) == 0) {
+            return false;
+        }
     }
     g.saved_proc = g.proc;
     g.saved_raster_count = ini.raster_count;

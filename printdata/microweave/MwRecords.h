@@ -269,6 +269,11 @@ struct STATUS_REC {
     int32_t next_pos = 0;
 };
 
+// RASTERIDX_REC entry flags.
+inline constexpr uint16_t kEntryFree = 0x1;      // the entry may be taken for another raster
+inline constexpr uint16_t kEntryInMemory = 0x2;  // the data lies in memory, else in the spill file
+inline constexpr uint16_t kEntryOwnsBlock = 0x4; // the entry owns the memory block at its data
+
 // One raster of the page in the raster buffer (all colours).
 struct RASTERIDX_REC {
     int32_t raster = 0;
@@ -352,6 +357,44 @@ struct MwBandRange {
     int32_t length = 0;
 };
 
+// Lines handed to MwWrite2. The short form: six planes, then the four numbers.
+struct tagInputRaster {
+    const uint8_t* planes[6] = {};
+    int32_t lead_bytes = 0;
+    int32_t line_bytes = 0;
+    int32_t first_raster = 0;
+    int32_t line_count = 0;
+};
+// The full form: zero bytes before every stored line, bytes of one line of one plane (also the
+// distance between two lines of a plane), the first raster number, the line count, twelve planes.
+struct INPUT_RASTER_2 {
+    int32_t lead_bytes = 0;
+    int32_t line_bytes = 0;
+    int32_t first_raster = 0;
+    int32_t line_count = 0;
+    const uint8_t* planes[kMaxColors] = {};
+};
+enum InputRasterKind : int32_t { kInputShort = 0, kInputFull = 1 };
+struct INPUT_RASTER_PARAM {
+    int32_t kind = kInputFull;
+    const void* block = nullptr; // tagInputRaster for kind 0, INPUT_RASTER_2 for kind 1
+};
+
+// Options of MW_SetOption and values of MW_GetValue.
+enum TAG_OPTION : int32_t {
+    kOptionCompTop = 0,
+    kOptionLeftMargin = 1,
+    kOptionFirstPrintable = 2,
+    kOptionLineDots = 3,
+};
+enum TAG_VALUE : int32_t {
+    kValueTopOffset = 0,
+    kValueExtraOffset = 1,
+    kValuePageRasters = 2,
+    kValueModeCommand = 3,
+    kValueCommandCode = 4,
+};
+
 // The engine state of one job.
 struct UNI_MW_GLOBAL {
     SETTING_REC settings;
@@ -363,8 +406,9 @@ struct UNI_MW_GLOBAL {
     INIT_REC init;
     std::unique_ptr<HEAD_REC> head;
     int32_t raster_capacity = 0;
-    MwRasterIndex* raster_index = nullptr; // set by the raster buffer
-    std::array<int32_t, 32> ring_words{};  // -1 at every page start
+    MwRasterIndex* raster_index = nullptr;       // set by the raster buffer
+    std::unique_ptr<MwRasterIndex> raster_store; // the raster buffer the engine owns
+    std::array<int32_t, 32> ring_words{};        // -1 at every page start
     DRVDEP* res_ctx = nullptr;
     std::array<MWTPROC_REC, kStatusCount> saved_proc;
     int32_t saved_raster_count = 0;

@@ -21,7 +21,8 @@ constexpr int16_t kPitch = 8;     // nozzle rows at 90 dpi (720) and 180 dpi (14
 constexpr int16_t kFineFeed = 45; // coprime with the pitch
 constexpr int16_t kSuperFeed = 15;
 constexpr int16_t kHeadNozzles = 180;
-constexpr int16_t kRollAsSheet = 4; // continuous paper plans like a cut sheet
+constexpr int16_t kRollAsSheet = 4;    // continuous paper plans like a cut sheet
+constexpr int16_t kTopOffset360 = 694; // 1388 rasters at 720 dpi, 2776 at 1440 dpi
 
 // Feed pattern ids (one value each: the footer continues the microweave's constant feed).
 constexpr int16_t kFineFooterFeed = 1;
@@ -88,9 +89,12 @@ std::vector<MwResourceFile> AuthoredMicroweaveSet() {
     set.push_back({L::kMaskTables1Bit, WriteMwMaskTables(1)});
     set.push_back({L::kMaskTables2Bit, WriteMwMaskTables(2)});
 
-    // comp_mode -3 (PackBits runs from 3 bytes), no offsets, index scheme 1, key layout 0,
-    // no head-colour row.
-    set.push_back({L::kDriverDependent, WriteMwEntries({253, 0, 0, 0, 1, 0, 0, 0, -1})});
+    // comp_mode -3 (PackBits runs from 3 bytes); the top offset (1/360 inch) puts the first
+    // header pass of the fine weave (1388 rasters above the page at 720 dpi) at the start of
+    // the paper, so that every feed of a page moves forward; index scheme 1, key layout 0, no
+    // head-colour row.
+    set.push_back(
+        {L::kDriverDependent, WriteMwEntries({253, kTopOffset360, 0, 0, 1, 0, 0, 0, -1})});
     set.push_back({L::kCommands, WriteMwEntries({0, 0, 0})});
 
     std::vector<MwRow> keys;
@@ -104,6 +108,7 @@ std::vector<MwResourceFile> AuthoredMicroweaveSet() {
         k.divisor = divisor;
         k.command_code = int16_t(0x10 + mode);
         k.command_byte = mode;
+        k.command_code_b = -1; // no extended mono command
         keys.push_back(MwKeyRowValues(k));
     };
     key(720, 720, 1, kSinglePass, 0, 0);

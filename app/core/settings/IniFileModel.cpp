@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <iterator>
 #include <sstream>
 #include <syslog.h>
@@ -110,7 +111,10 @@ Value NumberArray(const Value* list) {
 class DefinitionReader {
 public:
     DefinitionReader(std::optional<std::string_view> text, const Value* localize)
-        : m_text(text), m_localize(localize) {}
+        : m_text(text), m_localize(localize),
+          m_lines(text ? static_cast<std::int32_t>(std::min<std::size_t>(
+                             std::count(text->begin(), text->end(), '\n') + 1, INT32_MAX))
+                       : 0) {}
 
     std::optional<std::string> text(std::string_view section, std::string_view key) const {
         return GetTargetStringInSection(m_text, section, key, kEq);
@@ -121,6 +125,12 @@ public:
     std::int32_t integer(std::string_view section, std::string_view key) const {
         auto t = text(section, key);
         return t ? LeadingInt(*t) : 0;
+    }
+    // An entry count ("MediaTypeNum", "ModeNum", ...). Every entry has a line of its own, so a
+    // count beyond the file's lines is capped there: a damaged count must not make the loader
+    // build billions of entries.
+    std::int32_t count(std::string_view section, std::string_view key) const {
+        return std::min(integer(section, key), m_lines);
     }
     // A list of integers as a dense dictionary; empty when the key is absent.
     Value integerList(std::string_view section, std::string_view key, bool asByte = false) const {
@@ -147,6 +157,7 @@ private:
 
     std::optional<std::string_view> m_text;
     const Value* m_localize;
+    std::int32_t m_lines;
 };
 
 Value DefinitionReader::build() const {
@@ -202,21 +213,21 @@ Value DefinitionReader::build() const {
 
     Value& mediaList = def["media"];
     mediaList = Value::dictionary();
-    std::int32_t m = integer("MEDIA TYPE", "MediaTypeNum");
+    std::int32_t m = count("MEDIA TYPE", "MediaTypeNum");
     for (std::int32_t j = 1; j <= m; ++j) {
         mediaList[Num(j - 1)] = media(j);
     }
 
     Value& sources = def["papersource"];
     sources = Value::dictionary();
-    std::int32_t p = integer("PAPER SOURCE", "PaperSourceNum");
+    std::int32_t p = count("PAPER SOURCE", "PaperSourceNum");
     for (std::int32_t k = 1; k <= p; ++k) {
         sources[Num(k - 1)] = paperSource(k);
     }
 
     Value& calib = def["calibindex"];
     calib = Value::dictionary();
-    std::int32_t c = integer("CalibIndex", "CalibIndexNum");
+    std::int32_t c = count("CalibIndex", "CalibIndexNum");
     for (std::int32_t n = 1; n <= c; ++n) {
         Value entry = Value::dictionary();
         if (auto f = fields("CalibIndex", "CalibIndex" + Num(n))) {
@@ -236,7 +247,7 @@ Value DefinitionReader::build() const {
 
     Value& apply = def["apply_calibindex"];
     apply = Value::dictionary();
-    std::int32_t a = integer("ApplyCalibIndex", "ApplyCalibIndexNum");
+    std::int32_t a = count("ApplyCalibIndex", "ApplyCalibIndexNum");
     for (std::int32_t n = 1; n <= a; ++n) {
         Value entry = Value::dictionary();
         if (auto f = fields("ApplyCalibIndex", "ApplyCalibIndex" + Num(n))) {
@@ -269,7 +280,7 @@ Value DefinitionReader::media(std::size_t j) const {
 
     Value& modes = entry["mode"];
     modes = Value::dictionary();
-    std::int32_t k = integer(section, "ModeNum");
+    std::int32_t k = count(section, "ModeNum");
     for (std::int32_t i = 1; i <= k; ++i) {
         Value mode = Value::dictionary();
         auto f = fields(section, "Mode" + Num(i));

@@ -260,6 +260,11 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& sta
     // The end: raw keyword texts, output object, engine release.
     ParaDelete(records.ip);
     try {
+        // The output's last bytes (the page's last passes, the buffered job) are written by its
+        // Flush: a failure there fails the run instead of vanishing in the destructor.
+        if (output && result == kToolOK && output->Flush() == 0) {
+            result = kToolWriteFailed;
+        }
         output.reset();
         if (engine) {
             const int32_t released = engine->ReleaseMrht();

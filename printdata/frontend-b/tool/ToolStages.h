@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frontend-b/tool/HtParams.h"
+#include "microweave/OutputCL.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,11 +39,8 @@ OutputKind ChooseOutputKind(const std::string& out);
 
 class InputCL; // the line input chain (image input)
 
-// An output object: takes the halftoned lines.
-class OutputCL {
-public:
-    virtual ~OutputCL() = default;
-};
+// An output object: takes the halftoned lines (GetBuffer, Out) and ends the output (Flush).
+using OutputCL = hl::mw::OutputCL;
 
 // The engine wrapper: colour set-up, test tables, the halftone line loop and release.
 class MrhtInterface {

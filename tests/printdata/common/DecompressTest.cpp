@@ -340,6 +340,29 @@ TEST_F(DecompressTest, RefusesCorruptPackedData) {
     EXPECT_EQ(out, data);
 }
 
+TEST_F(DecompressTest, LengthsNoStreamCanCodeAreRefusedBeforeAllocating) {
+    // A 40-byte packed resource whose header claims 1 GiB: its 24 coded bytes hold at most
+    // 192 symbols of at most 257 bytes each.
+    Bytes tiny = res::PackResource(Bytes(24, 'a'));
+    tiny.resize(40, 0);
+    const uint32_t stream = 40 - 12;
+    const uint32_t huge = 1u << 30;
+    std::memcpy(&tiny[8], &stream, 4);
+    std::memcpy(&tiny[12], &huge, 4);
+    const int32_t allocs = MemCkAllocCount();
+    Bytes out;
+    EXPECT_EQ(expand(tiny, out), kStatusBadPackedData);
+    EXPECT_EQ(MemCkAllocCount(), allocs);
+    EXPECT_EQ(work_->out_capacity, 0u);
+
+    // The longest expansion a stream of that size can code stays allowed: long runs of the
+    // longest match.
+    const Bytes run(64 * 1024, 'z');
+    const Bytes packed = res::PackResource(run);
+    ASSERT_EQ(expand(packed, out), kStatusOk);
+    EXPECT_EQ(out, run);
+}
+
 TEST_F(DecompressTest, RefusesColourTablesThatCannotBeInterleaved) {
     const auto packPlanes = [](Bytes lut) {
         Bytes p = res::PackResource(lut);

@@ -77,9 +77,21 @@ TEST(GetParamsTest, CommandLineWinsOverTheParameterFile) {
 }
 
 // Stages that record the run and answer as told.
+class FakeOutput final : public OutputCL {
+public:
+    explicit FakeOutput(int32_t flush) : m_flush(flush) {}
+    uint8_t** GetBuffer() override { return nullptr; }
+    uint8_t** Out(uint8_t**) override { return nullptr; }
+    int32_t Flush() override { return m_flush; }
+
+private:
+    int32_t m_flush;
+};
+
 class FakeStages final : public ToolStages {
 public:
     int32_t setUp = 1;
+    int32_t flushResult = 1;
     std::vector<std::string> calls;
     int32_t SetOtherPara(ToolRecords&) override {
         calls.push_back("SetOtherPara");
@@ -93,7 +105,7 @@ public:
     InputCL* Input() override { return nullptr; }
     std::unique_ptr<OutputCL> CreateOutput(OutputKind kind, ToolRecords&, const char*) override {
         calls.push_back(kind == OutputKind::UniversalMw ? "UniversalMw" : "Other");
-        return std::make_unique<OutputCL>();
+        return std::make_unique<FakeOutput>(flushResult);
     }
     std::unique_ptr<MrhtInterface> CreateEngine() override;
     int32_t loopResult = 0;
@@ -150,6 +162,10 @@ TEST(ExemainTest, RoadOrderAndResults) {
     loop.loopResult = 2;
     loop.releaseResult = 512;
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW", loop), 2);
+
+    FakeStages fullDisk;
+    fullDisk.flushResult = 0; // the end of the output failed: the job must not succeed
+    EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW", fullDisk), kToolWriteFailed);
 
     Argv bad({"a.tif", "media", "PL"});
     FakeStages none;

@@ -432,3 +432,24 @@ TEST(PrinterKeysTest, CodesMapToTheirKeys) {
 
 } // namespace
 } // namespace hl
+
+namespace hl {
+namespace {
+
+// The real engine bundles of the application tree, with no printer and no simulated printer in
+// the directory and no print service answering: the start-up finds no printer.
+TEST(PrinterHostWithRealEngines, NoPrinterConfiguredGives701) {
+    test::SetOperationMode("0");
+    test::ScratchDir config{"hl-hosts-config"};
+    test::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", config.path().c_str());
+    env.Set("CUPS_SERVER", "127.0.0.1:9");
+    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
+    PrinterModel model;
+    EXPECT_EQ(model.initPrinterModel(), 701);
+    EXPECT_TRUE(model.getPrinterNameArray().empty());
+    SetBuiltInPlugInsFolder({});
+}
+
+} // namespace
+} // namespace hl

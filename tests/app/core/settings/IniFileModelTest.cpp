@@ -578,6 +578,30 @@ TEST_F(DefinitionFixture, UnnamedMediaIsInvisibleButCounts) {
               (std::vector<std::string>{"Glossy", "Matte"}));
 }
 
+TEST_F(DefinitionFixture, DamagedCountsStopAtTheFilesLines) {
+    // Counts far beyond the entries a file can hold (each entry is a line) are capped at its
+    // line count; before, "CalibIndexNum=2000000000" made the loader build two billion entries.
+    const std::string huge = "2000000000";
+    const std::string definition =
+        Definition("",
+                   "[MEDIA TYPE]\r\nMediaTypeNum=" + huge +
+                       "\r\n[Media1]\r\nMediaID=2,12,MA,12\r\nModeNum=" + huge + "\r\n",
+                   "[PAPER SOURCE]\r\nPaperSourceNum=" + huge + "\r\n",
+                   "[CalibIndex]\r\nCalibIndexNum=" + huge +
+                       "\r\nCalibIndex1=100,MA,12,1440,720,0,0,1,0\r\n"
+                       "[ApplyCalibIndex]\r\nApplyCalibIndexNum=" +
+                       huge + "\r\n");
+    Load(definition);
+    const Value& d = Def();
+    const size_t lines = std::count(definition.begin(), definition.end(), '\n') + 1;
+    for (const char* list : {"media", "papersource", "calibindex", "apply_calibindex"}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(d.find(list)->size(), lines);
+    }
+    EXPECT_EQ(d.find("media")->find("0")->find("mode")->size(), lines);
+    EXPECT_EQ(d.find("calibindex")->find("0")->intAt("calib_index"), 100);
+}
+
 TEST_F(DefinitionFixture, CalibrationIndexDescriptionAndChoice) {
     Load(Definition("", kTwoMedia, kSources, kCalib));
     Report({{12, "Glossy"}, {40, "Matte"}});

@@ -1,0 +1,65 @@
+// hueledger: the application. One instance per user: a second start brings the
+// running one to the front and ends. The launch runs once the event loop has
+// started; the application finds its settings, pictures and plug-ins in its tree
+// (bin/ beside Resources/ and PlugIns/).
+#include "hosts/InstrumentHost.h"
+#include "settings/IniFileModel.h"
+#include "ui/alerts/QtAlertPresenter.h"
+#include "ui/main/MainController.h"
+#include "ui/main/SingleInstance.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+constexpr const char* kInstanceName = "com.miral.HueLedger";
+// The printers' inline-scanner edition of the application, which must not run beside it.
+constexpr const char* kInlineScannerEdition = "com.miral.HueLedgerforInlineScanner";
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("HueLedger"));
+    QApplication::setOrganizationName(QStringLiteral("MIRAL"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    hl::SingleInstance instance(kInstanceName);
+    std::error_code ec;
+    switch (instance.acquire(ec)) {
+    case hl::SingleInstance::Outcome::AlreadyRunning:
+        instance.askRunningToFront();
+        return 0;
+    case hl::SingleInstance::Outcome::Unavailable:
+        std::fprintf(stderr, "hueledger: the private temporary folder cannot be used: %s\n",
+                     ec.message().c_str());
+        return 1;
+    case hl::SingleInstance::Outcome::First:
+        break;
+    }
+
+    const std::filesystem::path resources = hl::IniFileModel::DefaultResourcesFolder();
+    QApplication::setWindowIcon(
+        QIcon(QString::fromStdString((resources / "hueledger.png").string())));
+    hl::InstallQtAlertsAndLanguages();
+    hl::SpectrometerModel::defaultSpectrometerModel().setMainThreadDispatcher(
+        [](std::function<void()> call) {
+            QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+        });
+
+    hl::MainController controller;
+    controller.setOtherEditionCheck(
+        [] { return hl::SingleInstance::isHeldElsewhere(kInlineScannerEdition); });
+    instance.listen([&controller] {
+        if (controller.launchFinished()) {
+            QWidget* window = controller.oMainWindow();
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    QTimer::singleShot(0, &controller,
+                       [&controller] { controller.applicationDidFinishLaunching(); });
+    return app.exec();
+}

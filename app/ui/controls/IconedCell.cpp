@@ -1,0 +1,100 @@
+#include "ui/controls/IconedCell.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace hl {
+
+namespace {
+QColor& SharedBackground() {
+    static QColor color(Qt::white);
+    return color;
+}
+
+// Paints the text of the wrapping columns in the view's font at 10 points.
+class WrappingCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setPointSize(10);
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+};
+} // namespace
+
+IconedCell::IconedCell(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void IconedCell::setBackgroundColor(const QColor& color) {
+    SharedBackground() = color;
+}
+
+QColor IconedCell::backgroundColor() {
+    return SharedBackground();
+}
+
+QRect IconedCell::textRect(const QRect& frame, bool withPicture) const {
+    const int left = frame.x() + MARGIN_X + m_marginX + (withPicture ? MARGIN_STR_X : 0);
+    const int width = frame.right() + 1 - left;
+    if (width <= 0) {
+        return {};
+    }
+    return QRect(left, frame.y() + MARGIN_STR_Y, width, frame.height());
+}
+
+void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const {
+    const QRect frame = option.rect;
+    const bool highlighted = option.state & QStyle::State_Selected;
+    painter->save();
+    if (m_backDrawFlg && !highlighted) {
+        painter->fillRect(frame, SharedBackground());
+    } else if (highlighted) {
+        painter->fillRect(frame, option.palette.highlight());
+    }
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    bool withPicture = false;
+    if (decoration.canConvert<QPixmap>() || decoration.canConvert<QIcon>()) {
+        const QPixmap picture =
+            decoration.canConvert<QPixmap>()
+                ? decoration.value<QPixmap>()
+                : decoration.value<QIcon>().pixmap(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT);
+        if (!picture.isNull()) {
+            painter->drawPixmap(
+                QRect(frame.x() + MARGIN_X, frame.y(), ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT), picture);
+            withPicture = true;
+        }
+    }
+    const QVariant text = index.data(Qt::DisplayRole);
+    const QRect rect = textRect(frame, withPicture);
+    if (text.isValid() && !rect.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setPointSize(10);
+        painter->setFont(font);
+        painter->setPen(
+            option.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        const QString elided =
+            QFontMetrics(font).elidedText(text.toString(), Qt::ElideRight, rect.width());
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, elided);
+    }
+    painter->restore();
+}
+
+IconedTableView::IconedTableView(QWidget* parent) : QTableView(parent) {}
+
+void IconedTableView::awakeFromNib(const QStringList& columnIdentifiers) {
+    for (int column = 0; column < columnIdentifiers.size(); ++column) {
+        const QString& id = columnIdentifiers[column];
+        if (id == u"list_paper" || id == u"list_quality" || id == u"list_comment") {
+            setItemDelegateForColumn(column, new WrappingCell(this));
+        } else if (id == u"list_status" || id == u"list_apply") {
+            setItemDelegateForColumn(column, new IconedCell(this));
+        }
+    }
+}
+
+IconedCell* IconedTableView::iconedCellOfColumn(int column) const {
+    return qobject_cast<IconedCell*>(itemDelegateForColumn(column));
+}
+
+} // namespace hl

@@ -1,0 +1,56 @@
+// A table cell that draws a small picture before its text (the status and apply
+// columns of the record lists), and the record table that installs it.
+//
+// The cell's picture is the item's decoration, its text the item's display text.
+// The background colour is shared by every iconed cell of the process.
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace hl {
+
+class IconedCell : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int MARGIN_X = 5;
+    static constexpr int ICON_SIZE_WIDTH = 64;
+    static constexpr int ICON_SIZE_HEIGHT = 16;
+    static constexpr int MARGIN_STR_X = 12;
+    static constexpr int MARGIN_STR_Y = 1;
+
+    explicit IconedCell(QObject* parent = nullptr);
+
+    void setDrawsBackground(bool draws) { m_backDrawFlg = draws; }
+    bool drawsBackground() const { return m_backDrawFlg; }
+    static void setBackgroundColor(const QColor& color);
+    static QColor backgroundColor();
+    void setMarginX(int margin) { m_marginX = margin; }
+    int currentMarginX() const { return m_marginX; }
+
+    // Where the text goes in a cell of that frame; empty when no width remains.
+    QRect textRect(const QRect& frame, bool withPicture) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    int m_marginX = 0;
+    bool m_backDrawFlg = true;
+};
+
+// The record table: the paper, quality and comment columns in their font at 10
+// points with wrapping, the status and apply columns drawn by iconed cells. Columns
+// are named by the identifiers the record store answers for ("list_paper", ...).
+class IconedTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit IconedTableView(QWidget* parent = nullptr);
+
+    // Installs the cells of the named columns (call once the model is set).
+    void awakeFromNib(const QStringList& columnIdentifiers);
+    IconedCell* iconedCellOfColumn(int column) const;
+};
+
+} // namespace hl

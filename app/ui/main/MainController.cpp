@@ -1,0 +1,914 @@
+#include "ui/main/MainController.h"
+
+#include "foundation/Paths.h"
+#include "foundation/SafeFiles.h"
+#include "hosts/InstrumentHost.h"
+#include "hosts/PrinterModel.h"
+#include "notifications/Notifications.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Alerts.h"
+#include "settings/IniFileModel.h"
+#include "settings/Settings.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/home/HomeController.h"
+#include "ui/main/HelpPages.h"
+#include "ui/main/PreferenceList.h"
+#include "ui/main/ScreenController.h"
+#include "ui/main/SharedSheets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+
+namespace hl {
+
+namespace {
+
+constexpr double kTicksPerSecond = 60.0;
+constexpr double kSplashSeconds = 2.0;
+constexpr int kDryTimerMs = 5000;
+constexpr int kCommentMaxBytes = 32; // the room of a record's comment
+constexpr int kDryTimeMin = 10;
+constexpr int kDryTimeMax = 120;
+constexpr int kDryTimeMaxLen = 3;
+
+const char* const kFixedMissingLocalization =
+    "Required file cannot be found. Reinstall the program.";
+
+const Value* Table() {
+    static thread_local ValuePtr keep;
+    keep = GetLocalizeIniDic();
+    return keep.get();
+}
+
+QString Text(std::string_view key) {
+    return QString::fromStdString(GetLocalizeStringFromDic(key, Table()));
+}
+
+// The operation modes in which a declined cleaning still counts as done.
+bool StampsDeclinedCleaning(int mode) {
+    return mode == 0 || mode == 5 || mode == 6;
+}
+
+Date Now() {
+    using namespace std::chrono;
+    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
+}
+
+void CentreOnScreen(QWidget* w) {
+    if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+}
+
+} // namespace
+
+MainController::MainController(QObject* parent) : QObject(parent) {
+    m_ticks = [] {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count() * kTicksPerSecond;
+    };
+    m_terminate = [] { QCoreApplication::quit(); };
+    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_otherEdition = [] { return false; };
+
+    m_mainWindow = new QHWindow();
+    m_mainWindow->setObjectName(QStringLiteral("oMainWindow"));
+    m_content = new QStackedWidget(m_mainWindow);
+    m_mainWindow->setCentralWidget(m_content);
+    for (int view = 0; view < 5; ++view) {
+        m_emptyViews[static_cast<std::size_t>(view)] = new QWidget(m_content);
+        m_content->addWidget(m_emptyViews[static_cast<std::size_t>(view)]);
+    }
+    m_sheets = std::make_unique<SharedSheets>(m_mainWindow, m_mainLocalize);
+    buildMenus();
+
+    m_home = std::make_unique<HomeController>(*this);
+    setScreenController(kViewHome, m_home.get());
+
+    const SharedSheets& s = *m_sheets;
+    connect(s.oPrfButtonOk, &QPushButton::clicked, this, [this] { preferencesOkButton(); });
+    connect(s.oPrfButtonCancel, &QPushButton::clicked, this, [this] { preferencesCancelButton(); });
+    connect(s.oPrfButtonReset, &QPushButton::clicked, this, [this] { preferencesResetButton(); });
+    connect(s.oPrfRadio, &QButtonGroup::idClicked, this, [this] { preferencesRadioButton(); });
+    connect(s.oPanelPreferences, &QDialog::finished, this,
+            [this](int code) { preferencesPanelSheetDidEnd(code); });
+    // The buttons that only end their sheet, with the sheet's return code.
+    const std::pair<QPushButton*, std::pair<QDialog*, int>> enders[] = {
+        {s.oComButtonOk, {s.oPanelComment, 1}},       {s.oComButtonOk2, {s.oPanelComment2, 1}},
+        {s.oComButtonCancel2, {s.oPanelComment2, 0}}, {s.oAppButtonOk, {s.oPanelApply, 1}},
+        {s.oAccuracyButtonOK, {s.oPanelAccuracy, 1}}, {s.oMesButtonOk, {s.oPanelName, 1}},
+        {s.oMesButtonCancel, {s.oPanelName, 0}},      {s.oErrButtonOk, {s.oPanelError, 1}},
+    };
+    for (const auto& [button, end] : enders) {
+        connect(button, &QPushButton::clicked, this,
+                [this, sheet = end.first, code = end.second] { endSheet(sheet, code); });
+    }
+    connect(s.oPrgButtonCancel, &QPushButton::clicked, this, [this] { prgCancelButton(); });
+    connect(s.oPrcButtonCancel, &QPushButton::clicked, this, [this] { prcCancelButton(); });
+    NotificationCenter::defaultCenter();
+}
+
+MainController::~MainController() {
+    if (m_dryTimer) {
+        m_dryTimer->stop();
+    }
+    m_home.reset();
+    delete m_mainWindow.data();
+}
+
+double MainController::ticks() const {
+    return m_ticks();
+}
+
+void MainController::buildMenus() {
+    QMenuBar* bar = m_mainWindow->menuBar();
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    auto add = [this](QMenu* menu, const char* name, const QString& title, QKeySequence keys,
+                      void (MainController::*action)()) {
+        QAction* item = menu->addAction(title);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcut(keys);
+        connect(item, &QAction::triggered, this, [this, action] { (this->*action)(); });
+        return item;
+    };
+    QMenu* app = bar->addMenu(QStringLiteral("HueLedger"));
+    add(app, "showAbout", QStringLiteral("About HueLedger"), {}, &MainController::showAbout);
+    app->addSeparator();
+    add(app, "setPreferences", QStringLiteral("Preferences..."), QKeySequence::Preferences,
+        &MainController::setPreferences);
+    app->addSeparator();
+    add(app, "exitAction", QStringLiteral("Quit HueLedger"), QKeySequence::Quit,
+        &MainController::exitAction);
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    m_helpItem = add(help, "helpAction", QStringLiteral("HueLedger Help"),
+                     QKeySequence::HelpContents, &MainController::helpAction);
+    m_menuLocalize.bind(bar, m_helpItem);
+}
+
+QMenuBar* MainController::mainMenu() const {
+    return m_mainWindow->menuBar();
+}
+
+QAction* MainController::menuAction(std::string_view name) const {
+    return m_mainWindow->menuBar()->findChild<QAction*>(
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+void MainController::setScreenController(int view, ScreenController* screen) {
+    if (view < 0 || view > 4) {
+        return;
+    }
+    const auto i = static_cast<std::size_t>(view);
+    m_screens[i] = screen;
+    if (screen && screen->view() && m_content->indexOf(screen->view()) < 0) {
+        m_content->addWidget(screen->view());
+    }
+}
+
+ScreenController* MainController::screenController(int view) const {
+    return view >= 0 && view <= 4 ? m_screens[static_cast<std::size_t>(view)] : nullptr;
+}
+
+QWidget* MainController::currentContentView() const {
+    return m_content->currentWidget();
+}
+
+// ------------------------------------------------------------------ launch
+
+void MainController::quitLaunch() {
+    m_launchErr = 1;
+    m_terminate();
+}
+
+void MainController::applicationDidFinishLaunching() {
+    // 1. The localisation table; without it no text can be shown but this fixed one.
+    if (SetLocalizeIniDic() == -1) {
+        AlertRequest request;
+        request.style = AlertStyle::Critical;
+        request.title = kFixedMissingLocalization;
+        request.buttons = {"OK"};
+        GetAlertPresenter()->present(request);
+        quitLaunch();
+        return;
+    }
+    // 2. The inline-scanner edition must not run beside this one.
+    if (m_otherEdition()) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0037", Table());
+        quitLaunch();
+        return;
+    }
+    // 3.
+    m_launchStart = ticks();
+    // 4. The data root and the preference list.
+    const std::filesystem::path root = CCreateCalibPath::GetInstance().GetClbRootPath();
+    std::error_code ec;
+    if (std::filesystem::is_directory(root, ec)) {
+        m_prefDic = ReadPreferenceList(CCreateCalibPath::GetInstance().GetPlistPath());
+    } else {
+        MakeSharedFolders(root); // a failure shows later, where something is written
+    }
+    // 5. The private temporary folder of the chart images and printer jobs.
+    std::error_code tempError;
+    const std::filesystem::path temp = PrivateTempFolder(tempError);
+    if (tempError) {
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+            "ERR0000", "The private temporary folder cannot be used: " + tempError.message(),
+            Table());
+        quitLaunch();
+        return;
+    }
+    // 6.
+    m_launchErr = 0;
+    m_listCalibIndex_create.clear();
+    m_listCalibIndex_confirm.clear();
+    m_listCalibIndex_manual.clear();
+    m_filePathToList_create.clear();
+    m_filePathToList_confirm.clear();
+    // 7. The settings files.
+    if (SetLConstIniDic() == -1 || SetPrinterIniDic() == -1 || SetSettingsIniDic() == -1 ||
+        SetManualIniDic() == -1) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0000", Table());
+        quitLaunch();
+        return;
+    }
+    // 8. The printer definitions.
+    std::string missing;
+    const std::int32_t definitions = SetPrinterDriverIniDic(missing);
+    if (definitions == -1) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0000", Table());
+        quitLaunch();
+        return;
+    }
+    if (definitions == 1) {
+        // The key's message followed by the names of the missing files.
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+            "WRM0004", GetKindString("msg", "WRM0004", Table()) + "\n" + missing, Table());
+    }
+    // 9.
+    if (GetOperationMode() != 0) {
+        AlertPanelRelativeToWindowOk("Alert_demoMode", Table());
+    }
+    // 10. The splash picture.
+    std::optional<std::string> splashError;
+    const std::uint16_t splash = m_mainLocalize.setLocalizeVersion(splashError);
+    if (splashError) {
+        CriticalAlertPanelRelativeToWindowOk(*splashError, Table());
+    }
+    if (splash == 0) {
+        quitLaunch();
+        return;
+    }
+    // 11.
+    QWidget* splashWindow = m_sheets->oWindowSplash;
+    splashWindow->adjustSize();
+    for (QLabel* label : splashWindow->findChildren<QLabel*>()) {
+        label->adjustSize();
+    }
+    CentreOnScreen(splashWindow);
+    splashWindow->show();
+    splashWindow->raise();
+    // 12. The printer engines and the printer list.
+    if (const std::int32_t code = InitPrinterModel(); code != 0) {
+        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0001"),
+                                             Table());
+        splashWindow->hide();
+        quitLaunch();
+        return;
+    }
+    UpdatePrinterDriverIniDic(GetPrinterListExtraDic());
+    // 13. The instruments.
+    if (const std::int32_t code = InitSpectrometerModel(m_mainWindow); code != 0) {
+        CriticalAlertPanelRelativeToWindowOk(GetSpectrometerErrorCodeKey(code).value_or("ERR0020"),
+                                             Table());
+        splashWindow->hide();
+        quitLaunch();
+        return;
+    }
+    // 14.
+    m_mainWindow->setDelegate(this);
+    m_menuLocalize.setLocalize(Table());
+    m_mainLocalize.setLocalize(Table(), nullptr);
+    // 15.
+    setPreference();
+    // 16.
+    ReadClbFile(getDryTime());
+    // 17.
+    m_sheets->oComTextComment->setMaxByte(kCommentMaxBytes);
+    m_sheets->oComTextComment2->setMaxByte(kCommentMaxBytes);
+    // 18. Each screen's set-up: home, configuration, wizard, manual, remote.
+    for (int view : {kViewHome, kViewConfig, kViewWizard, kViewManual, kViewRemote}) {
+        if (ScreenController* screen = screenController(view)) {
+            screen->setPreference(m_prefDic ? *m_prefDic : Value());
+            screen->loadNib(m_mainWindow);
+        }
+    }
+    // 19. The drying countdown.
+    m_dryTimer = new QTimer(this);
+    m_dryTimer->setInterval(kDryTimerMs);
+    connect(m_dryTimer, &QTimer::timeout, this, [] { DryTimeTick(); });
+    m_dryTimer->start();
+    // 20. The splash stays at least two seconds from step 3 on.
+    m_initTime = ticks() - m_launchStart;
+    const double wait = std::max(0.0, kSplashSeconds - m_initTime / kTicksPerSecond);
+    m_splashDelayMs = static_cast<int>(wait * 1000.0 + 0.5);
+    QTimer::singleShot(m_splashDelayMs, this, [this] { splashScreenClose(); });
+}
+
+void MainController::splashScreenClose() {
+    m_sheets->oWindowSplash->hide();
+    setCurrentContentViewAtIndex(kViewHome, 9);
+    m_mainWindow->adjustSize();
+    CentreOnScreen(m_mainWindow);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+    m_launchFinished = true;
+}
+
+void MainController::splashScreenShow() {
+    m_sheets->oWindowSplash->show();
+    const double wait =
+        std::clamp(kSplashSeconds - m_initTime / kTicksPerSecond, 0.0, kSplashSeconds);
+    QTimer::singleShot(static_cast<int>(wait * 1000.0), m_sheets->oWindowSplash, &QWidget::hide);
+}
+
+// ------------------------------------------------------------------ screens
+
+std::string MainController::windowTitle(std::string_view screenKey) const {
+    const std::string window = GetLocalizeStringFromDic("Main_window", Table());
+    const std::string suffix = GetOperationModeString();
+    if (screenKey.empty()) {
+        return window + " " + suffix;
+    }
+    return window + " - " + GetLocalizeStringFromDic(screenKey, Table()) + " " + suffix;
+}
+
+void MainController::setCurrentContentViewAtIndex(int view, int mode) {
+    m_currentView = view;
+    SetCurrentMode(mode);
+    ScreenController* screen = screenController(view);
+    auto title = [this](std::string_view key) {
+        m_mainWindow->setWindowTitle(QString::fromStdString(windowTitle(key)));
+    };
+    switch (view) {
+    case kViewHome:
+        title({});
+        break;
+    case kViewWizard:
+        m_nWizardMode = mode;
+        title("Main_oButtonWizard");
+        break;
+    case kViewManual:
+        m_nManualMode = mode;
+        title("Main_oButtonManual");
+        break;
+    case kViewConfig:
+        m_nConfigMode = mode;
+        title("Main_oButtonConfig");
+        break;
+    case kViewRemote:
+        title("Main_oCfgButtonRemote");
+        break;
+    default:
+        m_content->setCurrentWidget(m_home->view());
+        return;
+    }
+    if (screen) {
+        // The configuration and remote screens refresh their lists first.
+        if (view == kViewConfig || view == kViewRemote) {
+            screen->showListInit();
+            screen->showInit();
+        } else {
+            screen->showInit();
+            screen->showListInit();
+        }
+    }
+    m_content->setCurrentWidget(
+        screen && screen->view() ? screen->view() : m_emptyViews[static_cast<std::size_t>(view)]);
+}
+
+// ------------------------------------------------------------------ preferences
+
+const Value* MainController::getPrefDic() const {
+    return m_prefDic && m_prefDic->size() > 0 ? &*m_prefDic : nullptr;
+}
+
+int MainController::getTemperatureMode() const {
+    return static_cast<int>(m_setupDic.intAt("ITemperatureType"));
+}
+
+int MainController::getDryTime() const {
+    return static_cast<int>(m_setupDic.intAt("IDryTime", kDefaultDryTime));
+}
+
+void MainController::setPreference() {
+    const ValuePtr settings = GetSettingsIniDic();
+    const int temperature = settings ? static_cast<int>(settings->intAt("temperature")) : 0;
+    MainPreferences p = MainPreferencesFrom(getPrefDic(), temperature);
+    m_setupDic = Value::dictionary();
+    m_setupDic["ITemperatureType"] = p.temperatureType;
+    m_setupDic["IDryTime"] = p.dryTime;
+    m_setupDicTmp = m_setupDic;
+    m_pStateDic = std::move(p.printerStates);
+    m_sortUpMain = p.sortUpMain;
+    m_sortKeyMain = std::move(p.sortKeyMain);
+    m_sortUpSub = p.sortUpSub;
+    m_sortKeySub = std::move(p.sortKeySub);
+    m_hsDic = std::move(p.headSize);
+    if (QAbstractButton* radio = m_sheets->oPrfRadio->button(p.temperatureType == 1 ? 1 : 0)) {
+        radio->setChecked(true);
+    }
+    setStepperEdit(p.dryTime);
+}
+
+std::error_code MainController::saveParameter() {
+    if (m_currentView >= kViewWizard && m_currentView <= kViewRemote) {
+        if (ScreenController* screen = screenController(m_currentView)) {
+            screen->pickupSaveParameter();
+        }
+    }
+    PreferenceParts parts;
+    for (int view : {kViewWizard, kViewManual, kViewConfig, kViewRemote}) {
+        if (ScreenController* screen = screenController(view)) {
+            const Value saved = screen->getSaveParameter();
+            if (const Dictionary* entries = saved.asDictionary()) {
+                for (const auto& [name, choices] : *entries) {
+                    parts.popup[name] = choices;
+                }
+            }
+        }
+    }
+    parts.setup = m_setupDicTmp;
+    for (int view : {kViewConfig, kViewRemote}) {
+        if (ScreenController* screen = screenController(view)) {
+            const Value always = screen->getSaveParameterAlways();
+            if (const Dictionary* entries = always.asDictionary()) {
+                for (const auto& [name, paths] : *entries) {
+                    if (const Dictionary* d = paths.asDictionary()) {
+                        for (const auto& [key, path] : *d) {
+                            parts.path[key] = path;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    parts.printerStates = m_pStateDic;
+    parts.sort["mode_main"] = m_sortUpMain;
+    parts.sort["kind_main"] = m_sortKeyMain;
+    parts.sort["mode_sub"] = m_sortUpSub;
+    parts.sort["kind_sub"] = m_sortKeySub;
+    parts.headSize = m_hsDic;
+    parts.serial = GetPrefSerialDic();
+    return WritePreferenceList(CCreateCalibPath::GetInstance().GetPlistPath(),
+                               BuildPreferenceList(parts));
+}
+
+void MainController::setStepperEdit(std::optional<int> value) {
+    m_sheets->oViewDrytime->setup(value, kDryTimeMin, kDryTimeMax, kDefaultDryTime, kDryTimeMaxLen,
+                                  true, false, [] {});
+}
+
+void MainController::checkDryTime() {
+    StepperEditView* stepper = m_sheets->oViewDrytime;
+    const int v = stepper->intValue();
+    if (v < kDryTimeMin) {
+        stepper->setValue(kDryTimeMin);
+    } else if (v > kDryTimeMax) {
+        stepper->setValue(kDryTimeMax);
+    }
+}
+
+void MainController::preferencesPanelSheetDidEnd(int returnCode) {
+    if (returnCode == 1) {
+        m_setupDicTmp = Value::dictionary();
+        m_setupDicTmp["ITemperatureType"] = m_sheets->oPrfRadio->checkedId() == 1 ? 1 : 0;
+        m_setupDicTmp["IDryTime"] = m_sheets->oPrfTextMinute->text().toInt();
+    } else {
+        const int type = static_cast<int>(m_setupDicTmp.intAt("ITemperatureType"));
+        m_sheets->oPrfRadio->button(type == 1 ? 1 : 0)->setChecked(true);
+        setStepperEdit(static_cast<int>(m_setupDicTmp.intAt("IDryTime", kDefaultDryTime)));
+    }
+}
+
+void MainController::setPreferences() {
+    beginSheet(m_sheets->oPanelPreferences);
+}
+
+void MainController::preferencesOkButton() {
+    checkDryTime();
+    endSheet(m_sheets->oPanelPreferences, 1);
+    QTimer::singleShot(0, this, [this] {
+        m_sheets->oPanelPreferences->hide();
+        AlertPanelRelativeToWindowOk("INF0016", Table(), m_mainWindow);
+    });
+}
+
+void MainController::preferencesCancelButton() {
+    endSheet(m_sheets->oPanelPreferences, 0);
+}
+
+void MainController::preferencesResetButton() {
+    m_sheets->oViewDrytime->setValue(kDefaultDryTime);
+}
+
+// ------------------------------------------------------------------ printer states
+
+void MainController::setPrinterStates(std::string_view printer, std::optional<Date> inkMixedDay,
+                                      std::optional<Date> powerCleanDay,
+                                      std::optional<Date> autoCleanDay) {
+    const std::optional<std::string> serial = GetSerialNo(printer);
+    if (!serial || serial->empty()) {
+        return; // a printer whose serial number was never read keeps no state
+    }
+    Value& entry = m_pStateDic[*serial];
+    if (!entry.isDictionary()) {
+        entry = Value::dictionary();
+    }
+    if (inkMixedDay) {
+        entry["InkMixedDay"] = *inkMixedDay;
+    }
+    if (powerCleanDay) {
+        entry["HeadCleanDay"] = *powerCleanDay;
+    }
+    if (autoCleanDay) {
+        entry["AutoCleanDay"] = *autoCleanDay;
+    }
+}
+
+const Value* MainController::getPrinterStates(std::string_view printer) const {
+    const std::optional<std::string> serial = GetSerialNo(printer);
+    return serial ? m_pStateDic.find(*serial) : nullptr;
+}
+
+// ------------------------------------------------------------------ record lists
+
+void MainController::setListHeaderSize(const Value& widths) {
+    Value kept = Value::dictionary();
+    for (const char* key :
+         {"paper", "quality", "apply", "status", "comment", "margin", "file", "date"}) {
+        if (const Value* w = widths.find(key)) {
+            kept[key] = *w;
+        }
+    }
+    const bool standard = m_currentView >= kViewWizard && m_currentView <= kViewConfig;
+    m_hsDic[standard ? "standard" : "remote"] = kept;
+}
+
+Value MainController::getListHeaderSize() const {
+    const bool standard = m_currentView >= kViewWizard && m_currentView <= kViewConfig;
+    const Value* v = m_hsDic.find(standard ? "standard" : "remote");
+    return v ? *v : Value();
+}
+
+void MainController::setListCalibIndex(std::string key, int mode) {
+    (mode == 0   ? m_listCalibIndex_create
+     : mode == 1 ? m_listCalibIndex_confirm
+                 : m_listCalibIndex_manual) = std::move(key);
+}
+
+const std::string& MainController::getListCalibIndex(int mode) const {
+    return mode == 0   ? m_listCalibIndex_create
+           : mode == 1 ? m_listCalibIndex_confirm
+                       : m_listCalibIndex_manual;
+}
+
+void MainController::setFilePathToList(std::optional<std::string> path, int mode) {
+    if (mode == 0) {
+        m_filePathToList_create = path.value_or("");
+    } else if (mode == 1) {
+        m_filePathToList_confirm = path.value_or("");
+    }
+}
+
+std::string MainController::getFilePathToList(int mode) const {
+    return mode == 0 ? m_filePathToList_create : mode == 1 ? m_filePathToList_confirm : "";
+}
+
+std::optional<std::string> MainController::latestPrinterName(int screen) const {
+    const bool manual = screen == 6;
+    ScreenController* s = screenController(manual ? kViewManual : kViewConfig);
+    if (!s) {
+        return std::nullopt;
+    }
+    const Value saved = s->getSaveParameter();
+    const Value* entry = saved.find(manual ? "manual" : "config");
+    const Value* printer = entry ? entry->find("printer") : nullptr;
+    if (!printer || !printer->isText()) {
+        return std::nullopt;
+    }
+    return std::string(printer->toText());
+}
+
+void MainController::changeLatestPrinterName(int screen) {
+    if (ScreenController* s = screenController(screen == 6 ? kViewManual : kViewConfig)) {
+        s->pickupSavePrinter();
+    }
+}
+
+// ------------------------------------------------------------------ instruments
+
+void MainController::makePopupCalib(std::shared_ptr<SpectrometerCallbackTarget> controller,
+                                    QComboBox* popup, std::string_view model) {
+    popup->clear();
+    for (const std::string& name : GetSpectrometerNameArray()) {
+        if (DoParameterProc(controller, name, model) == 0) {
+            popup->addItem(QString::fromStdString(name));
+        }
+    }
+}
+
+Value MainController::makeMediaPopupArray(std::string_view model, std::string_view measName) {
+    const Value cached = GetSupportMediaPopupArray(model, measName);
+    if (cached.isArray() && cached.size() > 0) {
+        return cached;
+    }
+    const Value base = GetBaseCalibIndexArray(model);
+    if (!base.isArray() || base.size() == 0) {
+        return {};
+    }
+    const Value supported = GetSupportBaseCalibIndexArray(measName, model, base);
+    if (!supported.isArray() || supported.size() == 0) {
+        return {};
+    }
+    Value media = GetMediaNameArrayFromBaseCalibIndex(model, supported);
+    if (!media.isArray() || media.size() == 0) {
+        return {};
+    }
+    SetSupportMediaPopupArray(model, measName, &media);
+    return media;
+}
+
+void MainController::removeAllMediaPopupArray(std::string_view model) {
+    for (const std::string& name : GetSpectrometerNameArray()) {
+        RemoveSupportMediaPopupArray(model, name);
+    }
+}
+
+// ------------------------------------------------------------------ printer commands
+
+int MainController::updatePrinterInfo(std::string_view printer) {
+    const std::optional<std::string> known = GetSerialNo(printer);
+    std::uint16_t moved = 0;
+    std::string serial;
+    if (const std::int32_t code = GetSerialNoWithPrinterAccess(printer, moved, serial); code != 0) {
+        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"),
+                                             Table(), m_mainWindow);
+        return -1;
+    }
+    std::string key;
+    if (known && !known->empty()) {
+        if (moved != 1) {
+            return 0;
+        }
+        key = "INF0013";
+    } else {
+        const std::optional<std::string> printerKey =
+            GetPrinterKeyFromSerial(printer, serial, GetInkSet(printer));
+        if (!printerKey || GetClbListCount(*printerKey) == 0) {
+            return 0;
+        }
+        key = "INF0014";
+    }
+    AlertPanelRelativeToWindowOk(key, Table(), m_mainWindow);
+    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+    return 1;
+}
+
+bool MainController::printerReady(std::string_view printer) {
+    std::int32_t status = 0;
+    const std::int32_t code = GetPrinterStatusWithPrinterAccess(printer, status);
+    if (code != 0 || status != 0) {
+        CriticalAlertPanelRelativeToWindowOk(
+            GetPrinterErrorCodeKey(code != 0 ? code : status).value_or("ERR0005"), Table(),
+            m_mainWindow);
+        return false;
+    }
+    return true;
+}
+
+int MainController::startRun(std::int32_t code) {
+    if (code != 0) {
+        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0015"),
+                                             Table(), m_mainWindow);
+        return -1;
+    }
+    m_progCancel = 0;
+    beginSheet(m_sheets->oPanelProgress);
+    return 0;
+}
+
+int MainController::cleaningCommand(std::string_view printer, std::uint16_t startFlg,
+                                    bool automatic) {
+    if (!printerReady(printer)) {
+        return -1;
+    }
+    if (startFlg != 1) {
+        if (StampsDeclinedCleaning(GetOperationMode())) {
+            if (automatic) {
+                setPrinterStates(printer, std::nullopt, std::nullopt, Now());
+            } else {
+                setPrinterStates(printer, std::nullopt, Now(), std::nullopt);
+            }
+        }
+        return 1;
+    }
+    return startRun(automatic ? AutoCleaningWithPrinterAccess(printer)
+                              : HeadCleaningWithPrinterAccess(printer));
+}
+
+int MainController::autoCleaningCommand(std::string_view printer, std::uint16_t startFlg) {
+    return cleaningCommand(printer, startFlg, true);
+}
+
+int MainController::headCleaningCommand(std::string_view printer, std::uint16_t startFlg) {
+    return cleaningCommand(printer, startFlg, false);
+}
+
+int MainController::blackInkChangeCommand(std::string_view printer, std::uint16_t type) {
+    if (!printerReady(printer)) {
+        return -1;
+    }
+    return startRun(BlackInkChangeWithPrinterAccess(printer, static_cast<std::uint8_t>(type)));
+}
+
+// ------------------------------------------------------------------ shared sheets
+
+void MainController::beginSheet(QDialog* sheet) {
+    sheet->open();
+}
+
+void MainController::endSheet(QDialog* sheet, int code) {
+    sheet->done(code);
+}
+
+void MainController::setImageProgress(std::uint16_t second) {
+    const std::filesystem::path picture = IniFileModel::defaultIniFileModel().resourcesFolder() /
+                                          (second != 0 ? "wait02.png" : "wait01.png");
+    m_sheets->oImageProgress->setPixmap(QPixmap(QString::fromStdString(picture.string())));
+}
+
+void MainController::setProgressPanelCancel() {
+    m_sheets->oPrgLabelWait->setText(Text("Main_oPrgLabelWaitCancel"));
+    m_sheets->oPrgLabelWait->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_sheets->oPrgButtonCancel->setEnabled(false);
+}
+
+void MainController::closeProgressPanel() {
+    endSheet(m_sheets->oPanelProgress, 0);
+    m_sheets->oPrgLabelWait->setText(Text("Main_oPrgLabelWait"));
+    m_sheets->oPrgLabelWait->setAlignment(Qt::AlignCenter);
+    m_sheets->oPrgButtonCancel->setEnabled(true);
+}
+
+void MainController::openPanelProcessing(std::uint16_t processing) {
+    m_sheets->oPrcLabelProcessing->setText(
+        Text(processing == 1 ? "Main_oPrcLabelProcessing" : "Main_oPrcLabelStandBy"));
+    m_sheets->oPrcButtonCancel->setVisible(processing != 1);
+    m_sheets->oProgressBar->setRange(0, 0); // animates
+    beginSheet(m_sheets->oPanelProcessing);
+}
+
+void MainController::closePanelProcessing() {
+    m_sheets->oProgressBar->setRange(0, 1);
+    endSheet(m_sheets->oPanelProcessing, 0);
+    m_sheets->oPrcButtonCancel->setEnabled(true);
+}
+
+void MainController::setPrcLabelProcessing(std::string_view key) {
+    m_sheets->oPrcLabelProcessing->setText(Text(key));
+}
+
+void MainController::setPrcButtonCancel(bool enabled) {
+    m_sheets->oPrcButtonCancel->setEnabled(enabled);
+}
+
+void MainController::setUserCancel(std::uint16_t cancel) {
+    std::lock_guard lock(m_UserCancelLock);
+    m_bUserCancel = cancel;
+}
+
+std::uint16_t MainController::getUserCancel() const {
+    std::lock_guard lock(m_UserCancelLock);
+    return m_bUserCancel;
+}
+
+void MainController::prcCancelButton() {
+    m_sheets->oPrcLabelProcessing->setText(Text("Main_oPrcLabelCanceling"));
+    m_sheets->oPrcButtonCancel->setEnabled(false);
+    m_sheets->oPanelProcessing->repaint();
+    setUserCancel(1);
+    if (ScreenController* screen =
+            screenController(m_currentView == kViewManual ? kViewManual : kViewWizard)) {
+        screen->cancelPrint();
+    }
+}
+
+// ------------------------------------------------------------------ quit, help, menus
+
+void MainController::setImmediateTerminateFlg(std::uint16_t flag) {
+    saveParameter();
+    m_launchErr = flag;
+}
+
+int MainController::performExitAction() {
+    if (applicationShouldTerminate()) {
+        m_terminate();
+    }
+    return 0;
+}
+
+bool MainController::applicationShouldTerminate() {
+    if (m_launchErr == 1) {
+        return true;
+    }
+    m_mainWindow->raise();
+    if (AlertPanelRelativeToWindowOkCancel("Alert_exit", Table(), m_mainWindow) != kAlertDefault) {
+        return false;
+    }
+    if (const std::error_code ec = saveParameter()) {
+        // The operator's settings would be lost without a word: say so before quitting.
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+            "ERR0032",
+            "The preferences could not be saved to " +
+                CCreateCalibPath::GetInstance().GetPlistPath().string() + ": " + ec.message(),
+            Table(), m_mainWindow);
+    }
+    return true;
+}
+
+void MainController::openTargetHelpEx(int general) {
+    int step = 0;
+    int kind = 0;
+    if (ScreenController* wizard = screenController(kViewWizard)) {
+        step = wizard->currentStep();
+        kind = wizard->currentKind();
+    }
+    const std::string key = HelpKeyFor(m_currentView, step, kind, general == 1);
+    if (std::optional<std::filesystem::path> page = HelpPagePath(key)) {
+        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(page->string())));
+    }
+}
+
+void MainController::exitAction() {
+    m_mainWindow->close();
+}
+
+void MainController::showAbout() {
+    QWidget* about = m_sheets->oWindowAbout;
+    if (QLabel* icon = about->findChild<QLabel*>(QStringLiteral("oAboutIcon"))) {
+        icon->setPixmap(QApplication::windowIcon().pixmap(96, 96));
+    }
+    about->adjustSize();
+    CentreOnScreen(about);
+    about->show();
+    about->raise();
+}
+
+void MainController::aboutWindowClose() {
+    m_sheets->oWindowAbout->hide();
+}
+
+void MainController::validateMenuItems() {
+    const bool free = m_mainWindow->attachedSheets() == 0;
+    for (const char* name : {"exitAction", "setPreferences"}) {
+        if (QAction* item = menuAction(name)) {
+            item->setEnabled(free);
+        }
+    }
+}
+
+void MainController::windowWillBeginSheet() {
+    m_mainWindow->setKeyEnabled(0);
+    validateMenuItems();
+}
+
+void MainController::windowDidEndSheet() {
+    if (m_mainWindow->attachedSheets() == 0) {
+        m_mainWindow->setKeyEnabled(1);
+    }
+    validateMenuItems();
+}
+
+bool MainController::windowShouldClose() {
+    return performExitAction() != 0;
+}
+
+} // namespace hl

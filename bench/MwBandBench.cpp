@@ -1,0 +1,53 @@
+// Band output of the microweave engine: PackBits coding of raster rows, and whole pages through
+// the engine (stored, spread over the passes, masked, coded and written), in input bytes per
+// second.
+#include "jobdecode/MwSampleJob.h"
+#include "microweave/MwHost.h"
+#include "microweave/MwPackBits.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+void BM_PackBitsRow(benchmark::State& state) {
+    // A halftoned row: runs of one dot size between stretches of mixed dots.
+    std::vector<uint8_t> row(size_t(state.range(0)));
+    uint32_t s = 1;
+    for (size_t i = 0; i < row.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        row[i] = (i / 48) % 2 == 0 ? 0x55 : uint8_t(s >> 24);
+    }
+    std::vector<uint8_t> out(row.size() + row.size() / 127 + 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            hl::mw::MW_Compress(row.data(), out.data(), uint32_t(row.size()), true, -3));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
+}
+BENCHMARK(BM_PackBitsRow)->Arg(720)->Arg(2880);
+
+// A page of 4 planes: arg 0 the horizontal resolution (720 single pass, 1440 fine weave),
+// arg 1 the memory budget in KiB (0 the default; small forces the spill file).
+void BM_BandOutputPage(benchmark::State& state) {
+    const int32_t h = int32_t(state.range(0));
+    hl::mw::MwSetMemoryBudget(uint64_t(state.range(1)) << 10);
+    const auto page = hl::jobdecode::MakeSamplePage(h, 720, 1200, 720, 1);
+    for (auto _ : state) {
+        auto job = hl::jobdecode::RunSampleJob(page);
+        if (!job) {
+            state.SkipWithError("the engine refused the page");
+            break;
+        }
+        benchmark::DoNotOptimize(job->bytes.data());
+    }
+    hl::mw::MwSetMemoryBudget(0);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.data.size()));
+}
+BENCHMARK(BM_BandOutputPage)
+    ->Args({720, 0})
+    ->Args({1440, 0})
+    ->Args({1440, 64})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "EngineKit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace hl::engine {
+
+int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply) {
+    if (const int32_t r = transport.Open(); r != kVKOSuccess) {
+        return r;
+    }
+    const int32_t r = transport.GetStatus(reply);
+    transport.Close();
+    return r;
+}
+
+int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const EngineClock& clock) {
+    if (transport == nullptr) {
+        return kVKOGeneral;
+    }
+    int32_t r = kVKOGeneral;
+    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        r = ReadStatusOnce(*transport, reply);
+        if (r == kVKOSuccess) {
+            break;
+        }
+        WaitTime(clock, kRetryPause);
+    }
+    return r;
+}
+
+int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const EngineClock& clock) {
+    if (transport == nullptr) {
+        return kVKOGeneral;
+    }
+    char buffer[kDeviceIdBuffer] = {};
+    int32_t r = kVKOGeneral;
+    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        r = transport->Open();
+        if (r == kVKOSuccess) {
+            r = transport->GetDeviceID(buffer, sizeof(buffer));
+            transport->Close();
+        }
+        if (r == kVKOSuccess) {
+            break;
+        }
+        WaitTime(clock, kRetryPause);
+    }
+    buffer[sizeof(buffer) - 1] = '\0';
+    out = buffer;
+    return r;
+}
+
+std::string DeviceModelCompareName(const std::string& model) {
+    // The same maker-prefix rule as the printer list's model names.
+    return PrefixedModelName(model).value_or("MIRAL ");
+}
+
+int32_t StatusBusy(CVKOCommand* transport, const EngineClock& clock) {
+    if (transport == nullptr) {
+        return 1;
+    }
+    CStatusReply reply;
+    if (StatusRetry(transport, reply, clock) != kVKOSuccess) {
+        return 1;
+    }
+    switch (reply.GetPrinterStatus()) {
+    case 2:
+    case 3:
+    case 11:
+    case 12:
+        return 2;
+    case kPrinterStatusReady:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+int32_t WaitBusy(CVKOCommand* transport, const EngineClock& clock) {
+    for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
+        WaitTime(clock, kRetryPause);
+        const int32_t busy = StatusBusy(transport, clock);
+        if (busy != 2) {
+            return busy == 0 ? kVKOSuccess : kVKOIOFailed;
+        }
+    }
+    return kVKOIOFailed;
+}
+
+int32_t SettingQuery(CVKOCommand& transport, const EngineClock& clock,
+                     const std::function<int32_t(CVKOCommand&)>& query) {
+    int32_t r = kVKOGeneral;
+    for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
+        r = transport.Open();
+        if (r != kVKOSuccess) {
+            continue; // a printer that does not open is asked again at once
+        }
+        WaitTime(clock, kRetryPause);
+        r = query(transport);
+        transport.Close();
+        if (r == kVKOSuccess) {
+            break;
+        }
+    }
+    if (r != kVKOSuccess) {
+        return r;
+    }
+    return WaitBusy(&transport, clock);
+}
+
+int32_t StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks) {
+    std::vector<uint8_t> buffer(kJobPiece);
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (hooks.appCancelled && hooks.appCancelled()) {
+            return kEngineJobCancelled;
+        }
+        if (transport.GetPrinterCancelFlag() == 1) {
+            return kEnginePanelCancel;
+        }
+        if (n == 0) {
+            return std::ferror(file) != 0 ? kVKOGeneral : kVKOSuccess;
+        }
+        const int32_t r = transport.PrintData(buffer.data(), static_cast<uint32_t>(n));
+        if (r != kVKOSuccess) {
+            const bool printer = transport.GetPrinterCancelFlag() == 1;
+            const bool app = hooks.appCancelled && hooks.appCancelled();
+            if (hooks.printerCancelFirst) {
+                return printer ? kEnginePanelCancel : app ? kEngineJobCancelled : r;
+            }
+            return app ? kEngineJobCancelled : printer ? kEnginePanelCancel : r;
+        }
+        if (hooks.onPiece) {
+            hooks.onPiece(n);
+        }
+    }
+}
+
+int32_t EngineErrorHandler(void* context, int32_t error, const char*) {
+    if (context == nullptr) {
+        return error;
+    }
+    auto* transport = static_cast<CVKOCommand*>(context);
+    if (transport->GetPrintEndFlag() == 1) {
+        return VKO_ERR_STOPPED;
+    }
+    if (error == VKO_ERR_PANEL_CANCEL) {
+        transport->SetPrinterCancelFlag(1);
+    }
+    return error;
+}
+
+std::string ApplicationJobName() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.filename().empty()) {
+        return exe.filename().string();
+    }
+    return "HueLedger";
+}
+
+} // namespace hl::engine

@@ -1,0 +1,102 @@
+// What the family engines and the TL01 engine share: the per-printer call pattern (a short-lived
+// transport for the printer address, one exchange, the internal result turned into the
+// application's code), the status and device-ID reads with their retries, the busy wait, the
+// settings queries with their fifteen attempts, and the job streaming loop.
+//
+// Internal results are the codes of EngineCodes.h; every wait goes through the engine's clock.
+#pragma once
+
+#include "EngineClock.h"
+#include "EngineCodes.h"
+#include "engines/common/PrinterAddress.h"
+#include "engines/common/VKOCommand.h"
+#include "foundation/Value.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace hl::engine {
+
+// The attempts and pauses of the reads and queries.
+inline constexpr int kStatusAttempts = 3;
+inline constexpr int kSettingAttempts = 15;
+inline constexpr uint32_t kRetryPause = 60; // ticks: one second
+// Jobs stream in pieces of this size through one buffer.
+inline constexpr size_t kJobPiece = 1024 * 1024;
+
+// A transport of type T for the address, or null when the port name does not fit the
+// length-prefixed form or the object cannot be made.
+template <class T>
+std::unique_ptr<T> MakeEngineTransport(const Data& address, const std::string& port, uint16_t rcode,
+                                       uint16_t jobHistory) {
+    const auto pascal = MakePascalPortName(port);
+    if (!pascal) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<T>(std::span<const uint8_t>(address), *pascal, rcode, jobHistory);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The per-printer call pattern: a transport of type T (job-history flag 0), exchange(transport)
+// for the internal result, the transport deleted, the application's code answered. No transport:
+// internal result 7; an exception inside ends with 7 as well.
+template <class T, class Exchange>
+int32_t WithTransport(const Data& address, const std::string& port, uint16_t rcode,
+                      Exchange&& exchange) {
+    try {
+        auto transport = MakeEngineTransport<T>(address, port, rcode, 0);
+        if (!transport) {
+            return ConvertErrCode(kVKOGeneral);
+        }
+        return ConvertErrCode(exchange(*transport));
+    } catch (...) {
+        return ConvertErrCode(kVKOGeneral);
+    }
+}
+
+// Open, read the status into the reply, close: the read's code (or the open's).
+int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply);
+// Up to three reads, one second's pause after each failed one; the last code.
+int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const EngineClock& clock);
+// The device ID's model text with the same retries; out is the text read (empty when none).
+int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const EngineClock& clock);
+// The name a device-ID model text is compared as: kept when it begins with the maker's name,
+// else "MIRAL " in front.
+std::string DeviceModelCompareName(const std::string& model);
+
+// 1 without a transport or when the status cannot be read; 2 busy; 0 ready; 1 otherwise.
+int32_t StatusBusy(CVKOCommand* transport, const EngineClock& clock);
+// Up to fifteen pauses of a second, each followed by StatusBusy, until it answers other than
+// busy: 0 when ready, 3 otherwise (also after fifteen busy answers).
+int32_t WaitBusy(CVKOCommand* transport, const EngineClock& clock);
+// The settings queries: up to fifteen attempts of open, a second's pause, query(transport),
+// close; a failed open retries at once. The last code when all fail, else WaitBusy's result.
+int32_t SettingQuery(CVKOCommand& transport, const EngineClock& clock,
+                     const std::function<int32_t(CVKOCommand&)>& query);
+
+// The job stream's answers to the sender between pieces.
+struct JobStreamHooks {
+    std::function<bool()> appCancelled;  // the application asked to cancel
+    std::function<void()> onCancel;      // a cancel or failure stops the job (job cancel)
+    std::function<void(size_t)> onPiece; // a piece of that many bytes was sent (observation)
+    bool printerCancelFirst = false;     // after a failed write test the printer cancel first
+};
+// Streams the open file to the transport in pieces of kJobPiece bytes: 0 at the end of the
+// file, 8 when the application cancelled, 9 when the printer did, else the write code.
+int32_t StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks);
+
+// The error call-back of the engines' transports: -1 (stop) once the print-end flag is set; a
+// cancel on the printer's panel sets the transport's printer-cancel flag, so the job ends as
+// cancelled at the printer even before the status thread has seen it; anything else unchanged.
+int32_t EngineErrorHandler(void* context, int32_t error, const char* message);
+
+// The name of the running program (the job name of the engines that send one).
+std::string ApplicationJobName();
+
+} // namespace hl::engine

@@ -1,0 +1,18 @@
+// The principal class of one family engine bundle: HL_ENGINE_TYPE names its engine type.
+#include "FamilyEngine.h"
+#include "interfaces/PlugIn.h"
+
+namespace {
+
+#define HL_STRINGIFY2(x) #x
+#define HL_STRINGIFY(x) HL_STRINGIFY2(x)
+
+class Engine final : public hl::engine::FamilyEngine {
+public:
+    Engine() : FamilyEngine(hl::engine::TraitsOf(hl::engine::EngineType::HL_ENGINE_TYPE)) {}
+};
+
+} // namespace
+
+HL_PRINCIPAL_CLASS("PortDrv" HL_STRINGIFY(HL_ENGINE_TYPE),
+                   hl::plugin::Serves<hl::PrintEngineProtocol, Engine>)

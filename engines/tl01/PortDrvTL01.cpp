@@ -1,0 +1,676 @@
+#include "PortDrvTL01.h"
+
+#include "engines/family/EngineKit.h"
+
+namespace hl::engine {
+
+namespace {
+
+constexpr uint32_t kRunPause = 30;         // ticks before every status read of a run
+constexpr uint32_t kRunTimeLimit = 53999;  // ticks: just under fifteen minutes
+constexpr int32_t kMaxPasses = 3;          // pattern passes of the nozzle check
+constexpr int32_t kSensorWithoutFault = 8; // wait result: the ink mark sensor is fine
+constexpr const char* kPatternUpper = "ANC_COLORU.PRN";
+constexpr const char* kPatternLower = "ANC_COLORD.PRN";
+constexpr uint8_t kMediaKindUnknown = 2;
+
+// The operations the TL01 engine shares with the family: the TL01 transport for every exchange,
+// the application's cancel tested first after a failed write, no module job cancel.
+constexpr EngineTraits kTL01Shared{EngineType::TL00,
+                                   "PortDrvTL01",
+                                   false,
+                                   StatusRules::Base,
+                                   false,
+                                   true,
+                                   TransportKind::TL01,
+                                   InkCheck::Base,
+                                   JobSender::Base,
+                                   false,
+                                   false,
+                                   true};
+
+} // namespace
+
+PortDrvTL01::PortDrvTL01(std::filesystem::path resources, std::shared_ptr<const EngineClock> clock)
+    : m_resources(std::move(resources)), m_clock(clock ? std::move(clock) : DefaultEngineClock()),
+      m_shared(kTL01Shared, m_clock) {}
+
+PortDrvTL01::~PortDrvTL01() {
+    {
+        std::lock_guard lock(m_run.mutex);
+        m_run.continuation = false;
+    }
+    m_run.changed.notify_all();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::optional<std::filesystem::path> PortDrvTL01::patternPath(uint8_t kind) const {
+    if (kind == kPatternKindFirst) {
+        return m_resources / kPatternUpper;
+    }
+    if (kind == kPatternKindSecond) {
+        return m_resources / kPatternLower;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- per-printer operations
+
+int32_t PortDrvTL01::initVKO(const Data& a, const std::string& p, uint16_t r) {
+    return m_shared.initVKO(a, p, r);
+}
+
+int32_t PortDrvTL01::getPrinterStatus(const Data& a, const std::string& p, uint16_t r,
+                                      int32_t& pStatus) {
+    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
+        CStatusReply reply;
+        if (const int32_t code = StatusRetry(&t, reply, *m_clock); code != kVKOSuccess) {
+            return code;
+        }
+        const int32_t s = reply.GetPrinterStatus();
+        if (s == kPrinterStatusReady) {
+            pStatus = kAppSuccess;
+        } else if (s == 1 || s == 2 || s == 3 || s == 7) {
+            pStatus = kAppBusy;
+        } else if (s == kPrinterStatusError) {
+            int32_t e = 0;
+            reply.GetPrinterErrStatus(e);
+            pStatus = e == 1 ? kAppBusy : e == kErrorPaperOut ? kAppPaperOutTL01 : kAppNotReady;
+        } else {
+            pStatus = kAppNotReady;
+        }
+        return kVKOSuccess;
+    });
+}
+
+int32_t PortDrvTL01::getCheckInkAndMaint(const Data& a, const std::string& p, uint16_t r,
+                                         uint8_t inkPer, uint8_t, uint16_t& inkNg,
+                                         uint16_t& maintNg, uint8_t) {
+    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
+        CStatusReply reply;
+        if (const int32_t code = StatusRetry(&t, reply, *m_clock); code != kVKOSuccess) {
+            return code;
+        }
+        m_inkLow = inkPer;
+        inkNg = reply.IsInkLow(inkPer) != 0 ? 1 : 0;
+        maintNg = 0;
+        return kVKOSuccess;
+    });
+}
+
+int32_t PortDrvTL01::getMediaID(const Data& a, const std::string& p, uint16_t r,
+                                uint16_t& mediaID) {
+    uint16_t path = 0;
+    uint16_t ink = 0;
+    return getPrinterSetting(a, p, r, path, ink, mediaID);
+}
+
+int32_t PortDrvTL01::getPrinterSetting(const Data& a, const std::string& p, uint16_t r,
+                                       uint16_t& paperPath, uint16_t& inkSet, uint16_t& mediaID) {
+    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
+        CStatusReply reply;
+        if (const int32_t code = StatusRetry(&t, reply, *m_clock); code != kVKOSuccess) {
+            return code;
+        }
+        reply.GetPaperPath(paperPath);
+        inkSet = reply.IsInkPhoto() != 0 ? 1 : 0;
+        uint8_t kind = 0;
+        uint16_t id = 0;
+        if (reply.GetMediaID(kind, id) == 0) {
+            return kVKOGeneral;
+        }
+        mediaID = kind == kMediaKindUnknown ? 0 : id;
+        return kVKOSuccess;
+    });
+}
+
+int32_t PortDrvTL01::getAutoCut(const Data& a, const std::string& p, uint16_t r, uint16_t& autoCut,
+                                uint16_t) {
+    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
+        std::optional<uint16_t> value;
+        const int32_t code = SettingQuery(t, *m_clock, [&](CVKOCommand& open) {
+            uint16_t v = 0;
+            const int32_t q = open.GetAutoCut(v);
+            if (q == kVKOSuccess) {
+                value = v;
+            }
+            return q;
+        });
+        if (value) {
+            autoCut = *value;
+        }
+        return code;
+    });
+}
+
+int32_t PortDrvTL01::printData(const Data& a, const std::string& p, uint16_t r,
+                               const std::string& path) {
+    return m_shared.printData(a, p, r, path);
+}
+
+// ---------------------------------------------------------------- run state
+
+RunStatus PortDrvTL01::status() const {
+    std::lock_guard lock(m_run.mutex);
+    return m_run.status;
+}
+
+void PortDrvTL01::setStatus(RunStatus s) {
+    std::lock_guard lock(m_run.mutex);
+    m_run.status = s;
+}
+
+bool PortDrvTL01::continuation() const {
+    std::lock_guard lock(m_run.mutex);
+    return m_run.continuation;
+}
+
+bool PortDrvTL01::timedOut(uint64_t start) const {
+    return m_clock->ticks() - start > kRunTimeLimit;
+}
+
+void PortDrvTL01::pause() {
+    std::unique_lock lock(m_run.mutex);
+    m_run.changed.wait_for(lock, m_clock->duration(kRunPause + 1),
+                           [this] { return !m_run.continuation; });
+}
+
+// ---------------------------------------------------------------- starting and polling
+
+int32_t PortDrvTL01::autoCleaning(const Data& a, const std::string& p, uint16_t r) {
+    return startRun(true, a, p, r);
+}
+
+int32_t PortDrvTL01::headCleaning(const Data& a, const std::string& p, uint16_t r) {
+    return startRun(false, a, p, r);
+}
+
+int32_t PortDrvTL01::startRun(bool nozzleCheck, const Data& a, const std::string& p, uint16_t r) {
+    if (!m_shared.claimForRun()) {
+        return kAppGeneral; // a run or a job is active
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    auto transport = MakeEngineTransport<CVKOCmdTL01>(a, p, r, 0);
+    if (!transport) {
+        m_shared.releaseRun();
+        return kAppGeneral;
+    }
+    transport->SetErrorHandler(EngineErrorHandler);
+    transport->SetPrnFolder(m_resources.c_str());
+    if (nozzleCheck) {
+        m_nozzleSts = NozzleClass::Running;
+    } else {
+        m_headCLSts = HeadCleaningClass::Running;
+    }
+    {
+        std::lock_guard lock(m_run.mutex);
+        m_run.transport = std::move(transport);
+        m_run.nozzleCheck = nozzleCheck;
+        m_run.status = nozzleCheck ? RunStatus::NozzleCheckRunning : RunStatus::CleaningRunning;
+        m_run.count = 0;
+        m_run.continuation = true;
+        m_run.retry = true;
+        m_run.threadStart = true;
+    }
+    try {
+        m_thread = std::thread([this, nozzleCheck] {
+            try {
+                nozzleCheck ? nozzleCheckBody() : headCleaningBody();
+            } catch (...) {
+                setStatus(RunStatus::Failed);
+            }
+            endRun();
+        });
+    } catch (...) {
+        {
+            std::lock_guard lock(m_run.mutex);
+            m_run.transport.reset();
+            m_run.threadStart = false;
+            m_run.status = RunStatus::Failed;
+        }
+        m_shared.releaseRun();
+        return kAppGeneral;
+    }
+    m_inkLow = 0;
+    return kAppSuccess;
+}
+
+void PortDrvTL01::endRun() {
+    std::unique_ptr<CVKOCmdTL01> done;
+    {
+        std::lock_guard lock(m_run.mutex);
+        done = std::move(m_run.transport);
+    }
+    done.reset();
+    {
+        std::lock_guard lock(m_run.mutex);
+        m_run.threadStart = false;
+    }
+    m_shared.releaseRun();
+}
+
+int32_t PortDrvTL01::autoCleaningCancel(uint16_t* endProc) {
+    {
+        std::lock_guard lock(m_run.mutex);
+        m_run.continuation = false;
+    }
+    m_run.changed.notify_all();
+    if (endProc != nullptr) {
+        *endProc = 1;
+    }
+    return kAppSuccess;
+}
+
+int32_t PortDrvTL01::headCleaningCancel() {
+    {
+        std::lock_guard lock(m_run.mutex);
+        m_run.continuation = false;
+    }
+    m_run.changed.notify_all();
+    return kAppSuccess;
+}
+
+int32_t PortDrvTL01::autoCleaningRetry() {
+    {
+        std::lock_guard lock(m_run.mutex);
+        m_run.retry = true;
+    }
+    m_run.changed.notify_all();
+    return kAppSuccess;
+}
+
+int32_t PortDrvTL01::getStatusAutoCleaning() {
+    RunStatus s;
+    int32_t count = 0;
+    bool going = false;
+    bool alive = false;
+    {
+        std::lock_guard lock(m_run.mutex);
+        s = m_run.status;
+        count = m_run.count;
+        going = m_run.continuation;
+        alive = m_run.threadStart;
+    }
+    switch (s) {
+    case RunStatus::None:
+    case RunStatus::NozzlesOk:
+    case RunStatus::NozzleCheckRunning:
+    case RunStatus::CleaningRunning:
+        m_nozzleSts = NozzleClass::Running;
+        return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
+    case RunStatus::NozzleCheckDone:
+        m_nozzleSts = NozzleClass::Done;
+        break;
+    case RunStatus::Cancelled:
+        // A cancelled check is not a finished one: nothing may count it as done.
+        m_nozzleSts = NozzleClass::Cancelled;
+        break;
+    case RunStatus::Timeout:
+        m_nozzleSts = NozzleClass::Timeout;
+        break;
+    case RunStatus::PaperOut:
+        if (going) {
+            m_nozzleSts = NozzleClass::WaitingForPaper;
+            return ConvertANCStatusCode(kTL01Codes, NozzleClass::WaitingForPaper);
+        }
+        m_nozzleSts = NozzleClass::Cancelled;
+        break;
+    default:
+        if (s == RunStatus::NozzlesMissing && count < kMaxPasses) {
+            m_nozzleSts = NozzleClass::Running;
+            return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
+        }
+        if (static_cast<int32_t>(s) == kSensorWithoutFault) {
+            m_nozzleSts = NozzleClass::Running;
+            return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
+        }
+        m_nozzleSts = NozzleClass::Failed;
+        break;
+    }
+    if (alive) {
+        return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
+    }
+    return ConvertANCStatusCode(kTL01Codes, m_nozzleSts);
+}
+
+int32_t PortDrvTL01::getStatusHeadCleaning() {
+    RunStatus s;
+    bool alive = false;
+    {
+        std::lock_guard lock(m_run.mutex);
+        s = m_run.status;
+        alive = m_run.threadStart;
+    }
+    switch (s) {
+    case RunStatus::None:
+    case RunStatus::CleaningRunning:
+        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
+    case RunStatus::Timeout:
+        m_headCLSts = HeadCleaningClass::Timeout;
+        break;
+    case RunStatus::Cancelled:
+        m_headCLSts = HeadCleaningClass::Cancelled;
+        break;
+    case RunStatus::CleaningDone:
+        m_headCLSts = HeadCleaningClass::Done;
+        break;
+    default:
+        m_headCLSts = HeadCleaningClass::Failed;
+        break;
+    }
+    if (alive) {
+        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
+    }
+    return ConvertHeadCLStatusCode(m_headCLSts);
+}
+
+// ---------------------------------------------------------------- the run threads
+
+template <class Step>
+int32_t PortDrvTL01::exchange(Step&& step) {
+    CVKOCmdTL01* t = m_run.transport.get();
+    if (t == nullptr) {
+        return kVKOGeneral;
+    }
+    if (const int32_t r = t->Open(); r != kVKOSuccess) {
+        return r;
+    }
+    const int32_t r = step(*t);
+    t->Close();
+    return r;
+}
+
+int32_t PortDrvTL01::readStatus(CStatusReplyTL01& reply, bool tl01Read) {
+    int32_t r = kVKOGeneral;
+    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        pause();
+        r = exchange(
+            [&](CVKOCmdTL01& t) { return tl01Read ? t.GetStatusTL01(reply) : t.GetStatus(reply); });
+        if (r == kVKOSuccess) {
+            break;
+        }
+    }
+    if (r != kVKOSuccess) {
+        setStatus(RunStatusOf(r));
+    }
+    return r;
+}
+
+RunStatus PortDrvTL01::checkErrorStatus(CStatusReply& reply, RunStatus fallback,
+                                        bool headCleaning) {
+    RunStatus s = fallback;
+    if (!headCleaning && reply.IsPaperOut() != 0) {
+        std::lock_guard lock(m_run.mutex);
+        m_run.retry = false;
+        s = RunStatus::PaperOut;
+    } else if (reply.IsStatusError() != 0 || (!headCleaning && reply.IsInkWarn() != 0)) {
+        s = RunStatus::Failed;
+    }
+    setStatus(s);
+    return s;
+}
+
+int32_t PortDrvTL01::waitLoop(Loop loop) {
+    const RunStatus fallback =
+        loop == Loop::HeadCleaning ? RunStatus::CleaningRunning : RunStatus::NozzleCheckRunning;
+    const int32_t running = static_cast<int32_t>(RunStatus::NozzleCheckRunning);
+    const int32_t failed = static_cast<int32_t>(RunStatus::Failed);
+    const int32_t paperOut = static_cast<int32_t>(RunStatus::PaperOut);
+    const uint64_t start = m_clock->ticks();
+    bool cleaningSeen = false;
+    int32_t result = -1;
+    while (result < 0) {
+        CStatusReplyTL01 reply;
+        if (const int32_t r = readStatus(reply, true); r != kVKOSuccess) {
+            return r; // the status holds the code
+        }
+        const int32_t s = static_cast<int32_t>(checkErrorStatus(reply, fallback, false));
+        const bool ready = reply.IsStatusReady() != 0;
+        if (ready && !continuation() && loop != Loop::D4Reset) {
+            result = static_cast<int32_t>(RunStatus::Cancelled);
+            break;
+        }
+        switch (loop) {
+        case Loop::SetPaper:
+            if (s == running && ready) {
+                result = 0;
+            } else if (s == failed) {
+                result = s;
+            } else if (s == paperOut && !continuation()) {
+                result = s;
+            }
+            break;
+        case Loop::Common:
+            if (s == running && ready) {
+                result = 0;
+            } else if (s == failed || s == paperOut) {
+                result = s;
+            }
+            break;
+        case Loop::InkMarkSensor:
+            if (s == running && ready && reply.IsExecuteCheckSensor() == 0) {
+                if (reply.IsNoInkMarkSensor() != 0) {
+                    result = kSensorWithoutFault;
+                } else if (reply.IsOccrInkMarkSensor() != 0) {
+                    setStatus(RunStatus::InkMarkFault);
+                    result = static_cast<int32_t>(RunStatus::InkMarkFault);
+                }
+            } else if (s == failed || s == paperOut) {
+                result = s;
+            }
+            break;
+        case Loop::NozzleCheck:
+            if (s == running && ready) {
+                if (reply.IsSameNozzleNG() != 0) {
+                    result = static_cast<int32_t>(RunStatus::NozzlesMissing);
+                } else if (reply.IsAllNozzleOK() != 0) {
+                    result = static_cast<int32_t>(RunStatus::NozzlesOk);
+                }
+            } else if (s == failed || s == paperOut) {
+                result = s;
+            }
+            break;
+        case Loop::HeadCleaning:
+            if (reply.IsStatusCleaning() != 0) {
+                cleaningSeen = true;
+            } else if (s == failed || s == paperOut) {
+                result = s;
+            } else if (ready && cleaningSeen) {
+                setStatus(RunStatus::NozzleCheckRunning);
+                result = 0;
+            }
+            break;
+        case Loop::D4Reset:
+            if (ready || s == failed || s == paperOut) {
+                result = s;
+            }
+            break;
+        }
+        if (result < 0 && timedOut(start)) {
+            result = static_cast<int32_t>(RunStatus::Timeout);
+        }
+    }
+    if (loop == Loop::D4Reset) {
+        return result;
+    }
+    if (!continuation()) {
+        setStatus(RunStatus::Cancelled);
+        return static_cast<int32_t>(RunStatus::Cancelled);
+    }
+    return result;
+}
+
+int32_t PortDrvTL01::waitRetryStatus() {
+    // Waits (sleeping) until the operator retries or cancels, at most the run's time limit.
+    std::unique_lock lock(m_run.mutex);
+    m_run.changed.wait_for(lock, m_clock->duration(kRunTimeLimit),
+                           [this] { return m_run.retry || !m_run.continuation; });
+    if (!m_run.continuation) {
+        m_run.status = RunStatus::Cancelled;
+        return static_cast<int32_t>(RunStatus::Cancelled);
+    }
+    if (!m_run.retry) {
+        m_run.status = RunStatus::Timeout;
+        return static_cast<int32_t>(RunStatus::Timeout);
+    }
+    return 0;
+}
+
+void PortDrvTL01::nozzleCheckBody() {
+    auto code = [&]() -> int32_t {
+        if (!m_run.transport) {
+            return kVKOGeneral;
+        }
+        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.AutoNozzleSetPaper(1); }); r != 0) {
+            return r;
+        }
+        if (int32_t r = waitLoop(Loop::SetPaper); r != 0) {
+            return r;
+        }
+        if (int32_t r = waitRetryStatus(); r != 0) {
+            return r;
+        }
+        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.InkMarkSensorCheck(); }); r != 0) {
+            return r;
+        }
+        if (int32_t r = waitLoop(Loop::InkMarkSensor); r != kSensorWithoutFault) {
+            return r;
+        }
+        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.PrintRomVersion(); }); r != 0) {
+            return r;
+        }
+        if (int32_t r = waitLoop(Loop::Common); r != 0) {
+            return r;
+        }
+        {
+            std::lock_guard lock(m_run.mutex);
+            m_run.count = 1;
+        }
+        uint8_t kind = kPatternKindFirst;
+        bool upperNext = true; // the alternation switch: the pattern after this one is the upper
+        for (;;) {
+            int32_t count = 0;
+            {
+                std::lock_guard lock(m_run.mutex);
+                count = m_run.count;
+            }
+            if (!continuation() || count > kMaxPasses) {
+                break;
+            }
+            const auto path = patternPath(kind);
+            if (!path) {
+                return kVKOGeneral;
+            }
+            if (int32_t r = exchange(
+                    [&](CVKOCmdTL01& t) { return t.ColorNozzleCheck(kind, path->c_str()); });
+                r != 0) {
+                return r;
+            }
+            if (upperNext) {
+                kind = kPatternKindSecond;
+                upperNext = false;
+            } else {
+                kind = kPatternKindFirst;
+                upperNext = true;
+            }
+            const int32_t read = waitLoop(Loop::NozzleCheck);
+            if (read == static_cast<int32_t>(RunStatus::NozzlesMissing)) {
+                if (count >= kMaxPasses) {
+                    return read;
+                }
+                if (int32_t r =
+                        exchange([](CVKOCmdTL01& t) { return t.HeadCleaningForNozzleCheck(0); });
+                    r != 0) {
+                    return r;
+                }
+                if (int32_t r = waitLoop(Loop::HeadCleaning); r != 0) {
+                    return r;
+                }
+                {
+                    std::lock_guard lock(m_run.mutex);
+                    ++m_run.count;
+                }
+                kind = kPatternKindFirst;
+                upperNext = true;
+                continue;
+            }
+            if (read != static_cast<int32_t>(RunStatus::NozzlesOk)) {
+                return read;
+            }
+            if (upperNext) {
+                break; // the lower pattern was read clean: both are
+            }
+        }
+        if (!continuation()) {
+            return static_cast<int32_t>(RunStatus::Cancelled);
+        }
+        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.AutoNozzleCheckFinish(); });
+            r != 0) {
+            return r;
+        }
+        if (int32_t r = waitLoop(Loop::Common); r != 0) {
+            return r;
+        }
+        return static_cast<int32_t>(RunStatus::NozzleCheckDone);
+    }();
+    if (code == static_cast<int32_t>(RunStatus::NozzleCheckDone)) {
+        setStatus(RunStatus::NozzleCheckDone);
+        return;
+    }
+    if (status() == RunStatus::PaperOut) {
+        if (exchange([](CVKOCmdTL01& t) { return t.D4Reset(); }) == 0) {
+            waitLoop(Loop::D4Reset);
+        }
+        code = static_cast<int32_t>(continuation() ? RunStatus::PaperOut : RunStatus::Cancelled);
+    } else if (exchange([](CVKOCmdTL01& t) { return t.AutoNozzleCheckFinish(); }) == 0 &&
+               code == static_cast<int32_t>(RunStatus::Cancelled)) {
+        waitLoop(Loop::Common);
+    }
+    setStatus(static_cast<RunStatus>(code));
+}
+
+int32_t PortDrvTL01::waitFAHeadCleaning() {
+    const uint64_t start = m_clock->ticks();
+    bool cleaningSeen = false;
+    for (;;) {
+        CStatusReplyTL01 reply;
+        if (const int32_t r = readStatus(reply, false); r != kVKOSuccess) {
+            return r;
+        }
+        const RunStatus s = checkErrorStatus(reply, RunStatus::CleaningRunning, true);
+        if (!continuation()) {
+            setStatus(RunStatus::Cancelled);
+            return static_cast<int32_t>(RunStatus::Cancelled);
+        }
+        if (s != RunStatus::CleaningRunning) {
+            return static_cast<int32_t>(s);
+        }
+        if (reply.IsStatusCleaning() != 0) {
+            cleaningSeen = true;
+        } else if (cleaningSeen && reply.IsStatusReady() != 0) {
+            setStatus(RunStatus::CleaningDone);
+            return static_cast<int32_t>(RunStatus::CleaningDone);
+        }
+        if (timedOut(start)) {
+            setStatus(RunStatus::Timeout);
+            return static_cast<int32_t>(RunStatus::Timeout);
+        }
+    }
+}
+
+void PortDrvTL01::headCleaningBody() {
+    int32_t code = kVKOGeneral;
+    if (m_run.transport) {
+        code = exchange([](CVKOCmdTL01& t) { return t.HeadCleaning(0, 0); });
+        if (code == kVKOSuccess) {
+            code = waitFAHeadCleaning();
+        }
+    }
+    setStatus(static_cast<RunStatus>(code));
+}
+
+} // namespace hl::engine

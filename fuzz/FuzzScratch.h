@@ -1,0 +1,99 @@
+// The scratch folder of a fuzz target whose parser reads files by name.
+//
+// The folder is made once, inside the private temporary folder, and reused by every input. It
+// is removed when the run ends normally (an exit handler) and also when it ends through a
+// crash, a sanitizer report, a timeout or a kill: libFuzzer leaves those with _Exit, which runs
+// no exit handlers, so a guardian process made here waits for the target to end and removes
+// the folder then.
+#pragma once
+
+#include "foundation/SafeFiles.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace hl::fuzz {
+
+inline std::filesystem::path& ScratchFolderPath() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+inline void RemoveScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchFolderPath(), ec);
+}
+
+// Makes the folder "<private temporary folder>/<name>-XXXXXX" and answers it; aborts when it
+// cannot. Call from LLVMFuzzerInitialize, before any thread starts.
+inline std::filesystem::path MakeScratchFolder(std::string_view name) {
+    std::error_code ec;
+    const std::filesystem::path base = PrivateTempFolder(ec);
+    if (ec) {
+        std::abort();
+    }
+    std::string folder = (base / (std::string(name) + "-XXXXXX")).string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::abort();
+    }
+    ScratchFolderPath() = folder;
+
+    // The guardian reads a pipe whose only writer is this process: end of file means it ended.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        std::abort();
+    }
+    const pid_t guardian = ::fork();
+    if (guardian < 0) {
+        std::abort();
+    }
+    if (guardian == 0) {
+        // An interrupt of the whole run reaches the guardian too: it still waits for the end.
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGTERM, SIG_IGN);
+        ::close(ends[1]);
+        const int quiet = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2 && quiet >= 0; ++fd) {
+            ::dup2(quiet, fd);
+        }
+        char byte = 0;
+        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        RemoveScratchFolder();
+        ::_exit(0);
+    }
+    ::close(ends[0]); // the writing end stays open, unused, until this process ends
+    std::atexit(RemoveScratchFolder);
+    return ScratchFolderPath();
+}
+
+// Writes the bytes as the file (replacing it); aborts when it cannot. The old file is removed
+// rather than truncated: rewriting a truncated file makes some file systems flush it to disk at
+// every close, which would slow each input down to a disk write.
+inline void WriteScratchFile(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
+    ::unlink(file.c_str());
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+        std::abort();
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            std::abort();
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+} // namespace hl::fuzz

@@ -1,0 +1,371 @@
+// Writes the seed corpora of the fuzz targets whose inputs the project's own writers make:
+// TIFF templates and logos (libtiff and the chart writer), record files (the record codec),
+// settings files (the texts in resources/), plug-in executables' ELF headers (the linker's, as
+// this very program has one), packed resources and colour-resource pulls (the resource
+// writer). Run once after a format changes: hl_fuzz_seeds <fuzz/corpus folder>.
+#include "FuzzChunks.h"
+#include "chart/MakeTiffFile.h"
+#include "common/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "foundation/SafeFiles.h"
+#include "records/ClbCodec.h"
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/HalftoneWriter.h"
+#include "reswriter/LutWriter.h"
+#include "reswriter/PackWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <map>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path g_corpus;
+
+void Seed(const std::string& target, const std::string& name, std::span<const uint8_t> bytes) {
+    const fs::path folder = g_corpus / target;
+    fs::create_directories(folder);
+    if (bytes.size() > 4096) {
+        std::fprintf(stderr, "%s/%s: %zu bytes, more than a fuzz input holds\n", target.c_str(),
+                     name.c_str(), bytes.size());
+        std::exit(1);
+    }
+    if (hl::WriteFileAtomically(folder / name, bytes, 0644)) {
+        std::exit(1);
+    }
+}
+
+Bytes ReadAll(const fs::path& file) {
+    auto bytes = hl::ReadRegularFile(file, hl::kAnyFileSize);
+    if (!bytes) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        std::exit(1);
+    }
+    return std::move(*bytes);
+}
+
+// ---- TIFF ----
+
+struct TiffForm {
+    const char* name;
+    const char* mode; // "w" native, "wb" big-endian
+    uint16_t photometric, samples, bits, compression;
+    uint32_t width, length, rowsPerStrip;
+    float resolution;
+    bool extraSample;
+};
+
+Bytes WriteTiff(const fs::path& scratch, const TiffForm& f) {
+    const fs::path file = scratch / "seed.tif";
+    TIFF* tif = TIFFOpen(file.c_str(), f.mode);
+    if (tif == nullptr) {
+        std::exit(1);
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, f.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, f.length);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, f.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, f.samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, f.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, f.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, f.rowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, f.resolution);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, f.resolution);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (f.extraSample) {
+        const uint16_t kinds[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
+    }
+    const size_t rowBytes = size_t{f.width} * f.samples * f.bits / 8;
+    Bytes row(rowBytes);
+    for (uint32_t y = 0; y < f.length; ++y) {
+        for (size_t i = 0; i < rowBytes; ++i) {
+            row[i] = static_cast<uint8_t>(i * 7 + y * 13);
+        }
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    return ReadAll(file);
+}
+
+void TiffSeeds(const fs::path& scratch) {
+    const TiffForm forms[] = {
+        {"rgb8", "w", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 12, 10, 10, 72.0F, false},
+        {"cmyk8-strips", "w", PHOTOMETRIC_SEPARATED, 4, 8, COMPRESSION_NONE, 9, 8, 3, 360.0F,
+         false},
+        {"cmyk8-alpha-lzw", "w", PHOTOMETRIC_SEPARATED, 5, 8, COMPRESSION_LZW, 10, 10, 4, 720.0F,
+         true},
+        {"rgb16-deflate", "w", PHOTOMETRIC_RGB, 3, 16, COMPRESSION_ADOBE_DEFLATE, 8, 8, 8, 360.0F,
+         false},
+        {"rgb16-bigendian", "wb", PHOTOMETRIC_RGB, 3, 16, COMPRESSION_NONE, 6, 6, 2, 180.0F, false},
+        {"rgb8-logo", "w", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 5, 4, 4, 240.0F, false},
+        {"gray8", "w", PHOTOMETRIC_MINISBLACK, 1, 8, COMPRESSION_NONE, 8, 8, 8, 72.0F, false},
+    };
+    for (const TiffForm& f : forms) {
+        Seed("tiff", f.name, WriteTiff(scratch, f));
+    }
+    // A chart the chart writer made from a template: magnified and LZW-compressed.
+    hl::CMakeTiffFile canvas;
+    const fs::path input = scratch / "template.tif";
+    const fs::path output = scratch / "chart.tif";
+    const Bytes rgb = WriteTiff(scratch, forms[0]);
+    if (hl::WriteFileAtomically(input, rgb) || canvas.TiffOpen(input.c_str()) != hl::kChartOK ||
+        canvas.ExpandImage(2, 1) != hl::kChartOK || canvas.SetCompression(1) != hl::kChartOK ||
+        canvas.TiffWrite(output.c_str()) != hl::kChartOK) {
+        std::exit(1);
+    }
+    Seed("tiff", "chart-writer-lzw", ReadAll(output));
+}
+
+// ---- Records ----
+
+void RecordSeeds() {
+    // A measured record as the record store writes it (the record reader's seed), changed
+    // through the codec's writers.
+    const Bytes measured = ReadAll(g_corpus / "clbreader" / "measured.clb");
+    const hl::Value record = hl::ClbCodec::clbBinToXml(measured, std::nullopt);
+    if (!record.isDictionary()) {
+        std::exit(1);
+    }
+    Seed("records", "measured.clb", measured);
+    hl::Value changed = record;
+    changed[hl::clb::BlockKey(hl::clb::kApply)] = 1;
+    changed[hl::clb::BlockKey(hl::clb::kComment)] = "applied";
+    const auto applied = hl::ClbCodec::patchApply(measured, changed);
+    const auto commented = applied ? hl::ClbCodec::patchComment(*applied, changed) : std::nullopt;
+    if (!commented) {
+        std::exit(1);
+    }
+    Seed("records", "applied.clb", *commented);
+    hl::Value printed = record;
+    printed[hl::clb::BlockKey(hl::clb::kStatus)] = 1;
+    Seed("records", "printed.clb", hl::ClbCodec::xmlToClbBin(printed));
+}
+
+// ---- Settings ----
+
+void SettingsSeeds() {
+    // The pick byte is the file's place in the target's list (SettingsModelFuzz.cpp).
+    const std::pair<const char*, uint8_t> files[] = {
+        {"L_Const.ini", 0},
+        {"Printer.ini", 1},
+        {"Operation.ini", 2},
+        {"Manual.ini", 3},
+        {"English/Settings/Localize.ini", 4},
+        {"German/Settings/Localize.ini", 4},
+        {"English/Settings/Settings.ini", 5},
+        {"QM01.ini", 6},
+        {"QM05.ini", 6},
+        {"QM10.ini", 6},
+        {"QM17.ini", 6},
+    };
+    const fs::path resources = fs::path(HL_SOURCE_DIR) / "resources";
+    for (const auto& [name, pick] : files) {
+        Bytes text = ReadAll(resources / name);
+        // Long tables are cut at a line end so that the seed fits an input.
+        if (text.size() > 4000) {
+            size_t end = 4000;
+            while (end > 0 && text[end - 1] != '\n') {
+                --end;
+            }
+            text.resize(end);
+        }
+        Bytes seed{pick};
+        seed.insert(seed.end(), text.begin(), text.end());
+        std::string file = name;
+        for (char& c : file) {
+            c = c == '/' ? '-' : c;
+        }
+        Seed("settings", file, seed);
+    }
+}
+
+// ---- ELF headers ----
+
+void ElfSeeds() {
+    const Bytes self = ReadAll("/proc/self/exe");
+    const Bytes head(self.begin(), self.begin() + 256);
+    Seed("elfcheck", "own", head);
+    Bytes other = head;
+    const uint16_t arm = EM_AARCH64;
+    std::memcpy(other.data() + offsetof(Elf64_Ehdr, e_machine), &arm, 2);
+    Seed("elfcheck", "other-machine", other);
+    Bytes narrow = head;
+    narrow[EI_CLASS] = ELFCLASS32;
+    Seed("elfcheck", "32-bit", std::span(narrow).first(sizeof(Elf32_Ehdr)));
+    Bytes big = head;
+    big[EI_DATA] = ELFDATA2MSB;
+    Seed("elfcheck", "big-endian", big);
+    Seed("elfcheck", "truncated", std::span(head).first(40));
+}
+
+// ---- Colour resources ----
+
+using Resources = std::map<int32_t, Bytes>;
+
+// The resources of a colour job (the shape of the engine benchmark's set, at sizes that fit an
+// input): LUT-ID text, main LUT, optionally the additional LUT, matrix and source profile.
+Resources ColourResources(bool full, bool format1, int32_t grid, int32_t bits = 1) {
+    hl::res::LutIdText t;
+    hl::res::LutIdRow row;
+    row.lut_id = 2001;
+    if (full) {
+        row.add_lut_res = 2200;
+        row.matrix_res = 2300;
+        row.src_profile_res = 2400;
+    }
+    row.smb_a = 2500;
+    row.halftone = "HT_DITHER";
+    row.media = "PLAIN";
+    row.h_res = row.v_res = 720;
+    row.doc_type = "DOC0";
+    row.out_bit = bits;
+    t.rows.push_back(row);
+    Resources res;
+    const std::string text = hl::res::WriteLutIdText(t);
+    res[0] = {text.begin(), text.end()};
+    if (format1) {
+        hl::res::Lut1 l;
+        l.grid = hl::res::NearIdentityGrid(grid, 4);
+        l.neutral_black.assign(static_cast<size_t>(grid), 100);
+        res[2001] = hl::res::WriteLut1(l);
+    } else {
+        hl::res::Lut2 lut;
+        lut.grid = hl::res::NearIdentityGrid(grid, 4);
+        lut.ink_codes = {1, 2, 3, 0};
+        lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
+        res[2001] = hl::res::WriteLut2(lut);
+    }
+    if (full) {
+        res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(3));
+        res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
+        hl::res::SourceProfile prof;
+        prof.points = 3;
+        prof.mft2 = true;
+        prof.grid = hl::res::IdentityProfileGrid(3);
+        res[2400] = hl::res::WriteSourceProfile(prof);
+    }
+    res[2500] = hl::res::WriteSmbV0(hl::res::FlatTable({100, 50, 20}, {10, 20, 40}));
+    return res;
+}
+
+// The resources in the order the colour engine of the job asks for them.
+std::vector<Bytes> PullOrder(const Resources& res, uint8_t pick) {
+    using namespace hl::genB;
+    hl::pd::Ht2MemchkCL reset;
+    CmDotSizeStage stage{};
+    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
+    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
+    stage.trans_other_color = [](void*, int32_t) { return 1; };
+    CmSetDotSizeStage(&stage);
+    CMM_INFO cmm{};
+    HT_INFO ht{};
+    static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
+    ht.word[kHtMethod] = 1;
+    ht.word[kHtInputType] = (pick & 1) != 0 ? 1 : 0;
+    ht.word[kHtOutputType] = kOutputTypes[(pick >> 1) & 3];
+    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
+    ht.word[kHtBitsPerDot] = 1 + ((pick >> 3) & 1);
+    std::vector<Bytes> order;
+    CM_STRUCT* cm = nullptr;
+    int32_t next = 0;
+    int rc = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    while (rc == 0 && next != -1 && res.count(next) != 0) {
+        order.push_back(res.at(next));
+        rc = OrgCmSetResource(cm, order.back().data(), order.back().size(), &next);
+    }
+    if (rc != 0 || next != -1) {
+        std::fprintf(stderr, "colour pull %u stopped at %d (%d)\n", pick, next, rc);
+        std::exit(1);
+    }
+    OrgCmDelete(cm);
+    CmSetDotSizeStage(nullptr);
+    return order;
+}
+
+void ColourSeeds() {
+    struct Form {
+        const char* name;
+        bool full, format1;
+        int32_t grid;
+        uint8_t pick;
+    };
+    const Form forms[] = {
+        {"rgb-lut2", false, false, 5, 1},          {"rgb-lut2-full", true, false, 4, 1},
+        {"rgb-lut1", false, true, 5, 3},           {"gray-lut2", false, false, 5, 0},
+        {"rgb-lut2-2bit-full", true, false, 3, 9},
+    };
+    for (const Form& f : forms) {
+        const std::vector<Bytes> order =
+            PullOrder(ColourResources(f.full, f.format1, f.grid, 1 + ((f.pick >> 3) & 1)), f.pick);
+        Bytes plain{f.pick};
+        Bytes packed{f.pick};
+        for (const Bytes& r : order) {
+            hl::fuzz::AppendChunk(plain, r);
+            hl::fuzz::AppendChunk(packed, hl::res::PackResource(r));
+        }
+        Seed("colour", f.name, plain);
+        Seed("handles", f.name, plain);
+        Seed("handles", std::string(f.name) + "-packed", packed);
+    }
+    // A saved halftone-data block, for the import entry.
+    std::vector<uint8_t> inks(27 * 8);
+    for (size_t i = 0; i < inks.size(); ++i) {
+        inks[i] = static_cast<uint8_t>(i * 5);
+    }
+    const Bytes block = hl::res::WriteHtData(
+        {hl::res::HtGridRecord({0, 128, 255}), hl::res::HtColourTableRecord(3, 1, inks)});
+    Bytes import{0x80};
+    import.insert(import.end(), block.begin(), block.end());
+    Seed("handles", "import-block", import);
+}
+
+// ---- Packed resources ----
+
+void DecompressSeeds() {
+    const Resources res = ColourResources(true, false, 5);
+    Seed("decompress", "lut-id-text", hl::res::PackResource(res.at(0)));
+    Seed("decompress", "matrix", hl::res::PackResource(res.at(2300)));
+    Seed("decompress", "dot-size", hl::res::PackResource(res.at(2500)));
+    Seed("decompress", "main-lut-planes",
+         hl::res::PackResource(res.at(2001), hl::res::PackLayout::ColourTablePlanes));
+    Bytes ramp(3000);
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<uint8_t>((i * 3 / 4) % 251);
+    }
+    Seed("decompress", "ramp", hl::res::PackResource(ramp));
+    Seed("decompress", "plain-passes-through", res.at(2300));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <fuzz/corpus folder>\n", argv[0]);
+        return 2;
+    }
+    g_corpus = argv[1];
+    TIFFSetWarningHandler(nullptr);
+    std::error_code ec;
+    const fs::path base = hl::PrivateTempFolder(ec);
+    std::string scratch = (base / "seeds-XXXXXX").string();
+    if (ec || ::mkdtemp(scratch.data()) == nullptr) {
+        return 1;
+    }
+    TiffSeeds(scratch);
+    RecordSeeds();
+    SettingsSeeds();
+    ElfSeeds();
+    ColourSeeds();
+    DecompressSeeds();
+    fs::remove_all(scratch, ec);
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Chart templates and the logos placed on charts are TIFF files that come with instrument
+// plug-ins or from the operator. Whatever a file holds, opening it as a template, writing the
+// chart made from it, and placing it as a logo on a canvas must neither crash nor read or write
+// outside the file's data or the canvas; a template that opens must write a chart that opens.
+#include "FuzzScratch.h"
+#include "chart/MakeTiffFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+std::filesystem::path g_input;
+std::filesystem::path g_output;
+std::filesystem::path g_canvases[2]; // an 8-bit RGB and an 8-bit CMYK template at 720 dpi
+
+void WriteCanvas(const std::filesystem::path& path, uint16_t photometric, uint16_t samples) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) {
+        std::abort();
+    }
+    constexpr uint32_t kSide = 48;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 720.0F);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 720.0F);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(kSide * samples, 0x80);
+    for (uint32_t y = 0; y < kSide; ++y) {
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::filesystem::path folder = hl::fuzz::MakeScratchFolder("fuzz-tiff");
+    g_input = folder / "input.tif";
+    g_output = folder / "chart.tif";
+    g_canvases[0] = folder / "rgb.tif";
+    g_canvases[1] = folder / "cmyk.tif";
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    WriteCanvas(g_canvases[0], PHOTOMETRIC_RGB, 3);
+    WriteCanvas(g_canvases[1], PHOTOMETRIC_SEPARATED, 4);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    hl::fuzz::WriteScratchFile(g_input, std::span(data, size));
+
+    // As a template: open, magnify, write, and open what was written.
+    {
+        hl::CMakeTiffFile canvas;
+        if (canvas.TiffOpen(g_input.c_str()) == hl::kChartOK) {
+            const uint16_t factor = static_cast<uint16_t>(1 + (size & 1));
+            (void)canvas.ExpandImage(factor, 1);
+            if (canvas.TiffWrite(g_output.c_str()) == hl::kChartOK) {
+                hl::CMakeTiffFile again;
+                if (again.TiffOpen(g_output.c_str()) != hl::kChartOK ||
+                    again.Pixels() != canvas.Pixels()) {
+                    std::abort(); // a chart written from a template that does not read back
+                }
+            }
+        }
+    }
+    // As a logo on both canvases.
+    for (const std::filesystem::path& template_ : g_canvases) {
+        hl::CMakeTiffFile canvas;
+        if (canvas.TiffOpen(template_.c_str()) != hl::kChartOK) {
+            std::abort();
+        }
+        hl::SMTFSize extent;
+        (void)canvas.GetImageSize(g_input.c_str(), extent);
+        hl::SImageInfo logo;
+        logo.path = g_input.string();
+        logo.m_ulPathSize = static_cast<uint32_t>(logo.path.size());
+        logo.m_stPoint.m_dX = -1; // against the far edges
+        logo.m_stPoint.m_dY = -1;
+        (void)canvas.AddImage(logo);
+    }
+    return 0;
+}

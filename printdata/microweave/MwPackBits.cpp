@@ -1,0 +1,109 @@
+#include "microweave/MwPackBits.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace hl::mw {
+
+namespace {
+
+constexpr uint32_t kMaxRun = 128;
+constexpr uint32_t kMaxLiteral = 127;
+
+uint32_t runAt(const uint8_t* src, uint32_t pos, uint32_t n) {
+    const uint32_t limit = std::min(kMaxRun, n - pos);
+    uint32_t k = 1;
+    while (k < limit && src[pos + k] == src[pos]) {
+        ++k;
+    }
+    return k;
+}
+
+} // namespace
+
+uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, int8_t mode) {
+    // A run shorter than 2 cannot be a repeat block (its control byte would read as a literal).
+    const uint32_t k0 = std::clamp<uint32_t>(uint32_t(std::abs(int32_t(mode))), 2, kMaxRun);
+    uint32_t size = 0;
+    auto literal = [&](uint32_t from, uint32_t count) {
+        if (write) {
+            dst[size] = uint8_t(count - 1);
+            std::copy(src + from, src + from + count, dst + size + 1);
+        }
+        size += count + 1;
+    };
+    auto repeat = [&](uint32_t at, uint32_t count) {
+        if (write) {
+            dst[size] = uint8_t(1 - int32_t(count));
+            dst[size + 1] = src[at];
+        }
+        size += 2;
+    };
+    uint32_t pos = 0;
+    uint32_t pending = 0;
+    while (pos < n) {
+        const uint32_t rest = n - pos;
+        if (rest < k0) {
+            literal(pos, rest);
+            break;
+        }
+        const uint32_t run = pending != 0 ? pending : runAt(src, pos, n);
+        pending = 0;
+        if (run >= k0) {
+            repeat(pos, run);
+            pos += run;
+            continue;
+        }
+        uint32_t length = std::min(mode > 0 ? k0 : run, kMaxLiteral);
+        while (pos + length < n) {
+            const uint32_t next = runAt(src, pos + length, n);
+            if (next >= k0) {
+                pending = next;
+                break;
+            }
+            if (length + next > kMaxLiteral) {
+                pending = length + next - kMaxLiteral; // equal bytes: they open the next block
+                length = kMaxLiteral;
+                break;
+            }
+            length += next;
+        }
+        literal(pos, length);
+        pos += length;
+    }
+    return size;
+}
+
+std::optional<size_t> UnpackBits(std::span<const uint8_t> src, size_t want,
+                                 std::vector<uint8_t>& out) {
+    size_t at = 0;
+    size_t made = 0;
+    while (made < want) {
+        if (at >= src.size()) {
+            return std::nullopt;
+        }
+        const uint8_t c = src[at++];
+        if (c == 0x80) {
+            return std::nullopt;
+        }
+        if (c < 0x80) {
+            const size_t count = size_t(c) + 1;
+            if (count > want - made || count > src.size() - at) {
+                return std::nullopt;
+            }
+            out.insert(out.end(), src.begin() + ptrdiff_t(at), src.begin() + ptrdiff_t(at + count));
+            at += count;
+            made += count;
+        } else {
+            const size_t count = size_t(257 - c);
+            if (count > want - made || at >= src.size()) {
+                return std::nullopt;
+            }
+            out.insert(out.end(), count, src[at++]);
+            made += count;
+        }
+    }
+    return at;
+}
+
+} // namespace hl::mw

@@ -1,0 +1,27 @@
+// PackBits run-length coding of raster rows: the engine's coder and the matching decoder.
+// Blocks: a control byte c of 0 to 127 followed by c + 1 literal bytes, or a control byte
+// 1 - k (k from 2 to 128, 0xFF down to 0x81) followed by one byte that stands for k copies.
+// 0x80 is never written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace hl::mw {
+
+// Codes `n` bytes of `src`. |mode| is the shortest run coded as a repeat (at least 2); with a
+// positive mode a literal block starts with that many bytes, with a negative one with the run
+// at its start. Writes to `dst` (room for n + n / 127 + 1 bytes) only with `write`; answers
+// the coded size either way.
+uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, int8_t mode);
+
+// Decodes from `src` until `want` bytes are produced, appending them to `out`. Answers the
+// bytes of `src` used, or 0 when the input ends first, a block would produce more than
+// `want` bytes, or a control byte is 0x80; `out` then holds what was decoded before.
+std::optional<size_t> UnpackBits(std::span<const uint8_t> src, size_t want,
+                                 std::vector<uint8_t>& out);
+
+} // namespace hl::mw

@@ -1,0 +1,390 @@
+#include "HostsTestSupport.h"
+#include "UiTestSupport.h"
+#include "foundation/Paths.h"
+#include "foundation/PropertyList.h"
+#include "foundation/StringUtil.h"
+#include "hosts/PrinterModel.h"
+#include "records/ClbFileModel.h"
+#include "settings/IniFileModel.h"
+#include "settings/Settings.h"
+#include "support/TestSupport.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/home/HomeController.h"
+#include "ui/main/SharedSheets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using test::TestApp;
+using test::TitleOf;
+using test::Titles;
+
+// Each test runs the launch on its own copy of the settings and its own data root.
+class MainControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(test::HostsSettingsFolder(), m_settings.path() / "Resources",
+                              std::filesystem::copy_options::recursive);
+        IniFileModel::defaultIniFileModel().setResourcesFolder(m_settings.path() / "Resources");
+        m_env.Set("HUELEDGER_ROOT", (m_settings.path() / "root").c_str());
+        setOperationMode("0");
+    }
+    void TearDown() override {
+        IniFileModel::defaultIniFileModel().setResourcesFolder(test::HostsSettingsFolder());
+    }
+    std::filesystem::path resources() const { return m_settings.path() / "Resources"; }
+    void setOperationMode(const std::string& ope) {
+        test::WriteFileText(resources() / "Operation.ini", "[Operation]\r\nOPE=" + ope + "\r\n");
+    }
+
+    test::ScratchDir m_settings{"hl-ui-main"};
+    test::ScopedEnv m_env;
+};
+
+TEST_F(MainControllerTest, LaunchInOperationMode1ReachesTheHomeScreen) {
+    setOperationMode("U");
+    TestApp app;
+    app.launch();
+    MainController& c = *app.controller;
+    ASSERT_TRUE(c.launchFinished());
+    EXPECT_EQ(app.terminated, 0);
+    EXPECT_EQ(c.launchErr(), 0);
+    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_demoMode")});
+    EXPECT_EQ(c.indexOfCurrentContentView(), kViewHome);
+    EXPECT_EQ(ClbFileModel::defaultClbFileModel().currentMode(), 9);
+    EXPECT_EQ(c.currentContentView(), c.homeController()->view());
+    EXPECT_TRUE(c.oMainWindow()->isVisible());
+    EXPECT_FALSE(c.sheets().oWindowSplash->isVisible());
+    EXPECT_EQ(c.splashCloseDelayMs(), 0);
+    EXPECT_EQ(c.oMainWindow()->windowTitle().toStdString(),
+              GetLocalizeStringFromDic("Main_window", GetLocalizeIniDic().get()) + " " +
+                  GetOperationModeString());
+    // Texts, the drying timer and the comment fields' room.
+    EXPECT_EQ(c.homeController()->o_ConfigButton->text().toStdString(),
+              GetLocalizeStringFromDic("Main_oHomeButtonConfig", GetLocalizeIniDic().get()));
+    ASSERT_NE(c.dryTimer(), nullptr);
+    EXPECT_TRUE(c.dryTimer()->isActive());
+    EXPECT_EQ(c.dryTimer()->interval(), 5000);
+    EXPECT_EQ(c.sheets().oComTextComment->rules().maxByte, 32);
+    EXPECT_EQ(c.sheets().oComTextComment2->rules().maxByte, 32);
+    // No preference list yet: the defaults.
+    EXPECT_EQ(c.getPrefDic(), nullptr);
+    EXPECT_EQ(c.getDryTime(), 30);
+    EXPECT_EQ(c.getSortKindMain(), "list_paper");
+    EXPECT_EQ(c.getSortKindSub(), "list_filename");
+    EXPECT_FALSE(GetPrinterNameArray().empty());
+}
+
+TEST_F(MainControllerTest, NormalModeShowsNoDemoAlert) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+}
+
+TEST_F(MainControllerTest, SplashStaysTwoSecondsFromTheLaunchStart) {
+    TestApp app;
+    app.controller->setTickSource([t = 0.0]() mutable { return t += 10.0; });
+    app.controller->applicationDidFinishLaunching();
+    // Two clock readings 10 ticks apart: 2 s - 10/60 s remain.
+    EXPECT_EQ(app.controller->splashCloseDelayMs(), 1833);
+    EXPECT_TRUE(app.controller->sheets().oWindowSplash->isVisible());
+    EXPECT_FALSE(app.controller->launchFinished());
+    app.controller->splashScreenClose();
+    EXPECT_TRUE(app.controller->launchFinished());
+}
+
+struct FailureCase {
+    const char* name;
+    // Prepares the settings (gets the resources folder).
+    void (*prepare)(const std::filesystem::path&);
+    const char* key;
+    bool quits;
+};
+
+class LaunchFailureTest : public MainControllerTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LaunchFailureTest, ShowsItsMessageAndQuitsOrGoesOn) {
+    const FailureCase& c = GetParam();
+    c.prepare(resources());
+    TestApp app;
+    app.launch();
+    const std::vector<std::string> titles = Titles(*app.alerts);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), TitleOf(c.key));
+    if (c.quits) {
+        EXPECT_EQ(app.terminated, 1);
+        EXPECT_EQ(app.controller->launchErr(), 1);
+        EXPECT_FALSE(app.controller->launchFinished());
+        EXPECT_EQ(titles.size(), 1u);
+        // The quit that follows asks nothing and saves nothing.
+        EXPECT_TRUE(app.controller->applicationShouldTerminate());
+        EXPECT_EQ(Titles(*app.alerts).size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(paths::PreferenceList()));
+    } else {
+        EXPECT_EQ(app.terminated, 0);
+        EXPECT_TRUE(app.controller->launchFinished());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, LaunchFailureTest,
+    ::testing::Values(
+        FailureCase{
+            "PrinterSettingsMissing",
+            [](const std::filesystem::path& r) { std::filesystem::remove(r / "Printer.ini"); },
+            "ERR0000", true},
+        FailureCase{
+            "SplashMissing",
+            [](const std::filesystem::path& r) { std::filesystem::remove(r / "Splash.bmp"); },
+            "ERR0000", true},
+        FailureCase{"SplashTextMissingGoesOn",
+                    [](const std::filesystem::path& r) {
+                        std::filesystem::remove(r / "English/Settings/Splash_String.bmp");
+                    },
+                    "ERR0000", false},
+        FailureCase{"SplashTextUnreadable",
+                    [](const std::filesystem::path& r) {
+                        test::WriteFileText(r / "English/Settings/Splash_String.bmp",
+                                            "not a picture");
+                    },
+                    "ERR0002", true},
+        FailureCase{"OneDefinitionMissingGoesOn",
+                    [](const std::filesystem::path& r) { std::filesystem::remove(r / "QM05.ini"); },
+                    "WRM0004", false},
+        FailureCase{"NoPrinterEngine",
+                    [](const std::filesystem::path& r) {
+                        // Every definition names an engine that is not installed.
+                        for (const auto& e : std::filesystem::directory_iterator(r)) {
+                            const std::string name = e.path().filename().string();
+                            if (name.rfind("QM", 0) == 0) {
+                                const std::vector<std::uint8_t> bytes =
+                                    test::ReadFileBytes(e.path());
+                                test::WriteFileText(
+                                    e.path(), ReplaceString(std::string(bytes.begin(), bytes.end()),
+                                                            0, "PortDrvTL", "NoEngineTL"));
+                            }
+                        }
+                    },
+                    "ERR0000", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainControllerTest, NoPrinterListedQuitsWithItsMessage) {
+    // The first engine lists the printers; here it finds none.
+    const std::unique_ptr<test::FakeControl> engine =
+        test::ControlOf(test::FakePlugIns() / "Printer" / "PortDrvTL00.bundle");
+    ASSERT_NE(engine, nullptr);
+    engine->set("printers", Value::array());
+    TestApp app;
+    app.launch();
+    engine->set("printers", Value());
+    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("ERR0001")});
+    EXPECT_EQ(app.terminated, 1);
+    EXPECT_FALSE(app.controller->sheets().oWindowSplash->isVisible());
+}
+
+TEST_F(MainControllerTest, MissingDefinitionNamesTheFile) {
+    std::filesystem::remove(resources() / "QM05.ini");
+    TestApp app;
+    app.launch();
+    ASSERT_FALSE(app.alerts->shown().empty());
+    EXPECT_NE(app.alerts->shown().front().message.find("QM05"), std::string::npos);
+}
+
+TEST_F(MainControllerTest, OtherEditionRunningQuits) {
+    TestApp app;
+    app.controller->setOtherEditionCheck([] { return true; });
+    app.launch();
+    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("ERR0037")});
+    EXPECT_EQ(app.terminated, 1);
+}
+
+TEST_F(MainControllerTest, MissingLocalizationShowsTheFixedAlert) {
+    std::filesystem::remove(resources() / "English/Settings/Localize.ini");
+    TestApp app;
+    app.launch();
+    ASSERT_EQ(app.alerts->shown().size(), 1u);
+    EXPECT_EQ(app.alerts->shown()[0].title,
+              "Required file cannot be found. Reinstall the program.");
+    EXPECT_EQ(app.alerts->shown()[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(app.terminated, 1);
+}
+
+TEST_F(MainControllerTest, QuitAsksAndSavesTheList) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    app.alerts->pressIndex(1); // Cancel
+    app.controller->performExitAction();
+    EXPECT_EQ(app.terminated, 0);
+    EXPECT_FALSE(std::filesystem::exists(paths::PreferenceList()));
+    app.alerts->pressIndex(0); // OK
+    app.controller->performExitAction();
+    EXPECT_EQ(app.terminated, 1);
+    EXPECT_EQ(Titles(*app.alerts),
+              (std::vector<std::string>{TitleOf("Alert_exit"), TitleOf("Alert_exit")}));
+    std::optional<Value> saved = ReadPropertyList(paths::PreferenceList());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->intAt("version"), 512);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 30);
+    EXPECT_EQ(saved->find("sort")->textAt("kind_main"), "list_paper");
+    EXPECT_EQ(saved->find("headsize")->find("standard")->realAt("paper"), 140.0);
+}
+
+TEST_F(MainControllerTest, OldPreferenceListKeepsOnlyItsSetup) {
+    Value old = Value::dictionary();
+    old["version"] = 511;
+    old["setup"]["ITemperatureType"] = 1;
+    old["setup"]["IDryTime"] = 45;
+    old["sort"]["kind_main"] = "list_status";
+    old["popup"]["config"]["printer"] = "X";
+    std::filesystem::create_directories(paths::DataRoot());
+    ASSERT_FALSE(WritePropertyList(paths::PreferenceList(), old));
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    const Value* pref = app.controller->getPrefDic();
+    ASSERT_NE(pref, nullptr);
+    EXPECT_EQ(pref->size(), 1u);
+    EXPECT_EQ(app.controller->getTemperatureMode(), 1);
+    EXPECT_EQ(app.controller->getDryTime(), 45);
+    EXPECT_EQ(app.controller->getSortKindMain(), "list_paper");
+    // Saved again whole, with the kept setup.
+    ASSERT_FALSE(app.controller->saveParameter());
+    std::optional<Value> saved = ReadPropertyList(paths::PreferenceList());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->intAt("version"), 512);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 45);
+    EXPECT_EQ(saved->find("popup")->size(), 0u);
+}
+
+TEST_F(MainControllerTest, FailedWriteIsReportedAtQuit) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    // A folder under the list's name: the replacement cannot be renamed into place.
+    std::filesystem::create_directories(paths::PreferenceList());
+    EXPECT_TRUE(app.controller->saveParameter());
+    app.controller->performExitAction();
+    EXPECT_EQ(app.terminated, 1);
+    ASSERT_EQ(Titles(*app.alerts),
+              (std::vector<std::string>{TitleOf("Alert_exit"), TitleOf("ERR0032")}));
+    EXPECT_NE(app.alerts->shown()[1].message.find(paths::PreferenceList().string()),
+              std::string::npos);
+}
+
+TEST_F(MainControllerTest, SheetDisablesQuitAndPreferencesAndDropsClicks) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    MainController& c = *app.controller;
+    c.setPreferences();
+    test::Spin();
+    EXPECT_TRUE(c.sheets().oPanelPreferences->isVisible());
+    EXPECT_FALSE(c.menuAction("exitAction")->isEnabled());
+    EXPECT_FALSE(c.menuAction("setPreferences")->isEnabled());
+    EXPECT_TRUE(c.menuAction("helpAction")->isEnabled());
+    EXPECT_EQ(QHWindow::isKeyEnabled(), 0);
+    QPushButton* config = c.homeController()->o_ConfigButton;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(config, &press);
+    QApplication::sendEvent(config, &release);
+    EXPECT_EQ(c.indexOfCurrentContentView(), kViewHome);
+    c.preferencesCancelButton();
+    test::Spin();
+    EXPECT_FALSE(c.sheets().oPanelPreferences->isVisible());
+    EXPECT_TRUE(c.menuAction("exitAction")->isEnabled());
+    EXPECT_EQ(QHWindow::isKeyEnabled(), 1);
+}
+
+TEST_F(MainControllerTest, PreferencesTakeEffectAtTheNextStart) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    MainController& c = *app.controller;
+    c.setPreferences();
+    c.sheets().oPrfRadioF->setChecked(true);
+    c.sheets().oViewDrytime->textField()->setText("500");
+    c.preferencesOkButton();
+    test::Spin(50);
+    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("INF0016")});
+    EXPECT_EQ(c.settingsToSave().intAt("ITemperatureType"), 1);
+    EXPECT_EQ(c.settingsToSave().intAt("IDryTime"), 120); // kept within 10 to 120
+    EXPECT_EQ(c.getTemperatureMode(), 0);
+    EXPECT_EQ(c.getDryTime(), 30);
+    // Cancel restores the sheet from the settings to save.
+    c.setPreferences();
+    c.sheets().oPrfRadioC->setChecked(true);
+    c.preferencesCancelButton();
+    test::Spin();
+    EXPECT_EQ(c.sheets().oPrfRadio->checkedId(), 1);
+    EXPECT_EQ(c.sheets().oViewDrytime->value(), 120);
+}
+
+TEST_F(MainControllerTest, HelpOpensThePageOfTheScreen) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    app.controller->homeController()->helpButton();
+    app.controller->helpAction();
+    ASSERT_EQ(app.opened.size(), 2u);
+    EXPECT_EQ(app.opened[0], (resources() / "English/MANUAL/help0100.htm").string());
+    EXPECT_EQ(app.opened[1], (resources() / "English/MANUAL/help0000.htm").string());
+    std::filesystem::remove(resources() / "English/MANUAL/help0100.htm");
+    app.controller->openTargetHelp();
+    EXPECT_EQ(app.opened.size(), 2u); // a missing page opens nothing
+}
+
+TEST_F(MainControllerTest, UserCancelFlagIsGuarded) {
+    TestApp app;
+    MainController& c = *app.controller;
+    EXPECT_EQ(c.getUserCancel(), 0);
+    std::thread worker([&] { c.setUserCancel(1); });
+    worker.join();
+    EXPECT_EQ(c.getUserCancel(), 1);
+}
+
+TEST_F(MainControllerTest, RememberedRowsAndColumnWidths) {
+    TestApp app;
+    app.launch();
+    MainController& c = *app.controller;
+    c.setListCalibIndex("a", 0);
+    c.setListCalibIndex("b", 1);
+    c.setListCalibIndex("c", 6);
+    EXPECT_EQ(c.getListCalibIndex(0), "a");
+    EXPECT_EQ(c.getListCalibIndex(1), "b");
+    EXPECT_EQ(c.getListCalibIndex(4), "c");
+    c.setFilePathToList(std::nullopt, 0);
+    c.setFilePathToList("/x.clb", 1);
+    c.setFilePathToList("/y.clb", 2);
+    EXPECT_EQ(c.getFilePathToList(0), "");
+    EXPECT_EQ(c.getFilePathToList(1), "/x.clb");
+    EXPECT_EQ(c.getFilePathToList(2), "");
+    Value widths = Value::dictionary();
+    widths["paper"] = 99.0;
+    widths["bogus"] = 1.0;
+    c.setCurrentContentViewAtIndex(kViewManual, 4);
+    c.setListHeaderSize(widths);
+    EXPECT_EQ(c.getListHeaderSize().realAt("paper"), 99.0);
+    EXPECT_EQ(c.getListHeaderSize().find("bogus"), nullptr);
+    c.setCurrentContentViewAtIndex(kViewRemote, 9);
+    EXPECT_EQ(c.getListHeaderSize().realAt("file"), 250.0);
+}
+
+} // namespace
+} // namespace hl

@@ -1,0 +1,102 @@
+#include "UiTestSupport.h"
+
+#include "HostsTestSupport.h"
+#include "hosts/PlugInsFolder.h"
+#include "settings/Settings.h"
+#include "support/QtTestApp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace hl::test {
+
+namespace {
+
+std::filesystem::path g_plugIns;
+
+class UiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        App();
+        ASSERT_EQ(SetUpHostsSettings(), "");
+        // The drawn pictures beside the sample settings, as in the application tree.
+        for (const char* name : {"Splash.bmp", "English/Settings/Splash_String.bmp", "wait01.png",
+                                 "wait02.png", "hueledger.png"}) {
+            std::filesystem::copy_file(TreeResources() / name, HostsSettingsFolder() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        g_plugIns = HostsSettingsFolder().parent_path() / "PlugIns";
+        const Value engineDic = GetPrnEngDic();
+        if (const Dictionary* engines = engineDic.asDictionary()) {
+            for (const auto& [name, models] : *engines) {
+                InstallFake(g_plugIns, "Printer", kEngine, name);
+            }
+        }
+        InstallFake(g_plugIns, "Spectrophotometer", kInstrument, "MRHLTestMeter");
+        SetBuiltInPlugInsFolder(g_plugIns);
+    }
+    void TearDown() override { RemoveHostsSettings(); }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+} // namespace
+
+std::filesystem::path TreeResources() {
+    return HL_TREE_RESOURCES;
+}
+
+std::filesystem::path FakePlugIns() {
+    return g_plugIns;
+}
+
+std::vector<std::string> Titles(const ScriptedAlertPresenter& alerts) {
+    std::vector<std::string> out;
+    for (const AlertRequest& r : alerts.shown()) {
+        out.push_back(r.title);
+    }
+    return out;
+}
+
+std::string TitleOf(const std::string& key) {
+    return GetKindString("title", key, GetLocalizeIniDic().get());
+}
+
+void Spin(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+TestApp::TestApp() : alerts(std::make_shared<ScriptedAlertPresenter>()) {
+    SetAlertPresenter(alerts);
+    controller = std::make_unique<MainController>();
+    controller->setTickSource([t = 0.0]() mutable { return t += 200.0; });
+    controller->setTerminator([this] { ++terminated; });
+    controller->setUrlOpener([this](const QUrl& url) {
+        opened.push_back(url.toLocalFile().toStdString());
+        return true;
+    });
+}
+
+TestApp::~TestApp() {
+    controller.reset();
+    SetAlertPresenter(nullptr);
+}
+
+void TestApp::launch() {
+    controller->applicationDidFinishLaunching();
+    QElapsedTimer timer;
+    timer.start();
+    while (!controller->launchFinished() && terminated == 0 && timer.elapsed() < 5000) {
+        Spin(5);
+    }
+}
+
+} // namespace hl::test

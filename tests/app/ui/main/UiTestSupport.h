@@ -1,0 +1,44 @@
+// Set-up shared by the application-shell tests: the sample settings with the drawn
+// pictures, fake printer engines (one per engine the definitions name) and a fake
+// instrument in a scratch plug-ins folder, a scripted alert presenter, and a launch
+// that runs until the home screen is shown or the launch quits.
+#pragma once
+
+#include "settings/Alerts.h"
+#include "ui/main/MainController.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hl::test {
+
+// The drawn pictures of the build's application tree.
+std::filesystem::path TreeResources();
+// The plug-ins folder with the fakes.
+std::filesystem::path FakePlugIns();
+
+// The titles of the alerts shown, in order.
+std::vector<std::string> Titles(const ScriptedAlertPresenter& alerts);
+// The title text of a message key.
+std::string TitleOf(const std::string& key);
+
+// A main controller whose clock runs fast (the splash closes at once), whose quit is
+// counted and whose help pages are recorded instead of opened.
+struct TestApp {
+    TestApp();
+    ~TestApp();
+    std::unique_ptr<MainController> controller;
+    std::shared_ptr<ScriptedAlertPresenter> alerts;
+    int terminated = 0;
+    std::vector<std::string> opened;
+
+    // Runs the launch until the home screen is shown or the launch quits.
+    void launch();
+};
+
+// Runs queued events for a while.
+void Spin(int milliseconds = 20);
+
+} // namespace hl::test

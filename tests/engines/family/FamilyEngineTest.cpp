@@ -1,0 +1,242 @@
+// The family engines against the printer simulator on the loopback interface, with a compressed
+// engine clock: printer states, jobs, cancels, the maintenance runs and their faults.
+#include "engines/family/FamilyEngine.h"
+
+#include "EngineTestSupport.h"
+
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace hl::engine {
+namespace {
+
+using sim::StatusStep;
+
+// Fifteen minutes of ticks pass in about 0.3 s.
+std::shared_ptr<const EngineClock> FastClock() {
+    return std::make_shared<const EngineClock>(3000.0);
+}
+
+Data AddressOf(const test::SimPrinter& p) {
+    const std::string a = p.address();
+    return Data(a.begin(), a.end());
+}
+
+constexpr const char* kPort = "TCP/IP 127.0.0.1";
+
+// Polls until the run reports an end (bounded in real time).
+template <class Poll>
+int32_t PollUntilEnd(Poll&& poll) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (const int32_t r = poll(); r != 0) {
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
+}
+
+class FamilyEngineTest : public ::testing::TestWithParam<EngineType> {
+public:
+    FamilyEngineTest() { test::UseBuiltIoModule(); }
+    test::SimPrinter sim;
+    FamilyEngine engine{TraitsOf(GetParam()), FastClock()};
+    Data address = AddressOf(sim);
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, FamilyEngineTest,
+                         ::testing::Values(EngineType::TL00, EngineType::TL02, EngineType::TL03,
+                                           EngineType::TL04, EngineType::TL05, EngineType::TL06),
+                         [](const auto& info) {
+                             return std::string(TraitsOf(info.param).className);
+                         });
+
+TEST_P(FamilyEngineTest, PrinterStatesGiveTheirClasses) {
+    EXPECT_EQ(engine.getInterfaceVersion(), 560);
+    struct Case {
+        StatusStep step;
+        int32_t expected;
+    };
+    const Case cases[] = {{StatusStep(2), kAppBusy},
+                          {StatusStep(0, kErrorPaperOut), kAppPaperOut},
+                          {StatusStep(5), kAppNotReady},
+                          {StatusStep(4), kAppSuccess}};
+    for (const Case& c : cases) {
+        sim.printer.scriptStatus({c.step});
+        int32_t state = -1;
+        EXPECT_EQ(engine.getPrinterStatus(address, kPort, 0x1004, state), kAppSuccess);
+        EXPECT_EQ(state, c.expected) << int(c.step.status);
+    }
+}
+
+TEST_P(FamilyEngineTest, AMultiMebibyteJobStreamsInPiecesOfOneMebibyte) {
+    test::ScratchDir dir{"hl-engine-job"};
+    std::vector<uint8_t> job(3 * kJobPiece + kJobPiece / 2);
+    const std::string name = "CHART001";
+    const uint8_t head[] = {'J', 'H', 0x0E, 0x00, 0x00, 0x02, 0, 0, 0, 0};
+    std::copy(std::begin(head), std::end(head), job.begin());
+    std::copy(name.begin(), name.end(), job.begin() + sizeof(head));
+    for (size_t i = sizeof(head) + name.size(); i < job.size(); ++i) {
+        job[i] = static_cast<uint8_t>(i * 7);
+    }
+    const auto path = dir / "Chart.prn";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
+    std::vector<size_t> pieces;
+    engine.setPieceObserver([&](size_t n) { pieces.push_back(n); });
+    engine.printDataPrepare();
+    ASSERT_EQ(engine.printData(address, kPort, 0x1004, path.string()), kAppSuccess);
+    EXPECT_EQ(pieces, (std::vector<size_t>{kJobPiece, kJobPiece, kJobPiece, kJobPiece / 2}));
+    const auto received = sim.job(0);
+    ASSERT_GE(received.size(), job.size());
+    // TL02 and later hand a job name over first; the job's bytes follow unchanged.
+    EXPECT_TRUE(std::equal(job.begin(), job.end(), received.end() - static_cast<long>(job.size())));
+}
+
+// A job large enough that a connection dropped early shows before the socket buffers take it
+// all.
+struct JobFile {
+    explicit JobFile(size_t pieces = 48) {
+        std::vector<char> bytes(kJobPiece, 'x');
+        std::ofstream out(path, std::ios::binary);
+        for (size_t i = 0; i < pieces; ++i) {
+            out.write(bytes.data(), static_cast<long>(bytes.size()));
+        }
+    }
+    test::ScratchDir dir{"hl-engine-job"};
+    std::filesystem::path path = dir / "Chart.prn";
+};
+
+TEST_P(FamilyEngineTest, ACancelFromTheApplicationGives799) {
+    JobFile file;
+    engine.setPieceObserver([&](size_t) { engine.printDataCancel(); });
+    engine.printDataPrepare();
+    EXPECT_EQ(engine.printData(address, kPort, 0x1004, file.path.string()), kAppJobCancelled);
+}
+
+TEST_P(FamilyEngineTest, ACancelAtThePrinterGives738) {
+    JobFile file;
+    sim.printer.panelCancelAfter(kJobPiece + 100);
+    engine.printDataPrepare();
+    EXPECT_EQ(engine.printData(address, kPort, 0x1004, file.path.string()), kAppPanelCancel);
+}
+
+TEST_P(FamilyEngineTest, NozzleCheckFinishesAfterBusyThenThreeReady) {
+    sim.printer.setBusyReads(0);
+    // The ready check of the command, then busy, busy, ready x3.
+    sim.printer.scriptStatus({4, 2, 2, 4, 4, 4});
+    ASSERT_EQ(engine.autoCleaning(address, kPort, 0x1004), kAppSuccess);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusAutoCleaning(); }), kAppNozzleCheckDone);
+    EXPECT_EQ(engine.getStatusAutoCleaning(), kAppNozzleCheckDone); // polls after the end repeat
+}
+
+TEST_P(FamilyEngineTest, PrinterErrorEndsTheRuns) {
+    sim.printer.setBusyReads(0);
+    sim.printer.scriptStatus({4, 2, StatusStep(0, kErrorInkOut)});
+    ASSERT_EQ(engine.autoCleaning(address, kPort, 0x1004), kAppSuccess);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusAutoCleaning(); }), kAppNozzleCheckFailed);
+
+    sim.printer.scriptStatus({7, StatusStep(0, kErrorInkOut)});
+    ASSERT_EQ(engine.headCleaning(address, kPort, 0x1004), kAppSuccess);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusHeadCleaning(); }), kAppHeadCleaningFailed);
+}
+
+TEST_P(FamilyEngineTest, APrinterThatIsOnlyEverReadyTimesOut) {
+    sim.printer.setBusyReads(0);
+    ASSERT_EQ(engine.autoCleaning(address, kPort, 0x1004), kAppSuccess);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusAutoCleaning(); }), kAppTimeout);
+}
+
+TEST_P(FamilyEngineTest, HeadCleaningFinishesAfterTheCleaningWasSeen) {
+    sim.printer.setBusyReads(3);
+    ASSERT_EQ(engine.headCleaning(address, kPort, 0x1004), kAppSuccess);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusHeadCleaning(); }), kAppHeadCleaningDone);
+}
+
+TEST_P(FamilyEngineTest, ASecondRunOrAJobWhileOneIsActiveIsRefused) {
+    sim.printer.setBusyReads(1000000); // stays busy until cancelled
+    ASSERT_EQ(engine.autoCleaning(address, kPort, 0x1004), kAppSuccess);
+    JobFile file;
+    EXPECT_EQ(engine.headCleaning(address, kPort, 0x1004), kAppGeneral);
+    EXPECT_EQ(engine.printData(address, kPort, 0x1004, file.path.string()), kAppGeneral);
+    EXPECT_EQ(engine.initVKO(address, kPort, 0x1004), kAppGeneral);
+    uint16_t marker = 7;
+    engine.autoCleaningCancel(&marker);
+    EXPECT_EQ(marker, 0);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusAutoCleaning(); }), kAppTimeout);
+    // Once the run is over the transport is free again.
+    EXPECT_EQ(engine.initVKO(address, kPort, 0x1004), kAppSuccess);
+}
+
+TEST_P(FamilyEngineTest, APlatenGapWithoutAValueFailsAndLeavesTheValue) {
+    test::SimPrinter odd({.platen = 7});
+    int32_t pg = -99;
+    EXPECT_EQ(engine.getPlatenGap(AddressOf(odd), kPort, 0x1004, pg), kAppGeneral);
+    EXPECT_EQ(pg, -99);
+    EXPECT_EQ(engine.getPlatenGap(address, kPort, 0x1004, pg), kAppSuccess);
+    EXPECT_EQ(pg, 2); // setting 01
+}
+
+// ---- Engine-type differences ----
+
+TEST(FamilyEngineTypes, TL06FailedAndPanelCancelledJobs) {
+    test::UseBuiltIoModule();
+    JobFile file;
+    // A network connection has no IEEE 1284.4 channel, so no reset is sent after either.
+    for (const bool panel : {false, true}) {
+        test::SimPrinter sim;
+        FamilyEngine engine(TraitsOf(EngineType::TL06), FastClock());
+        panel ? sim.printer.panelCancelAfter(kJobPiece + 10)
+              : sim.printer.dropAfter(kJobPiece + 10);
+        engine.printDataPrepare();
+        EXPECT_EQ(engine.printData(AddressOf(sim), kPort, 0x100F, file.path.string()),
+                  panel ? kAppPanelCancel : kAppCommunication);
+    }
+}
+
+TEST(FamilyEngineTypes, JobNameOfTheJobHeader) {
+    const uint8_t job[] = {0x1B, '@', 'J', 'H', 0x0E, 0x00, 0x00, 0x02, 0,   0,   0,
+                           0,    'N', 'A', 'M', 'E',  '0',  '0',  '0',  '1', 0xFF};
+    EXPECT_EQ(FamilyEngine::getJobName(job), "NAME0001");
+    // A record whose name runs past the bytes read falls back to the application's name.
+    EXPECT_EQ(FamilyEngine::getJobName(std::span(job, 14)), ApplicationJobName());
+}
+
+TEST(FamilyEngineTypes, StatusThirteenIsBusyInTheTL02ChainOnly) {
+    test::UseBuiltIoModule();
+    test::SimPrinter sim;
+    const Data address = AddressOf(sim);
+    struct Case {
+        EngineType type;
+        int32_t expected;
+    };
+    for (const Case c : {Case{EngineType::TL02, kAppBusy}, Case{EngineType::TL03, kAppNotReady},
+                         Case{EngineType::TL00, kAppNotReady}}) {
+        FamilyEngine engine(TraitsOf(c.type), FastClock());
+        sim.printer.scriptStatus({13});
+        int32_t state = -1;
+        EXPECT_EQ(engine.getPrinterStatus(address, kPort, 0, state), kAppSuccess);
+        EXPECT_EQ(state, c.expected) << TraitsOf(c.type).className;
+    }
+}
+
+TEST(FamilyEngineTypes, BlackInkChangeSendsItsArgumentAndFinishes) {
+    test::UseBuiltIoModule();
+    test::SimPrinter sim;
+    FamilyEngine engine(TraitsOf(EngineType::TL04), FastClock());
+    EXPECT_EQ(BkInkChangeArgument(0), 0x31);
+    EXPECT_EQ(BkInkChangeArgument(255), 0x51);
+    ASSERT_EQ(engine.bkInkChangeCleaning(AddressOf(sim), kPort, 0x100A, 1), kAppSuccess);
+    EXPECT_EQ(PollUntilEnd([&] { return engine.getStatusHeadCleaning(); }), kAppHeadCleaningDone);
+    bool sent = false;
+    for (const auto& c : sim.printer.commands()) {
+        sent = sent || (c.rfind("IK", 0) == 0 && c.find("51") != std::string::npos);
+    }
+    EXPECT_TRUE(sent);
+}
+
+} // namespace
+} // namespace hl::engine

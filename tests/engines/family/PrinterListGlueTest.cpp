@@ -1,0 +1,134 @@
+// The printer list through DSQCommon and MRIJPrDrvLib2 of the build tree, over a printer
+// directory made of a scratch configuration file (the print service and USB sources left out).
+#include "engines/family/PrinterListGlue.h"
+
+#include "engines/directory/PrinterDirectory.h"
+#include "engines/family/FamilyEngine.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace hl::engine {
+namespace {
+
+class PrinterListTest : public ::testing::Test {
+public:
+    PrinterListTest() {
+        SetEngineFrameworksFolder(HL_FRAMEWORKS_DIR);
+        std::filesystem::create_directories(config / "miral");
+        env.Set("XDG_CONFIG_HOME", config.path().c_str());
+        env.Set("CUPS_SERVER", "127.0.0.1:9"); // nothing answers there
+    }
+    ~PrinterListTest() override { SetEngineFrameworksFolder({}); }
+
+    void Configure(std::string_view text) {
+        test::WriteFileText(config / "miral/Printers.conf", text);
+    }
+
+    Array List(const Array& models) {
+        FamilyEngine engine(TraitsOf(EngineType::TL06));
+        Array printers;
+        const Value paperPaths = Value::dictionary();
+        engine.getPrinterList(printers, models, nullptr, &paperPaths);
+        return printers;
+    }
+
+    test::ScratchDir config{"hl-directory"};
+    test::ScopedEnv env;
+};
+
+const char* kDirectory = "[Directory]\nCUPS=0\nUSB=0\n"
+                         "[Studio]\nModel=QM15\nAddress=net:10.0.0.1:9100\nInkSet=2\n"
+                         "[Studio again]\nModel=MIRAL QM15\nAddress=net:10.0.0.1:9100\n"
+                         "[Office]\nModel=QM06\nAddress=net:10.0.0.2:9100\nLevel=2\n"
+                         "[Other]\nModel=QM99\nAddress=net:10.0.0.3:9100\n"
+                         "[Away]\nModel=QM04\nAddress=net:10.0.0.4:9100\nAvailable=0\n"
+                         "[Simulator]\nModels=QM04\n";
+
+TEST_F(PrinterListTest, ListsThroughDsqThenTheDriverLibrary) {
+    Configure(kDirectory);
+    const Array printers = List({Value("MIRAL QM15"), Value("MIRAL QM06"), Value("MIRAL QM04")});
+    std::vector<std::string> names;
+    for (const Value& p : printers) {
+        names.emplace_back(p.textAt("popupname"));
+    }
+    // DSQ serves level 1 (the first of two queues on one address); the driver library lists the
+    // printer DSQ leaves to it; another model and an unavailable printer are not listed.
+    EXPECT_EQ(names, (std::vector<std::string>{"MIRAL QM15(Studio)", "MIRAL QM04(Simulator QM04)",
+                                               "MIRAL QM06(Office)"}));
+    ASSERT_EQ(printers.size(), 3u);
+    const Value& studio = printers[0];
+    EXPECT_EQ(studio.textAt("modelname"), "MIRAL QM15");
+    EXPECT_EQ(studio.textAt("prefname"), "MIRAL QM15");
+    EXPECT_EQ(studio.textAt("portname"), "TCP/IP 10.0.0.1");
+    EXPECT_EQ(*studio.dataAt("address"), Data({'n', 'e', 't', ':', '1', '0', '.', '0', '.', '0',
+                                               '.', '1', ':', '9', '1', '0', '0'}));
+    EXPECT_EQ(studio.intAt("inkset"), 2);
+    EXPECT_EQ(studio.arrayAt("media")->size(), directory::SampleMedia().size());
+    EXPECT_EQ(studio.arrayAt("feedsource")->size(), 2u);
+    const Value& roll = (*studio.arrayAt("papersource"))[2];
+    EXPECT_EQ(roll.intAt("abs_papaersource_id"), 3);
+    ASSERT_NE(roll.dictAt("range"), nullptr);
+    EXPECT_EQ(roll.dictAt("range")->count("F1") + roll.dictAt("range")->count("F2"), 2u);
+    // Without feed sources the range is keyed by the paper source.
+    const Value& sheet = (*printers[1].arrayAt("papersource"))[0];
+    EXPECT_EQ(sheet.dictAt("range")->count("P1"), 1u);
+    // The driver library's entry carries the same keys.
+    const Value& office = printers[2];
+    EXPECT_EQ(office.textAt("modelname"), "MIRAL QM06");
+    EXPECT_EQ(office.arrayAt("papersource")->size(), 3u);
+    EXPECT_EQ((*office.arrayAt("papersource"))[0].dictAt("range")->count("F1"), 1u);
+}
+
+TEST_F(PrinterListTest, UnsupportedModelsAndAnEmptyDirectoryListNothing) {
+    Configure(kDirectory);
+    EXPECT_TRUE(List({Value("MIRAL QM17")}).empty());
+    Configure("[Directory]\nCUPS=0\nUSB=0\n");
+    EXPECT_TRUE(List({Value("MIRAL QM15")}).empty());
+}
+
+TEST_F(PrinterListTest, WithoutTheLibrariesNothingIsListed) {
+    Configure(kDirectory);
+    SetEngineFrameworksFolder(config / "none");
+    EXPECT_TRUE(List({Value("MIRAL QM15")}).empty());
+}
+
+TEST_F(PrinterListTest, ModelNameOfAQueue) {
+    Configure(kDirectory);
+    FamilyEngine engine(TraitsOf(EngineType::TL00));
+    EXPECT_EQ(engine.getPrinterModelName("Studio"), "MIRAL QM15");
+    EXPECT_EQ(engine.getPrinterModelName("Nowhere"), std::nullopt);
+}
+
+TEST(PrinterDirectory, UsbDevicesWhoseDeviceIdNamesTheMaker) {
+    test::ScratchDir sys{"hl-sysfs"};
+    auto device = [&](const char* name, const char* id) {
+        std::filesystem::create_directories(sys / "class/usbmisc" / name / "device");
+        test::WriteFileText(sys / "class/usbmisc" / name / "device/ieee1284_id", id);
+    };
+    device("lp0", "MFG:Other;MDL:X100;CLS:PRINTER;");
+    device("lp1", "MANUFACTURER:Miral;MODEL:QM10;CLS:PRINTER;");
+    directory::Sources sources;
+    sources.sysfsRoot = sys.path();
+    sources.cups = false;
+    const auto printers = directory::ListPrinters(sources);
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].model, "QM10");
+    EXPECT_EQ(std::string(printers[0].address.begin(), printers[0].address.end()),
+              "usb:/dev/usb/lp1");
+    EXPECT_EQ(printers[0].port, "USB1");
+}
+
+TEST(PrinterDirectory, APrintServiceThatDoesNotAnswerIsSkipped) {
+    test::ScopedEnv env;
+    env.Set("CUPS_SERVER", "127.0.0.1:9");
+    directory::Sources sources;
+    sources.sysfsRoot = "/nonexistent";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(directory::ListPrinters(sources).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+} // namespace
+} // namespace hl::engine

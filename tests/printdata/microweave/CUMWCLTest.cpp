@@ -1,0 +1,165 @@
+// The universal microweave output class: its mapping of the tool's settings, a page written
+// through it and decoded back, the left margin, and the end of the page on a full disk.
+#include "microweave/CUMWCL.h"
+
+#include "jobdecode/JobDecoder.h"
+#include "jobdecode/MwSampleJob.h"
+#include "mwgen/MwAuthoredSet.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace hl::mw {
+namespace {
+
+TEST(CUMWCLMapping, MediaFlagWordsAndBlankLines) {
+    const std::pair<int32_t, int32_t> media[] = {{107, 16}, {144, 16}, {145, 16}, {153, 16},
+                                                 {115, 0},  {142, 17}, {158, 17}, {150, 54},
+                                                 {108, -1}, {0, -1}};
+    for (auto [code, paper] : media) {
+        EXPECT_EQ(MwPaperTypeOf(code), paper) << code;
+    }
+    EXPECT_EQ(MwFlagWordOf(3, 0x1), 0x2090u);
+    EXPECT_EQ(MwFlagWordOf(1, 0x5), 0x491u);
+    EXPECT_EQ(MwFlagWordOf(1, 0x0), 0x90u);
+    CUMWCLParams p;
+    p.p_path = 1;
+    p.extension_param = 0x5;
+    p.v_res = 1440;
+    EXPECT_EQ(MwTopBlankLines(p), 182);
+    p.p_path = 3;
+    EXPECT_EQ(MwTopBlankLines(p), 0);
+    // The output type's plane count is not itself a colour definition.
+    EXPECT_EQ(MwColorDefOfPlanes(HtOutputPlanes(1)), 1);
+    EXPECT_EQ(MwColorDefOfPlanes(HtOutputPlanes(3)), 3);
+    EXPECT_EQ(MwColorDefOfPlanes(HtOutputPlanes(2)), 2);
+    EXPECT_EQ(MwColorDefOfPlanes(5), -1);
+    EXPECT_EQ(MwLeftMarginDots(5, 720), 141u);
+}
+
+class Output : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& f : hl::res::AuthoredMicroweaveSet()) {
+            const auto path = m_dir / "MW" / hl::res::MwResourcePath(f.number);
+            std::filesystem::create_directories(path.parent_path());
+            hl::test::WriteFileBytes(path, f.bytes);
+        }
+        m_params.out = (m_dir / "job.prn").string();
+        m_params.media_type = 107;
+        m_params.output_type = 1;
+    }
+    std::string resources() const { return (m_dir / "MW").string(); }
+
+    // Writes the page through the class; the result of Flush.
+    int32_t writePage(const hl::jobdecode::SamplePage& page) {
+        m_params.h_res = page.h_res;
+        m_params.v_res = page.v_res;
+        m_params.plane_stride = page.plane_stride;
+        m_params.page_lines = page.lines;
+        int32_t result = 0;
+        CUMWCL out(m_params, resources(), result);
+        EXPECT_EQ(result, 1);
+        if (result != 1) {
+            return 0;
+        }
+        m_top = out.engine()->init.top_offset;
+        for (int32_t l = 0; l < page.lines; ++l) {
+            uint8_t** slot = out.GetBuffer();
+            for (int32_t p = 0; p < page.planes; ++p) {
+                std::copy_n(page.line(l, p), page.plane_stride,
+                            slot[0] + size_t(p) * size_t(page.plane_stride));
+            }
+            if (out.Out(slot) == nullptr) {
+                return 0;
+            }
+        }
+        return out.Flush();
+    }
+
+    // Checks every line of the page against the decoded job, `shift` dots to the right.
+    void expectDecodedPage(const hl::jobdecode::SamplePage& page, int32_t shift) {
+        const auto bytes = hl::test::ReadFileBytes(m_params.out);
+        hl::jobdecode::DecodeOptions o;
+        o.h_res = page.h_res;
+        o.v_res = page.v_res;
+        o.top_offset = m_top;
+        const auto job = hl::jobdecode::DecodeJob(bytes, o);
+        ASSERT_TRUE(job.ok()) << job.errors[0].offset << ": " << job.errors[0].message;
+        EXPECT_EQ(job.overlapping_dots, 0);
+        static constexpr int32_t kCode[] = {2, 1, 4, 0}; // C, M, Y, K
+        for (int32_t p = 0; p < page.planes; ++p) {
+            auto it = job.planes.find(kCode[p]);
+            ASSERT_NE(it, job.planes.end());
+            for (int32_t l = 0; l < page.lines; ++l) {
+                const auto row = hl::jobdecode::PackedRow(
+                    it->second, l, 2, size_t(page.plane_stride) + size_t(shift + 3) / 4 + 1);
+                // The expected row: the line shifted right by `shift` dots of 2 bits.
+                std::vector<uint8_t> want(row.size(), 0);
+                for (int32_t d = 0; d < page.plane_stride * 4; ++d) {
+                    const uint8_t v = (page.line(l, p)[d / 4] >> (6 - 2 * (d % 4))) & 3;
+                    const int32_t to = d + shift;
+                    want[size_t(to / 4)] |= uint8_t(v << (6 - 2 * (to % 4)));
+                }
+                ASSERT_EQ(row, want) << "plane " << p << " line " << l;
+            }
+            EXPECT_LE(it->second.rows.rbegin()->first, page.lines - 1);
+        }
+    }
+
+    hl::test::ScratchDir m_dir;
+    CUMWCLParams m_params;
+    int32_t m_top = 0;
+};
+
+TEST_F(Output, APageWrittenThroughTheClassDecodesBackBitForBit) {
+    for (auto [h, v] : {std::pair{720, 720}, std::pair{1440, 720}}) {
+        SCOPED_TRACE(h);
+        std::filesystem::remove(m_params.out);
+        const auto page = hl::jobdecode::MakeSamplePage(h, v, 36, 400, 11);
+        ASSERT_EQ(writePage(page), 1);
+        expectDecodedPage(page, 0);
+    }
+}
+
+TEST_F(Output, TheLeftMarginIsMillimetresConvertedOnceToDots) {
+    m_params.left_margin = 5; // 141 dots at 720 dpi
+    const auto page = hl::jobdecode::MakeSamplePage(720, 720, 24, 60, 5);
+    ASSERT_EQ(writePage(page), 1);
+    expectDecodedPage(page, 141);
+}
+
+TEST_F(Output, AFullDiskFailsTheEndOfThePage) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    m_params.out = "/dev/full";
+    const auto page = hl::jobdecode::MakeSamplePage(720, 720, 24, 40, 5);
+    EXPECT_EQ(writePage(page), 0);
+}
+
+TEST_F(Output, ConstructionRefusesWhatItCannotServe) {
+    auto make = [&](const CUMWCLParams& p, const std::string& res) {
+        int32_t result = -1;
+        CUMWCL out(p, res, result);
+        return result;
+    };
+    m_params.plane_stride = 16;
+    m_params.page_lines = 10;
+    EXPECT_EQ(make(m_params, resources()), 1);
+    CUMWCLParams p = m_params;
+    p.media_type = 108;
+    EXPECT_EQ(make(p, resources()), 0);
+    EXPECT_EQ(make(m_params, ""), 0);
+    EXPECT_EQ(make(m_params, (m_dir / "nothing").string()), 0); // no resources: no engine
+    p = m_params;
+    p.out = m_dir.path().string(); // a folder cannot be appended to
+    EXPECT_EQ(make(p, resources()), 0);
+    p = m_params;
+    p.output_type = 11;
+    EXPECT_EQ(make(p, resources()), 0);
+}
+
+} // namespace
+} // namespace hl::mw

@@ -1,0 +1,196 @@
+// Raster buffering and band output: storing lines, room and page extension, options and
+// values, and spill mode (forced through the memory budget) giving the same job.
+#include "MwTestSupport.h"
+#include "jobdecode/MwSampleJob.h"
+#include "microweave/MwHost.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace hl::mw::test {
+namespace {
+
+// An engine at 1440 x 720 dpi over the authored set whose commands go nowhere useful.
+class Raster : public ::testing::Test {
+protected:
+    void SetUp() override { init(); }
+    void TearDown() override {
+        MwEnd(m_g);
+        if (m_ctx.spool != nullptr) {
+            std::fclose(m_ctx.spool);
+        }
+        MwSetMemoryBudget(0);
+    }
+    void init(int32_t lines = 200) {
+        m_ctx = m_set.context();
+        m_ctx.spool = std::fopen("/dev/null", "wb");
+        ASSERT_EQ(MwInit2(&m_g, 1, 1440, 720, 16, 0x90, 0, kStride, lines, &m_ctx, nullptr), 1);
+    }
+    // Stores `count` lines of dots from raster `first` on.
+    int32_t write(int32_t first, int32_t count, uint8_t wait = 1) {
+        m_line.assign(size_t(kStride) * size_t(std::max(count, 1)), 0x33);
+        INPUT_RASTER_2 b;
+        b.line_bytes = kStride;
+        b.first_raster = first;
+        b.line_count = count;
+        for (int k = 0; k < 4; ++k) {
+            b.planes[k] = m_line.data();
+        }
+        INPUT_RASTER_PARAM p{kInputFull, &b};
+        return MwWrite2(m_g, &p, 0, wait, 0);
+    }
+
+    static constexpr int32_t kStride = 32;
+    MemorySet m_set;
+    DRVDEP m_ctx;
+    UNI_MW_GLOBAL* m_g = nullptr;
+    std::vector<uint8_t> m_line;
+};
+
+TEST_F(Raster, LineDotsOptionKeepsARefusedValueOut) {
+    EXPECT_EQ(MW_SetOption(m_g, kOptionLineDots, 100), 1); // 100 dots of 2 bits: 26 bytes
+    EXPECT_EQ(m_g->cmd.line_bytes_used, 26);
+    EXPECT_EQ(MW_SetOption(m_g, kOptionLineDots, 100000), 0); // beyond the raster
+    EXPECT_EQ(m_g->cmd.line_bytes_used, 26);
+    EXPECT_EQ(MW_SetOption(m_g, kOptionLineDots, -8), 0);
+    EXPECT_EQ(m_g->cmd.line_bytes_used, 26);
+    EXPECT_EQ(MW_SetOption(m_g, kOptionFirstPrintable, 12), 1);
+    EXPECT_EQ(m_g->init.first_printable, 12);
+    EXPECT_EQ(MW_SetOption(m_g, kOptionCompTop, 0), 1);
+    EXPECT_EQ(m_g->settings.comp_top, 0);
+    EXPECT_EQ(MW_SetOption(m_g, TAG_OPTION(9), 1), 0);
+    EXPECT_EQ(MW_SetOption(nullptr, kOptionCompTop, 1), 0);
+}
+
+TEST_F(Raster, ValuesHaveTheirWidths) {
+    uint8_t out[8];
+    auto written = [&](TAG_VALUE v, int32_t size) {
+        std::fill(std::begin(out), std::end(out), 0xEE);
+        if (MW_GetValue(m_g, v, out, size) == 0) {
+            return -1;
+        }
+        int n = 0;
+        while (n < 8 && out[n] != 0xEE) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(written(kValuePageRasters, 8), 4);
+    EXPECT_EQ(out[0] | (out[1] << 8), 200);
+    for (TAG_VALUE v : {kValueTopOffset, kValueExtraOffset, kValueModeCommand, kValueCommandCode}) {
+        std::fill(std::begin(out), std::end(out), 0xEE);
+        ASSERT_EQ(MW_GetValue(m_g, v, out, 8), 1) << v;
+        EXPECT_EQ(out[2], 0xEE) << v; // 16 bits only
+    }
+    EXPECT_EQ(written(kValuePageRasters, 2), -1); // the caller's room is too small
+    EXPECT_EQ(MW_GetValue(m_g, kValueTopOffset, out, 0), 0);
+    EXPECT_EQ(MW_GetValue(m_g, kValueTopOffset, nullptr, 2), 0);
+    EXPECT_EQ(MW_GetValue(m_g, TAG_VALUE(5), out, 8), 0);
+}
+
+TEST_F(Raster, AFirstBlockAtRasterFiveStoresZeroToFourBlank) {
+    ASSERT_EQ(write(5, 1), 1);
+    EXPECT_EQ(m_g->status.last_raster, 5);
+    for (int32_t r = 0; r < 5; ++r) {
+        const RASTERIDX_REC* e = m_g->raster_index->find(r);
+        ASSERT_NE(e, nullptr) << r;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(e->empty[size_t(c)], 1) << r;
+        }
+    }
+    const RASTERIDX_REC* five = m_g->raster_index->find(5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->empty[0], 0);
+    EXPECT_EQ(write(5, 1), 0); // a raster already stored is refused
+}
+
+TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
+    int32_t r = 0;
+    while (r < 5000 && write(r, 1, 0) == 1) {
+        ++r;
+    }
+    EXPECT_EQ(r, m_g->raster_capacity);
+    EXPECT_EQ(m_g->status.error, kErrNoRoom);
+}
+
+TEST_F(Raster, ABlockBeyondThePageExtendsItByWholePages) {
+    const int32_t page = m_g->init.page_rasters;
+    ASSERT_EQ(write(0, 1), 1);
+    ASSERT_EQ(write(2 * page + 3, 1), 1);
+    EXPECT_EQ(m_g->init.page_rasters, 3 * page);
+    EXPECT_EQ(m_g->init.raster_count, 3 * page);
+}
+
+TEST_F(Raster, RefusedCalls) {
+    INPUT_RASTER_PARAM p{7, m_line.data()};
+    EXPECT_EQ(MwWrite2(m_g, &p, 0, 1, 0), 0); // another kind
+    EXPECT_EQ(MwWrite2(m_g, nullptr, 0, 1, 0), 0);
+    EXPECT_EQ(MwWrite2(nullptr, &p, 1, 1, 0), 0);
+    EXPECT_EQ(MwWrite(m_g, nullptr, 0, 1, 0), 0);
+}
+
+// ---- Spill mode ----
+
+std::vector<uint8_t> sampleJob(int32_t h, int32_t v, uint32_t flags) {
+    auto page = hl::jobdecode::MakeSamplePage(h, v, 40, 700, 3);
+    page.flags = flags;
+    auto job = hl::jobdecode::RunSampleJob(page);
+    EXPECT_TRUE(job);
+    return job ? job->bytes : std::vector<uint8_t>{};
+}
+
+TEST(MwSpill, ForcedThroughTheBudgetTheJobIsByteIdentical) {
+    hl::test::ScratchDir dir;
+    hl::test::ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", dir.path().c_str());
+    struct Mode {
+        int32_t h, v;
+        uint32_t flags;
+    } modes[] = {{720, 720, 0x90}, {1440, 720, 0x90}, {1440, 720, 0x10}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.h);
+        MwSetMemoryBudget(0);
+        const auto inMemory = sampleJob(m.h, m.v, m.flags);
+        for (uint64_t budget : {uint64_t(1), uint64_t(64) << 10}) {
+            MwSetMemoryBudget(budget);
+            EXPECT_EQ(sampleJob(m.h, m.v, m.flags), inMemory) << "budget " << budget;
+        }
+    }
+    MwSetMemoryBudget(0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "hueledger")); // no spill file left behind
+}
+
+TEST(MwSpill, ASmallBudgetPutsRastersInTheSpillFile) {
+    hl::test::ScratchDir dir;
+    hl::test::ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", dir.path().c_str());
+    MemorySet set;
+    DRVDEP ctx = set.context();
+    UNI_MW_GLOBAL* g = nullptr;
+    MwSetMemoryBudget(1);
+    ASSERT_EQ(MwInit2(&g, 1, 1440, 720, 16, 0x90, 0, 32, 100, &ctx, nullptr), 1);
+    std::vector<uint8_t> line(32, 0x0F);
+    INPUT_RASTER_2 b;
+    b.line_bytes = 32;
+    b.line_count = 1;
+    for (int k = 0; k < 4; ++k) {
+        b.planes[k] = line.data();
+    }
+    INPUT_RASTER_PARAM p{kInputFull, &b};
+    ASSERT_EQ(MwWrite2(g, &p, 0, 1, 0), 1);
+    const RASTERIDX_REC* e = g->raster_index->find(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->entry_flags & kEntryInMemory, 0);
+    MwEnd(g);
+    // A private folder that is a symbolic link refuses the spill file: no engine.
+    std::filesystem::remove_all(dir / "hueledger");
+    std::filesystem::create_directory(dir / "other");
+    std::filesystem::create_directory_symlink(dir / "other", dir / "hueledger");
+    EXPECT_EQ(MwInit2(&g, 1, 1440, 720, 16, 0x90, 0, 32, 100, &ctx, nullptr), 0);
+    EXPECT_EQ(g, nullptr);
+    MwSetMemoryBudget(0);
+}
+
+} // namespace
+} // namespace hl::mw::test

@@ -1,0 +1,227 @@
+// hl-picgen: draws the application's own pictures into a Resources folder: the
+// splash picture and its English text picture, the two cleaning-progress frames,
+// the record-list status and apply marks, the sort arrows and the application icon.
+// Everything is drawn from constants (no clock, no randomness), so a run on the same
+// fonts gives the same files.
+//
+//   hl-picgen <Resources folder>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor kInk(0x1d, 0x2b, 0x3a);
+const QColor kAccent(0x1f, 0x6f, 0xb2);
+const QColor kPaper(0xfa, 0xfa, 0xf7);
+
+// The patch colours of a small calibration chart: the primaries, their mixtures
+// and a grey ramp.
+const QColor kPatches[] = {
+    QColor(0x00, 0x9e, 0xe0), QColor(0xe5, 0x00, 0x7d), QColor(0xff, 0xe1, 0x00),
+    QColor(0x1a, 0x1a, 0x1a), QColor(0x6f, 0xc7, 0xef), QColor(0xf0, 0x8c, 0xc0),
+    QColor(0x00, 0x93, 0x5f), QColor(0xe3, 0x3b, 0x2e), QColor(0x3c, 0x3c, 0x9a),
+    QColor(0x40, 0x40, 0x40), QColor(0x80, 0x80, 0x80), QColor(0xc0, 0xc0, 0xc0),
+};
+constexpr int kPatchCount = sizeof(kPatches) / sizeof(kPatches[0]);
+
+QFont Font(int pixels, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+bool Save(const QImage& image, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path)) {
+        std::fprintf(stderr, "hl-picgen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+constexpr int kSplashW = 520;
+constexpr int kSplashH = 320;
+constexpr int kTextH = 72;     // the text picture's height
+constexpr int kTextAbove = 72; // its lower edge above the splash's lower edge
+
+QImage Splash() {
+    QImage img(kSplashW, kSplashH, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, kSplashH);
+    sky.setColorAt(0, QColor(0x16, 0x3a, 0x5f));
+    sky.setColorAt(1, QColor(0x0c, 0x1e, 0x33));
+    p.fillRect(img.rect(), sky);
+    // A strip of chart patches along the top.
+    const int patch = 30;
+    const int gap = 6;
+    const int left = (kSplashW - (kPatchCount * patch + (kPatchCount - 1) * gap)) / 2;
+    for (int i = 0; i < kPatchCount; ++i) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(left + i * (patch + gap), 48, patch, patch), 4, 4);
+        p.fillPath(path, kPatches[i]);
+    }
+    // A calibration curve rising across the picture.
+    QPainterPath curve;
+    curve.moveTo(40, 170);
+    for (int x = 40; x <= kSplashW - 40; x += 4) {
+        const double t = (x - 40.0) / (kSplashW - 80.0);
+        curve.lineTo(x, 170 - 60 * std::pow(t, 0.8));
+    }
+    p.setPen(QPen(QColor(0x8f, 0xd3, 0xff), 2.5));
+    p.drawPath(curve);
+    // The band the text picture is copied onto, and the lower margin.
+    p.fillRect(0, kSplashH - kTextAbove - kTextH, kSplashW, kTextH, kPaper);
+    p.setPen(QColor(0xb8, 0xc7, 0xd6));
+    p.setFont(Font(12, false));
+    p.drawText(QRect(0, kSplashH - kTextAbove + 14, kSplashW, 20), Qt::AlignCenter,
+               QStringLiteral("Print  \u00b7  Measure  \u00b7  Calibrate  \u00b7  Apply"));
+    return img;
+}
+
+QImage SplashText(const QString& name, const QString& subtitle) {
+    QImage img(kSplashW, kTextH, QImage::Format_RGB32);
+    img.fill(kPaper);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(kInk);
+    p.setFont(Font(26, true));
+    p.drawText(QRect(0, 6, kSplashW, 36), Qt::AlignCenter, name);
+    p.setPen(kAccent);
+    p.setFont(Font(13, false));
+    p.drawText(QRect(0, 42, kSplashW, 22), Qt::AlignCenter, subtitle);
+    return img;
+}
+
+// A ring of eight dots; `phase` moves the dark one.
+QImage Wait(int phase) {
+    QImage img(48, 48, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 8; ++i) {
+        const double a = (i * 45.0 + phase * 22.5) * M_PI / 180.0;
+        const QPointF c(24 + 16 * std::cos(a), 24 + 16 * std::sin(a));
+        const int shade = i == 0 ? 0x1f : 0x9a + 12 * i;
+        p.setBrush(i == 0 ? kAccent
+                          : QColor(shade > 255 ? 255 : shade, shade > 255 ? 255 : shade, 0xd0));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(c, 4.5, 4.5);
+    }
+    return img;
+}
+
+// A record-list mark: a 16 x 16 symbol at the left of a 64 x 16 cell picture.
+QImage Mark(const QColor& fill, const std::function<void(QPainter&)>& symbol) {
+    QImage img(64, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    symbol(p);
+    return img;
+}
+
+QImage Arrow(bool up) {
+    QImage img(9, 8, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tri;
+    if (up) {
+        tri.moveTo(4.5, 1);
+        tri.lineTo(8.5, 7);
+        tri.lineTo(0.5, 7);
+    } else {
+        tri.moveTo(0.5, 1);
+        tri.lineTo(8.5, 1);
+        tri.lineTo(4.5, 7);
+    }
+    tri.closeSubpath();
+    p.fillPath(tri, QColor(0x55, 0x55, 0x55));
+    return img;
+}
+
+QImage Icon() {
+    QImage img(256, 256, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(8, 8, 240, 240), 48, 48);
+    QLinearGradient g(0, 8, 0, 248);
+    g.setColorAt(0, QColor(0x1f, 0x4e, 0x7c));
+    g.setColorAt(1, QColor(0x0c, 0x1e, 0x33));
+    p.fillPath(frame, g);
+    // Three overlapping ink drops: cyan, magenta, yellow.
+    const QColor inks[] = {QColor(0, 0x9e, 0xe0, 220), QColor(0xe5, 0, 0x7d, 220),
+                           QColor(0xff, 0xe1, 0, 220)};
+    const QPointF centres[] = {{100, 106}, {156, 106}, {128, 154}};
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(inks[i]);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(centres[i], 52, 52);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(QPen(Qt::white, 10, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(64, 214), QPointF(192, 214));
+    return img;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: hl-picgen <Resources folder>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    bool ok = Save(Splash(), out + "/Splash.bmp");
+    ok &= Save(SplashText(QStringLiteral("MIRAL HueLedger"),
+                          QStringLiteral("Colour calibration for inkjet printers")),
+               out + "/English/Settings/Splash_String.bmp");
+    ok &= Save(Wait(0), out + "/wait01.png");
+    ok &= Save(Wait(1), out + "/wait02.png");
+    ok &= Save(Mark(QColor(0xe0, 0x8a, 0x1e),
+                    [](QPainter& p) {
+                        p.drawLine(QPointF(8, 4.5), QPointF(8, 8));
+                        p.drawLine(QPointF(8, 8), QPointF(10.5, 10));
+                    }),
+               out + "/StatusPrinted.png");
+    ok &= Save(
+        Mark(QColor(0x2f, 0x8f, 0xd8), [](QPainter& p) { p.drawEllipse(QPointF(8, 8), 2.5, 2.5); }),
+        out + "/StatusDry.png");
+    ok &= Save(Mark(QColor(0x2e, 0x9d, 0x4f),
+                    [](QPainter& p) {
+                        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+                    }),
+               out + "/StatusMeasured.png");
+    ok &= Save(Mark(QColor(0x6a, 0x4c, 0xb0),
+                    [](QPainter& p) {
+                        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+                        p.drawLine(QPointF(3, 13.5), QPointF(13, 13.5));
+                    }),
+               out + "/StatusApplied.png");
+    ok &= Save(Arrow(true), out + "/SortAscending.png");
+    ok &= Save(Arrow(false), out + "/SortDescending.png");
+    ok &= Save(Icon(), out + "/hueledger.png");
+    return ok ? 0 : 1;
+}
