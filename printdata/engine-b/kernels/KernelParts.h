@@ -656,8 +656,9 @@ void ink_halftone(const PlaneJob& job) {
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        // Whether the area blends is settled once for its whole run of cells.
-        auto walk = [&]<int Kind>() {
+        // Whether the area blends is settled once for its whole run of cells (inlined, so the
+        // walk's state stays in registers).
+        auto walk = [&]<int Kind>() __attribute__((always_inline)) {
             for (int32_t x = area.start; x < area.end; x += 2) {
                 offset = (offset + 4) & wrap;
                 const int16_t* m = mask + offset;
