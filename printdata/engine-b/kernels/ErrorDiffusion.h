@@ -193,10 +193,11 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
         gate_open = (r & 12) != 0;
     }
     const Occ occ = small ? band.small : band.medium;
+    const int32_t raised = base + ta;
     int32_t e[5] = {0, 0, 0, 0, 0};
     uint32_t flags = 0;
     auto decide = [&](int32_t p, int32_t v) HL_ED_INLINE {
-        int32_t t = base + (ta & (0 - int32_t(((L.hist & band.mask[p]) != 0) & gate_open)));
+        int32_t t = (((L.hist & band.mask[p]) != 0) & gate_open) ? raised : base;
         if constexpr (band.raise_ab) {
             if (p < 2) {
                 t += 1920 & (0 - int32_t((r >> p) & 1));

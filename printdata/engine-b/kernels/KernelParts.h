@@ -144,12 +144,13 @@ inline Px reducePair(const uint8_t* rgb, const uint8_t* sel) {
     return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
 }
 
+// All nine differences are taken (one branch for the cell, not one per difference).
 inline bool edgeCell(const Px& ul, const Px& ur, const Px& ll, const Px& lr) {
     auto far = [](int32_t a, int32_t b, int32_t limit) { return std::abs(a - b) > limit; };
-    return far(ul.r, lr.r, EDGE_CHECK_R) || far(ur.r, ul.r, EDGE_CHECK_R) ||
-           far(ur.r, ll.r, EDGE_CHECK_R) || far(ul.g, lr.g, EDGE_CHECK_G) ||
-           far(ur.g, ul.g, EDGE_CHECK_G) || far(ur.g, ll.g, EDGE_CHECK_G) ||
-           far(ul.b, lr.b, EDGE_CHECK_B) || far(ur.b, ul.b, EDGE_CHECK_B) ||
+    return far(ul.r, lr.r, EDGE_CHECK_R) | far(ur.r, ul.r, EDGE_CHECK_R) |
+           far(ur.r, ll.r, EDGE_CHECK_R) | far(ul.g, lr.g, EDGE_CHECK_G) |
+           far(ur.g, ul.g, EDGE_CHECK_G) | far(ur.g, ll.g, EDGE_CHECK_G) |
+           far(ul.b, lr.b, EDGE_CHECK_B) | far(ur.b, ul.b, EDGE_CHECK_B) |
            far(ur.b, ll.b, EDGE_CHECK_B);
 }
 
@@ -272,8 +273,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             prev_ul = ul;
             prev_smooth = true;
         }
-        ++bit;
-        if (flag_mask[bit] == 0) {
+        if (++bit == 32) { // the mask table ends after 32 cells
             *edge_out++ = edge_word;
             edge_word = 0;
             bit = 0;
