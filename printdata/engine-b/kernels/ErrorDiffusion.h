@@ -599,8 +599,8 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 }
                 pos += 2;
                 if (pos == kPerWord) {
-                    storeLE(job.out[1] + at, w1, 4);
-                    storeLE(job.out[0] + at, w0, 4);
+                    storeWordLE(job.out[1] + at, w1);
+                    storeWordLE(job.out[0] + at, w0);
                     at += 4;
                     w0 = w1 = 0;
                     pos = 0;
@@ -633,8 +633,8 @@ inline void ink_halftone_ed_none(const PlaneJob& job, int32_t* err) {
         for (int32_t x = job.areas[a].start; x < job.areas[a].end; x += 2) {
             pos += 2;
             if (pos == 32) {
-                storeLE(job.out[1] + at, w[1], 4);
-                storeLE(job.out[0] + at, w[0], 4);
+                storeWordLE(job.out[1] + at, w[1]);
+                storeWordLE(job.out[0] + at, w[0]);
                 at += 4;
                 w[0] = w[1] = 0;
                 pos = 0;

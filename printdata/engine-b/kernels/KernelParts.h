@@ -11,6 +11,7 @@
 #include "engine-b/halftone/ColorHalftone.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -144,9 +145,14 @@ inline Px reducePair(const uint8_t* rgb, const uint8_t* sel) {
     return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
 }
 
+// |a - b| > limit, as one unsigned comparison.
+inline bool farApart(int32_t a, int32_t b, int32_t limit) {
+    return uint32_t(a - b + limit) > uint32_t(2 * limit);
+}
+
 // All nine differences are taken (one branch for the cell, not one per difference).
 inline bool edgeCell(const Px& ul, const Px& ur, const Px& ll, const Px& lr) {
-    auto far = [](int32_t a, int32_t b, int32_t limit) { return std::abs(a - b) > limit; };
+    auto far = farApart;
     return far(ul.r, lr.r, EDGE_CHECK_R) | far(ur.r, ul.r, EDGE_CHECK_R) |
            far(ur.r, ll.r, EDGE_CHECK_R) | far(ul.g, lr.g, EDGE_CHECK_G) |
            far(ur.g, ul.g, EDGE_CHECK_G) | far(ur.g, ll.g, EDGE_CHECK_G) |
@@ -184,8 +190,11 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
     uint32_t edge_word = 0;
     int32_t bit = 0;
     bool prev_smooth = false;
-    uint32_t prev[Inks] = {};
+    uint32_t prev[Inks / 4] = {}; // the previous smooth cell's levels, packed as in the LUT
     Px prev_ul{};
+    // Plane 2 is never smoothed: its byte of the packed entry.
+    constexpr int32_t kKeepWord = PlaneBytes<Inks>::word[2];
+    constexpr uint32_t kKeep = 0xFFu << PlaneBytes<Inks>::shift[2];
     for (int32_t k = 0; x < end; x += 2, ++k) {
         const int32_t noise = static_cast<int32_t>((n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
         const uint32_t round = (n >> 1) & 1;
@@ -259,16 +268,25 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
                           (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
             const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-            const bool smooth = prev_smooth && std::abs(ul.r - prev_ul.r) <= EDGE_CHECK_W &&
-                                std::abs(ul.g - prev_ul.g) <= EDGE_CHECK_W &&
-                                std::abs(ul.b - prev_ul.b) <= EDGE_CHECK_WB;
-            for (int32_t j = 0; j < Inks; ++j) {
-                uint32_t level = planeByte<Inks>(e, j);
-                if (smooth && j != 2) {
-                    level = (prev[j] + level + round) >> 1;
+            const bool smooth = prev_smooth & !farApart(ul.r, prev_ul.r, EDGE_CHECK_W) &
+                                !farApart(ul.g, prev_ul.g, EDGE_CHECK_W) &
+                                !farApart(ul.b, prev_ul.b, EDGE_CHECK_WB);
+            // (previous + level + rounding bit) >> 1 in every byte at once: the floor or the
+            // ceiling of the two bytes' mean.
+            for (int32_t i = 0; i < Inks / 4; ++i) {
+                const uint32_t cur = e[i];
+                uint32_t level = cur;
+                if (smooth) {
+                    const uint32_t half = ((prev[i] ^ cur) >> 1) & 0x7F7F7F7Fu;
+                    level = round != 0 ? (prev[i] | cur) - half : (prev[i] & cur) + half;
+                    if (i == kKeepWord) {
+                        level = (level & ~kKeep) | (cur & kKeep);
+                    }
                 }
-                prev[j] = level;
-                cells[j][k] = level;
+                prev[i] = level;
+            }
+            for (int32_t j = 0; j < Inks; ++j) {
+                cells[j][k] = planeByte<Inks>(prev, j);
             }
             prev_ul = ul;
             prev_smooth = true;
@@ -516,6 +534,14 @@ inline void storeLE(uint8_t* at, uint32_t w, int32_t bytes) {
         at[i] = static_cast<uint8_t>(w >> (8 * i));
     }
 }
+// A whole output word, least significant byte first (one store on a little-endian machine).
+inline void storeWordLE(uint8_t* at, uint32_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &w, 4);
+    } else {
+        storeLE(at, w, 4);
+    }
+}
 
 // --- Start cell -----------------------------------------------------------------------------
 
@@ -692,8 +718,8 @@ void ink_halftone(const PlaneJob& job) {
                 }
                 pos += 2;
                 if (pos == kPerWord) {
-                    storeLE(job.out[1] + at, w1, 4);
-                    storeLE(job.out[0] + at, w0, 4);
+                    storeWordLE(job.out[1] + at, w1);
+                    storeWordLE(job.out[0] + at, w0);
                     at += 4;
                     w0 = w1 = 0;
                     pos = 0;
