@@ -218,6 +218,51 @@ TEST(KernelInput, SmoothingWithinEightAndNeverPlaneTwo) {
         << level(0, 2);
 }
 
+// A smooth cell next to a smooth cell of a close colour takes, in every plane but plane 2, the
+// mean of the two cells' levels plus the cell's rounding bit, halved. The two cells read
+// different LUTs (by selector) whose levels differ in every plane and add up to odd sums.
+TEST(KernelInput, SmoothingAveragesEveryPlaneButTwoWithTheRoundingBit) {
+    for (int32_t inks : {4, 8}) {
+        KernelEngine eng(16, inks, 2, D_MODE1x1, 3);
+        COLOR_HT_STRUCT_tag* s = eng.state.get();
+        const uint32_t a[2] = {0x10305070u, 0x90B0D0F0u}; // even bytes
+        const uint32_t b[2] = {0x21436587u, 0xA9CBED0Fu}; // odd bytes
+        const size_t words = size_t(64 * 64 * 64) * (inks / 4);
+        std::vector<uint32_t> lut_a(words), lut_b(words);
+        for (size_t i = 0; i < words; ++i) {
+            lut_a[i] = a[i % (inks / 4)];
+            lut_b[i] = b[i % (inks / 4)];
+        }
+        s->lut[0] = lut_a.data();
+        s->lut[1] = lut_b.data();
+        std::vector<uint8_t> rgb(4 * 3 + 12, 100);
+        const uint8_t sel[8] = {0x55, 0x55, 0x54, 0x54, 0, 0, 0, 0};
+        s->start_pixel = 0;
+        s->pixel_count = 4;
+        s->band_end = 4;
+        // The second cell's rounding bit: bit 1 of the conversion's generator after one step.
+        MT_STRUCT_tag copy = s->mt;
+        uint32_t n = RAND(&copy);
+        while (n < 0x1000000u) {
+            n = n * 17u - 1u;
+        }
+        const uint32_t round = ((n * 17u - 1u) >> 1) & 1;
+        kern::InputRows in{{rgb.data(), rgb.data()}, {sel, sel}};
+        const uint32_t* mask = kern::edge_flag_mask.data();
+        const int32_t rc = inks == 4 ? kern::rgb2_cmyk<4, 2>(s, 0, 0, in, mask)
+                                     : kern::rgb2_cmyk<8, 2>(s, 0, 0, in, mask);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(s->edge_flags[0], 0u);
+        for (int32_t j = 0; j < inks; ++j) {
+            const uint32_t pa = inks == 4 ? kern::planeByte<4>(a, j) : kern::planeByte<8>(a, j);
+            const uint32_t pb = inks == 4 ? kern::planeByte<4>(b, j) : kern::planeByte<8>(b, j);
+            EXPECT_EQ(s->ink_cells[j][0], pa) << inks << " inks, plane " << j;
+            EXPECT_EQ(s->ink_cells[j][1], j == 2 ? pb : (pa + pb + round) >> 1)
+                << inks << " inks, plane " << j << ", rounding bit " << round;
+        }
+    }
+}
+
 TEST(KernelInput, ThirtyThreeCellsWriteTwoEdgeWords) {
     ConvertCase t;
     t.fill(66, 200);
