@@ -505,7 +505,16 @@ HL_ED_FN uint32_t pairCodes(uint32_t hi, uint32_t lo) {
     if constexpr (Bits == 1) {
         return (lo & 1) << 1 | ((lo >> 1) & 1);
     } else {
-        return (hi & 1) << 3 | (lo & 1) << 2 | (hi & 2) | ((lo >> 1) & 1);
+        static constexpr std::array<uint8_t, 16> kPair = [] {
+            std::array<uint8_t, 16> t{};
+            for (uint32_t h = 0; h < 4; ++h) {
+                for (uint32_t l = 0; l < 4; ++l) {
+                    t[h << 2 | l] = uint8_t((h & 1) << 3 | (l & 1) << 2 | (h & 2) | ((l >> 1) & 1));
+                }
+            }
+            return t;
+        }();
+        return kPair[(hi & 3) << 2 | (lo & 3)];
     }
 }
 
@@ -513,17 +522,10 @@ HL_ED_FN uint32_t pairCodes(uint32_t hi, uint32_t lo) {
 template <EdFamily Fam, int Bits, int Inks>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
     using Rules = EdRules<Fam, Bits, Inks>;
-    constexpr int32_t kPerWord = 32 / Bits;
     COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
-    const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
     const int16_t* mask = st->dither_mask;
     const int32_t* thr = st->adapted_thresh;
     const int32_t* shift = pixel_shift<Bits>.data();
-    uint32_t w0 = job.start[0], w1 = job.start[1];
-    int32_t pos = job.position, at = 0, bit = 0, end = 0;
-    int32_t offset = job.offset;
-    const uint32_t* cells = job.cells;
-    const uint32_t* edge = job.edge_words;
     uint32_t r = Rules::kDrawAtStart ? RAND(&st->mt) : 0;
     // One bit per dot runs its one layer on the small-dot error row.
     EdLayer medium{Bits == 2 ? err_medium : err_small};
@@ -535,85 +537,44 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             r = RAND(&st->mt);
         }
     };
-    for (int32_t a = 0; a < 5; ++a) {
-        const AREA_STRUCT_tag& area = job.areas[a];
-        end = std::max(end, area.end);
-        const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        // Whether the area blends is settled once for its whole run of cells.
-        auto walk = [&]<int Kind>() HL_ED_INLINE {
-            static constexpr int32_t kNone[4] = {0, 0, 0, 0};
-            for (int32_t x = area.start; x < area.end; x += 2) {
-                offset = (offset + 4) & wrap;
-                const int32_t wt = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-                const uint32_t d = *cells++;
-                const bool is_edge = ((*edge >> bit) & 1) != 0;
-                if (++bit == 32) {
-                    bit = 0;
-                    ++edge;
-                }
-                EdCell cell{x};
-                if (!is_edge && d == 0) {
-                    layerStep<Rules, Bits>(medium, cell, kNone, thr, r, false);
-                    if constexpr (Bits == 2) {
-                        layerStep<Rules, Bits>(small, cell, kNone, thr, r, true);
-                    }
-                } else {
-                    // Rates per pixel as plain words (big, medium-or-big, any dot).
-                    int32_t big[4], mb[4], any[4];
-                    if (is_edge) {
-                        rateInto<Bits, Kind>(ar, wt, d >> 24, big[0], mb[0], any[0]);
-                        rateInto<Bits, Kind>(ar, wt, (d >> 16) & 0xFF, big[1], mb[1], any[1]);
-                        rateInto<Bits, Kind>(ar, wt, (d >> 8) & 0xFF, big[2], mb[2], any[2]);
-                        rateInto<Bits, Kind>(ar, wt, d & 0xFF, big[3], mb[3], any[3]);
-                    } else {
-                        rateInto<Bits, Kind>(ar, wt, d, big[0], mb[0], any[0]);
-                        big[1] = big[2] = big[3] = big[0];
-                        mb[1] = mb[2] = mb[3] = mb[0];
-                        any[1] = any[2] = any[3] = any[0];
-                    }
-                    if constexpr (Bits == 1) {
-                        nextR();
-                        layerStep<Rules, 1>(medium, cell, big, thr, r, false);
-                        const uint32_t dots = cell.placed;
-                        w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
-                        w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
-                    } else {
-                        // Big dots by the mask (held at A, C, B, D), then the medium layer, then
-                        // the small layer, which counts the medium and big dots as on.
-                        const int16_t* m = mask + offset;
-                        const uint32_t bigs =
-                            uint32_t(m[0] < big[0]) | uint32_t(m[2] < big[1]) << 1 |
-                            uint32_t(m[1] < big[2]) << 2 | uint32_t(m[3] < big[3]) << 3;
-                        cell.on = bigs;
-                        nextR();
-                        layerStep<Rules, 2>(medium, cell, mb, thr, r, false);
-                        const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
-                        cell.on = hi;
-                        cell.placed = 0;
-                        nextR();
-                        layerStep<Rules, 2>(small, cell, any, thr, r, true);
-                        const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-                        w0 |= pairCodes<2>(hi, lo) << shift[pos + 1];
-                        w1 |= pairCodes<2>(hi >> 2, lo >> 2) << shift[pos + 1];
-                    }
-                }
-                pos += 2;
-                if (pos == kPerWord) {
-                    storeWordLE(job.out[1] + at, w1);
-                    storeWordLE(job.out[0] + at, w0);
-                    at += 4;
-                    w0 = w1 = 0;
-                    pos = 0;
-                }
-            }
-        };
-        if (ar.single) {
-            walk.template operator()<1>();
-        } else {
-            walk.template operator()<0>();
+    static constexpr int32_t kNone[4] = {0, 0, 0, 0};
+    auto empty = [&](int32_t x) HL_ED_INLINE {
+        EdCell cell{x};
+        layerStep<Rules, Bits>(medium, cell, kNone, thr, r, false);
+        if constexpr (Bits == 2) {
+            layerStep<Rules, Bits>(small, cell, kNone, thr, r, true);
         }
-    }
-    storeTail<Bits>(job, pos, at, w0, w1);
+    };
+    auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
+                       const CellRates& rates) HL_ED_INLINE {
+        EdCell cell{x};
+        if constexpr (Bits == 1) {
+            nextR();
+            layerStep<Rules, 1>(medium, cell, rates.b, thr, r, false);
+            const uint32_t dots = cell.placed;
+            w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
+            w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
+        } else {
+            // Big dots by the mask (held at A, C, B, D), then the medium layer, then the small
+            // layer, which counts the medium and big dots as on.
+            const int16_t* m = mask + offset;
+            const uint32_t bigs = uint32_t(m[0] < rates.b[0]) | uint32_t(m[2] < rates.b[1]) << 1 |
+                                  uint32_t(m[1] < rates.b[2]) << 2 |
+                                  uint32_t(m[3] < rates.b[3]) << 3;
+            cell.on = bigs;
+            nextR();
+            layerStep<Rules, 2>(medium, cell, rates.m, thr, r, false);
+            const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+            cell.on = hi;
+            cell.placed = 0;
+            nextR();
+            layerStep<Rules, 2>(small, cell, rates.s, thr, r, true);
+            const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+            w0 |= pairCodes<2>(hi, lo) << shift[pos + 1];
+            w1 |= pairCodes<2>(hi >> 2, lo >> 2) << shift[pos + 1];
+        }
+    };
+    const int32_t end = walkPlane<Bits>(job, empty, diffuse);
     medium.E[end - 2] = medium.W;
     medium.E[end - 1] = medium.R;
     if constexpr (Bits == 2) {

@@ -10,6 +10,7 @@
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -667,54 +668,58 @@ inline void storeTail(const PlaneJob& job, int32_t pos, int32_t at, uint32_t w0,
     }
 }
 
-template <int Bits>
-void ink_halftone(const PlaneJob& job) {
+// A cell's rates per pixel (A, B, C, D): big, medium-or-big and any dot.
+struct CellRates {
+    int32_t b[4];
+    int32_t m[4];
+    int32_t s[4];
+};
+
+// The walk both plane routines share: the band's cells area by area, each cell's mask offset,
+// edge bit and pixel rates, and the two output words, stored whenever they are full and as the
+// tail at the end. `empty(x)` takes a smooth cell of level 0; `cell(x, offset, pos, w0, w1,
+// rates)` any other cell at pixel position pos of the words. Returns the largest area end.
+template <int Bits, class Empty, class Cell>
+[[gnu::always_inline]] inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
-    const int16_t* mask = st->dither_mask;
-    const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
     uint32_t w0 = job.start[0], w1 = job.start[1];
-    int32_t pos = job.position, at = 0, bit = 0;
+    int32_t pos = job.position, at = 0, bit = 0, end = 0;
     int32_t offset = job.offset;
-    const uint32_t* cell = job.cells;
+    const uint32_t* cells = job.cells;
     const uint32_t* edge = job.edge_words;
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
+        end = std::max(end, area.end);
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
         // Whether the area blends is settled once for its whole run of cells (inlined, so the
         // walk's state stays in registers).
         auto walk = [&]<int Kind>() __attribute__((always_inline)) {
             for (int32_t x = area.start; x < area.end; x += 2) {
                 offset = (offset + 4) & wrap;
-                const int16_t* m = mask + offset;
                 const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-                const uint32_t d = *cell++;
+                const uint32_t d = *cells++;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
                 if (++bit == 32) {
                     bit = 0;
                     ++edge;
                 }
-                // Rates of A, B, C, D as plain words; the mask holds A, C, B, D.
-                int32_t b[4], mb[4], any[4];
-                auto dither = [&] {
-                    w0 |= ditherCode<Bits>(m[0], b[0], mb[0], any[0]) * one[pos] |
-                          ditherCode<Bits>(m[2], b[1], mb[1], any[1]) * one[pos + 1];
-                    w1 |= ditherCode<Bits>(m[1], b[2], mb[2], any[2]) * one[pos] |
-                          ditherCode<Bits>(m[3], b[3], mb[3], any[3]) * one[pos + 1];
-                };
+                CellRates r;
                 if (is_edge) {
-                    rateInto<Bits, Kind>(ar, w, d >> 24, b[0], mb[0], any[0]);
-                    rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, b[1], mb[1], any[1]);
-                    rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, b[2], mb[2], any[2]);
-                    rateInto<Bits, Kind>(ar, w, d & 0xFF, b[3], mb[3], any[3]);
-                    dither();
-                } else if (d != 0) { // a smooth cell of level 0 gets no dot
-                    rateInto<Bits, Kind>(ar, w, d, b[0], mb[0], any[0]);
-                    b[1] = b[2] = b[3] = b[0];
-                    mb[1] = mb[2] = mb[3] = mb[0];
-                    any[1] = any[2] = any[3] = any[0];
-                    dither();
+                    rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
+                    rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
+                    rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
+                    rateInto<Bits, Kind>(ar, w, d & 0xFF, r.b[3], r.m[3], r.s[3]);
+                    cell(x, offset, pos, w0, w1, r);
+                } else if (d != 0) {
+                    rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
+                    r.b[1] = r.b[2] = r.b[3] = r.b[0];
+                    r.m[1] = r.m[2] = r.m[3] = r.m[0];
+                    r.s[1] = r.s[2] = r.s[3] = r.s[0];
+                    cell(x, offset, pos, w0, w1, r);
+                } else {
+                    empty(x);
                 }
                 pos += 2;
                 if (pos == kPerWord) {
@@ -733,6 +738,23 @@ void ink_halftone(const PlaneJob& job) {
         }
     }
     storeTail<Bits>(job, pos, at, w0, w1);
+    return end;
+}
+
+template <int Bits>
+void ink_halftone(const PlaneJob& job) {
+    const int16_t* mask = job.st->dither_mask;
+    const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
+    walkPlane<Bits>(
+        job, [](int32_t) __attribute__((always_inline)){}, // a smooth cell of level 0: no dot
+        [&](int32_t, int32_t offset, int32_t pos, uint32_t & w0, uint32_t & w1, const CellRates& r)
+            __attribute__((always_inline)) {
+                const int16_t* m = mask + offset; // A, C, B, D
+                w0 |= ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]) * one[pos] |
+                      ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]) * one[pos + 1];
+                w1 |= ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]) * one[pos] |
+                      ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]) * one[pos + 1];
+            });
 }
 
 } // namespace kern
