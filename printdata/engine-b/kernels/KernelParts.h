@@ -146,19 +146,19 @@ inline Px reducePair(const uint8_t* rgb, const uint8_t* sel) {
     return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
 }
 
-// |a - b| > limit, as one unsigned comparison.
-inline bool farApart(int32_t a, int32_t b, int32_t limit) {
-    return uint32_t(a - b + limit) > uint32_t(2 * limit);
+// |a - b| > limit, as one unsigned comparison (1 or 0, to be combined without branches).
+inline uint32_t farApart(int32_t a, int32_t b, int32_t limit) {
+    return uint32_t(uint32_t(a - b + limit) > uint32_t(2 * limit));
 }
 
 // All nine differences are taken (one branch for the cell, not one per difference).
 inline bool edgeCell(const Px& ul, const Px& ur, const Px& ll, const Px& lr) {
     auto far = farApart;
-    return far(ul.r, lr.r, EDGE_CHECK_R) | far(ur.r, ul.r, EDGE_CHECK_R) |
-           far(ur.r, ll.r, EDGE_CHECK_R) | far(ul.g, lr.g, EDGE_CHECK_G) |
-           far(ur.g, ul.g, EDGE_CHECK_G) | far(ur.g, ll.g, EDGE_CHECK_G) |
-           far(ul.b, lr.b, EDGE_CHECK_B) | far(ur.b, ul.b, EDGE_CHECK_B) |
-           far(ur.b, ll.b, EDGE_CHECK_B);
+    return (far(ul.r, lr.r, EDGE_CHECK_R) | far(ur.r, ul.r, EDGE_CHECK_R) |
+            far(ur.r, ll.r, EDGE_CHECK_R) | far(ul.g, lr.g, EDGE_CHECK_G) |
+            far(ur.g, ul.g, EDGE_CHECK_G) | far(ur.g, ll.g, EDGE_CHECK_G) |
+            far(ul.b, lr.b, EDGE_CHECK_B) | far(ur.b, ul.b, EDGE_CHECK_B) |
+            far(ur.b, ll.b, EDGE_CHECK_B)) != 0;
 }
 
 // How a conversion reads its input per cell: two pixels reduced to one per column (h_conv -1),
@@ -269,9 +269,9 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
                           (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
             const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-            const bool smooth = prev_smooth & !farApart(ul.r, prev_ul.r, EDGE_CHECK_W) &
-                                !farApart(ul.g, prev_ul.g, EDGE_CHECK_W) &
-                                !farApart(ul.b, prev_ul.b, EDGE_CHECK_WB);
+            const bool smooth = prev_smooth && (farApart(ul.r, prev_ul.r, EDGE_CHECK_W) |
+                                                farApart(ul.g, prev_ul.g, EDGE_CHECK_W) |
+                                                farApart(ul.b, prev_ul.b, EDGE_CHECK_WB)) == 0;
             // (previous + level + rounding bit) >> 1 in every byte at once: the floor or the
             // ceiling of the two bytes' mean.
             for (int32_t i = 0; i < Inks / 4; ++i) {
