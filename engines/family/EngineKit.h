@@ -154,6 +154,11 @@ struct RunFlags {
         std::lock_guard lock(mutex);
         return threadStart;
     }
+    // Asks the run to stop at its next check.
+    void stop() {
+        std::lock_guard lock(mutex);
+        continuation = false;
+    }
     // The end of a run's thread: the transport is freed outside the lock (its status thread may
     // still ask for it), then the thread is marked ended.
     void finish() {

@@ -88,10 +88,7 @@ FamilyEngine::FamilyEngine(const EngineTraits& traits, std::shared_ptr<const Eng
 
 FamilyEngine::~FamilyEngine() {
     // A run still going is asked to stop and waited for: it uses this object.
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.pause.stop();
     if (m_runThread.joinable()) {
         m_runThread.join();
@@ -715,10 +712,7 @@ int32_t FamilyEngine::getStatusHeadCleaning() {
 }
 
 int32_t FamilyEngine::autoCleaningCancel(uint16_t* endProc) {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.pause.stop();
     if (endProc != nullptr) {
         *endProc = 0;

@@ -36,10 +36,7 @@ PortDrvTL01::PortDrvTL01(std::filesystem::path resources, std::shared_ptr<const 
       m_shared(kTL01Shared, m_clock) {}
 
 PortDrvTL01::~PortDrvTL01() {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.changed.notify_all();
     if (m_thread.joinable()) {
         m_thread.join();
@@ -202,10 +199,7 @@ void PortDrvTL01::endRun() {
 }
 
 int32_t PortDrvTL01::autoCleaningCancel(uint16_t* endProc) {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.changed.notify_all();
     if (endProc != nullptr) {
         *endProc = 1;
@@ -214,10 +208,7 @@ int32_t PortDrvTL01::autoCleaningCancel(uint16_t* endProc) {
 }
 
 int32_t PortDrvTL01::headCleaningCancel() {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.changed.notify_all();
     return kAppSuccess;
 }
