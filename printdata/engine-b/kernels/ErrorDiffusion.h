@@ -43,36 +43,6 @@ inline constexpr int32_t kFull = 4 * kDot;
 #define HL_ED_INLINE __attribute__((always_inline))
 #define HL_ED_FN [[gnu::always_inline]] inline
 
-inline int32_t termValue(const Term& t, const int32_t* src) {
-    const int32_t s = src[t.src];
-    int32_t v = s >> t.a;
-    if (t.b >= 0) {
-        v += s >> t.b;
-    }
-    v >>= t.post;
-    return t.neg != 0 ? -v : v;
-}
-
-inline void applyShares(Terms terms, const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
-    for (int32_t i = 0; i < terms.n; ++i) {
-        const Term& t = terms.p[i];
-        const int32_t v = termValue(t, src);
-        if (t.dst == FAR) {
-            E[x + t.far] += v;
-        } else {
-            acc[t.dst] += v;
-        }
-    }
-}
-
-inline int32_t sumTerms(Terms terms, const int32_t* src) {
-    int32_t v = 0;
-    for (int32_t i = 0; i < terms.n; ++i) {
-        v += termValue(terms.p[i], src);
-    }
-    return v;
-}
-
 // The closing bookkeeping every step ends with.
 HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
     L.E[x - 2] = L.W + acc[M2];
@@ -82,13 +52,6 @@ HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
     L.V = acc[X2];
     L.U = acc[UP];
     L.S = acc[DN];
-}
-
-inline void shareOut(EdLayer& L, int32_t x, Terms terms, int32_t value) {
-    int32_t acc[kShareDsts] = {};
-    const int32_t src[1] = {value};
-    applyShares(terms, src, acc, L.E, x);
-    closeCell(L, x, acc);
 }
 
 // Pixel p of the cell (0 A, 1 B, 2 C, 3 D): whether it holds a medium or big dot (never with one
