@@ -10,8 +10,6 @@ namespace hl::mw {
 
 namespace {
 
-// Planes of the tool's output types 0 to 10.
-constexpr std::array<int32_t, 11> kOutputPlanes{1, 4, 3, 6, 7, 4, 7, 7, 6, 8, 8};
 // Paper path of roll paper.
 constexpr int32_t kRollPaperPath = 3;
 constexpr uint32_t kExtTopBlank = 0x1;
@@ -21,12 +19,6 @@ constexpr uint32_t kExtModeVariant = 0x4;
 constexpr double kTopBlankInches = 0.127;
 
 } // namespace
-
-int32_t HtOutputPlanes(int32_t output_type) {
-    return output_type >= 0 && size_t(output_type) < kOutputPlanes.size()
-               ? kOutputPlanes[size_t(output_type)]
-               : 0;
-}
 
 TAG_COLOR_DEF MwColorDefOfPlanes(int32_t planes) {
     switch (planes) {

@@ -95,7 +95,11 @@ std::vector<MwResourceFile> AuthoredMicroweaveSet() {
     // head-colour row.
     set.push_back(
         {L::kDriverDependent, WriteMwEntries({253, kTopOffset360, 0, 0, 1, 0, 0, 0, -1})});
-    set.push_back({L::kCommands, WriteMwEntries({0, 0, 0})});
+    // Commands: the extended raster form (ESC ( D once per page, ESC i rows carrying their colour
+    // code) with colour-code table 7 (K 00, C 02, M 01, Y 04, light cyan 12, light magenta 11,
+    // light black 10, light-light black 30), so that all eight inks of QM04 have a code; the
+    // plain form has codes for four colours only.
+    set.push_back({L::kCommands, WriteMwEntries({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 6})});
 
     std::vector<MwRow> keys;
     auto key = [&](int16_t h, int16_t v, int16_t mw, int16_t mode, int16_t bits, int16_t divisor) {

@@ -12,25 +12,6 @@
 
 namespace hl::genB {
 
-const std::array<HtOutputTypeEntry, kOutputTypeCount> HtOutputTypes = {{
-    {1, {"K"}},
-    {4, {"C", "M", "Y", "K"}},
-    {3, {"C", "M", "Y", "K"}},
-    {6, {"C", "M", "Y", "K", "c", "m"}},
-    {7, {"C", "M", "Y", "K", "c", "m", "d"}},
-    {4, {"C", "M", "Y", "K"}},
-    {7, {"C", "M", "Y", "K", "c", "m", "l"}},
-    {7, {"C", "M", "Y", "K", "R", "V", "l"}},
-    {6, {"C", "M", "Y", "K", "R", "V"}},
-    {8, {"C", "M", "Y", "K", "c", "m", "lk", "ll"}},
-    {8, {"C", "M", "Y", "Km", "R", "V", "l", "Kp"}},
-}};
-
-int32_t OutputTypePlanes(int32_t type) {
-    return type >= 0 && type < kOutputTypeCount ? HtOutputTypes[static_cast<size_t>(type)].planes
-                                                : 0;
-}
-
 int32_t OutOfUpper(int32_t vRes) {
     static constexpr int32_t kRows[][2] = {{180, 200}, {360, 400}, {720, 800}, {1440, 1600}};
     for (const auto& row : kRows) {

@@ -4,6 +4,7 @@
 #include "frontend-b/input/InputChain.h"
 #include "frontend-b/tool/Mrht26.h"
 #include "frontend-b/tool/ToolSetUp.h"
+#include "microweave/CUMWCL.h"
 
 #include <cstdio>
 
@@ -16,8 +17,21 @@ namespace {
     throw kToolNotBuilt;
 }
 
-// The stages of this build: the image input and set-up, the page-size records and the engine
-// wrapper. The output classes come with a later build step.
+// The universal microweave output: appends the raster of the page to the job named by `out`.
+std::unique_ptr<OutputCL> CreateUniversalMw(const ToolRecords& r, const char* mwFolder) {
+    int32_t result = 0;
+    auto output = std::make_unique<hl::mw::CUMWCL>(CUMWCLParamsOf(r),
+                                                   mwFolder != nullptr ? mwFolder : "", result);
+    if (result != 1) {
+        std::fputs("Error in mw_init()\n", stderr);
+        return nullptr;
+    }
+    return output;
+}
+
+// The stages of this build: the image input and set-up, the page-size records, the engine
+// wrapper and the universal microweave output. The other output classes come with a later
+// build step.
 class BuiltStages final : public ToolStages {
 public:
     int32_t SetOtherPara(ToolRecords& r) override {
@@ -26,8 +40,12 @@ public:
     int32_t SetPaperSize(ToolRecords& r) override { return hl::genB::SetPaperSize(r.ht, r.ip); }
     bool AllocateLineBuffer() override { return m_input.AllocBuffer(); }
     InputCL* Input() override { return &m_input; }
-    std::unique_ptr<OutputCL> CreateOutput(OutputKind, ToolRecords&, const char*) override {
-        NotBuilt("the output classes");
+    std::unique_ptr<OutputCL> CreateOutput(OutputKind kind, ToolRecords& r,
+                                           const char* mwFolder) override {
+        if (kind == OutputKind::UniversalMw) {
+            return CreateUniversalMw(r, mwFolder);
+        }
+        NotBuilt("this output class");
     }
     std::unique_ptr<MrhtInterface> CreateEngine() override { return Mrht2_6Interface(); }
 
@@ -44,6 +62,21 @@ bool EndsTiff(const std::string& s) {
 }
 
 } // namespace
+
+hl::mw::CUMWCLParams CUMWCLParamsOf(const ToolRecords& r) {
+    hl::mw::CUMWCLParams p;
+    p.output_type = r.ip.output;
+    p.page_lines = r.ip.page_lines;
+    p.plane_stride = r.ip.plane_stride;
+    p.left_margin = r.ip.left_margin;
+    p.p_path = r.ip.p_path;
+    p.extension_param = r.ip.extension_param;
+    p.out = r.ip.out;
+    p.h_res = r.ht.h_res;
+    p.v_res = r.ht.v_res;
+    p.media_type = r.cmm.media_type;
+    return p;
+}
 
 OutputKind ChooseOutputKind(const std::string& out) {
     if (EndsTiff(out)) {
