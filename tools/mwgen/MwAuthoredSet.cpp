@@ -120,7 +120,12 @@ std::vector<MwResourceFile> AuthoredMicroweaveSet() {
     key(1440, 720, 1, kFine1Bit, 1, 90);
     key(2880, 1440, 1, kSuper2Bit, 2, 180);
     key(2880, 1440, 1, kSuper1Bit, 1, 180);
-    for (auto [h, v] : {std::pair<int16_t, int16_t>{720, 720}, {1440, 720}, {2880, 1440}}) {
+    // 1440 x 1440 (a print mode of the compiled table, not of the QM04 definition) takes the
+    // weave of the 1440-dpi vertical resolution.
+    key(1440, 1440, 1, kSuper2Bit, 2, 180);
+    key(1440, 1440, 1, kSuper1Bit, 1, 180);
+    for (auto [h, v] :
+         {std::pair<int16_t, int16_t>{720, 720}, {1440, 720}, {2880, 1440}, {1440, 1440}}) {
         key(h, v, 0, kSinglePass, 0, 0);
     }
     for (int32_t table : {L::kKeys1Colour, L::kKeysFewColours, L::kKeysManyColours}) {

@@ -168,6 +168,17 @@ TEST_F(QM04HTCalibrationTest, RecordChangesTheDotsAsTheDotSizeCalibrationSays) {
     }
 }
 
+// The compiled table's 1440 x 1440 modes (none in the QM04 definition, but the benchmark's
+// second page) make a job that decodes back to the tool's lines.
+TEST_F(QM04HTJobTest, FineVerticalModeDecodes) {
+    HTMW_INFO_EX info = Record(test::QM04Modes()[1]);
+    info.v_res = 1440;
+    info.expand = 8;
+    info.h_conversion = 0;
+    ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+    test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture);
+}
+
 // A disk that fills while the page's last passes are written fails the job with -6 (a failed
 // write of the job) and leaves no job file; the same job without the limit is complete.
 TEST_F(QM04HTJobTest, FullDiskAtTheLastPassesFailsTheJob) {
