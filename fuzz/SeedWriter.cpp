@@ -4,11 +4,13 @@
 // this very program has one), packed resources and colour-resource pulls (the resource
 // writer). Run once after a format changes: hl_fuzz_seeds <fuzz/corpus folder>.
 #include "FuzzChunks.h"
+#include "FuzzColourJob.h"
 #include "chart/MakeTiffFile.h"
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "foundation/SafeFiles.h"
 #include "records/ClbCodec.h"
+#include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/LutWriter.h"
@@ -252,69 +254,24 @@ void ElfSeeds() {
 
 using Resources = std::map<int32_t, Bytes>;
 
-// The resources of a colour job (the shape of the engine benchmark's set, at sizes that fit an
-// input): LUT-ID text, main LUT, optionally the additional LUT, matrix and source profile.
+// The colour job set (reswriter/ColourJobWriter.h) at sizes that fit an input.
 Resources ColourResources(bool full, bool format1, int32_t grid, int32_t bits = 1) {
-    hl::res::LutIdText t;
-    hl::res::LutIdRow row;
-    row.lut_id = 2001;
-    if (full) {
-        row.add_lut_res = 2200;
-        row.matrix_res = 2300;
-        row.src_profile_res = 2400;
-    }
-    row.smb_a = 2500;
-    row.halftone = "HT_DITHER";
-    row.media = "PLAIN";
-    row.h_res = row.v_res = 720;
-    row.doc_type = "DOC0";
-    row.out_bit = bits;
-    t.rows.push_back(row);
-    Resources res;
-    const std::string text = hl::res::WriteLutIdText(t);
-    res[0] = {text.begin(), text.end()};
-    if (format1) {
-        hl::res::Lut1 l;
-        l.grid = hl::res::NearIdentityGrid(grid, 4);
-        l.neutral_black.assign(static_cast<size_t>(grid), 100);
-        res[2001] = hl::res::WriteLut1(l);
-    } else {
-        hl::res::Lut2 lut;
-        lut.grid = hl::res::NearIdentityGrid(grid, 4);
-        lut.ink_codes = {1, 2, 3, 0};
-        lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
-        res[2001] = hl::res::WriteLut2(lut);
-    }
-    if (full) {
-        res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(3));
-        res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
-        hl::res::SourceProfile prof;
-        prof.points = 3;
-        prof.mft2 = true;
-        prof.grid = hl::res::IdentityProfileGrid(3);
-        res[2400] = hl::res::WriteSourceProfile(prof);
-    }
-    res[2500] = hl::res::WriteSmbV0(hl::res::FlatTable({100, 50, 20}, {10, 20, 40}));
-    return res;
+    hl::res::ColourJobSpec spec;
+    spec.full = full;
+    spec.format1 = format1;
+    spec.grid = grid;
+    spec.outBit = bits;
+    return hl::res::ColourJobResources(spec);
 }
 
 // The resources in the order the colour engine of the job asks for them.
 std::vector<Bytes> PullOrder(const Resources& res, uint8_t pick) {
     using namespace hl::genB;
     hl::pd::Ht2MemchkCL reset;
-    CmDotSizeStage stage{};
-    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
-    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
-    stage.trans_other_color = [](void*, int32_t) { return 1; };
+    const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
     CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
-    HT_INFO ht{};
-    static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
-    ht.word[kHtMethod] = 1;
-    ht.word[kHtInputType] = (pick & 1) != 0 ? 1 : 0;
-    ht.word[kHtOutputType] = kOutputTypes[(pick >> 1) & 3];
-    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
-    ht.word[kHtBitsPerDot] = 1 + ((pick >> 3) & 1);
+    HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     std::vector<Bytes> order;
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;

@@ -42,6 +42,25 @@ constexpr int32_t MRDInkCount(int32_t inkType) {
     }
 }
 
+// The ink type of an ink count, the inverse of MRDInkCount: a count no other type has (8 among
+// them) is type 4.
+constexpr int32_t MRDInkTypeOf(int32_t inks) {
+    switch (inks) {
+    case 3:
+        return 0;
+    case 4:
+        return 1;
+    case 6:
+        return 2;
+    case 7:
+        return 3;
+    case 10:
+        return 5;
+    default:
+        return 4;
+    }
+}
+
 // The four bytes a plug-in writes into m_lPlugID.
 inline constexpr char kMRDPlugMagic[4] = {'k', 'V', 'q', 'R'};
 

@@ -1,27 +1,20 @@
 #pragma once
 
-// The rounded panel behind a plug-in's patch view: a rounded rectangle in one colour of a small
-// table, drawn brighter when highlighted.
+// The rounded panel behind a plug-in's patch view: the application's rounded panel and colour
+// table (uikit/RoundRectView.h) under the plug-ins' name, with the one colour index the plug-ins
+// set (the highlighted colour).
 
-#include <QWidget>
+#include "uikit/RoundRectView.h"
 
 namespace hl::instr {
 
-class RoundedPanel : public QWidget {
+class RoundedPanel : public RoundRectView_Main {
 public:
-    explicit RoundedPanel(QWidget* parent = nullptr);
-    void changeViewSize(QSize size);
-    void setColorIndex(int index);
-    void setHighlight(bool on);
-    int colorIndex() const { return m_colorIndex; }
-    bool highlight() const { return m_highlight; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int m_colorIndex = 0;
-    bool m_highlight = false;
+    explicit RoundedPanel(QWidget* parent = nullptr) : RoundRectView_Main(parent) {}
+    // Nothing happens for an index outside the table.
+    void setColorIndex(int index) { setBackgroundColorIndex(index); }
+    int colorIndex() const { return currentBackgroundColorIndex(); }
+    bool highlight() const { return isHighlight(); }
 };
 
 } // namespace hl::instr

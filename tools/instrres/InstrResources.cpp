@@ -2,6 +2,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -201,8 +202,8 @@ std::string GradFile(const Model& model, const std::string& index) {
       << "DESCRIPTOR \"" + model.name + " " + index + " gradations\""
       << "NUMBER_OF_SETS " + std::to_string(Patches(model))
       << "NUMBER_OF_GRAD " + std::to_string(kSteps)
-      << "INK_TYPE " + std::to_string(InkTypeOf(model.inkCodes.size())) << "BEGIN_DATA_FORMAT"
-      << FormatLine(model) << "END_DATA_FORMAT"
+      << "INK_TYPE " + std::to_string(MRDInkTypeOf(static_cast<int32_t>(model.inkCodes.size())))
+      << "BEGIN_DATA_FORMAT" << FormatLine(model) << "END_DATA_FORMAT"
       << "BEGIN_DATA";
     for (int32_t ink = 0; ink < static_cast<int32_t>(model.inkCodes.size()); ++ink) {
         for (int32_t step = 0; step <= kSteps; ++step) {
@@ -508,23 +509,6 @@ const std::vector<PlugIn>& PlugIns() {
         {"MRHLiCColor", "iCColor 210/211", "iCColor.tif", "iCColor", "ICCO"},
     };
     return kPlugIns;
-}
-
-int32_t InkTypeOf(std::size_t inks) {
-    switch (inks) {
-    case 3:
-        return 0;
-    case 4:
-        return 1;
-    case 6:
-        return 2;
-    case 7:
-        return 3;
-    case 10:
-        return 5;
-    default:
-        return 4; // 8 inks
-    }
 }
 
 std::vector<Model> ReadModels(const fs::path& resources) {
