@@ -45,7 +45,6 @@ constexpr int32_t kMask1x1 = 701, kMask2x1 = 702, kMask4x1 = 703, kMask1x2 = 704
 // Ink codes of the LUT's outputs in LUT order (C, c, M, m, Y, K, lk, ll).
 constexpr std::array<uint8_t, 8> kInkCodesLutOrder = {1, 4, 2, 5, 3, 0, 7, 11};
 constexpr const char* kMicroName = "QM04MW";
-constexpr const char* kInkSetName = "QM04PK8";
 // A LUT grid of 17 points per axis.
 constexpr int32_t kGridPoints = 17;
 
