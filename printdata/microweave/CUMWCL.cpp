@@ -1,6 +1,7 @@
 #include "microweave/CUMWCL.h"
 
 #include "microweave/MwHost.h"
+#include "microweave/OutputType.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,10 @@ constexpr uint32_t kExtModeVariant = 0x4;
 constexpr double kTopBlankInches = 0.127;
 
 } // namespace
+
+int32_t HtOutputPlanes(int32_t output_type) {
+    return HtOutputType::PlanesOf(output_type);
+}
 
 TAG_COLOR_DEF MwColorDefOfPlanes(int32_t planes) {
     switch (planes) {

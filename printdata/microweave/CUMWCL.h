@@ -2,7 +2,6 @@
 // sets the engine up from the tool's settings, feeds it every halftoned line and ends the page.
 #pragma once
 
-#include "microweave/HtOutputType.h"
 #include "microweave/MwEngine.h"
 #include "microweave/OutputCL.h"
 
@@ -27,6 +26,8 @@ struct CUMWCLParams {
     int32_t media_type = 0; // media code
 };
 
+// Planes of a tool output type (0 to 10), or 0 for an unknown type.
+int32_t HtOutputPlanes(int32_t output_type);
 // Engine colour definition of a plane count, or -1 when the engine has none for it.
 TAG_COLOR_DEF MwColorDefOfPlanes(int32_t planes);
 // Engine paper type of a media code, or -1 for a media the engine does not print.

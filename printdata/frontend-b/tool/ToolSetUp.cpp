@@ -3,6 +3,7 @@
 #include "foundation/Portability.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolStages.h"
+#include "microweave/OutputType.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,10 @@
 #include <memory>
 
 namespace hl::genB {
+
+int32_t OutputTypePlanes(int32_t type) {
+    return hl::mw::HtOutputType::PlanesOf(type);
+}
 
 int32_t OutOfUpper(int32_t vRes) {
     static constexpr int32_t kRows[][2] = {{180, 200}, {360, 400}, {720, 800}, {1440, 1600}};

@@ -9,7 +9,6 @@
 
 #include "frontend-b/input/InputChain.h"
 #include "frontend-b/tool/HtParams.h"
-#include "microweave/HtOutputType.h"
 
 #include <array>
 #include <cstdint>
@@ -22,15 +21,8 @@ inline constexpr int32_t kMaxExpand = 64;
 inline constexpr int64_t kMaxOutWidth = int64_t{1} << 24;
 inline constexpr int64_t kMaxPageLines = int64_t{1} << 24;
 
-// Output types 0 to 10: planes and colour names in plane order (the table the output classes
-// share).
-using hl::mw::HtOutputTypeEntry;
-using hl::mw::HtOutputTypes;
-using hl::mw::kOutputTypeCount;
-// Planes of an output type, or 0 for an unknown type.
-inline int32_t OutputTypePlanes(int32_t type) {
-    return hl::mw::HtOutputPlanes(type);
-}
+// Planes of an output type (the table: microweave/OutputType.h), or 0 for an unknown type.
+int32_t OutputTypePlanes(int32_t type);
 
 // The page-size records: each template's bytes followed by its little-endian values.
 inline constexpr std::array<uint8_t, 5> kPageLength = {0x1B, 0x28, 0x43, 0x04, 0x00};

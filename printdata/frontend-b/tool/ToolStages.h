@@ -5,7 +5,6 @@
 #pragma once
 
 #include "frontend-b/tool/HtParams.h"
-#include "microweave/CUMWCL.h"
 #include "microweave/OutputCL.h"
 
 #include <cstdint>
@@ -37,11 +36,6 @@ enum class OutputKind {
     UniversalMw   // anything else: the microweave output that writes the printer job
 };
 OutputKind ChooseOutputKind(const std::string& out);
-
-// What the universal microweave output reads of the tool's records: the output type, page
-// lines, plane stride, left margin, paper path, option flags and job name of the settings
-// record, the resolutions of the halftone record and the media code of the colour record.
-hl::mw::CUMWCLParams CUMWCLParamsOf(const ToolRecords& records);
 
 class InputCL; // the line input chain (image input)
 

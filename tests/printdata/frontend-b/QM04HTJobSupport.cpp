@@ -2,6 +2,7 @@
 
 #include "foundation/StringUtil.h"
 #include "microweave/CUMWCL.h"
+#include "microweave/OutputType.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ std::unique_ptr<OutputCL> CapturingStages::CreateOutput(OutputKind kind, ToolRec
     if (!inner) {
         return inner;
     }
-    m_run.planes = hl::mw::HtOutputPlanes(r.ip.output);
+    m_run.planes = hl::mw::HtOutputType::PlanesOf(r.ip.output);
     m_run.plane_stride = r.ip.plane_stride;
     m_run.h_res = r.ht.h_res;
     m_run.v_res = r.ht.v_res;
@@ -205,6 +206,28 @@ void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const Captur
         EXPECT_NE(std::find(std::begin(kColourCodes), std::end(kColourCodes), code),
                   std::end(kColourCodes))
             << "colour code " << code;
+    }
+}
+
+void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run) {
+    auto be32 = [&](size_t at) {
+        return uint32_t(dump[at]) << 24 | uint32_t(dump[at + 1]) << 16 |
+               uint32_t(dump[at + 2]) << 8 | uint32_t(dump[at + 3]);
+    };
+    ASSERT_GE(dump.size(), 68u);
+    EXPECT_EQ(be32(0), 0x23214199u);
+    const uint32_t planes = be32(8), bits = be32(12), bytes = be32(20), lines = be32(24);
+    EXPECT_EQ(planes, uint32_t(run.planes));
+    EXPECT_EQ(bits, 2u);
+    ASSERT_EQ(lines, run.lines.size());
+    ASSERT_LE(bytes, uint32_t(run.plane_stride));
+    ASSERT_EQ(dump.size(), 64u + size_t(lines) * planes * bytes + 4u);
+    for (size_t l = 0; l < lines; ++l) {
+        for (size_t p = 0; p < planes; ++p) {
+            const uint8_t* got = &dump[64 + (l * planes + p) * bytes];
+            const uint8_t* want = run.lines[l].data() + p * size_t(run.plane_stride);
+            ASSERT_TRUE(std::equal(got, got + bytes, want)) << "plane " << p << " line " << l;
+        }
     }
 }
 

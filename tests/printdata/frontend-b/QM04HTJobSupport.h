@@ -70,6 +70,9 @@ private:
 // Decodes the job and compares every plane, line by line, with the captured lines.
 void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run);
 
+// Compares the lines of a halftone dump (".h2o") with the captured lines.
+void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run);
+
 // The number of planes with at least one dot; the dots of one plane.
 int32_t InkedPlanes(const CapturedRun& run);
 int64_t DotsOfPlane(const CapturedRun& run, int32_t plane);

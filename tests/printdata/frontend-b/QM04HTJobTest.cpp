@@ -45,7 +45,20 @@ protected:
         driver.SetClock(test::FixedClock);
         driver.SetToolMain([this](int32_t argc, char** argv, const char* mw) {
             test::CapturingStages stages(m_capture);
-            return exemain(argc, argv, mw, stages);
+            const int32_t rc = exemain(argc, argv, mw, stages);
+            if (rc == kToolOK && m_dumpRun) {
+                // The same argument vector once more, with the halftone dump as the output.
+                std::vector<char*> words(argv, argv + argc);
+                std::string dump = m_dump.string();
+                for (int32_t i = 0; i + 1 < argc; ++i) {
+                    if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
+                        words[size_t(i) + 1] = dump.data();
+                    }
+                }
+                words.push_back(nullptr);
+                EXPECT_EQ(exemain(argc, words.data(), mw), kToolOK);
+            }
+            return rc;
         });
         ::testing::internal::CaptureStderr();
         const int32_t rc = driver.DoMakePrnFile(&info, m_resources.c_str());
@@ -58,6 +71,8 @@ protected:
 
     hl::test::ScratchDir m_dir{"hl-qm04job"};
     std::string m_resources = test::ResourceFolder();
+    bool m_dumpRun = false;
+    fs::path m_dump = m_dir / "planes.h2o";
     fs::path m_chart;
     fs::path m_job;
     test::CapturedRun m_capture;
@@ -67,6 +82,7 @@ protected:
 // Every print mode of the definition either makes a job (golden, and decoded back to the very
 // lines the halftone tool produced) or is refused before a byte is written.
 TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
+    m_dumpRun = true;
     for (const QM04Mode& m : test::QM04Modes()) {
         SCOPED_TRACE(m.calibIndex);
         const int32_t rc = Run(Record(m));
@@ -80,6 +96,8 @@ TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
         const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
         hl::test::ExpectMatchesGolden("qm04ht/" + std::string(m.calibIndex) + ".prn", job);
         test::ExpectDecodesToCapturedPlanes(job, m_capture);
+        // The halftone dump of the same argument vector holds the very same planes.
+        test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
         // Every ink plane of the chart's patches carries dots.
         EXPECT_EQ(test::InkedPlanes(m_capture), 8);
     }

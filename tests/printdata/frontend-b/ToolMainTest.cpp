@@ -174,9 +174,10 @@ TEST(ExemainTest, RoadOrderAndResults) {
     EXPECT_TRUE(none.calls.empty());
 }
 
-// The stages of this build run the set-up and the page-size records, then make the output: the
-// microweave output refuses a media code it has no paper type for (and a missing resource
-// folder), and the run ends with 1 after the page-size records.
+// The stages of this build run the set-up and the page-size records; the output classes are
+// the next step and answer "not built yet".
+// The built stages run up to the output class; a microweave folder without resources refuses
+// the universal microweave output, which ends the run before any raster is written.
 TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
     test::ScratchDir dir;
     TIFF* tiff = TIFFOpen((dir / "a.tif").c_str(), "w");
@@ -194,7 +195,7 @@ TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
     Argv argv({(dir / "a.tif").string(), "o_type", "9", "output_bit", "2", "out", job});
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolRefused);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error in mw_init()"),
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error in mw_init()\n"),
               std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(job).size(), 35u); // the three page-size records
 
