@@ -32,10 +32,16 @@ TemperatureRange TemperatureRangeOf(const Value* definition, int temperatureMode
     TemperatureRange range;
     const Value* env = definition ? definition->find("environment") : nullptr;
     const Value* bounds = env ? env->find("temperature_2") : nullptr;
-    if (bounds && bounds->size() >= 2) {
-        range.lowest = static_cast<int>(bounds->at(0)->toInt());
-        range.highest = static_cast<int>(bounds->at(1)->toInt());
-    }
+    // Entries "0" (lowest) and "1" (highest), as a list or keyed.
+    auto bound = [bounds](std::size_t i, int fallback) {
+        const Value* v = bounds ? bounds->at(i) : nullptr;
+        if (v == nullptr && bounds) {
+            v = bounds->find(std::to_string(i));
+        }
+        return v ? static_cast<int>(v->toInt(fallback)) : fallback;
+    };
+    range.lowest = bound(0, range.lowest);
+    range.highest = bound(1, range.highest);
     range.fallback = kDefaultCelsius;
     range.fahrenheit = temperatureMode == 1;
     if (range.fahrenheit) {

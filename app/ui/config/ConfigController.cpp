@@ -64,11 +64,12 @@ ConfigController::ConfigController(MainController& main)
         bind(outlet, l);
         return l;
     };
-    m_list = std::make_unique<CfgListController>(main, *this, m_configLocalize);
     m_poll = std::make_unique<CleaningPoll>(main, [this] { return getSelectedPrinter(); });
 
     oCfgPopupPrinter = new QComboBox;
     oCfgPopupPrinter->setObjectName(QStringLiteral("oCfgPopupPrinter"));
+    // The list asks for the selected printer as soon as it has its table.
+    m_list = std::make_unique<CfgListController>(main, *this, m_configLocalize);
     oCfgTextSerial = new QLabel;
     oCfgTextSerial->setObjectName(QStringLiteral("oCfgTextSerial"));
     oCfgTextInk = new QLabel;

@@ -102,11 +102,12 @@ ManualController::ManualController(MainController& main)
     m_relay =
         std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
                                            [this] { calibCompleteProcessRestart(); });
-    m_list = std::make_unique<ManListController>(main, *this);
     m_poll = std::make_unique<CleaningPoll>(main, [this] { return getSelectedPrinter(); });
     m_pageWait = [] { std::this_thread::sleep_for(std::chrono::seconds(5)); };
 
     oManPopupPrinter = popup("oManPopupPrinter");
+    // The list asks for the selected printer as soon as it has its table.
+    m_list = std::make_unique<ManListController>(main, *this);
     oManPopupCalib = popup("oManPopupCalib");
     oManPopupPaper = popup("oManPopupPaper");
     oManPopupInk = popup("oManPopupInk");

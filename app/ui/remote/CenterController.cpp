@@ -93,6 +93,9 @@ CenterController::CenterController(MainController& main)
         std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
                                            [this] { calibCompleteProcessRestart(); });
     m_list = std::make_unique<CenListController>(main, *this);
+    m_generate = [this](const std::string& m, const std::string& paper) {
+        return DoGenerateProc(m_relay, m, paper);
+    };
 
     oCenPopupPrinter = popup("oCenPopupPrinter");
     oCenPopupCalib = popup("oCenPopupCalib");
@@ -532,7 +535,7 @@ void CenterController::calibCompleteProcess(int result) {
     const std::string paper = S(oCenPopupPaper->currentText());
     QPointer<CenterController> self(this);
     m_worker = std::thread([this, self, m, paper] {
-        const int32_t forecast = DoGenerateProc(m_relay, m, paper);
+        const int32_t forecast = m_generate(m, paper);
         QMetaObject::invokeMethod(
             this,
             [self, forecast] {

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,11 @@ public:
     void setOpenPath(const std::filesystem::path& path);
     // Waits for a running table generation (tests).
     void joinWorker();
+    // The table generation (model, paper) -> forecast class; DoGenerateProc unless a
+    // test installs another.
+    void setGenerator(std::function<int32_t(const std::string&, const std::string&)> generate) {
+        m_generate = std::move(generate);
+    }
 
     // Outlets.
     QComboBox* oCenPopupPrinter;
@@ -124,6 +130,7 @@ private:
     Value m_remoteDic;
     TemperatureRange m_range;
     std::thread m_worker;
+    std::function<int32_t(const std::string&, const std::string&)> m_generate;
     std::unique_ptr<ScopedObserver> m_printer2Observer;
 };
 
