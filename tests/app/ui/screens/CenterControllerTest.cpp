@@ -29,9 +29,10 @@ protected:
     void openRemote() {
         launch();
         main().setCurrentContentViewAtIndex(kViewRemote, 9);
-        m_panels->answer(m_folder.path());
+        std::filesystem::create_directories(chosen());
+        m_panels->answer(chosen());
         m_remote->oCenButtonChoose->click();
-        ASSERT_EQ(m_remote->openPath(), m_folder.path());
+        ASSERT_EQ(m_remote->openPath(), chosen());
         m_remote->oCenPopupPrinter->setCurrentIndex(
             m_remote->oCenPopupPrinter->findText(QString::fromLatin1(kScreensModel)));
         m_remote->selectPrinter();
@@ -54,6 +55,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return s.oPanelName->isVisible(); }));
     }
 
+    // The chosen folder, inside a scratch folder that catches names leading out of it.
+    std::filesystem::path chosen() const { return m_folder.path() / "chosen"; }
     ScratchDir m_folder{"hl-ui-remote"};
 };
 
@@ -80,7 +83,7 @@ TEST_F(CenterControllerTest, MeasurementIsSavedAndTakenUpAgain) {
         << proposed.toStdString();
     s.oMesTextName->setText(QStringLiteral("chart"));
     s.oMesButtonOk->click();
-    const std::filesystem::path saved = m_folder.path() / "chart.clb";
+    const std::filesystem::path saved = chosen() / "chart.clb";
     ASSERT_TRUE(std::filesystem::exists(saved));
     ASSERT_EQ(GetClb2ListCount(), 1);
     EXPECT_EQ(m_remote->list().tableView()->model()->rowCount(), 1);
@@ -118,10 +121,10 @@ TEST_P(RemoteNameTest, TypedNameBecomesOneFileOfTheFolder) {
         EXPECT_EQ(titles().back(), TitleOf("ERR0032"));
         EXPECT_TRUE(s.oPanelName->isVisible()) << "the sheet stays for another name";
         EXPECT_EQ(GetClb2ListCount(), 0);
-        EXPECT_FALSE(std::filesystem::exists(m_folder.path().parent_path() / "escape.clb"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "escape.clb"));
         s.oMesButtonCancel->click();
     } else {
-        EXPECT_TRUE(std::filesystem::exists(m_folder.path() / c.file)) << c.file;
+        EXPECT_TRUE(std::filesystem::exists(chosen() / c.file)) << c.file;
     }
 }
 
@@ -135,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RemoteNameTest,
 TEST_F(CenterControllerTest, ExistingFileAsksBeforeOverwriting) {
     openRemote();
     m_remote->oCenTextSerial->setText(QStringLiteral("ab12345678"));
-    WriteFileText(m_folder.path() / "chart.clb", "old");
+    WriteFileText(chosen() / "chart.clb", "old");
     measureUpToTheNameSheet();
     SharedSheets& s = main().sheets();
     s.oMesTextName->setText(QStringLiteral("chart"));
@@ -143,17 +146,17 @@ TEST_F(CenterControllerTest, ExistingFileAsksBeforeOverwriting) {
     s.oMesButtonOk->click();
     EXPECT_EQ(titles().back(), TitleOf("WRM0001"));
     EXPECT_TRUE(s.oPanelName->isVisible());
-    EXPECT_EQ(ReadFileText(m_folder.path() / "chart.clb"), "old");
+    EXPECT_EQ(ReadFileText(chosen() / "chart.clb"), "old");
     alerts().pressButton(Text("OK Button"));
     s.oMesButtonOk->click();
-    EXPECT_NE(ReadFileText(m_folder.path() / "chart.clb"), "old");
+    EXPECT_NE(ReadFileText(chosen() / "chart.clb"), "old");
 }
 
 TEST_F(CenterControllerTest, ListedFileOfAModelNotOfferedChangesNothing) {
     openRemote();
     // A small file is not listed; a record of an unknown model is refused when chosen.
-    WriteFileText(m_folder.path() / "small.clb", std::string(351, 'x'));
-    ReadClb2File(m_folder.path());
+    WriteFileText(chosen() / "small.clb", std::string(351, 'x'));
+    ReadClb2File(chosen());
     EXPECT_EQ(GetClb2ListCount(), 0);
     Value record = Value::dictionary();
     record["d2_00a2"] = "NOPE";
