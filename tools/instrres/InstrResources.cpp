@@ -2,6 +2,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -201,8 +202,8 @@ std::string GradFile(const Model& model, const std::string& index) {
       << "DESCRIPTOR \"" + model.name + " " + index + " gradations\""
       << "NUMBER_OF_SETS " + std::to_string(Patches(model))
       << "NUMBER_OF_GRAD " + std::to_string(kSteps)
-      << "INK_TYPE " + std::to_string(InkTypeOf(model.inkCodes.size())) << "BEGIN_DATA_FORMAT"
-      << FormatLine(model) << "END_DATA_FORMAT"
+      << "INK_TYPE " + std::to_string(MRDInkTypeOf(static_cast<int32_t>(model.inkCodes.size())))
+      << "BEGIN_DATA_FORMAT" << FormatLine(model) << "END_DATA_FORMAT"
       << "BEGIN_DATA";
     for (int32_t ink = 0; ink < static_cast<int32_t>(model.inkCodes.size()); ++ink) {
         for (int32_t step = 0; step <= kSteps; ++step) {
@@ -510,23 +511,6 @@ const std::vector<PlugIn>& PlugIns() {
     return kPlugIns;
 }
 
-int32_t InkTypeOf(std::size_t inks) {
-    switch (inks) {
-    case 3:
-        return 0;
-    case 4:
-        return 1;
-    case 6:
-        return 2;
-    case 7:
-        return 3;
-    case 10:
-        return 5;
-    default:
-        return 4; // 8 inks
-    }
-}
-
 std::vector<Model> ReadModels(const fs::path& resources) {
     const std::string printers = ReadText(resources / "Printer.ini");
     const auto count = GetTargetString(printers, "PRINTER_NUM", "=");
@@ -598,6 +582,13 @@ std::vector<Model> ReadModels(const fs::path& resources) {
     return models;
 }
 
+// The DTP70's target definition of a model's chart, sent to the instrument before a scan: the
+// chart's strip lines (with the chart-ID row) and patches per line, as keyword lines.
+std::string TargetDefinitionFile(const Model& model) {
+    return Format("TDL 1\r\nCHART %s\r\nLINES %d\r\nPATCHES_PER_LINE %d\r\nPATCH_SIZE 7\r\n",
+                  model.name.c_str(), static_cast<int>(model.inkCodes.size()) + 1, 17);
+}
+
 void WriteAll(const fs::path& resources, const fs::path& authored, const fs::path& out) {
     const std::vector<Model> models = ReadModels(resources);
     // One white picture per ink count and paper size, copied into every model folder.
@@ -617,6 +608,9 @@ void WriteAll(const fs::path& resources, const fs::path& authored, const fs::pat
             ChartObjects(model, plugIn, settings, tiffGrad);
             WriteText(folder / "TiffSettings.ini", settings);
             WriteText(folder / "TiffGrad.txt", tiffGrad);
+            if (plugIn.bundle == "MRHLDTP70") {
+                WriteText(folder / "MRHLDTP70.tdl", TargetDefinitionFile(model));
+            }
             const auto key = std::make_pair(model.inkCodes.size(), model.printSize);
             const fs::path picture = folder / plugIn.picture;
             if (const auto it = pictures.find(key); it != pictures.end()) {

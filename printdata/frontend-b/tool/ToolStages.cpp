@@ -1,6 +1,9 @@
 #include "frontend-b/tool/ToolStages.h"
 
 #include "foundation/StringUtil.h"
+#include "frontend-b/input/InputChain.h"
+#include "frontend-b/tool/Mrht26.h"
+#include "frontend-b/tool/ToolSetUp.h"
 
 #include <cstdio>
 
@@ -13,18 +16,23 @@ namespace {
     throw kToolNotBuilt;
 }
 
-// The stand-ins of the stages that come with the image input, the output classes and the
-// engine wrapper.
-class NotBuiltStages final : public ToolStages {
+// The stages of this build: the image input and set-up, the page-size records and the engine
+// wrapper. The output classes come with a later build step.
+class BuiltStages final : public ToolStages {
 public:
-    int32_t SetOtherPara(ToolRecords&) override { NotBuilt("the tool set-up (image input)"); }
-    int32_t SetPaperSize(ToolRecords&) override { NotBuilt("the page-size records"); }
-    bool AllocateLineBuffer() override { NotBuilt("the image input"); }
-    InputCL* Input() override { return nullptr; }
+    int32_t SetOtherPara(ToolRecords& r) override {
+        return hl::genB::SetOtherPara(r.cmm, r.ht, r.ip, m_input);
+    }
+    int32_t SetPaperSize(ToolRecords& r) override { return hl::genB::SetPaperSize(r.ht, r.ip); }
+    bool AllocateLineBuffer() override { return m_input.AllocBuffer(); }
+    InputCL* Input() override { return &m_input; }
     std::unique_ptr<OutputCL> CreateOutput(OutputKind, ToolRecords&, const char*) override {
         NotBuilt("the output classes");
     }
-    std::unique_ptr<MrhtInterface> CreateEngine() override { NotBuilt("the engine wrapper"); }
+    std::unique_ptr<MrhtInterface> CreateEngine() override { return Mrht2_6Interface(); }
+
+private:
+    InputCL m_input;
 };
 
 bool EndsTiff(const std::string& s) {
@@ -62,7 +70,7 @@ OutputKind ChooseOutputKind(const std::string& out) {
 }
 
 std::unique_ptr<ToolStages> MakeToolStages() {
-    return std::make_unique<NotBuiltStages>();
+    return std::make_unique<BuiltStages>();
 }
 
 } // namespace hl::genB
