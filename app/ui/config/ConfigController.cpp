@@ -12,7 +12,7 @@
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/MainController.h"
 #include "ui/main/SharedSheets.h"
-#include "ui/panels/RoundRectView.h"
+#include "uikit/RoundRectView.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -18,7 +18,7 @@
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
 #include "ui/panels/AccuracyView.h"
-#include "ui/panels/RoundRectView.h"
+#include "uikit/RoundRectView.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -19,8 +19,8 @@
 #include "ui/controls/TimeEditView.h"
 #include "ui/main/MainController.h"
 #include "ui/main/SharedSheets.h"
-#include "ui/panels/RoundRectView.h"
 #include "ui/remote/CenListController.h"
+#include "uikit/RoundRectView.h"
 
 #include <QComboBox>
 #include <QDateTime>
