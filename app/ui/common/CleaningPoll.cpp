@@ -3,6 +3,7 @@
 #include "hosts/PrinterModel.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int kPollMs = 2000;
 constexpr int32_t kAutoCleaningNeedsOperator = 809;
-
-Date Now() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
 
 } // namespace
 
@@ -62,9 +58,9 @@ void CleaningPoll::stamp() {
     }
     const std::string printer = m_printer();
     if (m_kind == CleaningKind::Auto) {
-        m_main.setPrinterStates(printer, std::nullopt, std::nullopt, Now());
+        m_main.setPrinterStates(printer, std::nullopt, std::nullopt, NowDate());
     } else {
-        m_main.setPrinterStates(printer, std::nullopt, Now(), std::nullopt);
+        m_main.setPrinterStates(printer, std::nullopt, NowDate(), std::nullopt);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "hosts/PrinterModel.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
 
@@ -17,11 +18,6 @@ constexpr double kFortnightSeconds = 1209600.0;
 constexpr int32_t kChangeByCleaning = 1;
 constexpr int32_t kNoChangeRun = 3;
 constexpr int32_t kNoChangeRunWithMessage = 4;
-
-Date Now() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
 
 std::optional<Date> DateOf(const Value* states, std::string_view key) {
     const Value* v = states ? states->find(key) : nullptr;
@@ -102,7 +98,7 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
             return Readiness::Stop;
         }
     }
-    const Date now = Now();
+    const Date now = NowDate();
     // 7. Ink mixing.
     if (Flag(flags, "ink_shake")) {
         const Value* states = main.getPrinterStates(printer);
@@ -165,7 +161,7 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
 Readiness AskNozzleCheck(MainController& main, std::string_view printer) {
     const Value flags = GetFunctionFlagDic(printer);
     if (!Flag(flags, "auto_cleaning") ||
-        !IsDailyDue(main.getPrinterStates(printer), "AutoCleanDay", Now())) {
+        !IsDailyDue(main.getPrinterStates(printer), "AutoCleanDay", NowDate())) {
         return Readiness::Passed;
     }
     if (AlertPanelRelativeToWindowYesNo("Alert_nozzle", ScreenTable(), main.oMainWindow()) ==

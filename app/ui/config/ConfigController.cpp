@@ -7,6 +7,7 @@
 #include "ui/common/CleaningPoll.h"
 #include "ui/common/FilePanels.h"
 #include "ui/common/SaveNames.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/config/CfgListController.h"
 #include "ui/controls/MaxTextField.h"
@@ -50,20 +51,9 @@ ConfigController::ConfigController(MainController& main)
     : m_main(main), m_configLocalize(ConfigLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oConfigView"));
-    auto bind = [this](const char* outlet, QObject* control) {
-        control->setObjectName(QLatin1String(outlet));
-        m_configLocalize.bind(outlet, control);
-    };
-    auto button = [&](const char* outlet) {
-        auto* b = new QPushButton;
-        bind(outlet, b);
-        return b;
-    };
-    auto label = [&](const char* outlet) {
-        auto* l = new QLabel;
-        bind(outlet, l);
-        return l;
-    };
+    const OutletBuilder make{m_configLocalize};
+    auto button = [&](const char* outlet) { return make.button(outlet); };
+    auto label = [&](const char* outlet) { return make.label(outlet); };
     m_poll = std::make_unique<CleaningPoll>(main, [this] { return getSelectedPrinter(); });
 
     oCfgPopupPrinter = new QComboBox;
@@ -161,21 +151,9 @@ ConfigController::ConfigController(MainController& main)
     connect(oCfgButtonComment, &QPushButton::clicked, this, [this] { commentButton(); });
     connect(oCfgButtonNozzle, &QPushButton::clicked, this, [this] { autoCleaningButton(); });
     connect(oCfgButtonCleaning, &QPushButton::clicked, this, [this] { powerCleaningButton(); });
-    auto go = [this](QPushButton* b, int view, int mode) {
-        connect(b, &QPushButton::clicked, this, [this, view, mode] {
-            pickupSaveParameter();
-            m_main.setCurrentContentViewAtIndex(view, mode);
-        });
-    };
-    go(oCfgButtonManual, kViewManual, 6);
-    go(oCfgButtonConfig, kViewConfig, 8);
-    go(oCfgButtonRemote, kViewRemote, 9);
-    go(oCfgButtonHome, kViewHome, 9);
-    connect(oCfgButtonHelp, &QPushButton::clicked, this, [this] { m_main.openTargetHelp(); });
-    connect(oCfgButtonQuit, &QPushButton::clicked, this, [this] {
-        pickupSaveParameter();
-        m_main.performExitAction();
-    });
+    ConnectScreenBar({oCfgButtonHome, oCfgButtonManual, oCfgButtonConfig, oCfgButtonRemote,
+                      oCfgButtonHelp, oCfgButtonQuit},
+                     this, m_main, *this);
     m_printerObserver = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
         [this](int32_t index) { printerUpdate(index); });

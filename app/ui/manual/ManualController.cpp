@@ -9,6 +9,7 @@
 #include "ui/common/MeasurementRelay.h"
 #include "ui/common/PrinterReadiness.h"
 #include "ui/common/RecordTable.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/EnablingText.h"
 #include "ui/controls/IconedCell.h"
@@ -36,25 +37,6 @@ namespace {
 constexpr int kMeasureAgain = 100;
 constexpr int kAccuracyMeasured = 4;
 
-Date Now() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
-
-void SelectText(QComboBox* popup, const QString& text) {
-    const int at = popup->findText(text);
-    popup->setCurrentIndex(at >= 0 ? at : 0);
-}
-
-void Fill(QComboBox* popup, const Value& items) {
-    popup->clear();
-    if (const Array* list = items.asArray()) {
-        for (const Value& v : *list) {
-            popup->addItem(QText(&v));
-        }
-    }
-}
-
 // The feed items that do not suit the paper are disabled (tag 1).
 void SetItemTag(QComboBox* popup, int index, int tag) {
     if (auto* model = qobject_cast<QStandardItemModel*>(popup->model())) {
@@ -75,30 +57,11 @@ ManualController::ManualController(MainController& main)
     : m_main(main), m_manualLocalize(ManualLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oManualView"));
-    auto bind = [this](const char* outlet, QObject* control) {
-        control->setObjectName(QLatin1String(outlet));
-        m_manualLocalize.bind(outlet, control);
-    };
-    auto button = [&](const char* outlet) {
-        auto* b = new QPushButton;
-        bind(outlet, b);
-        return b;
-    };
-    auto label = [&](const char* outlet) {
-        auto* l = new QLabel;
-        bind(outlet, l);
-        return l;
-    };
-    auto plain = [](const char* outlet) {
-        auto* l = new QLabel;
-        l->setObjectName(QLatin1String(outlet));
-        return l;
-    };
-    auto popup = [](const char* outlet) {
-        auto* p = new QComboBox;
-        p->setObjectName(QLatin1String(outlet));
-        return p;
-    };
+    const OutletBuilder make{m_manualLocalize};
+    auto button = [&](const char* outlet) { return make.button(outlet); };
+    auto label = [&](const char* outlet) { return make.label(outlet); };
+    auto plain = &OutletBuilder::plain;
+    auto popup = &OutletBuilder::popup;
     m_relay =
         std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
                                            [this] { calibCompleteProcessRestart(); });
@@ -246,21 +209,9 @@ ManualController::ManualController(MainController& main)
     connect(oManButtonMesurement, &QPushButton::clicked, this, [this] { mesurementButton(); });
     connect(oManButtonApply, &QPushButton::clicked, this, [this] { applyButton(); });
     connect(oManButtonOutputChart, &QPushButton::clicked, this, [this] { outputChartButton(); });
-    auto go = [this](QPushButton* b, int view, int mode) {
-        connect(b, &QPushButton::clicked, this, [this, view, mode] {
-            pickupSaveParameter();
-            m_main.setCurrentContentViewAtIndex(view, mode);
-        });
-    };
-    go(oManButtonManual, kViewManual, 6);
-    go(oManButtonConfig, kViewConfig, 8);
-    go(oManButtonRemote, kViewRemote, 9);
-    go(oManButtonHome, kViewHome, 9);
-    connect(oManButtonHelp, &QPushButton::clicked, this, [this] { m_main.openTargetHelp(); });
-    connect(oManButtonQuit, &QPushButton::clicked, this, [this] {
-        pickupSaveParameter();
-        m_main.performExitAction();
-    });
+    ConnectScreenBar({oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote,
+                      oManButtonHelp, oManButtonQuit},
+                     this, m_main, *this);
     m_printerObserver = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
         [this](int32_t index) { printerUpdate(index); });
@@ -421,10 +372,10 @@ void ManualController::updatePopupFromPrinter() {
     const ValuePtr definition = GetPrinterDriverIniDic(m);
     m_paramDic = definition ? *definition : Value();
     if (const Value feeds = GetPaperSourcePopupArray(printer); feeds.isArray()) {
-        Fill(oManPopupFeed, feeds);
+        FillPopup(oManPopupFeed, feeds);
     }
     if (const Value cuts = GetAutocutPopupArray(); cuts.isArray()) {
-        Fill(oManPopupAutocut, cuts);
+        FillPopup(oManPopupAutocut, cuts);
     }
     const bool cutter = GetFunctionAutoCutter(printer) == 1;
     oManLabelAutocut->setVisible(cutter);
@@ -454,7 +405,7 @@ void ManualController::updatePopupFromCalibMachine() {
 void ManualController::updatePopupFromPaper() {
     if (const Value inks = GetBlackInkPopupArray(getSelectedPrinter(), paper(), 0);
         inks.isArray()) {
-        Fill(oManPopupInk, inks);
+        FillPopup(oManPopupInk, inks);
     }
     updatePopupInkEnabled(true);
     updatePopupEnabled();
@@ -634,17 +585,6 @@ void ManualController::updateOtherGuiSub(const Value* info, int mode) {
 
 // ------------------------------------------------------------------ measurement
 
-void ManualController::showInstrumentFailure(int32_t code) {
-    const std::optional<std::string> key = GetSpectrometerErrorCodeKey(code);
-    if (!key) {
-        return;
-    }
-    const std::optional<std::string> detail = GetErrorSubMsg(code);
-    CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-        *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, ScreenTable(),
-        m_mainWindow);
-}
-
 void ManualController::showAlertLater(std::string key) {
     QTimer::singleShot(0, this, [this, key = std::move(key)] {
         CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
@@ -675,9 +615,9 @@ void ManualController::mesurementButton() {
             }
         }
     }
-    showInstrumentFailure(code);
+    ShowInstrumentFailure(code, m_mainWindow);
     if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        showInstrumentFailure(finish);
+        ShowInstrumentFailure(finish, m_mainWindow);
     }
 }
 
@@ -697,18 +637,18 @@ void ManualController::calibCompleteProcess(int result) {
         if (const int32_t code = DoGetDataProc(m_relay, device, &dic); code != 0) {
             ok = false;
             if (code != -1) {
-                showInstrumentFailure(code);
+                ShowInstrumentFailure(code, m_mainWindow);
             }
         }
     }
     if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        showInstrumentFailure(finish);
+        ShowInstrumentFailure(finish, m_mainWindow);
         return;
     }
     if (!ok) {
         return;
     }
-    m_mesDate = Now();
+    m_mesDate = NowDate();
     const int row = selectedRow();
     if (status > 3) {
         const int32_t precision = GetPrecisionResult(printer, paper());

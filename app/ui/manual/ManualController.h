@@ -148,7 +148,6 @@ private:
     void updateMeasureTitle();
     void setStepperEdit(std::optional<int> celsius, std::optional<int> humidity);
     void setConditionsEnabled(bool enabled, bool create);
-    void showInstrumentFailure(int32_t code);
     void showAlertLater(std::string key);
     void generateEnded(int32_t forecast);
     void startPrintSoon();

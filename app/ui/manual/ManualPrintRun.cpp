@@ -13,6 +13,7 @@
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
 #include "ui/common/MeasurementRelay.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/main/MainController.h"
@@ -33,11 +34,6 @@ namespace {
 constexpr int kKeepAwakeMs = 29000;
 constexpr int kRecordLimit = 99999;
 constexpr int kChartFailure = 718;
-
-Date Now() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
 
 std::optional<std::string> PrinterErrorKey(int32_t code) {
     if (code == kPrinterCancelled) {
@@ -89,7 +85,7 @@ Value ManualController::buildPrintJob() const {
     job["humidity"] = oViewHumidity->intValue();
     job["papersource_id"] = GetPaperSourceId(model(), S(oManPopupFeed->currentText())).value_or("");
     job["autocut_index"] = oManPopupAutocut->currentIndex();
-    job["print_date"] = Now();
+    job["print_date"] = NowDate();
     job["drytime"] = m_main.getDryTime();
     job["ink_info"] = inkNumber();
     job["status"] = m_list->getListSelectedStatus() > 1 ? 1 : 0;
@@ -167,7 +163,7 @@ void ManualController::printThread(Value job) {
         onMainThread([this] { m_main.setPrcLabelProcessing("Main_oPrcLabelStandBy"); });
         Value pageJob = job;
         pageJob["quality"] = quality;
-        pageJob["print_date"] = Now();
+        pageJob["print_date"] = NowDate();
         pageJob["page"] = page;
         if (mode == 1) {
             m_pageWait();

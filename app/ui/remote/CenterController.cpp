@@ -11,6 +11,7 @@
 #include "ui/common/MeasurementRelay.h"
 #include "ui/common/RecordTable.h"
 #include "ui/common/SaveNames.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/DateEditView.h"
 #include "ui/controls/EnablingText.h"
@@ -45,50 +46,16 @@ constexpr int kMeasureAgain = 100;
 constexpr int32_t kMeasuredVersion = 400;
 constexpr int kCommentMaxBytes = 32;
 
-Date Now() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
-
-void SelectText(QComboBox* popup, const QString& text) {
-    const int at = popup->findText(text);
-    popup->setCurrentIndex(at >= 0 ? at : 0);
-}
-
-void Fill(QComboBox* popup, const Value& items) {
-    popup->clear();
-    if (const Array* list = items.asArray()) {
-        for (const Value& v : *list) {
-            popup->addItem(QText(&v));
-        }
-    }
-}
-
 } // namespace
 
 CenterController::CenterController(MainController& main)
     : m_main(main), m_centerLocalize(CenterLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oRemoteView"));
-    auto bind = [this](const char* outlet, QObject* control) {
-        control->setObjectName(QLatin1String(outlet));
-        m_centerLocalize.bind(outlet, control);
-    };
-    auto button = [&](const char* outlet) {
-        auto* b = new QPushButton;
-        bind(outlet, b);
-        return b;
-    };
-    auto label = [&](const char* outlet) {
-        auto* l = new QLabel;
-        bind(outlet, l);
-        return l;
-    };
-    auto popup = [](const char* outlet) {
-        auto* p = new QComboBox;
-        p->setObjectName(QLatin1String(outlet));
-        return p;
-    };
+    const OutletBuilder make{m_centerLocalize};
+    auto button = [&](const char* outlet) { return make.button(outlet); };
+    auto label = [&](const char* outlet) { return make.label(outlet); };
+    auto popup = &OutletBuilder::popup;
     m_relay =
         std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
                                            [this] { calibCompleteProcessRestart(); });
@@ -194,21 +161,9 @@ CenterController::CenterController(MainController& main)
     connect(oCenButtonChoose, &QPushButton::clicked, this, [this] { folderSelectButton(); });
     connect(oCenButtonMesurement, &QPushButton::clicked, this, [this] { mesurementButton(); });
     connect(oCenTextSerial, &QLineEdit::textChanged, this, [this] { updateStepperEdit(); });
-    auto go = [this](QPushButton* b, int view, int mode) {
-        connect(b, &QPushButton::clicked, this, [this, view, mode] {
-            pickupSaveParameter();
-            m_main.setCurrentContentViewAtIndex(view, mode);
-        });
-    };
-    go(oCenButtonManual, kViewManual, 6);
-    go(oCenButtonConfig, kViewConfig, 8);
-    go(oCenButtonRemote, kViewRemote, 9);
-    go(oCenButtonHome, kViewHome, 9);
-    connect(oCenButtonHelp, &QPushButton::clicked, this, [this] { m_main.openTargetHelp(); });
-    connect(oCenButtonQuit, &QPushButton::clicked, this, [this] {
-        pickupSaveParameter();
-        m_main.performExitAction();
-    });
+    ConnectScreenBar({oCenButtonHome, oCenButtonManual, oCenButtonConfig, oCenButtonRemote,
+                      oCenButtonHelp, oCenButtonQuit},
+                     this, m_main, *this);
     m_printer2Observer = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "Printer2UpdateNotification", [this](int32_t) {
             updatePopupFromPrinter(std::nullopt);
@@ -397,7 +352,7 @@ void CenterController::updatePopupFromCalibMachine() {
 void CenterController::updatePopupFromPaper() {
     const Value inks = GetBlackInkPopupArray(model(), S(oCenPopupPaper->currentText()), 1);
     if (inks.isArray()) {
-        Fill(oCenPopupInk, inks);
+        FillPopup(oCenPopupInk, inks);
     }
     const bool both = oCenPopupInk->count() == 2;
     oCenPopupInk->setEnabled(both);
@@ -457,17 +412,6 @@ void CenterController::folderSelectButton() {
 
 // ------------------------------------------------------------------ measurement
 
-void CenterController::showInstrumentFailure(int32_t code) {
-    const std::optional<std::string> key = GetSpectrometerErrorCodeKey(code);
-    if (!key) {
-        return;
-    }
-    const std::optional<std::string> detail = GetErrorSubMsg(code);
-    CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-        *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, ScreenTable(),
-        m_mainWindow);
-}
-
 void CenterController::mesurementButton() {
     if (oCenTextSerial->text().size() != kSerialLength) {
         CriticalAlertPanelRelativeToWindowOk("ERR0025", ScreenTable(), m_mainWindow);
@@ -497,9 +441,9 @@ void CenterController::mesurementButton() {
             return; // the plug-in measures and calls back
         }
     }
-    showInstrumentFailure(code);
+    ShowInstrumentFailure(code, m_mainWindow);
     if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        showInstrumentFailure(finish);
+        ShowInstrumentFailure(finish, m_mainWindow);
     }
 }
 
@@ -511,20 +455,20 @@ void CenterController::calibCompleteProcess(int result) {
         if (code != 0) {
             ok = false;
             if (code != -1) {
-                showInstrumentFailure(code);
+                ShowInstrumentFailure(code, m_mainWindow);
             }
         }
     } else if (result != -1) {
         CriticalAlertPanelRelativeToWindowOk("ERR0021", ScreenTable());
     }
     if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        showInstrumentFailure(finish);
+        ShowInstrumentFailure(finish, m_mainWindow);
         return;
     }
     if (!ok) {
         return;
     }
-    m_mesDate = Now();
+    m_mesDate = NowDate();
     if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
         kAlertDefault) {
         return;

@@ -110,7 +110,6 @@ private:
     void updateMeasureTitle();
     void checkInkSetStatus(bool force);
     void setStepperEdit(std::optional<int> celsius, std::optional<int> humidity);
-    void showInstrumentFailure(int32_t code);
     void generateEnded(int32_t forecast);
     void saveMeasurementFile();
     void measurementPanelSheetDidEnd(int code);
