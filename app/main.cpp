@@ -10,6 +10,7 @@
 #include "ui/main/SingleInstance.h"
 #include "ui/manual/ManualController.h"
 #include "ui/remote/CenterController.h"
+#include "ui/wizard/WizardController.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         });
 
     hl::MainController controller;
+    hl::WizardController wizard(controller);
+    controller.setScreenController(hl::kViewWizard, &wizard);
     hl::ConfigController config(controller);
     hl::ManualController manual(controller);
     hl::CenterController remote(controller);

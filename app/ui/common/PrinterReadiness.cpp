@@ -7,6 +7,7 @@
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
+#include "ui/wizard/CleaningPoll.h"
 
 #include <chrono>
 
@@ -14,24 +15,12 @@ namespace hl {
 
 namespace {
 
-constexpr double kFortnightSeconds = 1209600.0;
 constexpr int32_t kChangeByCleaning = 1;
 constexpr int32_t kNoChangeRun = 3;
 constexpr int32_t kNoChangeRunWithMessage = 4;
 
-std::optional<Date> DateOf(const Value* states, std::string_view key) {
-    const Value* v = states ? states->find(key) : nullptr;
-    const Date* d = v ? v->asDate() : nullptr;
-    return d ? std::optional<Date>(*d) : std::nullopt;
-}
-
 bool Flag(const Value& flags, std::string_view key) {
     return flags.intAt(key) != 0;
-}
-
-bool StampsInMode() {
-    const int mode = GetOperationMode();
-    return mode == 0 || mode == 5 || mode == 6;
 }
 
 // Shows a failed printer call; true when it failed.
@@ -47,16 +36,6 @@ bool Failed(MainController& main, int32_t code) {
 }
 
 } // namespace
-
-bool IsFortnightDue(const Value* states, std::string_view key, Date now) {
-    const std::optional<Date> last = DateOf(states, key);
-    return !last || now.secondsSince1970 - last->secondsSince1970 >= kFortnightSeconds;
-}
-
-bool IsDailyDue(const Value* states, std::string_view key, Date now) {
-    const std::optional<Date> next = ConvertTommorowDate(DateOf(states, key));
-    return !next || now >= *next;
-}
 
 Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk) {
     QWidget* window = main.oMainWindow();
@@ -101,13 +80,12 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
     const Date now = NowDate();
     // 7. Ink mixing.
     if (Flag(flags, "ink_shake")) {
-        const Value* states = main.getPrinterStates(printer);
-        std::optional<Date> mixed = DateOf(states, "InkMixedDay");
-        if (IsFortnightDue(states, "InkMixedDay", now)) {
+        std::optional<Date> mixed = PrinterStateDate(main, printer, "InkMixedDay");
+        if (IsMaintenanceDue(mixed, now)) {
             AlertPanelRelativeToWindowOk("Alert_ink", ScreenTable(), window);
             mixed = now;
         }
-        if (StampsInMode() && mixed) {
+        if (KeepsMaintenanceDates(GetOperationMode()) && mixed) {
             main.setPrinterStates(printer, mixed, std::nullopt, std::nullopt);
         }
     }
@@ -145,7 +123,7 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
     if ((changeKind != kNoChangeRun && changeKind != kNoChangeRunWithMessage) ||
         chosenInk == printerInk) {
         if (Flag(flags, "head_cleaning") &&
-            IsFortnightDue(main.getPrinterStates(printer), "HeadCleanDay", now)) {
+            IsMaintenanceDue(PrinterStateDate(main, printer, "HeadCleanDay"), now)) {
             if (AlertPanelRelativeToWindowYesNo("Alert_cleaning", ScreenTable(), window) ==
                 kAlertDefault) {
                 const int started = main.headCleaningCommand(printer, 1);
@@ -161,7 +139,7 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
 Readiness AskNozzleCheck(MainController& main, std::string_view printer) {
     const Value flags = GetFunctionFlagDic(printer);
     if (!Flag(flags, "auto_cleaning") ||
-        !IsDailyDue(main.getPrinterStates(printer), "AutoCleanDay", NowDate())) {
+        !IsNozzleCheckDue(PrinterStateDate(main, printer, "AutoCleanDay"), NowDate())) {
         return Readiness::Passed;
     }
     if (AlertPanelRelativeToWindowYesNo("Alert_nozzle", ScreenTable(), main.oMainWindow()) ==

@@ -34,8 +34,4 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
 // Passed (no question, or No: the date is stamped) or Stop.
 Readiness AskNozzleCheck(MainController& main, std::string_view printer);
 
-// Whether a maintenance date makes its run due now.
-bool IsFortnightDue(const Value* states, std::string_view key, Date now);
-bool IsDailyDue(const Value* states, std::string_view key, Date now);
-
 } // namespace hl

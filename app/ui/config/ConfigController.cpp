@@ -4,7 +4,6 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
-#include "ui/common/CleaningPoll.h"
 #include "ui/common/FilePanels.h"
 #include "ui/common/SaveNames.h"
 #include "ui/common/ScreenParts.h"
@@ -13,6 +12,8 @@
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/MainController.h"
 #include "ui/main/SharedSheets.h"
+#include "ui/wizard/CleaningPoll.h"
+#include "ui/wizard/WizardClock.h"
 #include "uikit/RoundRectView.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ ConfigController::ConfigController(MainController& main)
     const OutletBuilder make{m_configLocalize};
     auto button = [&](const char* outlet) { return make.button(outlet); };
     auto label = [&](const char* outlet) { return make.label(outlet); };
-    m_poll = std::make_unique<CleaningPoll>(main, [this] { return getSelectedPrinter(); });
+    m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
 
     oCfgPopupPrinter = new QComboBox;
     oCfgPopupPrinter->setObjectName(QStringLiteral("oCfgPopupPrinter"));
@@ -161,7 +162,6 @@ ConfigController::ConfigController(MainController& main)
 
 ConfigController::~ConfigController() {
     m_printerObserver.reset();
-    m_poll->stop();
     delete m_view.data();
 }
 
@@ -487,7 +487,7 @@ void ConfigController::autoCleaningButton() {
     }
     updatePrinterSubInfo();
     if (m_main.autoCleaningCommand(printer, 1) == 0) {
-        m_poll->start(CleaningKind::Auto);
+        m_poll->start(CleaningPoll::Kind::AutoCleaning, printer, {});
     }
 }
 
@@ -498,7 +498,7 @@ void ConfigController::powerCleaningButton() {
     }
     updatePrinterSubInfo();
     if (m_main.headCleaningCommand(printer, 1) == 0) {
-        m_poll->start(CleaningKind::Head);
+        m_poll->start(CleaningPoll::Kind::HeadCleaning, printer, {});
     }
 }
 

@@ -5,7 +5,6 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
-#include "ui/common/CleaningPoll.h"
 #include "ui/common/MeasurementRelay.h"
 #include "ui/common/PrinterReadiness.h"
 #include "ui/common/RecordTable.h"
@@ -19,6 +18,8 @@
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
 #include "ui/panels/AccuracyView.h"
+#include "ui/wizard/CleaningPoll.h"
+#include "ui/wizard/WizardClock.h"
 #include "uikit/RoundRectView.h"
 
 #include <QComboBox>
@@ -65,7 +66,7 @@ ManualController::ManualController(MainController& main)
     m_relay =
         std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
                                            [this] { calibCompleteProcessRestart(); });
-    m_poll = std::make_unique<CleaningPoll>(main, [this] { return getSelectedPrinter(); });
+    m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
     m_pageWait = [] { std::this_thread::sleep_for(std::chrono::seconds(5)); };
 
     oManPopupPrinter = popup("oManPopupPrinter");
@@ -219,7 +220,6 @@ ManualController::ManualController(MainController& main)
 
 ManualController::~ManualController() {
     m_printerObserver.reset();
-    m_poll->stop();
     joinWorker();
     m_relay->detach();
     delete m_view.data();
@@ -762,7 +762,8 @@ void ManualController::startPrintSoon() {
 void ManualController::headCleaningAfter() {
     switch (AskNozzleCheck(m_main, getSelectedPrinter())) {
     case Readiness::AutoCleaningRun:
-        m_poll->start(CleaningKind::Auto, [this] { startPrintSoon(); });
+        m_poll->start(CleaningPoll::Kind::AutoCleaning, getSelectedPrinter(),
+                      [this] { startPrintSoon(); });
         break;
     case Readiness::Passed:
         startPrintSoon();
@@ -783,10 +784,12 @@ void ManualController::printButton() {
         startPrintSoon();
         break;
     case Readiness::HeadCleaningRun:
-        m_poll->start(CleaningKind::Head, [this] { headCleaningAfter(); });
+        m_poll->start(CleaningPoll::Kind::HeadCleaning, getSelectedPrinter(),
+                      [this] { headCleaningAfter(); });
         break;
     case Readiness::AutoCleaningRun:
-        m_poll->start(CleaningKind::Auto, [this] { startPrintSoon(); });
+        m_poll->start(CleaningPoll::Kind::AutoCleaning, getSelectedPrinter(),
+                      [this] { startPrintSoon(); });
         break;
     case Readiness::Stop:
         break;

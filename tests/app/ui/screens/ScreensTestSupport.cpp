@@ -10,7 +10,6 @@
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
-#include "ui/common/CleaningPoll.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
 
@@ -96,8 +95,6 @@ void ScreensTest::launch(const std::string& ope) {
     m_remote = std::make_unique<CenterController>(main());
     m_manual->setPageWait([] {});
     m_manual->setStartDelay(0);
-    m_manual->cleaningPoll().setInterval(5);
-    m_config->cleaningPoll().setInterval(5);
     PrinterModel::defaultPrinterModel().setSimulationWait([](std::chrono::milliseconds) {});
     main().setScreenController(kViewConfig, m_config.get());
     main().setScreenController(kViewManual, m_manual.get());

@@ -24,7 +24,8 @@ namespace hl::test {
 // The printer the tests use: its model asks only the head-cleaning question.
 inline constexpr char kScreensPrinter[] = "QM01 Printer";
 inline constexpr char kScreensModel[] = "QM01";
-inline constexpr char kScreensSerial[] = "SN00000001";
+// The serial number the simulated printer reports.
+inline constexpr char kScreensSerial[] = "0000000000";
 
 class ScreensTest : public ::testing::Test {
 protected:
