@@ -44,12 +44,6 @@ public:
     int32_t HalftoneDelete(void* handle) override { return hl::genB::HalftoneDelete(handle); }
 };
 
-// A counter whose counts nobody reads (no log).
-class SilentCounter final : public CountDotCL {
-public:
-    void Count(const uint8_t*) override {}
-};
-
 // The largest output line the loop hands on.
 constexpr int64_t kMaxOutputLineBytes = int64_t{1} << 28;
 
@@ -58,14 +52,6 @@ constexpr int64_t kMaxOutputLineBytes = int64_t{1} << 28;
 EngineApi& HandleLayerApi() {
     static HandleLayer api;
     return api;
-}
-
-std::unique_ptr<CountDotCL> InitCountDot(const HtInternalParamST&, int32_t, std::FILE* log) {
-    if (log != nullptr) {
-        std::fputs("the dot-count report is not built yet\n", stderr);
-        return nullptr;
-    }
-    return std::make_unique<SilentCounter>();
 }
 
 // --- Option list ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "engine-b/EngineHandles.h"
 #include "frontend-b/input/InputChain.h"
+#include "frontend-b/output/CountDot.h"
 #include "frontend-b/tool/ToolStages.h"
 
 #include <array>
@@ -72,18 +73,6 @@ private:
     CMM_OPTION_LIST m_list{};
     std::array<CMM_OPTION_ENTRY, kMaxTags> m_entries{};
 };
-
-// Counts the dots of the output lines (a report only when a log is written).
-class CountDotCL {
-public:
-    virtual ~CountDotCL() = default;
-    virtual void Count(const uint8_t* line) = 0;
-};
-// The dot counter of the settings, or null (after its message) when none can be made. In this
-// build the counters' reports are not written: without a log the counter counts nothing that
-// anyone reads; with a log it answers null.
-std::unique_ptr<CountDotCL> InitCountDot(const HtInternalParamST& ip, int32_t outputBits,
-                                         std::FILE* log);
 
 // One pass of the line loop.
 class HalftoneCL {

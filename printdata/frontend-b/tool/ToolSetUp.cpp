@@ -3,6 +3,7 @@
 #include "foundation/Portability.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolStages.h"
+#include "microweave/OutputType.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,23 +13,8 @@
 
 namespace hl::genB {
 
-const std::array<HtOutputTypeEntry, kOutputTypeCount> HtOutputTypes = {{
-    {1, {"K"}},
-    {4, {"C", "M", "Y", "K"}},
-    {3, {"C", "M", "Y", "K"}},
-    {6, {"C", "M", "Y", "K", "c", "m"}},
-    {7, {"C", "M", "Y", "K", "c", "m", "d"}},
-    {4, {"C", "M", "Y", "K"}},
-    {7, {"C", "M", "Y", "K", "c", "m", "l"}},
-    {7, {"C", "M", "Y", "K", "R", "V", "l"}},
-    {6, {"C", "M", "Y", "K", "R", "V"}},
-    {8, {"C", "M", "Y", "K", "c", "m", "lk", "ll"}},
-    {8, {"C", "M", "Y", "Km", "R", "V", "l", "Kp"}},
-}};
-
 int32_t OutputTypePlanes(int32_t type) {
-    return type >= 0 && type < kOutputTypeCount ? HtOutputTypes[static_cast<size_t>(type)].planes
-                                                : 0;
+    return hl::mw::HtOutputType::PlanesOf(type);
 }
 
 int32_t OutOfUpper(int32_t vRes) {

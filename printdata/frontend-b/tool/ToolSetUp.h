@@ -21,14 +21,7 @@ inline constexpr int32_t kMaxExpand = 64;
 inline constexpr int64_t kMaxOutWidth = int64_t{1} << 24;
 inline constexpr int64_t kMaxPageLines = int64_t{1} << 24;
 
-// Output types 0 to 10: planes and colour names in plane order.
-struct HtOutputTypeEntry {
-    int32_t planes;
-    std::array<const char*, 8> names;
-};
-inline constexpr int32_t kOutputTypeCount = 11;
-extern const std::array<HtOutputTypeEntry, kOutputTypeCount> HtOutputTypes;
-// Planes of an output type, or 0 for an unknown type.
+// Planes of an output type (the table: microweave/OutputType.h), or 0 for an unknown type.
 int32_t OutputTypePlanes(int32_t type);
 
 // The page-size records: each template's bytes followed by its little-endian values.

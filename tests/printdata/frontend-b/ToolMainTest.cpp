@@ -176,6 +176,8 @@ TEST(ExemainTest, RoadOrderAndResults) {
 
 // The stages of this build run the set-up and the page-size records; the output classes are
 // the next step and answer "not built yet".
+// The built stages run up to the output class; a microweave folder without resources refuses
+// the universal microweave output, which ends the run before any raster is written.
 TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
     test::ScratchDir dir;
     TIFF* tiff = TIFFOpen((dir / "a.tif").c_str(), "w");
@@ -192,8 +194,8 @@ TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
     const std::string job = (dir / "Chart.prn").string();
     Argv argv({(dir / "a.tif").string(), "o_type", "9", "output_bit", "2", "out", job});
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolNotBuilt);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("output classes is not built yet"),
+    EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolRefused);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error in mw_init()\n"),
               std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(job).size(), 35u); // the three page-size records
 
