@@ -1,5 +1,6 @@
 #include "CalibrationRoad.h"
 
+#include "ChartTestSupport.h"
 #include "EngineTestSupport.h"
 #include "HostsTestSupport.h"
 #include "calib/CalibPaperWhite.h"
@@ -25,6 +26,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace hl::road {
@@ -74,7 +76,16 @@ std::string SetUpOnce() {
     if (std::string f = test::SetUpHostsSettings(); !f.empty()) {
         return f;
     }
+    std::atexit(test::RemoveHostsSettings);
     test::SetOperationMode("0");
+    // The application's logo on the chart: the application tree has none yet, so the settings
+    // copy gets a small grey one (four separated channels at the charts' 150 dpi).
+    test::TiffForm logo;
+    logo.width = 120;
+    logo.length = 40;
+    logo.xResolution = logo.yResolution = 150.0F;
+    logo.background = {0, 0, 0, 128};
+    test::WriteTiff(test::HostsSettingsFolder() / "MRHLLogo.tif", logo);
     Process& p = TheProcess();
     p.plugIns = std::make_unique<test::ScratchDir>("hl-road-plugins");
     const fs::path folder = p.plugIns->path();
@@ -227,8 +238,12 @@ Value Job(const Date& printed, int32_t status, const std::string& record) {
 
 // The chart and its job, sent through the engine; the job the printer received.
 std::string PrintChart(const Value& job, size_t index, std::vector<uint8_t>& received) {
-    if (const int code = TiffMakeProc(nullptr, job, 0); code != kJobOK) {
-        return Fail("the chart and its job (TiffMakeProc)", code);
+    // The print thread's two steps, told apart in a failure.
+    if (const int code = MakeTiffFile(nullptr, job, 0, -1, std::nullopt); code != kJobOK) {
+        return Fail("the chart image (MakeTiffFile)", code);
+    }
+    if (const int code = MakePrnFile(job); code != kJobOK) {
+        return Fail("the job of QM04HT (MakePrnFile)", code);
     }
     std::error_code ec;
     const fs::path path = PrintJobFilePath(ec);
@@ -263,8 +278,8 @@ std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& o
     }
     const simprint::SimulatedPrint print(decoded, options.printer);
     simprint::MeasurementNoise noise(options.seed * 1000003u + measurement);
-    const auto measured =
-        simprint::MeasureChart(print, *layout, simprint::GeometryOf(*layout, decoded), noise);
+    const auto measured = simprint::MeasureChart(
+        print, *layout, simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset), noise);
     test::WriteFileText(file, simprint::MeasurementFileText(measured, layout->rowLength));
     return {};
 }

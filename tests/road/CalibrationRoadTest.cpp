@@ -36,8 +36,8 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     RoadOptions options;
     options.work = firstRun.path();
     const RoadResult r = RunRoad(options);
-    ASSERT_EQ(r.failure, "");
     std::printf("%s", Table(r).c_str());
+    ASSERT_EQ(r.failure, "");
 
     ASSERT_EQ(r.first.meanDeltaE00.size(), 6u); // QM04's chart: K, C, M, Y, LC, LM
     ASSERT_EQ(r.second.meanDeltaE00.size(), 6u);

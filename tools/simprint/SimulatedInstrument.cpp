@@ -152,10 +152,11 @@ std::optional<ChartLayout> ReadChartLayout(const fs::path& modelFolder,
     return layout;
 }
 
-JobGeometry GeometryOf(const ChartLayout& layout, const jobdecode::DecodedJob& job) {
+JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topOffsetInches) {
     JobGeometry g;
-    g.dotsPerPixelX = job.h_res / layout.resolutionX;
-    g.dotsPerPixelY = job.v_res / layout.resolutionY;
+    g.dotsPerPixelX = job.h_res / kChartPixelsPerInch;
+    g.dotsPerPixelY = job.v_res / kChartPixelsPerInch;
+    g.originY = topOffsetInches * job.v_res;
     return g;
 }
 

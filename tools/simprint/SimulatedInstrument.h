@@ -51,9 +51,17 @@ struct JobGeometry {
     double dotsPerPixelY = 1.0;
 };
 
-// The geometry of a job printed from a picture at the layout's resolution: the job's resolutions
-// over the picture's, the origin at the page's dot (0, 0).
-JobGeometry GeometryOf(const ChartLayout& layout, const jobdecode::DecodedJob& job);
+// The print-data plug-ins print a chart picture's pixels as 1/180 inch (the job record's
+// expansion is the smaller resolution / 180), whatever resolution the picture states.
+inline constexpr double kChartPixelsPerInch = 180.0;
+// The top offset of QM04's interlaced print modes: the paper's top edge lies 694/360 inch below
+// the first raster of the job (the first pass starts that far above the page).
+inline constexpr double kQM04InterlacedTopOffset = 694.0 / 360.0;
+
+// The geometry of a job printed from the chart picture: each pixel the job's resolutions over
+// kChartPixelsPerInch, the picture's top left corner at the left edge of the page, whose top
+// lies `topOffsetInches` below the job's first raster.
+JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topOffsetInches);
 
 // The aperture the instrument reads of a patch: its middle `share` (0 to 1) in each direction.
 DotRect Aperture(const ChartPatch& patch, const JobGeometry& geometry, double share = 0.5);

@@ -50,26 +50,26 @@ TEST(SimulatedInstrument, MissingFilesAreReported) {
 }
 
 TEST(SimulatedInstrument, AperturesScaleThePictureToTheJobsDots) {
-    ChartLayout layout;
-    layout.resolutionX = layout.resolutionY = 150.0;
     jobdecode::DecodedJob job;
     job.h_res = 1440;
     job.v_res = 720;
-    JobGeometry g = GeometryOf(layout, job);
-    EXPECT_DOUBLE_EQ(g.dotsPerPixelX, 9.6);
-    EXPECT_DOUBLE_EQ(g.dotsPerPixelY, 4.8);
+    JobGeometry g = GeometryOf(job, kQM04InterlacedTopOffset);
+    EXPECT_DOUBLE_EQ(g.dotsPerPixelX, 8.0);
+    EXPECT_DOUBLE_EQ(g.dotsPerPixelY, 4.0);
+    EXPECT_DOUBLE_EQ(g.originX, 0.0);
+    EXPECT_DOUBLE_EQ(g.originY, 1388.0);
     g.originX = 100;
     g.originY = 50;
     const DotRect whole = Aperture({10, 20, 30, 40}, g, 1.0);
-    EXPECT_EQ(whole.x0, 196);
-    EXPECT_EQ(whole.y0, 146);
-    EXPECT_EQ(whole.x1, 388);
-    EXPECT_EQ(whole.y1, 242);
+    EXPECT_EQ(whole.x0, 180);
+    EXPECT_EQ(whole.y0, 130);
+    EXPECT_EQ(whole.x1, 340);
+    EXPECT_EQ(whole.y1, 210);
     const DotRect middle = Aperture({10, 20, 30, 40}, g, 0.5);
-    EXPECT_EQ(middle.x0, 244);
-    EXPECT_EQ(middle.x1, 340);
-    EXPECT_EQ(middle.y0, 170);
-    EXPECT_EQ(middle.y1, 218);
+    EXPECT_EQ(middle.x0, 220);
+    EXPECT_EQ(middle.x1, 300);
+    EXPECT_EQ(middle.y0, 150);
+    EXPECT_EQ(middle.y1, 190);
 }
 
 // A measured chart goes through the plug-in's own reader: every row comes back, in order.
