@@ -26,6 +26,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -262,6 +264,13 @@ std::string PrintChart(const Value& job, size_t index, std::vector<uint8_t>& rec
     return {};
 }
 
+// The chart of the installed MRHLSpectrolino for the road's print mode.
+std::optional<simprint::ChartLayout> Layout(std::string& error) {
+    const fs::path folder = BuiltInPlugInsFolder() / "Spectrophotometer" /
+                            "MRHLSpectrolino.bundle" / "Resources" / kModel;
+    return simprint::ReadChartLayout(folder, "040120", "Spectrolino.tif", &error);
+}
+
 // The simulated print of a received job, measured into a measurement file.
 std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& options,
                            uint64_t measurement, const fs::path& file) {
@@ -270,9 +279,7 @@ std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& o
         return "the job does not decode: " + decoded.errors.front().message;
     }
     std::string error;
-    const fs::path folder = BuiltInPlugInsFolder() / "Spectrophotometer" /
-                            "MRHLSpectrolino.bundle" / "Resources" / kModel;
-    const auto layout = simprint::ReadChartLayout(folder, "040120", "Spectrolino.tif", &error);
+    const auto layout = Layout(error);
     if (!layout) {
         return error;
     }
@@ -371,6 +378,46 @@ std::optional<fs::path> FindFile(const fs::path& root, const std::string& name) 
 
 } // namespace
 
+std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job) {
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
+    std::string error;
+    const auto layout = Layout(error);
+    if (!decoded.ok() || !layout) {
+        return decoded.ok() ? error : "the job does not decode";
+    }
+    const simprint::PrinterParameters reference = simprint::ReferencePrinter();
+    const simprint::SimulatedPrint print(decoded, reference);
+    const simprint::JobGeometry g =
+        simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset);
+    const Value codes = GetInkCodeArray(kModel);
+    const Array* inks = codes.asArray();
+    std::string out;
+    for (size_t row = 0; inks != nullptr && row < inks->size(); ++row) {
+        // Coverage of each plane over the row's patches.
+        std::vector<double> sum(reference.inks.size(), 0.0);
+        for (int32_t c = 0; c < layout->rowLength; ++c) {
+            const auto& patch = layout->patches.at(row * size_t(layout->rowLength) + size_t(c));
+            const auto cover = print.coverage(simprint::Aperture(patch, g));
+            for (size_t k = 0; k < sum.size(); ++k) {
+                sum[k] += cover[k];
+            }
+        }
+        const size_t most = size_t(std::max_element(sum.begin(), sum.end()) - sum.begin());
+        const auto ink = static_cast<int32_t>((*inks)[row].toInt());
+        const auto own = std::find_if(reference.inks.begin(), reference.inks.end(),
+                                      [&](const simprint::SimInk& i) { return i.inkCode == ink; });
+        if (own == reference.inks.end() || reference.inks[most].inkCode != ink) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "the row of ink code %d prints with colour code 0x%02X, not 0x%02X\n",
+                          ink, reference.inks[most].colourCode,
+                          own == reference.inks.end() ? 0xFF : own->colourCode);
+            out += line;
+        }
+    }
+    return out;
+}
+
 std::string RoadUnavailable() {
     const fs::path pack = kTree / "HTMW" / "QM04HT.bundle" / "Resources" / "HT";
     std::error_code ec;
@@ -425,10 +472,10 @@ RoadResult RunRoad(const RoadOptions& options) {
     const size_t jobsBefore = p.printer->printer.jobs().size();
 
     // The calibration chart: print, record (status 0), dry.
-    std::vector<uint8_t> job;
-    if (r.failure = PrintChart(Job(now, 0, ""), jobsBefore, job); !r.failure.empty()) {
+    if (r.failure = PrintChart(Job(now, 0, ""), jobsBefore, r.firstJob); !r.failure.empty()) {
         return r;
     }
+    const std::vector<uint8_t>& job = r.firstJob;
     if (UpdateClbDicOfPrint(GetFilteredClbListCount(key), Job(now, 0, "")).isNull()) {
         r.failure = "the printed record was not written";
         return r;

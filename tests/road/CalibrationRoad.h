@@ -53,8 +53,14 @@ struct RoadResult {
     int32_t precision = -1;          // the confirmation precision of the second measurement
     std::vector<uint8_t> record;     // the record file after generation and apply
     std::vector<uint8_t> pointer;    // the "CalibInfo pref" pointer file
+    std::vector<uint8_t> firstJob;   // the calibration chart's job as the printer received it
     std::vector<uint8_t> confirmJob; // the second chart's job as the printer received it
 };
+
+// Which plane of a received chart job carries each of the chart's ink rows, against the plane
+// of that ink: empty when every row prints with its own ink, else a line per row that does not
+// (the ink code of the row, the colour code it printed with and the one it should have).
+std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job);
 
 struct RoadOptions {
     uint64_t seed = 29;
