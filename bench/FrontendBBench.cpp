@@ -53,7 +53,7 @@ BENCHMARK(BM_CountDot2Bit);
 
 // Ink limiting of a CMYK line: a fresh copy each time (the limit rewrites in place).
 template <typename Limiter>
-void RunLimit(benchmark::State& state, const Limiter& limiter) {
+void RunLimit(benchmark::State& state, Limiter& limiter) {
     const auto source = Noise(size_t(kWidth) * 4);
     std::vector<uint8_t> line(source.size());
     for (auto _ : state) {

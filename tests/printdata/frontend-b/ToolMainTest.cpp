@@ -1,5 +1,6 @@
 #include "frontend-b/tool/ToolMain.h"
 
+#include "FrontendBTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,7 @@
 namespace hl::genB {
 namespace {
 
-// Words as a null-terminated argument vector.
-class Argv {
-public:
-    Argv(std::vector<std::string> words) : m_words(std::move(words)) {
-        for (std::string& w : m_words) {
-            m_ptrs.push_back(w.data());
-        }
-        m_ptrs.push_back(nullptr);
-    }
-    char** get() { return m_ptrs.data(); }
-    int32_t count() const { return static_cast<int32_t>(m_words.size()); }
-
-private:
-    std::vector<std::string> m_words;
-    std::vector<char*> m_ptrs;
-};
+using test::Argv;
 
 struct FormCase {
     const char* name;
@@ -179,7 +165,7 @@ TEST(ExemainTest, RoadOrderAndResults) {
 // The built stages run up to the output class; a microweave folder without resources refuses
 // the universal microweave output, which ends the run before any raster is written.
 TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
-    test::ScratchDir dir;
+    hl::test::ScratchDir dir;
     TIFF* tiff = TIFFOpen((dir / "a.tif").c_str(), "w");
     ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
@@ -197,7 +183,7 @@ TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolRefused);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error in mw_init()\n"),
               std::string::npos);
-    EXPECT_EQ(test::ReadFileBytes(job).size(), 35u); // the three page-size records
+    EXPECT_EQ(hl::test::ReadFileBytes(job).size(), 35u); // the three page-size records
 
     Argv missing({(dir / "none.tif").string(), "out", job});
     ::testing::internal::CaptureStderr();
