@@ -41,9 +41,7 @@ std::string Text(int64_t value) {
 Dtp70Entry::Dtp70Entry(xds::Sdk* sdk, Clock* clock)
     : m_core(kProfile), m_clock(clock ? *clock : SystemClock()),
       m_accessor(xds::kProfileDTP70, sdk, &m_clock) {
-    m_schedule = [](std::chrono::milliseconds delay, std::function<void()> fn) {
-        QTimer::singleShot(delay, std::move(fn));
-    };
+    m_schedule = QtScheduler();
 }
 
 Dtp70Entry::~Dtp70Entry() {

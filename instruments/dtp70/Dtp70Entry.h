@@ -11,6 +11,7 @@
 
 #include "instruments/common/Clock.h"
 #include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/MainThread.h"
 #include "instruments/plugin/ResultWindow.h"
 #include "instruments/xds/DtpAccessor.h"
 
@@ -22,9 +23,6 @@
 #include <vector>
 
 namespace hl::instr {
-
-// Schedules a one-shot call on the main thread after a delay.
-using Scheduler = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
 
 class Dtp70Entry : public MRDEntryProtocol {
 public:

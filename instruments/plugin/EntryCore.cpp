@@ -353,14 +353,14 @@ int32_t EntryCore::composeWithIdLine(mrdplg_info* info) {
     return compose(info, target, *gradation);
 }
 
-int32_t EntryCore::prepareWithIdLine(mrdplg_info* info) {
+int32_t EntryCore::prepareWithIdLine(mrdplg_info* info, bool uv) {
     if (const int32_t r = prepareChart(info); r != kMRDOk) {
         return r;
     }
     if (info->m_lInkSet == -1) {
         return kMRDOk;
     }
-    if (const int32_t r = makeTargetDicWithUv(false); r != kMRDOk) {
+    if (const int32_t r = makeTargetDicWithUv(uv); r != kMRDOk) {
         return ErrorResult(r, info);
     }
     if (const int32_t r = chartIdInitialize(*info); r != kMRDOk) {

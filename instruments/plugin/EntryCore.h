@@ -108,8 +108,9 @@ public:
     // A composing DoPrepare of a plug-in with a chart-ID line.
     int32_t composeWithIdLine(mrdplg_info* info);
     // The whole DoPrepare of a plug-in with a chart-ID line: the chart description, then (with an
-    // ink set) the target and the line, then (with a drawing header) the composition.
-    int32_t prepareWithIdLine(mrdplg_info* info);
+    // ink set) the target (Target_UV.txt when uv) and the line, then (with a drawing header) the
+    // composition.
+    int32_t prepareWithIdLine(mrdplg_info* info, bool uv = false);
 
     // ---- Measurement buffers ----
     // Gradation values (paramTotal x inkNum) and target L*a*b* (paramTotal x 3) of the chart's

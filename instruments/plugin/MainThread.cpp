@@ -2,12 +2,19 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace hl::instr {
 
 bool OnMainThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+Scheduler QtScheduler() {
+    return [](std::chrono::milliseconds delay, std::function<void()> fn) {
+        QTimer::singleShot(delay, std::move(fn));
+    };
 }
 
 void PostToMainThread(std::function<void()> fn) {

@@ -22,6 +22,13 @@ namespace hl::instr {
 
 bool OnMainThread();
 
+// Schedules a one-shot call on the main thread after a delay (the step timers of the plug-ins;
+// tests put their own in, to compress time).
+using Scheduler = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
+
+// The scheduler on Qt's timers.
+Scheduler QtScheduler();
+
 // Queues fn to run on the main thread; runs it at once when called there.
 void PostToMainThread(std::function<void()> fn);
 

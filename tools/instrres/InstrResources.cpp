@@ -501,10 +501,10 @@ void WritePicture(const fs::path& path, std::size_t inks, int32_t printSize) {
 const std::vector<PlugIn>& PlugIns() {
     static const std::vector<PlugIn> kPlugIns = {
         {"MRHLDTP20", "DTP20(Pulse)", "DTP20.tif", "DTP20", "DT20"},
-        {"MRHLi1iO", "Eye-One iO", "i1iO.tif", "i1iO", "I1IO"},
-        {"MRHLi1", "Eye-One", "i1.tif", "i1Pro", "I1PR"},
+        {"MRHLi1iO", "Eye-One iO", "i1iO.tif", "Eye-One iO", "I1IO"},
+        {"MRHLi1", "Eye-One", "i1.tif", "eye-one (i1Pro)", "I1PR"},
         {"MRHLDTP70", "DTP70", "DTP70.tif", "DTP70", "DT70"},
-        {"MRHLi1iSis", "Eye-One iSis", "i1iSis.tif", "i1iSis", "ISIS"},
+        {"MRHLi1iSis", "Eye-One iSis", "i1iSis.tif", "Eye-One iSis", "ISIS"},
         {"MRHLSpectrolino", "SpectroScan", "Spectrolino.tif", "SpectroScan", "SPSC"},
         {"MRHLiCColor", "iCColor 210/211", "iCColor.tif", "iCColor", "ICCO"},
     };
@@ -589,6 +589,17 @@ std::string TargetDefinitionFile(const Model& model) {
                   model.name.c_str(), static_cast<int>(model.inkCodes.size()) + 1, 17);
 }
 
+// The i1iSis chart geometry of a model's chart: the reader's rows run along a chart line (17
+// patches of 7 mm), its columns are the chart's lines with the chart-ID row.
+std::string ChartGeometryFile(const Model& model) {
+    return Format("NumberOfRows=%d\r\nNumberOfColumns=%d\r\nChartSizeX=%d\r\nPatchSizeX=7.0\r\n"
+                  "PatchSizeY=7.0\r\nBarSizeX=4.0\r\nBarSizeY=120.0\r\n"
+                  "DistancePaperEdgeToBar=8.0\r\nMarkersDistance=119.0\r\n"
+                  "MarkerPatchDistance=3.0\r\nDistBarToFirstLine=32.0\r\n",
+                  17, static_cast<int>(model.inkCodes.size()) + 1,
+                  model.printSize == 2 ? 297 : 210);
+}
+
 void WriteAll(const fs::path& resources, const fs::path& authored, const fs::path& out) {
     const std::vector<Model> models = ReadModels(resources);
     // One white picture per ink count and paper size, copied into every model folder.
@@ -610,6 +621,9 @@ void WriteAll(const fs::path& resources, const fs::path& authored, const fs::pat
             WriteText(folder / "TiffGrad.txt", tiffGrad);
             if (plugIn.bundle == "MRHLDTP70") {
                 WriteText(folder / "MRHLDTP70.tdl", TargetDefinitionFile(model));
+            }
+            if (plugIn.bundle == "MRHLi1iSis") {
+                WriteText(folder / "MRHLi1iSis.ini", ChartGeometryFile(model));
             }
             const auto key = std::make_pair(model.inkCodes.size(), model.printSize);
             const fs::path picture = folder / plugIn.picture;
