@@ -161,7 +161,8 @@ Bytes NextLine(InputCL& input, size_t count) {
 std::vector<std::type_index> ModifierTypes(const InputCL& input) {
     std::vector<std::type_index> out;
     for (const auto& m : input.Modifiers()) {
-        out.emplace_back(typeid(*m));
+        const IbModCL& modifier = *m;
+        out.emplace_back(typeid(modifier));
     }
     return out;
 }
