@@ -2,6 +2,7 @@
 
 #include "HostsTestSupport.h"
 #include "hosts/PlugInsFolder.h"
+#include "printersim/SimulatorServer.h"
 #include "settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -448,6 +449,44 @@ TEST(PrinterHostWithRealEngines, NoPrinterConfiguredGives701) {
     PrinterModel model;
     EXPECT_EQ(model.initPrinterModel(), 701);
     EXPECT_TRUE(model.getPrinterNameArray().empty());
+    SetBuiltInPlugInsFolder({});
+}
+
+// The configuration scripts/run writes for the printer simulator on a loopback port: the real
+// engines list that printer, its model resolves to a printer definition and the printer answers
+// through the listed address.
+TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
+    test::SetOperationMode("0");
+    sim::SimulatorOptions options;
+    options.model = "QM04";
+    options.serial = "SIM0000042";
+    sim::PrinterSimulator printer(options);
+    sim::SimulatorServer server(printer);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    test::ScratchDir config{"hl-hosts-config"};
+    std::filesystem::create_directories(config / "miral");
+    test::WriteFileText(config / "miral/Printers.conf",
+                        "[Directory]\nCUPS=0\nUSB=0\n[Simulated QM04]\nModel=QM04\nAddress=" +
+                            server.address() + "\nPort=TCP/IP 127.0.0.1\n");
+    test::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", config.path().c_str());
+    env.Set("CUPS_SERVER", "127.0.0.1:9");
+    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
+    PrinterModel model;
+    ASSERT_EQ(model.initPrinterModel(), 0);
+    const std::string name = "MIRAL QM04(Simulated QM04)";
+    EXPECT_EQ(model.getPrinterNameArray(), std::vector<std::string>{name});
+    const auto modelName = model.getModelName(name);
+    ASSERT_TRUE(modelName);
+    // The listed model is one of the printer definitions, so every per-printer setting is found.
+    EXPECT_NE(IniFileModel::defaultIniFileModel().getPrinterDriverIniDic(*modelName), nullptr);
+    EXPECT_EQ(model.getPrnEngObject(name), model.getPrnEngObject(*modelName));
+    EXPECT_NE(model.getPrnEngObject(name), nullptr);
+    uint16_t changed = 0;
+    std::string serial;
+    EXPECT_EQ(model.getSerialNoWithPrinterAccess(name, changed, serial), 0);
+    EXPECT_EQ(serial, "SIM0000042");
     SetBuiltInPlugInsFolder({});
 }
 
