@@ -56,8 +56,9 @@ std::string SetUpHostsSettings() {
         const std::filesystem::path settings = g_root / "Resources";
         std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
                               std::filesystem::copy_options::recursive);
-        WriteFileText(settings / "QM04.ini",
-                      ReplaceString(ReadText(settings / "QM04.ini"), 0, ",720,720,", ",360,360,"));
+        WriteFileText(
+            settings / "MIRAL QM04.ini",
+            ReplaceString(ReadText(settings / "MIRAL QM04.ini"), 0, ",720,720,", ",360,360,"));
 
         setenv("HUELEDGER_ROOT", (g_root / "data").c_str(), 1);
         std::filesystem::create_directories(g_root / "run");

@@ -161,15 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                                             "not a picture");
                     },
                     "ERR0002", true},
-        FailureCase{"OneDefinitionMissingGoesOn",
-                    [](const std::filesystem::path& r) { std::filesystem::remove(r / "QM05.ini"); },
-                    "WRM0004", false},
+        FailureCase{
+            "OneDefinitionMissingGoesOn",
+            [](const std::filesystem::path& r) { std::filesystem::remove(r / "MIRAL QM05.ini"); },
+            "WRM0004", false},
         FailureCase{"NoPrinterEngine",
                     [](const std::filesystem::path& r) {
                         // Every definition names an engine that is not installed.
                         for (const auto& e : std::filesystem::directory_iterator(r)) {
                             const std::string name = e.path().filename().string();
-                            if (name.rfind("QM", 0) == 0) {
+                            if (name.rfind("MIRAL QM", 0) == 0) {
                                 const std::vector<std::uint8_t> bytes =
                                     test::ReadFileBytes(e.path());
                                 test::WriteFileText(
@@ -196,11 +197,11 @@ TEST_F(MainControllerTest, NoPrinterListedQuitsWithItsMessage) {
 }
 
 TEST_F(MainControllerTest, MissingDefinitionNamesTheFile) {
-    std::filesystem::remove(resources() / "QM05.ini");
+    std::filesystem::remove(resources() / "MIRAL QM05.ini");
     TestApp app;
     app.launch();
     ASSERT_FALSE(app.alerts->shown().empty());
-    EXPECT_NE(app.alerts->shown().front().message.find("QM05"), std::string::npos);
+    EXPECT_NE(app.alerts->shown().front().message.find("MIRAL QM05"), std::string::npos);
 }
 
 TEST_F(MainControllerTest, OtherEditionRunningQuits) {
