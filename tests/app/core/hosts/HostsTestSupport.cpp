@@ -46,6 +46,13 @@ Value ReportMedia(const IniFileModel& model, const std::string& name) {
     return input;
 }
 
+void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::string_view address) {
+    std::filesystem::create_directories(configHome / "miral");
+    WriteFileText(configHome / "miral/Printers.conf",
+                  "[Directory]\nCUPS=0\nUSB=0\n[Simulated QM04]\nModel=QM04\nAddress=" +
+                      std::string(address) + "\nPort=TCP/IP 127.0.0.1\n");
+}
+
 std::string SetUpHostsSettings() {
     char templ[] = "/tmp/hl-hosts-XXXXXX";
     if (mkdtemp(templ) == nullptr) {

@@ -472,17 +472,14 @@ TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
     std::string error;
     ASSERT_TRUE(server.start(&error)) << error;
     test::ScratchDir config{"hl-hosts-config"};
-    std::filesystem::create_directories(config / "miral");
-    test::WriteFileText(config / "miral/Printers.conf",
-                        "[Directory]\nCUPS=0\nUSB=0\n[Simulated QM04]\nModel=QM04\nAddress=" +
-                            server.address() + "\nPort=TCP/IP 127.0.0.1\n");
+    test::ConfigureSimulatedPrinter(config.path(), server.address());
     test::ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", config.path().c_str());
     env.Set("CUPS_SERVER", "127.0.0.1:9");
     SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
     PrinterModel model;
     ASSERT_EQ(model.initPrinterModel(), 0);
-    const std::string name = "MIRAL QM04(Simulated QM04)";
+    const std::string name = test::kSimulatedPrinter;
     EXPECT_EQ(model.getPrinterNameArray(), std::vector<std::string>{name});
     const auto modelName = model.getModelName(name);
     ASSERT_TRUE(modelName);

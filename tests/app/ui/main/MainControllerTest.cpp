@@ -3,7 +3,9 @@
 #include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StringUtil.h"
+#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
+#include "printersim/SimulatorServer.h"
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
@@ -202,6 +204,30 @@ TEST_F(MainControllerTest, MissingDefinitionNamesTheFile) {
     app.launch();
     ASSERT_FALSE(app.alerts->shown().empty());
     EXPECT_NE(app.alerts->shown().front().message.find("MIRAL QM05"), std::string::npos);
+}
+
+// The launch with the real printer engines of the application tree and the configuration
+// scripts/run writes for the printer simulator on a loopback port: the printer step lists the
+// simulated printer instead of stopping with "No Printer".
+TEST_F(MainControllerTest, RealEnginesListTheConfiguredSimulator) {
+    sim::SimulatorOptions options;
+    options.model = "QM04";
+    sim::PrinterSimulator printer(options);
+    sim::SimulatorServer server(printer);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    test::ScratchDir config{"hl-ui-config"};
+    test::ConfigureSimulatedPrinter(config.path(), server.address());
+    m_env.Set("XDG_CONFIG_HOME", config.path().c_str());
+    m_env.Set("CUPS_SERVER", "127.0.0.1:9");
+    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
+    TestApp app;
+    app.launch();
+    SetBuiltInPlugInsFolder(test::FakePlugIns());
+    EXPECT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
+    for (const std::string& title : Titles(*app.alerts)) {
+        EXPECT_NE(title, TitleOf("ERR0001"));
+    }
 }
 
 TEST_F(MainControllerTest, OtherEditionRunningQuits) {
