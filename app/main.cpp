@@ -7,6 +7,7 @@
 #include "ui/alerts/QtAlertPresenter.h"
 #include "ui/main/MainController.h"
 #include "ui/main/SingleInstance.h"
+#include "ui/wizard/WizardController.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         });
 
     hl::MainController controller;
+    hl::WizardController wizard(controller);
+    controller.setScreenController(hl::kViewWizard, &wizard);
     controller.setOtherEditionCheck(
         [] { return hl::SingleInstance::isHeldElsewhere(kInlineScannerEdition); });
     instance.listen([&controller] {

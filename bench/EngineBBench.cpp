@@ -7,6 +7,7 @@
 #include "engine-b/colour/EncodedResample.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
 #include "kernels/KernelFixture.h"
+#include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"
 #include "reswriter/MonoWriter.h"
@@ -87,53 +88,24 @@ BENCHMARK(BM_ZlibInflateSamePayload)->Arg(64 << 10)->Arg(1 << 20);
 
 using Resources = std::map<int32_t, std::vector<uint8_t>>;
 
-// The resources of one colour job: the LUT-ID text (resource 0) naming a 17-point six-ink main
-// LUT on `axis` (2001) and a dot-size table (2500); `full` adds a second additional LUT, a
-// matrix and a source profile whose dual-LUT rebuild runs.
+// The resources of one colour job: a 17-point six-ink main LUT on `axis`, a dot-size table the
+// accepting stage takes; `full` adds a second additional LUT, a matrix and a source profile whose
+// dual-LUT rebuild runs (nine points each).
 Resources colourResources(bool full, const std::vector<uint8_t>& axis) {
-    hl::res::LutIdText t;
-    hl::res::LutIdRow row;
-    row.lut_id = 2001;
-    if (full) {
-        row.add_lut_res = 2200;
-        row.matrix_res = 2300;
-        row.src_profile_res = 2400;
-    }
-    row.smb_a = 2500;
-    row.halftone = "HT_DITHER";
-    row.media = "PLAIN";
-    row.h_res = row.v_res = 720;
-    row.doc_type = "DOC0";
-    t.rows.push_back(row);
-    Resources res;
-    const std::string text = hl::res::WriteLutIdText(t);
-    res[0] = {text.begin(), text.end()};
-    hl::res::Lut2 lut;
-    lut.grid = hl::res::NearIdentityGrid(17, 6);
-    lut.grid.axis_r = lut.grid.axis_g = lut.grid.axis_b = axis;
-    lut.ink_codes = {1, 2, 3, 0, 4, 5};
-    lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
-    res[2001] = hl::res::WriteLut2(lut);
-    if (full) {
-        res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(9));
-        res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
-        hl::res::SourceProfile prof;
-        prof.points = 9;
-        prof.mft2 = true;
-        prof.grid = hl::res::IdentityProfileGrid(9);
-        res[2400] = hl::res::WriteSourceProfile(prof);
-    }
-    res[2500] = {1};
-    return res;
+    hl::res::ColourJobSpec spec;
+    spec.full = full;
+    spec.grid = 17;
+    spec.inkCodes = {1, 2, 3, 0, 4, 5};
+    spec.axis = axis;
+    spec.extraPoints = 9;
+    spec.dotSizeTable = {1};
+    return hl::res::ColourJobResources(spec);
 }
 
 // Creates a colour engine for an RGB job and hands it `res` through the whole resource pull,
 // with a dot-size stage that accepts any table. The engine, or null when the set-up failed.
 CM_STRUCT* pullColourEngine(const Resources& res) {
-    CmDotSizeStage stage{};
-    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
-    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
-    stage.trans_other_color = [](void*, int32_t) { return 1; };
+    const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
     CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
     HT_INFO ht{};

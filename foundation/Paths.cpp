@@ -65,6 +65,14 @@ std::filesystem::path MeasureDiagnosticsFolder() {
 std::filesystem::path ChartDiagnosticsFolder() {
     return DiagnosticsFolder() / "MHL Chart";
 }
+std::filesystem::path UserConfigFolder() {
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+    const char* configHome = Env("XDG_CONFIG_HOME");
+    const std::filesystem::path base = configHome != nullptr && configHome[0] == '/'
+                                           ? std::filesystem::path(configHome)
+                                           : HomeFolder() / ".config";
+    return base / "miral";
+}
 
 } // namespace paths
 

@@ -30,6 +30,9 @@ std::filesystem::path PreferenceList();
 std::filesystem::path DiagnosticsFolder();
 std::filesystem::path MeasureDiagnosticsFolder();
 std::filesystem::path ChartDiagnosticsFolder();
+// The user's own configuration folder, ${XDG_CONFIG_HOME:-$HOME/.config}/miral: per-user
+// settings and the state the plug-ins keep (never inside a bundle).
+std::filesystem::path UserConfigFolder();
 
 } // namespace paths
 

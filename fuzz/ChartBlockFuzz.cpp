@@ -2,6 +2,7 @@
 // Whatever it holds, composing the chart must neither crash nor read or write
 // outside the block, the template or the canvas.
 #include "FuzzScratch.h"
+#include "FuzzTiff.h"
 #include "chart/MHLMakeTiff.h"
 #include "foundation/StringUtil.h"
 #include "interfaces/ChartRecords.h"
@@ -20,30 +21,6 @@ namespace {
 std::string g_template;
 std::string g_output;
 
-void WriteTemplate(const std::string& path) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) {
-        std::abort();
-    }
-    constexpr uint32_t kSide = 32;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0F);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0F);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(kSide * 4, 0);
-    for (uint32_t y = 0; y < kSide; ++y) {
-        TIFFWriteScanline(tif, row.data(), y, 0);
-    }
-    TIFFClose(tif);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -53,7 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QGuiApplication app(*argc, *argv);
     g_template = (folder / "template.tif").string();
     g_output = (folder / "out.tif").string();
-    WriteTemplate(g_template);
+    // A 32 x 32 CMYK template at 72 dpi, white.
+    hl::fuzz::WriteFlatTiff(g_template, {32, PHOTOMETRIC_SEPARATED, 4, 72.0F, 0});
     return 0;
 }
 

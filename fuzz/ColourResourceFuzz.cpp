@@ -7,8 +7,10 @@
 // as chunks (FuzzChunks.h), handed out in the order the engine asks for them. Dot-size tables
 // have their own target: here any dot-size table is accepted.
 #include "FuzzChunks.h"
+#include "FuzzColourJob.h"
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "reswriter/ColourJobWriter.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,14 +19,6 @@
 using namespace hl::genB;
 
 namespace {
-
-CmDotSizeStage AcceptingStage() {
-    CmDotSizeStage stage{};
-    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
-    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
-    stage.trans_other_color = [](void*, int32_t) { return 1; };
-    return stage;
-}
 
 void Translate(CM_STRUCT* cm) {
     const LUT_STRUCT* lut = cm->lut;
@@ -54,16 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto chunks = hl::fuzz::SplitChunks({data + 1, size - 1});
 
     Ht2MemchkCL reset;
-    const CmDotSizeStage stage = AcceptingStage();
+    const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
     CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
-    HT_INFO ht{};
-    static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
-    ht.word[kHtMethod] = 1;
-    ht.word[kHtInputType] = (pick & 1) != 0 ? 1 : 0;
-    ht.word[kHtOutputType] = kOutputTypes[(pick >> 1) & 3];
-    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
-    ht.word[kHtBitsPerDot] = 1 + ((pick >> 3) & 1);
+    HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
     int rc = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);

@@ -8,6 +8,7 @@
 // as chunks (FuzzChunks.h): the colour handle takes them in the order its engine asks, and a
 // halftone handle made on its table takes the rest.
 #include "FuzzChunks.h"
+#include "FuzzColourJob.h"
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
 
@@ -55,13 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Chunks chunks = hl::fuzz::SplitChunks({data + 1, size - 1});
     CMM_INFO cmm{};
-    HT_INFO ht{};
-    static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
-    ht.word[kHtMethod] = 1;
-    ht.word[kHtInputType] = (pick & 1) != 0 ? 1 : 0;
-    ht.word[kHtOutputType] = kOutputTypes[(pick >> 1) & 3];
-    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
-    ht.word[kHtBitsPerDot] = 1 + ((pick >> 3) & 1);
+    HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     ht.word[kHtMaxWidth] = 64;
 
     void* cm = nullptr;

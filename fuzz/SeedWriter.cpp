@@ -4,11 +4,13 @@
 // this very program has one), packed resources and colour-resource pulls (the resource
 // writer). Run once after a format changes: hl_fuzz_seeds <fuzz/corpus folder>.
 #include "FuzzChunks.h"
+#include "FuzzColourJob.h"
 #include "chart/MakeTiffFile.h"
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "foundation/SafeFiles.h"
 #include "records/ClbCodec.h"
+#include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/LutWriter.h"
@@ -125,6 +127,47 @@ void TiffSeeds(const fs::path& scratch) {
     Seed("tiff", "chart-writer-lzw", ReadAll(output));
 }
 
+// ---- The halftone tool's inputs ----
+
+// Chart images for the tool's own TIFF reader (plain files of both byte orders, strips, 1-bit,
+// gray and CMYK) and for its libtiff fallback (LZW, 16 bits); parameter files and a resource 0
+// ink-limit text for the tool's keyword and resource readers. A parameter input starts with
+// the byte 0, a resource 0 input with the byte 1.
+void ToolSeeds(const fs::path& scratch) {
+    const TiffForm forms[] = {
+        {"rgb8-ii", "wl", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 7, 5, 5, 360.0F, false},
+        {"rgb8-mm", "wb", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 7, 5, 5, 360.0F, false},
+        {"rgb8-strips", "wl", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 6, 9, 2, 720.0F, false},
+        {"rgb8-lzw-strips", "wb", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW, 9, 9, 3, 720.0F, false},
+        {"bit1-white", "wl", PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_NONE, 16, 4, 4, 720.0F,
+         false},
+        {"gray8-black", "wb", PHOTOMETRIC_MINISBLACK, 1, 8, COMPRESSION_NONE, 8, 3, 1, 72.0F,
+         false},
+        {"cmyk8", "wl", PHOTOMETRIC_SEPARATED, 4, 8, COMPRESSION_NONE, 5, 3, 3, 360.0F, false},
+        {"gray16", "wl", PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_NONE, 4, 3, 3, 72.0F, false},
+    };
+    for (const TiffForm& f : forms) {
+        Seed("tiffread", f.name, WriteTiff(scratch, f));
+    }
+    const auto text = [](uint8_t kind, const std::string& body) {
+        Bytes bytes(1, kind);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    Seed("toolparams", "parafile",
+         text(0, "; a parameter file\nh_res 1440 ; the width\nv_res 720\no_type 9\n"
+                 "output_bit 2\nexpand 4x2\nout 'job file.prn'\nmedia \"gp\"\n"
+                 "ink_id cmyk:1,2-3:4\ns_rc 3:a.bin,5:/abs/b.bin\nborder_info 0xff:pix:1,2,3,4\n"));
+    Seed("toolparams", "parafile-errors",
+         text(0, "cnv4n 15263478\nvdotrate 2-4-8\ntone_curve rgb:1,2,3\nmwt_tiff_cnv 1,2,x\n"
+                 "iw_id 1,2,3\nduty_factor 95%\nkeyword\n"));
+    Seed("toolparams", "rc000",
+         text(1, "header //3 ink limits\r\ncolumn names\r\n"
+                 "r 1 ht1 gp 1440 720 auto 0 2 x x x x x x x x x 140 90\r\n"
+                 "r 2 ht1 gp 720 720 auto 0 2 x x x x x x x x x 120 80\r\n/\r\n"
+                 "ht0 ht1\r\npl fine sf ohp gf gp\r\nauto photo x x auto2\r\n"));
+}
+
 // ---- Records ----
 
 void RecordSeeds() {
@@ -211,69 +254,24 @@ void ElfSeeds() {
 
 using Resources = std::map<int32_t, Bytes>;
 
-// The resources of a colour job (the shape of the engine benchmark's set, at sizes that fit an
-// input): LUT-ID text, main LUT, optionally the additional LUT, matrix and source profile.
+// The colour job set (reswriter/ColourJobWriter.h) at sizes that fit an input.
 Resources ColourResources(bool full, bool format1, int32_t grid, int32_t bits = 1) {
-    hl::res::LutIdText t;
-    hl::res::LutIdRow row;
-    row.lut_id = 2001;
-    if (full) {
-        row.add_lut_res = 2200;
-        row.matrix_res = 2300;
-        row.src_profile_res = 2400;
-    }
-    row.smb_a = 2500;
-    row.halftone = "HT_DITHER";
-    row.media = "PLAIN";
-    row.h_res = row.v_res = 720;
-    row.doc_type = "DOC0";
-    row.out_bit = bits;
-    t.rows.push_back(row);
-    Resources res;
-    const std::string text = hl::res::WriteLutIdText(t);
-    res[0] = {text.begin(), text.end()};
-    if (format1) {
-        hl::res::Lut1 l;
-        l.grid = hl::res::NearIdentityGrid(grid, 4);
-        l.neutral_black.assign(static_cast<size_t>(grid), 100);
-        res[2001] = hl::res::WriteLut1(l);
-    } else {
-        hl::res::Lut2 lut;
-        lut.grid = hl::res::NearIdentityGrid(grid, 4);
-        lut.ink_codes = {1, 2, 3, 0};
-        lut.space = {16384, 0, 0, 0, 16384, 0, 0, 0, 16384};
-        res[2001] = hl::res::WriteLut2(lut);
-    }
-    if (full) {
-        res[2200] = hl::res::WriteAddLut(hl::res::IdentityRgbGrid(3));
-        res[2300] = hl::res::WriteMatrix({4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, 100);
-        hl::res::SourceProfile prof;
-        prof.points = 3;
-        prof.mft2 = true;
-        prof.grid = hl::res::IdentityProfileGrid(3);
-        res[2400] = hl::res::WriteSourceProfile(prof);
-    }
-    res[2500] = hl::res::WriteSmbV0(hl::res::FlatTable({100, 50, 20}, {10, 20, 40}));
-    return res;
+    hl::res::ColourJobSpec spec;
+    spec.full = full;
+    spec.format1 = format1;
+    spec.grid = grid;
+    spec.outBit = bits;
+    return hl::res::ColourJobResources(spec);
 }
 
 // The resources in the order the colour engine of the job asks for them.
 std::vector<Bytes> PullOrder(const Resources& res, uint8_t pick) {
     using namespace hl::genB;
     hl::pd::Ht2MemchkCL reset;
-    CmDotSizeStage stage{};
-    stage.get_smb_from_resource = [](void*, const uint8_t*, size_t) { return 0; };
-    stage.trans_dotrate_to_output_bit_per_color = [](void*, int32_t) { return 1; };
-    stage.trans_other_color = [](void*, int32_t) { return 1; };
+    const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
     CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
-    HT_INFO ht{};
-    static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
-    ht.word[kHtMethod] = 1;
-    ht.word[kHtInputType] = (pick & 1) != 0 ? 1 : 0;
-    ht.word[kHtOutputType] = kOutputTypes[(pick >> 1) & 3];
-    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
-    ht.word[kHtBitsPerDot] = 1 + ((pick >> 3) & 1);
+    HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     std::vector<Bytes> order;
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
@@ -361,6 +359,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TiffSeeds(scratch);
+    ToolSeeds(scratch);
     RecordSeeds();
     SettingsSeeds();
     ElfSeeds();

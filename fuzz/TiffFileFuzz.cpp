@@ -3,6 +3,7 @@
 // chart made from it, and placing it as a logo on a canvas must neither crash nor read or write
 // outside the file's data or the canvas; a template that opens must write a chart that opens.
 #include "FuzzScratch.h"
+#include "FuzzTiff.h"
 #include "chart/MakeTiffFile.h"
 
 #include <cstdint>
@@ -18,30 +19,6 @@ std::filesystem::path g_input;
 std::filesystem::path g_output;
 std::filesystem::path g_canvases[2]; // an 8-bit RGB and an 8-bit CMYK template at 720 dpi
 
-void WriteCanvas(const std::filesystem::path& path, uint16_t photometric, uint16_t samples) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) {
-        std::abort();
-    }
-    constexpr uint32_t kSide = 48;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 720.0F);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 720.0F);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(kSide * samples, 0x80);
-    for (uint32_t y = 0; y < kSide; ++y) {
-        TIFFWriteScanline(tif, row.data(), y, 0);
-    }
-    TIFFClose(tif);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -52,8 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_canvases[1] = folder / "cmyk.tif";
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
-    WriteCanvas(g_canvases[0], PHOTOMETRIC_RGB, 3);
-    WriteCanvas(g_canvases[1], PHOTOMETRIC_SEPARATED, 4);
+    hl::fuzz::WriteFlatTiff(g_canvases[0], {48, PHOTOMETRIC_RGB, 3, 720.0F, 0x80});
+    hl::fuzz::WriteFlatTiff(g_canvases[1], {48, PHOTOMETRIC_SEPARATED, 4, 720.0F, 0x80});
     return 0;
 }
 

@@ -23,6 +23,44 @@ namespace hl {
 
 inline constexpr uint16_t kMRDVersion = 560;
 
+// The number of inks of an ink type (m_lInkType): the host sizes m_pnGrad as this many values per
+// patch, so a plug-in may hand over no more.
+constexpr int32_t MRDInkCount(int32_t inkType) {
+    switch (inkType) {
+    case 0:
+        return 3;
+    case 1:
+        return 4;
+    case 2:
+        return 6;
+    case 3:
+        return 7;
+    case 5:
+        return 10;
+    default:
+        return 8;
+    }
+}
+
+// The ink type of an ink count, the inverse of MRDInkCount: a count no other type has (8 among
+// them) is type 4.
+constexpr int32_t MRDInkTypeOf(int32_t inks) {
+    switch (inks) {
+    case 3:
+        return 0;
+    case 4:
+        return 1;
+    case 6:
+        return 2;
+    case 7:
+        return 3;
+    case 10:
+        return 5;
+    default:
+        return 4;
+    }
+}
+
 // The four bytes a plug-in writes into m_lPlugID.
 inline constexpr char kMRDPlugMagic[4] = {'k', 'V', 'q', 'R'};
 

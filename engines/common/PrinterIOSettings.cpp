@@ -1,9 +1,9 @@
 #include "PrinterIOSettings.h"
 
 #include "foundation/IniText.h"
+#include "foundation/Paths.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -40,16 +40,7 @@ bool printableAscii(std::string_view text) {
 } // namespace
 
 std::filesystem::path PrinterIOSettingsPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        return {};
-    }
-    return base / "miral" / "PrinterIO.conf";
+    return paths::UserConfigFolder() / "PrinterIO.conf";
 }
 
 PrinterIOSettings ParsePrinterIOSettings(std::string_view text) {

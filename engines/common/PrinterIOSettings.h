@@ -1,7 +1,7 @@
 // Settings of the printer connection, shared by the engines' transport and the printer I/O module.
 //
 // They are read from "PrinterIO.conf" in the user's configuration folder
-// (${XDG_CONFIG_HOME:-$HOME/.config}/miral/), one "Key=Value" per line:
+// (foundation/Paths.h UserConfigFolder), one "Key=Value" per line:
 //   SNMPCommunity=public     the community sent with every SNMP request (printable ASCII)
 //   SNMPTimeoutMs=2000       how long one SNMP request waits for its answer
 //   SNMPRetries=2            further attempts after an SNMP time-out

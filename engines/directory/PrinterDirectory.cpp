@@ -1,5 +1,7 @@
 #include "PrinterDirectory.h"
 
+#include "foundation/Paths.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -278,14 +280,7 @@ std::string DeviceIdValue(std::string_view id, std::string_view key) {
 }
 
 std::filesystem::path DefaultConfigFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "miral" / "Printers.conf";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home) / ".config" / "miral" / "Printers.conf";
-    }
-    return {};
+    return paths::UserConfigFolder() / "Printers.conf";
 }
 
 Sources DefaultSources() {

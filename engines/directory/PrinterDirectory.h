@@ -6,7 +6,7 @@
 //   2. USB printer-class devices whose IEEE 1284 device ID names the maker
 //      (<sysfs>/class/usbmisc/lp<N>/device/ieee1284_id, device /dev/usb/lp<N>);
 //   3. printers named in "Printers.conf" of the user's configuration folder
-//      (${XDG_CONFIG_HOME:-$HOME/.config}/miral/);
+//      (foundation/Paths.h UserConfigFolder);
 //   4. the simulated printers that file configures.
 //
 // Printers.conf, one section per printer, "Key=Value" lines:
@@ -58,7 +58,7 @@ struct Sources {
     bool cups = true;
 };
 
-// The configuration file's default location; empty when there is no home.
+// The configuration file's default location: Printers.conf in the user's configuration folder.
 std::filesystem::path DefaultConfigFile();
 Sources DefaultSources();
 // Every printer of the sources, in source order; printers of another maker are not listed.

@@ -20,15 +20,7 @@ int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const EngineClo
     if (transport == nullptr) {
         return kVKOGeneral;
     }
-    int32_t r = kVKOGeneral;
-    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
-        r = ReadStatusOnce(*transport, reply);
-        if (r == kVKOSuccess) {
-            break;
-        }
-        WaitTime(clock, kRetryPause);
-    }
-    return r;
+    return ReadWithRetries(clock, [&] { return ReadStatusOnce(*transport, reply); });
 }
 
 int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const EngineClock& clock) {
@@ -36,18 +28,14 @@ int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const EngineCloc
         return kVKOGeneral;
     }
     char buffer[kDeviceIdBuffer] = {};
-    int32_t r = kVKOGeneral;
-    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
-        r = transport->Open();
-        if (r == kVKOSuccess) {
-            r = transport->GetDeviceID(buffer, sizeof(buffer));
+    const int32_t r = ReadWithRetries(clock, [&] {
+        int32_t code = transport->Open();
+        if (code == kVKOSuccess) {
+            code = transport->GetDeviceID(buffer, sizeof(buffer));
             transport->Close();
         }
-        if (r == kVKOSuccess) {
-            break;
-        }
-        WaitTime(clock, kRetryPause);
-    }
+        return code;
+    });
     buffer[sizeof(buffer) - 1] = '\0';
     out = buffer;
     return r;
@@ -109,6 +97,37 @@ int32_t SettingQuery(CVKOCommand& transport, const EngineClock& clock,
         return r;
     }
     return WaitBusy(&transport, clock);
+}
+
+int32_t HeadCleaningAnswer(RunStatus s, bool alive, bool errorsWaitedOut, HeadCleaningClass& kept) {
+    switch (s) {
+    case RunStatus::None:
+    case RunStatus::CleaningRunning:
+        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
+    case RunStatus::PaperOut:
+    case RunStatus::ToleratedError:
+        if (errorsWaitedOut) {
+            return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
+        }
+        kept = HeadCleaningClass::Failed;
+        break;
+    case RunStatus::Timeout:
+        kept = HeadCleaningClass::Timeout;
+        break;
+    case RunStatus::Cancelled:
+        kept = HeadCleaningClass::Cancelled;
+        break;
+    case RunStatus::CleaningDone:
+        kept = HeadCleaningClass::Done;
+        break;
+    default:
+        kept = HeadCleaningClass::Failed;
+        break;
+    }
+    if (alive) {
+        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
+    }
+    return ConvertHeadCLStatusCode(kept);
 }
 
 int32_t StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks) {

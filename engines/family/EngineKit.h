@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,20 @@ int32_t WithTransport(const Data& address, const std::string& port, uint16_t rco
     }
 }
 
+// Up to three calls of read(), one second's pause after each failed one: the last code.
+template <class Read>
+int32_t ReadWithRetries(const EngineClock& clock, Read&& read) {
+    int32_t r = kVKOGeneral;
+    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        r = read();
+        if (r == kVKOSuccess) {
+            break;
+        }
+        WaitTime(clock, kRetryPause);
+    }
+    return r;
+}
+
 // Open, read the status into the reply, close: the read's code (or the open's).
 int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply);
 // Up to three reads, one second's pause after each failed one; the last code.
@@ -79,6 +94,96 @@ int32_t WaitBusy(CVKOCommand* transport, const EngineClock& clock);
 // close; a failed open retries at once. The last code when all fail, else WaitBusy's result.
 int32_t SettingQuery(CVKOCommand& transport, const EngineClock& clock,
                      const std::function<int32_t(CVKOCommand&)>& query);
+// SettingQuery for one value: get(open transport, value) answers a code; out is written only when
+// an attempt read the value. SettingQuery's result.
+template <class V, class Get>
+int32_t SettingValue(CVKOCommand& transport, const EngineClock& clock, V& out, Get&& get) {
+    std::optional<V> value;
+    const int32_t r = SettingQuery(transport, clock, [&](CVKOCommand& open) {
+        V v{};
+        const int32_t q = get(open, v);
+        if (q == kVKOSuccess) {
+            value = v;
+        }
+        return q;
+    });
+    if (value) {
+        out = *value;
+    }
+    return r;
+}
+
+// The per-printer call pattern around one status read: a transport of type T, StatusRetry into a
+// reply of type Reply, then use(reply) for the internal result (the read's code when it failed).
+template <class T, class Reply, class Use>
+int32_t WithStatusReply(const Data& address, const std::string& port, uint16_t rcode,
+                        const EngineClock& clock, Use&& use) {
+    return WithTransport<T>(address, port, rcode, [&](CVKOCommand& t) {
+        Reply reply;
+        if (const int32_t r = StatusRetry(&t, reply, clock); r != kVKOSuccess) {
+            return r;
+        }
+        return use(reply);
+    });
+}
+
+// The state a maintenance run shares with its starter and the application's polls: the run's
+// status, whether it may go on, whether its thread is alive, and the transport the run owns.
+// Engines add their own fields, guarded by the same mutex.
+template <class Transport>
+struct RunFlags {
+    mutable std::mutex mutex; // guards every field
+    RunStatus status = RunStatus::None;
+    bool continuation = false;
+    bool threadStart = false;
+    std::unique_ptr<Transport> transport;
+
+    RunStatus getStatus() const {
+        std::lock_guard lock(mutex);
+        return status;
+    }
+    void setStatus(RunStatus s) {
+        std::lock_guard lock(mutex);
+        status = s;
+    }
+    bool going() const {
+        std::lock_guard lock(mutex);
+        return continuation;
+    }
+    bool alive() const {
+        std::lock_guard lock(mutex);
+        return threadStart;
+    }
+    // Asks the run to stop at its next check.
+    void stop() {
+        std::lock_guard lock(mutex);
+        continuation = false;
+    }
+    // The end of a run's thread: the transport is freed outside the lock (its status thread may
+    // still ask for it), then the thread is marked ended.
+    void finish() {
+        std::unique_ptr<Transport> done;
+        {
+            std::lock_guard lock(mutex);
+            done = std::move(transport);
+        }
+        done.reset();
+        std::lock_guard lock(mutex);
+        threadStart = false;
+    }
+    // A run whose thread could not start: no transport, not alive, failed.
+    void abandon() {
+        std::lock_guard lock(mutex);
+        transport.reset();
+        threadStart = false;
+        status = RunStatus::Failed;
+    }
+};
+
+// The answer to a head-cleaning poll for the run's status s: running while the run goes on (also
+// while it waits out a paper-out or a tolerated error when errorsWaitedOut), else the class of the
+// result, kept in kept; running as long as the thread is alive.
+int32_t HeadCleaningAnswer(RunStatus s, bool alive, bool errorsWaitedOut, HeadCleaningClass& kept);
 
 // The job stream's answers to the sender between pieces.
 struct JobStreamHooks {

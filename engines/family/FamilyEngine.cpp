@@ -88,10 +88,7 @@ FamilyEngine::FamilyEngine(const EngineTraits& traits, std::shared_ptr<const Eng
 
 FamilyEngine::~FamilyEngine() {
     // A run still going is asked to stop and waited for: it uses this object.
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.pause.stop();
     if (m_runThread.joinable()) {
         m_runThread.join();
@@ -202,26 +199,16 @@ int32_t FamilyEngine::statusTL02(CVKOCommand& transport, CStatusReplyTL02& reply
 template <class Reply, class Use>
 int32_t FamilyEngine::withStatus(const Data& address, const std::string& port, uint16_t rcode,
                                  bool tl02, Use&& use) {
-    auto exchange = [&](CVKOCommand& t) {
-        Reply reply;
-        int32_t r = kVKOGeneral;
-        for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
-            if constexpr (std::is_base_of_v<CStatusReplyTL02, Reply>) {
-                r = tl02 ? statusTL02(t, reply) : ReadStatusOnce(t, reply);
-            } else {
-                r = ReadStatusOnce(t, reply);
-            }
-            if (r == kVKOSuccess) {
-                break;
-            }
-            WaitTime(clock(), kRetryPause);
+    if constexpr (std::is_base_of_v<CStatusReplyTL02, Reply>) {
+        if (tl02) {
+            return WithTransport<CVKOCmdTL02>(address, port, rcode, [&](CVKOCommand& t) {
+                Reply reply;
+                const int32_t r = ReadWithRetries(clock(), [&] { return statusTL02(t, reply); });
+                return r == kVKOSuccess ? use(reply) : r;
+            });
         }
-        return r == kVKOSuccess ? use(reply) : r;
-    };
-    if (tl02) {
-        return WithTransport<CVKOCmdTL02>(address, port, rcode, exchange);
     }
-    return WithTransport<CVKOCommand>(address, port, rcode, exchange);
+    return WithStatusReply<CVKOCommand, Reply>(address, port, rcode, clock(), use);
 }
 
 int32_t FamilyEngine::isEqualDeviceID(const Data& address, const std::string& port, uint16_t rcode,
@@ -279,44 +266,21 @@ int32_t FamilyEngine::getPrinterStatus(const Data& address, const std::string& p
     });
 }
 
-int32_t FamilyEngine::readSettings(const Data& address, const std::string& port, uint16_t rcode,
-                                   const std::function<int32_t(CVKOCommand&)>& query) {
-    return WithTransport<CVKOCommand>(
-        address, port, rcode, [&](CVKOCommand& t) { return SettingQuery(t, clock(), query); });
-}
-
 int32_t FamilyEngine::getPlatenGap(const Data& address, const std::string& port, uint16_t rcode,
                                    int32_t& pg) {
-    std::optional<int32_t> value;
-    const int32_t r = readSettings(address, port, rcode, [&](CVKOCommand& t) {
-        int32_t v = 0;
-        const int32_t q = t.GetPlatenGap(v);
-        if (q == kVKOSuccess) {
-            value = v;
-        }
-        return q;
+    return WithTransport<CVKOCommand>(address, port, rcode, [&](CVKOCommand& t) {
+        return SettingValue(t, clock(), pg,
+                            [](CVKOCommand& open, int32_t& v) { return open.GetPlatenGap(v); });
     });
-    if (value) {
-        pg = *value;
-    }
-    return r;
 }
 
 int32_t FamilyEngine::getUserPaperSetting(const Data& address, const std::string& port,
                                           uint16_t rcode, int32_t& up) {
-    std::optional<int32_t> value;
-    const int32_t r = readSettings(address, port, rcode, [&](CVKOCommand& t) {
-        int32_t v = 0;
-        const int32_t q = t.GetUserPaperSetting(v);
-        if (q == kVKOSuccess) {
-            value = v;
-        }
-        return q;
+    return WithTransport<CVKOCommand>(address, port, rcode, [&](CVKOCommand& t) {
+        return SettingValue(t, clock(), up, [](CVKOCommand& open, int32_t& v) {
+            return open.GetUserPaperSetting(v);
+        });
     });
-    if (value) {
-        up = *value;
-    }
-    return r;
 }
 
 int32_t FamilyEngine::getAutoCut(const Data& address, const std::string& port, uint16_t rcode,
@@ -476,26 +440,6 @@ int32_t FamilyEngine::returnACCELFromSleep(const Data& address, const std::strin
 
 // ---------------------------------------------------------------- runs
 
-RunStatus FamilyEngine::status() const {
-    std::lock_guard lock(m_run.mutex);
-    return m_run.status;
-}
-
-void FamilyEngine::setStatus(RunStatus s) {
-    std::lock_guard lock(m_run.mutex);
-    m_run.status = s;
-}
-
-bool FamilyEngine::continuation() const {
-    std::lock_guard lock(m_run.mutex);
-    return m_run.continuation;
-}
-
-bool FamilyEngine::threadAlive() const {
-    std::lock_guard lock(m_run.mutex);
-    return m_run.threadStart;
-}
-
 int32_t FamilyEngine::autoCleaning(const Data& address, const std::string& port, uint16_t rcode) {
     return startRun(RunKind::NozzleCheck, address, port, rcode, 0);
 }
@@ -555,11 +499,11 @@ int32_t FamilyEngine::startRun(RunKind kind, const Data& address, const std::str
     try {
         m_runThread = std::thread(&FamilyEngine::runBody, this, kind);
     } catch (...) {
-        std::lock_guard lock(m_vkoMutex);
-        m_vko = nullptr;
-        m_run.transport.reset();
-        m_run.threadStart = false;
-        m_run.status = RunStatus::Failed;
+        {
+            std::lock_guard lock(m_vkoMutex);
+            m_vko = nullptr;
+        }
+        m_run.abandon();
         release();
         return ConvertErrCode(kVKOGeneral);
     }
@@ -610,20 +554,11 @@ void FamilyEngine::runBody(RunKind kind) {
     } catch (...) {
         setStatus(RunStatus::Failed);
     }
-    std::unique_ptr<CVKOCommand> done;
     {
         std::lock_guard lock(m_vkoMutex);
         m_vko = nullptr;
     }
-    {
-        std::lock_guard lock(m_run.mutex);
-        done = std::move(m_run.transport);
-    }
-    done.reset();
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.threadStart = false;
-    }
+    m_run.finish();
     release();
 }
 
@@ -771,37 +706,13 @@ int32_t FamilyEngine::getStatusAutoCleaning() {
 }
 
 int32_t FamilyEngine::getStatusHeadCleaning() {
+    // A paper-out or tolerated error is waited out by the run: still running.
     const RunStatus s = status();
-    switch (s) {
-    case RunStatus::None:
-    case RunStatus::CleaningRunning:
-    case RunStatus::PaperOut:
-    case RunStatus::ToleratedError:
-        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
-    case RunStatus::Timeout:
-        m_headCLSts = HeadCleaningClass::Timeout;
-        break;
-    case RunStatus::Cancelled:
-        m_headCLSts = HeadCleaningClass::Cancelled;
-        break;
-    case RunStatus::CleaningDone:
-        m_headCLSts = HeadCleaningClass::Done;
-        break;
-    default:
-        m_headCLSts = HeadCleaningClass::Failed;
-        break;
-    }
-    if (threadAlive()) {
-        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
-    }
-    return ConvertHeadCLStatusCode(m_headCLSts);
+    return HeadCleaningAnswer(s, threadAlive(), true, m_headCLSts);
 }
 
 int32_t FamilyEngine::autoCleaningCancel(uint16_t* endProc) {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.pause.stop();
     if (endProc != nullptr) {
         *endProc = 0;

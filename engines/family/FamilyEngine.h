@@ -116,14 +116,9 @@ public:
 private:
     enum class Work : uint8_t { None, Run, Job };
 
-    struct RunState {
-        mutable std::mutex mutex; // guards status, continuation and threadStart
-        RunStatus status = RunStatus::None;
-        bool continuation = false;
-        bool threadStart = false;
+    struct RunState : RunFlags<CVKOCommand> {
         uint8_t cleaningType = 0;
-        std::unique_ptr<CVKOCommand> transport; // the run's transport, owned by the run
-        StoppableWait pause;                    // cut short by a cancel
+        StoppableWait pause; // cut short by a cancel
     };
 
     const EngineClock& clock() const { return *m_clock; }
@@ -140,8 +135,6 @@ private:
     template <class Reply, class Use>
     int32_t withStatus(const Data& address, const std::string& port, uint16_t rcode, bool tl02,
                        Use&& use);
-    int32_t readSettings(const Data& address, const std::string& port, uint16_t rcode,
-                         const std::function<int32_t(CVKOCommand&)>& query);
 
     // ---- Runs ----
     int32_t startRun(RunKind kind, const Data& address, const std::string& port, uint16_t rcode,
@@ -152,10 +145,10 @@ private:
     // Up to three paused reads; 0 or the last code.
     int32_t readRunStatus(RunKind kind, CStatusReply& reply);
     RunStatus checkErrorStatus(CStatusReply& reply, RunStatus fallback);
-    RunStatus status() const;
-    void setStatus(RunStatus s);
-    bool continuation() const;
-    bool threadAlive() const;
+    RunStatus status() const { return m_run.getStatus(); }
+    void setStatus(RunStatus s) { m_run.setStatus(s); }
+    bool continuation() const { return m_run.going(); }
+    bool threadAlive() const { return m_run.alive(); }
 
     // ---- Jobs ----
     int32_t sendJob(const Data& address, const std::string& port, uint16_t rcode,

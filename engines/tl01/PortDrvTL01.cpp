@@ -36,10 +36,7 @@ PortDrvTL01::PortDrvTL01(std::filesystem::path resources, std::shared_ptr<const 
       m_shared(kTL01Shared, m_clock) {}
 
 PortDrvTL01::~PortDrvTL01() {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.changed.notify_all();
     if (m_thread.joinable()) {
         m_thread.join();
@@ -64,11 +61,7 @@ int32_t PortDrvTL01::initVKO(const Data& a, const std::string& p, uint16_t r) {
 
 int32_t PortDrvTL01::getPrinterStatus(const Data& a, const std::string& p, uint16_t r,
                                       int32_t& pStatus) {
-    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
-        CStatusReply reply;
-        if (const int32_t code = StatusRetry(&t, reply, *m_clock); code != kVKOSuccess) {
-            return code;
-        }
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(a, p, r, *m_clock, [&](CStatusReply& reply) {
         const int32_t s = reply.GetPrinterStatus();
         if (s == kPrinterStatusReady) {
             pStatus = kAppSuccess;
@@ -88,11 +81,7 @@ int32_t PortDrvTL01::getPrinterStatus(const Data& a, const std::string& p, uint1
 int32_t PortDrvTL01::getCheckInkAndMaint(const Data& a, const std::string& p, uint16_t r,
                                          uint8_t inkPer, uint8_t, uint16_t& inkNg,
                                          uint16_t& maintNg, uint8_t) {
-    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
-        CStatusReply reply;
-        if (const int32_t code = StatusRetry(&t, reply, *m_clock); code != kVKOSuccess) {
-            return code;
-        }
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(a, p, r, *m_clock, [&](CStatusReply& reply) {
         m_inkLow = inkPer;
         inkNg = reply.IsInkLow(inkPer) != 0 ? 1 : 0;
         maintNg = 0;
@@ -109,11 +98,7 @@ int32_t PortDrvTL01::getMediaID(const Data& a, const std::string& p, uint16_t r,
 
 int32_t PortDrvTL01::getPrinterSetting(const Data& a, const std::string& p, uint16_t r,
                                        uint16_t& paperPath, uint16_t& inkSet, uint16_t& mediaID) {
-    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
-        CStatusReply reply;
-        if (const int32_t code = StatusRetry(&t, reply, *m_clock); code != kVKOSuccess) {
-            return code;
-        }
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(a, p, r, *m_clock, [&](CStatusReply& reply) {
         reply.GetPaperPath(paperPath);
         inkSet = reply.IsInkPhoto() != 0 ? 1 : 0;
         uint8_t kind = 0;
@@ -129,19 +114,8 @@ int32_t PortDrvTL01::getPrinterSetting(const Data& a, const std::string& p, uint
 int32_t PortDrvTL01::getAutoCut(const Data& a, const std::string& p, uint16_t r, uint16_t& autoCut,
                                 uint16_t) {
     return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
-        std::optional<uint16_t> value;
-        const int32_t code = SettingQuery(t, *m_clock, [&](CVKOCommand& open) {
-            uint16_t v = 0;
-            const int32_t q = open.GetAutoCut(v);
-            if (q == kVKOSuccess) {
-                value = v;
-            }
-            return q;
-        });
-        if (value) {
-            autoCut = *value;
-        }
-        return code;
+        return SettingValue(t, *m_clock, autoCut,
+                            [](CVKOCommand& open, uint16_t& v) { return open.GetAutoCut(v); });
     });
 }
 
@@ -151,21 +125,6 @@ int32_t PortDrvTL01::printData(const Data& a, const std::string& p, uint16_t r,
 }
 
 // ---------------------------------------------------------------- run state
-
-RunStatus PortDrvTL01::status() const {
-    std::lock_guard lock(m_run.mutex);
-    return m_run.status;
-}
-
-void PortDrvTL01::setStatus(RunStatus s) {
-    std::lock_guard lock(m_run.mutex);
-    m_run.status = s;
-}
-
-bool PortDrvTL01::continuation() const {
-    std::lock_guard lock(m_run.mutex);
-    return m_run.continuation;
-}
 
 bool PortDrvTL01::timedOut(uint64_t start) const {
     return m_clock->ticks() - start > kRunTimeLimit;
@@ -226,12 +185,7 @@ int32_t PortDrvTL01::startRun(bool nozzleCheck, const Data& a, const std::string
             endRun();
         });
     } catch (...) {
-        {
-            std::lock_guard lock(m_run.mutex);
-            m_run.transport.reset();
-            m_run.threadStart = false;
-            m_run.status = RunStatus::Failed;
-        }
+        m_run.abandon();
         m_shared.releaseRun();
         return kAppGeneral;
     }
@@ -240,24 +194,12 @@ int32_t PortDrvTL01::startRun(bool nozzleCheck, const Data& a, const std::string
 }
 
 void PortDrvTL01::endRun() {
-    std::unique_ptr<CVKOCmdTL01> done;
-    {
-        std::lock_guard lock(m_run.mutex);
-        done = std::move(m_run.transport);
-    }
-    done.reset();
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.threadStart = false;
-    }
+    m_run.finish();
     m_shared.releaseRun();
 }
 
 int32_t PortDrvTL01::autoCleaningCancel(uint16_t* endProc) {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.changed.notify_all();
     if (endProc != nullptr) {
         *endProc = 1;
@@ -266,10 +208,7 @@ int32_t PortDrvTL01::autoCleaningCancel(uint16_t* endProc) {
 }
 
 int32_t PortDrvTL01::headCleaningCancel() {
-    {
-        std::lock_guard lock(m_run.mutex);
-        m_run.continuation = false;
-    }
+    m_run.stop();
     m_run.changed.notify_all();
     return kAppSuccess;
 }
@@ -345,27 +284,8 @@ int32_t PortDrvTL01::getStatusHeadCleaning() {
         s = m_run.status;
         alive = m_run.threadStart;
     }
-    switch (s) {
-    case RunStatus::None:
-    case RunStatus::CleaningRunning:
-        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
-    case RunStatus::Timeout:
-        m_headCLSts = HeadCleaningClass::Timeout;
-        break;
-    case RunStatus::Cancelled:
-        m_headCLSts = HeadCleaningClass::Cancelled;
-        break;
-    case RunStatus::CleaningDone:
-        m_headCLSts = HeadCleaningClass::Done;
-        break;
-    default:
-        m_headCLSts = HeadCleaningClass::Failed;
-        break;
-    }
-    if (alive) {
-        return ConvertHeadCLStatusCode(HeadCleaningClass::Running);
-    }
-    return ConvertHeadCLStatusCode(m_headCLSts);
+    // This engine's head cleaning does not wait out a paper-out: it has failed.
+    return HeadCleaningAnswer(s, alive, false, m_headCLSts);
 }
 
 // ---------------------------------------------------------------- the run threads

@@ -115,16 +115,11 @@ public:
     }
 
 private:
-    struct Run {
-        mutable std::mutex mutex;
+    struct Run : RunFlags<CVKOCmdTL01> {
         std::condition_variable changed; // a cancel, a retry
-        RunStatus status = RunStatus::None;
         int32_t count = 0;
-        bool continuation = false;
         bool retry = false;
-        bool threadStart = false;
         bool nozzleCheck = false;
-        std::unique_ptr<CVKOCmdTL01> transport;
     };
 
     int32_t startRun(bool nozzleCheck, const Data& a, const std::string& p, uint16_t r);
@@ -149,9 +144,9 @@ private:
     template <class Step>
     int32_t exchange(Step&& step);
 
-    RunStatus status() const;
-    void setStatus(RunStatus s);
-    bool continuation() const;
+    RunStatus status() const { return m_run.getStatus(); }
+    void setStatus(RunStatus s) { m_run.setStatus(s); }
+    bool continuation() const { return m_run.going(); }
     bool timedOut(uint64_t start) const;
 
     std::filesystem::path m_resources;

@@ -1,6 +1,7 @@
 #include "microweave/CUMWCL.h"
 
 #include "microweave/MwHost.h"
+#include "microweave/OutputType.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +11,6 @@ namespace hl::mw {
 
 namespace {
 
-// Planes of the tool's output types 0 to 10.
-constexpr std::array<int32_t, 11> kOutputPlanes{1, 4, 3, 6, 7, 4, 7, 7, 6, 8, 8};
 // Paper path of roll paper.
 constexpr int32_t kRollPaperPath = 3;
 constexpr uint32_t kExtTopBlank = 0x1;
@@ -23,9 +22,7 @@ constexpr double kTopBlankInches = 0.127;
 } // namespace
 
 int32_t HtOutputPlanes(int32_t output_type) {
-    return output_type >= 0 && size_t(output_type) < kOutputPlanes.size()
-               ? kOutputPlanes[size_t(output_type)]
-               : 0;
+    return HtOutputType::PlanesOf(output_type);
 }
 
 TAG_COLOR_DEF MwColorDefOfPlanes(int32_t planes) {

@@ -49,6 +49,24 @@ TEST_F(PathsTest, EveryLocationLiesUnderTheConfiguredRoot) {
     EXPECT_EQ(calib.GetPlistPath(), fs::path("/other/MIRAL HueLedger/com.miral.HueLedger.plist"));
 }
 
+TEST_F(PathsTest, UserConfigFolderFollowsXdgConfigHome) {
+    struct Case {
+        const char* configHome;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/cfg", "/home/u", "/cfg/miral"},
+        {nullptr, "/home/u", "/home/u/.config/miral"},
+        {"", "/home/u", "/home/u/.config/miral"},
+        {"relative/cfg", "/home/u", "/home/u/.config/miral"}, // relative: ignored
+    };
+    for (const Case& c : cases) {
+        Set("XDG_CONFIG_HOME", c.configHome);
+        Set("HOME", c.home);
+        EXPECT_EQ(hl::paths::UserConfigFolder(), fs::path(c.expected)) << c.expected;
+    }
+}
+
 TEST_F(PathsTest, RootFallsBackToTheUserDataFolder) {
     struct Case {
         const char* root;

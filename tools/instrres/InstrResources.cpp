@@ -2,6 +2,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -201,8 +202,8 @@ std::string GradFile(const Model& model, const std::string& index) {
       << "DESCRIPTOR \"" + model.name + " " + index + " gradations\""
       << "NUMBER_OF_SETS " + std::to_string(Patches(model))
       << "NUMBER_OF_GRAD " + std::to_string(kSteps)
-      << "INK_TYPE " + std::to_string(InkTypeOf(model.inkCodes.size())) << "BEGIN_DATA_FORMAT"
-      << FormatLine(model) << "END_DATA_FORMAT"
+      << "INK_TYPE " + std::to_string(MRDInkTypeOf(static_cast<int32_t>(model.inkCodes.size())))
+      << "BEGIN_DATA_FORMAT" << FormatLine(model) << "END_DATA_FORMAT"
       << "BEGIN_DATA";
     for (int32_t ink = 0; ink < static_cast<int32_t>(model.inkCodes.size()); ++ink) {
         for (int32_t step = 0; step <= kSteps; ++step) {
@@ -500,31 +501,14 @@ void WritePicture(const fs::path& path, std::size_t inks, int32_t printSize) {
 const std::vector<PlugIn>& PlugIns() {
     static const std::vector<PlugIn> kPlugIns = {
         {"MRHLDTP20", "DTP20(Pulse)", "DTP20.tif", "DTP20", "DT20"},
-        {"MRHLi1iO", "Eye-One iO", "i1iO.tif", "i1iO", "I1IO"},
-        {"MRHLi1", "Eye-One", "i1.tif", "i1Pro", "I1PR"},
+        {"MRHLi1iO", "Eye-One iO", "i1iO.tif", "Eye-One iO", "I1IO"},
+        {"MRHLi1", "Eye-One", "i1.tif", "eye-one (i1Pro)", "I1PR"},
         {"MRHLDTP70", "DTP70", "DTP70.tif", "DTP70", "DT70"},
-        {"MRHLi1iSis", "Eye-One iSis", "i1iSis.tif", "i1iSis", "ISIS"},
+        {"MRHLi1iSis", "Eye-One iSis", "i1iSis.tif", "Eye-One iSis", "ISIS"},
         {"MRHLSpectrolino", "SpectroScan", "Spectrolino.tif", "SpectroScan", "SPSC"},
         {"MRHLiCColor", "iCColor 210/211", "iCColor.tif", "iCColor", "ICCO"},
     };
     return kPlugIns;
-}
-
-int32_t InkTypeOf(std::size_t inks) {
-    switch (inks) {
-    case 3:
-        return 0;
-    case 4:
-        return 1;
-    case 6:
-        return 2;
-    case 7:
-        return 3;
-    case 10:
-        return 5;
-    default:
-        return 4; // 8 inks
-    }
 }
 
 std::vector<Model> ReadModels(const fs::path& resources) {
@@ -600,6 +584,24 @@ std::vector<Model> ReadModels(const fs::path& resources) {
     return models;
 }
 
+// The DTP70's target definition of a model's chart, sent to the instrument before a scan: the
+// chart's strip lines (with the chart-ID row) and patches per line, as keyword lines.
+std::string TargetDefinitionFile(const Model& model) {
+    return Format("TDL 1\r\nCHART %s\r\nLINES %d\r\nPATCHES_PER_LINE %d\r\nPATCH_SIZE 7\r\n",
+                  model.name.c_str(), static_cast<int>(model.inkCodes.size()) + 1, 17);
+}
+
+// The i1iSis chart geometry of a model's chart: the reader's rows run along a chart line (17
+// patches of 7 mm), its columns are the chart's lines with the chart-ID row.
+std::string ChartGeometryFile(const Model& model) {
+    return Format("NumberOfRows=%d\r\nNumberOfColumns=%d\r\nChartSizeX=%d\r\nPatchSizeX=7.0\r\n"
+                  "PatchSizeY=7.0\r\nBarSizeX=4.0\r\nBarSizeY=120.0\r\n"
+                  "DistancePaperEdgeToBar=8.0\r\nMarkersDistance=119.0\r\n"
+                  "MarkerPatchDistance=3.0\r\nDistBarToFirstLine=32.0\r\n",
+                  17, static_cast<int>(model.inkCodes.size()) + 1,
+                  model.printSize == 2 ? 297 : 210);
+}
+
 void WriteAll(const fs::path& resources, const fs::path& authored, const fs::path& out) {
     const std::vector<Model> models = ReadModels(resources);
     // One white picture per ink count and paper size, copied into every model folder.
@@ -619,6 +621,12 @@ void WriteAll(const fs::path& resources, const fs::path& authored, const fs::pat
             ChartObjects(model, plugIn, settings, tiffGrad);
             WriteText(folder / "TiffSettings.ini", settings);
             WriteText(folder / "TiffGrad.txt", tiffGrad);
+            if (plugIn.bundle == "MRHLDTP70") {
+                WriteText(folder / "MRHLDTP70.tdl", TargetDefinitionFile(model));
+            }
+            if (plugIn.bundle == "MRHLi1iSis") {
+                WriteText(folder / "MRHLi1iSis.ini", ChartGeometryFile(model));
+            }
             const auto key = std::make_pair(model.inkCodes.size(), model.printSize);
             const fs::path picture = folder / plugIn.picture;
             if (const auto it = pictures.find(key); it != pictures.end()) {

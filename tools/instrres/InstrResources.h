@@ -39,9 +39,6 @@ struct Model {
 // std::runtime_error when a definition cannot be read.
 std::vector<Model> ReadModels(const std::filesystem::path& resources);
 
-// The ink type whose ink count (as the application counts them) is the chart's.
-int32_t InkTypeOf(std::size_t inks);
-
 // Writes every plug-in's Resources folder into out/<bundle>/Resources. `authored` holds the
 // hand-written files (<bundle>/Localize.ini, Operation.ini). Throws std::runtime_error on a
 // write failure.

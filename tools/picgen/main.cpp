@@ -200,26 +200,32 @@ int main(int argc, char** argv) {
                out + "/English/Settings/Splash_String.bmp");
     ok &= Save(Wait(0), out + "/wait01.png");
     ok &= Save(Wait(1), out + "/wait02.png");
-    ok &= Save(Mark(QColor(0xe0, 0x8a, 0x1e),
-                    [](QPainter& p) {
-                        p.drawLine(QPointF(8, 4.5), QPointF(8, 8));
-                        p.drawLine(QPointF(8, 8), QPointF(10.5, 10));
-                    }),
-               out + "/StatusPrinted.png");
-    ok &= Save(
-        Mark(QColor(0x2f, 0x8f, 0xd8), [](QPainter& p) { p.drawEllipse(QPointF(8, 8), 2.5, 2.5); }),
-        out + "/StatusDry.png");
-    ok &= Save(Mark(QColor(0x2e, 0x9d, 0x4f),
-                    [](QPainter& p) {
-                        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
-                    }),
-               out + "/StatusMeasured.png");
-    ok &= Save(Mark(QColor(0x6a, 0x4c, 0xb0),
-                    [](QPainter& p) {
-                        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
-                        p.drawLine(QPointF(3, 13.5), QPointF(13, 13.5));
-                    }),
-               out + "/StatusApplied.png");
+    // Record-list marks: drying (a clock), printed (a dot), measured (a tick); the "2" set marks
+    // confirmation charts with the same symbols in a second colour.
+    const auto clock = [](QPainter& p) {
+        p.drawLine(QPointF(8, 4.5), QPointF(8, 8));
+        p.drawLine(QPointF(8, 8), QPointF(10.5, 10));
+    };
+    const auto dot = [](QPainter& p) { p.drawEllipse(QPointF(8, 8), 2.5, 2.5); };
+    const auto tick = [](QPainter& p) {
+        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+    };
+    struct StatusMark {
+        const char* name;
+        QColor fill;
+        std::function<void(QPainter&)> symbol;
+    };
+    const StatusMark marks[] = {
+        {"status_drying.png", QColor(0xe0, 0x8a, 0x1e), clock},
+        {"status_printed.png", QColor(0x2f, 0x8f, 0xd8), dot},
+        {"status_mesuremented.png", QColor(0x2e, 0x9d, 0x4f), tick},
+        {"status_drying2.png", QColor(0xb0, 0x5a, 0x8e), clock},
+        {"status_printed2.png", QColor(0x6a, 0x4c, 0xb0), dot},
+        {"status_mesuremented2.png", QColor(0x3a, 0x7a, 0x8a), tick},
+    };
+    for (const StatusMark& mark : marks) {
+        ok &= Save(Mark(mark.fill, mark.symbol), out + "/" + QLatin1String(mark.name));
+    }
     ok &= Save(Arrow(true), out + "/SortAscending.png");
     ok &= Save(Arrow(false), out + "/SortDescending.png");
     ok &= Save(Icon(), out + "/hueledger.png");

@@ -1,6 +1,7 @@
 #include "calib/Gencal.h"
 
 #include "calib/ColourDifference.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
 #include <new>
@@ -16,20 +17,7 @@ CGencal::~CGencal() {
 }
 
 int32_t CGencal::InkNumFromInkType(int32_t inkType) {
-    switch (inkType) {
-    case 0:
-        return 3;
-    case 1:
-        return 4;
-    case 2:
-        return 6;
-    case 3:
-        return 7;
-    case 5:
-        return 10;
-    default:
-        return 8;
-    }
+    return MRDInkCount(inkType);
 }
 
 int32_t CGencal::ConvertErrorCode(int32_t gencalResult) {

@@ -594,11 +594,41 @@ void PrinterModel::simulationWait() {
     }
 }
 
+void PrinterModel::recordSerial(const Data& addressData, const std::string& serial,
+                                uint16_t& diffFlg) {
+    const Value address(addressData);
+    std::lock_guard lock(m_mutex);
+    if (Dictionary* serials = m_prefSerialDic.asDictionary()) {
+        for (auto& [other, list] : *serials) {
+            if (other == serial) {
+                continue;
+            }
+            if (Array* a = list.asArray()) {
+                auto it = std::find(a->begin(), a->end(), address);
+                if (it != a->end()) {
+                    a->erase(it);
+                    diffFlg = 1;
+                }
+            }
+        }
+    }
+    Value& mine = m_prefSerialDic[serial];
+    const Array* a = mine.asArray();
+    if (!a || std::find(a->begin(), a->end(), address) == a->end()) {
+        mine.append(address);
+    }
+}
+
 int32_t PrinterModel::getSerialNoWithPrinterAccess(std::string_view printer, uint16_t& diffFlg,
                                                    std::string& serialNo) {
     diffFlg = 0;
     if (simulated()) {
+        // The simulated printer's serial number is recorded like a real one, so that its
+        // records have a serial folder.
         serialNo = "0000000000";
+        if (const auto address = getAddress(printer)) {
+            recordSerial(*address, serialNo, diffFlg);
+        }
         return 0;
     }
     return withCheckedPrinter(printer, [&](const Target& t) {
@@ -608,27 +638,7 @@ int32_t PrinterModel::getSerialNoWithPrinterAccess(std::string_view printer, uin
         if (result != 0 || serial.empty()) {
             return result;
         }
-        const Value address(t.address);
-        std::lock_guard lock(m_mutex);
-        if (Dictionary* serials = m_prefSerialDic.asDictionary()) {
-            for (auto& [other, list] : *serials) {
-                if (other == serial) {
-                    continue;
-                }
-                if (Array* a = list.asArray()) {
-                    auto it = std::find(a->begin(), a->end(), address);
-                    if (it != a->end()) {
-                        a->erase(it);
-                        diffFlg = 1;
-                    }
-                }
-            }
-        }
-        Value& mine = m_prefSerialDic[serial];
-        const Array* a = mine.asArray();
-        if (!a || std::find(a->begin(), a->end(), address) == a->end()) {
-            mine.append(address);
-        }
+        recordSerial(t.address, serial, diffFlg);
         return result;
     });
 }

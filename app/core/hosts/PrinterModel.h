@@ -154,6 +154,9 @@ private:
     // kPrinterGeneral when no engine serves the printer.
     template <class Call>
     int32_t withCheckedPrinter(std::string_view printer, Call&& call);
+    // Records the address under the serial number (removing it from any other serial
+    // number; diffFlg is then 1).
+    void recordSerial(const Data& address, const std::string& serial, uint16_t& diffFlg);
     static bool simulated();
     static int32_t poll(std::atomic<int32_t>& counter, int32_t done);
     void simulationWait();

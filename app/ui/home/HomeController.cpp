@@ -2,7 +2,7 @@
 
 #include "settings/Settings.h"
 #include "ui/main/MainController.h"
-#include "ui/panels/RoundRectView.h"
+#include "uikit/RoundRectView.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -177,6 +177,11 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         zones->addStretch(1);
         zones->addWidget(Bound<QLabel>(texts, "oAccuracyLabelConditionGood"));
         v->addLayout(zones);
+        // The verdict of a confirmation, set by the screen that opens the sheet.
+        oTextConfirmResult = new QLabel;
+        oTextConfirmResult->setObjectName(QStringLiteral("oTextConfirmResult"));
+        oTextConfirmResult->setWordWrap(true);
+        v->addWidget(oTextConfirmResult);
         oAccuracyButtonOK = Bound<QPushButton>(texts, "oAccuracyButtonOK");
         oAccuracyButtonOK->setDefault(true);
         v->addLayout(ButtonRow({oAccuracyButtonOK}));

@@ -68,6 +68,7 @@ struct SharedSheets {
 
     QDialog* oPanelAccuracy;
     AccuracyView* oAccuracyView;
+    QLabel* oTextConfirmResult;
     QPushButton* oAccuracyButtonOK;
 
     QDialog* oPanelProgress;

@@ -1,6 +1,14 @@
 #include "frontend-b/tool/ToolStages.h"
 
 #include "foundation/StringUtil.h"
+#include "frontend-b/input/InputChain.h"
+#include "frontend-b/output/HtOutputs.h"
+#include "frontend-b/output/SimplePrn.h"
+#include "frontend-b/output/TiffOutputs.h"
+#include "frontend-b/tool/Mrht26.h"
+#include "frontend-b/tool/ToolSetUp.h"
+#include "microweave/CUMWCL.h"
+#include "microweave/OutputType.h"
 
 #include <cstdio>
 
@@ -8,23 +16,137 @@ namespace hl::genB {
 
 namespace {
 
-[[noreturn]] void NotBuilt(const char* stage) {
-    std::fprintf(stderr, "%s is not built yet\n", stage);
-    throw kToolNotBuilt;
+// The TIFF outputs' construction results as the tool reports them; null after the message.
+std::unique_ptr<OutputCL> CheckedTiff(std::unique_ptr<OutputCL> out, int32_t result, int32_t planes,
+                                      const std::string& name) {
+    switch (result) {
+    case 1:
+        return out;
+    case -1:
+        std::fprintf(stderr, "TiffOut can not open file %s\n", name.c_str());
+        break;
+    case -2:
+        std::fprintf(stderr, "TiffOut not Support %d color\n", planes);
+        break;
+    case -3:
+        std::fputs("Tiffout Memory error.\n", stderr);
+        break;
+    default:
+        std::fputs("Tiffout unkonwn Error\n", stderr);
+        break;
+    }
+    return nullptr;
 }
 
-// The stand-ins of the stages that come with the image input, the output classes and the
-// engine wrapper.
-class NotBuiltStages final : public ToolStages {
-public:
-    int32_t SetOtherPara(ToolRecords&) override { NotBuilt("the tool set-up (image input)"); }
-    int32_t SetPaperSize(ToolRecords&) override { NotBuilt("the page-size records"); }
-    bool AllocateLineBuffer() override { NotBuilt("the image input"); }
-    InputCL* Input() override { return nullptr; }
-    std::unique_ptr<OutputCL> CreateOutput(OutputKind, ToolRecords&, const char*) override {
-        NotBuilt("the output classes");
+// The output object of the kind, or null after its message.
+std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char* mwFolder) {
+    HtInternalParamST& ip = r.ip;
+    const HtHtInfo& ht = r.ht;
+    const int32_t planes = hl::mw::HtOutputType::PlanesOf(ip.output);
+    const int32_t lines = ht.v_conversion + 1;
+    const int32_t bits = ip.output_bits;
+    int32_t result = 0;
+    switch (kind) {
+    case OutputKind::TiffPlanes: {
+        std::unique_ptr<OutputCL> out;
+        if (bits == 4) {
+            out = std::make_unique<Dot6TiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
+                                                  ip.page_lines, ip.plane_stride, bits, lines,
+                                                  result);
+        } else {
+            out =
+                std::make_unique<McTiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
+                                              ip.page_lines, ip.plane_stride, bits, lines, result);
+        }
+        return CheckedTiff(std::move(out), result, planes, ip.out);
     }
-    std::unique_ptr<MrhtInterface> CreateEngine() override { NotBuilt("the engine wrapper"); }
+    case OutputKind::Tiff2Bit: {
+        int32_t width = ip.out_width;
+        int32_t usedBits = bits;
+        if (bits == 4) {
+            width *= 2;
+            usedBits = 2;
+        } else if (bits > 2) {
+            std::fputs("Tiffout error output_bit_per_color > 2\n", stderr);
+            return nullptr;
+        }
+        std::string name = ip.out;
+        name.replace(name.find("%D"), 2, "%d");
+        for (int32_t k = 0; k < ip.mwt_count; ++k) {
+            if (ip.mwt_planes[size_t(k)] >= planes) {
+                std::fprintf(
+                    stderr,
+                    "mwt_tiff_cnv param error: Halftone出力色数%dより大きい指定があります。",
+                    planes);
+                return nullptr;
+            }
+        }
+        auto out =
+            std::make_unique<Tiff2bOut>(name, planes, width, ip.page_lines, ip.plane_stride,
+                                        usedBits, ip.mwt_count, ip.mwt_planes.data(), result);
+        return CheckedTiff(std::move(out), result, planes, name);
+    }
+    case OutputKind::Tiff: {
+        if (bits != 1) {
+            std::fputs("Tiffout error output_bit_per_color != 1\n", stderr);
+            return nullptr;
+        }
+        auto out = std::make_unique<TiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
+                                               ip.page_lines, ip.plane_stride, lines, result);
+        return CheckedTiff(std::move(out), result, planes, ip.out);
+    }
+    case OutputKind::Null:
+        return std::make_unique<NullOutCL>(bits, planes, ip.out_width, lines);
+    case OutputKind::HalftoneDump: {
+        auto out = std::make_unique<HtOutCL>(ip.out, planes, ip.out_width, ip.plane_stride, lines,
+                                             bits, ht.h_res, ht.v_res);
+        return out->Ok() ? std::unique_ptr<OutputCL>(std::move(out)) : nullptr;
+    }
+    case OutputKind::SimpleMw: {
+        auto out = std::make_unique<SMwCL>(ht.h_res, ht.v_res, ip, ip.out.substr(2), result);
+        return out->GetBuffer() != nullptr ? std::unique_ptr<OutputCL>(std::move(out)) : nullptr;
+    }
+    case OutputKind::UniversalMw: {
+        hl::mw::CUMWCLParams params;
+        params.output_type = ip.output;
+        params.page_lines = ip.page_lines;
+        params.plane_stride = ip.plane_stride;
+        params.left_margin = ip.left_margin;
+        params.p_path = ip.p_path;
+        params.extension_param = ip.extension_param;
+        params.out = ip.out;
+        params.h_res = ht.h_res;
+        params.v_res = ht.v_res;
+        params.media_type = r.cmm.media_type;
+        auto out = std::make_unique<hl::mw::CUMWCL>(params, mwFolder ? mwFolder : "", result);
+        if (result <= 0) {
+            std::fputs("Error in mw_init()\n", stderr);
+            return nullptr;
+        }
+        return out;
+    }
+    }
+    return nullptr;
+}
+
+// The stages of this build: the image input and set-up, the page-size records, the output
+// classes and the engine wrapper.
+class BuiltStages final : public ToolStages {
+public:
+    int32_t SetOtherPara(ToolRecords& r) override {
+        return hl::genB::SetOtherPara(r.cmm, r.ht, r.ip, m_input);
+    }
+    int32_t SetPaperSize(ToolRecords& r) override { return hl::genB::SetPaperSize(r.ht, r.ip); }
+    bool AllocateLineBuffer() override { return m_input.AllocBuffer(); }
+    InputCL* Input() override { return &m_input; }
+    std::unique_ptr<OutputCL> CreateOutput(OutputKind kind, ToolRecords& r,
+                                           const char* mwFolder) override {
+        return MakeOutput(kind, r, mwFolder);
+    }
+    std::unique_ptr<MrhtInterface> CreateEngine() override { return Mrht2_6Interface(); }
+
+private:
+    InputCL m_input;
 };
 
 bool EndsTiff(const std::string& s) {
@@ -62,7 +184,7 @@ OutputKind ChooseOutputKind(const std::string& out) {
 }
 
 std::unique_ptr<ToolStages> MakeToolStages() {
-    return std::make_unique<NotBuiltStages>();
+    return std::make_unique<BuiltStages>();
 }
 
 } // namespace hl::genB

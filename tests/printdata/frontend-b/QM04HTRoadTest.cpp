@@ -126,10 +126,11 @@ protected:
 
 TEST_F(QM04HTRoadTest, ValidJobReachesTheHalftoneTool) {
     const auto [code, messages] = Run();
-    // The tool's set-up is the next build step: it answers "not built yet" (-10, 718), and the
-    // job leaves no file.
-    EXPECT_EQ(code, kJobFailure);
-    EXPECT_NE(messages.find("is not built yet"), std::string::npos) << messages;
+    // The tool runs through its set-up and output class to the halftone engine, which stops at
+    // the halftone resources the bundle does not carry yet; the job leaves no file.
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(messages.find("is not built yet"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Pyr000.bin can not open"), std::string::npos) << messages;
     EXPECT_FALSE(fs::exists(m_job));
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <tiffio.h>
 #include <vector>
 
 namespace hl::genB {
@@ -173,9 +174,35 @@ TEST(ExemainTest, RoadOrderAndResults) {
     EXPECT_TRUE(none.calls.empty());
 }
 
-TEST(ExemainTest, StagesNotBuiltYetAnswerTheirCode) {
-    Argv argv({"a.tif", "out", "/jobs/Chart.prn"});
-    EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolNotBuilt);
+// The stages of this build run the set-up and the page-size records; the output classes are
+// the next step and answer "not built yet".
+// The built stages run up to the output class; a microweave folder without resources refuses
+// the universal microweave output, which ends the run before any raster is written.
+TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
+    test::ScratchDir dir;
+    TIFF* tiff = TIFFOpen((dir / "a.tif").c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    uint8_t row[12] = {};
+    TIFFWriteScanline(tiff, row, 0, 0);
+    TIFFWriteScanline(tiff, row, 1, 0);
+    TIFFClose(tiff);
+    const std::string job = (dir / "Chart.prn").string();
+    Argv argv({(dir / "a.tif").string(), "o_type", "9", "output_bit", "2", "out", job});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolRefused);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error in mw_init()\n"),
+              std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(job).size(), 35u); // the three page-size records
+
+    Argv missing({(dir / "none.tif").string(), "out", job});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(exemain(missing.count(), missing.get(), "/res/MW"), kToolRefused);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("can not open"), std::string::npos);
 }
 
 TEST(ExemainTest, OutputKindByName) {

@@ -13,6 +13,7 @@
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/common/PlugInSettings.h"
 #include "instruments/common/TargetParam.h"
+#include "interfaces/MRDEntryProtocol.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -241,9 +242,10 @@ TEST(InstrResources, ChartInksFollowTheDefinitions) {
         EXPECT_LE(model.inkCodes.size(), 10U) << model.name;
         EXPECT_EQ(model.inkCodes[0], 0) << model.name; // black first: the ID patches' colour 0
     }
-    EXPECT_EQ(InkTypeOf(6), 2);
-    EXPECT_EQ(InkTypeOf(8), 4);
-    EXPECT_EQ(InkTypeOf(10), 5);
+    // The chart's ink type as the application counts the inks.
+    EXPECT_EQ(MRDInkTypeOf(6), 2);
+    EXPECT_EQ(MRDInkTypeOf(8), 4);
+    EXPECT_EQ(MRDInkTypeOf(10), 5);
 }
 
 } // namespace

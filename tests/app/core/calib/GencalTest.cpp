@@ -1,6 +1,7 @@
 #include "calib/Gencal.h"
 
 #include "SyntheticPrinter.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -14,32 +15,15 @@ using test::MakeChart;
 
 const int32_t kInkCodes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-int32_t InkTypeFor(int32_t inks) {
-    switch (inks) {
-    case 3:
-        return 0;
-    case 4:
-        return 1;
-    case 6:
-        return 2;
-    case 7:
-        return 3;
-    case 10:
-        return 5;
-    default:
-        return 4;
-    }
-}
-
 TEST(GencalClosedLoop, TablesBringThePrinterCloserToTheTarget) {
     for (int32_t inks : {4, 10}) {
         SCOPED_TRACE(inks);
         const auto chart = MakeChart(inks);
         CGencal gencal;
         const ThresholdInfo thresholds{};
-        ASSERT_EQ(gencal.Generate(InkTypeFor(inks), kInkCodes, 16, chart.patches, chart.grad.data(),
-                                  chart.targetLab.data(), chart.grad.data(), chart.sampleLab.data(),
-                                  &thresholds),
+        ASSERT_EQ(gencal.Generate(MRDInkTypeOf(inks), kInkCodes, 16, chart.patches,
+                                  chart.grad.data(), chart.targetLab.data(), chart.grad.data(),
+                                  chart.sampleLab.data(), &thresholds),
                   CGencal::kOk);
         EXPECT_GE(gencal.GetAveDeltaE(), 0.0);
         std::vector<uint16_t> tables(static_cast<size_t>(inks) * 256);
@@ -85,6 +69,10 @@ TEST(Gencal, InkCountFromInkType) {
     for (const auto& [type, count] : cases) {
         EXPECT_EQ(CGencal::InkNumFromInkType(type), count) << type;
     }
+    // Every ink type comes back from its ink count.
+    for (int32_t type = 0; type <= 5; ++type) {
+        EXPECT_EQ(MRDInkTypeOf(MRDInkCount(type)), type) << type;
+    }
 }
 
 TEST(Gencal, HeaderOfThreeInksAndAHundredPatches) {
@@ -125,7 +113,7 @@ TEST(Gencal, HeaderOfThreeInksAndAHundredPatches) {
 class GencalChart : public ::testing::Test {
 protected:
     int32_t Run(const test::SyntheticChart& chart, const ThresholdInfo& thresholds = {}) {
-        return gencal.Generate(InkTypeFor(chart.inks), kInkCodes, 16, chart.patches,
+        return gencal.Generate(MRDInkTypeOf(chart.inks), kInkCodes, 16, chart.patches,
                                chart.grad.data(), chart.targetLab.data(), chart.grad.data(),
                                chart.sampleLab.data(), &thresholds);
     }

@@ -1,4 +1,4 @@
-#include "ui/panels/RoundRectView.h"
+#include "uikit/RoundRectView.h"
 
 #include <QPainter>
 

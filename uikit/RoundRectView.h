@@ -1,6 +1,7 @@
 // A panel filled with one colour of a small table, with corners rounded by 3
 // points or square. Two table entries are chosen: one for the highlighted state,
-// one for the plain state; both are white at creation.
+// one for the plain state; both are white at creation. The application's screens
+// and every instrument plug-in draw their panels with it.
 #pragma once
 
 #include <QColor>

@@ -1,0 +1,959 @@
+#include "ui/wizard/WizardController.h"
+
+#include "foundation/DateTime.h"
+#include "hosts/PrinterModel.h"
+#include "notifications/Notifications.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Alerts.h"
+#include "settings/Settings.h"
+#include "ui/controls/IconedCell.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/main/MainController.h"
+#include "ui/wizard/WizListController.h"
+#include "ui/wizard/WizardClock.h"
+#include "ui/wizard/WizardText.h"
+#include "uikit/RoundRectView.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace hl {
+
+namespace {
+
+constexpr int kDefaultTemperature = 20;
+constexpr int kDefaultHumidity = 50;
+constexpr int kStepperMaxLen = 3;
+// Item data of a paper source: 1 when the medium cannot be fed from it.
+constexpr int kFeedTagRole = Qt::UserRole + 7;
+
+std::string Str(const QString& s) {
+    return s.toStdString();
+}
+
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+// The instrument host's receiver of the end of a measurement: forwards to the wizard
+// while it lives.
+class WizardController::Callback final : public SpectrometerCallbackTarget {
+public:
+    explicit Callback(WizardController* owner) : m_owner(owner) {}
+    void calibCompleteProcess(int8_t result) override {
+        if (m_owner) {
+            m_owner->calibCompleteProcess(result);
+        }
+    }
+    void calibCompleteProcessRestart() override {
+        if (m_owner) {
+            m_owner->calibCompleteProcessRestart();
+        }
+    }
+    void release() { m_owner = nullptr; }
+
+private:
+    WizardController* m_owner;
+};
+
+WizardController::WizardController(MainController& main, std::shared_ptr<WizardClock> clock)
+    : m_main(main), m_clock(clock ? std::move(clock) : SystemWizardClock()),
+      m_callback(std::make_shared<Callback>(this)), m_localize(WizardLocalize()),
+      m_recordCount([](std::string_view key) { return GetClbListCount(key); }) {
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("oWizardView"));
+    auto bind = [this](const char* outlet, QObject* control) {
+        control->setObjectName(QLatin1String(outlet));
+        m_localize.bind(outlet, control);
+    };
+    auto label = [&](const char* outlet) {
+        auto* l = new QLabel;
+        bind(outlet, l);
+        return l;
+    };
+    auto popup = [](const char* outlet) {
+        auto* p = new QComboBox;
+        p->setObjectName(QLatin1String(outlet));
+        p->setMinimumWidth(220);
+        return p;
+    };
+    auto button = [&](const char* outlet) {
+        auto* b = new QPushButton;
+        bind(outlet, b);
+        return b;
+    };
+    auto panel = [](const char* name) {
+        auto* p = new RoundRectView_Main;
+        p->setObjectName(QLatin1String(name));
+        return p;
+    };
+
+    oWizInfoText = new QLabel;
+    oWizInfoText->setObjectName(QStringLiteral("oWizInfoText"));
+    oWizInfoText->setWordWrap(true);
+    oWizExplainText = new QLabel;
+    oWizExplainText->setObjectName(QStringLiteral("oWizExplainText"));
+    oWizExplainText->setWordWrap(true);
+    oWizExplainImage = new QLabel;
+    oWizExplainImage->setObjectName(QStringLiteral("oWizExplainImage"));
+    oWizPopupPrinter = popup("oWizPopupPrinter");
+    oWizPopupCalib = popup("oWizPopupCalib");
+    oWizPopupPaper = popup("oWizPopupPaper");
+    oWizPopupInk = popup("oWizPopupInk");
+    oWizPopupQuality = popup("oWizPopupQuality");
+    oWizPopupFeed = popup("oWizPopupFeed");
+    oWizPopupAutocut = popup("oWizPopupAutocut");
+    oWizLabelPrinter = label("oWizLabelPrinter");
+    oWizLabelCalib = label("oWizLabelCalib");
+    oWizLabelPaper = label("oWizLabelPaper");
+    oWizLabelInk = label("oWizLabelInk");
+    oWizLabelQuality = label("oWizLabelQuality");
+    oWizLabelFeed = label("oWizLabelFeed");
+    oWizLabelAutocut = label("oWizLabelAutocut");
+    oWizLabelTemperature = label("oWizLabelTemperature");
+    oWizLabelHumidity = label("oWizLabelHumidity");
+    oWizImageTemperatureUnit = new QLabel;
+    oWizImageHumidityUnit = new QLabel;
+    oViewTemperature = new StepperEditView;
+    oViewTemperature->setObjectName(QStringLiteral("oViewTemperature"));
+    oViewHumidity = new StepperEditView;
+    oViewHumidity->setObjectName(QStringLiteral("oViewHumidity"));
+    oWizButtonHome = button("oWizButtonHome");
+    oWizButtonBack = button("oWizButtonBack");
+    oWizButtonNext = button("oWizButtonNext");
+    oWizButtonInit = button("oWizButtonInit");
+    oButtonExit = button("oWizButtonQuit");
+    oButtonHome = new QPushButton(QStringLiteral("⌂"));
+    oButtonHome->setObjectName(QStringLiteral("oButtonHome"));
+    QPushButton* help = button("oWizButtonHelp");
+    oWizLabelWizardBar = new QLabel;
+    oWizLabelWizardBar->setObjectName(QStringLiteral("oWizLabelWizardBar"));
+    oViewPrinter = panel("oViewPrinter");
+    oViewSpectrometer = panel("oViewSpectrometer");
+    oViewMode = panel("oViewMode");
+    oViewEnvironment = panel("oViewEnvironment");
+    oViewWizardTitle = panel("oViewWizardTitle");
+    oViewWizardBar = panel("oViewWizardBar");
+
+    m_list = std::make_unique<WizListController>(m_main, *this, m_clock);
+    m_poll = std::make_unique<CleaningPoll>(m_main, m_clock);
+
+    // Layout: the bar and title on top, the four groups and the list side by side, the
+    // step text and buttons below.
+    auto* outer = new QVBoxLayout(m_view);
+    auto* bar = new QHBoxLayout(oViewWizardBar);
+    bar->addWidget(oWizLabelWizardBar, 1);
+    bar->addWidget(oButtonHome);
+    bar->addWidget(oButtonExit);
+    outer->addWidget(oViewWizardBar);
+    auto* title = new QHBoxLayout(oViewWizardTitle);
+    title->addWidget(oWizExplainImage);
+    title->addWidget(oWizExplainText, 1);
+    outer->addWidget(oViewWizardTitle);
+    auto* middle = new QHBoxLayout;
+    auto* groups = new QVBoxLayout;
+    auto group = [&](RoundRectView_Main* p,
+                     std::initializer_list<std::pair<QWidget*, QWidget*>> rows) {
+        auto* g = new QGridLayout(p);
+        int r = 0;
+        for (const auto& [l, w] : rows) {
+            g->addWidget(l, r, 0);
+            g->addWidget(w, r, 1);
+            ++r;
+        }
+        groups->addWidget(p);
+    };
+    group(oViewPrinter, {{oWizLabelPrinter, oWizPopupPrinter}});
+    group(oViewSpectrometer, {{oWizLabelCalib, oWizPopupCalib}});
+    group(oViewMode, {{oWizLabelPaper, oWizPopupPaper},
+                      {oWizLabelInk, oWizPopupInk},
+                      {oWizLabelQuality, oWizPopupQuality}});
+    auto* temperature = new QWidget;
+    auto* tl = new QHBoxLayout(temperature);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(oViewTemperature);
+    tl->addWidget(oWizImageTemperatureUnit);
+    auto* humidity = new QWidget;
+    auto* hl = new QHBoxLayout(humidity);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->addWidget(oViewHumidity);
+    hl->addWidget(oWizImageHumidityUnit);
+    group(oViewEnvironment, {{oWizLabelFeed, oWizPopupFeed},
+                             {oWizLabelAutocut, oWizPopupAutocut},
+                             {oWizLabelTemperature, temperature},
+                             {oWizLabelHumidity, humidity}});
+    middle->addLayout(groups);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(label("oWizLabelCompensation"));
+    listColumn->addWidget(m_list->table(), 1);
+    middle->addLayout(listColumn, 1);
+    outer->addLayout(middle, 1);
+    outer->addWidget(oWizInfoText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help);
+    buttons->addWidget(oWizButtonInit);
+    buttons->addStretch(1);
+    buttons->addWidget(oWizButtonHome);
+    buttons->addWidget(oWizButtonBack);
+    buttons->addWidget(oWizButtonNext);
+    outer->addLayout(buttons);
+
+    auto on = [this](QPushButton* b, void (WizardController::*action)()) {
+        QObject::connect(b, &QPushButton::clicked, m_view, [this, action] { (this->*action)(); });
+    };
+    on(oWizButtonNext, &WizardController::nextButton);
+    on(oWizButtonBack, &WizardController::backButton);
+    on(oWizButtonInit, &WizardController::initButton);
+    on(oWizButtonHome, &WizardController::homeButton);
+    on(oButtonHome, &WizardController::homeButton);
+    on(oButtonExit, &WizardController::quitButton);
+    on(help, &WizardController::helpButton);
+    auto chosen = [this](QComboBox* p, void (WizardController::*action)()) {
+        QObject::connect(p, &QComboBox::activated, m_view, [this, action] { (this->*action)(); });
+    };
+    chosen(oWizPopupPrinter, &WizardController::selectPrinter);
+    chosen(oWizPopupCalib, &WizardController::selectCalibMachine);
+    chosen(oWizPopupPaper, &WizardController::selectPaper);
+    chosen(oWizPopupInk, &WizardController::selectInk);
+    chosen(oWizPopupFeed, &WizardController::selectFeed);
+}
+
+WizardController::~WizardController() {
+    static_cast<Callback*>(m_callback.get())->release();
+    m_main.setUserCancel(1);
+    if (m_printRunning) {
+        PrintDataCancelWithPrinterAccess(getSelectedPrinter());
+    }
+    joinWorkers();
+    m_poll.reset();
+    m_keepAwake.reset();
+    m_list.reset();
+    delete m_view.data();
+}
+
+void WizardController::joinWorkers() {
+    if (m_printThread.joinable()) {
+        m_printThread.join();
+    }
+    if (m_generateThread.joinable()) {
+        m_generateThread.join();
+    }
+}
+
+// ------------------------------------------------------------------ choices
+
+std::string WizardController::getSelectedPrinter() const {
+    return Str(oWizPopupPrinter->currentText());
+}
+
+std::string WizardController::model() const {
+    return GetModelName(getSelectedPrinter()).value_or("");
+}
+
+std::string WizardController::instrument() const {
+    return Str(oWizPopupCalib->currentText());
+}
+
+std::string WizardController::paper() const {
+    return Str(oWizPopupPaper->currentText());
+}
+
+std::string WizardController::quality() const {
+    return Str(oWizPopupQuality->currentText());
+}
+
+std::string WizardController::paperSource() const {
+    return Str(oWizPopupFeed->currentText());
+}
+
+int WizardController::chosenInk() const {
+    return GetInkSetNumberFromInkSetName(Str(oWizPopupInk->currentText()));
+}
+
+int WizardController::temperatureMode() const {
+    return m_main.getTemperatureMode();
+}
+
+std::string WizardController::text(std::string_view key) const {
+    return WizardText(key);
+}
+
+std::pair<int, int> WizardController::temperatureRange(const char* key) const {
+    const Value* range = m_paramDic.find("environment");
+    range = range ? range->find(key) : nullptr;
+    const Value* low = range ? range->find("0") : nullptr;
+    const Value* high = range ? range->find("1") : nullptr;
+    return {low ? static_cast<int>(low->toInt()) : 0, high ? static_cast<int>(high->toInt()) : 0};
+}
+
+void WizardController::setPopupItems(QComboBox* popup, const Value& names) {
+    popup->clear();
+    if (const Array* items = names.asArray()) {
+        for (const Value& name : *items) {
+            popup->addItem(Q(name.toText()));
+        }
+    }
+}
+
+void WizardController::selectPopupText(QComboBox* popup, std::string_view text) {
+    const int i = popup->findText(Q(text));
+    popup->setCurrentIndex(i >= 0 ? i : (popup->count() > 0 ? 0 : -1));
+}
+
+// ------------------------------------------------------------------ set-up and entry
+
+void WizardController::loadNib(QWidget* mainWindow) {
+    m_mainWindow = mainWindow;
+    const ValuePtr table = GetLocalizeIniDic();
+    m_localize.setLocalize(table.get(), nullptr);
+    oViewWizardTitle->setBackgroundColorIndex(2);
+    oViewWizardTitle->setHighlight(true);
+    oViewWizardBar->setBackgroundColorIndex(1);
+    oViewWizardBar->setHighlight(true);
+    for (RoundRectView_Main* p : {oViewPrinter, oViewSpectrometer, oViewMode, oViewEnvironment}) {
+        p->setBackgroundColorIndex(1);
+    }
+    for (QComboBox* p : {oWizPopupPrinter, oWizPopupCalib, oWizPopupPaper, oWizPopupInk,
+                         oWizPopupQuality, oWizPopupFeed, oWizPopupAutocut}) {
+        p->clear();
+    }
+    for (const std::string& name : GetPrinterNameArray()) {
+        oWizPopupPrinter->addItem(Q(name));
+    }
+    updatePopupFromPrinter();
+    updatePopupFromFeed(0);
+    oWizButtonHome->setEnabled(false);
+    oWizButtonBack->setEnabled(false);
+    setStepperEdit(std::nullopt, std::nullopt);
+    m_list->loadNib();
+    updateWizardTabView(kStepPrinter);
+}
+
+void WizardController::showInit() {
+    m_curWizardMode = m_main.currentModeOfWizardView();
+    m_curWizardKind = (m_curWizardMode == 2 || m_curWizardMode == 3) ? 1 : 0;
+    const Value& savedAll = m_curWizardKind == 1 ? m_wizardVerifyDic : m_wizardCreateDic;
+    const Value* found = savedAll.find(m_curWizardKind == 1 ? "wizard_verify" : "wizard_create");
+    const Value saved = found ? *found : Value::dictionary();
+    const std::string m0 = model();
+
+    selectPopupText(oWizPopupPrinter, saved.textAt("printer"));
+    updatePopupFromPrinter();
+    const std::string m = model();
+    selectPopupText(oWizPopupCalib, saved.textAt("spectrometer"));
+    updatePopupFromCalibMachine();
+    if (auto media = GetMediaName(m, saved.textAt("media"))) {
+        selectPopupText(oWizPopupPaper, *media);
+    } else {
+        selectPopupText(oWizPopupPaper, "");
+    }
+    updatePopupFromPaper();
+    if (const Value* ink = saved.find("blackink"); ink && !ink->isNull()) {
+        selectPopupText(oWizPopupInk,
+                        GetInkSetNameFromInkSetNumber(static_cast<int>(ink->toInt())));
+    } else {
+        selectPopupText(oWizPopupInk, "");
+    }
+    updatePopupFromBlackInk();
+    const Value* resolution = saved.find("quality");
+    const auto qualityName =
+        resolution ? GetQualityName(m, paper(), *resolution) : std::optional<std::string>();
+    selectPopupText(oWizPopupQuality, qualityName.value_or(""));
+    const auto source = GetPaperSourceName(m, saved.textAt("papersource"));
+    selectPopupText(oWizPopupFeed, source.value_or(""));
+    updatePopupFromFeed(oWizPopupFeed->currentIndex());
+
+    m_main.setFilePathToList(std::string(saved.textAt("clb_filepath")), m_curWizardKind);
+    m_main.setListCalibIndex(std::string(saved.textAt("calibindex")), m_curWizardKind);
+
+    const bool confirm = m_curWizardKind == 1;
+    const bool continued = m_curWizardMode == 1 || m_curWizardMode == 3;
+    oWizButtonHome->setVisible(continued);
+    const std::string bar =
+        text("Main_oWizLabelWizardBarText") + " [ " +
+        text(confirm ? "Main_oManTextCurrentMode_Confirm" : "Main_oManTextCurrentMode_Create") +
+        " - " + text(continued ? "Main_oWizTextBar_Continue" : "Main_oWizTextBar_New") + " ]";
+    oWizLabelWizardBar->setText(Q(bar));
+    oWizExplainText->setText(
+        Q(text(confirm ? "Main_oWizExplainText_confirm" : "Main_oWizExplainText")));
+    oWizExplainImage->setPixmap(WizardPicture(confirm ? "02.png" : "01.png"));
+    oWizExplainImage->setProperty("picture", confirm ? "02.png" : "01.png");
+    updateWizardTabView(kStepPrinter);
+}
+
+void WizardController::showListInit() {
+    m_list->showInit();
+    updateWizardTabView(m_curStep);
+}
+
+// ------------------------------------------------------------------ pop-up chain
+
+void WizardController::updatePopupFromPrinter() {
+    const std::string printer = getSelectedPrinter();
+    const std::string m = model();
+    m_main.makePopupCalib(m_callback, oWizPopupCalib, m);
+    const ValuePtr definition = GetPrinterDriverIniDic(m);
+    m_paramDic = definition ? *definition : Value::dictionary();
+    if (const Value sources = GetPaperSourcePopupArray(printer); !sources.isNull()) {
+        setPopupItems(oWizPopupFeed, sources);
+    }
+    if (const Value autocut = GetAutocutPopupArray(); !autocut.isNull()) {
+        setPopupItems(oWizPopupAutocut, autocut);
+    }
+    const bool cutter = GetFunctionAutoCutter(printer) == 1;
+    oWizLabelAutocut->setVisible(cutter);
+    oWizPopupAutocut->setVisible(cutter);
+    setStepperEdit(std::nullopt, std::nullopt);
+    SetPrinterJobHistoryFlag(printer);
+    updatePopupFromCalibMachine();
+}
+
+void WizardController::updatePopupFromCalibMachine() {
+    const std::string printer = getSelectedPrinter();
+    const std::string m = model();
+    const Value media = m_main.makeMediaPopupArray(m, instrument());
+    if (const Array* names = media.asArray(); names && !names->empty()) {
+        const bool all = IsFunctionFlagAllPaperDisp(printer) == 1;
+        const int ink = GetInkSet(printer);
+        const std::string kept = paper();
+        oWizPopupPaper->clear();
+        for (const Value& name : *names) {
+            const int fits = GetMediaInkSet(printer, name.toText());
+            if (all || fits == ink || fits == 2) {
+                oWizPopupPaper->addItem(Q(name.toText()));
+            }
+        }
+        selectPopupText(oWizPopupPaper, kept);
+    }
+    updatePopupFromPaper();
+}
+
+void WizardController::updatePopupFromPaper() {
+    const std::string printer = getSelectedPrinter();
+    if (const Value inks = GetBlackInkPopupArray(printer, paper(), 0); !inks.isNull()) {
+        const std::string kept = Str(oWizPopupInk->currentText());
+        setPopupItems(oWizPopupInk, inks);
+        selectPopupText(oWizPopupInk, kept);
+    }
+    if (m_curStep == kStepColour) {
+        updatePopupInkEnabled(true);
+    }
+    updatePopupFromBlackInk();
+    updatePopupEnabled();
+}
+
+void WizardController::updatePopupFromBlackInk() {
+    const std::string printer = getSelectedPrinter();
+    const Value qualities = GetQualityPopupArray(printer, paper());
+    const Array* names = qualities.asArray();
+    if (!names) {
+        return;
+    }
+    const std::string kept = quality();
+    const int ink = chosenInk();
+    oWizPopupQuality->clear();
+    for (const Value& name : *names) {
+        if (CheckCalibIndexFromItems(printer, paper(), name.toText(), ink) == 1) {
+            oWizPopupQuality->addItem(Q(name.toText()));
+        }
+    }
+    selectPopupText(oWizPopupQuality, kept);
+}
+
+void WizardController::updatePopupEnabled() {
+    const std::string printer = getSelectedPrinter();
+    auto* items = qobject_cast<QStandardItemModel*>(oWizPopupFeed->model());
+    if (!items) {
+        return;
+    }
+    for (int i = 0; i < oWizPopupFeed->count(); ++i) {
+        const bool fits =
+            GetMediaRangeCheck(printer, paper(), Str(oWizPopupFeed->itemText(i))) == 1;
+        oWizPopupFeed->setItemData(i, fits ? 0 : 1, kFeedTagRole);
+        if (QStandardItem* item = items->item(i)) {
+            item->setEnabled(fits);
+        }
+    }
+    const int selected = oWizPopupFeed->currentIndex();
+    if (selected >= 0 && oWizPopupFeed->itemData(selected, kFeedTagRole).toInt() == 1) {
+        for (int i = 0; i < oWizPopupFeed->count(); ++i) {
+            if (oWizPopupFeed->itemData(i, kFeedTagRole).toInt() == 0) {
+                oWizPopupFeed->setCurrentIndex(i);
+                updatePopupFromFeed(i);
+                break;
+            }
+        }
+    }
+}
+
+void WizardController::updatePopupFromFeed(int index) {
+    const Value* sources = m_paramDic.find("papersource");
+    const Value* source = sources ? sources->find(std::to_string(index)) : nullptr;
+    const bool roll = source && source->intAt("roll_flag") == 1;
+    if (m_curStep == kStepConditions) {
+        oWizPopupAutocut->setEnabled(roll);
+        oWizLabelAutocut->setEnabled(roll);
+    }
+}
+
+void WizardController::updatePopupInkEnabled(bool enabled) {
+    const bool on = enabled && oWizPopupInk->count() == 2;
+    oWizPopupInk->setEnabled(on);
+    oWizLabelInk->setEnabled(on);
+}
+
+void WizardController::selectPrinter() {
+    if (m_curWizardMode == 2) {
+        SetFilteringWizardConfirmStart(1);
+    }
+    updatePopupFromPrinter();
+    oWizPopupFeed->setCurrentIndex(0);
+    updatePopupFromFeed(0);
+    InitPrinterSelectedFlag();
+    NotificationCenter::defaultCenter().post(kListUpdateNotification, 0);
+}
+
+void WizardController::selectCalibMachine() {
+    updatePopupFromCalibMachine();
+}
+
+void WizardController::selectPaper() {
+    updatePopupFromPaper();
+}
+
+void WizardController::selectInk() {
+    updatePopupFromBlackInk();
+}
+
+void WizardController::selectFeed() {
+    updatePopupFromFeed(oWizPopupFeed->currentIndex());
+}
+
+// ------------------------------------------------------------------ steppers
+
+void WizardController::setStepperEdit(std::optional<int> temperature, std::optional<int> humidity) {
+    auto [low, high] = temperatureRange("temperature_2");
+    int def = kDefaultTemperature;
+    const bool fahrenheit = temperatureMode() == 1;
+    auto toF = [](int c) { return ConvertTemperatureCtoF(c).value_or(c); };
+    if (fahrenheit) {
+        low = toF(low);
+        high = toF(high);
+        def = toF(def);
+        if (temperature) {
+            temperature = toF(*temperature);
+        }
+    }
+    auto owner = [this] { updateStepperEdit(); };
+    oViewTemperature->setup(temperature, low, high, def, kStepperMaxLen, false, true, owner);
+    oViewHumidity->setup(humidity, 0, 100, kDefaultHumidity, kStepperMaxLen, true, false, owner);
+    m_temperaturePicture =
+        fahrenheit ? QStringLiteral("degF_off.tif") : QStringLiteral("degC_off.tif");
+    oWizImageTemperatureUnit->setPixmap(WizardPicture(Str(m_temperaturePicture)));
+}
+
+void WizardController::updateStepperEdit() {
+    if (m_curStep != kStepConditions) {
+        return; // only the conditions step takes these fields
+    }
+    auto number = [](const QString& s) { return !s.isEmpty() && s != QStringLiteral("-"); };
+    auto [low, high] = temperatureRange("temperature_2");
+    if (temperatureMode() == 1) {
+        low = ConvertTemperatureCtoF(low).value_or(low);
+        high = ConvertTemperatureCtoF(high).value_or(high);
+    }
+    const QString t = oViewTemperature->stringValue();
+    const QString h = oViewHumidity->stringValue();
+    const bool ok = number(t) && number(h) && t.toInt() >= low && t.toInt() <= high &&
+                    h.toInt() >= 0 && h.toInt() <= 100;
+    const int status = m_list->getListSelectedStatus();
+    const bool backAllowed = status < 0 || (status == 2 && m_curWizardMode == 2);
+    oWizButtonNext->setEnabled(ok);
+    oWizButtonBack->setEnabled(ok && backAllowed);
+}
+
+void WizardController::setUnitPictures(bool lit) {
+    const bool fahrenheit = temperatureMode() == 1;
+    m_temperaturePicture =
+        lit ? (fahrenheit ? QStringLiteral("degF_on2.tif") : QStringLiteral("degC_on2.tif"))
+            : (fahrenheit ? QStringLiteral("degF_off.tif") : QStringLiteral("degC_off.tif"));
+    m_humidityPicture = lit ? QStringLiteral("per_on2.tif") : QStringLiteral("per_off.tif");
+    oWizImageTemperatureUnit->setPixmap(WizardPicture(Str(m_temperaturePicture)));
+    oWizImageHumidityUnit->setPixmap(WizardPicture(Str(m_humidityPicture)));
+}
+
+// ------------------------------------------------------------------ steps
+
+void WizardController::updateWizardTabView(int step) {
+    m_curStep = step;
+    if (step < kStepPrinter || step > kStepApply) {
+        m_view->update();
+        return;
+    }
+    const bool confirm = m_curWizardKind == 1;
+    oViewPrinter->setHighlight(step == kStepPrinter);
+    oViewSpectrometer->setHighlight(step == kStepInstrument);
+    oViewMode->setHighlight(step == kStepColour);
+    oViewEnvironment->setHighlight(step == kStepConditions);
+    for (QWidget* w :
+         {static_cast<QWidget*>(oWizPopupPrinter), static_cast<QWidget*>(oWizPopupCalib),
+          static_cast<QWidget*>(oWizPopupPaper), static_cast<QWidget*>(oWizPopupInk),
+          static_cast<QWidget*>(oWizPopupQuality), static_cast<QWidget*>(oWizPopupFeed),
+          static_cast<QWidget*>(oWizPopupAutocut), static_cast<QWidget*>(oWizLabelInk),
+          static_cast<QWidget*>(oWizLabelAutocut)}) {
+        w->setEnabled(false);
+    }
+    oViewTemperature->setEnabled(false);
+    oViewHumidity->setEnabled(false);
+    m_list->setListProperty(step == kStepPrinter);
+    setUnitPictures(step == kStepConditions);
+
+    std::string nextKey = "Main_oWizButtonNext";
+    std::string infoKey;
+    std::vector<std::string> args;
+    bool home = true;
+    bool back = true;
+    bool next = true;
+    const int calibIndex = GetCalibIndex(model(), paper(), quality(), chosenInk()).value_or(-1);
+    switch (step) {
+    case kStepPrinter: {
+        home = false;
+        back = false;
+        oWizPopupPrinter->setEnabled(true);
+        if (confirm) {
+            next = GetFilteredClbListCount(GetPrinterKeyFromName(getSelectedPrinter())) >= 1;
+            infoKey = m_curWizardMode == 3 ? "Main_oWizTabPrinterText_confirm_continue"
+                                           : "Main_oWizTabPrinterText_confirm";
+        } else {
+            next = !(m_list->getListSelectedApply() == 1 ||
+                     (m_curWizardMode == 1 && m_list->getListSelectedStatus() < 0));
+            infoKey = m_curWizardMode == 1 ? "Main_oWizTabPrinterText_continue"
+                                           : "Main_oWizTabPrinterText";
+        }
+        break;
+    }
+    case kStepInstrument:
+        home = false;
+        oWizPopupCalib->setEnabled(true);
+        infoKey = "Main_oWizTabCalibText";
+        break;
+    case kStepColour:
+        oWizPopupPaper->setEnabled(true);
+        oWizPopupQuality->setEnabled(true);
+        updatePopupInkEnabled(true);
+        infoKey = "Main_oWizTabColorText";
+        break;
+    case kStepConditions: {
+        oWizPopupFeed->setEnabled(true);
+        updatePopupFromFeed(oWizPopupFeed->currentIndex());
+        if (!confirm) {
+            oViewTemperature->setEnabled(true);
+            oViewHumidity->setEnabled(true);
+        }
+        infoKey = confirm ? "Main_oWizTabConditionText_confirm" : "Main_oWizTabConditionText";
+        auto [low, high] = temperatureRange("temperature_1");
+        const bool fahrenheit = temperatureMode() == 1;
+        if (fahrenheit) {
+            low = ConvertTemperatureCtoF(low).value_or(low);
+            high = ConvertTemperatureCtoF(high).value_or(high);
+        }
+        const std::string unit = text(fahrenheit ? "Temperature_Unit_F" : "Temperature_Unit_C");
+        args = {std::to_string(low) + unit, std::to_string(high) + unit};
+        break;
+    }
+    case kStepPrint: {
+        nextKey = "Main_oWizButtonNext_Print";
+        infoKey = confirm ? "Main_oWizTabPrintText_confirm" : "Main_oWizTabPrintText";
+        const std::string size = GetPrintSize(instrument(), model(), calibIndex).value_or("");
+        args = {size, size};
+        break;
+    }
+    case kStepWait: {
+        const int status = m_list->getListSelectedStatus();
+        next = status != 0 && status != 3;
+        infoKey = (m_curWizardMode == 1 || m_curWizardMode == 3) ? "Main_oWizTabWaitText_continue"
+                                                                 : "Main_oWizTabWaitText";
+        break;
+    }
+    case kStepMeasure: {
+        nextKey = IsMachineControll(instrument()) == 1 ? "Main_oWizButtonNext_Measurement"
+                                                       : "Main_oWizButtonNext_File";
+        const std::string name = instrument();
+        const bool black = GetSpectrometerBackColor(name, model(), calibIndex) == 1;
+        if (name == "SpectroScan") {
+            infoKey = black ? "Main_oWizTabMeasurementText_lino_black"
+                            : "Main_oWizTabMeasurementText_lino_white";
+            args = {text(GetInkCount(GetInkType()) == 10 ? "Main_SpectroScan322_File"
+                                                         : "Main_SpectroScan_File")};
+        } else if (name == "DTP70") {
+            infoKey = black ? "Main_oWizTabMeasurementText_dtp70_black"
+                            : "Main_oWizTabMeasurementText_dtp70_white";
+        } else if (name == "iCColor 210/211") {
+            infoKey = "Main_oWizTabMeasurementText_iCColor";
+        } else if (name == "Eye-One iO") {
+            infoKey = "Main_oWizTabMeasurementText_i1iO";
+        } else if (name == "Eye-One iSis") {
+            infoKey = "Main_oWizTabMeasurementText_i1iSis";
+        } else {
+            infoKey = black ? "Main_oWizTabMeasurementText_i1_dtp20"
+                            : "Main_oWizTabMeasurementText_i1_dtp20_white";
+            args = {GetPrintSize(name, model(), calibIndex).value_or("")};
+        }
+        break;
+    }
+    case kStepApply:
+        back = confirm;
+        nextKey = confirm ? "Main_oWizButtonNext_Confirm" : "Main_oWizButtonNext_Apply";
+        infoKey = confirm ? "Main_oWizTabApplyText_confirm" : "Main_oWizTabApplyText";
+        break;
+    default:
+        break;
+    }
+    oWizButtonHome->setEnabled(home);
+    oWizButtonBack->setEnabled(back);
+    oWizButtonNext->setEnabled(next);
+    oWizButtonNext->setText(Q(text(nextKey)));
+    oWizInfoText->setText(Q(FormatWizardText(text(infoKey), args)));
+    oWizInfoText->setProperty("key", Q(infoKey));
+    if (step == kStepConditions) {
+        // The steppers decide Next and Back here.
+        updateStepperEdit();
+    }
+    m_view->update();
+}
+
+void WizardController::updateOtherGuiSub(const Value* info, int kind) {
+    switch (kind) {
+    case kRowDried:
+        oWizButtonNext->setEnabled(true);
+        oWizButtonBack->setEnabled(false);
+        break;
+    case kRowNew:
+        setStepperEdit(std::nullopt, std::nullopt);
+        oWizButtonNext->setEnabled(m_curWizardMode == 0);
+        oWizButtonBack->setEnabled(false);
+        break;
+    case kRowEmpty:
+        setStepperEdit(std::nullopt, std::nullopt);
+        oWizButtonNext->setEnabled(false);
+        oWizButtonBack->setEnabled(false);
+        break;
+    case kRowRecord: {
+        if (!info) {
+            return;
+        }
+        selectPopupText(oWizPopupCalib, info->textAt("mes_machine"));
+        updatePopupFromCalibMachine();
+        selectPopupText(oWizPopupPaper, info->textAt("media_name"));
+        updatePopupFromPaper();
+        selectPopupText(oWizPopupInk,
+                        GetInkSetNameFromInkSetNumber(static_cast<int>(
+                            info->find("ink_info") ? info->find("ink_info")->toInt() : 0)));
+        updatePopupFromBlackInk();
+        selectPopupText(oWizPopupQuality, info->textAt("quality"));
+        updatePopupInkEnabled(false);
+        auto number = [info](const char* key) -> std::optional<int> {
+            const Value* v = info->find(key);
+            if (!v || v->isNull()) {
+                return std::nullopt;
+            }
+            if (v->isText()) {
+                bool ok = false;
+                const int n = Q(v->toText()).toInt(&ok);
+                return ok ? std::optional<int>(n) : std::nullopt;
+            }
+            return static_cast<int>(v->toInt());
+        };
+        setStepperEdit(number("temperature"), number("humidity"));
+        const std::int64_t apply = info->intAt("apply");
+        oWizButtonNext->setEnabled(!(apply == 1 && m_curWizardKind == 0));
+        if (info->intAt("status") == 0 && m_curStep != kStepPrinter) {
+            oWizButtonNext->setEnabled(false);
+        }
+        oWizButtonBack->setEnabled(false);
+        if (info->intAt("status_confirm") == 3 && m_curStep != kStepPrinter) {
+            oWizButtonNext->setEnabled(false);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WizardController::backButton() {
+    switch (m_curStep) {
+    case kStepInstrument:
+        updateWizardTabView(kStepPrinter);
+        break;
+    case kStepColour:
+        updateWizardTabView(kStepInstrument);
+        break;
+    case kStepConditions:
+        updateWizardTabView(m_list->getListSelectedStatus() == 2 && m_curWizardMode == 2
+                                ? kStepPrinter
+                                : kStepColour);
+        break;
+    case kStepPrint:
+    case kStepWait:
+    case kStepMeasure:
+        updateWizardTabView(kStepConditions);
+        updatePopupFromFeed(oWizPopupFeed->currentIndex());
+        break;
+    case kStepApply:
+        updateWizardTabView(kStepMeasure);
+        break;
+    default:
+        break;
+    }
+}
+
+void WizardController::nextButton() {
+    const int status = m_list->getListSelectedStatus();
+    switch (m_curStep) {
+    case kStepPrinter:
+        if (m_curWizardKind == 0) {
+            if (status == -1) {
+                updateWizardTabView(kStepInstrument);
+            } else if (status == 0) {
+                updateWizardTabView(kStepWait);
+            } else if (status == 1) {
+                updateWizardTabView(kStepMeasure);
+            } else if (status >= 2) {
+                updateWizardTabView(kStepApply);
+            }
+        } else if (status == 2) {
+            updateWizardTabView(kStepConditions);
+            updatePopupFromFeed(oWizPopupFeed->currentIndex());
+        } else if (status == 3) {
+            updateWizardTabView(kStepWait);
+        } else if (status == 4) {
+            updateWizardTabView(kStepMeasure);
+        } else if (status == 5) {
+            updateWizardTabView(kStepApply);
+        }
+        break;
+    case kStepInstrument:
+        updateWizardTabView(kStepColour);
+        break;
+    case kStepColour:
+        updateWizardTabView(kStepConditions);
+        updatePopupFromFeed(oWizPopupFeed->currentIndex());
+        break;
+    case kStepConditions:
+        printerChecks();
+        break;
+    case kStepPrint:
+        printChart();
+        break;
+    case kStepWait:
+        updateWizardTabView(kStepMeasure);
+        break;
+    case kStepMeasure:
+        calibProcess();
+        break;
+    case kStepApply:
+        applyOrConfirm();
+        break;
+    default:
+        break; // step 8: nothing until Home or Init
+    }
+}
+
+void WizardController::initButton() {
+    updateWizardTabView(kStepPrinter);
+}
+
+void WizardController::homeButton() {
+    pickupSaveParameter();
+    m_main.setCurrentContentViewAtIndex(kViewHome, 9);
+}
+
+void WizardController::helpButton() {
+    m_main.openTargetHelp();
+}
+
+void WizardController::quitButton() {
+    pickupSaveParameter();
+    m_main.performExitAction();
+}
+
+// ------------------------------------------------------------------ saved choices
+
+void WizardController::setPreference(const Value& prefDic) {
+    const Value* popup = prefDic.find("popup");
+    m_wizardCreateDic = Value();
+    m_wizardVerifyDic = Value();
+    if (const Value* create = popup ? popup->find("wizard_create") : nullptr) {
+        m_wizardCreateDic = Value::dictionary();
+        m_wizardCreateDic["wizard_create"] = *create;
+    }
+    if (const Value* verify = popup ? popup->find("wizard_verify") : nullptr) {
+        m_wizardVerifyDic = Value::dictionary();
+        m_wizardVerifyDic["wizard_verify"] = *verify;
+    }
+}
+
+void WizardController::pickupSaveParameter() {
+    if (m_curWizardKind != 0 && m_curWizardKind != 1) {
+        return;
+    }
+    const char* name = m_curWizardKind == 1 ? "wizard_verify" : "wizard_create";
+    Value& all = m_curWizardKind == 1 ? m_wizardVerifyDic : m_wizardCreateDic;
+    const Value* before = all.find(name);
+    const std::string m = model();
+    Value d = Value::dictionary();
+    d["printer"] = getSelectedPrinter();
+    d["spectrometer"] = instrument();
+    d["media"] = GetMediaId(m, paper()).value_or("");
+    d["blackink"] = chosenInk();
+    d["quality"] = GetQualityResolution(m, paper(), quality());
+    d["papersource"] = GetPaperSourceId(m, paperSource()).value_or("");
+    std::string key = m_main.getListCalibIndex(m_curWizardKind);
+    std::string path = m_main.getFilePathToList(m_curWizardKind);
+    if (m_curWizardKind == 1 && m_list->getListSelectedStatus() <= 2) {
+        key.clear();
+        path.clear();
+    }
+    if (key.empty()) {
+        key = before ? std::string(before->textAt("calibindex")) : std::string();
+        path = before ? std::string(before->textAt("clb_filepath")) : std::string();
+    }
+    d["calibindex"] = key;
+    d["clb_filepath"] = path;
+    all = Value::dictionary();
+    all[name] = std::move(d);
+}
+
+Value WizardController::getSaveParameter(int kind) const {
+    if (kind == 0) {
+        return m_wizardCreateDic;
+    }
+    if (kind == 1) {
+        return m_wizardVerifyDic;
+    }
+    return {};
+}
+
+Value WizardController::getSaveParameter() const {
+    Value out = Value::dictionary();
+    for (const Value* kind : {&m_wizardCreateDic, &m_wizardVerifyDic}) {
+        if (const Dictionary* entries = kind->asDictionary()) {
+            for (const auto& [name, choices] : *entries) {
+                out[name] = choices;
+            }
+        }
+    }
+    return out.size() > 0 ? out : Value();
+}
+
+} // namespace hl

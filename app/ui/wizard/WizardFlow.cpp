@@ -1,0 +1,414 @@
+// What Next starts on steps 4, 6 and 7: the chart print on the print thread, the
+// measurement through the instrument host, the table generation on the generation
+// thread, the comment, the apply and the confirmation's result.
+#include "calib/CalibPaperWhite.h"
+#include "foundation/DateTime.h"
+#include "foundation/SafeFiles.h"
+#include "hosts/PrintJob.h"
+#include "hosts/PrinterModel.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Alerts.h"
+#include "settings/Settings.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/main/MainController.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/panels/AccuracyView.h"
+#include "ui/wizard/WizListController.h"
+#include "ui/wizard/WizardClock.h"
+#include "ui/wizard/WizardController.h"
+#include "ui/wizard/WizardText.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+namespace hl {
+
+namespace {
+
+constexpr int kPrintStartDelayMs = 100;
+constexpr std::chrono::milliseconds kKeepAwakeInterval{29000};
+constexpr std::chrono::milliseconds kDemoPrintTime{5000};
+constexpr std::int32_t kMeasureAgain = 100;
+constexpr std::int32_t kMeasureCancelled = -1;
+
+const Value* Table() {
+    static thread_local ValuePtr keep;
+    keep = GetLocalizeIniDic();
+    return keep.get();
+}
+
+// The message of a failed printer call; a failure the table has no key for still shows
+// the general failure, a cancel (799) nothing.
+std::optional<std::string> PrinterFailureKey(std::int32_t code) {
+    if (code == kPrinterCancelled) {
+        return std::nullopt;
+    }
+    return GetPrinterErrorCodeKey(code).value_or("ERR0018");
+}
+
+// Keeps the computer awake while a chart prints. Linux desktops do not sleep while an
+// application has work on screen, so there is nothing to tell them.
+void UpdateSystemActivity() {}
+
+} // namespace
+
+// ------------------------------------------------------------------ alerts
+
+void WizardController::showAlert(const std::string& key) {
+    CriticalAlertPanelRelativeToWindowOk(key, Table(), m_mainWindow);
+}
+
+void WizardController::showAlertLater(const std::string& key) {
+    QTimer::singleShot(0, m_view, [this, key] { showAlert(key); });
+}
+
+// ------------------------------------------------------------------ print
+
+Value WizardController::makeChartJob() const {
+    const std::string printer = getSelectedPrinter();
+    const std::string m = model();
+    int temperature = oViewTemperature->intValue();
+    if (temperatureMode() == 1) {
+        temperature = ConvertTemperatureFtoC(temperature).value_or(temperature);
+    }
+    Value job = Value::dictionary();
+    job["printer_name"] = printer;
+    job["serial_no"] = GetSerialNo(printer).value_or("");
+    job["mes_machine"] = instrument();
+    job["mes_index"] = oWizPopupCalib->currentIndex();
+    job["media_name"] = paper();
+    job["quality"] = quality();
+    job["temperature"] = temperature;
+    job["humidity"] = oViewHumidity->intValue();
+    job["papersource_id"] = GetPaperSourceId(m, paperSource()).value_or("");
+    job["autocut_index"] = oWizPopupAutocut->currentIndex();
+    job["print_date"] = m_clock->now();
+    job["drytime"] = m_main.getDryTime();
+    job["ink_info"] = chosenInk();
+    job["status"] = m_curWizardKind == 1 ? 1 : 0;
+    const int row = m_list->getListIndex();
+    const auto path =
+        m_list->getIsNewAddIndex() ? std::nullopt : GetClbFilePathFromListIndex(printer, row);
+    job["clb_path"] = path ? path->string() : std::string();
+    job["page"] = 1;
+    return job;
+}
+
+void WizardController::printChart() {
+    const std::string printer = getSelectedPrinter();
+    if (const int changed = m_main.updatePrinterInfo(printer); changed != 0) {
+        if (changed == 1) {
+            m_list->selectNewListIndex();
+            updateWizardTabView(kStepPrinter);
+        }
+        return;
+    }
+    // A printer whose record folder is full cannot store the print: say so before any
+    // paper or ink is used.
+    if (m_list->getIsNewAddIndex() &&
+        m_recordCount(GetPrinterKeyFromName(printer)) >= kMaxRecordsPerPrinter) {
+        showAlert("ERR0012");
+        return;
+    }
+    m_main.openPanelProcessing(0);
+    QTimer::singleShot(kPrintStartDelayMs, m_view, [this] { printStart(); });
+}
+
+void WizardController::printStart() {
+    const Value job = makeChartJob();
+    m_keepAwake = m_clock->repeat(kKeepAwakeInterval, [] { UpdateSystemActivity(); });
+    joinWorkers();
+    m_printRunning = true;
+    m_printThread = std::thread([this, job] { printThread(job); });
+}
+
+void WizardController::printThread(Value job) {
+    const std::string printer(job.textAt("printer_name"));
+    const std::int32_t mode = GetOperationMode();
+    auto handBack = [this](std::function<void()> call) {
+        QMetaObject::invokeMethod(m_view, std::move(call), Qt::QueuedConnection);
+    };
+    auto report = [&](std::optional<std::string> key) {
+        handBack([this, key] { printErrorEnded(key); });
+        m_main.setUserCancel(0);
+    };
+    auto cancelled = [this] { return m_main.getUserCancel() != 0; };
+
+    if (mode == 5) {
+        // The colour identification the print-data plug-in reads beside the job.
+        const auto size = static_cast<std::uint8_t>(GetFunctionColorIDNum(printer));
+        std::vector<std::uint8_t> colorID(size);
+        if (const std::int32_t code = GetColorIDWithPrinterAccess(printer, colorID.data(), size);
+            code != 0) {
+            report(PrinterFailureKey(code));
+            return;
+        }
+        std::error_code ec;
+        const std::filesystem::path folder = PrivateTempFolder(ec);
+        const std::string name = GetModelName(printer).value_or("") + ".dat";
+        if (ec || !IsSafePathComponent(name) || WriteFileAtomically(folder / name, colorID)) {
+            report("ERR0030");
+            return;
+        }
+    }
+    int code = 0;
+    if (mode == 1) {
+        m_clock->sleep(kDemoPrintTime, cancelled);
+    } else {
+        code = TiffMakeProc(m_callback, job, temperatureMode());
+    }
+    PrintDataPrepareWithPrinterAccess(printer);
+    if (cancelled()) {
+        report(GetMakeTiffErrorCodeKey(kJobCancelled));
+        return;
+    }
+    if (code != 0) {
+        report(GetMakeTiffErrorCodeKey(code));
+        return;
+    }
+    std::int32_t status = 0;
+    if (const std::int32_t c = GetPrinterStatusWithPrinterAccess(printer, status);
+        c != 0 || status != 0) {
+        report(PrinterFailureKey(c != 0 ? c : status));
+        return;
+    }
+    handBack([this] { m_main.setPrcLabelProcessing("Main_oPrcLabelPrinting"); });
+    if (const std::int32_t c = PrintDataWithPrinterAccess(printer); c != 0) {
+        report(cancelled() ? std::nullopt : PrinterFailureKey(c));
+        return;
+    }
+    handBack([this, job] { printEnded(job); });
+    m_main.setUserCancel(0);
+}
+
+void WizardController::printErrorEnded(const std::optional<std::string>& key) {
+    m_printRunning = false;
+    m_main.closePanelProcessing();
+    m_keepAwake.reset();
+    if (key) {
+        showAlert(*key);
+    }
+}
+
+void WizardController::printEnded(const Value& job) {
+    m_printRunning = false;
+    m_main.closePanelProcessing();
+    m_keepAwake.reset();
+    const int status = m_list->getListSelectedStatus();
+    const int row = m_list->getListIndex();
+    const Value stored =
+        status > 1 ? UpdateClbDicOfPrint_confirm(row, job) : UpdateClbDicOfPrint(row, job);
+    if (stored.isNull()) {
+        showAlert("ERR0032");
+    }
+    updateWizardTabView(kStepWait);
+}
+
+void WizardController::cancelPrint() {
+    PrintDataCancelWithPrinterAccess(getSelectedPrinter());
+}
+
+// ------------------------------------------------------------------ measurement
+
+void WizardController::calibProcess() {
+    const std::string printer = getSelectedPrinter();
+    const std::string device = instrument();
+    const std::string m = model();
+    auto instrumentAlert = [this](std::int32_t code) {
+        if (const auto key = GetSpectrometerErrorCodeKey(code)) {
+            const auto detail = GetErrorSubMsg(code);
+            CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+                *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, Table(),
+                m_mainWindow);
+        }
+    };
+    std::int32_t code = DoParameterProc(m_callback, device, m);
+    if (code == 0) {
+        const int row = m_list->getListIndex();
+        const std::int32_t index = GetCalibIndexFromPrinterNameAndListIndex(printer, row);
+        Value dic = Value::dictionary();
+        dic["modelname"] = m;
+        dic["calibindex"] = index;
+        dic["serial_no"] = GetSerialNo(printer).value_or("");
+        dic["inkset"] = GetCalibIndexInkSet(printer, index);
+        dic["chart_use_type"] = m_curWizardKind == 1 ? 1 : 0;
+        code = DoPrepareProc(m_callback, device, dic);
+    }
+    if (code == 0) {
+        do {
+            code = DoStartProc(m_callback, device);
+        } while (code == kMeasureAgain);
+    }
+    if (code == 0 || !GetSpectrometerErrorCodeKey(code)) {
+        return; // the plug-in measures on its sheet and reports back
+    }
+    instrumentAlert(code);
+    if (const std::int32_t finish = DoFinishProc(m_callback, device); finish != 0) {
+        instrumentAlert(finish);
+    }
+}
+
+void WizardController::calibCompleteProcessRestart() {
+    calibProcess();
+}
+
+void WizardController::calibCompleteProcess(std::int8_t result) {
+    const std::string printer = getSelectedPrinter();
+    const std::string device = instrument();
+    auto instrumentAlert = [this](std::int32_t code) {
+        if (const auto key = GetSpectrometerErrorCodeKey(code)) {
+            const auto detail = GetErrorSubMsg(code);
+            CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+                *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, Table(),
+                m_mainWindow);
+        }
+    };
+    std::int32_t data = 0;
+    if (result == 0) {
+        Value dic = Value::dictionary();
+        dic["modelname"] = model();
+        dic["chart_use_type"] = m_curWizardKind == 1 ? 1 : 0;
+        data = DoGetDataProc(m_callback, device, &dic);
+        if (data != 0 && data != kMeasureCancelled) {
+            instrumentAlert(data);
+        }
+    } else if (result != kMeasureCancelled) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0021", Table());
+    }
+    if (const std::int32_t finish = DoFinishProc(m_callback, device); finish != 0) {
+        instrumentAlert(finish);
+        return;
+    }
+    if (result != 0 || data != 0) {
+        return; // the record keeps its status
+    }
+    m_mesDate = m_clock->now();
+    const int row = m_list->getListIndex();
+    if (m_curWizardKind == 1) {
+        const std::int32_t precision = GetPrecisionResult(printer, paper());
+        if (precision < 0) {
+            showAlertLater("ERR0018");
+            return;
+        }
+        const Value info = GetInformationListItemDic(printer, row);
+        Value item = Value::dictionary();
+        item["printer_name"] = printer;
+        item["mes_date"] = m_mesDate;
+        item["precision"] = static_cast<std::uint16_t>(precision);
+        item["temperature"] = info.intAt("temperature");
+        item["humidity"] = info.intAt("humidity");
+        item["comment"] = std::string(info.textAt("comment"));
+        if (UpdateClbDicOfMeasurement_confirm(row, item) != 0) {
+            QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
+        } else {
+            showAlertLater("ERR0032");
+        }
+        return;
+    }
+    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", Table(), m_mainWindow) !=
+        kAlertDefault) {
+        return; // the measurement is dropped; the record stays dried
+    }
+    m_main.openPanelProcessing(1);
+    joinWorkers();
+    m_generateThread =
+        std::thread([this, printer, media = paper()] { doGenerateThread(printer, media); });
+}
+
+// ------------------------------------------------------------------ generation
+
+void WizardController::doGenerateThread(std::string printer, std::string media) {
+    const std::int32_t result = DoGenerateProc(m_callback, printer, media);
+    QMetaObject::invokeMethod(
+        m_view, [this, result] { generateEnded(result); }, Qt::QueuedConnection);
+}
+
+void WizardController::generateEnded(std::int32_t result) {
+    m_main.closePanelProcessing();
+    if (result == 1 || result == 2) {
+        // "No" is the default (answers 1); "Yes" keeps the calibration.
+        if (AlertPanelRelativeToWindowYesNoDefaultNo(result == 1 ? "WRM0010" : "WRM0011", Table(),
+                                                     m_mainWindow) != kAlertAlternate) {
+            return;
+        }
+    } else if (result != 0) {
+        showAlert("ERR0017");
+        return;
+    }
+    SharedSheets& sheets = m_main.sheets();
+    const Value info = GetInformationListItemDic(getSelectedPrinter(), m_list->getListIndex());
+    sheets.oComTextComment->setText(QString::fromStdString(std::string(info.textAt("comment"))));
+    QObject::connect(
+        sheets.oPanelComment, &QDialog::finished, m_view,
+        [this](int code) { commentPanelSheetDidEnd(code); }, Qt::SingleShotConnection);
+    sheets.oPanelComment->open();
+    sheets.oPanelComment->activateWindow();
+}
+
+void WizardController::commentPanelSheetDidEnd(int returnCode) {
+    if (returnCode != 1) {
+        return;
+    }
+    int temperature = oViewTemperature->intValue();
+    if (temperatureMode() == 1) {
+        temperature = ConvertTemperatureFtoC(temperature).value_or(temperature);
+    }
+    Value item = Value::dictionary();
+    item["printer_name"] = getSelectedPrinter();
+    item["temperature"] = temperature;
+    item["humidity"] = oViewHumidity->intValue();
+    item["mes_date"] = m_mesDate;
+    item["comment"] = m_main.sheets().oComTextComment->text().toStdString();
+    if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item) != 0) {
+        QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
+    } else {
+        showAlertLater("ERR0032");
+    }
+}
+
+// ------------------------------------------------------------------ apply and result
+
+void WizardController::applyOrConfirm() {
+    const std::string printer = getSelectedPrinter();
+    SharedSheets& sheets = m_main.sheets();
+    if (m_curWizardKind == 1) {
+        const Value info = GetInformationListItemDic(printer, m_list->getListIndex());
+        const auto precision = static_cast<std::int32_t>(info.intAt("precision"));
+        sheets.oAccuracyView->setCurrentAccuracy(GetPrecisionViewValue(precision));
+        sheets.oTextConfirmResult->setText(QString::fromStdString(
+            WizardText(GetPrecisionStatus(precision) != 0 ? "Main_oWizConfirmResult_bad"
+                                                          : "Main_oWizConfirmResult_good")));
+        sheets.oPanelAccuracy->open();
+        return;
+    }
+    if (const int changed = m_main.updatePrinterInfo(printer); changed != 0) {
+        if (changed == 1) {
+            m_list->selectNewListIndex();
+            updateWizardTabView(kStepPrinter);
+        }
+        return;
+    }
+    Value item = Value::dictionary();
+    item["printer_name"] = printer;
+    const Value applied = UpdateClbDicOfApply(m_list->getListIndex(), item);
+    if (applied.isNull()) {
+        showAlert("ERR0032");
+        return;
+    }
+    auto set = [&](QLabel* label, const char* key) {
+        label->setText(QString::fromStdString(std::string(applied.textAt(key))));
+    };
+    set(sheets.oAppTextPaper, "media_name");
+    set(sheets.oAppTextInk, "ink_info");
+    set(sheets.oAppTextQuality, "quality");
+    set(sheets.oAppTextMicroweeb, "mike_weeb");
+    set(sheets.oAppTextSuper, "super");
+    set(sheets.oAppTextBoth, "both");
+    sheets.oPanelApply->open();
+    updateWizardTabView(kStepApplied);
+}
+
+} // namespace hl

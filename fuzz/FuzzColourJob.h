@@ -1,0 +1,24 @@
+// The colour job a fuzz input's first byte picks, read the same way by the colour fuzzers and
+// by the seed writer that records the resource order of each job: bit 0 colour (else gray)
+// input, bits 1-2 the output type, bit 3 two bits per dot; method 1 at 720 x 720 dpi.
+#pragma once
+
+#include "engine-b/EngineTypes.h"
+
+#include <cstdint>
+
+namespace hl::fuzz {
+
+inline genB::HT_INFO ColourJobOfPick(uint8_t pick) {
+    using namespace hl::genB;
+    static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
+    HT_INFO ht{};
+    ht.word[kHtMethod] = 1;
+    ht.word[kHtInputType] = (pick & 1) != 0 ? 1 : 0;
+    ht.word[kHtOutputType] = kOutputTypes[(pick >> 1) & 3];
+    ht.word[kHtHRes] = ht.word[kHtVRes] = 720;
+    ht.word[kHtBitsPerDot] = 1 + ((pick >> 3) & 1);
+    return ht;
+}
+
+} // namespace hl::fuzz

@@ -1,0 +1,63 @@
+// The halftone tool reads the chart image with its own TIFF parser and hands every file the
+// parser does not fully understand to libtiff. Whatever a file holds, opening it and reading
+// its rows must neither crash nor read outside the file or the row buffer; a file the own
+// parser accepts must have every row within the file.
+#include "FuzzScratch.h"
+#include "frontend-b/input/TiffAccess.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace {
+
+std::filesystem::path g_input;
+
+// Reads every row (at most a bounded number); false when a row fails.
+bool ReadRows(hl::genB::TiffRLowIF& reader) {
+    const int64_t size = reader.ReqBufSize();
+    if (size <= 0 || size > (int64_t{1} << 20)) {
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(size));
+    for (int32_t y = 0; y < reader.m_length && y < 65536; ++y) {
+        if (reader.Get1Line(row.data()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_input = hl::fuzz::MakeScratchFolder("fuzz-tiffread") / "chart.tif";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    hl::fuzz::WriteScratchFile(g_input, std::span(data, size));
+    // The own parser alone: an accepted file reads whole, twice.
+    hl::genB::SimpleTiffRead own;
+    if (own.Open(g_input) && own.TagRead() == 1) {
+        if (int64_t{own.m_length} * own.m_lineBytes > static_cast<int64_t>(size) ||
+            !ReadRows(own) || !own.Rewind() || !ReadRows(own)) {
+            std::abort();
+        }
+    }
+    // The classifying reader, with libtiff behind it.
+    hl::genB::TiffReadCL reader;
+    if (reader.TiffOpen(g_input) == 1) {
+        const int64_t rowBytes = reader.ReqBufSize();
+        if (rowBytes > 0 && rowBytes <= (int64_t{1} << 20)) {
+            std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+            for (int32_t y = 0; y < reader.TiffYDotQ() && y < 65536; ++y) {
+                if (reader.Get1Line(row.data()) != 0) {
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The DTP70 automatic strip reader's plug-in (MRHLDTP70). The instrument pulls the whole chart
+// through itself and reports it at once; the measurement is a step machine on the main thread,
+// driven by a one-shot 0.5-second timer, with a waiting sheet (Cancel only) on the host's window:
+// step 0 waits for the scan to start, step 1 switches the sheet, step 2 waits for the scan to end
+// and reads the measured chart. The chart carries a chart-ID line; the result window shows every
+// patch and marks those too far from their reference, and the operator accepts or rejects it in
+// DoGetData. In the demonstration mode no instrument is touched: each step takes 5 seconds (on the
+// injectable clock) and the measured values equal the references.
+
+#include "instruments/common/Clock.h"
+#include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/MainThread.h"
+#include "instruments/plugin/ResultWindow.h"
+#include "instruments/xds/DtpAccessor.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hl::instr {
+
+class Dtp70Entry : public MRDEntryProtocol {
+public:
+    // sdk and clock null: the default SDK and the system clock; the scheduler is Qt's timer.
+    explicit Dtp70Entry(xds::Sdk* sdk = nullptr, Clock* clock = nullptr);
+    ~Dtp70Entry() override;
+
+    int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
+    int32_t DoParameter(mrdplg_info* info) override;
+    int32_t DoPrepare(mrdplg_info* info) override;
+    int32_t DoStart(mrdplg_info* info) override;
+    int32_t DoGetData(mrdplg_info* info) override;
+    int32_t DoFinish(mrdplg_info* info) override;
+
+    void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
+    ResultWindow* resultWindow() const { return m_window.get(); }
+    QMessageBox* waitingSheet() const { return m_alertSheet; }
+    int step() const { return m_calibStep; }
+    const std::vector<double>& measured() const { return m_returnParam; }
+
+    // The measured chart of a reply: rows of (skip + line + skip) patches of three numbers, the
+    // skipped ones left out, the first `patches` patches kept. False (nothing stored) when the
+    // reply holds fewer patches than the chart or a number is malformed.
+    bool setLabParamFromData(std::string_view reply);
+
+private:
+    int32_t startMeasure(mrdplg_info* info);
+    void calibInterval();
+    void rearm();
+    void openSheet(const char* key);
+    void closeSheet();
+    void finishWith(int32_t code);
+    int32_t prepareForCalibStart(bool uv);
+    void initLabParam(int32_t patches);
+
+    EntryCore m_core;
+    Clock& m_clock;
+    xds::DtpAccessor m_accessor;
+    Scheduler m_schedule;
+    bool m_demo = false;
+    bool m_uvMachine = false;
+    bool m_scanning = false;
+    bool m_cancelled = false; // the waiting sheet's Cancel was pressed
+    bool m_running = false;   // a step machine is under way
+    int m_calibStep = 0;
+    int32_t m_result = 0;     // a failure of the preparation, reported by DoGetData
+    uint64_t m_demoStart = 0; // ticks
+    int32_t m_paramX = 0;
+    int32_t m_paramY = 0;
+    std::vector<double> m_returnParam;
+    std::vector<int32_t> m_patchStatus;
+    QPointer<QMessageBox> m_alertSheet;
+    std::unique_ptr<ResultWindow> m_window;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace hl::instr

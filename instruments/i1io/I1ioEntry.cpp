@@ -1,0 +1,271 @@
+#include "instruments/i1io/I1ioEntry.h"
+
+#include "foundation/StringUtil.h"
+#include "instruments/common/InstrumentCodes.h"
+#include "instruments/i1pro/I1ProGeneration.h"
+#include "instruments/plugin/PlugInUi.h"
+#include "interfaces/PlugIn.h"
+
+#include <QApplication>
+
+namespace hl::instr {
+
+namespace {
+
+using namespace std::chrono_literals;
+using plugin::CatchAll;
+
+const DeviceProfile kProfile{"MRHLi1iO", "Eye-One iO", "i1iO.tif", "Eye-One iO", {"Eye-One iO"}, 1};
+
+constexpr auto kDemoPosition = 2s;
+constexpr auto kDemoScan = 5s;
+
+enum Step : int {
+    AtBasePosition = 0,
+    NextPosition = 1,
+    PositionsDone = 2,
+    AskScan = 3,
+    ScanDue = 4,
+    Scanning = 5,
+    ScanDone = 6,
+};
+
+// Measured values before a patch is read.
+constexpr std::array<double, 3> kBlank{100.0, 1.0, 1.0};
+
+std::string Text(int64_t value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+I1ioEntry::I1ioEntry(eyeone::Sdk* sdk, Clock* clock)
+    : ChartScanEntry(kProfile, "Eye-One iO", clock), m_accessor(sdk ? *sdk : eyeone::DefaultSdk()) {
+}
+
+I1ioEntry::~I1ioEntry() {
+    stopWorker(); // the worker uses the accessor
+}
+
+void I1ioEntry::afterModelParameter(mrdplg_info& info) {
+    info.m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
+}
+
+Value I1ioEntry::sheetDictionary(int32_t wholeChart) const {
+    Value sheet = Value::dictionary();
+    sheet["nDirection"] = "0";
+    sheet["nNeedInfo"] = "1";
+    sheet["nNeedTarget"] = "0";
+    sheet["nStart"] = "2";
+    sheet["nNeedFileInfo"] = "0";
+    sheet["nNeedUVInfo"] = "1";
+    sheet["nPatch"] = Text(wholeChart);
+    sheet["nRow"] = Text(m_paramY);
+    sheet["nLine"] = Text(m_paramX);
+    sheet["wPatch"] = "24";
+    sheet["hPatch"] = "22";
+    return sheet;
+}
+
+std::string I1ioEntry::positionPrompt(int position) const {
+    // The number goes in where the text has "%d"; the text is never used as a format.
+    return ReplaceString(Localized(&m_core.localize(), "OPE0003 title"), 0, "%d",
+                         std::to_string(position));
+}
+
+int32_t I1ioEntry::DoStart(mrdplg_info* info) {
+    return CatchAll(
+        [&]() -> int32_t {
+            if (info == nullptr || !m_terminate.load()) {
+                return kMRDParameter;
+            }
+            QWidget* window = m_core.host()->toolWindow();
+            if (m_demo) {
+                AlertOk("Demo_mode", &m_core.localize(), window);
+            }
+            AlertOk("OPE0002", &m_core.localize(), window);
+            if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+                return r;
+            }
+            // The table scans whole lines only: patches of a partial last line would be handed
+            // over unmeasured, so such a chart is refused.
+            const int64_t ownRow = m_core.target().intAt("LGOROWLENGTH");
+            if (ownRow < 1 || m_core.paramTotal() % ownRow != 0 ||
+                m_paramTotalChartID % m_paramX != 0) {
+                return ErrorResult(kErrRowLength, info);
+            }
+            if (!m_demo) {
+                const int32_t r = m_accessor.i1iOInitialize(
+                    static_cast<uint32_t>(m_paramTotalChartID), static_cast<uint32_t>(m_paramX));
+                if (r != eyeone::kAccessorOk) {
+                    return kMRDSetupFailed;
+                }
+            }
+            const int32_t result = startMeasure();
+            if (result != kMRDOk && !m_demo) {
+                m_accessor.i1iOTerminate();
+            }
+            return ErrorResult(result, info);
+        },
+        kMRDInternal);
+}
+
+int32_t I1ioEntry::startMeasure() {
+    uint16_t uv = 1;
+    if (!m_demo && m_accessor.i1iOGetUVFilter(uv) != eyeone::kAccessorOk) {
+        return kMRDDeviceFailed;
+    }
+    m_uvMachine = uv != 0;
+    if (const int32_t r = prepareForCalibStart(m_uvMachine, kBlank); r != kMRDOk) {
+        return r;
+    }
+    if (!m_demo && (m_accessor.i1iOCalibrate() != eyeone::kAccessorOk ||
+                    m_accessor.i1iOPrepareGetBasePosition() != eyeone::kAccessorOk)) {
+        return kMRDDeviceFailed;
+    }
+    m_cancel = false;
+    m_calibStep = AtBasePosition;
+    m_positionCount = 0;
+    m_result = 0;
+    beginSheet("OPE0003 title", [this](int code) { firstStageDidEnd(code); });
+    setSheetText(positionPrompt(1));
+    rearm();
+    startWorker([this] { getPositionThread(); });
+    return kMRDOk;
+}
+
+void I1ioEntry::calibInterval() {
+    switch (m_calibStep.load()) {
+    case PositionsDone: {
+        const int32_t r = m_result.load();
+        // -1: the sheet ended with the operator's Cancel, which reported already.
+        if (r == kMRDCancelled || !endSheet(r) || r != kMRDOk) {
+            return;
+        }
+        m_calibStep = AskScan;
+        if (AlertYesNo("OPE0004", &m_core.localize(), m_core.host()->toolWindow()) != 1) {
+            if (!m_demo) {
+                m_accessor.i1iOTerminate();
+            }
+            m_result = kMRDCancelled;
+            report(kMRDCancelled);
+            return;
+        }
+        m_calibStep = ScanDue;
+        m_cancel = false;
+        beginSheet("OPE0005 title", [this](int code) { lastStageDidEnd(code); });
+        m_calibStep = Scanning;
+        startWorker([this] { scanThread(); });
+        rearm();
+        return;
+    }
+    case ScanDone: {
+        const int32_t r = m_result.load();
+        if (r != kMRDCancelled) {
+            endSheet(r);
+        }
+        return;
+    }
+    case NextPosition:
+        setSheetText(positionPrompt(m_positionCount.load() + 1));
+        m_calibStep = AtBasePosition;
+        rearm();
+        return;
+    default:
+        rearm();
+        return;
+    }
+}
+
+void I1ioEntry::getPositionThread() {
+    int32_t r = getBasePosition();
+    if (r == kMRDOk && m_cancel.load()) {
+        r = kMRDCancelled;
+    }
+    if (r != kMRDOk && !m_demo) {
+        m_accessor.i1iOTerminate();
+    }
+    finishWorker(r, PositionsDone);
+}
+
+int32_t I1ioEntry::getBasePosition() {
+    for (int32_t index = 0; index < m_accessor.i1iOGetBasePosNum(); ++index) {
+        m_positionCount = index;
+        m_calibStep = NextPosition;
+        const uint64_t start = m_clock.ticks();
+        for (;;) {
+            if (m_cancel.load()) {
+                return kMRDCancelled;
+            }
+            // The timer shows the prompt first (and sets step 0).
+            if (m_calibStep.load() == AtBasePosition) {
+                if (m_demo) {
+                    if (m_clock.ticks() > start + TicksOf(kDemoPosition)) {
+                        break;
+                    }
+                } else {
+                    const int32_t key = m_accessor.i1iOKeyPressed();
+                    if (key == 0) {
+                        break;
+                    }
+                    if (key >= 2) {
+                        return kMRDDeviceFailed;
+                    }
+                }
+            }
+            m_clock.sleepFor(100ms);
+        }
+        if (!m_demo && m_accessor.i1iOGetBasePosition(index) != 0) {
+            return kMRDDeviceFailed;
+        }
+        PostToMainThread([] { QApplication::beep(); });
+    }
+    return kMRDOk;
+}
+
+void I1ioEntry::scanThread() {
+    int32_t r = kMRDOk;
+    if (m_demo) {
+        m_calibStep = Scanning;
+        r = demoWait(kDemoScan);
+    } else if (m_cancel.load()) {
+        r = kMRDCancelled;
+    } else {
+        m_calibStep = Scanning;
+        r = scanProcess();
+    }
+    if (!m_demo) {
+        m_accessor.i1iOTerminate();
+    }
+    if (r == kMRDOk && m_cancel.load()) {
+        r = kMRDCancelled;
+    }
+    finishWorker(r, ScanDone);
+}
+
+int32_t I1ioEntry::scanProcess() {
+    const auto length = static_cast<std::size_t>(m_paramX);
+    std::vector<eyeone::Lab> line(length);
+    if (m_accessor.i1iOPrepareScan() != eyeone::kAccessorOk) {
+        return kMRDDeviceFailed;
+    }
+    uint8_t direction = 0;
+    for (int32_t k = 0; k < m_paramY; ++k) {
+        if (m_cancel.load()) {
+            return kMRDCancelled;
+        }
+        std::fill(line.begin(), line.end(), eyeone::Lab{});
+        if (m_accessor.i1iOLineScan(k, direction, line) != eyeone::kAccessorOk) {
+            return kMRDDeviceFailed;
+        }
+        for (std::size_t p = 0; p < length; ++p) {
+            const std::size_t at = (static_cast<std::size_t>(k) * length + p) * 3;
+            for (std::size_t c = 0; c < 3; ++c) {
+                m_returnParam[at + c] = static_cast<double>(line[p][c]);
+            }
+        }
+    }
+    return kMRDOk;
+}
+
+} // namespace hl::instr

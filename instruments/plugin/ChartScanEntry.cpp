@@ -1,0 +1,259 @@
+#include "instruments/plugin/ChartScanEntry.h"
+
+#include "instruments/common/InstrumentCodes.h"
+#include "instruments/common/PlugInSettings.h"
+#include "instruments/plugin/PlugInUi.h"
+#include "interfaces/PlugIn.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace hl::instr {
+
+namespace {
+
+using namespace std::chrono_literals;
+using plugin::CatchAll;
+
+constexpr auto kTick = 500ms;
+constexpr auto kPoll = 100ms;
+// How long a sheet's end waits for its worker (which looks at the cancel flag every 100 ms).
+constexpr auto kWorkerEndLimit = 60s;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ChartScanEntry::ChartScanEntry(DeviceProfile profile, std::string windowTitle, Clock* clock)
+    : m_core(std::move(profile)), m_clock(clock ? *clock : SystemClock()),
+      m_schedule(QtScheduler()), m_windowTitle(std::move(windowTitle)) {}
+
+ChartScanEntry::~ChartScanEntry() {
+    stopWorker();
+    delete m_sheet.data();
+}
+
+void ChartScanEntry::stopWorker() {
+    *m_alive = false; // a timer pass still scheduled does nothing
+    m_cancel = true;
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+int32_t ChartScanEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
+    return CatchAll(
+        [&] {
+            if (const int32_t r = m_core.init(host, bundlePath); r != kMRDOk) {
+                return r;
+            }
+            m_window = ResultWindow::create(m_core.resourcesPath(), m_windowTitle,
+                                            &m_core.localize(), false);
+            return m_window ? kMRDOk : kMRDNoInstrument;
+        },
+        kMRDInternal);
+}
+
+int32_t ChartScanEntry::DoParameter(mrdplg_info* info) {
+    return CatchAll(
+        [&] {
+            const int32_t result = m_core.doParameter(info);
+            if (result == kMRDOk && info->m_szModelName[0] != '\0') {
+                afterModelParameter(*info);
+            }
+            return result;
+        },
+        kMRDInternal);
+}
+
+int32_t ChartScanEntry::DoPrepare(mrdplg_info* info) {
+    return CatchAll(
+        [&] {
+            const int32_t result = m_core.prepareWithIdLine(info, chartTargetUv());
+            m_demo = m_core.operationMode() == kOperationDemo;
+            return result;
+        },
+        kMRDInternal);
+}
+
+int32_t ChartScanEntry::DoFinish(mrdplg_info*) {
+    return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
+}
+
+int32_t ChartScanEntry::takeChartGeometry() {
+    m_measured = false;
+    int32_t rowLength = 0;
+    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
+    if (sets < 1 || rowLength < 1) {
+        return kMRDParameter;
+    }
+    m_paramTotalChartID = sets;
+    m_paramX = rowLength;
+    m_paramY = sets / rowLength;
+    return kMRDOk;
+}
+
+int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank) {
+    if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
+        return r;
+    }
+    const auto n = static_cast<std::size_t>(m_paramTotalChartID);
+    m_returnParam.resize(n * 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::copy(blank.begin(), blank.end(), m_returnParam.begin() + static_cast<long>(i * 3));
+    }
+    m_patchStatus.assign(n, 1);
+    return m_core.fillOwnBuffers(nullptr);
+}
+
+void ChartScanEntry::rearm() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_schedule(kTick, [this, alive] {
+        if (auto a = alive.lock(); a && *a) {
+            calibInterval();
+        }
+    });
+}
+
+void ChartScanEntry::beginSheet(const std::string& titleKey, std::function<void(int)> onEnd) {
+    closeSheet();
+    auto* sheet = new QMessageBox(m_core.host()->toolWindow());
+    sheet->setText(Q(Localized(&m_core.localize(), titleKey)));
+    QPushButton* cancel = sheet->addButton(
+        Q(Localized(&m_core.localize(), std::string(kCancelButton))), QMessageBox::RejectRole);
+    QObject::connect(cancel, &QPushButton::clicked, sheet,
+                     [this] { endSheet(kSheetCancelButton); });
+    // The sheet ends through its Cancel button (or the worker) only.
+    QObject::connect(sheet, &QDialog::rejected, sheet, [this] { endSheet(kSheetCancelButton); });
+    sheet->setWindowModality(Qt::WindowModal);
+    m_onEnd = std::move(onEnd);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void ChartScanEntry::setSheetText(const std::string& text) {
+    if (QMessageBox* sheet = m_sheet) {
+        sheet->setText(Q(text));
+        sheet->repaint();
+    }
+}
+
+bool ChartScanEntry::endSheet(int code) {
+    if (!m_onEnd) {
+        return false;
+    }
+    std::function<void(int)> handler = std::move(m_onEnd);
+    m_onEnd = nullptr;
+    handler(code);
+    return true;
+}
+
+void ChartScanEntry::closeSheet() {
+    if (QMessageBox* sheet = m_sheet) {
+        sheet->disconnect();
+        sheet->hide();
+        sheet->deleteLater();
+    }
+    m_sheet = nullptr;
+}
+
+void ChartScanEntry::firstStageDidEnd(int code) {
+    if (code == kSheetCancelButton) {
+        m_cancel = true;
+        WaitServingEvents(
+            m_clock, [this] { return m_terminate.load(); }, kWorkerEndLimit);
+        code = kMRDCancelled;
+    }
+    closeSheet();
+    if (code != 0) {
+        report(code);
+    }
+}
+
+void ChartScanEntry::lastStageDidEnd(int code) {
+    if (code == kSheetCancelButton) {
+        m_cancel = true;
+        code = kMRDCancelled;
+    }
+    WaitServingEvents(
+        m_clock, [this] { return m_terminate.load(); }, kWorkerEndLimit);
+    closeSheet();
+    report(code);
+}
+
+void ChartScanEntry::report(int32_t code) {
+    m_measured = code == kMRDOk;
+    m_core.host()->calibCompleteNoWaitUntilDone(code);
+}
+
+void ChartScanEntry::startWorker(std::function<void()> body) {
+    if (m_worker.joinable()) {
+        m_worker.join(); // the previous stage's worker has set terminate: it is ending
+    }
+    m_terminate = false;
+    m_worker = std::thread(std::move(body));
+}
+
+bool ChartScanEntry::pause() {
+    m_clock.sleepFor(kPoll);
+    return !m_cancel.load();
+}
+
+int32_t ChartScanEntry::demoWait(std::chrono::milliseconds duration) {
+    const uint64_t end = m_clock.ticks() + TicksOf(duration);
+    while (m_clock.ticks() <= end) {
+        if (m_cancel.load()) {
+            return kMRDCancelled;
+        }
+        m_clock.sleepFor(kPoll);
+    }
+    return m_cancel.load() ? kMRDCancelled : kMRDOk;
+}
+
+void ChartScanEntry::finishWorker(int32_t result, int nextStep) {
+    m_result = result;
+    m_terminate = true;
+    m_calibStep = nextStep;
+}
+
+int32_t ChartScanEntry::DoGetData(mrdplg_info* info) {
+    return CatchAll(
+        [&]() -> int32_t {
+            const auto sets = static_cast<std::size_t>(m_paramTotalChartID);
+            if (info == nullptr || !m_measured || sets == 0 || m_returnParam.size() != sets * 3) {
+                return kMRDParameter;
+            }
+            std::vector<double> expected(sets * 3, 0.0);
+            if (const int32_t r = m_core.chartIdTargetData(expected); r != kMRDOk) {
+                return r;
+            }
+            if (m_demo) {
+                m_returnParam = expected; // demonstration measurements equal the targets
+            }
+            if (m_core.chartIdCheckLine(m_returnParam) != 0 &&
+                AlertYesNoDefaultNo(idQuestionKey(), &m_core.localize(), nullptr) == 1) {
+                return kMRDCancelled;
+            }
+            m_window->setUp(sheetDictionary(m_paramTotalChartID));
+            m_patchStatus.assign(sets, 1);
+            MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
+            m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(),
+                                     m_paramTotalChartID, nullptr);
+            m_window->setUV(m_uvMachine);
+            const int answer = Ui().runModal(*m_window);
+            m_window->hide();
+            if (answer != 1) {
+                return kMRDCancelled;
+            }
+            std::vector<double> own(static_cast<std::size_t>(m_core.paramTotal()) * 3, 0.0);
+            if (const int32_t r = m_core.chartIdSampleData(m_returnParam, own); r != kMRDOk) {
+                return r;
+            }
+            return m_core.handOver(info, own, m_uvMachine);
+        },
+        kMRDInternal);
+}
+
+} // namespace hl::instr

@@ -1,0 +1,129 @@
+#pragma once
+
+// What the scanning table (MRHLi1iO) and the chart reader (MRHLi1iSis) share: a measurement in
+// two stages, each a worker thread behind a waiting sheet on the host's window, driven by a
+// one-shot 0.5-second step timer on the main thread; the end report through
+// calibCompleteNoWaitUntilDone; and a DoGetData that shows the whole measured chart in the result
+// window and, on OK, hands the chart's own patches over. Both charts carry a chart-ID line.
+//
+// Threads: the workers never touch the user interface. They share four fields with the main
+// thread (cancel, terminate, step, result), each an atomic; the timer acts on the step. A sheet's
+// end handler waits on the main thread (serving its events) until the worker has set terminate;
+// the workers look at the cancel flag at least every 100 ms. Exactly one end report reaches the
+// host per measurement: a stage's sheet ends once, and a timer pass that finds its sheet already
+// ended (the operator's Cancel came first) stops without a second report.
+
+#include "instruments/common/Clock.h"
+#include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/MainThread.h"
+#include "instruments/plugin/ResultWindow.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hl::instr {
+
+// Sheet end codes besides a worker's result.
+inline constexpr int kSheetCancelButton = 1;
+
+class ChartScanEntry : public MRDEntryProtocol {
+public:
+    // clock null: the system clock. The scheduler is Qt's timer.
+    ChartScanEntry(DeviceProfile profile, std::string windowTitle, Clock* clock);
+    ~ChartScanEntry() override;
+
+    int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
+    int32_t DoParameter(mrdplg_info* info) override;
+    int32_t DoPrepare(mrdplg_info* info) override;
+    int32_t DoGetData(mrdplg_info* info) override;
+    int32_t DoFinish(mrdplg_info* info) override;
+
+    void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
+    int step() const { return m_calibStep.load(); }
+    QMessageBox* waitingSheet() const { return m_sheet.data(); }
+    ResultWindow* resultWindow() const { return m_window.get(); }
+    const std::vector<double>& measured() const { return m_returnParam; }
+    bool demo() const { return m_demo; }
+
+protected:
+    // After DoParameter's shared steps for a model (the generation of the instrument).
+    virtual void afterModelParameter(mrdplg_info& info) { (void)info; }
+    // Whether DoPrepare reads the chart's targets through the UV-cut filter.
+    virtual bool chartTargetUv() const { return false; }
+    // The yes/no question (default No) when the measured chart-ID line does not match.
+    virtual const char* idQuestionKey() const = 0;
+    // The result window's set-up dictionary for the whole-chart count.
+    virtual Value sheetDictionary(int32_t wholeChart) const = 0;
+    // The timer's pass.
+    virtual void calibInterval() = 0;
+
+    // The whole-chart count and row length of the chart-ID line, set into m_paramX / m_paramY /
+    // m_paramTotalChartID. kMRDParameter when either is below 1.
+    int32_t takeChartGeometry();
+    // The target file for the filter, the measured values (each `blank`), all statuses 1, and the
+    // chart's own gradations and targets.
+    int32_t prepareForCalibStart(bool uv, const std::array<double, 3>& blank);
+
+    // Schedules the next timer pass (0.5 s).
+    void rearm();
+    // Shows a waiting sheet titled by the text of `titleKey` with one Cancel button; its end
+    // (Cancel: kSheetCancelButton, else a worker's result) goes to onEnd once.
+    void beginSheet(const std::string& titleKey, std::function<void(int)> onEnd);
+    // Retitles the open sheet.
+    void setSheetText(const std::string& text);
+    // Ends the open sheet with the code (its handler runs); false when no sheet is open.
+    bool endSheet(int code);
+    // The two end handlers: the first stage reports only a non-zero code; the second always.
+    void firstStageDidEnd(int code);
+    void lastStageDidEnd(int code);
+    // Posts the end of the measurement to the host.
+    void report(int32_t code);
+    // Starts a worker (after the previous one has ended).
+    void startWorker(std::function<void()> body);
+    // Cancels and joins the worker and stops the timer; the derived entries' destructors call it
+    // before their device objects go.
+    void stopWorker();
+    // Worker: sleeps 100 ms on the clock; false when the cancel flag is set.
+    bool pause();
+    // Worker: waits `duration` on the clock polling the cancel flag; 0, or kMRDCancelled.
+    int32_t demoWait(std::chrono::milliseconds duration);
+    // Worker: the result goes out, terminate is set, then the step.
+    void finishWorker(int32_t result, int nextStep);
+
+    EntryCore m_core;
+    Clock& m_clock;
+    Scheduler m_schedule;
+    bool m_demo = false;
+    std::atomic<bool> m_uvMachine{true};
+    int32_t m_paramX = 0;
+    int32_t m_paramY = 0;
+    int32_t m_paramTotalChartID = 0;
+    std::vector<double> m_returnParam; // whole chart, chart-ID patch order
+    std::vector<int32_t> m_patchStatus;
+    bool m_measured = false; // a measurement ended with 0 since the last DoStart
+
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_terminate{true};
+    std::atomic<int> m_calibStep{0};
+    std::atomic<int32_t> m_result{0};
+
+private:
+    void closeSheet();
+
+    std::string m_windowTitle;
+    std::unique_ptr<ResultWindow> m_window;
+    QPointer<QMessageBox> m_sheet;
+    std::function<void(int)> m_onEnd;
+    std::thread m_worker;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace hl::instr

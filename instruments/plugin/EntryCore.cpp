@@ -1,0 +1,413 @@
+#include "instruments/plugin/EntryCore.h"
+
+#include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
+#include "instruments/common/ChartCompose.h"
+#include "instruments/common/ChartFiles.h"
+#include "instruments/common/InstrumentCodes.h"
+#include "instruments/common/PlugInSettings.h"
+#include "instruments/common/TargetParam.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace hl::instr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The numbers of a list of texts (LogoPos, TextRect); nothing when it holds fewer than n or one
+// of them is 0.0 (a position that was never set).
+std::optional<std::vector<double>> NonZeroNumbers(const Value* list, std::size_t n) {
+    const Array* a = list ? list->asArray() : nullptr;
+    if (a == nullptr || a->size() < n) {
+        return std::nullopt;
+    }
+    std::vector<double> values;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = LeadingDouble((*a)[i].toText());
+        if (v == 0.0) {
+            return std::nullopt;
+        }
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Rows of a description's "DATA" and whether each has `fields` fields.
+bool RowsAre(const Value& description, int32_t rows, int32_t fields) {
+    const Array* data = description.arrayAt("DATA");
+    if (data == nullptr || data->size() != static_cast<std::size_t>(rows)) {
+        return false;
+    }
+    if (fields > 0) {
+        for (const Value& row : *data) {
+            if (row.size() != static_cast<std::size_t>(fields)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<double> WholeNumber(std::string_view field) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+void MarkFarPatches(std::span<const double> expected, std::span<const double> measured,
+                    double threshold, std::span<int32_t> status) {
+    for (std::size_t i = 0;
+         i < status.size() && i * 3 + 2 < expected.size() && i * 3 + 2 < measured.size(); ++i) {
+        const double dl = expected[i * 3] - measured[i * 3];
+        const double da = expected[i * 3 + 1] - measured[i * 3 + 1];
+        const double db = expected[i * 3 + 2] - measured[i * 3 + 2];
+        if (std::sqrt(dl * dl + da * da + db * db) >= threshold) {
+            status[i] = 2;
+        }
+    }
+}
+
+int32_t ErrorResult(int32_t err, mrdplg_info* info) {
+    if (err <= 0) {
+        return err;
+    }
+    if (info != nullptr) {
+        info->m_lErrDetail = err;
+    }
+    return kMRDChartFault;
+}
+
+EntryCore::EntryCore(DeviceProfile profile) : m_profile(std::move(profile)) {}
+
+EntryCore::~EntryCore() {
+    std::free(m_block);
+}
+
+int32_t EntryCore::init(MRDHost* host, const char* bundlePath) {
+    if (host == nullptr || bundlePath == nullptr || bundlePath[0] == '\0') {
+        return kMRDParameter;
+    }
+    m_host = host;
+    m_bundlePath = bundlePath;
+    const fs::path localize = resourcesPath() / "Settings" / "Localize.ini";
+    if (!IsFile(localize)) {
+        return kMRDNoInstrument;
+    }
+    const auto table = GetDictionary(ViewOf(StringWithoutEncodingFromFile(localize)), "=");
+    if (!table) {
+        return kMRDParameter;
+    }
+    m_localize = *table;
+    return kMRDOk;
+}
+
+int32_t EntryCore::doParameter(mrdplg_info* info) {
+    if (info == nullptr || info->m_usVersion != kMRDVersion) {
+        return kMRDParameter;
+    }
+    std::memcpy(&info->m_lPlugID, kMRDPlugMagic, sizeof kMRDPlugMagic);
+    CopyTextField(info->m_szMenuItem, m_profile.menuItem);
+    info->m_bControl = m_profile.control;
+    const std::string model = FieldText(info->m_szModelName);
+    if (model.empty()) {
+        return kMRDOk; // the start-up discovery
+    }
+    const Value settings = SetSettingsIni(resourcesPath() / "Settings" / "Settings.ini", model);
+    if (const int32_t err = DescriptionError(settings); err != 0) {
+        return err;
+    }
+    const std::string base(settings.textAt("BaseModelName"));
+    if (!IsSafePathComponent(base) || !IsFolder(resourcesPath() / base)) {
+        return kMRDParameter;
+    }
+    SUPPORT_CALIB_TABLE* table = info->m_pSupportCalibTable;
+    if (table == nullptr) {
+        return kMRDOk;
+    }
+    if (table->m_pEntries == nullptr) {
+        return kMRDParameter;
+    }
+    for (uint16_t i = 0; i < table->m_usCount; ++i) {
+        SUPPORT_CALIB_ENTRY& entry = table->m_pEntries[i];
+        const std::string index = FieldText(entry.m_szCalibIndex);
+        entry.m_usFlag =
+            IsSafePathComponent(index) && IsFolder(resourcesPath() / base / index) ? 1 : 0;
+    }
+    return kMRDOk;
+}
+
+int32_t EntryCore::prepareChart(mrdplg_info* info) {
+    if (info == nullptr) {
+        return kMRDParameter;
+    }
+    const Value settings = SetSettingsIni(resourcesPath() / "Settings" / "Settings.ini",
+                                          FieldText(info->m_szModelName));
+    if (const int32_t err = DescriptionError(settings); err != 0) {
+        return err;
+    }
+    info->m_lPrintSize = static_cast<int32_t>(settings.intAt("PrintSize"));
+    m_baseModel = std::string(settings.textAt("BaseModelName"));
+    m_operationMode = GetOperationMode(m_bundlePath);
+    const std::string index = FieldText(info->m_szCalibIndex);
+    if (!IsSafePathComponent(m_baseModel) || !IsSafePathComponent(index)) {
+        return kMRDParameter;
+    }
+    m_resourcePath = baseModelFolder() / index;
+
+    const Value printerModel = SetPrinterModelIni(baseModelFolder() / "PrinterModel.ini");
+    if (const int32_t err = DescriptionError(printerModel); err != 0) {
+        return err;
+    }
+    const auto logo = NonZeroNumbers(printerModel.find("LogoPos"), 2);
+    const auto rect = NonZeroNumbers(printerModel.find("TextRect"), 4);
+    if (!logo || !rect) {
+        return kMRDParameter;
+    }
+    m_threshold = printerModel.realAt(info->m_lChartUseType == 0 ? "CalibRange" : "ConfirmRange");
+
+    if (!IsFile(picturePath())) {
+        return kMRDNoInstrument;
+    }
+    if (!CopyWholeTextField(info->m_szChart, picturePath().string())) {
+        return kMRDParameter; // a cut path would name another file
+    }
+    const fs::path grad = m_resourcePath / "Grad.txt";
+    if (!IsFile(grad)) {
+        return kMRDNoInstrument;
+    }
+    m_gradation = MakeGradationDic(ViewOf(StringWithoutEncodingFromFile(grad)));
+    if (const int32_t err = DescriptionError(m_gradation); err != 0) {
+        return ErrorResult(err, info);
+    }
+    m_paramTotal = static_cast<int32_t>(m_gradation.intAt("NUMBER_OF_SETS"));
+    m_inkNum = static_cast<int32_t>(m_gradation.intAt("NUMBER_OF_INK"));
+    m_inkType = static_cast<int32_t>(m_gradation.intAt("INK_TYPE"));
+    if (m_paramTotal < 1) {
+        return ErrorResult(kErrNumberOfSets, info);
+    }
+    // The host's gradation array holds the ink count of the ink type per patch.
+    if (m_inkNum != MRDInkCount(m_inkType)) {
+        return ErrorResult(kErrInkType, info);
+    }
+    info->m_lInkType = m_inkType;
+    info->m_lNumOfSets = m_paramTotal;
+    info->m_stLogoPosition = {(*logo)[0], (*logo)[1]};
+    info->m_stTextRect = {(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]};
+    m_backColor = static_cast<uint16_t>(printerModel.intAt("BackColor"));
+    info->m_usBackColor = m_backColor;
+    info->m_ulTopMargin = static_cast<uint32_t>(printerModel.intAt("TopMargin"));
+    info->m_ulLeftMargin = static_cast<uint32_t>(printerModel.intAt("LeftMargin"));
+    return kMRDOk;
+}
+
+int32_t EntryCore::makeTargetDicWithUv(bool uv) {
+    int32_t result = 0;
+    auto target = MakeTargetDicFromFile(m_resourcePath / (uv ? "Target_UV.txt" : "Target.txt"),
+                                        &m_profile.instruments, m_profile.displayName, result);
+    if (result != 0) {
+        return result;
+    }
+    if (!target) {
+        return kMRDParameter;
+    }
+    m_target = std::move(*target);
+    return kMRDOk;
+}
+
+int32_t EntryCore::compose(mrdplg_info* info, const Value& target, const Value& gradation) {
+    SDataHeader* header = info->m_pTiffDataHeader;
+    int32_t result = 0;
+    auto tiffGrad = MakeTiffGradationDicFromFile(baseModelFolder() / "TiffGrad.txt", result);
+    if (result != 0) {
+        return ErrorResult(result, info);
+    }
+    if (!tiffGrad) {
+        return kMRDParameter;
+    }
+    const std::string chartIndex = FieldText(info->m_szSelCalibIndex);
+    Value settings = SetTiffSettingsIni(baseModelFolder() / "TiffSettings.ini", chartIndex,
+                                        &m_localize, m_bundlePath, info->m_lChartUseType);
+    if (const int32_t err = DescriptionError(settings); err != 0) {
+        return err;
+    }
+    Value input = Value::dictionary();
+    input["TiffInFilePath"] = picturePath().string();
+    input["TargetDic"] = target;
+    input["GradDic"] = gradation;
+    input["TiffGradDic"] = std::move(*tiffGrad);
+    input["TiffSettingDic"] = std::move(settings);
+    if (const int32_t made = MakeTiffParameter(header, &input); made != 0) {
+        return made;
+    }
+    if (header->m_ulDataSize == 0 || header->m_pucData == nullptr) {
+        return kMRDParameter;
+    }
+    std::free(m_block);
+    m_block = header->m_pucData;
+    return kMRDOk;
+}
+
+int32_t EntryCore::finish() {
+    std::free(m_block);
+    m_block = nullptr;
+    m_chartId.chartIdTerminate();
+    return kMRDOk;
+}
+
+// ---------------------------------------------------------------- chart-ID line
+
+int32_t EntryCore::chartIdInitialize(const mrdplg_info& info) {
+    const fs::path file = baseModelFolder() / "ChartID.txt";
+    if (!IsFile(file)) {
+        return kMRDNoInstrument;
+    }
+    const Value def = MakeChartIdDefDic(ViewOf(StringWithoutEncodingFromFile(file)));
+    if (const int32_t err = DescriptionError(def); err != 0) {
+        return err;
+    }
+    CHART_ID_INFO id{};
+    id.m_lInkSet = info.m_lInkSet;
+    std::memcpy(id.m_szChartCalibIndex, info.m_szSelCalibIndex, sizeof id.m_szChartCalibIndex);
+    id.m_szChartCalibIndex[sizeof id.m_szChartCalibIndex - 1] = '\0';
+    std::memcpy(id.m_szSerialNo, info.m_szSerialNo, sizeof id.m_szSerialNo);
+    id.m_lChartUseType = info.m_lChartUseType;
+    return m_chartId.chartIdInitialize(&id, &def, m_paramTotal,
+                                       static_cast<int32_t>(m_target.intAt("LGOROWLENGTH")));
+}
+
+int32_t EntryCore::chartIdNumOfSets(int32_t& rowLength) const {
+    rowLength = static_cast<int32_t>(m_target.intAt("LGOROWLENGTH"));
+    return m_chartId.chartIdGetNumOfSets(m_paramTotal, rowLength);
+}
+
+std::optional<Value> EntryCore::chartIdGradData(int32_t numOfSets, int32_t& result) {
+    if (numOfSets < m_paramTotal || m_inkNum < 1) {
+        result = kMRDParameter;
+        return std::nullopt;
+    }
+    std::vector<int32_t> buffer(static_cast<std::size_t>(numOfSets) * m_inkNum, 0);
+    if (GetGradationParam(
+            &m_gradation,
+            std::span(buffer).first(static_cast<std::size_t>(m_paramTotal) * m_inkNum)) != 0) {
+        result = kMRDParameter;
+        return std::nullopt;
+    }
+    auto rows = m_chartId.chartIdSetGradData(m_inkNum, buffer, &result);
+    if (result != kMRDOk || !rows) {
+        if (result == kMRDOk) {
+            result = kMRDParameter;
+        }
+        return std::nullopt;
+    }
+    Value gradation = m_gradation;
+    gradation["DATA"] = std::move(*rows);
+    return gradation;
+}
+
+int32_t EntryCore::chartIdTargetData(std::span<double> out) {
+    return m_chartId.chartIdSetTargetData(m_targetBuffer, out);
+}
+
+int32_t EntryCore::chartIdSampleData(std::span<const double> measured, std::span<double> out) {
+    return m_chartId.chartIdGetSampleData(measured, out);
+}
+
+int32_t EntryCore::chartIdCheckLine(std::span<const double> measured) {
+    return m_chartId.chartIdCheckIdLineFromChart(measured);
+}
+
+int32_t EntryCore::composeWithIdLine(mrdplg_info* info) {
+    int32_t rowLength = 0;
+    const int32_t sets = chartIdNumOfSets(rowLength);
+    if (sets < 1 || rowLength < 1) {
+        return kMRDParameter;
+    }
+    int32_t result = 0;
+    auto gradation = chartIdGradData(sets, result);
+    if (result != 0) {
+        return result;
+    }
+    Value target = Value::dictionary();
+    target["NUMBER_OF_SETS"] = sets;
+    target["LGOROWLENGTH"] = rowLength;
+    return compose(info, target, *gradation);
+}
+
+int32_t EntryCore::prepareWithIdLine(mrdplg_info* info, bool uv) {
+    if (const int32_t r = prepareChart(info); r != kMRDOk) {
+        return r;
+    }
+    if (info->m_lInkSet == -1) {
+        return kMRDOk;
+    }
+    if (const int32_t r = makeTargetDicWithUv(uv); r != kMRDOk) {
+        return ErrorResult(r, info);
+    }
+    if (const int32_t r = chartIdInitialize(*info); r != kMRDOk) {
+        return ErrorResult(r, info);
+    }
+    if (info->m_pTiffDataHeader == nullptr) {
+        return kMRDOk;
+    }
+    return composeWithIdLine(info);
+}
+
+// ---------------------------------------------------------------- buffers
+
+int32_t EntryCore::fillOwnBuffers(mrdplg_info* info) {
+    if (!RowsAre(m_gradation, m_paramTotal, m_inkNum) || !RowsAre(m_target, m_paramTotal, 0)) {
+        return ErrorResult(kErrNumberOfSets, info);
+    }
+    m_gradBuffer.assign(static_cast<std::size_t>(m_paramTotal) * m_inkNum, 0);
+    m_targetBuffer.assign(static_cast<std::size_t>(m_paramTotal) * 3, 0.0);
+    if (GetGradationParam(&m_gradation, m_gradBuffer) != 0 ||
+        GetTargetParam(&m_target, m_targetBuffer) != 0) {
+        return ErrorResult(kErrData, info);
+    }
+    return kMRDOk;
+}
+
+int32_t EntryCore::handOver(mrdplg_info* info, std::span<const double> sampleLab, bool uv) {
+    if (info == nullptr) {
+        return kMRDParameter;
+    }
+    const MRDMeasTable& table = info->m_stMeasTable;
+    const std::size_t sets = static_cast<std::size_t>(m_paramTotal);
+    if (table.m_pnGrad == nullptr || table.m_pdTargetLab == nullptr ||
+        table.m_pdSampleLab == nullptr || m_paramTotal < 1 ||
+        m_gradBuffer.size() != sets * m_inkNum || m_targetBuffer.size() != sets * 3 ||
+        sampleLab.size() < sets * 3 || info->m_lNumOfSets != m_paramTotal) {
+        return kMRDParameter;
+    }
+    // The host sized m_pnGrad by the ink count of the record's ink type.
+    if (m_inkNum != MRDInkCount(info->m_lInkType)) {
+        return ErrorResult(kErrInkType, info);
+    }
+    std::copy(m_gradBuffer.begin(), m_gradBuffer.end(), table.m_pnGrad);
+    std::copy(m_targetBuffer.begin(), m_targetBuffer.end(), table.m_pdTargetLab);
+    std::copy_n(sampleLab.begin(), sets * 3, table.m_pdSampleLab);
+    info->m_usMeasFilter = uv ? 2 : 1;
+    return kMRDOk;
+}
+
+} // namespace hl::instr

@@ -1,0 +1,166 @@
+#include "instruments/plugin/PlugInUi.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <mutex>
+
+namespace hl::instr {
+
+namespace {
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox* MakeBox(const AlertRequest& r, std::vector<QAbstractButton*>& buttons) {
+    auto* box = new QMessageBox(r.parent);
+    box->setIcon(r.style == AlertStyle::Critical ? QMessageBox::Critical : QMessageBox::Warning);
+    if (r.titleOnly) {
+        box->setText(Q(Localized(r.table, r.key)));
+    } else {
+        box->setText(Q(Localized(r.table, r.key + " title")));
+        box->setInformativeText(Q(Localized(r.table, r.key + " msg")));
+    }
+    for (std::size_t i = 0; i < r.buttons.size(); ++i) {
+        QPushButton* b = box->addButton(Q(Localized(r.table, r.buttons[i])),
+                                        i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        if (i == 0) {
+            box->setDefaultButton(b);
+        }
+        buttons.push_back(b);
+    }
+    if (r.parent != nullptr) {
+        box->setWindowModality(Qt::WindowModal);
+    }
+    return box;
+}
+
+class QtPlugInUi final : public PlugInUi {
+public:
+    std::string alert(const AlertRequest& r) override {
+        std::vector<QAbstractButton*> buttons;
+        QMessageBox* box = MakeBox(r, buttons);
+        box->exec();
+        std::string answer = r.buttons.empty() ? std::string(kOkButton) : r.buttons.back();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (box->clickedButton() == buttons[i]) {
+                answer = r.buttons[i];
+            }
+        }
+        box->deleteLater();
+        return answer;
+    }
+
+    void notice(const AlertRequest& r) override {
+        std::vector<QAbstractButton*> buttons;
+        QMessageBox* box = MakeBox(r, buttons);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+
+    void chooseFile(QWidget* parent, const std::filesystem::path& start,
+                    std::function<void(std::optional<std::filesystem::path>)> done) override {
+        auto* panel = new QFileDialog(parent, QString(), Q(start.string()));
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        if (parent != nullptr) {
+            panel->setWindowModality(Qt::WindowModal);
+        }
+        // Exactly one of the two ends is taken.
+        auto shared = std::make_shared<decltype(done)>(std::move(done));
+        QObject::connect(panel, &QFileDialog::fileSelected, panel, [shared](const QString& file) {
+            if (*shared) {
+                auto d = std::move(*shared);
+                *shared = nullptr;
+                d(std::filesystem::path(file.toStdString()));
+            }
+        });
+        QObject::connect(panel, &QFileDialog::rejected, panel, [shared] {
+            if (*shared) {
+                auto d = std::move(*shared);
+                *shared = nullptr;
+                d(std::nullopt);
+            }
+        });
+        panel->open();
+    }
+
+    int runModal(QDialog& window) override { return window.exec(); }
+};
+
+std::mutex& UiMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+PlugInUi*& Installed() {
+    static PlugInUi* ui = nullptr;
+    return ui;
+}
+
+AlertRequest Request(std::string_view key, const StringTable* table, QWidget* parent,
+                     std::vector<std::string> buttons, AlertStyle style = AlertStyle::Warning) {
+    AlertRequest r;
+    r.key = std::string(key);
+    r.buttons = std::move(buttons);
+    r.style = style;
+    r.parent = parent;
+    r.table = table;
+    return r;
+}
+
+const std::string kOk(kOkButton);
+const std::string kCancel(kCancelButton);
+const std::string kYes(kYesButton);
+const std::string kNo(kNoButton);
+
+} // namespace
+
+PlugInUi& Ui() {
+    std::lock_guard lock(UiMutex());
+    if (Installed() == nullptr) {
+        static QtPlugInUi qt;
+        return qt;
+    }
+    return *Installed();
+}
+
+void SetPlugInUi(PlugInUi* ui) {
+    std::lock_guard lock(UiMutex());
+    Installed() = ui;
+}
+
+std::string Localized(const StringTable* table, std::string_view key) {
+    if (table != nullptr) {
+        if (const auto it = table->find(key); it != table->end()) {
+            return it->second;
+        }
+    }
+    return std::string(key);
+}
+
+int32_t AlertOk(std::string_view key, const StringTable* table, QWidget* parent, AlertStyle style) {
+    Ui().alert(Request(key, table, parent, {kOk}, style));
+    return 1;
+}
+
+int32_t AlertOkCancel(std::string_view key, const StringTable* table, QWidget* parent,
+                      AlertStyle style) {
+    return Ui().alert(Request(key, table, parent, {kOk, kCancel}, style)) == kOk ? 1 : 0;
+}
+
+int32_t AlertYesNo(std::string_view key, const StringTable* table, QWidget* parent) {
+    return Ui().alert(Request(key, table, parent, {kYes, kNo})) == kYes ? 1 : 0;
+}
+
+int32_t AlertYesNoCancel(std::string_view key, const StringTable* table, QWidget* parent) {
+    const std::string answer = Ui().alert(Request(key, table, parent, {kYes, kNo, kCancel}));
+    return answer == kYes ? 1 : answer == kNo ? 0 : -1;
+}
+
+int32_t AlertYesNoDefaultNo(std::string_view key, const StringTable* table, QWidget* parent) {
+    return Ui().alert(Request(key, table, parent, {kNo, kYes})) == kNo ? 1 : 0;
+}
+
+} // namespace hl::instr

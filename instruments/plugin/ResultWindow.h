@@ -1,0 +1,60 @@
+#pragma once
+
+// The result window of the plug-ins that measure a whole chart (DTP70, measurement file): a
+// caption, optionally the measurement file's name, the measured-patch view on its rounded panel,
+// the UV line, and OK and Cancel. Its content size is the view's best content size; it runs
+// modally (OK answers 1, Cancel 0). Main thread only.
+
+#include "foundation/IniText.h"
+#include "foundation/Value.h"
+#include "instruments/plugin/ResultView.h"
+
+#include <QDialog>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace hl::instr {
+
+class RoundedPanel;
+
+class ResultWindow : public QDialog {
+public:
+    // Nothing when the warning picture cannot be loaded. title is the window's title text;
+    // withFile adds the file line.
+    static std::unique_ptr<ResultWindow> create(const std::filesystem::path& resources,
+                                                const std::string& title, const StringTable* texts,
+                                                bool withFile);
+
+    // Shapes the view from the sheet dictionary and sizes the window to it.
+    void setUp(const Value& sheet);
+    void setFileName(const std::string& name);
+    void setUV(bool uv);
+    ResultView* view() const { return m_view; }
+    RoundedPanel* panel() const { return m_panel; }
+    QLabel* uvState() const { return m_uvState; }
+    QLabel* fileName() const { return m_fileName; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    ResultWindow(std::unique_ptr<ResultView> view, const std::string& title,
+                 const StringTable* texts, bool withFile);
+
+    const StringTable* m_texts;
+    bool m_withFile;
+    ResultView* m_view;
+    RoundedPanel* m_panel;
+    QLabel* m_caption;
+    QLabel* m_fileCaption = nullptr;
+    QLabel* m_fileName = nullptr;
+    QLabel* m_uvLabel;
+    QLabel* m_uvState;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+} // namespace hl::instr

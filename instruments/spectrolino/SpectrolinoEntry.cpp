@@ -1,0 +1,182 @@
+#include "instruments/spectrolino/SpectrolinoEntry.h"
+
+#include "instruments/common/ChartFiles.h"
+#include "instruments/common/InstrumentCodes.h"
+#include "instruments/common/PlugInSettings.h"
+#include "instruments/plugin/MeasurementFile.h"
+#include "instruments/plugin/PlugInUi.h"
+#include "instruments/plugin/UserState.h"
+#include "interfaces/PlugIn.h"
+
+#include <QStandardPaths>
+#include <cmath>
+
+namespace hl::instr {
+
+namespace {
+
+using plugin::CatchAll;
+
+const DeviceProfile kProfile{"MRHLSpectrolino",        "SpectroScan",
+                             "Spectrolino.tif",        kMeasurementDisplayName,
+                             MeasurementInstruments(), 0};
+constexpr std::string_view kSavePanelPath = "savePanelPath";
+
+std::string Text(int64_t value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+SpectrolinoEntry::SpectrolinoEntry() : m_core(kProfile) {}
+
+SpectrolinoEntry::~SpectrolinoEntry() {
+    *m_alive = false;
+}
+
+int32_t SpectrolinoEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
+    return CatchAll(
+        [&] {
+            const int32_t result = m_core.init(host, bundlePath);
+            if (result != kMRDOk) {
+                return result;
+            }
+            m_window = ResultWindow::create(m_core.resourcesPath(), "SpectroScan",
+                                            &m_core.localize(), true);
+            return m_window ? kMRDOk : kMRDNoInstrument;
+        },
+        kMRDInternal);
+}
+
+int32_t SpectrolinoEntry::DoParameter(mrdplg_info* info) {
+    return CatchAll([&] { return m_core.doParameter(info); }, kMRDInternal);
+}
+
+int32_t SpectrolinoEntry::DoPrepare(mrdplg_info* info) {
+    return CatchAll(
+        [&] {
+            const int32_t result = m_core.prepareWithIdLine(info);
+            m_demo = m_core.operationMode() == kOperationDemo;
+            return result;
+        },
+        kMRDInternal);
+}
+
+std::filesystem::path SpectrolinoEntry::startFolder() const {
+    const Value state = ReadUserState(kProfile.bundleName);
+    const std::string_view remembered = state.textAt(kSavePanelPath);
+    std::error_code ec;
+    if (!remembered.empty() && std::filesystem::exists(remembered, ec)) {
+        return std::filesystem::path(remembered);
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+
+int32_t SpectrolinoEntry::DoStart(mrdplg_info*) {
+    return CatchAll(
+        [&]() -> int32_t {
+            QWidget* window = m_core.host()->toolWindow();
+            if (m_demo) {
+                AlertOk("Demo_mode", &m_core.localize(), window);
+            }
+            std::weak_ptr<bool> alive = m_alive;
+            Ui().chooseFile(window, startFolder(),
+                            [this, alive](std::optional<std::filesystem::path> chosen) {
+                                if (auto a = alive.lock(); !a || !*a) {
+                                    return;
+                                }
+                                if (!chosen) {
+                                    m_core.host()->calibComplete(kMRDCancelled);
+                                    return;
+                                }
+                                m_dataPath = *chosen;
+                                Value state = Value::dictionary();
+                                state[kSavePanelPath] = m_dataPath.parent_path().string();
+                                WriteUserState(kProfile.bundleName, state);
+                                m_core.host()->calibComplete(kMRDOk);
+                            });
+            return kMRDOk;
+        },
+        kMRDInternal);
+}
+
+int32_t SpectrolinoEntry::DoGetData(mrdplg_info* info) {
+    return CatchAll(
+        [&]() -> int32_t {
+            Value sample;
+            bool uv = false;
+            if (!m_demo) {
+                int32_t read = 0;
+                auto description = ReadMeasurementFile(m_dataPath, read);
+                if (!description) {
+                    return read;
+                }
+                if (const int32_t err = DescriptionError(*description); err != 0) {
+                    return ErrorResult(err, info);
+                }
+                uv = MeasuredWithUV(*description);
+                sample = std::move(*description);
+            }
+            if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
+                return ErrorResult(r, info);
+            }
+            int32_t rowLength = 0;
+            const int32_t sets = m_core.chartIdNumOfSets(rowLength);
+            if (sets < 1 || rowLength < 1) {
+                return kMRDParameter;
+            }
+            m_returnParam.assign(static_cast<std::size_t>(sets) * 3, 0.0);
+            m_patchStatus.assign(static_cast<std::size_t>(sets), 1);
+            if (const int32_t r = m_core.fillOwnBuffers(info); r != kMRDOk) {
+                return r;
+            }
+            std::vector<double> expected(static_cast<std::size_t>(sets) * 3, 0.0);
+            if (const int32_t r = m_core.chartIdTargetData(expected); r != kMRDOk) {
+                return r;
+            }
+            if (m_demo) {
+                m_returnParam = expected;
+            } else if (const int32_t r = MeasuredLab(sample, sets, m_returnParam); r != 0) {
+                return ErrorResult(r, info);
+            }
+            if (m_core.chartIdCheckLine(m_returnParam) != 0 &&
+                AlertYesNoDefaultNo("OPE0001", &m_core.localize(), nullptr) == 1) {
+                return kMRDCancelled;
+            }
+            const int32_t lines = sets / rowLength;
+            Value sheet = Value::dictionary();
+            sheet["nDirection"] = "0";
+            sheet["nNeedInfo"] = "1";
+            sheet["nNeedTarget"] = "0";
+            sheet["nStart"] = "1";
+            sheet["nNeedFileInfo"] = "1";
+            sheet["nNeedUVInfo"] = "1";
+            sheet["nPatch"] = Text(sets);
+            sheet["nRow"] = Text(lines);
+            sheet["nLine"] = Text(rowLength);
+            sheet["wPatch"] = "24";
+            sheet["hPatch"] = "22";
+            m_window->setUp(sheet);
+            m_window->setFileName(m_dataPath.filename().string());
+            MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
+            m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(), sets, nullptr);
+            m_window->setUV(uv);
+            const int answer = Ui().runModal(*m_window);
+            m_window->hide();
+            if (answer != 1) {
+                return kMRDCancelled;
+            }
+            std::vector<double> own(static_cast<std::size_t>(m_core.paramTotal()) * 3, 0.0);
+            if (const int32_t r = m_core.chartIdSampleData(m_returnParam, own); r != kMRDOk) {
+                return r;
+            }
+            return m_core.handOver(info, own, uv);
+        },
+        kMRDInternal);
+}
+
+int32_t SpectrolinoEntry::DoFinish(mrdplg_info*) {
+    return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
+}
+
+} // namespace hl::instr

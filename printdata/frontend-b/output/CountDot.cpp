@@ -1,0 +1,416 @@
+#include "frontend-b/output/CountDot.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <new>
+
+namespace hl::genB {
+
+namespace {
+
+constexpr std::array<uint8_t, 256> makeBitCounts() {
+    std::array<uint8_t, 256> t{};
+    for (size_t i = 0; i < 256; ++i) {
+        t[i] = uint8_t(std::popcount(uint8_t(i)));
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> kBitCounts = makeBitCounts();
+
+// The high `bits` bits of a byte, or all eight when bits is 0.
+constexpr uint8_t highBits(int32_t bits) {
+    return bits % 8 == 0 ? 0xFF : uint8_t(0xFF << (8 - bits % 8));
+}
+
+constexpr std::array<uint32_t, 256> makeVarTable() {
+    std::array<uint32_t, 256> t{};
+    for (size_t b = 0; b < 256; ++b) {
+        uint32_t e = 0;
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t code = (b >> (6 - 2 * k)) & 3;
+            if (code != 0) {
+                e += 1u << (8 * (code - 1));
+            }
+        }
+        t[b] = e;
+    }
+    return t;
+}
+
+constexpr std::array<uint32_t, 256> kVarTable = makeVarTable();
+
+double per(int64_t c, int64_t t, double scale) {
+    return t == 0 ? 0.0 : double(c) / double(t) * scale;
+}
+
+} // namespace
+
+const std::array<uint8_t, 256>& CountDotCL::BYTE2Count() {
+    return kBitCounts;
+}
+
+CountDotCL::CountDotCL(int32_t outputType, int32_t planeStride, int32_t width, int32_t bitOffset,
+                       std::FILE* stream)
+    : m_planeStride(planeStride), m_width(width), m_stream(stream) {
+    m_type.SetOutputType(outputType);
+    m_planes = m_type.GetColorNum();
+    if (bitOffset > 7 || bitOffset < 0) {
+        std::fprintf(stderr, "CountDotCL paramater aOutBitOffset error %d\n", bitOffset);
+        bitOffset = bitOffset < 0 ? 0 : bitOffset;
+    }
+    m_width = std::max(width, 0);
+    m_lineBytes = int32_t((int64_t(m_width) + bitOffset + 7) / 8);
+    m_firstMask = bitOffset >= 8 ? 0 : uint8_t(0xFF >> bitOffset);
+    m_lastMask = highBits(int32_t((int64_t(m_width) + bitOffset) % 8));
+    try {
+        m_counts.assign(size_t(m_planes), 0);
+    } catch (const std::bad_alloc&) {
+        throw 3;
+    }
+}
+
+const char* CountDotCL::name(int32_t plane) const {
+    const std::string_view n = m_type.GetColorStr(plane);
+    return n.empty() ? "" : n.data(); // the names are NUL-terminated literals
+}
+
+int64_t CountDotCL::countBits(const uint8_t* p) const {
+    if (m_lineBytes <= 0) {
+        return 0;
+    }
+    if (m_lineBytes == 1) {
+        return kBitCounts[p[0] & m_firstMask & m_lastMask];
+    }
+    int64_t n = kBitCounts[p[0] & m_firstMask];
+    for (int32_t i = 1; i < m_lineBytes - 1; ++i) {
+        n += kBitCounts[p[i]];
+    }
+    return n + kBitCounts[p[m_lineBytes - 1] & m_lastMask];
+}
+
+void CountDotCL::Count(const uint8_t* line) {
+    m_total += m_width;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        m_counts[size_t(p)] += countBits(line + size_t(p) * size_t(m_planeStride));
+    }
+}
+
+void CountDotCL::Clear() {
+    std::fill(m_counts.begin(), m_counts.end(), 0);
+    m_total = 0;
+}
+
+double CountDotCL::OnRateTotal() const {
+    int64_t sum = 0;
+    for (int64_t c : m_counts) {
+        sum += c;
+    }
+    return m_total == 0 ? 0.0 : double(sum) / double(m_total);
+}
+
+void CountDotCL::PrintFunc(std::FILE* s) const {
+    std::fputs("               /255      %\n", s);
+    int64_t sum = 0;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        const int64_t c = m_counts[size_t(p)];
+        sum += c;
+        std::fprintf(s, "%-2s: %9ld,%6.2lf,%6.2lf\n", name(p), long(c), per(c, m_total, 255),
+                     per(c, m_total, 100));
+    }
+    if (m_planes > 1) {
+        std::fprintf(s, "Total:                   %6.2f%%\n", per(sum, m_total, 100));
+    }
+}
+
+// ---- Sizes -----------------------------------------------------------------------------------
+
+uint32_t VarCountDotCL::TableEntry(uint8_t byte) {
+    return kVarTable[byte];
+}
+
+VarCountDotCL::VarCountDotCL(int32_t outputType, int32_t planeStride, int32_t width,
+                             int32_t bitOffset, std::FILE* stream)
+    : CountDotCL(outputType, planeStride, width, bitOffset, stream) {
+    const int32_t o = std::clamp(bitOffset, 0, 7);
+    m_varBytes = int32_t((2 * (int64_t(m_width) + o) + 7) / 8);
+    m_varFirst = 2 * o >= 8 ? 0 : uint8_t(0xFF >> (2 * o));
+    m_varLast = highBits(int32_t((2 * (int64_t(m_width) + o)) % 8));
+    try {
+        m_sizes.assign(size_t(m_planes), {0, 0, 0});
+    } catch (const std::bad_alloc&) {
+        std::fputs("Memory can not allocate\n", stderr);
+        throw 3;
+    }
+}
+
+void VarCountDotCL::countPlane(int32_t plane, const uint8_t* p) {
+    uint32_t small = 0;
+    uint32_t medium = 0;
+    uint32_t big = 0;
+    auto add = [&](uint8_t b) {
+        const uint32_t e = kVarTable[b];
+        small += e & 0xFF;
+        medium += (e >> 8) & 0xFF;
+        big += (e >> 16) & 0xFF;
+    };
+    if (m_varBytes == 1) {
+        add(p[0] & m_varFirst & m_varLast);
+    } else if (m_varBytes > 1) {
+        add(p[0] & m_varFirst);
+        for (int32_t i = 1; i < m_varBytes - 1; ++i) {
+            add(p[i]);
+        }
+        add(p[m_varBytes - 1] & m_varLast);
+    }
+    auto& s = m_sizes[size_t(plane)];
+    s[0] += small;
+    s[1] += medium;
+    s[2] += big;
+}
+
+void VarCountDotCL::Count(const uint8_t* line) {
+    m_total += m_width;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        countPlane(p, line + size_t(p) * size_t(m_planeStride));
+    }
+}
+
+void VarCountDotCL::printSizes(std::FILE* s, int32_t planes) const {
+    std::fputs("         Big   /255      %|      Mid   /255      %|    Small   /255      %\n", s);
+    for (int32_t p = 0; p < planes; ++p) {
+        std::fprintf(s, "%-2s:", name(p));
+        const auto& z = m_sizes[size_t(p)];
+        for (int k : {2, 1, 0}) {
+            std::fprintf(s, "%9ld,%6.2lf,%6.2lf|", long(z[size_t(k)]),
+                         per(z[size_t(k)], m_total, 255), per(z[size_t(k)], m_total, 100));
+        }
+        std::fputs("\n", s);
+    }
+}
+
+void VarCountDotCL::PrintFunc(std::FILE* s) const {
+    printSizes(s, m_planes);
+}
+
+VarCCountDotCL::VarCCountDotCL(int32_t outputType, int32_t planeStride, int32_t width,
+                               int32_t bitOffset, std::FILE* stream, double small, double medium)
+    : VarCountDotCL(outputType, planeStride, width, bitOffset, stream), m_small(small),
+      m_medium(medium) {}
+
+double VarCCountDotCL::Volume(int32_t plane) const {
+    const auto& z = m_sizes[size_t(plane)];
+    return double(z[2]) + double(z[1]) * m_medium + double(z[0]) * m_small;
+}
+
+void VarCCountDotCL::PrintFunc(std::FILE* s) const {
+    printSizes(s, m_planes);
+    std::fprintf(s, "               /255      %%  Mid = %.2f  Small = %.2f\n", m_medium, m_small);
+    double sum = 0;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        const double v = Volume(p);
+        const double t = double(m_total);
+        sum += t == 0 ? 0 : v / t * 100;
+        std::fprintf(s, "%-2s:%9ld,%6.1lf,%6.2lf\n", name(p), long(std::lround(v)),
+                     t == 0 ? 0 : v / t * 255, t == 0 ? 0 : v / t * 100);
+    }
+    if (m_planes > 1) {
+        std::fprintf(s, "Total:              %6.2f%%\n", sum);
+    }
+}
+
+void K2CmyVarCountDotCL::Count(const uint8_t* line) {
+    m_total += m_width;
+    for (int32_t p = 0; p + 1 < m_planes; ++p) {
+        countPlane(p, line + size_t(p) * size_t(m_planeStride));
+    }
+    if (m_planes > 0) {
+        m_counts[size_t(m_planes - 1)] +=
+            countBits(line + size_t(m_planes - 1) * size_t(m_planeStride));
+    }
+}
+
+void K2CmyVarCountDotCL::PrintFunc(std::FILE* s) const {
+    const int32_t colours = std::max(m_planes - 1, 0);
+    printSizes(s, colours);
+    std::fprintf(s, "            /255      %%  Mid = %.2f  Small = %.2f\n", m_medium, m_small);
+    const double t = double(m_total);
+    for (int32_t p = 0; p < colours; ++p) {
+        const double v = Volume(p);
+        std::fprintf(s, "%-2s%9ld,%6.1lf,%6.2lf\n", name(p), long(std::lround(v)),
+                     t == 0 ? 0 : v / t * 255, t == 0 ? 0 : v / t * 100);
+    }
+    if (m_planes > 0) {
+        const int64_t c = m_counts[size_t(m_planes - 1)];
+        std::fprintf(s, "%c%9ld,%6.1lf,%6.2lf\n", 'K', long(c), per(c, m_total, 0.5 * 255),
+                     per(c, m_total, 0.5 * 100));
+    }
+}
+
+// ---- Four bits ---------------------------------------------------------------------------
+
+int32_t B4K7CountDotCL::KindOf(uint8_t code) {
+    switch (code & 0xF) {
+    case 4:
+        return 0;
+    case 1:
+        return 1;
+    case 8:
+        return 2;
+    case 2:
+        return 3;
+    case 10:
+        return 4;
+    case 15:
+        return 5;
+    default:
+        return 6;
+    }
+}
+
+B4K7CountDotCL::B4K7CountDotCL(int32_t outputType, int32_t planeStride, int32_t width,
+                               int32_t bitOffset, std::FILE* stream)
+    : CountDotCL(outputType, planeStride, width, 0, stream) {
+    if (bitOffset != 0) {
+        throw 3;
+    }
+    try {
+        m_kinds.assign(size_t(m_planes), {});
+    } catch (const std::bad_alloc&) {
+        std::fputs("Memory can not allocate\n", stderr);
+        throw 3;
+    }
+}
+
+void B4K7CountDotCL::Count(const uint8_t* line) {
+    m_total += m_width;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        const uint8_t* bytes = line + size_t(p) * size_t(m_planeStride);
+        auto& kinds = m_kinds[size_t(p)];
+        for (int32_t x = 0; x < m_width; ++x) {
+            const uint8_t b = bytes[x / 2];
+            ++kinds[size_t(KindOf(x % 2 == 0 ? uint8_t(b >> 4) : uint8_t(b & 0xF)))];
+        }
+    }
+}
+
+void B4K7CountDotCL::PrintFunc(std::FILE* s) const {
+    std::fputs("       B02   /255      %|     B01   /255      %|      M02   /255      %\n", s);
+    std::fputs("       M01   /255      %|     S02   /255      %|      S01   /255      %\n", s);
+    for (int32_t p = 0; p < m_planes; ++p) {
+        std::fprintf(s, "%-2s ", name(p));
+        const auto& k = m_kinds[size_t(p)];
+        for (int kind : {5, 4, 3}) {
+            std::fprintf(s, "%8ld,%6.1lf,%6.2lf|", long(k[size_t(kind)]),
+                         per(k[size_t(kind)], m_total, 255), per(k[size_t(kind)], m_total, 100));
+        }
+        std::fputs("\n  ", s);
+        for (int kind : {2, 1, 0}) {
+            std::fprintf(s, "%8ld,%6.1lf,%6.2lf|", long(k[size_t(kind)]),
+                         per(k[size_t(kind)], m_total, 255), per(k[size_t(kind)], m_total, 100));
+        }
+        std::fputs("\n", s);
+    }
+}
+
+// ---- Phases ------------------------------------------------------------------------------
+
+CountDot4pCL::CountDot4pCL(int32_t outputType, int32_t planeStride, int32_t width,
+                           int32_t bitOffset, std::FILE* stream, int32_t mwOpt)
+    : CountDotCL(outputType, planeStride, width, bitOffset, stream) {
+    m_phases.assign(size_t(m_planes), {});
+    if (mwOpt >= 16) {
+        m_flag = true;
+        m_selection = mwOpt & 0xF;
+    }
+}
+
+void CountDot4pCL::Count(const uint8_t* line) {
+    CountDotCL::Count(line);
+    const size_t odd = (m_line % 2 != 0) ? 2 : 0;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        const uint8_t* bytes = line + size_t(p) * size_t(m_planeStride);
+        auto& ph = m_phases[size_t(p)];
+        for (int32_t i = 0; i < m_lineBytes; ++i) {
+            uint8_t b = bytes[i];
+            if (i == 0) {
+                b &= m_firstMask;
+            }
+            if (i == m_lineBytes - 1) {
+                b &= m_lastMask;
+            }
+            ph[odd] += kBitCounts[b & 0xAA];
+            ph[odd + 1] += kBitCounts[b & 0x55];
+        }
+    }
+    ++m_line;
+}
+
+void CountDot4pCL::Clear() {
+    for (auto& ph : m_phases) {
+        ph = {};
+    }
+}
+
+void CountDot4pCL::PrintFunc(std::FILE* s) const {
+    int64_t sum = 0;
+    for (int32_t p = 0; p < m_planes; ++p) {
+        const int64_t c = m_counts[size_t(p)];
+        sum += c;
+        const auto& ph = m_phases[size_t(p)];
+        std::fprintf(s, "%c: %7ld %6.1lf/255,%5.1lf%% (%6ld %6ld %6ld %6ld)", name(p)[0], long(c),
+                     per(c, m_total, 255), per(c, m_total, 100), long(ph[0]), long(ph[1]),
+                     long(ph[2]), long(ph[3]));
+        if (m_flag) {
+            // Selection bits: 0 odd line odd pixels, 1 odd line even, 2 even line odd, 3 even
+            // line even.
+            int64_t picked = 0;
+            for (int bit = 0; bit < 4; ++bit) {
+                if (m_selection & (1 << bit)) {
+                    picked += ph[size_t(3 - bit)];
+                }
+            }
+            std::fprintf(s, " (%6ld %5.1lf%%)", long(picked), per(picked, m_total, 100));
+        }
+        std::fputs("\n", s);
+    }
+    if (m_planes > 1) {
+        std::fprintf(s, "Total:               %6.1f%%\n", per(sum, m_total, 100));
+    }
+}
+
+std::unique_ptr<CountDotCL> InitCountDot(int32_t countDotMode, int32_t bits, int32_t vdotFlag,
+                                         int32_t outputType, int32_t planeStride, int32_t width,
+                                         int32_t bitOffset, std::FILE* stream, double small,
+                                         double medium, int32_t mwOpt) {
+    try {
+        if (countDotMode == 2) {
+            return std::make_unique<CountDot4pCL>(outputType, planeStride, width, bitOffset, stream,
+                                                  mwOpt);
+        }
+        if (bits <= 1) {
+            return std::make_unique<CountDotCL>(outputType, planeStride, width, bitOffset, stream);
+        }
+        if (vdotFlag == 1) {
+            return std::make_unique<VarCCountDotCL>(outputType, planeStride, width, bitOffset,
+                                                    stream, small, medium);
+        }
+        if (bits == 4) {
+            return std::make_unique<B4K7CountDotCL>(outputType, planeStride, width, bitOffset,
+                                                    stream);
+        }
+        return std::make_unique<VarCountDotCL>(outputType, planeStride, width, bitOffset, stream);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CountDotCL> InitCountDot(const HtInternalParamST& ip, int32_t outputBits,
+                                         std::FILE* log) {
+    return InitCountDot(ip.count_dot_mode, outputBits, ip.vdot_flag, ip.output, ip.plane_stride,
+                        ip.out_width, ip.out_bit_ofs, log, ip.vdot_small, ip.vdot_medium,
+                        ip.mw_opt);
+}
+
+} // namespace hl::genB

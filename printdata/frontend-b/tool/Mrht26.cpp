@@ -1,0 +1,566 @@
+#include "frontend-b/tool/Mrht26.h"
+
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/DotSizeCalib.h"
+#include "engine-b/halftone/InkId.h"
+#include "frontend-b/tool/ToolMain.h"
+#include "frontend-b/tool/ToolSetUp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace hl::genB {
+
+namespace {
+
+// The handle layer itself.
+class HandleLayer final : public EngineApi {
+public:
+    int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next, void** handle) override {
+        return hl::genB::CmNew(cmm, ht, nullptr, next, handle);
+    }
+    int32_t CmSetResource(void* handle, const uint8_t* resource, size_t length,
+                          int32_t* next) override {
+        return hl::genB::CmSetResource(handle, resource, length, next);
+    }
+    CM_LUT_REF* CmGetLut(void* handle) override { return hl::genB::CmGetLut(handle); }
+    int32_t CmDelete(void* handle) override { return hl::genB::CmDelete(handle); }
+    int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, int32_t* next,
+                        void** handle) override {
+        return hl::genB::HalftoneNew(ht, luts, nullptr, next, handle);
+    }
+    int32_t HalftoneSetResource(void* handle, const uint8_t* resource, size_t length,
+                                int32_t* next) override {
+        return hl::genB::HalftoneSetResource(handle, resource, length, next);
+    }
+    int32_t Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                     uint32_t planeBytes, uint32_t pixels, uint32_t lines,
+                     uint32_t lineNo) override {
+        return hl::genB::Halftone(handle, src, dst, planeBytes, 0, pixels, 0, lines, lineNo, 0,
+                                  nullptr);
+    }
+    int32_t HalftoneDelete(void* handle) override { return hl::genB::HalftoneDelete(handle); }
+};
+
+// The largest output line the loop hands on.
+constexpr int64_t kMaxOutputLineBytes = int64_t{1} << 28;
+
+} // namespace
+
+EngineApi& HandleLayerApi() {
+    static HandleLayer api;
+    return api;
+}
+
+// --- Option list ----------------------------------------------------------------------------
+
+void Rc5CmmMiscCL::set_tag(int32_t tag, void* data) {
+    if (m_count >= kMaxTags) {
+        return;
+    }
+    m_entries[static_cast<size_t>(m_count)] = {tag, data};
+    ++m_count;
+    m_list.count = m_count;
+    m_list.entries = m_entries.data();
+}
+
+CMM_OPTION_LIST* Rc5CmmMiscCL::GetCmMiscPtr() {
+    return m_count == 0 ? nullptr : &m_list;
+}
+
+bool Rc5CmmMiscCL::SetIwId(const uint8_t* bytes, int32_t count) {
+    if (count <= 0) {
+        return false;
+    }
+    m_iwId.assign(1, static_cast<uint8_t>(count & 0xFF));
+    m_iwId.insert(m_iwId.end(), bytes, bytes + count);
+    set_tag(kTagInkIdWeights, m_iwId.data());
+    return true;
+}
+
+void Rc5CmmMiscCL::SetUserCmCalibData(const std::vector<uint8_t>& bytes) {
+    m_userCalib = bytes;
+    set_tag(kTagCalibRecord, m_userCalib.data());
+}
+
+void Rc5CmmMiscCL::SetSmbidxCorrectionData(const std::vector<uint8_t>& bytes) {
+    m_smbCalib = bytes;
+    set_tag(kTagDotSizeIndex, m_smbCalib.data());
+}
+
+void Rc5CmmMiscCL::Clear() {
+    m_count = 0;
+    m_list = {};
+}
+
+// --- Test colour table ----------------------------------------------------------------------
+
+namespace {
+
+void FreeTestLut(LUT_STRUCT* lut) {
+    if (lut != nullptr) {
+        delete[] lut->data;
+        delete lut;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<LUT_STRUCT, void (*)(LUT_STRUCT*)> TestLut(const HtHtInfo& ht) {
+    std::unique_ptr<LUT_STRUCT, void (*)(LUT_STRUCT*)> lut(new (std::nothrow) LUT_STRUCT{},
+                                                           &FreeTestLut);
+    if (!lut) {
+        return lut;
+    }
+    const bool six = ht.output_type == 3;
+    lut->encode = six ? 3 : 1;
+    lut->outputs = six ? 6 : 4;
+    lut->gamma_a = 250;
+    lut->gamma_b = 100;
+    lut->grid_r = lut->grid_g = lut->grid_b = 9;
+    static constexpr uint8_t kPoints[9] = {0, 31, 62, 93, 124, 155, 186, 217, 255};
+    std::memcpy(lut->axis_r, kPoints, 9);
+    std::memcpy(lut->axis_g, kPoints, 9);
+    std::memcpy(lut->axis_b, kPoints, 9);
+    for (int32_t v = 0; v < 256; ++v) {
+        lut->mono_table[v] = static_cast<uint8_t>(255 - v);
+    }
+    const size_t outputs = static_cast<size_t>(lut->outputs);
+    lut->data = new (std::nothrow) uint8_t[9 * 9 * 9 * outputs]();
+    if (lut->data == nullptr) {
+        lut.reset();
+        return lut;
+    }
+    for (size_t i = 0; i < 9; ++i) {
+        for (size_t j = 0; j < 9; ++j) {
+            for (size_t k = 0; k < 9; ++k) {
+                uint8_t* e = lut->data + ((i * 9 + j) * 9 + k) * outputs;
+                e[0] = static_cast<uint8_t>(112 - 14 * i);
+                e[1] = static_cast<uint8_t>(112 - 14 * j);
+                e[2] = static_cast<uint8_t>(112 - 14 * k);
+            }
+        }
+    }
+    lut->mode_value = 200;
+    return lut;
+}
+
+struct Mrht26::TestTable {
+    std::unique_ptr<LUT_STRUCT, void (*)(LUT_STRUCT*)> lut{nullptr, &FreeTestLut};
+    CM_LUT_REF ref{kCmKindStandard, nullptr};
+};
+
+// --- The wrapper ----------------------------------------------------------------------------
+
+Mrht26::Mrht26(EngineApi& api) : m_api(api) {}
+
+Mrht26::~Mrht26() {
+    ReleaseMrht();
+}
+
+std::unique_ptr<MrhtInterface> Mrht2_6Interface() {
+    return std::make_unique<Mrht26>();
+}
+
+int32_t Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInfo&,
+                             HtInternalParamST& ip) {
+    CMM_INFO& info = m_cmm[static_cast<size_t>(table)];
+    info = {};
+    const int32_t words[12] = {c.reserved,   c.bright,      c.cont,       c.satu,
+                               c.r_st,       c.g_st,        c.b_st,       c.cm_sub_type,
+                               c.media_type, c.os_cmm_type, c.auto_black, c.black_ratio};
+    std::copy(std::begin(words), std::end(words), info.word);
+    info.word[12] = 0;
+    info.word[13] = 0;
+
+    // The option list, entries in a fixed order, each only when its setting is present.
+    Rc5CmmMiscCL& misc = m_misc[static_cast<size_t>(table)];
+    misc.Clear();
+    auto refused = [&] {
+        info.options = nullptr;
+        return 1;
+    };
+    if (ip.ink_id_flag != -1) {
+        misc.set_tag(kTagInkIds, ip.ink_id_data.data());
+    }
+    if (ip.iw_id_count != -1 && !misc.SetIwId(ip.iw_id.data(), ip.iw_id_count)) {
+        return refused();
+    }
+    if (ip.gamma_flag != -1) {
+        misc.m_gamma = ip.gamma;
+        misc.set_tag(kTagPreviewGamma, &misc.m_gamma);
+    }
+    if (ip.tone_kind != -1) {
+        if (ip.tone_kind == 2) {
+            std::fputs("CMYK tone curve not support\n", stderr);
+            return refused();
+        }
+        if (ip.tone_kind != 1) {
+            return refused();
+        }
+        misc.set_tag(kTagToneRecord, ip.tone_table.data());
+    }
+    if (ip.duty_flag == 1) {
+        misc.m_duty = ip.duty_factor;
+        misc.set_tag(kTagDutyControl, &misc.m_duty);
+    }
+    if (ip.clear_off != -1) {
+        misc.m_clearOff = static_cast<uint8_t>(ip.clear_off & 0xFF);
+        misc.set_tag(kTagClearInkOff, &misc.m_clearOff);
+    }
+    try {
+        if (ip.gradmender_data.present != 0) {
+            if (!ip.gradmender_data.LoadFile()) {
+                return refused();
+            }
+            misc.SetUserCmCalibData(ip.gradmender_data.bytes);
+        }
+        if (ip.smb_calib.present != 0) {
+            if (!ip.smb_calib.LoadFile()) {
+                return refused();
+            }
+            misc.SetSmbidxCorrectionData(ip.smb_calib.bytes);
+        }
+    } catch (const std::bad_alloc&) {
+        std::fputs("memory allocate error\n", stderr);
+        return refused();
+    }
+    info.options = misc.GetCmMiscPtr();
+    // The monochrome-photo tone block, reset every time.
+    m_tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    info.tone_params = m_tone.data();
+    return 0;
+}
+
+int32_t Mrht26::set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip) {
+    m_ht = {};
+    int32_t* w = m_ht.word;
+    w[0] = ht.ht_type;
+    w[1] = ht.ht_sub_type;
+    w[2] = ht.input_type;
+    w[3] = ht.output_type;
+    w[4] = ht.h_res;
+    w[5] = ht.v_res;
+    w[6] = ht.output_bits;
+    if (ht.fast720 != 0) {
+        return 1;
+    }
+    w[7] = ht.h_conversion;
+    w[8] = ht.v_conversion;
+    w[9] = ht.h_size_max;
+    w[10] = ht.edge;
+    w[11] = 0x50000;
+    w[12] = 0;
+    if (ip.border_unit != 0 && ip.border_unit != 1) {
+        return 1;
+    }
+    w[14] = ip.border_unit == 1 ? 16 : 0;
+    for (size_t i = 0; i < 4; ++i) {
+        w[15 + i] = ip.border[i];
+    }
+    w[19] = ip.border_value;
+    w[13] = ip.page_lines;
+    return 0;
+}
+
+int32_t Mrht26::ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) {
+    if (table != 0 && table != 1) {
+        return kToolRefused;
+    }
+    const size_t t = static_cast<size_t>(table);
+    if (set_cmm_info(table, cmm, ht, ip) != 0) {
+        return kToolOptionRefused;
+    }
+    if (m_htSet == 0) {
+        if (set_ht_info(ht, ip) != 0) {
+            return kToolRefused;
+        }
+        m_htSet = 1;
+    }
+    // A table made before (a test table or an earlier colour engine) is released first.
+    if (m_handles[t] != nullptr) {
+        m_api.CmDelete(m_handles[t]);
+        m_handles[t] = nullptr;
+    }
+    m_testTables[t].reset();
+    m_tables[t] = nullptr;
+
+    int32_t next = -1;
+    void* handle = nullptr;
+    const int32_t rc = m_api.CmNew(&m_cmm[t], &m_ht, &next, &handle);
+    if (rc != 0 || handle == nullptr) {
+        std::fprintf(stderr, "error CmNew. error code == %xh\n", static_cast<unsigned>(rc));
+        return kToolEngineFailed;
+    }
+    while (next != -1) {
+        const auto resource = get_qzv_resource(ip, next);
+        if (!resource) {
+            m_api.CmDelete(handle);
+            return kToolResourceMissing;
+        }
+        const int32_t set = m_api.CmSetResource(handle, resource->data(), resource->length, &next);
+        if (set != 0) {
+            std::fprintf(stderr, "\nerror CmSetResource. error code == %xh\n",
+                         static_cast<unsigned>(set));
+            m_api.CmDelete(handle);
+            return kToolResourceMissing;
+        }
+    }
+    m_handles[t] = handle;
+    m_tables[t] = m_api.CmGetLut(handle);
+    return 0;
+}
+
+int32_t Mrht26::MkTestLut(HtHtInfo& ht, int32_t table) {
+    if (table != 0 && table != 1) {
+        return 0;
+    }
+    const size_t t = static_cast<size_t>(table);
+    if (m_handles[t] != nullptr) {
+        m_api.CmDelete(m_handles[t]);
+        m_handles[t] = nullptr;
+    }
+    auto test = std::make_unique<TestTable>();
+    test->lut = TestLut(ht);
+    if (!test->lut) {
+        m_testTables[t].reset();
+        m_tables[t] = nullptr;
+        return 0;
+    }
+    test->ref.lut = test->lut.get();
+    m_tables[t] = &test->ref;
+    m_testTables[t] = std::move(test);
+    return 1;
+}
+
+bool Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
+    *handle = nullptr;
+    int32_t next = -1;
+    CM_LUT_REF* const luts[2] = {m_tables[0], m_tables[1]};
+    const int32_t rc = m_api.HalftoneNew(&m_ht, luts, &next, handle);
+    if (rc != 0 || *handle == nullptr) {
+        std::fprintf(stderr, "HalftoneNew error. error code == %xh\n", static_cast<unsigned>(rc));
+        *handle = nullptr;
+        return false;
+    }
+    while (next != -1) {
+        const auto resource = get_qzv_resource(ip, next);
+        if (!resource) {
+            std::fputs("\nResource Error in get_qzv_resource\n", stderr);
+            m_api.HalftoneDelete(*handle);
+            *handle = nullptr;
+            return false;
+        }
+        const int32_t set =
+            m_api.HalftoneSetResource(*handle, resource->data(), resource->length, &next);
+        if (set != 0) {
+            std::fprintf(stderr, "\nHalftoneSetResource error. error code == %xh\n",
+                         static_cast<unsigned>(set));
+            m_api.HalftoneDelete(*handle);
+            *handle = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
+                                 char** argv, int32_t argc) {
+    if (m_htSet != 1) {
+        return kToolNoColourSetUp;
+    }
+    if (input == nullptr || output == nullptr) {
+        return kToolEngineFailed;
+    }
+    void* handle = nullptr;
+    if (!init_halftone(ip, &handle)) {
+        return kToolEngineFailed;
+    }
+    std::FILE* log = nullptr;
+    if (ip.count_dot_file_out == 1) {
+        log = LogOpen(argv, argc, ip.input_kind);
+    }
+    auto counter = InitCountDot(ip, m_ht.word[kHtBitsPerDot], log);
+    if (!counter) {
+        m_api.HalftoneDelete(handle);
+        if (log != nullptr) {
+            std::fclose(log);
+        }
+        return kToolEngineFailed;
+    }
+    HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter);
+    double halftoneTime = 0, totalTime = 0;
+    HalftoneCL::Status status = HalftoneCL::Ok;
+    if (ip.dmmy_exec != 0) {
+        status = loop.RunHalftone(halftoneTime, totalTime);
+    }
+    for (int32_t i = 0; i < ip.ht_repeat_num && status == HalftoneCL::Ok; ++i) {
+        status = loop.RunHalftone(halftoneTime, totalTime);
+    }
+    int32_t result = 0;
+    switch (status) {
+    case HalftoneCL::Ok:
+        break;
+    case HalftoneCL::HalftoneFailed:
+        std::fprintf(stderr, "Error %xh in Halftone() line %d", 1, loop.LinePosition());
+        result = kToolEngineFailed;
+        break;
+    case HalftoneCL::OutputFailed:
+        std::fputs("\nMemory error in output_cl.Out error\n", stderr);
+        result = kToolEngineFailed;
+        break;
+    case HalftoneCL::ReadFailed:
+        std::fprintf(stderr, "\nThe image could not be read at line %d\n", loop.LinePosition());
+        result = kToolEngineFailed;
+        break;
+    }
+    // The output ends whatever happened; an end that fails makes the run fail.
+    if (output->Flush() != 1 && result == 0) {
+        result = kToolEngineFailed;
+    }
+    const int32_t deleted = m_api.HalftoneDelete(handle);
+    if (deleted != 0 && result == 0) {
+        std::fprintf(stderr, "\nHalftoneDelete error. error code == %xh\n",
+                     static_cast<unsigned>(deleted));
+        result = kToolEngineFailed;
+    }
+    if (log != nullptr) {
+        if (result == 0) {
+            std::fprintf(log, "Used time : %3.2f    ht_time : %3.2f\n\n", totalTime / 100.0,
+                         halftoneTime / 100.0);
+        }
+        std::fclose(log);
+    }
+    return result;
+}
+
+int32_t Mrht26::ReleaseMrht() {
+    int32_t result = 0;
+    for (size_t t = 0; t < 2; ++t) {
+        if (m_handles[t] != nullptr) {
+            const int32_t rc = m_api.CmDelete(m_handles[t]);
+            if (rc != 0 && result == 0) {
+                result = rc;
+            }
+            m_handles[t] = nullptr;
+        }
+        m_testTables[t].reset();
+        m_tables[t] = nullptr;
+    }
+    return result;
+}
+
+int32_t Mrht26::DispLut(int32_t, int32_t flag) {
+    if (flag == 0) {
+        return 0;
+    }
+    if (flag != 1) {
+        return 1;
+    }
+    std::fputs("the colour table listing is not built yet\n", stderr);
+    return 1;
+}
+
+void Mrht26::LutDump(int32_t) {
+    std::fputs("the colour table dump is not built yet\n", stderr);
+}
+
+// --- The line loop --------------------------------------------------------------------------
+
+HalftoneCL::HalftoneCL(EngineApi& api, const HT_INFO& ht, const HtInternalParamST& ip, void* handle,
+                       InputCL& input, OutputCL& output, CountDotCL& counter)
+    : m_api(api), m_ip(ip), m_handle(handle), m_input(input), m_output(output), m_counter(counter) {
+    const int64_t planes = OutputTypePlanes(ht.word[kHtOutputType]);
+    const int64_t bits = ht.word[kHtBitsPerDot];
+    m_lineBytes =
+        ip.plane_stride != 0 ? int64_t{ip.plane_stride} * planes : (bits * ip.out_width + 7) / 8;
+}
+
+int32_t HalftoneCL::HtNLine(const uint8_t* const* src, uint8_t* const* dst, int32_t lines) {
+    return m_api.Halftone(m_handle, src, dst, static_cast<uint32_t>(m_ip.plane_stride),
+                          static_cast<uint32_t>(m_ip.out_width), static_cast<uint32_t>(lines),
+                          static_cast<uint32_t>(m_linePosition));
+}
+
+HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {
+    m_linePosition = 0;
+    const int32_t band = m_ip.v_size_max;
+    const int64_t sourceBytes = m_input.m_lineBytes;
+    if (band < 1 || band > 2 || m_lineBytes <= 0 || m_lineBytes > kMaxOutputLineBytes ||
+        sourceBytes <= 0 || m_ip.out_width <= 0) {
+        return OutputFailed;
+    }
+    if (!m_input.ResetYPos()) {
+        std::fputs("The image source cannot be read a second time\n", stderr);
+        return ReadFailed;
+    }
+    std::vector<uint8_t> src[4];
+    std::vector<uint8_t> dst[2];
+    const uint8_t* srcPtr[4] = {};
+    uint8_t* dstPtr[2] = {};
+    try {
+        for (int i = 0; i < 2; ++i) {
+            src[i].assign(static_cast<size_t>(sourceBytes), 0);
+            srcPtr[i] = src[i].data();
+            if (m_ip.intent2 != -1) {
+                src[2 + i].assign(static_cast<size_t>(m_ip.out_width), 0);
+                srcPtr[2 + i] = src[2 + i].data();
+            }
+            dst[i].assign(static_cast<size_t>(m_lineBytes), 0);
+            dstPtr[i] = dst[i].data();
+        }
+    } catch (const std::bad_alloc&) {
+        return OutputFailed;
+    }
+    const std::clock_t start = std::clock();
+    uint8_t** slot = nullptr;
+    Status status = Ok;
+    for (bool last = false; !last;) {
+        int32_t read = 0;
+        for (; read < band; ++read) {
+            if (m_input.LineCnt() == 0) {
+                break;
+            }
+            if (m_input.GetData() == 0) {
+                status = ReadFailed;
+                break;
+            }
+            std::memcpy(src[read].data(), m_input.Buffer(), static_cast<size_t>(sourceBytes));
+        }
+        if (status != Ok || read == 0) {
+            break;
+        }
+        last = read < band;
+        const std::clock_t before = std::clock();
+        const int32_t rc = HtNLine(srcPtr, dstPtr, band);
+        halftoneTime += static_cast<double>(std::clock() - before);
+        if (rc != 0) {
+            status = HalftoneFailed;
+            break;
+        }
+        for (int32_t i = 0; i < read; ++i) {
+            m_counter.Count(dst[i].data());
+            slot = slot == nullptr ? m_output.GetBuffer() : slot;
+            if (slot == nullptr || slot[0] == nullptr) {
+                status = OutputFailed;
+                break;
+            }
+            std::memcpy(slot[0], dst[i].data(), static_cast<size_t>(m_lineBytes));
+            slot = m_output.Out(slot);
+            if (slot == nullptr || slot[0] == nullptr) {
+                status = OutputFailed;
+                break;
+            }
+        }
+        if (status != Ok) {
+            break;
+        }
+        m_linePosition += band;
+    }
+    totalTime += static_cast<double>(std::clock() - start);
+    return status;
+}
+
+} // namespace hl::genB

@@ -1,0 +1,513 @@
+#include "frontend-b/tool/ToolSetUp.h"
+
+#include "foundation/Portability.h"
+#include "frontend-b/tool/Ht2Para.h"
+#include "frontend-b/tool/ToolStages.h"
+#include "microweave/OutputType.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace hl::genB {
+
+int32_t OutputTypePlanes(int32_t type) {
+    return hl::mw::HtOutputType::PlanesOf(type);
+}
+
+int32_t OutOfUpper(int32_t vRes) {
+    static constexpr int32_t kRows[][2] = {{180, 200}, {360, 400}, {720, 800}, {1440, 1600}};
+    for (const auto& row : kRows) {
+        if (row[0] == vRes) {
+            return row[1];
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// A stage that belongs to a later build: its message, and the set-up fails.
+int32_t NotBuilt(const char* stage) {
+    std::fprintf(stderr, "%s is not built yet\n", stage);
+    return 0;
+}
+
+int32_t Fail(const char* message) {
+    std::fputs(message, stderr);
+    return 0;
+}
+
+// A number of the tool's records that must lie in [low, high].
+bool InRange(int64_t value, int64_t low, int64_t high) {
+    return value >= low && value <= high;
+}
+
+int32_t ConstantInput(InputCL& input, const HtInternalParamST& ip) {
+    const int32_t words = static_cast<int32_t>(ip.input_words.size());
+    const int32_t n = words - 2;
+    if (n <= 0) {
+        return 0;
+    }
+    if (n > 12) {
+        std::fprintf(stderr, "Error:一定値として指定した色数 %d は大きすぎます。\n", n);
+        return 0;
+    }
+    int32_t values[13] = {};
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string& word = ip.input_words[static_cast<size_t>(i)];
+        long v = std::strtol(word.c_str(), nullptr, 10);
+        if (word.find('-') != std::string::npos) {
+            v += 255;
+        }
+        if (v < 0 || v > 255) {
+            std::fprintf(stderr,
+                         "Error:一定値として指定した値 %s は-255<値<255の範囲を越えています。\n",
+                         word.c_str());
+            return 0;
+        }
+        values[i] = static_cast<int32_t>(v);
+    }
+    const long x = std::strtol(ip.input_words[static_cast<size_t>(n)].c_str(), nullptr, 10);
+    const long y = std::strtol(ip.input_words[static_cast<size_t>(n) + 1].c_str(), nullptr, 10);
+    if (x <= 0 || y <= 0) {
+        return Fail("Error: 一定値のサイズ指定が0以下です\n");
+    }
+    if (x > INT32_MAX || y > INT32_MAX) {
+        return Fail("Error: image size out of range\n");
+    }
+    int32_t channels = n;
+    if (channels == 7) {
+        values[7] = 0;
+        channels = 8;
+    }
+    auto source = std::make_unique<ConstInputNCL>(channels, values, static_cast<int32_t>(x),
+                                                  static_cast<int32_t>(y));
+    if (source->m_error != 0 || input.SetSrc(std::move(source)) == 0) {
+        return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
+    switch (ip.input_kind) {
+    case InputKind::Tiff: {
+        if (ip.input_words.empty()) {
+            return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
+        }
+        const std::string& name = ip.input_words[0];
+        std::unique_ptr<InSrcCL> source =
+            std::make_unique<TiffNCmykCL>(name, OutputTypePlanes(ip.output));
+        if (source->m_error != 0) {
+            source = std::make_unique<TiffInputCL>(name);
+        } else {
+            ip.pattern_input = 1;
+        }
+        if (source->m_error != 0 || input.SetSrc(std::move(source)) == 0) {
+            return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
+        }
+        return 1;
+    }
+    case InputKind::Pattern: {
+        const long x =
+            ip.input_words.size() >= 3 ? std::strtol(ip.input_words[1].c_str(), nullptr, 10) : 0;
+        const long y =
+            ip.input_words.size() >= 3 ? std::strtol(ip.input_words[2].c_str(), nullptr, 10) : 0;
+        if (x <= 0 || y <= 0) {
+            return Fail("Error: patファイルのサイズ指定が0以下です\n");
+        }
+        return NotBuilt("the test-pattern input");
+    }
+    case InputKind::Constant:
+        return ConstantInput(input, ip);
+    case InputKind::None:
+        break;
+    }
+    std::fputs("内部エラー", stderr);
+    return 0;
+}
+
+namespace {
+
+// Step 5: the modifier and engine input kind for the pair (input type, output type). 1, or 0
+// after the message.
+int32_t ChooseModifier(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input, int32_t t) {
+    const int32_t o = ht.output_type;
+    ht.input_type = 0x8fff;
+    const bool bitmap = t == ColorType::kBitMinBlack || t == ColorType::kBitMinWhite;
+    auto add = [&](std::unique_ptr<IbModCL> modifier) {
+        if (input.AddModFunc(std::move(modifier)) == 0) {
+            return Fail("Error: image size out of range\n");
+        }
+        return 1;
+    };
+    auto order = [&](int32_t highest, int32_t outputs, int16_t invert) {
+        return add(std::make_unique<OrderChangeCL>(highest, outputs, ip.cnv_map.data(),
+                                                   static_cast<uint8_t>(ip.cnv_opt), invert));
+    };
+    auto cnv4nLength = [&](int32_t need) {
+        if (ip.cnv4n_len == need) {
+            return true;
+        }
+        std::fprintf(
+            stderr,
+            "cnv4nのパラメータが不正です。\n%d文字でなければならないパラメータが%d文字です。", need,
+            ip.cnv4n_len);
+        return false;
+    };
+    if (o == 0) {
+        if (t == ColorType::kRgb) {
+            ht.input_type = 0;
+            return add(std::make_unique<Rgb2Mono256CL>());
+        }
+        if (t == ColorType::kCmyk) {
+            if (ip.cnv_mode != 2) {
+                return Fail("モノクロ出力のときはCMYK入力は使用できません。パラメータ'cnv4n'を使う"
+                            "か7色の画像を使って下さい。");
+            }
+            if (!cnv4nLength(1)) {
+                return 0;
+            }
+            ht.input_type = 0;
+            return order(4, 8, 1);
+        }
+        if (bitmap) {
+            ht.input_type = 0;
+            return add(std::make_unique<BitMap2Gray256CL>(0));
+        }
+        if (t == ColorType::kGrayMinBlack) {
+            ht.input_type = 0;
+            return 1;
+        }
+        std::fprintf(stderr, "OUTPUT_MONO not support input_type 0x%x\n", t);
+        return 0;
+    }
+    if (o > 10) {
+        std::fprintf(stderr, "Unkown output_type %d\n", o);
+        return 0;
+    }
+    // The colour output types share the RGB, bit-map and min-is-black gray columns.
+    if (t == ColorType::kRgb) {
+        ht.input_type = 1; // the colour engine takes RGB itself
+        return 1;
+    }
+    if (bitmap) {
+        ht.input_type = 1;
+        return add(std::make_unique<BitMap2Rgb24CL>(1));
+    }
+    if (t == ColorType::kGrayMinBlack) {
+        ht.input_type = 1;
+        return add(std::make_unique<Mono256MinBlack2RgbCL>());
+    }
+    if (o == 1 || o == 2 || o == 5) {
+        if (t == ColorType::kCmyk) {
+            if (ip.input_cmyk == 1 || ip.input_cmyk == 4) {
+                return NotBuilt("ink limiting");
+            }
+            ht.input_type = 4;
+            return 1;
+        }
+        std::fprintf(stderr, "OUTPUT_CMYK not support input_type %d\n", t);
+        return 0;
+    }
+    if (o == 3 || o == 8) {
+        if (t == ColorType::kCmyk) {
+            ht.input_type = 6;
+            if (ip.cnv_mode == 1) {
+                return add(std::make_unique<Fn4to6CL>(ip.ink_1, ip.ink_2, ip.ink_t));
+            }
+            if (ip.cnv_mode == 2 && !cnv4nLength(6)) {
+                return 0;
+            }
+            return order(4, 6, 1);
+        }
+        if (t == ColorType::kSix) {
+            ht.input_type = 6;
+            return 1;
+        }
+        std::fprintf(stderr, "OUTPUT_CMYK not support input_type %d\n", t);
+        return 0;
+    }
+    if (o == 4 || o == 6 || o == 7) {
+        if (t == ColorType::kCmyk) {
+            if (ip.cnv_mode != 2) {
+                return Fail("7色出力のときはCMYK入力は使用できません。パラメータ'cnv4n'を使うか7"
+                            "色の画像を使って下さい。");
+            }
+            if (!cnv4nLength(8)) {
+                return 0;
+            }
+            ht.input_type = 8;
+            return order(4, 8, 1);
+        }
+        if (t == ColorType::kEight) {
+            ht.input_type = 8;
+            return 1;
+        }
+        std::fprintf(stderr, "OUTPUT_CcMmYKDY not support input_type %d\n", t);
+        return 0;
+    }
+    // Output types 9 and 10.
+    if (t == ColorType::kCmyk) {
+        if (ip.cnv_mode != 2) {
+            return Fail("8色出力のときはCMYK入力は使用できません。パラメータ'cnv4n'を使って下さ"
+                        "い。");
+        }
+        if (!cnv4nLength(8)) {
+            return 0;
+        }
+        ht.input_type = 9;
+        return order(8, 8, ip.order_opt);
+    }
+    if (t == ColorType::kEight) {
+        ht.input_type = 9;
+        return 1;
+    }
+    std::fprintf(stderr, "o_type %d not support input_type %d\n", o, t);
+    return 0;
+}
+
+// Step 6: the enlargement. 1, or 0 after the message.
+int32_t SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
+    auto refused = [] { return Fail("Error: image size out of range\n"); };
+    if (ip.res_cnv_mode == 3 || (ip.res_cnv_mode == 2 && ip.input_kind != InputKind::Tiff)) {
+        if (ip.res_cnv_dpi <= 0 || ht.h_res < ip.res_cnv_dpi ||
+            int64_t{ht.h_res} > int64_t{ip.res_cnv_dpi} * kMaxExpand) {
+            std::fprintf(stderr, "Error: resolution conversion %d to %d not supported\n",
+                         ip.res_cnv_dpi, ht.h_res);
+            return 0;
+        }
+        if (input.AddModFunc(std::make_unique<DpiXExpandCL>(ht.h_res, ip.res_cnv_dpi)) == 0) {
+            return refused();
+        }
+        input.SetYExpand(ht.h_res, ip.res_cnv_dpi);
+        return 1;
+    }
+    if (ip.res_cnv_mode == 4) {
+        InSrcCL* src = input.Source();
+        if (input.m_pixels <= 0 || src == nullptr || src->m_yDots <= 0) {
+            return Fail("a4印刷でのサイズが不適切\n");
+        }
+        int64_t f = std::min(int64_t{ht.h_res} * 764 / input.m_pixels / 100,
+                             int64_t{ht.v_res} * 1024 / src->m_yDots / 100);
+        const int64_t c = ht.h_conversion;
+        int64_t horizontal = 0;
+        if (c < 1) {
+            horizontal = (1 - c) * f;
+        } else {
+            horizontal = f / (c + 1);
+            f = horizontal * (c + 1);
+        }
+        if (horizontal < 1 || f < 1) {
+            return Fail("a4印刷でのサイズが不適切\n");
+        }
+        if (ht.v_conversion != 0) {
+            return Fail("parameber error: v_conversion != 0\n");
+        }
+        if (horizontal > kMaxExpand || f > kMaxExpand) {
+            return refused();
+        }
+        if (input.AddModFunc(std::make_unique<XExpandCL>(static_cast<int32_t>(horizontal))) == 0) {
+            return refused();
+        }
+        input.SetYExpand(static_cast<int32_t>(f));
+        ip.x_expand = static_cast<int32_t>(horizontal);
+        ip.y_expand = static_cast<int32_t>(f);
+        return 1;
+    }
+    if (!InRange(ip.x_expand, 1, kMaxExpand) || !InRange(ip.y_expand, 1, kMaxExpand)) {
+        std::fprintf(stderr, "Error: expand %d x %d out of range (1 to %d)\n", ip.x_expand,
+                     ip.y_expand, kMaxExpand);
+        return 0;
+    }
+    if (ip.x_expand > 1 && input.AddModFunc(std::make_unique<XExpandCL>(ip.x_expand)) == 0) {
+        return refused();
+    }
+    input.SetYExpand(ip.y_expand);
+    return 1;
+}
+
+} // namespace
+
+int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
+    // 1. The output type.
+    if (OutputTypePlanes(ht.output_type) == 0) {
+        std::fputs("******************** ERROR ********************\n", stderr);
+        std::fprintf(stderr, "Output Type Error !! output_type == %d\n", ht.output_type);
+        return 0;
+    }
+    ip.output = ht.output_type;
+    // Resolutions divide below; a zero or negative one is refused here.
+    if (ht.h_res <= 0 || ht.v_res <= 0) {
+        std::fprintf(stderr, "Error: resolution %d x %d out of range\n", ht.h_res, ht.v_res);
+        return 0;
+    }
+    // 2. The source.
+    if (set_inputcl(input, ip) == 0) {
+        return 0;
+    }
+    // 3. A multi-file input is not enlarged.
+    if (ip.pattern_input == 1) {
+        ip.y_expand = 1;
+        ip.x_expand = 1;
+        ht.h_conversion = 0;
+    }
+    // 4. and 5. Input checks and modifiers; an integer thrown by a modifier refuses silently.
+    try {
+        int32_t t = input.Source()->m_colorType;
+        if (t != ColorType::kCmyk && (ip.input_cmyk == 1 || ip.input_cmyk == 3)) {
+            std::fprintf(stderr, "input_cmyk == %d ERROR. Input data not CMYK\n", ip.input_cmyk);
+            return 0;
+        }
+        if (ip.input_cmyk == 3) {
+            return NotBuilt("the CMYK to RGB conversion");
+        }
+        if (ChooseModifier(ht, ip, input, t) == 0) {
+            return 0;
+        }
+        if (ht.input_type == 0x8fff) {
+            return Fail("Error. サポートされない入力/出力の組み合わせ\n");
+        }
+    } catch (int) {
+        return 0;
+    }
+    // 6. Enlargement.
+    if (SetEnlargement(ht, ip, input) == 0) {
+        return 0;
+    }
+    // 7. Geometry, in 64 bits.
+    const int64_t inWidth = input.m_pixels;
+    const int64_t c = ht.h_conversion;
+    const int64_t outWidth = c < 0 ? inWidth / (1 - c) : inWidth * (c + 1);
+    const int64_t bits = ip.output_bits;
+    const bool wide = ip.output_bits > 1 || (ip.mw_mode % 10 == 4 && ip.mw_mode < 200);
+    if (!InRange(c, -kMaxExpand, kMaxExpand) || !InRange(outWidth, 1, kMaxOutWidth) ||
+        !InRange(bits, 1, 4)) {
+        return Fail("Error: image size out of range\n");
+    }
+    ip.in_width = static_cast<int32_t>(inWidth);
+    ip.out_width = static_cast<int32_t>(outWidth);
+    ip.line_width = ip.out_width + ip.out_bit_ofs;
+    ht.h_size_max = ip.out_width;
+    if (ht.output_type == 0) {
+        ip.plane_stride = 0;
+    } else {
+        ip.plane_stride =
+            static_cast<int32_t>(wide ? (outWidth * bits + 7) / 8 : (outWidth + 7) / 8);
+    }
+    // 8. Black generation.
+    switch (ip.bk_ink) {
+    case 1:
+        cmm.black_ratio = 0;
+        break;
+    case 2:
+        cmm.black_ratio = 25;
+        break;
+    case 3:
+        cmm.black_ratio = 50;
+        break;
+    case 0:
+        cmm.black_ratio = cmm.auto_black == 2 ? 50 : 0;
+        break;
+    default:
+        break;
+    }
+    // 9. The flat gamma combinations.
+    if (ip.dbl_gamma == 1) {
+        if (ht.ht_type == 2) {
+            return Fail("Paramater Error!! dbl_gamma == 'flat' && ht_type == 2\n");
+        }
+        if (ip.input_cmyk != 2 && ht.output_type != 0) {
+            return Fail("Paramater Error!! dbl_gamma == 'flat' && input_cmyk != 2\n");
+        }
+    }
+    // 10. Left margin centred on A4.
+    if (ip.a4xc == 1) {
+        const double w = static_cast<double>(1440 / ht.h_res) * static_cast<double>(ip.out_width) *
+                         141.0 / 8000.0;
+        ip.left_margin = w > 205.0 ? 0 : static_cast<int32_t>((205.0 - w) * 0.5);
+    } else if (ip.a4xc != 0) {
+        return Fail("program internal error. \n");
+    }
+    // 11. Page lines.
+    const int64_t pageLines = int64_t{input.HtYSizeQ()} * (int64_t{ht.v_conversion} + 1);
+    if (!InRange(ht.v_conversion, 0, kMaxExpand) || !InRange(pageLines, 1, kMaxPageLines)) {
+        return Fail("Error: image size out of range\n");
+    }
+    ip.page_lines = static_cast<int32_t>(pageLines);
+    // 12. Top margin centred on A4.
+    if (ip.a4yc == 1) {
+        const double h = static_cast<double>(ip.page_lines) * static_cast<double>(1440 / ht.v_res) *
+                         141.0 / 8000.0;
+        int32_t g = static_cast<int32_t>((277.0 - h) * 0.5);
+        if (h > 277.0 || g < 8) {
+            g = 0;
+        } else if (static_cast<int32_t>(g + h) < 286) {
+            g -= 8;
+        } else {
+            g = 277 - static_cast<int32_t>(h + 1);
+        }
+        ip.top_margin = g;
+    } else if (ip.a4yc != 0) {
+        return Fail("program internal error. \n");
+    }
+    // 13. Multi-bit output counts dots in mode 1.
+    if (ip.output_bits > 1 && ip.count_dot_mode != 1) {
+        return Fail("Error!! output_per_color == 2 count_dot_mode != 1\n");
+    }
+    return 1;
+}
+
+std::array<uint8_t, 35> PageSizeRecords(int32_t length, int32_t top, int32_t width) {
+    std::array<uint8_t, 35> out{};
+    size_t at = 0;
+    auto put = [&](const std::array<uint8_t, 5>& head, std::initializer_list<int32_t> values) {
+        for (uint8_t b : head) {
+            out[at++] = b;
+        }
+        for (int32_t v : values) {
+            const uint32_t u = static_cast<uint32_t>(v);
+            for (int i = 0; i < 4; ++i) {
+                out[at++] = static_cast<uint8_t>(u >> (8 * i));
+            }
+        }
+    };
+    put(kPageLength, {length});
+    put(kPageFormat, {top, length});
+    put(kPaperSize, {width, length});
+    return out;
+}
+
+int32_t SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip) {
+    const int32_t x = static_cast<int32_t>(ht.v_res * 0.1167);
+    int64_t length = int64_t{ip.page_lines} + x;
+    int32_t top = 0;
+    if (ip.p_path != 3) {
+        const int32_t upper = OutOfUpper(ht.v_res);
+        if (upper == 0) {
+            ParaDelete(ip);
+            return kToolRefused;
+        }
+        top = x - upper;
+        if ((ip.extension_param & 1U) != 0) {
+            length += static_cast<int32_t>(ht.v_res * 0.127);
+        }
+    }
+    if (length > INT32_MAX) {
+        return kToolWriteFailed;
+    }
+    const auto records = PageSizeRecords(static_cast<int32_t>(length), top, ip.in_width);
+    std::FILE* file = _OSfopen(nullptr, ip.out.c_str(), "ab");
+    if (file == nullptr) {
+        return kToolWriteFailed;
+    }
+    const bool written = std::fwrite(records.data(), 1, records.size(), file) == records.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed ? 0 : kToolWriteFailed;
+}
+
+} // namespace hl::genB

@@ -1,0 +1,186 @@
+#include "ui/wizard/CleaningPoll.h"
+
+#include "WizardTestSupport.h"
+#include "foundation/DateTime.h"
+#include "hosts/PrinterModel.h"
+#include "ui/main/SharedSheets.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr double kDay = 24 * 60 * 60;
+
+TEST(MaintenanceRulesTest, FourteenDaysAndTheDayBoundary) {
+    const Date now = *CombinationDate(2024, 5, 10, 12, 0, 0);
+    auto ago = [&](double seconds) { return Date{now.secondsSince1970 - seconds}; };
+    EXPECT_TRUE(IsMaintenanceDue(std::nullopt, now));
+    EXPECT_FALSE(IsMaintenanceDue(ago(13 * kDay), now));
+    EXPECT_TRUE(IsMaintenanceDue(ago(14 * kDay), now));
+    EXPECT_TRUE(IsMaintenanceDue(ago(15 * kDay), now));
+    EXPECT_TRUE(IsNozzleCheckDue(std::nullopt, now));
+    EXPECT_TRUE(IsNozzleCheckDue(*CombinationDate(2024, 5, 9, 23, 59, 0), now));
+    EXPECT_FALSE(IsNozzleCheckDue(*CombinationDate(2024, 5, 10, 0, 1, 0), now));
+    EXPECT_FALSE(IsNozzleCheckDue(*CombinationDate(2024, 5, 10, 11, 59, 0), now));
+    for (int mode = 0; mode <= 6; ++mode) {
+        EXPECT_EQ(KeepsMaintenanceDates(mode), mode == 0 || mode == 5 || mode == 6) << mode;
+    }
+}
+
+// Operation mode 0 on QM10 (every maintenance flag, black ink changed by a cleaning
+// run), engine PortDrvTL04.
+class CleaningTest : public test::WizardTest {
+protected:
+    static constexpr const char* kPrinter = "QM10 Printer";
+    void SetUp() override {
+        WizardTest::SetUp();
+        test::FakeControl& e = engine("PortDrvTL04");
+        e.set("serial", "SER0000010");
+        e.set("width_detection", 1);
+        e.set("user_paper", 0);
+        e.set("platen_gap", 1);
+        e.set("cancel_ends", 0);
+        e.set("status_sequence.getStatusAutoCleaning", Value());
+        e.set("status_sequence.getStatusHeadCleaning", Value());
+        launch(0);
+        choosePrinter(kPrinter);
+        ASSERT_EQ(app->controller->updatePrinterInfo(kPrinter), 0);
+        m_callsBefore = e.calls().size();
+    }
+    // The calls of the engine since the test began.
+    long count(const std::string& call) {
+        const auto calls = engine("PortDrvTL04").calls();
+        return std::count(calls.begin() + static_cast<long>(m_callsBefore), calls.end(), call);
+    }
+    std::size_t m_callsBefore = 0;
+    std::optional<Date> day(const char* key) {
+        return PrinterStateDate(*app->controller, kPrinter, key);
+    }
+    void toConditions() {
+        while (wizard->currentStep() < kStepConditions) {
+            ASSERT_TRUE(wizard->oWizButtonNext->isEnabled());
+            wizard->nextButton();
+        }
+    }
+};
+
+TEST_F(CleaningTest, CancelSendsOneCancelAndACancelledCheckStampsNoDay) {
+    ASSERT_EQ(app->controller->autoCleaningCommand(kPrinter, 1), 0);
+    bool finished = false;
+    wizard->cleaningPoll().start(CleaningPoll::Kind::AutoCleaning, kPrinter,
+                                 [&] { finished = true; });
+    // Still running for three ticks after the cancel, then the engine ends the check.
+    engine("PortDrvTL04").set("cancel_ends", 1);
+    engine("PortDrvTL04")
+        .set("status_sequence.getStatusAutoCleaning",
+             Value(Array{Value(0), Value(0), Value(0), Value(0), Value(905)}));
+    clock->advance(2s);
+    EXPECT_TRUE(wizard->cleaningPoll().running());
+    app->controller->sheets().oPrgButtonCancel->click();
+    clock->advance(6s);
+    EXPECT_TRUE(wizard->cleaningPoll().running());
+    clock->advance(4s);
+    EXPECT_FALSE(wizard->cleaningPoll().running());
+    EXPECT_EQ(count("autoCleaningCancel"), 1);
+    EXPECT_FALSE(app->controller->sheets().oPanelProgress->isVisible());
+    // The check was cancelled: the day stays undated and the wizard does not go on.
+    EXPECT_FALSE(day("AutoCleanDay"));
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(CleaningTest, FinishedCheckStampsTheDayEveryTwoSeconds) {
+    ASSERT_EQ(app->controller->autoCleaningCommand(kPrinter, 1), 0);
+    bool finished = false;
+    engine("PortDrvTL04")
+        .set("status_sequence.getStatusAutoCleaning", Value(Array{Value(0), Value(905)}));
+    wizard->cleaningPoll().start(CleaningPoll::Kind::AutoCleaning, kPrinter,
+                                 [&] { finished = true; });
+    clock->advance(1900ms);
+    EXPECT_EQ(count("getStatusAutoCleaning"), 0);
+    clock->advance(100ms);
+    EXPECT_EQ(count("getStatusAutoCleaning"), 1);
+    clock->advance(2s);
+    EXPECT_FALSE(wizard->cleaningPoll().running());
+    EXPECT_TRUE(finished);
+    ASSERT_TRUE(day("AutoCleanDay"));
+    EXPECT_EQ(day("AutoCleanDay")->secondsSince1970, clock->now().secondsSince1970);
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("INF0005"));
+}
+
+// The readiness checks in their order; the dates they keep decide the next questions.
+TEST_F(CleaningTest, ReadinessChecksAskWhatIsDue) {
+    toConditions();
+    app->alerts->pressIndex(0);                        // "Alert_ink": OK
+    app->alerts->pressButton(test::Text("NO Button")); // "Alert_cleaning"
+    app->alerts->pressButton(test::Text("NO Button")); // "Alert_nozzle"
+    wizard->nextButton();
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_EQ(test::Titles(*app->alerts),
+              (std::vector<std::string>{test::TitleOf("Alert_ink"), test::TitleOf("Alert_cleaning"),
+                                        test::TitleOf("Alert_nozzle")}));
+    // Declined runs are stamped in mode 0, so nothing is asked again today.
+    ASSERT_TRUE(day("HeadCleanDay"));
+    ASSERT_TRUE(day("AutoCleanDay"));
+    ASSERT_TRUE(day("InkMixedDay"));
+    wizard->backButton();
+    wizard->nextButton();
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_EQ(test::Titles(*app->alerts).size(), 3u);
+
+    // 13 days on: only the nozzle check (a new day); 15 days on: everything.
+    const Date stamp = *day("HeadCleanDay");
+    app->controller->setPrinterStates(kPrinter, stamp, stamp, stamp);
+    clock->advance(std::chrono::seconds(static_cast<long>(13 * kDay)));
+    wizard->backButton();
+    app->alerts->pressButton(test::Text("NO Button")); // "Alert_nozzle"
+    wizard->nextButton();
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("Alert_nozzle"));
+    EXPECT_EQ(test::Titles(*app->alerts).size(), 4u);
+    app->controller->setPrinterStates(kPrinter, stamp, stamp, stamp);
+    clock->advance(std::chrono::seconds(static_cast<long>(2 * kDay)));
+    wizard->backButton();
+    app->alerts->pressIndex(0);
+    app->alerts->pressButton(test::Text("NO Button"));
+    app->alerts->pressButton(test::Text("NO Button"));
+    wizard->nextButton();
+    EXPECT_EQ(test::Titles(*app->alerts).size(), 7u);
+}
+
+// "Alert_paper" answered Cancel lets the checks go on to the platen gap, asked until its
+// reading is right or the operator declines.
+TEST_F(CleaningTest, PaperAndPlatenGapAreAskedUntilRightOrDeclined) {
+    const Date today = clock->now();
+    app->controller->setPrinterStates(kPrinter, today, today, today);
+    engine("PortDrvTL04").set("user_paper", 1);
+    engine("PortDrvTL04").set("platen_gap", 0);
+    toConditions();
+    app->alerts->pressIndex(0);                            // "Alert_paper": OK (asked again)
+    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_paper"
+    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    wizard->nextButton();
+    EXPECT_EQ(test::Titles(*app->alerts),
+              (std::vector<std::string>{test::TitleOf("Alert_paper"), test::TitleOf("Alert_paper"),
+                                        test::TitleOf("Alert_gap")}));
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+}
+
+TEST_F(CleaningTest, PrinterThatCannotPrintStopsTheChecks) {
+    toConditions();
+    engine("PortDrvTL04").set("status", 704);
+    wizard->nextButton();
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("ERR0004"));
+    engine("PortDrvTL04").set("status", 0);
+    engine("PortDrvTL04").set("width_detection", 0);
+    wizard->nextButton();
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("ERR0039"));
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
+}
+
+} // namespace
+} // namespace hl

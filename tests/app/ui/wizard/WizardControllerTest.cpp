@@ -1,0 +1,286 @@
+#include "WizardTestSupport.h"
+#include "foundation/CalibInfoPrefFormat.h"
+#include "foundation/SafeFiles.h"
+#include "hosts/PrinterModel.h"
+#include "records/CalibInfoPref.h"
+#include "records/ClbFileFunctions.h"
+#include "records/ClbFileModel.h"
+#include "settings/Settings.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/wizard/WizListController.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TitleOf;
+
+class WizardControllerTest : public test::WizardTest {
+protected:
+    // Presses Next and checks the step it leads to.
+    void next(int expected) {
+        ASSERT_TRUE(wizard->oWizButtonNext->isEnabled()) << "on step " << wizard->currentStep();
+        wizard->oWizButtonNext->click();
+        EXPECT_EQ(wizard->currentStep(), expected);
+    }
+    std::string printerKey() const { return GetPrinterKeyFromName("QM04 Printer"); }
+};
+
+// The main road in operation mode 1 with the fake instrument: every step, the cleaning
+// run with its 2-second polls, the print, the drying on a compressed clock, the
+// measurement, the generation, the comment and the apply, then the confirmation.
+TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("QM04 Printer");
+    WizListController& list = wizard->list();
+    // Step 0: the new row, selected; Next enabled.
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.data(list.index(0, 0), Qt::DisplayRole).toString().toStdString(),
+              test::Text("List_newAdd"));
+    EXPECT_TRUE(list.getIsNewAddIndex());
+    EXPECT_EQ(wizard->oWizInfoText->property("key").toString(), "Main_oWizTabPrinterText");
+    next(kStepInstrument);
+    EXPECT_EQ(wizard->oWizPopupCalib->currentText(), "FakeMeter");
+    next(kStepColour);
+    ASSERT_GT(wizard->oWizPopupPaper->count(), 0);
+    ASSERT_GT(wizard->oWizPopupQuality->count(), 0);
+    next(kStepConditions);
+    EXPECT_EQ(wizard->temperatureUnitPicture(), "degC_on2.tif");
+    // Readiness: paper width reads on, the platen gap -1 (asked until Cancel), the head
+    // cleaning is due (Yes), its poll reports the end on its fourth tick.
+    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressIndex(0);                            // "Alert_cleaning": Yes
+    app->alerts->pressIndex(0);                            // "INF0012"
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(wizard->cleaningPoll().running());
+    EXPECT_TRUE(app->controller->sheets().oPanelProgress->isVisible());
+    clock->advance(6s);
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
+    clock->advance(2s);
+    EXPECT_FALSE(wizard->cleaningPoll().running());
+    EXPECT_FALSE(app->controller->sheets().oPanelProgress->isVisible());
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_EQ(titles(), (std::vector<std::string>{TitleOf("Alert_demoMode"), TitleOf("Alert_gap"),
+                                                  TitleOf("Alert_cleaning"), TitleOf("INF0012")}));
+    // Print: the processing sheet, the print thread, a new record drying.
+    EXPECT_EQ(wizard->oWizButtonNext->text().toStdString(),
+              test::Text("Main_oWizButtonNext_Print"));
+    wizard->oWizButtonNext->click();
+    EXPECT_TRUE(app->controller->sheets().oPanelProcessing->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+    EXPECT_FALSE(app->controller->sheets().oPanelProcessing->isVisible());
+    EXPECT_FALSE(wizard->keepAwakeRunning());
+    ASSERT_EQ(GetFilteredClbListCount(printerKey()), 1) << testing::PrintToString(titles());
+    EXPECT_EQ(list.getListSelectedStatus(), 0);
+    EXPECT_FALSE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_drying.png");
+    // Drying: 31 minutes pass; the application's drying timer marks the record dry.
+    clock->advance(31min);
+    app->controller->dryTimer()->setInterval(10);
+    ASSERT_TRUE(spinUntil([&] { return list.getListSelectedStatus() == 1; }));
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_printed.png");
+    next(kStepMeasure);
+    // Measure: the instrument reports the end of its measurement; OK to generate.
+    meter().set("callback", 0);
+    app->alerts->pressIndex(0); // "Alert_measurement": OK
+    wizard->oWizButtonNext->click();
+    QDialog* comment = app->controller->sheets().oPanelComment;
+    ASSERT_TRUE(spinUntil([&] { return comment->isVisible(); }))
+        << testing::PrintToString(titles());
+    app->controller->sheets().oComTextComment->setText(QStringLiteral("first run"));
+    app->controller->sheets().oComButtonOk->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
+    EXPECT_EQ(list.getListSelectedStatus(), 2);
+    // Apply: the record is applied and the driver's pointer file written.
+    wizard->oWizButtonNext->click();
+    EXPECT_EQ(wizard->currentStep(), kStepApplied);
+    EXPECT_TRUE(app->controller->sheets().oPanelApply->isVisible());
+    EXPECT_FALSE(app->controller->sheets().oAppTextPaper->text().isEmpty());
+    wizard->nextButton(); // nothing on step 8
+    EXPECT_EQ(wizard->currentStep(), kStepApplied);
+    app->controller->sheets().oAppButtonOk->click();
+
+    const std::string clbKey = GetClbKeyFromListIndex(printerKey(), 0);
+    const auto path = GetClbFilePath(clbKey);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(std::filesystem::is_regular_file(*path));
+    EXPECT_EQ(path->filename(), "dat00000.clb");
+    const Value info = GetInformationListItemDic("QM04 Printer", 0);
+    EXPECT_EQ(info.textAt("comment"), "first run");
+    EXPECT_EQ(info.intAt("apply"), 1);
+    const int32_t index = GetCalibIndexFromPrinterNameAndListIndex("QM04 Printer", 0);
+    const auto folder = CalibInfoPref::prefFolder(GetPrefModelName("QM04").value_or(""),
+                                                  std::string(info.textAt("serial_no")), index);
+    ASSERT_TRUE(folder);
+    std::error_code ec;
+    const auto bytes = ReadRegularFile(*folder / CalibInfoPref::kFileName, 1 << 16, ec);
+    ASSERT_TRUE(bytes) << (*folder / CalibInfoPref::kFileName) << ": " << ec.message();
+    const auto pointer = CalibInfoPref::decode(*bytes);
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->apply, 1);
+
+    // The confirmation of that record: mode 2 lists it; print, dry, measure, accuracy.
+    wizard->homeButton();
+    enter(2);
+    choosePrinter("QM04 Printer");
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.getListSelectedStatus(), 2);
+    next(kStepConditions);
+    EXPECT_FALSE(wizard->oViewTemperature->textField()->isEnabled()); // kept from the calibration
+    app->alerts->pressButton(test::Text("Cancel Button"));            // "Alert_gap"
+    app->alerts->pressButton(test::Text("NO Button"));                // "Alert_cleaning"
+    wizard->oWizButtonNext->click();
+    ASSERT_EQ(wizard->currentStep(), kStepPrint);
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+    EXPECT_EQ(list.getListSelectedStatus(), 3);
+    EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_drying2.png");
+    clock->advance(31min);
+    ASSERT_TRUE(spinUntil([&] { return list.getListSelectedStatus() == 4; }));
+    next(kStepMeasure);
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }))
+        << testing::PrintToString(titles());
+    EXPECT_EQ(list.getListSelectedStatus(), 5);
+    EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_mesuremented2.png");
+    wizard->oWizButtonNext->click();
+    EXPECT_TRUE(app->controller->sheets().oPanelAccuracy->isVisible());
+    EXPECT_FALSE(app->controller->sheets().oTextConfirmResult->text().isEmpty());
+    app->controller->sheets().oAccuracyButtonOK->click();
+}
+
+} // namespace
+} // namespace hl
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WizardStepsTest : public test::WizardTest {
+protected:
+    // From step 0 to the print step in operation mode 1: the platen gap declined, no
+    // head cleaning.
+    void toPrintStep() {
+        setOperationMode("U");
+        launch(0);
+        choosePrinter("QM04 Printer");
+        for (int i = 0; i < 3; ++i) {
+            wizard->oWizButtonNext->click();
+        }
+        ASSERT_EQ(wizard->currentStep(), kStepConditions);
+        app->alerts->pressButton(test::Text("Cancel Button"));
+        app->alerts->pressButton(test::Text("NO Button"));
+        wizard->oWizButtonNext->click();
+        ASSERT_EQ(wizard->currentStep(), kStepPrint);
+    }
+};
+
+// The record limit is checked before the chart is printed: no paper, no ink, no print
+// thread. The limit is the record store's.
+TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
+    toPrintStep();
+    wizard->setRecordCountSource([](std::string_view) { return kMaxRecordsPerPrinter; });
+    wizard->oWizButtonNext->click();
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("ERR0012"));
+    EXPECT_FALSE(app->controller->sheets().oPanelProcessing->isVisible());
+    test::Spin(300);
+    EXPECT_FALSE(wizard->printRunning());
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("QM04 Printer")), 0);
+
+    // One below the limit prints.
+    wizard->setRecordCountSource([](std::string_view) { return kMaxRecordsPerPrinter - 1; });
+    wizard->oWizButtonNext->click();
+    EXPECT_TRUE(app->controller->sheets().oPanelProcessing->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("QM04 Printer")), 1);
+}
+
+TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
+    toPrintStep();
+    // Back from 4 returns to 3, not 2; Back on 3 for the new row goes to 2.
+    const std::pair<int, int> backs[] = {{kStepPrint, kStepConditions},
+                                         {kStepConditions, kStepColour},
+                                         {kStepColour, kStepInstrument},
+                                         {kStepInstrument, kStepPrinter}};
+    for (const auto& [from, to] : backs) {
+        ASSERT_EQ(wizard->currentStep(), from);
+        wizard->backButton();
+        EXPECT_EQ(wizard->currentStep(), to);
+    }
+    EXPECT_FALSE(wizard->oWizButtonBack->isEnabled());
+    EXPECT_FALSE(wizard->oWizButtonHome->isEnabled());
+    EXPECT_TRUE(wizard->list().listEnabled());
+    wizard->nextButton();
+    EXPECT_FALSE(wizard->list().listEnabled()); // locked from step 1 on
+    wizard->nextButton();
+    wizard->nextButton();
+    ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    // The steppers decide Next and Back on step 3.
+    struct Case {
+        const char* temperature;
+        const char* humidity;
+        bool usable;
+    };
+    const Case cases[] = {{"20", "50", true},  {"", "50", false},  {"-", "50", false},
+                          {"36", "50", false}, {"9", "50", false}, {"35", "100", true},
+                          {"10", "", false},   {"-5", "50", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.temperature) + " / " + c.humidity);
+        wizard->oViewTemperature->textField()->setText(QString::fromLatin1(c.temperature));
+        wizard->oViewHumidity->textField()->setText(QString::fromLatin1(c.humidity));
+        wizard->updateStepperEdit();
+        EXPECT_EQ(wizard->oWizButtonNext->isEnabled(), c.usable);
+        EXPECT_EQ(wizard->oWizButtonBack->isEnabled(), c.usable);
+    }
+}
+
+TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("QM04 Printer");
+    // One instrument accepts the model; the media are those of the photo black ink the
+    // printer holds; the qualities those with a calibration index.
+    EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
+    const int media = wizard->oWizPopupPaper->count();
+    ASSERT_GT(media, 0);
+    for (int i = 0; i < media; ++i) {
+        const std::string name = wizard->oWizPopupPaper->itemText(i).toStdString();
+        EXPECT_NE(GetMediaInkSet("QM04", name), 1) << name;
+    }
+    for (int i = 0; i < wizard->oWizPopupQuality->count(); ++i) {
+        EXPECT_EQ(
+            CheckCalibIndexFromItems(
+                "QM04", wizard->oWizPopupPaper->currentText().toStdString(),
+                wizard->oWizPopupQuality->itemText(i).toStdString(),
+                GetInkSetNumberFromInkSetName(wizard->oWizPopupInk->currentText().toStdString())),
+            1);
+    }
+    // No automatic cutter on this model: its pop-up is hidden.
+    EXPECT_TRUE(wizard->oWizPopupAutocut->isHidden());
+    // Only the pop-ups of the step take input.
+    EXPECT_TRUE(wizard->oWizPopupPrinter->isEnabled());
+    EXPECT_FALSE(wizard->oWizPopupPaper->isEnabled());
+    wizard->nextButton();
+    wizard->nextButton();
+    EXPECT_TRUE(wizard->oWizPopupPaper->isEnabled());
+    EXPECT_FALSE(wizard->oWizPopupPrinter->isEnabled());
+    // Another printer rebuilds the chain below it.
+    choosePrinter("QM10 Printer");
+    EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
+    EXPECT_GT(wizard->oWizPopupPaper->count(), 0);
+}
+
+} // namespace
+} // namespace hl

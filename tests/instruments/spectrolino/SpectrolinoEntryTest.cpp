@@ -1,0 +1,244 @@
+#include "instruments/spectrolino/SpectrolinoEntry.h"
+
+#include "InstrTestSupport.h"
+#include "instruments/common/InstrumentCodes.h"
+#include "instruments/plugin/UserState.h"
+#include "support/QtTestApp.h"
+
+#include <QLabel>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hl;
+using namespace hl::test;
+using hl::instr::SpectrolinoEntry;
+
+constexpr int kOwn = 210;    // the chart's own patches, 10 lines of 21
+constexpr int kWithId = 231; // with the chart-ID row
+
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) {
+        text += l + "\r\n";
+    }
+    return text;
+}
+
+std::array<double, 3> PatchLab(int i) {
+    return {20.0 + i % 70, static_cast<double>(i % 7 - 3), static_cast<double>(i % 11 - 5)};
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// A chart of 210 patches in lines of 21 for QM04's index 040110.
+void WriteChart(const fs::path& folder) {
+    std::vector<std::string> grad{"CGATS.17",        "NUMBER_OF_SETS 210", "NUMBER_OF_GRAD 16",
+                                  "INK_TYPE 2",      "BEGIN_DATA_FORMAT",  "K C M Y LC LM",
+                                  "END_DATA_FORMAT", "BEGIN_DATA"};
+    std::vector<std::string> target{"CGATS.17",
+                                    "INSTRUMENTATION \"SpectroScan\"",
+                                    "MEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 "
+                                    "WhiteBase=Abs Filter=NoUV\"",
+                                    "NUMBER_OF_SETS 210",
+                                    "LGOROWLENGTH 21",
+                                    "BEGIN_DATA_FORMAT",
+                                    "SAMPLE_ID LAB_L LAB_A LAB_B",
+                                    "END_DATA_FORMAT",
+                                    "BEGIN_DATA"};
+    for (int i = 0; i < kOwn; ++i) {
+        const int ink = i / 35;
+        std::string row;
+        for (int k = 0; k < 6; ++k) {
+            row += std::to_string(k == ink ? (i % 35) * 7 : 0) + (k < 5 ? " " : "");
+        }
+        grad.push_back(row);
+        const auto lab = PatchLab(i);
+        target.push_back(std::to_string(i + 1) + " " + Number(lab[0]) + " " + Number(lab[1]) + " " +
+                         Number(lab[2]));
+    }
+    grad.insert(grad.end(), {"END_DATA"});
+    target.insert(target.end(), {"END_DATA"});
+    WriteFileText(folder / "Grad.txt", Crlf(grad));
+    WriteFileText(folder / "Target.txt", Crlf(target));
+    std::string uv = Crlf(target);
+    uv.replace(uv.find("Filter=NoUV"), 11, "Filter=UVcut");
+    WriteFileText(folder / "Target_UV.txt", uv);
+}
+
+// A measurement file of `rows` rows; the columns in the given order ("L", "a", "b", "id",
+// "name"); every patch i measured as PatchLab(i % 210).
+std::string MeasurementFile(int rows, const std::vector<std::string>& order,
+                            const std::string& filter = "No", const char* end = "\r\n") {
+    std::map<std::string, std::string> names{{"L", "LAB_L"},
+                                             {"a", "lab_a"},
+                                             {"b", "LAB_B"},
+                                             {"id", "SAMPLE_ID"},
+                                             {"name", "SAMPLE_NAME"}};
+    std::string format;
+    for (const auto& c : order) {
+        format += (format.empty() ? "" : "\t") + names[c];
+    }
+    std::vector<std::string> lines{"CGATS.17",
+                                   "INSTRUMENTATION \"SpectroScan\"",
+                                   "MEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 "
+                                   "WhiteBase=Abs Filter=" +
+                                       filter + "\"",
+                                   "NUMBER_OF_SETS " + std::to_string(rows),
+                                   "LGOROWLENGTH 21",
+                                   "BEGIN_DATA_FORMAT",
+                                   format,
+                                   "END_DATA_FORMAT",
+                                   "BEGIN_DATA"};
+    for (int i = 0; i < rows; ++i) {
+        const auto lab = PatchLab(i % kOwn);
+        std::string row;
+        for (const auto& c : order) {
+            const std::string field = c == "L"    ? Number(lab[0])
+                                      : c == "a"  ? Number(lab[1])
+                                      : c == "b"  ? Number(lab[2])
+                                      : c == "id" ? std::to_string(i + 1)
+                                                  : "P" + std::to_string(i + 1);
+            row += (row.empty() ? "" : "\t") + field;
+        }
+        lines.push_back(row);
+    }
+    lines.push_back("END_DATA");
+    std::string text;
+    for (const auto& l : lines) {
+        text += l + end;
+    }
+    return text;
+}
+
+class SpectrolinoEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        env.Set("XDG_CONFIG_HOME", (scratch / "config").c_str());
+        fs::create_directories(scratch / "measured");
+    }
+    void start(const std::string& mode = "0") {
+        bundle = MakeBundle(scratch, "MRHLSpectrolino", mode);
+        WriteChart(bundle / "Resources/QM04/040110");
+        ASSERT_EQ(entry.InitMRDEntry(&host, bundle.c_str()), kMRDOk);
+        info = PrepareRecord("QM04", "040110", 0);
+        ASSERT_EQ(entry.DoParameter(&info), kMRDOk);
+        ASSERT_EQ(entry.DoPrepare(&info), kMRDOk);
+        ASSERT_EQ(info.m_lNumOfSets, kOwn);
+    }
+    // Picks the file in the open panel and reads it.
+    int32_t measure(const std::string& text) {
+        const fs::path file = scratch / "measured" / "chart.txt";
+        WriteFileText(file, text);
+        ui.file = file;
+        EXPECT_EQ(entry.DoStart(&info), kMRDOk);
+        arrays.attach(info);
+        ui.answer("OPE0001", "YES Button");
+        return entry.DoGetData(&info);
+    }
+
+    ScratchDir scratch;
+    ScopedEnv env;
+    RecordingHost host;
+    ScriptedUi ui;
+    SpectrolinoEntry entry;
+    fs::path bundle;
+    mrdplg_info info{};
+    HostArrays arrays;
+};
+
+TEST_F(SpectrolinoEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
+    start();
+    QSize windowSize;
+    ui.modal = [&](QDialog& window) {
+        windowSize = window.size();
+        EXPECT_EQ(entry.resultWindow()->fileName()->text(), "chart.txt");
+        return 1;
+    };
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "name", "L", "a", "b"})), kMRDOk);
+    EXPECT_EQ(host.results(), std::vector<int32_t>{kMRDOk});
+    // 11 rows of 21 as columns: 299 x 492, and the window 60 x 210 larger.
+    EXPECT_EQ(windowSize, QSize(299 + 60, 492 + 210));
+    EXPECT_EQ(info.m_usMeasFilter, 1);
+    // The own patches come back in chart order, the ID row taken out.
+    for (int i : {0, 1, 20, 100, 209}) {
+        const auto lab = PatchLab(i);
+        EXPECT_NEAR(arrays.sample[i * 3], lab[0], 1e-9) << i;
+        EXPECT_NEAR(arrays.sample[i * 3 + 2], lab[2], 1e-9) << i;
+    }
+    EXPECT_EQ(arrays.target[3], PatchLab(1)[0]);
+}
+
+TEST_F(SpectrolinoEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {
+    start();
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"})), kMRDOk);
+    const std::vector<double> first = arrays.sample;
+    HostArrays again;
+    arrays = again;
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"a", "b", "name", "L", "id"})), kMRDOk);
+    EXPECT_EQ(arrays.sample, first);
+}
+
+TEST_F(SpectrolinoEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
+    start();
+    struct Case {
+        std::string text;
+        int32_t detail;
+    } cases[] = {
+        {MeasurementFile(kOwn, {"id", "L", "a", "b"}), instr::kErrNumberOfSets},
+        {MeasurementFile(kWithId, {"id", "L", "a", "b"}, "No", "\n"),
+         instr::kErrDataFormat | instr::kErrData},
+        {MeasurementFile(kWithId, {"id", "L", "a"}), instr::kErrDataFormat},
+    };
+    for (const Case& c : cases) {
+        info.m_lErrDetail = 0;
+        EXPECT_EQ(measure(c.text), kMRDChartFault);
+        EXPECT_EQ(info.m_lErrDetail & c.detail, c.detail);
+        EXPECT_EQ(arrays.sample, std::vector<double>(arrays.sample.size(), -1.0));
+    }
+}
+
+TEST_F(SpectrolinoEntryTest, UnknownFilterMeansUVAndItsTargets) {
+    start();
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"}, "Unknown")), kMRDOk);
+    EXPECT_EQ(info.m_usMeasFilter, 2);
+    EXPECT_EQ(entry.resultWindow()->uvState()->text(), "on");
+}
+
+TEST_F(SpectrolinoEntryTest, TheFolderOfTheFileIsRememberedPerUser) {
+    start();
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"})), kMRDOk);
+    EXPECT_EQ(entry.startFolder(), scratch / "measured");
+    EXPECT_EQ(instr::ReadUserState("MRHLSpectrolino").textAt("savePanelPath"),
+              (scratch / "measured").string());
+    EXPECT_FALSE(fs::exists(bundle / "Resources" / "MRHLSpectrolino.plist"));
+    SpectrolinoEntry later; // after a restart
+    EXPECT_EQ(later.startFolder(), scratch / "measured");
+    // A cancelled panel ends as cancelled.
+    ui.file.reset();
+    ASSERT_EQ(entry.DoStart(&info), kMRDOk);
+    EXPECT_EQ(host.results().back(), kMRDCancelled);
+    EXPECT_EQ(ui.lastStart, scratch / "measured");
+}
+
+TEST_F(SpectrolinoEntryTest, DemonstrationMeasuresTheTargets) {
+    start("U");
+    ui.modal = [&](QDialog&) {
+        for (int i = 0; i < kWithId; ++i) {
+            EXPECT_FALSE(entry.resultWindow()->view()->isMarked(i));
+        }
+        return 1;
+    };
+    ASSERT_EQ(measure(""), kMRDOk);
+    EXPECT_EQ(arrays.sample, arrays.target);
+    EXPECT_EQ(info.m_usMeasFilter, 1);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "BwTestSupport.h"
+#include "bandweave/BandWeave.h"
+
+#include <gtest/gtest.h>
+
+namespace hl::bw {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Code(const Bytes& in) {
+    Bytes out(2 * in.size());
+    out.resize(RunLengthCode(in.data(), in.size(), out.data()));
+    return out;
+}
+
+TEST(BwRunLength, Vectors) {
+    // 200 equal bytes: a block of 129 (0x80) and one of 71 (1 - 71 = 0xBA).
+    EXPECT_EQ(Code(Bytes(200, 0x42)), (Bytes{0x80, 0x42, 0xBA, 0x42}));
+    EXPECT_EQ(Code(Bytes(129, 7)), (Bytes{0x80, 7}));
+    EXPECT_EQ(Code(Bytes(130, 7)), (Bytes{0x80, 7, 0x00, 7}));
+    EXPECT_EQ(Code(Bytes{1, 2, 3}), (Bytes{2, 1, 2, 3}));
+    // A literal run ends before a byte that equals its successor.
+    EXPECT_EQ(Code(Bytes{1, 2, 2, 2, 3}), (Bytes{0, 1, 0xFE, 2, 0, 3}));
+    Bytes literal(300);
+    for (size_t i = 0; i < literal.size(); ++i) {
+        literal[i] = uint8_t(i * 7 + 1);
+    }
+    const Bytes coded = Code(literal);
+    ASSERT_EQ(coded.size(), 300u + 3);
+    EXPECT_EQ(coded[0], 0x7F);
+    EXPECT_EQ(coded[129], 0x7F);
+    EXPECT_EQ(coded[258], 300 - 256 - 1);
+}
+
+TEST(BwRunLength, RoundTrip) {
+    uint32_t seed = 1;
+    for (int round = 0; round < 200; ++round) {
+        Bytes in(size_t(seed % 700));
+        for (auto& b : in) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t((seed >> 16) % 3 == 0 ? 0 : (seed >> 24) % 4);
+        }
+        const Bytes coded = Code(in);
+        Bytes back;
+        size_t used = 0;
+        if (in.empty()) {
+            EXPECT_TRUE(coded.empty());
+            continue;
+        }
+        ASSERT_TRUE(test::DecodeRun(coded.data(), coded.size(), used, in.size(), back));
+        EXPECT_EQ(back, in);
+        EXPECT_EQ(used, coded.size());
+        EXPECT_LE(coded.size(), 2 * in.size());
+    }
+}
+
+TEST(BwRunLength, BandCoding) {
+    const Bytes head = {0x1B, 0x69, 0x02, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00};
+    Bytes dst;
+    // All zero: nothing to send.
+    Bytes store = head;
+    store.insert(store.end(), 200, 0);
+    EXPECT_EQ(CodeBand(store, dst), 0u);
+    // Coded: compression byte 1.
+    store = head;
+    store.insert(store.end(), 200, 0x11);
+    ASSERT_EQ(CodeBand(store, dst), 9u + 4);
+    EXPECT_EQ(dst[3], 1);
+    EXPECT_EQ(Bytes(dst.begin() + 9, dst.begin() + 13), (Bytes{0x80, 0x11, 0xBA, 0x11}));
+    // Not smaller: sent as it stands with compression byte 0.
+    store = head;
+    store.insert(store.end(), {1, 2, 3});
+    ASSERT_EQ(CodeBand(store, dst), 12u);
+    EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 12), store);
+}
+
+// A band of zero rows with coding on sends nothing at all (no header, no move back).
+TEST(BwRunLength, BlankBandSendsNothing) {
+    test::Recorder rec;
+    BandWeaver w;
+    BwInit a;
+    a.width = 16;
+    a.hres = 360;
+    a.vres = 360;
+    a.planes = 1;
+    a.dotMode = 11; // dot code 1: one band per line, coded
+    a.out = rec.fn();
+    ASSERT_TRUE(w.Init(a));
+    const size_t before = rec.calls.size();
+    uint8_t* buffer = w.GetBuffer();
+    buffer[0] = buffer[1] = 0;
+    ASSERT_NE(w.Out(buffer, 16), nullptr);
+    // Only the feed and the move to the left margin.
+    ASSERT_EQ(rec.calls.size(), before + 2);
+    EXPECT_EQ(rec.calls[before][2], 0x76);
+}
+
+TEST(BwPacking, ColumnGroups) {
+    // Dots 0..15 of 1 bit: 1010 0000 1111 0001.
+    const uint8_t row[2] = {0xA0, 0xF1};
+    uint8_t out[2];
+    PackColumns(row, 16, 1, 2, 0, out, 1); // even dots 0,2,..,14: 1,1,0,0,1,1,0,0
+    EXPECT_EQ(out[0], 0xCC);
+    PackColumns(row, 16, 1, 2, 5, out, 1); // any other phase: odd dots: 0,0,0,0,1,1,0,1
+    EXPECT_EQ(out[0], 0x0D);
+    PackColumns(row, 16, 1, 4, 3, out, 1); // dots 3, 7, 11, 15: 0,0,1,1
+    EXPECT_EQ(out[0], 0x30);
+    PackColumns(row, 16, 1, 8, 0, out, 1); // dots 0, 8
+    EXPECT_EQ(out[0], 0xC0);
+    // Two bits: dots 0..7 = 3,2,1,0, 0,1,2,3.
+    const uint8_t row2[2] = {0xE4, 0x1B};
+    PackColumns(row2, 8, 2, 2, 1, out, 1); // odd dots: 2, 0, 1, 3
+    EXPECT_EQ(out[0], 0x87);
+    PackColumns(row2, 8, 2, 4, 2, out, 1); // dots 2, 6: 1, 2
+    EXPECT_EQ(out[0], 0x60);
+    // Never beyond the destination.
+    uint8_t guard[3] = {0, 0, 0x5A};
+    PackColumns(row, 16, 1, 1, 0, guard, 2);
+    EXPECT_EQ(guard[2], 0x5A);
+}
+
+} // namespace
+} // namespace hl::bw

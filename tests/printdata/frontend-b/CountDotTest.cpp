@@ -1,0 +1,120 @@
+#include "frontend-b/output/CountDot.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace hl::genB {
+namespace {
+
+std::string Report(const CountDotCL& c) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* s = open_memstream(&text, &size);
+    c.PrintFunc(s);
+    std::fclose(s);
+    std::string out(text, size);
+    std::free(text);
+    return out;
+}
+
+TEST(CountDot, MasksAndBits) {
+    struct Case {
+        int32_t width, offset;
+        uint8_t first, last;
+        int32_t bytes;
+        uint8_t b0, b1;
+        int64_t dots;
+    };
+    for (const Case c :
+         {Case{10, 3, 0x1F, 0xF8, 2, 0xFF, 0xFF, 10}, Case{4, 2, 0x3F, 0xFC, 1, 0x3C, 0x00, 4},
+          Case{16, 0, 0xFF, 0xFF, 2, 0xFF, 0x01, 9}, Case{5, 0, 0xFF, 0xF8, 1, 0xFF, 0x00, 5}}) {
+        CountDotCL count(0, 2, c.width, c.offset, nullptr);
+        EXPECT_EQ(count.FirstMask(), c.first);
+        EXPECT_EQ(count.LastMask(), c.last);
+        EXPECT_EQ(count.LineBytes(), c.bytes);
+        const uint8_t line[2] = {c.b0, c.b1};
+        count.Count(line);
+        EXPECT_EQ(count.PlaneCount(0), c.dots) << c.width << "/" << c.offset;
+        EXPECT_EQ(count.Total(), c.width);
+    }
+    testing::internal::CaptureStderr();
+    CountDotCL odd(0, 2, 8, 9, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CountDotCL paramater aOutBitOffset error 9\n");
+}
+
+TEST(CountDot, SizesKindsAndPhases) {
+    VarCountDotCL var(0, 1, 4, 0, nullptr);
+    const uint8_t e4 = 0xE4; // codes 3, 2, 1, 0
+    var.Count(&e4);
+    EXPECT_EQ(var.Sizes(0), (std::array<int64_t, 3>{1, 1, 1}));
+    EXPECT_EQ(VarCountDotCL::TableEntry(0xFF), 4u << 16);
+
+    B4K7CountDotCL b4(0, 1, 2, 0, nullptr);
+    const uint8_t b = 0x4F; // codes 4 and 15
+    b4.Count(&b);
+    EXPECT_EQ(b4.Kind(0, 0), 1); // S01
+    EXPECT_EQ(b4.Kind(0, 5), 1); // B02
+    EXPECT_THROW(B4K7CountDotCL(0, 1, 2, 1, nullptr), int);
+
+    CountDot4pCL phases(0, 1, 8, 0, nullptr, 0x1A);
+    EXPECT_TRUE(phases.Flag());
+    EXPECT_EQ(phases.Selection(), 0xA);
+    const uint8_t even = 0xC0, odd = 0x01;
+    phases.Count(&even);
+    phases.Count(&odd);
+    EXPECT_EQ(phases.Phase(0, 0), 1);
+    EXPECT_EQ(phases.Phase(0, 1), 1);
+    EXPECT_EQ(phases.Phase(0, 3), 1);
+    EXPECT_FALSE(CountDot4pCL(0, 1, 8, 0, nullptr, 15).Flag());
+}
+
+// Ratios 0.3 and 0.6 with 10 big, 10 medium and 10 small dots: v = 10 + 6 + 3 = 19.
+TEST(CountDot, WeightedVolume) {
+    VarCCountDotCL c(0, 3, 12, 0, nullptr, 0.3, 0.6);
+    const uint8_t line[3] = {0xFF, 0xAA, 0x55}; // 4 big, 4 medium, 4 small
+    c.Count(line);
+    c.Count(line);
+    const uint8_t rest[3] = {0xFA, 0x50, 0x00}; // 2 big, 2 medium, 2 small
+    c.Count(rest);
+    EXPECT_DOUBLE_EQ(c.Volume(0), 19.0);
+    const std::string report = Report(c);
+    EXPECT_NE(report.find("Mid = 0.60  Small = 0.30"), std::string::npos);
+    EXPECT_NE(report.find("K :       19,"), std::string::npos) << report;
+}
+
+TEST(CountDot, Reports) {
+    CountDotCL c(1, 1, 8, 0, nullptr);
+    const uint8_t line[4] = {0xFF, 0x0F, 0x00, 0x01};
+    c.Count(line);
+    EXPECT_EQ(Report(c), "               /255      %\n"
+                         "C :         8,255.00,100.00\n"
+                         "M :         4,127.50, 50.00\n"
+                         "Y :         0,  0.00,  0.00\n"
+                         "K :         1, 31.88, 12.50\n"
+                         "Total:                   162.50%\n");
+    EXPECT_DOUBLE_EQ(c.OnRateTotal(), 13.0 / 8);
+    c.Clear();
+    EXPECT_EQ(c.Total(), 0);
+    EXPECT_EQ(c.PlaneCount(0), 0);
+}
+
+TEST(CountDot, Factory) {
+    EXPECT_NE(
+        dynamic_cast<CountDot4pCL*>(InitCountDot(2, 2, 0, 1, 8, 16, 0, nullptr, 0, 0, 0).get()),
+        nullptr);
+    EXPECT_NE(dynamic_cast<VarCCountDotCL*>(
+                  InitCountDot(1, 2, 1, 1, 8, 16, 0, nullptr, 0.3, 0.6, 0).get()),
+              nullptr);
+    EXPECT_NE(
+        dynamic_cast<B4K7CountDotCL*>(InitCountDot(1, 4, 0, 1, 8, 16, 0, nullptr, 0, 0, 0).get()),
+        nullptr);
+    auto plain = InitCountDot(1, 2, 0, 1, 8, 16, 0, nullptr, 0, 0, 0);
+    EXPECT_NE(dynamic_cast<VarCountDotCL*>(plain.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<VarCCountDotCL*>(plain.get()), nullptr);
+    EXPECT_EQ(InitCountDot(1, 4, 0, 1, 8, 16, 2, nullptr, 0, 0, 0), nullptr);
+}
+
+} // namespace
+} // namespace hl::genB

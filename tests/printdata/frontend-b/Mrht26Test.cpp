@@ -1,0 +1,500 @@
+// The engine wrapper against a recording fake of the handle API: the records it fills, the
+// option list, the resource pulls and their failures, and the band loop's calls and lines.
+#include "frontend-b/tool/Mrht26.h"
+
+#include "TiffTestFiles.h"
+#include "common/MemoryManager.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/InkId.h"
+#include "foundation/ByteOrder.h"
+#include "frontend-b/tool/Ht2Para.h"
+#include "frontend-b/tool/ToolSetUp.h"
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/HalftoneWriter.h"
+#include "reswriter/LutWriter.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace hl::genB {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Records every call; the colour and halftone engines ask for the scripted resource numbers.
+class RecordingApi final : public EngineApi {
+public:
+    std::vector<std::string> calls;
+    std::vector<int32_t> cmWants = {};
+    std::vector<int32_t> htWants = {};
+    int32_t cmNewResult = 0;
+    int32_t halftoneResult = 0;
+    CMM_INFO cmm{};
+    std::vector<std::pair<int32_t, Bytes>> options; // first bytes of each entry, at CmNew
+    HT_INFO ht{};
+    std::vector<std::pair<uint32_t, uint32_t>> bands; // (lines, line number)
+    std::vector<Bytes> resources;
+
+    int32_t CmNew(const CMM_INFO* c, const HT_INFO* h, int32_t* next, void** handle) override {
+        calls.push_back("CmNew");
+        cmm = *c;
+        ht = *h;
+        options.clear();
+        if (c->options != nullptr) {
+            for (int32_t i = 0; i < c->options->count; ++i) {
+                const int32_t tag = c->options->entries[i].tag;
+                const auto* p = static_cast<const uint8_t*>(c->options->entries[i].data);
+                const size_t n = tag == kTagInkIdWeights  ? size_t{1} + p[0]
+                                 : tag == kTagClearInkOff ? 1
+                                                          : 4;
+                options.push_back({tag, Bytes(p, p + n)});
+            }
+        }
+        if (cmNewResult != 0) {
+            return cmNewResult;
+        }
+        m_cmStep = 0;
+        *next = cmWants.empty() ? -1 : cmWants[0];
+        *handle = &m_cmHandle;
+        return 0;
+    }
+    int32_t CmSetResource(void*, const uint8_t* r, size_t n, int32_t* next) override {
+        calls.push_back("CmSetResource");
+        resources.emplace_back(r, r + n);
+        ++m_cmStep;
+        *next = m_cmStep < cmWants.size() ? cmWants[m_cmStep] : -1;
+        return 0;
+    }
+    CM_LUT_REF* CmGetLut(void*) override {
+        calls.push_back("CmGetLut");
+        return &m_lut;
+    }
+    int32_t CmDelete(void*) override {
+        calls.push_back("CmDelete");
+        return 0;
+    }
+    int32_t HalftoneNew(const HT_INFO* h, CM_LUT_REF* const* luts, int32_t* next,
+                        void** handle) override {
+        calls.push_back("HalftoneNew");
+        EXPECT_EQ(luts[0], &m_lut);
+        ht = *h;
+        m_htStep = 0;
+        *next = htWants.empty() ? -1 : htWants[0];
+        *handle = &m_htHandle;
+        return 0;
+    }
+    int32_t HalftoneSetResource(void*, const uint8_t*, size_t, int32_t* next) override {
+        calls.push_back("HalftoneSetResource");
+        ++m_htStep;
+        *next = m_htStep < htWants.size() ? htWants[m_htStep] : -1;
+        return 0;
+    }
+    int32_t Halftone(void*, const uint8_t* const* src, uint8_t* const* dst, uint32_t planeBytes,
+                     uint32_t pixels, uint32_t lines, uint32_t lineNo) override {
+        bands.push_back({lines, lineNo});
+        // Each output line carries its source line's first byte.
+        for (uint32_t i = 0; i < lines; ++i) {
+            std::fill_n(dst[i], planeBytes, src[i][0]);
+        }
+        (void)pixels;
+        return halftoneResult;
+    }
+    int32_t HalftoneDelete(void*) override {
+        calls.push_back("HalftoneDelete");
+        return 0;
+    }
+
+private:
+    int m_cmHandle = 0, m_htHandle = 0;
+    size_t m_cmStep = 0, m_htStep = 0;
+    CM_LUT_REF m_lut{kCmKindStandard, nullptr};
+};
+
+// Keeps the first byte of every line it is handed.
+class RecordingOutput final : public OutputCL {
+public:
+    explicit RecordingOutput(size_t lineBytes) : m_line(lineBytes) {}
+    uint8_t** GetBuffer() override { return m_slot; }
+    uint8_t** Out(uint8_t** slot) override {
+        lines.push_back(slot[0][0]);
+        return failAfter >= 0 && static_cast<int32_t>(lines.size()) >= failAfter ? nullptr : slot;
+    }
+    int32_t Flush() override {
+        ++flushes;
+        return 1;
+    }
+    std::vector<int32_t> lines;
+    int32_t flushes = 0;
+    int32_t failAfter = -1;
+
+private:
+    Bytes m_line;
+    uint8_t* m_slot[1] = {m_line.data()};
+};
+
+// Lines numbered 0, 1, 2, ...; can fail a read and refuse to rewind.
+class NumberedSource final : public InSrcCL {
+public:
+    NumberedSource(int32_t x, int32_t y) {
+        m_xDots = x;
+        m_yDots = m_linesLeft = y;
+        m_bytesPerPixel = 3;
+        m_colorType = ColorType::kRgb;
+    }
+    bool GetData(uint8_t* buffer) override {
+        const int32_t line = m_yDots - m_linesLeft;
+        if (m_linesLeft <= 0 || line == failAt) {
+            return false;
+        }
+        std::fill_n(buffer, m_xDots * 3, static_cast<uint8_t>(line));
+        --m_linesLeft;
+        return true;
+    }
+    bool Rewind() override { return rewinds; }
+    int32_t failAt = -1;
+    bool rewinds = true;
+};
+
+class Mrht26Test : public ::testing::Test {
+protected:
+    // Road settings over an image of `lines` lines of 8 pixels; resources in a scratch folder.
+    NumberedSource* Image(int32_t lines) {
+        auto src = std::make_unique<NumberedSource>(8, lines);
+        NumberedSource* raw = src.get();
+        EXPECT_EQ(m_input->SetSrc(std::move(src)), 1);
+        m_input->SetYExpand(1);
+        EXPECT_TRUE(m_input->AllocBuffer());
+        m_r.ht.output_type = 9;
+        m_r.ht.output_bits = m_r.ip.output_bits = 2;
+        m_r.ip.out_width = 8;
+        m_r.ip.plane_stride = 2;
+        m_r.ip.page_lines = lines;
+        m_r.ip.SetRcDirectry(m_dir.path().string());
+        m_r.ip.SetRcBaseName("Pyr");
+        m_r.ip.SetRcExtention("bin");
+        return raw;
+    }
+    void Resource(int32_t n, const std::string& text) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Pyr%03d.bin", n);
+        hl::test::WriteFileText(m_dir / name, text);
+    }
+    int32_t Loop(Mrht26& engine, RecordingOutput& out) {
+        ::testing::internal::CaptureStderr();
+        const int32_t rc = engine.HalftoneMainLoop(m_input.get(), &out, m_r.ip, nullptr, 0);
+        m_messages = ::testing::internal::GetCapturedStderr();
+        return rc;
+    }
+
+    hl::test::ScratchDir m_dir;
+    ToolRecords m_r;
+    std::unique_ptr<InputCL> m_input = std::make_unique<InputCL>();
+    RecordingApi m_api;
+    std::string m_messages;
+};
+
+TEST_F(Mrht26Test, RecordsAsTheEngineGetsThem) {
+    Image(3);
+    HtCmmInfo& c = m_r.cmm;
+    c = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 50};
+    HtHtInfo& h = m_r.ht;
+    h.ht_type = 3;
+    h.ht_sub_type = 11;
+    h.input_type = 1;
+    h.h_res = 1440;
+    h.v_res = 720;
+    h.h_conversion = 1;
+    h.v_conversion = 0;
+    h.h_size_max = 8;
+    h.edge = 1;
+    m_r.ip.border_unit = 1;
+    m_r.ip.border = {5, 6, 7, 8};
+    m_r.ip.border_value = 0xAB;
+    m_r.ip.gamma_flag = 1;
+    m_r.ip.gamma = 180;
+    m_r.ip.duty_flag = 1;
+    m_r.ip.duty_factor = 900;
+    m_r.ip.clear_off = 1;
+    m_r.ip.iw_id_count = 2;
+    m_r.ip.iw_id = {9, 8};
+    m_r.ip.ink_id_flag = 1;
+    m_r.ip.ink_id_data[0] = 'C';
+    Mrht26 engine(m_api);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    for (int32_t w = 0; w < 12; ++w) {
+        EXPECT_EQ(m_api.cmm.word[w], w == 11 ? 50 : w) << w;
+    }
+    EXPECT_EQ(m_api.cmm.word[12], 0);
+    EXPECT_EQ(m_api.cmm.word[13], 0);
+    ASSERT_NE(m_api.cmm.tone_params, nullptr);
+    EXPECT_EQ(engine.ToneBlock(), (std::array<int32_t, 9>{0, 0, 220, 0, 0, 0, 0, 0, 0}));
+    const int32_t expected[20] = {3, 11,      1, 9, 1440, 720, 2, 1, 0, 8,
+                                  1, 0x50000, 0, 3, 16,   5,   6, 7, 8, 0xAB};
+    for (int32_t w = 0; w < 20; ++w) {
+        EXPECT_EQ(m_api.ht.word[w], expected[w]) << w;
+    }
+    // The option list in its fixed order.
+    ASSERT_EQ(m_api.options.size(), 5u);
+    EXPECT_EQ(m_api.options[0].first, kTagInkIds);
+    EXPECT_EQ(m_api.options[0].second[0], 'C');
+    EXPECT_EQ(m_api.options[1].first, kTagInkIdWeights);
+    EXPECT_EQ(m_api.options[1].second, (Bytes{2, 9, 8}));
+    EXPECT_EQ(m_api.options[2].first, kTagPreviewGamma);
+    EXPECT_EQ(hl::LoadLE32(m_api.options[2].second.data()), 180u);
+    EXPECT_EQ(m_api.options[3].first, kTagDutyControl);
+    EXPECT_EQ(hl::LoadLE32(m_api.options[3].second.data()), 900u);
+    EXPECT_EQ(m_api.options[4].first, kTagClearInkOff);
+    EXPECT_EQ(m_api.options[4].second[0], 1);
+
+    // Without any option the list is null; a CMYK tone curve is refused.
+    ToolRecords plain;
+    Mrht26 second(m_api);
+    ASSERT_EQ(second.ProcCm(plain.cmm, plain.ht, plain.ip, 0), 0);
+    EXPECT_EQ(m_api.cmm.options, nullptr);
+    plain.ip.tone_kind = 2;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(second.ProcCm(plain.cmm, plain.ht, plain.ip, 1), kToolOptionRefused);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("CMYK tone curve not support"),
+              std::string::npos);
+}
+
+TEST_F(Mrht26Test, ResourcePullsAndTheirFailures) {
+    Image(3);
+    Resource(7, "seven");
+    Resource(12, "twelve");
+    m_api.cmWants = {7, 12};
+    {
+        Mrht26 engine(m_api);
+        ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+        ASSERT_EQ(m_api.resources.size(), 2u);
+        EXPECT_EQ(std::string(m_api.resources[1].begin(), m_api.resources[1].end()), "twelve");
+        EXPECT_EQ(m_api.calls, (std::vector<std::string>{"CmNew", "CmSetResource", "CmSetResource",
+                                                         "CmGetLut"}));
+    }
+    EXPECT_EQ(m_api.calls.back(), "CmDelete"); // released with the wrapper
+
+    // A resource number with no file: 4 (the job driver reports -12), the handle deleted.
+    m_api.calls.clear();
+    m_api.cmWants = {7, 13};
+    Mrht26 missing(m_api);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(missing.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), kToolResourceMissing);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Pyr013.bin can not open"),
+              std::string::npos);
+    EXPECT_EQ(m_api.calls.back(), "CmDelete");
+    EXPECT_EQ(missing.Table(0), nullptr);
+
+    // fast720 refuses the halftone settings; an engine that cannot be made gives 2; neither ends
+    // the process.
+    ToolRecords fast;
+    fast.ht.fast720 = 1;
+    Mrht26 refused(m_api);
+    EXPECT_EQ(refused.ProcCm(fast.cmm, fast.ht, fast.ip, 0), kToolRefused);
+    ToolRecords border;
+    border.ip.border_unit = 2;
+    EXPECT_EQ(refused.ProcCm(border.cmm, border.ht, border.ip, 0), kToolRefused);
+    m_api.cmNewResult = kStatusAllocFailed;
+    Mrht26 failing(m_api);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(failing.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), kToolEngineFailed);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("error CmNew. error code == 101h"),
+              std::string::npos);
+    // The loop then finds a colour set-up but no table: the halftone engine refuses it.
+}
+
+// An image of 2k + 1 lines: k + 1 Halftone calls of two lines each and 2k + 1 output lines, in
+// order; one line: one call and one line.
+TEST_F(Mrht26Test, BandsOfTwoLines) {
+    for (int32_t lines : {1, 2, 5, 9}) {
+        SCOPED_TRACE(lines);
+        m_input = std::make_unique<InputCL>();
+        m_api.bands.clear();
+        Image(lines);
+        Mrht26 engine(m_api);
+        ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+        RecordingOutput out(16 * 1);
+        ASSERT_EQ(Loop(engine, out), 0) << m_messages;
+        const size_t calls = static_cast<size_t>((lines + 1) / 2);
+        ASSERT_EQ(m_api.bands.size(), calls);
+        for (size_t i = 0; i < calls; ++i) {
+            EXPECT_EQ(m_api.bands[i].first, 2u);
+            EXPECT_EQ(m_api.bands[i].second, 2 * i);
+        }
+        std::vector<int32_t> expected(static_cast<size_t>(lines));
+        for (int32_t i = 0; i < lines; ++i) {
+            expected[static_cast<size_t>(i)] = i;
+        }
+        EXPECT_EQ(out.lines, expected);
+        EXPECT_EQ(out.flushes, 1);
+    }
+    // Three repeats: the image three times into the same output.
+    m_input = std::make_unique<InputCL>();
+    Image(3);
+    m_r.ip.ht_repeat_num = 3;
+    Mrht26 engine(m_api);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    RecordingOutput out(16);
+    ASSERT_EQ(Loop(engine, out), 0);
+    EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+}
+
+// A read that fails ends the run with 2 after the lines read so far: the line before is not
+// halftoned again in its place. The output is still ended.
+TEST_F(Mrht26Test, FailedReadOutputAndRewind) {
+    NumberedSource* src = Image(6);
+    src->failAt = 3;
+    Mrht26 engine(m_api);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    RecordingOutput out(16);
+    EXPECT_EQ(Loop(engine, out), kToolEngineFailed);
+    EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(out.flushes, 1);
+    EXPECT_NE(m_messages.find("could not be read at line 2"), std::string::npos) << m_messages;
+    EXPECT_EQ(m_api.calls.back(), "HalftoneDelete");
+
+    // An output that fails, and a halftone call that fails.
+    src->failAt = -1;
+    RecordingOutput failing(16);
+    failing.failAfter = 3;
+    EXPECT_EQ(Loop(engine, failing), kToolEngineFailed);
+    EXPECT_NE(m_messages.find("Memory error in output_cl.Out error"), std::string::npos);
+    m_api.halftoneResult = kStatusBadArgument;
+    RecordingOutput refused(16);
+    EXPECT_EQ(Loop(engine, refused), kToolEngineFailed);
+    EXPECT_TRUE(refused.lines.empty());
+    EXPECT_NE(m_messages.find("Error 1h in Halftone() line 0"), std::string::npos);
+    m_api.halftoneResult = 0;
+
+    // A second pass over a source that cannot go back says so.
+    src->rewinds = false;
+    RecordingOutput again(16);
+    EXPECT_EQ(Loop(engine, again), kToolEngineFailed);
+    EXPECT_NE(m_messages.find("cannot be read a second time"), std::string::npos);
+}
+
+TEST_F(Mrht26Test, TestTablesAndMissingColourSetUp) {
+    Image(3);
+    // f_module 0: test tables only; the loop finds no colour set-up.
+    Mrht26 engine(m_api);
+    m_r.ht.output_type = 3;
+    EXPECT_EQ(engine.MkTestLut(m_r.ht, 0), 1);
+    ASSERT_NE(engine.Table(0), nullptr);
+    const auto* lut = static_cast<const LUT_STRUCT*>(engine.Table(0)->lut);
+    EXPECT_EQ(lut->outputs, 6);
+    EXPECT_EQ(lut->encode, 3);
+    EXPECT_EQ(lut->axis_r[8], 255);
+    EXPECT_EQ(lut->mono_table[0], 255);
+    EXPECT_EQ(lut->data[((8 * 9 + 0) * 9 + 4) * 6 + 0], 0);  // 112 - 14 x 8
+    EXPECT_EQ(lut->data[((8 * 9 + 0) * 9 + 4) * 6 + 2], 56); // 112 - 14 x 4
+    RecordingOutput out(16);
+    EXPECT_EQ(Loop(engine, out), kToolNoColourSetUp);
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(engine.ReleaseMrht(), 0);
+    EXPECT_EQ(engine.Table(0), nullptr);
+}
+
+// The real handle layer: a monochrome-photo colour mode has no engine in this build; the colour
+// set-up answers 2 and the process goes on.
+TEST(Mrht26HandleLayerTest, UnusableColourSetUpReturnsACode) {
+    Ht2MemchkCL memory;
+    ToolRecords r;
+    r.cmm.auto_black = kCmmColourModeMonoPhoto;
+    Mrht26 engine;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(engine.ProcCm(r.cmm, r.ht, r.ip, 0), kToolEngineFailed);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("error CmNew"), std::string::npos);
+    EXPECT_EQ(engine.ReleaseMrht(), 0);
+}
+
+} // namespace
+} // namespace hl::genB
+
+namespace hl::genB {
+namespace {
+
+// The resource set of a 2-bit CMYK job written by the resource writer: the LUT-ID text (0), an
+// RGB to CMYK table (2001), the dot-size rates (2500), the halftone's first resource (7) and the
+// 1x1 dither mask (701).
+void WriteResourceSet(const std::filesystem::path& dir) {
+    res::LutIdText t;
+    res::LutIdRow row;
+    row.lut_id = 2001;
+    row.smb_a = 2500;
+    row.ht_id = 7;
+    row.halftone = "HT_DITHER";
+    row.media = "PLAIN";
+    row.h_res = row.v_res = 720;
+    row.doc_type = "DOC0";
+    row.out_bit = 2;
+    t.rows.push_back(row);
+    std::map<int32_t, Bytes> set;
+    const std::string text = res::WriteLutIdText(t);
+    set[0] = Bytes(text.begin(), text.end());
+    res::Lut2 lut;
+    lut.grid = res::NearIdentityGrid(5, 4);
+    lut.ink_codes = {1, 2, 3, 0};
+    set[2001] = res::WriteLut2(lut);
+    set[2500] = res::WriteSmbV0(res::FlatTable({100, 50, 20}, {10, 20, 40}));
+    set[7] = Bytes(4, 0);
+    res::DitherMaskRes mask;
+    mask.width = 8;
+    mask.height = 4;
+    for (int32_t i = 0; i < 32; ++i) {
+        mask.rows.push_back(static_cast<int16_t>((i * 37) % 4096));
+    }
+    mask.starts4 = {{1, 0}, {2, 1}, {3, 2}, {4, 3}};
+    mask.starts6 = {{1, 1}, {2, 2}, {3, 3}, {4, 0}, {5, 1}, {6, 2}};
+    mask.starts7 = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 1}, {5, 2}, {6, 3}};
+    mask.starts8 = {{7, 0}, {6, 1}, {5, 2}, {4, 3}, {3, 0}, {2, 1}, {1, 2}, {0, 3}};
+    set[701] = res::WriteDitherMask(mask);
+    for (const auto& [number, bytes] : set) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Pyr%03d.bin", number);
+        hl::test::WriteFileBytes(dir / name, bytes);
+    }
+}
+
+// A chart image through the real handle layer, engines and colour kernels (2 bits, dot mode
+// 1x1), pulling every resource from files the resource writer made, runs to the end.
+TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
+    hl::test::ScratchDir dir;
+    WriteResourceSet(dir.path());
+    test::TiffForm form;
+    form.width = 16;
+    form.length = 5;
+    ASSERT_TRUE(test::WriteWithLibTiff(dir / "chart.tif", form, test::Pattern(form)));
+
+    Ht2MemchkCL memory;
+    ToolRecords r;
+    r.ip.input_kind = InputKind::Tiff;
+    r.ip.input_words = {(dir / "chart.tif").string()};
+    r.ht.output_type = 1;
+    r.ht.ht_type = 1;
+    r.ht.output_bits = r.ip.output_bits = 2;
+    r.ip.SetRcDirectry(dir.path().string());
+    r.ip.SetRcBaseName("Pyr");
+    r.ip.SetRcExtention("bin");
+    InputCL input;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), 1);
+    ASSERT_TRUE(input.AllocBuffer());
+    Mrht26 engine;
+    const int32_t colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
+    std::string messages = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(colour, 0) << messages;
+    ASSERT_NE(engine.Table(0), nullptr);
+    EXPECT_NE(engine.Table(0)->lut, nullptr);
+
+    RecordingOutput out(static_cast<size_t>(r.ip.plane_stride) * 4);
+    ::testing::internal::CaptureStderr();
+    const int32_t loop = engine.HalftoneMainLoop(&input, &out, r.ip, nullptr, 0);
+    messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loop, 0) << messages;
+    EXPECT_EQ(out.lines.size(), 5u);
+    EXPECT_EQ(out.flushes, 1);
+    EXPECT_EQ(engine.ReleaseMrht(), 0);
+}
+
+} // namespace
+} // namespace hl::genB
