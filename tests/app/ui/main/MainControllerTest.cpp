@@ -206,10 +206,10 @@ TEST_F(MainControllerTest, MissingDefinitionNamesTheFile) {
     EXPECT_NE(app.alerts->shown().front().message.find("MIRAL QM05"), std::string::npos);
 }
 
-// The launch with the real printer engines of the application tree and the configuration
-// scripts/run writes for the printer simulator on a loopback port: the printer step lists the
-// simulated printer instead of stopping with "No Printer".
-TEST_F(MainControllerTest, RealEnginesListTheConfiguredSimulator) {
+// The launch with the real plug-ins of the application tree (printer engines and instruments)
+// and the configuration scripts/run writes for the printer simulator on a loopback port: the
+// printer step lists the simulated printer and the launch reaches the home screen.
+TEST_F(MainControllerTest, RealPlugInsAndTheConfiguredSimulatorReachTheHomeScreen) {
     sim::SimulatorOptions options;
     options.model = "QM04";
     sim::PrinterSimulator printer(options);
@@ -225,9 +225,10 @@ TEST_F(MainControllerTest, RealEnginesListTheConfiguredSimulator) {
     app.launch();
     SetBuiltInPlugInsFolder(test::FakePlugIns());
     EXPECT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
-    for (const std::string& title : Titles(*app.alerts)) {
-        EXPECT_NE(title, TitleOf("ERR0001"));
-    }
+    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{});
+    EXPECT_EQ(app.terminated, 0);
+    ASSERT_TRUE(app.controller->launchFinished());
+    EXPECT_EQ(app.controller->indexOfCurrentContentView(), kViewHome);
 }
 
 TEST_F(MainControllerTest, OtherEditionRunningQuits) {
