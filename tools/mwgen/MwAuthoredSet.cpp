@@ -95,7 +95,11 @@ std::vector<MwResourceFile> AuthoredMicroweaveSet() {
     // head-colour row.
     set.push_back(
         {L::kDriverDependent, WriteMwEntries({253, kTopOffset360, 0, 0, 1, 0, 0, 0, -1})});
-    set.push_back({L::kCommands, WriteMwEntries({0, 0, 0})});
+    // Commands: the extended raster form (ESC ( D once per page, ESC i rows carrying their colour
+    // code) with colour-code table 7 (K 00, C 02, M 01, Y 04, light cyan 12, light magenta 11,
+    // light black 10, light-light black 30), so that all eight inks of QM04 have a code; the
+    // plain form has codes for four colours only.
+    set.push_back({L::kCommands, WriteMwEntries({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 6})});
 
     std::vector<MwRow> keys;
     auto key = [&](int16_t h, int16_t v, int16_t mw, int16_t mode, int16_t bits, int16_t divisor) {
@@ -116,7 +120,12 @@ std::vector<MwResourceFile> AuthoredMicroweaveSet() {
     key(1440, 720, 1, kFine1Bit, 1, 90);
     key(2880, 1440, 1, kSuper2Bit, 2, 180);
     key(2880, 1440, 1, kSuper1Bit, 1, 180);
-    for (auto [h, v] : {std::pair<int16_t, int16_t>{720, 720}, {1440, 720}, {2880, 1440}}) {
+    // 1440 x 1440 (a print mode of the compiled table, not of the QM04 definition) takes the
+    // weave of the 1440-dpi vertical resolution.
+    key(1440, 1440, 1, kSuper2Bit, 2, 180);
+    key(1440, 1440, 1, kSuper1Bit, 1, 180);
+    for (auto [h, v] :
+         {std::pair<int16_t, int16_t>{720, 720}, {1440, 720}, {2880, 1440}, {1440, 1440}}) {
         key(h, v, 0, kSinglePass, 0, 0);
     }
     for (int32_t table : {L::kKeys1Colour, L::kKeysFewColours, L::kKeysManyColours}) {

@@ -25,48 +25,26 @@ struct EdLayer {
     uint32_t hist = 0;
 };
 
-// One cell as the layers see it: its left column, the output words and the dot index.
+// One cell as a layer sees it: its left column, the pixels that already hold a medium or big dot
+// (bit p for pixel p: 0 A, 1 B, 2 C, 3 D) and the pixels where this layer places its dot. The
+// walk turns the layers' pixel sets into the dot codes of the output words once per cell.
 struct EdCell {
     int32_t x;
-    uint32_t* w[2];
-    int32_t c;
+    uint32_t on = 0;
+    uint32_t placed = 0;
 };
 
 inline constexpr int32_t kDot = 4080;
 inline constexpr int32_t kFull = 4 * kDot;
 
-inline int32_t termValue(const Term& t, const int32_t* src) {
-    const int32_t s = src[t.src];
-    int32_t v = s >> t.a;
-    if (t.b >= 0) {
-        v += s >> t.b;
-    }
-    v >>= t.post;
-    return t.neg != 0 ? -v : v;
-}
-
-inline void applyShares(Terms terms, const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
-    for (int32_t i = 0; i < terms.n; ++i) {
-        const Term& t = terms.p[i];
-        const int32_t v = termValue(t, src);
-        if (t.dst == FAR) {
-            E[x + t.far] += v;
-        } else {
-            acc[t.dst] += v;
-        }
-    }
-}
-
-inline int32_t sumTerms(Terms terms, const int32_t* src) {
-    int32_t v = 0;
-    for (int32_t i = 0; i < terms.n; ++i) {
-        v += termValue(terms.p[i], src);
-    }
-    return v;
-}
+// The walk of a plane is one function: every cell step, band and term expansion below is forced
+// inline into it, so the layers' carries and the output words stay in registers and the
+// constant arguments (layer, dot table) fold away.
+#define HL_ED_INLINE __attribute__((always_inline))
+#define HL_ED_FN [[gnu::always_inline]] inline
 
 // The closing bookkeeping every step ends with.
-inline void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
+HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
     L.E[x - 2] = L.W + acc[M2];
     L.E[x - 1] = L.R + acc[M1];
     L.W = L.V + acc[X0];
@@ -76,36 +54,34 @@ inline void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
     L.S = acc[DN];
 }
 
-inline void shareOut(EdLayer& L, int32_t x, Terms terms, int32_t value) {
-    int32_t acc[kShareDsts] = {};
-    const int32_t src[1] = {value};
-    applyShares(terms, src, acc, L.E, x);
-    closeCell(L, x, acc);
-}
-
-// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): its word and dot-table index.
+// Pixel p of the cell (0 A, 1 B, 2 C, 3 D): whether it holds a medium or big dot (never with one
+// bit per dot, where the one layer is alone), and this layer's dot on it.
 template <int Bits>
 struct CellBits {
-    static bool on(const EdCell& c, int32_t p) {
+    HL_ED_FN static bool on(const EdCell& c, int32_t p) {
         if constexpr (Bits == 1) {
             return false;
         } else {
-            return (*c.w[p / 2] & dot_tables<2>.m[c.c + (p & 1)]) != 0;
+            return ((c.on >> p) & 1) != 0;
         }
     }
-    static void place(const EdCell& c, int32_t p, const uint32_t* table) {
-        *c.w[p / 2] |= table[c.c + (p & 1)];
+    HL_ED_FN static void placeIf(EdCell& c, int32_t p, bool when) {
+        c.placed |= uint32_t(when) << p;
     }
-    static bool anyOn(const EdCell& c) { return on(c, 0) || on(c, 1) || on(c, 2) || on(c, 3); }
+    HL_ED_FN static void place(EdCell& c, int32_t p) { c.placed |= 1u << p; }
+    HL_ED_FN static bool anyOn(const EdCell& c) {
+        if constexpr (Bits == 1) {
+            return false;
+        } else {
+            return c.on != 0;
+        }
+    }
 };
-
-// The term expansions are forced inline: each is a handful of shifts and adds.
-#define HL_ED_INLINE __attribute__((always_inline))
 
 // Compile-time forms of the term sums: a band's tables are constant, so each term becomes its
 // own shifts and adds in the cell's code (no loop over the table at run time).
 template <Term t>
-inline int32_t termC(const int32_t* src) {
+HL_ED_FN int32_t termC(const int32_t* src) {
     const int32_t s = src[t.src];
     int32_t v = s >> t.a;
     if constexpr (t.b >= 0) {
@@ -120,13 +96,13 @@ inline int32_t termC(const int32_t* src) {
     return v;
 }
 template <Terms Ts>
-inline int32_t sumC(const int32_t* src) {
+HL_ED_FN int32_t sumC(const int32_t* src) {
     return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
         return (0 + ... + termC<Ts.p[I]>(src));
     }(std::make_index_sequence<size_t(Ts.n)>{});
 }
 template <Terms Ts>
-inline void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+HL_ED_FN void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
     [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
         (
             [&]() HL_ED_INLINE {
@@ -142,10 +118,35 @@ inline void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
     }(std::make_index_sequence<size_t(Ts.n)>{});
 }
 
-// The per-position diffusion of a dense band (its tables fixed at compile time).
+// shareOut with the terms fixed at compile time.
+template <Terms Ts>
+HL_ED_FN void shareOutC(EdLayer& L, int32_t x, int32_t value) {
+    int32_t acc[kShareDsts] = {};
+    const int32_t src[1] = {value};
+    sharesC<Ts>(src, acc, L.E, x);
+    closeCell(L, x, acc);
+}
+// sharesC with row `row` of a table of term lists.
+template <const auto& Rows>
+HL_ED_FN void sharesRow(int32_t row, const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        ((row == int32_t(I) ? sharesC<Rows[I]>(src, acc, E, x) : void()), ...);
+    }(std::make_index_sequence<std::size(Rows)>{});
+}
+template <const auto& Rows>
+HL_ED_FN void shareOutRow(EdLayer& L, int32_t x, int32_t value, int32_t row) {
+    int32_t acc[kShareDsts] = {};
+    const int32_t src[1] = {value};
+    sharesRow<Rows>(row, src, acc, L.E, x);
+    closeCell(L, x, acc);
+}
+
+// The per-position diffusion of a dense band (its tables fixed at compile time). A position's
+// decision takes no branch: the dot is ORed in under a mask and its error drops by a dot
+// whenever it counts as set.
 template <int Bits, const DenseBand& band>
-void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t base, uint32_t r,
-               bool small, const uint32_t* table) {
+HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t base, uint32_t r,
+                        bool small) {
     const int32_t x = cell.x;
     const int32_t ta = (THRESH_ADD_BASE << 4) + (int32_t((THRESH_ADD_RAND >> 1) & r) << 5);
     bool gate_open = true;
@@ -155,27 +156,22 @@ void denseStep(EdLayer& L, const EdCell& cell, const int32_t* amount, int32_t ba
         gate_open = (r & 12) != 0;
     }
     const Occ occ = small ? band.small : band.medium;
+    const int32_t raised = base + ta;
     int32_t e[5] = {0, 0, 0, 0, 0};
     uint32_t flags = 0;
-    auto decide = [&](int32_t p, int32_t v) {
-        int32_t t = base;
-        if ((L.hist & band.mask[p]) != 0 && gate_open) {
-            t += ta;
-        }
+    auto decide = [&](int32_t p, int32_t v) HL_ED_INLINE {
+        int32_t t = (((L.hist & band.mask[p]) != 0) & gate_open) ? raised : base;
         if constexpr (band.raise_ab) {
-            if ((p == 0 && (r & 1) != 0) || (p == 1 && (r & 2) != 0)) {
-                t += 1920;
+            if (p < 2) {
+                t += 1920 & (0 - int32_t((r >> p) & 1));
             }
         }
-        if (occ == Occ::Counted && CellBits<Bits>::on(cell, p)) {
-            flags |= 1u << p;
-            v -= kDot;
-        } else if (v > t) {
-            CellBits<Bits>::place(cell, p, table);
-            flags |= 1u << p;
-            v -= kDot;
-        }
-        e[p + 1] = v;
+        const bool counted = occ == Occ::Counted && CellBits<Bits>::on(cell, p);
+        const bool above = v > t;
+        CellBits<Bits>::placeIf(cell, p, !counted & above);
+        const bool set = counted | above;
+        flags |= uint32_t(set) << p;
+        e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount[0] + L.E[x] + L.U);
     decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));
@@ -216,8 +212,8 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
     static constexpr bool kDrawAtStart = Inks == 4;
     static constexpr bool kFullSmallAll = false;
     static constexpr Terms passOn() { return of(kA_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -227,40 +223,43 @@ struct EdRules<EdFamily::Mode1x1, 2, Inks> {
                 sum -= kDot;
             }
             if (sum <= thr + noise) {
-                shareOut(L, x, passOn(), sum);
+                shareOutC<passOn()>(L, x, sum);
                 return;
             }
             if (!small || !CellBits<2>::on(cell, pick)) {
-                CellBits<2>::place(cell, pick, table);
+                CellBits<2>::place(cell, pick);
             }
             const int32_t e = sum - kDot;
             int32_t acc[kShareDsts] = {};
             const int32_t src[1] = {e};
             if (G <= 384) {
-                applyShares(of(kA_LightCommon), src, acc, L.E, x);
+                sharesC<of(kA_LightCommon)>(src, acc, L.E, x);
                 int32_t row = 3;
                 if constexpr (Inks == 4) {
                     row = G > 128 ? (pick != 0 ? 0 : 1) : (G > 64 && pick != 0) ? 2 : 3;
                 } else {
                     row = G > 128 ? 0 : G > 64 ? 2 : 3;
                 }
-                applyShares(kA_LightRows[row], src, acc, L.E, x);
+                sharesRow<kA_LightRows>(row, src, acc, L.E, x);
             } else {
-                applyShares(of(kA_MediumLight), src, acc, L.E, x);
-                applyShares(G <= 576 || pick == 0 ? of(kA_MediumLightFar) : of(kA_MediumLightNear),
-                            src, acc, L.E, x);
+                sharesC<of(kA_MediumLight)>(src, acc, L.E, x);
+                if (G <= 576 || pick == 0) {
+                    sharesC<of(kA_MediumLightFar)>(src, acc, L.E, x);
+                } else {
+                    sharesC<of(kA_MediumLightNear)>(src, acc, L.E, x);
+                }
             }
             closeCell(L, x, acc);
             return;
         }
         if (G <= 1536) {
-            denseStep<2, Inks == 4 ? kA_B1 : kA8_B1>(L, cell, amt, thr, r, small, table);
+            denseStep<2, Inks == 4 ? kA_B1 : kA8_B1>(L, cell, amt, thr, r, small);
         } else if (G <= 3392) {
-            denseStep<2, Inks == 4 ? kA_B2 : kA8_B2>(L, cell, amt, thr, r, small, table);
+            denseStep<2, Inks == 4 ? kA_B2 : kA8_B2>(L, cell, amt, thr, r, small);
         } else if (G >= 6529 && G <= 10240) {
-            denseStep<2, kA_B3Mid>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kA_B3Mid>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<2, kA_B3>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kA_B3>(L, cell, amt, thr, r, small);
         }
     }
 };
@@ -271,8 +270,8 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
     static constexpr bool kDrawAtStart = true;
     static constexpr bool kFullSmallAll = true;
     static constexpr Terms passOn() { return of(kB_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -283,40 +282,46 @@ struct EdRules<EdFamily::Mode1x2, 2, Inks> {
             }
             if (G > 832) { // gated pixel-by-pixel cell
                 if (sum <= thr) {
-                    shareOut(L, x, of(kB_GatedNoDot), sum);
+                    shareOutC<of(kB_GatedNoDot)>(L, x, sum);
                     L.hist <<= 4;
                 } else {
-                    denseStep<2, kB_Gated>(L, cell, amt, thr, r, small, table);
+                    denseStep<2, kB_Gated>(L, cell, amt, thr, r, small);
                 }
                 return;
             }
             if (sum <= thr + noise) {
-                shareOut(L, x, passOn(), sum);
+                shareOutC<passOn()>(L, x, sum);
                 return;
             }
-            CellBits<2>::place(cell, pick, table);
+            CellBits<2>::place(cell, pick);
             const int32_t e = sum - kDot;
             int32_t acc[kShareDsts] = {};
             const int32_t src[1] = {e};
             if (G <= 384) {
-                applyShares(of(kB_LightCommon), src, acc, L.E, x);
-                applyShares(G > 128 && pick != 0 ? of(kB_LightNarrow) : of(kB_LightWide), src, acc,
-                            L.E, x);
+                sharesC<of(kB_LightCommon)>(src, acc, L.E, x);
+                if (G > 128 && pick != 0) {
+                    sharesC<of(kB_LightNarrow)>(src, acc, L.E, x);
+                } else {
+                    sharesC<of(kB_LightWide)>(src, acc, L.E, x);
+                }
             } else {
-                applyShares(pick != 0 ? of(kB_MediumLightPick) : of(kB_MediumLightPick0), src, acc,
-                            L.E, x);
+                if (pick != 0) {
+                    sharesC<of(kB_MediumLightPick)>(src, acc, L.E, x);
+                } else {
+                    sharesC<of(kB_MediumLightPick0)>(src, acc, L.E, x);
+                }
             }
             closeCell(L, x, acc);
             return;
         }
         if (G <= 2048) {
-            denseStep<2, kB_P>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_P>(L, cell, amt, thr, r, small);
         } else if (G <= 2688) {
-            denseStep<2, kB_QLow>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_QLow>(L, cell, amt, thr, r, small);
         } else if (G >= 6529 && G <= 11520) {
-            denseStep<2, kB_Mid>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_Mid>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<2, kB_QHigh>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kB_QHigh>(L, cell, amt, thr, r, small);
         }
     }
 };
@@ -329,8 +334,8 @@ struct EdRules2x1 {
     static constexpr bool kFullSmallAll = false;
     static constexpr int32_t kLightMax = Bits == 1 ? 575 : 576;
     static constexpr Terms passOn() { return of(kC_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -341,17 +346,17 @@ struct EdRules2x1 {
                     s -= kDot;
                 }
                 if (s <= thr + noise) {
-                    shareOut(L, x, passOn(), s);
+                    shareOutC<passOn()>(L, x, s);
                     return;
                 }
                 if (!small || !CellBits<Bits>::on(cell, pick)) {
-                    CellBits<Bits>::place(cell, pick, table);
+                    CellBits<Bits>::place(cell, pick);
                 }
                 int32_t col = G <= 64 ? 0 : G <= 128 ? 1 : G <= 320 ? 2 : 3;
                 if (kFour && pick == 0 && col > 0) {
                     --col; // a dot on A spreads like the next lighter column
                 }
-                shareOut(L, x, kC_Light[col], s - kDot);
+                shareOutRow<kC_Light>(L, x, s - kDot, col);
                 return;
             }
             const int32_t base = kFour ? thr : thr + noise;
@@ -359,22 +364,22 @@ struct EdRules2x1 {
                 s -= kDot;
             }
             if (s <= base) {
-                shareOut(L, x, passOn(), s);
+                shareOutC<passOn()>(L, x, s);
                 return;
             }
-            denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small, table);
+            denseStep<Bits, kFour ? kC4_LD : kC_LD>(L, cell, amt, base, r, small);
             return;
         }
         if (G <= 1600) {
-            denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small);
         } else if (G <= 2560) {
-            denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small);
         } else if (G <= 3072) {
-            denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small);
         } else if (G >= 6529 && G <= 11520) {
-            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small, table);
+            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
         }
     }
 };
@@ -387,8 +392,8 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
     static constexpr bool kDrawAtStart = false;
     static constexpr bool kFullSmallAll = true;
     static constexpr Terms passOn() { return of(kD_PassOn); }
-    static void step(EdLayer& L, const EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
-                     uint32_t r, bool small, const uint32_t* table) {
+    HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                              uint32_t r, bool small) {
         const int32_t x = cell.x;
         if (G <= 640) {
             int32_t s = G + L.E[x] + L.E[x + 1] + L.U + L.S;
@@ -396,10 +401,10 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
                 s -= kDot;
             }
             if (s <= thr + int32_t(r & 15) * 4) {
-                shareOut(L, x, passOn(), s);
+                shareOutC<passOn()>(L, x, s);
                 return;
             }
-            CellBits<2>::place(cell, int32_t(r & 3), table);
+            CellBits<2>::place(cell, int32_t(r & 3));
             const int32_t col = G <= 64    ? 0
                                 : G <= 128 ? 1
                                 : G <= 192 ? 2
@@ -407,35 +412,35 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
                                 : G <= 320 ? 4
                                 : G <= 448 ? 5
                                            : 6;
-            shareOut(L, x, kD_Light[col], s - kDot);
+            shareOutRow<kD_Light>(L, x, s - kDot, col);
             return;
         }
         if (G <= 1472) {
-            denseStep<2, kD_D1>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D1>(L, cell, amt, thr, r, small);
         } else if (G <= 1792) {
-            denseStep<2, kD_D2>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D2>(L, cell, amt, thr, r, small);
         } else if (G <= 2880) {
-            denseStep<2, kD_D3>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D3>(L, cell, amt, thr, r, small);
         } else if (G <= 5440) {
-            denseStep<2, kD_D4>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D4>(L, cell, amt, thr, r, small);
         } else if (G <= 11520) {
-            denseStep<2, kD_D5>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D5>(L, cell, amt, thr, r, small);
         } else {
-            denseStep<2, kD_D6>(L, cell, amt, thr, r, small, table);
+            denseStep<2, kD_D6>(L, cell, amt, thr, r, small);
         }
     }
 };
 
 // One layer's turn on a cell of summed amount G (empty, full, or the family's step).
 template <class Rules, int Bits>
-void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt, const int32_t* thr_table,
-               uint32_t r, bool small, const uint32_t* table) {
+HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, const int32_t* thr_table,
+                        uint32_t r, bool small) {
     const int32_t G = amt[0] + amt[1] + amt[2] + amt[3];
     const int32_t x = cell.x;
     if (G == 0) {
         if (L.countdown > 0) {
             --L.countdown;
-            shareOut(L, x, Rules::passOn(), L.E[x] + L.E[x + 1] + L.U + L.S);
+            shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
         } else {
             L.E[x - 2] = 0;
             L.E[x - 1] = 0;
@@ -447,29 +452,43 @@ void layerStep(EdLayer& L, const EdCell& cell, const int32_t* amt, const int32_t
     if (G == kFull) {
         for (int32_t p = 0; p < 4; ++p) {
             if (!small || Rules::kFullSmallAll || !CellBits<Bits>::on(cell, p)) {
-                CellBits<Bits>::place(cell, p, table);
+                CellBits<Bits>::place(cell, p);
             }
         }
-        shareOut(L, x, Rules::passOn(), L.E[x] + L.E[x + 1] + L.U + L.S);
+        shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
         return;
     }
-    Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small, table);
+    Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small);
+}
+
+// The dot codes of pixels A and B (or C and D) as two adjacent fields, A in the higher one: `hi`
+// and `lo` hold the pixels' code bits 1 and 0 (bit 0 for A, bit 1 for B).
+template <int Bits>
+HL_ED_FN uint32_t pairCodes(uint32_t hi, uint32_t lo) {
+    if constexpr (Bits == 1) {
+        return (lo & 1) << 1 | ((lo >> 1) & 1);
+    } else {
+        static constexpr std::array<uint8_t, 16> kPair = [] {
+            std::array<uint8_t, 16> t{};
+            for (uint32_t h = 0; h < 4; ++h) {
+                for (uint32_t l = 0; l < 4; ++l) {
+                    t[h << 2 | l] = uint8_t((h & 1) << 3 | (l & 1) << 2 | (h & 2) | ((l >> 1) & 1));
+                }
+            }
+            return t;
+        }();
+        return kPair[(hi & 3) << 2 | (lo & 3)];
+    }
 }
 
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither.
 template <EdFamily Fam, int Bits, int Inks>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
     using Rules = EdRules<Fam, Bits, Inks>;
-    constexpr int32_t kPerWord = 32 / Bits;
     COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
-    const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
     const int16_t* mask = st->dither_mask;
     const int32_t* thr = st->adapted_thresh;
-    const DotTables& dots = dot_tables<Bits>;
-    uint32_t w[2] = {job.start[0], job.start[1]};
-    int32_t pos = job.position, at = 0, k = 0, bit = 0, end = 0;
-    int32_t offset = job.offset;
-    const uint32_t* edge = job.edge_words;
+    const int32_t* shift = pixel_shift<Bits>.data();
     uint32_t r = Rules::kDrawAtStart ? RAND(&st->mt) : 0;
     // One bit per dot runs its one layer on the small-dot error row.
     EdLayer medium{Bits == 2 ? err_medium : err_small};
@@ -477,72 +496,48 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     medium.countdown = small.countdown = Rules::kCountdown;
     auto nextR = [&] {
         r >>= THRESH_ADD_RAND_BIT - 1;
-        if (r == 0) {
+        if (r == 0) [[unlikely]] {
             r = RAND(&st->mt);
         }
     };
-    for (int32_t a = 0; a < 5; ++a) {
-        const AREA_STRUCT_tag& area = job.areas[a];
-        end = std::max(end, area.end);
-        const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        for (int32_t x = area.start; x < area.end; x += 2) {
-            offset = (offset + 4) & wrap;
-            const EdCell cell{x, {&w[0], &w[1]}, pos};
-            const int32_t wt = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-            const uint32_t d = job.cells[k];
-            const bool is_edge = (*edge & edge_flag_mask[bit]) != 0;
-            if (!is_edge && d == 0) {
-                layerStep<Rules, Bits>(medium, cell, std::array<int32_t, 4>{}.data(), thr, r, false,
-                                       dots.m);
-                if constexpr (Bits == 2) {
-                    layerStep<Rules, Bits>(small, cell, std::array<int32_t, 4>{}.data(), thr, r,
-                                           true, dots.s);
-                }
-            } else {
-                SMB_STRUCT_tag rate[4];
-                if (is_edge) {
-                    rate[0] = rateAt<Bits>(ar, wt, d >> 24);
-                    rate[1] = rateAt<Bits>(ar, wt, (d >> 16) & 0xFF);
-                    rate[2] = rateAt<Bits>(ar, wt, (d >> 8) & 0xFF);
-                    rate[3] = rateAt<Bits>(ar, wt, d & 0xFF);
-                } else {
-                    rate[0] = rate[1] = rate[2] = rate[3] = rateAt<Bits>(ar, wt, d);
-                }
-                if constexpr (Bits == 1) {
-                    const int32_t amt[4] = {rate[0].b, rate[1].b, rate[2].b, rate[3].b};
-                    nextR();
-                    layerStep<Rules, 1>(medium, cell, amt, thr, r, false, dots.s);
-                } else {
-                    static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
-                    for (int32_t p = 0; p < 4; ++p) {
-                        if (mask[offset + kMaskAt[p]] < rate[p].b) {
-                            CellBits<2>::place(cell, p, dots.b);
-                        }
-                    }
-                    const int32_t mb[4] = {rate[0].m, rate[1].m, rate[2].m, rate[3].m};
-                    const int32_t any[4] = {rate[0].s, rate[1].s, rate[2].s, rate[3].s};
-                    nextR();
-                    layerStep<Rules, 2>(medium, cell, mb, thr, r, false, dots.m);
-                    nextR();
-                    layerStep<Rules, 2>(small, cell, any, thr, r, true, dots.s);
-                }
-            }
-            ++k;
-            if (edge_flag_mask[++bit] == 0) {
-                bit = 0;
-                ++edge;
-            }
-            pos += 2;
-            if (pos == kPerWord) {
-                storeLE(job.out[1] + at, w[1], 4);
-                storeLE(job.out[0] + at, w[0], 4);
-                at += 4;
-                w[0] = w[1] = 0;
-                pos = 0;
-            }
+    static constexpr int32_t kNone[4] = {0, 0, 0, 0};
+    auto empty = [&](int32_t x) HL_ED_INLINE {
+        EdCell cell{x};
+        layerStep<Rules, Bits>(medium, cell, kNone, thr, r, false);
+        if constexpr (Bits == 2) {
+            layerStep<Rules, Bits>(small, cell, kNone, thr, r, true);
         }
-    }
-    storeTail<Bits>(job, pos, at, w[0], w[1]);
+    };
+    auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
+                       const CellRates& rates) HL_ED_INLINE {
+        EdCell cell{x};
+        if constexpr (Bits == 1) {
+            nextR();
+            layerStep<Rules, 1>(medium, cell, rates.b, thr, r, false);
+            const uint32_t dots = cell.placed;
+            w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
+            w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
+        } else {
+            // Big dots by the mask (held at A, C, B, D), then the medium layer, then the small
+            // layer, which counts the medium and big dots as on.
+            const int16_t* m = mask + offset;
+            const uint32_t bigs = uint32_t(m[0] < rates.b[0]) | uint32_t(m[2] < rates.b[1]) << 1 |
+                                  uint32_t(m[1] < rates.b[2]) << 2 |
+                                  uint32_t(m[3] < rates.b[3]) << 3;
+            cell.on = bigs;
+            nextR();
+            layerStep<Rules, 2>(medium, cell, rates.m, thr, r, false);
+            const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+            cell.on = hi;
+            cell.placed = 0;
+            nextR();
+            layerStep<Rules, 2>(small, cell, rates.s, thr, r, true);
+            const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+            w0 |= pairCodes<2>(hi, lo) << shift[pos + 1];
+            w1 |= pairCodes<2>(hi >> 2, lo >> 2) << shift[pos + 1];
+        }
+    };
+    const int32_t end = walkPlane<Bits>(job, empty, diffuse);
     medium.E[end - 2] = medium.W;
     medium.E[end - 1] = medium.R;
     if constexpr (Bits == 2) {
@@ -562,8 +557,8 @@ inline void ink_halftone_ed_none(const PlaneJob& job, int32_t* err) {
         for (int32_t x = job.areas[a].start; x < job.areas[a].end; x += 2) {
             pos += 2;
             if (pos == 32) {
-                storeLE(job.out[1] + at, w[1], 4);
-                storeLE(job.out[0] + at, w[0], 4);
+                storeWordLE(job.out[1] + at, w[1]);
+                storeWordLE(job.out[0] + at, w[0]);
                 at += 4;
                 w[0] = w[1] = 0;
                 pos = 0;

@@ -10,7 +10,9 @@
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -144,13 +146,19 @@ inline Px reducePair(const uint8_t* rgb, const uint8_t* sel) {
     return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
 }
 
+// |a - b| > limit, as one unsigned comparison (1 or 0, to be combined without branches).
+inline uint32_t farApart(int32_t a, int32_t b, int32_t limit) {
+    return uint32_t(uint32_t(a - b + limit) > uint32_t(2 * limit));
+}
+
+// All nine differences are taken (one branch for the cell, not one per difference).
 inline bool edgeCell(const Px& ul, const Px& ur, const Px& ll, const Px& lr) {
-    auto far = [](int32_t a, int32_t b, int32_t limit) { return std::abs(a - b) > limit; };
-    return far(ul.r, lr.r, EDGE_CHECK_R) || far(ur.r, ul.r, EDGE_CHECK_R) ||
-           far(ur.r, ll.r, EDGE_CHECK_R) || far(ul.g, lr.g, EDGE_CHECK_G) ||
-           far(ur.g, ul.g, EDGE_CHECK_G) || far(ur.g, ll.g, EDGE_CHECK_G) ||
-           far(ul.b, lr.b, EDGE_CHECK_B) || far(ur.b, ul.b, EDGE_CHECK_B) ||
-           far(ur.b, ll.b, EDGE_CHECK_B);
+    auto far = farApart;
+    return (far(ul.r, lr.r, EDGE_CHECK_R) | far(ur.r, ul.r, EDGE_CHECK_R) |
+            far(ur.r, ll.r, EDGE_CHECK_R) | far(ul.g, lr.g, EDGE_CHECK_G) |
+            far(ur.g, ul.g, EDGE_CHECK_G) | far(ur.g, ll.g, EDGE_CHECK_G) |
+            far(ul.b, lr.b, EDGE_CHECK_B) | far(ur.b, ul.b, EDGE_CHECK_B) |
+            far(ur.b, ll.b, EDGE_CHECK_B)) != 0;
 }
 
 // How a conversion reads its input per cell: two pixels reduced to one per column (h_conv -1),
@@ -183,8 +191,11 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
     uint32_t edge_word = 0;
     int32_t bit = 0;
     bool prev_smooth = false;
-    uint32_t prev[Inks] = {};
+    uint32_t prev[Inks / 4] = {}; // the previous smooth cell's levels, packed as in the LUT
     Px prev_ul{};
+    // Plane 2 is never smoothed: its byte of the packed entry.
+    constexpr int32_t kKeepWord = PlaneBytes<Inks>::word[2];
+    constexpr uint32_t kKeep = 0xFFu << PlaneBytes<Inks>::shift[2];
     for (int32_t k = 0; x < end; x += 2, ++k) {
         const int32_t noise = static_cast<int32_t>((n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
         const uint32_t round = (n >> 1) & 1;
@@ -258,22 +269,30 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
                           (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
             const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-            const bool smooth = prev_smooth && std::abs(ul.r - prev_ul.r) <= EDGE_CHECK_W &&
-                                std::abs(ul.g - prev_ul.g) <= EDGE_CHECK_W &&
-                                std::abs(ul.b - prev_ul.b) <= EDGE_CHECK_WB;
-            for (int32_t j = 0; j < Inks; ++j) {
-                uint32_t level = planeByte<Inks>(e, j);
-                if (smooth && j != 2) {
-                    level = (prev[j] + level + round) >> 1;
+            const bool smooth = prev_smooth && (farApart(ul.r, prev_ul.r, EDGE_CHECK_W) |
+                                                farApart(ul.g, prev_ul.g, EDGE_CHECK_W) |
+                                                farApart(ul.b, prev_ul.b, EDGE_CHECK_WB)) == 0;
+            // (previous + level + rounding bit) >> 1 in every byte at once: the floor or the
+            // ceiling of the two bytes' mean.
+            for (int32_t i = 0; i < Inks / 4; ++i) {
+                const uint32_t cur = e[i];
+                uint32_t level = cur;
+                if (smooth) {
+                    const uint32_t half = ((prev[i] ^ cur) >> 1) & 0x7F7F7F7Fu;
+                    level = round != 0 ? (prev[i] | cur) - half : (prev[i] & cur) + half;
+                    if (i == kKeepWord) {
+                        level = (level & ~kKeep) | (cur & kKeep);
+                    }
                 }
-                prev[j] = level;
-                cells[j][k] = level;
+                prev[i] = level;
+            }
+            for (int32_t j = 0; j < Inks; ++j) {
+                cells[j][k] = planeByte<Inks>(prev, j);
             }
             prev_ul = ul;
             prev_smooth = true;
         }
-        ++bit;
-        if (flag_mask[bit] == 0) {
+        if (++bit == 32) { // the mask table ends after 32 cells
             *edge_out++ = edge_word;
             edge_word = 0;
             bit = 0;
@@ -472,18 +491,56 @@ inline SMB_STRUCT_tag rateAt(const AreaRates& ar, int32_t w, uint32_t level) {
     return r;
 }
 
+// The dot code of a mask value against a pixel's rates: big below b, else medium below m, else
+// small below s (two bits per dot). Selected without branches: the mask values are noise.
+// rateAt into three words (one bit per dot: only the big-dot rate, in `b`). Kind 1: the area
+// reads one table, 0: it blends, -1: as the area says.
+template <int Bits, int Kind = -1>
+[[gnu::always_inline]] inline void rateInto(const AreaRates& ar, int32_t w, uint32_t level,
+                                            int32_t& b, int32_t& m, int32_t& s) {
+    const SMB_STRUCT_tag& f = ar.from[2 * level];
+    if (Kind == 1 || (Kind == -1 && ar.single)) {
+        b = f.b;
+        m = f.m;
+        s = f.s;
+        return;
+    }
+    const SMB_STRUCT_tag& t = ar.to[2 * level];
+    b = ((AREA_STEP - w) * f.b + w * t.b) / AREA_STEP;
+    if constexpr (Bits == 2) {
+        s = ((AREA_STEP - w) * f.s + w * t.s) / AREA_STEP;
+        m = ((AREA_STEP - w) * f.m + w * t.m) / AREA_STEP;
+    } else {
+        s = m = 0;
+    }
+}
+
+template <int Bits>
+[[gnu::always_inline]] inline uint32_t ditherCode(int32_t mask, int32_t b, int32_t m, int32_t s) {
+    if constexpr (Bits == 1) {
+        return uint32_t(mask < b);
+    } else {
+        uint32_t code = uint32_t(mask < s);
+        code = mask < m ? 2u : code;
+        return mask < b ? 3u : code;
+    }
+}
 template <int Bits>
 inline uint32_t ditherCode(int32_t mask, const SMB_STRUCT_tag& r) {
-    if constexpr (Bits == 1) {
-        return mask < r.b ? 1u : 0u;
-    } else {
-        return mask < r.b ? 3u : mask < r.m ? 2u : mask < r.s ? 1u : 0u;
-    }
+    return ditherCode<Bits>(mask, r.b, r.m, r.s);
 }
 
 inline void storeLE(uint8_t* at, uint32_t w, int32_t bytes) {
     for (int32_t i = 0; i < bytes; ++i) {
         at[i] = static_cast<uint8_t>(w >> (8 * i));
+    }
+}
+// A whole output word, least significant byte first (one store on a little-endian machine).
+inline void storeWordLE(uint8_t* at, uint32_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &w, 4);
+    } else {
+        storeLE(at, w, 4);
     }
 }
 
@@ -611,54 +668,93 @@ inline void storeTail(const PlaneJob& job, int32_t pos, int32_t at, uint32_t w0,
     }
 }
 
-template <int Bits>
-void ink_halftone(const PlaneJob& job) {
+// A cell's rates per pixel (A, B, C, D): big, medium-or-big and any dot.
+struct CellRates {
+    int32_t b[4];
+    int32_t m[4];
+    int32_t s[4];
+};
+
+// The walk both plane routines share: the band's cells area by area, each cell's mask offset,
+// edge bit and pixel rates, and the two output words, stored whenever they are full and as the
+// tail at the end. `empty(x)` takes a smooth cell of level 0; `cell(x, offset, pos, w0, w1,
+// rates)` any other cell at pixel position pos of the words. Returns the largest area end.
+template <int Bits, class Empty, class Cell>
+[[gnu::always_inline]] inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
-    const int16_t* mask = st->dither_mask;
-    const int32_t* shift = pixel_shift<Bits>.data();
     uint32_t w0 = job.start[0], w1 = job.start[1];
-    int32_t pos = job.position, at = 0, k = 0, bit = 0;
+    int32_t pos = job.position, at = 0, bit = 0, end = 0;
     int32_t offset = job.offset;
+    const uint32_t* cells = job.cells;
     const uint32_t* edge = job.edge_words;
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
+        end = std::max(end, area.end);
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        for (int32_t x = area.start; x < area.end; x += 2) {
-            offset = (offset + 4) & wrap;
-            const int16_t* m = mask + offset;
-            const int32_t w = ar.single ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-            const uint32_t d = job.cells[k];
-            if ((*edge & edge_flag_mask[bit]) != 0) {
-                w0 |= ditherCode<Bits>(m[0], rateAt<Bits>(ar, w, d >> 24)) << shift[pos] |
-                      ditherCode<Bits>(m[2], rateAt<Bits>(ar, w, (d >> 16) & 0xFF))
-                          << shift[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], rateAt<Bits>(ar, w, (d >> 8) & 0xFF)) << shift[pos] |
-                      ditherCode<Bits>(m[3], rateAt<Bits>(ar, w, d & 0xFF)) << shift[pos + 1];
-            } else if (d != 0) {
-                const SMB_STRUCT_tag r = rateAt<Bits>(ar, w, d);
-                w0 |= ditherCode<Bits>(m[0], r) << shift[pos] | ditherCode<Bits>(m[2], r)
-                                                                    << shift[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], r) << shift[pos] | ditherCode<Bits>(m[3], r)
-                                                                    << shift[pos + 1];
+        // Whether the area blends is settled once for its whole run of cells (inlined, so the
+        // walk's state stays in registers).
+        auto walk = [&]<int Kind>() __attribute__((always_inline)) {
+            for (int32_t x = area.start; x < area.end; x += 2) {
+                offset = (offset + 4) & wrap;
+                const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
+                const uint32_t d = *cells++;
+                const bool is_edge = ((*edge >> bit) & 1) != 0;
+                if (++bit == 32) {
+                    bit = 0;
+                    ++edge;
+                }
+                CellRates r;
+                if (is_edge) {
+                    rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
+                    rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
+                    rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
+                    rateInto<Bits, Kind>(ar, w, d & 0xFF, r.b[3], r.m[3], r.s[3]);
+                    cell(x, offset, pos, w0, w1, r);
+                } else if (d != 0) {
+                    rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
+                    r.b[1] = r.b[2] = r.b[3] = r.b[0];
+                    r.m[1] = r.m[2] = r.m[3] = r.m[0];
+                    r.s[1] = r.s[2] = r.s[3] = r.s[0];
+                    cell(x, offset, pos, w0, w1, r);
+                } else {
+                    empty(x);
+                }
+                pos += 2;
+                if (pos == kPerWord) {
+                    storeWordLE(job.out[1] + at, w1);
+                    storeWordLE(job.out[0] + at, w0);
+                    at += 4;
+                    w0 = w1 = 0;
+                    pos = 0;
+                }
             }
-            ++k;
-            if (edge_flag_mask[++bit] == 0) {
-                bit = 0;
-                ++edge;
-            }
-            pos += 2;
-            if (pos == kPerWord) {
-                storeLE(job.out[1] + at, w1, 4);
-                storeLE(job.out[0] + at, w0, 4);
-                at += 4;
-                w0 = w1 = 0;
-                pos = 0;
-            }
+        };
+        if (ar.single) {
+            walk.template operator()<1>();
+        } else {
+            walk.template operator()<0>();
         }
     }
     storeTail<Bits>(job, pos, at, w0, w1);
+    return end;
+}
+
+template <int Bits>
+void ink_halftone(const PlaneJob& job) {
+    const int16_t* mask = job.st->dither_mask;
+    const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
+    walkPlane<Bits>(
+        job, [](int32_t) __attribute__((always_inline)){}, // a smooth cell of level 0: no dot
+        [&](int32_t, int32_t offset, int32_t pos, uint32_t & w0, uint32_t & w1, const CellRates& r)
+            __attribute__((always_inline)) {
+                const int16_t* m = mask + offset; // A, C, B, D
+                w0 |= ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]) * one[pos] |
+                      ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]) * one[pos + 1];
+                w1 |= ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]) * one[pos] |
+                      ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]) * one[pos + 1];
+            });
 }
 
 } // namespace kern

@@ -282,7 +282,7 @@ int32_t CHTMW::DoMakePrnFile(const HTMW_INFO_EX* info, const char* resourceFolde
 
 int32_t CHTMW::Road(const HTMW_INFO_EX& info, const char* resourceFolder) {
     CCommand command(m_model);
-    CCreatePrnFile writer(m_model);
+    CCreatePrnFile writer(m_model, m_clock);
     if (CheckParam(&info) == 0 || resourceFolder == nullptr) {
         return kHTMWInvalid;
     }

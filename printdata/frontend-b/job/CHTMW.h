@@ -8,6 +8,7 @@
 // receives half a job (an earlier file of that name stays as it was).
 #pragma once
 
+#include "frontend-b/job/CCreatePrnFile.h"
 #include "frontend-b/job/ModelTables.h"
 #include "interfaces/HTMWProtocol.h"
 
@@ -59,6 +60,8 @@ public:
     // Replace the tool (tests, or a tool built with other stages) and the free-space query.
     void SetToolMain(ToolMain tool) { m_tool = std::move(tool); }
     void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
+    // Replace the clock of the job's time records (byte-exact jobs in tests).
+    void SetClock(CCreatePrnFile::Clock clock) { m_clock = std::move(clock); }
 
 private:
     int32_t Road(const HTMW_INFO_EX& info, const char* resourceFolder);
@@ -66,6 +69,7 @@ private:
     const FrontendBModel& m_model;
     ToolMain m_tool;
     FreeSpaceQuery m_freeSpace;
+    CCreatePrnFile::Clock m_clock;
 };
 
 } // namespace hl::genB

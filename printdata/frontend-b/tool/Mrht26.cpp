@@ -416,9 +416,11 @@ int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalPar
         result = kToolEngineFailed;
         break;
     }
-    // The output ends whatever happened; an end that fails makes the run fail.
+    // The output ends whatever happened; an end that fails (the page's last passes not
+    // written, a full disk) makes the run fail as a failed write of the job.
     if (output->Flush() != 1 && result == 0) {
-        result = kToolEngineFailed;
+        std::fputs("\nThe output could not be completed (Flush)\n", stderr);
+        result = kToolWriteFailed;
     }
     const int32_t deleted = m_api.HalftoneDelete(handle);
     if (deleted != 0 && result == 0) {

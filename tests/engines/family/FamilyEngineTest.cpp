@@ -157,6 +157,9 @@ TEST_P(FamilyEngineTest, HeadCleaningFinishesAfterTheCleaningWasSeen) {
 }
 
 TEST_P(FamilyEngineTest, ASecondRunOrAJobWhileOneIsActiveIsRefused) {
+    // Real time: on the compressed clock the run's own time limit passes in a fraction of a
+    // second, so on a loaded machine it could end before the second calls arrive.
+    FamilyEngine engine{TraitsOf(GetParam()), std::make_shared<const EngineClock>(1.0)};
     sim.printer.setBusyReads(1000000); // stays busy until cancelled
     ASSERT_EQ(engine.autoCleaning(address, kPort, 0x1004), kAppSuccess);
     JobFile file;

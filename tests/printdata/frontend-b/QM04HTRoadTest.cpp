@@ -124,14 +124,57 @@ protected:
     fs::path m_job;
 };
 
-TEST_F(QM04HTRoadTest, ValidJobReachesTheHalftoneTool) {
+TEST_F(QM04HTRoadTest, ValidJobIsWritten) {
     const auto [code, messages] = Run();
-    // The tool runs through its set-up and output class to the halftone engine, which stops at
-    // the halftone resources the bundle does not carry yet; the job leaves no file.
-    EXPECT_NE(code, 0);
-    EXPECT_EQ(messages.find("is not built yet"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("Pyr000.bin can not open"), std::string::npos) << messages;
-    EXPECT_FALSE(fs::exists(m_job));
+    EXPECT_EQ(code, kJobOK) << messages;
+    const std::vector<uint8_t> job = test::ReadFileBytes(m_job);
+    // Header, raster and footer: the job ends with the closing remote-mode block.
+    ASSERT_GT(job.size(), 1000u);
+    const std::vector<uint8_t> end = {'J', 'E', 1, 0, 0, 0x1B, 0, 0, 0};
+    EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), job.rbegin()));
+}
+
+// Every print mode of the QM04 definition on every paper source either makes a job or is
+// refused before anything is written (718: the plug-in's -11). The refused modes are the
+// 720 x 720 ones (360 x 360 in these settings): the plug-in's print-mode table has no row for
+// them.
+TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
+    const char* const media[] = {"Media 2", "Media 38", "Media 4", "Media 7"};
+    const char* const qualities[] = {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"};
+    int made = 0, refused = 0;
+    for (const char* m : media) {
+        for (const char* q : qualities) {
+            for (int ink : {0, 1}) {
+                for (const char* source : {"P1", "P2", "P3"}) {
+                    Value job = Job();
+                    job["media_name"] = m;
+                    job["quality"] = test::Text(q);
+                    job["ink_info"] = ink;
+                    job["papersource_id"] = source;
+                    HTMW_INFO_EX info;
+                    if (FillHTMWInfo(job, "MIRAL QM04", info) != kJobOK) {
+                        continue; // no such print mode in the definition
+                    }
+                    SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
+                                 source);
+                    ::testing::internal::CaptureStderr();
+                    const int code = MakePrnFileForModel(job, "MIRAL QM04");
+                    const std::string messages = ::testing::internal::GetCapturedStderr();
+                    if (info.h_res == 360) {
+                        EXPECT_EQ(code, kJobFailure) << messages;
+                        EXPECT_FALSE(fs::exists(m_job));
+                        ++refused;
+                    } else {
+                        EXPECT_EQ(code, kJobOK) << messages;
+                        EXPECT_TRUE(fs::exists(m_job));
+                        ++made;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(made, 8 * 3);    // 8 print modes at 1440 x 720 and 2880 x 1440, 3 paper sources
+    EXPECT_EQ(refused, 5 * 3); // 5 print modes at 720 x 720
 }
 
 TEST_F(QM04HTRoadTest, MissingChart) {

@@ -129,18 +129,21 @@ TEST_P(PrintJobRecordTest, PlugInReceivesTheSpecifiedBytes) {
     EXPECT_EQ(b[3169] | b[3170] | b[3171], 0);
 }
 
-// "Media 2" is the glossy paper (open-API and main id 2, roll id 12). QM04's 720 x 720 modes are
-// 360 x 360 in the test settings; QM05 asks for the nozzle check.
+// "Media 2" is the glossy paper (open-API id 2). QM05 has main id 2 and roll id 12; QM04 gives it
+// the ids of its plug-in's print-mode table (main and roll id 25) and the plug-in's paper paths
+// (sheet feeder 65281, manual feed 3, roll 259), so the roll id goes with the manual feed and
+// the roll takes the main id. QM04's 720 x 720 modes are 360 x 360 in the test settings; QM05
+// asks for the nozzle check.
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, PrintJobRecordTest,
     ::testing::Values(RecordCase{"R1440x720", "MIRAL QM04 Printer", "Quality_Fine", nullptr, 1440,
-                                 720, 4, 1, 0, 2, 0},
+                                 720, 4, 1, 0, 25, 0},
                       RecordCase{"R720x720", "MIRAL QM05 Printer", "Quality_Speed", "P1", 720, 720,
                                  4, 0, 1, 2, kHTMWNozzleCheck},
                       RecordCase{"R360x360", "MIRAL QM04 Printer", "Quality_Speed", "P2", 360, 360,
-                                 2, 0, 2, 2, 0},
+                                 2, 0, 3, 25, 0},
                       RecordCase{"RollPaper", "MIRAL QM04 Printer", "Quality_Fine", "P3", 1440, 720,
-                                 4, 1, 3, 12, 0}),
+                                 4, 1, 259, 25, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintJobTest, ThirdPathFollowsTheJobStatusAndTheOperationMode) {

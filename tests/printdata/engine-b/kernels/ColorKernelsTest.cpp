@@ -218,6 +218,51 @@ TEST(KernelInput, SmoothingWithinEightAndNeverPlaneTwo) {
         << level(0, 2);
 }
 
+// A smooth cell next to a smooth cell of a close colour takes, in every plane but plane 2, the
+// mean of the two cells' levels plus the cell's rounding bit, halved. The two cells read
+// different LUTs (by selector) whose levels differ in every plane and add up to odd sums.
+TEST(KernelInput, SmoothingAveragesEveryPlaneButTwoWithTheRoundingBit) {
+    for (int32_t inks : {4, 8}) {
+        KernelEngine eng(16, inks, 2, D_MODE1x1, 3);
+        COLOR_HT_STRUCT_tag* s = eng.state.get();
+        const uint32_t a[2] = {0x10305070u, 0x90B0D0F0u}; // even bytes
+        const uint32_t b[2] = {0x21436587u, 0xA9CBED0Fu}; // odd bytes
+        const size_t words = size_t(64 * 64 * 64) * (inks / 4);
+        std::vector<uint32_t> lut_a(words), lut_b(words);
+        for (size_t i = 0; i < words; ++i) {
+            lut_a[i] = a[i % (inks / 4)];
+            lut_b[i] = b[i % (inks / 4)];
+        }
+        s->lut[0] = lut_a.data();
+        s->lut[1] = lut_b.data();
+        std::vector<uint8_t> rgb(4 * 3 + 12, 100);
+        const uint8_t sel[8] = {0x55, 0x55, 0x54, 0x54, 0, 0, 0, 0};
+        s->start_pixel = 0;
+        s->pixel_count = 4;
+        s->band_end = 4;
+        // The second cell's rounding bit: bit 1 of the conversion's generator after one step.
+        MT_STRUCT_tag copy = s->mt;
+        uint32_t n = RAND(&copy);
+        while (n < 0x1000000u) {
+            n = n * 17u - 1u;
+        }
+        const uint32_t round = ((n * 17u - 1u) >> 1) & 1;
+        kern::InputRows in{{rgb.data(), rgb.data()}, {sel, sel}};
+        const uint32_t* mask = kern::edge_flag_mask.data();
+        const int32_t rc = inks == 4 ? kern::rgb2_cmyk<4, 2>(s, 0, 0, in, mask)
+                                     : kern::rgb2_cmyk<8, 2>(s, 0, 0, in, mask);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(s->edge_flags[0], 0u);
+        for (int32_t j = 0; j < inks; ++j) {
+            const uint32_t pa = inks == 4 ? kern::planeByte<4>(a, j) : kern::planeByte<8>(a, j);
+            const uint32_t pb = inks == 4 ? kern::planeByte<4>(b, j) : kern::planeByte<8>(b, j);
+            EXPECT_EQ(s->ink_cells[j][0], pa) << inks << " inks, plane " << j;
+            EXPECT_EQ(s->ink_cells[j][1], j == 2 ? pb : (pa + pb + round) >> 1)
+                << inks << " inks, plane " << j << ", rounding bit " << round;
+        }
+    }
+}
+
 TEST(KernelInput, ThirtyThreeCellsWriteTwoEdgeWords) {
     ConvertCase t;
     t.fill(66, 200);
@@ -399,8 +444,7 @@ TEST(KernelDither, StartWordsKeepTheCallersFirstPositions) {
 struct EdCellCase {
     std::vector<int32_t> row = std::vector<int32_t>(64, 0);
     kern::EdLayer layer{row.data() + 30};
-    uint32_t w[2] = {0, 0};
-    kern::EdCell cell{0, {&w[0], &w[1]}, 0};
+    kern::EdCell cell{0}; // no pixel on; `placed` collects the layer's dots (bit 0 A .. 3 D)
 };
 
 TEST(EdCells, LightCellOf64PassesSixteenEachWay) {
@@ -410,8 +454,8 @@ TEST(EdCells, LightCellOf64PassesSixteenEachWay) {
     t.cell.x = 4;
     const int32_t amt[4] = {16, 16, 16, 16};
     using R = kern::EdRules<kern::EdFamily::Mode1x1, 2, 4>;
-    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false, kern::dot_tables<2>.m);
-    EXPECT_EQ(t.w[0] | t.w[1], 0u);
+    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false);
+    EXPECT_EQ(t.cell.placed, 0u);
     EXPECT_EQ(t.layer.E[3], 16); // E[x-1]
     EXPECT_EQ(t.layer.U, 16);
     EXPECT_EQ(t.layer.W, 16); // column x
@@ -430,9 +474,9 @@ TEST(EdCells, FullCellFillsAndPassesTheIncomingError) {
     t.layer.U = 80;
     const int32_t amt[4] = {4080, 4080, 4080, 4080};
     using R = kern::EdRules<kern::EdFamily::Mode1x1, 2, 4>;
-    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false, kern::dot_tables<2>.m);
-    EXPECT_EQ(t.w[0], 0x80u | 0x20u); // medium at positions 0 and 1
-    EXPECT_EQ(t.layer.U, 60);         // (100 + 60 + 80) / 4
+    kern::layerStep<R, 2>(t.layer, t.cell, amt, thr, 15, false);
+    EXPECT_EQ(t.cell.placed, 0xFu); // the layer's dot on all four pixels
+    EXPECT_EQ(t.layer.U, 60);       // (100 + 60 + 80) / 4
 }
 
 // Empty cells pass the incoming error on `countdown` times, then write zeros.
@@ -440,33 +484,202 @@ TEST(EdCells, EmptyCellsResetAfterTheirCountdown) {
     struct Case {
         const char* name;
         int32_t countdown;
-        void (*step)(kern::EdLayer&, const kern::EdCell&, const int32_t*, const int32_t*);
+        void (*step)(kern::EdLayer&, kern::EdCell&, const int32_t*, const int32_t*);
     };
-    auto run2x1 = [](kern::EdLayer& L, const kern::EdCell& c, const int32_t* a, const int32_t* t) {
-        kern::layerStep<kern::EdRules<kern::EdFamily::Mode2x1, 2, 8>, 2>(L, c, a, t, 1, false,
-                                                                         kern::dot_tables<2>.m);
+    auto run2x1 = [](kern::EdLayer& L, kern::EdCell& c, const int32_t* a, const int32_t* t) {
+        kern::layerStep<kern::EdRules<kern::EdFamily::Mode2x1, 2, 8>, 2>(L, c, a, t, 1, false);
     };
-    auto run4x1 = [](kern::EdLayer& L, const kern::EdCell& c, const int32_t* a, const int32_t* t) {
-        kern::layerStep<kern::EdRules<kern::EdFamily::Mode4x1, 2, 8>, 2>(L, c, a, t, 1, false,
-                                                                         kern::dot_tables<2>.m);
+    auto run4x1 = [](kern::EdLayer& L, kern::EdCell& c, const int32_t* a, const int32_t* t) {
+        kern::layerStep<kern::EdRules<kern::EdFamily::Mode4x1, 2, 8>, 2>(L, c, a, t, 1, false);
     };
     for (const Case& c : {Case{"2x1", 7, run2x1}, Case{"4x1", 12, run4x1}}) {
         std::vector<int32_t> row(200, 1000); // error from the strip above everywhere
         kern::EdLayer L{row.data() + 30};
         L.countdown = c.countdown;
-        uint32_t w[2] = {};
+        uint32_t placed = 0;
         int32_t thr[256] = {};
         const int32_t zero[4] = {};
         int32_t x = 4;
         for (int32_t i = 0; i < c.countdown; ++i, x += 2) {
-            c.step(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, zero, thr);
+            kern::EdCell cell{x};
+            c.step(L, cell, zero, thr);
+            placed |= cell.placed;
             EXPECT_NE(L.E[x - 2] + L.E[x - 1], 0) << c.name << " cell " << i;
         }
-        c.step(L, kern::EdCell{x, {&w[0], &w[1]}, 0}, zero, thr);
+        kern::EdCell cell{x};
+        c.step(L, cell, zero, thr);
+        placed |= cell.placed;
         EXPECT_EQ(L.E[x - 2], 0) << c.name;
         EXPECT_EQ(L.E[x - 1], 0) << c.name;
         EXPECT_EQ(L.U, 0) << c.name;
-        EXPECT_EQ(w[0] | w[1], 0u);
+        EXPECT_EQ(placed, 0u);
+    }
+}
+
+// --- Band and case limits of the error diffusions --------------------------------------------
+
+// One layer step on a cell of summed amount G (pixel A takes the remainder of G / 4), a flat
+// threshold table, the strip-above error at columns x and x + 1, a dot history and a random
+// word.
+using LayerRun = void (*)(kern::EdLayer&, kern::EdCell&, const int32_t*, const int32_t*, uint32_t);
+template <kern::EdFamily F, int Bits, int Inks>
+void runLayer(kern::EdLayer& L, kern::EdCell& c, const int32_t* amt, const int32_t* thr,
+              uint32_t r) {
+    kern::layerStep<kern::EdRules<F, Bits, Inks>, Bits>(L, c, amt, thr, r, false);
+}
+
+// Each row is worked by hand from the band rules; the neighbouring rows sit on either side of
+// one band limit, so moving that limit by one turns one of them over. -1: not looked at.
+TEST(EdBands, LimitsOfTheBandsAndCases) {
+    using kern::EdFamily;
+    struct Case {
+        const char* name;
+        LayerRun run;
+        int32_t G, thr, e0, e1;
+        uint32_t hist, r;
+        int32_t dot_a, dot_b, hist_kept;
+    };
+    const LayerRun k1x1 = runLayer<EdFamily::Mode1x1, 2, 8>;
+    const LayerRun k1x2 = runLayer<EdFamily::Mode1x2, 2, 8>;
+    const LayerRun k2x1one = runLayer<EdFamily::Mode2x1, 1, 4>;
+    const LayerRun k2x1four = runLayer<EdFamily::Mode2x1, 2, 4>;
+    const LayerRun k2x1eight = runLayer<EdFamily::Mode2x1, 2, 8>;
+    const LayerRun k4x1 = runLayer<EdFamily::Mode4x1, 2, 8>;
+    const Case cases[] = {
+        // 1x1: A was set three recorded cells back; only the densest band's middle (two-cell
+        // masks) leaves A's threshold unraised (1700 + 192 otherwise). vA = a + 100.
+        {"1x1 6528: three-cell masks", k1x1, 6528, 1700, 100, 0, 0x100, 0, 0, -1, -1},
+        {"1x1 6529: two-cell masks", k1x1, 6529, 1700, 100, 0, 0x100, 0, 1, -1, -1},
+        {"1x1 10240: two-cell masks", k1x1, 10240, 2600, 100, 0, 0x100, 0, 1, -1, -1},
+        {"1x1 10241: three-cell masks", k1x1, 10241, 2600, 100, 0, 0x100, 0, 0, -1, -1},
+        // 1x2, 832 | 833: the medium-light cell keeps the history, the gated cell records.
+        {"1x2 832: medium-light", k1x2, 832, 0, 0, 0, 1, 0, 1, -1, 1},
+        {"1x2 833: gated", k1x2, 833, 0, 0, 0, 1, 0, -1, -1, 0},
+        // 1280 | 1281: with r & 1 the gated cell raises A by 1920; filter P does not.
+        {"1x2 1280: gated", k1x2, 1280, 0, 0, 0, 0, 1, 0, -1, -1},
+        {"1x2 1281: filter P", k1x2, 1281, 0, 0, 0, 0, 1, 1, -1, -1},
+        // 2048 | 2049: r = 8 opens the r & 12 gate (filter Q low) but not r & 6 (filter P);
+        // raise 192 + 32 x 8.
+        {"1x2 2048: filter P", k1x2, 2048, 600, 200, 0, 1, 8, 1, -1, -1},
+        {"1x2 2049: filter Q, gated", k1x2, 2049, 600, 200, 0, 1, 8, 0, -1, -1},
+        // 2688 | 2689: three-cell masks with the r & 12 gate, then two-cell masks.
+        {"1x2 2688: three-cell masks", k1x2, 2688, 700, 100, 0, 0x100, 8, 0, -1, -1},
+        {"1x2 2689: two-cell masks", k1x2, 2689, 700, 100, 0, 0x100, 8, 1, -1, -1},
+        // 6528 | 6529 and 11520 | 11521: B takes eA/4 under filter Q, eA/4 + eA/8 in the
+        // middle band: vB = b + e1 + those.
+        {"1x2 6528: filter Q", k1x2, 6528, 2000, 0, -100, 0, 0, 0, 0, -1},
+        {"1x2 6529: middle band", k1x2, 6529, 2000, 0, -100, 0, 0, 0, 1, -1},
+        {"1x2 11520: middle band", k1x2, 11520, 3500, 0, -200, 0, 0, 0, 1, -1},
+        {"1x2 11521: filter Q", k1x2, 11521, 3500, 0, -200, 0, 0, 0, 0, -1},
+        // Light cells (one dot at A, history kept) against the first per-position case.
+        {"2x1 1-bit 575: light", k2x1one, 575, 0, 0, 0, 1, 0, 1, -1, 1},
+        {"2x1 1-bit 576: light-dense", k2x1one, 576, 0, 0, 0, 1, 0, -1, -1, 0},
+        {"2x1 2-bit 4 inks 576: light", k2x1four, 576, 0, 0, 0, 1, 0, 1, -1, 1},
+        {"2x1 2-bit 4 inks 577: light-dense", k2x1four, 577, 0, 0, 0, 1, 0, -1, -1, 0},
+        {"2x1 2-bit 8 inks 576: light", k2x1eight, 576, 0, 0, 0, 1, 0, 1, -1, 1},
+        {"2x1 2-bit 8 inks 577: light-dense", k2x1eight, 577, 0, 0, 0, 1, 0, -1, -1, 0},
+        {"4x1 640: light", k4x1, 640, 0, 0, 0, 1, 0, 1, -1, 1},
+        {"4x1 641: dense", k4x1, 641, 0, 0, 0, 1, 0, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> row(80, 0);
+        kern::EdLayer L{row.data() + 30};
+        L.hist = c.hist;
+        const int32_t x = 4;
+        L.E[x] = c.e0;
+        L.E[x + 1] = c.e1;
+        std::vector<int32_t> thr(256, c.thr);
+        const int32_t quarter = c.G / 4;
+        const int32_t amt[4] = {c.G - 3 * quarter, quarter, quarter, quarter};
+        kern::EdCell cell{x};
+        c.run(L, cell, amt, thr.data(), c.r);
+        if (c.dot_a >= 0) {
+            EXPECT_EQ((cell.placed & 1) != 0, c.dot_a != 0) << c.name;
+        }
+        if (c.dot_b >= 0) {
+            EXPECT_EQ((cell.placed & 2) != 0, c.dot_b != 0) << c.name;
+        }
+        if (c.hist_kept >= 0) {
+            EXPECT_EQ(L.hist == c.hist, c.hist_kept != 0) << c.name << " history " << L.hist;
+        }
+    }
+}
+
+// --- Error rows between bands -------------------------------------------------------------------
+
+// Before a band: every error row after skipped lines and on the first band of a page; on every
+// sixteenth line of a row-by-row run the entries right of the band, in the module's planes only.
+TEST(KernelErrorRows, ClearingSchedule) {
+    enum class Cleared { Nothing, RightOfBand, All };
+    struct Band {
+        int32_t line, rows;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Band> before;
+        bool page_end; // the engine's page end before the band looked at
+        Band band;
+        Cleared expect;
+    };
+    const Case cases[] = {
+        {"first band after set-up", {}, false, {0, 1}, Cleared::All},
+        {"line 1 after 0", {{0, 1}}, false, {1, 1}, Cleared::Nothing},
+        {"line 14 after 13", {{13, 1}}, false, {14, 1}, Cleared::Nothing},
+        {"line 15 after 14", {{14, 1}}, false, {15, 1}, Cleared::RightOfBand},
+        {"line 16 after 15", {{15, 1}}, false, {16, 1}, Cleared::Nothing},
+        {"line 31 after 30", {{30, 1}}, false, {31, 1}, Cleared::RightOfBand},
+        {"line 47 after 46", {{46, 1}}, false, {47, 1}, Cleared::RightOfBand},
+        {"line 15 again", {{15, 1}}, false, {15, 1}, Cleared::Nothing},
+        {"two-row bands: 15 after 13", {{13, 2}}, false, {15, 2}, Cleared::Nothing},
+        {"two-row bands: 16 after 14", {{14, 2}}, false, {16, 2}, Cleared::Nothing},
+        {"two lines on: 12 after 10", {{10, 1}}, false, {12, 1}, Cleared::Nothing},
+        {"a jump over two lines: 13 after 10", {{10, 1}}, false, {13, 1}, Cleared::All},
+        {"a jump onto line 31: 31 after 27", {{27, 1}}, false, {31, 1}, Cleared::All},
+        {"back to 15 after 20", {{20, 1}}, false, {15, 1}, Cleared::Nothing},
+        {"line 0 after a page end", {{40, 1}}, true, {0, 1}, Cleared::All},
+        {"line 1 after a page end", {{0, 1}}, true, {1, 1}, Cleared::All},
+        {"line 15 after a page end", {{14, 1}}, true, {15, 1}, Cleared::All},
+    };
+    constexpr int32_t kWidth = 128;
+    constexpr int32_t kBandEnd = 64;
+    constexpr int32_t kMark = 7;
+    std::vector<uint8_t> rgb(kWidth * 3 + 12, 128);
+    for (int32_t inks : {4, 8}) {
+        for (const Case& c : cases) {
+            // Ordered dither only, so that nothing but the clearing touches the error rows.
+            KernelEngine eng(kWidth, inks, 2, D_MODE1x1, 3);
+            auto out = eng.outRows(2);
+            auto run = [&](Band b) {
+                const std::vector<const uint8_t*> rows(size_t(b.rows), rgb.data());
+                ASSERT_EQ(eng.run(rows, out, 0, kBandEnd, 0, b.line), 0) << c.name;
+            };
+            for (Band b : c.before) {
+                run(b);
+            }
+            if (c.page_end) {
+                ASSERT_EQ(Refine_HalftonePageEnd(eng.ht.get()), 0);
+            }
+            std::fill(eng.errors.begin(), eng.errors.end(), kMark);
+            run(c.band);
+            COLOR_HT_STRUCT_tag* s = eng.state.get();
+            int32_t wrong = 0;
+            std::string first;
+            for (int32_t k = 0; k < 8; ++k) {
+                for (int32_t* E : {s->ebuf_even[k], s->ebuf_odd[k]}) {
+                    for (int32_t col = -1; col <= kWidth; ++col) {
+                        const bool margin = col < 0 || col == kWidth;
+                        const bool cleared =
+                            c.expect == Cleared::All || (c.expect == Cleared::RightOfBand &&
+                                                         !margin && col >= kBandEnd && k < inks);
+                        if (E[col] != (cleared ? 0 : kMark) && wrong++ == 0) {
+                            first = "plane " + std::to_string(k) + " column " +
+                                    std::to_string(col) + " holds " + std::to_string(E[col]);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.name << ", " << inks << " inks: first " << first;
+        }
     }
 }
 
@@ -608,6 +821,65 @@ TEST_P(EveryTop, StartPhasesKeepTheCallersBitsAndPlaceTheStartCell) {
             EXPECT_EQ(first, 0xFF) << t.name << " start " << s << " plane " << k;
         }
         EXPECT_EQ(dots(eng, out[1], 0, 0, s + 9), s + 9) << t.name << " start " << s;
+    }
+}
+
+// A horizontal grey ramp from white to black: in every plane, each stretch of 32 columns gets
+// more dots than the stretch left of it.
+TEST_P(EveryTop, GreyRampCoverageRisesInEveryPlane) {
+    const Top& t = GetParam();
+    constexpr int32_t kWidth = 256;
+    constexpr int32_t kStretch = 32;
+    for (int32_t method : {1, 3}) {
+        if (method == 1 && methodOf(t) == 3) {
+            continue;
+        }
+        KernelEngine eng(kWidth, t.inks, t.bits, t.mode, method);
+        const std::vector<uint8_t> all = page(eng, 16);
+        const size_t row_bytes = size_t(eng.planeBytes()) * t.inks;
+        for (int32_t k = 0; k < t.inks; ++k) {
+            int32_t previous = -1;
+            for (int32_t from = 0; from < kWidth; from += kStretch) {
+                int32_t n = 0;
+                for (size_t r = 0; r < all.size() / row_bytes; ++r) {
+                    const std::vector<uint8_t> row(all.begin() + r * row_bytes,
+                                                   all.begin() + (r + 1) * row_bytes);
+                    n += dots(eng, row, k, from, from + kStretch);
+                }
+                EXPECT_GT(n, previous)
+                    << t.name << " method " << method << " plane " << k << " from " << from;
+                previous = n;
+            }
+        }
+    }
+}
+
+// Direct ink input has no start cell: an odd start is refused with the resource code before
+// the ink cells or any output byte is written; an even start is screened.
+TEST_P(EveryTop, DirectInkWithAnOddStartIsRefusedBeforeWriting) {
+    const Top& t = GetParam();
+    constexpr int32_t kCount = 16;
+    std::vector<uint8_t> inks(kCount * 8 + 16, 0x80);
+    for (int32_t s = 0; s < 8 / t.bits; ++s) {
+        KernelEngine eng(64, t.inks, t.bits, t.mode, methodOf(t));
+        eng.state->input_type = t.inks == 4 ? 4 : 9;
+        std::fill(eng.cells.begin(), eng.cells.end(), 0x5A5A5A5Au);
+        const std::vector<uint32_t> cells_before = eng.cells;
+        auto out = eng.outRows(2);
+        for (auto& row : out) {
+            std::fill(row.begin(), row.end(), uint8_t{0xA5});
+        }
+        const auto out_before = out;
+        const int32_t rc = eng.run({inks.data(), inks.data()}, out, 0, kCount, s, 0);
+        if ((s & 1) != 0) {
+            EXPECT_EQ(rc, kStatusBadResource) << t.name << " start " << s;
+            EXPECT_EQ(rc, 768);
+            EXPECT_EQ(out, out_before) << t.name << " start " << s;
+            EXPECT_EQ(eng.cells, cells_before) << t.name << " start " << s;
+        } else {
+            EXPECT_EQ(rc, 0) << t.name << " start " << s;
+            EXPECT_NE(out, out_before) << t.name << " start " << s;
+        }
     }
 }
 

@@ -1,0 +1,154 @@
+// The whole QM04HT job in-process, chart TIFF to job file: an A4 chart (180 dpi, as the
+// application makes it) at 1440 x 720 and 1440 x 1440, 8 inks, 2 bits per dot, over the
+// bundle's generated resources. Reports the wall time per job, the peak resident memory of
+// the job (the process's high-water mark, reset before each job) and the job's size; the half
+// page shows whether the memory stays flat in page length.
+#include "foundation/StringUtil.h"
+#include "frontend-b/job/CHTMW.h"
+#include "interfaces/HTMWProtocol.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tiffio.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A4 at 180 dpi.
+constexpr uint32_t kA4Width = 1488;
+constexpr uint32_t kA4Length = 2104;
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        char name[] = "/tmp/hl-qm04bench-XXXXXX";
+        const char* made = ::mkdtemp(name);
+        return fs::path(made != nullptr ? made : "/tmp");
+    }();
+    return folder;
+}
+
+// A chart of patches (a grey ramp, colour ramps and mixed colours) of the given length.
+fs::path Chart(uint32_t length) {
+    const fs::path path = Folder() / ("chart" + std::to_string(length) + ".tif");
+    if (fs::exists(path)) {
+        return path;
+    }
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kA4Width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 180.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 180.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(size_t(kA4Width) * 3);
+    constexpr uint32_t kPatch = 48;
+    for (uint32_t y = 0; y < length; ++y) {
+        const uint32_t band = y / kPatch;
+        for (uint32_t x = 0; x < kA4Width; ++x) {
+            const uint32_t patch = x / kPatch;
+            const uint8_t level = uint8_t(255 - (patch * 255) / (kA4Width / kPatch));
+            uint8_t* p = &row[size_t(x) * 3];
+            switch (band % 4) {
+            case 0: // grey
+                p[0] = p[1] = p[2] = level;
+                break;
+            case 1: // one channel
+                p[0] = band % 3 == 0 ? level : 255;
+                p[1] = band % 3 == 1 ? level : 255;
+                p[2] = band % 3 == 2 ? level : 255;
+                break;
+            case 2: // two channels
+                p[0] = level;
+                p[1] = uint8_t(255 - level / 2);
+                p[2] = uint8_t((band * 37 + patch * 11) & 255);
+                break;
+            default: // mixed
+                p[0] = uint8_t((patch * 53 + band * 17) & 255);
+                p[1] = uint8_t((patch * 29 + band * 71) & 255);
+                p[2] = uint8_t((patch * 97 + band * 5) & 255);
+                break;
+            }
+        }
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFClose(tiff);
+    return path;
+}
+
+// The process's peak resident memory in KiB (VmHWM), and its reset to the current size.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Args: horizontal resolution, vertical resolution, page length in chart lines.
+void BM_QM04HTJob(benchmark::State& state) {
+    const uint32_t h = uint32_t(state.range(0));
+    const uint32_t v = uint32_t(state.range(1));
+    const fs::path chart = Chart(uint32_t(state.range(2)));
+    const fs::path job = Folder() / "Chart.prn";
+    hl::HTMW_INFO_EX info;
+    std::memset(&info, 0, sizeof info);
+    hl::CopyWholeTextField(info.tiff_path, chart.string());
+    hl::CopyWholeTextField(info.prn_path, job.string());
+    info.h_res = h;
+    info.v_res = v;
+    info.media = 25; // glossy photo paper
+    info.expand = std::min(h, v) / 180;
+    info.h_conversion = h != v ? 1 : 0;
+    info.auto_cut = 1;
+    info.p_path = 65281;
+    info.top_margin = 3;
+    info.left_margin = 3;
+    info.version = hl::kHTMWInfoVersion;
+    const std::string resources = std::string(HL_QM04HT_BUNDLE) + "/Resources";
+    long peak = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        const long before = PeakKiB();
+        hl::genB::CHTMW driver;
+        std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+        const int32_t rc = driver.DoMakePrnFile(&info, resources.c_str());
+        (void)quiet;
+        if (rc != 0) {
+            state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());
+            break;
+        }
+        peak = std::max(peak, PeakKiB() - before);
+        state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
+    }
+    state.counters["job_MiB"] =
+        fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
+    state.counters["growth_MiB"] = double(peak) / 1024.0;
+}
+
+BENCHMARK(BM_QM04HTJob)
+    ->ArgNames({"h", "v", "lines"})
+    ->Args({1440, 720, kA4Length})
+    ->Args({1440, 1440, kA4Length})
+    ->Args({1440, 720, kA4Length / 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+} // namespace

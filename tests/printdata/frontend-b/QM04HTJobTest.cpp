@@ -1,0 +1,297 @@
+// Whole QM04HT jobs in-process with the bundle's generated resources: every print mode of the
+// QM04 definition on a small chart, byte for byte against the golden jobs, the job decoder's
+// planes against the lines the same run handed to the microweave output, calibration records,
+// and failures that leave no job file.
+#include "FrontendBTestSupport.h"
+#include "QM04HTJobSupport.h"
+#include "calib/Gencal.h"
+#include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
+#include "foundation/Value.h"
+#include "frontend-b/job/CHTMW.h"
+#include "frontend-b/tool/ToolMain.h"
+#include "htgen/QM04HalftoneSet.h"
+#include "jobdecode/JobDecoder.h"
+#include "records/ClbCodec.h"
+#include "support/Golden.h"
+#include "support/TestSupport.h"
+
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace hl::genB {
+namespace {
+
+namespace fs = std::filesystem;
+using test::QM04Mode;
+
+class QM04HTJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_chart = m_dir / "TempChart.tif";
+        m_job = m_dir / "Chart.prn";
+        test::WriteSmallChart(m_chart);
+    }
+    // Runs one job; the captured lines and the engine's top offset are kept.
+    int32_t Run(const HTMW_INFO_EX& info) {
+        m_capture = {};
+        std::error_code ec;
+        fs::remove(m_job, ec);
+        CHTMW driver;
+        driver.SetClock(test::FixedClock);
+        driver.SetToolMain([this](int32_t argc, char** argv, const char* mw) {
+            test::CapturingStages stages(m_capture);
+            const int32_t rc = exemain(argc, argv, mw, stages);
+            if (rc == kToolOK && m_dumpRun) {
+                // The same argument vector once more, with the halftone dump as the output.
+                std::vector<char*> words(argv, argv + argc);
+                std::string dump = m_dump.string();
+                for (int32_t i = 0; i + 1 < argc; ++i) {
+                    if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
+                        words[size_t(i) + 1] = dump.data();
+                    }
+                }
+                words.push_back(nullptr);
+                EXPECT_EQ(exemain(argc, words.data(), mw), kToolOK);
+            }
+            return rc;
+        });
+        ::testing::internal::CaptureStderr();
+        const int32_t rc = driver.DoMakePrnFile(&info, m_resources.c_str());
+        m_messages = ::testing::internal::GetCapturedStderr();
+        return rc;
+    }
+    HTMW_INFO_EX Record(const QM04Mode& m) const {
+        return test::ModeRecord(m, m_chart.string(), m_job.string());
+    }
+
+    hl::test::ScratchDir m_dir{"hl-qm04job"};
+    std::string m_resources = test::ResourceFolder();
+    bool m_dumpRun = false;
+    fs::path m_dump = m_dir / "planes.h2o";
+    fs::path m_chart;
+    fs::path m_job;
+    test::CapturedRun m_capture;
+    std::string m_messages;
+};
+
+// Every print mode of the definition either makes a job (golden, and decoded back to the very
+// lines the halftone tool produced) or is refused before a byte is written.
+TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
+    m_dumpRun = true;
+    for (const QM04Mode& m : test::QM04Modes()) {
+        SCOPED_TRACE(m.calibIndex);
+        const int32_t rc = Run(Record(m));
+        if (!m.printable) {
+            EXPECT_EQ(rc, kHTMWInvalid) << m_messages;
+            EXPECT_FALSE(fs::exists(m_job));
+            EXPECT_TRUE(m_capture.lines.empty()); // refused before the tool ran
+            continue;
+        }
+        ASSERT_EQ(rc, kHTMWOK) << m_messages;
+        const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
+        hl::test::ExpectMatchesGolden("qm04ht/" + std::string(m.calibIndex) + ".prn", job);
+        test::ExpectDecodesToCapturedPlanes(job, m_capture);
+        // The halftone dump of the same argument vector holds the very same planes.
+        test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
+        // Every ink plane of the chart's patches carries dots.
+        EXPECT_EQ(test::InkedPlanes(m_capture), 8);
+    }
+}
+
+} // namespace
+} // namespace hl::genB
+
+namespace hl::genB {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Colour codes of the record's inks, in the planes' order (C, M, Y, K, c, m, lk, ll).
+constexpr int32_t kPlaneInkCodes[8] = {1, 2, 3, 0, 4, 5, 7, 11};
+
+// A measured calibration record made by the record codec: the generator's header for the eight
+// inks and one 256-entry table per ink (new level x 16 per level).
+std::vector<uint8_t> CalibrationRecord(const std::vector<std::array<uint16_t, 256>>& tables) {
+    CGencal gencal;
+    EXPECT_EQ(gencal.Initialize(0, kPlaneInkCodes, kGenerationPrecision, 1), CGencal::kOk);
+    ClbMeasurement m;
+    EXPECT_EQ(gencal.GetCalibHeader(&m.header), CGencal::kOk);
+    static const std::vector<double> lab = {50.0, 0.0, 0.0};
+    std::vector<uint16_t> flat;
+    for (const auto& t : tables) {
+        flat.insert(flat.end(), t.begin(), t.end());
+    }
+    m.numOfSets = 1;
+    m.sampleLab = lab;
+    m.tables = flat;
+    const auto bytes = ClbCodec::generateDataOfMeasurement(Value::dictionary(), m);
+    EXPECT_TRUE(bytes);
+    return bytes.value_or(std::vector<uint8_t>{});
+}
+
+std::array<uint16_t, 256> Scaled(double factor) {
+    std::array<uint16_t, 256> t{};
+    for (int32_t l = 0; l < 256; ++l) {
+        t[size_t(l)] = static_cast<uint16_t>(std::lround(l * factor * 16));
+    }
+    return t;
+}
+
+class QM04HTCalibrationTest : public QM04HTJobTest {
+protected:
+    // Runs the fine glossy mode with the record as the job's calibration record.
+    int32_t RunWith(const std::vector<uint8_t>& record) {
+        const fs::path path = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(path, record);
+        HTMW_INFO_EX info = Record(test::QM04Modes()[1]);
+        info.extension_param |= kHTMWCalibRecordPath;
+        CopyWholeTextField(info.data_path, path.string());
+        return Run(info);
+    }
+};
+
+// An identity record changes no dot; a record that lightens cyan takes cyan dots away (and
+// all of them when it maps every level to 0) and leaves the other inks as they were.
+TEST_F(QM04HTCalibrationTest, RecordChangesTheDotsAsTheDotSizeCalibrationSays) {
+    ASSERT_EQ(Run(Record(test::QM04Modes()[1])), kHTMWOK) << m_messages;
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(m_job);
+    const test::CapturedRun plainRun = m_capture;
+
+    std::vector<std::array<uint16_t, 256>> tables(8, Scaled(1.0));
+    ASSERT_EQ(RunWith(CalibrationRecord(tables)), kHTMWOK) << m_messages;
+    EXPECT_EQ(hl::test::ReadFileBytes(m_job), plain);
+
+    for (const double factor : {0.6, 0.0}) {
+        SCOPED_TRACE(factor);
+        tables[0] = Scaled(factor); // cyan
+        ASSERT_EQ(RunWith(CalibrationRecord(tables)), kHTMWOK) << m_messages;
+        const int64_t before = test::DotsOfPlane(plainRun, 0);
+        const int64_t after = test::DotsOfPlane(m_capture, 0);
+        ASSERT_GT(before, 0);
+        if (factor == 0.0) {
+            EXPECT_EQ(after, 0);
+        } else {
+            EXPECT_LT(after, before);
+            EXPECT_GT(after, 0);
+        }
+        for (int32_t p = 1; p < 8; ++p) {
+            EXPECT_EQ(test::DotsOfPlane(m_capture, p), test::DotsOfPlane(plainRun, p))
+                << "plane " << p;
+        }
+    }
+}
+
+// The compiled table's 1440 x 1440 modes (none in the QM04 definition, but the benchmark's
+// second page) make a job that decodes back to the tool's lines.
+TEST_F(QM04HTJobTest, FineVerticalModeDecodes) {
+    HTMW_INFO_EX info = Record(test::QM04Modes()[1]);
+    info.v_res = 1440;
+    info.expand = 8;
+    info.h_conversion = 0;
+    ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+    test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture);
+}
+
+// A disk that fills while the page's last passes are written fails the job with -6 (a failed
+// write of the job) and leaves no job file; the same job without the limit is complete.
+TEST_F(QM04HTJobTest, FullDiskAtTheLastPassesFailsTheJob) {
+    const HTMW_INFO_EX info = Record(test::QM04Modes()[1]);
+    ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+    const uintmax_t complete = fs::file_size(m_job);
+    fs::remove(m_job);
+    // The file-size limit stands in for the full disk: writes past it fail (EFBIG).
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = complete - 2000; // the footer is some 30 bytes: the last passes fail
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t rc = Run(info);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(rc, kHTMWFlushFailed) << m_messages;
+    EXPECT_FALSE(fs::exists(m_job));
+    for (const auto& entry : fs::directory_iterator(m_dir.path())) {
+        EXPECT_EQ(entry.path().string().find("Chart.prn"), std::string::npos) << entry.path();
+    }
+}
+
+// Failures at each stage: each returns its code and leaves no job file.
+TEST_F(QM04HTJobTest, FailingStagesLeaveNoJobFile) {
+    struct Case {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&, const fs::path&)> change;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"no print mode", [](HTMW_INFO_EX& i, const fs::path&) { i.media = 2; }, kHTMWInvalid},
+        {"paper path", [](HTMW_INFO_EX& i, const fs::path&) { i.p_path = 1; }, kHTMWInvalid},
+        {"matte black", [](HTMW_INFO_EX& i, const fs::path&) { i.ink_mode = 1; }, kHTMWOK},
+        {"missing chart",
+         [](HTMW_INFO_EX& i, const fs::path& dir) {
+             CopyWholeTextField(i.tiff_path, (dir / "none.tif").string());
+         },
+         kHTMWInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTMW_INFO_EX info = Record(test::QM04Modes()[1]);
+        c.change(info, m_dir.path());
+        EXPECT_EQ(Run(info), c.code) << m_messages;
+        EXPECT_EQ(fs::exists(m_job), c.code == kHTMWOK);
+    }
+    // A colour LUT missing from the pack: -12 (the tool's missing resource), after the header
+    // and the page records were written to the staged file, which goes.
+    hl::test::ScratchDir copy("hl-qm04res");
+    fs::copy(m_resources, copy.path(), fs::copy_options::recursive);
+    fs::remove(copy.path() / "HT" / "PK" / "Pyr101.bin");
+    m_resources = copy.path().string();
+    EXPECT_EQ(Run(Record(test::QM04Modes()[1])), kHTMWMissingResource) << m_messages;
+    EXPECT_FALSE(fs::exists(m_job));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 1);
+}
+
+// The separation the LUTs are made from: neutral greys print with the black inks alone, and
+// each light ink comes in before its dark partner along a ramp.
+TEST(QM04HalftonePack, NeutralGreyStaysNeutralAndLightInksComeFirst) {
+    auto firstLevel = [](auto colourOf, int32_t lutByte) {
+        for (int32_t v = 255; v >= 0; --v) {
+            uint8_t ink[8];
+            const auto [r, g, b] = colourOf(uint8_t(v));
+            res::SeparateRgb(r, g, b, false, 8 * 255, ink);
+            if (ink[lutByte] > 0) {
+                return 255 - v;
+            }
+        }
+        return 256;
+    };
+    for (int32_t v = 0; v < 256; ++v) {
+        for (const bool matte : {false, true}) {
+            uint8_t ink[8];
+            res::SeparateRgb(uint8_t(v), uint8_t(v), uint8_t(v), matte, 520, ink);
+            for (int32_t plane : {0, 1, 2, 4, 5}) { // C, M, Y, c, m
+                EXPECT_EQ(ink[res::kLutBytesOfPlane[plane]], 0) << "grey " << v;
+            }
+        }
+    }
+    auto grey = [](uint8_t v) { return std::array<uint8_t, 3>{v, v, v}; };
+    auto cyan = [](uint8_t v) {
+        return std::array<uint8_t, 3>{uint8_t(255 - (255 - v)), 255, 255};
+    };
+    const int32_t ll = firstLevel(grey, res::kLutBytesOfPlane[7]);
+    const int32_t lk = firstLevel(grey, res::kLutBytesOfPlane[6]);
+    const int32_t k = firstLevel(grey, res::kLutBytesOfPlane[3]);
+    EXPECT_LT(ll, lk);
+    EXPECT_LT(lk, k);
+    EXPECT_LT(k, 256);
+    EXPECT_LT(firstLevel(cyan, res::kLutBytesOfPlane[4]),
+              firstLevel(cyan, res::kLutBytesOfPlane[0]));
+}
+
+} // namespace
+} // namespace hl::genB
