@@ -1,11 +1,13 @@
 // hl-picgen: draws the application's own pictures into a Resources folder: the
 // splash picture and its English text picture, the two cleaning-progress frames,
-// the record-list status and apply marks, the sort arrows and the application icon.
+// the record-list status and apply marks, the sort arrows, the application icon and the logo
+// that every chart carries ("MRHLLogo.tif", separated C, M, Y, K at the charts' resolution).
 // Everything is drawn from constants (no clock, no randomness), so a run on the same
 // fonts gives the same files.
 //
 //   hl-picgen <Resources folder>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -13,9 +15,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tiffio.h>
+#include <vector>
 
 namespace {
 
@@ -184,6 +189,75 @@ QImage Icon() {
     return img;
 }
 
+// The chart logo: 40 x 10 mm at the charts' 180 pixels per inch, so that it prints at its size
+// (the print-data plug-ins print one chart pixel as 1/180 inch).
+constexpr int kLogoResolution = 180;
+constexpr int kLogoW = 283;
+constexpr int kLogoH = 71;
+
+QImage Logo() {
+    QImage img(kLogoW, kLogoH, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Three overlapping patches of the primaries, then the name in black.
+    const QColor primaries[] = {QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0)};
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (int i = 0; i < 3; ++i) {
+        p.fillRect(QRectF(6 + 14 * i, 12 + 8 * (i % 2), 28, 40), primaries[i]);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(Qt::black);
+    p.setFont(Font(30, true));
+    p.drawText(QRectF(80, 0, kLogoW - 84, kLogoH), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("HueLedger"));
+    return img;
+}
+
+// Writes an RGB picture as an 8-bit separated TIFF: grey goes to black, the rest to C, M, Y.
+bool SaveSeparated(const QImage& image, const QString& path, int resolution) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (tif == nullptr) {
+        std::fprintf(stderr, "hl-picgen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    const auto width = static_cast<uint32_t>(image.width());
+    const auto length = static_cast<uint32_t>(image.height());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16U);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(resolution));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(resolution));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    bool ok = true;
+    for (uint32_t y = 0; ok && y < length; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const QRgb c = image.pixel(int(x), int(y));
+            const int cyan = 255 - qRed(c), magenta = 255 - qGreen(c), yellow = 255 - qBlue(c);
+            const int black = std::min({cyan, magenta, yellow});
+            uint8_t* px = row.data() + size_t(x) * 4;
+            px[0] = uint8_t(cyan - black);
+            px[1] = uint8_t(magenta - black);
+            px[2] = uint8_t(yellow - black);
+            px[3] = uint8_t(black);
+        }
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        std::fprintf(stderr, "hl-picgen: cannot write %s\n", qPrintable(path));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,5 +303,6 @@ int main(int argc, char** argv) {
     ok &= Save(Arrow(true), out + "/SortAscending.png");
     ok &= Save(Arrow(false), out + "/SortDescending.png");
     ok &= Save(Icon(), out + "/hueledger.png");
+    ok &= SaveSeparated(Logo(), out + "/MRHLLogo.tif", kLogoResolution);
     return ok ? 0 : 1;
 }
