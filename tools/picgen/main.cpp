@@ -1,6 +1,8 @@
 // hl-picgen: draws the application's own pictures into a Resources folder: the
 // splash picture and its English text picture, the two cleaning-progress frames,
-// the record-list status and apply marks, the sort arrows and the application icon.
+// the record-list status and apply marks, the sort arrows, the unit pictures beside
+// the temperature and humidity fields, the create / confirm pictures of the manual
+// screen and the wizard, and the application icon.
 // Everything is drawn from constants (no clock, no randomness), so a run on the same
 // fonts gives the same files.
 //
@@ -10,6 +12,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,8 +46,11 @@ QFont Font(int pixels, bool bold) {
 
 bool Save(const QImage& image, const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!image.save(path)) {
-        std::fprintf(stderr, "hl-picgen: cannot write %s\n", qPrintable(path));
+    // The writer is chosen by the suffix; "tif" needs Qt's image format plug-ins.
+    QImageWriter writer(path);
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "hl-picgen: cannot write %s: %s\n", qPrintable(path),
+                     qPrintable(writer.errorString()));
         return false;
     }
     return true;
@@ -137,6 +143,86 @@ QImage Mark(const QColor& fill, const std::function<void(QPainter&)>& symbol) {
     return img;
 }
 
+// The apply mark: a rounded square (the status marks are discs) with a white tick.
+QImage ApplyMark() {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(1, 1, 14, 14), 3.5, 3.5);
+    p.fillPath(square, kAccent);
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+    return img;
+}
+
+// How a unit picture looks: the field is editable, not editable, or the wizard's
+// current step asks for it (white on an accent badge).
+enum class UnitLook { On, Off, Lit };
+
+constexpr int kUnitW = 32;
+constexpr int kUnitH = 24;
+
+QImage Unit(const QString& text, UnitLook look) {
+    QImage img(kUnitW, kUnitH, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QColor ink = kInk;
+    if (look == UnitLook::Lit) {
+        QPainterPath badge;
+        badge.addRoundedRect(QRectF(1, 2, kUnitW - 2, kUnitH - 4), 6, 6);
+        p.fillPath(badge, kAccent);
+        ink = Qt::white;
+    } else if (look == UnitLook::Off) {
+        ink = QColor(0xa9, 0xb1, 0xba);
+    }
+    p.setPen(ink);
+    p.setFont(Font(14, true));
+    p.drawText(QRect(0, 0, kUnitW, kUnitH), Qt::AlignCenter, text);
+    return img;
+}
+
+// A chart sheet with a 3 x 3 patch grid and a badge at its lower right: a plus for
+// creating a calibration, a tick for confirming one (in the confirmation colour of the
+// record marks). Drawn on a 32-unit grid and scaled to `size`.
+QImage ChartMode(int size, bool confirm) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    QPainterPath sheet;
+    sheet.addRoundedRect(QRectF(3.5, 1.5, 21, 27), 2, 2);
+    p.fillPath(sheet, kPaper);
+    p.setPen(QPen(QColor(0x8a, 0x97, 0xa6), 1));
+    p.drawPath(sheet);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            p.fillRect(QRectF(6.5 + column * 5.5, 4.5 + row * 5.5, 4.5, 4.5),
+                       kPatches[row * 3 + column]);
+        }
+    }
+    p.setPen(QPen(QColor(0xb8, 0xc2, 0xcc), 1.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(6.5, 22), QPointF(17, 22));
+    p.drawLine(QPointF(6.5, 25), QPointF(13, 25));
+    const QPointF centre(23.5, 23.5);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(confirm ? QColor(0x6a, 0x4c, 0xb0) : kAccent);
+    p.drawEllipse(centre, 7.5, 7.5);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (confirm) {
+        p.drawPolyline(QPolygonF({{20, 23.8}, {22.6, 26.4}, {27.2, 20.8}}));
+    } else {
+        p.drawLine(QPointF(23.5, 19.5), QPointF(23.5, 27.5));
+        p.drawLine(QPointF(19.5, 23.5), QPointF(27.5, 23.5));
+    }
+    return img;
+}
+
 QImage Arrow(bool up) {
     QImage img(9, 8, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -226,6 +312,27 @@ int main(int argc, char** argv) {
     for (const StatusMark& mark : marks) {
         ok &= Save(Mark(mark.fill, mark.symbol), out + "/" + QLatin1String(mark.name));
     }
+    ok &= Save(ApplyMark(), out + "/apply.ico");
+    // Unit pictures: "_on", "_off" and the wizard's "_on2"; TIFF through Qt's image
+    // format plug-in.
+    struct UnitPicture {
+        const char* stem;
+        QString text;
+    };
+    const UnitPicture units[] = {{"degC", QStringLiteral("\u00b0C")},
+                                 {"degF", QStringLiteral("\u00b0F")},
+                                 {"per", QStringLiteral("%")}};
+    for (const UnitPicture& unit : units) {
+        const QString stem = out + "/" + QLatin1String(unit.stem);
+        ok &= Save(Unit(unit.text, UnitLook::On), stem + "_on.tif");
+        ok &= Save(Unit(unit.text, UnitLook::Off), stem + "_off.tif");
+        ok &= Save(Unit(unit.text, UnitLook::Lit), stem + "_on2.tif");
+    }
+    // The manual screen's mode pictures and the wizard's larger explanation pictures.
+    ok &= Save(ChartMode(32, false), out + "/createManual.png");
+    ok &= Save(ChartMode(32, true), out + "/confirmManual.png");
+    ok &= Save(ChartMode(64, false), out + "/01.png");
+    ok &= Save(ChartMode(64, true), out + "/02.png");
     ok &= Save(Arrow(true), out + "/SortAscending.png");
     ok &= Save(Arrow(false), out + "/SortDescending.png");
     ok &= Save(Icon(), out + "/hueledger.png");
