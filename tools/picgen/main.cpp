@@ -7,7 +7,10 @@
 // fonts gives the same files.
 //
 //   hl-picgen <Resources folder>
+#include "foundation/ByteOrder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,8 +20,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,57 @@ bool Save(const QImage& image, const QString& path) {
     if (!writer.write(image)) {
         std::fprintf(stderr, "hl-picgen: cannot write %s: %s\n", qPrintable(path),
                      qPrintable(writer.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// One 32-bit icon in an icon file: the directory, its one entry, a bitmap header of
+// twice the height, the colour rows bottom up and the transparency mask (rows padded to
+// 4 bytes). Written here rather than by Qt's icon writer, which leaves the mask rows'
+// padding uninitialised, so that the file is the same on every run.
+constexpr std::size_t kIcoEntry = 6;   // after the directory's reserved word, type, count
+constexpr std::size_t kIcoBitmap = 22; // the bitmap header, after the one entry
+constexpr std::size_t kIcoPixels = 62; // the colour rows, after the 40-byte header
+
+bool SaveIcon(const QImage& image, const QString& path) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const auto w = static_cast<std::uint32_t>(argb.width());
+    const auto h = static_cast<std::uint32_t>(argb.height());
+    const std::uint32_t maskRow = (w + 31) / 32 * 4;
+    const std::uint32_t pixelBytes = 4 * w * h + maskRow * h;
+    std::vector<std::uint8_t> bytes(kIcoPixels + pixelBytes, 0);
+    std::uint8_t* b = bytes.data();
+    hl::StoreLE16(b + 2, 1); // an icon file
+    hl::StoreLE16(b + 4, 1); // of one image
+    b[kIcoEntry] = static_cast<std::uint8_t>(w < 256 ? w : 0);
+    b[kIcoEntry + 1] = static_cast<std::uint8_t>(h < 256 ? h : 0);
+    hl::StoreLE16(b + kIcoEntry + 4, 1);  // planes
+    hl::StoreLE16(b + kIcoEntry + 6, 32); // bits per pixel
+    hl::StoreLE32(b + kIcoEntry + 8, static_cast<std::uint32_t>(bytes.size() - kIcoBitmap));
+    hl::StoreLE32(b + kIcoEntry + 12, kIcoBitmap);
+    hl::StoreLE32(b + kIcoBitmap, kIcoPixels - kIcoBitmap);
+    hl::StoreLE32(b + kIcoBitmap + 4, w);
+    hl::StoreLE32(b + kIcoBitmap + 8, 2 * h); // colour rows and mask rows
+    hl::StoreLE16(b + kIcoBitmap + 12, 1);
+    hl::StoreLE16(b + kIcoBitmap + 14, 32);
+    hl::StoreLE32(b + kIcoBitmap + 20, pixelBytes);
+    std::uint8_t* pixel = b + kIcoPixels;
+    std::uint8_t* mask = pixel + 4 * w * h;
+    for (std::uint32_t row = 0; row < h; ++row, mask += maskRow) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(int(h - 1 - row)));
+        for (std::uint32_t x = 0; x < w; ++x, pixel += 4) {
+            hl::StoreLE32(pixel, line[x]); // 0xAARRGGBB: blue, green, red, alpha
+            if (qAlpha(line[x]) == 0) {
+                mask[x / 8] = static_cast<std::uint8_t>(mask[x / 8] | (0x80 >> (x % 8)));
+            }
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(b), qint64(bytes.size())) !=
+            qint64(bytes.size())) {
+        std::fprintf(stderr, "hl-picgen: cannot write %s\n", qPrintable(path));
         return false;
     }
     return true;
@@ -312,7 +368,7 @@ int main(int argc, char** argv) {
     for (const StatusMark& mark : marks) {
         ok &= Save(Mark(mark.fill, mark.symbol), out + "/" + QLatin1String(mark.name));
     }
-    ok &= Save(ApplyMark(), out + "/apply.ico");
+    ok &= SaveIcon(ApplyMark(), out + "/apply.ico");
     // Unit pictures: "_on", "_off" and the wizard's "_on2"; TIFF through Qt's image
     // format plug-in.
     struct UnitPicture {
