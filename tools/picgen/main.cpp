@@ -49,6 +49,17 @@ QFont Font(int pixels, bool bold) {
     return f;
 }
 
+QImage Transparent(int width, int height) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// The tick of the measured marks and the apply mark, on the 16 x 16 symbol grid.
+void Tick(QPainter& p) {
+    p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+}
+
 bool Save(const QImage& image, const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // The writer is chosen by the suffix; "tif" needs Qt's image format plug-ins.
@@ -168,8 +179,7 @@ QImage SplashText(const QString& name, const QString& subtitle) {
 
 // A ring of eight dots; `phase` moves the dark one.
 QImage Wait(int phase) {
-    QImage img(48, 48, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(48, 48);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 8; ++i) {
@@ -186,8 +196,7 @@ QImage Wait(int phase) {
 
 // A record-list mark: a 16 x 16 symbol at the left of a 64 x 16 cell picture.
 QImage Mark(const QColor& fill, const std::function<void(QPainter&)>& symbol) {
-    QImage img(64, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(64, 16);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -201,15 +210,14 @@ QImage Mark(const QColor& fill, const std::function<void(QPainter&)>& symbol) {
 
 // The apply mark: a rounded square (the status marks are discs) with a white tick.
 QImage ApplyMark() {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(16, 16);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath square;
     square.addRoundedRect(QRectF(1, 1, 14, 14), 3.5, 3.5);
     p.fillPath(square, kAccent);
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+    Tick(p);
     return img;
 }
 
@@ -221,8 +229,7 @@ constexpr int kUnitW = 32;
 constexpr int kUnitH = 24;
 
 QImage Unit(const QString& text, UnitLook look) {
-    QImage img(kUnitW, kUnitH, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(kUnitW, kUnitH);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -245,8 +252,7 @@ QImage Unit(const QString& text, UnitLook look) {
 // creating a calibration, a tick for confirming one (in the confirmation colour of the
 // record marks). Drawn on a 32-unit grid and scaled to `size`.
 QImage ChartMode(int size, bool confirm) {
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -280,8 +286,7 @@ QImage ChartMode(int size, bool confirm) {
 }
 
 QImage Arrow(bool up) {
-    QImage img(9, 8, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(9, 8);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath tri;
@@ -300,8 +305,7 @@ QImage Arrow(bool up) {
 }
 
 QImage Icon() {
-    QImage img(256, 256, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(256, 256);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
@@ -349,9 +353,6 @@ int main(int argc, char** argv) {
         p.drawLine(QPointF(8, 8), QPointF(10.5, 10));
     };
     const auto dot = [](QPainter& p) { p.drawEllipse(QPointF(8, 8), 2.5, 2.5); };
-    const auto tick = [](QPainter& p) {
-        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
-    };
     struct StatusMark {
         const char* name;
         QColor fill;
@@ -360,10 +361,10 @@ int main(int argc, char** argv) {
     const StatusMark marks[] = {
         {"status_drying.png", QColor(0xe0, 0x8a, 0x1e), clock},
         {"status_printed.png", QColor(0x2f, 0x8f, 0xd8), dot},
-        {"status_mesuremented.png", QColor(0x2e, 0x9d, 0x4f), tick},
+        {"status_mesuremented.png", QColor(0x2e, 0x9d, 0x4f), Tick},
         {"status_drying2.png", QColor(0xb0, 0x5a, 0x8e), clock},
         {"status_printed2.png", QColor(0x6a, 0x4c, 0xb0), dot},
-        {"status_mesuremented2.png", QColor(0x3a, 0x7a, 0x8a), tick},
+        {"status_mesuremented2.png", QColor(0x3a, 0x7a, 0x8a), Tick},
     };
     for (const StatusMark& mark : marks) {
         ok &= Save(Mark(mark.fill, mark.symbol), out + "/" + QLatin1String(mark.name));
