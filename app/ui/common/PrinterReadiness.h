@@ -1,10 +1,10 @@
-// The checks the wizard and the manual screen run on their printer before they print a
-// chart: the printer answers and is ready, its black ink is the one the list knows, paper-width
-// detection is on, ink mixing, the user paper setting and the platen gap, and
-// whether a black-ink change, a head cleaning or an automatic nozzle check runs
+// The checks the wizard and the manual screen run on their printer before they print
+// a chart: the printer answers and is ready, its black ink is the one the list knows,
+// paper-width detection is on, ink mixing, the user paper setting and the platen gap,
+// and whether a black-ink change, a head cleaning or an automatic nozzle check runs
 // first. The maintenance dates live in the main controller; ink mixing and head
-// cleaning are due 14 days after their last date, the automatic nozzle check once
-// per calendar day; a missing date counts as due. `now` is the caller's clock (the
+// cleaning are due 14 days after their last date, the automatic nozzle check once per
+// calendar day; a missing date counts as due. `now` is the caller's clock (the
 // wizard's is injectable, so its tests compress time).
 //
 // Main thread only. Every message is shown here, on the main window.
