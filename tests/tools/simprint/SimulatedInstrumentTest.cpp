@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kQM04 =
-    fs::path(HL_INSTRUMENT_RESOURCES_DIR) / "MRHLSpectrolino" / "Resources" / "QM04";
+    fs::path(HL_INSTRUMENT_RESOURCES_DIR) / "MRHLSpectrolino" / "Resources" / "MIRAL QM04";
 
 // QM04's chart: six ink rows of 17 patches (7 mm, rows 4 pixels apart at 150 dpi) from
 // (15, 40) mm, and the chart-identification row below them.

@@ -128,11 +128,11 @@ TEST_F(ConfigControllerTest, ImportingAnotherPrintersRecordShowsItsValues) {
     m_config->oCfgButtonWrite->click();
     ASSERT_TRUE(std::filesystem::exists(exported));
     // The same file offered to a printer of another model.
-    const int other = m_config->oCfgPopupPrinter->findText(QStringLiteral("QM04 Printer"));
+    const int other = m_config->oCfgPopupPrinter->findText(QStringLiteral("MIRAL QM04 Printer"));
     ASSERT_GE(other, 0);
-    SetPrefSerialDic("QM04 Printer", "SN00000004");
+    SetPrefSerialDic("MIRAL QM04 Printer", "SN00000004");
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", other);
-    ASSERT_EQ(m_config->getSelectedPrinter(), "QM04 Printer");
+    ASSERT_EQ(m_config->getSelectedPrinter(), "MIRAL QM04 Printer");
     m_panels->answer(exported);
     m_config->oCfgButtonRead->click();
     SharedSheets& s = main().sheets();
@@ -147,7 +147,7 @@ TEST_F(ConfigControllerTest, ImportingAnotherPrintersRecordShowsItsValues) {
 TEST_F(ConfigControllerTest, ImportNeedsAKnownSerialNumber) {
     launch();
     main().setCurrentContentViewAtIndex(kViewConfig, 7);
-    const int other = m_config->oCfgPopupPrinter->findText(QStringLiteral("QM05 Printer"));
+    const int other = m_config->oCfgPopupPrinter->findText(QStringLiteral("MIRAL QM05 Printer"));
     ASSERT_GE(other, 0);
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", other);
     m_config->oCfgButtonRead->click();
@@ -168,11 +168,11 @@ TEST_F(ConfigControllerTest, ExportProposalFromAPrinterSerialStaysInTheFolder) {
 TEST_F(ConfigControllerTest, SelectingAPrinterHereSelectsItOnTheManualScreen) {
     launch();
     main().setCurrentContentViewAtIndex(kViewConfig, 7);
-    const int other = m_config->oCfgPopupPrinter->findText(QStringLiteral("QM04 Printer"));
+    const int other = m_config->oCfgPopupPrinter->findText(QStringLiteral("MIRAL QM04 Printer"));
     ASSERT_GE(other, 0);
     m_config->oCfgPopupPrinter->setCurrentIndex(other);
     m_config->selectPrinter();
-    EXPECT_EQ(m_manual->getSelectedPrinter(), "QM04 Printer");
+    EXPECT_EQ(m_manual->getSelectedPrinter(), "MIRAL QM04 Printer");
 }
 
 TEST_F(ConfigControllerTest, PrinterInformationUnchangedSaysSo) {

@@ -80,7 +80,7 @@ void ScreensTest::launch(const std::string& ope) {
     IniFileModel::defaultIniFileModel().setOperationIni();
     // The instrument answers every calibration index of every model.
     Value supported = Value::array();
-    for (const std::string& model : {std::string("QM01"), std::string("QM04")}) {
+    for (const std::string& model : {std::string("MIRAL QM01"), std::string("MIRAL QM04")}) {
         const Value base = GetBaseCalibIndexArray(model);
         for (std::size_t i = 0; i < base.size(); ++i) {
             char text[16];

@@ -22,8 +22,8 @@
 namespace hl::test {
 
 // The printer the tests use: its model asks only the head-cleaning question.
-inline constexpr char kScreensPrinter[] = "QM01 Printer";
-inline constexpr char kScreensModel[] = "QM01";
+inline constexpr char kScreensPrinter[] = "MIRAL QM01 Printer";
+inline constexpr char kScreensModel[] = "MIRAL QM01";
 // The serial number the simulated printer reports.
 inline constexpr char kScreensSerial[] = "0000000000";
 
