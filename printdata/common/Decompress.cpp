@@ -263,33 +263,235 @@ int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start,
 
 namespace {
 
+// The symbols sorted by count, descending, in the order of the codes' Shell sort: insertion
+// over the gaps 196, 98, 49, 24, 12, 6, 3, 1, an entry moving forward only past strictly smaller
+// counts. Equal counts can change places between passes, and the codes follow that order.
+void shellSortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
+    for (int32_t i = 0; i < kDecompSymbols; ++i) {
+        order[i] = i;
+        sorted[i] = count[i];
+    }
+    for (int32_t gap = kDecompSymbols / 2; gap > 0; gap /= 2) {
+        for (int32_t i = gap; i < kDecompSymbols; ++i) {
+            const int32_t weight = sorted[i];
+            const int32_t symbol = order[i];
+            int32_t j = i;
+            while (j >= gap && sorted[j - gap] < weight) {
+                sorted[j] = sorted[j - gap];
+                order[j] = order[j - gap];
+                j -= gap;
+            }
+            sorted[j] = weight;
+            order[j] = symbol;
+        }
+    }
+}
+
+// The same order computed pass by pass without insertion. Each pass leaves every chain (the
+// entries a gap apart) sorted by count, ties in the order the chain had before the pass; with
+// that earlier position in the key, (count, 511 - position, symbol), the keys are distinct and
+// each pass is a plain sort of the chain: a comparison network, ranks or a branch-free merge.
+namespace shellorder {
+
+constexpr int32_t kN = kDecompSymbols;
+static_assert(kN == 392, "the passes below are laid out for 392 symbols");
+constexpr uint32_t kTieShift = 9;
+constexpr uint32_t kCountShift = 18;
+constexpr uint32_t kTieMask = 511u << kTieShift;
+constexpr int32_t kMaxCount = (1 << (32 - kCountShift - 1)) - 1; // keys stay below 2^31
+constexpr uint32_t kAbove = ~0u;                                 // sentinel before a chain
+constexpr uint32_t kBelow = 0;                                   // and after it
+
+// The key of an entry that now stands at position p.
+inline uint32_t at(uint32_t key, int32_t p) {
+    return (key & ~kTieMask) | (static_cast<uint32_t>(511 - p) << kTieShift);
+}
+inline void exchange(uint32_t& a, uint32_t& b) {
+    const uint32_t high = a > b ? a : b;
+    const uint32_t low = a > b ? b : a;
+    a = high;
+    b = low;
+}
+
+// Merges the descending runs a[0..na) and b[0..nb) (each with kAbove at [-1] and kBelow at
+// [n]) from both ends at once; emit(t, key) receives output t.
+template <typename Emit>
+inline void merge(const uint32_t* a, int32_t na, const uint32_t* b, int32_t nb, Emit emit) {
+    const int32_t n = na + nb;
+    int32_t i = 0;
+    int32_t j = 0;
+    int32_t bi = na - 1;
+    int32_t bj = nb - 1;
+    for (int32_t t = 0; t < n / 2; ++t) {
+        const uint32_t fa = a[i];
+        const uint32_t fb = b[j];
+        const bool front_a = fa > fb;
+        emit(t, front_a ? fa : fb);
+        i += front_a ? 1 : 0;
+        j += front_a ? 0 : 1;
+        const uint32_t ba = a[bi];
+        const uint32_t bb = b[bj];
+        const bool back_a = ba < bb;
+        emit(n - 1 - t, back_a ? ba : bb);
+        bi -= back_a ? 1 : 0;
+        bj -= back_a ? 0 : 1;
+    }
+    if ((n & 1) != 0) {
+        emit(n / 2, a[i] > b[j] ? a[i] : b[j]);
+    }
+}
+
+void sort(const int32_t* count, int32_t* order, int32_t* sorted) {
+    uint32_t x[kN];
+    uint32_t y[kN];
+    for (int32_t i = 0; i < kN; ++i) {
+        x[i] = static_cast<uint32_t>(count[i]) << kCountShift |
+               static_cast<uint32_t>(511 - i) << kTieShift | static_cast<uint32_t>(i);
+    }
+    // Gap 196: chains of two.
+    for (int32_t i = 0; i < 196; ++i) {
+        exchange(x[i], x[i + 196]);
+        x[i] = at(x[i], i);
+        x[i + 196] = at(x[i + 196], i + 196);
+    }
+    // Gap 98: chains of four, two sorted pairs merged by a network.
+    for (int32_t r = 0; r < 98; ++r) {
+        uint32_t a0 = x[r];
+        uint32_t a1 = x[r + 196];
+        uint32_t b0 = x[r + 98];
+        uint32_t b1 = x[r + 294];
+        exchange(a0, b0);
+        exchange(a1, b1);
+        exchange(b0, a1);
+        x[r] = at(a0, r);
+        x[r + 98] = at(b0, r + 98);
+        x[r + 196] = at(a1, r + 196);
+        x[r + 294] = at(b1, r + 294);
+    }
+    // Gap 49: chains of eight, two sorted fours merged by Batcher's network.
+    for (int32_t r = 0; r < 49; ++r) {
+        uint32_t v[8];
+        for (int32_t t = 0; t < 4; ++t) {
+            v[t] = x[r + 98 * t];
+            v[4 + t] = x[r + 49 + 98 * t];
+        }
+        exchange(v[0], v[4]);
+        exchange(v[1], v[5]);
+        exchange(v[2], v[6]);
+        exchange(v[3], v[7]);
+        exchange(v[2], v[4]);
+        exchange(v[3], v[5]);
+        exchange(v[1], v[2]);
+        exchange(v[3], v[4]);
+        exchange(v[5], v[6]);
+        for (int32_t t = 0; t < 8; ++t) {
+            y[r + 49 * t] = at(v[t], r + 49 * t);
+        }
+    }
+    // Gap 24: chains of 16 or 17 with no sorted runs; each entry's rank counted four at a time.
+    using Lanes = int32_t __attribute__((vector_size(16)));
+    for (int32_t r = 0; r < 24; ++r) {
+        const int32_t n = r < 8 ? 17 : 16;
+        int32_t v[20] = {};
+        for (int32_t t = 0; t < n; ++t) {
+            v[t] = static_cast<int32_t>(y[r + 24 * t]);
+        }
+        Lanes k0, k1, k2, k3, k4;
+        std::memcpy(&k0, v, 16);
+        std::memcpy(&k1, v + 4, 16);
+        std::memcpy(&k2, v + 8, 16);
+        std::memcpy(&k3, v + 12, 16);
+        std::memcpy(&k4, v + 16, 16);
+        Lanes r0 = {}, r1 = {}, r2 = {}, r3 = {}, r4 = {};
+        for (int32_t t = 0; t < n; ++t) {
+            const Lanes b = {v[t], v[t], v[t], v[t]};
+            r0 -= b > k0; // a true lane is -1
+            r1 -= b > k1;
+            r2 -= b > k2;
+            r3 -= b > k3;
+            r4 -= b > k4;
+        }
+        int32_t rank[20];
+        std::memcpy(rank, &r0, 16);
+        std::memcpy(rank + 4, &r1, 16);
+        std::memcpy(rank + 8, &r2, 16);
+        std::memcpy(rank + 12, &r3, 16);
+        std::memcpy(rank + 16, &r4, 16);
+        for (int32_t t = 0; t < n; ++t) {
+            const int32_t p = r + 24 * rank[t];
+            x[p] = at(static_cast<uint32_t>(v[t]), p);
+        }
+    }
+    // Gaps 12, 6, 3: each chain is two sorted chains of the gap before, merged.
+    uint32_t* in = x;
+    uint32_t* out = y;
+    for (int32_t h = 12; h >= 3; h /= 2) {
+        for (int32_t r = 0; r < h; ++r) {
+            const int32_t n = (kN - r + h - 1) / h;
+            const int32_t na = (n + 1) / 2;
+            const int32_t nb = n / 2;
+            uint32_t a[2 + 66];
+            uint32_t b[2 + 66];
+            a[0] = kAbove;
+            b[0] = kAbove;
+            for (int32_t t = 0; t < na; ++t) {
+                a[1 + t] = in[r + 2 * h * t];
+            }
+            for (int32_t t = 0; t < nb; ++t) {
+                b[1 + t] = in[r + h + 2 * h * t];
+            }
+            a[1 + na] = kBelow;
+            b[1 + nb] = kBelow;
+            merge(a + 1, na, b + 1, nb, [&](int32_t t, uint32_t key) {
+                const int32_t p = r + h * t;
+                out[p] = at(key, p);
+            });
+        }
+        std::swap(in, out);
+    }
+    // Gap 1: the three chains of gap 3, merged two and then one.
+    uint32_t c[3][2 + 131];
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t n = (kN - k + 2) / 3;
+        c[k][0] = kAbove;
+        for (int32_t t = 0; t < n; ++t) {
+            c[k][1 + t] = in[k + 3 * t];
+        }
+        c[k][1 + n] = kBelow;
+    }
+    uint32_t two[2 + 262];
+    two[0] = kAbove;
+    two[1 + 262] = kBelow;
+    merge(c[0] + 1, 131, c[1] + 1, 131, [&](int32_t t, uint32_t key) { two[1 + t] = key; });
+    merge(two + 1, 262, c[2] + 1, 130, [&](int32_t t, uint32_t key) {
+        order[t] = static_cast<int32_t>(key & 511u);
+        sorted[t] = static_cast<int32_t>(key >> kCountShift);
+    });
+}
+
+} // namespace shellorder
+
+// Sorts the symbols by count: the pass-by-pass form for the counts decoding produces (1 to
+// kMaxCount), the insertion passes for any other.
+void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
+    bool in_range = true;
+    for (int32_t i = 0; i < kDecompSymbols; ++i) {
+        in_range &= count[i] >= 1 && count[i] <= shellorder::kMaxCount;
+    }
+    if (in_range) {
+        shellorder::sort(count, order, sorted);
+    } else {
+        shellSortByCount(count, order, sorted);
+    }
+}
+
 // Builds the code tables from the symbol counts: the decode table and the code lengths (the
 // lookup table of symbols is derived from the decode table when needed).
 void buildCodes(DecompCommonInfo* work) {
     constexpr int32_t count = kDecompSymbols;
-    // Shell sort, descending by count: insertion over each gap, moving an entry towards the
-    // front while the entry one gap before it has a strictly smaller count (equal counts are
-    // never passed), which is the swap procedure done by shifting.
     int32_t* const order = work->order;
     int32_t counts[kDecompSymbols];
-    for (int32_t i = 0; i < count; ++i) {
-        order[i] = i;
-        counts[i] = work->count[i];
-    }
-    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
-        for (int32_t i = gap; i < count; ++i) {
-            const int32_t weight = counts[i];
-            const int32_t symbol = order[i];
-            int32_t j = i;
-            while (j >= gap && counts[j - gap] < weight) {
-                counts[j] = counts[j - gap];
-                order[j] = order[j - gap];
-                j -= gap;
-            }
-            counts[j] = weight;
-            order[j] = symbol;
-        }
-    }
+    sortByCount(work->count, order, counts);
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
     // Children are encoded as symbol numbers (leaves) or kDecompSymbols + node (internal).
