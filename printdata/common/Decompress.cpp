@@ -22,43 +22,43 @@ constexpr uint32_t kWindowMask = kDecompWindow - 1;
 // The most bytes one coded bit can produce: every symbol takes at least one bit, and the
 // longest match (length class 8 with all extra bits set, plus 2) copies 257 bytes.
 constexpr uint64_t kMostBytesPerBit = 257;
+// Symbols between two builds after the first: the counter restarts at the number of symbols.
+constexpr int32_t kRebuildInterval = kDecompRebuildAt - kDecompSymbols;
 
-// Decode-table entry. Bits 0-5: all the bits the symbol takes (its code and a match's extra
-// bits); 6-9: the code length; 10-13: distance extra bits; 14: the distance is coded (else the
-// previous one repeats); 15-17: length extra bits; 18: the length is coded; 19: a match;
-// 20-28: the symbol; 29: the end symbol.
+// Decode-table entry (16 bits): bits 0-5, all the bits the symbol takes (its code and a match's
+// extra bits); 6-14, the symbol. The rest comes from the symbol's information word.
 constexpr uint32_t kEntryTotalMask = 63;
-constexpr int32_t kEntryCodeShift = 6;
-constexpr int32_t kEntryDistanceBitsShift = 10;
-constexpr uint32_t kEntryDistanceCoded = 1u << 14;
-constexpr int32_t kEntryLengthBitsShift = 15;
-constexpr uint32_t kEntryLengthCoded = 1u << 18;
-constexpr uint32_t kEntryMatch = 1u << 19;
-constexpr int32_t kEntrySymbolShift = 20;
-constexpr uint32_t kEntryEnd = 1u << 29;
+constexpr int32_t kEntrySymbolShift = 6;
+
+// Symbol information word. Bits 0-5: the extra bits a match takes; 10-13: distance extra bits;
+// 14: the distance is coded (else the previous one repeats); 15-17: length extra bits; 18: the
+// length is coded; 19: a match; 20: the end symbol.
+constexpr uint32_t kInfoExtraMask = 63;
+constexpr int32_t kInfoDistanceBitsShift = 10;
+constexpr uint32_t kInfoDistanceCoded = 1u << 14;
+constexpr int32_t kInfoLengthBitsShift = 15;
+constexpr uint32_t kInfoLengthCoded = 1u << 18;
+constexpr uint32_t kInfoMatch = 1u << 19;
+constexpr uint32_t kInfoEnd = 1u << 20;
 
 constexpr uint32_t entrySymbol(uint32_t entry) {
-    return (entry >> kEntrySymbolShift) & 511u;
-}
-constexpr int32_t entryCodeLength(uint32_t entry) {
-    return static_cast<int32_t>((entry >> kEntryCodeShift) & 15u);
+    return entry >> kEntrySymbolShift;
 }
 
-// The entry of every symbol without its code length (added by the table build): the symbol,
-// and for a match its classes' extra-bit widths, counted into the total.
-constexpr std::array<uint32_t, kDecompSymbols> kSymbolEntries = [] {
+// The information word of every symbol.
+constexpr std::array<uint32_t, kDecompSymbols> kSymbolInfo = [] {
     std::array<uint32_t, kDecompSymbols> t{};
     for (uint32_t s = 0; s < kDecompSymbols; ++s) {
-        uint32_t e = s << kEntrySymbolShift;
+        uint32_t e = 0;
         if (s == kDecompEndSymbol) {
-            e |= kEntryEnd;
+            e |= kInfoEnd;
         } else if (s > kDecompEndSymbol) {
             const uint32_t d = (s - kDecompFirstMatch) / 9;
             const uint32_t l = (s - kDecompFirstMatch) % 9;
             const uint32_t dn = d >= 2 ? d - 1 : 0;
             const uint32_t ln = l >= 2 ? l - 1 : 0;
-            e |= kEntryMatch | dn << kEntryDistanceBitsShift | ln << kEntryLengthBitsShift |
-                 (d >= 1 ? kEntryDistanceCoded : 0) | (l >= 1 ? kEntryLengthCoded : 0) | (dn + ln);
+            e |= kInfoMatch | dn << kInfoDistanceBitsShift | ln << kInfoLengthBitsShift |
+                 (d >= 1 ? kInfoDistanceCoded : 0) | (l >= 1 ? kInfoLengthCoded : 0) | (dn + ln);
         }
         t[s] = e;
     }
@@ -487,7 +487,7 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
 
 // Builds the code tables from the symbol counts: the decode table and the code lengths (the
 // lookup table of symbols is derived from the decode table when needed).
-void buildCodes(DecompCommonInfo* work) {
+[[gnu::noinline]] void buildCodes(DecompCommonInfo* work) {
     constexpr int32_t count = kDecompSymbols;
     int32_t* const order = work->order;
     int32_t counts[kDecompSymbols];
@@ -558,7 +558,7 @@ void buildCodes(DecompCommonInfo* work) {
     // 2^(12 - length) table slots its code starts.
     uint32_t code = 0;
     int32_t length = 0;
-    uint32_t* const decode = work->decode;
+    uint16_t* const decode = work->decode;
     for (int32_t i = 0; i < count; ++i) {
         while (per_length[length] == 0) {
             ++length;
@@ -566,9 +566,10 @@ void buildCodes(DecompCommonInfo* work) {
         }
         const int32_t symbol = order[i];
         work->code_len[symbol] = length;
-        const uint32_t entry = kSymbolEntries[static_cast<size_t>(symbol)] +
-                               (static_cast<uint32_t>(length) << kEntryCodeShift) +
-                               static_cast<uint32_t>(length);
+        const auto entry =
+            static_cast<uint16_t>(static_cast<uint32_t>(symbol) << kEntrySymbolShift |
+                                  ((kSymbolInfo[static_cast<size_t>(symbol)] & kInfoExtraMask) +
+                                   static_cast<uint32_t>(length)));
         std::fill_n(decode + (code << (kMaxCodeLength - length)),
                     size_t{1} << (kMaxCodeLength - length), entry);
         ++code;
@@ -591,7 +592,7 @@ void fillLookup(DecompCommonInfo* work) {
 
 // The tables of the first build (every count 1), made once.
 struct InitialCodes {
-    uint32_t decode[1 << kDecompLookupBits];
+    uint16_t decode[1 << kDecompLookupBits];
     int32_t code_len[kDecompSymbols];
     int32_t order[kDecompSymbols];
     int32_t tree[kDecompSymbols - 1][3];
@@ -624,6 +625,28 @@ inline void copyAnyMatch(uint8_t* out, uint8_t* dst, uint32_t distance, uint32_t
     } else {
         copyMatch(dst, distance, n, room);
     }
+}
+
+// Leaves the work area as a byte-at-a-time decoder would: the output bounds, the window holding
+// the last bytes written at their circular positions (zeros before the first), the lookup table
+// of the codes in force. Returns `result`.
+uint32_t finishDecode(DecompCommonInfo* work, uint8_t* out, uint8_t* pos, uint8_t* end,
+                      int32_t until_rebuild, uint32_t result) {
+    work->out_pos = pos;
+    work->out_end = end;
+    work->symbols_since_build = kDecompRebuildAt - until_rebuild;
+    const uint64_t written = static_cast<uint64_t>(pos - out);
+    if (written >= kDecompWindow) {
+        const uint64_t first = written - kDecompWindow;
+        const uint64_t at = first & kWindowMask;
+        std::memcpy(work->window + at, out + first, kDecompWindow - at);
+        std::memcpy(work->window, out + first + (kDecompWindow - at), at);
+    } else {
+        std::memcpy(work->window, out, written);
+        std::memset(work->window + written, 0, kDecompWindow - written);
+    }
+    fillLookup(work);
+    return result;
 }
 
 } // namespace
@@ -663,7 +686,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
     int32_t* const count = work->count;
-    const uint32_t* const decode = work->decode;
+    const uint16_t* const decode = work->decode;
     int32_t until_rebuild = kDecompRebuildAt - work->symbols_since_build;
     uint32_t prev_distance = 1;
     uint32_t prev_length = 1;
@@ -671,32 +694,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     const uint64_t goal = std::min(expected, capacity);
     uint8_t* const fast_end = goal > kFastOutputMargin ? out + (goal - kFastOutputMargin) : out;
 
-    // Leaves the work area as a byte-at-a-time decoder would: the output bounds, the window
-    // holding the last bytes written at their circular positions (zeros before the first), the
-    // lookup table of the codes in force.
-    const auto finish = [&](uint32_t result) {
-        work->out_pos = pos;
-        work->out_end = end;
-        work->symbols_since_build = kDecompRebuildAt - until_rebuild;
-        const uint64_t written = static_cast<uint64_t>(pos - out);
-        if (written >= kDecompWindow) {
-            const uint64_t first = written - kDecompWindow;
-            const uint64_t at = first & kWindowMask;
-            std::memcpy(work->window + at, out + first, kDecompWindow - at);
-            std::memcpy(work->window, out + first + (kDecompWindow - at), at);
-        } else {
-            std::memcpy(work->window, out, written);
-            std::memset(work->window + written, 0, kDecompWindow - written);
-        }
-        fillLookup(work);
-        return result;
-    };
-    const auto rebuild = [&] {
-        buildCodes(work);
-        until_rebuild = kDecompRebuildAt - work->symbols_since_build;
-    };
-
-    static constexpr uint8_t kZeros[16] = {};
+    static constexpr uint8_t kZeros[8] = {};
     for (;;) {
         // Fast loop, far from both ends: one table look-up per symbol, taken from the bits
         // left after the previous symbol while the buffer refills; literals and short matches
@@ -707,54 +705,54 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             while (pos < fast_end && bits.inside()) {
                 const uint32_t e = entry;
                 const uint64_t b = bits.buffer();
-                bits.drop(static_cast<int32_t>(e & kEntryTotalMask));
+                const auto total = static_cast<int32_t>(e & kEntryTotalMask);
+                bits.drop(total);
                 entry = decode[bits.peek(kDecompLookupBits)];
                 bits.refillInside();
                 const uint32_t symbol = entrySymbol(e);
+                const uint32_t info = kSymbolInfo[symbol];
                 ++count[symbol];
                 if (--until_rebuild == 0) {
-                    rebuild();
+                    buildCodes(work);
+                    until_rebuild = kRebuildInterval;
                     entry = decode[bits.peek(kDecompLookupBits)];
                 }
-                if ((e & kEntryEnd) != 0) {
-                    return finish(0);
+                if ((info & kInfoEnd) != 0) {
+                    return finishDecode(work, out, pos, end, until_rebuild, 0);
                 }
                 // The extra bits follow the code: distance bits, then length bits. Masks
                 // instead of branches: which of these a symbol has follows no pattern.
-                const uint64_t rest = b << entryCodeLength(e);
-                const uint32_t dn = (e >> kEntryDistanceBitsShift) & 15u;
-                const uint32_t ln = (e >> kEntryLengthBitsShift) & 7u;
+                const uint64_t rest = b << (total - static_cast<int32_t>(info & kInfoExtraMask));
+                const uint32_t dn = (info >> kInfoDistanceBitsShift) & 15u;
+                const uint32_t ln = (info >> kInfoLengthBitsShift) & 7u;
                 const auto dext = static_cast<uint32_t>((rest >> 1) >> (63 - dn));
                 const auto lext = static_cast<uint32_t>(((rest << dn) >> 1) >> (63 - ln));
-                const uint32_t dmask = 0u - ((e >> 14) & 1u);
-                const uint32_t lmask = 0u - ((e >> 18) & 1u);
+                const uint32_t dmask = 0u - ((info / kInfoDistanceCoded) & 1u);
+                const uint32_t lmask = 0u - ((info / kInfoLengthCoded) & 1u);
                 prev_distance = (((1u << dn) + dext) & dmask) | (prev_distance & ~dmask);
                 prev_length = (((1u << ln) + lext) & lmask) | (prev_length & ~lmask);
-                const uint64_t mmask = 0u - static_cast<uint64_t>((e >> 19) & 1u);
+                const uint64_t mmask = 0u - static_cast<uint64_t>((info / kInfoMatch) & 1u);
                 const uint32_t copy = prev_length + 2;
                 const auto written = static_cast<uint64_t>(pos - out);
-                if (__builtin_expect(static_cast<int>(mmask & ((prev_distance < 16) | (copy > 16) |
+                if (__builtin_expect(static_cast<int>(mmask & ((prev_distance < 8) | (copy > 8) |
                                                                (prev_distance > written))),
                                      0)) {
                     copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
                     pos += copy;
                     continue;
                 }
-                // A literal writes its byte and zeros after it, a match 16 bytes from its
+                // A literal writes its byte and zeros after it, a match 8 bytes from its
                 // source; later symbols overwrite what lies past the symbol's own bytes.
                 const auto zeros = reinterpret_cast<uintptr_t>(kZeros);
                 const uintptr_t from = reinterpret_cast<uintptr_t>(pos) - prev_distance;
                 const auto* src =
                     reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & mmask));
-                uint64_t low;
-                uint64_t high;
-                std::memcpy(&low, src, 8);
-                std::memcpy(&high, src + 8, 8);
+                uint64_t chunk;
+                std::memcpy(&chunk, src, 8);
                 const uint64_t literal =
                     std::endian::native == std::endian::little ? symbol : uint64_t{symbol} << 56;
-                low = (low & mmask) | (literal & ~mmask);
-                std::memcpy(pos, &low, 8);
-                std::memcpy(pos + 8, &high, 8);
+                chunk = (chunk & mmask) | (literal & ~mmask);
+                std::memcpy(pos, &chunk, 8);
                 pos += 1 + ((copy - 1) & mmask);
             }
         }
@@ -766,34 +764,36 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         // One symbol with every check, near the ends of the input or the output.
         bits.refill();
         const uint32_t e = decode[bits.peek(kDecompLookupBits)];
-        bits.drop(entryCodeLength(e));
         const auto symbol = static_cast<int32_t>(entrySymbol(e));
+        const uint32_t info = kSymbolInfo[static_cast<size_t>(symbol)];
+        bits.drop(static_cast<int32_t>((e & kEntryTotalMask) - (info & kInfoExtraMask)));
         ++count[symbol];
         if (--until_rebuild == 0) {
-            rebuild();
+            buildCodes(work);
+            until_rebuild = kRebuildInterval;
         }
-        if ((e & kEntryEnd) != 0) {
-            return finish(0);
+        if ((info & kInfoEnd) != 0) {
+            return finishDecode(work, out, pos, end, until_rebuild, 0);
         }
-        if ((e & kEntryMatch) == 0) {
+        if ((info & kInfoMatch) == 0) {
             if (bits.overrun() || pos == end) {
-                return finish(0);
+                return finishDecode(work, out, pos, end, until_rebuild, 0);
             }
             *pos++ = static_cast<uint8_t>(symbol);
             continue;
         }
         // Distance extra bits (at most 13) come before length extra bits (at most 7); after
         // the refill the buffer holds at least 56 bits, of which the code took at most 12.
-        const auto dn = static_cast<int32_t>((e >> kEntryDistanceBitsShift) & 15u);
-        const auto ln = static_cast<int32_t>((e >> kEntryLengthBitsShift) & 7u);
-        if ((e & kEntryDistanceCoded) != 0) {
+        const auto dn = static_cast<int32_t>((info >> kInfoDistanceBitsShift) & 15u);
+        const auto ln = static_cast<int32_t>((info >> kInfoLengthBitsShift) & 7u);
+        if ((info & kInfoDistanceCoded) != 0) {
             prev_distance = (1u << dn) + bits.take(dn);
         }
-        if ((e & kEntryLengthCoded) != 0) {
+        if ((info & kInfoLengthCoded) != 0) {
             prev_length = (1u << ln) + bits.take(ln);
         }
         if (bits.overrun()) {
-            return finish(0);
+            return finishDecode(work, out, pos, end, until_rebuild, 0);
         }
         uint32_t copy = prev_length + 2;
         if (copy > remaining) {
@@ -805,10 +805,10 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         copyAnyMatch(out, pos, prev_distance, n, room);
         pos += n;
         if (!fits) {
-            return finish(0);
+            return finishDecode(work, out, pos, end, until_rebuild, 0);
         }
     }
-    return finish(static_cast<uint32_t>(pos - out));
+    return finishDecode(work, out, pos, end, until_rebuild, static_cast<uint32_t>(pos - out));
 }
 
 int32_t DeCompNew(DecompCommonInfo** work) {
