@@ -65,6 +65,39 @@ constexpr std::array<uint32_t, kDecompSymbols> kSymbolInfo = [] {
     return t;
 }();
 
+// What the fast loop needs of a symbol, in fields it loads directly: the mask of its extra
+// bits, the bases and widths of a match's distance and length, and flags.
+struct FastSymbol {
+    uint32_t extra_mask;
+    uint16_t distance_base;
+    uint8_t length_base;
+    uint8_t length_bits;
+    uint8_t length_mask;
+    uint8_t flags;
+};
+constexpr uint8_t kFastDistanceCoded = 1;
+constexpr uint8_t kFastLengthCoded = 2;
+constexpr uint8_t kFastMatch = 4;
+
+constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
+    std::array<FastSymbol, kDecompSymbols> t{};
+    for (size_t s = 0; s < kDecompSymbols; ++s) {
+        const uint32_t info = kSymbolInfo[s];
+        const uint32_t dn = (info >> kInfoDistanceBitsShift) & 15u;
+        const uint32_t ln = (info >> kInfoLengthBitsShift) & 7u;
+        t[s].extra_mask = (1u << (info & kInfoExtraMask)) - 1u;
+        t[s].distance_base = static_cast<uint16_t>(1u << dn);
+        t[s].length_base = static_cast<uint8_t>(1u << ln);
+        t[s].length_bits = static_cast<uint8_t>(ln);
+        t[s].length_mask = static_cast<uint8_t>((1u << ln) - 1u);
+        t[s].flags =
+            static_cast<uint8_t>(((info & kInfoDistanceCoded) != 0 ? kFastDistanceCoded : 0) |
+                                 ((info & kInfoLengthCoded) != 0 ? kFastLengthCoded : 0) |
+                                 ((info & kInfoMatch) != 0 ? kFastMatch : 0));
+    }
+    return t;
+}();
+
 // Room the fast decoding loop keeps before the end of the output: the longest match (257
 // bytes) and the chunk a copy may write past its end.
 constexpr uint32_t kFastOutputMargin = 257 + 16;
@@ -107,6 +140,15 @@ public:
         m_bits |= 56;
     }
     bool inside() const { return m_next + 8 <= m_length; }
+    // The raw state, for a loop that keeps it in registers: the next byte to load, the buffer
+    // and the number of bits it holds; restore() takes it back.
+    uint64_t next() const { return m_next; }
+    int32_t held() const { return m_bits; }
+    void restore(uint64_t next, uint64_t buffer, int32_t held) {
+        m_next = next;
+        m_buffer = buffer;
+        m_bits = held;
+    }
     uint64_t buffer() const { return m_buffer; }
     // The next n bits (1 to 32); the buffer must hold them.
     uint32_t peek(int32_t n) const { return static_cast<uint32_t>(m_buffer >> (64 - n)); }
@@ -696,47 +738,67 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
 
     static constexpr uint8_t kZeros[8] = {};
     for (;;) {
-        // Fast loop, far from both ends: one table look-up per symbol, taken from the bits
-        // left after the previous symbol while the buffer refills; literals and short matches
-        // without a branch between them.
-        if (pos < fast_end && bits.inside()) {
+        // Fast loop, far from both ends and past the first 8 bytes: one table look-up per
+        // symbol, taken from the bits left after the previous symbol while the buffer refills;
+        // literals and short matches without a branch between them. The reader's state lives
+        // in locals here.
+        if (pos < fast_end && bits.inside() && pos - out >= 8) {
             bits.refillInside();
-            uint32_t entry = decode[bits.peek(kDecompLookupBits)];
-            while (pos < fast_end && bits.inside()) {
+            const uint64_t in_limit = uint64_t{length} - 8; // a refill at `next` stays inside
+            uint64_t next = bits.next();
+            uint64_t buffer = bits.buffer();
+            auto held = static_cast<uint32_t>(bits.held());
+            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
+            bool ended = false;
+            while (pos < fast_end && next <= in_limit) {
                 const uint32_t e = entry;
-                const uint64_t b = bits.buffer();
-                const auto total = static_cast<int32_t>(e & kEntryTotalMask);
-                bits.drop(total);
-                entry = decode[bits.peek(kDecompLookupBits)];
-                bits.refillInside();
+                const uint32_t total = e & kEntryTotalMask;
                 const uint32_t symbol = entrySymbol(e);
-                const uint32_t info = kSymbolInfo[symbol];
+                const uint64_t b = buffer;
+                buffer <<= total;
+                held -= total;
+                entry = decode[buffer >> (64 - kDecompLookupBits)];
+                uint64_t word;
+                std::memcpy(&word, stream + next, 8);
+                if constexpr (std::endian::native == std::endian::little) {
+                    word = __builtin_bswap64(word);
+                }
+                buffer |= word >> held;
+                next += (63 - held) >> 3;
+                held |= 56;
                 ++count[symbol];
-                if (--until_rebuild == 0) {
-                    buildCodes(work);
-                    until_rebuild = kRebuildInterval;
-                    entry = decode[bits.peek(kDecompLookupBits)];
+                if (__builtin_expect(
+                        static_cast<int>((--until_rebuild == 0) | (symbol == kDecompEndSymbol)),
+                        0)) {
+                    if (until_rebuild == 0) {
+                        buildCodes(work);
+                        until_rebuild = kRebuildInterval;
+                        entry = decode[buffer >> (64 - kDecompLookupBits)];
+                    }
+                    if (symbol == kDecompEndSymbol) {
+                        ended = true;
+                        break;
+                    }
                 }
-                if ((info & kInfoEnd) != 0) {
-                    return finishDecode(work, out, pos, end, until_rebuild, 0);
-                }
-                // The extra bits follow the code: distance bits, then length bits. Masks
-                // instead of branches: which of these a symbol has follows no pattern.
-                const uint64_t rest = b << (total - static_cast<int32_t>(info & kInfoExtraMask));
-                const uint32_t dn = (info >> kInfoDistanceBitsShift) & 15u;
-                const uint32_t ln = (info >> kInfoLengthBitsShift) & 7u;
-                const auto dext = static_cast<uint32_t>((rest >> 1) >> (63 - dn));
-                const auto lext = static_cast<uint32_t>(((rest << dn) >> 1) >> (63 - ln));
-                const uint32_t dmask = 0u - ((info / kInfoDistanceCoded) & 1u);
-                const uint32_t lmask = 0u - ((info / kInfoLengthCoded) & 1u);
-                prev_distance = (((1u << dn) + dext) & dmask) | (prev_distance & ~dmask);
-                prev_length = (((1u << ln) + lext) & lmask) | (prev_length & ~lmask);
-                const uint64_t mmask = 0u - static_cast<uint64_t>((info / kInfoMatch) & 1u);
+                // The extra bits are the low bits of the symbol's span: distance bits, then
+                // length bits. Selects instead of branches: which of these a symbol has
+                // follows no pattern.
+                const FastSymbol& f = kFastSymbols[symbol];
+                const auto extra = static_cast<uint32_t>(b >> (64 - total)) & f.extra_mask;
+                const uint32_t distance = f.distance_base + (extra >> f.length_bits);
+                const uint32_t length_value = f.length_base + (extra & f.length_mask);
+                // Masks, not conditions: a compiler turns conditions into branches here.
+                const uint32_t keep_distance = (f.flags & kFastDistanceCoded) - 1u;
+                const uint32_t keep_length = ((f.flags & kFastLengthCoded) >> 1) - 1u;
+                prev_distance = (prev_distance & keep_distance) | (distance & ~keep_distance);
+                prev_length = (prev_length & keep_length) | (length_value & ~keep_length);
+                const uint64_t match = 0u - static_cast<uint64_t>((f.flags & kFastMatch) >> 2);
                 const uint32_t copy = prev_length + 2;
                 const auto written = static_cast<uint64_t>(pos - out);
-                if (__builtin_expect(static_cast<int>(mmask & ((prev_distance < 8) | (copy > 8) |
-                                                               (prev_distance > written))),
-                                     0)) {
+                const uint64_t far_or_long =
+                    static_cast<uint64_t>(uint64_t{prev_distance} - 8 > written - 8) |
+                    static_cast<uint64_t>(copy > 8);
+                if (__builtin_expect(static_cast<int>(match & far_or_long), 0)) {
                     copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
                     pos += copy;
                     continue;
@@ -746,14 +808,18 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                 const auto zeros = reinterpret_cast<uintptr_t>(kZeros);
                 const uintptr_t from = reinterpret_cast<uintptr_t>(pos) - prev_distance;
                 const auto* src =
-                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & mmask));
+                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & match));
                 uint64_t chunk;
                 std::memcpy(&chunk, src, 8);
                 const uint64_t literal =
                     std::endian::native == std::endian::little ? symbol : uint64_t{symbol} << 56;
-                chunk = (chunk & mmask) | (literal & ~mmask);
+                chunk = (chunk & match) | (literal & ~match);
                 std::memcpy(pos, &chunk, 8);
-                pos += 1 + ((copy - 1) & mmask);
+                pos += 1 + ((copy - 1) & match);
+            }
+            bits.restore(next, buffer, static_cast<int32_t>(held));
+            if (ended) {
+                return finishDecode(work, out, pos, end, until_rebuild, 0);
             }
         }
         uint32_t remaining = expected - static_cast<uint32_t>(pos - out);
