@@ -22,7 +22,7 @@
 
 namespace hl::road {
 
-inline constexpr const char* kPrinter = "MIRAL QM04 Printer";
+inline constexpr const char* kPrinter = "QM04 Printer";
 inline constexpr const char* kModel = "MIRAL QM04";
 inline constexpr const char* kSerial = "SIM0000001";
 inline constexpr const char* kInstrument = "SpectroScan";
