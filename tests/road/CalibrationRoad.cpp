@@ -182,7 +182,11 @@ private:
             }
             if (auto* panel = qobject_cast<QFileDialog*>(w)) {
                 panel->selectFile(QString::fromStdString(m_file.string()));
-                static_cast<QDialog*>(panel)->accept(); // QFileDialog::accept, through its base
+                // Accepted after this call returns: the panel may open a message box of its own,
+                // which the next look must be able to answer.
+                QTimer::singleShot(0, panel, [panel] {
+                    static_cast<QDialog*>(panel)->accept(); // QFileDialog::accept, through its base
+                });
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
