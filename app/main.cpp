@@ -5,8 +5,11 @@
 #include "hosts/InstrumentHost.h"
 #include "settings/IniFileModel.h"
 #include "ui/alerts/QtAlertPresenter.h"
+#include "ui/config/ConfigController.h"
 #include "ui/main/MainController.h"
 #include "ui/main/SingleInstance.h"
+#include "ui/manual/ManualController.h"
+#include "ui/remote/CenterController.h"
 #include "ui/wizard/WizardController.h"
 
 #include <QApplication>
@@ -52,6 +55,12 @@ int main(int argc, char** argv) {
     hl::MainController controller;
     hl::WizardController wizard(controller);
     controller.setScreenController(hl::kViewWizard, &wizard);
+    hl::ConfigController config(controller);
+    hl::ManualController manual(controller);
+    hl::CenterController remote(controller);
+    controller.setScreenController(hl::kViewConfig, &config);
+    controller.setScreenController(hl::kViewManual, &manual);
+    controller.setScreenController(hl::kViewRemote, &remote);
     controller.setOtherEditionCheck(
         [] { return hl::SingleInstance::isHeldElsewhere(kInlineScannerEdition); });
     instance.listen([&controller] {

@@ -1,5 +1,5 @@
 // Per-pixel work of the halftone tool's periphery: dot counting of halftoned lines and ink
-// limiting of CMYK lines, on an A4-wide line at 720 dpi.
+// limiting and conversion of CMYK lines, on an A4-wide line at 720 dpi.
 #include "frontend-b/input/InkLimit.h"
 #include "frontend-b/output/CountDot.h"
 
@@ -51,9 +51,10 @@ void BM_CountDot2Bit(benchmark::State& state) {
 }
 BENCHMARK(BM_CountDot2Bit);
 
-// Ink limiting of a CMYK line: a fresh copy each time (the limit rewrites in place).
+// A modifier of a CMYK line (ink limit, conversion to RGB): a fresh copy each time (the
+// modifier rewrites the line in place).
 template <typename Limiter>
-void RunLimit(benchmark::State& state, const Limiter& limiter) {
+void RunLimit(benchmark::State& state, Limiter& limiter) {
     const auto source = Noise(size_t(kWidth) * 4);
     std::vector<uint8_t> line(source.size());
     for (auto _ : state) {
@@ -82,5 +83,13 @@ void BM_InkLimit5(benchmark::State& state) {
     RunLimit(state, limiter);
 }
 BENCHMARK(BM_InkLimit5);
+
+// CMYK lines to RGB before the colour engine (input_cmyk 3).
+void BM_CmykExtRgb(benchmark::State& state) {
+    hl::genB::CmykExtRgb ext;
+    ext.SetPixels(kWidth);
+    RunLimit(state, ext);
+}
+BENCHMARK(BM_CmykExtRgb);
 
 } // namespace

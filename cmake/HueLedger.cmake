@@ -30,6 +30,8 @@ function(hl_add_plugin name)
   cmake_parse_arguments(ARG "" "FAMILY;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_OUTPUT_DIR)
     set(ARG_OUTPUT_DIR "${HL_TREE_DIR}/PlugIns")
+    # The plug-ins of the application tree (tests that run the whole tree depend on them).
+    set_property(GLOBAL APPEND PROPERTY HL_TREE_PLUGINS ${name})
   endif()
   add_library(${name} MODULE ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES

@@ -205,10 +205,10 @@ void SettingsSeeds() {
         {"English/Settings/Localize.ini", 4},
         {"German/Settings/Localize.ini", 4},
         {"English/Settings/Settings.ini", 5},
-        {"QM01.ini", 6},
-        {"QM05.ini", 6},
-        {"QM10.ini", 6},
-        {"QM17.ini", 6},
+        {"MIRAL QM01.ini", 6},
+        {"MIRAL QM05.ini", 6},
+        {"MIRAL QM10.ini", 6},
+        {"MIRAL QM17.ini", 6},
     };
     const fs::path resources = fs::path(HL_SOURCE_DIR) / "resources";
     for (const auto& [name, pick] : files) {

@@ -34,7 +34,7 @@ constexpr std::array<const char*, 7> kFiles = {
     "Manual.ini",
     "English/Settings/Localize.ini",
     "English/Settings/Settings.ini",
-    "QM17.ini",
+    "MIRAL QM17.ini",
 };
 
 constexpr size_t kLongestContext = 2000;
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         hl::fuzz::WriteScratchFile(g_resources / kFiles[i], g_originals[i]);
     }
     // One definition lies in the scratch copy; the list names it.
-    const std::string list = "[Printer]\r\nPRINTER_NUM=1\r\nPRINTER1=QM17\r\n";
+    const std::string list = "[Printer]\r\nPRINTER_NUM=1\r\nPRINTER1=MIRAL QM17\r\n";
     g_originals[1].assign(list.begin(), list.end());
     hl::fuzz::WriteScratchFile(g_resources / kFiles[1], g_originals[1]);
     hl::SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Query(model, std::string(name->toText()));
             }
         }
-        Query(model, "QM17"); // also when the list lost it
+        Query(model, "MIRAL QM17"); // also when the list lost it
     }
 
     hl::fuzz::WriteScratchFile(file, g_originals[pick]);

@@ -29,7 +29,7 @@ TEST(InstrumentBundles, TheHostLoadsTheThreeBundles) {
     }
     EXPECT_EQ(model.isMachineControll("DTP70"), 1);
     EXPECT_EQ(model.isMachineControll("SpectroScan"), 0);
-    EXPECT_EQ(model.doParameterProc("DTP20(Pulse)", std::string_view("QM04")), kMRDOk);
+    EXPECT_EQ(model.doParameterProc("DTP20(Pulse)", std::string_view("MIRAL QM04")), kMRDOk);
     EXPECT_EQ(model.doParameterProc("DTP70", std::string_view("NoSuchModel")), kMRDParameter);
     SetBuiltInPlugInsFolder({});
 }

@@ -103,9 +103,9 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
     QObject::connect(&operatorTimer, &QTimer::timeout, [] { Operate(); });
     operatorTimer.start(20);
 
-    ASSERT_EQ(host.doParameterProc(device, std::string_view("QM04")), kMRDOk);
+    ASSERT_EQ(host.doParameterProc(device, std::string_view("MIRAL QM04")), kMRDOk);
     Value dic = Value::dictionary();
-    dic["modelname"] = "QM04";
+    dic["modelname"] = "MIRAL QM04";
     dic["calibindex"] = 40110;
     dic["inkset"] = 0;
     dic["chart_use_type"] = 0;
@@ -115,7 +115,7 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
     ASSERT_TRUE(test::ServeUntil([&] { return !target->results.empty(); }, 30000));
     EXPECT_EQ(target->results, std::vector<int>{0});
     Value data = Value::dictionary();
-    data["modelname"] = "QM04";
+    data["modelname"] = "MIRAL QM04";
     data["chart_use_type"] = 0;
     EXPECT_EQ(host.doGetDataProc(device, &data), kMRDOk);
     EXPECT_EQ(host.getMrdplugInfo()->m_ulDeviceGeneration,
@@ -139,8 +139,9 @@ TEST(EyeOneBundles, TheHostListsTheThreeBundles) {
         EXPECT_TRUE(fs::exists(folder / "Resources/error.xpm")) << bundle;
     }
     EXPECT_TRUE(fs::exists(test::BuiltPlugIns() / "../Frameworks/i1Pro.so"));
-    EXPECT_TRUE(fs::exists(test::BuiltPlugIns() /
-                           "Spectrophotometer/MRHLi1iSis.bundle/Resources/QM04/MRHLi1iSis.ini"));
+    EXPECT_TRUE(
+        fs::exists(test::BuiltPlugIns() /
+                   "Spectrophotometer/MRHLi1iSis.bundle/Resources/MIRAL QM04/MRHLi1iSis.ini"));
     SetBuiltInPlugInsFolder(test::BuiltPlugIns());
     SpectrometerModel model;
     ASSERT_EQ(model.initSpectrometerModel(nullptr), kMRDOk);
@@ -150,7 +151,7 @@ TEST(EyeOneBundles, TheHostListsTheThreeBundles) {
         EXPECT_EQ(model.isMachineControll(name), 1) << name;
     }
     // The generation query finds the Frameworks folder's library (its simulated head: "D").
-    ASSERT_EQ(model.doParameterProc("Eye-One", std::string_view("QM04")), kMRDOk);
+    ASSERT_EQ(model.doParameterProc("Eye-One", std::string_view("MIRAL QM04")), kMRDOk);
     EXPECT_EQ(model.getMrdplugInfo()->m_ulDeviceGeneration, 1u);
     SetBuiltInPlugInsFolder({});
 }

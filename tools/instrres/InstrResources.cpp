@@ -527,7 +527,9 @@ std::vector<Model> ReadModels(const fs::path& resources) {
         const std::string text = ReadText(resources / (name + ".ini"));
         Model model;
         model.name = name;
-        model.number = LeadingInt(name.substr(2));
+        // "MIRAL QM04": the number follows the last "QM".
+        const size_t qm = name.rfind("QM");
+        model.number = qm == std::string::npos ? 0 : LeadingInt(name.substr(qm + 2));
         const auto inks =
             GetArrayFromCSV(ViewOf(GetTargetStringInSection(text, "Ink", "InkCode", "=")), ",");
         if (!inks || inks->size() < 4) {

@@ -5,7 +5,7 @@
 // (PrinterModel.ini, TiffSettings.ini, TiffGrad.txt, ChartID.txt, the chart picture) with one
 // chart data folder per base calibration index (Grad.txt, Target.txt, Target_UV.txt).
 //
-// Everything is derived from the printer definitions (resources/QMnn.ini): the models, their
+// Everything is derived from the printer definitions (resources/MIRAL QMnn.ini): the models, their
 // inks and their calibration indexes. The output is deterministic: the same definitions give
 // the same bytes.
 
@@ -28,7 +28,7 @@ const std::vector<PlugIn>& PlugIns();
 
 // One printer model as the instrument plug-ins see it.
 struct Model {
-    std::string name;                     // "QM04"
+    std::string name;                     // "MIRAL QM04"
     int32_t number = 0;                   // 4
     std::vector<int32_t> inkCodes;        // the chart's inks, in column order
     std::vector<std::string> baseIndexes; // "040120", ...

@@ -234,6 +234,16 @@ int32_t SpectrometerModel::getBundleArrayIndex(std::string_view device) const {
     return -1;
 }
 
+std::optional<std::string>
+SpectrometerModel::getSpectrometerNameOfBundle(std::string_view bundleName) const {
+    for (const Instrument& i : m_instruments) {
+        if (std::filesystem::path(i.bundlePath).filename() == bundleName) {
+            return i.name;
+        }
+    }
+    return std::nullopt;
+}
+
 MRDEntryProtocol* SpectrometerModel::plugIn(std::string_view device) const {
     const int32_t index = getBundleArrayIndex(device);
     return index < 0 ? nullptr : m_instruments[static_cast<std::size_t>(index)].plugIn.get();
@@ -612,6 +622,9 @@ int32_t InitSpectrometerModel(QWidget* mainWindow) {
 }
 std::vector<std::string> GetSpectrometerNameArray() {
     return S().getSpectrometerNameArray();
+}
+std::optional<std::string> GetSpectrometerNameOfBundle(std::string_view bundleName) {
+    return S().getSpectrometerNameOfBundle(bundleName);
 }
 int32_t DoParameterProc(CallbackTargetPtr controller, std::string_view device,
                         std::optional<std::string_view> model) {

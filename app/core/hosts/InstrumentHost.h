@@ -69,6 +69,9 @@ public:
     int32_t initSpectrometerModel(QWidget* mainWindow);
     std::vector<std::string> getSpectrometerNameArray() const;
     int32_t getBundleArrayIndex(std::string_view device) const;
+    // The device name of the loaded plug-in whose bundle has that file name in the
+    // plug-ins folder ("MRHLDTP20.bundle"); none when no accepted plug-in came from it.
+    std::optional<std::string> getSpectrometerNameOfBundle(std::string_view bundleName) const;
 
     // ---- Measurement steps ----
     int32_t doParameterProc(std::string_view device, std::optional<std::string_view> model);
@@ -168,6 +171,7 @@ std::string SafeMeasureFileName(std::string_view model, std::string_view device,
 using CallbackTargetPtr = std::shared_ptr<SpectrometerCallbackTarget>;
 int32_t InitSpectrometerModel(QWidget* mainWindow);
 std::vector<std::string> GetSpectrometerNameArray();
+std::optional<std::string> GetSpectrometerNameOfBundle(std::string_view bundleName);
 int32_t DoParameterProc(CallbackTargetPtr controller, std::string_view device,
                         std::optional<std::string_view> model);
 int32_t DoPrepareProc(CallbackTargetPtr controller, std::string_view device, const Value& dic);

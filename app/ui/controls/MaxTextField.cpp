@@ -74,7 +74,11 @@ FilteredText FilterFieldText(const QString& text, int selectionStart, int select
         w.filter([](int, QChar c) { return c.unicode() < 128; });
     }
     if (rules.pathOnly) {
-        w.filter([](int i, QChar c) { return c != u':' && !(i == 0 && (c == u' ' || c == u'.')); });
+        // No ":" and no leading blank or dot; no "/" or NUL, which would lead out of the
+        // folder the name is saved in.
+        w.filter([](int i, QChar c) {
+            return c != u':' && c != u'/' && c != QChar(0) && !(i == 0 && (c == u' ' || c == u'.'));
+        });
     }
     if (rules.maxLen != -1) {
         const int limit = rules.maxLen + (leadingMinus ? 1 : 0);

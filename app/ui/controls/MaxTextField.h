@@ -2,7 +2,8 @@
 //
 // Every restriction is off after creation. After each edit the whole text runs
 // through the filters in a fixed order (digits only; digits and ASCII letters;
-// digits with one leading minus; ASCII only; path-safe; most characters; most
+// digits with one leading minus; ASCII only; path-safe (no ":", "/" or NUL, no
+// leading blank or dot); most characters; most
 // bytes); every removed character beeps, except that cutting to a length or a
 // byte limit beeps once. The selection is kept and moved with the removals.
 // Then the delegate, when set, may replace the text.

@@ -151,7 +151,15 @@ void InkLimit5(const Gradation& g, int32_t* C, int32_t* M, int32_t* Y, int32_t* 
     *K = int32_t(g.Inverse(gk) + 0.5);
 }
 
-void CmykLimitCL::Modify(uint8_t* line) const {
+bool CmykLimitCL::SetInputClPara(InputCL& chain) {
+    if (chain.m_bytesPerPixel != 4) {
+        return false;
+    }
+    m_pixels = chain.m_pixels;
+    return true;
+}
+
+void CmykLimitCL::Modify(uint8_t* line) {
     for (int32_t x = 0; x < m_pixels; ++x, line += 4) {
         int32_t c = line[0], m = line[1], y = line[2], k = line[3];
         LimitFunc(&c, &m, &y, &k);
@@ -212,7 +220,16 @@ void CmykExtRgb::Convert(int32_t c, int32_t m, int32_t y, int32_t k, int32_t& r,
     b = row[size_t(clamp255(y))][size_t(clamp255(k))];
 }
 
-void CmykExtRgb::Modify(uint8_t* line) const {
+bool CmykExtRgb::SetInputClPara(InputCL& chain) {
+    if (chain.m_bytesPerPixel != 4) {
+        return false;
+    }
+    m_pixels = chain.m_pixels;
+    chain.m_bytesPerPixel = 3;
+    return true;
+}
+
+void CmykExtRgb::Modify(uint8_t* line) {
     uint8_t* out = line;
     for (int32_t x = 0; x < m_pixels; ++x, line += 4, out += 3) {
         const auto& kRow = *m_table;
@@ -222,6 +239,29 @@ void CmykExtRgb::Modify(uint8_t* line) const {
         out[1] = g;
         out[2] = b;
     }
+}
+
+std::unique_ptr<CmykLimitCL> InitInkLimitCL(int32_t limit, int32_t total, int32_t htType,
+                                            int32_t& a, int32_t& b) {
+    return std::make_unique<InkLimitCL>(limit, total, htType, a, b);
+}
+
+std::unique_ptr<CmykLimitCL> InitInkLimitVdCL(int32_t a, int32_t b, int32_t limit, int32_t total) {
+    return std::make_unique<InkLimitVdCL>(a, b, limit, total);
+}
+
+std::unique_ptr<CmykLimitCL> InitInkLimit5CL(const std::array<int32_t, 8>& values, int32_t& a,
+                                             int32_t& b) {
+    return std::make_unique<InkLimit5CL>(values, a, b);
+}
+
+std::unique_ptr<CmykLimitCL> InitInkLimit5VdCL(const std::array<int32_t, 8>& values, int32_t a,
+                                               int32_t b) {
+    return std::make_unique<InkLimit5VdCL>(values, a, b);
+}
+
+std::unique_ptr<IbModCL> InitCmykExtRgb() {
+    return std::make_unique<CmykExtRgb>();
 }
 
 } // namespace hl::genB

@@ -1,10 +1,14 @@
 // Ink limiting of CMYK input: each pixel's four values are scaled, the cyan-magenta-yellow part
 // is compressed towards the allowed amount, and every channel is mapped through the inverse of
-// a gradation curve. The limiters rewrite lines of C, M, Y, K bytes in place; in-memory sources
-// (constant colour, pattern) call LimitFunc on their values once instead.
+// a gradation curve. The limiters are modifiers of the input chain that rewrite lines of C, M,
+// Y, K bytes in place; in-memory sources (constant colour, pattern) call LimitFunc on their
+// values once instead (InSrcCL::Limit). CmykExtRgb is the modifier that turns CMYK lines into
+// RGB lines.
 //
 // The gradation tables belong to the limiter that built them (no process-wide state).
 #pragma once
+
+#include "frontend-b/input/InputChain.h"
 
 #include <array>
 #include <cstdint>
@@ -39,15 +43,14 @@ void InkLimit5(const Gradation& g, int32_t* c, int32_t* m, int32_t* y, int32_t* 
                const std::array<int32_t, 8>& values);
 
 // A limiter of CMYK lines.
-class CmykLimitCL {
+class CmykLimitCL : public IbModCL {
 public:
-    CmykLimitCL() = default;
-    CmykLimitCL(const CmykLimitCL&) = delete;
-    CmykLimitCL& operator=(const CmykLimitCL&) = delete;
-    virtual ~CmykLimitCL() = default;
     // Limits every pixel (four bytes C, M, Y, K) of the line.
-    void Modify(uint8_t* line) const;
-    // The pixels of a line (from the input chain).
+    void Modify(uint8_t* line) override;
+    // Keeps the chain's pixels; the geometry is unchanged. False when the chain's pixels are not
+    // four bytes each.
+    bool SetInputClPara(InputCL& chain) override;
+    // The pixels of a line (SetInputClPara sets them from the chain).
     void SetPixels(int32_t pixels) { m_pixels = pixels; }
     virtual void LimitFunc(int32_t* c, int32_t* m, int32_t* y, int32_t* k) const = 0;
     const Gradation& Tables() const { return m_gradation; }
@@ -97,11 +100,14 @@ public:
 
 // C, M, Y, K to R, G, B: R = (255 - C)(255 - K) / 255 and likewise; the line's pixels become
 // three bytes from its start.
-class CmykExtRgb {
+class CmykExtRgb final : public IbModCL {
 public:
     CmykExtRgb();
     void SetPixels(int32_t pixels) { m_pixels = pixels; }
-    void Modify(uint8_t* line) const;
+    void Modify(uint8_t* line) override;
+    // Keeps the chain's pixels and sets its bytes per pixel to 3 (line bytes unchanged): false
+    // when the chain's pixels are not four bytes each.
+    bool SetInputClPara(InputCL& chain) override;
     void Convert(int32_t c, int32_t m, int32_t y, int32_t k, int32_t& r, int32_t& g,
                  int32_t& b) const;
 
@@ -109,5 +115,18 @@ private:
     int32_t m_pixels = 0;
     std::unique_ptr<std::array<std::array<uint8_t, 256>, 256>> m_table;
 };
+
+// The limiters and the conversion as the tool's set-up makes them. InitInkLimitCL and
+// InitInkLimit5CL report the gradation parameters they chose through a and b; the
+// variable-dot forms take them (from resource 0), InitInkLimitVdCL with the limit and total
+// percentages InkLimit3 scales and compresses by.
+std::unique_ptr<CmykLimitCL> InitInkLimitCL(int32_t limit, int32_t total, int32_t htType,
+                                            int32_t& a, int32_t& b);
+std::unique_ptr<CmykLimitCL> InitInkLimitVdCL(int32_t a, int32_t b, int32_t limit, int32_t total);
+std::unique_ptr<CmykLimitCL> InitInkLimit5CL(const std::array<int32_t, 8>& values, int32_t& a,
+                                             int32_t& b);
+std::unique_ptr<CmykLimitCL> InitInkLimit5VdCL(const std::array<int32_t, 8>& values, int32_t a,
+                                               int32_t b);
+std::unique_ptr<IbModCL> InitCmykExtRgb();
 
 } // namespace hl::genB

@@ -1,5 +1,7 @@
 #include "frontend-b/input/InputChain.h"
 
+#include "frontend-b/input/InkLimit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -355,6 +357,17 @@ bool ConstInputNCL::GetData(uint8_t* buffer) {
 
 bool ConstInputNCL::Rewind() {
     return m_error == 0;
+}
+
+void ConstInputNCL::Limit(const CmykLimitCL& limiter) {
+    if (m_pixel.size() < 4) {
+        return;
+    }
+    int32_t v[4] = {m_pixel[0], m_pixel[1], m_pixel[2], m_pixel[3]};
+    limiter.LimitFunc(&v[0], &v[1], &v[2], &v[3]);
+    for (size_t i = 0; i < 4; ++i) {
+        m_pixel[i] = static_cast<uint8_t>(std::clamp(v[i], 0, 255));
+    }
 }
 
 bool BufferedInput::SetParams(int32_t xDots, int32_t yDots, int32_t bytesPerPixel) {

@@ -40,6 +40,8 @@ inline constexpr int32_t kUnknown = 0x8fff;
 // other count gives kUnknown (false).
 bool BytePerPix2SrcType(int32_t channels, int32_t& type);
 
+class CmykLimitCL;
+
 // A source of raw lines.
 class InSrcCL {
 public:
@@ -55,6 +57,9 @@ public:
     virtual bool Rewind() { return false; }
     // Bytes the source writes into the buffer per line (at least x dots x bytes per pixel).
     virtual int64_t RawLineBytes() const { return int64_t{m_xDots} * int64_t{m_bytesPerPixel}; }
+    // A source that holds its data in memory (m_inMemory 1) limits that data once, its first
+    // four channels as C, M, Y, K; the others do nothing and are limited line by line instead.
+    virtual void Limit(const CmykLimitCL&) {}
 
     int32_t m_colorType = ColorType::kUnknown;
     int32_t m_bytesPerPixel = 0;
@@ -110,6 +115,8 @@ public:
     // 0 when a line could not be read or the copy would be out of range.
     int32_t OrgImageBuffering();
     void del_all_mod_list() { m_modifiers.clear(); }
+    // The modifiers in the order they run.
+    const std::vector<std::unique_ptr<IbModCL>>& Modifiers() const { return m_modifiers; }
 
     uint8_t* Buffer() { return m_buffer.data(); }
     InSrcCL* Source() { return m_source.get(); }
@@ -170,6 +177,8 @@ public:
     ConstInputNCL(int32_t channels, const int32_t* values, int32_t xDots, int32_t yDots);
     bool GetData(uint8_t* buffer) override;
     bool Rewind() override;
+    // Limits the pixel's first four channels (C, M, Y, K); fewer channels are left alone.
+    void Limit(const CmykLimitCL& limiter) override;
 
 private:
     std::vector<uint8_t> m_pixel;

@@ -464,6 +464,13 @@ bool PatternGrid::GetLine(uint8_t* out) {
     return true;
 }
 
+void PatternGrid::Rewind() {
+    m_line = 0;
+    m_cellRow = 0;
+    m_countEnd = 0;
+    m_countPat = 0;
+}
+
 void PatternGrid::Limit(const CmykLimitCL& limiter) {
     if (m_colours < 4) {
         return;
@@ -483,6 +490,47 @@ void PatternGrid::PatRGB(int32_t& r, int32_t& g, int32_t& b, int32_t column, int
     r = m_colours > 0 ? Cell(0, row, column) : 0;
     g = m_colours > 1 ? Cell(1, row, column) : 0;
     b = m_colours > 2 ? Cell(2, row, column) : 0;
+}
+
+PatInputCL::PatInputCL(const std::string& path, int32_t width, int32_t height) {
+    m_inMemory = 1;
+    m_xDots = width;
+    m_yDots = height;
+    m_linesLeft = height;
+    m_loaded = m_grid.Load(path, width, height, 3);
+    if (!m_loaded || !BytePerPix2SrcType(m_grid.PatColorNQ(), m_colorType)) {
+        m_error = 1;
+        return;
+    }
+    m_bytesPerPixel = m_grid.PatColorNQ();
+}
+
+bool PatInputCL::GetData(uint8_t* buffer) {
+    if (m_error != 0 || m_linesLeft <= 0 || !m_grid.GetLine(buffer)) {
+        return false;
+    }
+    --m_linesLeft;
+    return true;
+}
+
+bool PatInputCL::Rewind() {
+    if (m_error != 0) {
+        return false;
+    }
+    m_grid.Rewind();
+    return true;
+}
+
+void PatInputCL::Limit(const CmykLimitCL& limiter) {
+    m_grid.Limit(limiter);
+}
+
+std::unique_ptr<PatInputCL> InitPatInputCL(const std::string& path, int32_t width, int32_t height) {
+    auto source = std::make_unique<PatInputCL>(path, width, height);
+    if (!source->Loaded()) {
+        return nullptr;
+    }
+    return source;
 }
 
 } // namespace hl::genB

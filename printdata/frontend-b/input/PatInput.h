@@ -10,15 +10,16 @@
 // data !\n", which goes to the standard error stream.
 #pragma once
 
+#include "frontend-b/input/InputChain.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hl::genB {
-
-class CmykLimitCL;
 
 // The most cells and pixels a pattern may have (a file never makes the reader allocate more).
 inline constexpr int64_t kMaxPatternCells = int64_t{1} << 24;
@@ -37,6 +38,8 @@ public:
     // Writes the next image line, PatColorNQ() bytes a pixel interleaved (get_pat); false
     // when every line has been delivered.
     bool GetLine(uint8_t* out);
+    // Back to the first image line (the cells are kept).
+    void Rewind();
     // Limits every cell's planes 0 to 3 as C, M, Y, K.
     void Limit(const CmykLimitCL& limiter);
 
@@ -82,5 +85,30 @@ private:
     int32_t m_countEnd = 0;
     int32_t m_countPat = 0;
 };
+
+// The input source of a test pattern: the grid read from the file, stretched over width x
+// height pixels. It holds its cells in memory, so an ink limit is applied to them once (Limit).
+// A file that cannot be read leaves the grid empty and sets the error flag; so does a number
+// of colour planes that is no colour type (2, 5, more than 8).
+class PatInputCL final : public InSrcCL {
+public:
+    PatInputCL(const std::string& path, int32_t width, int32_t height);
+    bool GetData(uint8_t* buffer) override;
+    bool Rewind() override;
+    // Limits every cell's planes 0 to 3 as C, M, Y, K (patterns of four or more planes).
+    void Limit(const CmykLimitCL& limiter) override;
+    // The pattern's cell layout and line kinds (for a per-cell dot counter).
+    const PatternGrid& Grid() const { return m_grid; }
+    // True when the file was read (the colour type may still be unknown).
+    bool Loaded() const { return m_loaded; }
+
+private:
+    PatternGrid m_grid;
+    bool m_loaded = false;
+};
+
+// The source of the pattern file, or null (after the reader's message) when the file could not
+// be read.
+std::unique_ptr<PatInputCL> InitPatInputCL(const std::string& path, int32_t width, int32_t height);
 
 } // namespace hl::genB

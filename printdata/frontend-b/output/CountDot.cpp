@@ -1,5 +1,7 @@
 #include "frontend-b/output/CountDot.h"
 
+#include "frontend-b/input/PatInput.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -411,6 +413,100 @@ std::unique_ptr<CountDotCL> InitCountDot(const HtInternalParamST& ip, int32_t ou
     return InitCountDot(ip.count_dot_mode, outputBits, ip.vdot_flag, ip.output, ip.plane_stride,
                         ip.out_width, ip.out_bit_ofs, log, ip.vdot_small, ip.vdot_medium,
                         ip.mw_opt);
+}
+
+PatCountDotCL::PatCountDotCL(int32_t outputType, int32_t planeStride, int32_t bitOffset,
+                             const std::string& reportPath, const PatternGrid& pattern)
+    : CountDotCL(outputType, planeStride, 0, bitOffset, nullptr), m_pattern(pattern),
+      m_bitOffset(std::clamp(bitOffset, 0, 7)) {
+    m_file = std::fopen(reportPath.c_str(), "w");
+    if (m_file == nullptr) {
+        std::fprintf(stderr, "Error!! file %scan not open!!\n", reportPath.c_str());
+        throw 1;
+    }
+    if (std::fputs(" x  y:  R  G  B   Cdot   Mdot   Ydot   Kdot: Total  :  C/255  M/255 Y/255 "
+                   "K/255\n",
+                   m_file) < 0) {
+        m_writeFailed = true;
+    }
+    const std::vector<int32_t>& ends = pattern.RetXunit();
+    const int64_t strideBits = int64_t{std::max(planeStride, 0)} * 8;
+    try {
+        int32_t start = 0;
+        for (size_t c = 0; c < ends.size() && c < size_t(pattern.XdviQ()); ++c) {
+            const int64_t first = int64_t{m_bitOffset} + start;
+            // The cell's width less the boundary, held inside the plane line.
+            int64_t width = int64_t{ends[c]} - start - pattern.BoundaryWidthQ();
+            width = std::clamp<int64_t>(width, 0, std::max<int64_t>(strideBits - first, 0));
+            m_starts.push_back(start);
+            m_cells.push_back(std::make_unique<CountDotCL>(outputType, planeStride, int32_t(width),
+                                                           int32_t(first % 8), nullptr));
+            start = ends[c];
+        }
+    } catch (const std::bad_alloc&) {
+        std::fclose(m_file);
+        throw 3;
+    } catch (...) {
+        std::fclose(m_file);
+        throw;
+    }
+}
+
+PatCountDotCL::~PatCountDotCL() {
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+    }
+}
+
+void PatCountDotCL::Count(const uint8_t* line) {
+    if (m_pattern.CountPatY() == 1) {
+        for (size_t c = 0; c < m_cells.size(); ++c) {
+            m_cells[c]->Count(line + (m_bitOffset + m_starts[c]) / 8);
+        }
+    }
+    if (m_pattern.CountEndY() == 1) {
+        FileOut();
+        ++m_row;
+        for (auto& cell : m_cells) {
+            cell->Clear();
+        }
+    }
+}
+
+void PatCountDotCL::FileOut() {
+    if (m_file == nullptr) {
+        return;
+    }
+    const int32_t planes = m_planes;
+    for (size_t c = 0; c < m_cells.size(); ++c) {
+        const CountDotCL& cell = *m_cells[c];
+        int32_t r = 0, g = 0, b = 0;
+        if (m_row < m_pattern.YdivQ()) {
+            m_pattern.PatRGB(r, g, b, int32_t(c), m_row);
+        }
+        int ok = std::fprintf(m_file, "%2d %2d:%3d %3d %3d :", int32_t(c), m_row, r, g, b);
+        for (int32_t p = 0; p < planes && ok >= 0; ++p) {
+            ok = std::fprintf(m_file, "%6ld ", long(cell.PlaneCount(p)));
+        }
+        if (ok >= 0) {
+            ok = std::fprintf(m_file, ": %2ld :", long(cell.Total()));
+        }
+        for (int32_t p = 0; p < planes && ok >= 0; ++p) {
+            ok = std::fprintf(m_file, " %5.1f", per(cell.PlaneCount(p), cell.Total(), 255.0));
+        }
+        if (ok < 0 || std::fputs("\n", m_file) < 0) {
+            m_writeFailed = true;
+        }
+    }
+}
+
+bool PatCountDotCL::Close() {
+    if (m_file == nullptr) {
+        return !m_writeFailed;
+    }
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return closed && !m_writeFailed;
 }
 
 } // namespace hl::genB

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace hl::genB {
@@ -143,6 +144,35 @@ private:
     bool m_flag = false;
     int32_t m_selection = 0;
     int64_t m_line = 0;
+};
+
+// One-bit counts per cell of a test pattern, written as a table: a row of the table for every
+// cell when a cell row of the pattern ends. Each cell counts its width less the pattern's
+// boundary width (never past the plane stride), on the pattern lines only (not the boundary
+// lines); the pattern's line kinds are those of the line it delivered last, so the line loop
+// counts a line after reading it. The report file is created at `reportPath` with its heading;
+// a file that does not open prints "Error!! file %scan not open!!\n" and throws 1.
+class PatCountDotCL final : public CountDotCL {
+public:
+    PatCountDotCL(int32_t outputType, int32_t planeStride, int32_t bitOffset,
+                  const std::string& reportPath, const PatternGrid& pattern);
+    ~PatCountDotCL() override;
+    void Count(const uint8_t* line) override;
+    // Writes the table row of every cell of the current cell row.
+    void FileOut();
+    // Closes the report: false when a row was not written whole or the file did not close.
+    bool Close();
+    int32_t Row() const { return m_row; }
+    const CountDotCL& Cell(int32_t column) const { return *m_cells[size_t(column)]; }
+
+private:
+    const PatternGrid& m_pattern;
+    std::FILE* m_file = nullptr;
+    bool m_writeFailed = false;
+    std::vector<int32_t> m_starts; // first pixel of each cell
+    std::vector<std::unique_ptr<CountDotCL>> m_cells;
+    int32_t m_bitOffset = 0;
+    int32_t m_row = 0;
 };
 
 // The counter of the settings: CountDot4pCL for count_dot_mode 2; else by the bits per dot:

@@ -1,6 +1,8 @@
 #include "frontend-b/tool/ToolSetUp.h"
 
 #include "foundation/Portability.h"
+#include "frontend-b/input/InkLimit.h"
+#include "frontend-b/input/PatInput.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolStages.h"
 #include "microweave/OutputType.h"
@@ -28,12 +30,6 @@ int32_t OutOfUpper(int32_t vRes) {
 }
 
 namespace {
-
-// A stage that belongs to a later build: its message, and the set-up fails.
-int32_t NotBuilt(const char* stage) {
-    std::fprintf(stderr, "%s is not built yet\n", stage);
-    return 0;
-}
 
 int32_t Fail(const char* message) {
     std::fputs(message, stderr);
@@ -120,7 +116,15 @@ int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
         if (x <= 0 || y <= 0) {
             return Fail("Error: patファイルのサイズ指定が0以下です\n");
         }
-        return NotBuilt("the test-pattern input");
+        if (x > INT32_MAX || y > INT32_MAX) {
+            return Fail("Error: image size out of range\n");
+        }
+        std::unique_ptr<InSrcCL> source =
+            InitPatInputCL(ip.input_words[0], static_cast<int32_t>(x), static_cast<int32_t>(y));
+        if (!source || source->m_error != 0 || input.SetSrc(std::move(source)) == 0) {
+            return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
+        }
+        return 1;
     }
     case InputKind::Constant:
         return ConstantInput(input, ip);
@@ -133,9 +137,72 @@ int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
 
 namespace {
 
+// The ink limit of a CMYK input (input_cmyk 1: one limit and a total; 4: per-ink, pair and total
+// limits), variable-dot gradations from resource 0 for bits per dot with bit 1 set. An in-memory
+// source is limited once; any other source gets the limiter as a modifier. 1, or 0 after the
+// message.
+int32_t AddInkLimit(const HtCmmInfo& cmm, const HtHtInfo& ht, HtInternalParamST& ip,
+                    InputCL& input) {
+    int32_t vdA = 0;
+    int32_t vdB = 0;
+    if ((ip.output_bits & 2) != 0) {
+        switch (ReadGammaFromRc000(ip, ht, cmm, vdA, vdB)) {
+        case Rc000Result::Found:
+            break;
+        case Rc000Result::Malformed:
+            return Fail("resource 000 error\n");
+        case Rc000Result::NoRow:
+            return Fail("ink limit VD parameter error\n");
+        }
+    }
+    const bool variableDots = ip.output_bits == 2;
+    std::unique_ptr<CmykLimitCL> limiter;
+    if (ip.input_cmyk == 1) {
+        if (ip.ink_1 == -1) {
+            return Fail("ink_1 parameter number error\n");
+        }
+        if (ip.ink_2 == -1) {
+            return Fail("ink_2 parameter number error\n");
+        }
+        if (variableDots) {
+            limiter = InitInkLimitVdCL(vdA, vdB, ip.ink_1, ip.ink_t);
+        } else {
+            limiter =
+                InitInkLimitCL(ip.ink_1, ip.ink_t, ht.ht_type, ip.ink_limit_a, ip.ink_limit_b);
+        }
+    } else {
+        if (ip.ink_limits[0] == -1) {
+            return Fail("ink_1 parameter number error\n");
+        }
+        if (ip.ink_limits[4] == -1) {
+            return Fail("ink_2 parameter number error\n");
+        }
+        ip.ink_limits[7] = ip.ink_t;
+        if (variableDots) {
+            limiter = InitInkLimit5VdCL(ip.ink_limits, vdA, vdB);
+        } else {
+            limiter = InitInkLimit5CL(ip.ink_limits, ip.ink_limit_a, ip.ink_limit_b);
+        }
+    }
+    if (variableDots) {
+        ip.ink_limit_a = vdA;
+        ip.ink_limit_b = vdB;
+    }
+    InSrcCL* source = input.Source();
+    if (source->m_inMemory == 1) {
+        source->Limit(*limiter);
+        return 1;
+    }
+    if (input.AddModFunc(std::move(limiter)) == 0) {
+        return Fail("Error: image size out of range\n");
+    }
+    return 1;
+}
+
 // Step 5: the modifier and engine input kind for the pair (input type, output type). 1, or 0
 // after the message.
-int32_t ChooseModifier(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input, int32_t t) {
+int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input,
+                       int32_t t) {
     const int32_t o = ht.output_type;
     ht.input_type = 0x8fff;
     const bool bitmap = t == ColorType::kBitMinBlack || t == ColorType::kBitMinWhite;
@@ -205,8 +272,9 @@ int32_t ChooseModifier(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input, int3
     }
     if (o == 1 || o == 2 || o == 5) {
         if (t == ColorType::kCmyk) {
-            if (ip.input_cmyk == 1 || ip.input_cmyk == 4) {
-                return NotBuilt("ink limiting");
+            if ((ip.input_cmyk == 1 || ip.input_cmyk == 4) &&
+                AddInkLimit(cmm, ht, ip, input) == 0) {
+                return 0;
             }
             ht.input_type = 4;
             return 1;
@@ -364,9 +432,12 @@ int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputC
             return 0;
         }
         if (ip.input_cmyk == 3) {
-            return NotBuilt("the CMYK to RGB conversion");
+            if (input.AddModFunc(InitCmykExtRgb()) == 0) {
+                return Fail("Error: image size out of range\n");
+            }
+            t = ColorType::kRgb;
         }
-        if (ChooseModifier(ht, ip, input, t) == 0) {
+        if (ChooseModifier(cmm, ht, ip, input, t) == 0) {
             return 0;
         }
         if (ht.input_type == 0x8fff) {

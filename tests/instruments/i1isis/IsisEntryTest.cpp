@@ -31,7 +31,7 @@ protected:
             QTimer::singleShot(0, std::move(fn));
         });
         ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("QM04", "040110", 0);
+        info = PrepareRecord("MIRAL QM04", "040110", 0);
         ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     }
@@ -133,14 +133,14 @@ TEST_F(IsisEntryTest, AFailedPassEndsTheScan) {
 
 TEST_F(IsisEntryTest, ABadGeometryFailsTheStart) {
     start("0");
-    WriteFileText(bundle / "Resources/QM04/MRHLi1iSis.ini",
+    WriteFileText(bundle / "Resources/MIRAL QM04/MRHLi1iSis.ini",
                   "NumberOfRows=0\r\nNumberOfColumns=7\r\n");
     EXPECT_EQ(entry->DoStart(&info), kMRDDeviceFailed);
     // A geometry of another chart would leave patches unread: refused too.
-    WriteFileText(bundle / "Resources/QM04/MRHLi1iSis.ini",
+    WriteFileText(bundle / "Resources/MIRAL QM04/MRHLi1iSis.ini",
                   "NumberOfRows=17\r\nNumberOfColumns=6\r\n");
     EXPECT_EQ(entry->DoStart(&info), kMRDDeviceFailed);
-    fs::remove(bundle / "Resources/QM04/MRHLi1iSis.ini");
+    fs::remove(bundle / "Resources/MIRAL QM04/MRHLi1iSis.ini");
     EXPECT_EQ(entry->DoStart(&info), kMRDDeviceFailed);
     EXPECT_EQ(sim.calls().back(), "SetOption Reset=All");
     EXPECT_TRUE(host.results().empty());

@@ -43,7 +43,7 @@ protected:
         entry = GetParam().make();
         ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
     }
-    fs::path base() const { return bundle / "Resources" / "QM04"; }
+    fs::path base() const { return bundle / "Resources" / "MIRAL QM04"; }
 
     ScratchDir scratch;
     RecordingHost host;
@@ -59,7 +59,7 @@ TEST_P(EntryCoreTest, DiscoveryWritesMagicNameAndFlag) {
     EXPECT_EQ(info.m_bControl, GetParam().control);
     EXPECT_EQ(info.m_usVersion, kMRDVersion);
 
-    mrdplg_info old = ParameterRecord("QM04");
+    mrdplg_info old = ParameterRecord("MIRAL QM04");
     old.m_usVersion = 559;
     const mrdplg_info before = old;
     EXPECT_EQ(entry->DoParameter(&old), kMRDParameter);
@@ -71,7 +71,7 @@ TEST_P(EntryCoreTest, SupportFlagsFollowTheResourceFolders) {
     WriteFileText(base() / "040999", "a file, not a folder");
     SUPPORT_CALIB_ENTRY entries[4] = {{"040110", 0}, {"999999", 1}, {"040999", 1}, {"../QM", 1}};
     SUPPORT_CALIB_TABLE table{4, entries};
-    mrdplg_info info = ParameterRecord("QM04");
+    mrdplg_info info = ParameterRecord("MIRAL QM04");
     info.m_pSupportCalibTable = &table;
     ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
     EXPECT_EQ(entries[0].m_usFlag, 1);
@@ -88,7 +88,7 @@ TEST_P(EntryCoreTest, SupportFlagsFollowTheResourceFolders) {
 
 TEST_P(EntryCoreTest, PrepareFillsTheRecordFromTheResources) {
     fs::remove(base() / "040110" / "Target.txt"); // not read for a description alone
-    mrdplg_info info = PrepareRecord("QM04", "040110", std::nullopt);
+    mrdplg_info info = PrepareRecord("MIRAL QM04", "040110", std::nullopt);
     ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     EXPECT_EQ(info.m_lPrintSize, 0);
     EXPECT_EQ(fs::path(info.m_szChart), base() / GetParam().picture);
@@ -123,19 +123,19 @@ TEST_P(EntryCoreTest, FaultyChartFilesAreRefused) {
         const auto at = text.find(f.from);
         ASSERT_NE(at, std::string::npos) << f.from;
         WriteFileText(path, std::string(text).replace(at, std::strlen(f.from), f.to));
-        mrdplg_info info = PrepareRecord("QM04", "040110");
+        mrdplg_info info = PrepareRecord("MIRAL QM04", "040110");
         EXPECT_EQ(entry->DoPrepare(&info), f.result) << f.to;
         EXPECT_EQ(info.m_lErrDetail & (f.detail ? f.detail : -1), f.detail) << f.to;
         WriteFileText(path, text);
     }
     fs::remove(base() / GetParam().picture);
-    mrdplg_info info = PrepareRecord("QM04", "040110");
+    mrdplg_info info = PrepareRecord("MIRAL QM04", "040110");
     EXPECT_EQ(entry->DoPrepare(&info), kMRDNoInstrument);
 }
 
 TEST_P(EntryCoreTest, TheComposedChartDraws) {
     SDataHeader header{};
-    mrdplg_info info = PrepareRecord("QM04", "040110", 0);
+    mrdplg_info info = PrepareRecord("MIRAL QM04", "040110", 0);
     info.m_pTiffDataHeader = &header;
     ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     // Copies: the header is packed, its fields are not aligned.

@@ -126,9 +126,9 @@ protected:
     }
     void start(const std::string& mode = "0") {
         bundle = MakeBundle(scratch, "MRHLSpectrolino", mode);
-        WriteChart(bundle / "Resources/QM04/040110");
+        WriteChart(bundle / "Resources/MIRAL QM04/040110");
         ASSERT_EQ(entry.InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("QM04", "040110", 0);
+        info = PrepareRecord("MIRAL QM04", "040110", 0);
         ASSERT_EQ(entry.DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry.DoPrepare(&info), kMRDOk);
         ASSERT_EQ(info.m_lNumOfSets, kOwn);

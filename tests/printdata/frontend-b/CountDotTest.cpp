@@ -1,5 +1,8 @@
 #include "frontend-b/output/CountDot.h"
 
+#include "frontend-b/input/PatInput.h"
+#include "support/TestSupport.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -114,6 +117,40 @@ TEST(CountDot, Factory) {
     EXPECT_NE(dynamic_cast<VarCountDotCL*>(plain.get()), nullptr);
     EXPECT_EQ(dynamic_cast<VarCCountDotCL*>(plain.get()), nullptr);
     EXPECT_EQ(InitCountDot(1, 4, 0, 1, 8, 16, 2, nullptr, 0, 0, 0), nullptr);
+}
+
+// Per-cell counts of a 2 x 1 pattern of four planes over 16 x 4 pixels with a boundary of 1:
+// each cell counts 7 pixels on the three pattern lines, and the table row is written when the
+// cell row ends (its boundary line is not counted).
+TEST(PatCountDotTest, CountsPerCellAndWritesTheRow) {
+    PatternGrid grid;
+    ASSERT_TRUE(grid.LoadText("2 1 4\n1 0\n10 20\n30 40\n50 60\n0 0\nBOUNDARY 0 0 0 0 1\n", 16, 4));
+    hl::test::ScratchDir dir;
+    const std::string path = (dir / "cells.txt").string();
+    PatCountDotCL count(1, 2, 0, path, grid);
+    // Planes C, M, Y, K at a stride of 2 bytes.
+    const uint8_t line[8] = {0xFF, 0xFF, 0xF0, 0x0F, 0x00, 0x00, 0x80, 0x01};
+    std::vector<uint8_t> pixels(16 * 4);
+    for (int y = 0; y < 4; ++y) {
+        ASSERT_TRUE(grid.GetLine(pixels.data()));
+        count.Count(line);
+        if (y < 3) {
+            EXPECT_EQ(count.Cell(0).PlaneCount(1), 4 * (y + 1));
+            EXPECT_EQ(count.Cell(1).PlaneCount(1), 3 * (y + 1));
+        }
+    }
+    EXPECT_EQ(count.Row(), 1);
+    EXPECT_EQ(count.Cell(0).Total(), 0); // cleared for the next cell row
+    ASSERT_TRUE(count.Close());
+    const auto bytes = hl::test::ReadFileBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              " x  y:  R  G  B   Cdot   Mdot   Ydot   Kdot: Total  :  C/255  M/255 Y/255 K/255\n"
+              " 0  0: 10  30  50 :    21     12      0      3 : 21 : 255.0 145.7   0.0  36.4\n"
+              " 1  0: 20  40  60 :    21      9      0      0 : 21 : 255.0 109.3   0.0   0.0\n");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(PatCountDotCL(1, 2, 0, (dir / "none" / "cells.txt").string(), grid), int);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error!! file "), std::string::npos);
 }
 
 } // namespace

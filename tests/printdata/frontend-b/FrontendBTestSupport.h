@@ -9,8 +9,26 @@
 #include <optional>
 #include <string>
 #include <tiffio.h>
+#include <vector>
 
 namespace hl::genB::test {
+
+// Words as the null-terminated argument vector of the halftone tool.
+class Argv {
+public:
+    Argv(std::vector<std::string> words) : m_words(std::move(words)) {
+        for (std::string& w : m_words) {
+            m_ptrs.push_back(w.data());
+        }
+        m_ptrs.push_back(nullptr);
+    }
+    char** get() { return m_ptrs.data(); }
+    int32_t count() const { return static_cast<int32_t>(m_words.size()); }
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<char*> m_ptrs;
+};
 
 // A valid record of the application's version: 1440 x 720 on media 38 (a print mode of QM04),
 // photo black, paper path 259 (sheet), the given paths.

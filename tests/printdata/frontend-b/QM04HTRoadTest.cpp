@@ -102,7 +102,7 @@ protected:
     // Glossy paper on the roll (media 12) at 1440 x 720: a print mode of QM04.
     static Value Job() {
         Value job = Value::dictionary();
-        job["printer_name"] = "QM04 Printer";
+        job["printer_name"] = "MIRAL QM04 Printer";
         job["mes_machine"] = "Meter";
         job["media_name"] = "Media 2";
         job["quality"] = test::Text("Quality_Fine");
@@ -115,7 +115,7 @@ protected:
     // Runs the road; answers the application's code and what the plug-in printed.
     std::pair<int, std::string> Run() {
         ::testing::internal::CaptureStderr();
-        const int code = MakePrnFileForModel(Job(), "QM04");
+        const int code = MakePrnFileForModel(Job(), "MIRAL QM04");
         return {code, ::testing::internal::GetCapturedStderr()};
     }
 
@@ -152,13 +152,13 @@ TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
                     job["ink_info"] = ink;
                     job["papersource_id"] = source;
                     HTMW_INFO_EX info;
-                    if (FillHTMWInfo(job, "QM04", info) != kJobOK) {
+                    if (FillHTMWInfo(job, "MIRAL QM04", info) != kJobOK) {
                         continue; // no such print mode in the definition
                     }
                     SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
                                  source);
                     ::testing::internal::CaptureStderr();
-                    const int code = MakePrnFileForModel(job, "QM04");
+                    const int code = MakePrnFileForModel(job, "MIRAL QM04");
                     const std::string messages = ::testing::internal::GetCapturedStderr();
                     if (info.h_res == 360) {
                         EXPECT_EQ(code, kJobFailure) << messages;

@@ -1,5 +1,7 @@
 #include "frontend-b/tool/ToolMain.h"
 
+#include "FrontendBTestSupport.h"
+#include "frontend-b/input/InputChain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +12,7 @@
 namespace hl::genB {
 namespace {
 
-// Words as a null-terminated argument vector.
-class Argv {
-public:
-    Argv(std::vector<std::string> words) : m_words(std::move(words)) {
-        for (std::string& w : m_words) {
-            m_ptrs.push_back(w.data());
-        }
-        m_ptrs.push_back(nullptr);
-    }
-    char** get() { return m_ptrs.data(); }
-    int32_t count() const { return static_cast<int32_t>(m_words.size()); }
-
-private:
-    std::vector<std::string> m_words;
-    std::vector<char*> m_ptrs;
-};
+using test::Argv;
 
 struct FormCase {
     const char* name;
@@ -179,7 +166,7 @@ TEST(ExemainTest, RoadOrderAndResults) {
 // The built stages run up to the output class; a microweave folder without resources refuses
 // the universal microweave output, which ends the run before any raster is written.
 TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
-    test::ScratchDir dir;
+    hl::test::ScratchDir dir;
     TIFF* tiff = TIFFOpen((dir / "a.tif").c_str(), "w");
     ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
@@ -197,12 +184,102 @@ TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW"), kToolRefused);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error in mw_init()\n"),
               std::string::npos);
-    EXPECT_EQ(test::ReadFileBytes(job).size(), 35u); // the three page-size records
+    EXPECT_EQ(hl::test::ReadFileBytes(job).size(), 35u); // the three page-size records
 
     Argv missing({(dir / "none.tif").string(), "out", job});
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(exemain(missing.count(), missing.get(), "/res/MW"), kToolRefused);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("can not open"), std::string::npos);
+}
+
+// The built set-up and page records with an engine whose line loop keeps the lines the input
+// chain delivers.
+class LineKeepingStages final : public ToolStages {
+public:
+    std::vector<std::vector<uint8_t>> lines;
+    int32_t SetOtherPara(ToolRecords& r) override { return m_built->SetOtherPara(r); }
+    int32_t SetPaperSize(ToolRecords& r) override { return m_built->SetPaperSize(r); }
+    bool AllocateLineBuffer() override { return m_built->AllocateLineBuffer(); }
+    InputCL* Input() override { return m_built->Input(); }
+    std::unique_ptr<OutputCL> CreateOutput(OutputKind, ToolRecords&, const char*) override {
+        return std::make_unique<FakeOutput>(1);
+    }
+    std::unique_ptr<MrhtInterface> CreateEngine() override;
+
+private:
+    std::unique_ptr<ToolStages> m_built = MakeToolStages();
+};
+
+class LineKeepingEngine final : public MrhtInterface {
+public:
+    explicit LineKeepingEngine(LineKeepingStages& s) : m_s(s) {}
+    int32_t ProcCm(HtCmmInfo&, HtHtInfo&, HtInternalParamST&, int32_t) override { return 0; }
+    int32_t MkTestLut(HtHtInfo&, int32_t) override { return 1; }
+    int32_t HalftoneMainLoop(InputCL* input, OutputCL*, HtInternalParamST&, char**,
+                             int32_t) override {
+        if (!input->ResetYPos()) {
+            return kToolEngineFailed;
+        }
+        const size_t bytes = size_t(input->m_pixels) * size_t(input->m_bytesPerPixel);
+        while (input->LineCnt() != 0) {
+            if (input->GetData() == 0) {
+                return kToolEngineFailed;
+            }
+            m_s.lines.emplace_back(input->Buffer(), input->Buffer() + bytes);
+        }
+        return 0;
+    }
+    int32_t ReleaseMrht() override { return 0; }
+    void ChangeHtHtType(int32_t) override {}
+    int32_t DispLut(int32_t, int32_t) override { return 0; }
+    void LutDump(int32_t) override {}
+
+private:
+    LineKeepingStages& m_s;
+};
+
+std::unique_ptr<MrhtInterface> LineKeepingStages::CreateEngine() {
+    return std::make_unique<LineKeepingEngine>(*this);
+}
+
+// A run with a pattern file and its settings in a parameter file halftones the pattern's lines:
+// a 3 x 2 grid of four planes (a STEP ramp, a LOOP and a SAME_LINE row) over 6 x 4 pixels, the
+// cells limited once by clustered-dither black before the lines are made.
+TEST(ExemainTest, PatternFileRunDeliversThePatternLines) {
+    hl::test::ScratchDir dir;
+    hl::test::WriteFileText(dir / "chart.pat", "3 2 4\n"
+                                               "1 0\n"
+                                               "10 STEP 10 3\n"
+                                               "SAME_LINE\n"
+                                               "LOOP 1 3 40\n"
+                                               "50 60 70\n"
+                                               "0 0 0\n"
+                                               "0 0 0\n"
+                                               "#k=5\n"
+                                               "k k k\n"
+                                               "1 2 3\n");
+    hl::test::WriteFileText(dir / "para.txt", "o_type 1\ninput_cmyk 1\nht_type 2\n");
+    const std::string out = (dir / "chart.prn").string();
+    Argv argv({(dir / "chart.pat").string(), "6", "4", "parafile", (dir / "para.txt").string(),
+               "out", out});
+    LineKeepingStages stages;
+    EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW", stages), kToolOK);
+    // Cell (row, column) of the planes C, M, Y, K, with K added to C, M and Y.
+    auto cell = [](int c, int m, int y, int k) {
+        return std::vector<uint8_t>{uint8_t(c + k), uint8_t(m + k), uint8_t(y + k), uint8_t(k)};
+    };
+    auto line = [&](std::vector<uint8_t> a, std::vector<uint8_t> b, std::vector<uint8_t> c) {
+        std::vector<uint8_t> v;
+        for (const auto* px : {&a, &a, &b, &b, &c, &c}) {
+            v.insert(v.end(), px->begin(), px->end());
+        }
+        return v;
+    };
+    const auto top = line(cell(10, 40, 0, 5), cell(20, 40, 0, 5), cell(30, 40, 0, 5));
+    const auto bottom = line(cell(10, 50, 0, 1), cell(20, 60, 0, 2), cell(30, 70, 0, 3));
+    const std::vector<std::vector<uint8_t>> expected = {top, top, bottom, bottom};
+    EXPECT_EQ(stages.lines, expected);
+    EXPECT_EQ(hl::test::ReadFileBytes(out).size(), 35u); // the page-size records before them
 }
 
 TEST(ExemainTest, OutputKindByName) {

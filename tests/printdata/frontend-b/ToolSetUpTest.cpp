@@ -2,12 +2,16 @@
 // and geometry with their bounds, and the page-size records.
 #include "frontend-b/tool/ToolSetUp.h"
 
+#include "FrontendBTestSupport.h"
 #include "TiffTestFiles.h"
+#include "frontend-b/input/InkLimit.h"
 #include "frontend-b/tool/Ht2Para.h"
+#include "frontend-b/tool/ToolMain.h"
 #include "frontend-b/tool/ToolStages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <typeindex>
 
 namespace hl::genB {
 namespace {
@@ -137,6 +141,266 @@ TEST(ToolSetUpTest, ModifiersByInputAndOutputType) {
     unknown.r.ht.output_type = 11;
     EXPECT_EQ(unknown.run(), 0);
     EXPECT_NE(unknown.messages.find("Output Type Error !! output_type == 11"), std::string::npos);
+}
+
+// The records of a command line (input words, then keyword pairs), through the keyword parser.
+void Params(SetUpRun& s, std::vector<std::string> words) {
+    test::Argv argv(std::move(words));
+    ASSERT_EQ(get_params(argv.get(), s.r), 1);
+}
+
+// The next `count` bytes the chain delivers.
+Bytes NextLine(InputCL& input, size_t count) {
+    if (input.GetData() != 1) {
+        return {};
+    }
+    return Bytes(input.Buffer(), input.Buffer() + count);
+}
+
+// The modifiers of the chain, in the order they run.
+std::vector<std::type_index> ModifierTypes(const InputCL& input) {
+    std::vector<std::type_index> out;
+    for (const auto& m : input.Modifiers()) {
+        const IbModCL& modifier = *m;
+        out.emplace_back(typeid(modifier));
+    }
+    return out;
+}
+
+// A CMYK TIFF of the given pixels on one line.
+std::string CmykTiff(const hl::test::ScratchDir& dir, const Bytes& pixels, uint32_t lines = 1) {
+    test::TiffForm f;
+    f.samples = 4;
+    f.photometric = PHOTOMETRIC_SEPARATED;
+    f.width = static_cast<uint32_t>(pixels.size() / 4);
+    f.length = lines;
+    Bytes image;
+    for (uint32_t y = 0; y < lines; ++y) {
+        image.insert(image.end(), pixels.begin(), pixels.end());
+    }
+    const auto path = dir / "cmyk.tif";
+    EXPECT_TRUE(test::WriteWithLibTiff(path, f, image));
+    return path.string();
+}
+
+// A pattern file: a 2 x 1 grid of three planes over 5 x 2 pixels, pixels 0 to 2 of the first
+// cell (2.5 rounds to 3); refusals of the pattern source before and after reading the file.
+TEST(ToolSetUpTest, PatternInput) {
+    hl::test::ScratchDir dir;
+    hl::test::WriteFileText(dir / "grid.pat", "2 1 3\n1 0\n10 20\n30 40\n50 60\n");
+    SetUpRun s;
+    Params(s, {(dir / "grid.pat").string(), "5", "2", "o_type", "1"});
+    ASSERT_EQ(s.run(), 1) << s.messages;
+    EXPECT_EQ(s.input.Source()->m_colorType, ColorType::kRgb);
+    EXPECT_EQ(s.r.ht.input_type, 1);
+    EXPECT_EQ(s.r.ip.in_width, 5);
+    EXPECT_EQ(s.r.ip.page_lines, 2);
+    ASSERT_TRUE(s.input.AllocBuffer());
+    ASSERT_TRUE(s.input.ResetYPos());
+    const Bytes line = {10, 30, 50, 10, 30, 50, 10, 30, 50, 20, 40, 60, 20, 40, 60};
+    EXPECT_EQ(NextLine(s.input, 15), line);
+    EXPECT_EQ(NextLine(s.input, 15), line);
+    EXPECT_EQ(s.input.LineCnt(), 0);
+
+    struct Case {
+        const char* text; // null: no file
+        std::vector<std::string> size;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, {"0", "4"}, "Error: patファイルのサイズ指定が0以下です\n"},
+        {"2 1 3\n1 0\n10 20\n30 40\n50 60\n", {"5", "-1"}, "patファイルのサイズ指定が0以下です"},
+        {nullptr, {"5", "2"}, "Error: ハーフトーン元画像指定が間違っています。\n"},
+        // Five colour planes are no colour type.
+        {"1 1 5\n1 0\n1\n2\n3\n4\n5\n", {"5", "2"}, "ハーフトーン元画像指定が間違っています"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto path = dir / ("case" + std::to_string(n++) + ".pat");
+        if (c.text != nullptr) {
+            hl::test::WriteFileText(path, c.text);
+        }
+        SetUpRun bad;
+        Params(bad, {path.string(), c.size[0], c.size[1], "o_type", "1"});
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(bad.run(), 0) << path;
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(bad.messages.find(c.message), std::string::npos) << bad.messages;
+        if (c.text == nullptr && c.size[0] != "0") {
+            EXPECT_NE(out.find("Pattern file '" + path.string() + "' open error !"),
+                      std::string::npos)
+                << out;
+        } else {
+            EXPECT_EQ(out, ""); // a size of 0 is refused before the file is read
+        }
+    }
+}
+
+// Ink limits of CMYK input for the four-ink output types: on every line as a modifier for a
+// file source, once on the data of an in-memory source, with the gradation parameters kept.
+TEST(ToolSetUpTest, InkLimitThroughTheChain) {
+    hl::test::ScratchDir dir;
+    // Per-ink 100, pairs 150, total 400 on (255, 255, 0, 0): the C+M pair limit gives 191
+    // before the inverse of the (250, 100) gradation.
+    const std::string tiff = CmykTiff(dir, {255, 255, 0, 0, 0, 0, 0, 128});
+    SetUpRun five;
+    Params(five, {tiff, "o_type", "1", "input_cmyk", "4", "ink_1", "100,100,100,100", "ink_2",
+                  "150,150,150", "ink_t", "400"});
+    ASSERT_EQ(five.run(), 1) << five.messages;
+    EXPECT_EQ(five.r.ht.input_type, 4);
+    EXPECT_EQ(five.r.ip.ink_limit_a, 250);
+    EXPECT_EQ(five.r.ip.ink_limit_b, 100);
+    EXPECT_EQ(five.r.ip.ink_limits[7], 400);
+    EXPECT_EQ(ModifierTypes(five.input), std::vector<std::type_index>{typeid(InkLimit5CL)});
+    ASSERT_TRUE(five.input.AllocBuffer());
+    ASSERT_TRUE(five.input.ResetYPos());
+    const Gradation g = dgcfunc_new(250, 100);
+    const auto inv = [&](double v) { return static_cast<uint8_t>(g.Inverse(v)); };
+    EXPECT_EQ(NextLine(five.input, 8), (Bytes{inv(191), inv(191), 0, 0, 0, 0, 0, inv(128)}));
+
+    // Clustered dither on a constant colour: (200, 100, 50, 80) gives (255, 180, 130, 80), applied
+    // to the constant pixel, so no modifier runs per line.
+    SetUpRun da;
+    Params(da, {"200", "100", "50", "80", "3", "2", "o_type", "2", "input_cmyk", "1", "ht_type",
+                "2", "ink_1", "85"});
+    ASSERT_EQ(da.run(), 1) << da.messages;
+    EXPECT_TRUE(da.input.Modifiers().empty());
+    EXPECT_EQ(da.r.ip.ink_limit_a, 350); // 85 percent: (350, 117)
+    EXPECT_EQ(da.r.ip.ink_limit_b, 117);
+    ASSERT_TRUE(da.input.AllocBuffer());
+    ASSERT_TRUE(da.input.ResetYPos());
+    EXPECT_EQ(NextLine(da.input, 8), (Bytes{255, 180, 130, 80, 255, 180, 130, 80}));
+
+    // The same limit on a four-plane pattern limits its cells once.
+    hl::test::WriteFileText(dir / "cmyk.pat", "1 1 4\n1 0\n200\n100\n50\n80\n");
+    SetUpRun pat;
+    Params(pat, {(dir / "cmyk.pat").string(), "2", "1", "o_type", "5", "input_cmyk", "1", "ht_type",
+                 "2"});
+    ASSERT_EQ(pat.run(), 1) << pat.messages;
+    EXPECT_TRUE(pat.input.Modifiers().empty());
+    ASSERT_TRUE(pat.input.AllocBuffer());
+    ASSERT_TRUE(pat.input.ResetYPos());
+    EXPECT_EQ(NextLine(pat.input, 8), (Bytes{255, 180, 130, 80, 255, 180, 130, 80}));
+
+    // Values of the wrong form for the limiter are refused with the keyword's name.
+    struct Case {
+        std::vector<std::string> keywords;
+        const char* message;
+    };
+    const Case refused[] = {
+        {{"input_cmyk", "1", "ink_1", "90,90,90,90"}, "ink_1 parameter number error\n"},
+        {{"input_cmyk", "1", "ink_2", "150,150,150"}, "ink_2 parameter number error\n"},
+        {{"input_cmyk", "4", "ink_2", "150,150,150"}, "ink_1 parameter number error\n"},
+        {{"input_cmyk", "4", "ink_1", "90,90,90,90"}, "ink_2 parameter number error\n"},
+        // Two bits per dot read the variable-dot gradation from resource 0, which is missing.
+        {{"input_cmyk", "1", "output_bit", "2", "rc_dir", dir.path().string()},
+         "resource 000 error\n"},
+    };
+    for (const Case& c : refused) {
+        SetUpRun s;
+        std::vector<std::string> words = {tiff, "o_type", "1"};
+        words.insert(words.end(), c.keywords.begin(), c.keywords.end());
+        Params(s, words);
+        EXPECT_EQ(s.run(), 0) << c.message;
+        EXPECT_NE(s.messages.find(c.message), std::string::npos) << s.messages;
+    }
+
+    // Variable dots: the two gradation values of resource 0's row are used and kept.
+    hl::test::WriteFileText(dir / "qzvc000.hrc",
+                            "header //3 ink limits\r\n"
+                            "column names\r\n"
+                            "r 2 ht1 gp 720 720 auto 0 2 x x x x x x x x x 120 80\r\n"
+                            "/\r\n"
+                            "ht0 ht1\r\n"
+                            "pl fine sf ohp gf gp\r\n"
+                            "auto photo x x auto2\r\n");
+    const std::vector<std::string> vd = {"o_type",     "1", "output_bit", "2",
+                                         "media_type", "5", "rc_dir",     dir.path().string()};
+    SetUpRun vd1;
+    std::vector<std::string> words = {tiff, "input_cmyk", "1"};
+    words.insert(words.end(), vd.begin(), vd.end());
+    Params(vd1, words);
+    ASSERT_EQ(vd1.run(), 1) << vd1.messages;
+    EXPECT_EQ(ModifierTypes(vd1.input), std::vector<std::type_index>{typeid(InkLimitVdCL)});
+    EXPECT_EQ(vd1.r.ip.ink_limit_a, 120);
+    EXPECT_EQ(vd1.r.ip.ink_limit_b, 80);
+    SetUpRun vd5;
+    words = {tiff, "input_cmyk", "4", "ink_1", "100,100,100,100", "ink_2", "150,150,150"};
+    words.insert(words.end(), vd.begin(), vd.end());
+    Params(vd5, words);
+    ASSERT_EQ(vd5.run(), 1) << vd5.messages;
+    EXPECT_EQ(ModifierTypes(vd5.input), std::vector<std::type_index>{typeid(InkLimit5VdCL)});
+    EXPECT_EQ(vd5.r.ip.ink_limit_a, 120);
+    // No row for 360 dpi.
+    SetUpRun noRow;
+    words.insert(words.end(), {"v_res", "360"});
+    Params(noRow, words);
+    EXPECT_EQ(noRow.run(), 0);
+    EXPECT_NE(noRow.messages.find("ink limit VD parameter error\n"), std::string::npos)
+        << noRow.messages;
+}
+
+// The modifiers a CMYK input gets, in order: the conversion to RGB or the ink limit first,
+// then the colour modifier of the output type, the enlargement last.
+TEST(ToolSetUpTest, ModifierOrder) {
+    hl::test::ScratchDir dir;
+    const std::string tiff = CmykTiff(dir, {255, 0, 0, 0, 0, 0, 0, 255}, 2);
+    struct Case {
+        const char* name;
+        std::vector<std::string> keywords;
+        std::vector<std::type_index> modifiers;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"none", {"o_type", "1"}, {}, 4},
+        {"limit then expand",
+         {"o_type", "1", "input_cmyk", "1", "ex", "2"},
+         {typeid(InkLimitCL), typeid(XExpandCL)},
+         4},
+        {"five-value limit then resolution",
+         {"o_type", "2", "input_cmyk", "4", "ink_1", "90,90,90,90", "ink_2", "150,150,150",
+          "res_cnv", "tst360"},
+         {typeid(InkLimit5CL), typeid(DpiXExpandCL)},
+         4},
+        {"rgb then mono",
+         {"o_type", "0", "input_cmyk", "cmyk2rgb"},
+         {typeid(CmykExtRgb), typeid(Rgb2Mono256CL)},
+         0},
+        {"rgb for the colour engine then expand",
+         {"o_type", "9", "input_cmyk", "3", "ex", "2"},
+         {typeid(CmykExtRgb), typeid(XExpandCL)},
+         1},
+        {"limit is for four-ink outputs only",
+         {"o_type", "3", "input_cmyk", "1", "cnv46", "func"},
+         {typeid(Fn4to6CL)},
+         6},
+    };
+    for (const Case& c : cases) {
+        SetUpRun s;
+        std::vector<std::string> words = {tiff};
+        words.insert(words.end(), c.keywords.begin(), c.keywords.end());
+        Params(s, words);
+        ASSERT_EQ(s.run(), 1) << c.name << ": " << s.messages;
+        EXPECT_EQ(ModifierTypes(s.input), c.modifiers) << c.name;
+        EXPECT_EQ(s.r.ht.input_type, c.kind) << c.name;
+        ASSERT_TRUE(s.input.AllocBuffer());
+        ASSERT_TRUE(s.input.ResetYPos());
+        ASSERT_EQ(s.input.GetData(), 1) << c.name;
+    }
+    // (255, 0, 0, 0) is (0, 255, 255) in RGB and K 255 is black, before the colour engine.
+    SetUpRun rgb;
+    Params(rgb, {tiff, "o_type", "9", "input_cmyk", "3"});
+    ASSERT_EQ(rgb.run(), 1) << rgb.messages;
+    EXPECT_EQ(rgb.input.m_bytesPerPixel, 3);
+    ASSERT_TRUE(rgb.input.AllocBuffer());
+    ASSERT_TRUE(rgb.input.ResetYPos());
+    EXPECT_EQ(NextLine(rgb.input, 6), (Bytes{0, 255, 255, 0, 0, 0}));
+    // The conversion needs CMYK input.
+    SetUpRun notCmyk;
+    Params(notCmyk, {"1", "2", "3", "4", "4", "o_type", "9", "input_cmyk", "3"});
+    EXPECT_EQ(notCmyk.run(), 0);
+    EXPECT_NE(notCmyk.messages.find("input_cmyk == 3 ERROR. Input data not CMYK\n"),
+              std::string::npos);
 }
 
 TEST(ToolSetUpTest, EnlargementAndItsBounds) {

@@ -191,8 +191,8 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
 // plug-in shows every patch in its ink at its level, white (255) in the extra inks elsewhere.
 TEST(InstrResources, GeneratedChartDraws) {
     const std::vector<Model> models = ReadModels(kDefinitions);
-    const auto model =
-        std::find_if(models.begin(), models.end(), [](const Model& m) { return m.name == "QM15"; });
+    const auto model = std::find_if(models.begin(), models.end(),
+                                    [](const Model& m) { return m.name == "MIRAL QM15"; });
     ASSERT_NE(model, models.end());
     const PlugIn& plugIn = PlugIns()[2];
     const fs::path root = kGenerated / plugIn.bundle / "Resources";

@@ -46,6 +46,13 @@ Value ReportMedia(const IniFileModel& model, const std::string& name) {
     return input;
 }
 
+void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::string_view address) {
+    std::filesystem::create_directories(configHome / "miral");
+    WriteFileText(configHome / "miral/Printers.conf",
+                  "[Directory]\nCUPS=0\nUSB=0\n[Simulated QM04]\nModel=QM04\nAddress=" +
+                      std::string(address) + "\nPort=TCP/IP 127.0.0.1\n");
+}
+
 std::string SetUpHostsSettings() {
     char templ[] = "/tmp/hl-hosts-XXXXXX";
     if (mkdtemp(templ) == nullptr) {
@@ -56,8 +63,9 @@ std::string SetUpHostsSettings() {
         const std::filesystem::path settings = g_root / "Resources";
         std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
                               std::filesystem::copy_options::recursive);
-        WriteFileText(settings / "QM04.ini",
-                      ReplaceString(ReadText(settings / "QM04.ini"), 0, ",720,720,", ",360,360,"));
+        WriteFileText(
+            settings / "MIRAL QM04.ini",
+            ReplaceString(ReadText(settings / "MIRAL QM04.ini"), 0, ",720,720,", ",360,360,"));
 
         setenv("HUELEDGER_ROOT", (g_root / "data").c_str(), 1);
         std::filesystem::create_directories(g_root / "run");

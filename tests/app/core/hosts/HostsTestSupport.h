@@ -42,6 +42,12 @@ std::filesystem::path InstallFake(const std::filesystem::path& plugIns, std::str
 // The script and log of a loaded (or to-be-loaded) copy of a fake bundle.
 std::unique_ptr<FakeControl> ControlOf(const std::filesystem::path& bundle);
 
+// Writes <configHome>/miral/Printers.conf as scripts/run does for the printer simulator: the
+// print service and USB devices left out, one network printer "Simulated QM04" of model QM04
+// at the simulator's address data. The printer is listed as kSimulatedPrinter.
+void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::string_view address);
+inline constexpr const char* kSimulatedPrinter = "MIRAL QM04(Simulated QM04)";
+
 // The localised text of a key (quality names of the settings).
 std::string Text(std::string_view key);
 

@@ -63,7 +63,7 @@ protected:
 
     Value Prepare(int32_t calibIndex, bool withInkSet) {
         Value dic = Value::dictionary();
-        dic["modelname"] = "QM04";
+        dic["modelname"] = "MIRAL QM04";
         dic["calibindex"] = calibIndex;
         if (withInkSet) {
             dic["inkset"] = 1;
@@ -101,9 +101,9 @@ TEST_F(InstrumentHostTest, LoaderSkipsRefusedPlugInsAndOrdersByDeviceName) {
 
     // The name at position i drives plug-in i.
     const long before = Count(*beta, "DoParameter");
-    EXPECT_EQ(host.doParameterProc("beta", std::string_view("QM04")), 0);
+    EXPECT_EQ(host.doParameterProc("beta", std::string_view("MIRAL QM04")), 0);
     EXPECT_EQ(Count(*beta, "DoParameter"), before + 1);
-    EXPECT_EQ(beta->recorded("model"), Value("QM04"));
+    EXPECT_EQ(beta->recorded("model"), Value("MIRAL QM04"));
     EXPECT_EQ(Count(*alpha, "DoParameter"), 1);
 
     EXPECT_EQ(host.isMachineControll("beta"), 1);
@@ -133,7 +133,7 @@ TEST_F(InstrumentHostTest, ParameterStepRefusesAChangedVersionAndUnknownDevices)
 TEST_F(InstrumentHostTest, PrepareWritesTheIndexesSerialAndInkSet) {
     auto meter = Instrument("Meter", "Meter");
     ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
-    ASSERT_EQ(host.doParameterProc("Meter", std::string_view("QM04")), 0);
+    ASSERT_EQ(host.doParameterProc("Meter", std::string_view("MIRAL QM04")), 0);
     // Semigloss (media 2) prints through the base media 1: 040220 has the base 040120.
     ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40220, true)), 0);
     Value seen = meter->recorded("prepare");
@@ -156,16 +156,16 @@ TEST_F(InstrumentHostTest, PrintSizeAndBackingAlwaysSendTheFinishStep) {
     auto meter = Instrument("Meter", "Meter");
     ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
     meter->set("print_size", 1);
-    EXPECT_EQ(host.getPrintSize("Meter", "QM04", 40120),
+    EXPECT_EQ(host.getPrintSize("Meter", "MIRAL QM04", 40120),
               std::optional<std::string>(test::Text("PrintSize_Letter")));
     meter->set("print_size", 4);
-    EXPECT_EQ(host.getPrintSize("Meter", "QM04", 40120), std::nullopt);
+    EXPECT_EQ(host.getPrintSize("Meter", "MIRAL QM04", 40120), std::nullopt);
     EXPECT_EQ(Count(*meter, "DoFinish"), 2);
 
     meter->set("back_color", 0);
-    EXPECT_EQ(host.getSpectrometerBackColor("Meter", "QM04", 40120), 0);
+    EXPECT_EQ(host.getSpectrometerBackColor("Meter", "MIRAL QM04", 40120), 0);
     meter->set("prepare_result", -12);
-    EXPECT_EQ(host.getSpectrometerBackColor("Meter", "QM04", 40120), 1);
+    EXPECT_EQ(host.getSpectrometerBackColor("Meter", "MIRAL QM04", 40120), 1);
     EXPECT_EQ(Count(*meter, "DoFinish"), 4);
 }
 
@@ -174,13 +174,13 @@ TEST_F(InstrumentHostTest, SupportQueryAnswersTheMarkedIndexes) {
     ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
     meter->set("supported", Value(Array{Value("040120")}));
     const Value asked(Array{Value(40110), Value(40120), Value(40130)});
-    EXPECT_EQ(host.getSupportBaseCalibIndexArray("Meter", "QM04", asked),
+    EXPECT_EQ(host.getSupportBaseCalibIndexArray("Meter", "MIRAL QM04", asked),
               Value(Array{Value(40120)}));
     EXPECT_EQ(host.getMrdplugInfo()->m_pSupportCalibTable, nullptr);
-    EXPECT_TRUE(host.getSupportBaseCalibIndexArray("Meter", "QM04", Value::array()).isNull());
-    EXPECT_TRUE(host.getSupportBaseCalibIndexArray("Nobody", "QM04", asked).isNull());
+    EXPECT_TRUE(host.getSupportBaseCalibIndexArray("Meter", "MIRAL QM04", Value::array()).isNull());
+    EXPECT_TRUE(host.getSupportBaseCalibIndexArray("Nobody", "MIRAL QM04", asked).isNull());
     meter->set("parameter_result", -11);
-    EXPECT_EQ(host.getSupportBaseCalibIndexArray("Meter", "QM04", asked), Value::array());
+    EXPECT_EQ(host.getSupportBaseCalibIndexArray("Meter", "MIRAL QM04", asked), Value::array());
     EXPECT_EQ(Count(*meter, "DoFinish"), 2);
 }
 
@@ -296,17 +296,17 @@ TEST_F(InstrumentHostTest, MeasurementFileNameNeverTakesASlashFromTheDevice) {
     test::SetOperationMode("M");
     meter->set("sets", 23);
     meter->set("filter", 2);
-    ASSERT_EQ(host.doParameterProc("iCColor 210/211", std::string_view("QM04")), 0);
+    ASSERT_EQ(host.doParameterProc("iCColor 210/211", std::string_view("MIRAL QM04")), 0);
     ASSERT_EQ(host.doPrepareProc("iCColor 210/211", Prepare(40120, true)), 0);
     Value dic = Value::dictionary();
-    dic["modelname"] = "QM04";
+    dic["modelname"] = "MIRAL QM04";
     dic["chart_use_type"] = 0;
     ASSERT_EQ(host.doGetDataProc("iCColor 210/211", &dic), 0);
     EXPECT_TRUE(log.empty());
     const std::filesystem::path folder = test::HostsDataRoot() / "MHL Data" / "MHL Measure";
-    const std::filesystem::path file = folder / "QM04_iCColor 210_211_040120_T.txt";
+    const std::filesystem::path file = folder / "MIRAL QM04_iCColor 210_211_040120_T.txt";
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
-    EXPECT_FALSE(std::filesystem::exists(folder / "QM04_iCColor 210"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "MIRAL QM04_iCColor 210"));
     const auto bytes = test::ReadFileBytes(file);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("INSTRUMENTATION\t\"iCColor\"\n"), std::string::npos);
@@ -323,7 +323,7 @@ TEST_F(InstrumentHostTest, MeasurementFileNameNeverTakesASlashFromTheDevice) {
 TEST_F(InstrumentHostTest, FailedGetDataLeavesNoArrays) {
     auto meter = Instrument("Meter", "Meter");
     ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
-    ASSERT_EQ(host.doParameterProc("Meter", std::string_view("QM04")), 0);
+    ASSERT_EQ(host.doParameterProc("Meter", std::string_view("MIRAL QM04")), 0);
     ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40120, true)), 0);
     ASSERT_EQ(host.doGetDataProc("Meter", nullptr), 0);
     EXPECT_NE(host.getMrdplugInfo()->m_stMeasTable.m_pdSampleLab, nullptr);
@@ -344,10 +344,10 @@ TEST_F(InstrumentHostTest, DesignModeLogsThePrecisionRun) {
     for (const char* ope : {"0", "D"}) {
         SCOPED_TRACE(ope);
         test::SetOperationMode(ope);
-        ASSERT_EQ(host.doParameterProc("Meter", std::string_view("QM04")), 0);
+        ASSERT_EQ(host.doParameterProc("Meter", std::string_view("MIRAL QM04")), 0);
         ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40120, true)), 0);
         ASSERT_EQ(host.doGetDataProc("Meter", nullptr), 0);
-        const int32_t precision = host.getPrecisionResult("QM04", "Media 2");
+        const int32_t precision = host.getPrecisionResult("MIRAL QM04", "Media 2");
         EXPECT_GE(precision, -1);
         EXPECT_LE(precision, 255);
         EXPECT_EQ(std::filesystem::exists(logFile), std::string_view(ope) == "D");

@@ -21,8 +21,8 @@ using test::ControlOf;
 using test::FakeControl;
 using test::InstallFake;
 
-// The whole road through the shared hosts: the default printer host lists "QM04 Printer"
-// and "QM05 Printer" (engine PortDrvTL00), the default instrument host has "Meter", and the
+// The whole road through the shared hosts: the default printer host lists "MIRAL QM04 Printer"
+// and "MIRAL QM05 Printer" (engine PortDrvTL00), the default instrument host has "Meter", and the
 // print-data plug-ins QM04HT and QM05HT are fakes that write the record they receive into
 // the job file.
 class PrintJobTest : public ::testing::Test {
@@ -134,16 +134,17 @@ TEST_P(PrintJobRecordTest, PlugInReceivesTheSpecifiedBytes) {
 // (sheet feeder 65281, manual feed 3, roll 259), so the roll id goes with the manual feed and
 // the roll takes the main id. QM04's 720 x 720 modes are 360 x 360 in the test settings; QM05
 // asks for the nozzle check.
-INSTANTIATE_TEST_SUITE_P(Resolutions, PrintJobRecordTest,
-                         ::testing::Values(RecordCase{"R1440x720", "QM04 Printer", "Quality_Fine",
-                                                      nullptr, 1440, 720, 4, 1, 0, 25, 0},
-                                           RecordCase{"R720x720", "QM05 Printer", "Quality_Speed",
-                                                      "P1", 720, 720, 4, 0, 1, 2, kHTMWNozzleCheck},
-                                           RecordCase{"R360x360", "QM04 Printer", "Quality_Speed",
-                                                      "P2", 360, 360, 2, 0, 3, 25, 0},
-                                           RecordCase{"RollPaper", "QM04 Printer", "Quality_Fine",
-                                                      "P3", 1440, 720, 4, 1, 259, 25, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, PrintJobRecordTest,
+    ::testing::Values(RecordCase{"R1440x720", "MIRAL QM04 Printer", "Quality_Fine", nullptr, 1440,
+                                 720, 4, 1, 0, 25, 0},
+                      RecordCase{"R720x720", "MIRAL QM05 Printer", "Quality_Speed", "P1", 720, 720,
+                                 4, 0, 1, 2, kHTMWNozzleCheck},
+                      RecordCase{"R360x360", "MIRAL QM04 Printer", "Quality_Speed", "P2", 360, 360,
+                                 2, 0, 3, 25, 0},
+                      RecordCase{"RollPaper", "MIRAL QM04 Printer", "Quality_Fine", "P3", 1440, 720,
+                                 4, 1, 259, 25, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintJobTest, ThirdPathFollowsTheJobStatusAndTheOperationMode) {
     struct Case {
@@ -157,13 +158,13 @@ TEST_F(PrintJobTest, ThirdPathFollowsTheJobStatusAndTheOperationMode) {
     const Case cases[] = {
         {"C", 1, kHTMWCalibRecordPath, "/records/QM04/dat00001.clb"},
         {"0", 1, kHTMWCalibRecordPath, "/records/QM04/dat00001.clb"},
-        {"C", 0, kHTMWColorIDPath, (temp / "QM04.dat").string()},
+        {"C", 0, kHTMWColorIDPath, (temp / "MIRAL QM04.dat").string()},
         {"0", 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ope) + " status " + std::to_string(c.status));
         test::SetOperationMode(c.ope);
-        Value job = Job("QM04 Printer", "Media 2", "Quality_Fine", 0);
+        Value job = Job("MIRAL QM04 Printer", "Media 2", "Quality_Fine", 0);
         job["status"] = c.status;
         job["clb_path"] = "/records/QM04/dat00001.clb";
         job["autocut_index"] = 1;
@@ -183,7 +184,7 @@ TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
     for (const auto& [result, code] : cases) {
         SCOPED_TRACE(result);
         qm04->set("result", result);
-        EXPECT_EQ(MakePrnFile(Job("QM04 Printer", "Media 2", "Quality_Fine", 0)), code);
+        EXPECT_EQ(MakePrnFile(Job("MIRAL QM04 Printer", "Media 2", "Quality_Fine", 0)), code);
         EXPECT_EQ(GetHTMWErrorCode(result), code);
         // A failed job leaves no job file for the engine to send.
         std::error_code ec;
@@ -195,12 +196,14 @@ TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
 }
 
 TEST_F(PrintJobTest, MissingOrNonConformingPrintDataPlugInGives700) {
-    const Value job = Job("QM06 Printer", "Media 2", "Quality_Fine", 0);
-    EXPECT_EQ(MakePrnFileForModel(job, "QM06"), 700);
+    const Value job = Job("MIRAL QM06 Printer", "Media 2", "Quality_Fine", 0);
+    EXPECT_EQ(MakePrnFileForModel(job, "MIRAL QM06"), 700);
     InstallFake(plugIns->path(), "HTMW", test::kEngine, "QM06HT");
-    EXPECT_EQ(MakePrnFileForModel(job, "QM06"), 700);
+    EXPECT_EQ(MakePrnFileForModel(job, "MIRAL QM06"), 700);
     // A job of no calibration index of the model.
-    EXPECT_EQ(MakePrnFileForModel(Job("QM04 Printer", "No Media", "Quality_Fine", 0), "QM04"), 718);
+    EXPECT_EQ(
+        MakePrnFileForModel(Job("MIRAL QM04 Printer", "No Media", "Quality_Fine", 0), "MIRAL QM04"),
+        718);
 }
 
 // ---- The chart description ----
@@ -225,7 +228,7 @@ TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {
     meter->set("block", Value(block));
     SDataHeader header;
     std::memset(&header, 0, sizeof header);
-    Value job = Job("QM05 Printer", "Media 2", "Quality_Speed", 0);
+    Value job = Job("MIRAL QM05 Printer", "Media 2", "Quality_Speed", 0);
     job["serial_no"] = "S1";
     ASSERT_EQ(MakeTiffFileBase(nullptr, job, header, 0), 0);
     ASSERT_NE(test::ByValue(header.m_pucData), nullptr);
@@ -276,7 +279,7 @@ protected:
 
 TEST_F(ChartImageTest, ChartWithoutReplacementForTheResolutionFailsWith718) {
     // QM05 "Quality_Speed" prints at 720 x 720.
-    const Value job = Job("QM05 Printer", "Media 2", "Quality_Speed", 0);
+    const Value job = Job("MIRAL QM05 Printer", "Media 2", "Quality_Speed", 0);
     meter->set("block", Value(RepTableBlock({{1440, 720}, {2880, 1440}})));
     const long finishes = Finishes();
     EXPECT_EQ(MakeTiffFile(nullptr, job, -1, 0, std::nullopt), 718);
@@ -353,7 +356,7 @@ TEST_F(ChartImageTest, WholeRoadThroughTheLoadedPlugIns) {
     meter->set("ink_type", 1); // four inks: the comment line's colour has the canvas's channels
 
     // QM04 "Quality_Speed" prints at 360 x 360.
-    Value job = Job("QM04 Printer", "Media 2", "Quality_Speed", 0);
+    Value job = Job("MIRAL QM04 Printer", "Media 2", "Quality_Speed", 0);
     job["serial_no"] = "S1";
     job["temperature"] = 23;
     job["humidity"] = 45;

@@ -2,6 +2,7 @@
 
 #include "HostsTestSupport.h"
 #include "hosts/PlugInsFolder.h"
+#include "printersim/SimulatorServer.h"
 #include "settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -104,16 +105,19 @@ TEST_F(PrinterHostTest, FirstLoadedEngineListsThePrintersOfEveryLoadedEngine) {
     for (const Value& m : *models.asArray()) {
         names.emplace_back(m.toText());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"QM04", "QM05", "QM06", "QM07", "QM08"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MIRAL QM04", "MIRAL QM05", "MIRAL QM06",
+                                               "MIRAL QM07", "MIRAL QM08"}));
     EXPECT_EQ(tl00->recorded("getPrinterList.paperPaths"), Value(true));
     for (const std::string& call : tl02->calls()) {
         EXPECT_NE(call, "getPrinterList");
     }
-    EXPECT_EQ(model.getPrinterNameArray(),
-              (std::vector<std::string>{"QM04 Printer", "QM05 Printer", "QM06 Printer",
-                                        "QM07 Printer", "QM08 Printer"}));
-    EXPECT_EQ(model.getPrnEngObject("QM06 Printer"), model.getPrnEngObject("QM08"));
-    EXPECT_NE(model.getPrnEngObject("QM04 Printer"), model.getPrnEngObject("QM06 Printer"));
+    EXPECT_EQ(
+        model.getPrinterNameArray(),
+        (std::vector<std::string>{"MIRAL QM04 Printer", "MIRAL QM05 Printer", "MIRAL QM06 Printer",
+                                  "MIRAL QM07 Printer", "MIRAL QM08 Printer"}));
+    EXPECT_EQ(model.getPrnEngObject("MIRAL QM06 Printer"), model.getPrnEngObject("MIRAL QM08"));
+    EXPECT_NE(model.getPrnEngObject("MIRAL QM04 Printer"),
+              model.getPrnEngObject("MIRAL QM06 Printer"));
 }
 
 TEST_F(PrinterHostTest, ListIsOrderedByDisplayNameWithoutRegardToCase) {
@@ -122,7 +126,7 @@ TEST_F(PrinterHostTest, ListIsOrderedByDisplayNameWithoutRegardToCase) {
     for (const char* name : {"b printer", "C printer", "A printer"}) {
         Value e = Value::dictionary();
         e["popupname"] = name;
-        e["modelname"] = "QM04";
+        e["modelname"] = "MIRAL QM04";
         e["address"] = Data{1, 2, static_cast<uint8_t>(name[0])};
         e["portname"] = "usb";
         printers.append(e);
@@ -148,12 +152,13 @@ TEST_P(PrinterSimulationTest, AnswersWithoutAnyEngineCall) {
         waits.push_back(d);
         // The first wait is the print's: the operator cancels from the main thread meanwhile.
         if (!cancelled.exchange(true)) {
-            std::thread main(
-                [&] { EXPECT_EQ(model.printDataCancelWithPrinterAccess("QM04 Printer"), 0); });
+            std::thread main([&] {
+                EXPECT_EQ(model.printDataCancelWithPrinterAccess("MIRAL QM04 Printer"), 0);
+            });
             main.join();
         }
     });
-    const char* printer = "QM04 Printer";
+    const char* printer = "MIRAL QM04 Printer";
 
     std::vector<int32_t> autoPolls, headPolls, ready;
     for (int i = 0; i < 8; ++i) {
@@ -202,12 +207,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, PrinterSimulationTest, ::testing::Values("U", "U
 TEST_F(PrinterHostTest, NormalModeSendsTheOperationsWithTheAddressTriple) {
     auto tl00 = LoadTwoEngines();
     tl00->set("getStatusAutoCleaning", 905);
-    EXPECT_EQ(model.getStatusAutoCleaningWithPrinterAccess("QM04 Printer"), 905);
-    EXPECT_EQ(model.printDataWithPrinterAccess("QM05 Printer"), 0);
+    EXPECT_EQ(model.getStatusAutoCleaningWithPrinterAccess("MIRAL QM04 Printer"), 905);
+    EXPECT_EQ(model.printDataWithPrinterAccess("MIRAL QM05 Printer"), 0);
     const Value args = tl00->recorded("printData.args");
     ASSERT_EQ(args.size(), 4u);
-    EXPECT_EQ(*args.at(0), Value(Data{'Q', 'M', '0', '5'}));
-    EXPECT_EQ(*args.at(1), Value("USB-QM05"));
+    const std::string_view listed = "MIRAL QM05"; // the fake lists the model's bytes
+    EXPECT_EQ(*args.at(0), Value(Data(listed.begin(), listed.end())));
+    EXPECT_EQ(*args.at(1), Value("USB-MIRAL QM05"));
     EXPECT_EQ(*args.at(2), Value(4096 + 5)); // rcode of QM05
     EXPECT_EQ(std::filesystem::path(std::string(args.at(3)->toText())).filename(), "Chart.prn");
     EXPECT_EQ(std::filesystem::path(std::string(args.at(3)->toText())).parent_path(),
@@ -238,7 +244,7 @@ TEST_P(PrinterLevelCheckTest, StopsBeforeAnythingIsSent) {
     tl00->set("ink_ng", GetParam().inkNg);
     tl00->set("maint_ng", GetParam().maintNg);
     tl00->set("autoCleaning", 42);
-    EXPECT_EQ(model.autoCleaningWithPrinterAccess("QM04 Printer"), GetParam().expected);
+    EXPECT_EQ(model.autoCleaningWithPrinterAccess("MIRAL QM04 Printer"), GetParam().expected);
     const auto calls = tl00->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "autoCleaning") == 1, GetParam().actionSent);
     // The model's automatic-cleaning thresholds (AutoCL=20,85) and type 255.
@@ -252,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, PrinterLevelCheckTest,
 
 TEST_F(PrinterHostTest, BlackInkChangeUsesHeadCleaningThresholdsAndTheType) {
     auto tl00 = LoadTwoEngines();
-    EXPECT_EQ(model.blackInkChangeWithPrinterAccess("QM04 Printer", 3), 0);
+    EXPECT_EQ(model.blackInkChangeWithPrinterAccess("MIRAL QM04 Printer", 3), 0);
     EXPECT_EQ(tl00->recorded("getCheckInkAndMaint.args"),
               Value(Array{Value(10), Value(90), Value(3)}));
 }
@@ -263,38 +269,39 @@ TEST_F(PrinterHostTest, DeviceIdCheckRepeatsUntilItPassesOncePerSelection) {
     auto tl00 = LoadTwoEngines();
     tl00->set("isEqualDeviceID", 703);
     int32_t status = 0;
-    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("QM04 Printer", status), 703);
-    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("QM04 Printer", status), 703);
+    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("MIRAL QM04 Printer", status), 703);
+    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("MIRAL QM04 Printer", status), 703);
     tl00->set("isEqualDeviceID", 0);
-    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("QM04 Printer", status), 0);
-    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("QM04 Printer", status), 0);
+    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("MIRAL QM04 Printer", status), 0);
+    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("MIRAL QM04 Printer", status), 0);
     auto calls = tl00->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "isEqualDeviceID"), 3);
     model.initPrinterSelectedFlag();
-    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("QM04 Printer", status), 0);
+    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("MIRAL QM04 Printer", status), 0);
     calls = tl00->calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "isEqualDeviceID"), 4);
-    EXPECT_EQ(tl00->recorded("isEqualDeviceID.args").at(3)->toText(), "QM04");
+    EXPECT_EQ(tl00->recorded("isEqualDeviceID.args").at(3)->toText(), "MIRAL QM04");
 }
 
 TEST_F(PrinterHostTest, SerialBookkeepingMovesAnAddressToItsNewSerial) {
     auto tl00 = LoadTwoEngines();
-    const Data address{'Q', 'M', '0', '4'};
-    model.setPrefSerialDic("QM04 Printer", "S1");
-    EXPECT_EQ(model.getSerialNo("QM04 Printer"), std::optional<std::string>("S1"));
+    const std::string_view listed = "MIRAL QM04"; // the fake lists the model's bytes
+    const Data address(listed.begin(), listed.end());
+    model.setPrefSerialDic("MIRAL QM04 Printer", "S1");
+    EXPECT_EQ(model.getSerialNo("MIRAL QM04 Printer"), std::optional<std::string>("S1"));
     tl00->set("serial", "S2");
     uint16_t diff = 0;
     std::string serial;
-    EXPECT_EQ(model.getSerialNoWithPrinterAccess("QM04 Printer", diff, serial), 0);
+    EXPECT_EQ(model.getSerialNoWithPrinterAccess("MIRAL QM04 Printer", diff, serial), 0);
     EXPECT_EQ(serial, "S2");
     EXPECT_EQ(diff, 1);
     Value serials = model.getPrefSerialDic();
     EXPECT_EQ(serials.find("S1")->size(), 0u);
     EXPECT_EQ(*serials.find("S2"), Value(Array{Value(address)}));
-    EXPECT_EQ(model.getSerialNoWithPrinterAccess("QM04 Printer", diff, serial), 0);
+    EXPECT_EQ(model.getSerialNoWithPrinterAccess("MIRAL QM04 Printer", diff, serial), 0);
     EXPECT_EQ(diff, 0);
     EXPECT_EQ(model.getPrefSerialDic().find("S2")->size(), 1u);
-    EXPECT_EQ(model.getPopupNameFromSerial("S2"), std::optional<std::string>("QM04 Printer"));
+    EXPECT_EQ(model.getPopupNameFromSerial("S2"), std::optional<std::string>("MIRAL QM04 Printer"));
 }
 
 // ---- Lists of the screens ----
@@ -316,7 +323,7 @@ TEST_F(PrinterHostTest, ExtraListsMergeMediaOfLaterPrintersOfAModel) {
          {std::tuple{"P1", media({"M1", "M2"}), 1}, std::tuple{"P2", media({"M2", "M3"}), 2}}) {
         Value e = Value::dictionary();
         e["popupname"] = name;
-        e["modelname"] = "QM04";
+        e["modelname"] = "MIRAL QM04";
         e["address"] = Data{static_cast<uint8_t>(name[1])};
         e["inkset"] = source;
         e["media"] = list;
@@ -328,19 +335,20 @@ TEST_F(PrinterHostTest, ExtraListsMergeMediaOfLaterPrintersOfAModel) {
     tl00->set("printers", printers);
     ASSERT_EQ(model.initPrinterModel(), 0);
     const Value extra = model.getPrinterListExtraDic();
-    EXPECT_EQ(*extra.find("QM04")->find("media"), media({"M1", "M2", "M3"}));
-    EXPECT_EQ(extra.find("QM04")->find("papersource")->at(0)->find("abs_papaersource_id")->toInt(),
-              1);
+    EXPECT_EQ(*extra.find("MIRAL QM04")->find("media"), media({"M1", "M2", "M3"}));
+    EXPECT_EQ(
+        extra.find("MIRAL QM04")->find("papersource")->at(0)->find("abs_papaersource_id")->toInt(),
+        1);
     // Printers of both ink sets.
-    EXPECT_EQ(model.getInkSetFromSelPrinterAll("QM04"), 2);
-    EXPECT_EQ(model.getPrinterInkSetStatus("QM04"), 0);
+    EXPECT_EQ(model.getInkSetFromSelPrinterAll("MIRAL QM04"), 2);
+    EXPECT_EQ(model.getPrinterInkSetStatus("MIRAL QM04"), 0);
 }
 
 TEST_F(PrinterHostTest, CurrentInkSetReplacesTheEntryWhenThePrinterChangedInk) {
     auto tl00 = Engine("PortDrvTL00");
     Value printer = Value::dictionary();
     printer["popupname"] = "Studio";
-    printer["modelname"] = "QM04";
+    printer["modelname"] = "MIRAL QM04";
     printer["address"] = Data{9};
     printer["portname"] = "usb";
     printer["inkset"] = 1;
@@ -377,7 +385,7 @@ TEST_F(PrinterHostTest, MediaRangeFollowsThePaperSourcesMainId) {
     };
     Value printer = Value::dictionary();
     printer["popupname"] = "Studio";
-    printer["modelname"] = "QM04";
+    printer["modelname"] = "MIRAL QM04";
     printer["address"] = Data{9};
     printer["portname"] = "usb";
     printer["media"] = Value(Array{medium("Glossy", 107), medium("Matte", 109)});
@@ -448,6 +456,41 @@ TEST(PrinterHostWithRealEngines, NoPrinterConfiguredGives701) {
     PrinterModel model;
     EXPECT_EQ(model.initPrinterModel(), 701);
     EXPECT_TRUE(model.getPrinterNameArray().empty());
+    SetBuiltInPlugInsFolder({});
+}
+
+// The configuration scripts/run writes for the printer simulator on a loopback port: the real
+// engines list that printer, its model resolves to a printer definition and the printer answers
+// through the listed address.
+TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
+    test::SetOperationMode("0");
+    sim::SimulatorOptions options;
+    options.model = "QM04";
+    options.serial = "SIM0000042";
+    sim::PrinterSimulator printer(options);
+    sim::SimulatorServer server(printer);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    test::ScratchDir config{"hl-hosts-config"};
+    test::ConfigureSimulatedPrinter(config.path(), server.address());
+    test::ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", config.path().c_str());
+    env.Set("CUPS_SERVER", "127.0.0.1:9");
+    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
+    PrinterModel model;
+    ASSERT_EQ(model.initPrinterModel(), 0);
+    const std::string name = test::kSimulatedPrinter;
+    EXPECT_EQ(model.getPrinterNameArray(), std::vector<std::string>{name});
+    const auto modelName = model.getModelName(name);
+    ASSERT_TRUE(modelName);
+    // The listed model is one of the printer definitions, so every per-printer setting is found.
+    EXPECT_NE(IniFileModel::defaultIniFileModel().getPrinterDriverIniDic(*modelName), nullptr);
+    EXPECT_EQ(model.getPrnEngObject(name), model.getPrnEngObject(*modelName));
+    EXPECT_NE(model.getPrnEngObject(name), nullptr);
+    uint16_t changed = 0;
+    std::string serial;
+    EXPECT_EQ(model.getSerialNoWithPrinterAccess(name, changed, serial), 0);
+    EXPECT_EQ(serial, "SIM0000042");
     SetBuiltInPlugInsFolder({});
 }
 

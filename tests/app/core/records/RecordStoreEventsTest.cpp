@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"OtherModelAndSerial",
                                  [] {
                                      Bytes b = Importable();
-                                     PutField(b, 0xa2, 34, "QM05");
+                                     PutField(b, 0xa2, 34, "MIRAL QM05");
                                      PutField(b, 0xc4, 12, "OTHER");
                                      return b;
                                  },

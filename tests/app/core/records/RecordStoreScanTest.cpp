@@ -63,7 +63,7 @@ TEST_F(ScanTest, OnlyRecordsPassingEveryCheckAreListed) {
     Bytes dryOddHeader = PrintedBytes(1, 0);
     Put32(dryOddHeader, 0x08, 123); // not measured: the header word plays no part
     Bytes otherModel = PrintedBytes(0, 0);
-    PutField(otherModel, 0xa2, 34, "QM05");
+    PutField(otherModel, 0xa2, 34, "MIRAL QM05");
     Bytes otherSerial = PrintedBytes(0, 0);
     PutField(otherSerial, 0xc4, 12, "SN0002");
     Bytes otherMeter = PrintedBytes(0, 0);
@@ -123,7 +123,7 @@ TEST_F(ScanTest, OnlyRecordsThatPassTheChecksAreUpgradedOnDisk) {
     PutField(mine, 0xd6, 66, kMeter);
     Put32(mine, 0x130, kSuperIndex);
     Bytes foreign = mine;
-    PutField(foreign, 0xa2, 34, "QM05");
+    PutField(foreign, 0xa2, 34, "MIRAL QM05");
     Bytes garbage(400);
     for (size_t i = 0; i < garbage.size(); ++i) {
         garbage[i] = static_cast<uint8_t>(i * 13 + 5);
@@ -210,7 +210,8 @@ struct ReconcileCase {
 };
 
 Bytes PointerTo(uint32_t apply, const char* file) {
-    return CalibInfoPref::encode(apply, std::string("MIRAL HueLedger:Data:QM04:SN0001:") + file);
+    return CalibInfoPref::encode(apply,
+                                 std::string("MIRAL HueLedger:Data:MIRAL QM04:SN0001:") + file);
 }
 
 class ReconcileTest : public RecordStoreTest,

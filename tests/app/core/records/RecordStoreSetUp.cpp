@@ -18,7 +18,7 @@ namespace {
 
 std::string SetUpOnce() {
     // QM04's settings pair 040120 (super on) with 040110 (super off).
-    const auto ini = HostsSettingsFolder() / "QM04.ini";
+    const auto ini = HostsSettingsFolder() / "MIRAL QM04.ini";
     std::ifstream in(ini, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -27,7 +27,7 @@ std::string SetUpOnce() {
     const std::string from = "ApplyCalibIndexNum=0";
     const auto at = s.find(from);
     if (at == std::string::npos) {
-        return "QM04.ini of the settings copy has no " + from;
+        return "MIRAL QM04.ini of the settings copy has no " + from;
     }
     s.replace(at, from.size(), "ApplyCalibIndexNum=1" + eol + "ApplyCalibIndex1=040120,040110");
     WriteFileText(ini, s);
@@ -50,7 +50,7 @@ std::string SetUpOnce() {
     Value printer = Value::dictionary();
     printer["popupname"] = kPrinter;
     printer["modelname"] = kModel;
-    printer["prefname"] = "Driver QM04";
+    printer["prefname"] = "Driver MIRAL QM04";
     printer["portname"] = "USB-QM04";
     printer["address"] = Data{'Q', 'M', '0', '4'};
     printer["inkset"] = 0;

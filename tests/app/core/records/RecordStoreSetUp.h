@@ -12,8 +12,8 @@
 
 namespace hl::test {
 
-inline constexpr char kPrinter[] = "QM04 Printer";
-inline constexpr char kModel[] = "QM04";
+inline constexpr char kPrinter[] = "MIRAL QM04 Printer";
+inline constexpr char kModel[] = "MIRAL QM04";
 inline constexpr char kSerial[] = "SN0001";
 inline constexpr char kMeter[] = "FakeMeter";
 inline constexpr int32_t kSuperIndex = 40120; // paired with 40110

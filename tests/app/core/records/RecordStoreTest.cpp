@@ -13,7 +13,7 @@ namespace {
 
 Bytes PointerBytes(uint32_t apply, int n) {
     char name[64];
-    std::snprintf(name, sizeof name, "MIRAL HueLedger:Data:QM04:SN0001:dat%05d.clb", n);
+    std::snprintf(name, sizeof name, "MIRAL HueLedger:Data:MIRAL QM04:SN0001:dat%05d.clb", n);
     return CalibInfoPref::encode(apply, name);
 }
 
@@ -152,7 +152,8 @@ TEST_F(RecordLifeGoldenTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
 
     // Before the relaunch: a pointer file leads to record 2 as applied, and
     // record 0's file says applied without a pointer file leading to it.
-    store().calibInfoPrefProcess(RecordFile(2), kModel, kSerial, kSuperIndex, "Driver QM04", 1);
+    store().calibInfoPrefProcess(RecordFile(2), kModel, kSerial, kSuperIndex, "Driver MIRAL QM04",
+                                 1);
     Value flagged = *store().getClbDic("00000_00000")->find("clb_data");
     flagged["d2_00d2"] = 1;
     ASSERT_EQ(store().writeClbFile(flagged, RecordFile(0), kWriteApply), 1);
@@ -247,18 +248,18 @@ TEST_F(RecordStoreTest, FlatLayerPostsTheListNumbers) {
 TEST_F(RecordStoreTest, ModelWithoutListedPrinterIsNotReconciled) {
     ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
     // Copy the record under a model the printer list does not hold.
-    const auto otherFolder = root.path() / "MIRAL HueLedger" / "Data" / "QM05" / kSerial;
+    const auto otherFolder = root.path() / "MIRAL HueLedger" / "Data" / "MIRAL QM05" / kSerial;
     Value record = *store().getClbDic("00000_00000")->find("clb_data");
-    record["d2_00a2"] = "QM05";
+    record["d2_00a2"] = "MIRAL QM05";
     record["d2_00d2"] = 1;
     record["d2_0130"] = 50110;
     ASSERT_EQ(store().writeClbFile(record, otherFolder / "dat00000.clb", kWritePrint), 1);
-    ASSERT_TRUE(CheckCalibIndexFromPrinterDriverIni("QM05", 50110));
+    ASSERT_TRUE(CheckCalibIndexFromPrinterDriverIni("MIRAL QM05", 50110));
 
     store().reset();
     ASSERT_EQ(ReadClbFile(std::nullopt), 1);
     // QM04 sorts first: entries 00000/00001 are QM04's, 00002/00003 QM05's.
-    ASSERT_EQ(GetPrinterNameFromKey("00002"), std::optional<std::string>("QM05"));
+    ASSERT_EQ(GetPrinterNameFromKey("00002"), std::optional<std::string>("MIRAL QM05"));
     const auto key = GetClbKeyFromListIndex("00002", 0);
     ASSERT_EQ(key, "00002_00000");
     EXPECT_EQ(FlagOf(key), 1);

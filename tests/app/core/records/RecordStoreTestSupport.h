@@ -117,7 +117,7 @@ public:
     std::filesystem::path PointerFile(int32_t index) const {
         char folder[16];
         std::snprintf(folder, sizeof folder, "%06d", index);
-        return root.path() / "MIRAL HueLedger" / "Driver QM04" / kSerial / folder /
+        return root.path() / "MIRAL HueLedger" / "Driver MIRAL QM04" / kSerial / folder /
                "CalibInfo pref";
     }
 

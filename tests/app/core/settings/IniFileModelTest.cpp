@@ -107,8 +107,9 @@ TEST_F(SettingsFixture, SampleDataLoads) {
     EXPECT_EQ(missing, "");
     std::vector<std::string> expected;
     for (int m = 1; m <= 17; ++m) {
-        char name[8];
-        std::snprintf(name, sizeof name, "QM%02d", m);
+        // Definitions are named by the model name with the maker prefix, as the engines list it.
+        char name[16];
+        std::snprintf(name, sizeof name, "MIRAL QM%02d", m);
         expected.emplace_back(name);
     }
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), expected);
@@ -130,12 +131,13 @@ TEST_F(SettingsFixture, SampleDefinitionsAreCoherent) {
     std::set<std::string> engines;
     for (const std::string& name : Texts(*model.getPrinterIniDic())) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(model.getHtmwName(name), name + "HT");
+        const std::string shortName = name.substr(name.rfind(' ') + 1);
+        EXPECT_EQ(model.getHtmwName(name), shortName + "HT");
         auto engine = model.getPrnEngName(name);
         ASSERT_TRUE(engine);
         EXPECT_TRUE(engine->starts_with("PortDrvTL0")) << *engine;
         engines.insert(*engine);
-        EXPECT_EQ(model.getPrinterShortName(name), name);
+        EXPECT_EQ(model.getPrinterShortName(name), shortName);
         EXPECT_GE(Ints(model.getInkCodeArray(name)).size(), 4u);
         EXPECT_EQ(model.getAutoCleaningErrMessage(name), L("AutoCL_ErrMsg"));
         Value dic = model.getCalibIndexInkSetDic(name);
@@ -184,14 +186,14 @@ TEST_F(SettingsFixture, SampleDefinitionsAreCoherent) {
 TEST_F(SettingsFixture, MissingDefinitionFileTakesTheWarningPath) {
     TestFolder folder;
     folder.copyResources();
-    std::filesystem::remove(folder.path() / "QM07.ini");
+    std::filesystem::remove(folder.path() / "MIRAL QM07.ini");
     ASSERT_EQ(LoadAll(folder.path()), 1);
-    EXPECT_EQ(missing, "QM07\n");
+    EXPECT_EQ(missing, "MIRAL QM07\n");
     std::vector<std::string> list = Texts(*model.getPrinterIniDic());
     EXPECT_EQ(list.size(), 16u);
-    EXPECT_EQ(std::find(list.begin(), list.end(), "QM07"), list.end());
-    EXPECT_EQ(list[6], "QM08");
-    EXPECT_EQ(model.getPrinterDriverIniDic("QM07"), nullptr);
+    EXPECT_EQ(std::find(list.begin(), list.end(), "MIRAL QM07"), list.end());
+    EXPECT_EQ(list[6], "MIRAL QM08");
+    EXPECT_EQ(model.getPrinterDriverIniDic("MIRAL QM07"), nullptr);
 
     // The launch shows "WRM0004" with the list of missing files as its message.
     auto presenter = std::make_shared<ScriptedAlertPresenter>();
@@ -201,7 +203,7 @@ TEST_F(SettingsFixture, MissingDefinitionFileTakesTheWarningPath) {
     SetAlertPresenter(nullptr);
     ASSERT_EQ(presenter->shown().size(), 1u);
     EXPECT_EQ(presenter->shown()[0].title, "Printer Definitions Missing");
-    EXPECT_EQ(presenter->shown()[0].message, "QM07\n");
+    EXPECT_EQ(presenter->shown()[0].message, "MIRAL QM07\n");
 }
 
 TEST_F(SettingsFixture, NoDefinitionFileRead) {
@@ -788,37 +790,37 @@ TEST_F(DefinitionFixture, ModelByDefinitionNameOrPopupName) {
 TEST_F(SettingsFixture, MediaPopupCache) {
     Value list = Value::array();
     list.append("Glossy");
-    model.setSupportMediaPopupArray("QM01", "DTP20", &list);
+    model.setSupportMediaPopupArray("MIRAL QM01", "DTP20", &list);
     Value none;
-    model.setSupportMediaPopupArray("QM01", "DTP20", &none);
-    model.setSupportMediaPopupArray("QM01", "DTP20", nullptr);
+    model.setSupportMediaPopupArray("MIRAL QM01", "DTP20", &none);
+    model.setSupportMediaPopupArray("MIRAL QM01", "DTP20", nullptr);
     model.setSupportMediaPopupArray(std::nullopt, "DTP20", &list);
-    EXPECT_EQ(Texts(model.getSupportMediaPopupArray("QM01", "DTP20")),
+    EXPECT_EQ(Texts(model.getSupportMediaPopupArray("MIRAL QM01", "DTP20")),
               (std::vector<std::string>{"Glossy"}));
-    EXPECT_TRUE(model.getSupportMediaPopupArray("QM01", "i1").isNull());
-    model.removeSupportMediaPopupArray("QM01", "DTP20");
-    EXPECT_TRUE(model.getSupportMediaPopupArray("QM01", "DTP20").isNull());
+    EXPECT_TRUE(model.getSupportMediaPopupArray("MIRAL QM01", "i1").isNull());
+    model.removeSupportMediaPopupArray("MIRAL QM01", "DTP20");
+    EXPECT_TRUE(model.getSupportMediaPopupArray("MIRAL QM01", "DTP20").isNull());
 }
 
 // Worker threads read while the main thread merges: a reader sees the names of a
 // merge all at once or not at all, and a snapshot it holds never changes.
 TEST_F(SettingsFixture, ReadersSeeWholeMerges) {
     ASSERT_EQ(LoadAll(test::SourceResources()), 0);
-    Value input = ReportEverything(model, "QM10");
-    const std::size_t mediaCount = input.find("QM10")->find("media")->size();
-    ValuePtr before = model.getPrinterDriverIniDic("QM10");
+    Value input = ReportEverything(model, "MIRAL QM10");
+    const std::size_t mediaCount = input.find("MIRAL QM10")->find("media")->size();
+    ValuePtr before = model.getPrinterDriverIniDic("MIRAL QM10");
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
             while (!stop) {
-                Value popup = model.getMediaPopupArray("QM10");
+                Value popup = model.getMediaPopupArray("MIRAL QM10");
                 std::size_t n = popup.size();
                 if (n != 0 && n != mediaCount) {
                     ++torn;
                 }
-                model.getCalibIndex("QM10", "Media 2", L("Quality_Fine"), 0);
+                model.getCalibIndex("MIRAL QM10", "Media 2", L("Quality_Fine"), 0);
             }
         });
     }
@@ -830,7 +832,7 @@ TEST_F(SettingsFixture, ReadersSeeWholeMerges) {
         r.join();
     }
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(model.getMediaPopupArray("QM10").size(), mediaCount);
+    EXPECT_EQ(model.getMediaPopupArray("MIRAL QM10").size(), mediaCount);
     EXPECT_EQ(before->find("media")->find("0")->find("media_name"), nullptr);
 }
 

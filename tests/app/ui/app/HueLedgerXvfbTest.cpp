@@ -1,12 +1,13 @@
 // Runs the real application in a real X server (Xvfb) through the launch to the home
 // screen and keeps a screenshot of it (taken with ImageMagick's "import").
 //
-// The application runs from a scratch copy of its tree: the program, the built
-// Resources/ and, in PlugIns/, the hosts' fake printer engines (under the engine names
-// of the printer definitions) and a fake instrument; its data root and private folder
-// are scratch folders too.
+// The application runs as scripts/run starts it on a computer without a printer: from a copy of
+// the build's application tree (hard links) with the real printer engines and instrument
+// plug-ins, the instruments in their demonstration mode (OPE=U), and a configuration that names
+// the printer simulator on a loopback port; its data root, private folder and configuration
+// folder are scratch folders.
 #include "HostsTestSupport.h"
-#include "settings/Settings.h"
+#include "printersim/SimulatorServer.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,9 @@ protected:
             GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed (scripts/install-deps "
                             "installs both): the application is not run in an X server";
         }
-        ASSERT_EQ(test::SetUpHostsSettings(), "");
+        m_server = std::make_unique<sim::SimulatorServer>(m_printer);
+        std::string error;
+        ASSERT_TRUE(m_server->start(&error)) << error;
     }
     void TearDown() override {
         for (QProcess* p : {&m_app, &m_xvfb}) {
@@ -65,22 +68,29 @@ protected:
                 }
             }
         }
-        test::RemoveHostsSettings();
+        if (m_server) {
+            m_server->stop();
+        }
     }
 
-    // The tree the application runs from.
+    // The tree the application runs from, prepared as scripts/run prepares it: the build's
+    // tree in hard links (a copy where links cannot be made), each instrument bundle with a new
+    // Operation.ini that selects the demonstration mode.
     std::filesystem::path makeTree() {
-        const std::filesystem::path tree = m_dir / "HueLedger";
-        std::filesystem::create_directories(tree / "bin");
-        std::filesystem::copy_file(HL_APP_BINARY, tree / "bin/hueledger");
-        std::filesystem::copy(HL_TREE_RESOURCES, tree / "Resources",
-                              std::filesystem::copy_options::recursive);
-        const Value engineDic = GetPrnEngDic();
-        for (const auto& [name, models] : *engineDic.asDictionary()) {
-            test::InstallFake(tree / "PlugIns", "Printer", test::kEngine, name);
+        namespace fs = std::filesystem;
+        const fs::path tree = m_dir / "HueLedger";
+        std::error_code ec;
+        fs::copy(HL_TREE_DIR, tree,
+                 fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+        if (ec) {
+            fs::remove_all(tree);
+            fs::copy(HL_TREE_DIR, tree, fs::copy_options::recursive);
         }
-        test::InstallFake(tree / "PlugIns", "Spectrophotometer", test::kInstrument,
-                          "MRHLTestMeter");
+        for (const auto& bundle : fs::directory_iterator(tree / "PlugIns/Spectrophotometer")) {
+            const fs::path ini = bundle.path() / "Resources/Operation.ini";
+            fs::remove(ini); // not through the link: the build's file stays as built
+            test::WriteFileText(ini, "OPE=U\r\n");
+        }
         return tree;
     }
 
@@ -102,6 +112,12 @@ protected:
     }
 
     test::ScratchDir m_dir{"hl-xvfb"};
+    sim::PrinterSimulator m_printer{[] {
+        sim::SimulatorOptions options;
+        options.model = "QM04";
+        return options;
+    }()};
+    std::unique_ptr<sim::SimulatorServer> m_server;
     QProcess m_xvfb;
     QProcess m_app;
 };
@@ -116,6 +132,8 @@ TEST_F(XvfbTest, LaunchReachesTheHomeScreen) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", ":" + display);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    test::ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
     env.insert("HUELEDGER_ROOT", QString::fromStdString((m_dir / "root").string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "run").string()));
     env.insert("LANGUAGE", "en");

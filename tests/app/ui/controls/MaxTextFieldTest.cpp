@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "1", 1},
         FilterCase{"PathRefusesLeadingDotAndColons",
                    Rules([](TextFieldRules& r) { r.pathOnly = true; }), ".a:b", 4, "ab", 2},
+        // A typed file name stays inside the chosen folder.
+        FilterCase{"PathRefusesSlashesAndNul", Rules([](TextFieldRules& r) { r.pathOnly = true; }),
+                   QString::fromUtf8("a/../b\0c", 8), 8, "a..bc", 3},
         FilterCase{"AsciiOnly", Rules([](TextFieldRules& r) { r.asciiOnly = true; }),
                    QString::fromUtf8("a\u00e9b"), 3, "ab", 1},
         FilterCase{"LengthCutBeforeCaret", Rules([](TextFieldRules& r) { r.maxLen = 4; }),

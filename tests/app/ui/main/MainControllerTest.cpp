@@ -3,7 +3,9 @@
 #include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StringUtil.h"
+#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
+#include "printersim/SimulatorServer.h"
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
@@ -161,15 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                                             "not a picture");
                     },
                     "ERR0002", true},
-        FailureCase{"OneDefinitionMissingGoesOn",
-                    [](const std::filesystem::path& r) { std::filesystem::remove(r / "QM05.ini"); },
-                    "WRM0004", false},
+        FailureCase{
+            "OneDefinitionMissingGoesOn",
+            [](const std::filesystem::path& r) { std::filesystem::remove(r / "MIRAL QM05.ini"); },
+            "WRM0004", false},
         FailureCase{"NoPrinterEngine",
                     [](const std::filesystem::path& r) {
                         // Every definition names an engine that is not installed.
                         for (const auto& e : std::filesystem::directory_iterator(r)) {
                             const std::string name = e.path().filename().string();
-                            if (name.rfind("QM", 0) == 0) {
+                            if (name.rfind("MIRAL QM", 0) == 0) {
                                 const std::vector<std::uint8_t> bytes =
                                     test::ReadFileBytes(e.path());
                                 test::WriteFileText(
@@ -196,11 +199,36 @@ TEST_F(MainControllerTest, NoPrinterListedQuitsWithItsMessage) {
 }
 
 TEST_F(MainControllerTest, MissingDefinitionNamesTheFile) {
-    std::filesystem::remove(resources() / "QM05.ini");
+    std::filesystem::remove(resources() / "MIRAL QM05.ini");
     TestApp app;
     app.launch();
     ASSERT_FALSE(app.alerts->shown().empty());
-    EXPECT_NE(app.alerts->shown().front().message.find("QM05"), std::string::npos);
+    EXPECT_NE(app.alerts->shown().front().message.find("MIRAL QM05"), std::string::npos);
+}
+
+// The launch with the real plug-ins of the application tree (printer engines and instruments)
+// and the configuration scripts/run writes for the printer simulator on a loopback port: the
+// printer step lists the simulated printer and the launch reaches the home screen.
+TEST_F(MainControllerTest, RealPlugInsAndTheConfiguredSimulatorReachTheHomeScreen) {
+    sim::SimulatorOptions options;
+    options.model = "QM04";
+    sim::PrinterSimulator printer(options);
+    sim::SimulatorServer server(printer);
+    std::string error;
+    ASSERT_TRUE(server.start(&error)) << error;
+    test::ScratchDir config{"hl-ui-config"};
+    test::ConfigureSimulatedPrinter(config.path(), server.address());
+    m_env.Set("XDG_CONFIG_HOME", config.path().c_str());
+    m_env.Set("CUPS_SERVER", "127.0.0.1:9");
+    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
+    TestApp app;
+    app.launch();
+    SetBuiltInPlugInsFolder(test::FakePlugIns());
+    EXPECT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
+    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{});
+    EXPECT_EQ(app.terminated, 0);
+    ASSERT_TRUE(app.controller->launchFinished());
+    EXPECT_EQ(app.controller->indexOfCurrentContentView(), kViewHome);
 }
 
 TEST_F(MainControllerTest, OtherEditionRunningQuits) {

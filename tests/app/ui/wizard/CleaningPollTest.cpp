@@ -36,7 +36,7 @@ TEST(MaintenanceRulesTest, FourteenDaysAndTheDayBoundary) {
 // run), engine PortDrvTL04.
 class CleaningTest : public test::WizardTest {
 protected:
-    static constexpr const char* kPrinter = "QM10 Printer";
+    static constexpr const char* kPrinter = "MIRAL QM10 Printer";
     void SetUp() override {
         WizardTest::SetUp();
         test::FakeControl& e = engine("PortDrvTL04");

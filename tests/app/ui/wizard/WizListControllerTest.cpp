@@ -14,7 +14,7 @@ using WizListControllerTest = test::WizardTest;
 TEST_F(WizListControllerTest, HeaderClicksSortBothWaysOnlyWhileUnlocked) {
     setOperationMode("U");
     launch(1);
-    choosePrinter("QM04 Printer");
+    choosePrinter("MIRAL QM04 Printer");
     WizListController& list = wizard->list();
     QHeaderView* header = list.table()->horizontalHeader();
     ASSERT_EQ(app->controller->getSortKindMain(), "list_paper");
@@ -38,7 +38,7 @@ TEST_F(WizListControllerTest, HeaderClicksSortBothWaysOnlyWhileUnlocked) {
 TEST_F(WizListControllerTest, ModeZeroShowsTheNewRowAndModeOneNoRowWithoutRecords) {
     setOperationMode("U");
     launch(0);
-    choosePrinter("QM04 Printer");
+    choosePrinter("MIRAL QM04 Printer");
     WizListController& list = wizard->list();
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.data(list.index(0, 0), Qt::DisplayRole).toString().toStdString(),
@@ -46,7 +46,7 @@ TEST_F(WizListControllerTest, ModeZeroShowsTheNewRowAndModeOneNoRowWithoutRecord
     EXPECT_FALSE(list.data(list.index(0, 3), Qt::DisplayRole).isValid());
     EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
     enter(1);
-    choosePrinter("QM04 Printer");
+    choosePrinter("MIRAL QM04 Printer");
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(list.getListSelectedStatus(), -1);
     EXPECT_FALSE(wizard->oWizButtonNext->isEnabled());

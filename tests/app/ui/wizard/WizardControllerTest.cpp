@@ -31,7 +31,7 @@ protected:
         wizard->oWizButtonNext->click();
         EXPECT_EQ(wizard->currentStep(), expected);
     }
-    std::string printerKey() const { return GetPrinterKeyFromName("QM04 Printer"); }
+    std::string printerKey() const { return GetPrinterKeyFromName("MIRAL QM04 Printer"); }
 };
 
 // The main road in operation mode 1 with the fake instrument: every step, the cleaning
@@ -40,7 +40,7 @@ protected:
 TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     setOperationMode("U");
     launch(0);
-    choosePrinter("QM04 Printer");
+    choosePrinter("MIRAL QM04 Printer");
     WizListController& list = wizard->list();
     // Step 0: the new row, selected; Next enabled.
     ASSERT_EQ(list.rowCount(), 1);
@@ -115,11 +115,11 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     ASSERT_TRUE(path);
     EXPECT_TRUE(std::filesystem::is_regular_file(*path));
     EXPECT_EQ(path->filename(), "dat00000.clb");
-    const Value info = GetInformationListItemDic("QM04 Printer", 0);
+    const Value info = GetInformationListItemDic("MIRAL QM04 Printer", 0);
     EXPECT_EQ(info.textAt("comment"), "first run");
     EXPECT_EQ(info.intAt("apply"), 1);
-    const int32_t index = GetCalibIndexFromPrinterNameAndListIndex("QM04 Printer", 0);
-    const auto folder = CalibInfoPref::prefFolder(GetPrefModelName("QM04").value_or(""),
+    const int32_t index = GetCalibIndexFromPrinterNameAndListIndex("MIRAL QM04 Printer", 0);
+    const auto folder = CalibInfoPref::prefFolder(GetPrefModelName("MIRAL QM04").value_or(""),
                                                   std::string(info.textAt("serial_no")), index);
     ASSERT_TRUE(folder);
     std::error_code ec;
@@ -132,7 +132,7 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     // The confirmation of that record: mode 2 lists it; print, dry, measure, accuracy.
     wizard->homeButton();
     enter(2);
-    choosePrinter("QM04 Printer");
+    choosePrinter("MIRAL QM04 Printer");
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.getListSelectedStatus(), 2);
     next(kStepConditions);
@@ -174,7 +174,7 @@ protected:
     void toPrintStep() {
         setOperationMode("U");
         launch(0);
-        choosePrinter("QM04 Printer");
+        choosePrinter("MIRAL QM04 Printer");
         for (int i = 0; i < 3; ++i) {
             wizard->oWizButtonNext->click();
         }
@@ -197,14 +197,14 @@ TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
     test::Spin(300);
     EXPECT_FALSE(wizard->printRunning());
     EXPECT_EQ(wizard->currentStep(), kStepPrint);
-    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("QM04 Printer")), 0);
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 0);
 
     // One below the limit prints.
     wizard->setRecordCountSource([](std::string_view) { return kMaxRecordsPerPrinter - 1; });
     wizard->oWizButtonNext->click();
     EXPECT_TRUE(app->controller->sheets().oPanelProcessing->isVisible());
     ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
-    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("QM04 Printer")), 1);
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 1);
 }
 
 TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
@@ -249,7 +249,7 @@ TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
 TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
     setOperationMode("U");
     launch(0);
-    choosePrinter("QM04 Printer");
+    choosePrinter("MIRAL QM04 Printer");
     // One instrument accepts the model; the media are those of the photo black ink the
     // printer holds; the qualities those with a calibration index.
     EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
@@ -257,12 +257,12 @@ TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
     ASSERT_GT(media, 0);
     for (int i = 0; i < media; ++i) {
         const std::string name = wizard->oWizPopupPaper->itemText(i).toStdString();
-        EXPECT_NE(GetMediaInkSet("QM04", name), 1) << name;
+        EXPECT_NE(GetMediaInkSet("MIRAL QM04", name), 1) << name;
     }
     for (int i = 0; i < wizard->oWizPopupQuality->count(); ++i) {
         EXPECT_EQ(
             CheckCalibIndexFromItems(
-                "QM04", wizard->oWizPopupPaper->currentText().toStdString(),
+                "MIRAL QM04", wizard->oWizPopupPaper->currentText().toStdString(),
                 wizard->oWizPopupQuality->itemText(i).toStdString(),
                 GetInkSetNumberFromInkSetName(wizard->oWizPopupInk->currentText().toStdString())),
             1);
@@ -277,7 +277,7 @@ TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
     EXPECT_TRUE(wizard->oWizPopupPaper->isEnabled());
     EXPECT_FALSE(wizard->oWizPopupPrinter->isEnabled());
     // Another printer rebuilds the chain below it.
-    choosePrinter("QM10 Printer");
+    choosePrinter("MIRAL QM10 Printer");
     EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
     EXPECT_GT(wizard->oWizPopupPaper->count(), 0);
 }

@@ -14,7 +14,7 @@
 namespace hl::test {
 
 namespace {
-constexpr const char* kModels[] = {"QM04", "QM07", "QM10", "QM15"};
+constexpr const char* kModels[] = {"MIRAL QM04", "MIRAL QM07", "MIRAL QM10", "MIRAL QM15"};
 } // namespace
 
 class ManualClock::Timer final : public WizardTimer {

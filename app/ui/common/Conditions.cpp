@@ -1,0 +1,77 @@
+#include "ui/common/Conditions.h"
+
+#include "foundation/DateTime.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+
+namespace hl {
+
+namespace {
+
+constexpr int kDefaultCelsius = 20;
+constexpr int kDefaultHumidity = 50;
+constexpr int kMaxLen = 3;
+
+int ToF(int celsius) {
+    return ConvertTemperatureCtoF(static_cast<double>(celsius)).value_or(celsius);
+}
+
+bool FieldValid(const StepperEditView* view, int lowest, int highest) {
+    const QString text = view->textField()->text();
+    if (text.isEmpty() || text == QStringLiteral("-")) {
+        return false;
+    }
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok && v >= lowest && v <= highest;
+}
+
+} // namespace
+
+TemperatureRange TemperatureRangeOf(const Value* definition, int temperatureMode) {
+    TemperatureRange range;
+    const Value* env = definition ? definition->find("environment") : nullptr;
+    const Value* bounds = env ? env->find("temperature_2") : nullptr;
+    // Entries "0" (lowest) and "1" (highest), as a list or keyed.
+    auto bound = [bounds](std::size_t i, int fallback) {
+        const Value* v = bounds ? bounds->at(i) : nullptr;
+        if (v == nullptr && bounds) {
+            v = bounds->find(std::to_string(i));
+        }
+        return v ? static_cast<int>(v->toInt(fallback)) : fallback;
+    };
+    range.lowest = bound(0, range.lowest);
+    range.highest = bound(1, range.highest);
+    range.fallback = kDefaultCelsius;
+    range.fahrenheit = temperatureMode == 1;
+    if (range.fahrenheit) {
+        range.lowest = ToF(range.lowest);
+        range.highest = ToF(range.highest);
+        range.fallback = ToF(range.fallback);
+    }
+    return range;
+}
+
+void SetUpConditions(StepperEditView* temperature, StepperEditView* humidity,
+                     std::optional<int> celsius, std::optional<int> percent,
+                     const TemperatureRange& range, std::function<void()> owner) {
+    std::optional<int> shown = celsius;
+    if (shown && range.fahrenheit) {
+        shown = ToF(*shown);
+    }
+    temperature->setup(shown, range.lowest, range.highest, range.fallback, kMaxLen, false, true,
+                       owner);
+    humidity->setup(percent, 0, 100, kDefaultHumidity, kMaxLen, true, false, owner);
+}
+
+bool ConditionsValid(const StepperEditView* temperature, const StepperEditView* humidity,
+                     const TemperatureRange& range) {
+    return FieldValid(temperature, range.lowest, range.highest) && FieldValid(humidity, 0, 100);
+}
+
+int CelsiusOf(int shown, const TemperatureRange& range) {
+    return range.fahrenheit ? ConvertTemperatureFtoC(static_cast<double>(shown)).value_or(shown)
+                            : shown;
+}
+
+} // namespace hl

@@ -1,0 +1,154 @@
+#include "ui/common/PrinterReadiness.h"
+
+#include "foundation/DateTime.h"
+#include "hosts/PrinterModel.h"
+#include "settings/Alerts.h"
+#include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
+#include "ui/common/ScreenText.h"
+#include "ui/main/MainController.h"
+#include "ui/wizard/CleaningPoll.h"
+
+#include <chrono>
+
+namespace hl {
+
+namespace {
+
+constexpr int32_t kChangeByCleaning = 1;
+constexpr int32_t kNoChangeRun = 3;
+constexpr int32_t kNoChangeRunWithMessage = 4;
+
+bool Flag(const Value& flags, std::string_view key) {
+    return flags.intAt(key) != 0;
+}
+
+// Shows a failed printer call; true when it failed.
+bool Failed(MainController& main, int32_t code) {
+    if (code == 0) {
+        return false;
+    }
+    if (code != kPrinterCancelled) {
+        CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"),
+                                             ScreenTable(), main.oMainWindow());
+    }
+    return true;
+}
+
+} // namespace
+
+Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk) {
+    QWidget* window = main.oMainWindow();
+    const Value flags = GetFunctionFlagDic(printer);
+    // 2. The printer answers and reports no error.
+    int32_t status = 0;
+    if (Failed(main, GetPrinterStatusWithPrinterAccess(printer, status)) || Failed(main, status)) {
+        return Readiness::Stop;
+    }
+    // 3. The black ink in the printer.
+    int32_t printerInk = 0;
+    if (Failed(main, GetInkSetWithPrinterAccess(printer, printerInk))) {
+        return Readiness::Stop;
+    }
+    // 4. The list must know that ink.
+    if (IsFunctionFlagAllPaperDisp(printer) != 1 && GetInkSet(printer) != printerInk) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0016", ScreenTable(), window);
+        return Readiness::Stop;
+    }
+    // 5. A change the printer cannot run is confirmed.
+    const int32_t changeKind = GetFunctionBkInkChange(printer);
+    if (chosenInk != printerInk && changeKind == kNoChangeRunWithMessage) {
+        const QString message =
+            ScreenTextWith("INF0018", ScreenText(printerInk == 1 ? "BInk_Photo" : "BInk_Mat"));
+        if (InformationalAlertPanelRelativeToWindowWithManualButton(
+                S(message), ScreenTable(), window, nullptr, "Print Cancel Button",
+                "Print Continue Button") == kAlertDefault) {
+            return Readiness::Stop;
+        }
+    }
+    // 6. Paper-width detection.
+    if (Flag(flags, "paper_width")) {
+        uint16_t sensing = 0;
+        if (Failed(main, IsPaperWidthDetectionWithPrinterAccess(printer, sensing))) {
+            return Readiness::Stop;
+        }
+        if (sensing == 0) {
+            CriticalAlertPanelRelativeToWindowOk("ERR0039", ScreenTable(), window);
+            return Readiness::Stop;
+        }
+    }
+    const Date now = NowDate();
+    // 7. Ink mixing.
+    if (Flag(flags, "ink_shake")) {
+        std::optional<Date> mixed = PrinterStateDate(main, printer, "InkMixedDay");
+        if (IsMaintenanceDue(mixed, now)) {
+            AlertPanelRelativeToWindowOk("Alert_ink", ScreenTable(), window);
+            mixed = now;
+        }
+        if (KeepsMaintenanceDates(GetOperationMode()) && mixed) {
+            main.setPrinterStates(printer, mixed, std::nullopt, std::nullopt);
+        }
+    }
+    // 8, 9. User paper setting and platen gap, asked until right or declined.
+    auto askUntil = [&](auto read, int32_t wanted, std::string_view alert) {
+        for (;;) {
+            int32_t value = 0;
+            if (Failed(main, read(value))) {
+                return false;
+            }
+            if (value == wanted ||
+                AlertPanelRelativeToWindowOkCancel(alert, ScreenTable(), window) != kAlertDefault) {
+                return true;
+            }
+        }
+    };
+    if (Flag(flags, "user_paper") &&
+        !askUntil([&](int32_t& v) { return GetUserPaperSettingWithPrinterAccess(printer, v); }, 0,
+                  "Alert_paper")) {
+        return Readiness::Stop;
+    }
+    if (Flag(flags, "platen_gap") &&
+        !askUntil([&](int32_t& v) { return GetPlatenGapWithPrinterAccess(printer, v); }, 1,
+                  "Alert_gap")) {
+        return Readiness::Stop;
+    }
+    // 10. A black-ink change by a cleaning run.
+    if (IsFunctionBkInkChangeCleaning(printer) == 1 && changeKind == kChangeByCleaning &&
+        chosenInk != printerInk) {
+        return main.blackInkChangeCommand(printer, static_cast<uint16_t>(chosenInk)) == 0
+                   ? Readiness::HeadCleaningRun
+                   : Readiness::Stop;
+    }
+    // 11. Head cleaning.
+    if ((changeKind != kNoChangeRun && changeKind != kNoChangeRunWithMessage) ||
+        chosenInk == printerInk) {
+        if (Flag(flags, "head_cleaning") &&
+            IsMaintenanceDue(PrinterStateDate(main, printer, "HeadCleanDay"), now)) {
+            if (AlertPanelRelativeToWindowYesNo("Alert_cleaning", ScreenTable(), window) ==
+                kAlertDefault) {
+                const int started = main.headCleaningCommand(printer, 1);
+                return started == 0 ? Readiness::HeadCleaningRun : Readiness::Stop;
+            }
+            main.headCleaningCommand(printer, 0);
+        }
+    }
+    // 12. Automatic nozzle check.
+    return AskNozzleCheck(main, printer);
+}
+
+Readiness AskNozzleCheck(MainController& main, std::string_view printer) {
+    const Value flags = GetFunctionFlagDic(printer);
+    if (!Flag(flags, "auto_cleaning") ||
+        !IsNozzleCheckDue(PrinterStateDate(main, printer, "AutoCleanDay"), NowDate())) {
+        return Readiness::Passed;
+    }
+    if (AlertPanelRelativeToWindowYesNo("Alert_nozzle", ScreenTable(), main.oMainWindow()) ==
+        kAlertDefault) {
+        return main.autoCleaningCommand(printer, 1) == 0 ? Readiness::AutoCleaningRun
+                                                         : Readiness::Stop;
+    }
+    main.autoCleaningCommand(printer, 0);
+    return Readiness::Passed;
+}
+
+} // namespace hl

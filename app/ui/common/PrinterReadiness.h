@@ -1,0 +1,37 @@
+// The checks a screen runs on its printer before it prints a chart: the printer
+// answers and is ready, its black ink is the one the list knows, paper-width
+// detection is on, ink mixing, the user paper setting and the platen gap, and
+// whether a black-ink change, a head cleaning or an automatic nozzle check runs
+// first. The maintenance dates live in the main controller; ink mixing and head
+// cleaning are due 14 days after their last date, the automatic nozzle check once
+// per calendar day; a missing date counts as due.
+//
+// Main thread only. Every message is shown here, on the main window.
+#pragma once
+
+#include "foundation/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace hl {
+
+class MainController;
+
+enum class Readiness {
+    Stop,            // a check failed or the operator declined (message shown)
+    Passed,          // print now
+    HeadCleaningRun, // a head cleaning (or black-ink change) runs: poll it
+    AutoCleaningRun, // an automatic nozzle check runs: poll it
+};
+
+// The checks after the printer information was refreshed, for the printer and the
+// chosen black-ink number (0 photo, 1 matte).
+Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk);
+
+// The nozzle-check question that follows a finished head cleaning: AutoCleaningRun,
+// Passed (no question, or No: the date is stamped) or Stop.
+Readiness AskNozzleCheck(MainController& main, std::string_view printer);
+
+} // namespace hl

@@ -1,0 +1,167 @@
+#include "ui/common/RecordTable.h"
+
+#include "records/ClbFileFunctions.h"
+#include "settings/IniFileModel.h"
+#include "ui/common/ScreenText.h"
+#include "ui/main/MainController.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <map>
+
+namespace hl {
+
+namespace {
+
+enum Column { kPaper = 0, kQuality, kApply, kStatus, kComment, kMargin, kColumns };
+
+QColor StripeColour(int row) {
+    return row % 2 == 1 ? QColor::fromCmykF(0.05F, 0.02F, 0.0F, 0.0F, 1.0F) : QColor(Qt::white);
+}
+
+} // namespace
+
+const QStringList& RecordColumnIdentifiers() {
+    static const QStringList ids = {QStringLiteral("list_paper"),   QStringLiteral("list_quality"),
+                                    QStringLiteral("list_apply"),   QStringLiteral("list_status"),
+                                    QStringLiteral("list_comment"), QString()};
+    return ids;
+}
+
+const std::vector<std::string>& RecordColumnWidthKeys() {
+    static const std::vector<std::string> keys = {"paper",  "quality", "apply",
+                                                  "status", "comment", "margin"};
+    return keys;
+}
+
+QPixmap ResourcePicture(std::string_view name) {
+    static std::map<std::string, QPixmap, std::less<>> cache;
+    if (auto it = cache.find(name); it != cache.end()) {
+        return it->second;
+    }
+    const std::filesystem::path file =
+        IniFileModel::defaultIniFileModel().resourcesFolder() / std::string(name);
+    QPixmap picture(QString::fromStdString(file.string()));
+    cache.emplace(std::string(name), picture);
+    return picture;
+}
+
+RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,
+                                   QStringList headerKeys, QObject* parent)
+    : QAbstractTableModel(parent), m_printer(std::move(printer)), m_newRow(newRow),
+      m_headerKeys(std::move(headerKeys)) {}
+
+int RecordTableModel::recordCount() const {
+    return GetClbListCount(GetPrinterKeyFromName(m_printer()));
+}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : recordCount() + (m_newRow ? 1 : 0);
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+void RecordTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_headerKeys.size() || m_headerKeys[section].isEmpty()) {
+        return {};
+    }
+    return ScreenText(S(m_headerKeys[section]));
+}
+
+QVariant RecordTableModel::statusCell(int row, int role) const {
+    const std::string printer = m_printer();
+    const Value status = GetCompensationListItem(printer, "list_status", row);
+    const std::string key = GetPrinterKeyFromName(printer);
+    static const char* const kPictures[] = {"status_drying.png",       "status_printed.png",
+                                            "status_mesuremented.png", "status_drying2.png",
+                                            "status_printed2.png",     "status_mesuremented2.png"};
+    const int64_t s = status.toInt(-1);
+    const bool known = status.isNumber() && s >= 0 && s <= 5;
+    if (role == Qt::DecorationRole) {
+        return known ? QVariant(ResourcePicture(kPictures[s])) : QVariant();
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    if (!known) {
+        return QText(&status);
+    }
+    if (s == 0) {
+        return Q(GetPrintedDryTime(key, row));
+    }
+    if (s == 3) {
+        return Q(GetPrintedDryTime_confirm(key, row));
+    }
+    return QString();
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    const int row = index.row();
+    const int column = index.column();
+    if (role == Qt::BackgroundRole) {
+        return StripeColour(row);
+    }
+    if (role == Qt::TextAlignmentRole && column != kStatus && column != kApply) {
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    const bool newRow = m_newRow && row == recordCount();
+    if (newRow) {
+        return role == Qt::DisplayRole && column == kPaper ? ScreenText("List_newAdd") : QVariant();
+    }
+    if (column == kStatus) {
+        return statusCell(row, role);
+    }
+    if (column == kApply) {
+        if (role == Qt::DecorationRole &&
+            GetCompensationListItem(m_printer(), "list_apply", row).toInt() == 1) {
+            return ResourcePicture("apply.ico");
+        }
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || column == kMargin) {
+        return {};
+    }
+    const Value cell =
+        GetCompensationListItem(m_printer(), S(RecordColumnIdentifiers()[column]), row);
+    return QText(&cell);
+}
+
+int SortRecordList(MainController& main, std::string_view printer, std::optional<int> column,
+                   int selectedRow, QHeaderView* header) {
+    const QStringList& ids = RecordColumnIdentifiers();
+    bool ascending = main.getSortModeMain();
+    std::string kind = main.getSortKindMain();
+    if (column && *column >= 0 && *column < kMargin) {
+        const std::string clicked = S(ids[*column]);
+        if (clicked == kind) {
+            ascending = !ascending;
+        } else {
+            kind = clicked;
+        }
+    }
+    const int row = ClbDicSort(printer, ascending, kind, selectedRow);
+    main.setSortModeMain(ascending);
+    main.setSortKindMain(kind);
+    if (header) {
+        const qsizetype at = ids.indexOf(Q(kind));
+        if (at >= 0) {
+            header->setSortIndicatorShown(true);
+            header->setSortIndicator(static_cast<int>(at),
+                                     ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
+    }
+    return row;
+}
+
+} // namespace hl

@@ -1,0 +1,64 @@
+// The record table of the configuration and manual screens: one row per record of
+// the selected printer in the record store's order, and on the manual screen one
+// last row for a new record. Columns "list_paper", "list_quality", "list_apply",
+// "list_status", "list_comment" and a margin column; cells come from the record
+// store; rows are striped (odd rows cyan 0.05, magenta 0.02; even rows white).
+//
+// Main thread only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QHeaderView;
+
+namespace hl {
+
+class MainController;
+
+// The column identifiers in display order (the margin column has none).
+const QStringList& RecordColumnIdentifiers();
+// The keys of the column widths kept by the main controller, in the same order.
+const std::vector<std::string>& RecordColumnWidthKeys();
+
+// A picture of the application's resources by file name; a null picture when the
+// file is missing.
+QPixmap ResourcePicture(std::string_view name);
+
+class RecordTableModel : public QAbstractTableModel {
+public:
+    // `printer` answers the selected printer; `newRow` adds the new-record row;
+    // `headerKeys` are the localisation keys of the six column titles.
+    RecordTableModel(std::function<std::string()> printer, bool newRow, QStringList headerKeys,
+                     QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The printer's records (without the new-record row).
+    int recordCount() const;
+    // Reads the store again.
+    void reload();
+
+private:
+    QVariant statusCell(int row, int role) const;
+
+    std::function<std::string()> m_printer;
+    bool m_newRow;
+    QStringList m_headerKeys;
+};
+
+// Sorts the printer's records as the main controller's shared record-list sort says:
+// a click on the sorted column reverses the direction, a click on another column
+// sorts by it, no column keeps both. Answers the new row of the selected record and
+// sets the header's sort indicator.
+int SortRecordList(MainController& main, std::string_view printer, std::optional<int> column,
+                   int selectedRow, QHeaderView* header);
+
+} // namespace hl

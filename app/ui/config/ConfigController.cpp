@@ -1,0 +1,536 @@
+#include "ui/config/ConfigController.h"
+
+#include "hosts/PrinterModel.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Alerts.h"
+#include "settings/Settings.h"
+#include "ui/common/FilePanels.h"
+#include "ui/common/SaveNames.h"
+#include "ui/common/ScreenParts.h"
+#include "ui/common/ScreenText.h"
+#include "ui/config/CfgListController.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/main/MainController.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/wizard/CleaningPoll.h"
+#include "ui/wizard/WizardClock.h"
+#include "uikit/RoundRectView.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace hl {
+
+namespace {
+
+constexpr int kRecordLimit = 99999;
+
+std::filesystem::path DocumentsFolder() {
+    return S(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+// The saved folder when it is a non-empty text naming an existing item.
+std::optional<std::filesystem::path> SavedFolder(const Value& prefDic, std::string_view key) {
+    const Value* paths = prefDic.find("path");
+    const std::string_view text = paths ? paths->textAt(key) : std::string_view();
+    std::error_code ec;
+    if (text.empty() || !std::filesystem::exists(std::filesystem::path(text), ec)) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(text);
+}
+
+} // namespace
+
+ConfigController::ConfigController(MainController& main)
+    : m_main(main), m_configLocalize(ConfigLocalize()) {
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("oConfigView"));
+    const OutletBuilder make{m_configLocalize};
+    auto button = [&](const char* outlet) { return make.button(outlet); };
+    auto label = [&](const char* outlet) { return make.label(outlet); };
+    m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
+
+    oCfgPopupPrinter = new QComboBox;
+    oCfgPopupPrinter->setObjectName(QStringLiteral("oCfgPopupPrinter"));
+    // The list asks for the selected printer as soon as it has its table.
+    m_list = std::make_unique<CfgListController>(main, *this, m_configLocalize);
+    oCfgTextSerial = new QLabel;
+    oCfgTextSerial->setObjectName(QStringLiteral("oCfgTextSerial"));
+    oCfgTextInk = new QLabel;
+    oCfgTextInk->setObjectName(QStringLiteral("oCfgTextInk"));
+    oCfgLabelInk = label("oCfgLabelInk");
+    oCfgButtonSearch = button("oCfgButtonSearch");
+    oCfgButtonMesApply = button("oCfgButtonMesApply");
+    oCfgButtonDelete = button("oCfgButtonDelete");
+    oCfgButtonRead = button("oCfgButtonRead");
+    oCfgButtonWrite = button("oCfgButtonWrite");
+    oCfgButtonComment = button("oCfgButtonComment");
+    oCfgButtonNozzle = new QPushButton;
+    oCfgButtonNozzle->setObjectName(QStringLiteral("oCfgButtonNozzle"));
+    oCfgLabelNozzle = label("oCfgLabelNozzle");
+    oCfgLabelNozzleExplanation = label("oCfgLabelNozzleExplanation");
+    oCfgLabelNozzleExplanation->setWordWrap(true);
+    oCfgButtonCleaning = new QPushButton;
+    oCfgButtonCleaning->setObjectName(QStringLiteral("oCfgButtonCleaning"));
+    oCfgButtonHome = button("oCfgButtonHome");
+    oCfgButtonManual = button("oCfgButtonManual");
+    oCfgButtonConfig = button("oCfgButtonConfig");
+    oCfgButtonRemote = button("oCfgButtonRemote");
+    oCfgButtonQuit = button("oCfgButtonQuit");
+    oCfgButtonHelp = new QPushButton(QStringLiteral("?"));
+    oCfgButtonHelp->setObjectName(QStringLiteral("oCfgButtonHelp"));
+    oCfgButtonHelp->setFixedSize(30, 30);
+
+    // Layout: title, printer, records with details, record buttons, maintenance, bar.
+    auto* outer = new QVBoxLayout(m_view);
+    auto* title = new RoundRectView_Main;
+    title->setObjectName(QStringLiteral("oViewCfgTitle"));
+    auto* titleRow = new QHBoxLayout(title);
+    titleRow->addWidget(label("oCfgLabelConfig"));
+    outer->addWidget(title);
+    auto* printerRow = new QGridLayout;
+    printerRow->addWidget(label("oCfgLabelPrinter"), 0, 0);
+    printerRow->addWidget(oCfgPopupPrinter, 0, 1);
+    printerRow->addWidget(oCfgButtonSearch, 0, 2);
+    printerRow->addWidget(label("oCfgLabelSerial"), 1, 0);
+    printerRow->addWidget(oCfgTextSerial, 1, 1);
+    printerRow->addWidget(oCfgLabelInk, 2, 0);
+    printerRow->addWidget(oCfgTextInk, 2, 1);
+    printerRow->setColumnStretch(1, 1);
+    outer->addLayout(printerRow);
+    outer->addWidget(label("oCfgLabelCompensation"));
+    auto* records = new QHBoxLayout;
+    records->addWidget(m_list->tableView(), 3);
+    records->addWidget(m_list->detailView(), 2);
+    outer->addLayout(records, 1);
+    auto* recordButtons = new QHBoxLayout;
+    for (QPushButton* b : {oCfgButtonMesApply, oCfgButtonDelete, oCfgButtonRead, oCfgButtonWrite,
+                           oCfgButtonComment}) {
+        recordButtons->addWidget(b);
+    }
+    recordButtons->addStretch(1);
+    outer->addLayout(recordButtons);
+    auto* maintenance = new QGridLayout;
+    maintenance->addWidget(oCfgLabelNozzle, 0, 0);
+    maintenance->addWidget(oCfgButtonNozzle, 0, 1);
+    maintenance->addWidget(oCfgLabelNozzleExplanation, 0, 2);
+    maintenance->addWidget(label("oCfgLabelCleaning"), 1, 0);
+    maintenance->addWidget(oCfgButtonCleaning, 1, 1);
+    QLabel* cleaningExplanation = label("oCfgLabelCleaningExplanation");
+    cleaningExplanation->setWordWrap(true);
+    maintenance->addWidget(cleaningExplanation, 1, 2);
+    maintenance->setColumnStretch(2, 1);
+    outer->addLayout(maintenance);
+    auto* bar = new RoundRectView_Main;
+    bar->setObjectName(QStringLiteral("oViewCfgBar"));
+    auto* barRow = new QHBoxLayout(bar);
+    for (QPushButton* b : {oCfgButtonHome, oCfgButtonManual, oCfgButtonConfig, oCfgButtonRemote}) {
+        barRow->addWidget(b);
+    }
+    barRow->addStretch(1);
+    barRow->addWidget(oCfgButtonHelp);
+    barRow->addWidget(oCfgButtonQuit);
+    outer->addWidget(bar);
+    for (RoundRectView_Main* panel : {title, bar}) {
+        panel->setBackgroundColorIndex(2);
+        panel->setHighlight(true);
+    }
+
+    connect(oCfgPopupPrinter, &QComboBox::activated, this, [this] { selectPrinter(); });
+    connect(oCfgButtonSearch, &QPushButton::clicked, this, [this] { upPrinterInfoButton(); });
+    connect(oCfgButtonMesApply, &QPushButton::clicked, this, [this] { applyButton(); });
+    connect(oCfgButtonDelete, &QPushButton::clicked, this, [this] { deleteButton(); });
+    connect(oCfgButtonRead, &QPushButton::clicked, this, [this] { readButton(); });
+    connect(oCfgButtonWrite, &QPushButton::clicked, this, [this] { writeButton(); });
+    connect(oCfgButtonComment, &QPushButton::clicked, this, [this] { commentButton(); });
+    connect(oCfgButtonNozzle, &QPushButton::clicked, this, [this] { autoCleaningButton(); });
+    connect(oCfgButtonCleaning, &QPushButton::clicked, this, [this] { powerCleaningButton(); });
+    ConnectScreenBar({oCfgButtonHome, oCfgButtonManual, oCfgButtonConfig, oCfgButtonRemote,
+                      oCfgButtonHelp, oCfgButtonQuit},
+                     this, m_main, *this);
+    m_printerObserver = std::make_unique<ScopedObserver>(
+        NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
+        [this](int32_t index) { printerUpdate(index); });
+}
+
+ConfigController::~ConfigController() {
+    m_printerObserver.reset();
+    delete m_view.data();
+}
+
+std::string ConfigController::getSelectedPrinter() const {
+    return S(oCfgPopupPrinter->currentText());
+}
+
+int ConfigController::selectedRow() const {
+    return m_list->getListIndex();
+}
+
+// ------------------------------------------------------------------ set-up
+
+void ConfigController::setPreference(const Value& prefDic) {
+    m_prefDic = prefDic;
+}
+
+void ConfigController::loadNib(QWidget* mainWindow) {
+    m_mainWindow = mainWindow;
+    m_configLocalize.setLocalize(ScreenTable(), nullptr);
+    oCfgButtonNozzle->setText(QStringLiteral("\u25B6"));
+    oCfgButtonCleaning->setText(QStringLiteral("\u25B6"));
+    oCfgPopupPrinter->clear();
+    for (const std::string& name : GetPrinterNameArray()) {
+        oCfgPopupPrinter->addItem(Q(name));
+    }
+    for (QPushButton* b :
+         {oCfgButtonMesApply, oCfgButtonDelete, oCfgButtonWrite, oCfgButtonComment}) {
+        b->setEnabled(false);
+    }
+    // The saved folders and printer.
+    m_openPath = DocumentsFolder();
+    m_savePath = DocumentsFolder();
+    if (auto p = SavedFolder(m_prefDic, "openpath")) {
+        m_openPath = *p;
+    }
+    if (auto p = SavedFolder(m_prefDic, "savepath")) {
+        m_savePath = *p;
+    }
+    const Value* popup = m_prefDic.find("popup");
+    if (const Value* saved = popup ? popup->find("config") : nullptr;
+        saved && saved->isDictionary()) {
+        m_configDic = Value::dictionary();
+        m_configDic["config"] = *saved;
+    }
+    selectSavedPrinter();
+    updatePrinterSubInfo();
+    m_list->loadNib();
+}
+
+void ConfigController::selectSavedPrinter() {
+    const Value* entry = m_configDic.find("config");
+    const std::string_view printer = entry ? entry->textAt("printer") : std::string_view();
+    const int at = oCfgPopupPrinter->findText(Q(printer));
+    oCfgPopupPrinter->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void ConfigController::showInit() {
+    selectSavedPrinter();
+    updatePrinterSubInfo();
+}
+
+void ConfigController::showListInit() {
+    m_list->showInit();
+}
+
+void ConfigController::pickupSavePrinter() {
+    Value choice = Value::dictionary();
+    choice["printer"] = getSelectedPrinter();
+    m_configDic = Value::dictionary();
+    m_configDic["config"] = choice;
+}
+
+void ConfigController::pickupSaveParameter() {
+    pickupSavePrinter();
+    if (m_main.latestPrinterName(6) != getSelectedPrinter()) {
+        m_main.changeLatestPrinterName(6);
+    }
+}
+
+Value ConfigController::getSaveParameterAlways() const {
+    Value paths = Value::dictionary();
+    paths["openpath"] = m_openPath.string();
+    paths["savepath"] = m_savePath.string();
+    Value out = Value::dictionary();
+    out["config"] = paths;
+    return out;
+}
+
+// ------------------------------------------------------------------ printer
+
+void ConfigController::selectPrinter() {
+    NotificationCenter::defaultCenter().post("PrinterUpdateNotification",
+                                             oCfgPopupPrinter->currentIndex());
+}
+
+void ConfigController::printerUpdate(int32_t index) {
+    if (index >= 0 && index < oCfgPopupPrinter->count()) {
+        oCfgPopupPrinter->setCurrentIndex(index);
+    }
+    updatePrinterSubInfo();
+    InitPrinterSelectedFlag();
+    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+}
+
+void ConfigController::updatePrinterSubInfo() {
+    const std::string printer = getSelectedPrinter();
+    oCfgTextSerial->setText(Q(GetSerialNo(printer).value_or("")));
+    const bool allPapers = IsFunctionFlagAllPaperDisp(printer) == 1;
+    oCfgTextInk->setVisible(!allPapers);
+    oCfgLabelInk->setVisible(!allPapers);
+    if (!allPapers) {
+        oCfgTextInk->setText(Q(GetInkSetNameFromInkSetNumber(GetInkSet(printer))));
+    }
+}
+
+void ConfigController::upPrinterInfoButton() {
+    const std::string printer = getSelectedPrinter();
+    if (CheckPrinterDriverExist(printer) == 0) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0028", ScreenTable(), m_mainWindow);
+        // The choices are saved, then the application ends without the quit question.
+        m_main.setImmediateTerminateFlg(1);
+        m_main.performExitAction();
+        return;
+    }
+    const std::string known = GetSerialNo(printer).value_or("");
+    uint16_t moved = 0;
+    std::string serial;
+    if (GetSerialNoWithPrinterAccess(printer, moved, serial) != 0) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0003", ScreenTable(), m_mainWindow);
+        return;
+    }
+    std::string key;
+    bool inkChanged = false;
+    std::optional<std::string> owner;
+    if (known.empty()) {
+        owner = GetPrinterKeyFromSerial(printer, serial, GetInkSet(printer));
+    }
+    if (!known.empty() && moved == 1) {
+        key = "INF0013";
+    } else if (known.empty() && owner && GetClbListCount(*owner) > 0) {
+        key = "INF0014";
+    } else {
+        const int32_t before = GetInkSet(printer);
+        const int32_t after = GetCurrentInkSet(printer);
+        inkChanged = before != after;
+        if (inkChanged) {
+            UpdatePrinterDriverIniDic(GetPrinterListExtraDic());
+            m_main.removeAllMediaPopupArray(GetModelName(printer).value_or(printer));
+            key = "INF0017";
+        } else {
+            key = "INF0015";
+        }
+    }
+    AlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    if (inkChanged) {
+        NotificationCenter::defaultCenter().post("PrinterUpdateNotification",
+                                                 oCfgPopupPrinter->currentIndex());
+        NotificationCenter::defaultCenter().post("Printer2UpdateNotification", 0);
+    }
+    updatePrinterSubInfo();
+}
+
+// ------------------------------------------------------------------ records
+
+void ConfigController::showAlertLater(std::string key) {
+    QTimer::singleShot(0, this, [this, key = std::move(key)] {
+        CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    });
+}
+
+void ConfigController::applyButton() {
+    const std::string printer = getSelectedPrinter();
+    const int changed = m_main.updatePrinterInfo(printer);
+    if (changed == -1 || changed == 1) {
+        return;
+    }
+    updatePrinterSubInfo();
+    Value item = Value::dictionary();
+    item["printer_name"] = printer;
+    const Value result = UpdateClbDicOfApply(selectedRow(), item);
+    if (!result.isDictionary()) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
+        return;
+    }
+    if (result.intAt("apply") != 1) {
+        return; // un-applied: nothing to show
+    }
+    SharedSheets& s = m_main.sheets();
+    s.oAppTextPaper->setText(QText(result, "media_name"));
+    s.oAppTextInk->setText(QText(result, "ink_info"));
+    s.oAppTextQuality->setText(QText(result, "quality"));
+    s.oAppTextMicroweeb->setText(QText(result, "mike_weeb"));
+    s.oAppTextSuper->setText(QText(result, "super"));
+    s.oAppTextBoth->setText(QText(result, "both"));
+    s.oPanelApply->open();
+}
+
+void ConfigController::deleteButton() {
+    if (AlertPanelRelativeToWindowOkCancel("Alert_deleteApplyOff", ScreenTable(), m_mainWindow) !=
+        kAlertDefault) {
+        return;
+    }
+    if (UpdateClbDicOfDelete(getSelectedPrinter(), selectedRow()) == 0) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0033", ScreenTable(), m_mainWindow);
+    }
+}
+
+void ConfigController::readButton() {
+    const std::string printer = getSelectedPrinter();
+    if (GetSerialNo(printer).value_or("").empty()) {
+        CriticalAlertPanelRelativeToWindowOk("WRM0003", ScreenTable(), m_mainWindow);
+        return;
+    }
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::OpenFile;
+    request.folder = m_openPath;
+    request.type = "clb";
+    request.window = m_mainWindow;
+    const std::optional<std::filesystem::path> file = GetFilePanelPresenter()->present(request);
+    if (!file) {
+        return;
+    }
+    m_openPath = file->parent_path();
+    // After the panel has closed.
+    QTimer::singleShot(0, this, [this, path = *file] { openPanelDidEnd(path); });
+}
+
+void ConfigController::openPanelDidEnd(const std::filesystem::path& file) {
+    const std::string printer = getSelectedPrinter();
+    if (GetClbListCount(GetPrinterKeyFromName(printer)) >= kRecordLimit) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0012", ScreenTable(), m_mainWindow);
+        return;
+    }
+    Value errDic = Value::dictionary();
+    const std::optional<std::string> key =
+        UpdateClbDicOfReadData(printer, file, errDic, m_main.getDryTime());
+    if (!key) {
+        return;
+    }
+    if (*key == "ERR0031" || *key == "ERR0032" || *key == "ERR0019") {
+        CriticalAlertPanelRelativeToWindowOk(*key, ScreenTable(), m_mainWindow);
+        return;
+    }
+    showErrPanel(*key, errDic);
+}
+
+void ConfigController::showErrPanel(const std::string& key, const Value& errDic) {
+    SharedSheets& s = m_main.sheets();
+    s.oErrTextFile->setText(Q(GetKindString("title", key, ScreenTable())));
+    s.oErrTextPrinter->setText(QText(errDic, "printer_name"));
+    s.oErrTextSerial->setText(QText(errDic, "serial_no"));
+    const Value* ink = errDic.find("ink_info");
+    s.oErrTextInkSet->setText(ink && ink->isNumber() ? Q(GetInkSetNameFromInkSetNumber(
+                                                           static_cast<int32_t>(ink->toInt())))
+                                                     : QString());
+    s.oErrTextComment->setText(QText(errDic, "comment"));
+    connect(
+        s.oPanelError, &QDialog::finished, this,
+        [&s] {
+            s.oPanelError->hide();
+            for (QLabel* l : {s.oErrTextFile, s.oErrTextPrinter, s.oErrTextSerial, s.oErrTextInkSet,
+                              s.oErrTextComment}) {
+                l->clear();
+            }
+        },
+        Qt::SingleShotConnection);
+    s.oPanelError->open();
+}
+
+void ConfigController::writeButton() {
+    const std::string printer = getSelectedPrinter();
+    const int row = selectedRow();
+    const std::optional<std::filesystem::path> record = GetClbFilePathFromListIndex(printer, row);
+    const std::string model = GetModelName(printer).value_or(printer);
+    FilePanelRequest request;
+    request.kind = FilePanelRequest::Kind::SaveFile;
+    request.folder = m_savePath;
+    request.type = "clb";
+    request.window = m_mainWindow;
+    request.name = ExportProposedName(
+        GetPrinterShortName(model).value_or(""), ScreenString("File_Add_SN"),
+        GetSerialNo(printer).value_or(""), record ? record->stem().string() : std::string());
+    const std::optional<std::filesystem::path> file = GetFilePanelPresenter()->present(request);
+    if (!file) {
+        return;
+    }
+    m_savePath = file->parent_path();
+    if (WriteClbDicOfWriteData(printer, row, *file) == 0) {
+        showAlertLater("ERR0032");
+    }
+}
+
+void ConfigController::commentButton() {
+    const std::string printer = getSelectedPrinter();
+    const int row = selectedRow();
+    SharedSheets& s = m_main.sheets();
+    const Value info = GetInformationListItemDic(printer, row);
+    s.oComTextComment2->setText(QText(info, "comment"));
+    connect(
+        s.oPanelComment2, &QDialog::finished, this,
+        [this, printer, row, &s](int code) {
+            if (code != 1) {
+                return;
+            }
+            Value item = Value::dictionary();
+            item["printer_name"] = printer;
+            item["comment"] = S(s.oComTextComment2->text());
+            if (UpdateClbDicOfCommentEdit(row, item) == 0) {
+                showAlertLater("ERR0032");
+            }
+        },
+        Qt::SingleShotConnection);
+    s.oPanelComment2->open();
+}
+
+// ------------------------------------------------------------------ cleaning
+
+void ConfigController::autoCleaningButton() {
+    const std::string printer = getSelectedPrinter();
+    if (m_main.updatePrinterInfo(printer) == -1) {
+        return;
+    }
+    updatePrinterSubInfo();
+    if (m_main.autoCleaningCommand(printer, 1) == 0) {
+        m_poll->start(CleaningPoll::Kind::AutoCleaning, printer, {});
+    }
+}
+
+void ConfigController::powerCleaningButton() {
+    const std::string printer = getSelectedPrinter();
+    if (m_main.updatePrinterInfo(printer) == -1) {
+        return;
+    }
+    updatePrinterSubInfo();
+    if (m_main.headCleaningCommand(printer, 1) == 0) {
+        m_poll->start(CleaningPoll::Kind::HeadCleaning, printer, {});
+    }
+}
+
+// ------------------------------------------------------------------ record buttons
+
+void ConfigController::updateOtherGuiSub(const Value* info, int kind) {
+    auto set = [this](bool applyExport, bool deleteComment) {
+        oCfgButtonMesApply->setEnabled(applyExport);
+        oCfgButtonWrite->setEnabled(applyExport);
+        oCfgButtonDelete->setEnabled(deleteComment);
+        oCfgButtonComment->setEnabled(deleteComment);
+    };
+    if (kind == -1 || info == nullptr) {
+        set(false, false);
+    } else if (kind == 1) {
+        const int64_t status = info->intAt("status", -1);
+        if (status == 0 || status == 1) {
+            set(false, true);
+        } else if (status == 2) {
+            set(true, true);
+        }
+    }
+    updatePrinterSubInfo();
+    const bool nozzle = GetFunctionAutoCleaningButton(getSelectedPrinter()) == 1;
+    for (QWidget* w :
+         {static_cast<QWidget*>(oCfgButtonNozzle), static_cast<QWidget*>(oCfgLabelNozzle),
+          static_cast<QWidget*>(oCfgLabelNozzleExplanation)}) {
+        w->setEnabled(nozzle);
+    }
+    if (m_mainWindow) {
+        m_mainWindow->update();
+    }
+}
+
+} // namespace hl

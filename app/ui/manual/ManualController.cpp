@@ -1,0 +1,799 @@
+#include "ui/manual/ManualController.h"
+
+#include "hosts/InstrumentHost.h"
+#include "hosts/PrinterModel.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Alerts.h"
+#include "settings/Settings.h"
+#include "ui/common/MeasurementRelay.h"
+#include "ui/common/PrinterReadiness.h"
+#include "ui/common/RecordTable.h"
+#include "ui/common/ScreenParts.h"
+#include "ui/common/ScreenText.h"
+#include "ui/controls/EnablingText.h"
+#include "ui/controls/IconedCell.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/main/MainController.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/manual/ManListController.h"
+#include "ui/panels/AccuracyView.h"
+#include "ui/wizard/CleaningPoll.h"
+#include "ui/wizard/WizardClock.h"
+#include "uikit/RoundRectView.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace hl {
+
+namespace {
+
+constexpr int kMeasureAgain = 100;
+constexpr int kAccuracyMeasured = 4;
+
+// The feed items that do not suit the paper are disabled (tag 1).
+void SetItemTag(QComboBox* popup, int index, int tag) {
+    if (auto* model = qobject_cast<QStandardItemModel*>(popup->model())) {
+        if (QStandardItem* item = model->item(index)) {
+            item->setEnabled(tag == 0);
+            item->setData(tag, Qt::UserRole);
+        }
+    }
+}
+
+int ItemTag(QComboBox* popup, int index) {
+    return popup->itemData(index, Qt::UserRole).toInt();
+}
+
+} // namespace
+
+ManualController::ManualController(MainController& main)
+    : m_main(main), m_manualLocalize(ManualLocalize()) {
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("oManualView"));
+    const OutletBuilder make{m_manualLocalize};
+    auto button = [&](const char* outlet) { return make.button(outlet); };
+    auto label = [&](const char* outlet) { return make.label(outlet); };
+    auto plain = &OutletBuilder::plain;
+    auto popup = &OutletBuilder::popup;
+    m_relay =
+        std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
+                                           [this] { calibCompleteProcessRestart(); });
+    m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
+    m_pageWait = [] { std::this_thread::sleep_for(std::chrono::seconds(5)); };
+
+    oManPopupPrinter = popup("oManPopupPrinter");
+    // The list asks for the selected printer as soon as it has its table.
+    m_list = std::make_unique<ManListController>(main, *this);
+    oManPopupCalib = popup("oManPopupCalib");
+    oManPopupPaper = popup("oManPopupPaper");
+    oManPopupInk = popup("oManPopupInk");
+    oManPopupQuality = popup("oManPopupQuality");
+    oManPopupFeed = popup("oManPopupFeed");
+    oManPopupAutocut = popup("oManPopupAutocut");
+    oManLabelCalib = label("oManLabelCalib");
+    oManLabelPaper = label("oManLabelPaper");
+    oManLabelInk = label("oManLabelInk");
+    oManLabelQuality = label("oManLabelQuality");
+    oManLabelTemperature = label("oManLabelTemperature");
+    oManLabelHumidity = label("oManLabelHumidity");
+    oManLabelFeed = label("oManLabelFeed");
+    oManLabelAutocut = label("oManLabelAutocut");
+    oManImageTemperatureUnit = plain("oManImageTemperatureUnit");
+    oManImageHumidityUnit = plain("oManImageHumidityUnit");
+    oManButtonPrint = button("oManButtonPrint");
+    oManButtonMesurement = button("oManButtonMesurement");
+    oManButtonApply = button("oManButtonApply");
+    oManButtonOutputChart = button("oManButtonOutputChart");
+    oViewTemperature = new StepperEditView;
+    oViewTemperature->setObjectName(QStringLiteral("oViewTemperature"));
+    oViewHumidity = new StepperEditView;
+    oViewHumidity->setObjectName(QStringLiteral("oViewHumidity"));
+    oManTextInformationPrinter = plain("oManTextInformationPrinter");
+    oManTextInformationSerial = plain("oManTextInformationSerial");
+    oManTextInformationInk = plain("oManTextInformationInk");
+    oManTextInformationPday = plain("oManTextInformationPday");
+    oManTextInformationMday = plain("oManTextInformationMday");
+    oManTextInformationComment = plain("oManTextInformationComment");
+    oManTextInformationConfPrint = plain("oManTextInformationConfPrint");
+    oManTextInformationConfDate = plain("oManTextInformationConfDate");
+    oManTextInformationAccuracy_good = label("oManTextInformationAccuracy_good");
+    oManTextInformationAccuracy_bad = label("oManTextInformationAccuracy_bad");
+    oViewAccuracy = new AccuracyView;
+    oViewAccuracy->setObjectName(QStringLiteral("oViewAccuracy"));
+    oViewAccuracy->setFixedSize(160, 24);
+    oManTextCurrentMode = plain("oManTextCurrentMode");
+    oManImgViewCurrentMode = plain("oManImgViewCurrentMode");
+    oManButtonHome = button("oManButtonHome");
+    oManButtonManual = button("oManButtonManual");
+    oManButtonConfig = button("oManButtonConfig");
+    oManButtonRemote = button("oManButtonRemote");
+    oManButtonQuit = button("oManButtonQuit");
+    oManButtonHelp = new QPushButton(QStringLiteral("?"));
+    oManButtonHelp->setObjectName(QStringLiteral("oManButtonHelp"));
+    oManButtonHelp->setFixedSize(30, 30);
+
+    // Layout: title, choices beside the record list and details, actions, bar.
+    auto* outer = new QVBoxLayout(m_view);
+    auto* title = new RoundRectView_Main;
+    title->setObjectName(QStringLiteral("oViewManTitle"));
+    auto* titleRow = new QHBoxLayout(title);
+    titleRow->addWidget(oManImgViewCurrentMode);
+    titleRow->addWidget(oManTextCurrentMode, 1);
+    outer->addWidget(title);
+    auto* body = new QHBoxLayout;
+    auto* highlight = new RoundRectView_Main;
+    highlight->setObjectName(QStringLiteral("oViewHighlight"));
+    auto* choices = new QGridLayout(highlight);
+    int r = 0;
+    auto add = [&](QWidget* caption, QWidget* control, QWidget* extra = nullptr) {
+        choices->addWidget(caption, r, 0);
+        choices->addWidget(control, r, 1);
+        if (extra) {
+            choices->addWidget(extra, r, 2);
+        }
+        ++r;
+    };
+    add(label("oManLabelPrinter"), oManPopupPrinter);
+    add(oManLabelCalib, oManPopupCalib);
+    add(oManLabelPaper, oManPopupPaper);
+    add(oManLabelInk, oManPopupInk);
+    add(oManLabelQuality, oManPopupQuality);
+    add(oManLabelFeed, oManPopupFeed);
+    add(oManLabelAutocut, oManPopupAutocut);
+    add(oManLabelTemperature, oViewTemperature, oManImageTemperatureUnit);
+    add(oManLabelHumidity, oViewHumidity, oManImageHumidityUnit);
+    choices->setColumnStretch(1, 1);
+    body->addWidget(highlight, 2);
+    auto* right = new QVBoxLayout;
+    right->addWidget(label("oManLabelCompensation"));
+    right->addWidget(m_list->tableView(), 1);
+    auto* details = new QFormLayout;
+    auto detail = [&](const char* caption, QLabel* value) {
+        details->addRow(label(caption), value);
+    };
+    detail("oManTextInformationIndexPrinter", oManTextInformationPrinter);
+    detail("oManTextInformationIndexSerial", oManTextInformationSerial);
+    detail("oManTextInformationIndexInk", oManTextInformationInk);
+    detail("oManTextInformationIndexPday", oManTextInformationPday);
+    detail("oManTextInformationIndexMday", oManTextInformationMday);
+    detail("oManTextInformationIndexComment", oManTextInformationComment);
+    detail("oManTextInformationIndexConfPrint", oManTextInformationConfPrint);
+    detail("oManTextInformationIndexConfDate", oManTextInformationConfDate);
+    auto* accuracy = new QHBoxLayout;
+    accuracy->addWidget(oManTextInformationAccuracy_bad);
+    accuracy->addWidget(oViewAccuracy);
+    accuracy->addWidget(oManTextInformationAccuracy_good);
+    accuracy->addStretch(1);
+    details->addRow(label("oManTextInformationIndexAccuracy"), accuracy);
+    right->addLayout(details);
+    body->addLayout(right, 3);
+    outer->addLayout(body, 1);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    for (QPushButton* b :
+         {oManButtonOutputChart, oManButtonPrint, oManButtonMesurement, oManButtonApply}) {
+        actions->addWidget(b);
+    }
+    outer->addLayout(actions);
+    auto* bar = new RoundRectView_Main;
+    bar->setObjectName(QStringLiteral("oViewManBar"));
+    auto* barRow = new QHBoxLayout(bar);
+    for (QPushButton* b : {oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote}) {
+        barRow->addWidget(b);
+    }
+    barRow->addStretch(1);
+    barRow->addWidget(oManButtonHelp);
+    barRow->addWidget(oManButtonQuit);
+    outer->addWidget(bar);
+    highlight->setBackgroundColorIndex(1);
+    title->setBackgroundColorIndex(2);
+    bar->setBackgroundColorIndex(2);
+    for (RoundRectView_Main* panel : {highlight, title, bar}) {
+        panel->setHighlight(true);
+    }
+
+    connect(oManPopupPrinter, &QComboBox::activated, this, [this] { selectPrinter(); });
+    connect(oManPopupCalib, &QComboBox::activated, this, [this] { selectCalibMachine(); });
+    connect(oManPopupPaper, &QComboBox::activated, this, [this] { updatePopupFromPaper(); });
+    connect(oManPopupInk, &QComboBox::activated, this, [this] { updatePopupFromBlackInk(); });
+    connect(oManPopupFeed, &QComboBox::activated, this,
+            [this](int index) { updatePopupFromFeed(index); });
+    connect(oManButtonPrint, &QPushButton::clicked, this, [this] { printButton(); });
+    connect(oManButtonMesurement, &QPushButton::clicked, this, [this] { mesurementButton(); });
+    connect(oManButtonApply, &QPushButton::clicked, this, [this] { applyButton(); });
+    connect(oManButtonOutputChart, &QPushButton::clicked, this, [this] { outputChartButton(); });
+    ConnectScreenBar({oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote,
+                      oManButtonHelp, oManButtonQuit},
+                     this, m_main, *this);
+    m_printerObserver = std::make_unique<ScopedObserver>(
+        NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
+        [this](int32_t index) { printerUpdate(index); });
+}
+
+ManualController::~ManualController() {
+    m_printerObserver.reset();
+    joinWorker();
+    m_relay->detach();
+    delete m_view.data();
+}
+
+void ManualController::joinWorker() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+std::string ManualController::getSelectedPrinter() const {
+    return S(oManPopupPrinter->currentText());
+}
+std::string ManualController::model() const {
+    return GetModelName(getSelectedPrinter()).value_or(getSelectedPrinter());
+}
+std::string ManualController::instrument() const {
+    return S(oManPopupCalib->currentText());
+}
+std::string ManualController::paper() const {
+    return S(oManPopupPaper->currentText());
+}
+int ManualController::inkNumber() const {
+    return GetInkSetNumberFromInkSetName(S(oManPopupInk->currentText()));
+}
+int ManualController::selectedRow() const {
+    return m_list->getListIndex();
+}
+
+// ------------------------------------------------------------------ set-up
+
+void ManualController::setPreference(const Value& prefDic) {
+    m_prefDic = prefDic;
+}
+
+void ManualController::loadNib(QWidget* mainWindow) {
+    m_mainWindow = mainWindow;
+    m_manualLocalize.setLocalize(ScreenTable(), nullptr);
+    oManButtonOutputChart->setVisible(GetOperationMode() == 3);
+    for (QComboBox* p : {oManPopupPrinter, oManPopupCalib, oManPopupPaper, oManPopupInk,
+                         oManPopupQuality, oManPopupFeed, oManPopupAutocut}) {
+        p->clear();
+    }
+    for (const std::string& name : GetPrinterNameArray()) {
+        oManPopupPrinter->addItem(Q(name));
+    }
+    runCascade();
+    oManButtonMesurement->setEnabled(false);
+    oManButtonApply->setEnabled(false);
+    const Value* popup = m_prefDic.find("popup");
+    if (const Value* saved = popup ? popup->find("manual") : nullptr;
+        saved && saved->isDictionary()) {
+        m_manualDic = Value::dictionary();
+        m_manualDic["manual"] = *saved;
+    }
+    setStepperEdit(std::nullopt, std::nullopt);
+    m_list->loadNib();
+}
+
+void ManualController::runCascade() {
+    updatePopupFromPrinter();
+    updatePopupFromCalibMachine();
+    updatePopupFromFeed(0);
+}
+
+void ManualController::showInit() {
+    const Value* saved = m_manualDic.find("manual");
+    const Value none;
+    const Value& s = saved ? *saved : none;
+    SelectText(oManPopupPrinter, QText(s, "printer"));
+    updatePopupFromPrinter();
+    SelectText(oManPopupCalib, QText(s, "spectrometer"));
+    updatePopupFromCalibMachine();
+    const std::string m = model();
+    SelectText(oManPopupPaper, Q(GetMediaName(m, s.textAt("media")).value_or("")));
+    updatePopupFromPaper();
+    if (const Value* ink = s.find("blackink")) {
+        SelectText(oManPopupInk,
+                   Q(GetInkSetNameFromInkSetNumber(static_cast<int32_t>(ink->toInt()))));
+    }
+    updatePopupFromBlackInk();
+    if (!m.empty()) {
+        if (const Value* quality = s.find("quality")) {
+            SelectText(oManPopupQuality, Q(GetQualityName(m, paper(), *quality).value_or("")));
+        }
+        SelectText(oManPopupFeed, Q(GetPaperSourceName(m, s.textAt("papersource")).value_or("")));
+    }
+    updatePopupFromFeed(oManPopupFeed->currentIndex());
+}
+
+void ManualController::showListInit() {
+    m_list->showInit();
+}
+
+void ManualController::pickupSavePrinter() {
+    Value choice = Value::dictionary();
+    choice["printer"] = getSelectedPrinter();
+    m_manualDic = Value::dictionary();
+    m_manualDic["manual"] = choice;
+}
+
+void ManualController::pickupSaveParameter() {
+    const std::string m = model();
+    Value choice = Value::dictionary();
+    choice["printer"] = getSelectedPrinter();
+    choice["spectrometer"] = instrument();
+    choice["media"] = GetMediaId(m, paper()).value_or("");
+    choice["blackink"] = inkNumber();
+    choice["quality"] = GetQualityResolution(m, paper(), S(oManPopupQuality->currentText()));
+    choice["papersource"] = GetPaperSourceId(m, S(oManPopupFeed->currentText())).value_or("");
+    m_manualDic = Value::dictionary();
+    m_manualDic["manual"] = choice;
+    if (m_main.latestPrinterName(8) != getSelectedPrinter()) {
+        m_main.changeLatestPrinterName(8);
+    }
+}
+
+// ------------------------------------------------------------------ cascade
+
+void ManualController::selectPrinter() {
+    NotificationCenter::defaultCenter().post("PrinterUpdateNotification",
+                                             oManPopupPrinter->currentIndex());
+}
+
+void ManualController::printerUpdate(int32_t index) {
+    if (index >= 0 && index < oManPopupPrinter->count()) {
+        oManPopupPrinter->setCurrentIndex(index);
+    }
+    runCascade();
+    InitPrinterSelectedFlag();
+    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+}
+
+void ManualController::selectCalibMachine() {
+    updateMeasureTitle();
+    updatePopupFromCalibMachine();
+}
+
+void ManualController::updateMeasureTitle() {
+    oManButtonMesurement->setText(ScreenText(IsMachineControll(instrument()) == 1
+                                                 ? "Main_oManButtonNext_Measurement"
+                                                 : "Main_oManButtonNext_File"));
+}
+
+void ManualController::updatePopupFromPrinter() {
+    const std::string printer = getSelectedPrinter();
+    const std::string m = model();
+    m_main.makePopupCalib(m_relay, oManPopupCalib, m);
+    const ValuePtr definition = GetPrinterDriverIniDic(m);
+    m_paramDic = definition ? *definition : Value();
+    if (const Value feeds = GetPaperSourcePopupArray(printer); feeds.isArray()) {
+        FillPopup(oManPopupFeed, feeds);
+    }
+    if (const Value cuts = GetAutocutPopupArray(); cuts.isArray()) {
+        FillPopup(oManPopupAutocut, cuts);
+    }
+    const bool cutter = GetFunctionAutoCutter(printer) == 1;
+    oManLabelAutocut->setVisible(cutter);
+    oManPopupAutocut->setVisible(cutter);
+    setStepperEdit(std::nullopt, std::nullopt);
+    SetPrinterJobHistoryFlag(printer);
+}
+
+void ManualController::updatePopupFromCalibMachine() {
+    const std::string printer = getSelectedPrinter();
+    const Value media = m_main.makeMediaPopupArray(model(), instrument());
+    if (media.isArray()) {
+        const bool all = IsFunctionFlagAllPaperDisp(printer) == 1;
+        const int32_t inkSet = GetInkSet(printer);
+        oManPopupPaper->clear();
+        for (const Value& v : *media.asArray()) {
+            const std::string name(v.toText());
+            const int32_t support = GetMediaInkSet(printer, name);
+            if (all || support == inkSet || support == 2) {
+                oManPopupPaper->addItem(Q(name));
+            }
+        }
+    }
+    updatePopupFromPaper();
+}
+
+void ManualController::updatePopupFromPaper() {
+    if (const Value inks = GetBlackInkPopupArray(getSelectedPrinter(), paper(), 0);
+        inks.isArray()) {
+        FillPopup(oManPopupInk, inks);
+    }
+    updatePopupInkEnabled(true);
+    updatePopupEnabled();
+    updatePopupFromBlackInk();
+}
+
+void ManualController::updatePopupFromBlackInk() {
+    const std::string printer = getSelectedPrinter();
+    const Value qualities = GetQualityPopupArray(printer, paper());
+    if (!qualities.isArray()) {
+        return;
+    }
+    oManPopupQuality->clear();
+    oManPopupQuality->addItem(ScreenText("ALLResolution"));
+    for (const Value& q : *qualities.asArray()) {
+        if (CheckCalibIndexFromItems(printer, paper(), q.toText(), inkNumber()) == 1) {
+            oManPopupQuality->addItem(QText(&q));
+        }
+    }
+}
+
+void ManualController::updatePopupFromFeed(int index) {
+    const Value* sources = m_paramDic.find("papersource");
+    const Value* source = sources ? sources->find(std::to_string(index)) : nullptr;
+    const bool roll = source && source->intAt("roll_flag") == 1;
+    oManPopupAutocut->setEnabled(roll);
+    SetEnabling(oManLabelAutocut, roll);
+}
+
+void ManualController::updatePopupInkEnabled(bool flag) {
+    const bool enabled = flag && oManPopupInk->count() == 2;
+    oManPopupInk->setEnabled(enabled);
+    SetEnabling(oManLabelInk, enabled);
+}
+
+void ManualController::updatePopupEnabled() {
+    const std::string printer = getSelectedPrinter();
+    for (int i = 0; i < oManPopupFeed->count(); ++i) {
+        SetItemTag(oManPopupFeed, i,
+                   GetMediaRangeCheck(printer, paper(), S(oManPopupFeed->itemText(i))) == 1 ? 0
+                                                                                            : 1);
+    }
+    if (oManPopupFeed->currentIndex() >= 0 &&
+        ItemTag(oManPopupFeed, oManPopupFeed->currentIndex())) {
+        for (int i = 0; i < oManPopupFeed->count(); ++i) {
+            if (ItemTag(oManPopupFeed, i) == 0) {
+                oManPopupFeed->setCurrentIndex(i);
+                updatePopupFromFeed(i);
+                break;
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ conditions
+
+void ManualController::setStepperEdit(std::optional<int> celsius, std::optional<int> humidity) {
+    m_range = TemperatureRangeOf(&m_paramDic, m_main.getTemperatureMode());
+    oManImageTemperatureUnit->setPixmap(
+        ResourcePicture(m_range.fahrenheit ? "degF_on.tif" : "degC_on.tif"));
+    oManImageHumidityUnit->setPixmap(ResourcePicture("per_on.tif"));
+    SetUpConditions(oViewTemperature, oViewHumidity, celsius, humidity, m_range,
+                    [this] { updateStepperEdit(); });
+}
+
+void ManualController::updateStepperEdit() {
+    oManButtonPrint->setEnabled(ConditionsValid(oViewTemperature, oViewHumidity, m_range));
+}
+
+void ManualController::setConditionsEnabled(bool enabled, bool create) {
+    oViewTemperature->setEnabled(enabled);
+    oViewHumidity->setEnabled(enabled);
+    SetEnabling(oManLabelTemperature, enabled);
+    SetEnabling(oManLabelHumidity, enabled);
+    const char* suffix = enabled ? "_on.tif" : "_off.tif";
+    oManImageTemperatureUnit->setPixmap(
+        ResourcePicture(std::string(m_range.fahrenheit ? "degF" : "degC") + suffix));
+    oManImageHumidityUnit->setPixmap(ResourcePicture(std::string("per") + suffix));
+    oManTextCurrentMode->setText(ScreenText(create ? "Main_oManTextCurrentMode_Create"
+                                                   : "Main_oManTextCurrentMode_Confirm"));
+    oManImgViewCurrentMode->setPixmap(
+        ResourcePicture(create ? "createManual.png" : "confirmManual.png"));
+}
+
+// ------------------------------------------------------------------ showing a record
+
+void ManualController::updateOtherGuiSub(const Value* info, int mode) {
+    const Value none;
+    const Value& r = info ? *info : none;
+    const int64_t status = r.intAt("status");
+    const int64_t confirm = r.intAt("status_confirm");
+    const int64_t apply = r.intAt("apply");
+    auto choicesEnabled = [this](bool enabled) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(oManPopupCalib), static_cast<QWidget*>(oManPopupPaper),
+              static_cast<QWidget*>(oManPopupQuality)}) {
+            w->setEnabled(enabled);
+        }
+        for (QLabel* l : {oManLabelCalib, oManLabelPaper, oManLabelQuality}) {
+            SetEnabling(l, enabled);
+        }
+    };
+    if (mode == 0 || mode == -1) {
+        choicesEnabled(true);
+        oManPopupFeed->setEnabled(true);
+        SetEnabling(oManLabelFeed, true);
+        updatePopupInkEnabled(true);
+        setStepperEdit(std::nullopt, std::nullopt);
+        setConditionsEnabled(true, true);
+        oManButtonPrint->setEnabled(true);
+        updateStepperEdit();
+        oManButtonMesurement->setEnabled(false);
+        oManButtonApply->setEnabled(false);
+    } else if (mode == 1) {
+        SelectText(oManPopupCalib, QText(r, "mes_machine"));
+        updatePopupFromCalibMachine();
+        SelectText(oManPopupPaper, QText(r, "media_name"));
+        updatePopupFromPaper();
+        SelectText(oManPopupInk,
+                   Q(GetInkSetNameFromInkSetNumber(static_cast<int32_t>(r.intAt("ink_info")))));
+        updatePopupFromBlackInk();
+        updatePopupInkEnabled(false);
+        SelectText(oManPopupQuality, QText(r, "quality"));
+        choicesEnabled(false);
+        oManPopupFeed->setEnabled(true);
+        updatePopupFromFeed(oManPopupFeed->currentIndex());
+        setStepperEdit(static_cast<int>(r.intAt("temperature")),
+                       static_cast<int>(r.intAt("humidity")));
+        setConditionsEnabled(status != 2, status != 2);
+        auto buttons = [this](bool print, bool measure, bool applyOn) {
+            oManButtonPrint->setEnabled(print);
+            oManButtonMesurement->setEnabled(measure);
+            oManButtonApply->setEnabled(applyOn);
+        };
+        if (apply == 1) {
+            buttons(true, confirm > 3, false);
+        } else if (status == 0) {
+            buttons(true, false, false);
+        } else if (status == 1) {
+            buttons(true, true, false);
+        } else if (status == 2 && (confirm == 0 || confirm == 3)) {
+            buttons(true, false, true);
+        } else if (status == 2 && (confirm == 4 || confirm == 5)) {
+            buttons(true, true, true);
+        }
+    } else if (mode == -3) {
+        oManButtonMesurement->setEnabled(true);
+    }
+    const bool shown = mode == 1 || mode == -3;
+    auto text = [&](QLabel* l, const char* key) { l->setText(shown ? QText(r, key) : QString()); };
+    text(oManTextInformationPrinter, "printer_name");
+    text(oManTextInformationSerial, "serial_no");
+    oManTextInformationInk->setText(
+        shown && r.find("ink_info")
+            ? Q(GetInkSetNameFromInkSetNumber(static_cast<int32_t>(r.intAt("ink_info"))))
+            : QString());
+    text(oManTextInformationPday, "print_date");
+    text(oManTextInformationMday, "mes_date");
+    text(oManTextInformationComment, "comment");
+    text(oManTextInformationConfPrint, "print_date_confirm");
+    text(oManTextInformationConfDate, "mes_date_confirm");
+    const bool accuracy = confirm > kAccuracyMeasured;
+    if (accuracy) {
+        oViewAccuracy->setCurrentAccuracy(
+            GetPrecisionViewValue(static_cast<int32_t>(r.intAt("precision"))));
+    }
+    oViewAccuracy->setVisible(accuracy);
+    oManTextInformationAccuracy_good->setVisible(accuracy);
+    oManTextInformationAccuracy_bad->setVisible(accuracy);
+    if (mode != -2) {
+        updateMeasureTitle();
+    }
+    if (m_mainWindow) {
+        m_mainWindow->update();
+    }
+}
+
+// ------------------------------------------------------------------ measurement
+
+void ManualController::showAlertLater(std::string key) {
+    QTimer::singleShot(0, this, [this, key = std::move(key)] {
+        CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    });
+}
+
+void ManualController::mesurementButton() {
+    const std::string printer = getSelectedPrinter();
+    const std::string m = model();
+    const std::string device = instrument();
+    const int row = selectedRow();
+    int32_t code = DoParameterProc(m_relay, device, m);
+    if (code == 0) {
+        const int32_t index = GetCalibIndexFromPrinterNameAndListIndex(printer, row);
+        Value dic = Value::dictionary();
+        dic["modelname"] = m;
+        dic["calibindex"] = index;
+        dic["serial_no"] = GetSerialNo(printer).value_or("");
+        dic["inkset"] = GetCalibIndexInkSet(printer, index);
+        dic["chart_use_type"] = m_list->getListSelectedStatus() > 1 ? 1 : 0;
+        code = DoPrepareProc(m_relay, device, dic);
+        if (code == 0) {
+            do {
+                code = DoStartProc(m_relay, device);
+            } while (code == kMeasureAgain);
+            if (code == 0 || !GetSpectrometerErrorCodeKey(code)) {
+                return;
+            }
+        }
+    }
+    ShowInstrumentFailure(code, m_mainWindow);
+    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
+        ShowInstrumentFailure(finish, m_mainWindow);
+    }
+}
+
+void ManualController::calibCompleteProcess(int result) {
+    const std::string printer = getSelectedPrinter();
+    const std::string device = instrument();
+    const int status = m_list->getListSelectedStatus();
+    bool ok = result == 0;
+    if (result != 0) {
+        if (result != -1) {
+            CriticalAlertPanelRelativeToWindowOk("ERR0021", ScreenTable());
+        }
+    } else {
+        Value dic = Value::dictionary();
+        dic["modelname"] = model();
+        dic["chart_use_type"] = status > 1 ? 1 : 0;
+        if (const int32_t code = DoGetDataProc(m_relay, device, &dic); code != 0) {
+            ok = false;
+            if (code != -1) {
+                ShowInstrumentFailure(code, m_mainWindow);
+            }
+        }
+    }
+    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
+        ShowInstrumentFailure(finish, m_mainWindow);
+        return;
+    }
+    if (!ok) {
+        return;
+    }
+    m_mesDate = NowDate();
+    const int row = selectedRow();
+    if (status > 3) {
+        const int32_t precision = GetPrecisionResult(printer, paper());
+        if (precision < 0) {
+            showAlertLater("ERR0018");
+            return;
+        }
+        Value item = Value::dictionary();
+        item["printer_name"] = printer;
+        item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
+        item["humidity"] = oViewHumidity->intValue();
+        item["mes_date"] = m_mesDate;
+        item["comment"] = S(m_main.sheets().oComTextComment->text());
+        item["precision"] = static_cast<uint16_t>(precision);
+        if (UpdateClbDicOfMeasurement_confirm(row, item) == 0) {
+            showAlertLater("ERR0032");
+        }
+        return;
+    }
+    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
+        kAlertDefault) {
+        return;
+    }
+    m_main.openPanelProcessing(1);
+    const std::string p = printer;
+    const std::string media = paper();
+    startWorker([this, p, media] {
+        const int32_t forecast = DoGenerateProc(m_relay, p, media);
+        QPointer<ManualController> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, forecast] {
+                if (self) {
+                    self->generateEnded(forecast);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ManualController::generateEnded(int32_t forecast) {
+    joinWorker();
+    m_busy = false;
+    m_main.closePanelProcessing();
+    if (forecast == 1 || forecast == 2) {
+        if (AlertPanelRelativeToWindowYesNoDefaultNo(forecast == 1 ? "WRM0010" : "WRM0011",
+                                                     ScreenTable(), m_mainWindow) == 1) {
+            return; // No discards
+        }
+    } else if (forecast != 0) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0017", ScreenTable(), m_mainWindow);
+        return;
+    }
+    const std::string printer = getSelectedPrinter();
+    const int row = selectedRow();
+    SharedSheets& s = m_main.sheets();
+    s.oComTextComment->setText(QText(GetInformationListItemDic(printer, row), "comment"));
+    connect(
+        s.oPanelComment, &QDialog::finished, this,
+        [this, printer, row, &s](int code) {
+            if (code != 1) {
+                return;
+            }
+            Value item = Value::dictionary();
+            item["printer_name"] = printer;
+            item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
+            item["humidity"] = oViewHumidity->intValue();
+            item["mes_date"] = m_mesDate;
+            item["comment"] = S(s.oComTextComment->text());
+            if (UpdateClbDicOfMeasurement(row, item) == 0) {
+                showAlertLater("ERR0032");
+            }
+        },
+        Qt::SingleShotConnection);
+    s.oPanelComment->open();
+    s.oComTextComment->setFocus();
+}
+
+// ------------------------------------------------------------------ apply
+
+void ManualController::applyButton() {
+    const std::string printer = getSelectedPrinter();
+    const int changed = m_main.updatePrinterInfo(printer);
+    if (changed == -1 || changed == 1) {
+        return;
+    }
+    Value item = Value::dictionary();
+    item["printer_name"] = printer;
+    const Value result = UpdateClbDicOfApply(selectedRow(), item);
+    if (!result.isDictionary()) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
+        return;
+    }
+    SharedSheets& s = m_main.sheets();
+    s.oAppTextPaper->setText(QText(result, "media_name"));
+    s.oAppTextInk->setText(QText(result, "ink_info"));
+    s.oAppTextQuality->setText(QText(result, "quality"));
+    s.oAppTextMicroweeb->setText(QText(result, "mike_weeb"));
+    s.oAppTextSuper->setText(QText(result, "super"));
+    s.oAppTextBoth->setText(QText(result, "both"));
+    s.oPanelApply->open();
+}
+
+// ------------------------------------------------------------------ print checks
+
+void ManualController::startPrintSoon() {
+    m_main.openPanelProcessing(0);
+    QTimer::singleShot(m_startDelayMs, this, [this] { printStart(); });
+}
+
+void ManualController::headCleaningAfter() {
+    switch (AskNozzleCheck(m_main, getSelectedPrinter())) {
+    case Readiness::AutoCleaningRun:
+        m_poll->start(CleaningPoll::Kind::AutoCleaning, getSelectedPrinter(),
+                      [this] { startPrintSoon(); });
+        break;
+    case Readiness::Passed:
+        startPrintSoon();
+        break;
+    default:
+        break;
+    }
+}
+
+void ManualController::printButton() {
+    const std::string printer = getSelectedPrinter();
+    const int changed = m_main.updatePrinterInfo(printer);
+    if (changed == -1 || changed == 1) {
+        return;
+    }
+    switch (CheckPrinterReadiness(m_main, printer, inkNumber())) {
+    case Readiness::Passed:
+        startPrintSoon();
+        break;
+    case Readiness::HeadCleaningRun:
+        m_poll->start(CleaningPoll::Kind::HeadCleaning, getSelectedPrinter(),
+                      [this] { headCleaningAfter(); });
+        break;
+    case Readiness::AutoCleaningRun:
+        m_poll->start(CleaningPoll::Kind::AutoCleaning, getSelectedPrinter(),
+                      [this] { startPrintSoon(); });
+        break;
+    case Readiness::Stop:
+        break;
+    }
+}
+
+} // namespace hl

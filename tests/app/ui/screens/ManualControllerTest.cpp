@@ -1,0 +1,129 @@
+#include "HostsTestSupport.h"
+#include "ScreensTestSupport.h"
+#include "hosts/PrinterModel.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Settings.h"
+#include "ui/common/RecordTable.h"
+#include "ui/common/ScreenText.h"
+#include "ui/controls/IconedCell.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/controls/StepperEditView.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/manual/ManListController.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace hl::test {
+namespace {
+
+int Records() {
+    return GetClbListCount(GetPrinterKeyFromName(kScreensPrinter));
+}
+
+QString Cell(int row, const char* id) {
+    return QString::fromStdString(
+        std::string(GetCompensationListItem(kScreensPrinter, id, row).toText()));
+}
+
+using ManualControllerTest = ScreensTest;
+
+TEST_F(ManualControllerTest, PrintsOneQualityThenEveryQualityWithARecordPerPage) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    ManListController& list = m_manual->list();
+    ASSERT_EQ(Records(), 0);
+    EXPECT_EQ(list.model()->rowCount(), 1);
+    EXPECT_EQ(list.getIsNewAddIndex(), 1);
+    EXPECT_EQ(list.getListSelectedStatus(), -1);
+    ASSERT_GE(m_manual->oManPopupQuality->count(), 3) << "ALLResolution and two qualities";
+    EXPECT_EQ(m_manual->oManPopupQuality->itemText(0),
+              QString::fromStdString(Text("ALLResolution")));
+
+    // One quality: one record, selected, printed and drying.
+    const QString first = m_manual->oManPopupQuality->itemText(1);
+    printOnManual(1);
+    EXPECT_EQ(titles().back(), TitleOf("Alert_cleaning"));
+    ASSERT_EQ(Records(), 1);
+    EXPECT_EQ(Cell(0, "list_quality"), first);
+    EXPECT_EQ(list.getListIndex(), 0);
+    EXPECT_EQ(list.getListSelectedStatus(), 0);
+    EXPECT_FALSE(m_manual->keepAwakeTimer()->isActive());
+
+    // Every quality from the new-record row: one new record per page, each with its
+    // quality, and the new-record row selected again before each page.
+    list.selectRow(list.model()->recordCount());
+    ASSERT_EQ(list.getIsNewAddIndex(), 1);
+    const int qualities = m_manual->oManPopupQuality->count() - 1;
+    printOnManual(0);
+    ASSERT_EQ(Records(), 1 + qualities);
+    std::vector<QString> printed;
+    for (int row = 1; row < Records(); ++row) {
+        printed.push_back(Cell(row, "list_quality"));
+    }
+    for (int q = 1; q <= qualities; ++q) {
+        EXPECT_NE(
+            std::find(printed.begin(), printed.end(), m_manual->oManPopupQuality->itemText(q)),
+            printed.end());
+    }
+    EXPECT_EQ(list.model()->rowCount(), Records() + 1);
+}
+
+TEST_F(ManualControllerTest, ListHasTheNewRecordRowLastAndMinusFourMovesToIt) {
+    launch();
+    makeRecord(false, false);
+    main().setCurrentContentViewAtIndex(kViewManual, 6);
+    ManListController& list = m_manual->list();
+    const int n = Records();
+    ASSERT_EQ(list.model()->rowCount(), n + 1);
+    EXPECT_EQ(list.model()->data(list.model()->index(n, 0), Qt::DisplayRole).toString(),
+              QString::fromStdString(Text("List_newAdd")));
+    list.selectRow(0);
+    ASSERT_EQ(list.getListIndex(), 0);
+    EXPECT_EQ(list.getIsNewAddIndex(), 0);
+    NotificationCenter::defaultCenter().post("ListUpdateNotification", -4);
+    EXPECT_EQ(list.getListIndex(), n);
+    EXPECT_EQ(list.getIsNewAddIndex(), 1);
+    EXPECT_EQ(list.getListSelectedStatus(), -1);
+    // Another screen shown: the list does not follow.
+    list.selectRow(0);
+    main().setCurrentContentViewAtIndex(kViewHome, 9);
+    NotificationCenter::defaultCenter().post("ListUpdateNotification", -4);
+    EXPECT_EQ(list.getListIndex(), 0);
+}
+
+TEST_F(ManualControllerTest, ButtonsFollowTheSelectedRecord) {
+    launch();
+    makeRecord(false, false);
+    main().setCurrentContentViewAtIndex(kViewManual, 6);
+    ManListController& list = m_manual->list();
+    list.selectRow(0);
+    EXPECT_TRUE(m_manual->oManButtonPrint->isEnabled());
+    EXPECT_FALSE(m_manual->oManButtonMesurement->isEnabled());
+    EXPECT_FALSE(m_manual->oManPopupPaper->isEnabled());
+    // Drying ends while the record is selected: Measure without a change of selection.
+    m_clock.secondsSince1970 += 3 * 3600.0;
+    DryTimeTick();
+    EXPECT_TRUE(m_manual->oManButtonMesurement->isEnabled());
+    EXPECT_FALSE(m_manual->oManButtonApply->isEnabled());
+    // Conditions out of range disable Print.
+    m_manual->oViewHumidity->textField()->setText(QStringLiteral("101"));
+    m_manual->updateStepperEdit();
+    EXPECT_FALSE(m_manual->oManButtonPrint->isEnabled());
+}
+
+TEST_F(ManualControllerTest, CancelledMeasurementShowsNothingAndLeavesTheRecord) {
+    launch();
+    makeRecord(true, false);
+    main().setCurrentContentViewAtIndex(kViewManual, 6);
+    m_manual->list().selectRow(0);
+    ASSERT_TRUE(m_manual->oManButtonMesurement->isEnabled());
+    m_meter->set("callback", -1);
+    const std::size_t before = alerts().shown().size();
+    m_manual->oManButtonMesurement->click();
+    EXPECT_EQ(alerts().shown().size(), before);
+    EXPECT_EQ(m_manual->list().getListSelectedStatus(), 1);
+}
+
+} // namespace
+} // namespace hl::test

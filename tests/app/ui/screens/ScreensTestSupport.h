@@ -1,0 +1,67 @@
+// The screens' test set-up: a launched application (the shell's test app with the
+// configuration, manual and remote screens plugged in) on its own copy of the sample
+// settings and data root, in the demonstration operation mode (simulated printer),
+// with the hosts' fake instrument answering every calibration index, scripted file
+// panels, and helpers that wait for the screens' workers and sheets.
+#pragma once
+
+#include "../main/UiTestSupport.h"
+#include "FakeControl.h"
+#include "support/TestSupport.h"
+#include "ui/common/FilePanels.h"
+#include "ui/config/ConfigController.h"
+#include "ui/manual/ManualController.h"
+#include "ui/remote/CenterController.h"
+
+#include <QDialog>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace hl::test {
+
+// The printer the tests use: its model asks only the head-cleaning question.
+inline constexpr char kScreensPrinter[] = "MIRAL QM01 Printer";
+inline constexpr char kScreensModel[] = "MIRAL QM01";
+// The serial number the simulated printer reports.
+inline constexpr char kScreensSerial[] = "0000000000";
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Launches in operation mode `ope` ("U" by default) and selects the test printer.
+    void launch(const std::string& ope = "U");
+    MainController& main() { return *m_app->controller; }
+    ScriptedAlertPresenter& alerts() { return *m_app->alerts; }
+    std::vector<std::string> titles() const { return Titles(*m_app->alerts); }
+    std::filesystem::path resources() const { return m_settings.path() / "Resources"; }
+    std::filesystem::path root() const { return m_settings.path() / "root"; }
+
+    // Spins the event loop until the condition holds (at most `ms`).
+    static bool waitFor(const std::function<bool()>& condition, int ms = 5000);
+    // The open sheet of the main window that is `sheet`.
+    static bool isOpen(QDialog* sheet) { return sheet->isVisible(); }
+
+    // A printed record (status 0) on the manual screen's new-record row, then dry
+    // (status 1) when `dry`; measured (status 2) when `measured`.
+    void makeRecord(bool dry, bool measured);
+    // The record store takes a fixed measurement (3 inks, 2 patches) when it writes one.
+    static void useFixedMeasurement();
+    // Prints from the manual screen with the quality at that pop-up index.
+    void printOnManual(int qualityIndex);
+
+    ScratchDir m_settings{"hl-ui-screens"};
+    ScopedEnv m_env;
+    std::unique_ptr<TestApp> m_app;
+    std::unique_ptr<ConfigController> m_config;
+    std::unique_ptr<ManualController> m_manual;
+    std::unique_ptr<CenterController> m_remote;
+    std::shared_ptr<ScriptedFilePanels> m_panels;
+    std::unique_ptr<FakeControl> m_meter;
+    Date m_clock;
+};
+
+} // namespace hl::test

@@ -1,0 +1,546 @@
+#include "CalibrationRoad.h"
+
+#include "ChartTestSupport.h"
+#include "EngineTestSupport.h"
+#include "HostsTestSupport.h"
+#include "calib/CalibPaperWhite.h"
+#include "calib/ColourDifference.h"
+#include "chart/ChartJob.h"
+#include "foundation/DateTime.h"
+#include "hosts/InstrumentHost.h"
+#include "hosts/PlugInsFolder.h"
+#include "hosts/PrintJob.h"
+#include "hosts/PrinterModel.h"
+#include "interfaces/PlugIn.h"
+#include "interfaces/PrintEngineProtocol.h"
+#include "records/ClbFileFunctions.h"
+#include "records/ClbFileModel.h"
+#include "settings/IniFileModel.h"
+#include "settings/Settings.h"
+#include "simprint/SimulatedInstrument.h"
+#include "support/QtTestApp.h"
+#include "support/TestSupport.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace hl::road {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTree = HL_TREE_PLUGINS_DIR;
+constexpr uint16_t kRcode = 0x1004; // QM04's [Information] Code
+constexpr const char* kPort = "TCP/IP 127.0.0.1";
+
+// ------------------------------------------------------------------ set-up
+
+struct Process {
+    std::unique_ptr<test::ScratchDir> plugIns;
+    std::unique_ptr<test::FakeControl> listing;
+    std::unique_ptr<PrintEngineProtocol> engine;
+    std::unique_ptr<test::SimPrinter> printer;
+};
+
+Process& TheProcess() {
+    static Process p;
+    return p;
+}
+
+std::unique_ptr<PrintEngineProtocol> LoadEngine(const fs::path& bundle, std::string& failure) {
+    const fs::path library = bundle / "PortDrvTL00.so";
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        failure = std::string("cannot load the engine: ") + ::dlerror();
+        return nullptr;
+    }
+    auto get =
+        reinterpret_cast<HLPrincipalClassFunction>(::dlsym(handle, HL_PRINCIPAL_CLASS_SYMBOL));
+    const HLPrincipalClass* cls = get != nullptr ? get() : nullptr;
+    if (cls == nullptr) {
+        failure = "the engine has no principal class";
+        return nullptr;
+    }
+    return std::unique_ptr<PrintEngineProtocol>(
+        static_cast<PrintEngineProtocol*>(cls->create(PrintEngineProtocol::kProtocolName)));
+}
+
+std::string SetUpOnce() {
+    test::App();
+    if (std::string f = test::SetUpHostsSettings(); !f.empty()) {
+        return f;
+    }
+    std::atexit(test::RemoveHostsSettings);
+    test::SetOperationMode("0");
+    // The application's logo on the chart: the application tree has none yet, so the settings
+    // copy gets a small grey one (four separated channels at the charts' 150 dpi).
+    test::TiffForm logo;
+    logo.width = 120;
+    logo.length = 40;
+    logo.xResolution = logo.yResolution = 150.0F;
+    logo.background = {0, 0, 0, 128};
+    test::WriteTiff(test::HostsSettingsFolder() / "MRHLLogo.tif", logo);
+    Process& p = TheProcess();
+    p.plugIns = std::make_unique<test::ScratchDir>("hl-road-plugins");
+    const fs::path folder = p.plugIns->path();
+    SetBuiltInPlugInsFolder(folder);
+    // The printer list: the hosts tests' fake engine lists one QM04 with photo black ink.
+    p.listing = test::ControlOf(test::InstallFake(folder, "Printer", test::kEngine, "PortDrvTL00"));
+    if (!p.listing) {
+        return "cannot install the fake engine that lists the printer";
+    }
+    Value printer = Value::dictionary();
+    printer["popupname"] = kPrinter;
+    printer["modelname"] = kModel;
+    printer["prefname"] = "Driver QM04";
+    printer["portname"] = kPort;
+    printer["address"] = Data{'Q', 'M', '0', '4'};
+    printer["inkset"] = 0;
+    Value printers = Value::array();
+    printers.append(printer);
+    p.listing->set("printers", printers);
+    p.listing->set("serial", kSerial);
+    // The real print-data and instrument bundles of the application tree.
+    std::error_code ec;
+    for (const auto& [family, name] :
+         {std::pair{"HTMW", "QM04HT"}, std::pair{"Spectrophotometer", "MRHLSpectrolino"}}) {
+        const fs::path to = folder / family / (std::string(name) + ".bundle");
+        fs::create_directories(to.parent_path(), ec);
+        fs::copy(kTree / family / (std::string(name) + ".bundle"), to, fs::copy_options::recursive,
+                 ec);
+        if (ec) {
+            return "cannot copy the " + std::string(name) + " bundle: " + ec.message();
+        }
+    }
+    if (InitPrinterModel() != 0) {
+        return "the fake engine listed no printer";
+    }
+    if (InitSpectrometerModel(nullptr) != 0) {
+        return "the instrument host accepted no instrument";
+    }
+    SetPrefSerialDic(kPrinter, kSerial);
+    // The job goes through the real engine to the printer simulator.
+    std::string failure;
+    p.engine = LoadEngine(kTree / "Printer" / "PortDrvTL00.bundle", failure);
+    if (!p.engine) {
+        return failure.empty() ? "the engine made no instance" : failure;
+    }
+    try {
+        p.printer = std::make_unique<test::SimPrinter>(
+            sim::SimulatorOptions{.model = "QM04", .serial = kSerial});
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// ------------------------------------------------------------------ the operator
+
+// Ends a measurement on the main thread: the host's call-back.
+class Controller final : public SpectrometerCallbackTarget {
+public:
+    void calibCompleteProcess(int8_t result) override {
+        m_result = result;
+        m_done = true;
+    }
+    void calibCompleteProcessRestart() override { m_restart = true; }
+    bool done() const { return m_done; }
+    int8_t result() const { return m_result; }
+    void clear() { m_done = m_restart = false; }
+
+private:
+    bool m_done = false;
+    bool m_restart = false;
+    int8_t m_result = 0;
+};
+
+// Answers the instrument plug-in's windows while it lives: the open panel picks the measurement
+// file, the result window is accepted; any other dialog (an alert) is noted and dismissed.
+class Operator {
+public:
+    explicit Operator(fs::path file) : m_file(std::move(file)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start(10);
+    }
+    const std::vector<std::string>& alerts() const { return m_alerts; }
+
+private:
+    void look() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) {
+                continue;
+            }
+            if (auto* panel = qobject_cast<QFileDialog*>(w)) {
+                panel->selectFile(QString::fromStdString(m_file.string()));
+                static_cast<QDialog*>(panel)->accept(); // QFileDialog::accept, through its base
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                m_alerts.push_back(box->text().toStdString());
+                box->reject();
+                return;
+            }
+        }
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            modal->accept();
+        }
+    }
+
+    fs::path m_file;
+    QTimer m_timer;
+    std::vector<std::string> m_alerts;
+};
+
+bool ServeUntil(const std::function<bool()>& done, int limitMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ steps
+
+std::string Fail(std::string_view step, int code) {
+    return std::string(step) + " failed with " + std::to_string(code);
+}
+
+Value Job(const Date& printed, int32_t status, const std::string& record) {
+    Value job = Value::dictionary();
+    job["printer_name"] = kPrinter;
+    job["serial_no"] = kSerial;
+    job["mes_machine"] = kInstrument;
+    job["mes_index"] = 0;
+    job["media_name"] = kMedia;
+    job["quality"] = test::Text("Quality_Fine");
+    job["temperature"] = 23;
+    job["humidity"] = 45;
+    job["papersource_id"] = "P1";
+    job["autocut_index"] = 0;
+    job["print_date"] = printed;
+    job["drytime"] = 30;
+    job["ink_info"] = 0;
+    job["status"] = status;
+    job["clb_path"] = record;
+    job["page"] = 1;
+    return job;
+}
+
+// The chart and its job, sent through the engine; the job the printer received.
+std::string PrintChart(const Value& job, size_t index, std::vector<uint8_t>& received) {
+    // The print thread's two steps, told apart in a failure.
+    if (const int code = MakeTiffFile(nullptr, job, 0, -1, std::nullopt); code != kJobOK) {
+        return Fail("the chart image (MakeTiffFile)", code);
+    }
+    if (const int code = MakePrnFile(job); code != kJobOK) {
+        return Fail("the job of QM04HT (MakePrnFile)", code);
+    }
+    std::error_code ec;
+    const fs::path path = PrintJobFilePath(ec);
+    Process& p = TheProcess();
+    const std::string a = p.printer->address();
+    p.engine->printDataPrepare();
+    if (const int32_t code =
+            p.engine->printData(Data(a.begin(), a.end()), kPort, kRcode, path.string());
+        code != 0) {
+        return Fail("sending the job through PortDrvTL00", code);
+    }
+    received = p.printer->job(index);
+    if (received.empty()) {
+        return "the printer simulator received no job";
+    }
+    return {};
+}
+
+// The chart of the installed MRHLSpectrolino for the road's print mode.
+std::optional<simprint::ChartLayout> Layout(std::string& error) {
+    const fs::path folder = BuiltInPlugInsFolder() / "Spectrophotometer" /
+                            "MRHLSpectrolino.bundle" / "Resources" / kModel;
+    return simprint::ReadChartLayout(folder, "040120", "Spectrolino.tif", &error);
+}
+
+// The simulated print of a received job, measured into a measurement file.
+std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& options,
+                           uint64_t measurement, const fs::path& file) {
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
+    if (!decoded.ok()) {
+        return "the job does not decode: " + decoded.errors.front().message;
+    }
+    std::string error;
+    const auto layout = Layout(error);
+    if (!layout) {
+        return error;
+    }
+    const simprint::SimulatedPrint print(decoded, options.printer);
+    simprint::MeasurementNoise noise(options.seed * 1000003u + measurement);
+    const auto measured = simprint::MeasureChart(
+        print, *layout, simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset), noise);
+    test::WriteFileText(file, simprint::MeasurementFileText(measured, layout->rowLength));
+    return {};
+}
+
+// The instrument host's measurement through MRHLSpectrolino; the per-ink differences of the
+// chart's patches from their targets.
+std::string MeasureThroughHost(const fs::path& file, int32_t chartUse, ChartMeasurement& out) {
+    auto controller = std::make_shared<Controller>();
+    if (const int32_t c = DoParameterProc(controller, kInstrument, kModel); c != 0) {
+        return Fail("the instrument's parameter step", c);
+    }
+    Value prepare = Value::dictionary();
+    prepare["modelname"] = kModel;
+    prepare["calibindex"] = kCalibIndex;
+    prepare["serial_no"] = kSerial;
+    prepare["inkset"] = 0;
+    prepare["chart_use_type"] = chartUse;
+    if (const int32_t c = DoPrepareProc(controller, kInstrument, prepare); c != 0) {
+        DoFinishProc(controller, kInstrument);
+        return Fail("the instrument's prepare step", c);
+    }
+    Operator person(file);
+    int32_t start = 0;
+    do {
+        start = DoStartProc(controller, kInstrument);
+    } while (start == 100);
+    if (start != 0 || !ServeUntil([&] { return controller->done(); }) ||
+        controller->result() != 0) {
+        DoFinishProc(controller, kInstrument);
+        return Fail("choosing the measurement file", start != 0 ? start : controller->result());
+    }
+    Value dic = Value::dictionary();
+    dic["modelname"] = kModel;
+    dic["chart_use_type"] = chartUse;
+    const int32_t data = DoGetDataProc(controller, kInstrument, &dic);
+    DoFinishProc(controller, kInstrument);
+    if (data != 0) {
+        std::string why = Fail("reading the measurement (DoGetData)", data);
+        for (const std::string& a : person.alerts()) {
+            why += "; the instrument said: " + a;
+        }
+        return why;
+    }
+
+    const mrdplg_info& info = *GetMrdplugInfo();
+    const int32_t inks = GetInkCount(info.m_lInkType);
+    const Value codes = GetInkCodeArray(kModel);
+    out = {};
+    out.patches = info.m_lNumOfSets;
+    out.meanDeltaE00.assign(static_cast<size_t>(inks), 0.0);
+    std::vector<int32_t> counts(static_cast<size_t>(inks), 0);
+    for (int32_t p = 0; p < info.m_lNumOfSets; ++p) {
+        const int32_t* grad = info.m_stMeasTable.m_pnGrad + static_cast<size_t>(p) * inks;
+        const double* target = info.m_stMeasTable.m_pdTargetLab + static_cast<size_t>(p) * 3;
+        const double* sample = info.m_stMeasTable.m_pdSampleLab + static_cast<size_t>(p) * 3;
+        int32_t ink = -1;
+        for (int32_t k = 0; k < inks; ++k) {
+            if (grad[k] != 0) {
+                ink = ink == -1 ? k : -2; // a patch of one ink only
+            }
+        }
+        if (ink < 0) {
+            continue;
+        }
+        out.meanDeltaE00[static_cast<size_t>(ink)] += CaluculateDeltaE00(target, sample);
+        ++counts[static_cast<size_t>(ink)];
+    }
+    for (int32_t k = 0; k < inks; ++k) {
+        if (counts[static_cast<size_t>(k)] > 0) {
+            out.meanDeltaE00[static_cast<size_t>(k)] /= counts[static_cast<size_t>(k)];
+        }
+        if (const Array* a = codes.asArray(); a && static_cast<size_t>(k) < a->size()) {
+            out.inkCodes.push_back(static_cast<int32_t>((*a)[static_cast<size_t>(k)].toInt()));
+        }
+    }
+    return {};
+}
+
+std::optional<fs::path> FindFile(const fs::path& root, const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (it->path().filename() == name) {
+            return it->path();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job) {
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
+    std::string error;
+    const auto layout = Layout(error);
+    if (!decoded.ok() || !layout) {
+        return decoded.ok() ? error : "the job does not decode";
+    }
+    const simprint::PrinterParameters reference = simprint::ReferencePrinter();
+    const simprint::SimulatedPrint print(decoded, reference);
+    const simprint::JobGeometry g =
+        simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset);
+    const Value codes = GetInkCodeArray(kModel);
+    const Array* inks = codes.asArray();
+    std::string out;
+    for (size_t row = 0; inks != nullptr && row < inks->size(); ++row) {
+        // Coverage of each plane over the row's patches.
+        std::vector<double> sum(reference.inks.size(), 0.0);
+        for (int32_t c = 0; c < layout->rowLength; ++c) {
+            const auto& patch = layout->patches.at(row * size_t(layout->rowLength) + size_t(c));
+            const auto cover = print.coverage(simprint::Aperture(patch, g));
+            for (size_t k = 0; k < sum.size(); ++k) {
+                sum[k] += cover[k];
+            }
+        }
+        const size_t most = size_t(std::max_element(sum.begin(), sum.end()) - sum.begin());
+        const auto ink = static_cast<int32_t>((*inks)[row].toInt());
+        const auto own = std::find_if(reference.inks.begin(), reference.inks.end(),
+                                      [&](const simprint::SimInk& i) { return i.inkCode == ink; });
+        if (own == reference.inks.end() || reference.inks[most].inkCode != ink) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "the row of ink code %d prints with colour code 0x%02X, not 0x%02X\n",
+                          ink, reference.inks[most].colourCode,
+                          own == reference.inks.end() ? 0xFF : own->colourCode);
+            out += line;
+        }
+    }
+    return out;
+}
+
+std::string RoadUnavailable() {
+    const fs::path pack = kTree / "HTMW" / "QM04HT.bundle" / "Resources" / "HT";
+    std::error_code ec;
+    if (!fs::is_directory(pack, ec)) {
+        return "QM04HT makes no whole jobs in this build: its bundle has no halftone resource "
+               "pack (" +
+               pack.string() + ")";
+    }
+    return {};
+}
+
+std::string SetUpRoad() {
+    static const std::string failure = [] {
+        try {
+            return SetUpOnce();
+        } catch (const std::exception& e) {
+            return std::string("cannot set up the road: ") + e.what();
+        }
+    }();
+    return failure;
+}
+
+RoadResult RunRoad(const RoadOptions& options) {
+    RoadResult r;
+    if (std::string f = SetUpRoad(); !f.empty()) {
+        r.failure = f;
+        return r;
+    }
+    const fs::path root = options.work / "root";
+    fs::create_directories(root);
+    test::ScopedEnv env;
+    env.Set("HUELEDGER_ROOT", root.c_str());
+    env.Set("TZ", "UTC");
+    ClbFileModel& store = ClbFileModel::defaultClbFileModel();
+    store.reset();
+    Date now = *CombinationDate(2024, 5, 6, 7, 8, 9);
+    store.setClock([&now] { return now; });
+    SetCurrentMode(4);
+    struct Restore {
+        ClbFileModel& store;
+        ~Restore() {
+            store.setClock({});
+            store.reset();
+        }
+    } restore{store};
+    const std::string key = GetPrinterKeyFromName(kPrinter);
+    auto dry = [&] {
+        now.secondsSince1970 += 30 * 60;
+        DryTimeTick();
+    };
+    Process& p = TheProcess();
+    const size_t jobsBefore = p.printer->printer.jobs().size();
+
+    // The calibration chart: print, record (status 0), dry.
+    if (r.failure = PrintChart(Job(now, 0, ""), jobsBefore, r.firstJob); !r.failure.empty()) {
+        return r;
+    }
+    const std::vector<uint8_t>& job = r.firstJob;
+    if (UpdateClbDicOfPrint(GetFilteredClbListCount(key), Job(now, 0, "")).isNull()) {
+        r.failure = "the printed record was not written";
+        return r;
+    }
+    dry();
+
+    // Measure, generate, store and apply.
+    const fs::path first = options.work / "Calibration.txt";
+    if (r.failure = MeasureOnTable(job, options, 1, first); !r.failure.empty()) {
+        return r;
+    }
+    if (r.failure = MeasureThroughHost(first, 0, r.first); !r.failure.empty()) {
+        return r;
+    }
+    r.forecast = DoGenerateProc(nullptr, kPrinter, kMedia);
+    if (r.forecast < 0 || r.forecast > 2) {
+        r.failure = Fail("table generation", r.forecast);
+        return r;
+    }
+    now.secondsSince1970 += 600;
+    Value item = Value::dictionary();
+    item["printer_name"] = kPrinter;
+    item["temperature"] = 23;
+    item["humidity"] = 45;
+    item["mes_date"] = now;
+    item["comment"] = "closed loop";
+    if (UpdateClbDicOfMeasurement(0, item) == 0) {
+        r.failure = "the measured record was not written";
+        return r;
+    }
+    Value apply = Value::dictionary();
+    apply["printer_name"] = kPrinter;
+    if (UpdateClbDicOfApply(0, apply).isNull()) {
+        r.failure = "the record was not applied";
+        return r;
+    }
+    const auto record = GetClbFilePathFromListIndex(kPrinter, 0);
+    const auto pointer = FindFile(root, "CalibInfo pref");
+    if (!record || !pointer) {
+        r.failure = "the record or its pointer file is missing";
+        return r;
+    }
+    r.record = test::ReadFileBytes(*record);
+    r.pointer = test::ReadFileBytes(*pointer);
+
+    // The confirmation chart printed with the record, measured and rated.
+    now.secondsSince1970 += 600;
+    const Value confirm = Job(now, 1, record->string());
+    if (r.failure = PrintChart(confirm, jobsBefore + 1, r.confirmJob); !r.failure.empty()) {
+        return r;
+    }
+    if (UpdateClbDicOfPrint_confirm(0, confirm).isNull()) {
+        r.failure = "the confirmation print was not recorded";
+        return r;
+    }
+    dry();
+    const fs::path second = options.work / "Confirmation.txt";
+    if (r.failure = MeasureOnTable(r.confirmJob, options, 2, second); !r.failure.empty()) {
+        return r;
+    }
+    if (r.failure = MeasureThroughHost(second, 1, r.second); !r.failure.empty()) {
+        return r;
+    }
+    r.precision = GetPrecisionResult(kPrinter, kMedia);
+    return r;
+}
+
+} // namespace hl::road

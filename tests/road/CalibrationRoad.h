@@ -1,0 +1,74 @@
+// The whole calibration road on simulated devices, without a test framework (the road test and
+// the road benchmark share it): the application's core prints a calibration chart of QM04 at
+// 1440 x 720 through the QM04HT bundle and the PortDrvTL00 engine to the printer simulator; the
+// simulated print (a drifted eight-ink printer model over the decoded job) is measured by the
+// simulated instrument into a measurement file that the MRHLSpectrolino bundle reads through the
+// instrument host; the tables are generated, the record is written and applied (record and
+// pointer files), and a confirmation chart printed with the record is measured again and rated.
+//
+// The printer list comes from the hosts tests' fake engine (one "QM04 Printer"); the job itself
+// goes through the real engine bundle of the application tree. The operator's part (the open
+// panel and the result window of the instrument plug-in) is answered on the main thread, and
+// the drying wait is compressed by the record store's clock.
+#pragma once
+
+#include "simprint/SimulatedPrint.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hl::road {
+
+inline constexpr const char* kPrinter = "QM04 Printer";
+inline constexpr const char* kModel = "MIRAL QM04";
+inline constexpr const char* kSerial = "SIM0000001";
+inline constexpr const char* kInstrument = "SpectroScan";
+inline constexpr const char* kMedia = "Media 2"; // glossy paper
+inline constexpr int32_t kCalibIndex = 40120;    // glossy, 1440 x 720, photo black
+
+// Why the road cannot run with this build's QM04HT bundle, empty when it can.
+std::string RoadUnavailable();
+
+// Prepares the process once (settings, plug-ins folder, hosts, the application object for the
+// instrument plug-in's windows); later calls answer the first call's result. Empty when all is
+// set, else what failed.
+std::string SetUpRoad();
+
+struct ChartMeasurement {
+    // Mean CIEDE2000 difference of each ink's patches (the chart's ink rows, without the paper
+    // white) from their targets, in the order of the chart's inks.
+    std::vector<double> meanDeltaE00;
+    std::vector<int32_t> inkCodes;
+    int32_t patches = 0;
+};
+
+struct RoadResult {
+    std::string failure; // empty when the road ran to the end
+    ChartMeasurement first;
+    ChartMeasurement second;
+    int32_t forecast = -1;           // the generation's forecast class
+    int32_t precision = -1;          // the confirmation precision of the second measurement
+    std::vector<uint8_t> record;     // the record file after generation and apply
+    std::vector<uint8_t> pointer;    // the "CalibInfo pref" pointer file
+    std::vector<uint8_t> firstJob;   // the calibration chart's job as the printer received it
+    std::vector<uint8_t> confirmJob; // the second chart's job as the printer received it
+};
+
+// Which plane of a received chart job carries each of the chart's ink rows, against the plane
+// of that ink: empty when every row prints with its own ink, else a line per row that does not
+// (the ink code of the row, the colour code it printed with and the one it should have).
+std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job);
+
+struct RoadOptions {
+    uint64_t seed = 29;
+    simprint::PrinterParameters printer = simprint::DriftedPrinter(29);
+    std::filesystem::path work; // scratch folder of this run (data root, measurement files)
+};
+
+// Runs the road once in a fresh data root under options.work.
+RoadResult RunRoad(const RoadOptions& options);
+
+} // namespace hl::road

@@ -1,0 +1,98 @@
+// The simulated instrument: the chart layout read from an instrument plug-in's generated
+// resources, the apertures on the page, and measurement files the measurement-file plug-in
+// reads back.
+#include "simprint/SimulatedInstrument.h"
+
+#include "instruments/plugin/MeasurementFile.h"
+#include "interfaces/MRDResults.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace hl::simprint {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kQM04 =
+    fs::path(HL_INSTRUMENT_RESOURCES_DIR) / "MRHLSpectrolino" / "Resources" / "MIRAL QM04";
+
+// QM04's chart: six ink rows of 17 patches (7 mm, rows 4 pixels apart at 150 dpi) from
+// (15, 40) mm, and the chart-identification row below them.
+TEST(SimulatedInstrument, ReadsTheGradationGridOfTheChart) {
+    std::string error;
+    const auto layout = ReadChartLayout(kQM04, "040120", "Spectrolino.tif", &error);
+    ASSERT_TRUE(layout) << error;
+    EXPECT_EQ(layout->rowLength, 17);
+    ASSERT_EQ(layout->patches.size(), 7u * 17u);
+    EXPECT_EQ(layout->resolutionX, 150.0);
+    EXPECT_EQ(layout->resolutionY, 150.0);
+    const ChartPatch& first = layout->patches[0];
+    EXPECT_EQ(first.x0, 89);  // 15 mm
+    EXPECT_EQ(first.y0, 236); // 40 mm
+    EXPECT_EQ(first.x1 - first.x0, 41);
+    EXPECT_EQ(first.y1 - first.y0, 41);
+    EXPECT_EQ(layout->patches[1].x0, first.x1); // no gap between columns
+    EXPECT_EQ(layout->patches[17].x0, first.x0);
+    EXPECT_EQ(layout->patches[17].y0, first.y1 + 4);
+    EXPECT_EQ(layout->patches[6 * 17].y0, 236 + 248 + 6 * 4); // 42 mm, rounded once
+}
+
+TEST(SimulatedInstrument, MissingFilesAreReported) {
+    hl::test::ScratchDir dir("hl-simprint");
+    std::string error;
+    EXPECT_FALSE(ReadChartLayout(dir.path(), "040120", "Spectrolino.tif", &error));
+    EXPECT_NE(error.find("incomplete"), std::string::npos) << error;
+    fs::copy(kQM04, dir.path(), fs::copy_options::recursive);
+    EXPECT_FALSE(ReadChartLayout(dir.path(), "040120", "None.tif", &error));
+    EXPECT_NE(error.find("None.tif"), std::string::npos) << error;
+    EXPECT_FALSE(ReadChartLayout(dir.path(), "999999", "Spectrolino.tif", &error));
+}
+
+TEST(SimulatedInstrument, AperturesScaleThePictureToTheJobsDots) {
+    jobdecode::DecodedJob job;
+    job.h_res = 1440;
+    job.v_res = 720;
+    JobGeometry g = GeometryOf(job, kQM04InterlacedTopOffset);
+    EXPECT_DOUBLE_EQ(g.dotsPerPixelX, 8.0);
+    EXPECT_DOUBLE_EQ(g.dotsPerPixelY, 4.0);
+    EXPECT_DOUBLE_EQ(g.originX, 0.0);
+    EXPECT_DOUBLE_EQ(g.originY, 1388.0);
+    g.originX = 100;
+    g.originY = 50;
+    const DotRect whole = Aperture({10, 20, 30, 40}, g, 1.0);
+    EXPECT_EQ(whole.x0, 180);
+    EXPECT_EQ(whole.y0, 130);
+    EXPECT_EQ(whole.x1, 340);
+    EXPECT_EQ(whole.y1, 210);
+    const DotRect middle = Aperture({10, 20, 30, 40}, g, 0.5);
+    EXPECT_EQ(middle.x0, 220);
+    EXPECT_EQ(middle.x1, 300);
+    EXPECT_EQ(middle.y0, 150);
+    EXPECT_EQ(middle.y1, 190);
+}
+
+// A measured chart goes through the plug-in's own reader: every row comes back, in order.
+TEST(SimulatedInstrument, MeasurementFileReadsBackThroughThePlugInsReader) {
+    std::vector<Lab> measured;
+    for (int i = 0; i < 119; ++i) {
+        measured.push_back({90.0 - i * 0.5, -10.0 + i * 0.125, 20.0 - i * 0.25});
+    }
+    const std::string text = MeasurementFileText(measured, 17);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const Value description = instr::DescribeMeasurement(bytes);
+    ASSERT_EQ(description.intAt("ERR"), 0);
+    EXPECT_FALSE(instr::MeasuredWithUV(description));
+    std::vector<double> lab(119 * 3);
+    ASSERT_EQ(instr::MeasuredLab(description, 119, lab), 0);
+    for (size_t i = 0; i < measured.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            EXPECT_NEAR(lab[i * 3 + c], measured[i][c], 0.0051) << i; // two decimals
+        }
+    }
+    // A chart of another size is refused.
+    EXPECT_NE(instr::MeasuredLab(description, 102, lab), 0);
+}
+
+} // namespace
+} // namespace hl::simprint

@@ -1,0 +1,78 @@
+// A simulated table-top instrument: it measures a simulated print (SimulatedPrint.h) at the
+// patches of an instrument plug-in's chart and writes what it read as a measurement file, the
+// export the measurement-file instrument (MRHLSpectrolino) reads.
+//
+// Where the patches are: the chart's gradation grid (the first patch grid of the model folder's
+// TiffSettings.ini), laid out as the application's chart composer draws it on the plug-in's base
+// picture (the grid's rows are the target file's rows plus the chart-identification rows of
+// ChartID.txt), then placed on the page by the job geometry (the picture's pixels scaled to the
+// job's dots from the page origin).
+#pragma once
+
+#include "simprint/SimulatedPrint.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hl::simprint {
+
+// One patch of the chart in pixels of the base picture (half-open ranges).
+struct ChartPatch {
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+};
+
+struct ChartLayout {
+    std::vector<ChartPatch> patches; // in the order the instrument reports them
+    int32_t rowLength = 0;           // patches per row (with the chart-ID columns)
+    double resolutionX = 0.0;        // pixels per inch of the base picture
+    double resolutionY = 0.0;
+};
+
+// The layout of the chart of a model folder of an instrument plug-in's Resources (e.g.
+// ".../MRHLSpectrolino.bundle/Resources/QM04") for a base calibration index ("040120"); the
+// picture's resolution from the TIFF named by `picture` in that folder. Nothing, with the reason
+// in *error, when a file is missing or does not describe a patch grid.
+std::optional<ChartLayout> ReadChartLayout(const std::filesystem::path& modelFolder,
+                                           const std::string& baseIndex, const std::string& picture,
+                                           std::string* error);
+
+// Where the picture lies on the decoded page: its pixel (0, 0) at dot (originX, originY), every
+// pixel `dotsPerPixelX` by `dotsPerPixelY` dots.
+struct JobGeometry {
+    double originX = 0.0;
+    double originY = 0.0;
+    double dotsPerPixelX = 1.0;
+    double dotsPerPixelY = 1.0;
+};
+
+// The print-data plug-ins print a chart picture's pixels as 1/180 inch (the job record's
+// expansion is the smaller resolution / 180), whatever resolution the picture states.
+inline constexpr double kChartPixelsPerInch = 180.0;
+// The top offset of QM04's interlaced print modes: the paper's top edge lies 694/360 inch below
+// the first raster of the job (the first pass starts that far above the page).
+inline constexpr double kQM04InterlacedTopOffset = 694.0 / 360.0;
+
+// The geometry of a job printed from the chart picture: each pixel the job's resolutions over
+// kChartPixelsPerInch, the picture's top left corner at the left edge of the page, whose top
+// lies `topOffsetInches` below the job's first raster.
+JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topOffsetInches);
+
+// The aperture the instrument reads of a patch: its middle `share` (0 to 1) in each direction.
+DotRect Aperture(const ChartPatch& patch, const JobGeometry& geometry, double share = 0.5);
+
+// Every patch of the layout as the instrument reads it, in order.
+std::vector<Lab> MeasureChart(const SimulatedPrint& print, const ChartLayout& layout,
+                              const JobGeometry& geometry, MeasurementNoise& noise);
+
+// The measurement file of the values: CGATS text with CR LF line ends, instrument "SpectroScan",
+// D50 / 2 degrees / absolute white, no UV-cut filter, one row per patch (SAMPLE_ID, SAMPLE_NAME,
+// LAB_L, LAB_A, LAB_B with two decimals).
+std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLength);
+
+} // namespace hl::simprint
