@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace hl::genB {
@@ -161,7 +162,19 @@ void VarCountDotCL::countPlane(int32_t plane, const uint8_t* p) {
         add(p[0] & m_varFirst & m_varLast);
     } else if (m_varBytes > 1) {
         add(p[0] & m_varFirst);
-        for (int32_t i = 1; i < m_varBytes - 1; ++i) {
+        // The inner bytes 32 dots at a time: a dot's high and low bit give its size.
+        constexpr uint64_t kLow = 0x5555555555555555u;
+        int32_t i = 1;
+        for (; i + 8 <= m_varBytes - 1; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            const uint64_t lo = w & kLow;
+            const uint64_t hi = (w >> 1) & kLow;
+            small += uint32_t(std::popcount(lo & ~hi));
+            medium += uint32_t(std::popcount(hi & ~lo));
+            big += uint32_t(std::popcount(hi & lo));
+        }
+        for (; i < m_varBytes - 1; ++i) {
             add(p[i]);
         }
         add(p[m_varBytes - 1] & m_varLast);
