@@ -29,12 +29,24 @@ namespace fs = std::filesystem;
 constexpr uint32_t kA4Width = 1488;
 constexpr uint32_t kA4Length = 2104;
 
+// The run's private folder (charts and job, a few hundred MiB), removed when the run ends.
 const fs::path& Folder() {
     static const fs::path folder = [] {
         char name[] = "/tmp/hl-qm04bench-XXXXXX";
         const char* made = ::mkdtemp(name);
-        return fs::path(made != nullptr ? made : "/tmp");
+        if (made == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        return fs::path(made);
     }();
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+                   std::error_code ec;
+                   fs::remove_all(Folder(), ec);
+               }) == 0;
+    }();
+    (void)removedAtExit;
     return folder;
 }
 
