@@ -80,14 +80,16 @@ std::string SetUpOnce() {
     }
     std::atexit(test::RemoveHostsSettings);
     test::SetOperationMode("0");
-    // The application's logo on the chart: the application tree has none yet, so the settings
-    // copy gets a small grey one (four separated channels at the charts' 150 dpi).
-    test::TiffForm logo;
-    logo.width = 120;
-    logo.length = 40;
-    logo.xResolution = logo.yResolution = 150.0F;
-    logo.background = {0, 0, 0, 128};
-    test::WriteTiff(test::HostsSettingsFolder() / "MRHLLogo.tif", logo);
+    // The application's logo on the chart, as the application tree has it.
+    {
+        std::error_code ec;
+        fs::copy_file(fs::path(HL_TREE_RESOURCES_DIR) / "MRHLLogo.tif",
+                      test::HostsSettingsFolder() / "MRHLLogo.tif",
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            return "cannot copy the application's logo: " + ec.message();
+        }
+    }
     Process& p = TheProcess();
     p.plugIns = std::make_unique<test::ScratchDir>("hl-road-plugins");
     const fs::path folder = p.plugIns->path();
@@ -180,7 +182,11 @@ private:
             }
             if (auto* panel = qobject_cast<QFileDialog*>(w)) {
                 panel->selectFile(QString::fromStdString(m_file.string()));
-                static_cast<QDialog*>(panel)->accept(); // QFileDialog::accept, through its base
+                // Accepted after this call returns: the panel may open a message box of its own,
+                // which the next look must be able to answer.
+                QTimer::singleShot(0, panel, [panel] {
+                    static_cast<QDialog*>(panel)->accept(); // QFileDialog::accept, through its base
+                });
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(w)) {

@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using Lab = std::array<double, 3>;
 
-constexpr int32_t kSteps = 16;     // levels per ink after the white patch
-constexpr int32_t kRowLength = 17; // a white patch and the 16 levels of one ink
-constexpr double kResolution = 150.0;
+constexpr int32_t kSteps = 16;        // levels per ink after the white patch
+constexpr int32_t kRowLength = 17;    // a white patch and the 16 levels of one ink
+constexpr double kResolution = 180.0; // the print-data plug-ins print a chart pixel as 1/180 inch
 
 // --- Text helpers -------------------------------------------------------------------------------
 
@@ -120,8 +120,9 @@ Lab PatchColour(const IndexParts& parts, int32_t code, int32_t level, bool uv) {
     return out;
 }
 
-// The eight colours of the strip reader's ID digits, as ink values of the first four inks
-// (black, cyan, magenta, yellow): white, cyan, magenta, yellow, black, green, red, blue.
+// The eight colours of the strip reader's ID digits, as levels of the black, cyan, magenta and
+// yellow inks (ink codes 0 to 3): white, cyan, magenta, yellow, black, green, red, blue. They are
+// placed by ink code, so they keep their colour whatever order a model lists its inks in.
 constexpr std::array<std::array<int32_t, 4>, 8> kDigitInks = {{
     {0, 0, 0, 0},
     {0, 255, 0, 0},
@@ -133,14 +134,22 @@ constexpr std::array<std::array<int32_t, 4>, 8> kDigitInks = {{
     {0, 255, 255, 0},
 }};
 
+// Level of the model's ink k in the colour of an ID digit.
+int32_t DigitLevel(const Model& model, int32_t digit, std::size_t k) {
+    const int32_t code = model.inkCodes[k];
+    return code >= 0 && code < 4
+               ? kDigitInks[static_cast<std::size_t>(digit)][static_cast<std::size_t>(code)]
+               : 0;
+}
+
 Lab DigitColour(const IndexParts& parts, const Model& model, int32_t digit, bool uv) {
     const Media& media = kMedia[std::clamp(parts.media, 1, 8) - 1];
     Lab out = media.paper;
     if (uv) {
         out[2] += 2.5;
     }
-    for (std::size_t k = 0; k < 4; ++k) {
-        const int32_t level = kDigitInks[static_cast<std::size_t>(digit)][k];
+    for (std::size_t k = 0; k < model.inkCodes.size(); ++k) {
+        const int32_t level = DigitLevel(model, digit, k);
         if (level == 0) {
             continue;
         }
@@ -184,11 +193,16 @@ std::string InkRow(const Model& model, int32_t ink, int32_t level) {
     return row;
 }
 
+// Position of the black ink (code 0) among the model's inks; the first ink when it has none.
+int32_t BlackInk(const Model& model) {
+    const auto it = std::find(model.inkCodes.begin(), model.inkCodes.end(), 0);
+    return it == model.inkCodes.end() ? 0 : static_cast<int32_t>(it - model.inkCodes.begin());
+}
+
 std::string DigitRow(const Model& model, int32_t digit) {
     std::string row;
     for (std::size_t k = 0; k < model.inkCodes.size(); ++k) {
-        row += (k ? " " : "") +
-               std::to_string(k < 4 ? kDigitInks[static_cast<std::size_t>(digit)][k] : 0);
+        row += (k ? " " : "") + std::to_string(DigitLevel(model, digit, k));
     }
     return row;
 }
@@ -428,7 +442,7 @@ void ChartObjects(const Model& model, const PlugIn& plugIn, std::string& setting
             AddSection(o, {"IFNO=2", "QHID=10", "UNNO=1", "RESX=" + std::to_string(m.x),
                            "RESY=" + std::to_string(m.y), "WRSX=190", "WRSY=8", "WRUN=1", "WRTW=15",
                            "WRTH=15"});
-        o.Block(n, {DigitRow(model, 4), InkRow(model, 0, m.level)});
+        o.Block(n, {DigitRow(model, 4), InkRow(model, BlackInk(model), m.level)});
     }
     Lines head;
     head << "// Drawing objects of the " + plugIn.bundle + " chart of " + model.name + "."

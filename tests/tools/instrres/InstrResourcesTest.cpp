@@ -222,7 +222,7 @@ TEST(InstrResources, GeneratedChartDraws) {
     ASSERT_TRUE(chart);
     ASSERT_EQ(chart->samples, 10);
     // Patch (row r, step s) lies at 15 + 7 s, 40 + 7 r (+ 4 pixels of gap per row) millimetres.
-    const auto px = [](double mm) { return static_cast<uint32_t>(mm * 150.0 / 25.4 + 0.5); };
+    const auto px = [](double mm) { return static_cast<uint32_t>(mm * 180.0 / 25.4 + 0.5); };
     for (uint32_t ink = 0; ink < 10; ++ink) {
         for (uint32_t step : {0U, 8U, 16U}) {
             const uint32_t x = px(15.0 + 7.0 * step + 3.5);
@@ -240,7 +240,17 @@ TEST(InstrResources, GeneratedChartDraws) {
 TEST(InstrResources, ChartInksFollowTheDefinitions) {
     for (const Model& model : ReadModels(kDefinitions)) {
         EXPECT_LE(model.inkCodes.size(), 10U) << model.name;
-        EXPECT_EQ(model.inkCodes[0], 0) << model.name; // black first: the ID patches' colour 0
+        // The ID digits are drawn with black, cyan, magenta and yellow (codes 0 to 3).
+        for (const int32_t code : {0, 1, 2, 3}) {
+            EXPECT_NE(std::find(model.inkCodes.begin(), model.inkCodes.end(), code),
+                      model.inkCodes.end())
+                << model.name << " has no ink " << code;
+        }
+        if (model.name == "MIRAL QM04") {
+            // QM04HT reads the first four channels of a separated chart as C, M, Y, K and the
+            // next two as light cyan and light magenta: the chart's columns must be in that order.
+            EXPECT_EQ(model.inkCodes, (std::vector<int32_t>{1, 2, 3, 0, 4, 5}));
+        }
     }
     // The chart's ink type as the application counts the inks.
     EXPECT_EQ(MRDInkTypeOf(6), 2);

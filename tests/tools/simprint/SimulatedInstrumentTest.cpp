@@ -17,25 +17,25 @@ namespace fs = std::filesystem;
 const fs::path kQM04 =
     fs::path(HL_INSTRUMENT_RESOURCES_DIR) / "MRHLSpectrolino" / "Resources" / "MIRAL QM04";
 
-// QM04's chart: six ink rows of 17 patches (7 mm, rows 4 pixels apart at 150 dpi) from
-// (15, 40) mm, and the chart-identification row below them.
+// QM04's chart: six ink rows of 17 patches (7 mm, rows 4 pixels apart at 180 dpi, the resolution a
+// chart pixel prints at) from (15, 40) mm, and the chart-identification row below them.
 TEST(SimulatedInstrument, ReadsTheGradationGridOfTheChart) {
     std::string error;
     const auto layout = ReadChartLayout(kQM04, "040120", "Spectrolino.tif", &error);
     ASSERT_TRUE(layout) << error;
     EXPECT_EQ(layout->rowLength, 17);
     ASSERT_EQ(layout->patches.size(), 7u * 17u);
-    EXPECT_EQ(layout->resolutionX, 150.0);
-    EXPECT_EQ(layout->resolutionY, 150.0);
+    EXPECT_EQ(layout->resolutionX, kChartPixelsPerInch);
+    EXPECT_EQ(layout->resolutionY, kChartPixelsPerInch);
     const ChartPatch& first = layout->patches[0];
-    EXPECT_EQ(first.x0, 89);  // 15 mm
-    EXPECT_EQ(first.y0, 236); // 40 mm
-    EXPECT_EQ(first.x1 - first.x0, 41);
-    EXPECT_EQ(first.y1 - first.y0, 41);
+    EXPECT_EQ(first.x0, 106); // 15 mm
+    EXPECT_EQ(first.y0, 283); // 40 mm
+    EXPECT_EQ(first.x1 - first.x0, 50);
+    EXPECT_EQ(first.y1 - first.y0, 50);
     EXPECT_EQ(layout->patches[1].x0, first.x1); // no gap between columns
     EXPECT_EQ(layout->patches[17].x0, first.x0);
     EXPECT_EQ(layout->patches[17].y0, first.y1 + 4);
-    EXPECT_EQ(layout->patches[6 * 17].y0, 236 + 248 + 6 * 4); // 42 mm, rounded once
+    EXPECT_EQ(layout->patches[6 * 17].y0, 283 + 298 + 6 * 4); // 42 mm, rounded once
 }
 
 TEST(SimulatedInstrument, MissingFilesAreReported) {
