@@ -2,13 +2,17 @@
 // application makes it) at 1440 x 720 and 1440 x 1440, 8 inks, 2 bits per dot, over the
 // bundle's generated resources. Reports the wall time per job, the peak resident memory of
 // the job (the process's high-water mark, reset before each job) and the job's size; the half
-// page shows whether the memory stays flat in page length.
+// page shows whether the memory stays flat in page length. The last argument runs the halftone
+// loop's stages on threads of their own (1) or in line on one thread (0); run the latter under
+// `taskset -c N` for the one-core figure.
 #include "foundation/StringUtil.h"
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/tool/Mrht26.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,12 +29,24 @@ namespace fs = std::filesystem;
 constexpr uint32_t kA4Width = 1488;
 constexpr uint32_t kA4Length = 2104;
 
+// The run's private folder (charts and job, a few hundred MiB), removed when the run ends.
 const fs::path& Folder() {
     static const fs::path folder = [] {
         char name[] = "/tmp/hl-qm04bench-XXXXXX";
         const char* made = ::mkdtemp(name);
-        return fs::path(made != nullptr ? made : "/tmp");
+        if (made == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        return fs::path(made);
     }();
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+                   std::error_code ec;
+                   fs::remove_all(Folder(), ec);
+               }) == 0;
+    }();
+    (void)removedAtExit;
     return folder;
 }
 
@@ -101,8 +117,9 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Args: horizontal resolution, vertical resolution, page length in chart lines.
+// Args: horizontal resolution, vertical resolution, page length in chart lines, pipelined.
 void BM_QM04HTJob(benchmark::State& state) {
+    ::setenv(hl::genB::kHalftonePipelineVariable, state.range(3) != 0 ? "1" : "0", 1);
     const uint32_t h = uint32_t(state.range(0));
     const uint32_t v = uint32_t(state.range(1));
     const fs::path chart = Chart(uint32_t(state.range(2)));
@@ -143,10 +160,12 @@ void BM_QM04HTJob(benchmark::State& state) {
 }
 
 BENCHMARK(BM_QM04HTJob)
-    ->ArgNames({"h", "v", "lines"})
-    ->Args({1440, 720, kA4Length})
-    ->Args({1440, 1440, kA4Length})
-    ->Args({1440, 720, kA4Length / 2})
+    ->ArgNames({"h", "v", "lines", "threads"})
+    ->Args({1440, 720, kA4Length, 0})
+    ->Args({1440, 720, kA4Length, 1})
+    ->Args({1440, 1440, kA4Length, 0})
+    ->Args({1440, 1440, kA4Length, 1})
+    ->Args({1440, 720, kA4Length / 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -199,13 +199,25 @@ int32_t SendHPosCommand(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force) {
     return g->cmd.cmd_sw4 ? SendHPos2Command(g, x, force) : SendHPos1Command(g, x);
 }
 
+namespace {
+
+// The head's part of the left margin in dots of h_res: it is kept in the head's unit (h_res with
+// cmd_sw6, else the smaller of h_res and 720).
+int64_t headMarginDots(const UNI_MW_GLOBAL& g) {
+    const int64_t margin = g.init.left_margin;
+    return g.cmd.cmd_sw6 == 0 && g.init.h_res > 720 ? margin * g.init.h_res / 720 : margin;
+}
+
+} // namespace
+
 int32_t SendHPos1Command(UNI_MW_GLOBAL* g, uint32_t x) {
     const INIT_REC& ini = g->init;
     if (x == 0 && ini.left_margin == 0) {
         return 1;
     }
+    // ESC ( \ counts 1/1440 inch; ESC \ counts the unit command's dots of h_res.
     const bool fine = ini.h_res == 1440;
-    const int64_t n = int64_t(x) + (fine ? 2 : 1) * int64_t(ini.left_margin);
+    const int64_t n = int64_t(x) + (fine ? 2 * int64_t(ini.left_margin) : headMarginDots(*g));
     return sendPieces(g, fine ? kCmdHRel1440 : kCmdHRel, n, kMaxMove16,
                       [](TAG_RCMD_REC& r, int64_t v) { r.w(0, uint16_t(v)); });
 }
@@ -215,15 +227,10 @@ int32_t SendHPos2Command(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force) {
     if (x == 0 && ini.left_margin == 0 && force == 0) {
         return 1;
     }
-    int64_t p = 0;
-    if (g->cmd.cmd_sw6 == 0 && ini.h_res == 1440) {
-        if (ini.v_res == 0) {
-            return 0;
-        }
-        p = int64_t(x) + int64_t(ini.left_margin) * (1440 / ini.v_res);
-    } else {
-        p = int64_t(x) + (ini.flag15 ? 2 : 1) * int64_t(ini.left_margin);
-    }
+    // x is in dots of h_res (half dots with flag15). (Scaling the margin by 1440 / v_res held
+    // only at a vertical resolution of 720.)
+    const int64_t margin = headMarginDots(*g);
+    const int64_t p = int64_t(x) + (ini.flag15 ? 2 : 1) * margin;
     if (p > kMaxMove32) {
         return 0; // no command, no error code
     }

@@ -99,12 +99,15 @@ bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, 
         }
         ini.left_margin = int32_t(A * (M / A));
         offset = M % A;
-        if (!cmd_sw6) {
-            offset = h >= v ? offset / (h / v) : offset * (v / h);
-        }
     } else {
         ini.left_margin = 0;
         offset = M;
+    }
+    // The rest shifts the stored data, whose dots are of the horizontal resolution: it is scaled
+    // from the head's unit to h_res (scaling it back to v_res put a 3 mm margin at 1440 x 720 at
+    // 149 dots instead of 170).
+    if (!cmd_sw6) {
+        offset = offset * ini.h_res / h;
     }
     offset *= ini.bits_per_dot;
     if (offset > std::numeric_limits<int32_t>::max()) {

@@ -3,6 +3,7 @@
 #include "microweave/MwLayout.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hl::mw {
 
@@ -67,22 +68,35 @@ const CodeRow* findCode(const Table& t, uint16_t code) {
 
 // Maps `n` source bytes through `tables.size()` tables, one source byte per table, into one
 // output byte per group; a last partial group uses the tables of the bytes that remain.
-template <size_t K>
+template <size_t K, size_t stride = 1>
 int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
-                     const std::array<const uint8_t*, K>& t, size_t stride = 1, size_t first = 0) {
-    const int32_t group = int32_t(K * stride);
-    int32_t out = 0;
-    for (int32_t i = 0; i < n; i += group) {
-        uint8_t b = 0;
-        for (size_t k = 0; k < K; ++k) {
-            int32_t at = i + int32_t(first + k * stride);
-            if (at < n) {
-                b |= t[k][src[at]];
-            }
-        }
-        dst[out++] = b;
+                     const std::array<const uint8_t*, K>& t, size_t first = 0) {
+    constexpr int32_t group = int32_t(K * stride);
+    const int32_t whole = n / group;
+    // Whole groups: the tables in registers, no bounds test per byte, one store per group.
+    const std::array<const uint8_t*, K> tables = t;
+    const uint8_t* s = src + first;
+    for (int32_t g = 0; g < whole; ++g, s += group) {
+        uint32_t b = 0;
+        [&]<size_t... k>(std::index_sequence<k...>) {
+            ((b |= tables[k][s[k * stride]]), ...);
+        }(std::make_index_sequence<K>{});
+        dst[g] = uint8_t(b);
     }
-    return out;
+    if (whole * group == n) {
+        return whole;
+    }
+    // A last partial group uses the tables of the bytes that remain.
+    uint8_t b = 0;
+    const int32_t i = whole * group;
+    for (size_t k = 0; k < K; ++k) {
+        const int32_t at = i + int32_t(first + k * stride);
+        if (at < n) {
+            b |= t[k][src[at]];
+        }
+    }
+    dst[whole] = b;
+    return whole + 1;
 }
 
 } // namespace
@@ -295,7 +309,7 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
             if (r == nullptr || !tables(0, r->row, 4, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t, 2, r->odd ? 1 : 0);
+            *count = divideGroups<4, 2>(src, dst, n, t, r->odd ? 1 : 0);
             return 1;
         }
         const uint16_t* at = std::find(std::begin(kEightPass1Bit), std::end(kEightPass1Bit), code);

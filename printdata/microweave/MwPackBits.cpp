@@ -1,7 +1,9 @@
 #include "microweave/MwPackBits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace hl::mw {
 
@@ -10,10 +12,27 @@ namespace {
 constexpr uint32_t kMaxRun = 128;
 constexpr uint32_t kMaxLiteral = 127;
 
+// The run of bytes equal to src[pos], at most 128 and the bytes remaining; eight bytes compared
+// at a time (the first differing byte is the lowest non-zero byte of the difference).
 uint32_t runAt(const uint8_t* src, uint32_t pos, uint32_t n) {
     const uint32_t limit = std::min(kMaxRun, n - pos);
+    const uint8_t* p = src + pos;
+    const uint64_t same = uint64_t(p[0]) * 0x0101010101010101u;
     uint32_t k = 1;
-    while (k < limit && src[pos + k] == src[pos]) {
+    while (k + 8 <= limit) {
+        uint64_t w;
+        std::memcpy(&w, p + k, sizeof w);
+        const uint64_t diff = w ^ same;
+        if (diff != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return k + uint32_t(std::countr_zero(diff)) / 8;
+            } else {
+                return k + uint32_t(std::countl_zero(diff)) / 8;
+            }
+        }
+        k += 8;
+    }
+    while (k < limit && p[k] == p[0]) {
         ++k;
     }
     return k;

@@ -190,32 +190,48 @@ uint8_t reverseDots(uint8_t v, int32_t bits) {
 // right by `shift` bits. False when a data byte would lie beyond the raster.
 bool storeForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
                   int64_t shift) {
-    std::memset(dst, 0, size_t(size));
     const int64_t first = lead + shift / 8;
     const int32_t bit = int32_t(shift % 8);
-    if (first + n > size) {
+    if (n < 0 || first < 0 || first + n > size) {
         return false;
     }
     uint8_t* out = dst + first;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t v = src[i];
-        out[i] |= uint8_t(v >> bit);
-        if (bit != 0) {
-            const uint8_t carry = uint8_t(v << (8 - bit));
-            if (carry != 0) {
-                if (first + i + 1 >= size) {
-                    return false;
-                }
-                out[i + 1] |= carry;
-            }
+    std::memset(dst, 0, size_t(first));
+    int64_t end = first + n;
+    if (bit == 0) {
+        std::memcpy(out, src, size_t(n));
+    } else if (n > 0) {
+        // Each byte takes its own upper bits and the carry of the byte before it; the carry of
+        // the last byte lands behind the data, and must not fall off the raster.
+        const uint8_t last = uint8_t(src[n - 1] << (8 - bit));
+        if (last != 0 && end >= size) {
+            return false;
+        }
+        out[0] = uint8_t(src[0] >> bit);
+        for (int32_t i = 1; i < n; ++i) {
+            out[i] = uint8_t((src[i] >> bit) | (src[i - 1] << (8 - bit)));
+        }
+        if (end < size) {
+            out[n] = last;
+            ++end;
         }
     }
+    std::memset(dst + end, 0, size_t(size - end));
     return true;
 }
 
-// Zero bytes before the first and after the last non-zero byte (both `size` for no dot).
+// Zero bytes before the first and after the last non-zero byte (both `size` for no dot), eight
+// bytes at a time.
 void blankCounts(const uint8_t* raster, int32_t size, int32_t& left, int32_t& right) {
+    auto zeroWord = [raster](int32_t at) {
+        uint64_t w;
+        std::memcpy(&w, raster + at, sizeof w);
+        return w == 0;
+    };
     int32_t l = 0;
+    while (l + 8 <= size && zeroWord(l)) {
+        l += 8;
+    }
     while (l < size && raster[l] == 0) {
         ++l;
     }
@@ -224,6 +240,9 @@ void blankCounts(const uint8_t* raster, int32_t size, int32_t& left, int32_t& ri
         return;
     }
     int32_t r = 0;
+    while (size - r - 8 >= l && zeroWord(size - r - 8)) {
+        r += 8;
+    }
     while (raster[size - 1 - r] == 0) {
         ++r;
     }

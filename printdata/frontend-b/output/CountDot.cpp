@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace hl::genB {
@@ -42,6 +43,14 @@ constexpr std::array<uint32_t, 256> makeVarTable() {
 }
 
 constexpr std::array<uint32_t, 256> kVarTable = makeVarTable();
+
+// The set bits of a word whose bits stand only at even positions (one per 2-bit dot), summed
+// in registers: the machine's population count is not part of the baseline instruction set.
+uint32_t countOnes2(uint64_t x) {
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return uint32_t((x * 0x0101010101010101u) >> 56);
+}
 
 double per(int64_t c, int64_t t, double scale) {
     return t == 0 ? 0.0 : double(c) / double(t) * scale;
@@ -161,7 +170,19 @@ void VarCountDotCL::countPlane(int32_t plane, const uint8_t* p) {
         add(p[0] & m_varFirst & m_varLast);
     } else if (m_varBytes > 1) {
         add(p[0] & m_varFirst);
-        for (int32_t i = 1; i < m_varBytes - 1; ++i) {
+        // The inner bytes 32 dots at a time: a dot's high and low bit give its size.
+        constexpr uint64_t kLow = 0x5555555555555555u;
+        int32_t i = 1;
+        for (; i + 8 <= m_varBytes - 1; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            const uint64_t lo = w & kLow;
+            const uint64_t hi = (w >> 1) & kLow;
+            small += countOnes2(lo & ~hi);
+            medium += countOnes2(hi & ~lo);
+            big += countOnes2(hi & lo);
+        }
+        for (; i < m_varBytes - 1; ++i) {
             add(p[i]);
         }
         add(p[m_varBytes - 1] & m_varLast);

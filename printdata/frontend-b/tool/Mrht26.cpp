@@ -3,13 +3,18 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/InkId.h"
+#include "frontend-b/tool/LineRing.h"
 #include "frontend-b/tool/ToolMain.h"
 #include "frontend-b/tool/ToolSetUp.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace hl::genB {
 
@@ -486,6 +491,11 @@ int32_t HalftoneCL::HtNLine(const uint8_t* const* src, uint8_t* const* dst, int3
                           static_cast<uint32_t>(m_linePosition));
 }
 
+bool HalftonePipelineEnabled() {
+    const char* v = std::getenv(kHalftonePipelineVariable);
+    return v == nullptr || std::strcmp(v, "0") != 0;
+}
+
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {
     m_linePosition = 0;
     const int32_t band = m_ip.v_size_max;
@@ -498,25 +508,42 @@ HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTi
         std::fputs("The image source cannot be read a second time\n", stderr);
         return ReadFailed;
     }
-    std::vector<uint8_t> src[4];
+    const std::clock_t start = std::clock();
+    Status status = Ok;
+    try {
+        status = HalftonePipelineEnabled() ? runPipelined(band, sourceBytes, halftoneTime)
+                                           : runInLine(band, sourceBytes, halftoneTime);
+    } catch (const std::bad_alloc&) {
+        status = OutputFailed;
+    } catch (const std::system_error&) { // no thread could be started
+        status = OutputFailed;
+    }
+    totalTime += static_cast<double>(std::clock() - start);
+    return status;
+}
+
+// The extra source lines of the colour matching (intent2) are zeros the engine reads.
+std::vector<std::vector<uint8_t>> HalftoneCL::intentLines() const {
+    std::vector<std::vector<uint8_t>> lines;
+    if (m_ip.intent2 != -1) {
+        lines.assign(2, std::vector<uint8_t>(static_cast<size_t>(m_ip.out_width), 0));
+    }
+    return lines;
+}
+
+HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, double& halftoneTime) {
+    std::vector<uint8_t> src[2];
     std::vector<uint8_t> dst[2];
+    const auto intent = intentLines();
     const uint8_t* srcPtr[4] = {};
     uint8_t* dstPtr[2] = {};
-    try {
-        for (int i = 0; i < 2; ++i) {
-            src[i].assign(static_cast<size_t>(sourceBytes), 0);
-            srcPtr[i] = src[i].data();
-            if (m_ip.intent2 != -1) {
-                src[2 + i].assign(static_cast<size_t>(m_ip.out_width), 0);
-                srcPtr[2 + i] = src[2 + i].data();
-            }
-            dst[i].assign(static_cast<size_t>(m_lineBytes), 0);
-            dstPtr[i] = dst[i].data();
-        }
-    } catch (const std::bad_alloc&) {
-        return OutputFailed;
+    for (size_t i = 0; i < 2; ++i) {
+        src[i].assign(static_cast<size_t>(sourceBytes), 0);
+        srcPtr[i] = src[i].data();
+        srcPtr[2 + i] = intent.empty() ? nullptr : intent[i].data();
+        dst[i].assign(static_cast<size_t>(m_lineBytes), 0);
+        dstPtr[i] = dst[i].data();
     }
-    const std::clock_t start = std::clock();
     uint8_t** slot = nullptr;
     Status status = Ok;
     for (bool last = false; !last;) {
@@ -561,8 +588,147 @@ HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTi
         }
         m_linePosition += band;
     }
-    totalTime += static_cast<double>(std::clock() - start);
     return status;
+}
+
+// Three stages on their own threads, in the order of the in-line loop: reading (and the input
+// chain's conversion), halftone (this thread: the engine's random sequence fixes its order) and
+// output (dot count, microweave, job file), joined by line rings. Each stage handles every line
+// in page order, so the job is the in-line loop's byte for byte. A stage that fails records the
+// line it failed at: a failed read ends the source (the lines before it still go out, as in line),
+// a failed halftone or output cancels the stages before it. The reported failure is the one at
+// the earliest line, which is the one the in-line loop meets first.
+HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
+                                            double& halftoneTime) {
+    // Enough lines in flight to carry a stage over the other's uneven steps; the halftone stage
+    // holds the last band's source lines until the next band is done.
+    constexpr size_t kRingLines = 64;
+    LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
+    LineRing outputs(kRingLines, static_cast<size_t>(m_lineBytes));
+    const std::vector<uint8_t> zeros(static_cast<size_t>(sourceBytes), 0);
+    const auto intent = intentLines();
+
+    struct Failure {
+        int64_t line = INT64_MAX;
+        Status status = Ok;
+        int32_t position = 0;
+    };
+    std::mutex failureMutex;
+    Failure failure;
+    auto fail = [&](int64_t line, Status status) {
+        std::lock_guard lock(failureMutex);
+        if (line < failure.line) {
+            failure = Failure{line, status, static_cast<int32_t>(line / band * band)};
+        }
+    };
+    auto failed = [&] {
+        std::lock_guard lock(failureMutex);
+        return failure.status != Ok;
+    };
+
+    std::thread reader([&] {
+        int64_t line = 0;
+        try {
+            for (; m_input.LineCnt() != 0; ++line) {
+                uint8_t* to = sources.acquire();
+                if (to == nullptr) {
+                    return; // cancelled
+                }
+                if (m_input.GetData() == 0) {
+                    fail(line, ReadFailed);
+                    break;
+                }
+                std::memcpy(to, m_input.Buffer(), static_cast<size_t>(sourceBytes));
+                sources.publish(1);
+            }
+        } catch (const std::exception&) {
+            fail(line, ReadFailed);
+        }
+        sources.close();
+    });
+    auto writeLines = [&] {
+        uint8_t** slot = nullptr;
+        for (int64_t line = 0;; ++line) {
+            uint8_t* from = outputs.take();
+            if (from == nullptr) {
+                return; // drained or cancelled
+            }
+            try {
+                m_counter.Count(from);
+                slot = slot == nullptr ? m_output.GetBuffer() : slot;
+                if (slot != nullptr && slot[0] != nullptr) {
+                    std::memcpy(slot[0], from, static_cast<size_t>(m_lineBytes));
+                    slot = m_output.Out(slot);
+                }
+            } catch (const std::exception&) {
+                slot = nullptr;
+            }
+            outputs.release(1);
+            if (slot == nullptr || slot[0] == nullptr) {
+                fail(line, OutputFailed);
+                outputs.cancel();
+                sources.cancel();
+                return;
+            }
+        }
+    };
+    std::thread writer;
+    try {
+        writer = std::thread(writeLines);
+    } catch (const std::system_error&) {
+        sources.cancel();
+        reader.join();
+        throw;
+    }
+
+    const uint8_t* srcPtr[4] = {zeros.data(), zeros.data(), nullptr, nullptr};
+    if (!intent.empty()) {
+        srcPtr[2] = intent[0].data();
+        srcPtr[3] = intent[1].data();
+    }
+    size_t held = 0; // source lines of the last band, released after the next one
+    for (bool last = false; !last;) {
+        int32_t read = 0;
+        for (; read < band; ++read) {
+            const uint8_t* line = sources.take();
+            if (line == nullptr) {
+                break;
+            }
+            srcPtr[read] = line;
+        }
+        // A band cut short by a failed read is not halftoned, as in line.
+        if (read == 0 || (read < band && failed())) {
+            break;
+        }
+        last = read < band;
+        uint8_t* dstPtr[2] = {};
+        for (int32_t i = 0; i < band; ++i) {
+            dstPtr[i] = outputs.acquire();
+        }
+        if (dstPtr[0] == nullptr || (band == 2 && dstPtr[1] == nullptr)) {
+            break; // cancelled by the output
+        }
+        const std::clock_t before = std::clock();
+        const int32_t rc = HtNLine(srcPtr, dstPtr, band);
+        halftoneTime += static_cast<double>(std::clock() - before);
+        sources.release(held);
+        held = size_t(read);
+        if (rc != 0) {
+            fail(m_linePosition, HalftoneFailed);
+            sources.cancel();
+            break;
+        }
+        outputs.publish(size_t(read));
+        m_linePosition += band;
+    }
+    outputs.close();
+    sources.cancel(); // a reader still waiting for room stops
+    reader.join();
+    writer.join();
+    if (failure.status != Ok) {
+        m_linePosition = failure.position;
+    }
+    return failure.status;
 }
 
 } // namespace hl::genB

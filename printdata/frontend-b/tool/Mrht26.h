@@ -75,6 +75,11 @@ private:
 };
 
 // One pass of the line loop.
+// The halftone loop runs its stages (read, halftone, output) on threads of their own unless the
+// environment variable named here is "0"; the job is the same either way.
+inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
+bool HalftonePipelineEnabled();
+
 class HalftoneCL {
 public:
     // Status of a pass.
@@ -97,6 +102,10 @@ private:
     InputCL& m_input;
     OutputCL& m_output;
     CountDotCL& m_counter;
+    Status runInLine(int32_t band, int64_t sourceBytes, double& halftoneTime);
+    Status runPipelined(int32_t band, int64_t sourceBytes, double& halftoneTime);
+    std::vector<std::vector<uint8_t>> intentLines() const;
+
     int64_t m_lineBytes = 0;
     int32_t m_linePosition = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace hl::genB {
 namespace {
@@ -45,6 +46,32 @@ TEST(CountDot, MasksAndBits) {
     CountDotCL odd(0, 2, 8, 9, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "CountDotCL paramater aOutBitOffset error 9\n");
+}
+
+// Long lines with every dot size, at every bit offset and with widths that end inside a byte:
+// the sizes match a count dot by dot, the dots outside the width left out.
+TEST(CountDot, SizesOfLongLinesMatchADotByDotCount) {
+    std::vector<uint8_t> line(80);
+    uint32_t n = 12345;
+    for (uint8_t& b : line) {
+        n = n * 1103515245u + 12345u;
+        b = uint8_t(n >> 16);
+    }
+    for (int32_t offset : {0, 1, 2, 3}) {
+        for (int32_t width : {5, 37, 130, 300 - offset}) {
+            SCOPED_TRACE(testing::Message() << width << "/" << offset);
+            VarCountDotCL var(0, int32_t(line.size()), width, offset, nullptr);
+            var.Count(line.data());
+            std::array<int64_t, 3> want{};
+            for (int32_t d = offset; d < offset + width; ++d) {
+                const int32_t code = (line[size_t(d / 4)] >> (6 - 2 * (d % 4))) & 3;
+                if (code != 0) {
+                    ++want[size_t(code - 1)];
+                }
+            }
+            EXPECT_EQ(var.Sizes(0), want);
+        }
+    }
 }
 
 TEST(CountDot, SizesKindsAndPhases) {

@@ -303,9 +303,23 @@ TEST_F(Mrht26Test, ResourcePullsAndTheirFailures) {
     // The loop then finds a colour set-up but no table: the halftone engine refuses it.
 }
 
+// The loop's stages run in line (false) or on threads of their own (true): the same calls,
+// lines and failures either way.
+class Mrht26LoopTest : public Mrht26Test, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        Mrht26Test::SetUp();
+        m_env.Set(kHalftonePipelineVariable, GetParam() ? "1" : "0");
+    }
+    hl::test::ScopedEnv m_env;
+};
+
+INSTANTIATE_TEST_SUITE_P(InLineAndPipelined, Mrht26LoopTest, ::testing::Bool());
+
 // An image of 2k + 1 lines: k + 1 Halftone calls of two lines each and 2k + 1 output lines, in
 // order; one line: one call and one line.
-TEST_F(Mrht26Test, BandsOfTwoLines) {
+TEST_P(Mrht26LoopTest, BandsOfTwoLines) {
+    ASSERT_EQ(HalftonePipelineEnabled(), GetParam());
     for (int32_t lines : {1, 2, 5, 9}) {
         SCOPED_TRACE(lines);
         m_input = std::make_unique<InputCL>();
@@ -341,7 +355,7 @@ TEST_F(Mrht26Test, BandsOfTwoLines) {
 
 // A read that fails ends the run with 2 after the lines read so far: the line before is not
 // halftoned again in its place. The output is still ended.
-TEST_F(Mrht26Test, FailedReadOutputAndRewind) {
+TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
     NumberedSource* src = Image(6);
     src->failAt = 3;
     Mrht26 engine(m_api);
@@ -358,6 +372,8 @@ TEST_F(Mrht26Test, FailedReadOutputAndRewind) {
     RecordingOutput failing(16);
     failing.failAfter = 3;
     EXPECT_EQ(Loop(engine, failing), kToolEngineFailed);
+    EXPECT_EQ(failing.lines, (std::vector<int32_t>{0, 1, 2})); // nothing after the failure
+    EXPECT_EQ(failing.flushes, 1);
     EXPECT_NE(m_messages.find("Memory error in output_cl.Out error"), std::string::npos);
     m_api.halftoneResult = kStatusBadArgument;
     RecordingOutput refused(16);

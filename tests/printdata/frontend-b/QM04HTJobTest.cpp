@@ -9,6 +9,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Value.h"
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/tool/Mrht26.h"
 #include "frontend-b/tool/ToolMain.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "jobdecode/JobDecoder.h"
@@ -100,6 +101,22 @@ TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
         test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
         // Every ink plane of the chart's patches carries dots.
         EXPECT_EQ(test::InkedPlanes(m_capture), 8);
+    }
+}
+
+// The halftone loop's stages in line, without threads of their own, make every golden job
+// byte for byte as well.
+TEST_F(QM04HTJobTest, GoldenJobsWithTheStagesInLine) {
+    hl::test::ScopedEnv env;
+    env.Set(kHalftonePipelineVariable, "0");
+    for (const QM04Mode& m : test::QM04Modes()) {
+        if (!m.printable) {
+            continue;
+        }
+        SCOPED_TRACE(m.calibIndex);
+        ASSERT_EQ(Run(Record(m)), kHTMWOK) << m_messages;
+        hl::test::ExpectMatchesGolden("qm04ht/" + std::string(m.calibIndex) + ".prn",
+                                      hl::test::ReadFileBytes(m_job));
     }
 }
 

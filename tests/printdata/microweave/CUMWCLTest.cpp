@@ -123,11 +123,24 @@ TEST_F(Output, APageWrittenThroughTheClassDecodesBackBitForBit) {
     }
 }
 
+// The margin lands at the same distance from the paper's edge whatever the resolutions, also
+// when the vertical resolution differs from the horizontal one and the engine realises part of
+// it by head position and part by data shift: 3 mm is 170 dots at 1440 dpi, 5 mm 141 dots at
+// 720 dpi and 282 at 1440 (the engine takes the margin in dots of the vertical resolution).
 TEST_F(Output, TheLeftMarginIsMillimetresConvertedOnceToDots) {
-    m_params.left_margin = 5; // 141 dots at 720 dpi
-    const auto page = hl::jobdecode::MakeSamplePage(720, 720, 24, 60, 5);
-    ASSERT_EQ(writePage(page), 1);
-    expectDecodedPage(page, 141);
+    struct Case {
+        int32_t h, v, millimetres, dots;
+    };
+    for (const Case c :
+         {Case{720, 720, 5, 141}, Case{1440, 720, 5, 282}, Case{1440, 720, 3, 170},
+          Case{1440, 1440, 5, 282}, Case{1440, 1440, 3, 170}, Case{2880, 1440, 5, 564}}) {
+        SCOPED_TRACE(testing::Message() << c.h << " x " << c.v << ", " << c.millimetres << " mm");
+        std::filesystem::remove(m_params.out);
+        m_params.left_margin = c.millimetres;
+        const auto page = hl::jobdecode::MakeSamplePage(c.h, c.v, 24, 60, 5);
+        ASSERT_EQ(writePage(page), 1);
+        expectDecodedPage(page, c.dots);
+    }
 }
 
 TEST_F(Output, AFullDiskFailsTheEndOfThePage) {

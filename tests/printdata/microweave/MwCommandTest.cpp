@@ -57,6 +57,9 @@ TEST_F(Commands, RelativeMovesAndFeedsGoInPiecesOf16383) {
     g.init.left_margin = 10;
     ASSERT_EQ(SendHPosCommand(&g, 100, 0), 1);
     EXPECT_EQ(take(), (Bytes{0x1B, 0x28, 0x5C, 0x04, 0x00, 0xA0, 0x05, 120, 0}));
+    g.init.h_res = 2880; // ESC \ in dots of 2880, the margin's head part in 1/720 inch
+    ASSERT_EQ(SendHPosCommand(&g, 100, 0), 1);
+    EXPECT_EQ(take(), (Bytes{0x1B, 0x5C, 140, 0}));
     g.init.left_margin = 0;
     ASSERT_EQ(SendHPos1Command(&g, 0), 1); // nothing to move
     EXPECT_TRUE(take().empty());
@@ -81,6 +84,15 @@ TEST_F(Commands, AbsolutePositionsAndTheirLimit) {
     g.init.left_margin = 3;
     ASSERT_EQ(SendHPosCommand(&g, 64, 0), 1); // 64 + 3 x (1440 / 720)
     EXPECT_EQ(take(), (Bytes{0x1B, 0x28, 0x24, 0x04, 0x00, 70, 0, 0, 0}));
+    // The margin's head part is in 1/720 inch whatever the vertical resolution.
+    g.init.v_res = 1440;
+    ASSERT_EQ(SendHPosCommand(&g, 64, 0), 1);
+    EXPECT_EQ(take(), (Bytes{0x1B, 0x28, 0x24, 0x04, 0x00, 70, 0, 0, 0}));
+    g.init.h_res = 2880;
+    ASSERT_EQ(SendHPosCommand(&g, 64, 0), 1); // 64 + 3 x (2880 / 720)
+    EXPECT_EQ(take(), (Bytes{0x1B, 0x28, 0x24, 0x04, 0x00, 76, 0, 0, 0}));
+    g.init.h_res = 1440;
+    g.init.v_res = 720;
     g.init.left_margin = 0;
     ASSERT_EQ(SendHPos2Command(&g, 0, 0), 1);
     EXPECT_TRUE(take().empty());

@@ -2,6 +2,7 @@
 // completion, and initialisation over the authored set and over damaged resources.
 #include "MwTestSupport.h"
 #include "foundation/SafeFiles.h"
+#include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
 #include "reswriter/MicroweaveWriter.h"
 #include "support/TestSupport.h"
@@ -135,6 +136,38 @@ TEST(MwInit, CompletionRoundsTheRasterBytes) {
     EXPECT_EQ(g->init.line_pad, 1024 - 864);
     EXPECT_EQ(g->alt_mask, (std::array<uint16_t, 2>{0xCCCC, 0x3333}));
     MwEnd(g);
+}
+
+// The margin (dots of v_res) splits into a head part in the head's unit and a data shift in
+// bits of h_res dots; together they come to the margin in h_res dots whatever the resolutions.
+TEST(MwInit, LeftOffsetSplitsTheMarginIntoHeadUnitsAndDataBits) {
+    struct Case {
+        int32_t h, v, margin, maskCount;
+        uint8_t sw6, keep;
+        int32_t headPart, shiftBits;
+    };
+    for (const Case c : {
+             Case{720, 720, 141, 1, 0, 1, 128, 2 * 13},  // 141 = 128 + 13
+             Case{1440, 720, 85, 4, 0, 1, 64, 2 * 42},   // 170 dots = 2 x 64 + 42
+             Case{1440, 720, 141, 4, 0, 1, 128, 2 * 26}, // 282 dots = 2 x 128 + 26
+             Case{1440, 1440, 170, 8, 0, 1, 0, 2 * 170}, // 170 dots, all shifted
+             Case{2880, 1440, 170, 8, 0, 1, 0, 2 * 340}, // 340 dots at 2880
+             Case{1440, 720, 85, 4, 0, 0, 0, 2 * 170},   // no head part
+             Case{1440, 720, 170, 4, 1, 1, 128, 2 * 42}, // h_res dots throughout
+         }) {
+        SCOPED_TRACE(testing::Message() << c.h << " x " << c.v << " margin " << c.margin);
+        INIT_REC ini{};
+        ini.h_res = c.h;
+        ini.v_res = c.v;
+        ini.bits_per_dot = 2;
+        ASSERT_TRUE(detail::MwSetupLeftOffset(uint32_t(c.margin), ini, c.maskCount, c.sw6, c.keep));
+        EXPECT_EQ(ini.left_margin, c.headPart);
+        EXPECT_EQ(ini.left_offset, uint32_t(c.shiftBits));
+    }
+    INIT_REC ini{};
+    ini.h_res = ini.v_res = 720;
+    ini.bits_per_dot = 0;
+    EXPECT_FALSE(detail::MwSetupLeftOffset(10, ini, 1, 0, 1)); // no bits per dot
 }
 
 TEST(MwInit, PageDescription) {

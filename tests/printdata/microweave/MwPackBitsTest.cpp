@@ -55,12 +55,30 @@ TEST(MwPackBits, ModeSignDecidesHowALiteralStarts) {
     EXPECT_EQ(pack({4, 4, 9, 9, 9}, 3), (std::vector<uint8_t>{0x04, 4, 4, 9, 9, 9}));
 }
 
+// A run of n equal bytes after another byte: that byte alone, then a repeat block of the whole run
+// up to 128 bytes, whatever the run's length in words.
+TEST(MwPackBits, RunsOfEveryLengthBecomeRepeatBlocks) {
+    for (uint32_t n = 3; n <= 300; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> in(n + 2, 0x55);
+        in.front() = 1;
+        in.back() = 2;
+        const auto coded = pack(in);
+        ASSERT_GE(coded.size(), 4u);
+        EXPECT_EQ(coded[0], 0); // the first byte alone
+        EXPECT_EQ(coded[2], uint8_t(1 - int32_t(std::min(n, 128u))));
+        EXPECT_EQ(coded[3], 0x55);
+    }
+}
+
 TEST(MwPackBits, DecoderUndoesTheCoderAndRefusesBrokenInput) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 400; ++round) {
+        // Short runs, and (every other round) runs of dozens to hundreds of bytes.
+        const uint32_t change = round % 2 == 0 ? 3 : 40;
         std::vector<uint8_t> in(rng() % 700);
         for (size_t i = 0; i < in.size(); ++i) {
-            in[i] = (rng() % 3 == 0) ? uint8_t(rng()) : (i > 0 ? in[i - 1] : 0);
+            in[i] = (rng() % change == 0) ? uint8_t(rng()) : (i > 0 ? in[i - 1] : 0);
         }
         for (int8_t mode : {int8_t(-3), int8_t(3), int8_t(-2), int8_t(-128)}) {
             const auto coded = pack(in, mode);

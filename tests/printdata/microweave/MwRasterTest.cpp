@@ -105,6 +105,56 @@ TEST_F(Raster, AFirstBlockAtRasterFiveStoresZeroToFourBlank) {
     EXPECT_EQ(write(5, 1), 0); // a raster already stored is refused
 }
 
+// A stored raster is the line moved right by the lead bytes and the bit shift, zeros around it,
+// with its blank counts; a line whose last bits would fall off the raster is refused.
+TEST_F(Raster, StoredRastersAreShiftedCountedAndBounded) {
+    const int32_t rb = m_g->init.raster_bytes;
+    auto store = [&](int32_t r, int32_t lead, uint32_t shiftBits, std::vector<uint8_t> line) {
+        m_g->init.left_offset = shiftBits;
+        INPUT_RASTER_2 b;
+        b.lead_bytes = lead;
+        b.line_bytes = int32_t(line.size());
+        b.first_raster = r;
+        b.line_count = 1;
+        for (int k = 0; k < 4; ++k) {
+            b.planes[k] = line.data();
+        }
+        INPUT_RASTER_PARAM p{kInputFull, &b};
+        return MwWrite2(m_g, &p, 0, 1, 0);
+    };
+    auto stored = [&](int32_t r) {
+        const RASTERIDX_REC* e = m_g->raster_index->find(r);
+        const auto* d = reinterpret_cast<const uint8_t*>(e->data);
+        return std::vector<uint8_t>(d, d + rb);
+    };
+    std::vector<uint8_t> line(20, 0);
+    line[0] = 0xC1;
+    line[9] = 0x81;
+    line[19] = 0x03;
+    ASSERT_EQ(store(0, 9, 8 * 2 + 2, line), 1); // 11 zero bytes, then shifted by 2 bits
+    std::vector<uint8_t> want(size_t(rb), 0);
+    want[11] = 0x30;
+    want[12] = 0x40;
+    want[20] = 0x20;
+    want[21] = 0x40;
+    want[30] = 0x00;
+    want[31] = 0xC0;
+    EXPECT_EQ(stored(0), want);
+    const RASTERIDX_REC* e = m_g->raster_index->find(0);
+    EXPECT_EQ(e->left_blank[0], 11);
+    EXPECT_EQ(e->right_blank[0], rb - 32);
+    line.assign(20, 0);
+    ASSERT_EQ(store(1, 0, 0, line), 1);
+    EXPECT_EQ(m_g->raster_index->find(1)->empty[0], 1);
+    EXPECT_EQ(m_g->raster_index->find(1)->left_blank[0], rb);
+    line.assign(20, 0xFC); // the last two bits go nowhere: the line fits exactly
+    ASSERT_EQ(store(2, rb - 20, 2, line), 1);
+    EXPECT_EQ(stored(2)[size_t(rb - 1)], 0x3F);
+    line.back() = 0xFD; // now one dot would fall off the raster
+    EXPECT_EQ(store(3, rb - 20, 2, line), 0);
+    EXPECT_EQ(m_g->status.error, kErrStore);
+}
+
 TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
     int32_t r = 0;
     while (r < 5000 && write(r, 1, 0) == 1) {
