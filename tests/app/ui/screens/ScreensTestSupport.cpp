@@ -106,9 +106,11 @@ void ScreensTest::launch(const std::string& ope) {
     for (const std::string& model : GetModelNameArray()) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
     }
-    SetPrefSerialDic(kScreensPrinter, kScreensSerial);
-    const int index = m_manual->oManPopupPrinter->findText(QString::fromLatin1(kScreensPrinter));
-    ASSERT_GE(index, 0);
+    if (ope != "0") {
+        SetPrefSerialDic(m_printer, kScreensSerial);
+    }
+    const int index = m_manual->oManPopupPrinter->findText(QString::fromStdString(m_printer));
+    ASSERT_GE(index, 0) << m_printer;
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", index);
 }
 
@@ -160,7 +162,7 @@ void ScreensTest::makeRecord(bool dry, bool measured) {
         // The measured results the store keeps: one ink's header and table.
         useFixedMeasurement();
         Value item = Value::dictionary();
-        item["printer_name"] = kScreensPrinter;
+        item["printer_name"] = m_printer;
         item["temperature"] = 23;
         item["humidity"] = 45;
         item["mes_date"] = m_clock;
