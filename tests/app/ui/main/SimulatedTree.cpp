@@ -1,5 +1,6 @@
 #include "SimulatedTree.h"
 
+#include "ChartTestSupport.h"
 #include "HostsTestSupport.h"
 #include "UiTestSupport.h"
 #include "hosts/PlugInsFolder.h"
@@ -15,7 +16,8 @@ sim::SimulatorOptions Qm04() {
 } // namespace
 
 SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env)
-    : m_printer(Qm04()), m_server(std::make_unique<sim::SimulatorServer>(m_printer)) {
+    : m_builtTree(builtTree), m_printer(Qm04()),
+      m_server(std::make_unique<sim::SimulatorServer>(m_printer)) {
     if (!m_server->start(&m_error)) {
         m_error = "the printer simulator did not start: " + m_error;
         return;
@@ -30,6 +32,18 @@ SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& 
         return;
     }
     SetBuiltInPlugInsFolder(m_tree / "PlugIns");
+}
+
+void SimulatedTree::prepareSettings(const std::filesystem::path& resources) const {
+    std::filesystem::copy_file(m_builtTree / "Resources/MIRAL QM04.ini",
+                               resources / "MIRAL QM04.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    TiffForm logo; // four separated channels at the charts' 150 dpi
+    logo.width = 120;
+    logo.length = 40;
+    logo.xResolution = logo.yResolution = 150.0F;
+    logo.background = {0, 0, 0, 128};
+    WriteTiff(resources / "MRHLLogo.tif", logo);
 }
 
 SimulatedTree::~SimulatedTree() {

@@ -23,12 +23,19 @@ public:
     SimulatedTree(const SimulatedTree&) = delete;
     SimulatedTree& operator=(const SimulatedTree&) = delete;
 
+    // Readies the settings folder `resources` for real charts: the built tree's definition of
+    // the simulated printer's model (the tests' settings copy turns its 720 x 720 modes into
+    // 360 x 360 ones, which the real instruments' charts have no entries for), and the chart's
+    // logo (the application tree has none yet: a small grey one, as the road test uses).
+    void prepareSettings(const std::filesystem::path& resources) const;
+
     // Empty when the simulator runs and the tree is ready.
     const std::string& error() const { return m_error; }
     sim::PrinterSimulator& printer() { return m_printer; }
     std::filesystem::path tree() const { return m_tree; }
 
 private:
+    std::filesystem::path m_builtTree;
     ScratchDir m_dir{"hl-ui-simtree"};
     sim::PrinterSimulator m_printer;
     std::unique_ptr<sim::SimulatorServer> m_server;

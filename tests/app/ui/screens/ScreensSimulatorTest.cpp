@@ -5,16 +5,19 @@
 #include "HostsTestSupport.h"
 #include "ScreensTestSupport.h"
 #include "SimulatedTree.h"
+#include "foundation/Paths.h"
 #include "hosts/PrintJob.h"
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "settings/Settings.h"
+#include "ui/common/RecordTable.h"
 #include "ui/config/CfgListController.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace hl::test {
@@ -28,8 +31,8 @@ protected:
         ScreensTest::SetUp();
         m_tree = std::make_unique<SimulatedTree>(HL_TREE_DIR, m_env);
         ASSERT_EQ(m_tree->error(), "");
+        m_tree->prepareSettings(resources());
         m_printer = kSimulatedPrinter;
-        launch("0");
     }
     void TearDown() override {
         ScreensTest::TearDown();
@@ -64,6 +67,7 @@ protected:
 
 // One quality, then every quality from the new-record row: a record and a job per page.
 TEST_F(ScreensSimulatorTest, ManualPrintOfOneQualityAndOfAllQualitiesReachesThePrinter) {
+    launch("0");
     main().setCurrentContentViewAtIndex(kViewManual, 4);
     ManListController& list = m_manual->list();
     ASSERT_EQ(records(), 0);
@@ -87,6 +91,7 @@ TEST_F(ScreensSimulatorTest, ManualPrintOfOneQualityAndOfAllQualitiesReachesTheP
 // A record printed on the simulator, dried and measured: apply, comment, export, delete and
 // import on the configuration screen; the serial number is the simulated printer's.
 TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
+    launch("0");
     makeRecord(true, true);
     expectPrinterJobs(jobs(1));
     main().setCurrentContentViewAtIndex(kViewConfig, 7);
@@ -131,6 +136,48 @@ TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
     ASSERT_TRUE(waitFor([&] { return records() == 1; })) << ::testing::PrintToString(titles());
     EXPECT_EQ(m_config->list().getListIndex(), 0);
     EXPECT_EQ(GetCompensationListItem(m_printer, "list_comment", 0).toText(), "simulated");
+}
+
+// The chart-image mode: the chart of every calibration index of the model, drawn for every
+// instrument bundle of the tree that takes the model, lands in the diagnostics folder as
+// "<short name>_<bundle>_<index>.tif".
+TEST_F(ScreensSimulatorTest, ChartImageModeWritesEveryInstrumentAndIndex) {
+    launch("T");
+    ASSERT_FALSE(m_manual->oManButtonOutputChart->isHidden());
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    m_manual->oManButtonOutputChart->click();
+    ASSERT_TRUE(waitFor(
+        [this] { return !m_manual->busy() && !main().sheets().oPanelProcessing->isVisible(); },
+        120000));
+    m_manual->joinWorker();
+    EXPECT_EQ(titles(), std::vector<std::string>{TitleOf("Alert_demoMode")});
+
+    const std::string model = "MIRAL QM04";
+    const Value indexes = GetCalibIndexInkSetDic(model);
+    const Array* calib = indexes.arrayAt("calib_index");
+    ASSERT_TRUE(calib != nullptr && !calib->empty());
+    const std::filesystem::path instruments = m_tree->tree() / "PlugIns/Spectrophotometer";
+    int bundles = 0;
+    for (const auto& bundle : std::filesystem::directory_iterator(instruments)) {
+        if (!std::filesystem::is_directory(bundle.path() / "Resources" / model)) {
+            continue;
+        }
+        ++bundles;
+        for (const Value& index : *calib) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%06d", static_cast<int>(index.toInt()));
+            const std::string name =
+                "QM04_" + bundle.path().stem().string() + "_" + number + ".tif";
+            const std::filesystem::path chart = paths::ChartDiagnosticsFolder() / name;
+            SCOPED_TRACE(chart.string());
+            ASSERT_TRUE(std::filesystem::is_regular_file(chart));
+            const std::vector<uint8_t> bytes = ReadFileBytes(chart);
+            ASSERT_GT(bytes.size(), 8U);
+            EXPECT_TRUE((bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42) ||
+                        (bytes[0] == 'M' && bytes[1] == 'M' && bytes[3] == 42));
+        }
+    }
+    EXPECT_GT(bundles, 1);
 }
 
 } // namespace

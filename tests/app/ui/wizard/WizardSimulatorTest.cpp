@@ -6,6 +6,7 @@
 #include "SimulatedTree.h"
 #include "WizardTestSupport.h"
 #include "hosts/PrintJob.h"
+#include "hosts/PrinterModel.h"
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
@@ -13,7 +14,10 @@
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -27,6 +31,7 @@ protected:
         test::WizardTest::SetUp();
         m_tree = std::make_unique<test::SimulatedTree>(HL_TREE_DIR, m_env);
         ASSERT_EQ(m_tree->error(), "");
+        m_tree->prepareSettings(resources());
     }
     void TearDown() override {
         test::WizardTest::TearDown();
@@ -50,35 +55,48 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
         ASSERT_EQ(wizard->currentStep(), step) << testing::PrintToString(titles());
     }
     ASSERT_GT(wizard->oWizPopupCalib->count(), 0);
-    // Every maintenance question is declined: no cleaning run.
-    for (int i = 0; i < 4; ++i) {
-        app->alerts->pressButton(test::Text("Cancel Button"));
-    }
+    // Glossy paper in the fine quality, a print mode of QM04HT's table.
+    const int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
+    ASSERT_GE(paper, 0);
+    wizard->oWizPopupPaper->setCurrentIndex(paper);
+    wizard->selectPaper();
+    const int quality =
+        wizard->oWizPopupQuality->findText(QString::fromStdString(test::Text("Quality_Fine")));
+    ASSERT_GE(quality, 0);
+    wizard->oWizPopupQuality->setCurrentIndex(quality);
+    // The simulated printer's platen gap is declined, and so are the head cleaning and the
+    // nozzle check (no cleaning run).
+    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
     wizard->oWizButtonNext->click();
     ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
     const size_t before = m_tree->printer().jobs().size();
     wizard->oWizButtonNext->click();
     ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }))
-        << testing::PrintToString(titles());
+        << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
     EXPECT_FALSE(wizard->printRunning());
     const std::string key = GetPrinterKeyFromName(test::kSimulatedPrinter);
     ASSERT_EQ(GetFilteredClbListCount(key), 1) << testing::PrintToString(titles());
     EXPECT_EQ(list.getListSelectedStatus(), 0);
 
-    // The simulator kept one whole job, byte for byte the plug-in's job file.
+    // Among what the simulator kept since the print began (the status and command exchanges
+    // are kept too), one whole job byte for byte the plug-in's job file.
     ASSERT_TRUE(m_tree->printer().waitForJobs(before + 1, 5s));
-    const std::vector<sim::SimJob> jobs = m_tree->printer().jobs();
-    ASSERT_EQ(jobs.size(), before + 1);
-    const sim::SimJob& job = jobs.back();
-    EXPECT_TRUE(job.complete);
     std::error_code ec;
     const std::filesystem::path prn = PrintJobFilePath(ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::vector<uint8_t> written = test::ReadFileBytes(prn);
     ASSERT_FALSE(written.empty()) << prn;
-    EXPECT_TRUE(job.bytes == written)
-        << "received " << job.bytes.size() << " bytes, the job file " << written.size();
-    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job.bytes);
+    const std::vector<sim::SimJob> jobs = m_tree->printer().jobs();
+    const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
+                                  [&](const sim::SimJob& j) { return j.bytes == written; });
+    ASSERT_NE(job, jobs.end()) << "no job of the " << written.size() << " bytes of " << prn;
+    EXPECT_TRUE(job->complete);
+    EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(),
+                            [&](const sim::SimJob& j) { return j.bytes.size() > 4096; }),
+              1);
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
     ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
     EXPECT_GT(decoded.raster_bands, 0);
     EXPECT_EQ(decoded.pages, 1);
