@@ -106,11 +106,9 @@ void ScreensTest::launch(const std::string& ope) {
     for (const std::string& model : GetModelNameArray()) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
     }
-    if (ope != "0") {
-        SetPrefSerialDic(m_printer, kScreensSerial);
-    }
-    const int index = m_manual->oManPopupPrinter->findText(QString::fromStdString(m_printer));
-    ASSERT_GE(index, 0) << m_printer;
+    SetPrefSerialDic(kScreensPrinter, kScreensSerial);
+    const int index = m_manual->oManPopupPrinter->findText(QString::fromLatin1(kScreensPrinter));
+    ASSERT_GE(index, 0);
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", index);
 }
 
@@ -162,7 +160,7 @@ void ScreensTest::makeRecord(bool dry, bool measured) {
         // The measured results the store keeps: one ink's header and table.
         useFixedMeasurement();
         Value item = Value::dictionary();
-        item["printer_name"] = m_printer;
+        item["printer_name"] = kScreensPrinter;
         item["temperature"] = 23;
         item["humidity"] = 45;
         item["mes_date"] = m_clock;
