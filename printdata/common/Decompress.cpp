@@ -22,45 +22,78 @@ constexpr uint32_t kWindowMask = kDecompWindow - 1;
 // The most bytes one coded bit can produce: every symbol takes at least one bit, and the
 // longest match (length class 8 with all extra bits set, plus 2) copies 257 bytes.
 constexpr uint64_t kMostBytesPerBit = 257;
+// Symbols between two builds after the first: the counter restarts at the number of symbols.
+constexpr int32_t kRebuildInterval = kDecompRebuildAt - kDecompSymbols;
 
-// Decode-table entry. Bits 0-5: all the bits the symbol takes (its code and a match's extra
-// bits); 6-9: the code length; 10-13: distance extra bits; 14: the distance is coded (else the
-// previous one repeats); 15-17: length extra bits; 18: the length is coded; 19: a match;
-// 20-28: the symbol; 29: the end symbol.
+// Decode-table entry (16 bits): bits 0-5, all the bits the symbol takes (its code and a match's
+// extra bits); 6-14, the symbol. The rest comes from the symbol's information word.
 constexpr uint32_t kEntryTotalMask = 63;
-constexpr int32_t kEntryCodeShift = 6;
-constexpr int32_t kEntryDistanceBitsShift = 10;
-constexpr uint32_t kEntryDistanceCoded = 1u << 14;
-constexpr int32_t kEntryLengthBitsShift = 15;
-constexpr uint32_t kEntryLengthCoded = 1u << 18;
-constexpr uint32_t kEntryMatch = 1u << 19;
-constexpr int32_t kEntrySymbolShift = 20;
-constexpr uint32_t kEntryEnd = 1u << 29;
+constexpr int32_t kEntrySymbolShift = 6;
+
+// Symbol information word. Bits 0-5: the extra bits a match takes; 10-13: distance extra bits;
+// 14: the distance is coded (else the previous one repeats); 15-17: length extra bits; 18: the
+// length is coded; 19: a match; 20: the end symbol.
+constexpr uint32_t kInfoExtraMask = 63;
+constexpr int32_t kInfoDistanceBitsShift = 10;
+constexpr uint32_t kInfoDistanceCoded = 1u << 14;
+constexpr int32_t kInfoLengthBitsShift = 15;
+constexpr uint32_t kInfoLengthCoded = 1u << 18;
+constexpr uint32_t kInfoMatch = 1u << 19;
+constexpr uint32_t kInfoEnd = 1u << 20;
 
 constexpr uint32_t entrySymbol(uint32_t entry) {
-    return (entry >> kEntrySymbolShift) & 511u;
-}
-constexpr int32_t entryCodeLength(uint32_t entry) {
-    return static_cast<int32_t>((entry >> kEntryCodeShift) & 15u);
+    return entry >> kEntrySymbolShift;
 }
 
-// The entry of every symbol without its code length (added by the table build): the symbol,
-// and for a match its classes' extra-bit widths, counted into the total.
-constexpr std::array<uint32_t, kDecompSymbols> kSymbolEntries = [] {
+// The information word of every symbol.
+constexpr std::array<uint32_t, kDecompSymbols> kSymbolInfo = [] {
     std::array<uint32_t, kDecompSymbols> t{};
     for (uint32_t s = 0; s < kDecompSymbols; ++s) {
-        uint32_t e = s << kEntrySymbolShift;
+        uint32_t e = 0;
         if (s == kDecompEndSymbol) {
-            e |= kEntryEnd;
+            e |= kInfoEnd;
         } else if (s > kDecompEndSymbol) {
             const uint32_t d = (s - kDecompFirstMatch) / 9;
             const uint32_t l = (s - kDecompFirstMatch) % 9;
             const uint32_t dn = d >= 2 ? d - 1 : 0;
             const uint32_t ln = l >= 2 ? l - 1 : 0;
-            e |= kEntryMatch | dn << kEntryDistanceBitsShift | ln << kEntryLengthBitsShift |
-                 (d >= 1 ? kEntryDistanceCoded : 0) | (l >= 1 ? kEntryLengthCoded : 0) | (dn + ln);
+            e |= kInfoMatch | dn << kInfoDistanceBitsShift | ln << kInfoLengthBitsShift |
+                 (d >= 1 ? kInfoDistanceCoded : 0) | (l >= 1 ? kInfoLengthCoded : 0) | (dn + ln);
         }
         t[s] = e;
+    }
+    return t;
+}();
+
+// What the fast loop needs of a symbol, in fields it loads directly: the mask of its extra
+// bits, the bases and widths of a match's distance and length, and flags.
+struct FastSymbol {
+    uint32_t extra_mask;
+    uint16_t distance_base;
+    uint8_t length_base;
+    uint8_t length_bits;
+    uint8_t length_mask;
+    uint8_t flags;
+};
+constexpr uint8_t kFastDistanceCoded = 1;
+constexpr uint8_t kFastLengthCoded = 2;
+constexpr uint8_t kFastMatch = 4;
+
+constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
+    std::array<FastSymbol, kDecompSymbols> t{};
+    for (size_t s = 0; s < kDecompSymbols; ++s) {
+        const uint32_t info = kSymbolInfo[s];
+        const uint32_t dn = (info >> kInfoDistanceBitsShift) & 15u;
+        const uint32_t ln = (info >> kInfoLengthBitsShift) & 7u;
+        t[s].extra_mask = (1u << (info & kInfoExtraMask)) - 1u;
+        t[s].distance_base = static_cast<uint16_t>(1u << dn);
+        t[s].length_base = static_cast<uint8_t>(1u << ln);
+        t[s].length_bits = static_cast<uint8_t>(ln);
+        t[s].length_mask = static_cast<uint8_t>((1u << ln) - 1u);
+        t[s].flags =
+            static_cast<uint8_t>(((info & kInfoDistanceCoded) != 0 ? kFastDistanceCoded : 0) |
+                                 ((info & kInfoLengthCoded) != 0 ? kFastLengthCoded : 0) |
+                                 ((info & kInfoMatch) != 0 ? kFastMatch : 0));
     }
     return t;
 }();
@@ -107,6 +140,15 @@ public:
         m_bits |= 56;
     }
     bool inside() const { return m_next + 8 <= m_length; }
+    // The raw state, for a loop that keeps it in registers: the next byte to load, the buffer
+    // and the number of bits it holds; restore() takes it back.
+    uint64_t next() const { return m_next; }
+    int32_t held() const { return m_bits; }
+    void restore(uint64_t next, uint64_t buffer, int32_t held) {
+        m_next = next;
+        m_buffer = buffer;
+        m_bits = held;
+    }
     uint64_t buffer() const { return m_buffer; }
     // The next n bits (1 to 32); the buffer must hold them.
     uint32_t peek(int32_t n) const { return static_cast<uint32_t>(m_buffer >> (64 - n)); }
@@ -263,33 +305,235 @@ int32_t locateColourTable(const uint8_t* data, uint32_t length, uint64_t* start,
 
 namespace {
 
-// Builds the code tables from the symbol counts: the decode table and the code lengths (the
-// lookup table of symbols is derived from the decode table when needed).
-void buildCodes(DecompCommonInfo* work) {
-    constexpr int32_t count = kDecompSymbols;
-    // Shell sort, descending by count: insertion over each gap, moving an entry towards the
-    // front while the entry one gap before it has a strictly smaller count (equal counts are
-    // never passed), which is the swap procedure done by shifting.
-    int32_t* const order = work->order;
-    int32_t counts[kDecompSymbols];
-    for (int32_t i = 0; i < count; ++i) {
+// The symbols sorted by count, descending, in the order of the codes' Shell sort: insertion
+// over the gaps 196, 98, 49, 24, 12, 6, 3, 1, an entry moving forward only past strictly smaller
+// counts. Equal counts can change places between passes, and the codes follow that order.
+void shellSortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
+    for (int32_t i = 0; i < kDecompSymbols; ++i) {
         order[i] = i;
-        counts[i] = work->count[i];
+        sorted[i] = count[i];
     }
-    for (int32_t gap = count / 2; gap > 0; gap /= 2) {
-        for (int32_t i = gap; i < count; ++i) {
-            const int32_t weight = counts[i];
+    for (int32_t gap = kDecompSymbols / 2; gap > 0; gap /= 2) {
+        for (int32_t i = gap; i < kDecompSymbols; ++i) {
+            const int32_t weight = sorted[i];
             const int32_t symbol = order[i];
             int32_t j = i;
-            while (j >= gap && counts[j - gap] < weight) {
-                counts[j] = counts[j - gap];
+            while (j >= gap && sorted[j - gap] < weight) {
+                sorted[j] = sorted[j - gap];
                 order[j] = order[j - gap];
                 j -= gap;
             }
-            counts[j] = weight;
+            sorted[j] = weight;
             order[j] = symbol;
         }
     }
+}
+
+// The same order computed pass by pass without insertion. Each pass leaves every chain (the
+// entries a gap apart) sorted by count, ties in the order the chain had before the pass; with
+// that earlier position in the key, (count, 511 - position, symbol), the keys are distinct and
+// each pass is a plain sort of the chain: a comparison network, ranks or a branch-free merge.
+namespace shellorder {
+
+constexpr int32_t kN = kDecompSymbols;
+static_assert(kN == 392, "the passes below are laid out for 392 symbols");
+constexpr uint32_t kTieShift = 9;
+constexpr uint32_t kCountShift = 18;
+constexpr uint32_t kTieMask = 511u << kTieShift;
+constexpr int32_t kMaxCount = (1 << (32 - kCountShift - 1)) - 1; // keys stay below 2^31
+constexpr uint32_t kAbove = ~0u;                                 // sentinel before a chain
+constexpr uint32_t kBelow = 0;                                   // and after it
+
+// The key of an entry that now stands at position p.
+inline uint32_t at(uint32_t key, int32_t p) {
+    return (key & ~kTieMask) | (static_cast<uint32_t>(511 - p) << kTieShift);
+}
+inline void exchange(uint32_t& a, uint32_t& b) {
+    const uint32_t high = a > b ? a : b;
+    const uint32_t low = a > b ? b : a;
+    a = high;
+    b = low;
+}
+
+// Merges the descending runs a[0..na) and b[0..nb) (each with kAbove at [-1] and kBelow at
+// [n]) from both ends at once; emit(t, key) receives output t.
+template <typename Emit>
+inline void merge(const uint32_t* a, int32_t na, const uint32_t* b, int32_t nb, Emit emit) {
+    const int32_t n = na + nb;
+    int32_t i = 0;
+    int32_t j = 0;
+    int32_t bi = na - 1;
+    int32_t bj = nb - 1;
+    for (int32_t t = 0; t < n / 2; ++t) {
+        const uint32_t fa = a[i];
+        const uint32_t fb = b[j];
+        const bool front_a = fa > fb;
+        emit(t, front_a ? fa : fb);
+        i += front_a ? 1 : 0;
+        j += front_a ? 0 : 1;
+        const uint32_t ba = a[bi];
+        const uint32_t bb = b[bj];
+        const bool back_a = ba < bb;
+        emit(n - 1 - t, back_a ? ba : bb);
+        bi -= back_a ? 1 : 0;
+        bj -= back_a ? 0 : 1;
+    }
+    if ((n & 1) != 0) {
+        emit(n / 2, a[i] > b[j] ? a[i] : b[j]);
+    }
+}
+
+void sort(const int32_t* count, int32_t* order, int32_t* sorted) {
+    uint32_t x[kN];
+    uint32_t y[kN];
+    for (int32_t i = 0; i < kN; ++i) {
+        x[i] = static_cast<uint32_t>(count[i]) << kCountShift |
+               static_cast<uint32_t>(511 - i) << kTieShift | static_cast<uint32_t>(i);
+    }
+    // Gap 196: chains of two.
+    for (int32_t i = 0; i < 196; ++i) {
+        exchange(x[i], x[i + 196]);
+        x[i] = at(x[i], i);
+        x[i + 196] = at(x[i + 196], i + 196);
+    }
+    // Gap 98: chains of four, two sorted pairs merged by a network.
+    for (int32_t r = 0; r < 98; ++r) {
+        uint32_t a0 = x[r];
+        uint32_t a1 = x[r + 196];
+        uint32_t b0 = x[r + 98];
+        uint32_t b1 = x[r + 294];
+        exchange(a0, b0);
+        exchange(a1, b1);
+        exchange(b0, a1);
+        x[r] = at(a0, r);
+        x[r + 98] = at(b0, r + 98);
+        x[r + 196] = at(a1, r + 196);
+        x[r + 294] = at(b1, r + 294);
+    }
+    // Gap 49: chains of eight, two sorted fours merged by Batcher's network.
+    for (int32_t r = 0; r < 49; ++r) {
+        uint32_t v[8];
+        for (int32_t t = 0; t < 4; ++t) {
+            v[t] = x[r + 98 * t];
+            v[4 + t] = x[r + 49 + 98 * t];
+        }
+        exchange(v[0], v[4]);
+        exchange(v[1], v[5]);
+        exchange(v[2], v[6]);
+        exchange(v[3], v[7]);
+        exchange(v[2], v[4]);
+        exchange(v[3], v[5]);
+        exchange(v[1], v[2]);
+        exchange(v[3], v[4]);
+        exchange(v[5], v[6]);
+        for (int32_t t = 0; t < 8; ++t) {
+            y[r + 49 * t] = at(v[t], r + 49 * t);
+        }
+    }
+    // Gap 24: chains of 16 or 17 with no sorted runs; each entry's rank counted four at a time.
+    using Lanes = int32_t __attribute__((vector_size(16)));
+    for (int32_t r = 0; r < 24; ++r) {
+        const int32_t n = r < 8 ? 17 : 16;
+        int32_t v[20] = {};
+        for (int32_t t = 0; t < n; ++t) {
+            v[t] = static_cast<int32_t>(y[r + 24 * t]);
+        }
+        Lanes k0, k1, k2, k3, k4;
+        std::memcpy(&k0, v, 16);
+        std::memcpy(&k1, v + 4, 16);
+        std::memcpy(&k2, v + 8, 16);
+        std::memcpy(&k3, v + 12, 16);
+        std::memcpy(&k4, v + 16, 16);
+        Lanes r0 = {}, r1 = {}, r2 = {}, r3 = {}, r4 = {};
+        for (int32_t t = 0; t < n; ++t) {
+            const Lanes b = {v[t], v[t], v[t], v[t]};
+            r0 -= b > k0; // a true lane is -1
+            r1 -= b > k1;
+            r2 -= b > k2;
+            r3 -= b > k3;
+            r4 -= b > k4;
+        }
+        int32_t rank[20];
+        std::memcpy(rank, &r0, 16);
+        std::memcpy(rank + 4, &r1, 16);
+        std::memcpy(rank + 8, &r2, 16);
+        std::memcpy(rank + 12, &r3, 16);
+        std::memcpy(rank + 16, &r4, 16);
+        for (int32_t t = 0; t < n; ++t) {
+            const int32_t p = r + 24 * rank[t];
+            x[p] = at(static_cast<uint32_t>(v[t]), p);
+        }
+    }
+    // Gaps 12, 6, 3: each chain is two sorted chains of the gap before, merged.
+    uint32_t* in = x;
+    uint32_t* out = y;
+    for (int32_t h = 12; h >= 3; h /= 2) {
+        for (int32_t r = 0; r < h; ++r) {
+            const int32_t n = (kN - r + h - 1) / h;
+            const int32_t na = (n + 1) / 2;
+            const int32_t nb = n / 2;
+            uint32_t a[2 + 66];
+            uint32_t b[2 + 66];
+            a[0] = kAbove;
+            b[0] = kAbove;
+            for (int32_t t = 0; t < na; ++t) {
+                a[1 + t] = in[r + 2 * h * t];
+            }
+            for (int32_t t = 0; t < nb; ++t) {
+                b[1 + t] = in[r + h + 2 * h * t];
+            }
+            a[1 + na] = kBelow;
+            b[1 + nb] = kBelow;
+            merge(a + 1, na, b + 1, nb, [&](int32_t t, uint32_t key) {
+                const int32_t p = r + h * t;
+                out[p] = at(key, p);
+            });
+        }
+        std::swap(in, out);
+    }
+    // Gap 1: the three chains of gap 3, merged two and then one.
+    uint32_t c[3][2 + 131];
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t n = (kN - k + 2) / 3;
+        c[k][0] = kAbove;
+        for (int32_t t = 0; t < n; ++t) {
+            c[k][1 + t] = in[k + 3 * t];
+        }
+        c[k][1 + n] = kBelow;
+    }
+    uint32_t two[2 + 262];
+    two[0] = kAbove;
+    two[1 + 262] = kBelow;
+    merge(c[0] + 1, 131, c[1] + 1, 131, [&](int32_t t, uint32_t key) { two[1 + t] = key; });
+    merge(two + 1, 262, c[2] + 1, 130, [&](int32_t t, uint32_t key) {
+        order[t] = static_cast<int32_t>(key & 511u);
+        sorted[t] = static_cast<int32_t>(key >> kCountShift);
+    });
+}
+
+} // namespace shellorder
+
+// Sorts the symbols by count: the pass-by-pass form for the counts decoding produces (1 to
+// kMaxCount), the insertion passes for any other.
+void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
+    bool in_range = true;
+    for (int32_t i = 0; i < kDecompSymbols; ++i) {
+        in_range &= count[i] >= 1 && count[i] <= shellorder::kMaxCount;
+    }
+    if (in_range) {
+        shellorder::sort(count, order, sorted);
+    } else {
+        shellSortByCount(count, order, sorted);
+    }
+}
+
+// Builds the code tables from the symbol counts: the decode table and the code lengths (the
+// lookup table of symbols is derived from the decode table when needed).
+[[gnu::noinline]] void buildCodes(DecompCommonInfo* work) {
+    constexpr int32_t count = kDecompSymbols;
+    int32_t* const order = work->order;
+    int32_t counts[kDecompSymbols];
+    sortByCount(work->count, order, counts);
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
     // Children are encoded as symbol numbers (leaves) or kDecompSymbols + node (internal).
@@ -356,7 +600,7 @@ void buildCodes(DecompCommonInfo* work) {
     // 2^(12 - length) table slots its code starts.
     uint32_t code = 0;
     int32_t length = 0;
-    uint32_t* const decode = work->decode;
+    uint16_t* const decode = work->decode;
     for (int32_t i = 0; i < count; ++i) {
         while (per_length[length] == 0) {
             ++length;
@@ -364,9 +608,10 @@ void buildCodes(DecompCommonInfo* work) {
         }
         const int32_t symbol = order[i];
         work->code_len[symbol] = length;
-        const uint32_t entry = kSymbolEntries[static_cast<size_t>(symbol)] +
-                               (static_cast<uint32_t>(length) << kEntryCodeShift) +
-                               static_cast<uint32_t>(length);
+        const auto entry =
+            static_cast<uint16_t>(static_cast<uint32_t>(symbol) << kEntrySymbolShift |
+                                  ((kSymbolInfo[static_cast<size_t>(symbol)] & kInfoExtraMask) +
+                                   static_cast<uint32_t>(length)));
         std::fill_n(decode + (code << (kMaxCodeLength - length)),
                     size_t{1} << (kMaxCodeLength - length), entry);
         ++code;
@@ -389,7 +634,7 @@ void fillLookup(DecompCommonInfo* work) {
 
 // The tables of the first build (every count 1), made once.
 struct InitialCodes {
-    uint32_t decode[1 << kDecompLookupBits];
+    uint16_t decode[1 << kDecompLookupBits];
     int32_t code_len[kDecompSymbols];
     int32_t order[kDecompSymbols];
     int32_t tree[kDecompSymbols - 1][3];
@@ -422,6 +667,28 @@ inline void copyAnyMatch(uint8_t* out, uint8_t* dst, uint32_t distance, uint32_t
     } else {
         copyMatch(dst, distance, n, room);
     }
+}
+
+// Leaves the work area as a byte-at-a-time decoder would: the output bounds, the window holding
+// the last bytes written at their circular positions (zeros before the first), the lookup table
+// of the codes in force. Returns `result`.
+uint32_t finishDecode(DecompCommonInfo* work, uint8_t* out, uint8_t* pos, uint8_t* end,
+                      int32_t until_rebuild, uint32_t result) {
+    work->out_pos = pos;
+    work->out_end = end;
+    work->symbols_since_build = kDecompRebuildAt - until_rebuild;
+    const uint64_t written = static_cast<uint64_t>(pos - out);
+    if (written >= kDecompWindow) {
+        const uint64_t first = written - kDecompWindow;
+        const uint64_t at = first & kWindowMask;
+        std::memcpy(work->window + at, out + first, kDecompWindow - at);
+        std::memcpy(work->window, out + first + (kDecompWindow - at), at);
+    } else {
+        std::memcpy(work->window, out, written);
+        std::memset(work->window + written, 0, kDecompWindow - written);
+    }
+    fillLookup(work);
+    return result;
 }
 
 } // namespace
@@ -461,7 +728,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
     int32_t* const count = work->count;
-    const uint32_t* const decode = work->decode;
+    const uint16_t* const decode = work->decode;
     int32_t until_rebuild = kDecompRebuildAt - work->symbols_since_build;
     uint32_t prev_distance = 1;
     uint32_t prev_length = 1;
@@ -469,91 +736,90 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     const uint64_t goal = std::min(expected, capacity);
     uint8_t* const fast_end = goal > kFastOutputMargin ? out + (goal - kFastOutputMargin) : out;
 
-    // Leaves the work area as a byte-at-a-time decoder would: the output bounds, the window
-    // holding the last bytes written at their circular positions (zeros before the first), the
-    // lookup table of the codes in force.
-    const auto finish = [&](uint32_t result) {
-        work->out_pos = pos;
-        work->out_end = end;
-        work->symbols_since_build = kDecompRebuildAt - until_rebuild;
-        const uint64_t written = static_cast<uint64_t>(pos - out);
-        if (written >= kDecompWindow) {
-            const uint64_t first = written - kDecompWindow;
-            const uint64_t at = first & kWindowMask;
-            std::memcpy(work->window + at, out + first, kDecompWindow - at);
-            std::memcpy(work->window, out + first + (kDecompWindow - at), at);
-        } else {
-            std::memcpy(work->window, out, written);
-            std::memset(work->window + written, 0, kDecompWindow - written);
-        }
-        fillLookup(work);
-        return result;
-    };
-    const auto rebuild = [&] {
-        buildCodes(work);
-        until_rebuild = kDecompRebuildAt - work->symbols_since_build;
-    };
-
-    static constexpr uint8_t kZeros[16] = {};
+    static constexpr uint8_t kZeros[8] = {};
     for (;;) {
-        // Fast loop, far from both ends: one table look-up per symbol, taken from the bits
-        // left after the previous symbol while the buffer refills; literals and short matches
-        // without a branch between them.
-        if (pos < fast_end && bits.inside()) {
+        // Fast loop, far from both ends and past the first 8 bytes: one table look-up per
+        // symbol, taken from the bits left after the previous symbol while the buffer refills;
+        // literals and short matches without a branch between them. The reader's state lives
+        // in locals here.
+        if (pos < fast_end && bits.inside() && pos - out >= 8) {
             bits.refillInside();
-            uint32_t entry = decode[bits.peek(kDecompLookupBits)];
-            while (pos < fast_end && bits.inside()) {
+            const uint64_t in_limit = uint64_t{length} - 8; // a refill at `next` stays inside
+            uint64_t next = bits.next();
+            uint64_t buffer = bits.buffer();
+            auto held = static_cast<uint32_t>(bits.held());
+            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
+            bool ended = false;
+            while (pos < fast_end && next <= in_limit) {
                 const uint32_t e = entry;
-                const uint64_t b = bits.buffer();
-                bits.drop(static_cast<int32_t>(e & kEntryTotalMask));
-                entry = decode[bits.peek(kDecompLookupBits)];
-                bits.refillInside();
+                const uint32_t total = e & kEntryTotalMask;
                 const uint32_t symbol = entrySymbol(e);
+                const uint64_t b = buffer;
+                buffer <<= total;
+                held -= total;
+                entry = decode[buffer >> (64 - kDecompLookupBits)];
+                uint64_t word;
+                std::memcpy(&word, stream + next, 8);
+                if constexpr (std::endian::native == std::endian::little) {
+                    word = __builtin_bswap64(word);
+                }
+                buffer |= word >> held;
+                next += (63 - held) >> 3;
+                held |= 56;
                 ++count[symbol];
-                if (--until_rebuild == 0) {
-                    rebuild();
-                    entry = decode[bits.peek(kDecompLookupBits)];
+                if (__builtin_expect(
+                        static_cast<int>((--until_rebuild == 0) | (symbol == kDecompEndSymbol)),
+                        0)) {
+                    if (until_rebuild == 0) {
+                        buildCodes(work);
+                        until_rebuild = kRebuildInterval;
+                        entry = decode[buffer >> (64 - kDecompLookupBits)];
+                    }
+                    if (symbol == kDecompEndSymbol) {
+                        ended = true;
+                        break;
+                    }
                 }
-                if ((e & kEntryEnd) != 0) {
-                    return finish(0);
-                }
-                // The extra bits follow the code: distance bits, then length bits. Masks
-                // instead of branches: which of these a symbol has follows no pattern.
-                const uint64_t rest = b << entryCodeLength(e);
-                const uint32_t dn = (e >> kEntryDistanceBitsShift) & 15u;
-                const uint32_t ln = (e >> kEntryLengthBitsShift) & 7u;
-                const auto dext = static_cast<uint32_t>((rest >> 1) >> (63 - dn));
-                const auto lext = static_cast<uint32_t>(((rest << dn) >> 1) >> (63 - ln));
-                const uint32_t dmask = 0u - ((e >> 14) & 1u);
-                const uint32_t lmask = 0u - ((e >> 18) & 1u);
-                prev_distance = (((1u << dn) + dext) & dmask) | (prev_distance & ~dmask);
-                prev_length = (((1u << ln) + lext) & lmask) | (prev_length & ~lmask);
-                const uint64_t mmask = 0u - static_cast<uint64_t>((e >> 19) & 1u);
+                // The extra bits are the low bits of the symbol's span: distance bits, then
+                // length bits. Selects instead of branches: which of these a symbol has
+                // follows no pattern.
+                const FastSymbol& f = kFastSymbols[symbol];
+                const auto extra = static_cast<uint32_t>(b >> (64 - total)) & f.extra_mask;
+                const uint32_t distance = f.distance_base + (extra >> f.length_bits);
+                const uint32_t length_value = f.length_base + (extra & f.length_mask);
+                // Masks, not conditions: a compiler turns conditions into branches here.
+                const uint32_t keep_distance = (f.flags & kFastDistanceCoded) - 1u;
+                const uint32_t keep_length = ((f.flags & kFastLengthCoded) >> 1) - 1u;
+                prev_distance = (prev_distance & keep_distance) | (distance & ~keep_distance);
+                prev_length = (prev_length & keep_length) | (length_value & ~keep_length);
+                const uint64_t match = 0u - static_cast<uint64_t>((f.flags & kFastMatch) >> 2);
                 const uint32_t copy = prev_length + 2;
                 const auto written = static_cast<uint64_t>(pos - out);
-                if (__builtin_expect(static_cast<int>(mmask & ((prev_distance < 16) | (copy > 16) |
-                                                               (prev_distance > written))),
-                                     0)) {
+                const uint64_t far_or_long =
+                    static_cast<uint64_t>(uint64_t{prev_distance} - 8 > written - 8) |
+                    static_cast<uint64_t>(copy > 8);
+                if (__builtin_expect(static_cast<int>(match & far_or_long), 0)) {
                     copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
                     pos += copy;
                     continue;
                 }
-                // A literal writes its byte and zeros after it, a match 16 bytes from its
+                // A literal writes its byte and zeros after it, a match 8 bytes from its
                 // source; later symbols overwrite what lies past the symbol's own bytes.
                 const auto zeros = reinterpret_cast<uintptr_t>(kZeros);
                 const uintptr_t from = reinterpret_cast<uintptr_t>(pos) - prev_distance;
                 const auto* src =
-                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & mmask));
-                uint64_t low;
-                uint64_t high;
-                std::memcpy(&low, src, 8);
-                std::memcpy(&high, src + 8, 8);
+                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & match));
+                uint64_t chunk;
+                std::memcpy(&chunk, src, 8);
                 const uint64_t literal =
                     std::endian::native == std::endian::little ? symbol : uint64_t{symbol} << 56;
-                low = (low & mmask) | (literal & ~mmask);
-                std::memcpy(pos, &low, 8);
-                std::memcpy(pos + 8, &high, 8);
-                pos += 1 + ((copy - 1) & mmask);
+                chunk = (chunk & match) | (literal & ~match);
+                std::memcpy(pos, &chunk, 8);
+                pos += 1 + ((copy - 1) & match);
+            }
+            bits.restore(next, buffer, static_cast<int32_t>(held));
+            if (ended) {
+                return finishDecode(work, out, pos, end, until_rebuild, 0);
             }
         }
         uint32_t remaining = expected - static_cast<uint32_t>(pos - out);
@@ -564,34 +830,36 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         // One symbol with every check, near the ends of the input or the output.
         bits.refill();
         const uint32_t e = decode[bits.peek(kDecompLookupBits)];
-        bits.drop(entryCodeLength(e));
         const auto symbol = static_cast<int32_t>(entrySymbol(e));
+        const uint32_t info = kSymbolInfo[static_cast<size_t>(symbol)];
+        bits.drop(static_cast<int32_t>((e & kEntryTotalMask) - (info & kInfoExtraMask)));
         ++count[symbol];
         if (--until_rebuild == 0) {
-            rebuild();
+            buildCodes(work);
+            until_rebuild = kRebuildInterval;
         }
-        if ((e & kEntryEnd) != 0) {
-            return finish(0);
+        if ((info & kInfoEnd) != 0) {
+            return finishDecode(work, out, pos, end, until_rebuild, 0);
         }
-        if ((e & kEntryMatch) == 0) {
+        if ((info & kInfoMatch) == 0) {
             if (bits.overrun() || pos == end) {
-                return finish(0);
+                return finishDecode(work, out, pos, end, until_rebuild, 0);
             }
             *pos++ = static_cast<uint8_t>(symbol);
             continue;
         }
         // Distance extra bits (at most 13) come before length extra bits (at most 7); after
         // the refill the buffer holds at least 56 bits, of which the code took at most 12.
-        const auto dn = static_cast<int32_t>((e >> kEntryDistanceBitsShift) & 15u);
-        const auto ln = static_cast<int32_t>((e >> kEntryLengthBitsShift) & 7u);
-        if ((e & kEntryDistanceCoded) != 0) {
+        const auto dn = static_cast<int32_t>((info >> kInfoDistanceBitsShift) & 15u);
+        const auto ln = static_cast<int32_t>((info >> kInfoLengthBitsShift) & 7u);
+        if ((info & kInfoDistanceCoded) != 0) {
             prev_distance = (1u << dn) + bits.take(dn);
         }
-        if ((e & kEntryLengthCoded) != 0) {
+        if ((info & kInfoLengthCoded) != 0) {
             prev_length = (1u << ln) + bits.take(ln);
         }
         if (bits.overrun()) {
-            return finish(0);
+            return finishDecode(work, out, pos, end, until_rebuild, 0);
         }
         uint32_t copy = prev_length + 2;
         if (copy > remaining) {
@@ -603,10 +871,10 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         copyAnyMatch(out, pos, prev_distance, n, room);
         pos += n;
         if (!fits) {
-            return finish(0);
+            return finishDecode(work, out, pos, end, until_rebuild, 0);
         }
     }
-    return finish(static_cast<uint32_t>(pos - out));
+    return finishDecode(work, out, pos, end, until_rebuild, static_cast<uint32_t>(pos - out));
 }
 
 int32_t DeCompNew(DecompCommonInfo** work) {

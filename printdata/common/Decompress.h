@@ -48,10 +48,10 @@ struct DecompCommonInfo {
     // Tests and diagnostics: how many times the code tables have been built in the last
     // Decompress call (the initial build included).
     int32_t builds;
-    // The decoder's own table: for every 12-bit prefix everything about the code it starts
-    // (symbol, code length, a match's extra-bit widths), so that one look-up resolves a
-    // whole symbol with its extra bits.
-    uint32_t decode[1 << kDecompLookupBits];
+    // The decoder's own table: for every 12-bit prefix the symbol its code starts and all the
+    // bits that symbol takes (its code and a match's extra bits), so that one look-up resolves
+    // a whole symbol with its extra bits; 16 bits an entry keep it small beside the window.
+    uint16_t decode[1 << kDecompLookupBits];
 };
 
 // Finds the colour table of an expanded colour LUT resource (either header form): its start,

@@ -1,21 +1,29 @@
 // hl-picgen: draws the application's own pictures into a Resources folder: the
 // splash picture and its English text picture, the two cleaning-progress frames,
-// the record-list status and apply marks, the sort arrows and the application icon.
+// the record-list status and apply marks, the sort arrows, the unit pictures beside
+// the temperature and humidity fields, the create / confirm pictures of the manual
+// screen and the wizard, and the application icon.
 // Everything is drawn from constants (no clock, no randomness), so a run on the same
 // fonts gives the same files.
 //
 //   hl-picgen <Resources folder>
+#include "foundation/ByteOrder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -41,9 +49,74 @@ QFont Font(int pixels, bool bold) {
     return f;
 }
 
+QImage Transparent(int width, int height) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// The tick of the measured marks and the apply mark, on the 16 x 16 symbol grid.
+void Tick(QPainter& p) {
+    p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
+}
+
 bool Save(const QImage& image, const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!image.save(path)) {
+    // The writer is chosen by the suffix; "tif" needs Qt's image format plug-ins.
+    QImageWriter writer(path);
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "hl-picgen: cannot write %s: %s\n", qPrintable(path),
+                     qPrintable(writer.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// One 32-bit icon in an icon file: the directory, its one entry, a bitmap header of
+// twice the height, the colour rows bottom up and the transparency mask (rows padded to
+// 4 bytes). Written here rather than by Qt's icon writer, which leaves the mask rows'
+// padding uninitialised, so that the file is the same on every run.
+constexpr std::size_t kIcoEntry = 6;   // after the directory's reserved word, type, count
+constexpr std::size_t kIcoBitmap = 22; // the bitmap header, after the one entry
+constexpr std::size_t kIcoPixels = 62; // the colour rows, after the 40-byte header
+
+bool SaveIcon(const QImage& image, const QString& path) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const auto w = static_cast<std::uint32_t>(argb.width());
+    const auto h = static_cast<std::uint32_t>(argb.height());
+    const std::uint32_t maskRow = (w + 31) / 32 * 4;
+    const std::uint32_t pixelBytes = 4 * w * h + maskRow * h;
+    std::vector<std::uint8_t> bytes(kIcoPixels + pixelBytes, 0);
+    std::uint8_t* b = bytes.data();
+    hl::StoreLE16(b + 2, 1); // an icon file
+    hl::StoreLE16(b + 4, 1); // of one image
+    b[kIcoEntry] = static_cast<std::uint8_t>(w < 256 ? w : 0);
+    b[kIcoEntry + 1] = static_cast<std::uint8_t>(h < 256 ? h : 0);
+    hl::StoreLE16(b + kIcoEntry + 4, 1);  // planes
+    hl::StoreLE16(b + kIcoEntry + 6, 32); // bits per pixel
+    hl::StoreLE32(b + kIcoEntry + 8, static_cast<std::uint32_t>(bytes.size() - kIcoBitmap));
+    hl::StoreLE32(b + kIcoEntry + 12, kIcoBitmap);
+    hl::StoreLE32(b + kIcoBitmap, kIcoPixels - kIcoBitmap);
+    hl::StoreLE32(b + kIcoBitmap + 4, w);
+    hl::StoreLE32(b + kIcoBitmap + 8, 2 * h); // colour rows and mask rows
+    hl::StoreLE16(b + kIcoBitmap + 12, 1);
+    hl::StoreLE16(b + kIcoBitmap + 14, 32);
+    hl::StoreLE32(b + kIcoBitmap + 20, pixelBytes);
+    std::uint8_t* pixel = b + kIcoPixels;
+    std::uint8_t* mask = pixel + 4 * w * h;
+    for (std::uint32_t row = 0; row < h; ++row, mask += maskRow) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(int(h - 1 - row)));
+        for (std::uint32_t x = 0; x < w; ++x, pixel += 4) {
+            hl::StoreLE32(pixel, line[x]); // 0xAARRGGBB: blue, green, red, alpha
+            if (qAlpha(line[x]) == 0) {
+                mask[x / 8] = static_cast<std::uint8_t>(mask[x / 8] | (0x80 >> (x % 8)));
+            }
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(b), qint64(bytes.size())) !=
+            qint64(bytes.size())) {
         std::fprintf(stderr, "hl-picgen: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -106,8 +179,7 @@ QImage SplashText(const QString& name, const QString& subtitle) {
 
 // A ring of eight dots; `phase` moves the dark one.
 QImage Wait(int phase) {
-    QImage img(48, 48, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(48, 48);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 8; ++i) {
@@ -124,8 +196,7 @@ QImage Wait(int phase) {
 
 // A record-list mark: a 16 x 16 symbol at the left of a 64 x 16 cell picture.
 QImage Mark(const QColor& fill, const std::function<void(QPainter&)>& symbol) {
-    QImage img(64, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(64, 16);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -137,9 +208,85 @@ QImage Mark(const QColor& fill, const std::function<void(QPainter&)>& symbol) {
     return img;
 }
 
+// The apply mark: a rounded square (the status marks are discs) with a white tick.
+QImage ApplyMark() {
+    QImage img = Transparent(16, 16);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(1, 1, 14, 14), 3.5, 3.5);
+    p.fillPath(square, kAccent);
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    Tick(p);
+    return img;
+}
+
+// How a unit picture looks: the field is editable, not editable, or the wizard's
+// current step asks for it (white on an accent badge).
+enum class UnitLook { On, Off, Lit };
+
+constexpr int kUnitW = 32;
+constexpr int kUnitH = 24;
+
+QImage Unit(const QString& text, UnitLook look) {
+    QImage img = Transparent(kUnitW, kUnitH);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QColor ink = kInk;
+    if (look == UnitLook::Lit) {
+        QPainterPath badge;
+        badge.addRoundedRect(QRectF(1, 2, kUnitW - 2, kUnitH - 4), 6, 6);
+        p.fillPath(badge, kAccent);
+        ink = Qt::white;
+    } else if (look == UnitLook::Off) {
+        ink = QColor(0xa9, 0xb1, 0xba);
+    }
+    p.setPen(ink);
+    p.setFont(Font(14, true));
+    p.drawText(QRect(0, 0, kUnitW, kUnitH), Qt::AlignCenter, text);
+    return img;
+}
+
+// A chart sheet with a 3 x 3 patch grid and a badge at its lower right: a plus for
+// creating a calibration, a tick for confirming one (in the confirmation colour of the
+// record marks). Drawn on a 32-unit grid and scaled to `size`.
+QImage ChartMode(int size, bool confirm) {
+    QImage img = Transparent(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    QPainterPath sheet;
+    sheet.addRoundedRect(QRectF(3.5, 1.5, 21, 27), 2, 2);
+    p.fillPath(sheet, kPaper);
+    p.setPen(QPen(QColor(0x8a, 0x97, 0xa6), 1));
+    p.drawPath(sheet);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            p.fillRect(QRectF(6.5 + column * 5.5, 4.5 + row * 5.5, 4.5, 4.5),
+                       kPatches[row * 3 + column]);
+        }
+    }
+    p.setPen(QPen(QColor(0xb8, 0xc2, 0xcc), 1.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(6.5, 22), QPointF(17, 22));
+    p.drawLine(QPointF(6.5, 25), QPointF(13, 25));
+    const QPointF centre(23.5, 23.5);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(confirm ? QColor(0x6a, 0x4c, 0xb0) : kAccent);
+    p.drawEllipse(centre, 7.5, 7.5);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (confirm) {
+        p.drawPolyline(QPolygonF({{20, 23.8}, {22.6, 26.4}, {27.2, 20.8}}));
+    } else {
+        p.drawLine(QPointF(23.5, 19.5), QPointF(23.5, 27.5));
+        p.drawLine(QPointF(19.5, 23.5), QPointF(27.5, 23.5));
+    }
+    return img;
+}
+
 QImage Arrow(bool up) {
-    QImage img(9, 8, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(9, 8);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath tri;
@@ -158,8 +305,7 @@ QImage Arrow(bool up) {
 }
 
 QImage Icon() {
-    QImage img(256, 256, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    QImage img = Transparent(256, 256);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
@@ -207,9 +353,6 @@ int main(int argc, char** argv) {
         p.drawLine(QPointF(8, 8), QPointF(10.5, 10));
     };
     const auto dot = [](QPainter& p) { p.drawEllipse(QPointF(8, 8), 2.5, 2.5); };
-    const auto tick = [](QPainter& p) {
-        p.drawPolyline(QPolygonF({{4.5, 8.5}, {7, 11}, {11.5, 5.5}}));
-    };
     struct StatusMark {
         const char* name;
         QColor fill;
@@ -218,14 +361,35 @@ int main(int argc, char** argv) {
     const StatusMark marks[] = {
         {"status_drying.png", QColor(0xe0, 0x8a, 0x1e), clock},
         {"status_printed.png", QColor(0x2f, 0x8f, 0xd8), dot},
-        {"status_mesuremented.png", QColor(0x2e, 0x9d, 0x4f), tick},
+        {"status_mesuremented.png", QColor(0x2e, 0x9d, 0x4f), Tick},
         {"status_drying2.png", QColor(0xb0, 0x5a, 0x8e), clock},
         {"status_printed2.png", QColor(0x6a, 0x4c, 0xb0), dot},
-        {"status_mesuremented2.png", QColor(0x3a, 0x7a, 0x8a), tick},
+        {"status_mesuremented2.png", QColor(0x3a, 0x7a, 0x8a), Tick},
     };
     for (const StatusMark& mark : marks) {
         ok &= Save(Mark(mark.fill, mark.symbol), out + "/" + QLatin1String(mark.name));
     }
+    ok &= SaveIcon(ApplyMark(), out + "/apply.ico");
+    // Unit pictures: "_on", "_off" and the wizard's "_on2"; TIFF through Qt's image
+    // format plug-in.
+    struct UnitPicture {
+        const char* stem;
+        QString text;
+    };
+    const UnitPicture units[] = {{"degC", QStringLiteral("\u00b0C")},
+                                 {"degF", QStringLiteral("\u00b0F")},
+                                 {"per", QStringLiteral("%")}};
+    for (const UnitPicture& unit : units) {
+        const QString stem = out + "/" + QLatin1String(unit.stem);
+        ok &= Save(Unit(unit.text, UnitLook::On), stem + "_on.tif");
+        ok &= Save(Unit(unit.text, UnitLook::Off), stem + "_off.tif");
+        ok &= Save(Unit(unit.text, UnitLook::Lit), stem + "_on2.tif");
+    }
+    // The manual screen's mode pictures and the wizard's larger explanation pictures.
+    ok &= Save(ChartMode(32, false), out + "/createManual.png");
+    ok &= Save(ChartMode(32, true), out + "/confirmManual.png");
+    ok &= Save(ChartMode(64, false), out + "/01.png");
+    ok &= Save(ChartMode(64, true), out + "/02.png");
     ok &= Save(Arrow(true), out + "/SortAscending.png");
     ok &= Save(Arrow(false), out + "/SortDescending.png");
     ok &= Save(Icon(), out + "/hueledger.png");

@@ -9,13 +9,10 @@
 #include "ui/main/MainController.h"
 #include "ui/wizard/CleaningPoll.h"
 
-#include <chrono>
-
 namespace hl {
 
 namespace {
 
-constexpr int32_t kChangeByCleaning = 1;
 constexpr int32_t kNoChangeRun = 3;
 constexpr int32_t kNoChangeRunWithMessage = 4;
 
@@ -37,7 +34,8 @@ bool Failed(MainController& main, int32_t code) {
 
 } // namespace
 
-Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk) {
+Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk,
+                                Date now) {
     QWidget* window = main.oMainWindow();
     const Value flags = GetFunctionFlagDic(printer);
     // 2. The printer answers and reports no error.
@@ -77,7 +75,6 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
             return Readiness::Stop;
         }
     }
-    const Date now = NowDate();
     // 7. Ink mixing.
     if (Flag(flags, "ink_shake")) {
         std::optional<Date> mixed = PrinterStateDate(main, printer, "InkMixedDay");
@@ -113,8 +110,7 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
         return Readiness::Stop;
     }
     // 10. A black-ink change by a cleaning run.
-    if (IsFunctionBkInkChangeCleaning(printer) == 1 && changeKind == kChangeByCleaning &&
-        chosenInk != printerInk) {
+    if (IsFunctionBkInkChangeCleaning(printer) == 1 && chosenInk != printerInk) {
         return main.blackInkChangeCommand(printer, static_cast<uint16_t>(chosenInk)) == 0
                    ? Readiness::HeadCleaningRun
                    : Readiness::Stop;
@@ -129,17 +125,20 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
                 const int started = main.headCleaningCommand(printer, 1);
                 return started == 0 ? Readiness::HeadCleaningRun : Readiness::Stop;
             }
-            main.headCleaningCommand(printer, 0);
+            // Declined: the date is stamped; -1 is a printer no longer ready (shown).
+            if (main.headCleaningCommand(printer, 0) == -1) {
+                return Readiness::Stop;
+            }
         }
     }
     // 12. Automatic nozzle check.
-    return AskNozzleCheck(main, printer);
+    return AskNozzleCheck(main, printer, now);
 }
 
-Readiness AskNozzleCheck(MainController& main, std::string_view printer) {
+Readiness AskNozzleCheck(MainController& main, std::string_view printer, Date now) {
     const Value flags = GetFunctionFlagDic(printer);
     if (!Flag(flags, "auto_cleaning") ||
-        !IsNozzleCheckDue(PrinterStateDate(main, printer, "AutoCleanDay"), NowDate())) {
+        !IsNozzleCheckDue(PrinterStateDate(main, printer, "AutoCleanDay"), now)) {
         return Readiness::Passed;
     }
     if (AlertPanelRelativeToWindowYesNo("Alert_nozzle", ScreenTable(), main.oMainWindow()) ==
@@ -147,8 +146,7 @@ Readiness AskNozzleCheck(MainController& main, std::string_view printer) {
         return main.autoCleaningCommand(printer, 1) == 0 ? Readiness::AutoCleaningRun
                                                          : Readiness::Stop;
     }
-    main.autoCleaningCommand(printer, 0);
-    return Readiness::Passed;
+    return main.autoCleaningCommand(printer, 0) == -1 ? Readiness::Stop : Readiness::Passed;
 }
 
 } // namespace hl

@@ -1,10 +1,11 @@
-// The checks a screen runs on its printer before it prints a chart: the printer
-// answers and is ready, its black ink is the one the list knows, paper-width
-// detection is on, ink mixing, the user paper setting and the platen gap, and
-// whether a black-ink change, a head cleaning or an automatic nozzle check runs
+// The checks the wizard and the manual screen run on their printer before they print
+// a chart: the printer answers and is ready, its black ink is the one the list knows,
+// paper-width detection is on, ink mixing, the user paper setting and the platen gap,
+// and whether a black-ink change, a head cleaning or an automatic nozzle check runs
 // first. The maintenance dates live in the main controller; ink mixing and head
-// cleaning are due 14 days after their last date, the automatic nozzle check once
-// per calendar day; a missing date counts as due.
+// cleaning are due 14 days after their last date, the automatic nozzle check once per
+// calendar day; a missing date counts as due. `now` is the caller's clock (the
+// wizard's is injectable, so its tests compress time).
 //
 // Main thread only. Every message is shown here, on the main window.
 #pragma once
@@ -27,11 +28,14 @@ enum class Readiness {
 };
 
 // The checks after the printer information was refreshed, for the printer and the
-// chosen black-ink number (0 photo, 1 matte).
-Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk);
+// chosen black-ink number (0 photo, 1 matte). A declined head cleaning is stamped;
+// when even that finds the printer not ready (message shown), Stop.
+Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk,
+                                Date now);
 
 // The nozzle-check question that follows a finished head cleaning: AutoCleaningRun,
-// Passed (no question, or No: the date is stamped) or Stop.
-Readiness AskNozzleCheck(MainController& main, std::string_view printer);
+// Passed (no question, or No: the date is stamped) or Stop (a check that cannot start,
+// or a printer found not ready while stamping the declined check).
+Readiness AskNozzleCheck(MainController& main, std::string_view printer, Date now);
 
 } // namespace hl

@@ -1,13 +1,12 @@
 #include "ui/common/RecordTable.h"
 
 #include "records/ClbFileFunctions.h"
-#include "settings/IniFileModel.h"
+#include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
 
 #include <QColor>
 #include <QHeaderView>
-#include <map>
 
 namespace hl {
 
@@ -32,18 +31,6 @@ const std::vector<std::string>& RecordColumnWidthKeys() {
     static const std::vector<std::string> keys = {"paper",  "quality", "apply",
                                                   "status", "comment", "margin"};
     return keys;
-}
-
-QPixmap ResourcePicture(std::string_view name) {
-    static std::map<std::string, QPixmap, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) {
-        return it->second;
-    }
-    const std::filesystem::path file =
-        IniFileModel::defaultIniFileModel().resourcesFolder() / std::string(name);
-    QPixmap picture(QString::fromStdString(file.string()));
-    cache.emplace(std::string(name), picture);
-    return picture;
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,
@@ -80,13 +67,11 @@ QVariant RecordTableModel::statusCell(int row, int role) const {
     const std::string printer = m_printer();
     const Value status = GetCompensationListItem(printer, "list_status", row);
     const std::string key = GetPrinterKeyFromName(printer);
-    static const char* const kPictures[] = {"status_drying.png",       "status_printed.png",
-                                            "status_mesuremented.png", "status_drying2.png",
-                                            "status_printed2.png",     "status_mesuremented2.png"};
     const int64_t s = status.toInt(-1);
-    const bool known = status.isNumber() && s >= 0 && s <= 5;
+    const std::string_view picture = status.isNumber() ? RecordStatusPicture(s) : "";
+    const bool known = !picture.empty();
     if (role == Qt::DecorationRole) {
-        return known ? QVariant(ResourcePicture(kPictures[s])) : QVariant();
+        return known ? QVariant(ResourcePicture(picture)) : QVariant();
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -125,7 +110,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (column == kApply) {
         if (role == Qt::DecorationRole &&
             GetCompensationListItem(m_printer(), "list_apply", row).toInt() == 1) {
-            return ResourcePicture("apply.ico");
+            return ResourcePicture(kApplyPicture);
         }
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     }

@@ -25,10 +25,6 @@ const QStringList& RecordColumnIdentifiers();
 // The keys of the column widths kept by the main controller, in the same order.
 const std::vector<std::string>& RecordColumnWidthKeys();
 
-// A picture of the application's resources by file name; a null picture when the
-// file is missing.
-QPixmap ResourcePicture(std::string_view name);
-
 class RecordTableModel : public QAbstractTableModel {
 public:
     // `printer` answers the selected printer; `newRow` adds the new-record row;

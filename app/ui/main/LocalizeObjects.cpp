@@ -3,6 +3,7 @@
 #include "settings/IniFileModel.h"
 #include "settings/Language.h"
 #include "ui/alerts/LocalizeControls.h"
+#include "ui/common/ScreenPictures.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -211,15 +212,14 @@ std::string ApplicationCopyright() {
 
 SplashComposition ComposeSplash(const std::filesystem::path& resources, std::string_view language) {
     SplashComposition out;
-    const std::filesystem::path splash = resources / "Splash.bmp";
+    const std::filesystem::path splash = resources / std::string(kSplashPicture);
     if (!QFileInfo::exists(QString::fromStdString(splash.string()))) {
         out.errorKey = "ERR0000";
         return out;
     }
-    std::filesystem::path text =
-        resources / std::string(language) / "Settings" / "Splash_String.bmp";
+    std::filesystem::path text = resources / SplashTextPicture(language);
     if (!QFileInfo::exists(QString::fromStdString(text.string()))) {
-        text = resources / "English" / "Settings" / "Splash_String.bmp";
+        text = resources / SplashTextPicture(kSplashTextFallbackLanguage);
     }
     QImage textPicture;
     if (QFileInfo::exists(QString::fromStdString(text.string()))) {

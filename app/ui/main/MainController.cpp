@@ -9,6 +9,7 @@
 #include "settings/Alerts.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenPictures.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/home/HomeController.h"
@@ -761,7 +762,7 @@ void MainController::endSheet(QDialog* sheet, int code) {
 
 void MainController::setImageProgress(std::uint16_t second) {
     const std::filesystem::path picture = IniFileModel::defaultIniFileModel().resourcesFolder() /
-                                          (second != 0 ? "wait02.png" : "wait01.png");
+                                          std::string(WaitPicture(second != 0));
     m_sheets->oImageProgress->setPixmap(QPixmap(QString::fromStdString(picture.string())));
 }
 

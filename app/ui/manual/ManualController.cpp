@@ -9,6 +9,7 @@
 #include "ui/common/PrinterReadiness.h"
 #include "ui/common/RecordTable.h"
 #include "ui/common/ScreenParts.h"
+#include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/EnablingText.h"
 #include "ui/controls/IconedCell.h"
@@ -465,8 +466,9 @@ void ManualController::updatePopupEnabled() {
 void ManualController::setStepperEdit(std::optional<int> celsius, std::optional<int> humidity) {
     m_range = TemperatureRangeOf(&m_paramDic, m_main.getTemperatureMode());
     oManImageTemperatureUnit->setPixmap(
-        ResourcePicture(m_range.fahrenheit ? "degF_on.tif" : "degC_on.tif"));
-    oManImageHumidityUnit->setPixmap(ResourcePicture("per_on.tif"));
+        ResourcePicture(TemperatureUnitPicture(m_range.fahrenheit, UnitLook::On)));
+    oManImageHumidityUnit->setPixmap(
+        ResourcePicture(UnitPicture(PictureUnit::Percent, UnitLook::On)));
     SetUpConditions(oViewTemperature, oViewHumidity, celsius, humidity, m_range,
                     [this] { updateStepperEdit(); });
 }
@@ -480,14 +482,13 @@ void ManualController::setConditionsEnabled(bool enabled, bool create) {
     oViewHumidity->setEnabled(enabled);
     SetEnabling(oManLabelTemperature, enabled);
     SetEnabling(oManLabelHumidity, enabled);
-    const char* suffix = enabled ? "_on.tif" : "_off.tif";
+    const UnitLook look = enabled ? UnitLook::On : UnitLook::Off;
     oManImageTemperatureUnit->setPixmap(
-        ResourcePicture(std::string(m_range.fahrenheit ? "degF" : "degC") + suffix));
-    oManImageHumidityUnit->setPixmap(ResourcePicture(std::string("per") + suffix));
+        ResourcePicture(TemperatureUnitPicture(m_range.fahrenheit, look)));
+    oManImageHumidityUnit->setPixmap(ResourcePicture(UnitPicture(PictureUnit::Percent, look)));
     oManTextCurrentMode->setText(ScreenText(create ? "Main_oManTextCurrentMode_Create"
                                                    : "Main_oManTextCurrentMode_Confirm"));
-    oManImgViewCurrentMode->setPixmap(
-        ResourcePicture(create ? "createManual.png" : "confirmManual.png"));
+    oManImgViewCurrentMode->setPixmap(ResourcePicture(ManualModePicture(!create)));
 }
 
 // ------------------------------------------------------------------ showing a record
@@ -760,7 +761,7 @@ void ManualController::startPrintSoon() {
 }
 
 void ManualController::headCleaningAfter() {
-    switch (AskNozzleCheck(m_main, getSelectedPrinter())) {
+    switch (AskNozzleCheck(m_main, getSelectedPrinter(), NowDate())) {
     case Readiness::AutoCleaningRun:
         m_poll->start(CleaningPoll::Kind::AutoCleaning, getSelectedPrinter(),
                       [this] { startPrintSoon(); });
@@ -779,7 +780,7 @@ void ManualController::printButton() {
     if (changed == -1 || changed == 1) {
         return;
     }
-    switch (CheckPrinterReadiness(m_main, printer, inkNumber())) {
+    switch (CheckPrinterReadiness(m_main, printer, inkNumber(), NowDate())) {
     case Readiness::Passed:
         startPrintSoon();
         break;

@@ -12,6 +12,7 @@
 #include "ui/common/RecordTable.h"
 #include "ui/common/SaveNames.h"
 #include "ui/common/ScreenParts.h"
+#include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/DateEditView.h"
 #include "ui/controls/EnablingText.h"
@@ -385,7 +386,7 @@ void CenterController::checkInkSetStatus(bool force) {
 void CenterController::setStepperEdit(std::optional<int> celsius, std::optional<int> humidity) {
     m_range = TemperatureRangeOf(&m_paramDic, m_main.getTemperatureMode());
     oCenImageTemperatureUnit->setPixmap(
-        ResourcePicture(m_range.fahrenheit ? "degF_on.tif" : "degC_on.tif"));
+        ResourcePicture(TemperatureUnitPicture(m_range.fahrenheit, UnitLook::On)));
     SetUpConditions(oViewTemperature, oViewHumidity, celsius, humidity, m_range,
                     [this] { updateStepperEdit(); });
 }

@@ -2,6 +2,7 @@
 
 #include "records/ClbFileFunctions.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenPictures.h"
 #include "ui/controls/IconedCell.h"
 #include "ui/main/MainController.h"
 #include "ui/wizard/WizardClock.h"
@@ -22,26 +23,6 @@ constexpr int kMarginColumn = 5;
 // Keys of the saved column widths, in column order.
 constexpr std::array<const char*, 6> kWidthKeys = {"paper",  "quality", "apply",
                                                    "status", "comment", "margin"};
-
-// The picture of a record status; empty for none.
-const char* StatusPicture(std::int64_t status) {
-    switch (status) {
-    case 0:
-        return "status_drying.png";
-    case 1:
-        return "status_printed.png";
-    case 2:
-        return "status_mesuremented.png";
-    case 3:
-        return "status_drying2.png";
-    case 4:
-        return "status_printed2.png";
-    case 5:
-        return "status_mesuremented2.png";
-    default:
-        return "";
-    }
-}
 
 QString TextOf(const Value& v) {
     if (v.isText()) {
@@ -403,7 +384,7 @@ QVariant WizListController::cellValue(int row, int column, int role) const {
     QString text;
     if (id == kListStatus) {
         const std::int64_t status = v.isNull() ? -1 : v.toInt();
-        picture = QLatin1String(StatusPicture(status));
+        picture = QString::fromUtf8(RecordStatusPicture(status));
         if (status == 0) {
             text = QString::fromStdString(GetPrintedDryTime(printerKey(), row));
         } else if (status == 3) {
@@ -413,7 +394,7 @@ QVariant WizListController::cellValue(int row, int column, int role) const {
         }
     } else if (id == kListApply) {
         if (!v.isNull() && v.toInt() == 1) {
-            picture = QStringLiteral("apply.ico");
+            picture = QString::fromUtf8(kApplyPicture);
         }
     } else {
         text = TextOf(v);
@@ -424,7 +405,7 @@ QVariant WizListController::cellValue(int row, int column, int role) const {
     case Qt::ToolTipRole:
         return text.isEmpty() ? QVariant() : QVariant(text);
     case Qt::DecorationRole:
-        return picture.isEmpty() ? QVariant() : QVariant(WizardPicture(picture.toStdString()));
+        return picture.isEmpty() ? QVariant() : QVariant(ResourcePicture(picture.toStdString()));
     case kPictureNameRole:
         return picture;
     default:

@@ -6,6 +6,7 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenPictures.h"
 #include "ui/controls/IconedCell.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
@@ -385,8 +386,9 @@ void WizardController::showInit() {
     oWizLabelWizardBar->setText(Q(bar));
     oWizExplainText->setText(
         Q(text(confirm ? "Main_oWizExplainText_confirm" : "Main_oWizExplainText")));
-    oWizExplainImage->setPixmap(WizardPicture(confirm ? "02.png" : "01.png"));
-    oWizExplainImage->setProperty("picture", confirm ? "02.png" : "01.png");
+    const std::string_view explain = WizardExplainPicture(confirm);
+    oWizExplainImage->setPixmap(ResourcePicture(explain));
+    oWizExplainImage->setProperty("picture", QString::fromUtf8(explain));
     updateWizardTabView(kStepPrinter);
 }
 
@@ -556,9 +558,8 @@ void WizardController::setStepperEdit(std::optional<int> temperature, std::optio
     auto owner = [this] { updateStepperEdit(); };
     oViewTemperature->setup(temperature, low, high, def, kStepperMaxLen, false, true, owner);
     oViewHumidity->setup(humidity, 0, 100, kDefaultHumidity, kStepperMaxLen, true, false, owner);
-    m_temperaturePicture =
-        fahrenheit ? QStringLiteral("degF_off.tif") : QStringLiteral("degC_off.tif");
-    oWizImageTemperatureUnit->setPixmap(WizardPicture(Str(m_temperaturePicture)));
+    m_temperaturePicture = QString::fromUtf8(TemperatureUnitPicture(fahrenheit, UnitLook::Off));
+    oWizImageTemperatureUnit->setPixmap(ResourcePicture(Str(m_temperaturePicture)));
 }
 
 void WizardController::updateStepperEdit() {
@@ -583,12 +584,11 @@ void WizardController::updateStepperEdit() {
 
 void WizardController::setUnitPictures(bool lit) {
     const bool fahrenheit = temperatureMode() == 1;
-    m_temperaturePicture =
-        lit ? (fahrenheit ? QStringLiteral("degF_on2.tif") : QStringLiteral("degC_on2.tif"))
-            : (fahrenheit ? QStringLiteral("degF_off.tif") : QStringLiteral("degC_off.tif"));
-    m_humidityPicture = lit ? QStringLiteral("per_on2.tif") : QStringLiteral("per_off.tif");
-    oWizImageTemperatureUnit->setPixmap(WizardPicture(Str(m_temperaturePicture)));
-    oWizImageHumidityUnit->setPixmap(WizardPicture(Str(m_humidityPicture)));
+    const UnitLook look = lit ? UnitLook::Lit : UnitLook::Off;
+    m_temperaturePicture = QString::fromUtf8(TemperatureUnitPicture(fahrenheit, look));
+    m_humidityPicture = QString::fromUtf8(UnitPicture(PictureUnit::Percent, look));
+    oWizImageTemperatureUnit->setPixmap(ResourcePicture(Str(m_temperaturePicture)));
+    oWizImageHumidityUnit->setPixmap(ResourcePicture(Str(m_humidityPicture)));
 }
 
 // ------------------------------------------------------------------ steps

@@ -22,6 +22,7 @@
 
 #include "foundation/Value.h"
 #include "hosts/InstrumentHost.h"
+#include "ui/common/PrinterReadiness.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/ScreenController.h"
 #include "ui/wizard/CleaningPoll.h"
@@ -218,6 +219,7 @@ private:
     void showAlert(const std::string& key);
     void showAlertLater(const std::string& key);
     void startPoll(CleaningPoll::Kind kind);
+    void followReadiness(Readiness readiness);
     void joinWorkers();
     void printThread(Value job);
     void doGenerateThread(std::string printer, std::string media);

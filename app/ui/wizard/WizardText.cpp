@@ -1,6 +1,5 @@
 #include "ui/wizard/WizardText.h"
 
-#include "settings/IniFileModel.h"
 #include "settings/Localize.h"
 #include "settings/Settings.h"
 
@@ -27,12 +26,6 @@ std::string FormatWizardText(std::string_view text, const std::vector<std::strin
         }
     }
     return out;
-}
-
-QPixmap WizardPicture(std::string_view name) {
-    const std::filesystem::path path =
-        IniFileModel::defaultIniFileModel().resourcesFolder() / std::string(name);
-    return QPixmap(QString::fromStdString(path.string()));
 }
 
 } // namespace hl

@@ -1,8 +1,7 @@
-// Texts and pictures of the wizard: the localised text of a key, message texts filled
-// with their arguments, and the application's pictures by name.
+// Texts of the wizard: the localised text of a key and message texts filled with their
+// arguments.
 #pragma once
 
-#include <QPixmap>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +14,5 @@ std::string WizardText(std::string_view key);
 // arguments are inserted as they are, never read as formats; missing ones leave the
 // marker empty.
 std::string FormatWizardText(std::string_view text, const std::vector<std::string>& args);
-// A picture of the application's resources; a null picture when it is missing.
-QPixmap WizardPicture(std::string_view name);
 
 } // namespace hl

@@ -40,8 +40,8 @@ inline constexpr int32_t kFull = 4 * kDot;
 // The walk of a plane is one function: every cell step, band and term expansion below is forced
 // inline into it, so the layers' carries and the output words stay in registers and the
 // constant arguments (layer, dot table) fold away.
-#define HL_ED_INLINE __attribute__((always_inline))
-#define HL_ED_FN [[gnu::always_inline]] inline
+#define HL_ED_INLINE HL_KERNEL_INLINE
+#define HL_ED_FN HL_KERNEL_INLINE inline
 
 // The closing bookkeeping every step ends with.
 HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {

@@ -17,6 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The kernels' hot steps are forced inline into one walk per plane, so carries and output words
+// stay in registers. Instrumented builds (sanitizers, fuzzing) leave inlining to the compiler:
+// forced there, this one translation unit takes many minutes to compile.
+#ifdef HL_NO_FORCED_INLINE
+#define HL_KERNEL_INLINE
+#else
+#define HL_KERNEL_INLINE __attribute__((always_inline))
+#endif
+
 namespace hl::genB {
 
 using pd::kStatusBadArgument;
@@ -496,8 +505,8 @@ inline SMB_STRUCT_tag rateAt(const AreaRates& ar, int32_t w, uint32_t level) {
 // rateAt into three words (one bit per dot: only the big-dot rate, in `b`). Kind 1: the area
 // reads one table, 0: it blends, -1: as the area says.
 template <int Bits, int Kind = -1>
-[[gnu::always_inline]] inline void rateInto(const AreaRates& ar, int32_t w, uint32_t level,
-                                            int32_t& b, int32_t& m, int32_t& s) {
+HL_KERNEL_INLINE inline void rateInto(const AreaRates& ar, int32_t w, uint32_t level, int32_t& b,
+                                      int32_t& m, int32_t& s) {
     const SMB_STRUCT_tag& f = ar.from[2 * level];
     if (Kind == 1 || (Kind == -1 && ar.single)) {
         b = f.b;
@@ -516,7 +525,7 @@ template <int Bits, int Kind = -1>
 }
 
 template <int Bits>
-[[gnu::always_inline]] inline uint32_t ditherCode(int32_t mask, int32_t b, int32_t m, int32_t s) {
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t mask, int32_t b, int32_t m, int32_t s) {
     if constexpr (Bits == 1) {
         return uint32_t(mask < b);
     } else {
@@ -680,7 +689,7 @@ struct CellRates {
 // tail at the end. `empty(x)` takes a smooth cell of level 0; `cell(x, offset, pos, w0, w1,
 // rates)` any other cell at pixel position pos of the words. Returns the largest area end.
 template <int Bits, class Empty, class Cell>
-[[gnu::always_inline]] inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
+HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
@@ -695,7 +704,7 @@ template <int Bits, class Empty, class Cell>
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
         // Whether the area blends is settled once for its whole run of cells (inlined, so the
         // walk's state stays in registers).
-        auto walk = [&]<int Kind>() __attribute__((always_inline)) {
+        auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
             for (int32_t x = area.start; x < area.end; x += 2) {
                 offset = (offset + 4) & wrap;
                 const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
@@ -746,9 +755,9 @@ void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
     const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
     walkPlane<Bits>(
-        job, [](int32_t) __attribute__((always_inline)){}, // a smooth cell of level 0: no dot
-        [&](int32_t, int32_t offset, int32_t pos, uint32_t & w0, uint32_t & w1, const CellRates& r)
-            __attribute__((always_inline)) {
+        job, [](int32_t) HL_KERNEL_INLINE {}, // a smooth cell of level 0: no dot
+        [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
+            HL_KERNEL_INLINE {
                 const int16_t* m = mask + offset; // A, C, B, D
                 w0 |= ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]) * one[pos] |
                       ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]) * one[pos + 1];

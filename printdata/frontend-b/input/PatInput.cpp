@@ -361,7 +361,9 @@ bool PatternGrid::LoadText(std::string_view text, int32_t width, int32_t height,
         return false;
     }
     const int64_t colours = head.size() == 3 ? head[2] : defaultColours;
-    if (head[0] < 1 || head[1] < 1 || colours < 1 || colours > kMaxPatternPlanes ||
+    // Each factor is bounded before the product, so the product cannot overflow.
+    if (head[0] < 1 || head[1] < 1 || head[0] > kMaxPatternCells || head[1] > kMaxPatternCells ||
+        colours < 1 || colours > kMaxPatternPlanes ||
         head[0] * head[1] * (colours + 1) > kMaxPatternCells || width < 1 || height < 1 ||
         width > kMaxPatternPixels || height > kMaxPatternPixels) {
         std::printf("Pattern file read error for xdiv,ydiv !");

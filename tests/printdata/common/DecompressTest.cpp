@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -219,6 +220,51 @@ TEST_F(DecompressTest, CodesAreRebuiltAfter1096ThenEvery3704Symbols) {
         ASSERT_EQ(expand(res::EncodeSymbols(symbols, c.symbols), out), kStatusOk);
         EXPECT_EQ(out, Bytes(c.symbols, 'x'));
         EXPECT_EQ(work_->builds, c.builds) << c.symbols;
+    }
+}
+
+TEST_F(DecompressTest, CodeBuildOrdersEqualCountsAsTheReferenceSort) {
+    // Which symbol of a run of equal counts gets which code follows the insertion passes of the
+    // reference sort; the code build must give every symbol the same code for count tables of
+    // every shape: mostly ties, many distinct, one dominant symbol, and counts outside the range
+    // decoding produces (0, past 8191), which take the insertion passes themselves. Totals stay
+    // below the tree's weight limit, as decoding's do.
+    std::mt19937 rng(99);
+    const auto uniform = [&](int32_t top) { return 1 + static_cast<int32_t>(rng() % top); };
+    const std::vector<std::function<int32_t(int32_t)>> shapes = {
+        [](int32_t) { return 1; },
+        [&](int32_t) { return uniform(2); },
+        [&](int32_t) { return uniform(12); },
+        [&](int32_t) { return uniform(80); },
+        [&](int32_t s) { return s == 300 ? 3000 : uniform(3); },
+        [&](int32_t) { return rng() % 8 == 0 ? uniform(400) : 1; },
+        [](int32_t s) { return 1 + (kDecompSymbols - s) % 7; },
+        [](int32_t s) { return 1 + s % 60; },
+        [&](int32_t) { return static_cast<int32_t>(rng() % 4); },
+        [&](int32_t s) { return s == 5 ? 9000 : uniform(5); },
+    };
+    constexpr int32_t kRebuildSymbols = kDecompRebuildAt - kDecompSymbols;
+    auto reference = std::make_unique<reference::State>();
+    for (size_t shape = 0; shape < shapes.size(); ++shape) {
+        for (int32_t round = 0; round < 20; ++round) {
+            for (int32_t s = 0; s < kDecompSymbols; ++s) {
+                work_->count[s] = shapes[shape](s);
+            }
+            if (shape == 0 && round > 0) { // what decoding leaves: 3704 symbols, a few frequent
+                for (int32_t k = 0; k < kRebuildSymbols; ++k) {
+                    const uint32_t r = rng();
+                    ++work_->count[r % 4 == 0 ? r % 256 : kDecompFirstMatch + 81 + r % 54];
+                }
+            }
+            std::memcpy(reference->count, work_->count, sizeof reference->count);
+            makecode_r(kDecompSymbols, work_);
+            reference::makeCodes(kDecompSymbols, reference.get());
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " round " << round);
+            ASSERT_EQ(std::memcmp(work_->order, reference->order, sizeof reference->order), 0);
+            ASSERT_EQ(std::memcmp(work_->code_len, reference->code_len, sizeof reference->code_len),
+                      0);
+            ASSERT_EQ(std::memcmp(work_->lookup, reference->lookup, sizeof reference->lookup), 0);
+        }
     }
 }
 

@@ -129,6 +129,9 @@ TEST(PatInput, RefusedRows) {
              Case{"2 2 2\n1 0\n1 2\n3 4\nSAME_LINE_REPEAT 2\n", "SAME_LINE error"},
              Case{"2 1 1\n1 0\n1 q\n", "undefined name 'q'"},
              Case{"2 1 1\n1 0\n#ab=4\n1 AC\n", "undefined name 'AC'"},
+             // A grid too large to hold, even where its size overflows 64 bits.
+             Case{"9223372036854775807 2 6\n1 0\n", "xdiv,ydiv"},
+             Case{"4096 4096 6\n1 0\n", "xdiv,ydiv"},
          }) {
         PatternGrid g;
         std::string msg;

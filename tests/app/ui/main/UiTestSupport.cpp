@@ -4,6 +4,7 @@
 #include "hosts/PlugInsFolder.h"
 #include "settings/Settings.h"
 #include "support/QtTestApp.h"
+#include "ui/common/ScreenPictures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,11 +24,15 @@ public:
         App();
         ASSERT_EQ(SetUpHostsSettings(), "");
         // The drawn pictures beside the sample settings, as in the application tree.
-        for (const char* name : {"Splash.bmp", "English/Settings/Splash_String.bmp", "wait01.png",
-                                 "wait02.png", "hueledger.png"}) {
-            std::filesystem::copy_file(TreeResources() / name, HostsSettingsFolder() / name,
-                                       std::filesystem::copy_options::overwrite_existing);
+        for (const std::vector<std::string>& set : ScreenPictureSets()) {
+            for (const std::string& name : set) {
+                std::filesystem::copy_file(TreeResources() / name, HostsSettingsFolder() / name,
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
         }
+        std::filesystem::copy_file(TreeResources() / "hueledger.png",
+                                   HostsSettingsFolder() / "hueledger.png",
+                                   std::filesystem::copy_options::overwrite_existing);
         g_plugIns = HostsSettingsFolder().parent_path() / "PlugIns";
         const Value engineDic = GetPrnEngDic();
         if (const Dictionary* engines = engineDic.asDictionary()) {

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -167,6 +169,42 @@ TEST_F(CleaningTest, PaperAndPlatenGapAreAskedUntilRightOrDeclined) {
               (std::vector<std::string>{test::TitleOf("Alert_paper"), test::TitleOf("Alert_paper"),
                                         test::TitleOf("Alert_gap")}));
     EXPECT_EQ(wizard->currentStep(), kStepPrint);
+}
+
+// A printer that stops answering while a declined head cleaning is stamped: the failure
+// is shown and the checks stop there, with no nozzle-check question and no print step.
+TEST_F(CleaningTest, PrinterLostWhileADeclinedCleaningIsStampedStopsTheChecks) {
+    class FailAfter final : public AlertPresenter {
+    public:
+        FailAfter(std::shared_ptr<AlertPresenter> inner, std::string title,
+                  std::function<void()> then)
+            : m_inner(std::move(inner)), m_title(std::move(title)), m_then(std::move(then)) {}
+        std::int32_t present(const AlertRequest& request) override {
+            const std::int32_t answer = m_inner->present(request);
+            if (request.title == m_title) {
+                m_then();
+            }
+            return answer;
+        }
+
+    private:
+        std::shared_ptr<AlertPresenter> m_inner;
+        std::string m_title;
+        std::function<void()> m_then;
+    };
+    SetAlertPresenter(
+        std::make_shared<FailAfter>(app->alerts, test::TitleOf("Alert_cleaning"),
+                                    [&] { engine("PortDrvTL04").set("status", 704); }));
+    toConditions();
+    app->alerts->pressIndex(0);                        // "Alert_ink": OK
+    app->alerts->pressButton(test::Text("NO Button")); // "Alert_cleaning"
+    wizard->nextButton();
+    SetAlertPresenter(app->alerts);
+    EXPECT_EQ(test::Titles(*app->alerts),
+              (std::vector<std::string>{test::TitleOf("Alert_ink"), test::TitleOf("Alert_cleaning"),
+                                        test::TitleOf("ERR0004")}));
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
+    EXPECT_FALSE(day("HeadCleanDay"));
 }
 
 TEST_F(CleaningTest, PrinterThatCannotPrintStopsTheChecks) {
