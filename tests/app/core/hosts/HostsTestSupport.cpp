@@ -53,6 +53,25 @@ void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::str
                       std::string(address) + "\nPort=TCP/IP 127.0.0.1\n");
 }
 
+std::filesystem::path MakeDemoTree(const std::filesystem::path& builtTree,
+                                   const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    const fs::path tree = dir / "HueLedger";
+    std::error_code ec;
+    fs::copy(builtTree, tree, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+             ec);
+    if (ec) {
+        fs::remove_all(tree);
+        fs::copy(builtTree, tree, fs::copy_options::recursive);
+    }
+    for (const auto& bundle : fs::directory_iterator(tree / "PlugIns/Spectrophotometer")) {
+        const fs::path ini = bundle.path() / "Resources/Operation.ini";
+        fs::remove(ini); // not through the link: the built tree's file stays as built
+        WriteFileText(ini, "OPE=U\r\n");
+    }
+    return tree;
+}
+
 std::string SetUpHostsSettings() {
     char templ[] = "/tmp/hl-hosts-XXXXXX";
     if (mkdtemp(templ) == nullptr) {

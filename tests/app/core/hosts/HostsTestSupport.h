@@ -48,6 +48,13 @@ std::unique_ptr<FakeControl> ControlOf(const std::filesystem::path& bundle);
 void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::string_view address);
 inline constexpr const char* kSimulatedPrinter = "MIRAL QM04(Simulated QM04)";
 
+// Prepares <dir>/HueLedger from the built application tree `builtTree` as scripts/run does:
+// the tree in hard links (a copy where links cannot be made), each instrument bundle with a new
+// Operation.ini that selects the demonstration mode (the built tree's files stay as built).
+// Returns the new tree.
+std::filesystem::path MakeDemoTree(const std::filesystem::path& builtTree,
+                                   const std::filesystem::path& dir);
+
 // The localised text of a key (quality names of the settings).
 std::string Text(std::string_view key);
 

@@ -73,27 +73,6 @@ protected:
         }
     }
 
-    // The tree the application runs from, prepared as scripts/run prepares it: the build's
-    // tree in hard links (a copy where links cannot be made), each instrument bundle with a new
-    // Operation.ini that selects the demonstration mode.
-    std::filesystem::path makeTree() {
-        namespace fs = std::filesystem;
-        const fs::path tree = m_dir / "HueLedger";
-        std::error_code ec;
-        fs::copy(HL_TREE_DIR, tree,
-                 fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
-        if (ec) {
-            fs::remove_all(tree);
-            fs::copy(HL_TREE_DIR, tree, fs::copy_options::recursive);
-        }
-        for (const auto& bundle : fs::directory_iterator(tree / "PlugIns/Spectrophotometer")) {
-            const fs::path ini = bundle.path() / "Resources/Operation.ini";
-            fs::remove(ini); // not through the link: the build's file stays as built
-            test::WriteFileText(ini, "OPE=U\r\n");
-        }
-        return tree;
-    }
-
     // Starts Xvfb on a free display and answers its number.
     QString startXvfb() {
         m_xvfb.start("Xvfb",
@@ -123,7 +102,7 @@ protected:
 };
 
 TEST_F(XvfbTest, LaunchReachesTheHomeScreen) {
-    const std::filesystem::path tree = makeTree();
+    const std::filesystem::path tree = test::MakeDemoTree(HL_TREE_DIR, m_dir.path());
     const QString display = startXvfb();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
 

@@ -1,11 +1,11 @@
 #include "HostsTestSupport.h"
+#include "SimulatedTree.h"
 #include "UiTestSupport.h"
 #include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StringUtil.h"
 #include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
-#include "printersim/SimulatorServer.h"
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
@@ -210,20 +210,10 @@ TEST_F(MainControllerTest, MissingDefinitionNamesTheFile) {
 // and the configuration scripts/run writes for the printer simulator on a loopback port: the
 // printer step lists the simulated printer and the launch reaches the home screen.
 TEST_F(MainControllerTest, RealPlugInsAndTheConfiguredSimulatorReachTheHomeScreen) {
-    sim::SimulatorOptions options;
-    options.model = "QM04";
-    sim::PrinterSimulator printer(options);
-    sim::SimulatorServer server(printer);
-    std::string error;
-    ASSERT_TRUE(server.start(&error)) << error;
-    test::ScratchDir config{"hl-ui-config"};
-    test::ConfigureSimulatedPrinter(config.path(), server.address());
-    m_env.Set("XDG_CONFIG_HOME", config.path().c_str());
-    m_env.Set("CUPS_SERVER", "127.0.0.1:9");
-    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
+    test::SimulatedTree tree(HL_TREE_DIR, m_env);
+    ASSERT_EQ(tree.error(), "");
     TestApp app;
     app.launch();
-    SetBuiltInPlugInsFolder(test::FakePlugIns());
     EXPECT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
     EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{});
     EXPECT_EQ(app.terminated, 0);

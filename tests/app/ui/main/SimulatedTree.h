@@ -1,0 +1,46 @@
+// The application's surroundings as scripts/run makes them on a computer without a printer, for
+// the offscreen tests that run the real plug-ins: the printer simulator (a QM04) on a loopback
+// port, a configuration naming it (no print service, no USB devices), and the built-in plug-ins
+// folder of a hard-linked copy of the application tree whose instruments run in their
+// demonstration mode.
+#pragma once
+
+#include "printersim/SimulatorServer.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace hl::test {
+
+class SimulatedTree {
+public:
+    // Sets the configuration folder and the print service's address through `env` and the
+    // built-in plug-ins folder for the object's lifetime; `builtTree` is the build's tree.
+    SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env);
+    ~SimulatedTree();
+    SimulatedTree(const SimulatedTree&) = delete;
+    SimulatedTree& operator=(const SimulatedTree&) = delete;
+
+    // Readies the settings folder `resources` for real charts: the built tree's definition of
+    // the simulated printer's model (the tests' settings copy turns its 720 x 720 modes into
+    // 360 x 360 ones, which the real instruments' charts have no entries for), and the chart's
+    // logo (the application tree has none yet: a small grey one, as the road test uses).
+    void prepareSettings(const std::filesystem::path& resources) const;
+
+    // Empty when the simulator runs and the tree is ready.
+    const std::string& error() const { return m_error; }
+    sim::PrinterSimulator& printer() { return m_printer; }
+    std::filesystem::path tree() const { return m_tree; }
+
+private:
+    std::filesystem::path m_builtTree;
+    ScratchDir m_dir{"hl-ui-simtree"};
+    sim::PrinterSimulator m_printer;
+    std::unique_ptr<sim::SimulatorServer> m_server;
+    std::filesystem::path m_tree;
+    std::string m_error;
+};
+
+} // namespace hl::test

@@ -1,0 +1,113 @@
+// The wizard's road on the real plug-ins of the application tree: the QM04HT print-data
+// plug-in writes the chart's job, the printer engine sends it to the printer simulator, and
+// the instruments run in their demonstration mode (the set-up scripts/run makes without a
+// printer). The application itself runs in its normal operation mode: the demonstration
+// operation modes simulate the printer inside the application and send nothing.
+#include "SimulatedTree.h"
+#include "WizardTestSupport.h"
+#include "hosts/PrintJob.h"
+#include "hosts/PrinterModel.h"
+#include "jobdecode/JobDecoder.h"
+#include "records/ClbFileFunctions.h"
+#include "records/ClbFileModel.h"
+#include "settings/Settings.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/wizard/WizListController.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WizardSimulatorTest : public test::WizardTest {
+protected:
+    void SetUp() override {
+        test::WizardTest::SetUp();
+        m_tree = std::make_unique<test::SimulatedTree>(HL_TREE_DIR, m_env);
+        ASSERT_EQ(m_tree->error(), "");
+        m_tree->prepareSettings(resources());
+    }
+    void TearDown() override {
+        test::WizardTest::TearDown();
+        m_tree.reset();
+    }
+    std::unique_ptr<test::SimulatedTree> m_tree;
+};
+
+// Choose, readiness checks against the simulated printer, print (the QM04HT job through the
+// engine), then the drying on the compressed clock: the simulator keeps the very job the
+// plug-in wrote, and that job decodes as a printer job of raster bands and one page.
+TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
+    launch(0);
+    ASSERT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
+    choosePrinter(test::kSimulatedPrinter);
+    WizListController& list = wizard->list();
+    ASSERT_EQ(list.rowCount(), 1);
+    for (int step : {kStepInstrument, kStepColour, kStepConditions}) {
+        ASSERT_TRUE(wizard->oWizButtonNext->isEnabled()) << "on step " << wizard->currentStep();
+        wizard->oWizButtonNext->click();
+        ASSERT_EQ(wizard->currentStep(), step) << testing::PrintToString(titles());
+    }
+    ASSERT_GT(wizard->oWizPopupCalib->count(), 0);
+    // Glossy paper in the fine quality, a print mode of QM04HT's table.
+    const int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
+    ASSERT_GE(paper, 0);
+    wizard->oWizPopupPaper->setCurrentIndex(paper);
+    wizard->selectPaper();
+    const int quality =
+        wizard->oWizPopupQuality->findText(QString::fromStdString(test::Text("Quality_Fine")));
+    ASSERT_GE(quality, 0);
+    wizard->oWizPopupQuality->setCurrentIndex(quality);
+    // The simulated printer's platen gap is declined, and so are the head cleaning and the
+    // nozzle check (no cleaning run).
+    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
+    wizard->oWizButtonNext->click();
+    ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
+    const size_t before = m_tree->printer().jobs().size();
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }))
+        << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
+    EXPECT_FALSE(wizard->printRunning());
+    const std::string key = GetPrinterKeyFromName(test::kSimulatedPrinter);
+    ASSERT_EQ(GetFilteredClbListCount(key), 1) << testing::PrintToString(titles());
+    EXPECT_EQ(list.getListSelectedStatus(), 0);
+
+    // Among what the simulator kept since the print began (the status and command exchanges
+    // are kept too), one whole job byte for byte the plug-in's job file.
+    ASSERT_TRUE(m_tree->printer().waitForJobs(before + 1, 5s));
+    std::error_code ec;
+    const std::filesystem::path prn = PrintJobFilePath(ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::vector<uint8_t> written = test::ReadFileBytes(prn);
+    ASSERT_FALSE(written.empty()) << prn;
+    const std::vector<sim::SimJob> jobs = m_tree->printer().jobs();
+    const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
+                                  [&](const sim::SimJob& j) { return j.bytes == written; });
+    ASSERT_NE(job, jobs.end()) << "no job of the " << written.size() << " bytes of " << prn;
+    EXPECT_TRUE(job->complete);
+    EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(),
+                            [&](const sim::SimJob& j) { return j.bytes.size() > 4096; }),
+              1);
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
+    EXPECT_GT(decoded.raster_bands, 0);
+    EXPECT_EQ(decoded.pages, 1);
+    EXPECT_FALSE(decoded.planes.empty());
+
+    // Drying: the compressed clock passes the drying time; the record is dry.
+    clock->advance(31min);
+    app->controller->dryTimer()->setInterval(10);
+    ASSERT_TRUE(spinUntil([&] { return list.getListSelectedStatus() == 1; }));
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+}
+
+} // namespace
+} // namespace hl
