@@ -1035,7 +1035,12 @@ int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L) {
         n = 2 * n;
         counts(n, M, S);
     }
-    if (n > std::numeric_limits<int32_t>::max() / 2 || n / ring->m_pitch == 0) {
+    // Bounds that any real page keeps (thousands of rasters of some tens of KiB each), so a
+    // damaged resource set cannot ask for gigabytes of ring entries or read-back lines.
+    constexpr int64_t kMaxRingRasters = int64_t{1} << 22;
+    constexpr uint64_t kMaxReadBackBytes = uint64_t{256} << 20;
+    if (n > kMaxRingRasters || n / ring->m_pitch == 0 ||
+        (spill && uint64_t(L) * uint64_t(n) / uint64_t(ring->m_pitch) > kMaxReadBackBytes)) {
         g->status.error = kErrBuffer;
         return 0;
     }
