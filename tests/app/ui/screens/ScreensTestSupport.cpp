@@ -106,14 +106,19 @@ void ScreensTest::launch(const std::string& ope) {
     for (const std::string& model : GetModelNameArray()) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
     }
-    SetPrefSerialDic(kScreensPrinter, kScreensSerial);
-    const int index = m_manual->oManPopupPrinter->findText(QString::fromLatin1(kScreensPrinter));
-    ASSERT_GE(index, 0);
+    if (ope != "0") {
+        SetPrefSerialDic(m_printer, kScreensSerial);
+    }
+    const int index = m_manual->oManPopupPrinter->findText(QString::fromStdString(m_printer));
+    ASSERT_GE(index, 0) << m_printer;
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", index);
 }
 
 void ScreensTest::printOnManual(int qualityIndex) {
     m_manual->oManPopupQuality->setCurrentIndex(qualityIndex);
+    if (GetFunctionFlagDic(m_printer).intAt("platen_gap") != 0) {
+        alerts().pressButton(Text("Cancel Button")); // the platen gap stays as it is
+    }
     alerts().pressButton(Text("NO Button")); // no head cleaning now
     ASSERT_TRUE(m_manual->oManButtonPrint->isEnabled());
     m_manual->oManButtonPrint->click();
@@ -160,7 +165,7 @@ void ScreensTest::makeRecord(bool dry, bool measured) {
         // The measured results the store keeps: one ink's header and table.
         useFixedMeasurement();
         Value item = Value::dictionary();
-        item["printer_name"] = kScreensPrinter;
+        item["printer_name"] = m_printer;
         item["temperature"] = 23;
         item["humidity"] = 45;
         item["mes_date"] = m_clock;

@@ -32,7 +32,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Launches in operation mode `ope` ("U" by default) and selects the test printer.
+    // Launches in operation mode `ope` ("U" by default) and selects m_printer; in the
+    // demonstration modes the printer reports kScreensSerial.
     void launch(const std::string& ope = "U");
     MainController& main() { return *m_app->controller; }
     ScriptedAlertPresenter& alerts() { return *m_app->alerts; }
@@ -53,6 +54,8 @@ protected:
     // Prints from the manual screen with the quality at that pop-up index.
     void printOnManual(int qualityIndex);
 
+    // The printer the fixture selects on launch and makes records for.
+    std::string m_printer = kScreensPrinter;
     ScratchDir m_settings{"hl-ui-screens"};
     ScopedEnv m_env;
     std::unique_ptr<TestApp> m_app;

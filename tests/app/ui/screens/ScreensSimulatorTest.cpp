@@ -1,0 +1,336 @@
+// The three screens on the real plug-ins of the application tree (scripts/run's set-up without a
+// printer): the QM04HT print-data plug-in writes each page's job, the printer engine sends it to
+// the printer simulator, and the instruments of the tree run in their demonstration mode. The
+// application runs in its normal operation mode (the demonstration operation modes simulate the
+// printer inside the application and send nothing), except for the chart-image mode's test.
+#include "HostsTestSupport.h"
+#include "ScreensTestSupport.h"
+#include "SimulatedTree.h"
+#include "foundation/Paths.h"
+#include "hosts/InstrumentHost.h"
+#include "hosts/PrintJob.h"
+#include "jobdecode/JobDecoder.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Settings.h"
+#include "ui/common/RecordTable.h"
+#include "ui/common/ScreenText.h"
+#include "ui/config/CfgListController.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/manual/ManListController.h"
+#include "ui/remote/CenListController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <tiffio.h>
+
+namespace hl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Jobs are the exchanges of more than this many bytes (the simulator also keeps the status and
+// command exchanges).
+constexpr size_t kJobBytes = 4096;
+
+// A chart image is a readable TIFF with a size, and its last strip decodes (the file is whole).
+::testing::AssertionResult IsWholeTiff(const std::filesystem::path& path) {
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (tif == nullptr) {
+        return ::testing::AssertionFailure() << "not a TIFF";
+    }
+    uint32_t width = 0;
+    uint32_t length = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+    const tmsize_t read =
+        strips == 0 || strip.empty()
+            ? -1
+            : TIFFReadEncodedStrip(tif, strips - 1, strip.data(), static_cast<tmsize_t>(strip.size()));
+    TIFFClose(tif);
+    if (width == 0 || length == 0 || read <= 0) {
+        return ::testing::AssertionFailure()
+               << width << " x " << length << ", last of " << strips << " strips: " << read;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Clicks through an instrument plug-in's own windows as an operator would: accepts its alerts,
+// presses the demonstration key on a patch table, and OK once it is enabled. The bundles carry
+// their own copy of the user-interface seam, so the scripted presenter cannot answer them.
+void OperateInstrument() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) == QMessageBox::AcceptRole) {
+                    b->click();
+                    break;
+                }
+            }
+            continue;
+        }
+        if (QWidget* table = w->findChild<QWidget*>("ColorTableView")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m");
+            QCoreApplication::sendEvent(table, &press);
+        }
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (b->text() == "OK" && b->isEnabled() && b->isVisible()) {
+                b->click();
+                break;
+            }
+        }
+    }
+}
+
+class ScreensSimulatorTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        m_tree = std::make_unique<SimulatedTree>(HL_TREE_DIR, m_env);
+        ASSERT_EQ(m_tree->error(), "");
+        m_tree->prepareSettings(resources());
+        m_printer = kSimulatedPrinter;
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        m_tree.reset();
+    }
+    int records() const { return GetClbListCount(GetPrinterKeyFromName(m_printer)); }
+    // The print jobs the simulator received, once `count` of them arrived.
+    std::vector<sim::SimJob> jobs(size_t count) {
+        std::vector<sim::SimJob> found;
+        waitFor(
+            [&] {
+                found.clear();
+                for (const sim::SimJob& job : m_tree->printer().jobs()) {
+                    if (job.bytes.size() > kJobBytes) {
+                        found.push_back(job);
+                    }
+                }
+                return found.size() >= count;
+            },
+            30000);
+        return found;
+    }
+    // Every job whole and decodable as a one-page raster job; the last one byte for byte the
+    // job file the plug-in wrote.
+    static void expectPrinterJobs(const std::vector<sim::SimJob>& jobs) {
+        ASSERT_FALSE(jobs.empty());
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            SCOPED_TRACE("job " + std::to_string(i));
+            EXPECT_TRUE(jobs[i].complete);
+            const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(jobs[i].bytes);
+            ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
+            EXPECT_GT(decoded.raster_bands, 0);
+            EXPECT_EQ(decoded.pages, 1);
+        }
+        std::error_code ec;
+        const std::filesystem::path prn = PrintJobFilePath(ec);
+        ASSERT_FALSE(ec) << ec.message();
+        EXPECT_TRUE(jobs.back().bytes == ReadFileBytes(prn));
+    }
+    // Glossy paper ("Media 2") on the manual screen: its qualities are print modes of QM04HT.
+    void chooseGlossy() {
+        const int paper = m_manual->oManPopupPaper->findText(QStringLiteral("Media 2"));
+        ASSERT_GE(paper, 0);
+        m_manual->oManPopupPaper->setCurrentIndex(paper);
+        emit m_manual->oManPopupPaper->activated(paper);
+    }
+
+    std::unique_ptr<SimulatedTree> m_tree;
+};
+
+// One quality, then every quality of the paper from the new-record row: one record and one job
+// per page, each job whole and decodable.
+TEST_F(ScreensSimulatorTest, ManualPrintOfOneQualityAndOfAllQualitiesReachesThePrinter) {
+    launch("0");
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    chooseGlossy();
+    ManListController& list = m_manual->list();
+    ASSERT_EQ(records(), 0);
+    ASSERT_GE(m_manual->oManPopupQuality->count(), 3) << "ALLResolution and two qualities";
+    printOnManual(1);
+    ASSERT_EQ(records(), 1) << ::testing::PrintToString(titles());
+    EXPECT_EQ(list.getListSelectedStatus(), 0);
+    expectPrinterJobs(jobs(1));
+
+    list.selectRow(list.model()->recordCount());
+    ASSERT_EQ(list.getIsNewAddIndex(), 1);
+    const int qualities = m_manual->oManPopupQuality->count() - 1;
+    printOnManual(0);
+    ASSERT_EQ(records(), 1 + qualities) << ::testing::PrintToString(titles());
+    const std::vector<sim::SimJob> all = jobs(static_cast<size_t>(1 + qualities));
+    EXPECT_EQ(all.size(), static_cast<size_t>(1 + qualities));
+    expectPrinterJobs(all);
+    EXPECT_EQ(list.model()->rowCount(), records() + 1);
+    for (int row = 1; row < records(); ++row) {
+        EXPECT_EQ(GetCompensationListItem(m_printer, "list_quality", row).toText(),
+                  S(m_manual->oManPopupQuality->itemText(row)));
+    }
+}
+
+// A record printed on the simulator, dried and measured: apply, comment, export, delete and
+// import on the configuration screen; the serial number is the simulated printer's.
+TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
+    launch("0");
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    chooseGlossy();
+    makeRecord(true, true);
+    expectPrinterJobs(jobs(1));
+    main().setCurrentContentViewAtIndex(kViewConfig, 7);
+    ASSERT_EQ(m_config->getSelectedPrinter(), m_printer);
+    ASSERT_EQ(m_config->list().getListIndex(), 0);
+    const std::string serial = S(m_config->oCfgTextSerial->text());
+    EXPECT_FALSE(serial.empty());
+    SharedSheets& s = main().sheets();
+
+    // Apply.
+    ASSERT_TRUE(m_config->oCfgButtonMesApply->isEnabled());
+    m_config->oCfgButtonMesApply->click();
+    ASSERT_TRUE(s.oPanelApply->isVisible()) << ::testing::PrintToString(titles());
+    EXPECT_EQ(GetCompensationListItem(m_printer, "list_apply", 0).toInt(), 1);
+    s.oAppButtonOk->click();
+
+    // Comment.
+    m_config->oCfgButtonComment->click();
+    ASSERT_TRUE(s.oPanelComment2->isVisible());
+    s.oComTextComment2->setText(QStringLiteral("simulated"));
+    s.oComButtonOk2->click();
+    EXPECT_EQ(GetCompensationListItem(m_printer, "list_comment", 0).toText(), "simulated");
+
+    // Export, named after the model and the printer's serial number.
+    ScratchDir out("hl-ui-simexport");
+    const std::filesystem::path exported = out.path() / "exported.clb";
+    m_panels->answer(exported);
+    m_config->oCfgButtonWrite->click();
+    ASSERT_EQ(m_panels->shown().size(), 1U);
+    EXPECT_EQ(m_panels->shown()[0].name.rfind("QM04_" + Text("File_Add_SN") + serial + "_", 0), 0U)
+        << m_panels->shown()[0].name;
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(exported); }))
+        << ::testing::PrintToString(titles());
+
+    // Delete.
+    alerts().pressButton(Text("OK Button"));
+    m_config->oCfgButtonDelete->click();
+    EXPECT_EQ(titles().back(), TitleOf("Alert_deleteApplyOff"));
+    EXPECT_EQ(records(), 0);
+
+    // Import it again: the record and its comment are back.
+    m_panels->answer(exported);
+    m_config->oCfgButtonRead->click();
+    ASSERT_TRUE(waitFor([&] { return records() == 1; })) << ::testing::PrintToString(titles());
+    EXPECT_EQ(m_config->list().getListIndex(), 0);
+    EXPECT_EQ(GetCompensationListItem(m_printer, "list_comment", 0).toText(), "simulated");
+}
+
+// A remote measurement with a demonstration instrument of the tree: measured, generated, saved
+// in the chosen folder under the proposed name, listed, and taken up again on a fresh screen.
+TEST_F(ScreensSimulatorTest, RemoteMeasurementIsSavedAndTakenUpAgain) {
+    launch("0");
+    main().setCurrentContentViewAtIndex(kViewRemote, 9);
+    ScratchDir folder("hl-ui-simremote");
+    m_panels->answer(folder.path());
+    m_remote->oCenButtonChoose->click();
+    ASSERT_EQ(m_remote->openPath(), folder.path());
+    const int model = m_remote->oCenPopupPrinter->findText(QStringLiteral("MIRAL QM04"));
+    ASSERT_GE(model, 0);
+    m_remote->oCenPopupPrinter->setCurrentIndex(model);
+    m_remote->selectPrinter();
+    const int instrument = m_remote->oCenPopupCalib->findText(QStringLiteral("Eye-One"));
+    ASSERT_GE(instrument, 0);
+    m_remote->oCenPopupCalib->setCurrentIndex(instrument);
+    m_remote->selectCalibMachine();
+    ASSERT_GT(m_remote->oCenPopupQuality->count(), 0);
+    const QString paper = m_remote->oCenPopupPaper->currentText();
+    const QString quality = m_remote->oCenPopupQuality->currentText();
+    m_remote->oCenTextSerial->setText(QStringLiteral("ab12345678"));
+
+    QTimer operatorTimer;
+    QObject::connect(&operatorTimer, &QTimer::timeout, [] { OperateInstrument(); });
+    operatorTimer.start(20);
+    alerts().pressButton(Text("OK Button")); // Alert_measurement
+    ASSERT_TRUE(m_remote->oCenButtonMesurement->isEnabled());
+    m_remote->oCenButtonMesurement->click();
+    SharedSheets& s = main().sheets();
+    ASSERT_TRUE(waitFor([&] { return s.oPanelComment->isVisible(); }, 60000))
+        << ::testing::PrintToString(titles());
+    operatorTimer.stop();
+    s.oComTextComment->setText(QStringLiteral("remote"));
+    s.oComButtonOk->click();
+    ASSERT_TRUE(waitFor([&] { return s.oPanelName->isVisible(); }));
+    const std::string proposed = S(s.oMesTextName->text());
+    EXPECT_EQ(proposed.rfind("QM04_" + Text("File_Add_SN") + "AB12345678_", 0), 0U) << proposed;
+    s.oMesButtonOk->click();
+    const std::filesystem::path saved = folder.path() / proposed;
+    ASSERT_TRUE(std::filesystem::exists(saved)) << ::testing::PrintToString(titles());
+    ASSERT_EQ(GetClb2ListCount(), 1);
+    EXPECT_EQ(m_remote->list().tableView()->model()->rowCount(), 1);
+
+    // Taken up again: other choices first, then the listed file's own.
+    m_remote->oCenTextSerial->clear();
+    m_remote->oCenPopupQuality->setCurrentIndex(m_remote->oCenPopupQuality->count() - 1);
+    m_remote->list().selectRow(0);
+    EXPECT_EQ(m_remote->oCenTextSerial->text(), QStringLiteral("AB12345678"));
+    EXPECT_EQ(m_remote->oCenPopupPrinter->currentText(), QStringLiteral("MIRAL QM04"));
+    EXPECT_EQ(m_remote->oCenPopupCalib->currentText(), QStringLiteral("Eye-One"));
+    EXPECT_EQ(m_remote->oCenPopupPaper->currentText(), paper);
+    EXPECT_EQ(m_remote->oCenPopupQuality->currentText(), quality);
+}
+
+// The chart-image mode: the chart of every calibration index of the model, drawn for every
+// instrument bundle of the tree, lands in the diagnostics folder as
+// "<short name>_<bundle>_<index>.tif", each a whole image.
+TEST_F(ScreensSimulatorTest, ChartImageModeWritesEveryInstrumentAndIndex) {
+    launch("T");
+    ASSERT_FALSE(m_manual->oManButtonOutputChart->isHidden());
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    ASSERT_EQ(m_manual->getSelectedPrinter(), m_printer);
+    m_manual->oManButtonOutputChart->click();
+    ASSERT_TRUE(waitFor(
+        [this] { return !m_manual->busy() && !main().sheets().oPanelProcessing->isVisible(); },
+        300000));
+    m_manual->joinWorker();
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& t) { return t != TitleOf("Alert_demoMode"); }),
+              0)
+        << ::testing::PrintToString(shown);
+
+    const Value indexes = GetCalibIndexInkSetDic("MIRAL QM04");
+    const Array* calib = indexes.arrayAt("calib_index");
+    ASSERT_TRUE(calib != nullptr && !calib->empty());
+    const std::filesystem::path instruments = m_tree->tree() / "PlugIns/Spectrophotometer";
+    std::vector<std::string> bundles;
+    for (const auto& bundle : std::filesystem::directory_iterator(instruments)) {
+        bundles.push_back(bundle.path().stem().string());
+    }
+    ASSERT_EQ(bundles.size(), 7U);
+    for (const std::string& bundle : bundles) {
+        for (const Value& index : *calib) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%06d", static_cast<int>(index.toInt()));
+            const std::string name = "QM04_" + bundle + "_" + number + ".tif";
+            const std::filesystem::path chart = paths::ChartDiagnosticsFolder() / name;
+            ASSERT_TRUE(std::filesystem::is_regular_file(chart)) << name;
+            EXPECT_TRUE(IsWholeTiff(chart)) << name;
+        }
+    }
+}
+
+} // namespace
+} // namespace hl::test
