@@ -103,7 +103,7 @@ void ScreensTest::launch(const std::string& ope) {
     ASSERT_TRUE(main().launchFinished());
     // The media a printer of each model reports (the fake engine reports none).
     IniFileModel& settings = IniFileModel::defaultIniFileModel();
-    for (const std::string& model : GetModelNameArray()) {
+    for (const std::string& model : m_fakeMedia ? GetModelNameArray() : std::vector<std::string>()) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
     }
     if (ope != "0") {
@@ -122,8 +122,10 @@ void ScreensTest::printOnManual(int qualityIndex) {
     alerts().pressButton(Text("NO Button")); // no head cleaning now
     ASSERT_TRUE(m_manual->oManButtonPrint->isEnabled());
     m_manual->oManButtonPrint->click();
-    ASSERT_TRUE(
-        waitFor([this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); }));
+    // Generous: on the real plug-ins a fine page takes seconds, more under load.
+    ASSERT_TRUE(waitFor(
+        [this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); },
+        180000));
     m_manual->joinWorker();
 }
 

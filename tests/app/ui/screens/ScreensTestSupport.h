@@ -56,6 +56,9 @@ protected:
 
     // The printer the fixture selects on launch and makes records for.
     std::string m_printer = kScreensPrinter;
+    // The media lists of the printers are the fixture's (the fake engines report none); false
+    // where a real engine reports them.
+    bool m_fakeMedia = true;
     ScratchDir m_settings{"hl-ui-screens"};
     ScopedEnv m_env;
     std::unique_ptr<TestApp> m_app;
