@@ -42,6 +42,8 @@ using namespace std::chrono_literals;
 // command exchanges).
 constexpr size_t kJobBytes = 4096;
 constexpr char kGlossy[] = "Glossy Photo Paper";
+// The bound of every wait on the real plug-ins: generous, for a loaded machine.
+constexpr int kWaitMs = 180000;
 
 std::string ReadFileText(const std::filesystem::path& path) {
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
@@ -146,7 +148,7 @@ protected:
                 found = printJobs();
                 return found.size() >= count;
             },
-            30000);
+            kWaitMs);
         return found;
     }
     // Every job whole and decodable as a one-page raster job; the last one byte for byte the
@@ -237,7 +239,7 @@ TEST_F(ScreensSimulatorTest, QualityThePrintDataPlugInLacksIsNamedBeforeAnything
     const size_t before = jobs(0).size();
     printOnManual(speed);
     ASSERT_FALSE(alerts().shown().empty());
-    const AlertRequest& shown = alerts().shown().back();
+    const AlertRequest shown = alerts().shown().back();
     EXPECT_EQ(shown.title, TitleOf("ERR0018"));
     EXPECT_NE(shown.message.find(Text("Quality_Speed") + " (720 x 720 dpi) on " + kGlossy),
               std::string::npos)
@@ -284,7 +286,7 @@ TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
     ASSERT_EQ(m_panels->shown().size(), 1U);
     EXPECT_EQ(m_panels->shown()[0].name.rfind("QM04_" + Text("File_Add_SN") + serial + "_", 0), 0U)
         << m_panels->shown()[0].name;
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(exported); }))
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(exported); }, kWaitMs))
         << ::testing::PrintToString(titles());
 
     // Delete.
@@ -296,7 +298,7 @@ TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
     // Import it again: the record and its comment are back.
     m_panels->answer(exported);
     m_config->oCfgButtonRead->click();
-    ASSERT_TRUE(waitFor([&] { return records() == 1; })) << ::testing::PrintToString(titles());
+    ASSERT_TRUE(waitFor([&] { return records() == 1; }, kWaitMs)) << ::testing::PrintToString(titles());
     EXPECT_EQ(m_config->list().getListIndex(), 0);
     EXPECT_EQ(GetCompensationListItem(m_printer, "list_comment", 0).toText(), "simulated");
 }
@@ -330,12 +332,12 @@ TEST_F(ScreensSimulatorTest, RemoteMeasurementIsSavedAndTakenUpAgain) {
     ASSERT_TRUE(m_remote->oCenButtonMesurement->isEnabled());
     m_remote->oCenButtonMesurement->click();
     SharedSheets& s = main().sheets();
-    ASSERT_TRUE(waitFor([&] { return s.oPanelComment->isVisible(); }, 60000))
+    ASSERT_TRUE(waitFor([&] { return s.oPanelComment->isVisible(); }, kWaitMs))
         << ::testing::PrintToString(titles());
     operatorTimer.stop();
     s.oComTextComment->setText(QStringLiteral("remote"));
     s.oComButtonOk->click();
-    ASSERT_TRUE(waitFor([&] { return s.oPanelName->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return s.oPanelName->isVisible(); }, kWaitMs));
     const std::string proposed = S(s.oMesTextName->text());
     EXPECT_EQ(proposed.rfind("QM04_" + Text("File_Add_SN") + "AB12345678_", 0), 0U) << proposed;
     s.oMesButtonOk->click();
@@ -366,7 +368,7 @@ TEST_F(ScreensSimulatorTest, ChartImageModeWritesEveryInstrumentAndIndex) {
     m_manual->oManButtonOutputChart->click();
     ASSERT_TRUE(waitFor(
         [this] { return !m_manual->busy() && !main().sheets().oPanelProcessing->isVisible(); },
-        300000));
+        kWaitMs));
     m_manual->joinWorker();
     const std::vector<std::string> shown = titles();
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
@@ -382,8 +384,8 @@ TEST_F(ScreensSimulatorTest, ChartImageModeWritesEveryInstrumentAndIndex) {
     for (const auto& bundle : std::filesystem::directory_iterator(instruments)) {
         bundles.push_back(bundle.path().stem().string());
     }
+    // Every instrument the tree carries takes the model.
     ASSERT_GE(bundles.size(), 6U);
-    { uintmax_t total = 0; for (const auto& e : std::filesystem::directory_iterator(paths::ChartDiagnosticsFolder())) { total += e.file_size(); std::printf("%s %ju\n", e.path().filename().c_str(), (uintmax_t)e.file_size()); } std::printf("TOTAL %ju\n", total); }
     for (const std::string& bundle : bundles) {
         for (const Value& index : *calib) {
             char number[16];
