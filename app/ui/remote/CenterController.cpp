@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "ui/common/FilePanels.h"
 #include "ui/common/MeasurementRelay.h"
+#include "ui/common/MeasurementSteps.h"
 #include "ui/common/RecordTable.h"
 #include "ui/common/SaveNames.h"
 #include "ui/common/ScreenParts.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kSerialLength = 10;
 constexpr int kNameMaxLen = 251;
-constexpr int kMeasureAgain = 100;
 constexpr int32_t kMeasuredVersion = 400;
 constexpr int kCommentMaxBytes = 32;
 
@@ -421,52 +421,24 @@ void CenterController::mesurementButton() {
         return;
     }
     const std::string m = model();
-    const std::string device = instrument();
-    int32_t code = DoParameterProc(m_relay, device, m);
-    if (code == 0) {
-        Value dic = Value::dictionary();
-        dic["modelname"] = m;
-        dic["calibindex"] = GetCalibIndex(m, S(oCenPopupPaper->currentText()),
-                                          S(oCenPopupQuality->currentText()), inkNumber())
-                                .value_or(0);
-        dic["serial_no"] = S(oCenTextSerial->text());
-        dic["inkset"] = inkNumber();
-        dic["chart_use_type"] = 0;
-        code = DoPrepareProc(m_relay, device, dic);
-    }
-    if (code == 0) {
-        do {
-            code = DoStartProc(m_relay, device);
-        } while (code == kMeasureAgain);
-        if (code == 0 || !GetSpectrometerErrorCodeKey(code)) {
-            return; // the plug-in measures and calls back
-        }
-    }
-    ShowInstrumentFailure(code, m_mainWindow);
-    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        ShowInstrumentFailure(finish, m_mainWindow);
-    }
+    StartMeasurement(
+        m_relay, instrument(), m,
+        [&] {
+            Value dic = Value::dictionary();
+            dic["modelname"] = m;
+            dic["calibindex"] = GetCalibIndex(m, S(oCenPopupPaper->currentText()),
+                                              S(oCenPopupQuality->currentText()), inkNumber())
+                                    .value_or(0);
+            dic["serial_no"] = S(oCenTextSerial->text());
+            dic["inkset"] = inkNumber();
+            dic["chart_use_type"] = 0;
+            return dic;
+        },
+        m_mainWindow);
 }
 
 void CenterController::calibCompleteProcess(int result) {
-    const std::string device = instrument();
-    bool ok = result == 0;
-    if (result == 0) {
-        const int32_t code = DoGetDataProc(m_relay, device, nullptr);
-        if (code != 0) {
-            ok = false;
-            if (code != -1) {
-                ShowInstrumentFailure(code, m_mainWindow);
-            }
-        }
-    } else if (result != -1) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0021", ScreenTable());
-    }
-    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        ShowInstrumentFailure(finish, m_mainWindow);
-        return;
-    }
-    if (!ok) {
+    if (!EndMeasurement(m_relay, instrument(), result, nullptr, m_mainWindow)) {
         return;
     }
     m_mesDate = NowDate();
@@ -495,14 +467,7 @@ void CenterController::calibCompleteProcess(int result) {
 void CenterController::generateEnded(int32_t forecast) {
     joinWorker();
     m_main.closePanelProcessing();
-    if (forecast == 1 || forecast == 2) {
-        // No is the default and discards.
-        if (AlertPanelRelativeToWindowYesNoDefaultNo(forecast == 1 ? "WRM0010" : "WRM0011",
-                                                     ScreenTable(), m_mainWindow) == 1) {
-            return;
-        }
-    } else if (forecast != 0) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0017", ScreenTable(), m_mainWindow);
+    if (!AcceptForecast(forecast, m_mainWindow)) {
         return;
     }
     SharedSheets& s = m_main.sheets();

@@ -178,10 +178,9 @@ TEST_F(PrintJobTest, ThirdPathFollowsTheJobStatusAndTheOperationMode) {
 }
 
 TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
-    const std::pair<int32_t, int> cases[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733},
-                                             {-6, 732}, {-3, 732},  {-5, 731}, {-4, 731},
-                                             {-2, 730}, {-7, 718},  {-1, 718}, {-11, 719},
-                                             {5, 718}};
+    const std::pair<int32_t, int> cases[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733}, {-6, 732},
+                                             {-3, 732}, {-5, 731},  {-4, 731}, {-2, 730}, {-7, 718},
+                                             {-1, 718}, {-11, 719}, {5, 718}};
     for (const auto& [result, code] : cases) {
         SCOPED_TRACE(result);
         qm04->set("result", result);

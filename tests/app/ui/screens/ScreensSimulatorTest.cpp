@@ -63,10 +63,10 @@ std::string ReadFileText(const std::filesystem::path& path) {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
     const tstrip_t strips = TIFFNumberOfStrips(tif);
     std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
-    const tmsize_t read =
-        strips == 0 || strip.empty()
-            ? -1
-            : TIFFReadEncodedStrip(tif, strips - 1, strip.data(), static_cast<tmsize_t>(strip.size()));
+    const tmsize_t read = strips == 0 || strip.empty()
+                              ? -1
+                              : TIFFReadEncodedStrip(tif, strips - 1, strip.data(),
+                                                     static_cast<tmsize_t>(strip.size()));
     TIFFClose(tif);
     if (width == 0 || length == 0 || read <= 0) {
         return ::testing::AssertionFailure()
@@ -136,8 +136,8 @@ protected:
                 found.push_back(job);
             }
         }
-        found.erase(found.begin(),
-                    found.begin() + static_cast<std::ptrdiff_t>(std::min(m_jobsBefore, found.size())));
+        found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(m_jobsBefore, found.size())));
         return found;
     }
     // The print jobs of this test, once `count` of them arrived.
@@ -298,7 +298,8 @@ TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
     // Import it again: the record and its comment are back.
     m_panels->answer(exported);
     m_config->oCfgButtonRead->click();
-    ASSERT_TRUE(waitFor([&] { return records() == 1; }, kWaitMs)) << ::testing::PrintToString(titles());
+    ASSERT_TRUE(waitFor([&] { return records() == 1; }, kWaitMs))
+        << ::testing::PrintToString(titles());
     EXPECT_EQ(m_config->list().getListIndex(), 0);
     EXPECT_EQ(GetCompensationListItem(m_printer, "list_comment", 0).toText(), "simulated");
 }

@@ -103,7 +103,8 @@ void ScreensTest::launch(const std::string& ope) {
     ASSERT_TRUE(main().launchFinished());
     // The media a printer of each model reports (the fake engine reports none).
     IniFileModel& settings = IniFileModel::defaultIniFileModel();
-    for (const std::string& model : m_fakeMedia ? GetModelNameArray() : std::vector<std::string>()) {
+    for (const std::string& model :
+         m_fakeMedia ? GetModelNameArray() : std::vector<std::string>()) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
     }
     if (ope != "0") {
@@ -124,8 +125,7 @@ void ScreensTest::printOnManual(int qualityIndex) {
     m_manual->oManButtonPrint->click();
     // Generous: on the real plug-ins a fine page takes seconds, more under load.
     ASSERT_TRUE(waitFor(
-        [this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); },
-        180000));
+        [this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); }, 180000));
     m_manual->joinWorker();
 }
 

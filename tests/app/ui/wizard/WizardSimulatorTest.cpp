@@ -44,7 +44,8 @@ protected:
         ASSERT_EQ(s_tree->error(), "");
         s_tree->prepareSettings(resources());
     }
-    // Launches and walks the wizard to its print step with glossy paper in the quality `qualityKey`.
+    // Launches and walks the wizard to its print step with glossy paper in the quality
+    // `qualityKey`.
     void walkToPrint(const std::string& qualityKey) {
         launch(0);
         ASSERT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
@@ -131,9 +132,7 @@ TEST_F(WizardSimulatorTest, QualityThePrintDataPlugInLacksIsNamed) {
     wizard->oWizButtonNext->click();
     const std::string failed = test::TitleOf("ERR0018");
     ASSERT_TRUE(spinUntil(
-        [&] {
-            return !wizard->printRunning() && !titles().empty() && titles().back() == failed;
-        },
+        [&] { return !wizard->printRunning() && !titles().empty() && titles().back() == failed; },
         180000))
         << testing::PrintToString(titles());
     const AlertRequest shown = app->alerts->shown().back();
