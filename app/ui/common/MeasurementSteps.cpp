@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMetaObject>
 
 namespace hl {
 
@@ -58,6 +59,24 @@ bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& devi
         return false;
     }
     return ok;
+}
+
+bool AskToGenerate(MainController& main, QWidget* window) {
+    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), window) !=
+        kAlertDefault) {
+        return false;
+    }
+    main.openPanelProcessing(1);
+    return true;
+}
+
+std::function<void()> GenerationWork(QObject* context, std::function<int32_t()> generate,
+                                     std::function<void(int32_t)> ended) {
+    return [context, generate = std::move(generate), ended = std::move(ended)] {
+        const int32_t forecast = generate();
+        QMetaObject::invokeMethod(
+            context, [ended, forecast] { ended(forecast); }, Qt::QueuedConnection);
+    };
 }
 
 bool AcceptForecast(int32_t forecast, QWidget* window) {

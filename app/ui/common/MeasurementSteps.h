@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace hl {
@@ -31,6 +32,15 @@ bool StartMeasurement(const CallbackTargetPtr& controller, const std::string& de
 // detail. True when the measured data are in and the plug-in has finished.
 bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& device, int result,
                     const Value* data, QWidget* window);
+
+// The question "Alert_measurement" (OK, Cancel) before the generation; OK opens the processing
+// sheet with its first text. False on Cancel.
+bool AskToGenerate(MainController& main, QWidget* window);
+
+// The work of a generation worker: runs `generate` and hands its forecast class to `ended` on
+// `context`'s thread (the main thread); the hand-back is dropped when `context` is gone.
+std::function<void()> GenerationWork(QObject* context, std::function<int32_t()> generate,
+                                     std::function<void(int32_t)> ended);
 
 // The generation's forecast class: 0 goes on; 1 and 2 ask "WRM0010" / "WRM0011" (No is the
 // default and discards); any other class shows "ERR0017". True to go on to the comment sheet.

@@ -260,12 +260,7 @@ void ConfigController::selectPrinter() {
 }
 
 void ConfigController::printerUpdate(int32_t index) {
-    if (index >= 0 && index < oCfgPopupPrinter->count()) {
-        oCfgPopupPrinter->setCurrentIndex(index);
-    }
-    updatePrinterSubInfo();
-    InitPrinterSelectedFlag();
-    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+    FollowPrinterChange(oCfgPopupPrinter, index, [this] { updatePrinterSubInfo(); });
 }
 
 void ConfigController::updatePrinterSubInfo() {

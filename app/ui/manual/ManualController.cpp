@@ -347,12 +347,7 @@ void ManualController::selectPrinter() {
 }
 
 void ManualController::printerUpdate(int32_t index) {
-    if (index >= 0 && index < oManPopupPrinter->count()) {
-        oManPopupPrinter->setCurrentIndex(index);
-    }
-    runCascade();
-    InitPrinterSelectedFlag();
-    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+    FollowPrinterChange(oManPopupPrinter, index, [this] { runCascade(); });
 }
 
 void ManualController::selectCalibMachine() {
@@ -642,25 +637,13 @@ void ManualController::calibCompleteProcess(int result) {
         }
         return;
     }
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (!AskToGenerate(m_main, m_mainWindow)) {
         return;
     }
-    m_main.openPanelProcessing(1);
-    const std::string p = printer;
     const std::string media = paper();
-    startWorker([this, p, media] {
-        const int32_t forecast = DoGenerateProc(m_relay, p, media);
-        QPointer<ManualController> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, forecast] {
-                if (self) {
-                    self->generateEnded(forecast);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    startWorker(GenerationWork(
+        this, [this, printer, media] { return DoGenerateProc(m_relay, printer, media); },
+        [this](int32_t forecast) { generateEnded(forecast); }));
 }
 
 void ManualController::generateEnded(int32_t forecast) {

@@ -442,26 +442,15 @@ void CenterController::calibCompleteProcess(int result) {
         return;
     }
     m_mesDate = NowDate();
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (!AskToGenerate(m_main, m_mainWindow)) {
         return;
     }
-    m_main.openPanelProcessing(1);
     joinWorker();
     const std::string m = model();
     const std::string paper = S(oCenPopupPaper->currentText());
-    QPointer<CenterController> self(this);
-    m_worker = std::thread([this, self, m, paper] {
-        const int32_t forecast = m_generate(m, paper);
-        QMetaObject::invokeMethod(
-            this,
-            [self, forecast] {
-                if (self) {
-                    self->generateEnded(forecast);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    m_worker = std::thread(GenerationWork(
+        this, [this, m, paper] { return m_generate(m, paper); },
+        [this](int32_t forecast) { generateEnded(forecast); }));
 }
 
 void CenterController::generateEnded(int32_t forecast) {
