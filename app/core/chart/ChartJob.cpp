@@ -37,7 +37,7 @@ int GetHTMWErrorCode(int32_t pluginResult) {
     case kHTMWDiskFull:
         return kJobDiskFull;
     case kHTMWInvalid:
-        return kJobNoPrintMode;
+        return kJobRefusedRecord;
     default:
         return kJobFailure;
     }

@@ -157,12 +157,13 @@ std::string PrintModeName(const Value& job) {
 }
 
 std::optional<std::string> ChartJobMessage(int code, const Value& job) {
-    if (code != kJobNoPrintMode) {
+    if (code != kJobRefusedRecord) {
         return std::nullopt;
     }
-    return "The print data could not be made: the printer's print-data plug-in has no print "
-           "mode for " +
-           PrintModeName(job) + ". Choose another quality or paper.";
+    return "The print data could not be made: the printer's print-data plug-in refused " +
+           PrintModeName(job) +
+           " (it has no such print mode, or a value of the job is not valid). Choose another "
+           "quality or paper.";
 }
 
 int MakePrnFileForModel(const Value& job, std::string_view model) {

@@ -43,7 +43,7 @@ int MakePrnFileForModel(const Value& job, std::string_view model);
 // without a calibration index the resolution is left out.
 std::string PrintModeName(const Value& job);
 // The message text that replaces the message key's own for a failed chart job: for
-// kJobNoPrintMode one naming the refused print mode; none for every other code.
+// kJobRefusedRecord one naming the refused print mode; none for every other code.
 std::optional<std::string> ChartJobMessage(int code, const Value& job);
 
 // The instrument plug-in's chart description for the job into `header` (an application

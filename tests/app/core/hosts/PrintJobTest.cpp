@@ -200,8 +200,8 @@ TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
 TEST_F(PrintJobTest, RefusedPrintModeIsNamedInTheMessage) {
     const Value job = Job("MIRAL QM04 Printer", "Media 2", "Quality_Fine", 0);
     qm04->set("result", kHTMWInvalid);
-    ASSERT_EQ(MakePrnFile(job), kJobNoPrintMode);
-    const std::optional<std::string> message = ChartJobMessage(kJobNoPrintMode, job);
+    ASSERT_EQ(MakePrnFile(job), kJobRefusedRecord);
+    const std::optional<std::string> message = ChartJobMessage(kJobRefusedRecord, job);
     ASSERT_TRUE(message.has_value());
     EXPECT_NE(message->find(test::Text("Quality_Fine") + " (1440 x 720 dpi) on Media 2"),
               std::string::npos)
