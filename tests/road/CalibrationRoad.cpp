@@ -181,6 +181,11 @@ private:
                 continue;
             }
             if (auto* panel = qobject_cast<QFileDialog*>(w)) {
+                // The file may be newer than the panel's listing of its folder: the panel then
+                // takes the name as typed, which it does only while its name field has no focus.
+                if (QWidget* focus = panel->focusWidget()) {
+                    focus->clearFocus();
+                }
                 panel->selectFile(QString::fromStdString(m_file.string()));
                 // Accepted after this call returns: the panel may open a message box of its own,
                 // which the next look must be able to answer.
@@ -422,6 +427,21 @@ std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job) {
         }
     }
     return out;
+}
+
+std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job) {
+    // "TI", a 16-bit length of 8, a zero byte, then year (16 bits), month, day, hour, minute,
+    // second.
+    static constexpr uint8_t kTime[] = {'T', 'I', 0x08, 0x00, 0x00};
+    constexpr size_t kStamp = 7;
+    auto at = job.begin();
+    while ((at = std::search(at, job.end(), std::begin(kTime), std::end(kTime))) != job.end()) {
+        at += std::size(kTime);
+        const auto n = std::min<ptrdiff_t>(kStamp, job.end() - at);
+        std::fill_n(at, n, uint8_t{0});
+        at += n;
+    }
+    return job;
 }
 
 std::string RoadUnavailable() {
