@@ -285,20 +285,18 @@ std::optional<simprint::ChartLayout> Layout(std::string& error) {
 // The simulated print of a received job, measured into a measurement file.
 std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& options,
                            uint64_t measurement, const fs::path& file) {
-    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
-    if (!decoded.ok()) {
-        return "the job does not decode: " + decoded.errors.front().message;
-    }
     std::string error;
     const auto layout = Layout(error);
     if (!layout) {
         return error;
     }
-    const simprint::SimulatedPrint print(decoded, options.printer);
-    simprint::MeasurementNoise noise(options.seed * 1000003u + measurement);
-    const auto measured = simprint::MeasureChart(
-        print, *layout, simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset), noise);
-    test::WriteFileText(file, simprint::MeasurementFileText(measured, layout->rowLength));
+    const auto text =
+        simprint::MeasureJob(job, *layout, options.printer, simprint::kQM04InterlacedTopOffset,
+                             options.seed * 1000003u + measurement, &error);
+    if (!text) {
+        return error;
+    }
+    test::WriteFileText(file, *text);
     return {};
 }
 
