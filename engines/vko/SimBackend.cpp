@@ -187,22 +187,8 @@ public:
         m_open = r == 0;
         return r;
     }
-    int32_t close() override {
-        std::lock_guard lock(m_mutex);
-        if (!m_open) {
-            return 0;
-        }
-        m_open = false;
-        return simple(sim::LocalOp::Close);
-    }
-    int32_t cancel() override {
-        std::lock_guard lock(m_mutex);
-        if (!m_open) {
-            return 0;
-        }
-        m_open = false;
-        return simple(sim::LocalOp::Cancel);
-    }
+    int32_t close() override { return endJob(sim::LocalOp::Close); }
+    int32_t cancel() override { return endJob(sim::LocalOp::Cancel); }
     int32_t write(std::span<const uint8_t> bytes, uint32_t& written, const WaitPolicy&) override {
         std::lock_guard lock(m_mutex);
         written = 0;
@@ -289,6 +275,15 @@ private:
     // How long an answer of the simulator may take before the port counts as failed.
     static constexpr int kAnswerLimitMs = 5000;
 
+    // Ends the job on the printer as complete (Close) or dropped (Cancel).
+    int32_t endJob(sim::LocalOp op) {
+        std::lock_guard lock(m_mutex);
+        if (!m_open) {
+            return 0;
+        }
+        m_open = false;
+        return simple(op);
+    }
     int32_t simple(sim::LocalOp op) const {
         std::vector<uint8_t> answer;
         return answered(op, {}, answer);
