@@ -12,6 +12,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "settings/Settings.h"
+#include "support/InstrumentOperator.h"
 #include "ui/common/RecordTable.h"
 #include "ui/common/ScreenText.h"
 #include "ui/config/CfgListController.h"
@@ -75,54 +76,15 @@ std::string ReadFileText(const std::filesystem::path& path) {
     return ::testing::AssertionSuccess();
 }
 
-// Clicks through an instrument plug-in's own windows as an operator would: accepts its alerts,
-// presses the demonstration key on a patch table, and OK once it is enabled. The bundles carry
-// their own copy of the user-interface seam, so the scripted presenter cannot answer them.
-void OperateInstrument() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) {
-            continue;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            for (QAbstractButton* b : box->buttons()) {
-                if (box->buttonRole(b) == QMessageBox::AcceptRole) {
-                    b->click();
-                    break;
-                }
-            }
-            continue;
-        }
-        if (QWidget* table = w->findChild<QWidget*>("ColorTableView")) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m");
-            QCoreApplication::sendEvent(table, &press);
-        }
-        for (QPushButton* b : w->findChildren<QPushButton*>()) {
-            if (b->text() == "OK" && b->isEnabled() && b->isVisible()) {
-                b->click();
-                break;
-            }
-        }
-    }
-}
-
-// One simulated tree and printer for the whole suite: the plug-ins a test loads stay loaded
-// (they are never unloaded), so their bundles must stay where they were found.
+// One simulated tree and printer for the whole suite.
 class ScreensSimulatorTest : public ScreensTest {
 protected:
-    static void SetUpTestSuite() {
-        s_env = new ScopedEnv;
-        s_tree = new SimulatedTree(HL_TREE_DIR, *s_env);
-    }
-    static void TearDownTestSuite() {
-        delete s_tree;
-        s_tree = nullptr;
-        delete s_env;
-        s_env = nullptr;
-    }
+    static void SetUpTestSuite() { SuiteTree::start(HL_TREE_DIR); }
+    static void TearDownTestSuite() { SuiteTree::stop(); }
     void SetUp() override {
         ScreensTest::SetUp();
-        ASSERT_EQ(s_tree->error(), "");
-        s_tree->prepareSettings(resources());
+        ASSERT_EQ(tree().error(), "");
+        tree().prepareSettings(resources());
         m_printer = kSimulatedPrinter;
         m_fakeMedia = false;
         m_jobsBefore = printJobs().size();
@@ -131,7 +93,7 @@ protected:
     // The print jobs the simulator received in this test.
     std::vector<sim::SimJob> printJobs() const {
         std::vector<sim::SimJob> found;
-        for (const sim::SimJob& job : s_tree->printer().jobs()) {
+        for (const sim::SimJob& job : tree().printer().jobs()) {
             if (job.bytes.size() > kJobBytes) {
                 found.push_back(job);
             }
@@ -191,8 +153,7 @@ protected:
         emit m_manual->oManPopupPaper->activated(paper);
     }
 
-    static inline ScopedEnv* s_env = nullptr;
-    static inline SimulatedTree* s_tree = nullptr;
+    static SimulatedTree& tree() { return SuiteTree::get(); }
     size_t m_jobsBefore = 0;
 };
 
@@ -327,7 +288,7 @@ TEST_F(ScreensSimulatorTest, RemoteMeasurementIsSavedAndTakenUpAgain) {
     m_remote->oCenTextSerial->setText(QStringLiteral("ab12345678"));
 
     QTimer operatorTimer;
-    QObject::connect(&operatorTimer, &QTimer::timeout, [] { OperateInstrument(); });
+    QObject::connect(&operatorTimer, &QTimer::timeout, [] { OperateInstrumentWindows(); });
     operatorTimer.start(20);
     alerts().pressButton(Text("OK Button")); // Alert_measurement
     ASSERT_TRUE(m_remote->oCenButtonMesurement->isEnabled());
@@ -380,7 +341,7 @@ TEST_F(ScreensSimulatorTest, ChartImageModeWritesEveryInstrumentAndIndex) {
     const Value indexes = GetCalibIndexInkSetDic("MIRAL QM04");
     const Array* calib = indexes.arrayAt("calib_index");
     ASSERT_TRUE(calib != nullptr && !calib->empty());
-    const std::filesystem::path instruments = s_tree->tree() / "PlugIns/Spectrophotometer";
+    const std::filesystem::path instruments = tree().tree() / "PlugIns/Spectrophotometer";
     std::vector<std::string> bundles;
     for (const auto& bundle : std::filesystem::directory_iterator(instruments)) {
         bundles.push_back(bundle.path().stem().string());

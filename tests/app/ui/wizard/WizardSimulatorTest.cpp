@@ -25,24 +25,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One simulated tree and printer for the whole suite: the plug-ins a test loads stay loaded
-// (they are never unloaded), so their bundles must stay where they were found.
+// One simulated tree and printer for the whole suite.
 class WizardSimulatorTest : public test::WizardTest {
 protected:
-    static void SetUpTestSuite() {
-        s_env = new test::ScopedEnv;
-        s_tree = new test::SimulatedTree(HL_TREE_DIR, *s_env);
-    }
-    static void TearDownTestSuite() {
-        delete s_tree;
-        s_tree = nullptr;
-        delete s_env;
-        s_env = nullptr;
-    }
+    static void SetUpTestSuite() { test::SuiteTree::start(HL_TREE_DIR); }
+    static void TearDownTestSuite() { test::SuiteTree::stop(); }
     void SetUp() override {
         test::WizardTest::SetUp();
-        ASSERT_EQ(s_tree->error(), "");
-        s_tree->prepareSettings(resources());
+        ASSERT_EQ(tree().error(), "");
+        tree().prepareSettings(resources());
     }
     // Launches and walks the wizard to its print step with glossy paper in the quality
     // `qualityKey`.
@@ -75,8 +66,7 @@ protected:
         wizard->oWizButtonNext->click();
         ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
     }
-    static inline test::ScopedEnv* s_env = nullptr;
-    static inline test::SimulatedTree* s_tree = nullptr;
+    static test::SimulatedTree& tree() { return test::SuiteTree::get(); }
 };
 
 // Choose, readiness checks against the simulated printer, print (the QM04HT job through the
@@ -85,10 +75,11 @@ protected:
 TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
     walkToPrint("Quality_Fine");
     WizListController& list = wizard->list();
-    const size_t before = s_tree->printer().jobs().size();
+    const size_t before = tree().printer().jobs().size();
     wizard->oWizButtonNext->click();
-    // Generous: the real plug-ins take seconds for a page, more under load.
-    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }, 180000))
+    // The whole QM04HT job is made and sent here: a bound for a hang, not a speed check (the
+    // test runs beside every other test on a loaded machine).
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }, 120'000))
         << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
     EXPECT_FALSE(wizard->printRunning());
     const std::string key = GetPrinterKeyFromName(test::kSimulatedPrinter);
@@ -97,13 +88,13 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
 
     // Among what the simulator kept since the print began (the status and command exchanges
     // are kept too), one whole job byte for byte the plug-in's job file.
-    ASSERT_TRUE(s_tree->printer().waitForJobs(before + 1, 5s));
+    ASSERT_TRUE(tree().printer().waitForJobs(before + 1, 30s));
     std::error_code ec;
     const std::filesystem::path prn = PrintJobFilePath(ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::vector<uint8_t> written = test::ReadFileBytes(prn);
     ASSERT_FALSE(written.empty()) << prn;
-    const std::vector<sim::SimJob> jobs = s_tree->printer().jobs();
+    const std::vector<sim::SimJob> jobs = tree().printer().jobs();
     const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
                                   [&](const sim::SimJob& j) { return j.bytes == written; });
     ASSERT_NE(job, jobs.end()) << "no job of the " << written.size() << " bytes of " << prn;
@@ -128,12 +119,12 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
 // is sent, with a message naming the quality, its resolution and the paper.
 TEST_F(WizardSimulatorTest, QualityThePrintDataPlugInLacksIsNamed) {
     walkToPrint("Quality_Speed");
-    const size_t before = s_tree->printer().jobs().size();
+    const size_t before = tree().printer().jobs().size();
     wizard->oWizButtonNext->click();
     const std::string failed = test::TitleOf("ERR0018");
     ASSERT_TRUE(spinUntil(
         [&] { return !wizard->printRunning() && !titles().empty() && titles().back() == failed; },
-        180000))
+        120'000))
         << testing::PrintToString(titles());
     const AlertRequest shown = app->alerts->shown().back();
     EXPECT_EQ(shown.title, test::TitleOf("ERR0018"));
@@ -141,7 +132,7 @@ TEST_F(WizardSimulatorTest, QualityThePrintDataPlugInLacksIsNamed) {
               std::string::npos)
         << shown.message;
     EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName(test::kSimulatedPrinter)), 0);
-    const std::vector<sim::SimJob> jobs = s_tree->printer().jobs();
+    const std::vector<sim::SimJob> jobs = tree().printer().jobs();
     EXPECT_EQ(std::count_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
                             [](const sim::SimJob& j) { return j.bytes.size() > 4096; }),
               0);
