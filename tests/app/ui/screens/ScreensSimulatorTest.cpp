@@ -305,18 +305,9 @@ TEST_F(ScreensSimulatorTest, RemoteMeasurementIsSavedAndTakenUpAgain) {
     s.oMesButtonOk->click();
     const std::filesystem::path saved = folder.path() / proposed;
     ASSERT_TRUE(std::filesystem::exists(saved)) << ::testing::PrintToString(titles());
-    ASSERT_EQ(GetClb2ListCount(), 1);
-    EXPECT_EQ(m_remote->list().tableView()->model()->rowCount(), 1);
-
-    // Taken up again: other choices first, then the listed file's own.
-    m_remote->oCenTextSerial->clear();
-    m_remote->oCenPopupQuality->setCurrentIndex(m_remote->oCenPopupQuality->count() - 1);
-    m_remote->list().selectRow(0);
-    EXPECT_EQ(m_remote->oCenTextSerial->text(), QStringLiteral("AB12345678"));
-    EXPECT_EQ(m_remote->oCenPopupPrinter->currentText(), QStringLiteral("MIRAL QM04"));
+    expectSavedFileTakenUp(QStringLiteral("AB12345678"), QStringLiteral("MIRAL QM04"), quality);
     EXPECT_EQ(m_remote->oCenPopupCalib->currentText(), QStringLiteral("Eye-One"));
     EXPECT_EQ(m_remote->oCenPopupPaper->currentText(), paper);
-    EXPECT_EQ(m_remote->oCenPopupQuality->currentText(), quality);
 }
 
 // The chart-image mode: the chart of every calibration index of the model, drawn for every

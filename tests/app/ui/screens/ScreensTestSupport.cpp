@@ -10,13 +10,16 @@
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
+#include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
+#include "ui/remote/CenListController.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +130,18 @@ void ScreensTest::printOnManual(int qualityIndex) {
     ASSERT_TRUE(waitFor(
         [this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); }, 180000));
     m_manual->joinWorker();
+}
+
+void ScreensTest::expectSavedFileTakenUp(const QString& serial, const QString& model,
+                                         const QString& quality) {
+    ASSERT_EQ(GetClb2ListCount(), 1);
+    EXPECT_EQ(m_remote->list().tableView()->model()->rowCount(), 1);
+    m_remote->oCenTextSerial->clear();
+    m_remote->oCenPopupQuality->setCurrentIndex(m_remote->oCenPopupQuality->count() - 1);
+    m_remote->list().selectRow(0);
+    EXPECT_EQ(m_remote->oCenTextSerial->text(), serial);
+    EXPECT_EQ(m_remote->oCenPopupPrinter->currentText(), model);
+    EXPECT_EQ(m_remote->oCenPopupQuality->currentText(), quality);
 }
 
 void ScreensTest::useFixedMeasurement() {

@@ -51,6 +51,10 @@ protected:
     void makeRecord(bool dry, bool measured);
     // The record store takes a fixed measurement (3 inks, 2 patches) when it writes one.
     static void useFixedMeasurement();
+    // The remote screen after it saved one measurement file: the file is listed, and selecting it
+    // after other choices were made takes up its serial number, model and quality again.
+    void expectSavedFileTakenUp(const QString& serial, const QString& model,
+                                const QString& quality);
     // Prints from the manual screen with the quality at that pop-up index.
     void printOnManual(int qualityIndex);
 
