@@ -65,19 +65,17 @@ constexpr std::array<uint32_t, kDecompSymbols> kSymbolInfo = [] {
     return t;
 }();
 
-// What the fast loop needs of a symbol, in fields it loads directly: the mask of its extra
-// bits, the bases and widths of a match's distance and length, and flags.
+// What the fast loop needs of a match symbol, in fields it loads directly: the mask of its
+// extra bits, masks that keep the previous distance or length (all ones for class 0), and the
+// bases and width of a match's distance and length.
 struct FastSymbol {
     uint32_t extra_mask;
+    uint32_t keep_distance;
+    uint32_t keep_length;
     uint16_t distance_base;
     uint8_t length_base;
     uint8_t length_bits;
-    uint8_t length_mask;
-    uint8_t flags;
 };
-constexpr uint8_t kFastDistanceCoded = 1;
-constexpr uint8_t kFastLengthCoded = 2;
-constexpr uint8_t kFastMatch = 4;
 
 constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
     std::array<FastSymbol, kDecompSymbols> t{};
@@ -86,21 +84,23 @@ constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
         const uint32_t dn = (info >> kInfoDistanceBitsShift) & 15u;
         const uint32_t ln = (info >> kInfoLengthBitsShift) & 7u;
         t[s].extra_mask = (1u << (info & kInfoExtraMask)) - 1u;
+        t[s].keep_distance = (info & kInfoDistanceCoded) != 0 ? 0u : ~0u;
+        t[s].keep_length = (info & kInfoLengthCoded) != 0 ? 0u : ~0u;
         t[s].distance_base = static_cast<uint16_t>(1u << dn);
         t[s].length_base = static_cast<uint8_t>(1u << ln);
         t[s].length_bits = static_cast<uint8_t>(ln);
-        t[s].length_mask = static_cast<uint8_t>((1u << ln) - 1u);
-        t[s].flags =
-            static_cast<uint8_t>(((info & kInfoDistanceCoded) != 0 ? kFastDistanceCoded : 0) |
-                                 ((info & kInfoLengthCoded) != 0 ? kFastLengthCoded : 0) |
-                                 ((info & kInfoMatch) != 0 ? kFastMatch : 0));
     }
     return t;
 }();
 
-// Room the fast decoding loop keeps before the end of the output: the longest match (257
-// bytes) and the chunk a copy may write past its end.
-constexpr uint32_t kFastOutputMargin = 257 + 16;
+// Symbols the fast loop decodes between two checks of its bounds and of the rebuild counter.
+constexpr uint32_t kFastRun = 64;
+// Room the fast decoding loop keeps before the end of the output: the literals of one run
+// (only a match checks the output end), the longest match (257 bytes) and the part of a
+// 16-byte chunk a copy may write past its end.
+constexpr uint32_t kFastOutputMargin = kFastRun + 257 + 16;
+// Input bytes one symbol can take at most: a 12-bit code with 13 distance and 7 length bits.
+constexpr uint32_t kMostBytesPerSymbol = 4;
 
 // MSB-first bit reader over a 64-bit buffer refilled eight bytes at a time; bytes past the
 // end of the input read as zero.
@@ -736,28 +736,33 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     const uint64_t goal = std::min(expected, capacity);
     uint8_t* const fast_end = goal > kFastOutputMargin ? out + (goal - kFastOutputMargin) : out;
 
-    static constexpr uint8_t kZeros[8] = {};
     for (;;) {
-        // Fast loop, far from both ends and past the first 8 bytes: one table look-up per
-        // symbol, taken from the bits left after the previous symbol while the buffer refills;
-        // literals and short matches without a branch between them. The reader's state lives
-        // in locals here.
-        if (pos < fast_end && bits.inside() && pos - out >= 8) {
+        // Fast loop, far from both ends: runs of symbols with one table look-up each, the
+        // bounds and the rebuild counter checked once a run. The reader's state lives in
+        // locals here, so that it stays in registers.
+        while (pos < fast_end && bits.inside()) {
             bits.refillInside();
-            const uint64_t in_limit = uint64_t{length} - 8; // a refill at `next` stays inside
             uint64_t next = bits.next();
             uint64_t buffer = bits.buffer();
             auto held = static_cast<uint32_t>(bits.held());
-            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
+            // Each symbol moves the next byte to load on by at most kMostBytesPerSymbol, so the
+            // run's refills stay inside the input.
+            const uint64_t in_room =
+                next + 8 <= length ? (uint64_t{length} - 8 - next) / kMostBytesPerSymbol : 0;
+            const auto run = static_cast<uint32_t>(
+                std::min<uint64_t>({kFastRun, static_cast<uint64_t>(until_rebuild), in_room}));
+            if (run == 0) {
+                break;
+            }
+            uint32_t done = 0;
             bool ended = false;
-            while (pos < fast_end && next <= in_limit) {
-                const uint32_t e = entry;
+            while (done < run) {
+                const uint32_t e = decode[buffer >> (64 - kDecompLookupBits)];
                 const uint32_t total = e & kEntryTotalMask;
                 const uint32_t symbol = entrySymbol(e);
                 const uint64_t b = buffer;
                 buffer <<= total;
                 held -= total;
-                entry = decode[buffer >> (64 - kDecompLookupBits)];
                 uint64_t word;
                 std::memcpy(&word, stream + next, 8);
                 if constexpr (std::endian::native == std::endian::little) {
@@ -767,57 +772,50 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                 next += (63 - held) >> 3;
                 held |= 56;
                 ++count[symbol];
-                if (__builtin_expect(
-                        static_cast<int>((--until_rebuild == 0) | (symbol == kDecompEndSymbol)),
-                        0)) {
-                    if (until_rebuild == 0) {
-                        buildCodes(work);
-                        until_rebuild = kRebuildInterval;
-                        entry = decode[buffer >> (64 - kDecompLookupBits)];
-                    }
-                    if (symbol == kDecompEndSymbol) {
-                        ended = true;
-                        break;
-                    }
+                ++done;
+                if (symbol < kDecompEndSymbol) {
+                    *pos++ = static_cast<uint8_t>(symbol);
+                    continue;
+                }
+                if (__builtin_expect(static_cast<int>(symbol == kDecompEndSymbol), 0)) {
+                    ended = true;
+                    break;
                 }
                 // The extra bits are the low bits of the symbol's span: distance bits, then
-                // length bits. Selects instead of branches: which of these a symbol has
-                // follows no pattern.
+                // length bits. Masks, not conditions: a compiler makes branches of these.
                 const FastSymbol& f = kFastSymbols[symbol];
                 const auto extra = static_cast<uint32_t>(b >> (64 - total)) & f.extra_mask;
                 const uint32_t distance = f.distance_base + (extra >> f.length_bits);
-                const uint32_t length_value = f.length_base + (extra & f.length_mask);
-                // Masks, not conditions: a compiler turns conditions into branches here.
-                const uint32_t keep_distance = (f.flags & kFastDistanceCoded) - 1u;
-                const uint32_t keep_length = ((f.flags & kFastLengthCoded) >> 1) - 1u;
-                prev_distance = (prev_distance & keep_distance) | (distance & ~keep_distance);
-                prev_length = (prev_length & keep_length) | (length_value & ~keep_length);
-                const uint64_t match = 0u - static_cast<uint64_t>((f.flags & kFastMatch) >> 2);
+                const uint32_t length_value =
+                    f.length_base + (extra & ((1u << f.length_bits) - 1u));
+                prev_distance = (prev_distance & f.keep_distance) | (distance & ~f.keep_distance);
+                prev_length = (prev_length & f.keep_length) | (length_value & ~f.keep_length);
                 const uint32_t copy = prev_length + 2;
                 const auto written = static_cast<uint64_t>(pos - out);
-                const uint64_t far_or_long =
-                    static_cast<uint64_t>(uint64_t{prev_distance} - 8 > written - 8) |
-                    static_cast<uint64_t>(copy > 8);
-                if (__builtin_expect(static_cast<int>(match & far_or_long), 0)) {
+                if (__builtin_expect(
+                        static_cast<int>(prev_distance >= 16 && prev_distance <= written), 1)) {
+                    // Each 16-byte chunk reads only bytes written before it; the fast end
+                    // leaves room for the last chunk's overhang.
+                    const uint8_t* src = pos - prev_distance;
+                    uint32_t k = 0;
+                    do {
+                        std::memcpy(pos + k, src + k, 16);
+                        k += 16;
+                    } while (k < copy);
+                } else {
                     copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
-                    pos += copy;
-                    continue;
                 }
-                // A literal writes its byte and zeros after it, a match 8 bytes from its
-                // source; later symbols overwrite what lies past the symbol's own bytes.
-                const auto zeros = reinterpret_cast<uintptr_t>(kZeros);
-                const uintptr_t from = reinterpret_cast<uintptr_t>(pos) - prev_distance;
-                const auto* src =
-                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & match));
-                uint64_t chunk;
-                std::memcpy(&chunk, src, 8);
-                const uint64_t literal =
-                    std::endian::native == std::endian::little ? symbol : uint64_t{symbol} << 56;
-                chunk = (chunk & match) | (literal & ~match);
-                std::memcpy(pos, &chunk, 8);
-                pos += 1 + ((copy - 1) & match);
+                pos += copy;
+                if (pos >= fast_end) {
+                    break;
+                }
             }
+            until_rebuild -= static_cast<int32_t>(done);
             bits.restore(next, buffer, static_cast<int32_t>(held));
+            if (until_rebuild == 0) {
+                buildCodes(work);
+                until_rebuild = kRebuildInterval;
+            }
             if (ended) {
                 return finishDecode(work, out, pos, end, until_rebuild, 0);
             }
