@@ -16,6 +16,7 @@
 #include "reswriter/PackWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <map>
@@ -88,6 +89,29 @@ void BM_ZlibInflateSamePayload(benchmark::State& state) {
     state.counters["packed"] = static_cast<double>(packed_length);
 }
 BENCHMARK(BM_ZlibInflateSamePayload)->Arg(64 << 10)->Arg(1 << 20);
+
+// One rebuild of the codes from the counts of an interval as decoding leaves them: 3704
+// symbols over every literal and a few match classes (a dither mask's or a colour table's mix).
+void BM_DecompressCodeBuild(benchmark::State& state) {
+    auto work = std::make_unique<DecompCommonInfo>();
+    std::mt19937 rng(11);
+    std::vector<std::array<int32_t, kDecompSymbols>> tables(16);
+    for (auto& t : tables) {
+        t.fill(1);
+        for (int32_t k = 0; k < kDecompRebuildAt - kDecompSymbols; ++k) {
+            const uint32_t r = rng();
+            ++t[r % 4 != 0 ? r % 256 : kDecompFirstMatch + r % 60];
+        }
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        std::copy(tables[next].begin(), tables[next].end(), work->count);
+        makecode_r(kDecompSymbols, work.get());
+        benchmark::DoNotOptimize(work->decode);
+        next = (next + 1) % tables.size();
+    }
+}
+BENCHMARK(BM_DecompressCodeBuild);
 
 // The packed resources of the QM04HT pack (colour tables, dot-size tables, dither masks: small,
 // mostly literals), each with its coded stream and its expanded bytes.

@@ -65,6 +65,16 @@ constexpr std::array<uint32_t, kDecompSymbols> kSymbolInfo = [] {
     return t;
 }();
 
+// The decode-table entry of every symbol without its code length: the symbol and its extra
+// bits.
+constexpr std::array<uint16_t, kDecompSymbols> kEntryBase = [] {
+    std::array<uint16_t, kDecompSymbols> t{};
+    for (uint32_t s = 0; s < kDecompSymbols; ++s) {
+        t[s] = static_cast<uint16_t>(s << kEntrySymbolShift | (kSymbolInfo[s] & kInfoExtraMask));
+    }
+    return t;
+}();
+
 // What the fast loop needs of a match symbol, in fields it loads directly: the mask of its
 // extra bits, masks that keep the previous distance or length (all ones for class 0), and the
 // bases and width of a match's distance and length.
@@ -537,41 +547,56 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
     // Children are encoded as symbol numbers (leaves) or kDecompSymbols + node (internal).
-    int32_t leaf = count - 1;
+    // Both queues end in a kNoWeight sentinel, so that every choice is a select, not a branch
+    // (which queue wins follows no pattern).
+    int32_t leaf_weight[kDecompSymbols + 1];
+    int32_t leaf_id[kDecompSymbols + 1];
+    for (int32_t k = 0; k < count; ++k) {
+        leaf_weight[k] = counts[count - 1 - k];
+        leaf_id[k] = order[count - 1 - k];
+    }
+    leaf_weight[count] = kNoWeight;
+    leaf_id[count] = order[0]; // never taken for a complete tree
+    int32_t internal_weight[kDecompSymbols];
+    int32_t leaf = 0;
     int32_t next_internal = 0;
     for (int32_t node = 0; node < count - 1; ++node) {
+        internal_weight[node] = kNoWeight; // not made yet
         int32_t weight = 0;
         for (int32_t child = 0; child < 2; ++child) {
-            const int32_t internal_weight =
-                next_internal < node ? work->tree[next_internal][2] : kNoWeight;
-            const int32_t leaf_weight = leaf >= 0 ? counts[leaf] : kNoWeight;
-            if (internal_weight < leaf_weight) {
-                work->tree[node][child] = kDecompSymbols + next_internal;
-                weight += internal_weight;
-                ++next_internal;
-            } else {
-                work->tree[node][child] = order[leaf];
-                weight += leaf_weight;
-                --leaf;
-            }
+            const int32_t iw = internal_weight[next_internal];
+            const int32_t lw = leaf_weight[leaf];
+            const bool internal = iw < lw;
+            work->tree[node][child] = internal ? kDecompSymbols + next_internal : leaf_id[leaf];
+            weight += internal ? iw : lw;
+            next_internal += internal ? 1 : 0;
+            leaf += internal ? 0 : 1;
+            leaf = std::min(leaf, count); // only for a tree no count table makes
         }
         work->tree[node][2] = weight;
+        internal_weight[node] = weight;
     }
 
     // Leaves per depth. A node's children were made before it, so walking from the root (the
-    // last node made) down gives every node its depth before its children are visited.
-    int32_t per_length[kDecompSymbols + 1] = {};
-    int32_t depth_of[kDecompSymbols] = {};
+    // last node made) down gives every node its depth before its children are visited. Depths
+    // go to one array over leaves and nodes; the leaves' are counted after, in four partial
+    // counts (runs of equal depths would otherwise wait on each other).
+    int32_t depth_of[2 * kDecompSymbols];
+    depth_of[kDecompSymbols + count - 2] = 0;
     for (int32_t node = count - 2; node >= 0; --node) {
-        const int32_t depth = depth_of[node] + 1;
-        for (int32_t child = 0; child < 2; ++child) {
-            const int32_t id = work->tree[node][child];
-            if (id >= kDecompSymbols) {
-                depth_of[id - kDecompSymbols] = depth;
-            } else {
-                ++per_length[depth];
-            }
+        const int32_t depth = depth_of[kDecompSymbols + node] + 1;
+        depth_of[work->tree[node][0]] = depth;
+        depth_of[work->tree[node][1]] = depth;
+    }
+    int32_t partial[4][kDecompSymbols + 1] = {};
+    for (int32_t i = 0; i < count; i += 4) {
+        for (int32_t k = 0; k < 4; ++k) {
+            ++partial[k][depth_of[i + k]];
         }
+    }
+    int32_t per_length[kDecompSymbols + 1];
+    for (int32_t d = 0; d <= kDecompSymbols; ++d) {
+        per_length[d] = partial[0][d] + partial[1][d] + partial[2][d] + partial[3][d];
     }
 
     // Limit the code lengths to 12 bits, keeping the code complete.
@@ -597,25 +622,32 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
     }
 
     // Canonical codes in sorted order, shortest first: each symbol's entry fills the
-    // 2^(12 - length) table slots its code starts.
-    uint32_t code = 0;
-    int32_t length = 0;
-    uint16_t* const decode = work->decode;
-    for (int32_t i = 0; i < count; ++i) {
-        while (per_length[length] == 0) {
-            ++length;
-            code <<= 1;
+    // 2^(12 - length) table slots its code starts. Those slots follow one another from the
+    // first slot to the last, so the table is written front to back, a length at a time.
+    uint16_t* slot = work->decode;
+    uint16_t* const slots_end = work->decode + (1 << kMaxCodeLength);
+    int32_t i = 0;
+    for (int32_t length = 1; length <= kMaxCodeLength; ++length) {
+        const int32_t n = per_length[length];
+        const size_t span = size_t{1} << (kMaxCodeLength - length);
+        if (n > (slots_end - slot) / static_cast<std::ptrdiff_t>(span) || i + n > count) {
+            break; // only for lengths no complete code has
         }
-        const int32_t symbol = order[i];
-        work->code_len[symbol] = length;
-        const auto entry =
-            static_cast<uint16_t>(static_cast<uint32_t>(symbol) << kEntrySymbolShift |
-                                  ((kSymbolInfo[static_cast<size_t>(symbol)] & kInfoExtraMask) +
-                                   static_cast<uint32_t>(length)));
-        std::fill_n(decode + (code << (kMaxCodeLength - length)),
-                    size_t{1} << (kMaxCodeLength - length), entry);
-        ++code;
-        --per_length[length];
+        for (int32_t k = 0; k < n; ++k, ++i) {
+            const int32_t symbol = order[i];
+            work->code_len[symbol] = length;
+            const uint16_t entry = kEntryBase[static_cast<size_t>(symbol)] + length;
+            if (span >= 4) {
+                const uint64_t pattern = entry * 0x0001000100010001ull;
+                for (size_t j = 0; j < span; j += 4) {
+                    std::memcpy(slot + j, &pattern, 8);
+                }
+            } else {
+                slot[0] = entry;
+                slot[span - 1] = entry;
+            }
+            slot += span;
+        }
     }
 
     for (int32_t i = 0; i < count; ++i) {
