@@ -788,13 +788,17 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             }
             uint32_t done = 0;
             bool ended = false;
+            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
             while (done < run) {
-                const uint32_t e = decode[buffer >> (64 - kDecompLookupBits)];
+                const uint32_t e = entry;
                 const uint32_t total = e & kEntryTotalMask;
                 const uint32_t symbol = entrySymbol(e);
                 const uint64_t b = buffer;
                 buffer <<= total;
                 held -= total;
+                // The next symbol's entry from the bits left (at least 24) while the buffer
+                // refills: the look-ups do not wait on the refill.
+                entry = decode[buffer >> (64 - kDecompLookupBits)];
                 uint64_t word;
                 std::memcpy(&word, stream + next, 8);
                 if constexpr (std::endian::native == std::endian::little) {
