@@ -588,22 +588,28 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
         depth_of[work->tree[node][0]] = depth;
         depth_of[work->tree[node][1]] = depth;
     }
-    int32_t partial[4][kDecompSymbols + 1] = {};
+    // The deepest leaf first, so that only the depths in use are cleared and summed.
+    int32_t deepest = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        deepest = std::max(deepest, depth_of[i]);
+    }
+    const int32_t used = std::max(deepest, kMaxCodeLength) + 1;
+    int32_t partial[4][kDecompSymbols + 1];
+    for (auto& part : partial) {
+        std::fill_n(part, used, 0);
+    }
+    static_assert(kDecompSymbols % 4 == 0, "the leaves are counted four at a time");
     for (int32_t i = 0; i < count; i += 4) {
         for (int32_t k = 0; k < 4; ++k) {
             ++partial[k][depth_of[i + k]];
         }
     }
     int32_t per_length[kDecompSymbols + 1];
-    for (int32_t d = 0; d <= kDecompSymbols; ++d) {
+    for (int32_t d = 0; d < used; ++d) {
         per_length[d] = partial[0][d] + partial[1][d] + partial[2][d] + partial[3][d];
     }
 
     // Limit the code lengths to 12 bits, keeping the code complete.
-    int32_t deepest = kDecompSymbols;
-    while (deepest > 0 && per_length[deepest] == 0) {
-        --deepest;
-    }
     while (deepest > kMaxCodeLength) {
         int32_t shallower = deepest - 2;
         while (shallower > 0 && per_length[shallower] == 0) {
