@@ -116,6 +116,8 @@ BENCHMARK(BM_DecompressCodeBuild);
 // The packed resources of the QM04HT pack (colour tables, dot-size tables, dither masks: small,
 // mostly literals), each with its coded stream and its expanded bytes.
 struct PackedResource {
+    int32_t kind; // the hundreds of the resource number: 1 colour tables, 5 dot-size tables, 7
+                  // dither masks
     std::vector<uint8_t> stream; // from the expanded-length word on
     std::vector<uint8_t> expanded;
 };
@@ -132,6 +134,7 @@ const std::vector<PackedResource>& qm04PackedResources() {
             }
             const uint32_t length = hl::LoadLE32(b.data() + kPackedStreamLengthAt);
             PackedResource r;
+            r.kind = std::stoi(file.path.stem().string().substr(3)) / 100; // "Pyr<n>"
             r.stream.assign(b.begin() + kPackedExpandedLengthAt,
                             b.begin() + kPackedExpandedLengthAt + length);
             r.expanded.resize(hl::LoadLE32(b.data() + kPackedExpandedLengthAt));
@@ -145,6 +148,17 @@ const std::vector<PackedResource>& qm04PackedResources() {
     return resources;
 }
 
+// The resources of one kind (0: all).
+std::vector<PackedResource> qm04Resources(int64_t kind) {
+    std::vector<PackedResource> chosen;
+    for (const PackedResource& r : qm04PackedResources()) {
+        if (kind == 0 || r.kind == kind) {
+            chosen.push_back(r);
+        }
+    }
+    return chosen;
+}
+
 int64_t expandedBytes(const std::vector<PackedResource>& resources) {
     int64_t total = 0;
     for (const PackedResource& r : resources) {
@@ -153,10 +167,10 @@ int64_t expandedBytes(const std::vector<PackedResource>& resources) {
     return total;
 }
 
-// The decoder over every packed resource of the QM04HT pack, one work area per resource as the
-// engines use it. Bytes are expanded bytes.
+// The decoder over the packed resources of the QM04HT pack (the argument: 0 all, 1 colour
+// tables, 5 dot-size tables, 7 dither masks). Bytes are expanded bytes.
 void BM_DecompressQM04Resources(benchmark::State& state) {
-    const std::vector<PackedResource>& resources = qm04PackedResources();
+    const std::vector<PackedResource> resources = qm04Resources(state.range(0));
     std::vector<uint8_t> out(64 << 10);
     auto work = std::make_unique<DecompCommonInfo>();
     for (auto _ : state) {
@@ -172,13 +186,20 @@ void BM_DecompressQM04Resources(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * expandedBytes(resources));
     state.counters["resources"] = static_cast<double>(resources.size());
+    int64_t packed = 0;
+    for (const PackedResource& r : resources) {
+        packed += static_cast<int64_t>(r.stream.size());
+    }
+    state.counters["packed"] = static_cast<double>(packed);
 }
-BENCHMARK(BM_DecompressQM04Resources);
+BENCHMARK(BM_DecompressQM04Resources)->Arg(0)->Arg(1)->Arg(5)->Arg(7);
 
-// zlib (default level) inflating the same expanded bytes, resource by resource.
+// zlib (default level) inflating the same expanded bytes, resource by resource (which stores
+// incompressible data, such as the dither masks, as it is).
 void BM_ZlibInflateQM04Resources(benchmark::State& state) {
-    const std::vector<PackedResource>& resources = qm04PackedResources();
+    const std::vector<PackedResource> resources = qm04Resources(state.range(0));
     std::vector<std::vector<uint8_t>> packed;
+    uLongf packed_bytes = 0;
     for (const PackedResource& r : resources) {
         uLongf length = compressBound(static_cast<uLong>(r.expanded.size()));
         std::vector<uint8_t> p(length);
@@ -188,6 +209,7 @@ void BM_ZlibInflateQM04Resources(benchmark::State& state) {
             return;
         }
         p.resize(length);
+        packed_bytes += length;
         packed.push_back(std::move(p));
     }
     std::vector<uint8_t> out(64 << 10);
@@ -202,8 +224,9 @@ void BM_ZlibInflateQM04Resources(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * expandedBytes(resources));
+    state.counters["packed"] = static_cast<double>(packed_bytes);
 }
-BENCHMARK(BM_ZlibInflateQM04Resources);
+BENCHMARK(BM_ZlibInflateQM04Resources)->Arg(0)->Arg(1)->Arg(5)->Arg(7);
 
 using Resources = std::map<int32_t, std::vector<uint8_t>>;
 
