@@ -374,19 +374,21 @@ inline void merge(const uint32_t* a, int32_t na, const uint32_t* b, int32_t nb, 
     int32_t j = 0;
     int32_t bi = na - 1;
     int32_t bj = nb - 1;
+    // The keys are distinct: the front takes the larger, the back the smaller. The indices
+    // move by the comparison's 0 or 1 (as selects, a compiler makes unpredictable branches).
     for (int32_t t = 0; t < n / 2; ++t) {
         const uint32_t fa = a[i];
         const uint32_t fb = b[j];
-        const bool front_a = fa > fb;
-        emit(t, front_a ? fa : fb);
-        i += front_a ? 1 : 0;
-        j += front_a ? 0 : 1;
+        const auto front_a = static_cast<int32_t>(fa > fb);
+        emit(t, std::max(fa, fb));
+        i += front_a;
+        j += front_a ^ 1;
         const uint32_t ba = a[bi];
         const uint32_t bb = b[bj];
-        const bool back_a = ba < bb;
-        emit(n - 1 - t, back_a ? ba : bb);
-        bi -= back_a ? 1 : 0;
-        bj -= back_a ? 0 : 1;
+        const auto back_a = static_cast<int32_t>(ba < bb);
+        emit(n - 1 - t, std::min(ba, bb));
+        bi -= back_a;
+        bj -= back_a ^ 1;
     }
     if ((n & 1) != 0) {
         emit(n / 2, a[i] > b[j] ? a[i] : b[j]);
@@ -780,7 +782,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
         // locals here, so that it stays in registers.
         while (pos < fast_end && bits.inside()) {
             bits.refillInside();
-            uint64_t next = bits.next();
+            const uint64_t next = bits.next();
             uint64_t buffer = bits.buffer();
             auto held = static_cast<uint32_t>(bits.held());
             // Each symbol moves the next byte to load on by at most kMostBytesPerSymbol, so the
@@ -792,10 +794,11 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             if (run == 0) {
                 break;
             }
-            uint32_t done = 0;
+            const uint8_t* in = stream + next;
+            uint32_t left = run;
             bool ended = false;
             uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
-            while (done < run) {
+            while (left != 0) {
                 const uint32_t e = entry;
                 const uint32_t total = e & kEntryTotalMask;
                 const uint32_t symbol = entrySymbol(e);
@@ -806,15 +809,15 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                 // refills: the look-ups do not wait on the refill.
                 entry = decode[buffer >> (64 - kDecompLookupBits)];
                 uint64_t word;
-                std::memcpy(&word, stream + next, 8);
+                std::memcpy(&word, in, 8);
                 if constexpr (std::endian::native == std::endian::little) {
                     word = __builtin_bswap64(word);
                 }
                 buffer |= word >> held;
-                next += (63 - held) >> 3;
+                in += (63 - held) >> 3;
                 held |= 56;
                 ++count[symbol];
-                ++done;
+                --left;
                 if (symbol < kDecompEndSymbol) {
                     *pos++ = static_cast<uint8_t>(symbol);
                     continue;
@@ -852,8 +855,8 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                     break;
                 }
             }
-            until_rebuild -= static_cast<int32_t>(done);
-            bits.restore(next, buffer, static_cast<int32_t>(held));
+            until_rebuild -= static_cast<int32_t>(run - left);
+            bits.restore(static_cast<uint64_t>(in - stream), buffer, static_cast<int32_t>(held));
             if (until_rebuild == 0) {
                 buildCodes(work);
                 until_rebuild = kRebuildInterval;
