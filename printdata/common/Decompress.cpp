@@ -549,8 +549,8 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
     // Children are encoded as symbol numbers (leaves) or kDecompSymbols + node (internal).
-    // Both queues end in a kNoWeight sentinel, so that every choice is a select, not a branch
-    // (which queue wins follows no pattern).
+    // Both queues end in a kNoWeight sentinel, so that a choice needs no test of the queues'
+    // ends.
     int32_t leaf_weight[kDecompSymbols + 1];
     int32_t leaf_id[kDecompSymbols + 1];
     for (int32_t k = 0; k < count; ++k) {
@@ -650,7 +650,7 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
                 for (size_t j = 0; j < span; j += 4) {
                     std::memcpy(slot + j, &pattern, 8);
                 }
-            } else {
+            } else { // one or two slots
                 slot[0] = entry;
                 slot[span - 1] = entry;
             }
