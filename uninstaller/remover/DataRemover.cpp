@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -215,6 +216,9 @@ bool ClsClbPrefFileOperation::isDeletableFile(const fs::path& file,
     std::error_code ec;
     const auto bytes =
         ReadRegularFileAt(folder.get(), file.filename(), calibinfo::kMaxFileSize, ec);
+    if (ec == std::errc::not_enough_memory) {
+        throw std::bad_alloc(); // the pass fails; the file is not merely someone else's
+    }
     if (!bytes) {
         return false;
     }
