@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,10 +299,15 @@ TEST_F(DataRemoverTest, FailuresAreReportedAndDoNotStopThePass) {
     }
 }
 
+size_t OpenDescriptors() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
 // Memory that runs out at any point of a pass (internal result 4, which the tool reports as 1)
-// ends the pass without harm: a later pass removes what is left.
+// ends the pass without harm: no folder is left open, and a later pass removes what is left.
 TEST_F(DataRemoverTest, MemoryRunningOutAnywhereInThePassIsAnotherFailure) {
     WriteRecordAndPreferences();
+    const size_t descriptors = OpenDescriptors();
     for (long n = 1;; ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
         WritePointer(m_root / "QM04/SN0001/000001", kOwnRecord);
@@ -319,6 +325,7 @@ TEST_F(DataRemoverTest, MemoryRunningOutAnywhereInThePassIsAnotherFailure) {
         EXPECT_EQ(result, RemoverResult::OtherFailure);
         ASSERT_LT(n, 100000);
     }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_FALSE(Exists(m_root / "QM04"));
     EXPECT_FALSE(Exists(m_root / "QM05"));
     EXPECT_TRUE(Exists(paths::DataFolder() / "DAT00001.clb"));
