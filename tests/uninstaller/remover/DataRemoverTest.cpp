@@ -269,6 +269,11 @@ TEST_F(DataRemoverTest, FailuresAreReportedAndDoNotStopThePass) {
         std::int32_t reportedResult;
         pid_t childId;
     };
+    // The tool runs from a copy in the scratch folder, which the ordinary user reaches wherever
+    // the build tree lies.
+    const fs::path tool = m_scratch / "tool" / kRemover.filename();
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(kRemover, tool);
     {
         ReadOnlyFolder locked(m_root / "QM04/SN0001");
         const auto pass = test::RunAsOrdinaryUser<PassAndTool>({m_scratch.path()}, [&] {
@@ -279,7 +284,7 @@ TEST_F(DataRemoverTest, FailuresAreReportedAndDoNotStopThePass) {
                              0,
                              0,
                              -1};
-            const RemoverRun run = RunDataRemover(kRemover);
+            const RemoverRun run = RunDataRemover(tool);
             seen.outcome = run.outcome;
             seen.reported = run.report.has_value();
             seen.reportedId = run.report ? run.report->processId : 0;
