@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // The kernels' hot steps are forced inline into one walk per plane, so carries and output words
 // stay in registers. Instrumented builds (sanitizers, fuzzing) leave inlining to the compiler:
@@ -180,8 +181,29 @@ struct InputRows {
     const uint8_t* sel[2];
 };
 
+// Plane j's byte of every packed word of a cell, one cell word per plane (the planes unrolled
+// at compile time, so the packed words stay in registers).
+template <int Inks>
+HL_KERNEL_INLINE inline void storeCellLevels(uint32_t* const* cells, int32_t k,
+                                             const uint32_t* packed) {
+    [&]<size_t... J>(std::index_sequence<J...>) HL_KERNEL_INLINE {
+        ((cells[J][k] = planeByte<Inks>(packed, int32_t(J))), ...);
+    }(std::make_index_sequence<size_t(Inks)>{});
+}
+template <int Inks>
+HL_KERNEL_INLINE inline void storeEdgeLevels(uint32_t* const* cells, int32_t k, const uint32_t* e0,
+                                             const uint32_t* e1, const uint32_t* e2,
+                                             const uint32_t* e3) {
+    [&]<size_t... J>(std::index_sequence<J...>) HL_KERNEL_INLINE {
+        ((cells[J][k] = planeByte<Inks>(e0, int32_t(J)) << 24 |
+                        planeByte<Inks>(e1, int32_t(J)) << 16 |
+                        planeByte<Inks>(e2, int32_t(J)) << 8 | planeByte<Inks>(e3, int32_t(J))),
+         ...);
+    }(std::make_index_sequence<size_t(Inks)>{});
+}
+
 template <int Inks, int Bits, Fetch F>
-int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& in,
+int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& rows,
                    const uint32_t* flag_mask) {
     const int32_t end = st->band_end;
     int32_t step[9];
@@ -196,6 +218,8 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
     for (int32_t j = 0; j < Inks; ++j) {
         cells[j] = st->ink_cells[j];
     }
+    // The input pointers move in locals (in registers) and are handed back at the end.
+    InputRows in = rows;
     uint32_t* edge_out = st->edge_flags;
     uint32_t edge_word = 0;
     int32_t bit = 0;
@@ -236,6 +260,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             } else if (x == end - 1) {
                 replicate();
             } else if constexpr (Bits == 1) {
+                rows = in;
                 return kStatusBadResource; // one bit per dot has no 2:1 reduction
             } else {
                 ul = reducePair(in.rgb[0], in.sel[0]);
@@ -265,14 +290,10 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
         }
         if (edgeCell(ul, ur, ll, lr)) {
             edge_word |= flag_mask[bit];
-            const uint32_t* e0 = lutEntry<Inks>(grid, luts, ul, noise);
-            const uint32_t* e1 = lutEntry<Inks>(grid, luts, ur, noise);
-            const uint32_t* e2 = lutEntry<Inks>(grid, luts, ll, noise);
-            const uint32_t* e3 = lutEntry<Inks>(grid, luts, lr, noise);
-            for (int32_t j = 0; j < Inks; ++j) {
-                cells[j][k] = planeByte<Inks>(e0, j) << 24 | planeByte<Inks>(e1, j) << 16 |
-                              planeByte<Inks>(e2, j) << 8 | planeByte<Inks>(e3, j);
-            }
+            storeEdgeLevels<Inks>(cells, k, lutEntry<Inks>(grid, luts, ul, noise),
+                                  lutEntry<Inks>(grid, luts, ur, noise),
+                                  lutEntry<Inks>(grid, luts, ll, noise),
+                                  lutEntry<Inks>(grid, luts, lr, noise));
             prev_smooth = false;
         } else {
             const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
@@ -295,9 +316,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
                 }
                 prev[i] = level;
             }
-            for (int32_t j = 0; j < Inks; ++j) {
-                cells[j][k] = planeByte<Inks>(prev, j);
-            }
+            storeCellLevels<Inks>(cells, k, prev);
             prev_ul = ul;
             prev_smooth = true;
         }
@@ -311,6 +330,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
     if (bit != 0) {
         *edge_out = edge_word;
     }
+    rows = in;
     return kStatusOk;
 }
 
