@@ -704,9 +704,22 @@ struct CellRates {
     int32_t s[4];
 };
 
+// A plane's mask offset n cells on: each cell moves it by 4 and wraps it with the mask size
+// less one, which is a power of two less one for every mask the engine loads.
+inline int32_t advanceOffset(int32_t offset, int32_t n, int32_t wrap) {
+    if ((wrap & (wrap + 1)) == 0) {
+        return (offset + 4 * n) & wrap;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        offset = (offset + 4) & wrap;
+    }
+    return offset;
+}
+
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
 // edge bit and pixel rates, and the two output words, stored whenever they are full and as the
-// tail at the end. `empty(x)` takes a smooth cell of level 0; `cell(x, offset, pos, w0, w1,
+// tail at the end. `empty(x, n)` takes a run of n smooth cells of level 0 from column x;
+// `cell(x, offset, pos, w0, w1,
 // rates)` any other cell at pixel position pos of the words. Returns the largest area end.
 template <int Bits, class Empty, class Cell>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
@@ -726,30 +739,54 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
         // walk's state stays in registers).
         auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
             for (int32_t x = area.start; x < area.end; x += 2) {
-                offset = (offset + 4) & wrap;
-                const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-                const uint32_t d = *cells++;
+                const uint32_t d = *cells;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
+                if (!is_edge && d == 0) {
+                    // A run of smooth cells of level 0 (white) goes over at once: its length is
+                    // counted here and the mask offset, edge bit and words move past it.
+                    int32_t n = 0;
+                    const int32_t left = (area.end - x + 1) / 2;
+                    do {
+                        ++n;
+                        ++cells;
+                        if (++bit == 32) {
+                            bit = 0;
+                            ++edge;
+                        }
+                    } while (n < left && *cells == 0 && ((*edge >> bit) & 1) == 0);
+                    offset = advanceOffset(offset, n, wrap);
+                    empty(x, n);
+                    x += 2 * (n - 1);
+                    pos += 2 * n;
+                    while (pos >= kPerWord) {
+                        storeWordLE(job.out[1] + at, w1);
+                        storeWordLE(job.out[0] + at, w0);
+                        at += 4;
+                        w0 = w1 = 0;
+                        pos -= kPerWord;
+                    }
+                    continue;
+                }
+                ++cells;
                 if (++bit == 32) {
                     bit = 0;
                     ++edge;
                 }
+                offset = (offset + 4) & wrap;
+                const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
                 CellRates r;
                 if (is_edge) {
                     rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
                     rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
                     rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
                     rateInto<Bits, Kind>(ar, w, d & 0xFF, r.b[3], r.m[3], r.s[3]);
-                    cell(x, offset, pos, w0, w1, r);
-                } else if (d != 0) {
+                } else {
                     rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
                     r.b[1] = r.b[2] = r.b[3] = r.b[0];
                     r.m[1] = r.m[2] = r.m[3] = r.m[0];
                     r.s[1] = r.s[2] = r.s[3] = r.s[0];
-                    cell(x, offset, pos, w0, w1, r);
-                } else {
-                    empty(x);
                 }
+                cell(x, offset, pos, w0, w1, r);
                 pos += 2;
                 if (pos == kPerWord) {
                     storeWordLE(job.out[1] + at, w1);
@@ -775,7 +812,7 @@ void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
     const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
     walkPlane<Bits>(
-        job, [](int32_t) HL_KERNEL_INLINE {}, // a smooth cell of level 0: no dot
+        job, [](int32_t, int32_t) HL_KERNEL_INLINE {}, // smooth cells of level 0: no dot
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {
                 const int16_t* m = mask + offset; // A, C, B, D
