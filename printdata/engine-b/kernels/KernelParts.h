@@ -716,6 +716,31 @@ inline int32_t advanceOffset(int32_t offset, int32_t n, int32_t wrap) {
     return offset;
 }
 
+// The length (1 to `left`) of the run of smooth cells of level 0 that starts with the cell at
+// `cells`, whose edge bit is `bit` of `*edge`: up to the next edge cell, found a word of edge
+// bits at a time, and the next non-zero cell, found four cells at a time.
+inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit, int32_t left) {
+    int32_t limit = 1;
+    while (limit < left) {
+        const int32_t at = bit + limit;
+        const uint32_t flags = edge[at >> 5] >> (at & 31);
+        if (flags != 0) {
+            limit += std::countr_zero(flags);
+            break;
+        }
+        limit += 32 - (at & 31);
+    }
+    limit = std::min(limit, left);
+    int32_t n = 1;
+    while (n + 4 <= limit && (cells[n] | cells[n + 1] | cells[n + 2] | cells[n + 3]) == 0) {
+        n += 4;
+    }
+    while (n < limit && cells[n] == 0) {
+        ++n;
+    }
+    return n;
+}
+
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
 // edge bit and pixel rates, and the two output words, stored whenever they are full and as the
 // tail at the end. `empty(x, n)` takes a run of n smooth cells of level 0 from column x;
@@ -744,16 +769,11 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                 if (!is_edge && d == 0) {
                     // A run of smooth cells of level 0 (white) goes over at once: its length is
                     // counted here and the mask offset, edge bit and words move past it.
-                    int32_t n = 0;
-                    const int32_t left = (area.end - x + 1) / 2;
-                    do {
-                        ++n;
-                        ++cells;
-                        if (++bit == 32) {
-                            bit = 0;
-                            ++edge;
-                        }
-                    } while (n < left && *cells == 0 && ((*edge >> bit) & 1) == 0);
+                    const int32_t n = zeroRun(cells, edge, bit, (area.end - x + 1) / 2);
+                    cells += n;
+                    bit += n;
+                    edge += bit >> 5;
+                    bit &= 31;
                     offset = advanceOffset(offset, n, wrap);
                     empty(x, n);
                     x += 2 * (n - 1);
