@@ -830,16 +830,20 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
 template <int Bits>
 void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
-    const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
+    // The right column's code sits Bits below the left column's (positions come in pairs).
+    const int32_t* shift = pixel_shift<Bits>.data();
     walkPlane<Bits>(
         job, [](int32_t, int32_t) HL_KERNEL_INLINE {}, // smooth cells of level 0: no dot
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {
                 const int16_t* m = mask + offset; // A, C, B, D
-                w0 |= ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]) * one[pos] |
-                      ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]) * one[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]) * one[pos] |
-                      ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]) * one[pos + 1];
+                const uint32_t a = ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]);
+                const uint32_t b = ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]);
+                const uint32_t c = ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]);
+                const uint32_t d = ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]);
+                const int32_t at = shift[pos + 1];
+                w0 |= (a << Bits | b) << at;
+                w1 |= (c << Bits | d) << at;
             });
 }
 
