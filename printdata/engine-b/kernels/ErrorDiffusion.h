@@ -10,6 +10,7 @@
 
 #include "engine-b/kernels/EdRules.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace hl::genB::kern {
@@ -431,6 +432,22 @@ struct EdRules<EdFamily::Mode4x1, 2, Inks> {
     }
 };
 
+// A layer's turns on a run of n empty cells from column x (the layers do not meet in empty
+// cells and draw no random word): each cell passes the error on while the countdown lasts; after
+// it, every cell clears the two next-strip values behind it, so the rest of the run clears one
+// stretch of the error row at once.
+template <class Rules>
+HL_ED_FN void emptyRun(EdLayer& L, int32_t x, int32_t n) {
+    for (; n > 0 && L.countdown > 0; --n, x += 2) {
+        --L.countdown;
+        shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
+    }
+    if (n > 0) {
+        std::fill_n(L.E + (x - 2), 2 * n, 0);
+        L.W = L.R = L.V = L.U = L.S = 0;
+    }
+}
+
 // One layer's turn on a cell of summed amount G (empty, full, or the family's step).
 template <class Rules, int Bits>
 HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, const int32_t* thr_table,
@@ -500,12 +517,10 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             r = RAND(&st->mt);
         }
     };
-    static constexpr int32_t kNone[4] = {0, 0, 0, 0};
-    auto empty = [&](int32_t x) HL_ED_INLINE {
-        EdCell cell{x};
-        layerStep<Rules, Bits>(medium, cell, kNone, thr, r, false);
+    auto empty = [&](int32_t x, int32_t n) HL_ED_INLINE {
+        emptyRun<Rules>(medium, x, n);
         if constexpr (Bits == 2) {
-            layerStep<Rules, Bits>(small, cell, kNone, thr, r, true);
+            emptyRun<Rules>(small, x, n);
         }
     };
     auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // The kernels' hot steps are forced inline into one walk per plane, so carries and output words
 // stay in registers. Instrumented builds (sanitizers, fuzzing) leave inlining to the compiler:
@@ -180,8 +181,29 @@ struct InputRows {
     const uint8_t* sel[2];
 };
 
+// Plane j's byte of every packed word of a cell, one cell word per plane (the planes unrolled
+// at compile time, so the packed words stay in registers).
+template <int Inks>
+HL_KERNEL_INLINE inline void storeCellLevels(uint32_t* const* cells, int32_t k,
+                                             const uint32_t* packed) {
+    [&]<size_t... J>(std::index_sequence<J...>) HL_KERNEL_INLINE {
+        ((cells[J][k] = planeByte<Inks>(packed, int32_t(J))), ...);
+    }(std::make_index_sequence<size_t(Inks)>{});
+}
+template <int Inks>
+HL_KERNEL_INLINE inline void storeEdgeLevels(uint32_t* const* cells, int32_t k, const uint32_t* e0,
+                                             const uint32_t* e1, const uint32_t* e2,
+                                             const uint32_t* e3) {
+    [&]<size_t... J>(std::index_sequence<J...>) HL_KERNEL_INLINE {
+        ((cells[J][k] = planeByte<Inks>(e0, int32_t(J)) << 24 |
+                        planeByte<Inks>(e1, int32_t(J)) << 16 |
+                        planeByte<Inks>(e2, int32_t(J)) << 8 | planeByte<Inks>(e3, int32_t(J))),
+         ...);
+    }(std::make_index_sequence<size_t(Inks)>{});
+}
+
 template <int Inks, int Bits, Fetch F>
-int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& in,
+int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& rows,
                    const uint32_t* flag_mask) {
     const int32_t end = st->band_end;
     int32_t step[9];
@@ -196,6 +218,8 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
     for (int32_t j = 0; j < Inks; ++j) {
         cells[j] = st->ink_cells[j];
     }
+    // The input pointers move in locals (in registers) and are handed back at the end.
+    InputRows in = rows;
     uint32_t* edge_out = st->edge_flags;
     uint32_t edge_word = 0;
     int32_t bit = 0;
@@ -236,6 +260,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             } else if (x == end - 1) {
                 replicate();
             } else if constexpr (Bits == 1) {
+                rows = in;
                 return kStatusBadResource; // one bit per dot has no 2:1 reduction
             } else {
                 ul = reducePair(in.rgb[0], in.sel[0]);
@@ -265,14 +290,10 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
         }
         if (edgeCell(ul, ur, ll, lr)) {
             edge_word |= flag_mask[bit];
-            const uint32_t* e0 = lutEntry<Inks>(grid, luts, ul, noise);
-            const uint32_t* e1 = lutEntry<Inks>(grid, luts, ur, noise);
-            const uint32_t* e2 = lutEntry<Inks>(grid, luts, ll, noise);
-            const uint32_t* e3 = lutEntry<Inks>(grid, luts, lr, noise);
-            for (int32_t j = 0; j < Inks; ++j) {
-                cells[j][k] = planeByte<Inks>(e0, j) << 24 | planeByte<Inks>(e1, j) << 16 |
-                              planeByte<Inks>(e2, j) << 8 | planeByte<Inks>(e3, j);
-            }
+            storeEdgeLevels<Inks>(cells, k, lutEntry<Inks>(grid, luts, ul, noise),
+                                  lutEntry<Inks>(grid, luts, ur, noise),
+                                  lutEntry<Inks>(grid, luts, ll, noise),
+                                  lutEntry<Inks>(grid, luts, lr, noise));
             prev_smooth = false;
         } else {
             const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
@@ -295,9 +316,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
                 }
                 prev[i] = level;
             }
-            for (int32_t j = 0; j < Inks; ++j) {
-                cells[j][k] = planeByte<Inks>(prev, j);
-            }
+            storeCellLevels<Inks>(cells, k, prev);
             prev_ul = ul;
             prev_smooth = true;
         }
@@ -311,6 +330,7 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
     if (bit != 0) {
         *edge_out = edge_word;
     }
+    rows = in;
     return kStatusOk;
 }
 
@@ -684,9 +704,47 @@ struct CellRates {
     int32_t s[4];
 };
 
+// A plane's mask offset n cells on: each cell moves it by 4 and wraps it with the mask size
+// less one, which is a power of two less one for every mask the engine loads.
+inline int32_t advanceOffset(int32_t offset, int32_t n, int32_t wrap) {
+    if ((wrap & (wrap + 1)) == 0) {
+        return (offset + 4 * n) & wrap;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        offset = (offset + 4) & wrap;
+    }
+    return offset;
+}
+
+// The length (1 to `left`) of the run of smooth cells of level 0 that starts with the cell at
+// `cells`, whose edge bit is `bit` of `*edge`: up to the next edge cell, found a word of edge
+// bits at a time, and the next non-zero cell, found four cells at a time.
+inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit, int32_t left) {
+    int32_t limit = 1;
+    while (limit < left) {
+        const int32_t at = bit + limit;
+        const uint32_t flags = edge[at >> 5] >> (at & 31);
+        if (flags != 0) {
+            limit += std::countr_zero(flags);
+            break;
+        }
+        limit += 32 - (at & 31);
+    }
+    limit = std::min(limit, left);
+    int32_t n = 1;
+    while (n + 4 <= limit && (cells[n] | cells[n + 1] | cells[n + 2] | cells[n + 3]) == 0) {
+        n += 4;
+    }
+    while (n < limit && cells[n] == 0) {
+        ++n;
+    }
+    return n;
+}
+
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
 // edge bit and pixel rates, and the two output words, stored whenever they are full and as the
-// tail at the end. `empty(x)` takes a smooth cell of level 0; `cell(x, offset, pos, w0, w1,
+// tail at the end. `empty(x, n)` takes a run of n smooth cells of level 0 from column x;
+// `cell(x, offset, pos, w0, w1,
 // rates)` any other cell at pixel position pos of the words. Returns the largest area end.
 template <int Bits, class Empty, class Cell>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
@@ -706,30 +764,49 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
         // walk's state stays in registers).
         auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
             for (int32_t x = area.start; x < area.end; x += 2) {
-                offset = (offset + 4) & wrap;
-                const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
-                const uint32_t d = *cells++;
+                const uint32_t d = *cells;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
+                if (!is_edge && d == 0) {
+                    // A run of smooth cells of level 0 (white) goes over at once: its length is
+                    // counted here and the mask offset, edge bit and words move past it.
+                    const int32_t n = zeroRun(cells, edge, bit, (area.end - x + 1) / 2);
+                    cells += n;
+                    bit += n;
+                    edge += bit >> 5;
+                    bit &= 31;
+                    offset = advanceOffset(offset, n, wrap);
+                    empty(x, n);
+                    x += 2 * (n - 1);
+                    pos += 2 * n;
+                    while (pos >= kPerWord) {
+                        storeWordLE(job.out[1] + at, w1);
+                        storeWordLE(job.out[0] + at, w0);
+                        at += 4;
+                        w0 = w1 = 0;
+                        pos -= kPerWord;
+                    }
+                    continue;
+                }
+                ++cells;
                 if (++bit == 32) {
                     bit = 0;
                     ++edge;
                 }
+                offset = (offset + 4) & wrap;
+                const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
                 CellRates r;
                 if (is_edge) {
                     rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
                     rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
                     rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
                     rateInto<Bits, Kind>(ar, w, d & 0xFF, r.b[3], r.m[3], r.s[3]);
-                    cell(x, offset, pos, w0, w1, r);
-                } else if (d != 0) {
+                } else {
                     rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
                     r.b[1] = r.b[2] = r.b[3] = r.b[0];
                     r.m[1] = r.m[2] = r.m[3] = r.m[0];
                     r.s[1] = r.s[2] = r.s[3] = r.s[0];
-                    cell(x, offset, pos, w0, w1, r);
-                } else {
-                    empty(x);
                 }
+                cell(x, offset, pos, w0, w1, r);
                 pos += 2;
                 if (pos == kPerWord) {
                     storeWordLE(job.out[1] + at, w1);
@@ -753,16 +830,20 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
 template <int Bits>
 void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
-    const uint32_t* one = dot_tables<Bits>.s; // code 1 at each pixel position: code x one = code
+    // The right column's code sits Bits below the left column's (positions come in pairs).
+    const int32_t* shift = pixel_shift<Bits>.data();
     walkPlane<Bits>(
-        job, [](int32_t) HL_KERNEL_INLINE {}, // a smooth cell of level 0: no dot
+        job, [](int32_t, int32_t) HL_KERNEL_INLINE {}, // smooth cells of level 0: no dot
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {
                 const int16_t* m = mask + offset; // A, C, B, D
-                w0 |= ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]) * one[pos] |
-                      ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]) * one[pos + 1];
-                w1 |= ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]) * one[pos] |
-                      ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]) * one[pos + 1];
+                const uint32_t a = ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]);
+                const uint32_t b = ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]);
+                const uint32_t c = ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]);
+                const uint32_t d = ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]);
+                const int32_t at = shift[pos + 1];
+                w0 |= (a << Bits | b) << at;
+                w1 |= (c << Bits | d) << at;
             });
 }
 
