@@ -666,6 +666,52 @@ constexpr double kSquareMargin = 1.0 + 1e-12;
 // of every bound: far above the rounding of a distance, far below the distances that matter.
 constexpr double kRoom = 1e-9;
 
+// The largest squared distance from the segment a + t dir (0 <= t <= 1, inverse = 1 / |dir|^2,
+// 0 for a point) among count points given coordinate by coordinate, four at a time.
+HL_WIDE_REGISTERS double FarthestFromSegmentSq(const double* a, const double* dir, double inverse,
+                                               const double* xs, const double* ys, const double* zs,
+                                               int32_t count) {
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad one = {1.0, 1.0, 1.0, 1.0};
+    Quad farthest = zero;
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Quad x;
+        Quad y;
+        Quad z;
+        std::memcpy(&x, xs + k, sizeof x);
+        std::memcpy(&y, ys + k, sizeof y);
+        std::memcpy(&z, zs + k, sizeof z);
+        const Quad w0 = x - a[0];
+        const Quad w1 = y - a[1];
+        const Quad w2 = z - a[2];
+        Quad t = (w0 * dir[0] + w1 * dir[1] + w2 * dir[2]) * inverse;
+        t = t < zero ? zero : (t > one ? one : t);
+        const Quad r0 = w0 - t * dir[0];
+        const Quad r1 = w1 - t * dir[1];
+        const Quad r2 = w2 - t * dir[2];
+        const Quad sq = r0 * r0 + r1 * r1 + r2 * r2;
+        farthest = sq > farthest ? sq : farthest;
+    }
+    double result = 0.0;
+    for (int c = 0; c < 4; ++c) {
+        result = farthest[c] > result ? farthest[c] : result;
+    }
+    for (; k < count; ++k) {
+        const double w0 = xs[k] - a[0];
+        const double w1 = ys[k] - a[1];
+        const double w2 = zs[k] - a[2];
+        double t = (w0 * dir[0] + w1 * dir[1] + w2 * dir[2]) * inverse;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double r0 = w0 - t * dir[0];
+        const double r1 = w1 - t * dir[1];
+        const double r2 = w2 - t * dir[2];
+        const double sq = r0 * r0 + r1 * r1 + r2 * r2;
+        result = sq > result ? sq : result;
+    }
+    return result;
+}
+
 // A run of points as a capsule: the segment from a to a + dir and a slack such that every
 // point of the run lies within the slack of the segment.
 struct Capsule {
@@ -702,20 +748,7 @@ struct Capsule {
     // The largest squared distance from the segment among count points given coordinate by
     // coordinate.
     double FarthestSq(const double* xs, const double* ys, const double* zs, int32_t count) const {
-        double farthest = 0.0;
-        for (int32_t k = 0; k < count; ++k) {
-            const double w0 = xs[k] - a[0];
-            const double w1 = ys[k] - a[1];
-            const double w2 = zs[k] - a[2];
-            double t = (w0 * dir[0] + w1 * dir[1] + w2 * dir[2]) * inverse;
-            t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-            const double r0 = w0 - t * dir[0];
-            const double r1 = w1 - t * dir[1];
-            const double r2 = w2 - t * dir[2];
-            const double sq = r0 * r0 + r1 * r1 + r2 * r2;
-            farthest = sq > farthest ? sq : farthest;
-        }
-        return farthest;
+        return FarthestFromSegmentSq(a, dir, inverse, xs, ys, zs, count);
     }
 
     // The largest and least value of axis . p over the capsule (axis of unit length).
@@ -774,6 +807,7 @@ struct TargetBlock {
             bestJ[q] = 1;
             found[q] = false;
         }
+        std::fill(reach + count, reach + kSize, 0.0);
         if (count == 0) {
             return;
         }
@@ -783,7 +817,16 @@ struct TargetBlock {
         UpdateReach();
     }
 
-    void UpdateReach() { reachOfAll = *std::max_element(reach, reach + count); }
+    void UpdateReach() {
+        // Four running maxima side by side; the entries past the count are 0.
+        static_assert(kSize == 16, "the block is four quads");
+        Quad part[4];
+        std::memcpy(part, reach, sizeof part);
+        const Quad low = part[1] > part[0] ? part[1] : part[0];
+        const Quad high = part[3] > part[2] ? part[3] : part[2];
+        const Quad all = high > low ? high : low;
+        reachOfAll = std::max({all[0], all[1], all[2], all[3]});
+    }
 
     // Sample point j at squared distance sq from point q: taken when strictly nearer than
     // the best, or as near and lower.
@@ -808,9 +851,6 @@ constexpr int32_t kRun = 16; // sample points per run
 // coordinate (xs, ys, zs) with their sample indexes. Every point of the run lies at least
 // `least` along the unit vector `axis`, so a target point q farther than its reach below
 // that (least - axis . q > reach) is passed over.
-// Positions of the points in the four quads of a run.
-constexpr Quad kAt[4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14, 15}};
-
 HL_WIDE_REGISTERS void ScanRun(const double* xs, const double* ys, const double* zs,
                                const int32_t* indexes, const double* axis, double least,
                                TargetBlock& block) {
@@ -821,13 +861,30 @@ HL_WIDE_REGISTERS void ScanRun(const double* xs, const double* ys, const double*
     std::memcpy(px, xs, sizeof px);
     std::memcpy(py, ys, sizeof py);
     std::memcpy(pz, zs, sizeof pz);
-    for (int32_t q = 0; q < block.count; ++q) {
+    // The block's points within reach of the run along the axis, four at a time.
+    static_assert(TargetBlock::kSize == 16, "the block is four quads");
+    uint32_t within = 0;
+    for (int k = 0; k < 4; ++k) {
+        Quad x;
+        Quad y;
+        Quad z;
+        Quad reach;
+        std::memcpy(&x, block.x + 4 * k, sizeof x);
+        std::memcpy(&y, block.y + 4 * k, sizeof y);
+        std::memcpy(&z, block.z + 4 * k, sizeof z);
+        std::memcpy(&reach, block.reach + 4 * k, sizeof reach);
+        // Comparisons with a value that is not a number are false: such a point is scanned.
+        const auto beyond = least - (axis[0] * x + axis[1] * y + axis[2] * z) > reach;
+        for (int c = 0; c < 4; ++c) {
+            within |= static_cast<uint32_t>(beyond[c] == 0) << (4 * k + c);
+        }
+    }
+    within &= (uint32_t{1} << block.count) - 1;
+    for (; within != 0; within &= within - 1) {
+        const int q = std::countr_zero(within);
         const double qx = block.x[q];
         const double qy = block.y[q];
         const double qz = block.z[q];
-        if (least - (axis[0] * qx + axis[1] * qy + axis[2] * qz) > block.reach[q]) {
-            continue;
-        }
         // The same operations as the plain scan, four points at a time.
         Quad sq[4];
         for (int k = 0; k < 4; ++k) {
@@ -836,41 +893,26 @@ HL_WIDE_REGISTERS void ScanRun(const double* xs, const double* ys, const double*
             const Quad db = qz - pz[k];
             sq[k] = dL * dL + da * da + db * db;
         }
-        // The least squared distance and its lowest point, by halves (a tie keeps the lower
-        // point). Padding points are infinitely far; no squared distance is not a number.
-        const auto lowFirst = sq[1] < sq[0];
-        const Quad low = lowFirst ? sq[1] : sq[0];
-        const Quad lowAt = lowFirst ? kAt[1] : kAt[0];
-        const auto highFirst = sq[3] < sq[2];
-        const Quad high = highFirst ? sq[3] : sq[2];
-        const Quad highAt = highFirst ? kAt[3] : kAt[2];
-        const auto allHigh = high < low;
-        const Quad all = allHigh ? high : low;
-        const Quad allAt = allHigh ? highAt : lowAt;
-        int lane = 0;
-        for (int c = 1; c < 4; ++c) {
-            const bool better =
-                all[c] < all[lane] || (all[c] == all[lane] && allAt[c] < allAt[lane]);
-            lane = better ? c : lane;
-        }
-        const double nearest = all[lane];
+        // The least squared distance, by halves. Padding points are infinitely far; no
+        // squared distance is not a number.
+        const Quad low = sq[1] < sq[0] ? sq[1] : sq[0];
+        const Quad high = sq[3] < sq[2] ? sq[3] : sq[2];
+        const Quad all = high < low ? high : low;
+        const double pair0 = all[1] < all[0] ? all[1] : all[0];
+        const double pair1 = all[3] < all[2] ? all[3] : all[2];
+        const double nearest = pair1 < pair0 ? pair1 : pair0;
         if (!(nearest <= block.bound[q])) {
             continue;
         }
-        // Points beyond the margin of the least squared distance are certainly farther; within
-        // it, the lowest point at the least distance is the run's best (rarely another one).
-        int k = static_cast<int>(allAt[lane]);
+        // The run's best is its lowest point at the least distance. Points beyond the margin of
+        // the least squared distance are certainly farther; within it, nearly always the first
+        // is the point of the least squared distance itself.
         const double accept = nearest * kSquareMargin;
-        const auto within =
-            (sq[0] <= accept) + (sq[1] <= accept) + (sq[2] <= accept) + (sq[3] <= accept);
-        double values[kRun];
-        std::memcpy(values, sq, sizeof values);
-        if (within[0] + within[1] + within[2] + within[3] != -1) {
-            const double nearestD = std::sqrt(nearest);
-            k = 0;
-            while (!(values[k] <= accept && std::sqrt(values[k]) == nearestD)) {
-                ++k;
-            }
+        const double* values = reinterpret_cast<const double*>(sq);
+        int k = 0;
+        while (!(values[k] <= accept &&
+                 (values[k] == nearest || std::sqrt(values[k]) == std::sqrt(nearest)))) {
+            ++k;
         }
         block.Consider(q, indexes[k], values[k]);
     }
