@@ -478,10 +478,13 @@ HL_WIDE_REGISTERS void EvaluatePolynomial(const double* coef, int32_t order, con
     int32_t i = 0;
     for (; i + kStep <= count; i += kStep) {
         Quad v[kQuads];
+#pragma GCC unroll 8
         for (Quad& value : v) {
             value = Quad{coef[order - 1], coef[order - 1], coef[order - 1], coef[order - 1]};
         }
         for (int32_t e = order - 2; e >= 0; --e) {
+            // Unrolled, so that the chains stay in registers.
+#pragma GCC unroll 8
             for (int32_t k = 0; k < kQuads; ++k) {
                 Quad x;
                 std::memcpy(&x, t + i + 4 * k, sizeof x);
@@ -864,6 +867,7 @@ HL_WIDE_REGISTERS void ScanRun(const double* xs, const double* ys, const double*
     // The block's points within reach of the run along the axis, four at a time.
     static_assert(TargetBlock::kSize == 16, "the block is four quads");
     uint32_t within = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         Quad x;
         Quad y;
@@ -887,6 +891,7 @@ HL_WIDE_REGISTERS void ScanRun(const double* xs, const double* ys, const double*
         const double qz = block.z[q];
         // The same operations as the plain scan, four points at a time.
         Quad sq[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const Quad dL = qx - px[k];
             const Quad da = qy - py[k];
