@@ -73,7 +73,9 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
     ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
     const size_t before = m_tree->printer().jobs().size();
     wizard->oWizButtonNext->click();
-    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }))
+    // The whole QM04HT job is made and sent here: a bound for a hang, not a speed check (the
+    // test runs beside every other test on a loaded machine).
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }, 120'000))
         << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
     EXPECT_FALSE(wizard->printRunning());
     const std::string key = GetPrinterKeyFromName(test::kSimulatedPrinter);
@@ -82,7 +84,7 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
 
     // Among what the simulator kept since the print began (the status and command exchanges
     // are kept too), one whole job byte for byte the plug-in's job file.
-    ASSERT_TRUE(m_tree->printer().waitForJobs(before + 1, 5s));
+    ASSERT_TRUE(m_tree->printer().waitForJobs(before + 1, 30s));
     std::error_code ec;
     const std::filesystem::path prn = PrintJobFilePath(ec);
     ASSERT_FALSE(ec) << ec.message();
