@@ -55,9 +55,9 @@ void BM_GenerationOffLine(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerationOffLine)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The whole program that reads the measurements of the 3 and 10 units off-line chart, generates
-// and writes the tables, started and waited for as another tool would be (wall time). The
-// counter shows the program's own processor time.
+// Starts the program with the arguments once an iteration and waits for it, as another tool
+// would be started (wall time); the counter is the program's own processor time. An exit
+// status other than the expected one fails the benchmark.
 void SpawnRuns(benchmark::State& state, const std::vector<std::string>& arguments,
                int expectedStatus) {
     std::vector<char*> argv;
@@ -91,12 +91,16 @@ void SpawnRuns(benchmark::State& state, const std::vector<std::string>& argument
         benchmark::Counter(childSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
+// The whole program (gencal_run) reading the measurements of the 8-ink chart 3 and 10 units
+// off the line, generating and writing the tables.
 void BM_GenerationProcess(benchmark::State& state) {
     const double offset = static_cast<double>(state.range(0));
     hl::test::ScratchDir scratch("hl-gencal-bench");
     const double thresholds[4] = {0.0, 0.0, 60.0, 60.0};
-    hl::test::WriteFileText(scratch / "set.txt", hl::bench::MeasurementSetText(
-                                                     MakeOffLineChart(offset), 4, 8, thresholds));
+    const int32_t inkTypeOfEightInks = 4;
+    hl::test::WriteFileText(
+        scratch / "set.txt",
+        hl::bench::MeasurementSetText(MakeOffLineChart(offset), inkTypeOfEightInks, 8, thresholds));
     SpawnRuns(state, {HL_GENCAL_RUN, scratch / "set.txt", scratch / "tables.bin"}, 0);
     state.counters["offset"] = offset;
 }
