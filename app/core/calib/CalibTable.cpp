@@ -602,13 +602,15 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
             grid[static_cast<size_t>(P * l + m)] = l + fraction;
         }
     }
-    std::vector<double> poly(static_cast<size_t>(G));
-    std::vector<double> candidate(static_cast<size_t>(G));
+    // One plane of G values per component, interleaved into the curve at the end.
+    std::vector<double> planes(static_cast<size_t>(G) * static_cast<size_t>(dim));
+    std::vector<double> candidate; // for the spline steps only
     std::vector<double> ky(static_cast<size_t>(nk));
     std::vector<uint8_t> flags(static_cast<size_t>(nk));
     std::vector<uint8_t> flags2(static_cast<size_t>(nk));
     double coef[kPolyOrder];
     for (int32_t c = 0; c < dim; ++c) {
+        double* poly = planes.data() + static_cast<size_t>(c) * static_cast<size_t>(G);
         for (int32_t k = 0; k < n; ++k) {
             fy[k] = lab[k * dim + c];
         }
@@ -619,25 +621,27 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         if (gauss_Method(fx.data(), fy.data(), fitCount, order, coef) != 0) {
             return kGencalTooFewLevels;
         }
-        EvaluatePolynomial(coef, order, grid.data(), poly.data(), G);
+        EvaluatePolynomial(coef, order, grid.data(), poly, G);
 
-        if (Section_Mono_Check(poly.data(), G, knots.data(), nk, P, flags.data())) {
+        if (Section_Mono_Check(poly, G, knots.data(), nk, P, flags.data())) {
             for (int32_t k = 0; k < nk; ++k) {
                 ky[k] = poly[P * knots[k]];
             }
-            candidate = poly;
+            candidate.assign(poly, poly + G);
             spline_Method(candidate.data(), G, knots.data(), ky.data(), nk, P);
             if (!Section_Mono_Check(candidate.data(), G, knots.data(), nk, P, flags2.data())) {
-                poly.swap(candidate);
+                std::copy(candidate.begin(), candidate.end(), poly);
             } else {
-                subspline_Method(poly.data(), G, knots.data(), ky.data(), nk, P, flags.data());
-                if (Section_Mono_Check(poly.data(), G, knots.data(), nk, P, flags2.data())) {
-                    subline_Method(poly.data(), G, knots.data(), ky.data(), nk, P, flags2.data());
+                subspline_Method(poly, G, knots.data(), ky.data(), nk, P, flags.data());
+                if (Section_Mono_Check(poly, G, knots.data(), nk, P, flags2.data())) {
+                    subline_Method(poly, G, knots.data(), ky.data(), nk, P, flags2.data());
                 }
             }
         }
-        for (int32_t i = 0; i < G; ++i) {
-            curve[i * dim + c] = poly[i];
+    }
+    for (int32_t i = 0; i < G; ++i) {
+        for (int32_t c = 0; c < dim; ++c) {
+            curve[i * dim + c] = planes[static_cast<size_t>(c) * static_cast<size_t>(G) + i];
         }
     }
     return 0;
