@@ -1,106 +1,26 @@
 // One calibration generation at precision 16 (the nearest-colour match alone would be
 // 16.8 million distance computations per ink as a plain scan).
+#include "CalibCharts.h"
 #include "calib/Gencal.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
-struct Chart {
-    int32_t patches = 0;
-    std::vector<int32_t> grad;
-    std::vector<double> target;
-    std::vector<double> sample;
-};
-
-// Paper white three times, then each ink alone at 16 levels; the printer darkens too
-// early and saturates, the reference progresses evenly.
-Chart MakeChart(int32_t inks) {
-    static const double kSolids[10][3] = {
-        {55, -37, -50}, {48, 74, -3}, {89, -5, 93},  {16, 0.5, 0.5}, {70, -20, -28},
-        {65, 40, -10},  {55, 60, 55}, {50, -60, 20}, {40, 20, -60},  {35, 3, 5}};
-    const double paper[3] = {95.0, 0.5, -2.0};
-    Chart chart;
-    const auto add = [&](int32_t ink, int32_t level) {
-        for (int32_t k = 0; k < inks; ++k) {
-            chart.grad.push_back(k == ink ? level : 0);
-        }
-        const double t = level / 255.0;
-        const double sT = std::pow(t, 0.95);
-        const double sP = (1.0 - std::exp(-2.2 * std::pow(t, 1.3))) / (1.0 - std::exp(-2.2));
-        for (int c = 0; c < 3; ++c) {
-            const double solid = ink < 0 ? paper[c] : kSolids[ink % 10][c];
-            chart.target.push_back(paper[c] + (solid - paper[c]) * sT);
-            chart.sample.push_back(paper[c] + (solid - paper[c]) * sP);
-        }
-        ++chart.patches;
-    };
-    for (int w = 0; w < 3; ++w) {
-        add(-1, 0);
-    }
-    for (int32_t ink = 0; ink < inks; ++ink) {
-        for (int32_t step = 1; step <= 16; ++step) {
-            add(ink, std::min(step * 16, 255));
-        }
-    }
-    return chart;
-}
-
-// A wedge chart as an 8-ink printer measures it: 4 paper whites, then each ink alone at 20
-// levels. The reference runs along the straight line from paper to solid; the measured colours
-// follow the printer's bent tone response and lie `offset` CIE 1976 units off that line (fully
-// from about a fifth of the range on), with a little measuring noise.
-Chart MakeOffLineChart(double offset) {
-    constexpr int32_t kInks = 8;
-    static const double kSolids[kInks][3] = {{55, -37, -50}, {48, 74, -3},   {89, -5, 93},
-                                             {16, 0.5, 0.5}, {70, -20, -28}, {65, 40, -10},
-                                             {55, 60, 55},   {50, -60, 20}};
-    const double paper[3] = {95.0, 0.5, -2.0};
-    Chart chart;
-    uint32_t noise = 12345;
-    const auto jitter = [&noise] {
-        noise = noise * 1664525U + 1013904223U;
-        return (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.4; // +-0.2
-    };
-    const auto add = [&](int32_t ink, int32_t level) {
-        for (int32_t k = 0; k < kInks; ++k) {
-            chart.grad.push_back(k == ink ? level : 0);
-        }
-        const double t = level / 255.0;
-        const double sT = std::pow(t, 0.95);
-        const double sP = (1.0 - std::exp(-2.2 * std::pow(t, 1.3))) / (1.0 - std::exp(-2.2));
-        double line[3] = {0.0, 0.0, 0.0};
-        double normal[3] = {0.0, 0.0, 0.0};
-        if (ink >= 0) {
-            for (int c = 0; c < 3; ++c) {
-                line[c] = kSolids[ink][c] - paper[c];
-            }
-            // Perpendicular to the line: its cross product with the L* axis.
-            const double n[3] = {0.0, line[2], -line[1]};
-            const double length = std::sqrt(n[1] * n[1] + n[2] * n[2]);
-            for (int c = 0; c < 3; ++c) {
-                normal[c] = n[c] / length;
-            }
-        }
-        const double away = offset * (1.0 - std::exp(-20.0 * t));
-        for (int c = 0; c < 3; ++c) {
-            chart.target.push_back(paper[c] + line[c] * sT);
-            chart.sample.push_back(paper[c] + line[c] * sP + normal[c] * away + jitter());
-        }
-        ++chart.patches;
-    };
-    for (int w = 0; w < 4; ++w) {
-        add(-1, 0);
-    }
-    for (int32_t ink = 0; ink < kInks; ++ink) {
-        for (int32_t step = 1; step <= 20; ++step) {
-            add(ink, (255 * step + 10) / 20);
-        }
-    }
-    return chart;
-}
+using hl::bench::Chart;
+using hl::bench::MakeChart;
+using hl::bench::MakeOffLineChart;
 
 void RunGenerations(benchmark::State& state, const Chart& chart, int32_t inks) {
     const int32_t inkType = inks == 4 ? 1 : (inks == 10 ? 5 : 4);
@@ -134,5 +54,62 @@ void BM_GenerationOffLine(benchmark::State& state) {
     state.counters["offset"] = offset;
 }
 BENCHMARK(BM_GenerationOffLine)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Starts the program with the arguments once an iteration and waits for it, as another tool
+// would be started (wall time); the counter is the program's own processor time. An exit
+// status other than the expected one fails the benchmark.
+void SpawnRuns(benchmark::State& state, const std::vector<std::string>& arguments,
+               int expectedStatus) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    // The program's complaints (the start-only run's usage text) stay out of the report.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    double childSeconds = 0.0;
+    for (auto _ : state) {
+        pid_t child = 0;
+        if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("the program does not start");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != expectedStatus) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        childSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter(childSeconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// The whole program (gencal_run) reading the measurements of the 8-ink chart 3 and 10 units
+// off the line, generating and writing the tables.
+void BM_GenerationProcess(benchmark::State& state) {
+    const double offset = static_cast<double>(state.range(0));
+    hl::test::ScratchDir scratch("hl-gencal-bench");
+    const double thresholds[4] = {0.0, 0.0, 60.0, 60.0};
+    const int32_t inkTypeOfEightInks = 4;
+    hl::test::WriteFileText(
+        scratch / "set.txt",
+        hl::bench::MeasurementSetText(MakeOffLineChart(offset), inkTypeOfEightInks, 8, thresholds));
+    SpawnRuns(state, {HL_GENCAL_RUN, scratch / "set.txt", scratch / "tables.bin"}, 0);
+    state.counters["offset"] = offset;
+}
+BENCHMARK(BM_GenerationProcess)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same program started without arguments: it loads, finds no work and ends at once.
+void BM_GenerationProcessStart(benchmark::State& state) {
+    SpawnRuns(state, {HL_GENCAL_RUN}, 1);
+}
+BENCHMARK(BM_GenerationProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

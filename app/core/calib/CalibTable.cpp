@@ -1,14 +1,29 @@
 #include "calib/CalibTable.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 
 namespace hl {
 
 namespace {
+
+// Four doubles side by side (one register where the processor has them, else two).
+typedef double Quad __attribute__((vector_size(32)));
+
+// The loops over Quads are compiled twice on x86-64: for processors with 256-bit registers
+// and for the rest; the processor picks at load time. Both round every operation alike (no
+// fused multiply-add), so the results are those of one value at a time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_WIDE_REGISTERS __attribute__((target_clones("avx2", "default")))
+#else
+#define HL_WIDE_REGISTERS
+#endif
 
 // One ink's point list on one side: entry 0 is the paper white, then the ink's patches
 // sorted by level (equal levels in measurement order).
@@ -333,12 +348,48 @@ int32_t gauss_Method(const double* x, const double* y, int32_t count, int32_t or
     return 0;
 }
 
+namespace {
+
+// Whether some step between neighbours of the G values is below -1.0 or above 1.0 (a step
+// that is not a number is neither).
+HL_WIDE_REGISTERS bool HasSteepStep(const double* curve, int32_t G) {
+    const Quad none = {0.0, 0.0, 0.0, 0.0};
+    Quad lowest = none;
+    Quad highest = none;
+    int32_t i = 0;
+    for (; i + 4 < G; i += 4) {
+        Quad a;
+        Quad b;
+        std::memcpy(&a, curve + i, sizeof a);
+        std::memcpy(&b, curve + i + 1, sizeof b);
+        const Quad step = b - a;
+        lowest = step < lowest ? step : lowest;
+        highest = step > highest ? step : highest;
+    }
+    bool steep = false;
+    for (int c = 0; c < 4; ++c) {
+        steep |= lowest[c] < -1.0 || highest[c] > 1.0;
+    }
+    for (; i + 1 < G; ++i) {
+        const double step = curve[i + 1] - curve[i];
+        steep |= step < -1.0 || step > 1.0;
+    }
+    return steep;
+}
+
+} // namespace
+
 bool Section_Mono_Check(const double* curve, int32_t G, const int32_t* levels, int32_t n, int32_t P,
                         uint8_t* flags) {
     enum Direction { kFlat, kRising, kFalling };
     bool any = false;
     if (n > 0) {
         flags[0] = 0;
+    }
+    // Only a step of more than 1.0 either way can flag a section; smooth curves have none.
+    if (!HasSteepStep(curve, G)) {
+        std::fill_n(flags, std::max(n, 0), uint8_t{0});
+        return false;
     }
     for (int32_t j = 1; j < n; ++j) {
         flags[j] = 0;
@@ -417,6 +468,39 @@ double spline(double t, const double* x, const double* y, const double* z, int32
 }
 
 namespace {
+
+// Evaluates the polynomial with `order` coefficients (lowest first) at count points, by
+// Horner's rule as one point at a time would, 32 points side by side.
+HL_WIDE_REGISTERS void EvaluatePolynomial(const double* coef, int32_t order, const double* t,
+                                          double* out, int32_t count) {
+    constexpr int32_t kQuads = 8; // independent chains in flight
+    constexpr int32_t kStep = 4 * kQuads;
+    int32_t i = 0;
+    for (; i + kStep <= count; i += kStep) {
+        Quad v[kQuads];
+#pragma GCC unroll 8
+        for (Quad& value : v) {
+            value = Quad{coef[order - 1], coef[order - 1], coef[order - 1], coef[order - 1]};
+        }
+        for (int32_t e = order - 2; e >= 0; --e) {
+            // Unrolled, so that the chains stay in registers.
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < kQuads; ++k) {
+                Quad x;
+                std::memcpy(&x, t + i + 4 * k, sizeof x);
+                v[k] = v[k] * x + coef[e];
+            }
+        }
+        std::memcpy(out + i, v, sizeof v);
+    }
+    for (; i < count; ++i) {
+        double v = coef[order - 1];
+        for (int32_t e = order - 2; e >= 0; --e) {
+            v = v * t[i] + coef[e];
+        }
+        out[i] = v;
+    }
+}
 
 // Evaluates the spline through knots first..last at levels from..to (P sub-steps each).
 void EvaluateSpline(double* curve, int32_t G, const int32_t* levels, const double* y, int32_t first,
@@ -510,13 +594,23 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         fx[n + 5 + k] = levels[n - 1];
     }
 
-    std::vector<double> poly(static_cast<size_t>(G));
-    std::vector<double> candidate(static_cast<size_t>(G));
+    // The grid's levels l + m / P.
+    std::vector<double> grid(static_cast<size_t>(G));
+    for (int32_t m = 0; m < P; ++m) {
+        const double fraction = static_cast<double>(m) / P;
+        for (int32_t l = 0; l < grad; ++l) {
+            grid[static_cast<size_t>(P * l + m)] = l + fraction;
+        }
+    }
+    // One plane of G values per component, interleaved into the curve at the end.
+    std::vector<double> planes(static_cast<size_t>(G) * static_cast<size_t>(dim));
+    std::vector<double> candidate; // for the spline steps only
     std::vector<double> ky(static_cast<size_t>(nk));
     std::vector<uint8_t> flags(static_cast<size_t>(nk));
     std::vector<uint8_t> flags2(static_cast<size_t>(nk));
     double coef[kPolyOrder];
     for (int32_t c = 0; c < dim; ++c) {
+        double* poly = planes.data() + static_cast<size_t>(c) * static_cast<size_t>(G);
         for (int32_t k = 0; k < n; ++k) {
             fy[k] = lab[k * dim + c];
         }
@@ -527,34 +621,27 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         if (gauss_Method(fx.data(), fy.data(), fitCount, order, coef) != 0) {
             return kGencalTooFewLevels;
         }
-        for (int32_t l = 0; l < grad; ++l) {
-            for (int32_t m = 0; m < P; ++m) {
-                const double t = l + static_cast<double>(m) / P;
-                double v = coef[order - 1];
-                for (int32_t e = order - 2; e >= 0; --e) {
-                    v = v * t + coef[e];
-                }
-                poly[P * l + m] = v;
-            }
-        }
+        EvaluatePolynomial(coef, order, grid.data(), poly, G);
 
-        if (Section_Mono_Check(poly.data(), G, knots.data(), nk, P, flags.data())) {
+        if (Section_Mono_Check(poly, G, knots.data(), nk, P, flags.data())) {
             for (int32_t k = 0; k < nk; ++k) {
                 ky[k] = poly[P * knots[k]];
             }
-            candidate = poly;
+            candidate.assign(poly, poly + G);
             spline_Method(candidate.data(), G, knots.data(), ky.data(), nk, P);
             if (!Section_Mono_Check(candidate.data(), G, knots.data(), nk, P, flags2.data())) {
-                poly.swap(candidate);
+                std::copy(candidate.begin(), candidate.end(), poly);
             } else {
-                subspline_Method(poly.data(), G, knots.data(), ky.data(), nk, P, flags.data());
-                if (Section_Mono_Check(poly.data(), G, knots.data(), nk, P, flags2.data())) {
-                    subline_Method(poly.data(), G, knots.data(), ky.data(), nk, P, flags2.data());
+                subspline_Method(poly, G, knots.data(), ky.data(), nk, P, flags.data());
+                if (Section_Mono_Check(poly, G, knots.data(), nk, P, flags2.data())) {
+                    subline_Method(poly, G, knots.data(), ky.data(), nk, P, flags2.data());
                 }
             }
         }
-        for (int32_t i = 0; i < G; ++i) {
-            curve[i * dim + c] = poly[i];
+    }
+    for (int32_t i = 0; i < G; ++i) {
+        for (int32_t c = 0; c < dim; ++c) {
+            curve[i * dim + c] = planes[static_cast<size_t>(c) * static_cast<size_t>(G) + i];
         }
     }
     return 0;
@@ -570,61 +657,329 @@ inline double Distance(const double* a, const double* b) {
     return std::sqrt(dL * dL + da * da + db * db);
 }
 
-inline double SquaredDistance(const double* a, const double* b) {
-    const double dL = a[0] - b[0];
-    const double da = a[1] - b[1];
-    const double db = a[2] - b[2];
-    return dL * dL + da * da + db * db;
+inline double Dot(const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Whether all three coordinates are numbers (x * 0 is 0 for every finite x, else not a number).
+inline bool AllFinite(const double* p) {
+    return p[0] * 0.0 + p[1] * 0.0 + p[2] * 0.0 == 0.0;
 }
 
 // Squared distances within this relative margin of a best squared distance may round to
 // the same distance; beyond it their distance is certainly larger.
 constexpr double kSquareMargin = 1.0 + 1e-12;
+// Relative room, and absolute room per unit of the coordinates' magnitude, for the rounding
+// of every bound: far above the rounding of a distance, far below the distances that matter.
+constexpr double kRoom = 1e-9;
 
-// The finite sample points in index order, as a binary tree over runs of consecutive points.
-// Every node holds a capsule: the chord from the first to the last point of its run and a
-// slack such that every point of the run lies within the slack of the chord. Consecutive
-// points of a tone curve lie close together and nearly on a line, so the capsules are thin and
-// the chord's distance less the slack is a close lower bound of the distance to every point of
-// the run: runs that cannot hold a point as near as the best found are skipped. A node also
-// remembers the lower bound it had for an earlier query point; less the distance the query
-// point has travelled since, it is still a lower bound (triangle inequality), so a node far
-// from a slowly moving query point is skipped without computing anything.
-class SampleTree {
-public:
-    static constexpr int32_t kLeaf = 16; // points per leaf
+// The largest squared distance from the segment a + t dir (0 <= t <= 1, inverse = 1 / |dir|^2,
+// 0 for a point) among count points given coordinate by coordinate, four at a time.
+HL_WIDE_REGISTERS double FarthestFromSegmentSq(const double* a, const double* dir, double inverse,
+                                               const double* xs, const double* ys, const double* zs,
+                                               int32_t count) {
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    const Quad one = {1.0, 1.0, 1.0, 1.0};
+    Quad farthest = zero;
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Quad x;
+        Quad y;
+        Quad z;
+        std::memcpy(&x, xs + k, sizeof x);
+        std::memcpy(&y, ys + k, sizeof y);
+        std::memcpy(&z, zs + k, sizeof z);
+        const Quad w0 = x - a[0];
+        const Quad w1 = y - a[1];
+        const Quad w2 = z - a[2];
+        Quad t = (w0 * dir[0] + w1 * dir[1] + w2 * dir[2]) * inverse;
+        t = t < zero ? zero : (t > one ? one : t);
+        const Quad r0 = w0 - t * dir[0];
+        const Quad r1 = w1 - t * dir[1];
+        const Quad r2 = w2 - t * dir[2];
+        const Quad sq = r0 * r0 + r1 * r1 + r2 * r2;
+        farthest = sq > farthest ? sq : farthest;
+    }
+    double result = 0.0;
+    for (int c = 0; c < 4; ++c) {
+        result = farthest[c] > result ? farthest[c] : result;
+    }
+    for (; k < count; ++k) {
+        const double w0 = xs[k] - a[0];
+        const double w1 = ys[k] - a[1];
+        const double w2 = zs[k] - a[2];
+        double t = (w0 * dir[0] + w1 * dir[1] + w2 * dir[2]) * inverse;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double r0 = w0 - t * dir[0];
+        const double r1 = w1 - t * dir[1];
+        const double r2 = w2 - t * dir[2];
+        const double sq = r0 * r0 + r1 * r1 + r2 * r2;
+        result = sq > result ? sq : result;
+    }
+    return result;
+}
 
-    SampleTree(const double* sample, int32_t G, int32_t dim) {
-        m_position.assign(static_cast<size_t>(G), -1);
-        for (int32_t j = 1; j < G; ++j) {
-            const double* p = sample + j * dim;
-            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
-                continue; // its distance is never a number below 1000
-            }
-            m_position[static_cast<size_t>(j)] = static_cast<int32_t>(m_index.size());
-            m_index.push_back(j);
-            m_points.insert(m_points.end(), p, p + 3);
-            for (int c = 0; c < 3; ++c) {
-                m_scale = std::max(m_scale, std::fabs(p[c]));
-            }
+// A run of points as a capsule: the segment from a to a + dir and a slack such that every
+// point of the run lies within the slack of the segment.
+struct Capsule {
+    double a[3] = {0.0, 0.0, 0.0};
+    double dir[3] = {0.0, 0.0, 0.0};
+    double inverse = 0.0; // 1 / |dir|^2, 0 for a segment of one point
+    double slack = 0.0;
+
+    void Span(double x0, double y0, double z0, double x1, double y1, double z1) {
+        a[0] = x0;
+        a[1] = y0;
+        a[2] = z0;
+        dir[0] = x1 - x0;
+        dir[1] = y1 - y0;
+        dir[2] = z1 - z0;
+        const double length = Dot(dir, dir);
+        inverse = length > 0.0 ? 1.0 / length : 0.0;
+    }
+
+    // Squared distance of q from the segment; its nearest point goes to `nearest`.
+    double DistanceSq(const double* q, double* nearest) const {
+        const double w[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+        double t = Dot(w, dir) * inverse;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        double sq = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            const double r = w[c] - t * dir[c];
+            sq += r * r;
+            nearest[c] = q[c] - r;
         }
-        const auto count = static_cast<int32_t>(m_index.size());
-        while ((int32_t{1} << m_levels) * kLeaf < count) {
+        return sq;
+    }
+
+    // The largest squared distance from the segment among count points given coordinate by
+    // coordinate.
+    double FarthestSq(const double* xs, const double* ys, const double* zs, int32_t count) const {
+        return FarthestFromSegmentSq(a, dir, inverse, xs, ys, zs, count);
+    }
+
+    // The largest and least value of axis . p over the capsule (axis of unit length).
+    double MaxAlong(const double* axis) const {
+        const double atA = Dot(axis, a);
+        const double atB = atA + Dot(axis, dir);
+        return (atA > atB ? atA : atB) + slack;
+    }
+    double MinAlong(const double* axis) const {
+        const double atA = Dot(axis, a);
+        const double atB = atA + Dot(axis, dir);
+        return (atA < atB ? atA : atB) - slack;
+    }
+};
+
+// Consecutive target points matched together: they lie close together and nearly on a line.
+// Each keeps the best sample point found so far.
+struct TargetBlock {
+    static constexpr int32_t kSize = 16;
+
+    int32_t count = 0;          // finite target points in the block
+    int32_t offset[kSize] = {}; // their offsets in the block
+    double x[kSize] = {};       // their coordinates
+    double y[kSize] = {};
+    double z[kSize] = {};
+    double margin[kSize] = {}; // room for rounding at this point
+    double bestD[kSize] = {};  // distance of the best sample point, 1000 before one is found
+    double bound[kSize] = {};  // squared distances above this cannot tie the best
+    double reach[kSize] = {};  // sample points farther than this cannot tie the best
+    int32_t bestJ[kSize] = {};
+    bool found[kSize] = {};
+    Capsule capsule;         // holds every point of the block
+    double reachOfAll = 0.0; // the largest reach
+
+    // Sets up the block of target points first .. first + n - 1 (dim values each); scale is
+    // the largest coordinate magnitude of the sample points.
+    void Start(const double* target, int32_t first, int32_t n, int32_t dim, double scale) {
+        constexpr double kStart = 1000.0;
+        count = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const double* fi = target + static_cast<size_t>(first + k) * dim;
+            if (!AllFinite(fi)) {
+                continue; // nothing is nearer than 1000
+            }
+            const int32_t q = count++;
+            offset[q] = k;
+            x[q] = fi[0];
+            y[q] = fi[1];
+            z[q] = fi[2];
+            // Points farther than the best distance and this cannot tie it, even after rounding.
+            margin[q] = kRoom * (1.0 + scale +
+                                 std::max({std::fabs(x[q]), std::fabs(y[q]), std::fabs(z[q])}));
+            bestD[q] = kStart;
+            bound[q] = kStart * kStart * kSquareMargin;
+            reach[q] = kStart * (1.0 + kRoom) + margin[q];
+            bestJ[q] = 1;
+            found[q] = false;
+        }
+        std::fill(reach + count, reach + kSize, 0.0);
+        if (count == 0) {
+            return;
+        }
+        capsule.Span(x[0], y[0], z[0], x[count - 1], y[count - 1], z[count - 1]);
+        const double room = *std::max_element(margin, margin + count);
+        capsule.slack = std::sqrt(capsule.FarthestSq(x, y, z, count)) * (1.0 + kRoom) + room;
+        UpdateReach();
+    }
+
+    void UpdateReach() {
+        // Four running maxima side by side; the entries past the count are 0.
+        static_assert(kSize == 16, "the block is four quads");
+        Quad part[4];
+        std::memcpy(part, reach, sizeof part);
+        const Quad low = part[1] > part[0] ? part[1] : part[0];
+        const Quad high = part[3] > part[2] ? part[3] : part[2];
+        const Quad all = high > low ? high : low;
+        reachOfAll = std::max({all[0], all[1], all[2], all[3]});
+    }
+
+    // Sample point j at squared distance sq from point q: taken when strictly nearer than
+    // the best, or as near and lower.
+    void Consider(int32_t q, int32_t j, double sq) {
+        if (!(sq <= bound[q])) {
+            return;
+        }
+        const double d = std::sqrt(sq);
+        if (d < bestD[q] || (found[q] && d == bestD[q] && j < bestJ[q])) {
+            bestD[q] = d;
+            bestJ[q] = j;
+            found[q] = true;
+            bound[q] = sq * kSquareMargin;
+            reach[q] = d * (1.0 + kRoom) + margin[q];
+        }
+    }
+};
+
+constexpr int32_t kRun = 16; // sample points per run
+
+// Matches the block's points against one run of kRun sample points given coordinate by
+// coordinate (xs, ys, zs) with their sample indexes. Every point of the run lies at least
+// `least` along the unit vector `axis`, so a target point q farther than its reach below
+// that (least - axis . q > reach) is passed over.
+HL_WIDE_REGISTERS void ScanRun(const double* xs, const double* ys, const double* zs,
+                               const int32_t* indexes, const double* axis, double least,
+                               TargetBlock& block) {
+    static_assert(kRun == 16, "the run is four quads");
+    Quad px[4];
+    Quad py[4];
+    Quad pz[4];
+    std::memcpy(px, xs, sizeof px);
+    std::memcpy(py, ys, sizeof py);
+    std::memcpy(pz, zs, sizeof pz);
+    // The block's points within reach of the run along the axis, four at a time.
+    static_assert(TargetBlock::kSize == 16, "the block is four quads");
+    uint32_t within = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        Quad x;
+        Quad y;
+        Quad z;
+        Quad reach;
+        std::memcpy(&x, block.x + 4 * k, sizeof x);
+        std::memcpy(&y, block.y + 4 * k, sizeof y);
+        std::memcpy(&z, block.z + 4 * k, sizeof z);
+        std::memcpy(&reach, block.reach + 4 * k, sizeof reach);
+        // Comparisons with a value that is not a number are false: such a point is scanned.
+        const auto beyond = least - (axis[0] * x + axis[1] * y + axis[2] * z) > reach;
+        for (int c = 0; c < 4; ++c) {
+            within |= static_cast<uint32_t>(beyond[c] == 0) << (4 * k + c);
+        }
+    }
+    within &= (uint32_t{1} << block.count) - 1;
+    for (; within != 0; within &= within - 1) {
+        const int q = std::countr_zero(within);
+        const double qx = block.x[q];
+        const double qy = block.y[q];
+        const double qz = block.z[q];
+        // The same operations as the plain scan, four points at a time.
+        Quad sq[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const Quad dL = qx - px[k];
+            const Quad da = qy - py[k];
+            const Quad db = qz - pz[k];
+            sq[k] = dL * dL + da * da + db * db;
+        }
+        // The least squared distance, by halves. Padding points are infinitely far; no
+        // squared distance is not a number.
+        const Quad low = sq[1] < sq[0] ? sq[1] : sq[0];
+        const Quad high = sq[3] < sq[2] ? sq[3] : sq[2];
+        const Quad all = high < low ? high : low;
+        const double pair0 = all[1] < all[0] ? all[1] : all[0];
+        const double pair1 = all[3] < all[2] ? all[3] : all[2];
+        const double nearest = pair1 < pair0 ? pair1 : pair0;
+        if (!(nearest <= block.bound[q])) {
+            continue;
+        }
+        // The run's best is its lowest point at the least distance. Points beyond the margin of
+        // the least squared distance are certainly farther; within it, nearly always the first
+        // is the point of the least squared distance itself.
+        const double accept = nearest * kSquareMargin;
+        const double* values = reinterpret_cast<const double*>(sq);
+        int k = 0;
+        while (!(values[k] <= accept &&
+                 (values[k] == nearest || std::sqrt(values[k]) == std::sqrt(nearest)))) {
+            ++k;
+        }
+        block.Consider(q, indexes[k], values[k]);
+    }
+}
+
+// The finite sample points in index order, in runs of kRun consecutive points stored
+// coordinate by coordinate, with a binary tree over the runs. Every node is a capsule round
+// its points: consecutive points of a tone curve lie close together and nearly on a line, so
+// the capsules are thin. A node also keeps a separating axis, a unit vector n, with the least
+// value of n . p over its points: for any target point q, that least value less n . q is a
+// lower bound of the distance from q to every point of the node. The axis found for one block
+// of target points mostly serves the next as well, which lies beside it, so most nodes are
+// passed over with two dot products.
+class SampleIndex {
+public:
+    SampleIndex(const double* sample, int32_t G, int32_t dim) {
+        const int32_t capacity = std::max(G - 1, 0);
+        while ((int32_t{1} << m_levels) * kRun < capacity) {
             ++m_levels;
         }
         m_leaves = int32_t{1} << m_levels;
+        // Padding points are infinitely far: they are never nearer than anything.
+        const size_t padded = static_cast<size_t>(m_leaves) * kRun;
+        const double far = std::numeric_limits<double>::infinity();
+        m_x.assign(padded, far);
+        m_y.assign(padded, far);
+        m_z.assign(padded, far);
+        m_index.assign(padded, 0);
+        int32_t count = 0;
+        for (int32_t j = 1; j < G; ++j) {
+            const double* p = sample + static_cast<size_t>(j) * dim;
+            if (!AllFinite(p)) {
+                continue; // its distance is never a number below 1000
+            }
+            const auto at = static_cast<size_t>(count);
+            ++count;
+            m_index[at] = j;
+            m_x[at] = p[0];
+            m_y[at] = p[1];
+            m_z[at] = p[2];
+        }
+        m_count = count;
+        double scale = 0.0;
+        for (const std::vector<double>* axis : {&m_x, &m_y, &m_z}) {
+            scale = std::max(scale, LargestMagnitude(axis->data(), count));
+        }
+        m_scale = scale;
+
         m_nodes.assign(static_cast<size_t>(2 * m_leaves), Node{});
         for (int32_t leaf = 0; leaf < m_leaves; ++leaf) {
             Node& node = m_nodes[static_cast<size_t>(m_leaves + leaf)];
-            node.first = std::min(leaf * kLeaf, count);
-            node.last = std::min(node.first + kLeaf, count);
+            node.first = std::min(leaf * kRun, count);
+            node.last = std::min(node.first + kRun, count);
             if (node.first < node.last) {
-                SetChord(node);
-                double slack = 0.0;
-                for (int32_t k = node.first; k < node.last; ++k) {
-                    slack = std::max(slack, ChordDistanceSq(node, Point(k)));
-                }
-                node.slack = std::sqrt(slack);
+                SpanPoints(node);
+                const auto at = static_cast<size_t>(node.first);
+                node.capsule.slack = std::sqrt(
+                    node.capsule.FarthestSq(&m_x[at], &m_y[at], &m_z[at], node.last - node.first));
             }
         }
         for (int32_t n = m_leaves - 1; n >= 1; --n) {
@@ -636,52 +991,46 @@ public:
             if (node.first >= node.last) {
                 continue;
             }
-            SetChord(node);
-            // A child's points lie within its slack of its chord, and every point of that
-            // chord within the larger distance of its two ends from this chord.
+            SpanPoints(node);
+            // A child's points lie within its slack of its segment, and every point of that
+            // segment within the larger distance of its two ends from this segment.
             double slack = 0.0;
             for (const Node* child : {&left, &right}) {
                 if (child->first < child->last) {
-                    const double ends = std::max(ChordDistanceSq(node, Point(child->first)),
-                                                 ChordDistanceSq(node, Point(child->last - 1)));
-                    slack = std::max(slack, child->slack + std::sqrt(ends));
+                    double nearest[3];
+                    const double ends =
+                        std::max(node.capsule.DistanceSq(Point(child->first).data(), nearest),
+                                 node.capsule.DistanceSq(Point(child->last - 1).data(), nearest));
+                    slack = std::max(slack, child->capsule.slack + std::sqrt(ends));
                 }
             }
-            node.slack = slack;
+            node.capsule.slack = slack;
         }
         for (Node& node : m_nodes) {
-            // Room for the rounding of the chord distances; an empty node is never searched.
-            node.slack = node.slack * (1.0 + 1e-9) + 1e-9 * (1.0 + m_scale);
-            node.bound = node.first < node.last ? -std::numeric_limits<double>::infinity()
-                                                : std::numeric_limits<double>::infinity();
+            // Room for the rounding of the segment distances.
+            node.capsule.slack = node.capsule.slack * (1.0 + kRoom) + kRoom * (1.0 + m_scale);
         }
     }
 
     // Largest coordinate magnitude among the points.
     double Scale() const { return m_scale; }
 
-    // Moves the query point by at least `distance`.
-    void Advance(double distance) { m_travel += distance; }
-
-    // Calls visit(indexes, points, count) for every run of at most kLeaf sample points (their
-    // sample indexes and coordinates) that may hold a point within the distance that reach()
-    // answers (reach() may shrink between calls), beginning at the run of the sample index
-    // `near` (or anywhere when that is not one of the points).
-    template <class Reach, class Visit>
-    void Search(const double* q, int32_t near, Reach reach, Visit visit) {
-        if (m_index.empty()) {
+    // Finds for every point of the block its best sample point, beginning at the run of the
+    // sample index `near` (or anywhere when that is not one of the points).
+    void Match(TargetBlock& block) {
+        if (block.count == 0 || m_count == 0) {
             return;
         }
-        // Nodes still to search, the last one first: the leaf of the starting point, then the
+        // Nodes still to search, the last one first: the run of the starting point, then the
         // sibling of each of its ancestors up to the root's children.
         int32_t stack[128];
         int32_t depth = 0;
-        const int32_t at = near > 0 ? m_position[static_cast<size_t>(near)] : -1;
+        const int32_t at = m_start;
         if (at < 0) {
             stack[depth++] = 1;
         } else {
             depth = m_levels + 1;
-            int32_t n = m_leaves + at / kLeaf;
+            int32_t n = m_leaves + at / kRun;
             stack[m_levels] = n;
             for (int32_t slot = m_levels - 1; slot >= 0; --slot, n /= 2) {
                 stack[slot] = n ^ 1;
@@ -690,146 +1039,145 @@ public:
         while (depth > 0) {
             const int32_t n = stack[--depth];
             Node& node = m_nodes[static_cast<size_t>(n)];
-            const double limit = reach();
-            if (node.bound - m_travel > limit) {
+            if (node.first >= node.last) {
                 continue;
             }
             // Comparisons with a value that is not a number are false: such a node is searched.
-            const double chord = ChordDistanceSq(node, q);
-            const double reachOfChord = limit + node.slack;
-            if (chord > reachOfChord * reachOfChord) {
-                node.bound = std::sqrt(chord) - node.slack + m_travel;
+            if (node.least - block.capsule.MaxAlong(node.axis) > block.reachOfAll) {
+                continue;
+            }
+            if (NewAxis(node, block.capsule) &&
+                node.least - block.capsule.MaxAlong(node.axis) > block.reachOfAll) {
                 continue;
             }
             if (n >= m_leaves) {
-                visit(m_index.data() + node.first, Point(node.first), node.last - node.first);
+                const auto first = static_cast<size_t>(node.first);
+                ScanRun(&m_x[first], &m_y[first], &m_z[first], &m_index[first], node.axis,
+                        node.least, block);
+                block.UpdateReach();
                 continue;
             }
-            stack[depth++] = 2 * n + 1;
-            stack[depth++] = 2 * n;
+            // The child nearer the starting point first.
+            const bool after = at < 0 || node.first > at;
+            stack[depth++] = after ? 2 * n + 1 : 2 * n;
+            stack[depth++] = after ? 2 * n : 2 * n + 1;
+        }
+        // The next block starts where this one ended.
+        for (int32_t q = block.count - 1; q >= 0; --q) {
+            if (block.found[q]) {
+                m_start = static_cast<int32_t>(
+                    std::lower_bound(m_index.begin(), m_index.begin() + m_count, block.bestJ[q]) -
+                    m_index.begin());
+                break;
+            }
         }
     }
 
 private:
     struct Node {
-        double a[3] = {0.0, 0.0, 0.0}; // chord from a to a + dir
-        double dir[3] = {0.0, 0.0, 0.0};
-        double inverse = 0.0; // 1 / |dir|^2, 0 for a chord of one point
-        double slack = 0.0;
-        double bound = 0.0; // a lower bound of the distance to the run, plus the travel then
-        int32_t first = 0;  // the run of points [first, last)
+        Capsule capsule;
+        double axis[3] = {0.0, 0.0, 0.0};                        // separating axis, of unit length
+        double least = -std::numeric_limits<double>::infinity(); // least axis . p of its points
+        int32_t first = 0;                                       // the run of points [first, last)
         int32_t last = 0;
     };
 
-    const double* Point(int32_t k) const { return m_points.data() + 3 * static_cast<size_t>(k); }
-
-    void SetChord(Node& node) const {
-        const double* a = Point(node.first);
-        const double* b = Point(node.last - 1);
-        double length = 0.0;
-        for (int c = 0; c < 3; ++c) {
-            node.a[c] = a[c];
-            node.dir[c] = b[c] - a[c];
-            length += node.dir[c] * node.dir[c];
+    static double LargestMagnitude(const double* values, int32_t count) {
+        // Four running maxima side by side instead of one long chain.
+        double largest[4] = {0.0, 0.0, 0.0, 0.0};
+        int32_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            for (int c = 0; c < 4; ++c) {
+                const double v = std::fabs(values[k + c]);
+                largest[c] = v > largest[c] ? v : largest[c];
+            }
         }
-        node.inverse = length > 0.0 ? 1.0 / length : 0.0;
+        for (; k < count; ++k) {
+            largest[0] = std::max(largest[0], std::fabs(values[k]));
+        }
+        return std::max({largest[0], largest[1], largest[2], largest[3]});
     }
 
-    static double ChordDistanceSq(const Node& node, const double* q) {
-        const double w0 = q[0] - node.a[0];
-        const double w1 = q[1] - node.a[1];
-        const double w2 = q[2] - node.a[2];
-        double t = (w0 * node.dir[0] + w1 * node.dir[1] + w2 * node.dir[2]) * node.inverse;
-        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-        const double r0 = w0 - t * node.dir[0];
-        const double r1 = w1 - t * node.dir[1];
-        const double r2 = w2 - t * node.dir[2];
-        return r0 * r0 + r1 * r1 + r2 * r2;
+    std::array<double, 3> Point(int32_t k) const {
+        const auto at = static_cast<size_t>(k);
+        return {m_x[at], m_y[at], m_z[at]};
     }
 
-    std::vector<int32_t> m_index;    // finite sample indexes, ascending
-    std::vector<int32_t> m_position; // sample index -> position in m_index, -1 if not there
-    std::vector<double> m_points;    // their coordinates
-    std::vector<Node> m_nodes;       // node 1 the root, children 2n and 2n + 1
-    int32_t m_levels = 0;            // levels below the root
+    void SpanPoints(Node& node) const {
+        const auto f = static_cast<size_t>(node.first);
+        const auto l = static_cast<size_t>(node.last - 1);
+        node.capsule.Span(m_x[f], m_y[f], m_z[f], m_x[l], m_y[l], m_z[l]);
+    }
+
+    // A new axis from the block's middle towards the nearest point of the node's segment.
+    // False when there is none (the middle lies on the segment).
+    static bool NewAxis(Node& node, const Capsule& block) {
+        const double middle[3] = {block.a[0] + 0.5 * block.dir[0], block.a[1] + 0.5 * block.dir[1],
+                                  block.a[2] + 0.5 * block.dir[2]};
+        double nearest[3];
+        const double length = std::sqrt(node.capsule.DistanceSq(middle, nearest));
+        if (!(length > 1e-100 && length < std::numeric_limits<double>::infinity())) {
+            return false;
+        }
+        const double inverse = 1.0 / length;
+        for (int c = 0; c < 3; ++c) {
+            node.axis[c] = (nearest[c] - middle[c]) * inverse;
+        }
+        node.least = node.capsule.MinAlong(node.axis);
+        return true;
+    }
+
+    std::vector<double> m_x; // finite sample points, padded to whole runs
+    std::vector<double> m_y;
+    std::vector<double> m_z;
+    std::vector<int32_t> m_index; // their sample indexes
+    std::vector<Node> m_nodes;    // node 1 the root, children 2n and 2n + 1
+    int32_t m_levels = 0;         // levels below the root
     int32_t m_leaves = 1;
+    int32_t m_count = 0;  // finite sample points
+    int32_t m_start = -1; // the position among the points where the next block's search begins
     double m_scale = 0.0;
-    double m_travel = 0.0; // how far the query point has moved in all
 };
 
 } // namespace
 
 // The match is the lowest index among the sample points at the smallest distance below
 // 1000 (scanning j upwards and taking only strictly nearer points gives exactly that).
-// Instead of computing all G x G distances, the search for each target point starts at the
-// previous target's match and skips every run of sample points that SampleTree shows to lie
-// farther than the best distance found. Square roots are taken only for points that may tie
-// or beat the best, so the comparison is the very same as in the plain scan and the tables
-// are identical.
+// Instead of computing all G x G distances, blocks of consecutive target points are matched
+// together: each block's search starts where the previous block's ended and skips every run
+// of sample points that SampleIndex shows to lie farther than the best distances found. The
+// distances computed are those of the plain scan, and square roots are compared only for
+// points that may tie or beat the best, so the tables are identical.
 int32_t gentable(const double* target, const double* sample, int32_t* table, int32_t G, int32_t dim,
                  int32_t limit, double* aveDeltaE) {
-    constexpr double kStart = 1000.0;
     if (G < 2) {
         return 0;
     }
     table[0] = 0;
     table[1] = 1;
-    SampleTree tree(sample, G, dim);
-
+    SampleIndex index(sample, G, dim);
+    TargetBlock block;
     double sum = 0.0;
-    int32_t previous = -1;
-    const double* lastQuery = nullptr;
-    for (int32_t i = 2; i < G; ++i) {
-        const double* fi = target + i * dim;
-        double bestD = kStart;
-        double bound = kStart * kStart * kSquareMargin;
-        int32_t bestJ = 1;
-        bool found = false;
-
-        const auto consider = [&](int32_t j, double sq) {
-            if (!(sq <= bound)) {
-                return;
-            }
-            const double d = std::sqrt(sq);
-            if (d < bestD || (found && d == bestD && j < bestJ)) {
-                bestD = d;
-                bestJ = j;
-                found = true;
-                bound = sq * kSquareMargin;
-            }
-        };
-        // Within a run only the points near its least squared distance can tie or beat it.
-        const auto considerRun = [&](const int32_t* indexes, const double* points, int32_t count) {
-            double sq[SampleTree::kLeaf];
-            double least = bound;
-            for (int32_t k = 0; k < count; ++k) {
-                sq[k] = SquaredDistance(fi, points + 3 * k);
-                least = std::min(least, sq[k]); // a value that is not a number is passed over
-            }
-            const double accept = least * kSquareMargin;
-            for (int32_t k = 0; k < count; ++k) {
-                if (sq[k] <= accept) {
-                    consider(indexes[k], sq[k]);
-                }
-            }
-        };
-
-        if (std::isfinite(fi[0]) && std::isfinite(fi[1]) && std::isfinite(fi[2])) {
-            // Points farther than this cannot tie the best distance, even after rounding.
-            const double margin =
-                1e-9 * (1.0 + tree.Scale() +
-                        std::max({std::fabs(fi[0]), std::fabs(fi[1]), std::fabs(fi[2])}));
-            if (lastQuery != nullptr) {
-                // Rounded up, so that the remembered bounds stay lower bounds.
-                tree.Advance(std::sqrt(SquaredDistance(fi, lastQuery)) * (1.0 + 1e-12) + margin);
-            }
-            lastQuery = fi;
-            tree.Search(
-                fi, previous, [&] { return bestD * (1.0 + 1e-9) + margin; }, considerRun);
+    for (int32_t first = 2; first < G; first += TargetBlock::kSize) {
+        const int32_t count = std::min(TargetBlock::kSize, G - first);
+        block.Start(target, first, count, dim, index.Scale());
+        index.Match(block);
+        // Target points that are not numbers keep sample 1 at the start distance.
+        double distance[TargetBlock::kSize];
+        int32_t match[TargetBlock::kSize];
+        std::fill_n(distance, count, 1000.0);
+        std::fill_n(match, count, 1);
+        for (int32_t q = 0; q < block.count; ++q) {
+            distance[block.offset[q]] = block.bestD[q];
+            match[block.offset[q]] = block.bestJ[q];
         }
-        table[i] = bestJ;
-        previous = found ? bestJ : -1;
-        sum += bestJ > limit ? Distance(fi, sample + limit * dim) : bestD;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t i = first + k;
+            table[i] = match[k];
+            sum += match[k] > limit ? Distance(target + static_cast<size_t>(i) * dim,
+                                               sample + static_cast<size_t>(limit) * dim)
+                                    : distance[k];
+        }
     }
     if (aveDeltaE != nullptr) {
         *aveDeltaE = sum / (G - 2);

@@ -151,6 +151,36 @@ TEST(Gentable, LowestIndexWinsATieAndNothingWithin1000KeepsOne) {
     EXPECT_EQ(table[12], 40);
 }
 
+TEST(Gentable, ALowerPointAtARoundedTieWinsOverASmallerSquare) {
+    // Seen from the origin, the two points' squared distances differ in the last bit but
+    // their square roots are the same double: the lower index must win, as in the plain scan,
+    // although the higher one has the smaller square.
+    const int32_t G = 64;
+    std::vector<double> f(G * 3, 0.0);
+    std::vector<double> g(G * 3, 0.0);
+    for (int32_t j = 0; j < G; ++j) {
+        g[3 * j] = 500.0 + j; // far from everything
+    }
+    const double x = 5.9518585083675655;
+    const double larger[3] = {x, 0.0, 5.632687675887857};
+    const double smaller[3] = {x, 0.0, 5.632687675887856};
+    std::copy(larger, larger + 3, &g[3 * 10]);
+    std::copy(smaller, smaller + 3, &g[3 * 20]);
+    const auto square = [](const double* p) { return p[0] * p[0] + p[1] * p[1] + p[2] * p[2]; };
+    ASSERT_LT(square(smaller), square(larger));
+    ASSERT_EQ(std::sqrt(square(smaller)), std::sqrt(square(larger)));
+
+    std::vector<int32_t> expected(G);
+    std::vector<int32_t> actual(G);
+    const double expectedAverage = PlainGentable(f.data(), g.data(), expected.data(), G, G - 1);
+    double average = -1.0;
+    gentable(f.data(), g.data(), actual.data(), G, 3, G - 1, &average);
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(actual[2], 10);
+    EXPECT_EQ(actual[G - 1], 10);
+    EXPECT_DOUBLE_EQ(average, expectedAverage);
+}
+
 // ---------------------------------------------------------------------------------------
 // Upper-end repair.
 
@@ -364,6 +394,48 @@ TEST(Interpolate, NeedsEightDistinctLevelsAndToleratesRepeatedLevels) {
     uint8_t flags[8];
     const int32_t knots[] = {0, 30, 60, 90, 120, 150, 200, 255};
     EXPECT_FALSE(Section_Mono_Check(L.data(), 256 * P, knots, 8, P, flags));
+}
+
+TEST(Interpolate, PolynomialCurveIsHornersRuleAtEveryGridPoint) {
+    // A smooth response keeps the least-squares polynomial; its grid values are exactly those
+    // of Horner's rule at l + m / P, one point at a time (however many are computed at once).
+    const int32_t P = 3;
+    const int32_t levels[] = {0, 20, 45, 70, 100, 130, 160, 190, 220, 255};
+    const int32_t n = 10;
+    std::vector<double> lab;
+    for (int32_t level : levels) {
+        const double t = level / 255.0;
+        lab.insert(lab.end(), {95.0 - 60.0 * t, 3.0 + 20.0 * t * t, -2.0 - 30.0 * t});
+    }
+    std::vector<double> curve(256 * P * 3);
+    ASSERT_EQ(Interpolate(curve.data(), P, 256, lab.data(), levels, n, 3, 8), 0);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        // The fit data: the points and both ends five more times.
+        std::vector<double> x(levels, levels + n);
+        std::vector<double> y;
+        for (int32_t k = 0; k < n; ++k) {
+            y.push_back(lab[3 * k + c]);
+        }
+        for (int k = 0; k < 5; ++k) {
+            x.insert(x.begin() + n + k, levels[0]);
+            y.insert(y.begin() + n + k, lab[c]);
+            x.push_back(levels[n - 1]);
+            y.push_back(lab[3 * (n - 1) + c]);
+        }
+        double coef[8];
+        ASSERT_EQ(gauss_Method(x.data(), y.data(), n + 10, 8, coef), 0);
+        for (int32_t l = 0; l < 256; ++l) {
+            for (int32_t m = 0; m < P; ++m) {
+                const double t = l + static_cast<double>(m) / P;
+                double v = coef[7];
+                for (int e = 6; e >= 0; --e) {
+                    v = v * t + coef[e];
+                }
+                ASSERT_EQ(curve[3 * (P * l + m) + c], v) << l << " " << m;
+            }
+        }
+    }
 }
 
 TEST(MesAdjust, PullsNeutralSamplesTowardsTheTargetPaperWhite) {
