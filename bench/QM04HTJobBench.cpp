@@ -153,6 +153,19 @@ void BM_QM04HTJob(benchmark::State& state) {
         }
         peak = std::max(peak, PeakKiB() - before);
         state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
+        if (state.range(3) != 0) {
+            // Where the pipelined loop's time went (ms): each stage's CPU time and its waits.
+            const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
+            state.counters["loop_ms"] = t.wall * 1e3;
+            state.counters["read_cpu"] = t.read * 1e3;
+            state.counters["ordered_cpu"] = t.ordered * 1e3;
+            state.counters["planes_cpu"] = t.planes * 1e3;
+            state.counters["output_cpu"] = t.output * 1e3;
+            state.counters["ordered_waits_lines"] = t.orderedWaitsForLines * 1e3;
+            state.counters["ordered_waits_bands"] = t.orderedWaitsForBands * 1e3;
+            state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
+            state.counters["plane_threads"] = t.planeThreads;
+        }
     }
     state.counters["job_MiB"] =
         fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
