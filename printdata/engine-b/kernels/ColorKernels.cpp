@@ -218,15 +218,28 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
 }
 
 // The cells of a job that are not a smooth cell of level 0: those its error diffusion draws
-// random words for (in walk order: area by area, one cell per two columns).
+// random words for. The walk takes the cells in order, one per two columns of each area, so they
+// are the first cells of the job, counted 32 at a time against their edge word.
 inline int64_t drawingCells(const PlaneJob& job) {
+    int64_t total = 0;
+    for (int32_t a = 0; a < 5; ++a) {
+        const int64_t columns = job.areas[a].end - job.areas[a].start;
+        total += columns > 0 ? (columns + 1) / 2 : 0;
+    }
     int64_t count = 0;
     int64_t k = 0;
-    for (int32_t a = 0; a < 5; ++a) {
-        for (int32_t x = job.areas[a].start; x < job.areas[a].end; x += 2, ++k) {
-            const bool edge = ((job.edge_words[k >> 5] >> (k & 31)) & 1) != 0;
-            count += int64_t(edge || job.cells[k] != 0);
+    for (; k + 32 <= total; k += 32) {
+        const uint32_t edges = job.edge_words[k >> 5];
+        const uint32_t* cells = job.cells + k;
+        uint32_t drawing = 0;
+        for (int32_t i = 0; i < 32; ++i) {
+            drawing += uint32_t(cells[i] != 0) | ((edges >> i) & 1);
         }
+        count += drawing;
+    }
+    for (; k < total; ++k) {
+        const bool edge = ((job.edge_words[k >> 5] >> (k & 31)) & 1) != 0;
+        count += int64_t(edge || job.cells[k] != 0);
     }
     return count;
 }

@@ -541,7 +541,10 @@ HalftoneStageTimes LastHalftoneStageTimes() {
     return gStageTimes;
 }
 
-int32_t HalftonePlaneThreads() {
+namespace {
+
+// The threads the loop may use: the machine's cores, or fewer as the variable says.
+int64_t ThreadCap() {
     int64_t cap = std::thread::hardware_concurrency();
     if (cap <= 0) {
         cap = 4;
@@ -553,7 +556,17 @@ int32_t HalftonePlaneThreads() {
             cap = std::min<int64_t>(cap, n);
         }
     }
-    return int32_t(std::clamp<int64_t>(cap - 3, 1, 8));
+    return cap;
+}
+
+} // namespace
+
+int32_t HalftonePlaneThreads() {
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 3, 1, 8));
+}
+
+int32_t HalftoneOutputHelpers() {
+    return HalftonePipelineEnabled() ? int32_t(std::clamp<int64_t>(ThreadCap() / 4, 0, 3)) : 0;
 }
 
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {

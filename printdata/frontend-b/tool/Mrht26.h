@@ -93,6 +93,9 @@ inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
 // Worker threads for the ink planes: the cap less the three stages' own threads, 1 to 8.
 int32_t HalftonePlaneThreads();
+// Threads that help the output prepare each microweave pass's colour bands: a quarter of the
+// cap, at most 3; none when the loop runs in line.
+int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
 // time (the planes' summed over their workers) and the waits of the ordered step (for source
 // lines, for a free band) and of the output (for a band's planes). For the benchmarks.
