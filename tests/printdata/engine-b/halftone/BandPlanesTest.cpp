@@ -72,6 +72,18 @@ std::vector<uint8_t> imageRow(int32_t y) {
     return rgb;
 }
 
+// Row y as direct ink input: eight ink bytes per pixel from the RGB row's bytes.
+std::vector<uint8_t> inkRow(int32_t y) {
+    const std::vector<uint8_t> rgb = imageRow(y);
+    std::vector<uint8_t> ink(size_t(kWidth) * 8 + 16, 0);
+    for (size_t x = 0; x < size_t(kWidth); ++x) {
+        for (size_t i = 0; i < 8; ++i) {
+            ink[x * 8 + i] = uint8_t(255 - rgb[x * 3 + i % 3]);
+        }
+    }
+    return ink;
+}
+
 // The generator's position: its words and where it stands in them.
 std::vector<uint32_t> generator(const COLOR_HT_STRUCT_tag& s) {
     std::vector<uint32_t> g(s.mt.state, s.mt.state + pd::kMtWords);
@@ -86,14 +98,16 @@ struct Page {
     std::vector<uint32_t> generator;
 };
 
-// `lines` rows in bands of `rows`, each band through the whole band call.
-Page whole(const Top& t, int32_t lines, int32_t rows) {
+// `lines` rows in bands of `rows`, each band through the whole band call; RGB input, or direct
+// ink input (`direct`, eight inks).
+Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
+    eng.state->input_type = direct ? 9 : 1;
     Page page;
     for (int32_t y = 0; y < lines; y += rows) {
         std::vector<std::vector<uint8_t>> src;
         for (int32_t r = 0; r < rows; ++r) {
-            src.push_back(imageRow(y + r));
+            src.push_back(direct ? inkRow(y + r) : imageRow(y + r));
         }
         std::vector<const uint8_t*> in;
         for (const auto& s : src) {
@@ -115,14 +129,15 @@ Page whole(const Top& t, int32_t lines, int32_t rows) {
 // The same page in two steps: every band's ordered step first (the first one only once it is
 // told that no plane runs), then the planes that carry no error rows from the last band to the
 // first, then the others band after band, their planes in reverse order.
-Page split(const Top& t, int32_t lines, int32_t rows) {
+Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
+    eng.state->input_type = direct ? 9 : 1;
     std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
     std::vector<std::unique_ptr<HtBandPlanes>> planes;
     for (int32_t y = 0; y < lines; y += rows) {
         srcs.emplace_back();
         for (int32_t r = 0; r < rows; ++r) {
-            srcs.back().push_back(imageRow(y + r));
+            srcs.back().push_back(direct ? inkRow(y + r) : imageRow(y + r));
         }
         std::vector<const uint8_t*> in;
         for (const auto& s : srcs.back()) {
@@ -195,6 +210,17 @@ TEST_P(SplitTop, SameDotsErrorRowsAndGeneratorAsTheWholeBand) {
         KernelEngine fresh(kWidth, t.inks, t.bits, t.mode, t.method);
         EXPECT_NE(a.generator, generator(*fresh.state));
     }
+}
+
+// Direct ink input fills an edge flag per pixel, not per cell: the split band's own flags hold
+// them as the engine's do.
+TEST(BandPlanes, DirectInkInputAsTheWholeBand) {
+    const Top t{"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1};
+    const Page a = whole(t, 24, 2, true);
+    const Page b = split(t, 24, 2, true);
+    EXPECT_EQ(a.bands, b.bands);
+    EXPECT_EQ(a.errors, b.errors);
+    EXPECT_EQ(a.generator, b.generator);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTop, SplitTop, ::testing::ValuesIn(kTops),
