@@ -15,6 +15,8 @@
 //   "net:<host>:<data port>[;snmp=<port>]"       a network printer (data over TCP, status over
 //                                                SNMP on UDP; ports default to 9100 and 161)
 //   "sim:[option;...]"                           a simulated printer inside the module
+//   "sim:socket=<name>"                          the local port of a printer simulator served
+//                                                on a socket in the user's private folder
 // The module's settings (SNMP community, time limits) are read from the printer I/O settings
 // file, never built in.
 

@@ -3,13 +3,25 @@
 // options of the first. Options: model, serial, photo (1/0: black-ink set), d4 (1/0), busy (status
 // reads a maintenance command stays busy), error (hexadecimal printer error), paperout (1/0),
 // platen, userpaper (hexadecimal), autocut.
+//
+// "sim:socket=<name>" (no other option) is instead the local port of a simulator served by
+// another party (printersim/LocalPort.h): a locally attached printer with the IEEE 1284.4 channel,
+// whose traffic the party serving it can see.
 
 #include "Backend.h"
+#include "foundation/ByteOrder.h"
+#include "printersim/LocalPort.h"
 #include "printersim/PrinterSimulator.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace hl::vko {
 
@@ -154,9 +166,213 @@ private:
     bool m_open = false;
 };
 
+// The local port of a simulator served elsewhere: every operation is one request and its answer
+// on a SOCK_SEQPACKET connection, made at the first operation.
+class LocalPortBackend final : public Backend {
+public:
+    explicit LocalPortBackend(std::string path) : m_path(std::move(path)) {}
+    ~LocalPortBackend() override {
+        close();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    int32_t open() override {
+        std::lock_guard lock(m_mutex);
+        if (m_open) {
+            return 0;
+        }
+        const int32_t r = simple(sim::LocalOp::Open);
+        m_open = r == 0;
+        return r;
+    }
+    int32_t close() override { return endJob(sim::LocalOp::Close); }
+    int32_t cancel() override { return endJob(sim::LocalOp::Cancel); }
+    int32_t write(std::span<const uint8_t> bytes, uint32_t& written, const WaitPolicy&) override {
+        std::lock_guard lock(m_mutex);
+        written = 0;
+        if (!m_open) {
+            return VKO_ERR_STATE;
+        }
+        while (written < bytes.size()) {
+            const auto piece =
+                bytes.subspan(written, std::min(bytes.size() - written, sim::kLocalPacket));
+            std::vector<uint8_t> answer;
+            if (const int32_t r = request(sim::LocalOp::Data, piece, answer); r != 0) {
+                return r;
+            }
+            switch (static_cast<sim::LocalResult>(answer[0])) {
+            case sim::LocalResult::Ok:
+                written += static_cast<uint32_t>(piece.size());
+                break;
+            case sim::LocalResult::PanelCancel:
+                m_open = false;
+                return VKO_ERR_PANEL_CANCEL;
+            case sim::LocalResult::Dropped:
+                m_open = false;
+                return VKO_ERR_DISCONNECTED;
+            default:
+                return VKO_ERR_IO;
+            }
+        }
+        return 0;
+    }
+    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy&) override {
+        std::lock_guard lock(m_mutex);
+        uint8_t capacity[4];
+        StoreLE32(capacity, size);
+        std::vector<uint8_t> answer;
+        if (const int32_t r = answered(sim::LocalOp::Replies, capacity, answer); r != 0) {
+            size = 0;
+            return r;
+        }
+        const size_t n = std::min<size_t>(answer.size() - 1, size);
+        std::memcpy(buffer, answer.data() + 1, n);
+        size = static_cast<uint32_t>(n);
+        return 0;
+    }
+    int32_t status(std::vector<uint8_t>& out) override {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint8_t> answer;
+        if (const int32_t r = answered(sim::LocalOp::Status, {}, answer); r != 0) {
+            return r;
+        }
+        out.assign(answer.begin() + 1, answer.end());
+        return 0;
+    }
+    int32_t deviceId(std::string& out) override {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint8_t> answer;
+        if (const int32_t r = answered(sim::LocalOp::DeviceId, {}, answer); r != 0) {
+            return r;
+        }
+        out.assign(answer.begin() + 1, answer.end());
+        return 0;
+    }
+    int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint8_t> answer;
+        if (const int32_t r = answered(sim::LocalOp::Snmp, request, answer); r != 0) {
+            return r;
+        }
+        response.assign(answer.begin() + 1, answer.end());
+        return 0;
+    }
+    int32_t control(std::span<const uint8_t> record) override {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint8_t> answer;
+        return answered(sim::LocalOp::Channel, record, answer);
+    }
+    bool d4Channel() const override {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint8_t> answer;
+        return answered(sim::LocalOp::Info, {}, answer) == 0 && answer.size() == 2 &&
+               answer[1] == 1;
+    }
+
+private:
+    // How long an answer of the simulator may take before the port counts as failed.
+    static constexpr int kAnswerLimitMs = 5000;
+
+    // Ends the job on the printer as complete (Close) or dropped (Cancel).
+    int32_t endJob(sim::LocalOp op) {
+        std::lock_guard lock(m_mutex);
+        if (!m_open) {
+            return 0;
+        }
+        m_open = false;
+        return simple(op);
+    }
+    int32_t simple(sim::LocalOp op) const {
+        std::vector<uint8_t> answer;
+        return answered(op, {}, answer);
+    }
+    // A request whose answer must be Ok (NoAnswer: time-out).
+    int32_t answered(sim::LocalOp op, std::span<const uint8_t> body,
+                     std::vector<uint8_t>& answer) const {
+        if (const int32_t r = request(op, body, answer); r != 0) {
+            return r;
+        }
+        switch (static_cast<sim::LocalResult>(answer[0])) {
+        case sim::LocalResult::Ok:
+            return 0;
+        case sim::LocalResult::NoAnswer:
+            return VKO_ERR_TIMEOUT;
+        default:
+            return VKO_ERR_IO;
+        }
+    }
+    // One request and its answer (at least the result byte). Called with m_mutex held.
+    int32_t request(sim::LocalOp op, std::span<const uint8_t> body,
+                    std::vector<uint8_t>& answer) const {
+        if (m_fd < 0) {
+            m_fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::memcpy(a.sun_path, m_path.c_str(), m_path.size());
+            if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+                dropConnection();
+                return VKO_ERR_IO;
+            }
+        }
+        std::vector<uint8_t> packet{static_cast<uint8_t>(op)};
+        packet.insert(packet.end(), body.begin(), body.end());
+        if (::send(m_fd, packet.data(), packet.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(packet.size())) {
+            dropConnection();
+            return VKO_ERR_DISCONNECTED;
+        }
+        pollfd p{m_fd, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = ::poll(&p, 1, kAnswerLimitMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready != 1) {
+            dropConnection();
+            return VKO_ERR_TIMEOUT;
+        }
+        answer.resize(sim::kLocalPacketBuffer);
+        const ssize_t n = ::recv(m_fd, answer.data(), answer.size(), 0);
+        if (n <= 0) {
+            dropConnection();
+            return VKO_ERR_DISCONNECTED;
+        }
+        answer.resize(size_t(n));
+        return 0;
+    }
+    void dropConnection() const {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = -1;
+    }
+
+    std::string m_path;
+    mutable std::mutex m_mutex;
+    mutable int m_fd = -1;
+    bool m_open = false;
+};
+
+std::unique_ptr<Backend> makeLocalPortBackend(const SimAddress& address) {
+    if (address.options.size() != 1 || address.name != SimAddress().name) {
+        return nullptr; // the served printer has its own set-up
+    }
+    const auto path = sim::LocalPortPath(address.options.front().second);
+    if (!path) {
+        return nullptr;
+    }
+    return std::make_unique<LocalPortBackend>(path->native());
+}
+
 } // namespace
 
 std::unique_ptr<Backend> MakeSimBackend(const SimAddress& address) {
+    for (const auto& option : address.options) {
+        if (option.first == "socket") {
+            return makeLocalPortBackend(address);
+        }
+    }
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     auto& printer = r.printers[address.name];

@@ -32,10 +32,6 @@ int64_t IntOf(const Value* v) {
     return v->isText() ? LeadingInt(v->toText()) : v->toInt();
 }
 
-std::string Text(int64_t value) {
-    return std::to_string(value);
-}
-
 } // namespace
 
 Dtp70Entry::Dtp70Entry(xds::Sdk* sdk, Clock* clock)
@@ -341,43 +337,14 @@ int32_t Dtp70Entry::DoGetData(mrdplg_info* info) {
             if (sets < 1 || rowLength < 1 || m_returnParam.size() != std::size_t(sets) * 3) {
                 return kMRDParameter;
             }
-            std::vector<double> expected(static_cast<std::size_t>(sets) * 3, 0.0);
-            if (const int32_t r = m_core.chartIdTargetData(expected); r != kMRDOk) {
-                return r;
-            }
-            if (m_demo) {
-                m_returnParam = expected;
-            }
-            if (m_core.chartIdCheckLine(m_returnParam) != 0 &&
-                AlertYesNoDefaultNo("OPE0006", &m_core.localize(), nullptr) == 1) {
-                return kMRDCancelled;
-            }
-            Value sheet = Value::dictionary();
-            sheet["nDirection"] = "1";
-            sheet["nNeedInfo"] = "0";
-            sheet["nNeedTarget"] = "0";
-            sheet["nStart"] = "0";
-            sheet["nNeedFileInfo"] = "0";
-            sheet["nNeedUVInfo"] = "1";
-            sheet["nPatch"] = Text(sets);
-            sheet["nRow"] = Text(m_paramY);
-            sheet["nLine"] = Text(m_paramX);
-            sheet["wPatch"] = "24";
-            sheet["hPatch"] = "22";
-            m_window->setUp(sheet);
-            MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
-            m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(), sets, nullptr);
-            m_window->setUV(m_uvMachine);
-            const int answer = Ui().runModal(*m_window);
-            m_window->hide();
-            if (answer != 1) {
-                return kMRDCancelled;
-            }
-            std::vector<double> own(static_cast<std::size_t>(m_core.paramTotal()) * 3, 0.0);
-            if (const int32_t r = m_core.chartIdSampleData(m_returnParam, own); r != kMRDOk) {
-                return r;
-            }
-            return m_core.handOver(info, own, m_uvMachine);
+            // The statuses stay as the preparation set them.
+            const WholeChartReview review{
+                .sets = sets, .idQuestionKey = "OPE0006", .demo = m_demo, .uv = m_uvMachine};
+            return ReviewWholeChart(
+                m_core, *m_window, info, review,
+                MakeChartSheet(
+                    {.direction = 1, .patches = sets, .rows = m_paramY, .lines = m_paramX}),
+                m_returnParam, m_patchStatus);
         },
         kMRDInternal);
 }

@@ -10,6 +10,7 @@
 // injectable clock) and the measured values equal the references.
 
 #include "instruments/common/Clock.h"
+#include "instruments/plugin/ChartScanEntry.h"
 #include "instruments/plugin/EntryCore.h"
 #include "instruments/plugin/MainThread.h"
 #include "instruments/plugin/ResultWindow.h"

@@ -15,30 +15,9 @@ EyeOneSimulator::EyeOneSimulator() {
                  {"MeasurementMode", "ScanningReflectance"}};
 }
 
-void EyeOneSimulator::setConnected(bool connected) {
-    std::lock_guard lock(m_mutex);
-    m_connected = connected;
-}
-
 void EyeOneSimulator::setTableConnected(bool connected) {
     std::lock_guard lock(m_mutex);
     m_tableConnected = connected;
-}
-
-void EyeOneSimulator::scriptOption(const std::string& key, const std::string& value) {
-    std::lock_guard lock(m_mutex);
-    m_options[key] = value;
-}
-
-std::string EyeOneSimulator::option(const std::string& key) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_options.find(key);
-    return it == m_options.end() ? std::string() : it->second;
-}
-
-void EyeOneSimulator::queueResult(const std::string& call, int32_t result) {
-    std::lock_guard lock(m_mutex);
-    m_results[call].push_back(result);
 }
 
 void EyeOneSimulator::queueKeyAnswers(std::vector<int32_t> answers) {
@@ -66,11 +45,6 @@ void EyeOneSimulator::setScanHandler(std::function<Reading(const ScanCall&)> han
     m_scanHandler = std::move(handler);
 }
 
-std::vector<std::string> EyeOneSimulator::calls() const {
-    std::lock_guard lock(m_mutex);
-    return m_calls;
-}
-
 void EyeOneSimulator::clearCalls() {
     std::lock_guard lock(m_mutex);
     m_calls.clear();
@@ -85,16 +59,6 @@ std::vector<ScanCall> EyeOneSimulator::scans() const {
 int32_t EyeOneSimulator::keyQueries() const {
     std::lock_guard lock(m_mutex);
     return m_keyQueries;
-}
-
-bool EyeOneSimulator::takeQueued(const std::string& call, int32_t& result) {
-    const auto it = m_results.find(call);
-    if (it == m_results.end() || it->second.empty()) {
-        return false;
-    }
-    result = it->second.front();
-    it->second.pop_front();
-    return true;
 }
 
 int32_t EyeOneSimulator::IsConnected() {
@@ -309,11 +273,7 @@ std::atomic<Sdk*> g_sdk{nullptr};
 } // namespace
 
 Sdk& DefaultSdk() {
-    if (Sdk* sdk = g_sdk.load()) {
-        return *sdk;
-    }
-    static EyeOneSimulator simulator;
-    return simulator;
+    return instr::SdkOrSimulator<Sdk, EyeOneSimulator>(g_sdk);
 }
 
 void SetDefaultSdk(Sdk* sdk) {

@@ -6,6 +6,7 @@
 // the demonstration of a whole run) provide. Any call can be made to fail once by queueing a
 // result for it. Every call that changes the device is recorded in order.
 
+#include "instruments/common/SdkScript.h"
 #include "instruments/eyeone/EyeOneSdk.h"
 
 #include <deque>
@@ -29,20 +30,15 @@ struct ScanCall {
     std::string speed;
 };
 
-class EyeOneSimulator final : public Sdk {
+class EyeOneSimulator final : public Sdk, public instr::SdkScript {
 public:
     EyeOneSimulator();
 
     // ---- The script ----
-    void setConnected(bool connected);      // unplugged: every head call answers not connected
+    // Besides SdkScript's: setConnected (unplugged: every head call answers not connected),
+    // scriptOption (DeviceType, IntegrationTime, PhysicalFilter, HWRevision ...) and queueResult
+    // (e.g. "Calibrate", "SetOption", "GetPosition").
     void setTableConnected(bool connected); // table unplugged: table calls answer 9
-    // Sets an option as the device would report it (DeviceType, IntegrationTime, PhysicalFilter,
-    // HWRevision ...), without recording a call.
-    void scriptOption(const std::string& key, const std::string& value);
-    std::string option(const std::string& key) const;
-    // The next call of that name (e.g. "Calibrate", "SetOption", "GetPosition") answers `result`
-    // and has no effect.
-    void queueResult(const std::string& call, int32_t result);
     // The next button queries answer these, in order; after them the button is up.
     void queueKeyAnswers(std::vector<int32_t> answers);
     void pressKey() { queueKeyAnswers({kI1Ok}); }
@@ -55,7 +51,7 @@ public:
     void setScanHandler(std::function<Reading(const ScanCall&)> handler);
 
     // ---- What happened ----
-    std::vector<std::string> calls() const; // "SetOption Key=Value", "Calibrate", "Scan", ...
+    // calls(): "SetOption Key=Value", "Calibrate", "Scan", ...
     void clearCalls();
     std::vector<ScanCall> scans() const;
     int32_t keyQueries() const;
@@ -77,14 +73,8 @@ public:
     int32_t Scan(float x1, float y1, float x2, float y2) override;
 
 private:
-    // A queued result for the call, if any (taken); caller holds the lock.
-    bool takeQueued(const std::string& call, int32_t& result);
-
-    mutable std::mutex m_mutex; // guards everything below
-    bool m_connected = true;
+    // m_mutex (SdkScript) guards everything below.
     bool m_tableConnected = true;
-    std::map<std::string, std::string, std::less<>> m_options;
-    std::map<std::string, std::deque<int32_t>, std::less<>> m_results;
     std::deque<int32_t> m_keys;
     std::deque<Reading> m_readings;
     std::function<Reading(const std::string&)> m_readingHandler;
@@ -92,7 +82,6 @@ private:
     float m_x = 0, m_y = 0;
     std::function<Reading(const ScanCall&)> m_scanHandler;
     std::vector<Lab> m_samples;
-    std::vector<std::string> m_calls;
     std::vector<ScanCall> m_scans;
     int32_t m_keyQueries = 0;
 };

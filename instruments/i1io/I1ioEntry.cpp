@@ -33,10 +33,6 @@ enum Step : int {
 // Measured values before a patch is read.
 constexpr std::array<double, 3> kBlank{100.0, 1.0, 1.0};
 
-std::string Text(int64_t value) {
-    return std::to_string(value);
-}
-
 } // namespace
 
 I1ioEntry::I1ioEntry(eyeone::Sdk* sdk, Clock* clock)
@@ -52,19 +48,12 @@ void I1ioEntry::afterModelParameter(mrdplg_info& info) {
 }
 
 Value I1ioEntry::sheetDictionary(int32_t wholeChart) const {
-    Value sheet = Value::dictionary();
-    sheet["nDirection"] = "0";
-    sheet["nNeedInfo"] = "1";
-    sheet["nNeedTarget"] = "0";
-    sheet["nStart"] = "2";
-    sheet["nNeedFileInfo"] = "0";
-    sheet["nNeedUVInfo"] = "1";
-    sheet["nPatch"] = Text(wholeChart);
-    sheet["nRow"] = Text(m_paramY);
-    sheet["nLine"] = Text(m_paramX);
-    sheet["wPatch"] = "24";
-    sheet["hPatch"] = "22";
-    return sheet;
+    return MakeChartSheet({.direction = 0,
+                           .needInfo = 1,
+                           .start = 2,
+                           .patches = wholeChart,
+                           .rows = m_paramY,
+                           .lines = m_paramX});
 }
 
 std::string I1ioEntry::positionPrompt(int position) const {
@@ -137,9 +126,7 @@ int32_t I1ioEntry::startMeasure() {
 void I1ioEntry::calibInterval() {
     switch (m_calibStep.load()) {
     case PositionsDone: {
-        const int32_t r = m_result.load();
-        // -1: the sheet ended with the operator's Cancel, which reported already.
-        if (r == kMRDCancelled || !endSheet(r) || r != kMRDOk) {
+        if (!endFirstStage()) {
             return;
         }
         m_calibStep = AskScan;
@@ -151,21 +138,12 @@ void I1ioEntry::calibInterval() {
             report(kMRDCancelled);
             return;
         }
-        m_calibStep = ScanDue;
-        m_cancel = false;
-        beginSheet("OPE0005 title", [this](int code) { lastStageDidEnd(code); });
-        m_calibStep = Scanning;
-        startWorker([this] { scanThread(); });
-        rearm();
+        beginScanStage("OPE0005 title", ScanDue, Scanning, [this] { scanThread(); });
         return;
     }
-    case ScanDone: {
-        const int32_t r = m_result.load();
-        if (r != kMRDCancelled) {
-            endSheet(r);
-        }
+    case ScanDone:
+        endScanStage();
         return;
-    }
     case NextPosition:
         setSheetText(positionPrompt(m_positionCount.load() + 1));
         m_calibStep = AtBasePosition;

@@ -26,10 +26,6 @@ enum Step : int {
 // Measured values before the read-out.
 constexpr std::array<double, 3> kBlank{100.0, 0.0, 0.0};
 
-std::string Text(int64_t value) {
-    return std::to_string(value);
-}
-
 } // namespace
 
 IsisEntry::IsisEntry(isis::Sdk* sdk, Clock* clock)
@@ -41,19 +37,7 @@ IsisEntry::~IsisEntry() {
 }
 
 Value IsisEntry::sheetDictionary(int32_t wholeChart) const {
-    Value sheet = Value::dictionary();
-    sheet["nDirection"] = "0";
-    sheet["nNeedInfo"] = "0";
-    sheet["nNeedTarget"] = "0";
-    sheet["nStart"] = "0";
-    sheet["nNeedFileInfo"] = "0";
-    sheet["nNeedUVInfo"] = "1";
-    sheet["nPatch"] = Text(wholeChart);
-    sheet["nRow"] = Text(m_paramY);
-    sheet["nLine"] = Text(m_paramX);
-    sheet["wPatch"] = "24";
-    sheet["hPatch"] = "22";
-    return sheet;
+    return MakeChartSheet({.patches = wholeChart, .rows = m_paramY, .lines = m_paramX});
 }
 
 int32_t IsisEntry::DoStart(mrdplg_info* info) {
@@ -108,27 +92,14 @@ int32_t IsisEntry::startMeasure() {
 
 void IsisEntry::calibInterval() {
     switch (m_calibStep.load()) {
-    case ChartInserted: {
-        const int32_t r = m_result.load();
-        // -1: the sheet ended with the operator's Cancel, which reported already.
-        if (r == kMRDCancelled || !endSheet(r) || r != kMRDOk) {
-            return;
-        }
-        m_calibStep = ScanDue;
-        m_cancel = false;
-        beginSheet("OPE0002 title", [this](int code) { lastStageDidEnd(code); });
-        m_calibStep = Scanning;
-        startWorker([this] { scanThread(); });
-        rearm();
-        return;
-    }
-    case ScanDone: {
-        const int32_t r = m_result.load();
-        if (r != kMRDCancelled) {
-            endSheet(r);
+    case ChartInserted:
+        if (endFirstStage()) {
+            beginScanStage("OPE0002 title", ScanDue, Scanning, [this] { scanThread(); });
         }
         return;
-    }
+    case ScanDone:
+        endScanStage();
+        return;
     default:
         rearm();
         return;

@@ -12,25 +12,9 @@ IsisSimulator::IsisSimulator() {
     };
 }
 
-void IsisSimulator::setConnected(bool connected) {
-    std::lock_guard lock(m_mutex);
-    m_connected = connected;
-}
-
 void IsisSimulator::refuseOption(const std::string& key) {
     std::lock_guard lock(m_mutex);
     m_refused.insert(key);
-}
-
-void IsisSimulator::scriptOption(const std::string& key, const std::string& value) {
-    std::lock_guard lock(m_mutex);
-    m_options[key] = value;
-}
-
-std::string IsisSimulator::option(const std::string& key) const {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_options.find(key);
-    return it == m_options.end() ? std::string() : it->second;
 }
 
 void IsisSimulator::insertChartAfter(int32_t queries) {
@@ -44,19 +28,9 @@ void IsisSimulator::removeChart() {
     m_inserted = false;
 }
 
-void IsisSimulator::queueResult(const std::string& call, int32_t result) {
-    std::lock_guard lock(m_mutex);
-    m_results[call].push_back(result);
-}
-
 void IsisSimulator::setPatchColour(std::function<Lab(uint32_t, uint32_t)> colour) {
     std::lock_guard lock(m_mutex);
     m_colour = std::move(colour);
-}
-
-std::vector<std::string> IsisSimulator::calls() const {
-    std::lock_guard lock(m_mutex);
-    return m_calls;
 }
 
 void IsisSimulator::clearCalls() {
@@ -78,16 +52,6 @@ int32_t IsisSimulator::passes() const {
 int32_t IsisSimulator::insertionQueries() const {
     std::lock_guard lock(m_mutex);
     return m_insertionQueries;
-}
-
-bool IsisSimulator::takeQueued(const std::string& call, int32_t& result) {
-    const auto it = m_results.find(call);
-    if (it == m_results.end() || it->second.empty()) {
-        return false;
-    }
-    result = it->second.front();
-    it->second.pop_front();
-    return true;
 }
 
 int32_t IsisSimulator::simpleCall(const std::string& call) {
@@ -210,11 +174,7 @@ std::atomic<Sdk*> g_sdk{nullptr};
 } // namespace
 
 Sdk& DefaultSdk() {
-    if (Sdk* sdk = g_sdk.load()) {
-        return *sdk;
-    }
-    static IsisSimulator simulator;
-    return simulator;
+    return instr::SdkOrSimulator<Sdk, IsisSimulator>(g_sdk);
 }
 
 void SetDefaultSdk(Sdk* sdk) {

@@ -6,6 +6,7 @@
 // and column. Any call can be made to fail once by queueing a result for it. Calls that change the
 // reader, and every patch read, are recorded in order.
 
+#include "instruments/common/SdkScript.h"
 #include "instruments/isis/IsisSdk.h"
 
 #include <deque>
@@ -19,25 +20,20 @@
 
 namespace hl::isis {
 
-class IsisSimulator final : public Sdk {
+class IsisSimulator final : public Sdk, public instr::SdkScript {
 public:
     IsisSimulator();
 
-    // ---- The script ----
-    void setConnected(bool connected);
+    // ---- The script (besides SdkScript's) ----
     void refuseOption(const std::string& key); // SetOption of the key answers kIsisInvalidOption
-    void scriptOption(const std::string& key, const std::string& value);
-    std::string option(const std::string& key) const;
     // The chart is inserted after this many more "not yet" answers (0: at the next query).
     void insertChartAfter(int32_t queries);
     void removeChart();
-    // The next call of that name answers `result` and has no effect.
-    void queueResult(const std::string& call, int32_t result);
     // The colour of a patch (the default is a function of row and column).
     void setPatchColour(std::function<Lab(uint32_t row, uint32_t column)> colour);
 
     // ---- What happened ----
-    std::vector<std::string> calls() const; // "SetOption Key=Value", "TriggerPreScan", ...
+    // calls(): "SetOption Key=Value", "TriggerPreScan", ...
     void clearCalls();
     std::vector<std::pair<uint32_t, uint32_t>> reads() const; // (row, column) in order
     int32_t passes() const; // two-line passes since the last pre-scan
@@ -54,18 +50,13 @@ public:
     int32_t GetTriStimulus(Lab& out, uint32_t row, uint32_t column) override;
 
 private:
-    bool takeQueued(const std::string& call, int32_t& result);
     int32_t simpleCall(const std::string& call);
 
-    mutable std::mutex m_mutex; // guards everything below
-    bool m_connected = true;
+    // m_mutex (SdkScript) guards everything below.
     std::set<std::string, std::less<>> m_refused;
-    std::map<std::string, std::string, std::less<>> m_options;
-    std::map<std::string, std::deque<int32_t>, std::less<>> m_results;
     int32_t m_notYet = 0;
     bool m_inserted = true;
     std::function<Lab(uint32_t, uint32_t)> m_colour;
-    std::vector<std::string> m_calls;
     std::vector<std::pair<uint32_t, uint32_t>> m_reads;
     int32_t m_passes = 0;
     int32_t m_insertionQueries = 0;

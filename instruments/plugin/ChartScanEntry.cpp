@@ -201,6 +201,29 @@ bool ChartScanEntry::pause() {
     return !m_cancel.load();
 }
 
+bool ChartScanEntry::endFirstStage() {
+    const int32_t r = m_result.load();
+    // -1: the sheet ended with the operator's Cancel, which reported already.
+    return r != kMRDCancelled && endSheet(r) && r == kMRDOk;
+}
+
+void ChartScanEntry::beginScanStage(const std::string& titleKey, int due, int scanning,
+                                    std::function<void()> scan) {
+    m_calibStep = due;
+    m_cancel = false;
+    beginSheet(titleKey, [this](int code) { lastStageDidEnd(code); });
+    m_calibStep = scanning;
+    startWorker(std::move(scan));
+    rearm();
+}
+
+void ChartScanEntry::endScanStage() {
+    const int32_t r = m_result.load();
+    if (r != kMRDCancelled) {
+        endSheet(r);
+    }
+}
+
 int32_t ChartScanEntry::demoWait(std::chrono::milliseconds duration) {
     const uint64_t end = m_clock.ticks() + TicksOf(duration);
     while (m_clock.ticks() <= end) {
@@ -218,6 +241,40 @@ void ChartScanEntry::finishWorker(int32_t result, int nextStep) {
     m_calibStep = nextStep;
 }
 
+int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* info,
+                         const WholeChartReview& review, const Value& sheet,
+                         std::vector<double>& measured, std::vector<int32_t>& status) {
+    const auto sets = static_cast<std::size_t>(review.sets);
+    std::vector<double> expected(sets * 3, 0.0);
+    if (const int32_t r = core.chartIdTargetData(expected); r != kMRDOk) {
+        return r;
+    }
+    if (review.demo) {
+        measured = expected; // demonstration measurements equal the targets
+    }
+    if (core.chartIdCheckLine(measured) != 0 &&
+        AlertYesNoDefaultNo(review.idQuestionKey, &core.localize(), nullptr) == 1) {
+        return kMRDCancelled;
+    }
+    window.setUp(sheet);
+    if (review.resetStatus) {
+        status.assign(sets, 1);
+    }
+    MarkFarPatches(expected, measured, core.threshold(), status);
+    window.view()->setLab(measured.data(), status.data(), review.sets, nullptr);
+    window.setUV(review.uv);
+    const int answer = Ui().runModal(window);
+    window.hide();
+    if (answer != 1) {
+        return kMRDCancelled;
+    }
+    std::vector<double> own(static_cast<std::size_t>(core.paramTotal()) * 3, 0.0);
+    if (const int32_t r = core.chartIdSampleData(measured, own); r != kMRDOk) {
+        return r;
+    }
+    return core.handOver(info, own, review.uv);
+}
+
 int32_t ChartScanEntry::DoGetData(mrdplg_info* info) {
     return CatchAll(
         [&]() -> int32_t {
@@ -225,33 +282,14 @@ int32_t ChartScanEntry::DoGetData(mrdplg_info* info) {
             if (info == nullptr || !m_measured || sets == 0 || m_returnParam.size() != sets * 3) {
                 return kMRDParameter;
             }
-            std::vector<double> expected(sets * 3, 0.0);
-            if (const int32_t r = m_core.chartIdTargetData(expected); r != kMRDOk) {
-                return r;
-            }
-            if (m_demo) {
-                m_returnParam = expected; // demonstration measurements equal the targets
-            }
-            if (m_core.chartIdCheckLine(m_returnParam) != 0 &&
-                AlertYesNoDefaultNo(idQuestionKey(), &m_core.localize(), nullptr) == 1) {
-                return kMRDCancelled;
-            }
-            m_window->setUp(sheetDictionary(m_paramTotalChartID));
-            m_patchStatus.assign(sets, 1);
-            MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
-            m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(),
-                                     m_paramTotalChartID, nullptr);
-            m_window->setUV(m_uvMachine);
-            const int answer = Ui().runModal(*m_window);
-            m_window->hide();
-            if (answer != 1) {
-                return kMRDCancelled;
-            }
-            std::vector<double> own(static_cast<std::size_t>(m_core.paramTotal()) * 3, 0.0);
-            if (const int32_t r = m_core.chartIdSampleData(m_returnParam, own); r != kMRDOk) {
-                return r;
-            }
-            return m_core.handOver(info, own, m_uvMachine);
+            const WholeChartReview review{.sets = m_paramTotalChartID,
+                                          .idQuestionKey = idQuestionKey(),
+                                          .demo = m_demo,
+                                          .uv = m_uvMachine,
+                                          .resetStatus = true};
+            return ReviewWholeChart(m_core, *m_window, info, review,
+                                    sheetDictionary(m_paramTotalChartID), m_returnParam,
+                                    m_patchStatus);
         },
         kMRDInternal);
 }

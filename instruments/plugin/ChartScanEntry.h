@@ -34,6 +34,24 @@ namespace hl::instr {
 // Sheet end codes besides a worker's result.
 inline constexpr int kSheetCancelButton = 1;
 
+// What the review of a whole measured chart needs besides the entry core and the result window.
+struct WholeChartReview {
+    int32_t sets = 0;                    // patches of the whole chart (chart-ID order)
+    const char* idQuestionKey = nullptr; // asked (default No) when the chart-ID line does not match
+    bool demo = false;                   // the measured values become the references
+    bool uv = false;                     // measured through the UV-cut filter
+    bool resetStatus = false;            // every status set to 1 before the far patches are marked
+};
+
+// The end of a whole-chart measurement in DoGetData: the chart's references; in the
+// demonstration mode the measured values become them; a mismatched chart-ID line asks the
+// question, and Yes cancels; the result window, set up from the sheet, shows every patch with
+// those too far from their references marked, modally; OK hands the chart's own patches over.
+// Answers kMRDCancelled, a failure of the references or of the hand-over, or the hand-over's code.
+int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* info,
+                         const WholeChartReview& review, const Value& sheet,
+                         std::vector<double>& measured, std::vector<int32_t>& status);
+
 class ChartScanEntry : public MRDEntryProtocol {
 public:
     // clock null: the system clock. The scheduler is Qt's timer.
@@ -86,6 +104,16 @@ protected:
     void lastStageDidEnd(int code);
     // Posts the end of the measurement to the host.
     void report(int32_t code);
+    // Timer: ends the first stage's sheet with the worker's result; true when the measurement
+    // goes on (the result was 0 and the sheet was still open).
+    bool endFirstStage();
+    // Timer: the scan stage, the steps `due` then `scanning`: a fresh cancel flag, the waiting
+    // sheet titled by `titleKey` (ended by lastStageDidEnd) and the worker.
+    void beginScanStage(const std::string& titleKey, int due, int scanning,
+                        std::function<void()> scan);
+    // Timer: ends the scan stage's sheet with the worker's result, unless the operator's Cancel
+    // ended it.
+    void endScanStage();
     // Starts a worker (after the previous one has ended).
     void startWorker(std::function<void()> body);
     // Cancels and joins the worker and stops the timer; the derived entries' destructors call it

@@ -28,6 +28,22 @@ QColor Rgb(const std::vector<float>& buffer, int patch) {
 
 } // namespace
 
+Value MakeChartSheet(const ChartSheet& s) {
+    Value sheet = Value::dictionary();
+    sheet["nDirection"] = std::to_string(s.direction);
+    sheet["nNeedInfo"] = std::to_string(s.needInfo);
+    sheet["nNeedTarget"] = "0";
+    sheet["nStart"] = std::to_string(s.start);
+    sheet["nNeedFileInfo"] = std::to_string(s.needFileInfo);
+    sheet["nNeedUVInfo"] = "1";
+    sheet["nPatch"] = std::to_string(s.patches);
+    sheet["nRow"] = std::to_string(s.rows);
+    sheet["nLine"] = std::to_string(s.lines);
+    sheet["wPatch"] = "24";
+    sheet["hPatch"] = "22";
+    return sheet;
+}
+
 std::unique_ptr<ResultView> ResultView::create(const std::filesystem::path& warningPicture,
                                                QWidget* parent) {
     QImage warning(QString::fromStdString(warningPicture.string()));

@@ -23,6 +23,19 @@
 
 namespace hl::instr {
 
+// The sheet dictionary of a whole chart as the plug-ins show it: the values below as decimal
+// text, "nNeedTarget" 0, "nNeedUVInfo" 1 and cells of 24 x 22 points.
+struct ChartSheet {
+    int direction = 0;    // nDirection
+    int needInfo = 0;     // nNeedInfo
+    int start = 0;        // nStart
+    int needFileInfo = 0; // nNeedFileInfo
+    int64_t patches = 0;  // nPatch
+    int64_t rows = 0;     // nRow
+    int64_t lines = 0;    // nLine
+};
+Value MakeChartSheet(const ChartSheet& s);
+
 class ResultView : public QWidget {
 public:
     // Nothing when the warning picture cannot be loaded.

@@ -22,10 +22,6 @@ const DeviceProfile kProfile{"MRHLSpectrolino",        "SpectroScan",
                              MeasurementInstruments(), 0};
 constexpr std::string_view kSavePanelPath = "savePanelPath";
 
-std::string Text(int64_t value) {
-    return std::to_string(value);
-}
-
 } // namespace
 
 SpectrolinoEntry::SpectrolinoEntry() : m_core(kProfile) {}
@@ -144,19 +140,13 @@ int32_t SpectrolinoEntry::DoGetData(mrdplg_info* info) {
                 return kMRDCancelled;
             }
             const int32_t lines = sets / rowLength;
-            Value sheet = Value::dictionary();
-            sheet["nDirection"] = "0";
-            sheet["nNeedInfo"] = "1";
-            sheet["nNeedTarget"] = "0";
-            sheet["nStart"] = "1";
-            sheet["nNeedFileInfo"] = "1";
-            sheet["nNeedUVInfo"] = "1";
-            sheet["nPatch"] = Text(sets);
-            sheet["nRow"] = Text(lines);
-            sheet["nLine"] = Text(rowLength);
-            sheet["wPatch"] = "24";
-            sheet["hPatch"] = "22";
-            m_window->setUp(sheet);
+            m_window->setUp(MakeChartSheet({.direction = 0,
+                                            .needInfo = 1,
+                                            .start = 1,
+                                            .needFileInfo = 1,
+                                            .patches = sets,
+                                            .rows = lines,
+                                            .lines = rowLength}));
             m_window->setFileName(m_dataPath.filename().string());
             MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
             m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(), sets, nullptr);

@@ -20,6 +20,7 @@ constexpr std::string_view kStatusLine = "@BDC ST2\r\n";
 constexpr std::string_view kQueryReply = "@VNX PS\r\n";
 constexpr uint8_t kPanelCancelCode = 0x81;
 constexpr uint8_t kSnmpNoSuchName = 2;
+constexpr size_t kJobNameParams = 6; // the parameter bytes before the name of "JH" and "rj"
 
 std::string hexBytes(std::span<const uint8_t> bytes) {
     std::string out;
@@ -102,10 +103,34 @@ void PrinterSimulator::closeData(bool complete) {
     m_jobsChanged.notify_all();
 }
 
+void PrinterSimulator::dropCurrentLocked() {
+    if (m_current && !m_current->bytes.empty()) {
+        m_current->complete = false;
+        m_jobs.push_back(std::move(*m_current));
+        m_jobsChanged.notify_all();
+    }
+    m_current.reset();
+    m_cursor = 0;
+    m_inRemote = false;
+}
+
 void PrinterSimulator::control(std::span<const uint8_t> record) {
     std::lock_guard lock(m_mutex);
-    if (record.size() >= 4 && LoadLE16(record.data() + 2) == record.size() - 4) {
-        handleRecord(record[0], record[1], record.subspan(4));
+    if (record.size() < 4 || LoadLE16(record.data() + 2) != record.size() - 4) {
+        return;
+    }
+    const std::span<const uint8_t> params = record.subspan(4);
+    handleRecord(record[0], record[1], params);
+    const std::string_view name(reinterpret_cast<const char*>(record.data()), 2);
+    if (name == "rj" && params.size() >= kJobNameParams && m_current) {
+        const std::string_view job(reinterpret_cast<const char*>(params.data() + kJobNameParams),
+                                   params.size() - kJobNameParams);
+        if (m_current->name == job) {
+            dropCurrentLocked();
+        }
+    } else if (name == "rs") {
+        dropCurrentLocked();
+        m_replies.clear();
     }
 }
 
@@ -204,8 +229,9 @@ void PrinterSimulator::handleRecord(uint8_t a, uint8_t b, std::span<const uint8_
     } else if (name == "DD") {
         startBusy(kSimPrinting);
         m_checkResult = 1;
-    } else if (name == "JH" && params.size() >= 6 && m_current) {
-        m_current->name.assign(reinterpret_cast<const char*>(params.data() + 6), params.size() - 6);
+    } else if (name == "JH" && params.size() >= kJobNameParams && m_current) {
+        m_current->name.assign(reinterpret_cast<const char*>(params.data() + kJobNameParams),
+                               params.size() - kJobNameParams);
     } else if (name == "SN" && params.size() == 2 && params[0] == 1) {
         std::snprintf(value, sizeof(value), "%02u;", m_options.platen);
         reply(std::string(kQueryReply) + "SN:01" + value);
@@ -334,6 +360,11 @@ std::string PrinterSimulator::deviceId() const {
 bool PrinterSimulator::d4Channel() const {
     std::lock_guard lock(m_mutex);
     return m_options.d4Channel;
+}
+
+bool PrinterSimulator::cancelledOnPanel() const {
+    std::lock_guard lock(m_mutex);
+    return m_panelCancelled;
 }
 
 // ---- SNMP ----

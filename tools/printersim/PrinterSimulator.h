@@ -82,7 +82,10 @@ public:
     bool receive(std::span<const uint8_t> bytes);
     // The sender closed the connection (complete) or it dropped; the job is kept.
     void closeData(bool complete);
-    // A record sent on the IEEE 1284.4 channel (job cancel "rj", reset "rs"): noted like a command.
+    // A record sent on the IEEE 1284.4 channel, noted like a command. A job cancel ("rj" with the
+    // job's name) ends the job being received under that name as dropped; a channel reset ("rs")
+    // ends the job being received (kept as dropped when it holds bytes), discards unread answers
+    // and starts the job language afresh.
     void control(std::span<const uint8_t> record);
     // Up to max bytes of the answers to queries sent on the data channel.
     std::vector<uint8_t> takeReplies(size_t max);
@@ -92,6 +95,8 @@ public:
     std::vector<uint8_t> status();
     std::string deviceId() const;
     bool d4Channel() const;
+    // True once a panel cancel dropped the job's connection, until the next job's data arrives.
+    bool cancelledOnPanel() const;
 
     // ---- SNMP ----
     // The answer to one request datagram, or nothing (not a request, wrong community).
@@ -123,6 +128,8 @@ private:
     void parseLocked();
     void handleRecord(uint8_t a, uint8_t b, std::span<const uint8_t> params);
     void handleExtended(uint8_t selector, uint8_t kind, std::span<const uint8_t> body);
+    // Keeps the job being received as dropped, when it holds bytes; none is then being received.
+    void dropCurrentLocked();
     std::vector<uint8_t> statusLocked();
     std::vector<uint8_t> recordLocked(const StatusStep& step);
     void startBusy(uint8_t status);

@@ -1,5 +1,8 @@
 #include "printersim/SimulatorServer.h"
 
+#include "foundation/ByteOrder.h"
+#include "printersim/LocalPort.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -7,6 +10,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +69,7 @@ bool SimulatorServer::start(std::string* error) {
         }
         closeFd(m_listen);
         closeFd(m_udp);
+        closeFd(m_local);
         closeFd(m_wake[0]);
         closeFd(m_wake[1]);
         return false;
@@ -84,6 +90,28 @@ bool SimulatorServer::start(std::string* error) {
     if (::bind(m_udp, reinterpret_cast<sockaddr*>(&snmp), sizeof(snmp)) != 0) {
         return fail("SNMP port");
     }
+    if (!m_localName.empty()) {
+        const auto path = LocalPortPath(m_localName);
+        if (!path) {
+            errno = EINVAL;
+            return fail("local port name");
+        }
+        // A socket left behind by an earlier run under this name in our private folder goes.
+        struct stat st {};
+        if (::lstat(path->c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+            ::unlink(path->c_str());
+        }
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        std::memcpy(local.sun_path, path->c_str(), path->native().size());
+        m_local = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (m_local < 0 ||
+            ::bind(m_local, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+            ::listen(m_local, 8) != 0) {
+            return fail("local port");
+        }
+        m_localPath = path->native();
+    }
     if (::pipe2(m_wake, O_CLOEXEC) != 0) {
         return fail("pipe");
     }
@@ -103,21 +131,114 @@ void SimulatorServer::stop() {
     closeFd(m_udp);
     closeFd(m_wake[0]);
     closeFd(m_wake[1]);
+    if (m_local >= 0) {
+        closeFd(m_local);
+        ::unlink(m_localPath.c_str());
+        m_localPath.clear();
+    }
 }
 
 std::string SimulatorServer::address() const {
     return "net:127.0.0.1:" + std::to_string(m_dataPort) + ";snmp=" + std::to_string(m_snmpPort);
 }
 
+std::string SimulatorServer::localAddress() const {
+    return m_localName.empty() ? std::string() : "sim:socket=" + m_localName;
+}
+
+bool SimulatorServer::serveLocalRequest(int client, bool& dataOpen, std::vector<uint8_t>& packet) {
+    const ssize_t n = ::recv(client, packet.data(), packet.size(), MSG_TRUNC);
+    if (n <= 0 || size_t(n) > packet.size()) {
+        return false; // gone, or a packet larger than any request
+    }
+    const auto op = static_cast<LocalOp>(packet[0]);
+    const std::span<const uint8_t> body(packet.data() + 1, size_t(n) - 1);
+    std::vector<uint8_t> answer{static_cast<uint8_t>(LocalResult::Ok)};
+    auto result = [&](LocalResult r) { answer[0] = static_cast<uint8_t>(r); };
+    auto append = [&](const auto& bytes) {
+        answer.insert(answer.end(), bytes.begin(), bytes.end());
+    };
+    switch (op) {
+    case LocalOp::Open:
+        m_simulator.openData();
+        dataOpen = true;
+        break;
+    case LocalOp::Close:
+    case LocalOp::Cancel:
+        if (dataOpen) {
+            m_simulator.closeData(op == LocalOp::Close);
+            dataOpen = false;
+        }
+        break;
+    case LocalOp::Data:
+        if (!dataOpen) {
+            result(LocalResult::Bad);
+        } else if (!m_simulator.receive(body)) {
+            m_simulator.closeData(false);
+            dataOpen = false;
+            result(m_simulator.cancelledOnPanel() ? LocalResult::PanelCancel
+                                                  : LocalResult::Dropped);
+        }
+        break;
+    case LocalOp::Replies:
+        if (body.size() != 4) {
+            result(LocalResult::Bad);
+        } else {
+            append(m_simulator.takeReplies(std::min<size_t>(LoadLE32(body.data()), kLocalPacket)));
+        }
+        break;
+    case LocalOp::Status:
+        append(m_simulator.status());
+        break;
+    case LocalOp::DeviceId:
+        append(m_simulator.deviceId());
+        break;
+    case LocalOp::Snmp:
+        if (auto response = m_simulator.snmp(body)) {
+            append(*response);
+        } else {
+            result(LocalResult::NoAnswer);
+        }
+        break;
+    case LocalOp::Channel:
+        m_simulator.control(body);
+        break;
+    case LocalOp::Info:
+        answer.push_back(m_simulator.d4Channel() ? 1 : 0);
+        break;
+    default:
+        result(LocalResult::Bad);
+        break;
+    }
+    return ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(answer.size());
+}
+
 void SimulatorServer::run() {
     int client = -1;
     std::vector<uint8_t> chunk(kReceiveChunk);
     std::vector<uint8_t> datagram(kDatagram);
+    std::vector<uint8_t> packet(kLocalPacketBuffer);
+    struct LocalClient {
+        int fd;
+        bool dataOpen;
+    };
+    std::vector<LocalClient> locals;
+    auto dropLocal = [&](LocalClient& c) {
+        if (c.dataOpen) {
+            m_simulator.closeData(false);
+        }
+        closeFd(c.fd);
+    };
     for (;;) {
-        pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_udp, POLLIN, 0}, {-1, POLLIN, 0}};
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_udp, POLLIN, 0}, {-1, POLLIN, 0}};
         // One job at a time: further connections wait in the backlog.
         fds[2].fd = client >= 0 ? client : m_listen;
-        if (::poll(fds, 3, -1) < 0) {
+        fds.push_back({m_local, POLLIN, 0});
+        for (const LocalClient& c : locals) {
+            fds.push_back({c.fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -125,6 +246,20 @@ void SimulatorServer::run() {
         }
         if (fds[0].revents != 0) {
             break;
+        }
+        // Local-port clients: one request each per turn, answered at once.
+        for (size_t i = 0; i < locals.size(); ++i) {
+            if (fds[4 + i].revents != 0 &&
+                !serveLocalRequest(locals[i].fd, locals[i].dataOpen, packet)) {
+                dropLocal(locals[i]);
+            }
+        }
+        std::erase_if(locals, [](const LocalClient& c) { return c.fd < 0; });
+        if (fds[3].revents & POLLIN) {
+            const int accepted = ::accept4(m_local, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted >= 0) {
+                locals.push_back({accepted, false});
+            }
         }
         if (fds[1].revents & POLLIN) {
             sockaddr_in from{};
@@ -171,6 +306,9 @@ void SimulatorServer::run() {
     if (client >= 0) {
         closeFd(client);
         m_simulator.closeData(false);
+    }
+    for (LocalClient& c : locals) {
+        dropLocal(c);
     }
 }
 

@@ -1,6 +1,7 @@
 // Serves a PrinterSimulator as a network printer on the loopback interface: job data over TCP
 // (one connection at a time, like the printer's data port) and SNMP over UDP. Ports 0 let the
-// system choose; the chosen ports are answered by dataPort() and snmpPort().
+// system choose; the chosen ports are answered by dataPort() and snmpPort(). On request it also
+// serves the printer as a locally attached one with the IEEE 1284.4 channel (LocalPort.h).
 #pragma once
 
 #include "printersim/PrinterSimulator.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hl::sim {
 
@@ -20,7 +22,10 @@ public:
     SimulatorServer(const SimulatorServer&) = delete;
     SimulatorServer& operator=(const SimulatorServer&) = delete;
 
-    // Binds 127.0.0.1 and starts serving; false with a reason in *error when it cannot.
+    // Serves the local port of that name as well, from start() on (call before start()).
+    void serveLocal(std::string name) { m_localName = std::move(name); }
+    // Binds 127.0.0.1 (and the local port's socket) and starts serving; false with a reason in
+    // *error when it cannot.
     bool start(std::string* error = nullptr);
     // Stops serving and closes every socket; a job being received is kept as dropped.
     void stop();
@@ -29,15 +34,22 @@ public:
     uint16_t snmpPort() const { return m_snmpPort; }
     // The I/O module's address data for this printer: "net:127.0.0.1:<data>;snmp=<snmp>".
     std::string address() const;
+    // The I/O module's address data for the local port: "sim:socket=<name>" (empty when none).
+    std::string localAddress() const;
 
 private:
     void run();
+    // One request of a local-port client; false when the client must be dropped.
+    bool serveLocalRequest(int client, bool& dataOpen, std::vector<uint8_t>& packet);
 
     PrinterSimulator& m_simulator;
     uint16_t m_dataPort;
     uint16_t m_snmpPort;
     int m_listen = -1;
     int m_udp = -1;
+    std::string m_localName;
+    std::string m_localPath;
+    int m_local = -1;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
 };

@@ -1,8 +1,11 @@
 // hl-printersim: serves a simulated printer as a network printer on 127.0.0.1, for running the
 // application and the engines without hardware. It prints the printer's address data (for a
-// printer list entry) and serves until interrupted.
+// printer list entry) and serves until interrupted. With --local NAME it also serves the printer
+// as a locally attached one with the IEEE 1284.4 channel (printersim/LocalPort.h) and prints that
+// address data ("sim:socket=NAME") on a second line.
 //
-//   hl-printersim [--data-port N] [--snmp-port N] [--model M] [--serial S] [--community C]
+//   hl-printersim [--data-port N] [--snmp-port N] [--local NAME] [--model M] [--serial S]
+//                 [--community C]
 //                 [--matte-black] [--no-d4] [--busy-reads N] [--error HEX] [--paper-out]
 //                 [--ink-low COLOUR:LEVEL] [--nozzle-result HEX] [--script STEPS]
 //                 [--panel-cancel-after BYTES] [--drop-after BYTES] [--jobs FOLDER]
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
     std::optional<size_t> panelCancel;
     std::optional<size_t> drop;
     std::filesystem::path jobsFolder;
+    std::string localName;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -185,6 +189,12 @@ int main(int argc, char** argv) {
                 return usage("bad byte count");
             }
             (arg == "--drop-after" ? drop : panelCancel) = static_cast<size_t>(*n);
+        } else if (arg == "--local") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return usage("missing --local name");
+            }
+            localName = std::string(*v);
         } else if (arg == "--jobs") {
             const auto v = value();
             if (!v) {
@@ -211,6 +221,9 @@ int main(int argc, char** argv) {
     }
 
     hl::sim::SimulatorServer server(simulator, dataPort, snmpPort);
+    if (!localName.empty()) {
+        server.serveLocal(localName);
+    }
     std::string reason;
     if (!server.start(&reason)) {
         std::fprintf(stderr, "hl-printersim: %s\n", reason.c_str());
@@ -219,6 +232,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("%s\n", server.address().c_str());
+    if (!localName.empty()) {
+        std::printf("%s\n", server.localAddress().c_str());
+    }
     std::fflush(stdout);
 
     size_t written = 0;

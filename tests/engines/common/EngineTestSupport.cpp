@@ -1,7 +1,9 @@
 #include "EngineTestSupport.h"
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace hl::test {
 
@@ -15,8 +17,13 @@ ScopedPrinterIOSettings::ScopedPrinterIOSettings(std::string_view text) {
     m_env.Set("XDG_CONFIG_HOME", m_dir.path().c_str());
 }
 
-SimPrinter::SimPrinter(sim::SimulatorOptions options)
+SimPrinter::SimPrinter(sim::SimulatorOptions options, SimPorts ports)
     : printer(std::move(options)), server(printer) {
+    if (ports == SimPorts::NetworkAndLocal) {
+        // Unique in the machine's private folder of this user: tests run in parallel.
+        static std::atomic<unsigned> serial{0};
+        server.serveLocal("test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    }
     std::string error;
     if (!server.start(&error)) {
         throw std::runtime_error("printer simulator: " + error);

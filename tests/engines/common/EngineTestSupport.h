@@ -41,14 +41,20 @@ inline constexpr std::string_view kQuickSettings =
     "SNMPTimeoutMs=500\nSNMPRetries=1\nConnectTimeoutMs=2000\nStallTimeoutMs=5000\n"
     "WaitSliceMs=100\n";
 
+// How a SimPrinter is reached: as a network printer only, or also on its local port (a locally
+// attached printer with the IEEE 1284.4 channel).
+enum class SimPorts : uint8_t { Network, NetworkAndLocal };
+
 // A simulated printer served on the loopback interface for one test, with short time limits.
 class SimPrinter {
 public:
-    explicit SimPrinter(sim::SimulatorOptions options = {});
+    explicit SimPrinter(sim::SimulatorOptions options = {}, SimPorts ports = SimPorts::Network);
     ~SimPrinter();
 
     // The address data of the printer ("net:127.0.0.1:...").
     std::string address() const { return server.address(); }
+    // The address data of its local port ("sim:socket=..."), with SimPorts::NetworkAndLocal.
+    std::string localAddress() const { return server.localAddress(); }
     // The bytes of the job with that index once it is in (waits at most 20 seconds).
     std::vector<uint8_t> job(size_t index);
 

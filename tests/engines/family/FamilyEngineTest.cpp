@@ -4,6 +4,7 @@
 
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -197,6 +198,103 @@ TEST(FamilyEngineTypes, TL06FailedAndPanelCancelledJobs) {
         engine.printDataPrepare();
         EXPECT_EQ(engine.printData(AddressOf(sim), kPort, 0x100F, file.path.string()),
                   panel ? kAppPanelCancel : kAppCommunication);
+    }
+}
+
+// A job as the print-data plug-ins write it: remote mode with the job-name record, then data.
+struct NamedJobFile {
+    explicit NamedJobFile(size_t pieces) {
+        const std::string name = "CHART001";
+        bytes = {0x1B, '(', 'R', 0x08, 0x00, 0x00, 'R',  'E', 'M', 'O', 'T', 'E',
+                 '1',  'J', 'H', 0x0E, 0x00, 0x00, 0x02, 0,   0,   0,   0};
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.insert(bytes.end(), {0x1B, 0x00, 0x00, 0x00});
+        for (size_t i = bytes.size(); i < pieces * kJobPiece; ++i) {
+            bytes.push_back(static_cast<uint8_t>('a' + i % 26));
+        }
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    test::ScratchDir dir{"hl-engine-job"};
+    std::filesystem::path path = dir / "Chart.prn";
+    std::vector<uint8_t> bytes;
+};
+
+// On a local port with the IEEE 1284.4 channel, a TL06 job that failed or was cancelled by the
+// application ends with a job cancel under its name and then a channel reset, and the next job
+// goes through whole; a job cancelled on the panel is left alone, and no other type resets.
+TEST(FamilyEngineTypes, OnlyTL06ResetsTheChannelAfterAFailedJob) {
+    test::UseBuiltIoModule();
+    const NamedJobFile file(4);
+    enum class Fault : uint8_t { Drop, AppCancel, PanelCancel };
+    struct Case {
+        EngineType type;
+        Fault fault;
+        int32_t expected;
+        bool reset;
+        bool dropped; // the printer ended the job as broken off, not as complete
+    };
+    // TL03 cancels under the application's name, not the job's, so the printer keeps the part it
+    // received as a job that ended when the port was closed.
+    const Case cases[] = {
+        {EngineType::TL06, Fault::Drop, kAppCommunication, true, true},
+        {EngineType::TL06, Fault::AppCancel, kAppJobCancelled, true, true},
+        {EngineType::TL06, Fault::PanelCancel, kAppPanelCancel, false, true},
+        {EngineType::TL00, Fault::Drop, kAppCommunication, false, true},
+        {EngineType::TL02, Fault::Drop, kAppCommunication, false, true},
+        {EngineType::TL03, Fault::AppCancel, kAppJobCancelled, false, false},
+        {EngineType::TL04, Fault::Drop, kAppCommunication, false, true},
+        {EngineType::TL05, Fault::Drop, kAppCommunication, false, true},
+    };
+    constexpr const char* kLocalPort = "USB001";
+    for (const Case& c : cases) {
+        const std::string what = std::string(TraitsOf(c.type).className) + " fault " +
+                                 std::to_string(static_cast<int>(c.fault));
+        test::SimPrinter sim({}, test::SimPorts::NetworkAndLocal);
+        const std::string local = sim.localAddress();
+        const Data address(local.begin(), local.end());
+        FamilyEngine engine(TraitsOf(c.type), FastClock());
+        switch (c.fault) {
+        case Fault::Drop:
+            sim.printer.dropAfter(kJobPiece + 10);
+            break;
+        case Fault::AppCancel:
+            engine.setPieceObserver([&](size_t) { engine.printDataCancel(); });
+            break;
+        case Fault::PanelCancel:
+            sim.printer.panelCancelAfter(kJobPiece + 10);
+            break;
+        }
+        engine.printDataPrepare();
+        EXPECT_EQ(engine.printData(address, kLocalPort, 0x100F, file.path.string()), c.expected)
+            << what;
+        const auto commands = sim.printer.commands();
+        const auto reset = std::find(commands.begin(), commands.end(), "rs 01");
+        EXPECT_EQ(reset != commands.end(), c.reset) << what;
+        if (c.reset) {
+            // The job cancel under the job's own name ("CHART001") comes before the reset.
+            const auto cancel = std::find(commands.begin(), commands.end(),
+                                          "rj 00 03 00 00 00 00 43 48 41 52 54 30 30 31");
+            EXPECT_LT(cancel, reset) << what;
+        }
+        ASSERT_FALSE(sim.printer.jobs().empty()) << what;
+        EXPECT_NE(sim.printer.jobs().back().complete, c.dropped) << what;
+        EXPECT_LT(sim.printer.jobs().back().bytes.size(), file.bytes.size()) << what;
+        if (!c.reset) {
+            continue;
+        }
+        // The next job on the reset channel arrives whole, as a job of its own.
+        engine.setPieceObserver({});
+        engine.printDataPrepare();
+        const size_t before = sim.printer.jobs().size();
+        EXPECT_EQ(engine.printData(address, kLocalPort, 0x100F, file.path.string()), kAppSuccess)
+            << what;
+        const auto jobs = sim.printer.jobs();
+        ASSERT_EQ(jobs.size(), before + 1) << what;
+        EXPECT_TRUE(jobs.back().complete) << what;
+        EXPECT_EQ(jobs.back().name, "CHART001") << what;
+        EXPECT_TRUE(jobs.back().bytes == file.bytes) << what;
     }
 }
 

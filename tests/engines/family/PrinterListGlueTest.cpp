@@ -26,8 +26,9 @@ public:
         test::WriteFileText(config / "miral/Printers.conf", text);
     }
 
-    Array List(const Array& models) {
+    Array List(const Array& models, uint16_t limitation = 1) {
         FamilyEngine engine(TraitsOf(EngineType::TL06));
+        engine.setPaperSourceLimitation(limitation);
         Array printers;
         const Value paperPaths = Value::dictionary();
         engine.getPrinterList(printers, models, nullptr, &paperPaths);
@@ -79,6 +80,56 @@ TEST_F(PrinterListTest, ListsThroughDsqThenTheDriverLibrary) {
     EXPECT_EQ(office.textAt("modelname"), "MIRAL QM06");
     EXPECT_EQ(office.arrayAt("papersource")->size(), 3u);
     EXPECT_EQ((*office.arrayAt("papersource"))[0].dictAt("range")->count("F1"), 1u);
+}
+
+// The driver library hands over a media range of at most 512 values; a larger one is not taken
+// at all (its paper source keeps an empty range), never cut.
+TEST_F(PrinterListTest, MediaRangeOfTheDriverLibraryStopsAt512Values) {
+    for (const size_t count : {size_t{1}, size_t{511}, size_t{512}, size_t{513}, size_t{900}}) {
+        std::string media;
+        for (size_t id = 1; id <= count; ++id) {
+            media += (id > 1 ? "," : "") + std::to_string(id);
+        }
+        // QM04 has no feed sources, so each paper source has one range keyed by itself.
+        Configure("[Directory]\nCUPS=0\nUSB=0\n[Desk]\nModel=QM04\nAddress=net:10.0.0.9:9100\n"
+                  "Level=2\nMedia=" +
+                  media + "\n");
+        const Array printers = List({Value("MIRAL QM04")});
+        ASSERT_EQ(printers.size(), 1u) << count;
+        EXPECT_EQ(printers[0].arrayAt("media")->size(), count);
+        const size_t expected = count <= 512 ? count : 0;
+        for (const Value& source : *printers[0].arrayAt("papersource")) {
+            const std::string key = "P" + std::to_string(source.intAt("abs_papaersource_id"));
+            ASSERT_NE(source.dictAt("range"), nullptr) << count;
+            ASSERT_NE(source.find("range")->arrayAt(key), nullptr) << count << " " << key;
+            const Array& values = *source.find("range")->arrayAt(key);
+            ASSERT_EQ(values.size(), expected) << count << " " << key;
+            if (expected != 0) {
+                EXPECT_EQ(values.front().toInt(), 1);
+                EXPECT_EQ(values.back().toInt(), static_cast<int64_t>(expected));
+            }
+        }
+    }
+}
+
+// The paper-source limitation applies to the printers listed through DSQ: with 0 their paper
+// sources carry no media range; the driver library's entries keep theirs either way.
+TEST_F(PrinterListTest, LimitationZeroLeavesTheRangesOutOfTheDsqList) {
+    Configure(kDirectory);
+    const Array models = {Value("MIRAL QM15"), Value("MIRAL QM06")};
+    for (const uint16_t limitation : {uint16_t{1}, uint16_t{0}, uint16_t{2}}) {
+        const Array printers = List(models, limitation);
+        ASSERT_EQ(printers.size(), 2u) << limitation;
+        const bool dsqRanges = limitation != 0;
+        for (const Value& source : *printers[0].arrayAt("papersource")) { // Studio, through DSQ
+            EXPECT_EQ(source.dictAt("range") != nullptr, dsqRanges) << limitation;
+            EXPECT_EQ(source.intAt("loaded"), 1);
+        }
+        EXPECT_EQ(printers[0].arrayAt("papersource")->size(), 3u) << limitation;
+        for (const Value& source : *printers[1].arrayAt("papersource")) { // Office, driver library
+            EXPECT_NE(source.dictAt("range"), nullptr) << limitation;
+        }
+    }
 }
 
 TEST_F(PrinterListTest, UnsupportedModelsAndAnEmptyDirectoryListNothing) {

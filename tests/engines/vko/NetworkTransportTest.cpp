@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "engines/common/VKOCmdTypes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -154,6 +155,56 @@ TEST(SimulatedBackEnd, StatusDeviceIdAndQueriesInsideTheModule) {
     EXPECT_EQ(gap, 4);
     auto bad = test::MakeTransport("sim:name=bad;colour=blue");
     EXPECT_EQ(bad->Open(), kVKOIOFailed) << "an option the simulator does not know";
+}
+
+// The simulator's local port through the module: a locally attached printer with the IEEE 1284.4
+// channel, whose job and channel records the test sees.
+TEST(SimulatedBackEnd, LocalPortOfAServedSimulator) {
+    SimPrinter p({.model = "QM12"}, test::SimPorts::NetworkAndLocal);
+    auto t = test::MakeTransport<CVKOCmdTL06>(p.localAddress(), "USB001");
+    ASSERT_FALSE(t->isNetwork());
+    ASSERT_EQ(t->Open(), kVKOSuccess);
+    char model[16];
+    ASSERT_EQ(t->GetDeviceID(model, sizeof(model)), kVKOSuccess);
+    EXPECT_STREQ(model, "QM12");
+    int32_t code = -1;
+    EXPECT_EQ(t->IsAvailableD4(code), 1);
+    EXPECT_EQ(code, kVKOSuccess);
+    CStatusReply reply;
+    ASSERT_EQ(t->GetStatus(reply), kVKOSuccess);
+    EXPECT_EQ(reply.GetPrinterStatus(), kPrinterStatusReady);
+    int32_t gap = 0;
+    EXPECT_EQ(t->GetPlatenGap(gap), kVKOSuccess) << "a query answered on the data channel";
+    EXPECT_EQ(gap, 2);
+    // A job piece larger than one packet, then a channel reset that ends it as broken off.
+    std::vector<uint8_t> job(200000, 0x5A);
+    ASSERT_EQ(t->PrintData(job.data(), static_cast<uint32_t>(job.size())), kVKOSuccess);
+    EXPECT_EQ(t->D4Reset(), kVKOSuccess);
+    t->Close();
+    const auto jobs = p.printer.jobs();
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_FALSE(jobs.back().complete);
+    // The platen-gap query went over the same connection before the job's bytes.
+    ASSERT_GE(jobs.back().bytes.size(), job.size());
+    EXPECT_TRUE(std::equal(job.rbegin(), job.rend(), jobs.back().bytes.rbegin()));
+    EXPECT_EQ(p.printer.commands().back(), "rs 01");
+
+    // Without the channel the reset is not sent.
+    SimPrinter plain({.d4Channel = false}, test::SimPorts::NetworkAndLocal);
+    auto u = test::MakeTransport<CVKOCmdTL06>(plain.localAddress(), "USB001");
+    ASSERT_EQ(u->Open(), kVKOSuccess);
+    EXPECT_EQ(u->IsAvailableD4Reset(), 0);
+    u->D4Reset();
+    EXPECT_TRUE(plain.printer.commands().empty());
+}
+
+TEST(SimulatedBackEnd, LocalPortNamesStayInThePrivateFolder) {
+    for (const char* address :
+         {"sim:socket=..", "sim:socket=", "sim:socket=a/b", "sim:socket=a;model=QM04",
+          "sim:name=x;socket=a", "sim:socket=nobody-serves-this"}) {
+        auto t = test::MakeTransport(address, "USB001");
+        EXPECT_NE(t->Open(), kVKOSuccess) << address;
+    }
 }
 
 } // namespace

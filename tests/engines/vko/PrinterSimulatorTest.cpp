@@ -4,6 +4,7 @@
 #include "engines/common/Snmp.h"
 #include "engines/common/StatusReply.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace hl::sim {
@@ -99,6 +100,32 @@ TEST(PrinterSimulator, JobNameAndKeptJobs) {
     ASSERT_EQ(p.jobs().size(), 1u);
     EXPECT_EQ(p.jobs()[0].name, "Job");
     EXPECT_TRUE(p.jobs()[0].complete);
+}
+
+// The IEEE 1284.4 channel: a job cancel ends only the job of its name; a reset ends whatever job
+// is being received and discards the answers nobody read.
+TEST(PrinterSimulator, ChannelJobCancelAndReset) {
+    PrinterSimulator p;
+    p.openData();
+    p.receive(remote({'J', 'H', 0x09, 0x00, 0x00, 0x02, 0, 0, 0, 0, 'J', 'o', 'b'}));
+    p.control(Bytes{'r', 'j', 0x09, 0x00, 0x00, 0x03, 0, 0, 0, 0, 'N', 'o', 't'});
+    EXPECT_TRUE(p.jobs().empty()) << "another job's name";
+    p.control(Bytes{'r', 'j', 0x09, 0x00, 0x00, 0x03, 0, 0, 0, 0, 'J', 'o', 'b'});
+    ASSERT_EQ(p.jobs().size(), 1u);
+    EXPECT_FALSE(p.jobs()[0].complete);
+    EXPECT_EQ(p.jobs()[0].name, "Job");
+
+    p.receive(remote({'S', 'N', 0x02, 0x00, 0x01, 0x01})); // a query: its answer waits
+    p.control(Bytes{'r', 's', 0x01, 0x00, 0x01});
+    EXPECT_TRUE(p.takeReplies(512).empty());
+    ASSERT_EQ(p.jobs().size(), 2u);
+    EXPECT_FALSE(p.jobs()[1].complete);
+    p.closeData(true); // nothing is being received any more
+    EXPECT_EQ(p.jobs().size(), 2u);
+    p.control(Bytes{'r', 's', 0x01, 0x00, 0x01});
+    EXPECT_EQ(p.jobs().size(), 2u) << "no empty job is kept";
+    const auto commands = p.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "rs 01"), 2);
 }
 
 } // namespace

@@ -31,6 +31,22 @@ std::unique_ptr<ResultView> MakeView() {
                               "resources/instruments/pictures/warning.xpm");
 }
 
+// The plug-ins' sheets (DTP70, i1iO, i1iSis, Spectrolino) come from one maker.
+TEST(ResultView, ChartSheetsOfThePlugIns) {
+    using hl::instr::MakeChartSheet;
+    EXPECT_EQ(MakeChartSheet({.direction = 1, .patches = 30, .rows = 3, .lines = 10}),
+              Sheet(1, 0, 0, 0, 3, 10));
+    EXPECT_EQ(MakeChartSheet({.needInfo = 1, .start = 2, .patches = 24, .rows = 4, .lines = 6}),
+              Sheet(0, 1, 2, 0, 4, 6));
+    EXPECT_EQ(MakeChartSheet({.needInfo = 1,
+                              .start = 1,
+                              .needFileInfo = 1,
+                              .patches = 132,
+                              .rows = 11,
+                              .lines = 12}),
+              Sheet(0, 1, 1, 1, 11, 12));
+}
+
 TEST(ResultView, ADtp70ChartOfThreeRowsOfTen) {
     auto view = MakeView();
     view->initWithSheetDic(Sheet(1, 0, 0, 0, 3, 10));
