@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 
 namespace hl::genB {
@@ -630,7 +631,11 @@ int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* c
     if (state == nullptr) {
         return rc;
     }
-    rc = split(state, planes.Jobs());
+    try {
+        rc = split(state, planes.Jobs());
+    } catch (const std::bad_alloc&) { // the band's own cells
+        rc = kStatusAllocFailed;
+    }
     if (rc != kStatusOk) {
         planes.Clear();
     }
