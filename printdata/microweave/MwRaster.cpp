@@ -459,7 +459,8 @@ struct ColourBand {
     std::vector<const uint8_t*> direct;
     std::vector<size_t> offset;
     std::vector<int32_t> error;
-    std::vector<uint8_t> arena;
+    std::vector<uint8_t> arena; // grown once to the largest pass; `used` bytes hold rows
+    size_t used = 0;
     std::vector<uint8_t> line; // the masked row before it is coded
 
     const uint8_t* rowBytes(int32_t j) const {
@@ -735,15 +736,15 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
         }
     }
     if (band.compress) {
-        const size_t at = band.arena.size();
-        band.arena.resize(at + size_t(count) + size_t(count) / 64 + 8);
+        const size_t at = band.used;
         count = int32_t(
             MW_Compress(data, band.arena.data() + at, uint32_t(count), true, compressionMode(*g)));
-        band.arena.resize(at + size_t(count));
+        band.used += size_t(count);
         band.offset[size_t(j)] = at;
     } else if (masked) {
-        band.offset[size_t(j)] = band.arena.size();
-        band.arena.insert(band.arena.end(), data, data + count);
+        band.offset[size_t(j)] = band.used;
+        std::memcpy(band.arena.data() + band.used, data, size_t(count));
+        band.used += size_t(count);
     } else {
         band.direct[size_t(j)] = data;
     }
@@ -768,8 +769,12 @@ bool prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     band.direct.assign(rows, nullptr);
     band.offset.assign(rows, 0);
     band.error.assign(rows, 0);
-    band.arena.clear();
-    band.arena.reserve(rows * (size_t(band.band_bytes) + size_t(band.band_bytes) / 64 + 8));
+    // Room for every row coded at its worst (a literal block's count byte per 127 bytes).
+    const size_t room = rows * (size_t(band.band_bytes) + size_t(band.band_bytes) / 64 + 8);
+    if (band.arena.size() < room) {
+        band.arena.resize(room);
+    }
+    band.used = 0;
     band.line.resize(size_t(band.band_bytes) + 8);
     for (int32_t j = 0; j < band.rows; ++j) {
         prepareRow(g, band, j);
