@@ -3,8 +3,9 @@
 // bundle's generated resources. Reports the wall time per job, the peak resident memory of
 // the job (the process's high-water mark, reset before each job) and the job's size; the half
 // page shows whether the memory stays flat in page length. The last argument runs the halftone
-// loop's stages on threads of their own (1) or in line on one thread (0); run the latter under
-// `taskset -c N` for the one-core figure.
+// loop's stages on threads of their own (1: as many as the machine has cores, N >= 2: at most N)
+// or in line on one thread (0); run the latter under `taskset -c N` for the one-core figure. The
+// pipelined runs also report each stage's CPU time and waits.
 #include "foundation/StringUtil.h"
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -117,9 +118,10 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Args: horizontal resolution, vertical resolution, page length in chart lines, pipelined.
+// Args: horizontal resolution, vertical resolution, page length in chart lines, and the halftone
+// loop's threads: 0 in line on one thread, 1 the machine's cores, N a cap of N threads.
 void BM_QM04HTJob(benchmark::State& state) {
-    ::setenv(hl::genB::kHalftonePipelineVariable, state.range(3) != 0 ? "1" : "0", 1);
+    ::setenv(hl::genB::kHalftonePipelineVariable, std::to_string(state.range(3)).c_str(), 1);
     const uint32_t h = uint32_t(state.range(0));
     const uint32_t v = uint32_t(state.range(1));
     const fs::path chart = Chart(uint32_t(state.range(2)));
@@ -176,6 +178,8 @@ BENCHMARK(BM_QM04HTJob)
     ->ArgNames({"h", "v", "lines", "threads"})
     ->Args({1440, 720, kA4Length, 0})
     ->Args({1440, 720, kA4Length, 1})
+    ->Args({1440, 720, kA4Length, 4})
+    ->Args({1440, 720, kA4Length, 8})
     ->Args({1440, 1440, kA4Length, 0})
     ->Args({1440, 1440, kA4Length, 1})
     ->Args({1440, 720, kA4Length / 2, 1})
