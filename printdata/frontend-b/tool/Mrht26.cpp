@@ -562,11 +562,12 @@ int64_t ThreadCap() {
 } // namespace
 
 int32_t HalftonePlaneThreads() {
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 3, 1, 8));
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 8));
 }
 
 int32_t HalftoneOutputHelpers() {
-    return HalftonePipelineEnabled() ? int32_t(std::clamp<int64_t>(ThreadCap() / 4, 0, 3)) : 0;
+    const int64_t cap = ThreadCap();
+    return HalftonePipelineEnabled() && cap >= 8 ? int32_t(std::clamp<int64_t>(cap / 4, 0, 3)) : 0;
 }
 
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {
