@@ -6,6 +6,8 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/colour/EncodedResample.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
+#include "foundation/ByteOrder.h"
+#include "htgen/QM04HalftoneSet.h"
 #include "kernels/KernelFixture.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
@@ -14,9 +16,11 @@
 #include "reswriter/PackWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,6 +89,144 @@ void BM_ZlibInflateSamePayload(benchmark::State& state) {
     state.counters["packed"] = static_cast<double>(packed_length);
 }
 BENCHMARK(BM_ZlibInflateSamePayload)->Arg(64 << 10)->Arg(1 << 20);
+
+// One rebuild of the codes from the counts of an interval as decoding leaves them: 3704
+// symbols over every literal and a few match classes (a dither mask's or a colour table's mix).
+void BM_DecompressCodeBuild(benchmark::State& state) {
+    auto work = std::make_unique<DecompCommonInfo>();
+    std::mt19937 rng(11);
+    std::vector<std::array<int32_t, kDecompSymbols>> tables(16);
+    for (auto& t : tables) {
+        t.fill(1);
+        for (int32_t k = 0; k < kDecompRebuildAt - kDecompSymbols; ++k) {
+            const uint32_t r = rng();
+            ++t[r % 4 != 0 ? r % 256 : kDecompFirstMatch + r % 60];
+        }
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        std::copy(tables[next].begin(), tables[next].end(), work->count);
+        makecode_r(kDecompSymbols, work.get());
+        benchmark::DoNotOptimize(work->decode);
+        next = (next + 1) % tables.size();
+    }
+}
+BENCHMARK(BM_DecompressCodeBuild);
+
+// The packed resources of the QM04HT pack (colour tables, dot-size tables, dither masks: small,
+// mostly literals), each with its coded stream and its expanded bytes.
+struct PackedResource {
+    int32_t kind; // the hundreds of the resource number: 1 colour tables, 5 dot-size tables, 7
+                  // dither masks
+    std::vector<uint8_t> stream; // from the expanded-length word on
+    std::vector<uint8_t> expanded;
+};
+
+const std::vector<PackedResource>& qm04PackedResources() {
+    static const std::vector<PackedResource> resources = [] {
+        std::vector<PackedResource> made;
+        auto work = std::make_unique<DecompCommonInfo>();
+        for (const hl::res::PackFile& file : hl::res::QM04HalftonePack()) {
+            const std::vector<uint8_t>& b = file.bytes;
+            if (b.size() < kPackedHeaderBytes ||
+                !std::equal(std::begin(kPackedSignature), std::end(kPackedSignature), b.begin())) {
+                continue;
+            }
+            const uint32_t length = hl::LoadLE32(b.data() + kPackedStreamLengthAt);
+            PackedResource r;
+            r.kind = std::stoi(file.path.stem().string().substr(3)) / 100; // "Pyr<n>"
+            r.stream.assign(b.begin() + kPackedExpandedLengthAt,
+                            b.begin() + kPackedExpandedLengthAt + length);
+            r.expanded.resize(hl::LoadLE32(b.data() + kPackedExpandedLengthAt));
+            const auto size = static_cast<uint32_t>(r.expanded.size());
+            if (Decompress(r.stream.data(), length, r.expanded.data(), size, work.get()) == size) {
+                made.push_back(std::move(r));
+            }
+        }
+        return made;
+    }();
+    return resources;
+}
+
+// The resources of one kind (0: all).
+std::vector<PackedResource> qm04Resources(int64_t kind) {
+    std::vector<PackedResource> chosen;
+    for (const PackedResource& r : qm04PackedResources()) {
+        if (kind == 0 || r.kind == kind) {
+            chosen.push_back(r);
+        }
+    }
+    return chosen;
+}
+
+int64_t expandedBytes(const std::vector<PackedResource>& resources) {
+    int64_t total = 0;
+    for (const PackedResource& r : resources) {
+        total += static_cast<int64_t>(r.expanded.size());
+    }
+    return total;
+}
+
+// The decoder over the packed resources of the QM04HT pack (the argument: 0 all, 1 colour
+// tables, 5 dot-size tables, 7 dither masks). Bytes are expanded bytes.
+void BM_DecompressQM04Resources(benchmark::State& state) {
+    const std::vector<PackedResource> resources = qm04Resources(state.range(0));
+    std::vector<uint8_t> out(64 << 10);
+    auto work = std::make_unique<DecompCommonInfo>();
+    for (auto _ : state) {
+        for (const PackedResource& r : resources) {
+            const auto size = static_cast<uint32_t>(r.expanded.size());
+            if (Decompress(r.stream.data(), static_cast<uint32_t>(r.stream.size()), out.data(),
+                           size, work.get()) != size) {
+                state.SkipWithError("decode failed");
+                return;
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * expandedBytes(resources));
+    state.counters["resources"] = static_cast<double>(resources.size());
+    int64_t packed = 0;
+    for (const PackedResource& r : resources) {
+        packed += static_cast<int64_t>(r.stream.size());
+    }
+    state.counters["packed"] = static_cast<double>(packed);
+}
+BENCHMARK(BM_DecompressQM04Resources)->Arg(0)->Arg(1)->Arg(5)->Arg(7);
+
+// zlib (default level) inflating the same expanded bytes, resource by resource (which stores
+// incompressible data, such as the dither masks, as it is).
+void BM_ZlibInflateQM04Resources(benchmark::State& state) {
+    const std::vector<PackedResource> resources = qm04Resources(state.range(0));
+    std::vector<std::vector<uint8_t>> packed;
+    uLongf packed_bytes = 0;
+    for (const PackedResource& r : resources) {
+        uLongf length = compressBound(static_cast<uLong>(r.expanded.size()));
+        std::vector<uint8_t> p(length);
+        if (compress2(p.data(), &length, r.expanded.data(), static_cast<uLong>(r.expanded.size()),
+                      Z_DEFAULT_COMPRESSION) != Z_OK) {
+            state.SkipWithError("zlib compress failed");
+            return;
+        }
+        p.resize(length);
+        packed_bytes += length;
+        packed.push_back(std::move(p));
+    }
+    std::vector<uint8_t> out(64 << 10);
+    for (auto _ : state) {
+        for (size_t i = 0; i < resources.size(); ++i) {
+            uLongf out_length = static_cast<uLongf>(resources[i].expanded.size());
+            if (uncompress(out.data(), &out_length, packed[i].data(), packed[i].size()) != Z_OK) {
+                state.SkipWithError("zlib inflate failed");
+                return;
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * expandedBytes(resources));
+    state.counters["packed"] = static_cast<double>(packed_bytes);
+}
+BENCHMARK(BM_ZlibInflateQM04Resources)->Arg(0)->Arg(1)->Arg(5)->Arg(7);
 
 using Resources = std::map<int32_t, std::vector<uint8_t>>;
 

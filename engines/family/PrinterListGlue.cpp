@@ -809,7 +809,14 @@ void GetPrinterListByOpenAPI(Array& printers, const Array& supportedModels,
                 continue;
             }
             if (j == 0) {
-                p.media = command.CreateList(true).value_or(Value::array());
+                auto media = command.CreateList(true);
+                p.media = media ? std::move(*media) : Value::array();
+                if (!media) {
+                    // Closed off before the address is asked for: the printer is not listed.
+                    command.CloseDataBase();
+                    p.paperSource.append(std::move(entry));
+                    continue;
+                }
                 if (auto feeds = command.CreateList(false)) {
                     p.feedSource = std::move(*feeds);
                 }

@@ -65,19 +65,27 @@ constexpr std::array<uint32_t, kDecompSymbols> kSymbolInfo = [] {
     return t;
 }();
 
-// What the fast loop needs of a symbol, in fields it loads directly: the mask of its extra
-// bits, the bases and widths of a match's distance and length, and flags.
+// The decode-table entry of every symbol without its code length: the symbol and its extra
+// bits.
+constexpr std::array<uint16_t, kDecompSymbols> kEntryBase = [] {
+    std::array<uint16_t, kDecompSymbols> t{};
+    for (uint32_t s = 0; s < kDecompSymbols; ++s) {
+        t[s] = static_cast<uint16_t>(s << kEntrySymbolShift | (kSymbolInfo[s] & kInfoExtraMask));
+    }
+    return t;
+}();
+
+// What the fast loop needs of a match symbol, in fields it loads directly: the mask of its
+// extra bits, masks that keep the previous distance or length (all ones for class 0), and the
+// bases and width of a match's distance and length.
 struct FastSymbol {
     uint32_t extra_mask;
+    uint32_t keep_distance;
+    uint32_t keep_length;
     uint16_t distance_base;
     uint8_t length_base;
     uint8_t length_bits;
-    uint8_t length_mask;
-    uint8_t flags;
 };
-constexpr uint8_t kFastDistanceCoded = 1;
-constexpr uint8_t kFastLengthCoded = 2;
-constexpr uint8_t kFastMatch = 4;
 
 constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
     std::array<FastSymbol, kDecompSymbols> t{};
@@ -86,21 +94,23 @@ constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
         const uint32_t dn = (info >> kInfoDistanceBitsShift) & 15u;
         const uint32_t ln = (info >> kInfoLengthBitsShift) & 7u;
         t[s].extra_mask = (1u << (info & kInfoExtraMask)) - 1u;
+        t[s].keep_distance = (info & kInfoDistanceCoded) != 0 ? 0u : ~0u;
+        t[s].keep_length = (info & kInfoLengthCoded) != 0 ? 0u : ~0u;
         t[s].distance_base = static_cast<uint16_t>(1u << dn);
         t[s].length_base = static_cast<uint8_t>(1u << ln);
         t[s].length_bits = static_cast<uint8_t>(ln);
-        t[s].length_mask = static_cast<uint8_t>((1u << ln) - 1u);
-        t[s].flags =
-            static_cast<uint8_t>(((info & kInfoDistanceCoded) != 0 ? kFastDistanceCoded : 0) |
-                                 ((info & kInfoLengthCoded) != 0 ? kFastLengthCoded : 0) |
-                                 ((info & kInfoMatch) != 0 ? kFastMatch : 0));
     }
     return t;
 }();
 
-// Room the fast decoding loop keeps before the end of the output: the longest match (257
-// bytes) and the chunk a copy may write past its end.
-constexpr uint32_t kFastOutputMargin = 257 + 16;
+// Symbols the fast loop decodes between two checks of its bounds and of the rebuild counter.
+constexpr uint32_t kFastRun = 64;
+// Room the fast decoding loop keeps before the end of the output: the literals of one run
+// (only a match checks the output end), the longest match (257 bytes) and the part of a
+// 16-byte chunk a copy may write past its end.
+constexpr uint32_t kFastOutputMargin = kFastRun + 257 + 16;
+// Input bytes one symbol can take at most: a 12-bit code with 13 distance and 7 length bits.
+constexpr uint32_t kMostBytesPerSymbol = 4;
 
 // MSB-first bit reader over a 64-bit buffer refilled eight bytes at a time; bytes past the
 // end of the input read as zero.
@@ -364,19 +374,21 @@ inline void merge(const uint32_t* a, int32_t na, const uint32_t* b, int32_t nb, 
     int32_t j = 0;
     int32_t bi = na - 1;
     int32_t bj = nb - 1;
+    // The keys are distinct: the front takes the larger, the back the smaller. The indices
+    // move by the comparison's 0 or 1 (as selects, a compiler makes unpredictable branches).
     for (int32_t t = 0; t < n / 2; ++t) {
         const uint32_t fa = a[i];
         const uint32_t fb = b[j];
-        const bool front_a = fa > fb;
-        emit(t, front_a ? fa : fb);
-        i += front_a ? 1 : 0;
-        j += front_a ? 0 : 1;
+        const auto front_a = static_cast<int32_t>(fa > fb);
+        emit(t, std::max(fa, fb));
+        i += front_a;
+        j += front_a ^ 1;
         const uint32_t ba = a[bi];
         const uint32_t bb = b[bj];
-        const bool back_a = ba < bb;
-        emit(n - 1 - t, back_a ? ba : bb);
-        bi -= back_a ? 1 : 0;
-        bj -= back_a ? 0 : 1;
+        const auto back_a = static_cast<int32_t>(ba < bb);
+        emit(n - 1 - t, std::min(ba, bb));
+        bi -= back_a;
+        bj -= back_a ^ 1;
     }
     if ((n & 1) != 0) {
         emit(n / 2, a[i] > b[j] ? a[i] : b[j]);
@@ -537,48 +549,69 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
     // Children are encoded as symbol numbers (leaves) or kDecompSymbols + node (internal).
-    int32_t leaf = count - 1;
+    // Both queues end in a kNoWeight sentinel, so that a choice needs no test of the queues'
+    // ends.
+    int32_t leaf_weight[kDecompSymbols + 1];
+    int32_t leaf_id[kDecompSymbols + 1];
+    for (int32_t k = 0; k < count; ++k) {
+        leaf_weight[k] = counts[count - 1 - k];
+        leaf_id[k] = order[count - 1 - k];
+    }
+    leaf_weight[count] = kNoWeight;
+    leaf_id[count] = order[0]; // never taken for a complete tree
+    int32_t internal_weight[kDecompSymbols];
+    int32_t leaf = 0;
     int32_t next_internal = 0;
     for (int32_t node = 0; node < count - 1; ++node) {
+        internal_weight[node] = kNoWeight; // not made yet
         int32_t weight = 0;
         for (int32_t child = 0; child < 2; ++child) {
-            const int32_t internal_weight =
-                next_internal < node ? work->tree[next_internal][2] : kNoWeight;
-            const int32_t leaf_weight = leaf >= 0 ? counts[leaf] : kNoWeight;
-            if (internal_weight < leaf_weight) {
-                work->tree[node][child] = kDecompSymbols + next_internal;
-                weight += internal_weight;
-                ++next_internal;
-            } else {
-                work->tree[node][child] = order[leaf];
-                weight += leaf_weight;
-                --leaf;
-            }
+            const int32_t iw = internal_weight[next_internal];
+            const int32_t lw = leaf_weight[leaf];
+            const bool internal = iw < lw;
+            work->tree[node][child] = internal ? kDecompSymbols + next_internal : leaf_id[leaf];
+            weight += internal ? iw : lw;
+            next_internal += internal ? 1 : 0;
+            leaf += internal ? 0 : 1;
+            leaf = std::min(leaf, count); // only for a tree no count table makes
         }
         work->tree[node][2] = weight;
+        internal_weight[node] = weight;
     }
 
     // Leaves per depth. A node's children were made before it, so walking from the root (the
-    // last node made) down gives every node its depth before its children are visited.
-    int32_t per_length[kDecompSymbols + 1] = {};
-    int32_t depth_of[kDecompSymbols] = {};
+    // last node made) down gives every node its depth before its children are visited. Depths
+    // go to one array over leaves and nodes; the leaves' are counted after, in four partial
+    // counts (runs of equal depths would otherwise wait on each other).
+    int32_t depth_of[2 * kDecompSymbols];
+    depth_of[kDecompSymbols + count - 2] = 0;
     for (int32_t node = count - 2; node >= 0; --node) {
-        const int32_t depth = depth_of[node] + 1;
-        for (int32_t child = 0; child < 2; ++child) {
-            const int32_t id = work->tree[node][child];
-            if (id >= kDecompSymbols) {
-                depth_of[id - kDecompSymbols] = depth;
-            } else {
-                ++per_length[depth];
-            }
+        const int32_t depth = depth_of[kDecompSymbols + node] + 1;
+        depth_of[work->tree[node][0]] = depth;
+        depth_of[work->tree[node][1]] = depth;
+    }
+    // The deepest leaf first, so that only the depths in use are cleared and summed.
+    int32_t deepest = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        deepest = std::max(deepest, depth_of[i]);
+    }
+    const int32_t used = std::max(deepest, kMaxCodeLength) + 1;
+    int32_t partial[4][kDecompSymbols + 1];
+    for (auto& part : partial) {
+        std::fill_n(part, used, 0);
+    }
+    static_assert(kDecompSymbols % 4 == 0, "the leaves are counted four at a time");
+    for (int32_t i = 0; i < count; i += 4) {
+        for (int32_t k = 0; k < 4; ++k) {
+            ++partial[k][depth_of[i + k]];
         }
+    }
+    int32_t per_length[kDecompSymbols + 1];
+    for (int32_t d = 0; d < used; ++d) {
+        per_length[d] = partial[0][d] + partial[1][d] + partial[2][d] + partial[3][d];
     }
 
     // Limit the code lengths to 12 bits, keeping the code complete.
-    int32_t deepest = kDecompSymbols;
-    while (deepest > 0 && per_length[deepest] == 0) {
-        --deepest;
-    }
     while (deepest > kMaxCodeLength) {
         int32_t shallower = deepest - 2;
         while (shallower > 0 && per_length[shallower] == 0) {
@@ -597,25 +630,32 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
     }
 
     // Canonical codes in sorted order, shortest first: each symbol's entry fills the
-    // 2^(12 - length) table slots its code starts.
-    uint32_t code = 0;
-    int32_t length = 0;
-    uint16_t* const decode = work->decode;
-    for (int32_t i = 0; i < count; ++i) {
-        while (per_length[length] == 0) {
-            ++length;
-            code <<= 1;
+    // 2^(12 - length) table slots its code starts. Those slots follow one another from the
+    // first slot to the last, so the table is written front to back, a length at a time.
+    uint16_t* slot = work->decode;
+    uint16_t* const slots_end = work->decode + (1 << kMaxCodeLength);
+    int32_t i = 0;
+    for (int32_t length = 1; length <= kMaxCodeLength; ++length) {
+        const int32_t n = per_length[length];
+        const size_t span = size_t{1} << (kMaxCodeLength - length);
+        if (n > (slots_end - slot) / static_cast<std::ptrdiff_t>(span) || i + n > count) {
+            break; // only for lengths no complete code has
         }
-        const int32_t symbol = order[i];
-        work->code_len[symbol] = length;
-        const auto entry =
-            static_cast<uint16_t>(static_cast<uint32_t>(symbol) << kEntrySymbolShift |
-                                  ((kSymbolInfo[static_cast<size_t>(symbol)] & kInfoExtraMask) +
-                                   static_cast<uint32_t>(length)));
-        std::fill_n(decode + (code << (kMaxCodeLength - length)),
-                    size_t{1} << (kMaxCodeLength - length), entry);
-        ++code;
-        --per_length[length];
+        for (int32_t k = 0; k < n; ++k, ++i) {
+            const int32_t symbol = order[i];
+            work->code_len[symbol] = length;
+            const uint16_t entry = kEntryBase[static_cast<size_t>(symbol)] + length;
+            if (span >= 4) {
+                const uint64_t pattern = entry * 0x0001000100010001ull;
+                for (size_t j = 0; j < span; j += 4) {
+                    std::memcpy(slot + j, &pattern, 8);
+                }
+            } else { // one or two slots
+                slot[0] = entry;
+                slot[span - 1] = entry;
+            }
+            slot += span;
+        }
     }
 
     for (int32_t i = 0; i < count; ++i) {
@@ -736,88 +776,91 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     const uint64_t goal = std::min(expected, capacity);
     uint8_t* const fast_end = goal > kFastOutputMargin ? out + (goal - kFastOutputMargin) : out;
 
-    static constexpr uint8_t kZeros[8] = {};
     for (;;) {
-        // Fast loop, far from both ends and past the first 8 bytes: one table look-up per
-        // symbol, taken from the bits left after the previous symbol while the buffer refills;
-        // literals and short matches without a branch between them. The reader's state lives
-        // in locals here.
-        if (pos < fast_end && bits.inside() && pos - out >= 8) {
+        // Fast loop, far from both ends: runs of symbols with one table look-up each, the
+        // bounds and the rebuild counter checked once a run. The reader's state lives in
+        // locals here, so that it stays in registers.
+        while (pos < fast_end && bits.inside()) {
             bits.refillInside();
-            const uint64_t in_limit = uint64_t{length} - 8; // a refill at `next` stays inside
-            uint64_t next = bits.next();
+            const uint64_t next = bits.next();
             uint64_t buffer = bits.buffer();
             auto held = static_cast<uint32_t>(bits.held());
-            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
+            // Each symbol moves the next byte to load on by at most kMostBytesPerSymbol, so the
+            // run's refills stay inside the input.
+            const uint64_t in_room =
+                next + 8 <= length ? (uint64_t{length} - 8 - next) / kMostBytesPerSymbol : 0;
+            const auto run = static_cast<uint32_t>(
+                std::min<uint64_t>({kFastRun, static_cast<uint64_t>(until_rebuild), in_room}));
+            if (run == 0) {
+                break;
+            }
+            const uint8_t* in = stream + next;
+            uint32_t left = run;
             bool ended = false;
-            while (pos < fast_end && next <= in_limit) {
+            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
+            while (left != 0) {
                 const uint32_t e = entry;
                 const uint32_t total = e & kEntryTotalMask;
                 const uint32_t symbol = entrySymbol(e);
                 const uint64_t b = buffer;
                 buffer <<= total;
                 held -= total;
+                // The next symbol's entry from the bits left (at least 24) while the buffer
+                // refills: the look-ups do not wait on the refill.
                 entry = decode[buffer >> (64 - kDecompLookupBits)];
                 uint64_t word;
-                std::memcpy(&word, stream + next, 8);
+                std::memcpy(&word, in, 8);
                 if constexpr (std::endian::native == std::endian::little) {
                     word = __builtin_bswap64(word);
                 }
                 buffer |= word >> held;
-                next += (63 - held) >> 3;
+                in += (63 - held) >> 3;
                 held |= 56;
                 ++count[symbol];
-                if (__builtin_expect(
-                        static_cast<int>((--until_rebuild == 0) | (symbol == kDecompEndSymbol)),
-                        0)) {
-                    if (until_rebuild == 0) {
-                        buildCodes(work);
-                        until_rebuild = kRebuildInterval;
-                        entry = decode[buffer >> (64 - kDecompLookupBits)];
-                    }
-                    if (symbol == kDecompEndSymbol) {
-                        ended = true;
-                        break;
-                    }
+                --left;
+                if (symbol < kDecompEndSymbol) {
+                    *pos++ = static_cast<uint8_t>(symbol);
+                    continue;
+                }
+                if (__builtin_expect(static_cast<int>(symbol == kDecompEndSymbol), 0)) {
+                    ended = true;
+                    break;
                 }
                 // The extra bits are the low bits of the symbol's span: distance bits, then
-                // length bits. Selects instead of branches: which of these a symbol has
-                // follows no pattern.
+                // length bits. Masks, not conditions: a compiler makes branches of these.
                 const FastSymbol& f = kFastSymbols[symbol];
                 const auto extra = static_cast<uint32_t>(b >> (64 - total)) & f.extra_mask;
                 const uint32_t distance = f.distance_base + (extra >> f.length_bits);
-                const uint32_t length_value = f.length_base + (extra & f.length_mask);
-                // Masks, not conditions: a compiler turns conditions into branches here.
-                const uint32_t keep_distance = (f.flags & kFastDistanceCoded) - 1u;
-                const uint32_t keep_length = ((f.flags & kFastLengthCoded) >> 1) - 1u;
-                prev_distance = (prev_distance & keep_distance) | (distance & ~keep_distance);
-                prev_length = (prev_length & keep_length) | (length_value & ~keep_length);
-                const uint64_t match = 0u - static_cast<uint64_t>((f.flags & kFastMatch) >> 2);
+                const uint32_t length_value =
+                    f.length_base + (extra & ((1u << f.length_bits) - 1u));
+                prev_distance = (prev_distance & f.keep_distance) | (distance & ~f.keep_distance);
+                prev_length = (prev_length & f.keep_length) | (length_value & ~f.keep_length);
                 const uint32_t copy = prev_length + 2;
                 const auto written = static_cast<uint64_t>(pos - out);
-                const uint64_t far_or_long =
-                    static_cast<uint64_t>(uint64_t{prev_distance} - 8 > written - 8) |
-                    static_cast<uint64_t>(copy > 8);
-                if (__builtin_expect(static_cast<int>(match & far_or_long), 0)) {
+                if (__builtin_expect(
+                        static_cast<int>(prev_distance >= 16 && prev_distance <= written), 1)) {
+                    // Each 16-byte chunk reads only bytes written before it; the fast end
+                    // leaves room for the last chunk's overhang.
+                    const uint8_t* src = pos - prev_distance;
+                    uint32_t k = 0;
+                    do {
+                        std::memcpy(pos + k, src + k, 16);
+                        k += 16;
+                    } while (k < copy);
+                } else {
                     copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
-                    pos += copy;
-                    continue;
                 }
-                // A literal writes its byte and zeros after it, a match 8 bytes from its
-                // source; later symbols overwrite what lies past the symbol's own bytes.
-                const auto zeros = reinterpret_cast<uintptr_t>(kZeros);
-                const uintptr_t from = reinterpret_cast<uintptr_t>(pos) - prev_distance;
-                const auto* src =
-                    reinterpret_cast<const uint8_t*>(zeros ^ ((from ^ zeros) & match));
-                uint64_t chunk;
-                std::memcpy(&chunk, src, 8);
-                const uint64_t literal =
-                    std::endian::native == std::endian::little ? symbol : uint64_t{symbol} << 56;
-                chunk = (chunk & match) | (literal & ~match);
-                std::memcpy(pos, &chunk, 8);
-                pos += 1 + ((copy - 1) & match);
+                pos += copy;
+                if (pos >= fast_end) {
+                    break;
+                }
             }
-            bits.restore(next, buffer, static_cast<int32_t>(held));
+            until_rebuild -= static_cast<int32_t>(run - left);
+            bits.restore(static_cast<uint64_t>(in - stream), buffer, static_cast<int32_t>(held));
+            if (until_rebuild == 0) {
+                buildCodes(work);
+                until_rebuild = kRebuildInterval;
+            }
             if (ended) {
                 return finishDecode(work, out, pos, end, until_rebuild, 0);
             }

@@ -9,6 +9,7 @@
 #include "InstrTestSupport.h"
 #include "hosts/InstrumentHost.h"
 #include "hosts/PlugInsFolder.h"
+#include "support/InstrumentOperator.h"
 #include "support/QtTestApp.h"
 
 #include <QApplication>
@@ -52,36 +53,6 @@ void InstallDemoBundle(const fs::path& plugIns, const std::string& name) {
     test::WriteFileText(folder / "Resources/Operation.ini", "OPE=U\r\n");
 }
 
-// Clicks through the plug-in's windows: accepts alerts, presses the demonstration key on the
-// patch table and OK once every patch is measured, and accepts the result window. Waiting sheets
-// (Cancel only) are left alone.
-void Operate() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) {
-            continue;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            for (QAbstractButton* b : box->buttons()) {
-                if (box->buttonRole(b) == QMessageBox::AcceptRole) {
-                    b->click();
-                    break;
-                }
-            }
-            continue;
-        }
-        if (QWidget* table = w->findChild<QWidget*>("ColorTableView")) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m");
-            QCoreApplication::sendEvent(table, &press);
-        }
-        for (QPushButton* b : w->findChildren<QPushButton*>()) {
-            if (b->text() == "OK" && b->isEnabled()) {
-                b->click();
-                break;
-            }
-        }
-    }
-}
-
 class HostDemoRunTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
@@ -100,7 +71,7 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
     const std::string device = names.front();
 
     QTimer operatorTimer;
-    QObject::connect(&operatorTimer, &QTimer::timeout, [] { Operate(); });
+    QObject::connect(&operatorTimer, &QTimer::timeout, [] { test::OperateInstrumentWindows(); });
     operatorTimer.start(20);
 
     ASSERT_EQ(host.doParameterProc(device, std::string_view("MIRAL QM04")), kMRDOk);

@@ -181,6 +181,11 @@ private:
                 continue;
             }
             if (auto* panel = qobject_cast<QFileDialog*>(w)) {
+                // The file may be newer than the panel's listing of its folder: the panel then
+                // takes the name as typed, which it does only while its name field has no focus.
+                if (QWidget* focus = panel->focusWidget()) {
+                    focus->clearFocus();
+                }
                 panel->selectFile(QString::fromStdString(m_file.string()));
                 // Accepted after this call returns: the panel may open a message box of its own,
                 // which the next look must be able to answer.
@@ -280,20 +285,18 @@ std::optional<simprint::ChartLayout> Layout(std::string& error) {
 // The simulated print of a received job, measured into a measurement file.
 std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& options,
                            uint64_t measurement, const fs::path& file) {
-    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
-    if (!decoded.ok()) {
-        return "the job does not decode: " + decoded.errors.front().message;
-    }
     std::string error;
     const auto layout = Layout(error);
     if (!layout) {
         return error;
     }
-    const simprint::SimulatedPrint print(decoded, options.printer);
-    simprint::MeasurementNoise noise(options.seed * 1000003u + measurement);
-    const auto measured = simprint::MeasureChart(
-        print, *layout, simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset), noise);
-    test::WriteFileText(file, simprint::MeasurementFileText(measured, layout->rowLength));
+    const auto text =
+        simprint::MeasureJob(job, *layout, options.printer, simprint::kQM04InterlacedTopOffset,
+                             options.seed * 1000003u + measurement, &error);
+    if (!text) {
+        return error;
+    }
+    test::WriteFileText(file, *text);
     return {};
 }
 
@@ -422,6 +425,21 @@ std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job) {
         }
     }
     return out;
+}
+
+std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job) {
+    // "TI", a 16-bit length of 8, a zero byte, then year (16 bits), month, day, hour, minute,
+    // second.
+    static constexpr uint8_t kTime[] = {'T', 'I', 0x08, 0x00, 0x00};
+    constexpr size_t kStamp = 7;
+    auto at = job.begin();
+    while ((at = std::search(at, job.end(), std::begin(kTime), std::end(kTime))) != job.end()) {
+        at += std::size(kTime);
+        const auto n = std::min<ptrdiff_t>(kStamp, job.end() - at);
+        std::fill_n(at, n, uint8_t{0});
+        at += n;
+    }
+    return job;
 }
 
 std::string RoadUnavailable() {

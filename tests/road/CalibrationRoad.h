@@ -62,6 +62,11 @@ struct RoadResult {
 // (the ink code of the row, the colour code it printed with and the one it should have).
 std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job);
 
+// The job with the print time of its time commands ("TI") set to zero: the print-data plug-in
+// stamps every job with the time it was made, the one part of a job that differs between two
+// prints of the same chart.
+std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job);
+
 struct RoadOptions {
     uint64_t seed = 29;
     simprint::PrinterParameters printer = simprint::DriftedPrinter(29);

@@ -41,13 +41,6 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
         // Every ink row of the chart prints with its own ink.
         EXPECT_EQ(InkRowsOnTheirPlanes(r.firstJob), "");
     }
-    if (r.failure.find("table generation failed") != std::string::npos) {
-        // A known open fault of the simulated road: the dark inks' ramps printed from the
-        // separated chart come out weak and uneven, so the generation refuses them. Everything
-        // up to the generation has run and been checked; any other failure fails the test.
-        GTEST_SKIP() << "the simulated print's dark-ink ramps are not yet usable (" << r.failure
-                     << ")";
-    }
     ASSERT_EQ(r.failure, "");
 
     ASSERT_EQ(r.first.meanDeltaE00.size(), 6u); // QM04's chart: K, C, M, Y, LC, LM
@@ -64,13 +57,14 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ASSERT_FALSE(r.record.empty());
     ASSERT_FALSE(r.pointer.empty());
 
-    // The same seed: the same record and pointer bytes, the same confirmation job.
+    // The same seed: the same record and pointer bytes, the same confirmation job (but for the
+    // time it was made).
     options.work = secondRun.path();
     const RoadResult again = RunRoad(options);
     ASSERT_EQ(again.failure, "");
     EXPECT_EQ(again.record, r.record);
     EXPECT_EQ(again.pointer, r.pointer);
-    EXPECT_EQ(again.confirmJob, r.confirmJob);
+    EXPECT_TRUE(WithoutPrintTime(again.confirmJob) == WithoutPrintTime(r.confirmJob));
 }
 
 } // namespace

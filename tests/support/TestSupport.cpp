@@ -1,10 +1,15 @@
 #include "TestSupport.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace hl::test {
 
@@ -76,6 +81,144 @@ void WriteFileBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
 void WriteFileText(const fs::path& path, std::string_view text) {
     WriteFileBytes(path,
                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+namespace {
+
+// The first byte a child sends back: what follows is the body's answer or a reason.
+enum class ChildNote : std::uint8_t { Ran = 'R', Unsupported = 'U', Failed = 'F' };
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void EndChild(int fd, ChildNote note, std::span<const std::uint8_t> bytes) {
+    const bool sent = WriteAll(fd, &note, 1) && WriteAll(fd, bytes.data(), bytes.size());
+    ::_exit(sent ? 0 : 1);
+}
+
+[[noreturn]] void EndChild(int fd, ChildNote note, const std::string& text) {
+    EndChild(fd, note, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Gives the folder and everything in it to the ordinary user; the reason when it cannot.
+std::string HandOver(const fs::path& folder) {
+    auto give = [](const fs::path& p) {
+        return ::lchown(p.c_str(), kOrdinaryUserId, kOrdinaryUserId) == 0
+                   ? std::string()
+                   : "cannot give " + p.string() + " to user " + std::to_string(kOrdinaryUserId) +
+                         ": " + std::strerror(errno);
+    };
+    if (std::string why = give(folder); !why.empty()) {
+        return why;
+    }
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (std::string why = give(it->path()); !why.empty()) {
+            return why;
+        }
+    }
+    return ec ? "cannot list " + folder.string() + ": " + ec.message() : std::string();
+}
+
+} // namespace
+
+OrdinaryUserRun RunAsOrdinaryUserBytes(const std::vector<fs::path>& handOver,
+                                       const std::function<std::vector<std::uint8_t>()>& body) {
+    OrdinaryUserRun run;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const fs::path& folder : handOver) {
+            if (std::string why = HandOver(folder); !why.empty()) {
+                run.unsupported = true;
+                run.why = "running as root, and " + why;
+                return run;
+            }
+        }
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        run.why = std::string("no pipe: ") + std::strerror(errno);
+        return run;
+    }
+    std::fflush(nullptr); // nothing buffered is written twice
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (root) {
+            // Groups first: once the user is dropped, the groups can no longer be changed.
+            const gid_t group = kOrdinaryUserId;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 ||
+                ::setuid(kOrdinaryUserId) != 0) {
+                EndChild(fds[1], ChildNote::Unsupported,
+                         "running as root, and the child cannot drop to user and group " +
+                             std::to_string(kOrdinaryUserId) + ": " + std::strerror(errno));
+            }
+            for (const fs::path& folder : handOver) {
+                if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
+                    EndChild(fds[1], ChildNote::Unsupported,
+                             "running as root, and " + folder.string() +
+                                 " is out of reach of user " + std::to_string(kOrdinaryUserId) +
+                                 " (a parent folder is closed)");
+                }
+            }
+        }
+        try {
+            EndChild(fds[1], ChildNote::Ran, body());
+        } catch (const std::exception& e) {
+            EndChild(fds[1], ChildNote::Failed, std::string("the body threw: ") + e.what());
+        } catch (...) {
+            EndChild(fds[1], ChildNote::Failed, "the body threw");
+        }
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        run.why = std::string("cannot fork: ") + std::strerror(errno);
+        return run;
+    }
+    std::vector<std::uint8_t> message;
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        message.insert(message.end(), buffer, buffer + n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) {
+        run.why = "the child ended abnormally (wait status " + std::to_string(status) + ")";
+        return run;
+    }
+    const auto note = ChildNote(message[0]);
+    message.erase(message.begin());
+    if (note == ChildNote::Ran) {
+        run.bytes = std::move(message);
+    } else {
+        run.unsupported = note == ChildNote::Unsupported;
+        run.why.assign(message.begin(), message.end());
+    }
+    return run;
 }
 
 } // namespace hl::test

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace hl::test {
@@ -49,6 +52,56 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 // Throws std::runtime_error when the file cannot be written.
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteFileText(const std::filesystem::path& path, std::string_view text);
+
+// The user and group a child runs as when the tests run as root ("nobody", "nogroup").
+inline constexpr unsigned kOrdinaryUserId = 65534;
+
+// How a body run as an ordinary user went: the bytes it answered when it ran to its end; else
+// `unsupported` when this machine cannot run it so (root could not hand the folders over or drop
+// to the ordinary user, or a folder is out of that user's reach), or the child's fault, with the
+// reason in `why`.
+struct OrdinaryUserRun {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    bool unsupported = false;
+    std::string why;
+};
+
+// Runs `body` in a forked child process for which file permissions hold as for any user: when the
+// tests run as root, the folders in `handOver` (each with everything in it, links not followed)
+// first become the ordinary user's, and the child drops to that user and group without
+// supplementary groups; otherwise the child keeps the test's own user. The body answers its
+// findings (it must not use test assertions, which a child cannot report).
+OrdinaryUserRun RunAsOrdinaryUserBytes(const std::vector<std::filesystem::path>& handOver,
+                                       const std::function<std::vector<std::uint8_t>()>& body);
+
+// The same for a body that answers a plain record.
+template <class T>
+struct OrdinaryUserResult {
+    std::optional<T> value;
+    bool unsupported = false;
+    std::string why;
+};
+
+template <class T>
+    requires std::is_trivially_copyable_v<T>
+OrdinaryUserResult<T> RunAsOrdinaryUser(const std::vector<std::filesystem::path>& handOver,
+                                        const std::function<T()>& body) {
+    OrdinaryUserRun run = RunAsOrdinaryUserBytes(handOver, [&] {
+        const T value = body();
+        std::vector<std::uint8_t> bytes(sizeof(T));
+        std::memcpy(bytes.data(), &value, sizeof(T));
+        return bytes;
+    });
+    OrdinaryUserResult<T> result{std::nullopt, run.unsupported, std::move(run.why)};
+    if (run.bytes && run.bytes->size() == sizeof(T)) {
+        T value;
+        std::memcpy(&value, run.bytes->data(), sizeof(T));
+        result.value = value;
+    } else if (run.bytes) {
+        result.why = "the child answered a record of another size";
+    }
+    return result;
+}
 
 // FNV-1a (64-bit) of `bytes`: a stable digest for freezing outputs too large to spell out.
 constexpr std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {

@@ -45,6 +45,8 @@ constexpr int32_t kMask1x1 = 701, kMask2x1 = 702, kMask4x1 = 703, kMask1x2 = 704
 // Ink codes of the LUT's outputs in LUT order (C, c, M, m, Y, K, lk, ll).
 constexpr std::array<uint8_t, 8> kInkCodesLutOrder = {1, 4, 2, 5, 3, 0, 7, 11};
 constexpr const char* kMicroName = "QM04MW";
+// The full scale of the dot rates and of the dither masks: a rate of 4080 dots every pixel.
+constexpr int32_t kFullRate = 4080;
 // A LUT grid of 17 points per axis.
 constexpr int32_t kGridPoints = 17;
 
@@ -127,8 +129,9 @@ Bytes ColourLut(bool matte, const MediaFamily& f) {
 }
 
 // Dot rates of one resolution: small dots alone in the highlights, medium dots through the
-// mid-tones and big dots in the shadows; full coverage at level 255 (rates on the 4080 scale,
-// cumulative order small, medium, big).
+// mid-tones and big dots in the shadows; full coverage at level 255. Each row holds the share of
+// pixels of each size on its own (small, medium, big, on the 4080 scale, summing to the level's
+// coverage): the engine adds them up into its any-dot, medium-or-big and big thresholds.
 DotRateTable DotRates(const Resolution& res) {
     DotRateTable t;
     t.size_num = 3;
@@ -139,7 +142,9 @@ DotRateTable DotRates(const Resolution& res) {
         const double big = Clamp01((x - 0.6) / 0.4) * cover;
         const double medium = Clamp01((x - 0.25) / 0.35) * (cover - big) * (1.0 - 0.6 * big);
         const double small = cover - big - medium;
-        auto rate = [](double v) { return static_cast<uint16_t>(std::lround(Clamp01(v) * 4080)); };
+        auto rate = [](double v) {
+            return static_cast<uint16_t>(std::lround(Clamp01(v) * kFullRate));
+        };
         t.rows[size_t(level)] = {rate(small), rate(medium), rate(big), 0, 0, 0, 0, 0};
     }
     // Relative ink volume of the small, medium and big dot at this resolution.
@@ -148,8 +153,10 @@ DotRateTable DotRates(const Resolution& res) {
     return t;
 }
 
-// A recursive ordered-dither matrix of 2^n x 2^n cells, scattered by bit reversal, values
-// spread over 0..32767.
+// A recursive (Bayer) ordered-dither matrix of 2^n x 2^n cells. The dot-size rates are on the
+// 4080 scale (4080: every pixel) and a pixel gets a dot when its mask value lies below the rate,
+// so the values are spread over 0..4079: a rate r then dots r / 4080 of the pixels, and the full
+// rate every pixel.
 std::vector<int16_t> OrderedMask(int32_t w, int32_t h) {
     std::vector<int16_t> rows(size_t(w) * size_t(h));
     const int32_t total = w * h;
@@ -159,15 +166,16 @@ std::vector<int16_t> OrderedMask(int32_t w, int32_t h) {
     }
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            // Bayer index from interleaved bits of x ^ y and y.
+            // Bayer index: the low bits of x ^ y and y give the high bits of the rank, so that
+            // neighbouring pixels lie far apart in the order and the dots stay dispersed.
             uint32_t v = 0;
             const uint32_t a = uint32_t(x ^ y), bb = uint32_t(y);
-            for (int32_t i = bits - 1; i >= 0; --i) {
+            for (int32_t i = 0; i < bits; ++i) {
                 v = (v << 2) | (((a >> i) & 1u) << 1) | ((bb >> i) & 1u);
             }
             const uint32_t rank = v % uint32_t(total);
             rows[size_t(y) * size_t(w) + size_t(x)] =
-                static_cast<int16_t>((int64_t(rank) * 32767) / (total - 1));
+                static_cast<int16_t>((int64_t(rank) * kFullRate) / total);
         }
     }
     return rows;

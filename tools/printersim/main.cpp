@@ -9,12 +9,21 @@
 //                 [--matte-black] [--no-d4] [--busy-reads N] [--error HEX] [--paper-out]
 //                 [--ink-low COLOUR:LEVEL] [--nozzle-result HEX] [--script STEPS]
 //                 [--panel-cancel-after BYTES] [--drop-after BYTES] [--jobs FOLDER]
+//                 [--measure CHART]
 //
 // STEPS is a comma-separated list of status reads taken before the printer's own state:
 // "4" (a status value), "0:05" (error status with error code 0x05), "2:-:81" (cancel code 0x81).
 // With --jobs every received job is written to FOLDER as job-NNNN.prn.
+// With --measure as well, every received chart is printed by the drifted printer model and
+// measured by the simulated instrument (tools/simprint) into FOLDER as measurement-NNNN.txt, the
+// measurement file the measurement-file instrument reads. CHART is a calibration-index folder of
+// an instrument plug-in's chart description (".../Resources/MIRAL QM04/040120"), whose parent
+// holds the chart's TiffSettings.ini, ChartID.txt and picture; the patches are placed as on a
+// QM04 page.
 
+#include "foundation/SafeFiles.h"
 #include "printersim/SimulatorServer.h"
+#include "simprint/SimulatedInstrument.h"
 
 #include <csignal>
 #include <cstdio>
@@ -87,6 +96,25 @@ std::optional<std::vector<hl::sim::StatusStep>> parseScript(std::string_view tex
     return steps;
 }
 
+// The chart layout of a calibration-index folder; its picture is the one TIFF of the parent.
+std::optional<hl::simprint::ChartLayout> chartOf(const std::filesystem::path& index,
+                                                 std::string& error) {
+    const std::filesystem::path model = index.parent_path();
+    std::string picture;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(model, ec)) {
+        if (entry.path().extension() == ".tif") {
+            picture = entry.path().filename().string();
+            break;
+        }
+    }
+    if (picture.empty()) {
+        error = "no chart picture in " + model.string();
+        return std::nullopt;
+    }
+    return hl::simprint::ReadChartLayout(model, index.filename().string(), picture, &error);
+}
+
 int usage(const char* why) {
     std::fprintf(stderr, "hl-printersim: %s (see the comment at the top of main.cpp)\n", why);
     return 2;
@@ -105,6 +133,7 @@ int main(int argc, char** argv) {
     std::optional<size_t> panelCancel;
     std::optional<size_t> drop;
     std::filesystem::path jobsFolder;
+    std::filesystem::path chartFolder;
     std::string localName;
 
     for (int i = 1; i < argc; ++i) {
@@ -201,10 +230,33 @@ int main(int argc, char** argv) {
                 return usage("missing --jobs folder");
             }
             jobsFolder = std::string(*v);
+        } else if (arg == "--measure") {
+            const auto v = value();
+            if (!v || v->empty()) {
+                return usage("missing --measure chart folder");
+            }
+            chartFolder = std::string(*v);
         } else {
             return usage("unknown option");
         }
     }
+
+    std::optional<hl::simprint::ChartLayout> chart;
+    if (!chartFolder.empty()) {
+        if (jobsFolder.empty()) {
+            return usage("--measure needs --jobs");
+        }
+        std::string why;
+        chart = chartOf(chartFolder.lexically_normal(), why);
+        if (!chart) {
+            std::fprintf(stderr, "hl-printersim: %s\n", why.c_str());
+            return 2;
+        }
+    }
+    // The printer model's drift and the measurement noise come from a fixed seed, so the same
+    // job always measures the same.
+    constexpr uint64_t kSeed = 29;
+    const hl::simprint::PrinterParameters printer = hl::simprint::DriftedPrinter(kSeed);
 
     hl::sim::PrinterSimulator simulator(options);
     simulator.setError(error);
@@ -254,6 +306,23 @@ int main(int argc, char** argv) {
                       static_cast<std::streamsize>(jobs[written].bytes.size()));
             if (!out) {
                 std::fprintf(stderr, "hl-printersim: cannot write %s\n", name);
+            }
+            if (chart && jobs[written].complete) {
+                std::string why;
+                const auto text = hl::simprint::MeasureJob(jobs[written].bytes, *chart, printer,
+                                                           hl::simprint::kQM04InterlacedTopOffset,
+                                                           kSeed * 1000003u + written + 1, &why);
+                char measured[48];
+                std::snprintf(measured, sizeof(measured), "measurement-%04zu.txt", written + 1);
+                if (!text) {
+                    std::fprintf(stderr, "job %zu not measured: %s\n", written + 1, why.c_str());
+                } else if (hl::WriteFileAtomically(
+                               jobsFolder / measured,
+                               {reinterpret_cast<const uint8_t*>(text->data()), text->size()})) {
+                    std::fprintf(stderr, "hl-printersim: cannot write %s\n", measured);
+                } else {
+                    std::fprintf(stderr, "job %zu measured into %s\n", written + 1, measured);
+                }
             }
         }
     }

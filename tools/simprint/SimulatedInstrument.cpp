@@ -3,6 +3,7 @@
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <tiffio.h>
@@ -209,6 +210,32 @@ std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLen
     }
     line("END_DATA");
     return text;
+}
+
+std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const ChartLayout& layout,
+                                      const PrinterParameters& printer, double topOffsetInches,
+                                      uint64_t seed, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
+    if (!decoded.ok()) {
+        return fail("the job does not decode: " + decoded.errors.front().message);
+    }
+    const SimulatedPrint print(decoded, printer);
+    const JobGeometry geometry = GeometryOf(decoded, topOffsetInches);
+    const bool inked = std::any_of(layout.patches.begin(), layout.patches.end(), [&](auto& p) {
+        const std::vector<double> cover = print.coverage(Aperture(p, geometry));
+        return std::any_of(cover.begin(), cover.end(), [](double c) { return c > 0.0; });
+    });
+    if (!inked) {
+        return fail("the job prints nothing on the chart's patches");
+    }
+    MeasurementNoise noise(seed);
+    return MeasurementFileText(MeasureChart(print, layout, geometry, noise), layout.rowLength);
 }
 
 } // namespace hl::simprint

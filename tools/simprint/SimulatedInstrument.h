@@ -75,4 +75,13 @@ std::vector<Lab> MeasureChart(const SimulatedPrint& print, const ChartLayout& la
 // LAB_L, LAB_A, LAB_B with two decimals).
 std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLength);
 
+// The measurement file (MeasurementFileText) of a printer job as the instrument reads its chart:
+// the job decoded, printed by the printer model, and each patch of the layout measured at the
+// geometry of GeometryOf(job, topOffsetInches), with noise from `seed`. Nothing, with the reason
+// in *error, for a job that does not decode or leaves every patch blank (a job that is no chart,
+// such as a nozzle check).
+std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const ChartLayout& layout,
+                                      const PrinterParameters& printer, double topOffsetInches,
+                                      uint64_t seed, std::string* error);
+
 } // namespace hl::simprint

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -75,23 +77,22 @@ std::optional<std::vector<std::string>> ListFolder(int folderFd) {
     if (listFd < 0) {
         return std::nullopt;
     }
-    DIR* dir = ::fdopendir(listFd);
+    // Closed however the listing ends, a failed allocation included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), &::closedir);
     if (dir == nullptr) {
         ::close(listFd);
         return std::nullopt;
     }
     std::vector<std::string> names;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
             names.emplace_back(name);
         }
         errno = 0;
     }
-    const bool complete = errno == 0;
-    ::closedir(dir);
-    if (!complete) {
+    if (errno != 0) {
         return std::nullopt;
     }
     return names;
@@ -215,6 +216,9 @@ bool ClsClbPrefFileOperation::isDeletableFile(const fs::path& file,
     std::error_code ec;
     const auto bytes =
         ReadRegularFileAt(folder.get(), file.filename(), calibinfo::kMaxFileSize, ec);
+    if (ec == std::errc::not_enough_memory) {
+        throw std::bad_alloc(); // the pass fails; the file is not merely someone else's
+    }
     if (!bytes) {
         return false;
     }

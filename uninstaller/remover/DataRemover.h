@@ -76,6 +76,7 @@ public:
 
     // True when the pointer file (under the root of the pass) can be read,
     // decodes, holds a valid UTF-8 path, and that path begins with the name.
+    // Throws std::bad_alloc when memory runs out while it is read.
     bool isDeletableFile(const std::filesystem::path& file,
                          std::string_view productFolderName) const;
 

@@ -36,6 +36,8 @@ int GetHTMWErrorCode(int32_t pluginResult) {
         return kJobPlugInFile;
     case kHTMWDiskFull:
         return kJobDiskFull;
+    case kHTMWInvalid:
+        return kJobRefusedRecord;
     default:
         return kJobFailure;
     }

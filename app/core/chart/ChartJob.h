@@ -28,6 +28,10 @@ enum ChartJobCode : int {
     kJobNoPlugIn = 700, // print-data plug-in missing or not conforming
     kJobNoMemory = 702,
     kJobFailure = 718, // general failure
+    // plug-in result kHTMWInvalid: the plug-in refused the job's record, as a rule because it
+    // has no print mode for its resolution, paper and paper path (shown with kJobFailure's
+    // message key and a text that names the mode)
+    kJobRefusedRecord = 719,
     kJobDiskFull = 730,
     kJobPlugInFile = 731,  // plug-in result kHTMWOpenFailed or kHTMWReadFailed
     kJobPlugInWrite = 732, // plug-in result kHTMWWriteFailed or kHTMWFlushFailed

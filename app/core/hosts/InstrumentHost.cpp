@@ -171,6 +171,12 @@ void SpectrometerModel::log(std::string_view line) const {
 // ---------------------------------------------------------------- loading
 
 int32_t SpectrometerModel::initSpectrometerModel(QWidget* mainWindow) {
+    // The plug-ins build their sheets on the tool window while they initialise: it must be
+    // this window already, never one an earlier set-up was given.
+    {
+        std::lock_guard lock(m_mutex);
+        m_mainWindow = mainWindow;
+    }
     std::vector<Instrument> accepted;
     std::map<std::string, bool, std::less<>> control;
     for (const std::filesystem::path& bundle :
@@ -212,8 +218,6 @@ int32_t SpectrometerModel::initSpectrometerModel(QWidget* mainWindow) {
         [](const Instrument& a, const Instrument& b) { return CompareNoCase(a.name, b.name) < 0; });
     m_instruments = std::move(accepted);
     m_bControlDic = std::move(control);
-    std::lock_guard lock(m_mutex);
-    m_mainWindow = mainWindow;
     return kMRDOk;
 }
 

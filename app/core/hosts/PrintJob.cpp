@@ -142,6 +142,30 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
     return kJobOK;
 }
 
+std::string PrintModeName(const Value& job) {
+    std::string name(job.textAt("quality"));
+    const auto model = GetModelName(job.textAt("printer_name"));
+    const auto index = model ? JobCalibIndex(job, *model) : std::nullopt;
+    if (index) {
+        const Value desc = GetCalibIndexDicFromPrinterNameAndCalibIndex(*model, *index);
+        if (!desc.isNull()) {
+            name += " (" + std::to_string(IntOf(desc.find("res_h"))) + " x " +
+                    std::to_string(IntOf(desc.find("res_v"))) + " dpi)";
+        }
+    }
+    return name + " on " + std::string(job.textAt("media_name"));
+}
+
+std::optional<std::string> ChartJobMessage(int code, const Value& job) {
+    if (code != kJobRefusedRecord) {
+        return std::nullopt;
+    }
+    return "The print data could not be made: the printer's print-data plug-in refused " +
+           PrintModeName(job) +
+           " (it has no such print mode, or a value of the job is not valid). Choose another "
+           "quality or paper.";
+}
+
 int MakePrnFileForModel(const Value& job, std::string_view model) {
     HTMW_INFO_EX info;
     if (const int code = FillHTMWInfo(job, model, info); code != kJobOK) {

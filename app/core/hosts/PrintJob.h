@@ -38,6 +38,14 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info);
 int MakePrnFile(const Value& job);
 int MakePrnFileForModel(const Value& job, std::string_view model);
 
+// The print mode of a job as the operator chose it, for messages: its quality with the
+// resolution of its calibration index, and its paper, e.g. "Speed (720 x 720 dpi) on Media 2";
+// without a calibration index the resolution is left out.
+std::string PrintModeName(const Value& job);
+// The message text that replaces the message key's own for a failed chart job: for
+// kJobRefusedRecord one naming the refused print mode; none for every other code.
+std::optional<std::string> ChartJobMessage(int code, const Value& job);
+
 // The instrument plug-in's chart description for the job into `header` (an application
 // copy of the plug-in's block). The calibration index is the caller's when the job has
 // no "media_name". The finish step is sent whenever the parameter step was.

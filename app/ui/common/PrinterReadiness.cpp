@@ -15,6 +15,8 @@ namespace {
 
 constexpr int32_t kNoChangeRun = 3;
 constexpr int32_t kNoChangeRunWithMessage = 4;
+// How often the user paper or platen gap question is asked in one check.
+constexpr int kMaxSettingQuestions = 3;
 
 bool Flag(const Value& flags, std::string_view key) {
     return flags.intAt(key) != 0;
@@ -86,14 +88,16 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
             main.setPrinterStates(printer, mixed, std::nullopt, std::nullopt);
         }
     }
-    // 8, 9. User paper setting and platen gap, asked until right or declined.
+    // 8, 9. User paper setting and platen gap, asked until right or declined. A printer that
+    // cannot report the setting (the simulated modes read -1) never turns right, so after
+    // kMaxSettingQuestions confirmations the checks go on as after a decline.
     auto askUntil = [&](auto read, int32_t wanted, std::string_view alert) {
-        for (;;) {
+        for (int asked = 0;; ++asked) {
             int32_t value = 0;
             if (Failed(main, read(value))) {
                 return false;
             }
-            if (value == wanted ||
+            if (value == wanted || asked == kMaxSettingQuestions ||
                 AlertPanelRelativeToWindowOkCancel(alert, ScreenTable(), window) != kAlertDefault) {
                 return true;
             }

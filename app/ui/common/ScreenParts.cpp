@@ -1,6 +1,8 @@
 #include "ui/common/ScreenParts.h"
 
 #include "hosts/InstrumentHost.h"
+#include "hosts/PrinterModel.h"
+#include "notifications/Notifications.h"
 #include "settings/Alerts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/LocalizeObjects.h"
@@ -79,6 +81,15 @@ void FillPopup(QComboBox* popup, const Value& items) {
             popup->addItem(QText(&v));
         }
     }
+}
+
+void FollowPrinterChange(QComboBox* popup, int32_t index, const std::function<void()>& refresh) {
+    if (index >= 0 && index < popup->count()) {
+        popup->setCurrentIndex(index);
+    }
+    refresh();
+    InitPrinterSelectedFlag();
+    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
 }
 
 void ShowInstrumentFailure(int32_t code, QWidget* window) {

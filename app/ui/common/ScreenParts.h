@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -53,6 +54,12 @@ void ConnectScreenBar(const ScreenBar& bar, QObject* context, MainController& ma
 void SelectText(QComboBox* popup, const QString& text);
 // Replaces the items with the texts of an array.
 void FillPopup(QComboBox* popup, const Value& items);
+
+// The printer change the manual and configuration screens both follow ("PrinterUpdateNotification"
+// with a pop-up index): the index is selected when the pop-up has it, `refresh` updates the
+// screen, the printer-checked flag is cleared and the record list is told to select its first
+// row ("ListUpdateNotification" 0).
+void FollowPrinterChange(QComboBox* popup, int32_t index, const std::function<void()>& refresh);
 
 // The critical alert of an instrument plug-in's result with its detail text; nothing
 // for a result without a message key.

@@ -5,6 +5,7 @@
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
 #include "ui/common/FilePanels.h"
+#include "ui/common/MeasurementSteps.h"
 #include "ui/common/SaveNames.h"
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
@@ -259,12 +260,7 @@ void ConfigController::selectPrinter() {
 }
 
 void ConfigController::printerUpdate(int32_t index) {
-    if (index >= 0 && index < oCfgPopupPrinter->count()) {
-        oCfgPopupPrinter->setCurrentIndex(index);
-    }
-    updatePrinterSubInfo();
-    InitPrinterSelectedFlag();
-    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+    FollowPrinterChange(oCfgPopupPrinter, index, [this] { updatePrinterSubInfo(); });
 }
 
 void ConfigController::updatePrinterSubInfo() {
@@ -350,14 +346,7 @@ void ConfigController::applyButton() {
     if (result.intAt("apply") != 1) {
         return; // un-applied: nothing to show
     }
-    SharedSheets& s = m_main.sheets();
-    s.oAppTextPaper->setText(QText(result, "media_name"));
-    s.oAppTextInk->setText(QText(result, "ink_info"));
-    s.oAppTextQuality->setText(QText(result, "quality"));
-    s.oAppTextMicroweeb->setText(QText(result, "mike_weeb"));
-    s.oAppTextSuper->setText(QText(result, "super"));
-    s.oAppTextBoth->setText(QText(result, "both"));
-    s.oPanelApply->open();
+    OpenApplySheet(m_main, result);
 }
 
 void ConfigController::deleteButton() {

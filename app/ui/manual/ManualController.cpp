@@ -6,6 +6,7 @@
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
 #include "ui/common/MeasurementRelay.h"
+#include "ui/common/MeasurementSteps.h"
 #include "ui/common/PrinterReadiness.h"
 #include "ui/common/RecordTable.h"
 #include "ui/common/ScreenParts.h"
@@ -36,7 +37,6 @@ namespace hl {
 
 namespace {
 
-constexpr int kMeasureAgain = 100;
 constexpr int kAccuracyMeasured = 4;
 
 // The feed items that do not suit the paper are disabled (tag 1).
@@ -347,12 +347,7 @@ void ManualController::selectPrinter() {
 }
 
 void ManualController::printerUpdate(int32_t index) {
-    if (index >= 0 && index < oManPopupPrinter->count()) {
-        oManPopupPrinter->setCurrentIndex(index);
-    }
-    runCascade();
-    InitPrinterSelectedFlag();
-    NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+    FollowPrinterChange(oManPopupPrinter, index, [this] { runCascade(); });
 }
 
 void ManualController::selectCalibMachine() {
@@ -597,56 +592,29 @@ void ManualController::mesurementButton() {
     const std::string m = model();
     const std::string device = instrument();
     const int row = selectedRow();
-    int32_t code = DoParameterProc(m_relay, device, m);
-    if (code == 0) {
-        const int32_t index = GetCalibIndexFromPrinterNameAndListIndex(printer, row);
-        Value dic = Value::dictionary();
-        dic["modelname"] = m;
-        dic["calibindex"] = index;
-        dic["serial_no"] = GetSerialNo(printer).value_or("");
-        dic["inkset"] = GetCalibIndexInkSet(printer, index);
-        dic["chart_use_type"] = m_list->getListSelectedStatus() > 1 ? 1 : 0;
-        code = DoPrepareProc(m_relay, device, dic);
-        if (code == 0) {
-            do {
-                code = DoStartProc(m_relay, device);
-            } while (code == kMeasureAgain);
-            if (code == 0 || !GetSpectrometerErrorCodeKey(code)) {
-                return;
-            }
-        }
-    }
-    ShowInstrumentFailure(code, m_mainWindow);
-    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        ShowInstrumentFailure(finish, m_mainWindow);
-    }
+    StartMeasurement(
+        m_relay, device, m,
+        [&] {
+            const int32_t index = GetCalibIndexFromPrinterNameAndListIndex(printer, row);
+            Value dic = Value::dictionary();
+            dic["modelname"] = m;
+            dic["calibindex"] = index;
+            dic["serial_no"] = GetSerialNo(printer).value_or("");
+            dic["inkset"] = GetCalibIndexInkSet(printer, index);
+            dic["chart_use_type"] = m_list->getListSelectedStatus() > 1 ? 1 : 0;
+            return dic;
+        },
+        m_mainWindow);
 }
 
 void ManualController::calibCompleteProcess(int result) {
     const std::string printer = getSelectedPrinter();
     const std::string device = instrument();
     const int status = m_list->getListSelectedStatus();
-    bool ok = result == 0;
-    if (result != 0) {
-        if (result != -1) {
-            CriticalAlertPanelRelativeToWindowOk("ERR0021", ScreenTable());
-        }
-    } else {
-        Value dic = Value::dictionary();
-        dic["modelname"] = model();
-        dic["chart_use_type"] = status > 1 ? 1 : 0;
-        if (const int32_t code = DoGetDataProc(m_relay, device, &dic); code != 0) {
-            ok = false;
-            if (code != -1) {
-                ShowInstrumentFailure(code, m_mainWindow);
-            }
-        }
-    }
-    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        ShowInstrumentFailure(finish, m_mainWindow);
-        return;
-    }
-    if (!ok) {
+    Value dic = Value::dictionary();
+    dic["modelname"] = model();
+    dic["chart_use_type"] = status > 1 ? 1 : 0;
+    if (!EndMeasurement(m_relay, device, result, &dic, m_mainWindow)) {
         return;
     }
     m_mesDate = NowDate();
@@ -669,38 +637,20 @@ void ManualController::calibCompleteProcess(int result) {
         }
         return;
     }
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (!AskToGenerate(m_main, m_mainWindow)) {
         return;
     }
-    m_main.openPanelProcessing(1);
-    const std::string p = printer;
     const std::string media = paper();
-    startWorker([this, p, media] {
-        const int32_t forecast = DoGenerateProc(m_relay, p, media);
-        QPointer<ManualController> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, forecast] {
-                if (self) {
-                    self->generateEnded(forecast);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    startWorker(GenerationWork(
+        this, [this, printer, media] { return DoGenerateProc(m_relay, printer, media); },
+        [this](int32_t forecast) { generateEnded(forecast); }));
 }
 
 void ManualController::generateEnded(int32_t forecast) {
     joinWorker();
     m_busy = false;
     m_main.closePanelProcessing();
-    if (forecast == 1 || forecast == 2) {
-        if (AlertPanelRelativeToWindowYesNoDefaultNo(forecast == 1 ? "WRM0010" : "WRM0011",
-                                                     ScreenTable(), m_mainWindow) == 1) {
-            return; // No discards
-        }
-    } else if (forecast != 0) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0017", ScreenTable(), m_mainWindow);
+    if (!AcceptForecast(forecast, m_mainWindow)) {
         return;
     }
     const std::string printer = getSelectedPrinter();
@@ -743,14 +693,7 @@ void ManualController::applyButton() {
         CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
         return;
     }
-    SharedSheets& s = m_main.sheets();
-    s.oAppTextPaper->setText(QText(result, "media_name"));
-    s.oAppTextInk->setText(QText(result, "ink_info"));
-    s.oAppTextQuality->setText(QText(result, "quality"));
-    s.oAppTextMicroweeb->setText(QText(result, "mike_weeb"));
-    s.oAppTextSuper->setText(QText(result, "super"));
-    s.oAppTextBoth->setText(QText(result, "both"));
-    s.oPanelApply->open();
+    OpenApplySheet(m_main, result);
 }
 
 // ------------------------------------------------------------------ print checks

@@ -157,7 +157,9 @@ private:
     Value buildPrintJob() const;
     void printThread(Value job);
     void printEnded();
-    void printErrorEnded(std::optional<std::string> key);
+    // `message`, when given, replaces the key's own message text.
+    void printErrorEnded(std::optional<std::string> key,
+                         std::optional<std::string> message = std::nullopt);
     void outputChartStart();
     void outputChartThread(Value chartJob);
     // Runs a call on the main thread and waits for it.

@@ -154,6 +154,7 @@ void ManualController::printThread(Value job) {
     }
     // 4. The pages.
     std::optional<std::string> message;
+    std::optional<std::string> messageText; // replaces the key's own text
     bool failed = false;
     const bool allQualities =
         qualities.size() > 1 || job.textAt("quality") == ScreenString("ALLResolution");
@@ -170,6 +171,7 @@ void ManualController::printThread(Value job) {
         } else if (const int code = TiffMakeProc(m_relay, pageJob, m_main.getTemperatureMode());
                    code != 0) {
             message = ChartErrorKey(code);
+            messageText = ChartJobMessage(code, pageJob);
             failed = true;
             break;
         }
@@ -217,9 +219,9 @@ void ManualController::printThread(Value job) {
         }
     }
     // 5. The end.
-    onMainThread([this, message, failed] {
+    onMainThread([this, message, messageText, failed] {
         if (failed && message) {
-            printErrorEnded(message);
+            printErrorEnded(message, messageText);
         }
         printEnded();
     });
@@ -234,13 +236,16 @@ void ManualController::printEnded() {
     m_busy = false;
 }
 
-void ManualController::printErrorEnded(std::optional<std::string> key) {
+void ManualController::printErrorEnded(std::optional<std::string> key,
+                                       std::optional<std::string> message) {
     m_main.closePanelProcessing();
     if (m_timerStopSleep) {
         m_timerStopSleep->stop();
     }
     m_busy = false;
-    if (key) {
+    if (key && message) {
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, *message, ScreenTable(), m_mainWindow);
+    } else if (key) {
         CriticalAlertPanelRelativeToWindowOk(*key, ScreenTable(), m_mainWindow);
     }
 }

@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "ui/common/FilePanels.h"
 #include "ui/common/MeasurementRelay.h"
+#include "ui/common/MeasurementSteps.h"
 #include "ui/common/RecordTable.h"
 #include "ui/common/SaveNames.h"
 #include "ui/common/ScreenParts.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kSerialLength = 10;
 constexpr int kNameMaxLen = 251;
-constexpr int kMeasureAgain = 100;
 constexpr int32_t kMeasuredVersion = 400;
 constexpr int kCommentMaxBytes = 32;
 
@@ -421,88 +421,42 @@ void CenterController::mesurementButton() {
         return;
     }
     const std::string m = model();
-    const std::string device = instrument();
-    int32_t code = DoParameterProc(m_relay, device, m);
-    if (code == 0) {
-        Value dic = Value::dictionary();
-        dic["modelname"] = m;
-        dic["calibindex"] = GetCalibIndex(m, S(oCenPopupPaper->currentText()),
-                                          S(oCenPopupQuality->currentText()), inkNumber())
-                                .value_or(0);
-        dic["serial_no"] = S(oCenTextSerial->text());
-        dic["inkset"] = inkNumber();
-        dic["chart_use_type"] = 0;
-        code = DoPrepareProc(m_relay, device, dic);
-    }
-    if (code == 0) {
-        do {
-            code = DoStartProc(m_relay, device);
-        } while (code == kMeasureAgain);
-        if (code == 0 || !GetSpectrometerErrorCodeKey(code)) {
-            return; // the plug-in measures and calls back
-        }
-    }
-    ShowInstrumentFailure(code, m_mainWindow);
-    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        ShowInstrumentFailure(finish, m_mainWindow);
-    }
+    StartMeasurement(
+        m_relay, instrument(), m,
+        [&] {
+            Value dic = Value::dictionary();
+            dic["modelname"] = m;
+            dic["calibindex"] = GetCalibIndex(m, S(oCenPopupPaper->currentText()),
+                                              S(oCenPopupQuality->currentText()), inkNumber())
+                                    .value_or(0);
+            dic["serial_no"] = S(oCenTextSerial->text());
+            dic["inkset"] = inkNumber();
+            dic["chart_use_type"] = 0;
+            return dic;
+        },
+        m_mainWindow);
 }
 
 void CenterController::calibCompleteProcess(int result) {
-    const std::string device = instrument();
-    bool ok = result == 0;
-    if (result == 0) {
-        const int32_t code = DoGetDataProc(m_relay, device, nullptr);
-        if (code != 0) {
-            ok = false;
-            if (code != -1) {
-                ShowInstrumentFailure(code, m_mainWindow);
-            }
-        }
-    } else if (result != -1) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0021", ScreenTable());
-    }
-    if (const int32_t finish = DoFinishProc(m_relay, device); finish != 0) {
-        ShowInstrumentFailure(finish, m_mainWindow);
-        return;
-    }
-    if (!ok) {
+    if (!EndMeasurement(m_relay, instrument(), result, nullptr, m_mainWindow)) {
         return;
     }
     m_mesDate = NowDate();
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (!AskToGenerate(m_main, m_mainWindow)) {
         return;
     }
-    m_main.openPanelProcessing(1);
     joinWorker();
     const std::string m = model();
     const std::string paper = S(oCenPopupPaper->currentText());
-    QPointer<CenterController> self(this);
-    m_worker = std::thread([this, self, m, paper] {
-        const int32_t forecast = m_generate(m, paper);
-        QMetaObject::invokeMethod(
-            this,
-            [self, forecast] {
-                if (self) {
-                    self->generateEnded(forecast);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    m_worker = std::thread(GenerationWork(
+        this, [this, m, paper] { return m_generate(m, paper); },
+        [this](int32_t forecast) { generateEnded(forecast); }));
 }
 
 void CenterController::generateEnded(int32_t forecast) {
     joinWorker();
     m_main.closePanelProcessing();
-    if (forecast == 1 || forecast == 2) {
-        // No is the default and discards.
-        if (AlertPanelRelativeToWindowYesNoDefaultNo(forecast == 1 ? "WRM0010" : "WRM0011",
-                                                     ScreenTable(), m_mainWindow) == 1) {
-            return;
-        }
-    } else if (forecast != 0) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0017", ScreenTable(), m_mainWindow);
+    if (!AcceptForecast(forecast, m_mainWindow)) {
         return;
     }
     SharedSheets& s = m_main.sheets();

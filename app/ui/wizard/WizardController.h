@@ -141,7 +141,9 @@ public:
     void printChart();
     void printStart();
     void printEnded(const Value& job);
-    void printErrorEnded(const std::optional<std::string>& key);
+    // `message`, when given, replaces the key's own message text.
+    void printErrorEnded(const std::optional<std::string>& key,
+                         const std::optional<std::string>& message = std::nullopt);
     bool printRunning() const { return m_printRunning; }
     void calibProcess();
     void calibCompleteProcess(std::int8_t result);

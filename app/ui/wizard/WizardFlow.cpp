@@ -131,8 +131,9 @@ void WizardController::printThread(Value job) {
     auto handBack = [this](std::function<void()> call) {
         QMetaObject::invokeMethod(m_view, std::move(call), Qt::QueuedConnection);
     };
-    auto report = [&](std::optional<std::string> key) {
-        handBack([this, key] { printErrorEnded(key); });
+    auto report = [&](std::optional<std::string> key,
+                      std::optional<std::string> message = std::nullopt) {
+        handBack([this, key, message] { printErrorEnded(key, message); });
         m_main.setUserCancel(0);
     };
     auto cancelled = [this] { return m_main.getUserCancel() != 0; };
@@ -166,7 +167,7 @@ void WizardController::printThread(Value job) {
         return;
     }
     if (code != 0) {
-        report(GetMakeTiffErrorCodeKey(code));
+        report(GetMakeTiffErrorCodeKey(code), ChartJobMessage(code, job));
         return;
     }
     std::int32_t status = 0;
@@ -184,11 +185,14 @@ void WizardController::printThread(Value job) {
     m_main.setUserCancel(0);
 }
 
-void WizardController::printErrorEnded(const std::optional<std::string>& key) {
+void WizardController::printErrorEnded(const std::optional<std::string>& key,
+                                       const std::optional<std::string>& message) {
     m_printRunning = false;
     m_main.closePanelProcessing();
     m_keepAwake.reset();
-    if (key) {
+    if (key && message) {
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, *message, Table(), m_mainWindow);
+    } else if (key) {
         showAlert(*key);
     }
 }

@@ -145,8 +145,11 @@ VarCountDotCL::VarCountDotCL(int32_t outputType, int32_t planeStride, int32_t wi
                              int32_t bitOffset, std::FILE* stream)
     : CountDotCL(outputType, planeStride, width, bitOffset, stream) {
     const int32_t o = std::clamp(bitOffset, 0, 7);
-    m_varBytes = int32_t((2 * (int64_t(m_width) + o) + 7) / 8);
-    m_varFirst = 2 * o >= 8 ? 0 : uint8_t(0xFF >> (2 * o));
+    // An offset of 4 dots or more leaves the whole first byte out: counting starts at the byte
+    // that holds the first dot, masked by the dots before it in that byte.
+    m_varSkip = (2 * o) / 8;
+    m_varBytes = int32_t((2 * (int64_t(m_width) + o) + 7) / 8) - m_varSkip;
+    m_varFirst = uint8_t(0xFF >> ((2 * o) % 8));
     m_varLast = highBits(int32_t((2 * (int64_t(m_width) + o)) % 8));
     try {
         m_sizes.assign(size_t(m_planes), {0, 0, 0});
@@ -156,7 +159,8 @@ VarCountDotCL::VarCountDotCL(int32_t outputType, int32_t planeStride, int32_t wi
     }
 }
 
-void VarCountDotCL::countPlane(int32_t plane, const uint8_t* p) {
+void VarCountDotCL::countPlane(int32_t plane, const uint8_t* line) {
+    const uint8_t* p = line + m_varSkip;
     uint32_t small = 0;
     uint32_t medium = 0;
     uint32_t big = 0;

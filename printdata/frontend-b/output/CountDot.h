@@ -77,11 +77,13 @@ public:
     static uint32_t TableEntry(uint8_t byte);
 
 protected:
-    void countPlane(int32_t plane, const uint8_t* bytes);
+    // Adds the sizes of one plane line (starting at the plane's first byte) to the plane.
+    void countPlane(int32_t plane, const uint8_t* line);
     void printSizes(std::FILE* stream, int32_t planes) const;
 
     std::vector<std::array<int64_t, 3>> m_sizes;
-    int32_t m_varBytes = 0;
+    int32_t m_varSkip = 0;  // bytes before the one that holds the first dot
+    int32_t m_varBytes = 0; // from that byte on
     uint8_t m_varFirst = 0xFF;
     uint8_t m_varLast = 0xFF;
 };

@@ -114,6 +114,20 @@ TEST_F(PrinterListTest, MediaRangeOfTheDriverLibraryStopsAt512Values) {
 
 // The paper-source limitation applies to the printers listed through DSQ: with 0 their paper
 // sources carry no media range; the driver library's entries keep theirs either way.
+// A printer whose media list the driver library cannot make (for its first paper source) is
+// closed off there, before its address is asked for, so it is not listed; the next one is.
+TEST_F(PrinterListTest, APrinterWhoseMediaListCannotBeMadeIsNotListed) {
+    Configure("[Directory]\nCUPS=0\nUSB=0\n"
+              "[No media desk]\nModel=QM04\nAddress=net:10.0.0.8:9100\nLevel=2\n"
+              "[Desk]\nModel=QM04\nAddress=net:10.0.0.9:9100\nLevel=2\n");
+    SetEngineFrameworksFolder(HL_MEDIA_FAILS_DIR);
+    const Array printers = List({Value("MIRAL QM04")});
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].textAt("popupname"), "MIRAL QM04(Desk)");
+    EXPECT_EQ(printers[0].arrayAt("media")->size(), directory::SampleMedia().size());
+    EXPECT_EQ(printers[0].arrayAt("papersource")->size(), 3u);
+}
+
 TEST_F(PrinterListTest, LimitationZeroLeavesTheRangesOutOfTheDsqList) {
     Configure(kDirectory);
     const Array models = {Value("MIRAL QM15"), Value("MIRAL QM06")};

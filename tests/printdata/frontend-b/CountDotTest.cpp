@@ -1,8 +1,10 @@
 #include "frontend-b/output/CountDot.h"
 
 #include "frontend-b/input/PatInput.h"
+#include "microweave/OutputType.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -70,6 +72,104 @@ TEST(CountDot, SizesOfLongLinesMatchADotByDotCount) {
                 }
             }
             EXPECT_EQ(var.Sizes(0), want);
+        }
+    }
+}
+
+// Every output type, every bit offset 0 to 7 and widths that end inside a byte and across
+// bytes, each counter against a count dot by dot. The dots before the offset and after the
+// width are all set (big dots), so a mask that lets one in shows. With 2 bits per dot an offset
+// of 4 or more puts the first dot in the second byte.
+TEST(CountDot, EveryOutputTypeAndBitOffsetMatchesADotByDotCount) {
+    constexpr int32_t kStride = 40;
+    for (int32_t type = 0; type < hl::mw::kOutputTypeCount; ++type) {
+        const int32_t planes = hl::mw::HtOutputType::PlanesOf(type);
+        for (int32_t offset = 0; offset <= 7; ++offset) {
+            for (int32_t width : {1, 3, 4, 29, 130}) {
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " offset " << offset << " width " << width);
+                std::vector<uint8_t> line(size_t(planes) * kStride);
+                uint32_t n = uint32_t(1 + type * 64 + offset * 8 + width);
+                for (uint8_t& b : line) {
+                    n = n * 1103515245u + 12345u;
+                    b = uint8_t(n >> 16);
+                }
+                // 2-bit dot d of a plane; the dots outside [offset, offset + width) set to 3.
+                auto dot2 = [&](int32_t p, int32_t d) {
+                    return (line[size_t(p * kStride + d / 4)] >> (6 - 2 * (d % 4))) & 3;
+                };
+                auto bit = [&](int32_t p, int32_t i) {
+                    return (line[size_t(p * kStride + i / 8)] >> (7 - i % 8)) & 1;
+                };
+                std::vector<uint8_t> padded = line;
+                for (int32_t p = 0; p < planes; ++p) {
+                    for (int32_t d = 0; d < kStride * 4; ++d) {
+                        if (d < offset || d >= offset + width) {
+                            padded[size_t(p * kStride + d / 4)] |= uint8_t(3 << (6 - 2 * (d % 4)));
+                        }
+                    }
+                }
+                // The 1-bit counters read the same lines with the padding bits set too.
+                std::vector<uint8_t> padded1 = line;
+                for (int32_t p = 0; p < planes; ++p) {
+                    for (int32_t i = 0; i < kStride * 8; ++i) {
+                        if (i < offset || i >= offset + width) {
+                            padded1[size_t(p * kStride + i / 8)] |= uint8_t(0x80 >> (i % 8));
+                        }
+                    }
+                }
+
+                auto sizes = std::vector<std::array<int64_t, 3>>(size_t(planes));
+                auto ones = std::vector<int64_t>(size_t(planes));
+                auto phases = std::vector<std::array<int64_t, 4>>(size_t(planes));
+                for (int32_t p = 0; p < planes; ++p) {
+                    for (int32_t d = offset; d < offset + width; ++d) {
+                        if (const int32_t code = dot2(p, d); code != 0) {
+                            ++sizes[size_t(p)][size_t(code - 1)];
+                        }
+                        if (bit(p, d) != 0) {
+                            ++ones[size_t(p)];
+                            ++phases[size_t(p)][size_t(d % 2)]; // an even line
+                        }
+                    }
+                }
+
+                VarCountDotCL var(type, kStride, width, offset, nullptr);
+                VarCCountDotCL weighted(type, kStride, width, offset, nullptr, 0.25, 0.5);
+                K2CmyVarCountDotCL k2(type, kStride, width, offset, nullptr, 0.25, 0.5);
+                CountDotCL one(type, kStride, width, offset, nullptr);
+                CountDot4pCL four(type, kStride, width, offset, nullptr, 0);
+                var.Count(padded.data());
+                weighted.Count(padded.data());
+                one.Count(padded1.data());
+                four.Count(padded1.data());
+                // K2: colour planes with 2-bit padding, the last (black) plane with 1-bit padding.
+                std::vector<uint8_t> mixed = padded;
+                std::copy_n(padded1.begin() + (planes - 1) * kStride, kStride,
+                            mixed.begin() + (planes - 1) * kStride);
+                k2.Count(mixed.data());
+
+                ASSERT_EQ(var.Planes(), planes);
+                for (int32_t p = 0; p < planes; ++p) {
+                    SCOPED_TRACE(testing::Message() << "plane " << p);
+                    const auto& z = sizes[size_t(p)];
+                    EXPECT_EQ(var.Sizes(p), z);
+                    EXPECT_EQ(weighted.Sizes(p), z);
+                    EXPECT_DOUBLE_EQ(weighted.Volume(p),
+                                     double(z[2]) + 0.5 * double(z[1]) + 0.25 * double(z[0]));
+                    if (p + 1 < planes) {
+                        EXPECT_EQ(k2.Sizes(p), z);
+                    } else {
+                        EXPECT_EQ(k2.PlaneCount(p), ones[size_t(p)]);
+                    }
+                    EXPECT_EQ(one.PlaneCount(p), ones[size_t(p)]);
+                    EXPECT_EQ(four.PlaneCount(p), ones[size_t(p)]);
+                    EXPECT_EQ(four.Phase(p, 0), phases[size_t(p)][0]);
+                    EXPECT_EQ(four.Phase(p, 1), phases[size_t(p)][1]);
+                }
+                EXPECT_EQ(var.Total(), width);
+                EXPECT_EQ(k2.Total(), width);
+            }
         }
     }
 }

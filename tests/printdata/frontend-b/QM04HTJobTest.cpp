@@ -292,6 +292,50 @@ TEST_F(QM04HTCalibrationTest, RecordChangesTheDotsAsTheDotSizeCalibrationSays) {
     }
 }
 
+// A separated chart as the application composes it (C, M, Y, K, light cyan, light magenta; the
+// channels after the fourth stored as 255 - level) prints its ink levels directly: each ink's
+// plane dots the share of pixels that the pack's dot rates give the level, and the full level
+// dots every pixel with a big dot. The masks and the dot rates must share one scale for this.
+TEST_F(QM04HTJobTest, SeparatedChartPrintsEachInkLevelsShareOfPixels) {
+    constexpr uint32_t kWidth = 48, kLength = 24; // one inch / 180 per pixel: 384 x 96 dots
+    constexpr int64_t kDots = int64_t{kWidth} * 8 * kLength * 4;
+    for (const int32_t level : {0, 64, 128, 192, 255}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TIFF* tiff = TIFFOpen(m_chart.c_str(), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kLength);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 6);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 180.0f);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 180.0f);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        std::vector<uint8_t> row(size_t{kWidth} * 6);
+        for (size_t i = 0; i < row.size(); ++i) {
+            row[i] = static_cast<uint8_t>(i % 6 < 4 ? level : 255 - level);
+        }
+        for (uint32_t y = 0; y < kLength; ++y) {
+            ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+        }
+        TIFFClose(tiff);
+        ASSERT_EQ(Run(Record(test::QM04Modes()[1])), kHTMWOK) << m_messages;
+        ASSERT_EQ(m_capture.h_res, 1440);
+        ASSERT_EQ(m_capture.v_res, 720);
+        const double x = level / 255.0;
+        const double share = std::pow(x, 0.85); // the pack's coverage of a level
+        for (int32_t plane = 0; plane < 6; ++plane) {
+            const int64_t dots = test::DotsOfPlane(m_capture, plane);
+            EXPECT_NEAR(double(dots) / kDots, share, 0.03) << "plane " << plane;
+            if (level == 255) {
+                EXPECT_EQ(dots, kDots) << "plane " << plane;
+            }
+        }
+        EXPECT_EQ(test::DotsOfPlane(m_capture, 6) + test::DotsOfPlane(m_capture, 7), 0);
+    }
+}
+
 // The compiled table's 1440 x 1440 modes (none in the QM04 definition, but the benchmark's
 // second page) make a job that decodes back to the tool's lines.
 TEST_F(QM04HTJobTest, FineVerticalModeDecodes) {

@@ -135,8 +135,8 @@ TEST_F(QM04HTRoadTest, ValidJobIsWritten) {
 }
 
 // Every print mode of the QM04 definition on every paper source either makes a job or is
-// refused before anything is written (718: the plug-in's -11). The refused modes are the
-// 720 x 720 ones (360 x 360 in these settings): the plug-in's print-mode table has no row for
+// refused before anything is written (kJobRefusedRecord: the plug-in's -11). The refused modes are
+// the 720 x 720 ones (360 x 360 in these settings): the plug-in's print-mode table has no row for
 // them.
 TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
     const char* const media[] = {"Media 2", "Media 38", "Media 4", "Media 7"};
@@ -161,7 +161,7 @@ TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
                     const int code = MakePrnFileForModel(job, "MIRAL QM04");
                     const std::string messages = ::testing::internal::GetCapturedStderr();
                     if (info.h_res == 360) {
-                        EXPECT_EQ(code, kJobFailure) << messages;
+                        EXPECT_EQ(code, kJobRefusedRecord) << messages;
                         EXPECT_FALSE(fs::exists(m_job));
                         ++refused;
                     } else {
@@ -180,7 +180,7 @@ TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
 TEST_F(QM04HTRoadTest, MissingChart) {
     fs::remove(m_chart);
     const auto [code, messages] = Run();
-    EXPECT_EQ(code, kJobFailure); // -11
+    EXPECT_EQ(code, kJobRefusedRecord); // -11
     EXPECT_EQ(messages.find("is not built yet"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_job));
 }
@@ -188,7 +188,7 @@ TEST_F(QM04HTRoadTest, MissingChart) {
 TEST_F(QM04HTRoadTest, MissingResourceFolder) {
     InstallBundle(false);
     const auto [code, messages] = Run();
-    EXPECT_EQ(code, kJobFailure); // -11: the bundle has no resources beside it
+    EXPECT_EQ(code, kJobRefusedRecord); // -11: the bundle has no resources beside it
     EXPECT_EQ(messages.find("is not built yet"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_job));
 }

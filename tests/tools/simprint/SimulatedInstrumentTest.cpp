@@ -5,6 +5,7 @@
 
 #include "instruments/plugin/MeasurementFile.h"
 #include "interfaces/MRDResults.h"
+#include "jobdecode/MwSampleJob.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,45 @@ TEST(SimulatedInstrument, MeasurementFileReadsBackThroughThePlugInsReader) {
     }
     // A chart of another size is refused.
     EXPECT_NE(instr::MeasuredLab(description, 102, lab), 0);
+}
+
+// A received job measured as the instrument reads it: the first patch has the printer model's
+// colour of the job's dots there, the same seed gives the same file, and jobs that are no chart
+// are refused with the reason.
+TEST(SimulatedInstrument, MeasureJobReadsThePrintAtThePatches) {
+    std::string error;
+    const auto layout = ReadChartLayout(kQM04, "040120", "Spectrolino.tif", &error);
+    ASSERT_TRUE(layout) << error;
+    // A 720 x 720 page of dots that reaches over the first patches (from dot 424 across and
+    // raster 1132 down with no top offset).
+    const auto page = jobdecode::MakeSamplePage(720, 720, 160, 1400, 3);
+    const auto job = jobdecode::RunSampleJob(page);
+    ASSERT_TRUE(job);
+    const PrinterParameters printer = ReferencePrinter(); // no noise
+    const auto text = MeasureJob(job->bytes, *layout, printer, 0.0, 7, &error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_EQ(MeasureJob(job->bytes, *layout, printer, 0.0, 7, &error), text);
+
+    const std::vector<uint8_t> bytes(text->begin(), text->end());
+    const Value description = instr::DescribeMeasurement(bytes);
+    ASSERT_EQ(description.intAt("ERR"), 0);
+    std::vector<double> lab(layout->patches.size() * 3);
+    ASSERT_EQ(instr::MeasuredLab(description, int32_t(layout->patches.size()), lab), 0);
+    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
+    const SimulatedPrint print(decoded, printer);
+    const Lab expected = print.colour(Aperture(layout->patches[0], GeometryOf(decoded, 0.0)));
+    EXPECT_LT(expected[0], printer.paper[0] - 1.0); // inked
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(lab[c], expected[c], 0.0051);
+    }
+
+    // The page printed with the printer's top offset lies above the chart's patches.
+    EXPECT_FALSE(MeasureJob(job->bytes, *layout, printer, kQM04InterlacedTopOffset, 7, &error));
+    EXPECT_NE(error.find("nothing"), std::string::npos) << error;
+    // A damaged job.
+    const std::vector<uint8_t> damaged(job->bytes.begin(), job->bytes.begin() + 40);
+    EXPECT_FALSE(MeasureJob(damaged, *layout, printer, 0.0, 7, &error));
+    EXPECT_NE(error.find("does not decode"), std::string::npos) << error;
 }
 
 } // namespace

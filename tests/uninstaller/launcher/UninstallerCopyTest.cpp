@@ -109,18 +109,31 @@ TEST_F(UninstallerCopyTest, FailuresAreTold) {
     }
 }
 
+// Run as an ordinary user, for whom a read-only folder holds (root passes through it).
 TEST_F(UninstallerCopyTest, AnOldCopyThatCannotBeRemovedIsTold) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "a read-only folder does not stop root";
+    struct Outcome {
+        bool oldCopyMade;
+        CopyStep step;
+    };
+    const auto run = test::RunAsOrdinaryUser<Outcome>({m_scratch.path(), m_runtime.path()}, [&] {
+        std::error_code ec;
+        if (PrivateTempFolder(ec) != m_copy.parent_path()) {
+            return Outcome{false, CopyStep::CopyFailed};
+        }
+        fs::create_directories(m_copy / "locked");
+        test::WriteFileText(m_copy / "locked" / "file", "x");
+        fs::permissions(m_copy / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const CopyAndLaunch result = CopyAndLaunchUninstaller(m_resources);
+        fs::permissions(m_copy / "locked", fs::perms::owner_all);
+        return Outcome{true, result.step};
+    });
+    if (run.unsupported) {
+        GTEST_SKIP() << run.why;
     }
-    std::error_code ec;
-    ASSERT_EQ(PrivateTempFolder(ec), m_copy.parent_path()) << ec.message();
-    fs::create_directories(m_copy / "locked");
-    test::WriteFileText(m_copy / "locked" / "file", "x");
-    fs::permissions(m_copy / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const CopyAndLaunch result = CopyAndLaunchUninstaller(m_resources);
-    fs::permissions(m_copy / "locked", fs::perms::owner_all);
-    EXPECT_EQ(result.step, CopyStep::OldCopyKept);
+    ASSERT_TRUE(run.value) << run.why;
+    ASSERT_TRUE(run.value->oldCopyMade);
+    EXPECT_EQ(run.value->step, CopyStep::OldCopyKept);
+    EXPECT_TRUE(fs::exists(m_copy / "locked" / "file"));
     EXPECT_FALSE(fs::exists(m_scratch / "started"));
 }
 

@@ -2,6 +2,7 @@
 // process for whole passes, the remover object for its internal results.
 #include "remover/DataRemover.h"
 
+#include "FailingAllocation.h"
 #include "foundation/CalibInfoPrefFormat.h"
 #include "foundation/Paths.h"
 #include "remover/RemoverReport.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,42 +228,113 @@ private:
     fs::path m_folder;
 };
 
+// The passes run as an ordinary user, for whom a read-only folder holds (root passes through it).
 TEST_F(DataRemoverTest, FailuresAreReportedAndDoNotStopThePass) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "a read-only folder does not stop root";
-    }
     WriteRecordAndPreferences();
     // A pointer file that cannot be removed (internal result 2), beside one
     // that can.
     WritePointer(m_root / "QM04/SN0001/000001", kOwnRecord);
     WritePointer(m_root / "QM05/SN0002/000001", kOwnRecord);
+    struct Pass {
+        RemoverResult result;
+        size_t found;
+        size_t chosen;
+    };
     {
         ReadOnlyFolder locked(m_root / "QM04/SN0001/000001");
-        ClsClbPrefFileOperation operation;
-        EXPECT_EQ(operation.delPrefFileInputParam("MIRAL HueLedger", m_root),
-                  RemoverResult::PointerFileKept);
-        EXPECT_EQ(operation.allPrefFiles().size(), 2u);
-        EXPECT_EQ(operation.prefFilesToDelete().size(), 2u);
+        const auto pass = test::RunAsOrdinaryUser<Pass>({m_scratch.path()}, [&] {
+            ClsClbPrefFileOperation operation;
+            const RemoverResult result = operation.delPrefFileInputParam("MIRAL HueLedger", m_root);
+            return Pass{result, operation.allPrefFiles().size(),
+                        operation.prefFilesToDelete().size()};
+        });
+        if (pass.unsupported) {
+            GTEST_SKIP() << pass.why;
+        }
+        ASSERT_TRUE(pass.value) << pass.why;
+        EXPECT_EQ(pass.value->result, RemoverResult::PointerFileKept);
+        EXPECT_EQ(pass.value->found, 2u);
+        EXPECT_EQ(pass.value->chosen, 2u);
     }
     EXPECT_TRUE(Exists(m_root / "QM04/SN0001/000001" / calibinfo::kFileName));
     EXPECT_FALSE(Exists(m_root / "QM05"));
 
     // An emptied folder that cannot be removed (internal result 3); the tool
     // reports 1 and exits with 1.
+    struct PassAndTool {
+        RemoverResult result;
+        RemoverOutcome outcome;
+        bool reported;
+        std::int32_t reportedId;
+        std::int32_t reportedResult;
+        pid_t childId;
+    };
+    // The tool runs from a copy in the scratch folder, which the ordinary user reaches wherever
+    // the build tree lies.
+    const fs::path tool = m_scratch / "tool" / kRemover.filename();
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(kRemover, tool);
     {
         ReadOnlyFolder locked(m_root / "QM04/SN0001");
-        ClsClbPrefFileOperation operation;
-        EXPECT_EQ(operation.delPrefFileInputParam("MIRAL HueLedger", m_root),
-                  RemoverResult::FolderKept);
+        const auto pass = test::RunAsOrdinaryUser<PassAndTool>({m_scratch.path()}, [&] {
+            ClsClbPrefFileOperation operation;
+            PassAndTool seen{operation.delPrefFileInputParam("MIRAL HueLedger", m_root),
+                             RemoverOutcome::NotRun,
+                             false,
+                             0,
+                             0,
+                             -1};
+            const RemoverRun run = RunDataRemover(tool);
+            seen.outcome = run.outcome;
+            seen.reported = run.report.has_value();
+            seen.reportedId = run.report ? run.report->processId : 0;
+            seen.reportedResult = run.report ? run.report->result : 0;
+            seen.childId = run.childId;
+            return seen;
+        });
+        ASSERT_TRUE(pass.value) << pass.why;
+        EXPECT_EQ(pass.value->result, RemoverResult::FolderKept);
         EXPECT_FALSE(Exists(m_root / "QM04/SN0001/000001" / calibinfo::kFileName));
         EXPECT_TRUE(Exists(m_root / "QM04/SN0001/000001"));
 
-        const RemoverRun run = RunDataRemover(kRemover);
-        EXPECT_EQ(run.outcome, RemoverOutcome::NotAllRemoved);
-        ASSERT_TRUE(run.report);
-        EXPECT_EQ(run.report->processId, run.childId);
-        EXPECT_EQ(run.report->result, 1);
+        EXPECT_EQ(pass.value->outcome, RemoverOutcome::NotAllRemoved);
+        ASSERT_TRUE(pass.value->reported);
+        EXPECT_EQ(pass.value->reportedId, pass.value->childId);
+        EXPECT_EQ(pass.value->reportedResult, 1);
     }
+}
+
+size_t OpenDescriptors() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+// Memory that runs out at any point of a pass (internal result 4, which the tool reports as 1)
+// ends the pass without harm: no folder is left open, and a later pass removes what is left.
+TEST_F(DataRemoverTest, MemoryRunningOutAnywhereInThePassIsAnotherFailure) {
+    WriteRecordAndPreferences();
+    const size_t descriptors = OpenDescriptors();
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        WritePointer(m_root / "QM04/SN0001/000001", kOwnRecord);
+        WritePointer(m_root / "QM05/SN0002/000001", kOwnRecord);
+        ClsClbPrefFileOperation operation;
+        test::FailAllocationAfter(n);
+        const RemoverResult result = operation.delPrefFileInputParam("MIRAL HueLedger", m_root);
+        const bool failed = test::AllocationFailed();
+        test::FailAllocationAfter(0);
+        if (!failed) {
+            EXPECT_EQ(result, RemoverResult::Success);
+            EXPECT_GT(n, 1);
+            break;
+        }
+        EXPECT_EQ(result, RemoverResult::OtherFailure);
+        ASSERT_LT(n, 100000);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_FALSE(Exists(m_root / "QM04"));
+    EXPECT_FALSE(Exists(m_root / "QM05"));
+    EXPECT_TRUE(Exists(paths::DataFolder() / "DAT00001.clb"));
+    EXPECT_TRUE(Exists(paths::PreferenceList()));
 }
 
 TEST_F(DataRemoverTest, AnEmptyArgumentEndsThePassBeforeAnyDeletion) {

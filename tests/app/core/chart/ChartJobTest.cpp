@@ -18,9 +18,9 @@ namespace {
 using test::RecordPieces;
 
 TEST(ChartJobCodes, PrintDataResultsAndComposerResultsMapToApplicationCodes) {
-    const std::pair<int32_t, int> plugIn[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733},
-                                              {-6, 732}, {-3, 732},  {-5, 731}, {-4, 731},
-                                              {-2, 730}, {-7, 718},  {5, 718}};
+    const std::pair<int32_t, int> plugIn[] = {{0, 0},    {-12, 700}, {-9, 702},  {-8, 733},
+                                              {-6, 732}, {-3, 732},  {-5, 731},  {-4, 731},
+                                              {-2, 730}, {-7, 718},  {-11, 719}, {5, 718}};
     for (const auto& [result, code] : plugIn) {
         EXPECT_EQ(GetHTMWErrorCode(result), code) << result;
     }
@@ -30,9 +30,9 @@ TEST(ChartJobCodes, PrintDataResultsAndComposerResultsMapToApplicationCodes) {
     for (const auto& [result, code] : composer) {
         EXPECT_EQ(ChartCodeToJobCode(result), code) << result;
     }
-    const std::pair<int, const char*> keys[] = {{700, "ERR0000"}, {702, "ERR0002"},
-                                                {730, "ERR0030"}, {738, "ERR0038"},
-                                                {731, "ERR0018"}, {718, "ERR0018"}};
+    const std::pair<int, const char*> keys[] = {
+        {700, "ERR0000"}, {702, "ERR0002"}, {730, "ERR0030"}, {738, "ERR0038"},
+        {731, "ERR0018"}, {718, "ERR0018"}, {719, "ERR0018"}};
     for (const auto& [code, key] : keys) {
         EXPECT_EQ(GetMakeTiffErrorCodeKey(code), std::optional<std::string>(key)) << code;
     }

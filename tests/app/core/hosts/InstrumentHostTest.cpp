@@ -110,6 +110,24 @@ TEST_F(InstrumentHostTest, LoaderSkipsRefusedPlugInsAndOrdersByDeviceName) {
     EXPECT_EQ(host.isMachineControll("Alpha"), 0);
 }
 
+// A plug-in builds its sheet on the tool window while it initialises: that is the window of the
+// set-up running, never the one an earlier set-up was given (which may be gone).
+TEST_F(InstrumentHostTest, PlugInsInitialiseOnTheirSetUpsWindow) {
+    auto meter = Instrument("Meter", "Meter");
+    int first = 0;
+    int second = 0;
+    auto* firstWindow = reinterpret_cast<QWidget*>(&first); // never dereferenced by the host
+    auto* secondWindow = reinterpret_cast<QWidget*>(&second);
+    const auto address = [](QWidget* w) {
+        return Value(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(w)));
+    };
+    ASSERT_EQ(host.initSpectrometerModel(firstWindow), 0);
+    EXPECT_EQ(meter->recorded("tool_window"), address(firstWindow));
+    ASSERT_EQ(host.initSpectrometerModel(secondWindow), 0);
+    EXPECT_EQ(meter->recorded("tool_window"), address(secondWindow));
+    EXPECT_EQ(host.toolWindow(), secondWindow);
+}
+
 TEST_F(InstrumentHostTest, NoAcceptedInstrumentGivesMinus12) {
     InstallFake(plugIns.path(), "Spectrophotometer", kPrintData, "NotAnInstrument");
     Instrument("Refuses", "X")->set("parameter_result", -14);

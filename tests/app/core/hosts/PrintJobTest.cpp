@@ -178,9 +178,9 @@ TEST_F(PrintJobTest, ThirdPathFollowsTheJobStatusAndTheOperationMode) {
 }
 
 TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
-    const std::pair<int32_t, int> cases[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733},
-                                             {-6, 732}, {-3, 732},  {-5, 731}, {-4, 731},
-                                             {-2, 730}, {-7, 718},  {-1, 718}, {5, 718}};
+    const std::pair<int32_t, int> cases[] = {{0, 0},    {-12, 700}, {-9, 702}, {-8, 733}, {-6, 732},
+                                             {-3, 732}, {-5, 731},  {-4, 731}, {-2, 730}, {-7, 718},
+                                             {-1, 718}, {-11, 719}, {5, 718}};
     for (const auto& [result, code] : cases) {
         SCOPED_TRACE(result);
         qm04->set("result", result);
@@ -193,6 +193,24 @@ TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
     EXPECT_EQ(GetMakeTiffErrorCodeKey(GetHTMWErrorCode(-7)), std::optional<std::string>("ERR0018"));
     EXPECT_EQ(GetMakeTiffErrorCodeKey(GetHTMWErrorCode(-12)),
               std::optional<std::string>("ERR0000"));
+}
+
+// A print mode the plug-in refuses is named in the message, with its resolution and paper;
+// other failures keep their key's own text.
+TEST_F(PrintJobTest, RefusedPrintModeIsNamedInTheMessage) {
+    const Value job = Job("MIRAL QM04 Printer", "Media 2", "Quality_Fine", 0);
+    qm04->set("result", kHTMWInvalid);
+    ASSERT_EQ(MakePrnFile(job), kJobRefusedRecord);
+    const std::optional<std::string> message = ChartJobMessage(kJobRefusedRecord, job);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find(test::Text("Quality_Fine") + " (1440 x 720 dpi) on Media 2"),
+              std::string::npos)
+        << *message;
+    EXPECT_FALSE(ChartJobMessage(kJobFailure, job).has_value());
+    EXPECT_FALSE(ChartJobMessage(kJobOK, job).has_value());
+    // Without a calibration index only the names are given.
+    EXPECT_EQ(PrintModeName(Job("MIRAL QM04 Printer", "No Media", "Quality_Fine", 0)),
+              test::Text("Quality_Fine") + " on No Media");
 }
 
 TEST_F(PrintJobTest, MissingOrNonConformingPrintDataPlugInGives700) {

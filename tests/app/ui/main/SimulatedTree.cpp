@@ -51,4 +51,16 @@ SimulatedTree::~SimulatedTree() {
     m_server->stop();
 }
 
+void SuiteTree::start(const std::filesystem::path& builtTree) {
+    s_env = new ScopedEnv;
+    s_tree = new SimulatedTree(builtTree, *s_env);
+}
+
+void SuiteTree::stop() {
+    delete s_tree;
+    s_tree = nullptr;
+    delete s_env;
+    s_env = nullptr;
+}
+
 } // namespace hl::test

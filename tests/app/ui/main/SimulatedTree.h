@@ -43,4 +43,18 @@ private:
     std::string m_error;
 };
 
+// One simulated tree and printer for a whole test suite (start in SetUpTestSuite, stop in
+// TearDownTestSuite): the plug-ins a test loads stay loaded (they are never unloaded), so their
+// bundles must stay where they were found for the suite's later tests.
+class SuiteTree {
+public:
+    static void start(const std::filesystem::path& builtTree);
+    static void stop();
+    static SimulatedTree& get() { return *s_tree; }
+
+private:
+    static inline ScopedEnv* s_env = nullptr;
+    static inline SimulatedTree* s_tree = nullptr;
+};
+
 } // namespace hl::test

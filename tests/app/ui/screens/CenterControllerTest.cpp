@@ -85,16 +85,8 @@ TEST_F(CenterControllerTest, MeasurementIsSavedAndTakenUpAgain) {
     s.oMesButtonOk->click();
     const std::filesystem::path saved = chosen() / "chart.clb";
     ASSERT_TRUE(std::filesystem::exists(saved));
-    ASSERT_EQ(GetClb2ListCount(), 1);
-    EXPECT_EQ(m_remote->list().tableView()->model()->rowCount(), 1);
-
-    // Taken up again: a fresh screen state, then the listed file's settings.
-    m_remote->oCenTextSerial->clear();
-    m_remote->oCenPopupQuality->setCurrentIndex(m_remote->oCenPopupQuality->count() - 1);
-    m_remote->list().selectRow(0);
-    EXPECT_EQ(m_remote->oCenTextSerial->text(), QStringLiteral("AB12345678"));
-    EXPECT_EQ(m_remote->oCenPopupPrinter->currentText(), QString::fromLatin1(kScreensModel));
-    EXPECT_EQ(m_remote->oCenPopupQuality->currentText(), quality);
+    expectSavedFileTakenUp(QStringLiteral("AB12345678"), QString::fromLatin1(kScreensModel),
+                           quality);
 }
 
 struct NameCase {

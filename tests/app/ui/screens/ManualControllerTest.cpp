@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace hl::test {
 namespace {
@@ -123,6 +124,55 @@ TEST_F(ManualControllerTest, CancelledMeasurementShowsNothingAndLeavesTheRecord)
     m_manual->oManButtonMesurement->click();
     EXPECT_EQ(alerts().shown().size(), before);
     EXPECT_EQ(m_manual->list().getListSelectedStatus(), 1);
+}
+
+// Answers by title: the platen-gap question with OK up to `gapConfirmations` times (then
+// Cancel), every Yes/No question with No, every other panel with its default; the app's
+// scripted presenter still records what was shown.
+class GapPresenter : public AlertPresenter {
+public:
+    GapPresenter(std::shared_ptr<ScriptedAlertPresenter> record, int gapConfirmations)
+        : m_record(std::move(record)), m_left(gapConfirmations) {}
+    std::int32_t present(const AlertRequest& request) override {
+        m_record->present(request);
+        if (request.title == TitleOf("Alert_gap")) {
+            return m_left-- > 0 ? kAlertDefault : kAlertAlternate;
+        }
+        return request.buttons.size() > 1 && request.buttons[0] == Text("YES Button")
+                   ? kAlertAlternate
+                   : kAlertDefault;
+    }
+
+private:
+    std::shared_ptr<ScriptedAlertPresenter> m_record;
+    int m_left;
+};
+
+// The simulated printer reads its platen gap as -1, which no OK can put right: an operator
+// (or a test) answering the question's default is asked a bounded number of times, then the
+// print goes on as after Cancel.
+TEST_F(ManualControllerTest, PlatenGapConfirmedAgainAndAgainStillPrints) {
+    m_printer = "MIRAL QM04 Printer";
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    NotificationCenter::defaultCenter().post(
+        "PrinterUpdateNotification",
+        m_manual->oManPopupPrinter->findText(QString::fromStdString(m_printer)));
+    ASSERT_EQ(m_manual->getSelectedPrinter(), m_printer);
+    ASSERT_GE(m_manual->oManPopupQuality->count(), 2);
+    m_manual->oManPopupQuality->setCurrentIndex(1);
+    SetAlertPresenter(std::make_shared<GapPresenter>(m_app->alerts, 20));
+    ASSERT_TRUE(m_manual->oManButtonPrint->isEnabled());
+    m_manual->oManButtonPrint->click();
+    ASSERT_TRUE(
+        waitFor([this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); }));
+    m_manual->joinWorker();
+    SetAlertPresenter(m_app->alerts);
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), TitleOf("Alert_gap")), 3)
+        << ::testing::PrintToString(shown);
+    EXPECT_EQ(GetClbListCount(GetPrinterKeyFromName(m_printer)), 1)
+        << ::testing::PrintToString(shown);
 }
 
 } // namespace

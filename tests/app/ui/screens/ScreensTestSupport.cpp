@@ -10,13 +10,16 @@
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
+#include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
+#include "ui/remote/CenListController.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -103,23 +106,42 @@ void ScreensTest::launch(const std::string& ope) {
     ASSERT_TRUE(main().launchFinished());
     // The media a printer of each model reports (the fake engine reports none).
     IniFileModel& settings = IniFileModel::defaultIniFileModel();
-    for (const std::string& model : GetModelNameArray()) {
+    for (const std::string& model :
+         m_fakeMedia ? GetModelNameArray() : std::vector<std::string>()) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
     }
-    SetPrefSerialDic(kScreensPrinter, kScreensSerial);
-    const int index = m_manual->oManPopupPrinter->findText(QString::fromLatin1(kScreensPrinter));
-    ASSERT_GE(index, 0);
+    if (ope != "0") {
+        SetPrefSerialDic(m_printer, kScreensSerial);
+    }
+    const int index = m_manual->oManPopupPrinter->findText(QString::fromStdString(m_printer));
+    ASSERT_GE(index, 0) << m_printer;
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", index);
 }
 
 void ScreensTest::printOnManual(int qualityIndex) {
     m_manual->oManPopupQuality->setCurrentIndex(qualityIndex);
+    if (GetFunctionFlagDic(m_printer).intAt("platen_gap") != 0) {
+        alerts().pressButton(Text("Cancel Button")); // the platen gap stays as it is
+    }
     alerts().pressButton(Text("NO Button")); // no head cleaning now
     ASSERT_TRUE(m_manual->oManButtonPrint->isEnabled());
     m_manual->oManButtonPrint->click();
-    ASSERT_TRUE(
-        waitFor([this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); }));
+    // Generous: on the real plug-ins a fine page takes seconds, more under load.
+    ASSERT_TRUE(waitFor(
+        [this] { return !m_manual->busy() && !isOpen(main().sheets().oPanelProcessing); }, 180000));
     m_manual->joinWorker();
+}
+
+void ScreensTest::expectSavedFileTakenUp(const QString& serial, const QString& model,
+                                         const QString& quality) {
+    ASSERT_EQ(GetClb2ListCount(), 1);
+    EXPECT_EQ(m_remote->list().tableView()->model()->rowCount(), 1);
+    m_remote->oCenTextSerial->clear();
+    m_remote->oCenPopupQuality->setCurrentIndex(m_remote->oCenPopupQuality->count() - 1);
+    m_remote->list().selectRow(0);
+    EXPECT_EQ(m_remote->oCenTextSerial->text(), serial);
+    EXPECT_EQ(m_remote->oCenPopupPrinter->currentText(), model);
+    EXPECT_EQ(m_remote->oCenPopupQuality->currentText(), quality);
 }
 
 void ScreensTest::useFixedMeasurement() {
@@ -160,7 +182,7 @@ void ScreensTest::makeRecord(bool dry, bool measured) {
         // The measured results the store keeps: one ink's header and table.
         useFixedMeasurement();
         Value item = Value::dictionary();
-        item["printer_name"] = kScreensPrinter;
+        item["printer_name"] = m_printer;
         item["temperature"] = 23;
         item["humidity"] = 45;
         item["mes_date"] = m_clock;

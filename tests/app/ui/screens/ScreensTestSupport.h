@@ -32,7 +32,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Launches in operation mode `ope` ("U" by default) and selects the test printer.
+    // Launches in operation mode `ope` ("U" by default) and selects m_printer; in the
+    // demonstration modes the printer reports kScreensSerial.
     void launch(const std::string& ope = "U");
     MainController& main() { return *m_app->controller; }
     ScriptedAlertPresenter& alerts() { return *m_app->alerts; }
@@ -50,9 +51,18 @@ protected:
     void makeRecord(bool dry, bool measured);
     // The record store takes a fixed measurement (3 inks, 2 patches) when it writes one.
     static void useFixedMeasurement();
+    // The remote screen after it saved one measurement file: the file is listed, and selecting it
+    // after other choices were made takes up its serial number, model and quality again.
+    void expectSavedFileTakenUp(const QString& serial, const QString& model,
+                                const QString& quality);
     // Prints from the manual screen with the quality at that pop-up index.
     void printOnManual(int qualityIndex);
 
+    // The printer the fixture selects on launch and makes records for.
+    std::string m_printer = kScreensPrinter;
+    // The media lists of the printers are the fixture's (the fake engines report none); false
+    // where a real engine reports them.
+    bool m_fakeMedia = true;
     ScratchDir m_settings{"hl-ui-screens"};
     ScopedEnv m_env;
     std::unique_ptr<TestApp> m_app;

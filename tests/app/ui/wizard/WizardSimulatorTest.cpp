@@ -25,55 +25,61 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// One simulated tree and printer for the whole suite.
 class WizardSimulatorTest : public test::WizardTest {
 protected:
+    static void SetUpTestSuite() { test::SuiteTree::start(HL_TREE_DIR); }
+    static void TearDownTestSuite() { test::SuiteTree::stop(); }
     void SetUp() override {
         test::WizardTest::SetUp();
-        m_tree = std::make_unique<test::SimulatedTree>(HL_TREE_DIR, m_env);
-        ASSERT_EQ(m_tree->error(), "");
-        m_tree->prepareSettings(resources());
+        ASSERT_EQ(tree().error(), "");
+        tree().prepareSettings(resources());
     }
-    void TearDown() override {
-        test::WizardTest::TearDown();
-        m_tree.reset();
+    // Launches and walks the wizard to its print step with glossy paper in the quality
+    // `qualityKey`.
+    void walkToPrint(const std::string& qualityKey) {
+        launch(0);
+        ASSERT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
+        choosePrinter(test::kSimulatedPrinter);
+        WizListController& list = wizard->list();
+        ASSERT_EQ(list.rowCount(), 1);
+        for (int step : {kStepInstrument, kStepColour, kStepConditions}) {
+            ASSERT_TRUE(wizard->oWizButtonNext->isEnabled()) << "on step " << wizard->currentStep();
+            wizard->oWizButtonNext->click();
+            ASSERT_EQ(wizard->currentStep(), step) << testing::PrintToString(titles());
+        }
+        ASSERT_GT(wizard->oWizPopupCalib->count(), 0);
+        // Glossy paper in the fine quality, a print mode of QM04HT's table.
+        const int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
+        ASSERT_GE(paper, 0);
+        wizard->oWizPopupPaper->setCurrentIndex(paper);
+        wizard->selectPaper();
+        const int quality =
+            wizard->oWizPopupQuality->findText(QString::fromStdString(test::Text(qualityKey)));
+        ASSERT_GE(quality, 0);
+        wizard->oWizPopupQuality->setCurrentIndex(quality);
+        // The simulated printer's platen gap is declined, and so are the head cleaning and the
+        // nozzle check (no cleaning run).
+        app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+        app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+        app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
+        wizard->oWizButtonNext->click();
+        ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
     }
-    std::unique_ptr<test::SimulatedTree> m_tree;
+    static test::SimulatedTree& tree() { return test::SuiteTree::get(); }
 };
 
 // Choose, readiness checks against the simulated printer, print (the QM04HT job through the
 // engine), then the drying on the compressed clock: the simulator keeps the very job the
 // plug-in wrote, and that job decodes as a printer job of raster bands and one page.
 TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
-    launch(0);
-    ASSERT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
-    choosePrinter(test::kSimulatedPrinter);
+    walkToPrint("Quality_Fine");
     WizListController& list = wizard->list();
-    ASSERT_EQ(list.rowCount(), 1);
-    for (int step : {kStepInstrument, kStepColour, kStepConditions}) {
-        ASSERT_TRUE(wizard->oWizButtonNext->isEnabled()) << "on step " << wizard->currentStep();
-        wizard->oWizButtonNext->click();
-        ASSERT_EQ(wizard->currentStep(), step) << testing::PrintToString(titles());
-    }
-    ASSERT_GT(wizard->oWizPopupCalib->count(), 0);
-    // Glossy paper in the fine quality, a print mode of QM04HT's table.
-    const int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
-    ASSERT_GE(paper, 0);
-    wizard->oWizPopupPaper->setCurrentIndex(paper);
-    wizard->selectPaper();
-    const int quality =
-        wizard->oWizPopupQuality->findText(QString::fromStdString(test::Text("Quality_Fine")));
-    ASSERT_GE(quality, 0);
-    wizard->oWizPopupQuality->setCurrentIndex(quality);
-    // The simulated printer's platen gap is declined, and so are the head cleaning and the
-    // nozzle check (no cleaning run).
-    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
-    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
-    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
+    const size_t before = tree().printer().jobs().size();
     wizard->oWizButtonNext->click();
-    ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
-    const size_t before = m_tree->printer().jobs().size();
-    wizard->oWizButtonNext->click();
-    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }))
+    // The whole QM04HT job is made and sent here: a bound for a hang, not a speed check (the
+    // test runs beside every other test on a loaded machine).
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }, 120'000))
         << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
     EXPECT_FALSE(wizard->printRunning());
     const std::string key = GetPrinterKeyFromName(test::kSimulatedPrinter);
@@ -82,13 +88,13 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
 
     // Among what the simulator kept since the print began (the status and command exchanges
     // are kept too), one whole job byte for byte the plug-in's job file.
-    ASSERT_TRUE(m_tree->printer().waitForJobs(before + 1, 5s));
+    ASSERT_TRUE(tree().printer().waitForJobs(before + 1, 30s));
     std::error_code ec;
     const std::filesystem::path prn = PrintJobFilePath(ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::vector<uint8_t> written = test::ReadFileBytes(prn);
     ASSERT_FALSE(written.empty()) << prn;
-    const std::vector<sim::SimJob> jobs = m_tree->printer().jobs();
+    const std::vector<sim::SimJob> jobs = tree().printer().jobs();
     const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
                                   [&](const sim::SimJob& j) { return j.bytes == written; });
     ASSERT_NE(job, jobs.end()) << "no job of the " << written.size() << " bytes of " << prn;
@@ -107,6 +113,29 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
     app->controller->dryTimer()->setInterval(10);
     ASSERT_TRUE(spinUntil([&] { return list.getListSelectedStatus() == 1; }));
     EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+}
+
+// The definition's 720 x 720 quality, which QM04HT has no print mode for, fails before anything
+// is sent, with a message naming the quality, its resolution and the paper.
+TEST_F(WizardSimulatorTest, QualityThePrintDataPlugInLacksIsNamed) {
+    walkToPrint("Quality_Speed");
+    const size_t before = tree().printer().jobs().size();
+    wizard->oWizButtonNext->click();
+    const std::string failed = test::TitleOf("ERR0018");
+    ASSERT_TRUE(spinUntil(
+        [&] { return !wizard->printRunning() && !titles().empty() && titles().back() == failed; },
+        120'000))
+        << testing::PrintToString(titles());
+    const AlertRequest shown = app->alerts->shown().back();
+    EXPECT_EQ(shown.title, test::TitleOf("ERR0018"));
+    EXPECT_NE(shown.message.find(test::Text("Quality_Speed") + " (720 x 720 dpi) on Media 2"),
+              std::string::npos)
+        << shown.message;
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName(test::kSimulatedPrinter)), 0);
+    const std::vector<sim::SimJob> jobs = tree().printer().jobs();
+    EXPECT_EQ(std::count_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
+                            [](const sim::SimJob& j) { return j.bytes.size() > 4096; }),
+              0);
 }
 
 } // namespace

@@ -157,11 +157,11 @@ void WizardTest::choosePrinter(const std::string& printer) {
     wizard->selectPrinter();
 }
 
-bool WizardTest::spinUntil(const std::function<bool()>& condition) {
+bool WizardTest::spinUntil(const std::function<bool()>& condition, int limitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) {
+        if (timer.elapsed() > limitMs) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -65,7 +65,7 @@ protected:
     // Selects the printer in the wizard's pop-up as the operator does.
     void choosePrinter(const std::string& printer);
     // Runs events until the condition holds or about five seconds passed.
-    bool spinUntil(const std::function<bool()>& condition);
+    bool spinUntil(const std::function<bool()>& condition, int limitMs = 5000);
     // The script of the fake engine of a model's printers, and of the fake instrument.
     FakeControl& engine(const std::string& engineName);
     FakeControl& meter();

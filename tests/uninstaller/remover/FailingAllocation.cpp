@@ -1,0 +1,45 @@
+#include "FailingAllocation.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace hl::test {
+namespace {
+
+std::atomic<long> g_countdown{0};
+std::atomic<bool> g_failed{false};
+
+} // namespace
+
+void FailAllocationAfter(long n) {
+    g_failed = false;
+    g_countdown = n;
+}
+
+bool AllocationFailed() {
+    return g_failed;
+}
+
+} // namespace hl::test
+
+// The replaced forms allocate and free with malloc and free, as the library's own do; the array
+// forms call these.
+void* operator new(std::size_t size) {
+    if (hl::test::g_countdown.load() > 0 && hl::test::g_countdown.fetch_sub(1) == 1) {
+        hl::test::g_failed = true;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
