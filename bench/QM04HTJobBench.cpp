@@ -3,8 +3,9 @@
 // bundle's generated resources. Reports the wall time per job, the peak resident memory of
 // the job (the process's high-water mark, reset before each job) and the job's size; the half
 // page shows whether the memory stays flat in page length. The last argument runs the halftone
-// loop's stages on threads of their own (1) or in line on one thread (0); run the latter under
-// `taskset -c N` for the one-core figure.
+// loop's stages on threads of their own (1: as many as the machine has cores, N >= 2: at most N)
+// or in line on one thread (0); run the latter under `taskset -c N` for the one-core figure. The
+// pipelined runs also report each stage's CPU time and waits.
 #include "foundation/StringUtil.h"
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -117,9 +118,10 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Args: horizontal resolution, vertical resolution, page length in chart lines, pipelined.
+// Args: horizontal resolution, vertical resolution, page length in chart lines, and the halftone
+// loop's threads: 0 in line on one thread, 1 the machine's cores, N a cap of N threads.
 void BM_QM04HTJob(benchmark::State& state) {
-    ::setenv(hl::genB::kHalftonePipelineVariable, state.range(3) != 0 ? "1" : "0", 1);
+    ::setenv(hl::genB::kHalftonePipelineVariable, std::to_string(state.range(3)).c_str(), 1);
     const uint32_t h = uint32_t(state.range(0));
     const uint32_t v = uint32_t(state.range(1));
     const fs::path chart = Chart(uint32_t(state.range(2)));
@@ -153,6 +155,19 @@ void BM_QM04HTJob(benchmark::State& state) {
         }
         peak = std::max(peak, PeakKiB() - before);
         state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
+        if (state.range(3) != 0) {
+            // Where the pipelined loop's time went (ms): each stage's CPU time and its waits.
+            const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
+            state.counters["loop_ms"] = t.wall * 1e3;
+            state.counters["read_cpu"] = t.read * 1e3;
+            state.counters["ordered_cpu"] = t.ordered * 1e3;
+            state.counters["planes_cpu"] = t.planes * 1e3;
+            state.counters["output_cpu"] = t.output * 1e3;
+            state.counters["ordered_waits_lines"] = t.orderedWaitsForLines * 1e3;
+            state.counters["ordered_waits_bands"] = t.orderedWaitsForBands * 1e3;
+            state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
+            state.counters["plane_threads"] = t.planeThreads;
+        }
     }
     state.counters["job_MiB"] =
         fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
@@ -163,6 +178,8 @@ BENCHMARK(BM_QM04HTJob)
     ->ArgNames({"h", "v", "lines", "threads"})
     ->Args({1440, 720, kA4Length, 0})
     ->Args({1440, 720, kA4Length, 1})
+    ->Args({1440, 720, kA4Length, 4})
+    ->Args({1440, 720, kA4Length, 8})
     ->Args({1440, 1440, kA4Length, 0})
     ->Args({1440, 1440, kA4Length, 1})
     ->Args({1440, 720, kA4Length / 2, 1})

@@ -3,6 +3,7 @@
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/DotSize.h"
 #include "engine-b/kernels/ColorKernels.h"
@@ -314,6 +315,20 @@ int32_t Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                          line_no, reserved, reserved_ptr);
 }
 
+int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                      HtBandPlanes& planes) {
+    planes.Clear();
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht != nullptr && htOps(ht->kind) == &kRefineHtOps) {
+        return Refine_HalftoneSplit(ht->engine, src, dst, out_line_bytes, bit_offset, pixels,
+                                    start_x, lines, line_no, idle, planes);
+    }
+    return Halftone(handle, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines, line_no,
+                    0, nullptr);
+}
+
 int32_t HalftoneDelete(void* handle) {
     auto* ht = static_cast<HT_HANDLE*>(handle);
     if (ht == nullptr) {
@@ -597,6 +612,25 @@ int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* c
         (*arranged)[i] = line;
     }
     return kStatusOk;
+}
+
+SplitKernel refine_select_split(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {
+    // [bits per dot - 1][dot mode][4, 8 inks], as refine_select_kernel.
+    static constexpr SplitKernel kSplit[2][4][2] = {
+        {{ked2i6d_D_MODE1x1_COLOR_4_split, ked2i6d_D_MODE1x1_COLOR_8_split},
+         {nullptr, nullptr},
+         {ked2i6d_D_MODE2x1_COLOR_4_split, ked2i6d_D_MODE2x1_COLOR_8_split},
+         {nullptr, nullptr}},
+        {{ked4i6d_D_MODE1x1_COLOR_4_split, ked4i6d_D_MODE1x1_COLOR_8_split},
+         {ked4i6d_D_MODE1x2_COLOR_4_split, ked4i6d_D_MODE1x2_COLOR_8_split},
+         {ked4i6d_D_MODE2x1_COLOR_4_split, ked4i6d_D_MODE2x1_COLOR_8_split},
+         {ked4i6d_D_MODE4x1_COLOR_4_split, ked4i6d_D_MODE4x1_COLOR_8_split}},
+    };
+    const int32_t ink = ink_count == 4 ? 0 : ink_count == 8 ? 1 : -1;
+    if (ink < 0 || bits_per_dot < 1 || bits_per_dot > 2 || dot_mode < 0 || dot_mode > 3) {
+        return nullptr;
+    }
+    return kSplit[bits_per_dot - 1][dot_mode][ink];
 }
 
 ColorKernel refine_select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {

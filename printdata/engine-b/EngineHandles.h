@@ -15,6 +15,8 @@
 
 namespace hl::genB {
 
+class HtBandPlanes;
+
 // CM kinds.
 inline constexpr int32_t kCmKindStandard = 0;
 inline constexpr int32_t kCmKindMonoPhoto = 1;
@@ -71,6 +73,15 @@ int32_t HalftoneSetResource(void* handle, const uint8_t* resource, size_t length
 int32_t Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                  uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
                  uint32_t lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
+// Halftone in two steps (engine-b/halftone/BandPlanes.h): the band's ordered step, with its
+// planes left in `planes` to run on any thread. The colour engine splits its bands; any other
+// engine (or one a test installed) runs the whole band here and leaves no plane. Answers
+// kStatusWaitForPlanes, having changed nothing, when the band must wait until no plane of an
+// earlier band runs and `idle` is false.
+int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                      HtBandPlanes& planes);
 int32_t HalftoneDelete(void* handle);
 int32_t HalftoneLock(void* handle);
 int32_t HalftoneUnlock(void* handle);
@@ -134,6 +145,10 @@ void HtSetEngineOps(int32_t ht_kind, const HtEngineOps* ops);
 
 struct COLOR_HT_STRUCT_tag; // the colour state (colour halftone engine)
 using ColorKernel = int32_t (*)(COLOR_HT_STRUCT_tag* state);
+namespace kern {
+struct BandJobs;
+}
+using SplitKernel = int32_t (*)(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
 
 // What the colour engine knows when it checks a band.
 struct RefineBandSetup {
@@ -166,5 +181,7 @@ int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* c
 // output). The kernels for six and seven inks, and one bit per dot in dot mode 1x1 with those
 // inks, answer kStatusBadArgument.
 ColorKernel refine_select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count);
+// The split form of that kernel; null when it has none (no kernel, or six and seven inks).
+SplitKernel refine_select_split(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count);
 
 } // namespace hl::genB

@@ -134,6 +134,13 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
         return;
     }
     m_line_size = params.plane_stride * m_colors;
+    if (params.helper_threads > 0) {
+        m_workers = std::make_unique<MwWorkers>(params.helper_threads);
+        m_engine->parallel = [workers = m_workers.get()](int32_t count,
+                                                         const std::function<void(int32_t)>& body) {
+            workers->Run(count, body);
+        };
+    }
     if (blankLines > 0) {
         m_line_buffer.assign(size_t(m_line_size), 0);
         m_buffer_list[0] = m_line_buffer.data();

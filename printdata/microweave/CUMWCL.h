@@ -3,9 +3,11 @@
 #pragma once
 
 #include "microweave/MwEngine.h"
+#include "microweave/MwWorkers.h"
 #include "microweave/OutputCL.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ struct CUMWCLParams {
     std::string out; // the job file, appended to
     int32_t h_res = 720;
     int32_t v_res = 720;
-    int32_t media_type = 0; // media code
+    int32_t media_type = 0;     // media code
+    int32_t helper_threads = 0; // threads that help prepare the colour bands of each pass
 };
 
 // Planes of a tool output type (0 to 10), or 0 for an unknown type.
@@ -71,6 +74,7 @@ private:
     INPUT_RASTER_2 m_block;
     DRVDEP m_res_ctx;
     int32_t m_plane_stride = 0;
+    std::unique_ptr<MwWorkers> m_workers;
     bool m_failed = false; // a line or the end of the page failed
     bool m_flushed = false;
     int32_t m_flush_result = 0;

@@ -9,6 +9,7 @@
 #include "microweave/MwPackBits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -208,7 +209,21 @@ bool storeForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
             return false;
         }
         out[0] = uint8_t(src[0] >> bit);
-        for (int32_t i = 1; i < n; ++i) {
+        // Eight bytes at a time as one big-endian word, with the carry of the byte before.
+        int32_t i = 1;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, src + i, sizeof w);
+            if constexpr (std::endian::native == std::endian::little) {
+                w = __builtin_bswap64(w);
+            }
+            w = (w >> bit) | (uint64_t(src[i - 1]) << (64 - bit));
+            if constexpr (std::endian::native == std::endian::little) {
+                w = __builtin_bswap64(w);
+            }
+            std::memcpy(out + i, &w, sizeof w);
+        }
+        for (; i < n; ++i) {
             out[i] = uint8_t((src[i] >> bit) | (src[i - 1] << (8 - bit)));
         }
         if (end < size) {
@@ -424,9 +439,39 @@ int64_t bytesOf(const UNI_MW_GLOBAL& g, int64_t v) {
 }
 
 // Band extent of colour c and its horizontal position x.
-bool bandExtent(UNI_MW_GLOBAL* g, int32_t c, int64_t& x) {
+// A colour's band of the current pass as it is prepared before it is sent: its extent and
+// position, its compression, and each row's bytes as they go out (masked and coded). Preparing
+// only reads the engine's state, so the colours of a pass can be prepared at the same time.
+struct ColourBand {
+    int32_t c = 0;
+    bool extent_ok = true;
+    int64_t x = 0;
+    int32_t band_bytes = 0;
+    int32_t left_trim = 0;
+    int32_t right_trim = 0;
+    uint8_t compress = 0;
+    bool rows_ok = true; // the row count is known
+    int32_t rows = 0;
+    int32_t density = 0;
+    // Per row: its byte count, and its bytes (`direct`) or their offset in `arena`; a row that
+    // failed has a count of -1 and the engine error it sets (0 for none).
+    std::vector<int32_t> count;
+    std::vector<const uint8_t*> direct;
+    std::vector<size_t> offset;
+    std::vector<int32_t> error;
+    std::vector<uint8_t> arena; // grown once to the largest pass; `used` bytes hold rows
+    size_t used = 0;
+    std::vector<uint8_t> line; // the masked row before it is coded
+
+    const uint8_t* rowBytes(int32_t j) const {
+        return direct[size_t(j)] != nullptr ? direct[size_t(j)] : arena.data() + offset[size_t(j)];
+    }
+};
+
+// Band extent of colour c and its horizontal position.
+bool bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
+    const int32_t c = band.c;
     const INIT_REC& ini = g->init;
-    HEAD_REC& head = *g->head;
     const int32_t rb = ini.raster_bytes;
     int32_t l = rb;
     int32_t r = rb;
@@ -438,14 +483,14 @@ bool bandExtent(UNI_MW_GLOBAL* g, int32_t c, int64_t& x) {
             ++counted;
         }
     }
-    x = 0;
+    band.x = 0;
     if (g->status.pass_no == 0 && c == 0 && g->cmd.line_bytes_used != 0) {
         l = 0;
         r = rb - g->cmd.line_bytes_used;
     } else if (counted == 0 || l >= rb) {
-        head.band_bytes = 0;
-        head.left_trim = rb;
-        head.right_trim = 0;
+        band.band_bytes = 0;
+        band.left_trim = rb;
+        band.right_trim = 0;
         return true;
     }
     const int32_t A = ini.hdata_base;
@@ -456,14 +501,15 @@ bool bandExtent(UNI_MW_GLOBAL* g, int32_t c, int64_t& x) {
     }
     int64_t lp = int64_t(A) * (l / A);
     const int64_t rp = int64_t(A) * (std::max(r, 0) / A);
-    x = unitsOf(*g, lp);
+    int64_t x = unitsOf(*g, lp);
     while (x % u != 0) {
         lp = std::max<int64_t>(0, int64_t(A) * ((lp - bytesOf(*g, x % u)) / A));
         x = unitsOf(*g, lp);
     }
-    head.band_bytes = lp + rp > rb ? 0 : int32_t(rb - lp - rp);
-    head.left_trim = int32_t(lp);
-    head.right_trim = int32_t(rp);
+    band.x = x;
+    band.band_bytes = lp + rp > rb ? 0 : int32_t(rb - lp - rp);
+    band.left_trim = int32_t(lp);
+    band.right_trim = int32_t(rp);
     return true;
 }
 
@@ -518,12 +564,14 @@ bool readBack(UNI_MW_GLOBAL* g, int32_t c) {
 }
 
 // Row j's band data of colour c (band_bytes bytes from left_trim).
-const uint8_t* rowData(UNI_MW_GLOBAL* g, int32_t j, int32_t c) {
+// Row j's band data of colour c (band_bytes bytes from left_trim).
+const uint8_t* rowData(UNI_MW_GLOBAL* g, int32_t j, const ColourBand& band) {
+    const int32_t c = band.c;
     const RASTERIDX_REC* e = countedRow(g, j, c);
     if (e == nullptr) {
         return g->blank_buffer.data();
     }
-    const size_t at = size_t(c) * size_t(g->init.raster_bytes) + size_t(g->head->left_trim);
+    const size_t at = size_t(c) * size_t(g->init.raster_bytes) + size_t(band.left_trim);
     if ((e->entry_flags & kEntryInMemory) != 0) {
         return reinterpret_cast<const uint8_t*>(e->data) + at;
     }
@@ -541,25 +589,23 @@ int32_t bandRows(const UNI_MW_GLOBAL& g) {
     return CalcRasterCmmanParam(g, density, rows) ? rows : 0;
 }
 
-void chooseCompression(UNI_MW_GLOBAL* g, int32_t c) {
-    HEAD_REC& head = *g->head;
+uint8_t chooseCompression(UNI_MW_GLOBAL* g, const ColourBand& band) {
     const int32_t M = g->data[size_t(g->status.cur_status)].mask_count;
     if (M > 1) {
-        head.compress = 1;
-        return;
+        return 1;
     }
     const int32_t rows = bandRows(*g);
-    const int64_t plain = int64_t(head.band_bytes) * rows;
+    const int64_t plain = int64_t(band.band_bytes) * rows;
     int64_t coded = 0;
     for (int32_t j = 0; j < rows && coded < plain; ++j) {
-        if (countedRow(g, j, c) != nullptr) {
-            coded += MW_Compress(rowData(g, j, c), nullptr, uint32_t(head.band_bytes), false,
+        if (countedRow(g, j, band.c) != nullptr) {
+            coded += MW_Compress(rowData(g, j, band), nullptr, uint32_t(band.band_bytes), false,
                                  compressionMode(*g));
         } else {
-            coded += 2 * ((int64_t(head.band_bytes) + 127) / 128);
+            coded += 2 * ((int64_t(band.band_bytes) + 127) / 128);
         }
     }
-    head.compress = coded < plain ? 1 : 0;
+    return coded < plain ? 1 : 0;
 }
 
 // Dot phase of a pass whose columns are divided.
@@ -656,55 +702,111 @@ bool sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
 }
 
 // One row of a band: masked by its nozzle's mask when the pass divides dots, coded when asked.
-bool sendRow(UNI_MW_GLOBAL* g, int32_t j, int32_t c) {
+// Row j of a band as it goes out: masked by its nozzle's mask when the pass divides dots, coded
+// when asked.
+void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
     HEAD_REC& head = *g->head;
     const INIT_REC& ini = g->init;
     const MW_DATA_REC& d = g->data[size_t(g->status.cur_status)];
-    const uint8_t* data = rowData(g, j, c);
-    int32_t count = head.band_bytes;
+    const uint8_t* data = rowData(g, j, band);
+    int32_t count = band.band_bytes;
+    auto failed = [&](int32_t error) {
+        band.count[size_t(j)] = -1;
+        band.error[size_t(j)] = error;
+    };
     const NOZZLE_REC* n = j < head.nozzle_count ? &head.nozzles[size_t(j)] : nullptr;
+    bool masked = false;
     if (uint16_t(head.pass_mask) != 0xFFFF || (n != nullptr && n->mask != 0xFFFF)) {
         if (n == nullptr || !printing(*n)) {
             if (d.mask_count == 0 || d.overlap / d.mask_count == 0) {
-                return false;
+                return failed(0);
             }
             const int32_t divisor = d.overlap / (d.overlap / d.mask_count);
             if (divisor == 0) {
-                return false;
+                return failed(0);
             }
             count = (count + divisor - 1) / divisor;
             data = g->blank_buffer.data();
         } else {
-            if (MWBitMask(data, g->line_buffer.data(), n->mask, &count, &d, ini.bits_per_dot) ==
-                0) {
-                g->status.error = kErrFeed;
-                return false;
+            if (MWBitMask(data, band.line.data(), n->mask, &count, &d, ini.bits_per_dot) == 0) {
+                return failed(kErrFeed);
             }
-            data = g->line_buffer.data();
+            data = band.line.data();
+            masked = true;
         }
     }
-    if (head.compress) {
+    if (band.compress) {
+        const size_t at = band.used;
         count = int32_t(
-            MW_Compress(data, g->raster_buffer.data(), uint32_t(count), true, compressionMode(*g)));
-        data = g->raster_buffer.data();
+            MW_Compress(data, band.arena.data() + at, uint32_t(count), true, compressionMode(*g)));
+        band.used += size_t(count);
+        band.offset[size_t(j)] = at;
+    } else if (masked) {
+        band.offset[size_t(j)] = band.used;
+        std::memcpy(band.arena.data() + band.used, data, size_t(count));
+        band.used += size_t(count);
+    } else {
+        band.direct[size_t(j)] = data;
     }
-    return SendRasterCommandData(g, &head, count, data, j) != 0;
+    band.count[size_t(j)] = count;
 }
 
-bool sendBand(UNI_MW_GLOBAL* g, int32_t c, int64_t x) {
-    HEAD_REC& head = *g->head;
-    int32_t density = 0;
-    int32_t rows = 0;
-    if (!CalcRasterCmmanParam(*g, density, rows)) {
+// Colour c's band of the current pass, ready to be sent (spill mode reads its rows back first).
+bool prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
+    band.c = c;
+    band.band_bytes = band.left_trim = band.right_trim = 0;
+    band.extent_ok = bandExtent(g, band);
+    if (!band.extent_ok || band.band_bytes == 0) {
+        return true;
+    }
+    band.compress = chooseCompression(g, band);
+    band.rows_ok = CalcRasterCmmanParam(*g, band.density, band.rows);
+    if (!band.rows_ok) {
+        return true;
+    }
+    const size_t rows = size_t(std::max(band.rows, 0));
+    band.count.assign(rows, 0);
+    band.direct.assign(rows, nullptr);
+    band.offset.assign(rows, 0);
+    band.error.assign(rows, 0);
+    // Room for every row coded at its worst (a literal block's count byte per 127 bytes).
+    const size_t room = rows * (size_t(band.band_bytes) + size_t(band.band_bytes) / 64 + 8);
+    if (band.arena.size() < room) {
+        band.arena.resize(room);
+    }
+    band.used = 0;
+    band.line.resize(size_t(band.band_bytes) + 8);
+    for (int32_t j = 0; j < band.rows; ++j) {
+        prepareRow(g, band, j);
+    }
+    return true;
+}
+
+bool sendRow(UNI_MW_GLOBAL* g, const ColourBand& band, int32_t j) {
+    if (band.count[size_t(j)] < 0) {
+        if (band.error[size_t(j)] != 0) {
+            g->status.error = band.error[size_t(j)];
+        }
         return false;
     }
+    return SendRasterCommandData(g, g->head.get(), band.count[size_t(j)], band.rowBytes(j), j) != 0;
+}
+
+bool sendBand(UNI_MW_GLOBAL* g, const ColourBand& band) {
+    HEAD_REC& head = *g->head;
+    if (!band.rows_ok) {
+        return false;
+    }
+    const int32_t c = band.c;
+    const int32_t density = band.density;
+    const int32_t rows = band.rows;
     const bool split = g->cmd.cmd_val11 == 2 || g->init.range_d;
     if (!split) {
         if (SendRasterCommandHead(g, head.band_bytes, density, rows, c, head.compress) == 0) {
             return false;
         }
         for (int32_t j = 0; j < rows; ++j) {
-            if (!sendRow(g, j, c)) {
+            if (!sendRow(g, band, j)) {
                 return false;
             }
         }
@@ -714,16 +816,17 @@ bool sendBand(UNI_MW_GLOBAL* g, int32_t c, int64_t x) {
             return false;
         }
         for (int32_t j = 0; j < rows; j += 2) {
-            if (!sendRow(g, j, c)) {
+            if (!sendRow(g, band, j)) {
                 return false;
             }
         }
-        if (!sendPosition(g, x, 1) || SendRasterCommandHead(g, head.band_bytes, density, rows / 2,
-                                                            c | 4, head.compress) == 0) {
+        if (!sendPosition(g, band.x, 1) ||
+            SendRasterCommandHead(g, head.band_bytes, density, rows / 2, c | 4, head.compress) ==
+                0) {
             return false;
         }
         for (int32_t j = 1; j < rows; j += 2) {
-            if (!sendRow(g, j, c)) {
+            if (!sendRow(g, band, j)) {
                 return false;
             }
         }
@@ -732,33 +835,66 @@ bool sendBand(UNI_MW_GLOBAL* g, int32_t c, int64_t x) {
     return true;
 }
 
+// The colour bands of the pass: each prepared (all at once through the engine's `parallel`
+// when the rasters are in memory; in spill mode one after the other, each after its read-back),
+// then sent in the colour order.
 bool sendColourBands(UNI_MW_GLOBAL* g) {
     const INIT_REC& ini = g->init;
     HEAD_REC& head = *g->head;
     RasterRing& ring = *ringOf(g);
+    if (!g->colour_work) {
+        g->colour_work = std::make_shared<std::vector<ColourBand>>(size_t(kMaxColors));
+    }
+    auto& bands = *static_cast<std::vector<ColourBand>*>(g->colour_work.get());
+    const int32_t colours = std::min<int32_t>(ini.color_count, kMaxColors);
+    const bool spill = spillMode(ring);
+    if (!spill) {
+        auto prepare = [&](int32_t k) {
+            prepareColour(g, bands[size_t(k)], ini.color_order[size_t(k)]);
+        };
+        if (g->parallel) {
+            g->parallel(colours, prepare);
+        } else {
+            for (int32_t k = 0; k < colours; ++k) {
+                prepare(k);
+            }
+        }
+    }
     bool positionSent = false;
     bool readAny = false;
     int32_t lastOffset = 0;
-    for (int32_t k = 0; k < ini.color_count; ++k) {
+    for (int32_t k = 0; k < colours; ++k) {
         const int32_t c = ini.color_order[size_t(k)];
+        ColourBand& band = bands[size_t(k)];
         head.left_trim = head.right_trim = head.band_bytes = 0;
-        int64_t x = 0;
-        if (!bandExtent(g, c, x)) {
+        if (spill) {
+            band.c = c;
+            band.band_bytes = band.left_trim = band.right_trim = 0;
+            band.extent_ok = bandExtent(g, band);
+        }
+        if (!band.extent_ok) {
             return false;
         }
+        head.band_bytes = band.band_bytes;
+        head.left_trim = band.left_trim;
+        head.right_trim = band.right_trim;
         if (head.band_bytes == 0) {
             continue;
         }
         // Read back before the compression choice, so that it sees the same data in memory
         // and in spill mode and both give the same job.
-        if (spillMode(ring) && (!readAny || lastOffset != ini.color_offset[size_t(c)])) {
-            if (!readBack(g, c)) {
-                return false;
+        if (spill) {
+            if (!readAny || lastOffset != ini.color_offset[size_t(c)]) {
+                if (!readBack(g, c)) {
+                    return false;
+                }
+                readAny = true;
+                lastOffset = ini.color_offset[size_t(c)];
             }
-            readAny = true;
-            lastOffset = ini.color_offset[size_t(c)];
+            prepareColour(g, band, c);
         }
-        chooseCompression(g, c);
+        head.compress = band.compress;
+        const int64_t x = band.x;
         if (!g->cmd.cmd_sw2) {
             if (!g->cmd.cmd_sw3 && SendColorCommand(g, c) == 0) {
                 return false;
@@ -775,7 +911,7 @@ bool sendColourBands(UNI_MW_GLOBAL* g) {
                 return false;
             }
         }
-        if (!sendBand(g, c, x) || SendCRCommand(g) == 0) {
+        if (!sendBand(g, band) || SendCRCommand(g) == 0) {
             return false;
         }
     }

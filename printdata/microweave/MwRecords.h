@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -420,6 +421,12 @@ struct UNI_MW_GLOBAL {
     std::vector<uint8_t> line_buffer;
     std::vector<uint8_t> raster_buffer;
     std::vector<uint8_t> blank_buffer;
+    // Runs body(0) .. body(count - 1), possibly at the same time on other threads, and returns
+    // when all have run; empty: one after the other on the caller's thread. The colour bands of
+    // a pass are prepared through it.
+    std::function<void(int32_t count, const std::function<void(int32_t)>& body)> parallel;
+    // The colour bands of the current pass, prepared before they are sent (MwRaster.cpp).
+    std::shared_ptr<void> colour_work;
 };
 
 } // namespace hl::mw

@@ -5,12 +5,15 @@
 
 #include "common/MemoryManager.h"
 #include "common/WorkMem.h"
+#include "engine-b/halftone/BandPlanes.h"
+#include "engine-b/kernels/BandJobs.h"
 #include "foundation/ByteOrder.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 
 namespace hl::genB {
@@ -502,24 +505,15 @@ int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t len
     return rc;
 }
 
-int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const* dst,
-                        uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
-                        uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t /*reserved*/,
-                        void* /*reserved_ptr*/) {
-    auto* ht = static_cast<HT_STRUCT_tag*>(engine);
-    if (ht == nullptr) {
-        return kStatusBadArgument;
-    }
-    if (ht->ht_type == 10 || ht->ht_type == 11) {
-        return kStatusOk;
-    }
-    if (ht->ht_type != kHtTypeOneBit && ht->ht_type != kHtTypeTwoBit) {
-        return kStatusBadResource;
-    }
+namespace {
+
+// The band call's common part: the band fields into the state, the checks and the arranged
+// input lines; the state, or null with the result in `rc` (0 for a band with nothing to do).
+COLOR_HT_STRUCT_tag* startBand(HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const* dst,
+                               uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                               uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t& rc) {
+    rc = kStatusOk;
     COLOR_HT_STRUCT_tag* state = ht->color_ht;
-    if (state == nullptr) { // bands before the resource pull
-        return kStatusBadArgument;
-    }
     state->in_lines = src;
     state->out_planes = dst;
     state->out_stride = out_line_bytes;
@@ -540,22 +534,112 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
     setup.dot_mode = state->dot_mode;
     setup.ink_count = state->ink_num;
     RefineBand band{src, dst, bit_offset, pixels, start_x, lines};
-    int32_t rc = refine_check_band(setup, band);
+    rc = refine_check_band(setup, band);
     if (rc != kStatusOk) {
-        return rc;
+        return nullptr;
     }
     std::array<const uint8_t*, 4> arranged{};
     rc = refine_arrange_lines(ht->lut_num, lines, src, &arranged);
     if (rc != kStatusOk) {
-        return rc;
+        return nullptr;
     }
     for (size_t i = 0; i < 4; ++i) {
         ht->band_lines[i] = arranged[i];
     }
     state->in_lines = ht->band_lines;
+    return state;
+}
+
+// The engine: null with the result in `rc` for a band that stops before the state.
+HT_STRUCT_tag* bandEngine(void* engine, int32_t& rc) {
+    auto* ht = static_cast<HT_STRUCT_tag*>(engine);
+    rc = kStatusOk;
+    if (ht == nullptr) {
+        rc = kStatusBadArgument;
+        return nullptr;
+    }
+    if (ht->ht_type == 10 || ht->ht_type == 11) {
+        return nullptr;
+    }
+    if (ht->ht_type != kHtTypeOneBit && ht->ht_type != kHtTypeTwoBit) {
+        rc = kStatusBadResource;
+        return nullptr;
+    }
+    if (ht->color_ht == nullptr) { // bands before the resource pull
+        rc = kStatusBadArgument;
+        return nullptr;
+    }
+    return ht;
+}
+
+// Whether a band changes what the planes of earlier bands read: the fields of the state they
+// read (the pixel count, the first bit, the line areas), the blended table of a vertical
+// transition row, or every error row (the clear after skipped lines).
+bool changesPlaneInput(const COLOR_HT_STRUCT_tag& st, int32_t bit_offset, uint32_t pixels,
+                       uint32_t line_no) {
+    const int64_t y = int32_t(line_no);
+    const int32_t* zone = st.v_border.line[1];
+    AREA_STRUCT_tag areas[5];
+    kern::build_line_areas(&st, areas);
+    return bit_offset != st.first_bit || int32_t(pixels) != st.pixel_count ||
+           y > int64_t(st.line_no) + 2 || (y >= zone[1] && y < zone[2]) ||
+           (y >= zone[3] && y < zone[4]) || std::memcmp(areas, st.h_area, sizeof areas) != 0;
+}
+
+} // namespace
+
+int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                        uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                        uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t /*reserved*/,
+                        void* /*reserved_ptr*/) {
+    int32_t rc = kStatusOk;
+    HT_STRUCT_tag* ht = bandEngine(engine, rc);
+    if (ht == nullptr) {
+        return rc;
+    }
+    COLOR_HT_STRUCT_tag* state =
+        startBand(ht, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines, line_no, rc);
+    if (state == nullptr) {
+        return rc;
+    }
     const ColorKernel kernel =
         refine_select_kernel(state->out_bits, state->dot_mode, state->ink_num);
     return kernel != nullptr ? kernel(state) : kStatusOk;
+}
+
+int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                             uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                             uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                             HtBandPlanes& planes) {
+    planes.Clear();
+    int32_t rc = kStatusOk;
+    HT_STRUCT_tag* ht = bandEngine(engine, rc);
+    if (ht == nullptr) {
+        return rc;
+    }
+    const COLOR_HT_STRUCT_tag& st = *ht->color_ht;
+    const SplitKernel split = refine_select_split(st.out_bits, st.dot_mode, st.ink_num);
+    if (split == nullptr) {
+        return Refine_Halftone(engine, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
+                               line_no, 0, nullptr);
+    }
+    if (!idle && changesPlaneInput(st, bit_offset, pixels, line_no)) {
+        return kStatusWaitForPlanes;
+    }
+    COLOR_HT_STRUCT_tag* state =
+        startBand(ht, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines, line_no, rc);
+    if (state == nullptr) {
+        return rc;
+    }
+    try {
+        rc = split(state, planes.Jobs());
+    } catch (const std::bad_alloc&) { // the band's own cells
+        rc = kStatusAllocFailed;
+    }
+    if (rc != kStatusOk) {
+        planes.Clear();
+    }
+    return rc;
 }
 
 int32_t Refine_HalftonePageEnd(void* engine) {

@@ -21,6 +21,8 @@
 
 namespace hl::genB {
 
+class HtBandPlanes;
+
 // The key that reseeds the colour engine after its first resource and at every page end.
 inline constexpr uint32_t kDitherNoiseKey[4] = {0x123, 0x234, 0x345, 0x456};
 
@@ -147,7 +149,7 @@ struct COLOR_HT_STRUCT_tag {
     void* ebuf;
     int32_t* ebuf_odd[8];  // error row 2k+1 of plane k, at cell COLOR_ED_SIDE_MARGIN
     int32_t* ebuf_even[8]; // error row 2k of plane k, at cell COLOR_ED_SIDE_MARGIN
-    uint32_t* edge_flags; // one bit per 2x2 cell of a band, 32 cells a word
+    uint32_t* edge_flags;  // one bit per 2x2 cell of a band, 32 cells a word
     uint32_t* ink_cells[8];
     AREA_STRUCT_tag h_area[5]; // kernels: the line's five horizontal areas
     int32_t border_info[2][4];
@@ -329,6 +331,13 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
                         void* reserved_ptr);
+// Refine_Halftone in two steps (BandPlanes.h): the ordered step here, the planes left in
+// `planes`. Answers kStatusWaitForPlanes, having changed nothing, when the band needs `idle` (no
+// plane of an earlier band running) and it is not given; a band without a split form runs whole.
+int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                             uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                             uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                             HtBandPlanes& planes);
 int32_t Refine_HalftonePageEnd(void* engine);
 int32_t Refine_HalftoneDelete(void* engine);
 int32_t Refine_HalftoneLock(void* engine);

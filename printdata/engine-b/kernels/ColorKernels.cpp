@@ -2,9 +2,11 @@
 // conversion and the planes, parameterised by bits per dot, ink count and error-diffusion family.
 #include "engine-b/kernels/ColorKernels.h"
 
+#include "engine-b/kernels/BandJobs.h"
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "engine-b/kernels/KernelParts.h"
 
+#include <bit>
 #include <cstring>
 
 namespace hl::genB {
@@ -17,14 +19,20 @@ bool directInk(int32_t input_type) {
 
 // Error rows: all of them after skipped lines (also the first band of a page, which follows a
 // previous line number of -4); on every sixteenth line of a row-by-row run, the part right of
-// the band.
+// the band: at once, or (`defer`) by each plane's job for its own ink before it runs.
 template <int Inks>
-void keepErrorRows(COLOR_HT_STRUCT_tag* st) {
+void keepErrorRows(COLOR_HT_STRUCT_tag* st, BandJobs& band, bool defer) {
     const int64_t y = st->line_no;
     const int64_t p = st->prev_line_no;
+    band.clear_right = false;
     if (y > p + 2) {
         std::memset(st->ebuf, 0, st->ebuf_size);
     } else if (y == p + 1 && (y & CLEAR_EBUFF_MASK) == CLEAR_EBUFF_MASK && st->band_end != 0) {
+        if (defer) {
+            band.clear_right = true;
+            band.clear_from = st->band_end;
+            return;
+        }
         for (int32_t k = 0; k < Inks; ++k) {
             for (int32_t c = st->band_end; c < st->width; ++c) {
                 st->ebuf_even[k][c] = 0;
@@ -34,8 +42,46 @@ void keepErrorRows(COLOR_HT_STRUCT_tag* st) {
     }
 }
 
+// Error-diffused planes first (they draw from the shared generator in this order), then the
+// dithered ones, which draw nothing.
+template <int Inks>
+inline constexpr int32_t kPlaneOrder[8] = {0, 1, 2, 3};
+template <>
+inline constexpr int32_t kPlaneOrder<8>[8] = {4, 5, 6, 0, 1, 2, 3, 7};
+
+template <int Bits, EdFamily Fam>
+constexpr bool diffuses() {
+    return !(Bits == 1 && Fam == EdFamily::Mode1x1);
+}
+
+// One plane of the band: its error rows' periodic clear, then its dither or error diffusion.
 template <int Bits, int Inks, EdFamily Fam>
-int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
+void runPlane(const BandJobs& band, int32_t i) {
+    const PlaneJob& job = band.jobs[i];
+    const int32_t k = band.ink[i];
+    COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
+    if (band.clear_right) {
+        for (int32_t c = band.clear_from; c < st->width; ++c) {
+            st->ebuf_even[k][c] = 0;
+            st->ebuf_odd[k][c] = 0;
+        }
+    }
+    if (i >= (Inks == 4 ? 2 : 3) || st->method != 1) {
+        ink_halftone<Bits>(job);
+    } else if constexpr (!diffuses<Bits, Fam>()) {
+        ink_halftone_ed_none(job, st->ebuf_odd[k]);
+    } else {
+        ink_halftone_ed<Fam, Bits, Inks>(job, st->ebuf_even[k], st->ebuf_odd[k]);
+    }
+}
+
+// The ordered step of a band: the start-cell noise, the row slot, the areas, the error rows,
+// the start cell and the conversion into `cells` and `edges`; then the plane jobs. Every random
+// number it draws comes from the state's generator, in the order of the specification.
+template <int Bits, int Inks, EdFamily Fam>
+int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* cells,
+                    uint32_t* edges, bool split) {
+    band.count = 0;
     const DITHER_MASK_PROPERTY_STRUCT_tag prop = st->dither_prop;
     const int32_t wrap = prop.mask_w * prop.mask_h - 1;
     uint32_t n = RAND(&st->mt);
@@ -59,13 +105,17 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
     int32_t step[9];
     get_input_step(st->h_conv_mode, step);
 
-    build_line_areas(st);
-    AREA_STRUCT_tag areas[5];
+    AREA_STRUCT_tag line_areas[5];
+    build_line_areas(st, line_areas);
+    if (std::memcmp(line_areas, st->h_area, sizeof line_areas) != 0) {
+        std::memcpy(st->h_area, line_areas, sizeof line_areas);
+    }
+    AREA_STRUCT_tag* areas = band.areas;
     rc = set_real_ht_area(st, st->start_pixel, areas);
     if (rc != kStatusOk) {
         return rc;
     }
-    keepErrorRows<Inks>(st);
+    keepErrorRows<Inks>(st, band, split);
 
     const int32_t s = st->first_bit;
     const bool direct = directInk(st->input_type);
@@ -119,34 +169,127 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
     if (rc != kStatusOk) {
         return rc;
     }
+    // The conversion writes through the state's buffer pointers: a split band lends it its own.
+    uint32_t* const own_edges = st->edge_flags;
+    uint32_t* own_cells[8];
+    std::memcpy(own_cells, st->ink_cells, sizeof own_cells);
+    st->edge_flags = edges;
+    std::memcpy(st->ink_cells, cells, sizeof own_cells);
     rc = direct ? input_ink_direct(st)
                 : rgb2_cmyk<Inks, Bits>(st, step_index, x, in, edge_flag_mask.data());
+    st->edge_flags = own_edges;
+    std::memcpy(st->ink_cells, own_cells, sizeof own_cells);
     if (rc != kStatusOk) {
         return rc;
     }
 
-    // Error-diffused planes first (they draw from the shared generator in this order), then the
-    // dithered ones, which draw nothing.
-    static constexpr int32_t kOrder[2][8] = {{0, 1, 2, 3}, {4, 5, 6, 0, 1, 2, 3, 7}};
-    const int32_t ed_planes = Inks == 4 ? 2 : 3;
     for (int32_t i = 0; i < Inks; ++i) {
-        const int32_t k = kOrder[Inks / 8][i];
-        PlaneJob job{st,
-                     areas,
-                     {words.word[2 * k], words.word[2 * k + 1]},
-                     st->smb[smb_slot[k]],
-                     row_slot,
-                     s + (s & 1),
-                     offsets.offset[k],
-                     st->ink_cells[k],
-                     st->edge_flags,
-                     {out.plane[2 * k], out.plane[2 * k + 1]}};
-        if (i >= ed_planes || st->method != 1) {
-            ink_halftone<Bits>(job);
-        } else if constexpr (Bits == 1 && Fam == EdFamily::Mode1x1) {
-            ink_halftone_ed_none(job, st->ebuf_odd[k]);
-        } else {
-            ink_halftone_ed<Fam, Bits, Inks>(job, st->ebuf_even[k], st->ebuf_odd[k]);
+        const int32_t k = kPlaneOrder<Inks>[i];
+        band.ink[i] = k;
+        band.jobs[i] = PlaneJob{st,
+                                areas,
+                                {words.word[2 * k], words.word[2 * k + 1]},
+                                st->smb[smb_slot[k]],
+                                row_slot,
+                                s + (s & 1),
+                                offsets.offset[k],
+                                cells[k],
+                                edges,
+                                {out.plane[2 * k], out.plane[2 * k + 1]},
+                                nullptr};
+    }
+    band.count = Inks;
+    band.error_jobs = st->method == 1 && diffuses<Bits, Fam>() ? (Inks == 4 ? 2 : 3) : 0;
+    band.run = &runPlane<Bits, Inks, Fam>;
+    return kStatusOk;
+}
+
+template <int Bits, int Inks, EdFamily Fam>
+int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
+    BandJobs band;
+    const int32_t rc = prepareBand<Bits, Inks, Fam>(st, band, st->ink_cells, st->edge_flags, false);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    for (int32_t i = 0; i < band.count; ++i) {
+        band.run(band, i);
+    }
+    return kStatusOk;
+}
+
+// The cells of a job that are not a smooth cell of level 0: those its error diffusion draws
+// random words for. The walk takes the cells in order, one per two columns of each area, so they
+// are the first cells of the job, counted 32 at a time against their edge word.
+inline int64_t drawingCells(const PlaneJob& job) {
+    int64_t total = 0;
+    for (int32_t a = 0; a < 5; ++a) {
+        const int64_t columns = job.areas[a].end - job.areas[a].start;
+        total += columns > 0 ? (columns + 1) / 2 : 0;
+    }
+    int64_t count = 0;
+    int64_t k = 0;
+    for (; k + 32 <= total; k += 32) {
+        const uint32_t edges = job.edge_words[k >> 5];
+        const uint32_t* cells = job.cells + k;
+        uint32_t drawing = 0;
+        for (int32_t i = 0; i < 32; ++i) {
+            drawing += uint32_t(cells[i] != 0) | ((edges >> i) & 1);
+        }
+        count += drawing;
+    }
+    for (; k < total; ++k) {
+        const bool edge = ((job.edge_words[k >> 5] >> (k & 31)) & 1) != 0;
+        count += int64_t(edge || job.cells[k] != 0);
+    }
+    return count;
+}
+
+// Advances the generator past the words an error diffusion draws for `uses` random slices: a
+// word drawn at the start when the rules say so, then one whenever the 4-bit shifts of the last
+// word leave nothing (so a word w serves ceil(bit width / 4) slices, a zero word one).
+template <bool DrawAtStart>
+void skipDraws(MT_STRUCT_tag* mt, int64_t uses) {
+    auto shiftsLeft = [](uint32_t r) { return r == 0 ? 0 : (std::bit_width(r) + 3) / 4 - 1; };
+    int64_t left = DrawAtStart ? shiftsLeft(RAND(mt)) : 0;
+    while (uses > left) {
+        uses -= left + 1;
+        left = shiftsLeft(RAND(mt));
+    }
+}
+
+// A copy of a generator that continues its sequence.
+void copyGenerator(const MT_STRUCT_tag& from, MT_STRUCT_tag& to) {
+    to = from;
+    to.next = from.next != nullptr ? to.state + (from.next - from.state) : nullptr;
+}
+
+// The split form of a top: the ordered step into the band's own cells, then each error-diffused
+// job gets a copy of the generator where its draws begin, and the state's generator moves past
+// them, as if the jobs had run.
+template <int Bits, int Inks, EdFamily Fam>
+int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
+    // As the engine's own buffers: a cell word per two columns; edge flags a bit per cell, or
+    // (direct ink input) a bit per pixel.
+    const size_t words = size_t(st->width) / 2 + 8;
+    if (band.cell_words < words) {
+        band.cells.assign(8 * words, 0);
+        band.edges.assign(size_t(st->width) / 32 + 8, 0);
+        band.cell_words = words;
+    }
+    uint32_t* cells[8];
+    for (size_t k = 0; k < 8; ++k) {
+        cells[k] = band.cells.data() + k * band.cell_words;
+    }
+    const int32_t rc = prepareBand<Bits, Inks, Fam>(st, band, cells, band.edges.data(), true);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if constexpr (diffuses<Bits, Fam>()) {
+        using Rules = EdRules<Fam, Bits, Inks>;
+        for (int32_t i = 0; i < band.error_jobs; ++i) {
+            copyGenerator(st->mt, band.generators[i]);
+            band.jobs[i].mt = &band.generators[i];
+            skipDraws<Rules::kDrawAtStart>(&st->mt, drawingCells(band.jobs[i]) * Bits);
         }
     }
     return kStatusOk;
@@ -158,6 +301,9 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
 #define HL_COLOR_KERNEL(name, bits, inks, family)                                                  \
     int32_t name(COLOR_HT_STRUCT_tag* state) {                                                     \
         return kern::colorKernel<bits, inks, kern::EdFamily::family>(state);                       \
+    }                                                                                              \
+    int32_t name##_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band) {                       \
+        return kern::splitKernel<bits, inks, kern::EdFamily::family>(state, band);                 \
     }
 
 HL_COLOR_KERNEL(ked2i6d_D_MODE1x1_COLOR_4, 1, 4, Mode1x1)

@@ -16,6 +16,10 @@
 
 namespace hl::genB {
 
+namespace kern {
+struct BandJobs;
+}
+
 int32_t ked2i6d_D_MODE1x1_COLOR_4(COLOR_HT_STRUCT_tag* state);
 int32_t ked2i6d_D_MODE1x1_COLOR_8(COLOR_HT_STRUCT_tag* state);
 int32_t ked2i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* state);
@@ -28,5 +32,21 @@ int32_t ked4i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE2x1_COLOR_8(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE4x1_COLOR_4(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE4x1_COLOR_8(COLOR_HT_STRUCT_tag* state);
+
+// The split form of each top (`<name>_split`): the ordered step of the band (every random number
+// its planes will draw included, the state's generator left where the whole top leaves it) into
+// `band`, whose plane jobs then run apart (BandPlanes.h). Same results as the top.
+int32_t ked2i6d_D_MODE1x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked2i6d_D_MODE1x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked2i6d_D_MODE2x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked2i6d_D_MODE2x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x2_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x2_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE2x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE2x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE4x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
+int32_t ked4i6d_D_MODE4x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
 
 } // namespace hl::genB

@@ -506,7 +506,8 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     const int16_t* mask = st->dither_mask;
     const int32_t* thr = st->adapted_thresh;
     const int32_t* shift = pixel_shift<Bits>.data();
-    uint32_t r = Rules::kDrawAtStart ? RAND(&st->mt) : 0;
+    MT_STRUCT_tag* const mt = job.mt != nullptr ? job.mt : &st->mt;
+    uint32_t r = Rules::kDrawAtStart ? RAND(mt) : 0;
     // One bit per dot runs its one layer on the small-dot error row.
     EdLayer medium{Bits == 2 ? err_medium : err_small};
     EdLayer small{err_small};
@@ -514,7 +515,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     auto nextR = [&] {
         r >>= THRESH_ADD_RAND_BIT - 1;
         if (r == 0) [[unlikely]] {
-            r = RAND(&st->mt);
+            r = RAND(mt);
         }
     };
     auto empty = [&](int32_t x, int32_t n) HL_ED_INLINE {

@@ -368,13 +368,13 @@ inline int32_t evenWidth(const COLOR_HT_STRUCT_tag* st) {
     return st->width + (st->width & 1);
 }
 
-// The line's five areas from the border and transition widths (left words 3, right words 2).
-inline void build_line_areas(COLOR_HT_STRUCT_tag* st) {
+// The line's five areas from the border and transition widths (left words 3, right words 2),
+// into `a`, or into the state's `h_area`.
+inline void build_line_areas(const COLOR_HT_STRUCT_tag* st, AREA_STRUCT_tag* a) {
     const int32_t w = evenWidth(st);
     const int32_t bl = st->border_info[BORDER_AREA][3], br = st->border_info[BORDER_AREA][2];
     const int32_t tl = st->border_info[TRANSITION_AREA][3];
     const int32_t tr = st->border_info[TRANSITION_AREA][2];
-    AREA_STRUCT_tag* a = st->h_area;
     a[0] = {0, bl, bl, 1};
     a[1] = {bl, bl + tl, tl, 0};
     a[2] = {bl + tl, w - br - tr, (w - br - tr) - (bl + tl), 1};
@@ -383,6 +383,9 @@ inline void build_line_areas(COLOR_HT_STRUCT_tag* st) {
     }
     a[3] = {w - br - tr, w - br, tr, 0};
     a[4] = {w - br, w, br, 1};
+}
+inline void build_line_areas(COLOR_HT_STRUCT_tag* st) {
+    build_line_areas(st, st->h_area);
 }
 
 // The line areas clipped to the columns x .. band_end, each made an even number of columns
@@ -682,6 +685,9 @@ struct PlaneJob {
     const uint32_t* cells;
     const uint32_t* edge_words;
     uint8_t* out[2];
+    // The generator an error-diffused plane draws from: the state's own when null (a plane run
+    // on another thread gets a copy that stands where the state's sequence reaches the plane).
+    MT_STRUCT_tag* mt = nullptr;
 };
 
 // Writes the partly filled last words (lower row first, so a one-row band keeps row 0's).

@@ -9,7 +9,14 @@ LineRing::LineRing(size_t slots, size_t bytes)
 
 uint8_t* LineRing::acquire() {
     std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [&] { return m_cancelled || m_acquiredCount - m_releasedCount < m_slots; });
+    if (m_acquiredCount - m_releasedCount >= m_slots) {
+        // A full ring waits until half of it is free again: the producer then fills that half
+        // without being woken for every buffer the consumer gives back.
+        m_producerWaits = true;
+        m_freed.wait(
+            lock, [&] { return m_cancelled || m_acquiredCount - m_releasedCount <= m_slots / 2; });
+        m_producerWaits = false;
+    }
     return m_cancelled ? nullptr : slot(m_acquiredCount++);
 }
 
@@ -40,11 +47,15 @@ uint8_t* LineRing::take() {
 }
 
 void LineRing::release(size_t n) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_releasedCount = std::min<uint64_t>(m_releasedCount + n, m_takenCount);
+        wake = m_producerWaits && m_acquiredCount - m_releasedCount <= m_slots / 2;
     }
-    m_freed.notify_one();
+    if (wake) {
+        m_freed.notify_one();
+    }
 }
 
 void LineRing::cancel() {

@@ -17,8 +17,8 @@ public:
     // `slots` buffers of `bytes` bytes each, zero-filled. Throws std::bad_alloc.
     LineRing(size_t slots, size_t bytes);
 
-    // Producer: the next free buffer, waiting for the consumer to release one; null once the
-    // ring is cancelled.
+    // Producer: the next free buffer; when none is free, it waits until the consumer has
+    // released half of the ring. Null once the ring is cancelled.
     uint8_t* acquire();
     // Producer: the oldest `n` acquired and not yet published buffers become readable.
     void publish(size_t n);
@@ -51,6 +51,7 @@ private:
     uint64_t m_releasedCount = 0;
     bool m_closed = false;
     bool m_cancelled = false;
+    bool m_producerWaits = false;
 };
 
 } // namespace hl::genB

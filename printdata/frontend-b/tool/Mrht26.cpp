@@ -4,13 +4,18 @@
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/InkId.h"
 #include "frontend-b/tool/LineRing.h"
+#include "frontend-b/tool/PlaneWorkers.h"
 #include "frontend-b/tool/ToolMain.h"
 #include "frontend-b/tool/ToolSetUp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -47,6 +52,12 @@ public:
                                   nullptr);
     }
     int32_t HalftoneDelete(void* handle) override { return hl::genB::HalftoneDelete(handle); }
+    int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                          uint32_t planeBytes, uint32_t pixels, uint32_t lines, uint32_t lineNo,
+                          bool idle, HtBandPlanes& planes) override {
+        return hl::genB::HalftoneSplit(handle, src, dst, planeBytes, 0, pixels, 0, lines, lineNo,
+                                       idle, planes);
+    }
 };
 
 // The largest output line the loop hands on.
@@ -496,6 +507,69 @@ bool HalftonePipelineEnabled() {
     return v == nullptr || std::strcmp(v, "0") != 0;
 }
 
+namespace {
+
+std::mutex gStageTimesMutex;
+HalftoneStageTimes gStageTimes;
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Adds the wall time of a wait to `sum`.
+class WaitClock {
+public:
+    explicit WaitClock(double& sum) : m_sum(sum), m_start(WallSeconds()) {}
+    ~WaitClock() { m_sum += WallSeconds() - m_start; }
+
+private:
+    double& m_sum;
+    double m_start;
+};
+
+} // namespace
+
+HalftoneStageTimes LastHalftoneStageTimes() {
+    std::lock_guard lock(gStageTimesMutex);
+    return gStageTimes;
+}
+
+namespace {
+
+// The threads the loop may use: the machine's cores, or fewer as the variable says.
+int64_t ThreadCap() {
+    int64_t cap = std::thread::hardware_concurrency();
+    if (cap <= 0) {
+        cap = 4;
+    }
+    if (const char* v = std::getenv(kHalftonePipelineVariable)) {
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (end != v && *end == 0 && n >= 2) {
+            cap = std::min<int64_t>(cap, n);
+        }
+    }
+    return cap;
+}
+
+} // namespace
+
+int32_t HalftonePlaneThreads() {
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 8));
+}
+
+int32_t HalftoneOutputHelpers() {
+    const int64_t cap = ThreadCap();
+    return HalftonePipelineEnabled() && cap >= 8 ? int32_t(std::clamp<int64_t>(cap / 4, 0, 3)) : 0;
+}
+
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {
     m_linePosition = 0;
     const int32_t band = m_ip.v_size_max;
@@ -591,20 +665,37 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
     return status;
 }
 
-// Three stages on their own threads, in the order of the in-line loop: reading (and the input
-// chain's conversion), halftone (this thread: the engine's random sequence fixes its order) and
-// output (dot count, microweave, job file), joined by line rings. Each stage handles every line
+// The stages on threads of their own, in the order of the in-line loop: reading (and the input
+// chain's conversion), the bands' ordered step (this thread: the conversion and every random
+// number of the band, whose one sequence fixes this order), the ink planes on worker threads
+// (each error-diffused plane band after band, the others in any order), and output (dot count,
+// microweave, job file) in page order. Lines go from the read ring to bands of their own and out
 // in page order, so the job is the in-line loop's byte for byte. A stage that fails records the
-// line it failed at: a failed read ends the source (the lines before it still go out, as in line),
-// a failed halftone or output cancels the stages before it. The reported failure is the one at
-// the earliest line, which is the one the in-line loop meets first.
+// line it failed at: a failed read ends the source (the lines before it still go out, as in
+// line), a failed halftone or output cancels the stages before it. The reported failure is the
+// one at the earliest line, which is the one the in-line loop meets first; an exception a stage
+// throws is thrown again here, after every thread has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double& halftoneTime) {
-    // Enough lines in flight to carry a stage over the other's uneven steps; the halftone stage
-    // holds the last band's source lines until the next band is done.
+    // Enough lines and bands in flight to carry a stage over the others' uneven steps; the
+    // ordered step holds the last band's source lines until the next band is done. Bands go to
+    // the workers and the output in groups (a slot), so that a hand-over serves several bands.
     constexpr size_t kRingLines = 64;
+    constexpr uint64_t kSlots = 4;
+    constexpr int32_t kBandsPerSlot = 8;
     LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
-    LineRing outputs(kRingLines, static_cast<size_t>(m_lineBytes));
+    struct Slot {
+        std::vector<uint8_t> lines; // the bands' output lines, band after band
+        std::vector<HtBandPlanes> planes = std::vector<HtBandPlanes>(kBandsPerSlot);
+        std::atomic<bool> done{false};
+        int32_t bands = 0; // bands split into the slot
+        int32_t read = 0;  // lines that go out
+    };
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (uint64_t i = 0; i < kSlots; ++i) {
+        slots.push_back(std::make_unique<Slot>());
+        slots.back()->lines.assign(size_t(kBandsPerSlot) * size_t(band) * size_t(m_lineBytes), 0);
+    }
     const std::vector<uint8_t> zeros(static_cast<size_t>(sourceBytes), 0);
     const auto intent = intentLines();
 
@@ -612,22 +703,43 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         int64_t line = INT64_MAX;
         Status status = Ok;
         int32_t position = 0;
+        std::exception_ptr thrown;
     };
     std::mutex failureMutex;
     Failure failure;
-    auto fail = [&](int64_t line, Status status) {
+    auto fail = [&](int64_t line, Status status, std::exception_ptr thrown = nullptr) {
         std::lock_guard lock(failureMutex);
         if (line < failure.line) {
-            failure = Failure{line, status, static_cast<int32_t>(line / band * band)};
+            failure = Failure{line, status, static_cast<int32_t>(line / band * band), thrown};
         }
     };
     auto failed = [&] {
         std::lock_guard lock(failureMutex);
-        return failure.status != Ok;
+        return failure.status != Ok || failure.thrown;
     };
 
+    // Bands handed from the ordered step to the output.
+    std::mutex bandMutex;
+    std::condition_variable bandMoved;
+    uint64_t submitted = 0, written = 0;
+    bool closed = false, cancelled = false;
+    auto cancelBands = [&] {
+        {
+            std::lock_guard lock(bandMutex);
+            cancelled = true;
+        }
+        bandMoved.notify_all();
+    };
+
+    HalftoneStageTimes times;
+    const double wallStart = WallSeconds();
+    const double orderedStart = ThreadCpuSeconds();
     std::thread reader([&] {
         int64_t line = 0;
+        struct Cpu {
+            double& to;
+            ~Cpu() { to = ThreadCpuSeconds(); }
+        } cpu{times.read};
         try {
             for (; m_input.LineCnt() != 0; ++line) {
                 uint8_t* to = sources.acquire();
@@ -641,41 +753,71 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 std::memcpy(to, m_input.Buffer(), static_cast<size_t>(sourceBytes));
                 sources.publish(1);
             }
-        } catch (const std::exception&) {
+        } catch (const std::bad_alloc&) {
             fail(line, ReadFailed);
+        } catch (...) {
+            fail(line, ReadFailed, std::current_exception());
         }
         sources.close();
     });
-    auto writeLines = [&] {
-        uint8_t** slot = nullptr;
-        for (int64_t line = 0;; ++line) {
-            uint8_t* from = outputs.take();
-            if (from == nullptr) {
-                return; // drained or cancelled
-            }
-            try {
-                m_counter.Count(from);
-                slot = slot == nullptr ? m_output.GetBuffer() : slot;
-                if (slot != nullptr && slot[0] != nullptr) {
-                    std::memcpy(slot[0], from, static_cast<size_t>(m_lineBytes));
-                    slot = m_output.Out(slot);
-                }
-            } catch (const std::exception&) {
-                slot = nullptr;
-            }
-            outputs.release(1);
-            if (slot == nullptr || slot[0] == nullptr) {
-                fail(line, OutputFailed);
-                outputs.cancel();
-                sources.cancel();
-                return;
-            }
-        }
-    };
+    std::unique_ptr<PlaneWorkers> workers;
     std::thread writer;
     try {
-        writer = std::thread(writeLines);
+        workers = std::make_unique<PlaneWorkers>(HalftonePlaneThreads());
+        writer = std::thread([&] {
+            struct Cpu {
+                double& to;
+                ~Cpu() { to = ThreadCpuSeconds(); }
+            } cpu{times.output};
+            uint8_t** slot = nullptr;
+            int64_t line = 0;
+            for (uint64_t b = 0;; ++b) {
+                {
+                    std::unique_lock lock(bandMutex);
+                    bandMoved.wait(lock, [&] { return cancelled || closed || submitted > b; });
+                    if (cancelled || submitted == b) {
+                        return; // cancelled, or every band is out
+                    }
+                }
+                Slot& s = *slots[b % kSlots];
+                {
+                    WaitClock waiting(times.outputWaitsForPlanes);
+                    std::unique_lock lock(workers->Mutex());
+                    workers->Done().wait(lock, [&] { return s.done.load(); });
+                }
+                for (int32_t i = 0; i < s.read; ++i, ++line) {
+                    const uint8_t* from = s.lines.data() + size_t(i) * size_t(m_lineBytes);
+                    try {
+                        m_counter.Count(from);
+                        slot = slot == nullptr ? m_output.GetBuffer() : slot;
+                        if (slot != nullptr && slot[0] != nullptr) {
+                            std::memcpy(slot[0], from, static_cast<size_t>(m_lineBytes));
+                            slot = m_output.Out(slot);
+                        }
+                    } catch (const std::bad_alloc&) {
+                        slot = nullptr;
+                    } catch (...) {
+                        fail(line, OutputFailed, std::current_exception());
+                        cancelBands();
+                        sources.cancel();
+                        return;
+                    }
+                    if (slot == nullptr || slot[0] == nullptr) {
+                        fail(line, OutputFailed);
+                        cancelBands();
+                        sources.cancel();
+                        return;
+                    }
+                }
+                {
+                    std::lock_guard lock(bandMutex);
+                    ++written;
+                }
+                bandMoved.notify_all();
+            }
+        });
     } catch (const std::system_error&) {
+        workers.reset();
         sources.cancel();
         reader.join();
         throw;
@@ -686,45 +828,118 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         srcPtr[2] = intent[0].data();
         srcPtr[3] = intent[1].data();
     }
-    size_t held = 0; // source lines of the last band, released after the next one
-    for (bool last = false; !last;) {
-        int32_t read = 0;
-        for (; read < band; ++read) {
-            const uint8_t* line = sources.take();
-            if (line == nullptr) {
+    size_t held = 0;      // source lines of the last band, released after the next one
+    Slot* slot = nullptr; // the slot being filled
+    // Hands the slot's bands to the workers and the output.
+    auto submit = [&] {
+        if (slot == nullptr) {
+            return;
+        }
+        workers->Submit(slot->planes.data(), slot->bands, slot->done);
+        {
+            std::lock_guard lock(bandMutex);
+            ++submitted;
+        }
+        bandMoved.notify_all();
+        slot = nullptr;
+    };
+    // The next free slot; false when the output cancelled the run.
+    auto nextSlot = [&] {
+        WaitClock waiting(times.orderedWaitsForBands);
+        std::unique_lock lock(bandMutex);
+        bandMoved.wait(lock, [&] { return cancelled || submitted - written < kSlots; });
+        if (cancelled) {
+            return false;
+        }
+        slot = slots[submitted % kSlots].get();
+        slot->bands = 0;
+        slot->read = 0;
+        return true;
+    };
+    try {
+        for (bool last = false; !last;) {
+            int32_t read = 0;
+            {
+                WaitClock waiting(times.orderedWaitsForLines);
+                for (; read < band; ++read) {
+                    const uint8_t* line = sources.take();
+                    if (line == nullptr) {
+                        break;
+                    }
+                    srcPtr[read] = line;
+                }
+            }
+            // A band cut short by a failed read is not halftoned, as in line.
+            if (read == 0 || (read < band && failed())) {
                 break;
             }
-            srcPtr[read] = line;
+            last = read < band;
+            if (slot == nullptr && !nextSlot()) {
+                break; // cancelled by the output
+            }
+            const std::clock_t before = std::clock();
+            auto split = [&](bool idle) {
+                uint8_t* line =
+                    slot->lines.data() + size_t(slot->bands) * size_t(band) * size_t(m_lineBytes);
+                uint8_t* dstPtr[2] = {line, line + (band == 2 ? m_lineBytes : 0)};
+                return m_api.HalftoneSplit(
+                    m_handle, srcPtr, dstPtr, static_cast<uint32_t>(m_ip.plane_stride),
+                    static_cast<uint32_t>(m_ip.out_width), static_cast<uint32_t>(band),
+                    static_cast<uint32_t>(m_linePosition), idle, slot->planes[size_t(slot->bands)]);
+            };
+            int32_t rc = split(false);
+            if (rc == kStatusWaitForPlanes) {
+                // The band changes what earlier planes read: they all run first.
+                if (slot->bands > 0) {
+                    submit();
+                    if (!nextSlot()) {
+                        break;
+                    }
+                }
+                workers->WaitIdle();
+                rc = split(true);
+            }
+            halftoneTime += static_cast<double>(std::clock() - before);
+            sources.release(held);
+            held = size_t(read);
+            if (rc != 0) {
+                fail(m_linePosition, HalftoneFailed);
+                sources.cancel();
+                break;
+            }
+            ++slot->bands;
+            slot->read += read;
+            m_linePosition += band;
+            if (slot->bands == kBandsPerSlot) {
+                submit();
+            }
         }
-        // A band cut short by a failed read is not halftoned, as in line.
-        if (read == 0 || (read < band && failed())) {
-            break;
-        }
-        last = read < band;
-        uint8_t* dstPtr[2] = {};
-        for (int32_t i = 0; i < band; ++i) {
-            dstPtr[i] = outputs.acquire();
-        }
-        if (dstPtr[0] == nullptr || (band == 2 && dstPtr[1] == nullptr)) {
-            break; // cancelled by the output
-        }
-        const std::clock_t before = std::clock();
-        const int32_t rc = HtNLine(srcPtr, dstPtr, band);
-        halftoneTime += static_cast<double>(std::clock() - before);
-        sources.release(held);
-        held = size_t(read);
-        if (rc != 0) {
-            fail(m_linePosition, HalftoneFailed);
-            sources.cancel();
-            break;
-        }
-        outputs.publish(size_t(read));
-        m_linePosition += band;
+        submit(); // the bands before the end or a failure go out
+    } catch (...) {
+        fail(m_linePosition, HalftoneFailed, std::current_exception());
+        cancelBands();
     }
-    outputs.close();
+    {
+        std::lock_guard lock(bandMutex);
+        closed = true;
+    }
+    bandMoved.notify_all();
     sources.cancel(); // a reader still waiting for room stops
     reader.join();
     writer.join();
+    times.ordered = ThreadCpuSeconds() - orderedStart;
+    times.planeThreads = workers->Threads();
+    workers->Stop();
+    times.planes = workers->CpuSeconds();
+    workers.reset();
+    times.wall = WallSeconds() - wallStart;
+    {
+        std::lock_guard lock(gStageTimesMutex);
+        gStageTimes = times;
+    }
+    if (failure.thrown) {
+        std::rethrow_exception(failure.thrown);
+    }
     if (failure.status != Ok) {
         m_linePosition = failure.position;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine-b/EngineHandles.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "frontend-b/input/InputChain.h"
 #include "frontend-b/output/CountDot.h"
 #include "frontend-b/tool/ToolStages.h"
@@ -36,6 +37,16 @@ public:
                              uint32_t planeBytes, uint32_t pixels, uint32_t lines,
                              uint32_t lineNo) = 0;
     virtual int32_t HalftoneDelete(void* handle) = 0;
+    // Halftone in two steps: the band's ordered step here, its planes left in `planes` to run on
+    // any thread (EngineHandles.h HalftoneSplit). This default runs the whole band and leaves no
+    // plane.
+    virtual int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                                  uint32_t planeBytes, uint32_t pixels, uint32_t lines,
+                                  uint32_t lineNo, bool idle, HtBandPlanes& planes) {
+        (void)idle;
+        planes.Clear();
+        return Halftone(handle, src, dst, planeBytes, pixels, lines, lineNo);
+    }
 };
 // The handle layer of this build.
 EngineApi& HandleLayerApi();
@@ -75,10 +86,27 @@ private:
 };
 
 // One pass of the line loop.
-// The halftone loop runs its stages (read, halftone, output) on threads of their own unless the
-// environment variable named here is "0"; the job is the same either way.
+// The halftone loop runs its stages (read, the bands' ordered step, the ink planes, output) on
+// threads of their own unless the environment variable named here is "0"; a number of 2 or more
+// caps the threads, else the machine's cores are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
+// Worker threads for the ink planes: the cap less the three stages' own threads and the output's
+// helpers, 1 to 8 (the loop's threads stay within a cap of 4 or more).
+int32_t HalftonePlaneThreads();
+// Threads that help the output prepare each microweave pass's colour bands: a quarter of a cap
+// of 8 or more, at most 3; none below, and none when the loop runs in line.
+int32_t HalftoneOutputHelpers();
+// Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
+// time (the planes' summed over their workers) and the waits of the ordered step (for source
+// lines, for a free band) and of the output (for a band's planes). For the benchmarks.
+struct HalftoneStageTimes {
+    double wall = 0;
+    double read = 0, ordered = 0, planes = 0, output = 0;
+    double orderedWaitsForLines = 0, orderedWaitsForBands = 0, outputWaitsForPlanes = 0;
+    int32_t planeThreads = 0;
+};
+HalftoneStageTimes LastHalftoneStageTimes();
 
 class HalftoneCL {
 public:

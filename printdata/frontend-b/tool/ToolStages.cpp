@@ -118,6 +118,7 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
         params.h_res = ht.h_res;
         params.v_res = ht.v_res;
         params.media_type = r.cmm.media_type;
+        params.helper_threads = HalftoneOutputHelpers();
         auto out = std::make_unique<hl::mw::CUMWCL>(params, mwFolder ? mwFolder : "", result);
         if (result <= 0) {
             std::fputs("Error in mw_init()\n", stderr);

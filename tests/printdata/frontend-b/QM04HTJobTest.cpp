@@ -17,12 +17,14 @@
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <tiffio.h>
 
 namespace hl::genB {
 namespace {
@@ -117,6 +119,93 @@ TEST_F(QM04HTJobTest, GoldenJobsWithTheStagesInLine) {
         ASSERT_EQ(Run(Record(m)), kHTMWOK) << m_messages;
         hl::test::ExpectMatchesGolden("qm04ht/" + std::string(m.calibIndex) + ".prn",
                                       hl::test::ReadFileBytes(m_job));
+    }
+}
+
+// The loop's stages on threads of their own (all cores, a cap of 2, which leaves one plane
+// worker and no microweave helper, and a cap of 6) make the one-core job byte for byte: in
+// several modes, on the small chart and on a long one that runs through the band slots many
+// times (1440 x 1440 included).
+TEST_F(QM04HTJobTest, ThreadedJobsAreTheOneCoreJobs) {
+    struct Case {
+        int32_t mode;
+        uint32_t length;
+        bool fineVertical;
+    };
+    const Case cases[] = {{1, 24, false},  {2, 24, false},  {7, 24, false},
+                          {1, 360, false}, {2, 200, false}, {1, 300, true}};
+    for (const Case& c : cases) {
+        const QM04Mode& m = test::QM04Modes()[size_t(c.mode)];
+        SCOPED_TRACE(std::string(m.calibIndex) + " length " + std::to_string(c.length) +
+                     (c.fineVertical ? " 1440 x 1440" : ""));
+        test::WriteSmallChart(m_chart, 64, c.length);
+        HTMW_INFO_EX info = Record(m);
+        if (c.fineVertical) {
+            info.v_res = 1440;
+            info.expand = 8;
+            info.h_conversion = 0;
+        }
+        std::vector<uint8_t> oneCore;
+        for (const char* threads : {"0", "1", "2", "6"}) {
+            SCOPED_TRACE(threads);
+            hl::test::ScopedEnv env;
+            env.Set(kHalftonePipelineVariable, threads);
+            ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+            const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
+            if (oneCore.empty()) {
+                oneCore = job;
+                EXPECT_EQ(int64_t(m_capture.lines.size()),
+                          int64_t(m_capture.v_res) * c.length / 180);
+            } else {
+                EXPECT_TRUE(job == oneCore) << "the job differs from the one-core job";
+            }
+        }
+    }
+}
+
+// A chart whose strip in the middle of the page cannot be read fails the same way with the
+// stages on threads and in line: the read failure's code, no job file and nothing staged left
+// behind, every thread ended (the run returns).
+TEST_F(QM04HTJobTest, ReadFailureInTheMiddleOfThePage) {
+    test::WriteSmallChart(m_chart, 64, 360);
+    // The fourth strip's offset points past the end of the file.
+    std::vector<uint64_t> offsets;
+    {
+        TIFF* tiff = TIFFOpen(m_chart.c_str(), "r");
+        ASSERT_NE(tiff, nullptr);
+        uint64_t* values = nullptr;
+        ASSERT_EQ(TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &values), 1);
+        offsets.assign(values, values + TIFFNumberOfStrips(tiff));
+        TIFFClose(tiff);
+    }
+    ASSERT_GT(offsets.size(), 4u);
+    std::vector<uint8_t> bytes = hl::test::ReadFileBytes(m_chart);
+    std::vector<uint8_t> list;
+    for (uint64_t o : offsets) {
+        for (int32_t i = 0; i < 4; ++i) {
+            list.push_back(uint8_t(o >> (8 * i)));
+        }
+    }
+    const auto at = std::search(bytes.begin(), bytes.end(), list.begin(), list.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at + 12, at + 16, uint8_t{0x7F});
+    hl::test::WriteFileBytes(m_chart, bytes);
+    int32_t inLine = 0;
+    for (const char* threads : {"0", "1"}) {
+        SCOPED_TRACE(threads);
+        hl::test::ScopedEnv env;
+        env.Set(kHalftonePipelineVariable, threads);
+        const int32_t rc = Run(Record(test::QM04Modes()[1]));
+        EXPECT_NE(rc, kHTMWOK);
+        EXPECT_FALSE(m_capture.lines.empty()); // the lines before the strip went out
+        if (std::string(threads) == "0") {
+            inLine = rc;
+        } else {
+            EXPECT_EQ(rc, inLine);
+        }
+        EXPECT_FALSE(fs::exists(m_job));
+        // Only the chart is left in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 1);
     }
 }
 

@@ -1,0 +1,28 @@
+#include "engine-b/halftone/BandPlanes.h"
+
+#include "engine-b/kernels/BandJobs.h"
+
+namespace hl::genB {
+
+HtBandPlanes::HtBandPlanes() : m_jobs(std::make_unique<kern::BandJobs>()) {}
+
+HtBandPlanes::~HtBandPlanes() = default;
+
+int32_t HtBandPlanes::Count() const {
+    return m_jobs->count;
+}
+
+bool HtBandPlanes::CarriesError(int32_t i) const {
+    return i < m_jobs->error_jobs;
+}
+
+void HtBandPlanes::Run(int32_t i) const {
+    m_jobs->run(*m_jobs, i);
+}
+
+void HtBandPlanes::Clear() {
+    m_jobs->count = 0;
+    m_jobs->error_jobs = 0;
+}
+
+} // namespace hl::genB

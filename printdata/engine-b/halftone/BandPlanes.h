@@ -1,0 +1,45 @@
+// A colour band halftoned in two steps, so that its ink planes can run on other threads: the
+// ordered step (HalftoneSplit in EngineHandles.h) checks the band, converts it and draws every
+// random number its planes will use, in the engine's one sequence; the planes then run in any
+// order and on any thread, with the same dots as the whole band call. The one order that stays:
+// a plane that carries error rows (CarriesError) runs after the same plane of the band before.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace hl::genB {
+
+namespace kern {
+struct BandJobs;
+}
+
+// The ordered step answers this when the band changes what the planes of earlier bands still
+// read (the band geometry, a blended dot-size table, the error rows' full clear): it has changed
+// nothing, and is to be called again, with `idle`, once no plane of an earlier band runs.
+inline constexpr int32_t kStatusWaitForPlanes = 2049;
+
+class HtBandPlanes {
+public:
+    HtBandPlanes();
+    ~HtBandPlanes();
+    HtBandPlanes(const HtBandPlanes&) = delete;
+    HtBandPlanes& operator=(const HtBandPlanes&) = delete;
+
+    // The planes the ordered step left to run; 0 when it did the whole band (an engine or a
+    // kernel without a split form) or failed.
+    int32_t Count() const;
+    // Whether plane `i` carries error rows from one band to the next.
+    bool CarriesError(int32_t i) const;
+    // Runs plane `i` (0 .. Count() - 1) once. Planes of one band may run at the same time.
+    void Run(int32_t i) const;
+    // No plane to run.
+    void Clear();
+
+    kern::BandJobs& Jobs() { return *m_jobs; }
+
+private:
+    std::unique_ptr<kern::BandJobs> m_jobs;
+};
+
+} // namespace hl::genB

@@ -1,0 +1,37 @@
+// The work of one colour band after its ordered step: the band's areas and one job per ink
+// plane. The colour tops build it and run its planes at once; a split band (BandPlanes.h) keeps
+// it, with cells and edge words of its own and a generator per error-diffused plane, so that the
+// planes can run later on other threads.
+#pragma once
+
+#include "engine-b/kernels/KernelParts.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace hl::genB::kern {
+
+// Error-diffused planes of a band at most (three of eight inks, two of four).
+inline constexpr int32_t kMaxErrorPlanes = 3;
+
+struct BandJobs {
+    AREA_STRUCT_tag areas[5]{};
+    PlaneJob jobs[8]{};
+    int32_t ink[8]{};       // the ink plane of each job
+    int32_t count = 0;      // jobs (0: the ordered step did the whole band)
+    int32_t error_jobs = 0; // the first jobs carry error rows from one band to the next
+    // Each job first clears its ink's error rows from `clear_from` to the line's end (the
+    // periodic clear of a row-by-row run).
+    bool clear_right = false;
+    int32_t clear_from = 0;
+    void (*run)(const BandJobs& band, int32_t job) = nullptr;
+
+    // Split bands only: the band's cells and edge words (the ordered step converts into these
+    // instead of the state's buffers) and the generator of each error-diffused job.
+    std::vector<uint32_t> cells;
+    std::vector<uint32_t> edges;
+    size_t cell_words = 0;
+    MT_STRUCT_tag generators[kMaxErrorPlanes]{};
+};
+
+} // namespace hl::genB::kern

@@ -1,0 +1,74 @@
+#include "microweave/MwWorkers.h"
+
+#include <system_error>
+
+namespace hl::mw {
+
+MwWorkers::MwWorkers(int32_t helpers) {
+    for (int32_t i = 0; i < helpers; ++i) {
+        try {
+            m_threads.emplace_back([this] { help(); });
+        } catch (const std::system_error&) {
+            break; // the caller's thread does the work of the helpers that did not start
+        }
+    }
+}
+
+MwWorkers::~MwWorkers() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_start.notify_all();
+    for (std::thread& t : m_threads) {
+        t.join();
+    }
+}
+
+void MwWorkers::drain(std::unique_lock<std::mutex>& lock) {
+    while (m_body != nullptr && m_next < m_count) {
+        const int32_t i = m_next++;
+        const std::function<void(int32_t)>& body = *m_body;
+        ++m_running;
+        lock.unlock();
+        body(i);
+        lock.lock();
+        --m_running;
+    }
+    if (m_running == 0 && m_body != nullptr && m_next >= m_count) {
+        m_finished.notify_all();
+    }
+}
+
+void MwWorkers::help() {
+    std::unique_lock lock(m_mutex);
+    uint64_t seen = 0;
+    for (;;) {
+        m_start.wait(lock, [&] { return m_stop || (m_call != seen && m_body != nullptr); });
+        if (m_stop) {
+            return;
+        }
+        seen = m_call;
+        drain(lock);
+    }
+}
+
+void MwWorkers::Run(int32_t count, const std::function<void(int32_t)>& body) {
+    if (m_threads.empty() || count <= 1) {
+        for (int32_t i = 0; i < count; ++i) {
+            body(i);
+        }
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_body = &body;
+    m_count = count;
+    m_next = 0;
+    ++m_call;
+    m_start.notify_all();
+    drain(lock);
+    m_finished.wait(lock, [&] { return m_running == 0 && m_next >= m_count; });
+    m_body = nullptr;
+}
+
+} // namespace hl::mw

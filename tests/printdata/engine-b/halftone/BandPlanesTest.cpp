@@ -1,0 +1,276 @@
+// Bands halftoned in two steps (the ordered step, then the planes in any order) against the
+// whole band call: the same dots, error rows and generator position for every top, with the
+// planes run out of order and the ordered steps of later bands run before earlier planes; the
+// bands that must wait for the planes before them say so and change nothing.
+#include "engine-b/halftone/BandPlanes.h"
+
+#include "engine-b/kernels/BandJobs.h"
+#include "kernels/KernelFixture.h"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hl::genB {
+namespace {
+
+using test::KernelEngine;
+
+struct Top {
+    const char* name;
+    int32_t bits, inks, mode, method;
+};
+// Every top with the error diffusion its dot mode runs (the one-bit 1x1 tops dither only), and
+// one top dithering every plane.
+const Top kTops[] = {
+    {"ked2i6d_D_MODE1x1_COLOR_4", 1, 4, D_MODE1x1, 3},
+    {"ked2i6d_D_MODE1x1_COLOR_8", 1, 8, D_MODE1x1, 3},
+    {"ked2i6d_D_MODE2x1_COLOR_4", 1, 4, D_MODE2x1, 1},
+    {"ked2i6d_D_MODE2x1_COLOR_8", 1, 8, D_MODE2x1, 1},
+    {"ked4i6d_D_MODE1x1_COLOR_4", 2, 4, D_MODE1x1, 1},
+    {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1},
+    {"ked4i6d_D_MODE1x2_COLOR_4", 2, 4, D_MODE1x2, 1},
+    {"ked4i6d_D_MODE1x2_COLOR_8", 2, 8, D_MODE1x2, 1},
+    {"ked4i6d_D_MODE2x1_COLOR_4", 2, 4, D_MODE2x1, 1},
+    {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1, 1},
+    {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1, 1},
+    {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1, 1},
+    {"ked4i6d_D_MODE1x1_COLOR_8 dithered", 2, 8, D_MODE1x1, 3},
+};
+
+constexpr int32_t kWidth = 200;
+
+// Row y of a test image: white runs (cells of level 0, which draw no random word), flat
+// patches, hard edges and noise, different on every row.
+std::vector<uint8_t> imageRow(int32_t y) {
+    std::vector<uint8_t> rgb(size_t(kWidth) * 3 + 12, 255);
+    uint32_t seed = 2166136261u ^ uint32_t(y) * 16777619u;
+    for (int32_t x = 0; x < kWidth; ++x) {
+        uint8_t* p = &rgb[size_t(x) * 3];
+        const int32_t zone = (x / 24 + y / 6) % 4;
+        seed = seed * 1664525u + 1013904223u;
+        switch (zone) {
+        case 0: // white
+            break;
+        case 1: // flat
+            p[0] = 200;
+            p[1] = 120;
+            p[2] = 60;
+            break;
+        case 2: // noise
+            p[0] = uint8_t(seed >> 24);
+            p[1] = uint8_t(seed >> 16);
+            p[2] = uint8_t(seed >> 8);
+            break;
+        default: // a ramp
+            p[0] = p[1] = p[2] = uint8_t(x * 255 / kWidth);
+            break;
+        }
+    }
+    return rgb;
+}
+
+// Row y as direct ink input: eight ink bytes per pixel from the RGB row's bytes.
+std::vector<uint8_t> inkRow(int32_t y) {
+    const std::vector<uint8_t> rgb = imageRow(y);
+    std::vector<uint8_t> ink(size_t(kWidth) * 8 + 16, 0);
+    for (size_t x = 0; x < size_t(kWidth); ++x) {
+        for (size_t i = 0; i < 8; ++i) {
+            ink[x * 8 + i] = uint8_t(255 - rgb[x * 3 + i % 3]);
+        }
+    }
+    return ink;
+}
+
+// The generator's position: its words and where it stands in them.
+std::vector<uint32_t> generator(const COLOR_HT_STRUCT_tag& s) {
+    std::vector<uint32_t> g(s.mt.state, s.mt.state + pd::kMtWords);
+    g.push_back(uint32_t(s.mt.left));
+    g.push_back(s.mt.next == nullptr ? 0xFFFFFFFFu : uint32_t(s.mt.next - s.mt.state));
+    return g;
+}
+
+struct Page {
+    std::vector<std::vector<uint8_t>> bands; // each band's output rows, one after the other
+    std::vector<int32_t> errors;
+    std::vector<uint32_t> generator;
+};
+
+// `lines` rows in bands of `rows`, each band through the whole band call; RGB input, or direct
+// ink input (`direct`, eight inks).
+Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
+    KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
+    eng.state->input_type = direct ? 9 : 1;
+    Page page;
+    for (int32_t y = 0; y < lines; y += rows) {
+        std::vector<std::vector<uint8_t>> src;
+        for (int32_t r = 0; r < rows; ++r) {
+            src.push_back(direct ? inkRow(y + r) : imageRow(y + r));
+        }
+        std::vector<const uint8_t*> in;
+        for (const auto& s : src) {
+            in.push_back(s.data());
+        }
+        auto out = eng.outRows(rows);
+        EXPECT_EQ(eng.run(in, out, 0, kWidth, 0, y), 0);
+        std::vector<uint8_t> all;
+        for (const auto& o : out) {
+            all.insert(all.end(), o.begin(), o.end());
+        }
+        page.bands.push_back(all);
+    }
+    page.errors = eng.errors;
+    page.generator = generator(*eng.state);
+    return page;
+}
+
+// The same page in two steps: every band's ordered step first (the first one only once it is
+// told that no plane runs), then the planes that carry no error rows from the last band to the
+// first, then the others band after band, their planes in reverse order.
+Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
+    KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
+    eng.state->input_type = direct ? 9 : 1;
+    std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
+    std::vector<std::unique_ptr<HtBandPlanes>> planes;
+    for (int32_t y = 0; y < lines; y += rows) {
+        srcs.emplace_back();
+        for (int32_t r = 0; r < rows; ++r) {
+            srcs.back().push_back(direct ? inkRow(y + r) : imageRow(y + r));
+        }
+        std::vector<const uint8_t*> in;
+        for (const auto& s : srcs.back()) {
+            in.push_back(s.data());
+        }
+        outs.push_back(eng.outRows(rows));
+        uint8_t* dst[2] = {outs.back()[0].data(), rows > 1 ? outs.back()[1].data() : nullptr};
+        planes.push_back(std::make_unique<HtBandPlanes>());
+        auto call = [&](bool idle) {
+            return Refine_HalftoneSplit(eng.ht.get(), in.data(), dst, uint32_t(eng.planeBytes()), 0,
+                                        uint32_t(kWidth), 0, uint32_t(rows), uint32_t(y), idle,
+                                        *planes.back());
+        };
+        int32_t rc = call(false);
+        if (y == 0) {
+            // The page's first band clears every error row: it waits, having changed nothing.
+            const auto before = generator(*eng.state);
+            EXPECT_EQ(rc, kStatusWaitForPlanes);
+            EXPECT_EQ(generator(*eng.state), before);
+            EXPECT_EQ(eng.state->line_no, -4);
+            rc = call(true);
+        }
+        EXPECT_EQ(rc, 0) << "line " << y;
+        EXPECT_EQ(planes.back()->Count(), t.inks);
+    }
+    Page page;
+    page.generator = generator(*eng.state); // the ordered steps alone move it to the end
+    for (size_t b = planes.size(); b-- > 0;) {
+        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
+            if (!planes[b]->CarriesError(i)) {
+                planes[b]->Run(i);
+            }
+        }
+    }
+    for (const auto& p : planes) {
+        for (int32_t i = p->Count(); i-- > 0;) {
+            if (p->CarriesError(i)) {
+                p->Run(i);
+            }
+        }
+    }
+    for (const auto& out : outs) {
+        std::vector<uint8_t> all;
+        for (const auto& o : out) {
+            all.insert(all.end(), o.begin(), o.end());
+        }
+        page.bands.push_back(all);
+    }
+    page.errors = eng.errors;
+    return page;
+}
+
+class SplitTop : public ::testing::TestWithParam<Top> {};
+
+TEST_P(SplitTop, SameDotsErrorRowsAndGeneratorAsTheWholeBand) {
+    const Top& t = GetParam();
+    // Two-row bands, and row by row (the periodic clear of the rows right of the band).
+    for (const int32_t rows : {2, 1}) {
+        SCOPED_TRACE(rows);
+        const Page a = whole(t, 40, rows);
+        const Page b = split(t, 40, rows);
+        ASSERT_EQ(a.bands.size(), b.bands.size());
+        for (size_t i = 0; i < a.bands.size(); ++i) {
+            EXPECT_EQ(a.bands[i], b.bands[i]) << "band " << i;
+        }
+        EXPECT_EQ(a.errors, b.errors);
+        EXPECT_EQ(a.generator, b.generator);
+        // The page draws noise at all, and the error diffusion more than the bands' own two
+        // words each.
+        KernelEngine fresh(kWidth, t.inks, t.bits, t.mode, t.method);
+        EXPECT_NE(a.generator, generator(*fresh.state));
+    }
+}
+
+// Direct ink input fills an edge flag per pixel, not per cell: the split band's own flags hold
+// them as the engine's do.
+TEST(BandPlanes, DirectInkInputAsTheWholeBand) {
+    const Top t{"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1};
+    const Page a = whole(t, 24, 2, true);
+    const Page b = split(t, 24, 2, true);
+    EXPECT_EQ(a.bands, b.bands);
+    EXPECT_EQ(a.errors, b.errors);
+    EXPECT_EQ(a.generator, b.generator);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTop, SplitTop, ::testing::ValuesIn(kTops),
+                         [](const ::testing::TestParamInfo<Top>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+// What makes a band wait for the planes before it: lines skipped (every error row is cleared),
+// another first bit or pixel count (the planes read them from the state). A band that waits has
+// changed nothing; the next band in order does not wait.
+TEST(BandPlanes, BandsThatChangeWhatEarlierPlanesReadWait) {
+    KernelEngine eng(kWidth, 8, 2, D_MODE1x1, 1);
+    const std::vector<uint8_t> row = imageRow(0);
+    const uint8_t* in[2] = {row.data(), row.data()};
+    auto out = eng.outRows(2);
+    uint8_t* dst[2] = {out[0].data(), out[1].data()};
+    HtBandPlanes planes;
+    auto call = [&](uint32_t line, int32_t first_bit, uint32_t pixels, bool idle) {
+        return Refine_HalftoneSplit(eng.ht.get(), in, dst, uint32_t(eng.planeBytes()), first_bit,
+                                    pixels, 0, 2, line, idle, planes);
+    };
+    ASSERT_EQ(call(0, 0, kWidth, true), 0);
+    ASSERT_EQ(call(2, 0, kWidth, false), 0);
+    struct Case {
+        const char* name;
+        uint32_t line;
+        int32_t first_bit;
+        uint32_t pixels;
+    };
+    const Case cases[] = {
+        {"lines skipped", 9, 0, kWidth},
+        {"another first bit", 4, 2, kWidth},
+        {"another pixel count", 4, 0, kWidth - 8},
+    };
+    for (const Case& c : cases) {
+        const auto before = generator(*eng.state);
+        EXPECT_EQ(call(c.line, c.first_bit, c.pixels, false), kStatusWaitForPlanes) << c.name;
+        EXPECT_EQ(generator(*eng.state), before) << c.name;
+        EXPECT_EQ(eng.state->line_no, 2) << c.name;
+        EXPECT_EQ(planes.Count(), 0) << c.name;
+    }
+    EXPECT_EQ(call(4, 0, kWidth, false), 0);
+    EXPECT_EQ(planes.Count(), 8);
+    EXPECT_EQ(planes.CarriesError(2), true);
+    EXPECT_EQ(planes.CarriesError(3), false);
+}
+
+} // namespace
+} // namespace hl::genB
