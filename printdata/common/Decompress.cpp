@@ -528,11 +528,14 @@ void sort(const int32_t* count, int32_t* order, int32_t* sorted) {
 // Sorts the symbols by count: the pass-by-pass form for the counts decoding produces (1 to
 // kMaxCount), the insertion passes for any other.
 void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
-    bool in_range = true;
+    // One unsigned comparison a count (0 and negatives wrap past the top) and an OR over all of
+    // them, which a compiler turns into vector code; the two-sided test with && it did not.
+    uint32_t outside = 0;
     for (int32_t i = 0; i < kDecompSymbols; ++i) {
-        in_range &= count[i] >= 1 && count[i] <= shellorder::kMaxCount;
+        outside |= static_cast<uint32_t>(
+            static_cast<uint32_t>(count[i]) - 1u >= static_cast<uint32_t>(shellorder::kMaxCount));
     }
-    if (in_range) {
+    if (outside == 0) {
         shellorder::sort(count, order, sorted);
     } else {
         shellSortByCount(count, order, sorted);
