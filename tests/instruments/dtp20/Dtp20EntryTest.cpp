@@ -230,10 +230,14 @@ TEST_F(Dtp20EntryTest, DemonstrationModeMeasuresTheTargets) {
     ASSERT_EQ(demoEntry.DoStart(&info), kMRDOk);
     EXPECT_TRUE(sim.commands().empty());
     EXPECT_TRUE(instr::ReadUserState("MRHLDTP20").find("0000000000") != nullptr);
+    // The target-ID row, then the six lines: each key is taken by the worker, which measures
+    // and draws that row before the next key (a key pressed before it is taken would be lost).
     for (int press = 0; press < 7; ++press) {
+        const int before = demoEntry.view()->framedLine();
         QKeyEvent m(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
         QCoreApplication::sendEvent(demoEntry.view(), &m);
-        ServeUntil([] { return false; }, 300); // the worker takes the key and draws
+        ASSERT_TRUE(ServeUntil([&] { return demoEntry.view()->framedLine() != before; }))
+            << "press " << press << " on row " << before;
     }
     ASSERT_TRUE(ServeUntil([&] { return demoEntry.okButton()->isEnabled(); }));
     demoEntry.okButton()->click();
