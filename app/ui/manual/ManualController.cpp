@@ -30,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace hl {
@@ -38,20 +37,6 @@ namespace hl {
 namespace {
 
 constexpr int kAccuracyMeasured = 4;
-
-// The feed items that do not suit the paper are disabled (tag 1).
-void SetItemTag(QComboBox* popup, int index, int tag) {
-    if (auto* model = qobject_cast<QStandardItemModel*>(popup->model())) {
-        if (QStandardItem* item = model->item(index)) {
-            item->setEnabled(tag == 0);
-            item->setData(tag, Qt::UserRole);
-        }
-    }
-}
-
-int ItemTag(QComboBox* popup, int index) {
-    return popup->itemData(index, Qt::UserRole).toInt();
-}
 
 } // namespace
 
@@ -93,10 +78,8 @@ ManualController::ManualController(MainController& main)
     oManButtonMesurement = button("oManButtonMesurement");
     oManButtonApply = button("oManButtonApply");
     oManButtonOutputChart = button("oManButtonOutputChart");
-    oViewTemperature = new StepperEditView;
-    oViewTemperature->setObjectName(QStringLiteral("oViewTemperature"));
-    oViewHumidity = new StepperEditView;
-    oViewHumidity->setObjectName(QStringLiteral("oViewHumidity"));
+    oViewTemperature = OutletBuilder::named<StepperEditView>("oViewTemperature");
+    oViewHumidity = OutletBuilder::named<StepperEditView>("oViewHumidity");
     oManTextInformationPrinter = plain("oManTextInformationPrinter");
     oManTextInformationSerial = plain("oManTextInformationSerial");
     oManTextInformationInk = plain("oManTextInformationInk");
@@ -107,31 +90,23 @@ ManualController::ManualController(MainController& main)
     oManTextInformationConfDate = plain("oManTextInformationConfDate");
     oManTextInformationAccuracy_good = label("oManTextInformationAccuracy_good");
     oManTextInformationAccuracy_bad = label("oManTextInformationAccuracy_bad");
-    oViewAccuracy = new AccuracyView;
-    oViewAccuracy->setObjectName(QStringLiteral("oViewAccuracy"));
+    oViewAccuracy = OutletBuilder::named<AccuracyView>("oViewAccuracy");
     oViewAccuracy->setFixedSize(160, 24);
     oManTextCurrentMode = plain("oManTextCurrentMode");
     oManImgViewCurrentMode = plain("oManImgViewCurrentMode");
-    oManButtonHome = button("oManButtonHome");
-    oManButtonManual = button("oManButtonManual");
-    oManButtonConfig = button("oManButtonConfig");
-    oManButtonRemote = button("oManButtonRemote");
-    oManButtonQuit = button("oManButtonQuit");
-    oManButtonHelp = new QPushButton(QStringLiteral("?"));
-    oManButtonHelp->setObjectName(QStringLiteral("oManButtonHelp"));
-    oManButtonHelp->setFixedSize(30, 30);
+    const ScreenBar screenBar = MakeScreenBar(make, "oMan");
 
     // Layout: title, choices beside the record list and details, actions, bar.
     auto* outer = new QVBoxLayout(m_view);
-    auto* title = new RoundRectView_Main;
-    title->setObjectName(QStringLiteral("oViewManTitle"));
+    RoundRectView_Main* title = MakeScreenPanel("oViewManTitle");
     auto* titleRow = new QHBoxLayout(title);
     titleRow->addWidget(oManImgViewCurrentMode);
     titleRow->addWidget(oManTextCurrentMode, 1);
     outer->addWidget(title);
     auto* body = new QHBoxLayout;
-    auto* highlight = new RoundRectView_Main;
-    highlight->setObjectName(QStringLiteral("oViewHighlight"));
+    auto* highlight = OutletBuilder::named<RoundRectView_Main>("oViewHighlight");
+    highlight->setBackgroundColorIndex(1);
+    highlight->setHighlight(true);
     auto* choices = new QGridLayout(highlight);
     int r = 0;
     auto add = [&](QWidget* caption, QWidget* control, QWidget* extra = nullptr) {
@@ -184,22 +159,9 @@ ManualController::ManualController(MainController& main)
         actions->addWidget(b);
     }
     outer->addLayout(actions);
-    auto* bar = new RoundRectView_Main;
-    bar->setObjectName(QStringLiteral("oViewManBar"));
-    auto* barRow = new QHBoxLayout(bar);
-    for (QPushButton* b : {oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote}) {
-        barRow->addWidget(b);
-    }
-    barRow->addStretch(1);
-    barRow->addWidget(oManButtonHelp);
-    barRow->addWidget(oManButtonQuit);
+    RoundRectView_Main* bar = MakeScreenPanel("oViewManBar");
+    AddScreenBar(new QHBoxLayout(bar), screenBar);
     outer->addWidget(bar);
-    highlight->setBackgroundColorIndex(1);
-    title->setBackgroundColorIndex(2);
-    bar->setBackgroundColorIndex(2);
-    for (RoundRectView_Main* panel : {highlight, title, bar}) {
-        panel->setHighlight(true);
-    }
 
     connect(oManPopupPrinter, &QComboBox::activated, this, [this] { selectPrinter(); });
     connect(oManPopupCalib, &QComboBox::activated, this, [this] { selectCalibMachine(); });
@@ -211,9 +173,7 @@ ManualController::ManualController(MainController& main)
     connect(oManButtonMesurement, &QPushButton::clicked, this, [this] { mesurementButton(); });
     connect(oManButtonApply, &QPushButton::clicked, this, [this] { applyButton(); });
     connect(oManButtonOutputChart, &QPushButton::clicked, this, [this] { outputChartButton(); });
-    ConnectScreenBar({oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote,
-                      oManButtonHelp, oManButtonQuit},
-                     this, m_main, *this);
+    ConnectScreenBar(screenBar, this, m_main, *this);
     m_printerObserver = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
         [this](int32_t index) { printerUpdate(index); });
@@ -271,11 +231,8 @@ void ManualController::loadNib(QWidget* mainWindow) {
     runCascade();
     oManButtonMesurement->setEnabled(false);
     oManButtonApply->setEnabled(false);
-    const Value* popup = m_prefDic.find("popup");
-    if (const Value* saved = popup ? popup->find("manual") : nullptr;
-        saved && saved->isDictionary()) {
-        m_manualDic = Value::dictionary();
-        m_manualDic["manual"] = *saved;
+    if (std::optional<Value> saved = SavedChoices(m_prefDic, "manual")) {
+        m_manualDic = std::move(*saved);
     }
     setStepperEdit(std::nullopt, std::nullopt);
     m_list->loadNib();
@@ -317,10 +274,7 @@ void ManualController::showListInit() {
 }
 
 void ManualController::pickupSavePrinter() {
-    Value choice = Value::dictionary();
-    choice["printer"] = getSelectedPrinter();
-    m_manualDic = Value::dictionary();
-    m_manualDic["manual"] = choice;
+    m_manualDic = PrinterChoice("manual", getSelectedPrinter());
 }
 
 void ManualController::pickupSaveParameter() {
@@ -439,20 +393,11 @@ void ManualController::updatePopupInkEnabled(bool flag) {
 
 void ManualController::updatePopupEnabled() {
     const std::string printer = getSelectedPrinter();
-    for (int i = 0; i < oManPopupFeed->count(); ++i) {
-        SetItemTag(oManPopupFeed, i,
-                   GetMediaRangeCheck(printer, paper(), S(oManPopupFeed->itemText(i))) == 1 ? 0
-                                                                                            : 1);
-    }
-    if (oManPopupFeed->currentIndex() >= 0 &&
-        ItemTag(oManPopupFeed, oManPopupFeed->currentIndex())) {
-        for (int i = 0; i < oManPopupFeed->count(); ++i) {
-            if (ItemTag(oManPopupFeed, i) == 0) {
-                oManPopupFeed->setCurrentIndex(i);
-                updatePopupFromFeed(i);
-                break;
-            }
-        }
+    const std::optional<int> moved = EnableFittingItems(oManPopupFeed, [&](const QString& feed) {
+        return GetMediaRangeCheck(printer, paper(), S(feed)) == 1;
+    });
+    if (moved) {
+        updatePopupFromFeed(*moved);
     }
 }
 
@@ -581,12 +526,6 @@ void ManualController::updateOtherGuiSub(const Value* info, int mode) {
 
 // ------------------------------------------------------------------ measurement
 
-void ManualController::showAlertLater(std::string key) {
-    QTimer::singleShot(0, this, [this, key = std::move(key)] {
-        CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
-    });
-}
-
 void ManualController::mesurementButton() {
     const std::string printer = getSelectedPrinter();
     const std::string m = model();
@@ -622,7 +561,7 @@ void ManualController::calibCompleteProcess(int result) {
     if (status > 3) {
         const int32_t precision = GetPrecisionResult(printer, paper());
         if (precision < 0) {
-            showAlertLater("ERR0018");
+            CriticalAlertLater(this, "ERR0018", m_mainWindow);
             return;
         }
         Value item = Value::dictionary();
@@ -633,7 +572,7 @@ void ManualController::calibCompleteProcess(int result) {
         item["comment"] = S(m_main.sheets().oComTextComment->text());
         item["precision"] = static_cast<uint16_t>(precision);
         if (UpdateClbDicOfMeasurement_confirm(row, item) == 0) {
-            showAlertLater("ERR0032");
+            CriticalAlertLater(this, "ERR0032", m_mainWindow);
         }
         return;
     }
@@ -670,7 +609,7 @@ void ManualController::generateEnded(int32_t forecast) {
             item["mes_date"] = m_mesDate;
             item["comment"] = S(s.oComTextComment->text());
             if (UpdateClbDicOfMeasurement(row, item) == 0) {
-                showAlertLater("ERR0032");
+                CriticalAlertLater(this, "ERR0032", m_mainWindow);
             }
         },
         Qt::SingleShotConnection);

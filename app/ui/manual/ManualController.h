@@ -124,12 +124,7 @@ public:
     AccuracyView* oViewAccuracy;
     QLabel* oManTextCurrentMode;
     QLabel* oManImgViewCurrentMode;
-    QPushButton* oManButtonHome;
-    QPushButton* oManButtonManual;
-    QPushButton* oManButtonConfig;
-    QPushButton* oManButtonRemote;
-    QPushButton* oManButtonQuit;
-    QPushButton* oManButtonHelp;
+    // The bar's buttons (oManButtonHome ... oManButtonHelp) are the shared ScreenBar's.
 
 private:
     std::string model() const;
@@ -148,7 +143,6 @@ private:
     void updateMeasureTitle();
     void setStepperEdit(std::optional<int> celsius, std::optional<int> humidity);
     void setConditionsEnabled(bool enabled, bool create);
-    void showAlertLater(std::string key);
     void generateEnded(int32_t forecast);
     void startPrintSoon();
     void headCleaningAfter();
