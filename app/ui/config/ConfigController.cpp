@@ -298,17 +298,11 @@ void ConfigController::applyButton() {
         return;
     }
     updatePrinterSubInfo();
-    Value item = Value::dictionary();
-    item["printer_name"] = printer;
-    const Value result = UpdateClbDicOfApply(selectedRow(), item);
-    if (!result.isDictionary()) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
-        return;
-    }
-    if (result.intAt("apply") != 1) {
+    const std::optional<Value> result = ApplyRecord(printer, selectedRow(), m_mainWindow);
+    if (!result || result->intAt("apply") != 1) {
         return; // un-applied: nothing to show
     }
-    OpenApplySheet(m_main, result);
+    OpenApplySheet(m_main, *result);
 }
 
 void ConfigController::deleteButton() {

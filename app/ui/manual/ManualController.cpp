@@ -625,14 +625,9 @@ void ManualController::applyButton() {
     if (changed == -1 || changed == 1) {
         return;
     }
-    Value item = Value::dictionary();
-    item["printer_name"] = printer;
-    const Value result = UpdateClbDicOfApply(selectedRow(), item);
-    if (!result.isDictionary()) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
-        return;
+    if (const std::optional<Value> result = ApplyRecord(printer, selectedRow(), m_mainWindow)) {
+        OpenApplySheet(m_main, *result);
     }
-    OpenApplySheet(m_main, result);
 }
 
 // ------------------------------------------------------------------ print checks

@@ -348,30 +348,14 @@ void WizardController::applyOrConfirm() {
         sheets.oPanelAccuracy->open();
         return;
     }
-    if (const int changed = m_main.updatePrinterInfo(printer); changed != 0) {
-        if (changed == 1) {
-            m_list->selectNewListIndex();
-            updateWizardTabView(kStepPrinter);
-        }
+    if (!printerUnchanged(printer)) {
         return;
     }
-    Value item = Value::dictionary();
-    item["printer_name"] = printer;
-    const Value applied = UpdateClbDicOfApply(m_list->getListIndex(), item);
-    if (applied.isNull()) {
-        showAlert("ERR0032");
+    const std::optional<Value> applied = ApplyRecord(printer, m_list->getListIndex(), m_mainWindow);
+    if (!applied) {
         return;
     }
-    auto set = [&](QLabel* label, const char* key) {
-        label->setText(QString::fromStdString(std::string(applied.textAt(key))));
-    };
-    set(sheets.oAppTextPaper, "media_name");
-    set(sheets.oAppTextInk, "ink_info");
-    set(sheets.oAppTextQuality, "quality");
-    set(sheets.oAppTextMicroweeb, "mike_weeb");
-    set(sheets.oAppTextSuper, "super");
-    set(sheets.oAppTextBoth, "both");
-    sheets.oPanelApply->open();
+    OpenApplySheet(m_main, *applied);
     updateWizardTabView(kStepApplied);
 }
 
