@@ -4,6 +4,7 @@
 #include "hosts/PrinterModel.h"
 #include "notifications/Notifications.h"
 #include "settings/Alerts.h"
+#include "settings/Settings.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/MainController.h"
@@ -151,6 +152,17 @@ void FillPopup(QComboBox* popup, const Value& items) {
     if (const Array* list = items.asArray()) {
         for (const Value& v : *list) {
             popup->addItem(QText(&v));
+        }
+    }
+}
+
+void AddCalibratedQualities(QComboBox* popup, const Value& qualities, std::string_view printer,
+                            std::string_view paper, int ink) {
+    if (const Array* names = qualities.asArray()) {
+        for (const Value& q : *names) {
+            if (CheckCalibIndexFromItems(printer, paper, q.toText(), ink) == 1) {
+                popup->addItem(QText(&q));
+            }
         }
     }
 }

@@ -89,6 +89,10 @@ Value PrinterChoice(std::string_view entry, const std::string& printer);
 void SelectText(QComboBox* popup, const QString& text);
 // Replaces the items with the texts of an array.
 void FillPopup(QComboBox* popup, const Value& items);
+// Appends the qualities of the list (GetQualityPopupArray) that have a calibration index
+// for the printer (or model), paper and black ink.
+void AddCalibratedQualities(QComboBox* popup, const Value& qualities, std::string_view printer,
+                            std::string_view paper, int ink);
 // Enables the items whose text `fits` accepts and disables the others (the paper
 // sources that do not suit the paper). When the selected item is disabled, the first
 // enabled one is selected and its index answered; nothing otherwise.

@@ -370,11 +370,7 @@ void ManualController::updatePopupFromBlackInk() {
     }
     oManPopupQuality->clear();
     oManPopupQuality->addItem(ScreenText("ALLResolution"));
-    for (const Value& q : *qualities.asArray()) {
-        if (CheckCalibIndexFromItems(printer, paper(), q.toText(), inkNumber()) == 1) {
-            oManPopupQuality->addItem(QText(&q));
-        }
-    }
+    AddCalibratedQualities(oManPopupQuality, qualities, printer, paper(), inkNumber());
 }
 
 void ManualController::updatePopupFromFeed(int index) {

@@ -336,11 +336,7 @@ void CenterController::updatePopupFromBlackInk() {
         return;
     }
     oCenPopupQuality->clear();
-    for (const Value& q : *qualities.asArray()) {
-        if (CheckCalibIndexFromItems(m, paper, q.toText(), inkNumber()) == 1) {
-            oCenPopupQuality->addItem(QText(&q));
-        }
-    }
+    AddCalibratedQualities(oCenPopupQuality, qualities, m, paper, inkNumber());
 }
 
 void CenterController::checkInkSetStatus(bool force) {

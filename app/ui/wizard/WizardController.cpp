@@ -380,18 +380,13 @@ void WizardController::updatePopupFromPaper() {
 void WizardController::updatePopupFromBlackInk() {
     const std::string printer = getSelectedPrinter();
     const Value qualities = GetQualityPopupArray(printer, paper());
-    const Array* names = qualities.asArray();
-    if (!names) {
+    if (!qualities.isArray()) {
         return;
     }
     const std::string kept = quality();
     const int ink = chosenInk();
     oWizPopupQuality->clear();
-    for (const Value& name : *names) {
-        if (CheckCalibIndexFromItems(printer, paper(), name.toText(), ink) == 1) {
-            oWizPopupQuality->addItem(Q(name.toText()));
-        }
-    }
+    AddCalibratedQualities(oWizPopupQuality, qualities, printer, paper(), ink);
     SelectText(oWizPopupQuality, Q(kept));
 }
 
