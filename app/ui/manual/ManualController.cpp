@@ -49,9 +49,7 @@ ManualController::ManualController(MainController& main)
     auto label = [&](const char* outlet) { return make.label(outlet); };
     auto plain = &OutletBuilder::plain;
     auto popup = &OutletBuilder::popup;
-    m_relay =
-        std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
-                                           [this] { calibCompleteProcessRestart(); });
+    m_relay = MeasurementRelay::to(this);
     m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
     m_pageWait = [] { std::this_thread::sleep_for(std::chrono::seconds(5)); };
 

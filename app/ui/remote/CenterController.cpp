@@ -57,9 +57,7 @@ CenterController::CenterController(MainController& main)
     auto button = [&](const char* outlet) { return make.button(outlet); };
     auto label = [&](const char* outlet) { return make.label(outlet); };
     auto popup = &OutletBuilder::popup;
-    m_relay =
-        std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
-                                           [this] { calibCompleteProcessRestart(); });
+    m_relay = MeasurementRelay::to(this);
     m_list = std::make_unique<CenListController>(main, *this);
     m_generate = [this](const std::string& m, const std::string& paper) {
         return DoGenerateProc(m_relay, m, paper);

@@ -39,10 +39,7 @@ constexpr int kStepperMaxLen = 3;
 
 WizardController::WizardController(MainController& main, std::shared_ptr<WizardClock> clock)
     : m_main(main), m_clock(clock ? std::move(clock) : SystemWizardClock()),
-      m_callback(std::make_shared<MeasurementRelay>(
-          [this](int8_t result) { calibCompleteProcess(result); },
-          [this] { calibCompleteProcessRestart(); })),
-      m_localize(WizardLocalize()),
+      m_callback(MeasurementRelay::to(this)), m_localize(WizardLocalize()),
       m_recordCount([](std::string_view key) { return GetClbListCount(key); }) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oWizardView"));
