@@ -558,12 +558,7 @@ void ManualController::calibCompleteProcess(int result) {
             CriticalAlertLater(this, "ERR0018", m_mainWindow);
             return;
         }
-        Value item = Value::dictionary();
-        item["printer_name"] = printer;
-        item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
-        item["humidity"] = oViewHumidity->intValue();
-        item["mes_date"] = m_mesDate;
-        item["comment"] = S(m_main.sheets().oComTextComment->text());
+        Value item = measurementItem(printer);
         item["precision"] = static_cast<uint16_t>(precision);
         if (UpdateClbDicOfMeasurement_confirm(row, item) == 0) {
             CriticalAlertLater(this, "ERR0032", m_mainWindow);
@@ -579,6 +574,16 @@ void ManualController::calibCompleteProcess(int result) {
         [this](int32_t forecast) { generateEnded(forecast); }));
 }
 
+Value ManualController::measurementItem(const std::string& printer) const {
+    Value item = Value::dictionary();
+    item["printer_name"] = printer;
+    item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
+    item["humidity"] = oViewHumidity->intValue();
+    item["mes_date"] = m_mesDate;
+    item["comment"] = S(m_main.sheets().oComTextComment->text());
+    return item;
+}
+
 void ManualController::generateEnded(int32_t forecast) {
     joinWorker();
     m_busy = false;
@@ -592,17 +597,11 @@ void ManualController::generateEnded(int32_t forecast) {
     s.oComTextComment->setText(QText(GetInformationListItemDic(printer, row), "comment"));
     connect(
         s.oPanelComment, &QDialog::finished, this,
-        [this, printer, row, &s](int code) {
+        [this, printer, row](int code) {
             if (code != 1) {
                 return;
             }
-            Value item = Value::dictionary();
-            item["printer_name"] = printer;
-            item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
-            item["humidity"] = oViewHumidity->intValue();
-            item["mes_date"] = m_mesDate;
-            item["comment"] = S(s.oComTextComment->text());
-            if (UpdateClbDicOfMeasurement(row, item) == 0) {
+            if (UpdateClbDicOfMeasurement(row, measurementItem(printer)) == 0) {
                 CriticalAlertLater(this, "ERR0032", m_mainWindow);
             }
         },

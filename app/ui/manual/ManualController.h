@@ -144,6 +144,8 @@ private:
     void setStepperEdit(std::optional<int> celsius, std::optional<int> humidity);
     void setConditionsEnabled(bool enabled, bool create);
     void generateEnded(int32_t forecast);
+    // The record's measurement entries: printer, conditions (Celsius), date, comment.
+    Value measurementItem(const std::string& printer) const;
     void startPrintSoon();
     void headCleaningAfter();
 
