@@ -13,6 +13,13 @@ class MeasurementRelay final : public SpectrometerCallbackTarget {
 public:
     MeasurementRelay(std::function<void(int8_t)> complete, std::function<void()> restart)
         : m_complete(std::move(complete)), m_restart(std::move(restart)) {}
+    // The relay to a screen's calibCompleteProcess(result) and calibCompleteProcessRestart().
+    template <class Screen>
+    static std::shared_ptr<MeasurementRelay> to(Screen* screen) {
+        return std::make_shared<MeasurementRelay>(
+            [screen](int8_t result) { screen->calibCompleteProcess(result); },
+            [screen] { screen->calibCompleteProcessRestart(); });
+    }
     void calibCompleteProcess(int8_t result) override {
         if (m_complete) {
             m_complete(result);

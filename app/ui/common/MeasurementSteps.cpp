@@ -1,5 +1,6 @@
 #include "ui/common/MeasurementSteps.h"
 
+#include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
@@ -90,6 +91,17 @@ bool AcceptForecast(int32_t forecast, QWidget* window) {
         return false;
     }
     return true;
+}
+
+std::optional<Value> ApplyRecord(const std::string& printer, int row, QWidget* window) {
+    Value item = Value::dictionary();
+    item["printer_name"] = printer;
+    Value result = UpdateClbDicOfApply(row, item);
+    if (!result.isDictionary()) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), window);
+        return std::nullopt;
+    }
+    return result;
 }
 
 void OpenApplySheet(MainController& main, const Value& applied) {

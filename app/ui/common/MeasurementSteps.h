@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QObject;
@@ -45,6 +46,10 @@ std::function<void()> GenerationWork(QObject* context, std::function<int32_t()> 
 // The generation's forecast class: 0 goes on; 1 and 2 ask "WRM0010" / "WRM0011" (No is the
 // default and discards); any other class shows "ERR0017". True to go on to the comment sheet.
 bool AcceptForecast(int32_t forecast, QWidget* window);
+
+// Applies the record at `row` of the printer's list (un-applies an applied one): the
+// dictionary UpdateClbDicOfApply answered, or nothing after "ERR0032" was shown.
+std::optional<Value> ApplyRecord(const std::string& printer, int row, QWidget* window);
 
 // Fills the shared apply sheet with an applied record's driver settings (the dictionary
 // UpdateClbDicOfApply answered) and opens it on the main window.

@@ -4,15 +4,21 @@
 #include "hosts/PrinterModel.h"
 #include "notifications/Notifications.h"
 #include "settings/Alerts.h"
+#include "settings/Settings.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/MainController.h"
 #include "ui/main/ScreenController.h"
+#include "uikit/RoundRectView.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <chrono>
+#include <string>
 
 namespace hl {
 
@@ -39,15 +45,63 @@ QLabel* OutletBuilder::label(const char* outlet) const {
 }
 
 QComboBox* OutletBuilder::popup(const char* outlet) {
-    auto* p = new QComboBox;
-    p->setObjectName(QLatin1String(outlet));
-    return p;
+    return named<QComboBox>(outlet);
 }
 
 QLabel* OutletBuilder::plain(const char* outlet) {
-    auto* l = new QLabel;
-    l->setObjectName(QLatin1String(outlet));
-    return l;
+    return named<QLabel>(outlet);
+}
+
+QWidget* SideBySide(std::initializer_list<QWidget*> widgets, bool stretch) {
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : widgets) {
+        row->addWidget(w);
+    }
+    if (stretch) {
+        row->addStretch(1);
+    }
+    return cell;
+}
+
+QPushButton* MakeHelpButton(const char* name) {
+    auto* help = new QPushButton(QStringLiteral("?"));
+    help->setObjectName(QLatin1String(name));
+    help->setFixedSize(30, 30);
+    return help;
+}
+
+ScreenBar MakeScreenBar(const OutletBuilder& make, std::string_view prefix) {
+    auto button = [&](std::string_view part) {
+        const std::string outlet = std::string(prefix).append(part);
+        return make.button(outlet.c_str());
+    };
+    ScreenBar bar{};
+    bar.home = button("ButtonHome");
+    bar.manual = button("ButtonManual");
+    bar.config = button("ButtonConfig");
+    bar.remote = button("ButtonRemote");
+    bar.quit = button("ButtonQuit");
+    bar.help = MakeHelpButton(std::string(prefix).append("ButtonHelp").c_str());
+    return bar;
+}
+
+void AddScreenBar(QBoxLayout* row, const ScreenBar& bar) {
+    for (QPushButton* b : {bar.home, bar.manual, bar.config, bar.remote}) {
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    row->addWidget(bar.help);
+    row->addWidget(bar.quit);
+}
+
+RoundRectView_Main* MakeScreenPanel(const char* name) {
+    auto* panel = new RoundRectView_Main;
+    panel->setObjectName(QLatin1String(name));
+    panel->setBackgroundColorIndex(2);
+    panel->setHighlight(true);
+    return panel;
 }
 
 void ConnectScreenBar(const ScreenBar& bar, QObject* context, MainController& main,
@@ -69,6 +123,25 @@ void ConnectScreenBar(const ScreenBar& bar, QObject* context, MainController& ma
     });
 }
 
+std::optional<Value> SavedChoices(const Value& prefDic, std::string_view entry) {
+    const Value* popup = prefDic.find("popup");
+    const Value* saved = popup ? popup->find(entry) : nullptr;
+    if (saved == nullptr || !saved->isDictionary()) {
+        return std::nullopt;
+    }
+    Value choices = Value::dictionary();
+    choices[entry] = *saved;
+    return choices;
+}
+
+Value PrinterChoice(std::string_view entry, const std::string& printer) {
+    Value choice = Value::dictionary();
+    choice["printer"] = printer;
+    Value choices = Value::dictionary();
+    choices[entry] = std::move(choice);
+    return choices;
+}
+
 void SelectText(QComboBox* popup, const QString& text) {
     const int at = popup->findText(text);
     popup->setCurrentIndex(at >= 0 ? at : 0);
@@ -83,6 +156,45 @@ void FillPopup(QComboBox* popup, const Value& items) {
     }
 }
 
+void AddCalibratedQualities(QComboBox* popup, const Value& qualities, std::string_view printer,
+                            std::string_view paper, int ink) {
+    if (const Array* names = qualities.asArray()) {
+        for (const Value& q : *names) {
+            if (CheckCalibIndexFromItems(printer, paper, q.toText(), ink) == 1) {
+                popup->addItem(QText(&q));
+            }
+        }
+    }
+}
+
+std::optional<int> EnableFittingItems(QComboBox* popup,
+                                      const std::function<bool(const QString&)>& fits) {
+    auto* items = qobject_cast<QStandardItemModel*>(popup->model());
+    if (!items) {
+        return std::nullopt;
+    }
+    auto enabled = [items](int row) {
+        const QStandardItem* item = items->item(row);
+        return item == nullptr || item->isEnabled();
+    };
+    for (int i = 0; i < popup->count(); ++i) {
+        if (QStandardItem* item = items->item(i)) {
+            item->setEnabled(fits(popup->itemText(i)));
+        }
+    }
+    const int selected = popup->currentIndex();
+    if (selected < 0 || enabled(selected)) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < popup->count(); ++i) {
+        if (enabled(i)) {
+            popup->setCurrentIndex(i);
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 void FollowPrinterChange(QComboBox* popup, int32_t index, const std::function<void()>& refresh) {
     if (index >= 0 && index < popup->count()) {
         popup->setCurrentIndex(index);
@@ -90,6 +202,12 @@ void FollowPrinterChange(QComboBox* popup, int32_t index, const std::function<vo
     refresh();
     InitPrinterSelectedFlag();
     NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
+}
+
+void CriticalAlertLater(QObject* context, std::string key, QWidget* window) {
+    QTimer::singleShot(0, context, [key = std::move(key), window] {
+        CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), window);
+    });
 }
 
 void ShowInstrumentFailure(int32_t code, QWidget* window) {

@@ -58,14 +58,11 @@ ConfigController::ConfigController(MainController& main)
     auto label = [&](const char* outlet) { return make.label(outlet); };
     m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
 
-    oCfgPopupPrinter = new QComboBox;
-    oCfgPopupPrinter->setObjectName(QStringLiteral("oCfgPopupPrinter"));
+    oCfgPopupPrinter = OutletBuilder::popup("oCfgPopupPrinter");
     // The list asks for the selected printer as soon as it has its table.
     m_list = std::make_unique<CfgListController>(main, *this, m_configLocalize);
-    oCfgTextSerial = new QLabel;
-    oCfgTextSerial->setObjectName(QStringLiteral("oCfgTextSerial"));
-    oCfgTextInk = new QLabel;
-    oCfgTextInk->setObjectName(QStringLiteral("oCfgTextInk"));
+    oCfgTextSerial = OutletBuilder::plain("oCfgTextSerial");
+    oCfgTextInk = OutletBuilder::plain("oCfgTextInk");
     oCfgLabelInk = label("oCfgLabelInk");
     oCfgButtonSearch = button("oCfgButtonSearch");
     oCfgButtonMesApply = button("oCfgButtonMesApply");
@@ -73,26 +70,16 @@ ConfigController::ConfigController(MainController& main)
     oCfgButtonRead = button("oCfgButtonRead");
     oCfgButtonWrite = button("oCfgButtonWrite");
     oCfgButtonComment = button("oCfgButtonComment");
-    oCfgButtonNozzle = new QPushButton;
-    oCfgButtonNozzle->setObjectName(QStringLiteral("oCfgButtonNozzle"));
+    oCfgButtonNozzle = OutletBuilder::named<QPushButton>("oCfgButtonNozzle");
     oCfgLabelNozzle = label("oCfgLabelNozzle");
     oCfgLabelNozzleExplanation = label("oCfgLabelNozzleExplanation");
     oCfgLabelNozzleExplanation->setWordWrap(true);
-    oCfgButtonCleaning = new QPushButton;
-    oCfgButtonCleaning->setObjectName(QStringLiteral("oCfgButtonCleaning"));
-    oCfgButtonHome = button("oCfgButtonHome");
-    oCfgButtonManual = button("oCfgButtonManual");
-    oCfgButtonConfig = button("oCfgButtonConfig");
-    oCfgButtonRemote = button("oCfgButtonRemote");
-    oCfgButtonQuit = button("oCfgButtonQuit");
-    oCfgButtonHelp = new QPushButton(QStringLiteral("?"));
-    oCfgButtonHelp->setObjectName(QStringLiteral("oCfgButtonHelp"));
-    oCfgButtonHelp->setFixedSize(30, 30);
+    oCfgButtonCleaning = OutletBuilder::named<QPushButton>("oCfgButtonCleaning");
+    const ScreenBar screenBar = MakeScreenBar(make, "oCfg");
 
     // Layout: title, printer, records with details, record buttons, maintenance, bar.
     auto* outer = new QVBoxLayout(m_view);
-    auto* title = new RoundRectView_Main;
-    title->setObjectName(QStringLiteral("oViewCfgTitle"));
+    RoundRectView_Main* title = MakeScreenPanel("oViewCfgTitle");
     auto* titleRow = new QHBoxLayout(title);
     titleRow->addWidget(label("oCfgLabelConfig"));
     outer->addWidget(title);
@@ -129,20 +116,9 @@ ConfigController::ConfigController(MainController& main)
     maintenance->addWidget(cleaningExplanation, 1, 2);
     maintenance->setColumnStretch(2, 1);
     outer->addLayout(maintenance);
-    auto* bar = new RoundRectView_Main;
-    bar->setObjectName(QStringLiteral("oViewCfgBar"));
-    auto* barRow = new QHBoxLayout(bar);
-    for (QPushButton* b : {oCfgButtonHome, oCfgButtonManual, oCfgButtonConfig, oCfgButtonRemote}) {
-        barRow->addWidget(b);
-    }
-    barRow->addStretch(1);
-    barRow->addWidget(oCfgButtonHelp);
-    barRow->addWidget(oCfgButtonQuit);
+    RoundRectView_Main* bar = MakeScreenPanel("oViewCfgBar");
+    AddScreenBar(new QHBoxLayout(bar), screenBar);
     outer->addWidget(bar);
-    for (RoundRectView_Main* panel : {title, bar}) {
-        panel->setBackgroundColorIndex(2);
-        panel->setHighlight(true);
-    }
 
     connect(oCfgPopupPrinter, &QComboBox::activated, this, [this] { selectPrinter(); });
     connect(oCfgButtonSearch, &QPushButton::clicked, this, [this] { upPrinterInfoButton(); });
@@ -153,9 +129,7 @@ ConfigController::ConfigController(MainController& main)
     connect(oCfgButtonComment, &QPushButton::clicked, this, [this] { commentButton(); });
     connect(oCfgButtonNozzle, &QPushButton::clicked, this, [this] { autoCleaningButton(); });
     connect(oCfgButtonCleaning, &QPushButton::clicked, this, [this] { powerCleaningButton(); });
-    ConnectScreenBar({oCfgButtonHome, oCfgButtonManual, oCfgButtonConfig, oCfgButtonRemote,
-                      oCfgButtonHelp, oCfgButtonQuit},
-                     this, m_main, *this);
+    ConnectScreenBar(screenBar, this, m_main, *this);
     m_printerObserver = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
         [this](int32_t index) { printerUpdate(index); });
@@ -202,11 +176,8 @@ void ConfigController::loadNib(QWidget* mainWindow) {
     if (auto p = SavedFolder(m_prefDic, "savepath")) {
         m_savePath = *p;
     }
-    const Value* popup = m_prefDic.find("popup");
-    if (const Value* saved = popup ? popup->find("config") : nullptr;
-        saved && saved->isDictionary()) {
-        m_configDic = Value::dictionary();
-        m_configDic["config"] = *saved;
+    if (std::optional<Value> saved = SavedChoices(m_prefDic, "config")) {
+        m_configDic = std::move(*saved);
     }
     selectSavedPrinter();
     updatePrinterSubInfo();
@@ -230,10 +201,7 @@ void ConfigController::showListInit() {
 }
 
 void ConfigController::pickupSavePrinter() {
-    Value choice = Value::dictionary();
-    choice["printer"] = getSelectedPrinter();
-    m_configDic = Value::dictionary();
-    m_configDic["config"] = choice;
+    m_configDic = PrinterChoice("config", getSelectedPrinter());
 }
 
 void ConfigController::pickupSaveParameter() {
@@ -323,12 +291,6 @@ void ConfigController::upPrinterInfoButton() {
 
 // ------------------------------------------------------------------ records
 
-void ConfigController::showAlertLater(std::string key) {
-    QTimer::singleShot(0, this, [this, key = std::move(key)] {
-        CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
-    });
-}
-
 void ConfigController::applyButton() {
     const std::string printer = getSelectedPrinter();
     const int changed = m_main.updatePrinterInfo(printer);
@@ -336,17 +298,11 @@ void ConfigController::applyButton() {
         return;
     }
     updatePrinterSubInfo();
-    Value item = Value::dictionary();
-    item["printer_name"] = printer;
-    const Value result = UpdateClbDicOfApply(selectedRow(), item);
-    if (!result.isDictionary()) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
-        return;
-    }
-    if (result.intAt("apply") != 1) {
+    const std::optional<Value> result = ApplyRecord(printer, selectedRow(), m_mainWindow);
+    if (!result || result->intAt("apply") != 1) {
         return; // un-applied: nothing to show
     }
-    OpenApplySheet(m_main, result);
+    OpenApplySheet(m_main, *result);
 }
 
 void ConfigController::deleteButton() {
@@ -440,7 +396,7 @@ void ConfigController::writeButton() {
     }
     m_savePath = file->parent_path();
     if (WriteClbDicOfWriteData(printer, row, *file) == 0) {
-        showAlertLater("ERR0032");
+        CriticalAlertLater(this, "ERR0032", m_mainWindow);
     }
 }
 
@@ -460,7 +416,7 @@ void ConfigController::commentButton() {
             item["printer_name"] = printer;
             item["comment"] = S(s.oComTextComment2->text());
             if (UpdateClbDicOfCommentEdit(row, item) == 0) {
-                showAlertLater("ERR0032");
+                CriticalAlertLater(this, "ERR0032", m_mainWindow);
             }
         },
         Qt::SingleShotConnection);
@@ -470,24 +426,24 @@ void ConfigController::commentButton() {
 // ------------------------------------------------------------------ cleaning
 
 void ConfigController::autoCleaningButton() {
-    const std::string printer = getSelectedPrinter();
-    if (m_main.updatePrinterInfo(printer) == -1) {
-        return;
-    }
-    updatePrinterSubInfo();
-    if (m_main.autoCleaningCommand(printer, 1) == 0) {
-        m_poll->start(CleaningPoll::Kind::AutoCleaning, printer, {});
-    }
+    startCleaning(CleaningPoll::Kind::AutoCleaning);
 }
 
 void ConfigController::powerCleaningButton() {
+    startCleaning(CleaningPoll::Kind::HeadCleaning);
+}
+
+void ConfigController::startCleaning(CleaningPoll::Kind kind) {
     const std::string printer = getSelectedPrinter();
     if (m_main.updatePrinterInfo(printer) == -1) {
         return;
     }
     updatePrinterSubInfo();
-    if (m_main.headCleaningCommand(printer, 1) == 0) {
-        m_poll->start(CleaningPoll::Kind::HeadCleaning, printer, {});
+    const auto sent = kind == CleaningPoll::Kind::AutoCleaning
+                          ? m_main.autoCleaningCommand(printer, 1)
+                          : m_main.headCleaningCommand(printer, 1);
+    if (sent == 0) {
+        m_poll->start(kind, printer, {});
     }
 }
 

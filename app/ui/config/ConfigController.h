@@ -13,6 +13,7 @@
 #include "notifications/Notifications.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/ScreenController.h"
+#include "ui/wizard/CleaningPoll.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,6 @@ class QPushButton;
 namespace hl {
 
 class CfgListController;
-class CleaningPoll;
 class MainController;
 
 class ConfigController : public QObject, public ScreenController {
@@ -86,19 +86,15 @@ public:
     QLabel* oCfgLabelNozzle;
     QLabel* oCfgLabelNozzleExplanation;
     QPushButton* oCfgButtonCleaning;
-    QPushButton* oCfgButtonHome;
-    QPushButton* oCfgButtonManual;
-    QPushButton* oCfgButtonConfig;
-    QPushButton* oCfgButtonRemote;
-    QPushButton* oCfgButtonQuit;
-    QPushButton* oCfgButtonHelp;
+    // The bar's buttons (oCfgButtonHome ... oCfgButtonHelp) are the shared ScreenBar's.
 
 private:
     void selectSavedPrinter();
     void openPanelDidEnd(const std::filesystem::path& file);
     void showErrPanel(const std::string& key, const Value& errDic);
-    void showAlertLater(std::string key);
     int selectedRow() const;
+    // The command of a cleaning kind, then its progress poll.
+    void startCleaning(CleaningPoll::Kind kind);
 
     MainController& m_main;
     LocalizeObject m_configLocalize;

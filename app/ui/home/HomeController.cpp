@@ -1,6 +1,7 @@
 #include "ui/home/HomeController.h"
 
 #include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/main/MainController.h"
 #include "uikit/RoundRectView.h"
 
@@ -42,15 +43,12 @@ HomeController::HomeController(MainController& main)
     : o_MainController(main), m_homeLocalize(HomeLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oHomeView"));
-    auto bind = [this](const char* outlet, QObject* control) {
-        control->setObjectName(QLatin1String(outlet));
-        m_homeLocalize.bind(outlet, control);
-    };
+    const OutletBuilder make{m_homeLocalize};
     auto task = [&](const char* outlet) {
         auto* b = new QPushButton;
         b->setMinimumWidth(kTaskButtonWidth);
         b->setMinimumHeight(30);
-        bind(outlet, b);
+        make.bind(outlet, b);
         return b;
     };
     o_WizardCreateClbButton = task("oHomeButtonCreateWizard_New");
@@ -61,17 +59,14 @@ HomeController::HomeController(MainController& main)
     o_ManualContinueConfirmClbButton = task("oHomeButtonCheckManual");
     o_ConfigButton = task("oHomeButtonConfig");
     o_RemoteButton = task("oHomeButtonRemote");
-    o_QuitButton = new QPushButton;
-    bind("oHomeButtonExit", o_QuitButton);
-    o_HelpButton = new QPushButton(QStringLiteral("?"));
-    o_HelpButton->setObjectName(QStringLiteral("oHomeButtonHelp"));
-    o_HelpButton->setFixedSize(30, 30);
+    o_QuitButton = make.button("oHomeButtonExit");
+    o_HelpButton = MakeHelpButton("oHomeButtonHelp");
 
     auto* outer = new QVBoxLayout(m_view);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(14);
     QLabel* explanation = Caption(m_view, false);
-    bind("oHomeTextExplanation", explanation);
+    make.bind("oHomeTextExplanation", explanation);
     outer->addWidget(explanation);
 
     // The wizard and the manual screen, each to create or to check a calibration.
@@ -82,14 +77,14 @@ HomeController::HomeController(MainController& main)
     grid->setVerticalSpacing(8);
     QLabel* create = Caption(calibration, true);
     QLabel* check = Caption(calibration, true);
-    bind("oHomeTextCreate", create);
-    bind("oHomeTextCheck", check);
+    make.bind("oHomeTextCreate", create);
+    make.bind("oHomeTextCheck", check);
     grid->addWidget(create, 0, 1);
     grid->addWidget(check, 0, 2);
     QLabel* wizard = Caption(calibration, true);
     QLabel* manual = Caption(calibration, true);
-    bind("oHomeTextWizard", wizard);
-    bind("oHomeTextManual", manual);
+    make.bind("oHomeTextWizard", wizard);
+    make.bind("oHomeTextManual", manual);
     wizard->setMinimumWidth(200);
     grid->addWidget(wizard, 1, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(o_WizardCreateClbButton, 1, 1);
@@ -111,8 +106,8 @@ HomeController::HomeController(MainController& main)
     more->setVerticalSpacing(8);
     QLabel* config = Caption(others, false);
     QLabel* remote = Caption(others, false);
-    bind("oHomeTextConfig", config);
-    bind("oHomeTextRemote", remote);
+    make.bind("oHomeTextConfig", config);
+    make.bind("oHomeTextRemote", remote);
     more->addWidget(config, 0, 0);
     more->addWidget(o_ConfigButton, 0, 1);
     more->addWidget(remote, 1, 0);

@@ -10,6 +10,7 @@
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
 #include "ui/common/ScreenPictures.h"
+#include "ui/common/ScreenText.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/home/HomeController.h"
@@ -50,16 +51,6 @@ constexpr int kDryTimeMaxLen = 3;
 
 const char* const kFixedMissingLocalization =
     "Required file cannot be found. Reinstall the program.";
-
-const Value* Table() {
-    static thread_local ValuePtr keep;
-    keep = GetLocalizeIniDic();
-    return keep.get();
-}
-
-QString Text(std::string_view key) {
-    return QString::fromStdString(GetLocalizeStringFromDic(key, Table()));
-}
 
 // The operation modes in which a declined cleaning still counts as done.
 bool StampsDeclinedCleaning(int mode) {
@@ -211,7 +202,7 @@ void MainController::applicationDidFinishLaunching() {
     }
     // 2. The inline-scanner edition must not run beside this one.
     if (m_otherEdition()) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0037", Table());
+        CriticalAlertPanelRelativeToWindowOk("ERR0037", ScreenTable());
         quitLaunch();
         return;
     }
@@ -231,7 +222,7 @@ void MainController::applicationDidFinishLaunching() {
     if (tempError) {
         CriticalAlertPanelRelativeToWindowOkAddSubMsg(
             "ERR0000", "The private temporary folder cannot be used: " + tempError.message(),
-            Table());
+            ScreenTable());
         quitLaunch();
         return;
     }
@@ -245,7 +236,7 @@ void MainController::applicationDidFinishLaunching() {
     // 7. The settings files.
     if (SetLConstIniDic() == -1 || SetPrinterIniDic() == -1 || SetSettingsIniDic() == -1 ||
         SetManualIniDic() == -1) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0000", Table());
+        CriticalAlertPanelRelativeToWindowOk("ERR0000", ScreenTable());
         quitLaunch();
         return;
     }
@@ -253,24 +244,25 @@ void MainController::applicationDidFinishLaunching() {
     std::string missing;
     const std::int32_t definitions = SetPrinterDriverIniDic(missing);
     if (definitions == -1) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0000", Table());
+        CriticalAlertPanelRelativeToWindowOk("ERR0000", ScreenTable());
         quitLaunch();
         return;
     }
     if (definitions == 1) {
         // The key's message followed by the names of the missing files.
         CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-            "WRM0004", GetKindString("msg", "WRM0004", Table()) + "\n" + missing, Table());
+            "WRM0004", GetKindString("msg", "WRM0004", ScreenTable()) + "\n" + missing,
+            ScreenTable());
     }
     // 9.
     if (GetOperationMode() != 0) {
-        AlertPanelRelativeToWindowOk("Alert_demoMode", Table());
+        AlertPanelRelativeToWindowOk("Alert_demoMode", ScreenTable());
     }
     // 10. The splash picture.
     std::optional<std::string> splashError;
     const std::uint16_t splash = m_mainLocalize.setLocalizeVersion(splashError);
     if (splashError) {
-        CriticalAlertPanelRelativeToWindowOk(*splashError, Table());
+        CriticalAlertPanelRelativeToWindowOk(*splashError, ScreenTable());
     }
     if (splash == 0) {
         quitLaunch();
@@ -288,7 +280,7 @@ void MainController::applicationDidFinishLaunching() {
     // 12. The printer engines and the printer list.
     if (const std::int32_t code = InitPrinterModel(); code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0001"),
-                                             Table());
+                                             ScreenTable());
         splashWindow->hide();
         quitLaunch();
         return;
@@ -297,15 +289,15 @@ void MainController::applicationDidFinishLaunching() {
     // 13. The instruments.
     if (const std::int32_t code = InitSpectrometerModel(m_mainWindow); code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetSpectrometerErrorCodeKey(code).value_or("ERR0020"),
-                                             Table());
+                                             ScreenTable());
         splashWindow->hide();
         quitLaunch();
         return;
     }
     // 14.
     m_mainWindow->setDelegate(this);
-    m_menuLocalize.setLocalize(Table());
-    m_mainLocalize.setLocalize(Table(), nullptr);
+    m_menuLocalize.setLocalize(ScreenTable());
+    m_mainLocalize.setLocalize(ScreenTable(), nullptr);
     // 15.
     setPreference();
     // 16.
@@ -353,12 +345,12 @@ void MainController::splashScreenShow() {
 // ------------------------------------------------------------------ screens
 
 std::string MainController::windowTitle(std::string_view screenKey) const {
-    const std::string window = GetLocalizeStringFromDic("Main_window", Table());
+    const std::string window = GetLocalizeStringFromDic("Main_window", ScreenTable());
     const std::string suffix = GetOperationModeString();
     if (screenKey.empty()) {
         return window + " " + suffix;
     }
-    return window + " - " + GetLocalizeStringFromDic(screenKey, Table()) + " " + suffix;
+    return window + " - " + GetLocalizeStringFromDic(screenKey, ScreenTable()) + " " + suffix;
 }
 
 void MainController::setCurrentContentViewAtIndex(int view, int mode) {
@@ -518,7 +510,7 @@ void MainController::preferencesOkButton() {
     endSheet(m_sheets->oPanelPreferences, 1);
     QTimer::singleShot(0, this, [this] {
         m_sheets->oPanelPreferences->hide();
-        AlertPanelRelativeToWindowOk("INF0016", Table(), m_mainWindow);
+        AlertPanelRelativeToWindowOk("INF0016", ScreenTable(), m_mainWindow);
     });
 }
 
@@ -671,7 +663,7 @@ int MainController::updatePrinterInfo(std::string_view printer) {
     std::string serial;
     if (const std::int32_t code = GetSerialNoWithPrinterAccess(printer, moved, serial); code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"),
-                                             Table(), m_mainWindow);
+                                             ScreenTable(), m_mainWindow);
         return -1;
     }
     std::string key;
@@ -688,7 +680,7 @@ int MainController::updatePrinterInfo(std::string_view printer) {
         }
         key = "INF0014";
     }
-    AlertPanelRelativeToWindowOk(key, Table(), m_mainWindow);
+    AlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
     NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
     return 1;
 }
@@ -698,7 +690,7 @@ bool MainController::printerReady(std::string_view printer) {
     const std::int32_t code = GetPrinterStatusWithPrinterAccess(printer, status);
     if (code != 0 || status != 0) {
         CriticalAlertPanelRelativeToWindowOk(
-            GetPrinterErrorCodeKey(code != 0 ? code : status).value_or("ERR0005"), Table(),
+            GetPrinterErrorCodeKey(code != 0 ? code : status).value_or("ERR0005"), ScreenTable(),
             m_mainWindow);
         return false;
     }
@@ -708,7 +700,7 @@ bool MainController::printerReady(std::string_view printer) {
 int MainController::startRun(std::int32_t code) {
     if (code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0015"),
-                                             Table(), m_mainWindow);
+                                             ScreenTable(), m_mainWindow);
         return -1;
     }
     m_progCancel = 0;
@@ -767,21 +759,21 @@ void MainController::setImageProgress(std::uint16_t second) {
 }
 
 void MainController::setProgressPanelCancel() {
-    m_sheets->oPrgLabelWait->setText(Text("Main_oPrgLabelWaitCancel"));
+    m_sheets->oPrgLabelWait->setText(ScreenText("Main_oPrgLabelWaitCancel"));
     m_sheets->oPrgLabelWait->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_sheets->oPrgButtonCancel->setEnabled(false);
 }
 
 void MainController::closeProgressPanel() {
     endSheet(m_sheets->oPanelProgress, 0);
-    m_sheets->oPrgLabelWait->setText(Text("Main_oPrgLabelWait"));
+    m_sheets->oPrgLabelWait->setText(ScreenText("Main_oPrgLabelWait"));
     m_sheets->oPrgLabelWait->setAlignment(Qt::AlignCenter);
     m_sheets->oPrgButtonCancel->setEnabled(true);
 }
 
 void MainController::openPanelProcessing(std::uint16_t processing) {
     m_sheets->oPrcLabelProcessing->setText(
-        Text(processing == 1 ? "Main_oPrcLabelProcessing" : "Main_oPrcLabelStandBy"));
+        ScreenText(processing == 1 ? "Main_oPrcLabelProcessing" : "Main_oPrcLabelStandBy"));
     m_sheets->oPrcButtonCancel->setVisible(processing != 1);
     m_sheets->oProgressBar->setRange(0, 0); // animates
     beginSheet(m_sheets->oPanelProcessing);
@@ -794,7 +786,7 @@ void MainController::closePanelProcessing() {
 }
 
 void MainController::setPrcLabelProcessing(std::string_view key) {
-    m_sheets->oPrcLabelProcessing->setText(Text(key));
+    m_sheets->oPrcLabelProcessing->setText(ScreenText(key));
 }
 
 void MainController::setPrcButtonCancel(bool enabled) {
@@ -812,7 +804,7 @@ std::uint16_t MainController::getUserCancel() const {
 }
 
 void MainController::prcCancelButton() {
-    m_sheets->oPrcLabelProcessing->setText(Text("Main_oPrcLabelCanceling"));
+    m_sheets->oPrcLabelProcessing->setText(ScreenText("Main_oPrcLabelCanceling"));
     m_sheets->oPrcButtonCancel->setEnabled(false);
     m_sheets->oPanelProcessing->repaint();
     setUserCancel(1);
@@ -841,7 +833,8 @@ bool MainController::applicationShouldTerminate() {
         return true;
     }
     m_mainWindow->raise();
-    if (AlertPanelRelativeToWindowOkCancel("Alert_exit", Table(), m_mainWindow) != kAlertDefault) {
+    if (AlertPanelRelativeToWindowOkCancel("Alert_exit", ScreenTable(), m_mainWindow) !=
+        kAlertDefault) {
         return false;
     }
     if (const std::error_code ec = saveParameter()) {
@@ -850,7 +843,7 @@ bool MainController::applicationShouldTerminate() {
             "ERR0032",
             "The preferences could not be saved to " +
                 CCreateCalibPath::GetInstance().GetPlistPath().string() + ": " + ec.message(),
-            Table(), m_mainWindow);
+            ScreenTable(), m_mainWindow);
     }
     return true;
 }

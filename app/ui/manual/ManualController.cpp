@@ -30,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace hl {
@@ -38,20 +37,6 @@ namespace hl {
 namespace {
 
 constexpr int kAccuracyMeasured = 4;
-
-// The feed items that do not suit the paper are disabled (tag 1).
-void SetItemTag(QComboBox* popup, int index, int tag) {
-    if (auto* model = qobject_cast<QStandardItemModel*>(popup->model())) {
-        if (QStandardItem* item = model->item(index)) {
-            item->setEnabled(tag == 0);
-            item->setData(tag, Qt::UserRole);
-        }
-    }
-}
-
-int ItemTag(QComboBox* popup, int index) {
-    return popup->itemData(index, Qt::UserRole).toInt();
-}
 
 } // namespace
 
@@ -64,9 +49,7 @@ ManualController::ManualController(MainController& main)
     auto label = [&](const char* outlet) { return make.label(outlet); };
     auto plain = &OutletBuilder::plain;
     auto popup = &OutletBuilder::popup;
-    m_relay =
-        std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
-                                           [this] { calibCompleteProcessRestart(); });
+    m_relay = MeasurementRelay::to(this);
     m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
     m_pageWait = [] { std::this_thread::sleep_for(std::chrono::seconds(5)); };
 
@@ -93,10 +76,8 @@ ManualController::ManualController(MainController& main)
     oManButtonMesurement = button("oManButtonMesurement");
     oManButtonApply = button("oManButtonApply");
     oManButtonOutputChart = button("oManButtonOutputChart");
-    oViewTemperature = new StepperEditView;
-    oViewTemperature->setObjectName(QStringLiteral("oViewTemperature"));
-    oViewHumidity = new StepperEditView;
-    oViewHumidity->setObjectName(QStringLiteral("oViewHumidity"));
+    oViewTemperature = OutletBuilder::named<StepperEditView>("oViewTemperature");
+    oViewHumidity = OutletBuilder::named<StepperEditView>("oViewHumidity");
     oManTextInformationPrinter = plain("oManTextInformationPrinter");
     oManTextInformationSerial = plain("oManTextInformationSerial");
     oManTextInformationInk = plain("oManTextInformationInk");
@@ -107,31 +88,23 @@ ManualController::ManualController(MainController& main)
     oManTextInformationConfDate = plain("oManTextInformationConfDate");
     oManTextInformationAccuracy_good = label("oManTextInformationAccuracy_good");
     oManTextInformationAccuracy_bad = label("oManTextInformationAccuracy_bad");
-    oViewAccuracy = new AccuracyView;
-    oViewAccuracy->setObjectName(QStringLiteral("oViewAccuracy"));
+    oViewAccuracy = OutletBuilder::named<AccuracyView>("oViewAccuracy");
     oViewAccuracy->setFixedSize(160, 24);
     oManTextCurrentMode = plain("oManTextCurrentMode");
     oManImgViewCurrentMode = plain("oManImgViewCurrentMode");
-    oManButtonHome = button("oManButtonHome");
-    oManButtonManual = button("oManButtonManual");
-    oManButtonConfig = button("oManButtonConfig");
-    oManButtonRemote = button("oManButtonRemote");
-    oManButtonQuit = button("oManButtonQuit");
-    oManButtonHelp = new QPushButton(QStringLiteral("?"));
-    oManButtonHelp->setObjectName(QStringLiteral("oManButtonHelp"));
-    oManButtonHelp->setFixedSize(30, 30);
+    const ScreenBar screenBar = MakeScreenBar(make, "oMan");
 
     // Layout: title, choices beside the record list and details, actions, bar.
     auto* outer = new QVBoxLayout(m_view);
-    auto* title = new RoundRectView_Main;
-    title->setObjectName(QStringLiteral("oViewManTitle"));
+    RoundRectView_Main* title = MakeScreenPanel("oViewManTitle");
     auto* titleRow = new QHBoxLayout(title);
     titleRow->addWidget(oManImgViewCurrentMode);
     titleRow->addWidget(oManTextCurrentMode, 1);
     outer->addWidget(title);
     auto* body = new QHBoxLayout;
-    auto* highlight = new RoundRectView_Main;
-    highlight->setObjectName(QStringLiteral("oViewHighlight"));
+    auto* highlight = OutletBuilder::named<RoundRectView_Main>("oViewHighlight");
+    highlight->setBackgroundColorIndex(1);
+    highlight->setHighlight(true);
     auto* choices = new QGridLayout(highlight);
     int r = 0;
     auto add = [&](QWidget* caption, QWidget* control, QWidget* extra = nullptr) {
@@ -184,22 +157,9 @@ ManualController::ManualController(MainController& main)
         actions->addWidget(b);
     }
     outer->addLayout(actions);
-    auto* bar = new RoundRectView_Main;
-    bar->setObjectName(QStringLiteral("oViewManBar"));
-    auto* barRow = new QHBoxLayout(bar);
-    for (QPushButton* b : {oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote}) {
-        barRow->addWidget(b);
-    }
-    barRow->addStretch(1);
-    barRow->addWidget(oManButtonHelp);
-    barRow->addWidget(oManButtonQuit);
+    RoundRectView_Main* bar = MakeScreenPanel("oViewManBar");
+    AddScreenBar(new QHBoxLayout(bar), screenBar);
     outer->addWidget(bar);
-    highlight->setBackgroundColorIndex(1);
-    title->setBackgroundColorIndex(2);
-    bar->setBackgroundColorIndex(2);
-    for (RoundRectView_Main* panel : {highlight, title, bar}) {
-        panel->setHighlight(true);
-    }
 
     connect(oManPopupPrinter, &QComboBox::activated, this, [this] { selectPrinter(); });
     connect(oManPopupCalib, &QComboBox::activated, this, [this] { selectCalibMachine(); });
@@ -211,9 +171,7 @@ ManualController::ManualController(MainController& main)
     connect(oManButtonMesurement, &QPushButton::clicked, this, [this] { mesurementButton(); });
     connect(oManButtonApply, &QPushButton::clicked, this, [this] { applyButton(); });
     connect(oManButtonOutputChart, &QPushButton::clicked, this, [this] { outputChartButton(); });
-    ConnectScreenBar({oManButtonHome, oManButtonManual, oManButtonConfig, oManButtonRemote,
-                      oManButtonHelp, oManButtonQuit},
-                     this, m_main, *this);
+    ConnectScreenBar(screenBar, this, m_main, *this);
     m_printerObserver = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "PrinterUpdateNotification",
         [this](int32_t index) { printerUpdate(index); });
@@ -271,11 +229,8 @@ void ManualController::loadNib(QWidget* mainWindow) {
     runCascade();
     oManButtonMesurement->setEnabled(false);
     oManButtonApply->setEnabled(false);
-    const Value* popup = m_prefDic.find("popup");
-    if (const Value* saved = popup ? popup->find("manual") : nullptr;
-        saved && saved->isDictionary()) {
-        m_manualDic = Value::dictionary();
-        m_manualDic["manual"] = *saved;
+    if (std::optional<Value> saved = SavedChoices(m_prefDic, "manual")) {
+        m_manualDic = std::move(*saved);
     }
     setStepperEdit(std::nullopt, std::nullopt);
     m_list->loadNib();
@@ -317,10 +272,7 @@ void ManualController::showListInit() {
 }
 
 void ManualController::pickupSavePrinter() {
-    Value choice = Value::dictionary();
-    choice["printer"] = getSelectedPrinter();
-    m_manualDic = Value::dictionary();
-    m_manualDic["manual"] = choice;
+    m_manualDic = PrinterChoice("manual", getSelectedPrinter());
 }
 
 void ManualController::pickupSaveParameter() {
@@ -416,11 +368,7 @@ void ManualController::updatePopupFromBlackInk() {
     }
     oManPopupQuality->clear();
     oManPopupQuality->addItem(ScreenText("ALLResolution"));
-    for (const Value& q : *qualities.asArray()) {
-        if (CheckCalibIndexFromItems(printer, paper(), q.toText(), inkNumber()) == 1) {
-            oManPopupQuality->addItem(QText(&q));
-        }
-    }
+    AddCalibratedQualities(oManPopupQuality, qualities, printer, paper(), inkNumber());
 }
 
 void ManualController::updatePopupFromFeed(int index) {
@@ -439,20 +387,11 @@ void ManualController::updatePopupInkEnabled(bool flag) {
 
 void ManualController::updatePopupEnabled() {
     const std::string printer = getSelectedPrinter();
-    for (int i = 0; i < oManPopupFeed->count(); ++i) {
-        SetItemTag(oManPopupFeed, i,
-                   GetMediaRangeCheck(printer, paper(), S(oManPopupFeed->itemText(i))) == 1 ? 0
-                                                                                            : 1);
-    }
-    if (oManPopupFeed->currentIndex() >= 0 &&
-        ItemTag(oManPopupFeed, oManPopupFeed->currentIndex())) {
-        for (int i = 0; i < oManPopupFeed->count(); ++i) {
-            if (ItemTag(oManPopupFeed, i) == 0) {
-                oManPopupFeed->setCurrentIndex(i);
-                updatePopupFromFeed(i);
-                break;
-            }
-        }
+    const std::optional<int> moved = EnableFittingItems(oManPopupFeed, [&](const QString& feed) {
+        return GetMediaRangeCheck(printer, paper(), S(feed)) == 1;
+    });
+    if (moved) {
+        updatePopupFromFeed(*moved);
     }
 }
 
@@ -581,12 +520,6 @@ void ManualController::updateOtherGuiSub(const Value* info, int mode) {
 
 // ------------------------------------------------------------------ measurement
 
-void ManualController::showAlertLater(std::string key) {
-    QTimer::singleShot(0, this, [this, key = std::move(key)] {
-        CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
-    });
-}
-
 void ManualController::mesurementButton() {
     const std::string printer = getSelectedPrinter();
     const std::string m = model();
@@ -622,18 +555,13 @@ void ManualController::calibCompleteProcess(int result) {
     if (status > 3) {
         const int32_t precision = GetPrecisionResult(printer, paper());
         if (precision < 0) {
-            showAlertLater("ERR0018");
+            CriticalAlertLater(this, "ERR0018", m_mainWindow);
             return;
         }
-        Value item = Value::dictionary();
-        item["printer_name"] = printer;
-        item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
-        item["humidity"] = oViewHumidity->intValue();
-        item["mes_date"] = m_mesDate;
-        item["comment"] = S(m_main.sheets().oComTextComment->text());
+        Value item = measurementItem(printer);
         item["precision"] = static_cast<uint16_t>(precision);
         if (UpdateClbDicOfMeasurement_confirm(row, item) == 0) {
-            showAlertLater("ERR0032");
+            CriticalAlertLater(this, "ERR0032", m_mainWindow);
         }
         return;
     }
@@ -644,6 +572,16 @@ void ManualController::calibCompleteProcess(int result) {
     startWorker(GenerationWork(
         this, [this, printer, media] { return DoGenerateProc(m_relay, printer, media); },
         [this](int32_t forecast) { generateEnded(forecast); }));
+}
+
+Value ManualController::measurementItem(const std::string& printer) const {
+    Value item = Value::dictionary();
+    item["printer_name"] = printer;
+    item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
+    item["humidity"] = oViewHumidity->intValue();
+    item["mes_date"] = m_mesDate;
+    item["comment"] = S(m_main.sheets().oComTextComment->text());
+    return item;
 }
 
 void ManualController::generateEnded(int32_t forecast) {
@@ -659,18 +597,12 @@ void ManualController::generateEnded(int32_t forecast) {
     s.oComTextComment->setText(QText(GetInformationListItemDic(printer, row), "comment"));
     connect(
         s.oPanelComment, &QDialog::finished, this,
-        [this, printer, row, &s](int code) {
+        [this, printer, row](int code) {
             if (code != 1) {
                 return;
             }
-            Value item = Value::dictionary();
-            item["printer_name"] = printer;
-            item["temperature"] = CelsiusOf(oViewTemperature->intValue(), m_range);
-            item["humidity"] = oViewHumidity->intValue();
-            item["mes_date"] = m_mesDate;
-            item["comment"] = S(s.oComTextComment->text());
-            if (UpdateClbDicOfMeasurement(row, item) == 0) {
-                showAlertLater("ERR0032");
+            if (UpdateClbDicOfMeasurement(row, measurementItem(printer)) == 0) {
+                CriticalAlertLater(this, "ERR0032", m_mainWindow);
             }
         },
         Qt::SingleShotConnection);
@@ -686,14 +618,9 @@ void ManualController::applyButton() {
     if (changed == -1 || changed == 1) {
         return;
     }
-    Value item = Value::dictionary();
-    item["printer_name"] = printer;
-    const Value result = UpdateClbDicOfApply(selectedRow(), item);
-    if (!result.isDictionary()) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
-        return;
+    if (const std::optional<Value> result = ApplyRecord(printer, selectedRow(), m_mainWindow)) {
+        OpenApplySheet(m_main, *result);
     }
-    OpenApplySheet(m_main, result);
 }
 
 // ------------------------------------------------------------------ print checks

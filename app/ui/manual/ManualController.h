@@ -124,12 +124,7 @@ public:
     AccuracyView* oViewAccuracy;
     QLabel* oManTextCurrentMode;
     QLabel* oManImgViewCurrentMode;
-    QPushButton* oManButtonHome;
-    QPushButton* oManButtonManual;
-    QPushButton* oManButtonConfig;
-    QPushButton* oManButtonRemote;
-    QPushButton* oManButtonQuit;
-    QPushButton* oManButtonHelp;
+    // The bar's buttons (oManButtonHome ... oManButtonHelp) are the shared ScreenBar's.
 
 private:
     std::string model() const;
@@ -148,8 +143,9 @@ private:
     void updateMeasureTitle();
     void setStepperEdit(std::optional<int> celsius, std::optional<int> humidity);
     void setConditionsEnabled(bool enabled, bool create);
-    void showAlertLater(std::string key);
     void generateEnded(int32_t forecast);
+    // The record's measurement entries: printer, conditions (Celsius), date, comment.
+    Value measurementItem(const std::string& printer) const;
     void startPrintSoon();
     void headCleaningAfter();
 

@@ -57,9 +57,7 @@ CenterController::CenterController(MainController& main)
     auto button = [&](const char* outlet) { return make.button(outlet); };
     auto label = [&](const char* outlet) { return make.label(outlet); };
     auto popup = &OutletBuilder::popup;
-    m_relay =
-        std::make_shared<MeasurementRelay>([this](int8_t result) { calibCompleteProcess(result); },
-                                           [this] { calibCompleteProcessRestart(); });
+    m_relay = MeasurementRelay::to(this);
     m_list = std::make_unique<CenListController>(main, *this);
     m_generate = [this](const std::string& m, const std::string& paper) {
         return DoGenerateProc(m_relay, m, paper);
@@ -71,36 +69,20 @@ CenterController::CenterController(MainController& main)
     oCenPopupQuality = popup("oCenPopupQuality");
     oCenPopupInk = popup("oCenPopupInk");
     oCenLabelInk = label("oCenLabelInk");
-    oCenTextPath = new QLineEdit;
-    oCenTextPath->setObjectName(QStringLiteral("oCenTextPath"));
+    oCenTextPath = OutletBuilder::named<QLineEdit>("oCenTextPath");
     oCenTextPath->setReadOnly(true);
     oCenButtonChoose = button("oCenButtonChoose");
-    oCenTextSerial = new MaxTextField;
-    oCenTextSerial->setObjectName(QStringLiteral("oCenTextSerial"));
-    oViewTemperature = new StepperEditView;
-    oViewTemperature->setObjectName(QStringLiteral("oViewTemperature"));
-    oViewHumidity = new StepperEditView;
-    oViewHumidity->setObjectName(QStringLiteral("oViewHumidity"));
+    oCenTextSerial = OutletBuilder::named<MaxTextField>("oCenTextSerial");
+    oViewTemperature = OutletBuilder::named<StepperEditView>("oViewTemperature");
+    oViewHumidity = OutletBuilder::named<StepperEditView>("oViewHumidity");
     oCenImageTemperatureUnit = new QLabel;
-    oDate = new DateEditView;
-    oDate->setObjectName(QStringLiteral("oDate"));
-    oTime = new TimeEditView;
-    oTime->setObjectName(QStringLiteral("oTime"));
+    oDate = OutletBuilder::named<DateEditView>("oDate");
+    oTime = OutletBuilder::named<TimeEditView>("oTime");
     oCenButtonMesurement = button("oCenButtonMesurement");
-    oCenButtonHome = button("oCenButtonHome");
-    oCenButtonManual = button("oCenButtonManual");
-    oCenButtonConfig = button("oCenButtonConfig");
-    oCenButtonRemote = button("oCenButtonRemote");
-    oCenButtonQuit = button("oCenButtonQuit");
-    oCenButtonHelp = new QPushButton(QStringLiteral("?"));
-    oCenButtonHelp->setObjectName(QStringLiteral("oCenButtonHelp"));
-    oCenButtonHelp->setFixedSize(30, 30);
+    const ScreenBar screenBar = MakeScreenBar(make, "oCen");
 
     auto* outer = new QVBoxLayout(m_view);
-    auto* title = new RoundRectView_Main;
-    title->setObjectName(QStringLiteral("oViewCenTitle"));
-    title->setBackgroundColorIndex(2);
-    title->setHighlight(true);
+    RoundRectView_Main* title = MakeScreenPanel("oViewCenTitle");
     auto* titleRow = new QHBoxLayout(title);
     titleRow->addWidget(label("oCenLabelCompensation"));
     outer->addWidget(title);
@@ -116,21 +98,10 @@ CenterController::CenterController(MainController& main)
     add(label("oCenLabelPaper"), oCenPopupPaper);
     add(oCenLabelInk, oCenPopupInk);
     add(label("oCenLabelQuality"), oCenPopupQuality);
-    auto* temperature = new QWidget;
-    auto* tRow = new QHBoxLayout(temperature);
-    tRow->setContentsMargins(0, 0, 0, 0);
-    tRow->addWidget(oViewTemperature);
-    tRow->addWidget(oCenImageTemperatureUnit);
-    tRow->addStretch(1);
-    add(label("oCenLabelTemperature"), temperature);
+    add(label("oCenLabelTemperature"),
+        SideBySide({oViewTemperature, oCenImageTemperatureUnit}, true));
     add(label("oCenLabelHumidity"), oViewHumidity);
-    auto* when = new QWidget;
-    auto* wRow = new QHBoxLayout(when);
-    wRow->setContentsMargins(0, 0, 0, 0);
-    wRow->addWidget(oDate);
-    wRow->addWidget(oTime);
-    wRow->addStretch(1);
-    add(label("oCenLabelDaytime"), when);
+    add(label("oCenLabelDaytime"), SideBySide({oDate, oTime}, true));
     grid->setColumnStretch(1, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(grid, 1);
@@ -146,13 +117,9 @@ CenterController::CenterController(MainController& main)
     actions->addStretch(1);
     actions->addWidget(oCenButtonMesurement);
     outer->addLayout(actions);
+    // This screen's bar is a plain row, without a panel.
     auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {oCenButtonHome, oCenButtonManual, oCenButtonConfig, oCenButtonRemote}) {
-        bar->addWidget(b);
-    }
-    bar->addStretch(1);
-    bar->addWidget(oCenButtonHelp);
-    bar->addWidget(oCenButtonQuit);
+    AddScreenBar(bar, screenBar);
     outer->addLayout(bar);
 
     connect(oCenPopupPrinter, &QComboBox::activated, this, [this] { selectPrinter(); });
@@ -162,9 +129,7 @@ CenterController::CenterController(MainController& main)
     connect(oCenButtonChoose, &QPushButton::clicked, this, [this] { folderSelectButton(); });
     connect(oCenButtonMesurement, &QPushButton::clicked, this, [this] { mesurementButton(); });
     connect(oCenTextSerial, &QLineEdit::textChanged, this, [this] { updateStepperEdit(); });
-    ConnectScreenBar({oCenButtonHome, oCenButtonManual, oCenButtonConfig, oCenButtonRemote,
-                      oCenButtonHelp, oCenButtonQuit},
-                     this, m_main, *this);
+    ConnectScreenBar(screenBar, this, m_main, *this);
     m_printer2Observer = std::make_unique<ScopedObserver>(
         NotificationCenter::defaultCenter(), "Printer2UpdateNotification", [this](int32_t) {
             updatePopupFromPrinter(std::nullopt);
@@ -369,11 +334,7 @@ void CenterController::updatePopupFromBlackInk() {
         return;
     }
     oCenPopupQuality->clear();
-    for (const Value& q : *qualities.asArray()) {
-        if (CheckCalibIndexFromItems(m, paper, q.toText(), inkNumber()) == 1) {
-            oCenPopupQuality->addItem(QText(&q));
-        }
-    }
+    AddCalibratedQualities(oCenPopupQuality, qualities, m, paper, inkNumber());
 }
 
 void CenterController::checkInkSetStatus(bool force) {
@@ -553,9 +514,7 @@ void CenterController::measurementPanelSaved(const std::string& name) {
                         info->m_usMeasFilter == 2, info->m_stMeasTable.m_pdSampleLab);
     }
     if (WriteClb2Dic(record, path) == 0) {
-        QTimer::singleShot(0, this, [this] {
-            CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), m_mainWindow);
-        });
+        CriticalAlertLater(this, "ERR0032", m_mainWindow);
     }
     ReadClb2File(folder);
 }

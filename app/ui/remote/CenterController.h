@@ -91,12 +91,7 @@ public:
     DateEditView* oDate;
     TimeEditView* oTime;
     QPushButton* oCenButtonMesurement;
-    QPushButton* oCenButtonHome;
-    QPushButton* oCenButtonManual;
-    QPushButton* oCenButtonConfig;
-    QPushButton* oCenButtonRemote;
-    QPushButton* oCenButtonQuit;
-    QPushButton* oCenButtonHelp;
+    // The bar's buttons (oCenButtonHome ... oCenButtonHelp) are the shared ScreenBar's.
     CenListController& list() { return *m_list; }
 
 private:

@@ -4,6 +4,7 @@
 #include "hosts/PrinterModel.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
 #include "ui/wizard/WizardClock.h"
 
@@ -12,12 +13,6 @@ namespace hl {
 namespace {
 
 constexpr std::int32_t kOperatorNeeded = 809;
-
-const Value* Table() {
-    static thread_local ValuePtr keep;
-    keep = GetLocalizeIniDic();
-    return keep.get();
-}
 
 } // namespace
 
@@ -80,8 +75,8 @@ void CleaningPoll::resetMarkers() {
 void CleaningPoll::fail(std::int32_t code) {
     stop();
     m_main.closeProgressPanel();
-    CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"), Table(),
-                                         m_main.oMainWindow());
+    CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"),
+                                         ScreenTable(), m_main.oMainWindow());
     resetMarkers();
 }
 
@@ -122,7 +117,7 @@ void CleaningPoll::autoCleaningStatusReplyInterval() {
     if (m_cancelSent == 0 || m_endProc == 1) {
         if (status == kOperatorNeeded) {
             // Not a sheet: the progress sheet is still on the window.
-            if (CriticalAlertPanelRelativeToWindowRetryCancel("WRM0009", Table()) !=
+            if (CriticalAlertPanelRelativeToWindowRetryCancel("WRM0009", ScreenTable()) !=
                 kAlertDefault) {
                 m_main.setCleaningCancelFlg(1); // the next tick sends the cancel
                 return;
@@ -138,7 +133,7 @@ void CleaningPoll::autoCleaningStatusReplyInterval() {
         const bool cancelled = m_cancelSent != 0;
         if (!cancelled) {
             if (const auto key = GetANCStatusCodeKey(status)) {
-                AlertPanelRelativeToWindowOk(*key, Table(), m_main.oMainWindow());
+                AlertPanelRelativeToWindowOk(*key, ScreenTable(), m_main.oMainWindow());
             }
         }
         resetMarkers();
@@ -154,7 +149,7 @@ void CleaningPoll::autoCleaningStatusReplyInterval() {
     }
     stop();
     m_main.closeProgressPanel();
-    CriticalAlertPanelRelativeToWindowOk("ERR0005", Table(), m_main.oMainWindow());
+    CriticalAlertPanelRelativeToWindowOk("ERR0005", ScreenTable(), m_main.oMainWindow());
     resetMarkers();
 }
 
@@ -179,7 +174,7 @@ void CleaningPoll::headCleaningStatusReplyInterval() {
     stop();
     m_main.closeProgressPanel();
     if (const auto key = GetHeadCLStatusCodeKey(status)) {
-        AlertPanelRelativeToWindowOk(*key, Table(), m_main.oMainWindow());
+        AlertPanelRelativeToWindowOk(*key, ScreenTable(), m_main.oMainWindow());
     }
     const bool cancelled = m_cancelSent != 0;
     resetMarkers();

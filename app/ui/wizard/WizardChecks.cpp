@@ -35,14 +35,18 @@ void WizardController::followReadiness(Readiness readiness) {
     }
 }
 
+bool WizardController::printerUnchanged(const std::string& printer) {
+    const int changed = m_main.updatePrinterInfo(printer);
+    if (changed == 1) {
+        m_list->selectNewListIndex();
+        updateWizardTabView(kStepPrinter);
+    }
+    return changed == 0;
+}
+
 void WizardController::printerChecks() {
     const std::string printer = getSelectedPrinter();
-    // The printer is still the one the list knows; a new one moves the list to it.
-    if (const int changed = m_main.updatePrinterInfo(printer); changed != 0) {
-        if (changed == 1) {
-            m_list->selectNewListIndex();
-            updateWizardTabView(kStepPrinter);
-        }
+    if (!printerUnchanged(printer)) {
         return;
     }
     followReadiness(CheckPrinterReadiness(m_main, printer, chosenInk(), m_clock->now()));

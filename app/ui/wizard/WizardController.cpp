@@ -6,7 +6,10 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/MeasurementRelay.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenPictures.h"
+#include "ui/common/ScreenText.h"
 #include "ui/controls/IconedCell.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
@@ -22,7 +25,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace hl {
@@ -32,80 +34,30 @@ namespace {
 constexpr int kDefaultTemperature = 20;
 constexpr int kDefaultHumidity = 50;
 constexpr int kStepperMaxLen = 3;
-// Item data of a paper source: 1 when the medium cannot be fed from it.
-constexpr int kFeedTagRole = Qt::UserRole + 7;
-
-std::string Str(const QString& s) {
-    return s.toStdString();
-}
-
-QString Q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace
 
-// The instrument host's receiver of the end of a measurement: forwards to the wizard
-// while it lives.
-class WizardController::Callback final : public SpectrometerCallbackTarget {
-public:
-    explicit Callback(WizardController* owner) : m_owner(owner) {}
-    void calibCompleteProcess(int8_t result) override {
-        if (m_owner) {
-            m_owner->calibCompleteProcess(result);
-        }
-    }
-    void calibCompleteProcessRestart() override {
-        if (m_owner) {
-            m_owner->calibCompleteProcessRestart();
-        }
-    }
-    void release() { m_owner = nullptr; }
-
-private:
-    WizardController* m_owner;
-};
-
 WizardController::WizardController(MainController& main, std::shared_ptr<WizardClock> clock)
     : m_main(main), m_clock(clock ? std::move(clock) : SystemWizardClock()),
-      m_callback(std::make_shared<Callback>(this)), m_localize(WizardLocalize()),
+      m_callback(MeasurementRelay::to(this)), m_localize(WizardLocalize()),
       m_recordCount([](std::string_view key) { return GetClbListCount(key); }) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oWizardView"));
-    auto bind = [this](const char* outlet, QObject* control) {
-        control->setObjectName(QLatin1String(outlet));
-        m_localize.bind(outlet, control);
-    };
-    auto label = [&](const char* outlet) {
-        auto* l = new QLabel;
-        bind(outlet, l);
-        return l;
-    };
+    const OutletBuilder make{m_localize};
+    auto label = [&](const char* outlet) { return make.label(outlet); };
+    auto button = [&](const char* outlet) { return make.button(outlet); };
     auto popup = [](const char* outlet) {
-        auto* p = new QComboBox;
-        p->setObjectName(QLatin1String(outlet));
+        QComboBox* p = OutletBuilder::popup(outlet);
         p->setMinimumWidth(220);
         return p;
     };
-    auto button = [&](const char* outlet) {
-        auto* b = new QPushButton;
-        bind(outlet, b);
-        return b;
-    };
-    auto panel = [](const char* name) {
-        auto* p = new RoundRectView_Main;
-        p->setObjectName(QLatin1String(name));
-        return p;
-    };
+    auto panel = &OutletBuilder::named<RoundRectView_Main>;
 
-    oWizInfoText = new QLabel;
-    oWizInfoText->setObjectName(QStringLiteral("oWizInfoText"));
+    oWizInfoText = OutletBuilder::plain("oWizInfoText");
     oWizInfoText->setWordWrap(true);
-    oWizExplainText = new QLabel;
-    oWizExplainText->setObjectName(QStringLiteral("oWizExplainText"));
+    oWizExplainText = OutletBuilder::plain("oWizExplainText");
     oWizExplainText->setWordWrap(true);
-    oWizExplainImage = new QLabel;
-    oWizExplainImage->setObjectName(QStringLiteral("oWizExplainImage"));
+    oWizExplainImage = OutletBuilder::plain("oWizExplainImage");
     oWizPopupPrinter = popup("oWizPopupPrinter");
     oWizPopupCalib = popup("oWizPopupCalib");
     oWizPopupPaper = popup("oWizPopupPaper");
@@ -124,10 +76,8 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     oWizLabelHumidity = label("oWizLabelHumidity");
     oWizImageTemperatureUnit = new QLabel;
     oWizImageHumidityUnit = new QLabel;
-    oViewTemperature = new StepperEditView;
-    oViewTemperature->setObjectName(QStringLiteral("oViewTemperature"));
-    oViewHumidity = new StepperEditView;
-    oViewHumidity->setObjectName(QStringLiteral("oViewHumidity"));
+    oViewTemperature = OutletBuilder::named<StepperEditView>("oViewTemperature");
+    oViewHumidity = OutletBuilder::named<StepperEditView>("oViewHumidity");
     oWizButtonHome = button("oWizButtonHome");
     oWizButtonBack = button("oWizButtonBack");
     oWizButtonNext = button("oWizButtonNext");
@@ -136,8 +86,7 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     oButtonHome = new QPushButton(QStringLiteral("⌂"));
     oButtonHome->setObjectName(QStringLiteral("oButtonHome"));
     QPushButton* help = button("oWizButtonHelp");
-    oWizLabelWizardBar = new QLabel;
-    oWizLabelWizardBar->setObjectName(QStringLiteral("oWizLabelWizardBar"));
+    oWizLabelWizardBar = OutletBuilder::plain("oWizLabelWizardBar");
     oViewPrinter = panel("oViewPrinter");
     oViewSpectrometer = panel("oViewSpectrometer");
     oViewMode = panel("oViewMode");
@@ -178,20 +127,11 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     group(oViewMode, {{oWizLabelPaper, oWizPopupPaper},
                       {oWizLabelInk, oWizPopupInk},
                       {oWizLabelQuality, oWizPopupQuality}});
-    auto* temperature = new QWidget;
-    auto* tl = new QHBoxLayout(temperature);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->addWidget(oViewTemperature);
-    tl->addWidget(oWizImageTemperatureUnit);
-    auto* humidity = new QWidget;
-    auto* hl = new QHBoxLayout(humidity);
-    hl->setContentsMargins(0, 0, 0, 0);
-    hl->addWidget(oViewHumidity);
-    hl->addWidget(oWizImageHumidityUnit);
-    group(oViewEnvironment, {{oWizLabelFeed, oWizPopupFeed},
-                             {oWizLabelAutocut, oWizPopupAutocut},
-                             {oWizLabelTemperature, temperature},
-                             {oWizLabelHumidity, humidity}});
+    group(oViewEnvironment,
+          {{oWizLabelFeed, oWizPopupFeed},
+           {oWizLabelAutocut, oWizPopupAutocut},
+           {oWizLabelTemperature, SideBySide({oViewTemperature, oWizImageTemperatureUnit}, false)},
+           {oWizLabelHumidity, SideBySide({oViewHumidity, oWizImageHumidityUnit}, false)}});
     middle->addLayout(groups);
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(label("oWizLabelCompensation"));
@@ -229,7 +169,7 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
 }
 
 WizardController::~WizardController() {
-    static_cast<Callback*>(m_callback.get())->release();
+    m_callback->detach();
     m_main.setUserCancel(1);
     if (m_printRunning) {
         PrintDataCancelWithPrinterAccess(getSelectedPrinter());
@@ -253,7 +193,7 @@ void WizardController::joinWorkers() {
 // ------------------------------------------------------------------ choices
 
 std::string WizardController::getSelectedPrinter() const {
-    return Str(oWizPopupPrinter->currentText());
+    return S(oWizPopupPrinter->currentText());
 }
 
 std::string WizardController::model() const {
@@ -261,23 +201,23 @@ std::string WizardController::model() const {
 }
 
 std::string WizardController::instrument() const {
-    return Str(oWizPopupCalib->currentText());
+    return S(oWizPopupCalib->currentText());
 }
 
 std::string WizardController::paper() const {
-    return Str(oWizPopupPaper->currentText());
+    return S(oWizPopupPaper->currentText());
 }
 
 std::string WizardController::quality() const {
-    return Str(oWizPopupQuality->currentText());
+    return S(oWizPopupQuality->currentText());
 }
 
 std::string WizardController::paperSource() const {
-    return Str(oWizPopupFeed->currentText());
+    return S(oWizPopupFeed->currentText());
 }
 
 int WizardController::chosenInk() const {
-    return GetInkSetNumberFromInkSetName(Str(oWizPopupInk->currentText()));
+    return GetInkSetNumberFromInkSetName(S(oWizPopupInk->currentText()));
 }
 
 int WizardController::temperatureMode() const {
@@ -294,20 +234,6 @@ std::pair<int, int> WizardController::temperatureRange(const char* key) const {
     const Value* low = range ? range->find("0") : nullptr;
     const Value* high = range ? range->find("1") : nullptr;
     return {low ? static_cast<int>(low->toInt()) : 0, high ? static_cast<int>(high->toInt()) : 0};
-}
-
-void WizardController::setPopupItems(QComboBox* popup, const Value& names) {
-    popup->clear();
-    if (const Array* items = names.asArray()) {
-        for (const Value& name : *items) {
-            popup->addItem(Q(name.toText()));
-        }
-    }
-}
-
-void WizardController::selectPopupText(QComboBox* popup, std::string_view text) {
-    const int i = popup->findText(Q(text));
-    popup->setCurrentIndex(i >= 0 ? i : (popup->count() > 0 ? 0 : -1));
 }
 
 // ------------------------------------------------------------------ set-up and entry
@@ -347,30 +273,25 @@ void WizardController::showInit() {
     const Value saved = found ? *found : Value::dictionary();
     const std::string m0 = model();
 
-    selectPopupText(oWizPopupPrinter, saved.textAt("printer"));
+    SelectText(oWizPopupPrinter, Q(saved.textAt("printer")));
     updatePopupFromPrinter();
     const std::string m = model();
-    selectPopupText(oWizPopupCalib, saved.textAt("spectrometer"));
+    SelectText(oWizPopupCalib, Q(saved.textAt("spectrometer")));
     updatePopupFromCalibMachine();
-    if (auto media = GetMediaName(m, saved.textAt("media"))) {
-        selectPopupText(oWizPopupPaper, *media);
-    } else {
-        selectPopupText(oWizPopupPaper, "");
-    }
+    SelectText(oWizPopupPaper, Q(GetMediaName(m, saved.textAt("media")).value_or("")));
     updatePopupFromPaper();
     if (const Value* ink = saved.find("blackink"); ink && !ink->isNull()) {
-        selectPopupText(oWizPopupInk,
-                        GetInkSetNameFromInkSetNumber(static_cast<int>(ink->toInt())));
+        SelectText(oWizPopupInk, Q(GetInkSetNameFromInkSetNumber(static_cast<int>(ink->toInt()))));
     } else {
-        selectPopupText(oWizPopupInk, "");
+        SelectText(oWizPopupInk, QString());
     }
     updatePopupFromBlackInk();
     const Value* resolution = saved.find("quality");
     const auto qualityName =
         resolution ? GetQualityName(m, paper(), *resolution) : std::optional<std::string>();
-    selectPopupText(oWizPopupQuality, qualityName.value_or(""));
+    SelectText(oWizPopupQuality, Q(qualityName.value_or("")));
     const auto source = GetPaperSourceName(m, saved.textAt("papersource"));
-    selectPopupText(oWizPopupFeed, source.value_or(""));
+    SelectText(oWizPopupFeed, Q(source.value_or("")));
     updatePopupFromFeed(oWizPopupFeed->currentIndex());
 
     m_main.setFilePathToList(std::string(saved.textAt("clb_filepath")), m_curWizardKind);
@@ -406,10 +327,10 @@ void WizardController::updatePopupFromPrinter() {
     const ValuePtr definition = GetPrinterDriverIniDic(m);
     m_paramDic = definition ? *definition : Value::dictionary();
     if (const Value sources = GetPaperSourcePopupArray(printer); !sources.isNull()) {
-        setPopupItems(oWizPopupFeed, sources);
+        FillPopup(oWizPopupFeed, sources);
     }
     if (const Value autocut = GetAutocutPopupArray(); !autocut.isNull()) {
-        setPopupItems(oWizPopupAutocut, autocut);
+        FillPopup(oWizPopupAutocut, autocut);
     }
     const bool cutter = GetFunctionAutoCutter(printer) == 1;
     oWizLabelAutocut->setVisible(cutter);
@@ -434,7 +355,7 @@ void WizardController::updatePopupFromCalibMachine() {
                 oWizPopupPaper->addItem(Q(name.toText()));
             }
         }
-        selectPopupText(oWizPopupPaper, kept);
+        SelectText(oWizPopupPaper, Q(kept));
     }
     updatePopupFromPaper();
 }
@@ -442,9 +363,9 @@ void WizardController::updatePopupFromCalibMachine() {
 void WizardController::updatePopupFromPaper() {
     const std::string printer = getSelectedPrinter();
     if (const Value inks = GetBlackInkPopupArray(printer, paper(), 0); !inks.isNull()) {
-        const std::string kept = Str(oWizPopupInk->currentText());
-        setPopupItems(oWizPopupInk, inks);
-        selectPopupText(oWizPopupInk, kept);
+        const std::string kept = S(oWizPopupInk->currentText());
+        FillPopup(oWizPopupInk, inks);
+        SelectText(oWizPopupInk, Q(kept));
     }
     if (m_curStep == kStepColour) {
         updatePopupInkEnabled(true);
@@ -456,44 +377,23 @@ void WizardController::updatePopupFromPaper() {
 void WizardController::updatePopupFromBlackInk() {
     const std::string printer = getSelectedPrinter();
     const Value qualities = GetQualityPopupArray(printer, paper());
-    const Array* names = qualities.asArray();
-    if (!names) {
+    if (!qualities.isArray()) {
         return;
     }
     const std::string kept = quality();
     const int ink = chosenInk();
     oWizPopupQuality->clear();
-    for (const Value& name : *names) {
-        if (CheckCalibIndexFromItems(printer, paper(), name.toText(), ink) == 1) {
-            oWizPopupQuality->addItem(Q(name.toText()));
-        }
-    }
-    selectPopupText(oWizPopupQuality, kept);
+    AddCalibratedQualities(oWizPopupQuality, qualities, printer, paper(), ink);
+    SelectText(oWizPopupQuality, Q(kept));
 }
 
 void WizardController::updatePopupEnabled() {
     const std::string printer = getSelectedPrinter();
-    auto* items = qobject_cast<QStandardItemModel*>(oWizPopupFeed->model());
-    if (!items) {
-        return;
-    }
-    for (int i = 0; i < oWizPopupFeed->count(); ++i) {
-        const bool fits =
-            GetMediaRangeCheck(printer, paper(), Str(oWizPopupFeed->itemText(i))) == 1;
-        oWizPopupFeed->setItemData(i, fits ? 0 : 1, kFeedTagRole);
-        if (QStandardItem* item = items->item(i)) {
-            item->setEnabled(fits);
-        }
-    }
-    const int selected = oWizPopupFeed->currentIndex();
-    if (selected >= 0 && oWizPopupFeed->itemData(selected, kFeedTagRole).toInt() == 1) {
-        for (int i = 0; i < oWizPopupFeed->count(); ++i) {
-            if (oWizPopupFeed->itemData(i, kFeedTagRole).toInt() == 0) {
-                oWizPopupFeed->setCurrentIndex(i);
-                updatePopupFromFeed(i);
-                break;
-            }
-        }
+    const std::optional<int> moved = EnableFittingItems(oWizPopupFeed, [&](const QString& feed) {
+        return GetMediaRangeCheck(printer, paper(), S(feed)) == 1;
+    });
+    if (moved) {
+        updatePopupFromFeed(*moved);
     }
 }
 
@@ -559,7 +459,7 @@ void WizardController::setStepperEdit(std::optional<int> temperature, std::optio
     oViewTemperature->setup(temperature, low, high, def, kStepperMaxLen, false, true, owner);
     oViewHumidity->setup(humidity, 0, 100, kDefaultHumidity, kStepperMaxLen, true, false, owner);
     m_temperaturePicture = QString::fromUtf8(TemperatureUnitPicture(fahrenheit, UnitLook::Off));
-    oWizImageTemperatureUnit->setPixmap(ResourcePicture(Str(m_temperaturePicture)));
+    oWizImageTemperatureUnit->setPixmap(ResourcePicture(S(m_temperaturePicture)));
 }
 
 void WizardController::updateStepperEdit() {
@@ -587,8 +487,8 @@ void WizardController::setUnitPictures(bool lit) {
     const UnitLook look = lit ? UnitLook::Lit : UnitLook::Off;
     m_temperaturePicture = QString::fromUtf8(TemperatureUnitPicture(fahrenheit, look));
     m_humidityPicture = QString::fromUtf8(UnitPicture(PictureUnit::Percent, look));
-    oWizImageTemperatureUnit->setPixmap(ResourcePicture(Str(m_temperaturePicture)));
-    oWizImageHumidityUnit->setPixmap(ResourcePicture(Str(m_humidityPicture)));
+    oWizImageTemperatureUnit->setPixmap(ResourcePicture(S(m_temperaturePicture)));
+    oWizImageHumidityUnit->setPixmap(ResourcePicture(S(m_humidityPicture)));
 }
 
 // ------------------------------------------------------------------ steps
@@ -751,15 +651,15 @@ void WizardController::updateOtherGuiSub(const Value* info, int kind) {
         if (!info) {
             return;
         }
-        selectPopupText(oWizPopupCalib, info->textAt("mes_machine"));
+        SelectText(oWizPopupCalib, Q(info->textAt("mes_machine")));
         updatePopupFromCalibMachine();
-        selectPopupText(oWizPopupPaper, info->textAt("media_name"));
+        SelectText(oWizPopupPaper, Q(info->textAt("media_name")));
         updatePopupFromPaper();
-        selectPopupText(oWizPopupInk,
-                        GetInkSetNameFromInkSetNumber(static_cast<int>(
-                            info->find("ink_info") ? info->find("ink_info")->toInt() : 0)));
+        SelectText(oWizPopupInk,
+                   Q(GetInkSetNameFromInkSetNumber(static_cast<int>(
+                       info->find("ink_info") ? info->find("ink_info")->toInt() : 0))));
         updatePopupFromBlackInk();
-        selectPopupText(oWizPopupQuality, info->textAt("quality"));
+        SelectText(oWizPopupQuality, Q(info->textAt("quality")));
         updatePopupInkEnabled(false);
         auto number = [info](const char* key) -> std::optional<int> {
             const Value* v = info->find(key);

@@ -22,6 +22,7 @@
 
 #include "foundation/Value.h"
 #include "hosts/InstrumentHost.h"
+#include "ui/common/MeasurementRelay.h"
 #include "ui/common/PrinterReadiness.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/ScreenController.h"
@@ -202,9 +203,6 @@ public:
     QString humidityUnitPicture() const { return m_humidityPicture; }
 
 private:
-    class Callback;
-    friend class Callback;
-
     std::string model() const;
     std::string instrument() const;
     std::string paper() const;
@@ -215,12 +213,12 @@ private:
     // The temperature range of "temperature_1" or "temperature_2" in Celsius.
     std::pair<int, int> temperatureRange(const char* key) const;
     void setUnitPictures(bool lit);
-    void setPopupItems(QComboBox* popup, const Value& names);
-    void selectPopupText(QComboBox* popup, std::string_view text);
     std::string text(std::string_view key) const;
     void showAlert(const std::string& key);
-    void showAlertLater(const std::string& key);
     void startPoll(CleaningPoll::Kind kind);
+    // The printer is still the one the list knows; a new one moves the list to it and
+    // the wizard to its first step (false either way when it changed).
+    bool printerUnchanged(const std::string& printer);
     void followReadiness(Readiness readiness);
     void joinWorkers();
     void printThread(Value job);
@@ -228,8 +226,8 @@ private:
 
     MainController& m_main;
     std::shared_ptr<WizardClock> m_clock;
-    // The receiver of the instrument host's call-backs (a Callback).
-    std::shared_ptr<SpectrometerCallbackTarget> m_callback;
+    // The receiver of the instrument host's call-backs.
+    std::shared_ptr<MeasurementRelay> m_callback;
     QPointer<QWidget> m_view;
     QWidget* m_mainWindow = nullptr;
     LocalizeObject m_localize;

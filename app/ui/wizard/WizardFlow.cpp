@@ -9,6 +9,9 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/MeasurementSteps.h"
+#include "ui/common/ScreenParts.h"
+#include "ui/common/ScreenText.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/main/MainController.h"
@@ -32,13 +35,6 @@ constexpr int kPrintStartDelayMs = 100;
 constexpr std::chrono::milliseconds kKeepAwakeInterval{29000};
 constexpr std::chrono::milliseconds kDemoPrintTime{5000};
 constexpr std::int32_t kMeasureAgain = 100;
-constexpr std::int32_t kMeasureCancelled = -1;
-
-const Value* Table() {
-    static thread_local ValuePtr keep;
-    keep = GetLocalizeIniDic();
-    return keep.get();
-}
 
 // The message of a failed printer call; a failure the table has no key for still shows
 // the general failure, a cancel (799) nothing.
@@ -58,11 +54,7 @@ void UpdateSystemActivity() {}
 // ------------------------------------------------------------------ alerts
 
 void WizardController::showAlert(const std::string& key) {
-    CriticalAlertPanelRelativeToWindowOk(key, Table(), m_mainWindow);
-}
-
-void WizardController::showAlertLater(const std::string& key) {
-    QTimer::singleShot(0, m_view, [this, key] { showAlert(key); });
+    CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
 }
 
 // ------------------------------------------------------------------ print
@@ -99,11 +91,7 @@ Value WizardController::makeChartJob() const {
 
 void WizardController::printChart() {
     const std::string printer = getSelectedPrinter();
-    if (const int changed = m_main.updatePrinterInfo(printer); changed != 0) {
-        if (changed == 1) {
-            m_list->selectNewListIndex();
-            updateWizardTabView(kStepPrinter);
-        }
+    if (!printerUnchanged(printer)) {
         return;
     }
     // A printer whose record folder is full cannot store the print: say so before any
@@ -191,7 +179,7 @@ void WizardController::printErrorEnded(const std::optional<std::string>& key,
     m_main.closePanelProcessing();
     m_keepAwake.reset();
     if (key && message) {
-        CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, *message, Table(), m_mainWindow);
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, *message, ScreenTable(), m_mainWindow);
     } else if (key) {
         showAlert(*key);
     }
@@ -221,14 +209,6 @@ void WizardController::calibProcess() {
     const std::string printer = getSelectedPrinter();
     const std::string device = instrument();
     const std::string m = model();
-    auto instrumentAlert = [this](std::int32_t code) {
-        if (const auto key = GetSpectrometerErrorCodeKey(code)) {
-            const auto detail = GetErrorSubMsg(code);
-            CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-                *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, Table(),
-                m_mainWindow);
-        }
-    };
     std::int32_t code = DoParameterProc(m_callback, device, m);
     if (code == 0) {
         const int row = m_list->getListIndex();
@@ -249,9 +229,9 @@ void WizardController::calibProcess() {
     if (code == 0 || !GetSpectrometerErrorCodeKey(code)) {
         return; // the plug-in measures on its sheet and reports back
     }
-    instrumentAlert(code);
+    ShowInstrumentFailure(code, m_mainWindow);
     if (const std::int32_t finish = DoFinishProc(m_callback, device); finish != 0) {
-        instrumentAlert(finish);
+        ShowInstrumentFailure(finish, m_mainWindow);
     }
 }
 
@@ -262,31 +242,10 @@ void WizardController::calibCompleteProcessRestart() {
 void WizardController::calibCompleteProcess(std::int8_t result) {
     const std::string printer = getSelectedPrinter();
     const std::string device = instrument();
-    auto instrumentAlert = [this](std::int32_t code) {
-        if (const auto key = GetSpectrometerErrorCodeKey(code)) {
-            const auto detail = GetErrorSubMsg(code);
-            CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-                *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, Table(),
-                m_mainWindow);
-        }
-    };
-    std::int32_t data = 0;
-    if (result == 0) {
-        Value dic = Value::dictionary();
-        dic["modelname"] = model();
-        dic["chart_use_type"] = m_curWizardKind == 1 ? 1 : 0;
-        data = DoGetDataProc(m_callback, device, &dic);
-        if (data != 0 && data != kMeasureCancelled) {
-            instrumentAlert(data);
-        }
-    } else if (result != kMeasureCancelled) {
-        CriticalAlertPanelRelativeToWindowOk("ERR0021", Table());
-    }
-    if (const std::int32_t finish = DoFinishProc(m_callback, device); finish != 0) {
-        instrumentAlert(finish);
-        return;
-    }
-    if (result != 0 || data != 0) {
+    Value dic = Value::dictionary();
+    dic["modelname"] = model();
+    dic["chart_use_type"] = m_curWizardKind == 1 ? 1 : 0;
+    if (!EndMeasurement(m_callback, device, result, &dic, m_mainWindow)) {
         return; // the record keeps its status
     }
     m_mesDate = m_clock->now();
@@ -294,7 +253,7 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
     if (m_curWizardKind == 1) {
         const std::int32_t precision = GetPrecisionResult(printer, paper());
         if (precision < 0) {
-            showAlertLater("ERR0018");
+            CriticalAlertLater(m_view, "ERR0018", m_mainWindow);
             return;
         }
         const Value info = GetInformationListItemDic(printer, row);
@@ -308,11 +267,11 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
         if (UpdateClbDicOfMeasurement_confirm(row, item) != 0) {
             QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
         } else {
-            showAlertLater("ERR0032");
+            CriticalAlertLater(m_view, "ERR0032", m_mainWindow);
         }
         return;
     }
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", Table(), m_mainWindow) !=
+    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
         kAlertDefault) {
         return; // the measurement is dropped; the record stays dried
     }
@@ -334,7 +293,8 @@ void WizardController::generateEnded(std::int32_t result) {
     m_main.closePanelProcessing();
     if (result == 1 || result == 2) {
         // "No" is the default (answers 1); "Yes" keeps the calibration.
-        if (AlertPanelRelativeToWindowYesNoDefaultNo(result == 1 ? "WRM0010" : "WRM0011", Table(),
+        if (AlertPanelRelativeToWindowYesNoDefaultNo(result == 1 ? "WRM0010" : "WRM0011",
+                                                     ScreenTable(),
                                                      m_mainWindow) != kAlertAlternate) {
             return;
         }
@@ -369,7 +329,7 @@ void WizardController::commentPanelSheetDidEnd(int returnCode) {
     if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item) != 0) {
         QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
     } else {
-        showAlertLater("ERR0032");
+        CriticalAlertLater(m_view, "ERR0032", m_mainWindow);
     }
 }
 
@@ -388,30 +348,14 @@ void WizardController::applyOrConfirm() {
         sheets.oPanelAccuracy->open();
         return;
     }
-    if (const int changed = m_main.updatePrinterInfo(printer); changed != 0) {
-        if (changed == 1) {
-            m_list->selectNewListIndex();
-            updateWizardTabView(kStepPrinter);
-        }
+    if (!printerUnchanged(printer)) {
         return;
     }
-    Value item = Value::dictionary();
-    item["printer_name"] = printer;
-    const Value applied = UpdateClbDicOfApply(m_list->getListIndex(), item);
-    if (applied.isNull()) {
-        showAlert("ERR0032");
+    const std::optional<Value> applied = ApplyRecord(printer, m_list->getListIndex(), m_mainWindow);
+    if (!applied) {
         return;
     }
-    auto set = [&](QLabel* label, const char* key) {
-        label->setText(QString::fromStdString(std::string(applied.textAt(key))));
-    };
-    set(sheets.oAppTextPaper, "media_name");
-    set(sheets.oAppTextInk, "ink_info");
-    set(sheets.oAppTextQuality, "quality");
-    set(sheets.oAppTextMicroweeb, "mike_weeb");
-    set(sheets.oAppTextSuper, "super");
-    set(sheets.oAppTextBoth, "both");
-    sheets.oPanelApply->open();
+    OpenApplySheet(m_main, *applied);
     updateWizardTabView(kStepApplied);
 }
 

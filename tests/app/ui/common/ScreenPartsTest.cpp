@@ -1,0 +1,157 @@
+#include "ui/common/ScreenParts.h"
+
+#include "../screens/ScreensTestSupport.h"
+#include "ui/common/ScreenText.h"
+#include "uikit/RoundRectView.h"
+
+#include <QComboBox>
+#include <QLayout>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace hl::test {
+namespace {
+
+// ------------------------------------------------------------------ the screens' bar
+
+struct ScreenCase {
+    const char* prefix;     // of the screen's outlets
+    const char* titlePanel; // its title panel
+    const char* barPanel;   // its bar panel; none: the bar is a plain row of the screen
+};
+
+class ScreenPartsTest : public ScreensTest {};
+
+// The layout under `layout` that holds `widget` itself.
+QLayout* LayoutHolding(QLayout* layout, QWidget* widget) {
+    if (layout->indexOf(widget) >= 0) {
+        return layout;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout* inner = layout->itemAt(i)->layout()) {
+            if (QLayout* found = LayoutHolding(inner, widget)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Each screen's bar holds its own buttons, named after the screen's outlets and with their
+// texts, in the row Home, Manual, Configuration, Remote, Help ("?", 30 x 30), Quit; the title
+// and bar panels are highlighted on background 2.
+TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
+    launch();
+    const std::pair<ScreenController*, ScreenCase> screens[] = {
+        {m_config.get(), {"oCfg", "oViewCfgTitle", "oViewCfgBar"}},
+        {m_manual.get(), {"oMan", "oViewManTitle", "oViewManBar"}},
+        {m_remote.get(), {"oCen", "oViewCenTitle", nullptr}},
+    };
+    for (const auto& [screen, c] : screens) {
+        SCOPED_TRACE(c.prefix);
+        QWidget* view = screen->view();
+        std::vector<QPushButton*> row;
+        for (const char* part : {"Home", "Manual", "Config", "Remote", "Help", "Quit"}) {
+            const std::string outlet = std::string(c.prefix) + "Button" + part;
+            auto* b = view->findChild<QPushButton*>(QString::fromStdString(outlet));
+            ASSERT_NE(b, nullptr) << outlet;
+            EXPECT_EQ(b->text(), std::string_view(part) == "Help" ? QStringLiteral("?")
+                                                                  : ScreenText("Main_" + outlet))
+                << outlet;
+            row.push_back(b);
+        }
+        EXPECT_EQ(row[4]->minimumSize(), QSize(30, 30));
+        EXPECT_EQ(row[4]->maximumSize(), QSize(30, 30));
+        // One row: the four screens, room, Help, Quit.
+        QLayout* bar = LayoutHolding(row[0]->parentWidget()->layout(), row[0]);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->count(), 7);
+        const int at[] = {0, 1, 2, 3, 5, 6};
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(bar->indexOf(row[i]), at[i]) << i;
+        }
+        EXPECT_NE(bar->itemAt(4)->spacerItem(), nullptr);
+        for (const char* name : {c.titlePanel, c.barPanel}) {
+            if (name == nullptr) {
+                continue;
+            }
+            auto* panel = view->findChild<RoundRectView_Main*>(QLatin1String(name));
+            ASSERT_NE(panel, nullptr) << name;
+            EXPECT_EQ(panel->currentBackgroundColorIndex(), 2) << name;
+            EXPECT_TRUE(panel->isHighlight()) << name;
+        }
+        QWidget* holder =
+            c.barPanel ? view->findChild<RoundRectView_Main*>(QLatin1String(c.barPanel)) : view;
+        for (QPushButton* b : row) {
+            EXPECT_EQ(b->parentWidget(), holder) << b->objectName().toStdString();
+        }
+    }
+}
+
+// ------------------------------------------------------------------ pop-ups
+
+// A pop-up of three paper sources, `selected` chosen, after EnableFittingItems with the
+// sources that fit.
+struct FittingCase {
+    const char* name;
+    int selected;
+    std::set<QString> fitting;
+    std::optional<int> moved; // the answer
+    int after;                // the selection afterwards
+};
+
+TEST(EnableFittingItemsTest, DisablesWhatDoesNotFitAndMovesOffADisabledSelection) {
+    const QString sheet = QStringLiteral("Sheet");
+    const QString roll = QStringLiteral("Roll");
+    const QString manual = QStringLiteral("Manual");
+    const FittingCase cases[] = {
+        {"all fit", 1, {sheet, roll, manual}, std::nullopt, 1},
+        {"selection fits", 2, {manual}, std::nullopt, 2},
+        {"selection does not fit", 0, {roll, manual}, 1, 1},
+        {"first fitting after others", 0, {manual}, 2, 2},
+        {"nothing fits", 1, {}, std::nullopt, 1},
+    };
+    for (const FittingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QComboBox popup;
+        popup.addItems({sheet, roll, manual});
+        popup.setCurrentIndex(c.selected);
+        EXPECT_EQ(
+            EnableFittingItems(&popup, [&](const QString& t) { return c.fitting.count(t) == 1; }),
+            c.moved);
+        EXPECT_EQ(popup.currentIndex(), c.after);
+        auto* items = qobject_cast<QStandardItemModel*>(popup.model());
+        ASSERT_NE(items, nullptr);
+        for (int i = 0; i < popup.count(); ++i) {
+            EXPECT_EQ(items->item(i)->isEnabled(), c.fitting.count(popup.itemText(i)) == 1) << i;
+        }
+    }
+    QComboBox empty;
+    EXPECT_EQ(EnableFittingItems(&empty, [](const QString&) { return false; }), std::nullopt);
+    EXPECT_EQ(empty.currentIndex(), -1);
+}
+
+// ------------------------------------------------------------------ saved choices
+
+TEST(SavedChoicesTest, TakesOnlyADictionaryEntry) {
+    Value saved = Value::dictionary();
+    saved["printer"] = "P";
+    Value popup = Value::dictionary();
+    popup["config"] = saved;
+    popup["manual"] = "not a dictionary";
+    Value prefDic = Value::dictionary();
+    prefDic["popup"] = popup;
+
+    const std::optional<Value> config = SavedChoices(prefDic, "config");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(*config, PrinterChoice("config", "P"));
+    EXPECT_FALSE(SavedChoices(prefDic, "manual").has_value());
+    EXPECT_FALSE(SavedChoices(prefDic, "remote").has_value());
+    EXPECT_FALSE(SavedChoices(Value(), "config").has_value());
+}
+
+} // namespace
+} // namespace hl::test
