@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <pthread.h>
+#include <thread>
 
 namespace hl {
 
@@ -150,6 +154,129 @@ bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
     return side->lab.size() >= n * 3 && side->grad.size() >= n * static_cast<size_t>(inks);
 }
 
+// One ink's outcome: its result, whether its table was written and whether it counts
+// towards the average distance.
+struct InkResult {
+    int32_t rc = kGencalOk;
+    bool tableWritten = false;
+    bool counted = false;
+    double average = 0.0;
+};
+
+// The table of one ink (G = 256 x P entries) from its target and sample point lists.
+InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t* table) {
+    const int32_t G = kGradCount * P;
+    const int32_t limit = (kGradCount - 1) * P;
+    InkResult result;
+    if (t.level.size() <= 1) {
+        return result; // no measured patches: the table stays zero
+    }
+    // An ink that does not change the colour has no tone curve to match: the match would
+    // pick among measuring noise and still report a good average.
+    if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
+        result.rc = kGencalNoResponse;
+        return result;
+    }
+    std::vector<double> f(static_cast<size_t>(G) * 3);
+    std::vector<double> g(static_cast<size_t>(G) * 3);
+    if (int32_t rc = Interpolate(f.data(), P, kGradCount, t.lab.data(), t.level.data(),
+                                 static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
+        rc != 0) {
+        result.rc = rc;
+        return result;
+    }
+    if (int32_t rc = Interpolate(g.data(), P, kGradCount, s.lab.data(), s.level.data(),
+                                 static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
+        rc != 0) {
+        result.rc = rc;
+        return result;
+    }
+    // A value that is not a number (measured so, or from a paper white without lightness in
+    // the correction) is never nearest to anything: the match would leave a table of ones
+    // with an average of 1000 and still report success.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(f.begin(), f.end(), finite) || !std::all_of(g.begin(), g.end(), finite)) {
+        result.rc = kGencalNotFinite;
+        return result;
+    }
+    gentable(f.data(), g.data(), table, G, 3, limit, &result.average);
+    for (int32_t i = 0; i < G; ++i) {
+        table[i] = std::min(table[i], limit);
+    }
+    result.tableWritten = true;
+    // A response that runs backwards gives a falling table that the repair of the upper end
+    // cannot mend; its small average distance would pass as good.
+    if (StoredTableFalls(table, P)) {
+        result.rc = kGencalNoResponse;
+        return result;
+    }
+    result.counted = true;
+    return result;
+}
+
+// Runs work(k) for k = 0 .. count - 1, on up to `threads` threads: the calling one and
+// workers that take the next k as they finish. Where no worker can be started, the calling thread
+// does all.
+//
+// The workers run on stacks of one block given by this call: the system's own stacks are
+// handed back page by page as each thread ends, and in a process of several threads every
+// such step stops all processors that ran it, which costs more than the work of an ink.
+template <class Work>
+void ForEachInk(int32_t count, int32_t threads, const Work& work) {
+    struct Shared {
+        const Work* work;
+        int32_t count;
+        std::atomic<int32_t> next{0};
+        void Drain() {
+            for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+                (*work)(k);
+            }
+        }
+    } shared{&work, count};
+    const auto cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+    int32_t helpers = std::max(std::min({count, threads, cores}) - 1, 0);
+    // Far more than the generation's calls need, also with the sanitizers' own frames.
+    constexpr size_t kStackBytes = size_t{1} << 20;
+    std::unique_ptr<std::byte[]> stacks;
+    std::vector<pthread_t> workers;
+    pthread_attr_t attributes;
+    bool haveAttributes = false;
+    try {
+        if (helpers > 0) {
+            workers.reserve(static_cast<size_t>(helpers));
+            stacks.reset(new std::byte[kStackBytes * static_cast<size_t>(helpers) + 64]);
+            haveAttributes = pthread_attr_init(&attributes) == 0;
+        }
+    } catch (const std::bad_alloc&) {
+        helpers = 0;
+    }
+    if (haveAttributes) {
+        // Stack bottoms aligned to 64 bytes.
+        auto base = reinterpret_cast<uintptr_t>(stacks.get());
+        base = (base + 63) & ~uintptr_t{63};
+        for (int32_t w = 0; w < helpers; ++w) {
+            void* stack = reinterpret_cast<void*>(base + kStackBytes * static_cast<size_t>(w));
+            pthread_t thread;
+            if (pthread_attr_setstack(&attributes, stack, kStackBytes) != 0 ||
+                pthread_create(
+                    &thread, &attributes,
+                    [](void* s) -> void* {
+                        static_cast<Shared*>(s)->Drain();
+                        return nullptr;
+                    },
+                    &shared) != 0) {
+                break; // fewer workers: the others take over their share
+            }
+            workers.push_back(thread);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    shared.Drain();
+    for (pthread_t thread : workers) {
+        pthread_join(thread, nullptr);
+    }
+}
+
 } // namespace
 
 int32_t generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
@@ -170,7 +297,6 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         }
     }
     const int32_t G = kGradCount * P;
-    const int32_t limit = (kGradCount - 1) * P;
 
     try {
         std::vector<PointList> target;
@@ -210,51 +336,37 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             }
         }
 
-        std::vector<double> f(static_cast<size_t>(G) * 3);
-        std::vector<double> g(static_cast<size_t>(G) * 3);
+        // The inks are independent: each is computed by its own worker into its own table,
+        // and the results are taken in ink order as one ink after another would give them.
+        std::vector<InkResult> results(static_cast<size_t>(inks));
+        std::vector<std::vector<int32_t>> scratch(static_cast<size_t>(inks));
+        // Inks without measured patches have nothing to compute.
+        const auto measured = static_cast<int32_t>(std::count_if(
+            target.begin(), target.end(), [](const PointList& t) { return t.level.size() > 1; }));
+        ForEachInk(inks, measured, [&](int32_t k) {
+            InkResult& result = results[static_cast<size_t>(k)];
+            try {
+                scratch[static_cast<size_t>(k)].resize(static_cast<size_t>(G));
+                result = ComputeInk(target[static_cast<size_t>(k)], sample[static_cast<size_t>(k)],
+                                    P, scratch[static_cast<size_t>(k)].data());
+            } catch (const std::bad_alloc&) {
+                result = InkResult{kGencalNoMemory};
+            }
+        });
         double sum = 0.0;
         int32_t counted = 0;
         for (int32_t k = 0; k < inks; ++k) {
-            const PointList& t = target[k];
-            const PointList& s = sample[k];
-            if (t.level.size() <= 1) {
-                continue; // no measured patches: the table stays zero
+            const InkResult& result = results[static_cast<size_t>(k)];
+            if (result.tableWritten) {
+                std::copy_n(scratch[static_cast<size_t>(k)].data(), G, tables[k]);
             }
-            // An ink that does not change the colour has no tone curve to match: the match
-            // would pick among measuring noise and still report a good average.
-            if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
-                return kGencalNoResponse;
+            if (result.rc != kGencalOk) {
+                return result.rc; // the later inks' tables stay as they were
             }
-            if (int32_t rc = Interpolate(f.data(), P, kGradCount, t.lab.data(), t.level.data(),
-                                         static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
-                rc != 0) {
-                return rc;
+            if (result.counted) {
+                sum += result.average;
+                ++counted;
             }
-            if (int32_t rc = Interpolate(g.data(), P, kGradCount, s.lab.data(), s.level.data(),
-                                         static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
-                rc != 0) {
-                return rc;
-            }
-            // A value that is not a number (measured so, or from a paper white without
-            // lightness in the correction) is never nearest to anything: the match would
-            // leave a table of ones with an average of 1000 and still report success.
-            const auto finite = [](double v) { return std::isfinite(v); };
-            if (!std::all_of(f.begin(), f.end(), finite) ||
-                !std::all_of(g.begin(), g.end(), finite)) {
-                return kGencalNotFinite;
-            }
-            double inkAverage = 0.0;
-            gentable(f.data(), g.data(), tables[k], G, 3, limit, &inkAverage);
-            for (int32_t i = 0; i < G; ++i) {
-                tables[k][i] = std::min(tables[k][i], limit);
-            }
-            // A response that runs backwards gives a falling table that the repair of the
-            // upper end cannot mend; its small average distance would pass as good.
-            if (StoredTableFalls(tables[k], P)) {
-                return kGencalNoResponse;
-            }
-            sum += inkAverage;
-            ++counted;
         }
         // With no computed ink there is no average distance: that is no calibration.
         if (counted == 0) {
