@@ -177,15 +177,17 @@ InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t*
         result.rc = kGencalNoResponse;
         return result;
     }
-    std::vector<double> f(static_cast<size_t>(G) * 3);
-    std::vector<double> g(static_cast<size_t>(G) * 3);
-    if (int32_t rc = Interpolate(f.data(), P, kGradCount, t.lab.data(), t.level.data(),
+    // Both curves are written in full by Interpolate.
+    const size_t values = static_cast<size_t>(G) * 3;
+    const std::unique_ptr<double[]> f(new double[values]);
+    const std::unique_ptr<double[]> g(new double[values]);
+    if (int32_t rc = Interpolate(f.get(), P, kGradCount, t.lab.data(), t.level.data(),
                                  static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
         rc != 0) {
         result.rc = rc;
         return result;
     }
-    if (int32_t rc = Interpolate(g.data(), P, kGradCount, s.lab.data(), s.level.data(),
+    if (int32_t rc = Interpolate(g.get(), P, kGradCount, s.lab.data(), s.level.data(),
                                  static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
         rc != 0) {
         result.rc = rc;
@@ -195,11 +197,12 @@ InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t*
     // the correction) is never nearest to anything: the match would leave a table of ones
     // with an average of 1000 and still report success.
     const auto finite = [](double v) { return std::isfinite(v); };
-    if (!std::all_of(f.begin(), f.end(), finite) || !std::all_of(g.begin(), g.end(), finite)) {
+    if (!std::all_of(f.get(), f.get() + values, finite) ||
+        !std::all_of(g.get(), g.get() + values, finite)) {
         result.rc = kGencalNotFinite;
         return result;
     }
-    gentable(f.data(), g.data(), table, G, 3, limit, &result.average);
+    gentable(f.get(), g.get(), table, G, 3, limit, &result.average);
     for (int32_t i = 0; i < G; ++i) {
         table[i] = std::min(table[i], limit);
     }
@@ -339,16 +342,17 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         // The inks are independent: each is computed by its own worker into its own table,
         // and the results are taken in ink order as one ink after another would give them.
         std::vector<InkResult> results(static_cast<size_t>(inks));
-        std::vector<std::vector<int32_t>> scratch(static_cast<size_t>(inks));
+        // Written in full by the match before they are read.
+        std::vector<std::unique_ptr<int32_t[]>> scratch(static_cast<size_t>(inks));
         // Inks without measured patches have nothing to compute.
         const auto measured = static_cast<int32_t>(std::count_if(
             target.begin(), target.end(), [](const PointList& t) { return t.level.size() > 1; }));
         ForEachInk(inks, measured, [&](int32_t k) {
             InkResult& result = results[static_cast<size_t>(k)];
             try {
-                scratch[static_cast<size_t>(k)].resize(static_cast<size_t>(G));
+                scratch[static_cast<size_t>(k)].reset(new int32_t[static_cast<size_t>(G)]);
                 result = ComputeInk(target[static_cast<size_t>(k)], sample[static_cast<size_t>(k)],
-                                    P, scratch[static_cast<size_t>(k)].data());
+                                    P, scratch[static_cast<size_t>(k)].get());
             } catch (const std::bad_alloc&) {
                 result = InkResult{kGencalNoMemory};
             }
@@ -358,7 +362,7 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         for (int32_t k = 0; k < inks; ++k) {
             const InkResult& result = results[static_cast<size_t>(k)];
             if (result.tableWritten) {
-                std::copy_n(scratch[static_cast<size_t>(k)].data(), G, tables[k]);
+                std::copy_n(scratch[static_cast<size_t>(k)].get(), G, tables[k]);
             }
             if (result.rc != kGencalOk) {
                 return result.rc; // the later inks' tables stay as they were
@@ -707,7 +711,8 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
     }
 
     // The grid's levels l + m / P.
-    std::vector<double> grid(static_cast<size_t>(G));
+    // Work arrays that are written in full before they are read are left uninitialised.
+    const std::unique_ptr<double[]> grid(new double[static_cast<size_t>(G)]);
     for (int32_t m = 0; m < P; ++m) {
         const double fraction = static_cast<double>(m) / P;
         for (int32_t l = 0; l < grad; ++l) {
@@ -715,14 +720,15 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         }
     }
     // One plane of G values per component, interleaved into the curve at the end.
-    std::vector<double> planes(static_cast<size_t>(G) * static_cast<size_t>(dim));
+    const std::unique_ptr<double[]> planes(
+        new double[static_cast<size_t>(G) * static_cast<size_t>(dim)]);
     std::vector<double> candidate; // for the spline steps only
     std::vector<double> ky(static_cast<size_t>(nk));
     std::vector<uint8_t> flags(static_cast<size_t>(nk));
     std::vector<uint8_t> flags2(static_cast<size_t>(nk));
     double coef[kPolyOrder];
     for (int32_t c = 0; c < dim; ++c) {
-        double* poly = planes.data() + static_cast<size_t>(c) * static_cast<size_t>(G);
+        double* poly = planes.get() + static_cast<size_t>(c) * static_cast<size_t>(G);
         for (int32_t k = 0; k < n; ++k) {
             fy[k] = lab[k * dim + c];
         }
@@ -733,7 +739,7 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         if (gauss_Method(fx.data(), fy.data(), fitCount, order, coef) != 0) {
             return kGencalTooFewLevels;
         }
-        EvaluatePolynomial(coef, order, grid.data(), poly, G);
+        EvaluatePolynomial(coef, order, grid.get(), poly, G);
 
         if (Section_Mono_Check(poly, G, knots.data(), nk, P, flags.data())) {
             for (int32_t k = 0; k < nk; ++k) {
