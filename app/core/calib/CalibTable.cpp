@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace hl {
@@ -217,6 +218,15 @@ InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t*
     return result;
 }
 
+// Processors this thread may run on (all that are online where that cannot be told).
+int32_t UsableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(CPU_COUNT(&set), 1);
+    }
+    return static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
 // Runs work(k) for k = 0 .. count - 1, on up to `threads` threads: the calling one and
 // workers that take the next k as they finish. Where no worker can be started, the calling thread
 // does all.
@@ -236,7 +246,7 @@ void ForEachInk(int32_t count, int32_t threads, const Work& work) {
             }
         }
     } shared{&work, count};
-    const auto cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+    const int32_t cores = UsableProcessors();
     int32_t helpers = std::max(std::min({count, threads, cores}) - 1, 0);
     // Far more than the generation's calls need, also with the sanitizers' own frames.
     constexpr size_t kStackBytes = size_t{1} << 20;
