@@ -12,7 +12,10 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
+#include <vector>
 
 namespace hl {
 
@@ -227,13 +230,62 @@ int32_t UsableProcessors() {
     return static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
+// Stacks for the workers: one mapping, each stack with an inaccessible page below it, so that
+// an overflow stops the process instead of writing into a neighbour's stack. The mapping is
+// returned once, when every worker has ended.
+class WorkerStacks {
+public:
+    static constexpr size_t kStackBytes = size_t{1} << 20; // far more than a generation needs
+
+    explicit WorkerStacks(int32_t count) {
+        const long page = sysconf(_SC_PAGESIZE);
+        m_guard = page > 0 ? static_cast<size_t>(page) : size_t{4096};
+        const size_t length = (m_guard + kStackBytes) * static_cast<size_t>(count);
+        void* block = count > 0 ? mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)
+                                : MAP_FAILED;
+        if (block == MAP_FAILED) {
+            return;
+        }
+        m_block = static_cast<std::byte*>(block);
+        m_length = length;
+        for (int32_t w = 0; w < count; ++w) {
+            if (mprotect(slot(w), m_guard, PROT_NONE) != 0) {
+                m_count = w; // the stacks with a guard
+                return;
+            }
+        }
+        m_count = count;
+    }
+    ~WorkerStacks() {
+        if (m_block != nullptr) {
+            munmap(m_block, m_length);
+        }
+    }
+    WorkerStacks(const WorkerStacks&) = delete;
+    WorkerStacks& operator=(const WorkerStacks&) = delete;
+
+    int32_t count() const { return m_count; }
+    void* stack(int32_t w) const { return slot(w) + m_guard; }
+
+private:
+    std::byte* slot(int32_t w) const {
+        return m_block + (m_guard + kStackBytes) * static_cast<size_t>(w);
+    }
+
+    std::byte* m_block = nullptr;
+    size_t m_length = 0;
+    size_t m_guard = 0;
+    int32_t m_count = 0;
+};
+
 // Runs work(k) for k = 0 .. count - 1, on up to `threads` threads: the calling one and
-// workers that take the next k as they finish. Where no worker can be started, the calling thread
-// does all.
+// workers that take the next k as they finish. Where no worker can be started, the calling
+// thread does all.
 //
-// The workers run on stacks of one block given by this call: the system's own stacks are
-// handed back page by page as each thread ends, and in a process of several threads every
-// such step stops all processors that ran it, which costs more than the work of an ink.
+// The workers run on stacks given by this call: the system's own stacks are handed back page
+// by page as each thread ends, and in a process of several threads every such step stops all
+// processors that ran it, which costs more than the work of an ink.
 template <class Work>
 void ForEachInk(int32_t count, int32_t threads, const Work& work) {
     struct Shared {
@@ -247,30 +299,18 @@ void ForEachInk(int32_t count, int32_t threads, const Work& work) {
         }
     } shared{&work, count};
     const int32_t cores = UsableProcessors();
-    int32_t helpers = std::max(std::min({count, threads, cores}) - 1, 0);
-    // Far more than the generation's calls need, also with the sanitizers' own frames.
-    constexpr size_t kStackBytes = size_t{1} << 20;
-    std::unique_ptr<std::byte[]> stacks;
+    const WorkerStacks stacks(std::max(std::min({count, threads, cores}) - 1, 0));
     std::vector<pthread_t> workers;
     pthread_attr_t attributes;
-    bool haveAttributes = false;
-    try {
-        if (helpers > 0) {
-            workers.reserve(static_cast<size_t>(helpers));
-            stacks.reset(new std::byte[kStackBytes * static_cast<size_t>(helpers) + 64]);
-            haveAttributes = pthread_attr_init(&attributes) == 0;
+    if (stacks.count() > 0 && pthread_attr_init(&attributes) == 0) {
+        try {
+            workers.reserve(static_cast<size_t>(stacks.count()));
+        } catch (const std::bad_alloc&) {
         }
-    } catch (const std::bad_alloc&) {
-        helpers = 0;
-    }
-    if (haveAttributes) {
-        // Stack bottoms aligned to 64 bytes.
-        auto base = reinterpret_cast<uintptr_t>(stacks.get());
-        base = (base + 63) & ~uintptr_t{63};
-        for (int32_t w = 0; w < helpers; ++w) {
-            void* stack = reinterpret_cast<void*>(base + kStackBytes * static_cast<size_t>(w));
+        for (int32_t w = 0; w < stacks.count() && workers.size() < workers.capacity(); ++w) {
             pthread_t thread;
-            if (pthread_attr_setstack(&attributes, stack, kStackBytes) != 0 ||
+            if (pthread_attr_setstack(&attributes, stacks.stack(w), WorkerStacks::kStackBytes) !=
+                    0 ||
                 pthread_create(
                     &thread, &attributes,
                     [](void* s) -> void* {
