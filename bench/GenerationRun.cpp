@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ namespace {
 
 // Far above any chart: a few hundred patches of a few dozen fields.
 constexpr size_t kMaxSetBytes = 16u << 20;
+// Memory kept by the program's allocator instead of returned at once (see main).
+constexpr int kKeptMemory = 32 << 20;
 
 struct MeasurementSet {
     int32_t inkType = 0;
@@ -126,6 +129,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: gencal_run <measurement set> <tables>\n");
         return 1;
     }
+    // A program that ends after one generation keeps the memory it has freed for the next
+    // allocations: handing it back to the system and faulting it in again (in every worker
+    // thread's arena anew) cost more than the generation's own work.
+    ::mallopt(M_TRIM_THRESHOLD, kKeptMemory);
+    ::mallopt(M_TOP_PAD, kKeptMemory);
+    ::mallopt(M_MMAP_THRESHOLD, kKeptMemory);
     std::string error;
     const auto set = ReadSet(argv[1], error);
     if (!set) {

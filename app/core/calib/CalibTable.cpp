@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
 
 namespace hl {
 
@@ -150,6 +158,178 @@ bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
     return side->lab.size() >= n * 3 && side->grad.size() >= n * static_cast<size_t>(inks);
 }
 
+// One ink's outcome: its result, whether its table was written and whether it counts
+// towards the average distance.
+struct InkResult {
+    int32_t rc = kGencalOk;
+    bool tableWritten = false;
+    bool counted = false;
+    double average = 0.0;
+};
+
+// The table of one ink (G = 256 x P entries) from its target and sample point lists.
+InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t* table) {
+    const int32_t G = kGradCount * P;
+    const int32_t limit = (kGradCount - 1) * P;
+    InkResult result;
+    if (t.level.size() <= 1) {
+        return result; // no measured patches: the table stays zero
+    }
+    // An ink that does not change the colour has no tone curve to match: the match would
+    // pick among measuring noise and still report a good average.
+    if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
+        result.rc = kGencalNoResponse;
+        return result;
+    }
+    // Both curves are written in full by Interpolate.
+    const size_t values = static_cast<size_t>(G) * 3;
+    const std::unique_ptr<double[]> f(new double[values]);
+    const std::unique_ptr<double[]> g(new double[values]);
+    if (int32_t rc = Interpolate(f.get(), P, kGradCount, t.lab.data(), t.level.data(),
+                                 static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
+        rc != 0) {
+        result.rc = rc;
+        return result;
+    }
+    if (int32_t rc = Interpolate(g.get(), P, kGradCount, s.lab.data(), s.level.data(),
+                                 static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
+        rc != 0) {
+        result.rc = rc;
+        return result;
+    }
+    // A value that is not a number (measured so, or from a paper white without lightness in
+    // the correction) is never nearest to anything: the match would leave a table of ones
+    // with an average of 1000 and still report success.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(f.get(), f.get() + values, finite) ||
+        !std::all_of(g.get(), g.get() + values, finite)) {
+        result.rc = kGencalNotFinite;
+        return result;
+    }
+    gentable(f.get(), g.get(), table, G, 3, limit, &result.average);
+    for (int32_t i = 0; i < G; ++i) {
+        table[i] = std::min(table[i], limit);
+    }
+    result.tableWritten = true;
+    // A response that runs backwards gives a falling table that the repair of the upper end
+    // cannot mend; its small average distance would pass as good.
+    if (StoredTableFalls(table, P)) {
+        result.rc = kGencalNoResponse;
+        return result;
+    }
+    result.counted = true;
+    return result;
+}
+
+// Processors this thread may run on (all that are online where that cannot be told).
+int32_t UsableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(CPU_COUNT(&set), 1);
+    }
+    return static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+// Stacks for the workers: one mapping, each stack with an inaccessible page below it, so that
+// an overflow stops the process instead of writing into a neighbour's stack. The mapping is
+// returned once, when every worker has ended.
+class WorkerStacks {
+public:
+    static constexpr size_t kStackBytes = size_t{1} << 20; // far more than a generation needs
+
+    explicit WorkerStacks(int32_t count) {
+        const long page = sysconf(_SC_PAGESIZE);
+        m_guard = page > 0 ? static_cast<size_t>(page) : size_t{4096};
+        const size_t length = (m_guard + kStackBytes) * static_cast<size_t>(count);
+        void* block = count > 0 ? mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)
+                                : MAP_FAILED;
+        if (block == MAP_FAILED) {
+            return;
+        }
+        m_block = static_cast<std::byte*>(block);
+        m_length = length;
+        for (int32_t w = 0; w < count; ++w) {
+            if (mprotect(slot(w), m_guard, PROT_NONE) != 0) {
+                m_count = w; // the stacks with a guard
+                return;
+            }
+        }
+        m_count = count;
+    }
+    ~WorkerStacks() {
+        if (m_block != nullptr) {
+            munmap(m_block, m_length);
+        }
+    }
+    WorkerStacks(const WorkerStacks&) = delete;
+    WorkerStacks& operator=(const WorkerStacks&) = delete;
+
+    int32_t count() const { return m_count; }
+    void* stack(int32_t w) const { return slot(w) + m_guard; }
+
+private:
+    std::byte* slot(int32_t w) const {
+        return m_block + (m_guard + kStackBytes) * static_cast<size_t>(w);
+    }
+
+    std::byte* m_block = nullptr;
+    size_t m_length = 0;
+    size_t m_guard = 0;
+    int32_t m_count = 0;
+};
+
+// Runs work(k) for k = 0 .. count - 1, on up to `threads` threads: the calling one and
+// workers that take the next k as they finish. Where no worker can be started, the calling
+// thread does all.
+//
+// The workers run on stacks given by this call: the system's own stacks are handed back page
+// by page as each thread ends, and in a process of several threads every such step stops all
+// processors that ran it, which costs more than the work of an ink.
+template <class Work>
+void ForEachInk(int32_t count, int32_t threads, const Work& work) {
+    struct Shared {
+        const Work* work;
+        int32_t count;
+        std::atomic<int32_t> next{0};
+        void Drain() {
+            for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+                (*work)(k);
+            }
+        }
+    } shared{&work, count};
+    const int32_t cores = UsableProcessors();
+    const WorkerStacks stacks(std::max(std::min({count, threads, cores}) - 1, 0));
+    std::vector<pthread_t> workers;
+    pthread_attr_t attributes;
+    if (stacks.count() > 0 && pthread_attr_init(&attributes) == 0) {
+        try {
+            workers.reserve(static_cast<size_t>(stacks.count()));
+        } catch (const std::bad_alloc&) {
+        }
+        for (int32_t w = 0; w < stacks.count() && workers.size() < workers.capacity(); ++w) {
+            pthread_t thread;
+            if (pthread_attr_setstack(&attributes, stacks.stack(w), WorkerStacks::kStackBytes) !=
+                    0 ||
+                pthread_create(
+                    &thread, &attributes,
+                    [](void* s) -> void* {
+                        static_cast<Shared*>(s)->Drain();
+                        return nullptr;
+                    },
+                    &shared) != 0) {
+                break; // fewer workers: the others take over their share
+            }
+            workers.push_back(thread);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    shared.Drain();
+    for (pthread_t thread : workers) {
+        pthread_join(thread, nullptr);
+    }
+}
+
 } // namespace
 
 int32_t generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
@@ -170,7 +350,6 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         }
     }
     const int32_t G = kGradCount * P;
-    const int32_t limit = (kGradCount - 1) * P;
 
     try {
         std::vector<PointList> target;
@@ -210,51 +389,38 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             }
         }
 
-        std::vector<double> f(static_cast<size_t>(G) * 3);
-        std::vector<double> g(static_cast<size_t>(G) * 3);
+        // The inks are independent: each is computed by its own worker into its own table,
+        // and the results are taken in ink order as one ink after another would give them.
+        std::vector<InkResult> results(static_cast<size_t>(inks));
+        // Written in full by the match before they are read.
+        std::vector<std::unique_ptr<int32_t[]>> scratch(static_cast<size_t>(inks));
+        // Inks without measured patches have nothing to compute.
+        const auto measured = static_cast<int32_t>(std::count_if(
+            target.begin(), target.end(), [](const PointList& t) { return t.level.size() > 1; }));
+        ForEachInk(inks, measured, [&](int32_t k) {
+            InkResult& result = results[static_cast<size_t>(k)];
+            try {
+                scratch[static_cast<size_t>(k)].reset(new int32_t[static_cast<size_t>(G)]);
+                result = ComputeInk(target[static_cast<size_t>(k)], sample[static_cast<size_t>(k)],
+                                    P, scratch[static_cast<size_t>(k)].get());
+            } catch (const std::bad_alloc&) {
+                result = InkResult{kGencalNoMemory};
+            }
+        });
         double sum = 0.0;
         int32_t counted = 0;
         for (int32_t k = 0; k < inks; ++k) {
-            const PointList& t = target[k];
-            const PointList& s = sample[k];
-            if (t.level.size() <= 1) {
-                continue; // no measured patches: the table stays zero
+            const InkResult& result = results[static_cast<size_t>(k)];
+            if (result.tableWritten) {
+                std::copy_n(scratch[static_cast<size_t>(k)].get(), G, tables[k]);
             }
-            // An ink that does not change the colour has no tone curve to match: the match
-            // would pick among measuring noise and still report a good average.
-            if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
-                return kGencalNoResponse;
+            if (result.rc != kGencalOk) {
+                return result.rc; // the later inks' tables stay as they were
             }
-            if (int32_t rc = Interpolate(f.data(), P, kGradCount, t.lab.data(), t.level.data(),
-                                         static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
-                rc != 0) {
-                return rc;
+            if (result.counted) {
+                sum += result.average;
+                ++counted;
             }
-            if (int32_t rc = Interpolate(g.data(), P, kGradCount, s.lab.data(), s.level.data(),
-                                         static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
-                rc != 0) {
-                return rc;
-            }
-            // A value that is not a number (measured so, or from a paper white without
-            // lightness in the correction) is never nearest to anything: the match would
-            // leave a table of ones with an average of 1000 and still report success.
-            const auto finite = [](double v) { return std::isfinite(v); };
-            if (!std::all_of(f.begin(), f.end(), finite) ||
-                !std::all_of(g.begin(), g.end(), finite)) {
-                return kGencalNotFinite;
-            }
-            double inkAverage = 0.0;
-            gentable(f.data(), g.data(), tables[k], G, 3, limit, &inkAverage);
-            for (int32_t i = 0; i < G; ++i) {
-                tables[k][i] = std::min(tables[k][i], limit);
-            }
-            // A response that runs backwards gives a falling table that the repair of the
-            // upper end cannot mend; its small average distance would pass as good.
-            if (StoredTableFalls(tables[k], P)) {
-                return kGencalNoResponse;
-            }
-            sum += inkAverage;
-            ++counted;
         }
         // With no computed ink there is no average distance: that is no calibration.
         if (counted == 0) {
@@ -595,7 +761,8 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
     }
 
     // The grid's levels l + m / P.
-    std::vector<double> grid(static_cast<size_t>(G));
+    // Work arrays that are written in full before they are read are left uninitialised.
+    const std::unique_ptr<double[]> grid(new double[static_cast<size_t>(G)]);
     for (int32_t m = 0; m < P; ++m) {
         const double fraction = static_cast<double>(m) / P;
         for (int32_t l = 0; l < grad; ++l) {
@@ -603,14 +770,15 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         }
     }
     // One plane of G values per component, interleaved into the curve at the end.
-    std::vector<double> planes(static_cast<size_t>(G) * static_cast<size_t>(dim));
+    const std::unique_ptr<double[]> planes(
+        new double[static_cast<size_t>(G) * static_cast<size_t>(dim)]);
     std::vector<double> candidate; // for the spline steps only
     std::vector<double> ky(static_cast<size_t>(nk));
     std::vector<uint8_t> flags(static_cast<size_t>(nk));
     std::vector<uint8_t> flags2(static_cast<size_t>(nk));
     double coef[kPolyOrder];
     for (int32_t c = 0; c < dim; ++c) {
-        double* poly = planes.data() + static_cast<size_t>(c) * static_cast<size_t>(G);
+        double* poly = planes.get() + static_cast<size_t>(c) * static_cast<size_t>(G);
         for (int32_t k = 0; k < n; ++k) {
             fy[k] = lab[k * dim + c];
         }
@@ -621,7 +789,7 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
         if (gauss_Method(fx.data(), fy.data(), fitCount, order, coef) != 0) {
             return kGencalTooFewLevels;
         }
-        EvaluatePolynomial(coef, order, grid.data(), poly, G);
+        EvaluatePolynomial(coef, order, grid.get(), poly, G);
 
         if (Section_Mono_Check(poly, G, knots.data(), nk, P, flags.data())) {
             for (int32_t k = 0; k < nk; ++k) {

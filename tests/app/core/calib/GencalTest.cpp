@@ -4,6 +4,7 @@
 #include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
@@ -363,6 +364,111 @@ TEST(Gencal, DriverWritesOneTablePerInkCode) {
     // Too few ink codes for the ink type: refused, no tables.
     input.inkCodes = std::span<const int32_t>(codes, 3);
     EXPECT_EQ(DoGenerate(input, header, tables), 3);
+}
+
+TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
+    // The inks are computed side by side; the result and the tables are still those of
+    // computing them in order and stopping at the first failing ink: the inks before it keep
+    // their tables, the failing one its table when the match had written it, the later ones
+    // theirs untouched, and the result is that of the first failing ink.
+    // Layout of the chart: 3 paper whites, then 16 patches per ink, levels rising.
+    const auto patch = [](int32_t ink, int32_t step) {
+        return static_cast<size_t>(3 + 16 * ink + step);
+    };
+    const auto runBackwards = [&](test::SyntheticChart& c, int32_t ink) {
+        for (int32_t step = 0; step < 8; ++step) {
+            std::swap_ranges(c.sampleLab.begin() + patch(ink, step) * 3,
+                             c.sampleLab.begin() + patch(ink, step) * 3 + 3,
+                             c.sampleLab.begin() + patch(ink, 15 - step) * 3);
+        }
+    };
+    const auto measureAsPaper = [&](test::SyntheticChart& c, int32_t ink) {
+        for (int32_t step = 0; step < 16; ++step) {
+            std::copy(test::kPaper.begin(), test::kPaper.end(),
+                      c.sampleLab.begin() + patch(ink, step) * 3);
+        }
+    };
+    const auto fewLevels = [&](test::SyntheticChart& c, int32_t ink) {
+        for (int32_t step = 0; step < 16; ++step) {
+            int32_t& level = c.grad[patch(ink, step) * 4 + static_cast<size_t>(ink)];
+            level = std::min(level, 96);
+        }
+    };
+    const auto notANumber = [&](test::SyntheticChart& c, int32_t ink) {
+        c.sampleLab[patch(ink, 5) * 3 + 1] = std::nan("");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(test::SyntheticChart&)> change;
+        int32_t result;
+        int32_t firstFailing;
+        bool failingTableWritten;
+    };
+    const Case cases[] = {
+        {"backwards, then measuring as paper",
+         [&](test::SyntheticChart& c) {
+             runBackwards(c, 1);
+             measureAsPaper(c, 2);
+         },
+         kGencalNoResponse, 1, true},
+        {"not a number, then too few levels",
+         [&](test::SyntheticChart& c) {
+             notANumber(c, 1);
+             fewLevels(c, 2);
+         }, kGencalNotFinite,
+         1, false},
+        {"too few levels, then backwards",
+         [&](test::SyntheticChart& c) {
+             fewLevels(c, 2);
+             runBackwards(c, 3);
+         },
+         kGencalTooFewLevels, 2, false},
+        {"the last ink measuring as paper", [&](test::SyntheticChart& c) { measureAsPaper(c, 3); },
+         kGencalNoResponse, 3, false},
+    };
+    const auto generate = [](const test::SyntheticChart& chart,
+                             std::vector<std::vector<int32_t>>& tables) {
+        _Mes_Grad target{chart.patches, chart.targetLab, chart.grad};
+        _Mes_Grad sample{chart.patches, chart.sampleLab, chart.grad};
+        _gt_calib calib;
+        calib.precision = 16;
+        calib.ink_num = chart.inks;
+        calib.target = &target;
+        calib.sample = &sample;
+        tables.assign(static_cast<size_t>(chart.inks), std::vector<int32_t>(256 * 16, -5));
+        std::vector<int32_t*> pointers;
+        for (auto& table : tables) {
+            pointers.push_back(table.data());
+        }
+        double average = -1.0;
+        const int32_t rc = gencal(pointers.data(), calib, &average);
+        if (rc != kGencalOk) {
+            EXPECT_EQ(average, -1.0); // no average of a failed generation
+        }
+        return rc;
+    };
+    std::vector<std::vector<int32_t>> good;
+    ASSERT_EQ(generate(MakeChart(4), good), kGencalOk);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chart = MakeChart(4);
+        c.change(chart);
+        std::vector<std::vector<int32_t>> tables;
+        EXPECT_EQ(generate(chart, tables), c.result);
+        for (int32_t ink = 0; ink < 4; ++ink) {
+            SCOPED_TRACE(ink);
+            const auto& table = tables[static_cast<size_t>(ink)];
+            const bool untouched =
+                std::all_of(table.begin(), table.end(), [](int32_t v) { return v == -5; });
+            if (ink < c.firstFailing) {
+                EXPECT_EQ(table, good[static_cast<size_t>(ink)]);
+            } else if (ink == c.firstFailing) {
+                EXPECT_EQ(untouched, !c.failingTableWritten);
+            } else {
+                EXPECT_TRUE(untouched);
+            }
+        }
+    }
 }
 
 TEST(Gencal, GenerationsRunConcurrently) {
