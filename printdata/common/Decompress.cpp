@@ -846,16 +846,9 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             uint32_t left = run;
             bool ended = false;
             uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
-            while (left != 0) {
-                const uint32_t e = entry;
-                const uint32_t total = e & kEntryTotalMask;
-                const uint32_t symbol = entrySymbol(e);
-                const uint64_t b = buffer;
-                buffer <<= total;
-                held -= total;
-                // The next symbol's entry from the bits left (at least 24) while the buffer
-                // refills: the look-ups do not wait on the refill.
-                entry = decode[buffer >> (64 - kDecompLookupBits)];
+            // Loads the next eight input bytes under the bits the buffer holds (at least 56
+            // after).
+            const auto refill = [&] {
                 uint64_t word;
                 std::memcpy(&word, in, 8);
                 if constexpr (std::endian::native == std::endian::little) {
@@ -864,11 +857,43 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                 buffer |= word >> held;
                 in += (63 - held) >> 3;
                 held |= 56;
+            };
+            while (left != 0) {
+                // The buffer holds at least 56 bits here. A literal takes at most 12, so after
+                // one the next symbol (at most 32 bits) and the look-up after it (12) still fit:
+                // a pair of symbols starting with a literal takes one refill.
+                uint32_t e = entry;
+                uint32_t total = e & kEntryTotalMask;
+                uint32_t symbol = entrySymbol(e);
+                uint64_t b = buffer;
+                buffer <<= total;
+                held -= total;
+                // The next symbol's entry from the bits left (at least 12) before the buffer
+                // refills: the look-ups do not wait on the refill.
+                entry = decode[buffer >> (64 - kDecompLookupBits)];
                 ++count[symbol];
                 --left;
                 if (symbol < kDecompEndSymbol) {
                     *pos++ = static_cast<uint8_t>(symbol);
-                    continue;
+                    if (left == 0) {
+                        break;
+                    }
+                    e = entry;
+                    total = e & kEntryTotalMask;
+                    symbol = entrySymbol(e);
+                    b = buffer;
+                    buffer <<= total;
+                    held -= total;
+                    entry = decode[buffer >> (64 - kDecompLookupBits)];
+                    refill();
+                    ++count[symbol];
+                    --left;
+                    if (symbol < kDecompEndSymbol) {
+                        *pos++ = static_cast<uint8_t>(symbol);
+                        continue;
+                    }
+                } else {
+                    refill();
                 }
                 if (__builtin_expect(static_cast<int>(symbol == kDecompEndSymbol), 0)) {
                     ended = true;
