@@ -587,6 +587,29 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
     }
 }
 
+// The decode-table entries of n symbols of one code length, 2^Shift slots each from `slot`
+// on, and their code lengths.
+template <int32_t Shift>
+inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symbols, int32_t n,
+                     int32_t length) {
+    constexpr size_t kSpan = size_t{1} << Shift;
+    for (int32_t k = 0; k < n; ++k, slot += kSpan) {
+        const int32_t symbol = symbols[k];
+        work->code_len[symbol] = length;
+        const auto entry = static_cast<uint16_t>(kEntryBase[static_cast<size_t>(symbol)] + length);
+        if constexpr (kSpan >= 4) {
+            const uint64_t pattern = entry * 0x0001000100010001ull;
+            for (size_t j = 0; j < kSpan; j += 4) {
+                std::memcpy(slot + j, &pattern, 8);
+            }
+        } else {
+            for (size_t j = 0; j < kSpan; ++j) {
+                slot[j] = entry;
+            }
+        }
+    }
+}
+
 // Builds the code tables from the symbol counts: the decode table and the code lengths (the
 // lookup table of symbols is derived from the decode table when needed).
 [[gnu::noinline]] void buildCodes(DecompCommonInfo* work) {
@@ -689,21 +712,24 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
         if (n > (slots_end - slot) / static_cast<std::ptrdiff_t>(span) || i + n > count) {
             break; // only for lengths no complete code has
         }
-        for (int32_t k = 0; k < n; ++k, ++i) {
-            const int32_t symbol = order[i];
-            work->code_len[symbol] = length;
-            const uint16_t entry = kEntryBase[static_cast<size_t>(symbol)] + length;
-            if (span >= 4) {
-                const uint64_t pattern = entry * 0x0001000100010001ull;
-                for (size_t j = 0; j < span; j += 4) {
-                    std::memcpy(slot + j, &pattern, 8);
-                }
-            } else { // one or two slots
-                slot[0] = entry;
-                slot[span - 1] = entry;
-            }
-            slot += span;
+        // The span is a constant in each case, so that a symbol's slots take a fixed run of
+        // stores rather than a loop whose end the processor must guess.
+        switch (kMaxCodeLength - length) {
+        case 0: fillSpan<0>(work, slot, order + i, n, length); break;
+        case 1: fillSpan<1>(work, slot, order + i, n, length); break;
+        case 2: fillSpan<2>(work, slot, order + i, n, length); break;
+        case 3: fillSpan<3>(work, slot, order + i, n, length); break;
+        case 4: fillSpan<4>(work, slot, order + i, n, length); break;
+        case 5: fillSpan<5>(work, slot, order + i, n, length); break;
+        case 6: fillSpan<6>(work, slot, order + i, n, length); break;
+        case 7: fillSpan<7>(work, slot, order + i, n, length); break;
+        case 8: fillSpan<8>(work, slot, order + i, n, length); break;
+        case 9: fillSpan<9>(work, slot, order + i, n, length); break;
+        case 10: fillSpan<10>(work, slot, order + i, n, length); break;
+        default: fillSpan<11>(work, slot, order + i, n, length); break;
         }
+        slot += static_cast<size_t>(n) * span;
+        i += n;
     }
 
     for (int32_t i = 0; i < count; ++i) {
@@ -815,8 +841,8 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     BitReader bits(stream, length, 4);
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
-    int32_t* const count = work->count;
-    const uint16_t* const decode = work->decode;
+    // The counts and the decode table are reached through `work` (fixed offsets from one
+    // register) rather than pointers of their own, which the fast loop has no registers for.
     int32_t until_rebuild = kDecompRebuildAt - work->symbols_since_build;
     uint32_t prev_distance = 1;
     uint32_t prev_length = 1;
@@ -845,7 +871,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             const uint8_t* in = stream + next;
             uint32_t left = run;
             bool ended = false;
-            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
+            uint32_t entry = work->decode[buffer >> (64 - kDecompLookupBits)];
             // Loads the next eight input bytes under the bits the buffer holds (at least 56
             // after).
             const auto refill = [&] {
@@ -870,8 +896,8 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                 held -= total;
                 // The next symbol's entry from the bits left (at least 12) before the buffer
                 // refills: the look-ups do not wait on the refill.
-                entry = decode[buffer >> (64 - kDecompLookupBits)];
-                ++count[symbol];
+                entry = work->decode[buffer >> (64 - kDecompLookupBits)];
+                ++work->count[symbol];
                 --left;
                 if (symbol < kDecompEndSymbol) {
                     *pos++ = static_cast<uint8_t>(symbol);
@@ -884,9 +910,9 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                     b = buffer;
                     buffer <<= total;
                     held -= total;
-                    entry = decode[buffer >> (64 - kDecompLookupBits)];
+                    entry = work->decode[buffer >> (64 - kDecompLookupBits)];
                     refill();
-                    ++count[symbol];
+                    ++work->count[symbol];
                     --left;
                     if (symbol < kDecompEndSymbol) {
                         *pos++ = static_cast<uint8_t>(symbol);
@@ -945,11 +971,11 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
 
         // One symbol with every check, near the ends of the input or the output.
         bits.refill();
-        const uint32_t e = decode[bits.peek(kDecompLookupBits)];
+        const uint32_t e = work->decode[bits.peek(kDecompLookupBits)];
         const auto symbol = static_cast<int32_t>(entrySymbol(e));
         const uint32_t info = kSymbolInfo[static_cast<size_t>(symbol)];
         bits.drop(static_cast<int32_t>((e & kEntryTotalMask) - (info & kInfoExtraMask)));
-        ++count[symbol];
+        ++work->count[symbol];
         if (--until_rebuild == 0) {
             buildCodes(work);
             until_rebuild = kRebuildInterval;
