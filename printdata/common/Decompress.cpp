@@ -359,11 +359,6 @@ constexpr uint32_t kBelow = 0;                                   // and after it
 // chain lacks in the last row, and take the lanes a row's last vector holds beyond the gap.
 constexpr int32_t kPadded = 416;
 
-// The key of an entry that now stands at position p.
-inline uint32_t at(uint32_t key, int32_t p) {
-    return (key & ~kTieMask) | (static_cast<uint32_t>(511 - p) << kTieShift);
-}
-
 // Merges the descending runs a[0..na) and b[0..nb) (each with kAbove at [-1] and kBelow at
 // [n]) from both ends at once; emit(t, key) receives output t.
 template <typename Emit>
