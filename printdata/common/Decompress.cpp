@@ -342,7 +342,9 @@ void shellSortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
 // The same order computed pass by pass without insertion. Each pass leaves every chain (the
 // entries a gap apart) sorted by count, ties in the order the chain had before the pass; with
 // that earlier position in the key, (count, 511 - position, symbol), the keys are distinct and
-// each pass is a plain sort of the chain: a comparison network, ranks or a branch-free merge.
+// each pass is a plain sort of the chain. The chains of a gap lie side by side in vector lanes
+// (row t of the gap holds positions gap * t to gap * t + gap - 1), so that one comparator
+// network over the rows sorts every chain at once.
 namespace shellorder {
 
 constexpr int32_t kN = kDecompSymbols;
@@ -353,17 +355,9 @@ constexpr uint32_t kTieMask = 511u << kTieShift;
 constexpr int32_t kMaxCount = (1 << (32 - kCountShift - 1)) - 1; // keys stay below 2^31
 constexpr uint32_t kAbove = ~0u;                                 // sentinel before a chain
 constexpr uint32_t kBelow = 0;                                   // and after it
-
-// The key of an entry that now stands at position p.
-inline uint32_t at(uint32_t key, int32_t p) {
-    return (key & ~kTieMask) | (static_cast<uint32_t>(511 - p) << kTieShift);
-}
-inline void exchange(uint32_t& a, uint32_t& b) {
-    const uint32_t high = a > b ? a : b;
-    const uint32_t low = a > b ? b : a;
-    a = high;
-    b = low;
-}
+// Keys past the last position (count 0, below every real key) stand in for the entries a
+// chain lacks in the last row, and take the lanes a row's last vector holds beyond the gap.
+constexpr int32_t kPadded = 416;
 
 // Merges the descending runs a[0..na) and b[0..nb) (each with kAbove at [-1] and kBelow at
 // [n]) from both ends at once; emit(t, key) receives output t.
@@ -395,114 +389,160 @@ inline void merge(const uint32_t* a, int32_t na, const uint32_t* b, int32_t nb, 
     }
 }
 
+// A comparator network over the rows of one gap: comparator c leaves the larger key of rows
+// high[c] and low[c] in high[c]; afterwards the k-th largest is in row out[k].
+struct Network {
+    int32_t size = 0;
+    uint8_t high[512] = {};
+    uint8_t low[512] = {};
+    uint8_t out[132] = {};
+};
+
+// Batcher's odd-even merge sort of `rows` unsorted rows. The network is that of the next
+// power of two; the rows past the end would hold keys below all others, so the comparators
+// that reach them change nothing and are left out.
+constexpr Network sortNetwork(int32_t rows) {
+    Network net;
+    int32_t size = 1;
+    while (size < rows) {
+        size <<= 1;
+    }
+    for (int32_t p = 1; p < size; p <<= 1) {
+        for (int32_t k = p; k >= 1; k >>= 1) {
+            for (int32_t j = k % p; j + k < size; j += 2 * k) {
+                for (int32_t i = 0; i < k && i + j + k < rows; ++i) {
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+                        net.high[net.size] = static_cast<uint8_t>(i + j);
+                        net.low[net.size] = static_cast<uint8_t>(i + j + k);
+                        ++net.size;
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+        net.out[i] = static_cast<uint8_t>(i);
+    }
+    return net;
+}
+
+// Batcher's odd-even merge of the even rows (a sorted chain of twice the gap) with the odd
+// rows (another). Each run is padded to a power of two with keys below all others; a
+// comparator with such a key on its low side changes nothing, one with it on its high side
+// only moves the real key up, which the network follows instead of doing.
+constexpr Network mergeNetwork(int32_t rows) {
+    Network net;
+    const int32_t even = (rows + 1) / 2;
+    const int32_t odd = rows / 2;
+    int32_t half = 1;
+    while (half < even) {
+        half <<= 1;
+    }
+    int32_t slot[512] = {}; // the row a slot holds, -1 for a padding key
+    for (int32_t i = 0; i < half; ++i) {
+        slot[i] = i < even ? 2 * i : -1;
+        slot[half + i] = i < odd ? 2 * i + 1 : -1;
+    }
+    for (int32_t k = half; k >= 1; k >>= 1) {
+        for (int32_t j = k % half; j + k < 2 * half; j += 2 * k) {
+            for (int32_t i = 0; i < k; ++i) {
+                const int32_t hi = i + j;
+                const int32_t lo = i + j + k;
+                if (slot[lo] < 0) {
+                    continue;
+                }
+                if (slot[hi] < 0) {
+                    slot[hi] = slot[lo];
+                    slot[lo] = -1;
+                    continue;
+                }
+                net.high[net.size] = static_cast<uint8_t>(slot[hi]);
+                net.low[net.size] = static_cast<uint8_t>(slot[lo]);
+                ++net.size;
+            }
+        }
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+        net.out[i] = static_cast<uint8_t>(slot[i]);
+    }
+    return net;
+}
+
+template <int32_t Gap>
+constexpr int32_t kRows = (kN + Gap - 1) / Gap;
+// The first pass and the one after the gap of 49 (which does not halve) sort unsorted rows;
+// every other pass merges the two sorted chains of the gap before.
+template <int32_t Gap>
+constexpr Network kNetwork = Gap == 196 || Gap == 24 ? sortNetwork(kRows<Gap>)
+                                                     : mergeNetwork(kRows<Gap>);
+static_assert(kNetwork<3>.size <= 512 && kNetwork<24>.size <= 512, "networks fit");
+
+// Eight keys (signed: they stay below 2^31).
+typedef int32_t Lanes __attribute__((vector_size(32)));
+
+// The pass of one gap over x (kPadded keys). Each row is loaded eight lanes at a time; the
+// lanes past the gap belong to the next row, are sorted along with the rest and overwritten
+// when the next row is stored. The padding is cleared again after, for the next pass.
+template <int32_t Gap>
+[[gnu::always_inline]] inline void pass(int32_t* x) {
+    constexpr int32_t kVectors = (Gap + 7) / 8;
+    constexpr int32_t rows = kRows<Gap>;
+    constexpr const Network& net = kNetwork<Gap>;
+    static_assert(Gap * (rows - 1) + 8 * kVectors <= kPadded, "rows stay inside the keys");
+    Lanes r[rows][kVectors];
+    for (int32_t t = 0; t < rows; ++t) {
+        for (int32_t v = 0; v < kVectors; ++v) {
+            std::memcpy(&r[t][v], x + Gap * t + 8 * v, sizeof(Lanes));
+        }
+    }
+    for (int32_t c = 0; c < net.size; ++c) {
+        Lanes* high = r[net.high[c]];
+        Lanes* low = r[net.low[c]];
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const Lanes a = high[v];
+            const Lanes b = low[v];
+            high[v] = a > b ? a : b;
+            low[v] = a > b ? b : a;
+        }
+    }
+    constexpr auto kKeep = static_cast<int32_t>(~kTieMask);
+    for (int32_t k = 0; k < rows; ++k) {
+        const Lanes* row = r[net.out[k]];
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const int32_t p = Gap * k + 8 * v;
+            const Lanes tie = {511 - p, 510 - p, 509 - p, 508 - p,
+                               507 - p, 506 - p, 505 - p, 504 - p};
+            const Lanes key = (row[v] & kKeep) | (tie << static_cast<int32_t>(kTieShift));
+            std::memcpy(x + p, &key, sizeof(Lanes));
+        }
+    }
+    std::memset(x + kN, 0, (kPadded - kN) * sizeof(int32_t));
+}
+
+// The passes of gaps 196 to 3, compiled twice on x86-64: for processors with 256-bit
+// registers and for the rest; the processor picks at load time. Both give the same keys.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
+void passes(int32_t* x) {
+    pass<196>(x);
+    pass<98>(x);
+    pass<49>(x);
+    pass<24>(x);
+    pass<12>(x);
+    pass<6>(x);
+    pass<3>(x);
+}
+
 void sort(const int32_t* count, int32_t* order, int32_t* sorted) {
-    uint32_t x[kN];
-    uint32_t y[kN];
+    alignas(32) int32_t x[kPadded] = {};
     for (int32_t i = 0; i < kN; ++i) {
-        x[i] = static_cast<uint32_t>(count[i]) << kCountShift |
-               static_cast<uint32_t>(511 - i) << kTieShift | static_cast<uint32_t>(i);
+        x[i] = static_cast<int32_t>(static_cast<uint32_t>(count[i]) << kCountShift |
+                                    static_cast<uint32_t>(511 - i) << kTieShift |
+                                    static_cast<uint32_t>(i));
     }
-    // Gap 196: chains of two.
-    for (int32_t i = 0; i < 196; ++i) {
-        exchange(x[i], x[i + 196]);
-        x[i] = at(x[i], i);
-        x[i + 196] = at(x[i + 196], i + 196);
-    }
-    // Gap 98: chains of four, two sorted pairs merged by a network.
-    for (int32_t r = 0; r < 98; ++r) {
-        uint32_t a0 = x[r];
-        uint32_t a1 = x[r + 196];
-        uint32_t b0 = x[r + 98];
-        uint32_t b1 = x[r + 294];
-        exchange(a0, b0);
-        exchange(a1, b1);
-        exchange(b0, a1);
-        x[r] = at(a0, r);
-        x[r + 98] = at(b0, r + 98);
-        x[r + 196] = at(a1, r + 196);
-        x[r + 294] = at(b1, r + 294);
-    }
-    // Gap 49: chains of eight, two sorted fours merged by Batcher's network.
-    for (int32_t r = 0; r < 49; ++r) {
-        uint32_t v[8];
-        for (int32_t t = 0; t < 4; ++t) {
-            v[t] = x[r + 98 * t];
-            v[4 + t] = x[r + 49 + 98 * t];
-        }
-        exchange(v[0], v[4]);
-        exchange(v[1], v[5]);
-        exchange(v[2], v[6]);
-        exchange(v[3], v[7]);
-        exchange(v[2], v[4]);
-        exchange(v[3], v[5]);
-        exchange(v[1], v[2]);
-        exchange(v[3], v[4]);
-        exchange(v[5], v[6]);
-        for (int32_t t = 0; t < 8; ++t) {
-            y[r + 49 * t] = at(v[t], r + 49 * t);
-        }
-    }
-    // Gap 24: chains of 16 or 17 with no sorted runs; each entry's rank counted four at a time.
-    using Lanes = int32_t __attribute__((vector_size(16)));
-    for (int32_t r = 0; r < 24; ++r) {
-        const int32_t n = r < 8 ? 17 : 16;
-        int32_t v[20] = {};
-        for (int32_t t = 0; t < n; ++t) {
-            v[t] = static_cast<int32_t>(y[r + 24 * t]);
-        }
-        Lanes k0, k1, k2, k3, k4;
-        std::memcpy(&k0, v, 16);
-        std::memcpy(&k1, v + 4, 16);
-        std::memcpy(&k2, v + 8, 16);
-        std::memcpy(&k3, v + 12, 16);
-        std::memcpy(&k4, v + 16, 16);
-        Lanes r0 = {}, r1 = {}, r2 = {}, r3 = {}, r4 = {};
-        for (int32_t t = 0; t < n; ++t) {
-            const Lanes b = {v[t], v[t], v[t], v[t]};
-            r0 -= b > k0; // a true lane is -1
-            r1 -= b > k1;
-            r2 -= b > k2;
-            r3 -= b > k3;
-            r4 -= b > k4;
-        }
-        int32_t rank[20];
-        std::memcpy(rank, &r0, 16);
-        std::memcpy(rank + 4, &r1, 16);
-        std::memcpy(rank + 8, &r2, 16);
-        std::memcpy(rank + 12, &r3, 16);
-        std::memcpy(rank + 16, &r4, 16);
-        for (int32_t t = 0; t < n; ++t) {
-            const int32_t p = r + 24 * rank[t];
-            x[p] = at(static_cast<uint32_t>(v[t]), p);
-        }
-    }
-    // Gaps 12, 6, 3: each chain is two sorted chains of the gap before, merged.
-    uint32_t* in = x;
-    uint32_t* out = y;
-    for (int32_t h = 12; h >= 3; h /= 2) {
-        for (int32_t r = 0; r < h; ++r) {
-            const int32_t n = (kN - r + h - 1) / h;
-            const int32_t na = (n + 1) / 2;
-            const int32_t nb = n / 2;
-            uint32_t a[2 + 66];
-            uint32_t b[2 + 66];
-            a[0] = kAbove;
-            b[0] = kAbove;
-            for (int32_t t = 0; t < na; ++t) {
-                a[1 + t] = in[r + 2 * h * t];
-            }
-            for (int32_t t = 0; t < nb; ++t) {
-                b[1 + t] = in[r + h + 2 * h * t];
-            }
-            a[1 + na] = kBelow;
-            b[1 + nb] = kBelow;
-            merge(a + 1, na, b + 1, nb, [&](int32_t t, uint32_t key) {
-                const int32_t p = r + h * t;
-                out[p] = at(key, p);
-            });
-        }
-        std::swap(in, out);
-    }
+    passes(x);
+    const auto* in = reinterpret_cast<const uint32_t*>(x);
     // Gap 1: the three chains of gap 3, merged two and then one.
     uint32_t c[3][2 + 131];
     for (int32_t k = 0; k < 3; ++k) {
@@ -539,6 +579,29 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
         shellorder::sort(count, order, sorted);
     } else {
         shellSortByCount(count, order, sorted);
+    }
+}
+
+// The decode-table entries of n symbols of one code length, 2^Shift slots each from `slot`
+// on, and their code lengths.
+template <int32_t Shift>
+inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symbols, int32_t n,
+                     int32_t length) {
+    constexpr size_t kSpan = size_t{1} << Shift;
+    for (int32_t k = 0; k < n; ++k, slot += kSpan) {
+        const int32_t symbol = symbols[k];
+        work->code_len[symbol] = length;
+        const auto entry = static_cast<uint16_t>(kEntryBase[static_cast<size_t>(symbol)] + length);
+        if constexpr (kSpan >= 4) {
+            const uint64_t pattern = entry * 0x0001000100010001ull;
+            for (size_t j = 0; j < kSpan; j += 4) {
+                std::memcpy(slot + j, &pattern, 8);
+            }
+        } else {
+            for (size_t j = 0; j < kSpan; ++j) {
+                slot[j] = entry;
+            }
+        }
     }
 }
 
@@ -644,21 +707,24 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
         if (n > (slots_end - slot) / static_cast<std::ptrdiff_t>(span) || i + n > count) {
             break; // only for lengths no complete code has
         }
-        for (int32_t k = 0; k < n; ++k, ++i) {
-            const int32_t symbol = order[i];
-            work->code_len[symbol] = length;
-            const uint16_t entry = kEntryBase[static_cast<size_t>(symbol)] + length;
-            if (span >= 4) {
-                const uint64_t pattern = entry * 0x0001000100010001ull;
-                for (size_t j = 0; j < span; j += 4) {
-                    std::memcpy(slot + j, &pattern, 8);
-                }
-            } else { // one or two slots
-                slot[0] = entry;
-                slot[span - 1] = entry;
-            }
-            slot += span;
+        // The span is a constant in each case, so that a symbol's slots take a fixed run of
+        // stores rather than a loop whose end the processor must guess.
+        switch (kMaxCodeLength - length) {
+        case 0: fillSpan<0>(work, slot, order + i, n, length); break;
+        case 1: fillSpan<1>(work, slot, order + i, n, length); break;
+        case 2: fillSpan<2>(work, slot, order + i, n, length); break;
+        case 3: fillSpan<3>(work, slot, order + i, n, length); break;
+        case 4: fillSpan<4>(work, slot, order + i, n, length); break;
+        case 5: fillSpan<5>(work, slot, order + i, n, length); break;
+        case 6: fillSpan<6>(work, slot, order + i, n, length); break;
+        case 7: fillSpan<7>(work, slot, order + i, n, length); break;
+        case 8: fillSpan<8>(work, slot, order + i, n, length); break;
+        case 9: fillSpan<9>(work, slot, order + i, n, length); break;
+        case 10: fillSpan<10>(work, slot, order + i, n, length); break;
+        default: fillSpan<11>(work, slot, order + i, n, length); break;
         }
+        slot += static_cast<size_t>(n) * span;
+        i += n;
     }
 
     for (int32_t i = 0; i < count; ++i) {
@@ -770,8 +836,8 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     BitReader bits(stream, length, 4);
     uint8_t* pos = out;
     uint8_t* const end = out + capacity;
-    int32_t* const count = work->count;
-    const uint16_t* const decode = work->decode;
+    // The counts and the decode table are reached through `work` (fixed offsets from one
+    // register) rather than pointers of their own, which the fast loop has no registers for.
     int32_t until_rebuild = kDecompRebuildAt - work->symbols_since_build;
     uint32_t prev_distance = 1;
     uint32_t prev_length = 1;
@@ -800,17 +866,10 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             const uint8_t* in = stream + next;
             uint32_t left = run;
             bool ended = false;
-            uint32_t entry = decode[buffer >> (64 - kDecompLookupBits)];
-            while (left != 0) {
-                const uint32_t e = entry;
-                const uint32_t total = e & kEntryTotalMask;
-                const uint32_t symbol = entrySymbol(e);
-                const uint64_t b = buffer;
-                buffer <<= total;
-                held -= total;
-                // The next symbol's entry from the bits left (at least 24) while the buffer
-                // refills: the look-ups do not wait on the refill.
-                entry = decode[buffer >> (64 - kDecompLookupBits)];
+            uint32_t entry = work->decode[buffer >> (64 - kDecompLookupBits)];
+            // Loads the next eight input bytes under the bits the buffer holds (at least 56
+            // after).
+            const auto refill = [&] {
                 uint64_t word;
                 std::memcpy(&word, in, 8);
                 if constexpr (std::endian::native == std::endian::little) {
@@ -819,11 +878,43 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                 buffer |= word >> held;
                 in += (63 - held) >> 3;
                 held |= 56;
-                ++count[symbol];
+            };
+            while (left != 0) {
+                // The buffer holds at least 56 bits here. A literal takes at most 12, so after
+                // one the next symbol (at most 32 bits) and the look-up after it (12) still fit:
+                // a pair of symbols starting with a literal takes one refill.
+                uint32_t e = entry;
+                uint32_t total = e & kEntryTotalMask;
+                uint32_t symbol = entrySymbol(e);
+                uint64_t b = buffer;
+                buffer <<= total;
+                held -= total;
+                // The next symbol's entry from the bits left (at least 12) before the buffer
+                // refills: the look-ups do not wait on the refill.
+                entry = work->decode[buffer >> (64 - kDecompLookupBits)];
+                ++work->count[symbol];
                 --left;
                 if (symbol < kDecompEndSymbol) {
                     *pos++ = static_cast<uint8_t>(symbol);
-                    continue;
+                    if (left == 0) {
+                        break;
+                    }
+                    e = entry;
+                    total = e & kEntryTotalMask;
+                    symbol = entrySymbol(e);
+                    b = buffer;
+                    buffer <<= total;
+                    held -= total;
+                    entry = work->decode[buffer >> (64 - kDecompLookupBits)];
+                    refill();
+                    ++work->count[symbol];
+                    --left;
+                    if (symbol < kDecompEndSymbol) {
+                        *pos++ = static_cast<uint8_t>(symbol);
+                        continue;
+                    }
+                } else {
+                    refill();
                 }
                 if (__builtin_expect(static_cast<int>(symbol == kDecompEndSymbol), 0)) {
                     ended = true;
@@ -875,11 +966,11 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
 
         // One symbol with every check, near the ends of the input or the output.
         bits.refill();
-        const uint32_t e = decode[bits.peek(kDecompLookupBits)];
+        const uint32_t e = work->decode[bits.peek(kDecompLookupBits)];
         const auto symbol = static_cast<int32_t>(entrySymbol(e));
         const uint32_t info = kSymbolInfo[static_cast<size_t>(symbol)];
         bits.drop(static_cast<int32_t>((e & kEntryTotalMask) - (info & kInfoExtraMask)));
-        ++count[symbol];
+        ++work->count[symbol];
         if (--until_rebuild == 0) {
             buildCodes(work);
             until_rebuild = kRebuildInterval;

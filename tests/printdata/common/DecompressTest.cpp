@@ -242,6 +242,8 @@ TEST_F(DecompressTest, CodeBuildOrdersEqualCountsAsTheReferenceSort) {
         [](int32_t s) { return 1 + s % 60; },
         [&](int32_t) { return static_cast<int32_t>(rng() % 4); },
         [&](int32_t s) { return s == 5 ? 9000 : uniform(5); },
+        // The largest count the vector passes take (their keys are signed 32-bit lanes).
+        [&](int32_t s) { return s == 77 || s == 391 ? 8191 - s % 2 : uniform(4); },
     };
     constexpr int32_t kRebuildSymbols = kDecompRebuildAt - kDecompSymbols;
     auto reference = std::make_unique<reference::State>();
