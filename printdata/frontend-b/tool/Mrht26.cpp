@@ -677,12 +677,16 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // throws is thrown again here, after every thread has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double& halftoneTime) {
-    // Enough lines and bands in flight to carry a stage over the others' uneven steps; the
-    // ordered step holds the last band's source lines until the next band is done. Bands go to
-    // the workers and the output in groups (a slot), so that a hand-over serves several bands.
-    constexpr size_t kRingLines = 64;
+    // Enough lines and bands in flight to carry a stage over the others' uneven steps. Bands go
+    // to the workers and the output in groups (a slot), so that a hand-over serves several bands.
+    // A band's source lines stay until its conversion has run on a worker, and until the next
+    // band's, which reads the last one again when the page ends on a short band: the output
+    // gives back a slot's lines once the next slot is done. The ring holds those of every slot in
+    // flight, and as many again for reading ahead.
     constexpr uint64_t kSlots = 4;
     constexpr int32_t kBandsPerSlot = 8;
+    constexpr size_t kHeldLines = (kSlots + 1) * kBandsPerSlot * 2;
+    constexpr size_t kRingLines = 64 + kHeldLines;
     LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
     struct Slot {
         std::vector<uint8_t> lines; // the bands' output lines, band after band
@@ -771,6 +775,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             } cpu{times.output};
             uint8_t** slot = nullptr;
             int64_t line = 0;
+            size_t lastSlotLines = 0; // source lines of the slot before, given back after this one
             for (uint64_t b = 0;; ++b) {
                 {
                     std::unique_lock lock(bandMutex);
@@ -785,6 +790,8 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                     std::unique_lock lock(workers->Mutex());
                     workers->Done().wait(lock, [&] { return s.done.load(); });
                 }
+                sources.release(lastSlotLines);
+                lastSlotLines = size_t(s.read);
                 for (int32_t i = 0; i < s.read; ++i, ++line) {
                     const uint8_t* from = s.lines.data() + size_t(i) * size_t(m_lineBytes);
                     try {
@@ -828,7 +835,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         srcPtr[2] = intent[0].data();
         srcPtr[3] = intent[1].data();
     }
-    size_t held = 0;      // source lines of the last band, released after the next one
     Slot* slot = nullptr; // the slot being filled
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
@@ -900,8 +906,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 rc = split(true);
             }
             halftoneTime += static_cast<double>(std::clock() - before);
-            sources.release(held);
-            held = size_t(read);
             if (rc != 0) {
                 fail(m_linePosition, HalftoneFailed);
                 sources.cancel();
