@@ -562,7 +562,7 @@ int64_t ThreadCap() {
 } // namespace
 
 int32_t HalftonePlaneThreads() {
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 8));
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 12));
 }
 
 int32_t HalftoneOutputHelpers() {
@@ -666,9 +666,10 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 }
 
 // The stages on threads of their own, in the order of the in-line loop: reading (and the input
-// chain's conversion), the bands' ordered step (this thread: the conversion and every random
-// number of the band, whose one sequence fixes this order), the ink planes on worker threads
-// (each error-diffused plane band after band, the others in any order), and output (dot count,
+// chain's conversion), the bands' ordered step (this thread: every random number of the band,
+// whose one sequence fixes this order, and what the error diffusion's draws depend on), the
+// bands' colour conversions and ink planes on worker threads (each error-diffused plane band
+// after band, the others in any order), and output (dot count,
 // microweave, job file) in page order. Lines go from the read ring to bands of their own and out
 // in page order, so the job is the in-line loop's byte for byte. A stage that fails records the
 // line it failed at: a failed read ends the source (the lines before it still go out, as in

@@ -91,8 +91,8 @@ private:
 // caps the threads, else the machine's cores are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
-// Worker threads for the ink planes: the cap less the three stages' own threads and the output's
-// helpers, 1 to 8 (the loop's threads stay within a cap of 4 or more).
+// Worker threads for the bands' conversions and ink planes: the cap less the three stages' own
+// threads and the output's helpers, 1 to 12 (the loop's threads stay within a cap of 4 or more).
 int32_t HalftonePlaneThreads();
 // Threads that help the output prepare each microweave pass's colour bands: a quarter of a cap
 // of 8 or more, at most 3; none below, and none when the loop runs in line.
