@@ -257,6 +257,21 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
     bool prev_smooth = false;
     uint32_t prev[Inks / 4] = {}; // the previous smooth cell's levels, packed as in the LUT
     Px prev_ul{};
+    // A count runs in locals: each counted plane's byte of a packed entry (the planes past the
+    // count's read 0 and count nothing), its drawing cells, and the edge cells, which draw in
+    // every counted plane.
+    int64_t total = 0, edge_cells = 0;
+    int32_t count_word[3] = {}, count_shift[3] = {};
+    uint32_t count_mask[3] = {};
+    int64_t counted[3] = {};
+    if constexpr (Count) {
+        total = counts->total;
+        for (int32_t i = 0; i < counts->planes; ++i) {
+            count_word[i] = PlaneBytes<Inks>::word[counts->ink[i]];
+            count_shift[i] = PlaneBytes<Inks>::shift[counts->ink[i]];
+            count_mask[i] = 0xFF;
+        }
+    }
     // Plane 2 is never smoothed: its byte of the packed entry.
     constexpr int32_t kKeepWord = PlaneBytes<Inks>::word[2];
     constexpr uint32_t kKeep = 0xFFu << PlaneBytes<Inks>::shift[2];
@@ -321,11 +336,7 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
         }
         if (edgeCell(ul, ur, ll, lr)) {
             if constexpr (Count) {
-                if (k < counts->total) {
-                    for (int32_t i = 0; i < counts->planes; ++i) {
-                        ++counts->count[i];
-                    }
-                }
+                edge_cells += k < total ? 1 : 0;
             } else {
                 edge_word |= flag_mask[bit];
                 storeEdgeLevels<Inks>(cells, k, lutEntry<Inks>(grid, luts, ul, noise),
@@ -356,9 +367,10 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                 prev[i] = level;
             }
             if constexpr (Count) {
-                if (k < counts->total) {
-                    for (int32_t i = 0; i < counts->planes; ++i) {
-                        counts->count[i] += planeByte<Inks>(prev, counts->ink[i]) != 0 ? 1 : 0;
+                if (k < total) {
+                    for (int32_t i = 0; i < 3; ++i) {
+                        const uint32_t w = count_word[i] != 0 ? prev[Inks / 4 - 1] : prev[0];
+                        counted[i] += ((w >> count_shift[i]) & count_mask[i]) != 0 ? 1 : 0;
                     }
                 }
             } else {
@@ -378,6 +390,11 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
     }
     if (!Count && bit != 0) {
         *edge_out = edge_word;
+    }
+    if constexpr (Count) {
+        for (int32_t i = 0; i < counts->planes; ++i) {
+            counts->count[i] += counted[i] + edge_cells;
+        }
     }
     rows = in;
     return kStatusOk;
