@@ -98,7 +98,7 @@ int32_t HalftonePlaneThreads();
 // of 8 or more, at most 3; none below, and none when the loop runs in line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
-// time (the planes' summed over their workers) and the waits of the ordered step (for source
+// time (the workers' conversions and planes summed over them) and the waits of the ordered step (for source
 // lines, for a free band) and of the output (for a band's planes). For the benchmarks.
 struct HalftoneStageTimes {
     double wall = 0;
