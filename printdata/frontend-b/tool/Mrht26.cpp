@@ -682,12 +682,14 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     // to the workers and the output in groups (a slot), so that a hand-over serves several bands.
     // A band's source lines stay until its conversion has run on a worker, and until the next
     // band's, which reads the last one again when the page ends on a short band: the output
-    // gives back a slot's lines once the next slot is done. The ring holds those of every slot in
-    // flight, and as many again for reading ahead.
-    constexpr uint64_t kSlots = 4;
+    // gives back a slot's lines once the next slot is done. Eight slots let the ordered step run
+    // ahead of the error-diffused planes' uneven pace. The ring holds twice the lines of every
+    // slot in flight and some more: a full ring makes the reader wait until half of it is free,
+    // which it then is while every slot is in flight.
+    constexpr uint64_t kSlots = 8;
     constexpr int32_t kBandsPerSlot = 8;
     constexpr size_t kHeldLines = (kSlots + 1) * kBandsPerSlot * 2;
-    constexpr size_t kRingLines = 64 + kHeldLines;
+    constexpr size_t kRingLines = 2 * (kHeldLines + 32);
     LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
     struct Slot {
         std::vector<uint8_t> lines; // the bands' output lines, band after band
