@@ -156,7 +156,8 @@ void BM_QM04HTJob(benchmark::State& state) {
         peak = std::max(peak, PeakKiB() - before);
         state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
         if (state.range(3) != 0) {
-            // Where the pipelined loop's time went (ms): each stage's CPU time and its waits.
+            // Where the pipelined loop's time went (ms): each stage's CPU time and its waits
+            // (planes_cpu: the workers', who convert the bands and run their planes).
             const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
             state.counters["loop_ms"] = t.wall * 1e3;
             state.counters["read_cpu"] = t.read * 1e3;

@@ -74,7 +74,8 @@ int32_t Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                  uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
                  uint32_t lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
 // Halftone in two steps (engine-b/halftone/BandPlanes.h): the band's ordered step, with its
-// planes left in `planes` to run on any thread. The colour engine splits its bands; any other
+// conversion and planes left in `planes` to run on any thread (the `src` lines must stay until
+// the conversion has run). The colour engine splits its bands; any other
 // engine (or one a test installed) runs the whole band here and leaves no plane. Answers
 // kStatusWaitForPlanes, having changed nothing, when the band must wait until no plane of an
 // earlier band runs and `idle` is false.

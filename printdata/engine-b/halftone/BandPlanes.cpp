@@ -16,6 +16,16 @@ bool HtBandPlanes::CarriesError(int32_t i) const {
     return i < m_jobs->error_jobs;
 }
 
+bool HtBandPlanes::Converts() const {
+    return m_jobs->convert != nullptr;
+}
+
+void HtBandPlanes::Convert() const {
+    if (m_jobs->convert != nullptr) {
+        m_jobs->convert(*m_jobs);
+    }
+}
+
 void HtBandPlanes::Run(int32_t i) const {
     m_jobs->run(*m_jobs, i);
 }
@@ -23,6 +33,7 @@ void HtBandPlanes::Run(int32_t i) const {
 void HtBandPlanes::Clear() {
     m_jobs->count = 0;
     m_jobs->error_jobs = 0;
+    m_jobs->convert = nullptr;
 }
 
 } // namespace hl::genB

@@ -1,8 +1,11 @@
 // A colour band halftoned in two steps, so that its ink planes can run on other threads: the
-// ordered step (HalftoneSplit in EngineHandles.h) checks the band, converts it and draws every
-// random number its planes will use, in the engine's one sequence; the planes then run in any
-// order and on any thread, with the same dots as the whole band call. The one order that stays:
-// a plane that carries error rows (CarriesError) runs after the same plane of the band before.
+// ordered step (HalftoneSplit in EngineHandles.h) checks the band and draws every random number
+// its planes will use, in the engine's one sequence (for RGB input it only counts what the
+// error-diffused planes draw, leaving the band's conversion, with the noise word it drew, to
+// Convert); then Convert runs once, on any thread, and after it the planes, in any order and on
+// any thread, with the same dots as the whole band call. The band's input lines must stay until
+// Convert has run. The one order that stays: a plane that carries error rows (CarriesError) runs
+// after the same plane of the band before.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,13 @@ public:
     int32_t Count() const;
     // Whether plane `i` carries error rows from one band to the next.
     bool CarriesError(int32_t i) const;
-    // Runs plane `i` (0 .. Count() - 1) once. Planes of one band may run at the same time.
+    // Whether the band's conversion is still to run (Convert).
+    bool Converts() const;
+    // The band's conversion, which its ordered step put off: once, before any plane runs; nothing
+    // when there is none.
+    void Convert() const;
+    // Runs plane `i` (0 .. Count() - 1) once, after Convert. Planes of one band may run at the
+    // same time.
     void Run(int32_t i) const;
     // No plane to run.
     void Clear();

@@ -517,8 +517,14 @@ COLOR_HT_STRUCT_tag* startBand(HT_STRUCT_tag* ht, const uint8_t* const* src, uin
     state->in_lines = src;
     state->out_planes = dst;
     state->out_stride = out_line_bytes;
-    state->first_bit = bit_offset;
-    state->pixel_count = static_cast<int32_t>(pixels);
+    // The planes of earlier split bands may still read the first bit and the pixel count (a split
+    // band whose values differ waits until none runs): they are written only when they change.
+    if (state->first_bit != bit_offset) {
+        state->first_bit = bit_offset;
+    }
+    if (state->pixel_count != static_cast<int32_t>(pixels)) {
+        state->pixel_count = static_cast<int32_t>(pixels);
+    }
     state->start_pixel = static_cast<int32_t>(start_x);
     state->band_end = static_cast<int32_t>(pixels + start_x);
     state->in_line_num = static_cast<int32_t>(lines);

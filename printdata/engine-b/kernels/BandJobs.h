@@ -1,7 +1,7 @@
 // The work of one colour band after its ordered step: the band's areas and one job per ink
 // plane. The colour tops build it and run its planes at once; a split band (BandPlanes.h) keeps
-// it, with cells and edge words of its own and a generator per error-diffused plane, so that the
-// planes can run later on other threads.
+// it, with cells and edge words of its own, a generator per error-diffused plane and its
+// conversion still to run, so that the conversion and the planes can run later on other threads.
 #pragma once
 
 #include "engine-b/kernels/KernelParts.h"
@@ -32,6 +32,12 @@ struct BandJobs {
     std::vector<uint32_t> edges;
     size_t cell_words = 0;
     MT_STRUCT_tag generators[kMaxErrorPlanes]{};
+    // A split band of RGB input leaves its conversion (into `cells` and `edges`) to run before its
+    // planes, with these arguments, whose input rows must stay until then; its ordered step counted
+    // the cells each error-diffused job draws for instead. Null: the ordered step converted.
+    void (*convert)(BandJobs& band) = nullptr;
+    ConvertArgs convert_args;
+    int64_t draws[kMaxErrorPlanes]{};
 };
 
 } // namespace hl::genB::kern

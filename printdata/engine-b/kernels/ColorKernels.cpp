@@ -75,6 +75,13 @@ void runPlane(const BandJobs& band, int32_t i) {
     }
 }
 
+// A split band's conversion, put off by its ordered step.
+template <int Inks, int Bits>
+void convertLater(BandJobs& band) {
+    ConvertArgs args = band.convert_args;
+    convertBand<Inks, Bits>(args, edge_flag_mask.data());
+}
+
 // The ordered step of a band: the start-cell noise, the row slot, the areas, the error rows,
 // the start cell and the conversion into `cells` and `edges`; then the plane jobs. Every random
 // number it draws comes from the state's generator, in the order of the specification.
@@ -169,17 +176,51 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
     if (rc != kStatusOk) {
         return rc;
     }
-    // The conversion writes through the state's buffer pointers: a split band lends it its own.
-    uint32_t* const own_edges = st->edge_flags;
-    uint32_t* own_cells[8];
-    std::memcpy(own_cells, st->ink_cells, sizeof own_cells);
-    st->edge_flags = edges;
-    std::memcpy(st->ink_cells, cells, sizeof own_cells);
-    rc = direct ? input_ink_direct(st)
-                : rgb2_cmyk<Inks, Bits>(st, step_index, x, in, edge_flag_mask.data());
-    st->edge_flags = own_edges;
-    std::memcpy(st->ink_cells, own_cells, sizeof own_cells);
+    const int32_t error_jobs = st->method == 1 && diffuses<Bits, Fam>() ? (Inks == 4 ? 2 : 3) : 0;
+    band.convert = nullptr;
+    if (direct) {
+        // The conversion writes through the state's buffer pointers: a split band lends it its
+        // own.
+        uint32_t* const own_edges = st->edge_flags;
+        uint32_t* own_cells[8];
+        std::memcpy(own_cells, st->ink_cells, sizeof own_cells);
+        st->edge_flags = edges;
+        std::memcpy(st->ink_cells, cells, sizeof own_cells);
+        rc = input_ink_direct(st);
+        st->edge_flags = own_edges;
+        std::memcpy(st->ink_cells, own_cells, sizeof own_cells);
+    } else {
+        ConvertArgs args = convertArgs(st, step_index, x, in, cells, edges);
+        args.noise = RAND(&st->mt);
+        // The error diffusion draws for the cells below `total` (its walk over the areas).
+        DrawCounts counts;
+        for (int32_t a = 0; a < 5; ++a) {
+            const int64_t columns = areas[a].end - areas[a].start;
+            counts.total += columns > 0 ? (columns + 1) / 2 : 0;
+        }
+        const int64_t converted = x < args.end ? (int64_t(args.end) - x + 1) / 2 : 0;
+        if (split && counts.total <= converted) {
+            // A split band converts later, on a plane thread (BandPlanes.h): here the same walk
+            // only counts what the error-diffused planes draw, which the ordered step needs.
+            counts.planes = error_jobs;
+            for (int32_t i = 0; i < error_jobs; ++i) {
+                counts.ink[i] = kPlaneOrder<Inks>[i];
+            }
+            if (error_jobs > 0) {
+                rc = convertBand<Inks, Bits>(args, edge_flag_mask.data(), &counts);
+            } else if (Bits == 1 && args.h_conv_mode == -1 && x < args.end - 1) {
+                rc = kStatusBadResource; // the walk's first cell refuses a 2:1 band
+            }
+            band.convert_args = args;
+            band.convert_args.in = in;
+            band.convert = &convertLater<Inks, Bits>;
+            std::copy(counts.count, counts.count + 3, band.draws);
+        } else {
+            rc = convertBand<Inks, Bits>(args, edge_flag_mask.data());
+        }
+    }
     if (rc != kStatusOk) {
+        band.convert = nullptr;
         return rc;
     }
 
@@ -199,7 +240,7 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
                                 nullptr};
     }
     band.count = Inks;
-    band.error_jobs = st->method == 1 && diffuses<Bits, Fam>() ? (Inks == 4 ? 2 : 3) : 0;
+    band.error_jobs = error_jobs;
     band.run = &runPlane<Bits, Inks, Fam>;
     return kStatusOk;
 }
@@ -289,7 +330,9 @@ int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
         for (int32_t i = 0; i < band.error_jobs; ++i) {
             copyGenerator(st->mt, band.generators[i]);
             band.jobs[i].mt = &band.generators[i];
-            skipDraws<Rules::kDrawAtStart>(&st->mt, drawingCells(band.jobs[i]) * Bits);
+            const int64_t cells =
+                band.convert != nullptr ? band.draws[i] : drawingCells(band.jobs[i]);
+            skipDraws<Rules::kDrawAtStart>(&st->mt, cells * Bits);
         }
     }
     return kStatusOk;

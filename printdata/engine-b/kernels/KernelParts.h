@@ -202,30 +202,76 @@ HL_KERNEL_INLINE inline void storeEdgeLevels(uint32_t* const* cells, int32_t k, 
     }(std::make_index_sequence<size_t(Inks)>{});
 }
 
-template <int Inks, int Bits, Fetch F>
-int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& rows,
-                   const uint32_t* flag_mask) {
-    const int32_t end = st->band_end;
+// Everything a band's conversion reads besides its input rows' bytes, taken from the state when
+// the band starts: a split band converts later, on another thread, with the noise word that its
+// ordered step drew from the generator.
+struct ConvertArgs {
+    int32_t end = 0; // the band's end column
+    int32_t h_conv_mode = 0;
+    int32_t step_index = 0;
+    int32_t x = 0;      // the first column
+    uint32_t noise = 0; // the generator's word for the band's noise
+    InputRows in{};
+    const int32_t* grid = nullptr;
+    const uint32_t* luts[2] = {};
+    uint32_t* cells[8] = {};
+    uint32_t* edges = nullptr;
+};
+
+// What a counting run counts instead of storing cells: for each error-diffused plane (ink
+// `ink[i]`), the cells below `total` that are edge cells or of a level other than 0, the cells
+// its error diffusion draws random words for.
+struct DrawCounts {
+    int32_t planes = 0;
+    int32_t ink[3] = {};
+    int64_t total = 0;
+    int64_t count[3] = {};
+};
+
+// The conversion of a band from column a.x to its end into the ink cells and edge words, moving
+// a.in past what it reads; or (Count) the same walk that only counts each error-diffused plane's
+// drawing cells, storing nothing: an edge cell draws whatever its levels, so it is not looked up.
+template <int Inks, int Bits, Fetch F, bool Count>
+int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts) {
+    const int32_t end = a.end;
+    int32_t x = a.x;
+    int32_t step_index = a.step_index;
     int32_t step[9];
-    get_input_step(st->h_conv_mode, step);
-    uint32_t n = RAND(&st->mt);
+    get_input_step(a.h_conv_mode, step);
+    uint32_t n = a.noise;
     while (n < 0x1000000u) {
         n = n * 17u - 1u;
     }
-    const int32_t* grid = st->pre_tbl_thresh;
-    const uint32_t* const luts[2] = {st->lut[0], st->lut[1]};
+    const int32_t* grid = a.grid;
+    const uint32_t* const luts[2] = {a.luts[0], a.luts[1]};
     uint32_t* cells[Inks];
     for (int32_t j = 0; j < Inks; ++j) {
-        cells[j] = st->ink_cells[j];
+        cells[j] = a.cells[j];
     }
     // The input pointers move in locals (in registers) and are handed back at the end.
+    InputRows& rows = a.in;
     InputRows in = rows;
-    uint32_t* edge_out = st->edge_flags;
+    uint32_t* edge_out = a.edges;
     uint32_t edge_word = 0;
     int32_t bit = 0;
     bool prev_smooth = false;
     uint32_t prev[Inks / 4] = {}; // the previous smooth cell's levels, packed as in the LUT
     Px prev_ul{};
+    // A count runs in locals: each counted plane's byte of a packed entry (the planes past the
+    // count's read 0 and count nothing), its drawing cells, and the edge cells, which draw in
+    // every counted plane.
+    int64_t total = 0, edge_cells = 0;
+    int32_t count_word[3] = {}, count_shift[3] = {};
+    uint32_t count_mask[3] = {};
+    int64_t counted[3] = {};
+    if constexpr (Count) {
+        total = counts->total;
+        for (int32_t i = 0; i < counts->planes; ++i) {
+            count_word[i] = PlaneBytes<Inks>::word[counts->ink[i]];
+            count_shift[i] = PlaneBytes<Inks>::shift[counts->ink[i]];
+            count_mask[i] = 0xFF;
+        }
+    }
     // Plane 2 is never smoothed: its byte of the packed entry.
     constexpr int32_t kKeepWord = PlaneBytes<Inks>::word[2];
     constexpr uint32_t kKeep = 0xFFu << PlaneBytes<Inks>::shift[2];
@@ -289,11 +335,15 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
             replicate();
         }
         if (edgeCell(ul, ur, ll, lr)) {
-            edge_word |= flag_mask[bit];
-            storeEdgeLevels<Inks>(cells, k, lutEntry<Inks>(grid, luts, ul, noise),
-                                  lutEntry<Inks>(grid, luts, ur, noise),
-                                  lutEntry<Inks>(grid, luts, ll, noise),
-                                  lutEntry<Inks>(grid, luts, lr, noise));
+            if constexpr (Count) {
+                edge_cells += k < total ? 1 : 0;
+            } else {
+                edge_word |= flag_mask[bit];
+                storeEdgeLevels<Inks>(cells, k, lutEntry<Inks>(grid, luts, ul, noise),
+                                      lutEntry<Inks>(grid, luts, ur, noise),
+                                      lutEntry<Inks>(grid, luts, ll, noise),
+                                      lutEntry<Inks>(grid, luts, lr, noise));
+            }
             prev_smooth = false;
         } else {
             const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
@@ -316,37 +366,87 @@ int32_t convertRun(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, Input
                 }
                 prev[i] = level;
             }
-            storeCellLevels<Inks>(cells, k, prev);
+            if constexpr (Count) {
+                if (k < total) {
+                    for (int32_t i = 0; i < 3; ++i) {
+                        const uint32_t w = count_word[i] != 0 ? prev[Inks / 4 - 1] : prev[0];
+                        counted[i] += ((w >> count_shift[i]) & count_mask[i]) != 0 ? 1 : 0;
+                    }
+                }
+            } else {
+                storeCellLevels<Inks>(cells, k, prev);
+            }
             prev_ul = ul;
             prev_smooth = true;
         }
         if (++bit == 32) { // the mask table ends after 32 cells
-            *edge_out++ = edge_word;
+            if constexpr (!Count) {
+                *edge_out++ = edge_word;
+            }
             edge_word = 0;
             bit = 0;
         }
         n = n * 17u - 1u;
     }
-    if (bit != 0) {
+    if (!Count && bit != 0) {
         *edge_out = edge_word;
+    }
+    if constexpr (Count) {
+        for (int32_t i = 0; i < counts->planes; ++i) {
+            counts->count[i] += counted[i] + edge_cells;
+        }
     }
     rows = in;
     return kStatusOk;
 }
 
-// Converts the band from column x to its end into the ink cells and edge words, moving the
-// input pointers past what it reads; kStatusBadResource for a 2:1 band on one bit per dot.
+// The conversion (or count, with `counts`) of a band by its horizontal conversion mode;
+// kStatusBadResource for a 2:1 band on one bit per dot.
+template <int Inks, int Bits>
+int32_t convertBand(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts = nullptr) {
+    switch (a.h_conv_mode) {
+    case -1:
+        return counts != nullptr
+                   ? convertRun<Inks, Bits, Fetch::Pair, true>(a, flag_mask, counts)
+                   : convertRun<Inks, Bits, Fetch::Pair, false>(a, flag_mask, nullptr);
+    case 0:
+        return counts != nullptr
+                   ? convertRun<Inks, Bits, Fetch::OneToOne, true>(a, flag_mask, counts)
+                   : convertRun<Inks, Bits, Fetch::OneToOne, false>(a, flag_mask, nullptr);
+    default:
+        return counts != nullptr
+                   ? convertRun<Inks, Bits, Fetch::Replicate, true>(a, flag_mask, counts)
+                   : convertRun<Inks, Bits, Fetch::Replicate, false>(a, flag_mask, nullptr);
+    }
+}
+
+// The conversion's arguments for the band from column x, its noise word not yet drawn.
+inline ConvertArgs convertArgs(const COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x,
+                               const InputRows& in, uint32_t* const* cells, uint32_t* edges) {
+    ConvertArgs a;
+    a.end = st->band_end;
+    a.h_conv_mode = st->h_conv_mode;
+    a.step_index = step_index;
+    a.x = x;
+    a.in = in;
+    a.grid = st->pre_tbl_thresh;
+    a.luts[0] = st->lut[0];
+    a.luts[1] = st->lut[1];
+    std::copy(cells, cells + 8, a.cells);
+    a.edges = edges;
+    return a;
+}
+
+// Converts the band from column x to its end into the state's ink cells and edge words, moving
+// the input pointers past what it reads; kStatusBadResource for a 2:1 band on one bit per dot.
 template <int Inks, int Bits>
 int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t step_index, int32_t x, InputRows& in,
                   const uint32_t* flag_mask) {
-    switch (st->h_conv_mode) {
-    case -1:
-        return convertRun<Inks, Bits, Fetch::Pair>(st, step_index, x, in, flag_mask);
-    case 0:
-        return convertRun<Inks, Bits, Fetch::OneToOne>(st, step_index, x, in, flag_mask);
-    default:
-        return convertRun<Inks, Bits, Fetch::Replicate>(st, step_index, x, in, flag_mask);
-    }
+    ConvertArgs a = convertArgs(st, step_index, x, in, st->ink_cells, st->edge_flags);
+    a.noise = RAND(&st->mt);
+    const int32_t rc = convertBand<Inks, Bits>(a, flag_mask);
+    in = a.in;
+    return rc;
 }
 
 // The start cell's per-pixel levels (doubled), each pixel through its own LUT.

@@ -562,7 +562,7 @@ int64_t ThreadCap() {
 } // namespace
 
 int32_t HalftonePlaneThreads() {
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 8));
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 12));
 }
 
 int32_t HalftoneOutputHelpers() {
@@ -666,9 +666,10 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 }
 
 // The stages on threads of their own, in the order of the in-line loop: reading (and the input
-// chain's conversion), the bands' ordered step (this thread: the conversion and every random
-// number of the band, whose one sequence fixes this order), the ink planes on worker threads
-// (each error-diffused plane band after band, the others in any order), and output (dot count,
+// chain's conversion), the bands' ordered step (this thread: every random number of the band,
+// whose one sequence fixes this order, and what the error diffusion's draws depend on), the
+// bands' colour conversions and ink planes on worker threads (each error-diffused plane band
+// after band, the others in any order), and output (dot count,
 // microweave, job file) in page order. Lines go from the read ring to bands of their own and out
 // in page order, so the job is the in-line loop's byte for byte. A stage that fails records the
 // line it failed at: a failed read ends the source (the lines before it still go out, as in
@@ -677,12 +678,18 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // throws is thrown again here, after every thread has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double& halftoneTime) {
-    // Enough lines and bands in flight to carry a stage over the others' uneven steps; the
-    // ordered step holds the last band's source lines until the next band is done. Bands go to
-    // the workers and the output in groups (a slot), so that a hand-over serves several bands.
-    constexpr size_t kRingLines = 64;
-    constexpr uint64_t kSlots = 4;
+    // Enough lines and bands in flight to carry a stage over the others' uneven steps. Bands go
+    // to the workers and the output in groups (a slot), so that a hand-over serves several bands.
+    // A band's source lines stay until its conversion has run on a worker, and until the next
+    // band's, which reads the last one again when the page ends on a short band: the output
+    // gives back a slot's lines once the next slot is done. Eight slots let the ordered step run
+    // ahead of the error-diffused planes' uneven pace. The ring holds twice the lines of every
+    // slot in flight and some more: a full ring makes the reader wait until half of it is free,
+    // which it then is while every slot is in flight.
+    constexpr uint64_t kSlots = 8;
     constexpr int32_t kBandsPerSlot = 8;
+    constexpr size_t kHeldLines = (kSlots + 1) * kBandsPerSlot * 2;
+    constexpr size_t kRingLines = 2 * (kHeldLines + 32);
     LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
     struct Slot {
         std::vector<uint8_t> lines; // the bands' output lines, band after band
@@ -771,6 +778,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             } cpu{times.output};
             uint8_t** slot = nullptr;
             int64_t line = 0;
+            size_t lastSlotLines = 0; // source lines of the slot before, given back after this one
             for (uint64_t b = 0;; ++b) {
                 {
                     std::unique_lock lock(bandMutex);
@@ -785,6 +793,8 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                     std::unique_lock lock(workers->Mutex());
                     workers->Done().wait(lock, [&] { return s.done.load(); });
                 }
+                sources.release(lastSlotLines);
+                lastSlotLines = size_t(s.read);
                 for (int32_t i = 0; i < s.read; ++i, ++line) {
                     const uint8_t* from = s.lines.data() + size_t(i) * size_t(m_lineBytes);
                     try {
@@ -828,7 +838,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         srcPtr[2] = intent[0].data();
         srcPtr[3] = intent[1].data();
     }
-    size_t held = 0;      // source lines of the last band, released after the next one
     Slot* slot = nullptr; // the slot being filled
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
@@ -900,8 +909,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 rc = split(true);
             }
             halftoneTime += static_cast<double>(std::clock() - before);
-            sources.release(held);
-            held = size_t(read);
             if (rc != 0) {
                 fail(m_linePosition, HalftoneFailed);
                 sources.cancel();

@@ -91,14 +91,14 @@ private:
 // caps the threads, else the machine's cores are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
-// Worker threads for the ink planes: the cap less the three stages' own threads and the output's
-// helpers, 1 to 8 (the loop's threads stay within a cap of 4 or more).
+// Worker threads for the bands' conversions and ink planes: the cap less the three stages' own
+// threads and the output's helpers, 1 to 12 (the loop's threads stay within a cap of 4 or more).
 int32_t HalftonePlaneThreads();
 // Threads that help the output prepare each microweave pass's colour bands: a quarter of a cap
 // of 8 or more, at most 3; none below, and none when the loop runs in line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
-// time (the planes' summed over their workers) and the waits of the ordered step (for source
+// time (the workers' conversions and planes summed over them) and the waits of the ordered step (for source
 // lines, for a free band) and of the output (for a band's planes). For the benchmarks.
 struct HalftoneStageTimes {
     double wall = 0;

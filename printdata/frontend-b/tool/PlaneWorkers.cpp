@@ -46,8 +46,10 @@ PlaneWorkers::~PlaneWorkers() {
 void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<bool>& done) {
     int32_t planes = 0;
     uint32_t chained = 0;
+    int32_t conversions = 0;
     for (int32_t b = 0; b < count; ++b) {
         planes = std::max(planes, bands[b].Count());
+        conversions += bands[b].Converts() ? 1 : 0;
         for (int32_t i = 0; i < bands[b].Count(); ++i) {
             chained |= bands[b].CarriesError(i) ? 1u << i : 0u;
         }
@@ -63,7 +65,7 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
     done = false;
     {
         std::lock_guard lock(m_mutex);
-        m_bands.push_back(Band{bands, count, planes, chained, &done, 0, 0, planes});
+        m_bands.push_back(Band{bands, count, planes, chained, &done, 0, 0, planes, 0, conversions});
     }
     m_work.notify_all();
 }
@@ -74,12 +76,24 @@ void PlaneWorkers::WaitIdle() {
 }
 
 bool PlaneWorkers::pick(Band*& band, int32_t& plane) {
+    // Conversions first: each lets a group's planes run.
+    for (Band& b : m_bands) {
+        while (b.convertNext < b.count && !b.bands[b.convertNext].Converts()) {
+            ++b.convertNext;
+        }
+        if (b.convertNext < b.count) {
+            band = &b;
+            plane = -1 - b.convertNext++;
+            return true;
+        }
+    }
     uint32_t blocked = 0; // planes whose error rows an earlier band still works on
     for (Band& b : m_bands) {
+        const bool converted = b.convertLeft == 0;
         for (int32_t i = 0; i < b.planes; ++i) {
             const uint32_t bit = 1u << i;
             const bool chained = (b.chained & bit) != 0;
-            if ((b.started & bit) == 0 && !(chained && (blocked & bit) != 0)) {
+            if (converted && (b.started & bit) == 0 && !(chained && (blocked & bit) != 0)) {
                 b.started |= bit;
                 band = &b;
                 plane = i;
@@ -104,6 +118,16 @@ void PlaneWorkers::work() {
         if (m_stop) {
             return;
         }
+        if (plane < 0) {
+            lock.unlock();
+            band->bands[-1 - plane].Convert();
+            lock.lock();
+            if (--band->convertLeft == 0) {
+                m_work.notify_all(); // the group's planes may run
+            }
+            band = nullptr;
+            continue;
+        }
         const bool chained = (band->chained & (1u << plane)) != 0;
         lock.unlock();
         for (int32_t b = 0; b < band->count; ++b) {
@@ -119,7 +143,7 @@ void PlaneWorkers::work() {
         if (chained) {
             for (auto it = m_bands.begin(); it != m_bands.end(); ++it) {
                 if (&*it == band) {
-                    if (++it != m_bands.end() && plane < it->planes &&
+                    if (++it != m_bands.end() && plane < it->planes && it->convertLeft == 0 &&
                         (it->started & (1u << plane)) == 0) {
                         next = &*it;
                         next->started |= 1u << plane;

@@ -1,8 +1,9 @@
-// Worker threads that run the ink planes of split bands (engine-b/halftone/BandPlanes.h) in
-// groups of consecutive bands: a task is one plane of every band of a group, in page order; a
-// plane that carries error rows runs only after the same plane of the group before; the earliest
-// runnable task first. Groups are submitted in page order; a group's completion is told through
-// the flag it was submitted with.
+// Worker threads that run the conversions and ink planes of split bands
+// (engine-b/halftone/BandPlanes.h) in groups of consecutive bands: a task is the conversion of
+// one band, or one plane of every band of a group once the group's conversions have run; a plane
+// that carries error rows runs only after the same plane of the group before; the earliest
+// conversion first, else the earliest runnable plane. Groups are submitted in page order; a
+// group's completion is told through the flag it was submitted with.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
@@ -28,10 +29,11 @@ public:
     PlaneWorkers(const PlaneWorkers&) = delete;
     PlaneWorkers& operator=(const PlaneWorkers&) = delete;
 
-    // Queues the planes of the next `count` bands; `done` becomes true (and Done() is notified)
-    // when all of them have run, at once for bands without planes. The bands must stay until then.
+    // Queues the conversions and planes of the next `count` bands; `done` becomes true (and
+    // Done() is notified) when all of them have run, at once for bands without planes. The bands
+    // must stay until then.
     void Submit(const HtBandPlanes* bands, int32_t count, std::atomic<bool>& done);
-    // Waits until every submitted plane has run.
+    // Waits until every submitted conversion and plane has run.
     void WaitIdle();
     // The condition notified whenever a band completes (under Mutex()).
     std::condition_variable& Done() { return m_bandDone; }
@@ -47,12 +49,15 @@ private:
         int32_t planes;   // the largest plane count of its bands
         uint32_t chained; // one bit per plane that carries error rows
         std::atomic<bool>* done;
-        uint32_t started = 0;  // one bit per plane
-        uint32_t finished = 0; // one bit per plane
-        int32_t left = 0;      // planes not finished
+        uint32_t started = 0;    // one bit per plane
+        uint32_t finished = 0;   // one bit per plane
+        int32_t left = 0;        // planes not finished
+        int32_t convertNext = 0; // the next band whose conversion may be started
+        int32_t convertLeft = 0; // conversions not finished
     };
     void work();
-    // The earliest runnable plane (its band and index), or false. Under the mutex.
+    // The earliest conversion (its group and -1 - the band's index) or runnable plane (its group
+    // and index), or false. Under the mutex.
     bool pick(Band*& band, int32_t& plane);
 
     std::mutex m_mutex;

@@ -164,8 +164,9 @@ TEST_F(QM04HTJobTest, ThreadedJobsAreTheOneCoreJobs) {
 }
 
 // A chart whose strip in the middle of the page cannot be read fails the same way with the
-// stages on threads and in line: the read failure's code, no job file and nothing staged left
-// behind, every thread ended (the run returns).
+// stages on threads and in line: the read failure's code, the same lines out before it (their
+// bands converted on the plane workers), no job file and nothing staged left behind, every
+// thread ended (the run returns).
 TEST_F(QM04HTJobTest, ReadFailureInTheMiddleOfThePage) {
     test::WriteSmallChart(m_chart, 64, 360);
     // The fourth strip's offset points past the end of the file.
@@ -191,6 +192,7 @@ TEST_F(QM04HTJobTest, ReadFailureInTheMiddleOfThePage) {
     std::fill(at + 12, at + 16, uint8_t{0x7F});
     hl::test::WriteFileBytes(m_chart, bytes);
     int32_t inLine = 0;
+    std::vector<std::vector<uint8_t>> linesInLine;
     for (const char* threads : {"0", "1"}) {
         SCOPED_TRACE(threads);
         hl::test::ScopedEnv env;
@@ -200,8 +202,10 @@ TEST_F(QM04HTJobTest, ReadFailureInTheMiddleOfThePage) {
         EXPECT_FALSE(m_capture.lines.empty()); // the lines before the strip went out
         if (std::string(threads) == "0") {
             inLine = rc;
+            linesInLine = m_capture.lines;
         } else {
             EXPECT_EQ(rc, inLine);
+            EXPECT_TRUE(m_capture.lines == linesInLine) << "other lines went out";
         }
         EXPECT_FALSE(fs::exists(m_job));
         // Only the chart is left in the folder.

@@ -5,6 +5,7 @@
 #include "engine-b/halftone/BandPlanes.h"
 
 #include "engine-b/kernels/BandJobs.h"
+#include "engine-b/kernels/ColorKernels.h"
 #include "kernels/KernelFixture.h"
 
 #include <cctype>
@@ -127,8 +128,9 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
 }
 
 // The same page in two steps: every band's ordered step first (the first one only once it is
-// told that no plane runs), then the planes that carry no error rows from the last band to the
-// first, then the others band after band, their planes in reverse order.
+// told that no plane runs), then the bands' conversions, last band first, then the planes that
+// carry no error rows from the last band to the first, then the others band after band, their
+// planes in reverse order.
 Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
@@ -162,9 +164,15 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
         }
         EXPECT_EQ(rc, 0) << "line " << y;
         EXPECT_EQ(planes.back()->Count(), t.inks);
+        // RGB input leaves its conversion to run later; direct ink input is converted here.
+        EXPECT_EQ(planes.back()->Converts(), !direct);
     }
     Page page;
     page.generator = generator(*eng.state); // the ordered steps alone move it to the end
+    // The conversions the ordered steps put off, with the noise they drew, last band first.
+    for (size_t b = planes.size(); b-- > 0;) {
+        planes[b]->Convert();
+    }
     for (size_t b = planes.size(); b-- > 0;) {
         for (int32_t i = 0; i < planes[b]->Count(); ++i) {
             if (!planes[b]->CarriesError(i)) {
@@ -270,6 +278,60 @@ TEST(BandPlanes, BandsThatChangeWhatEarlierPlanesReadWait) {
     EXPECT_EQ(planes.Count(), 8);
     EXPECT_EQ(planes.CarriesError(2), true);
     EXPECT_EQ(planes.CarriesError(3), false);
+}
+
+} // namespace
+} // namespace hl::genB
+
+namespace hl::genB {
+namespace {
+
+// A band whose conversion refuses it (a 2:1 reduction on one bit per dot, which the engine's
+// band check already refuses) fails in its ordered step, with the whole band's draws and no
+// conversion or plane left; on two bits per dot the 2:1 band splits with its conversion put off
+// and converts to the whole band's dots.
+TEST(BandPlanes, ConversionThatRefusesFailsInTheOrderedStep) {
+    const std::vector<uint8_t> left = imageRow(3), right = imageRow(4);
+    std::vector<uint8_t> row(left.begin(), left.begin() + 3 * kWidth); // two pixels a column
+    row.insert(row.end(), right.begin(), right.end());
+    const uint8_t* in[2] = {row.data(), row.data()};
+    for (const int32_t bits : {1, 2}) {
+        SCOPED_TRACE(bits);
+        KernelEngine whole(kWidth, 8, bits, D_MODE2x1, 1), split(kWidth, 8, bits, D_MODE2x1, 1);
+        auto a = whole.outRows(2), b = split.outRows(2);
+        uint8_t* dstA[2] = {a[0].data(), a[1].data()};
+        uint8_t* dstB[2] = {b[0].data(), b[1].data()};
+        const uint32_t bytes = uint32_t(whole.planeBytes());
+        HtBandPlanes planes;
+        if (bits == 2) {
+            whole.state->h_conv_mode = split.state->h_conv_mode = -1;
+        }
+        // A first band through the engine (for one bit per dot, one the check lets through).
+        ASSERT_EQ(Refine_Halftone(whole.ht.get(), in, dstA, bytes, 0, kWidth, 0, 2, 0, 0, nullptr),
+                  0);
+        ASSERT_EQ(Refine_HalftoneSplit(split.ht.get(), in, dstB, bytes, 0, kWidth, 0, 2, 0, true,
+                                       planes),
+                  0);
+        EXPECT_TRUE(planes.Converts());
+        planes.Convert();
+        for (int32_t i = 0; i < planes.Count(); ++i) {
+            planes.Run(i);
+        }
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(generator(*split.state), generator(*whole.state));
+        if (bits == 1) {
+            // The same band again at the tops, 2:1.
+            whole.state->h_conv_mode = split.state->h_conv_mode = -1;
+            const auto before = generator(*split.state);
+            EXPECT_EQ(ked2i6d_D_MODE2x1_COLOR_8(whole.state.get()), kStatusBadResource);
+            EXPECT_EQ(ked2i6d_D_MODE2x1_COLOR_8_split(split.state.get(), planes.Jobs()),
+                      kStatusBadResource);
+            EXPECT_NE(generator(*split.state), before); // it drew the conversion's noise word
+            EXPECT_EQ(generator(*split.state), generator(*whole.state));
+            EXPECT_FALSE(planes.Converts());
+            EXPECT_EQ(planes.Count(), 0);
+        }
+    }
 }
 
 } // namespace
