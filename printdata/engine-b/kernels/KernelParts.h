@@ -835,6 +835,8 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
 
 // Four 32-bit lanes (one per pixel of a cell), compared and combined side by side.
 using CellLanes = int32_t __attribute__((vector_size(16)));
+// A cell's four mask values, as they lie in the mask (one load).
+using MaskLanes = int16_t __attribute__((vector_size(8)));
 
 // ditherCode of four pixels at once: lanes of -1 or 0 from the compares, code bit 1 where the
 // mask lies below the big or the medium rate, bit 0 below the big rate, or below the small rate
@@ -861,8 +863,9 @@ void ink_halftone(const PlaneJob& job) {
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {
                 // Lanes in the mask's order: A, C, B, D.
-                const int16_t* m = mask + offset;
-                const CellLanes mk = {m[0], m[1], m[2], m[3]};
+                MaskLanes m;
+                std::memcpy(&m, mask + offset, sizeof m);
+                const CellLanes mk = __builtin_convertvector(m, CellLanes);
                 const CellLanes codes =
                     ditherCodes<Bits>(mk, CellLanes{r.b[0], r.b[2], r.b[1], r.b[3]},
                                       CellLanes{r.m[0], r.m[2], r.m[1], r.m[3]},
