@@ -75,7 +75,9 @@ uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, i
         }
         uint32_t length = std::min(mode > 0 ? k0 : run, kMaxLiteral);
         while (pos + length < n) {
-            const uint32_t next = runAt(src, pos + length, n);
+            // A byte unlike the next (or the last) is a run of one: no run count is called.
+            const uint32_t at = pos + length;
+            const uint32_t next = at + 1 < n && src[at + 1] == src[at] ? runAt(src, at, n) : 1;
             if (next >= k0) {
                 pending = next;
                 break;

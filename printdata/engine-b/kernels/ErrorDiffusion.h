@@ -498,6 +498,21 @@ HL_ED_FN uint32_t pairCodes(uint32_t hi, uint32_t lo) {
     }
 }
 
+// Both pairs at once (two bits per dot): the codes of A and B in bits 0-3 and those of C and D
+// in bits 8-11, looked up by the cell's pixel sets `hi` (code bit 1) and `lo` (code bit 0).
+inline constexpr std::array<uint16_t, 256> kCellCodes = [] {
+    auto pair = [](uint32_t h, uint32_t l) { // as pairCodes<2>
+        return (h & 1) << 3 | (l & 1) << 2 | (h & 2) | ((l >> 1) & 1);
+    };
+    std::array<uint16_t, 256> t{};
+    for (uint32_t h = 0; h < 16; ++h) {
+        for (uint32_t l = 0; l < 16; ++l) {
+            t[h << 4 | l] = uint16_t(pair(h, l) | pair(h >> 2, l >> 2) << 8);
+        }
+    }
+    return t;
+}();
+
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither.
 template <EdFamily Fam, int Bits, int Inks>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
@@ -549,8 +564,9 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             nextR();
             layerStep<Rules, 2>(small, cell, rates.s, thr, r, true);
             const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-            w0 |= pairCodes<2>(hi, lo) << shift[pos + 1];
-            w1 |= pairCodes<2>(hi >> 2, lo >> 2) << shift[pos + 1];
+            const uint32_t codes = kCellCodes[hi << 4 | lo];
+            w0 |= (codes & 0xFF) << shift[pos + 1];
+            w1 |= (codes >> 8) << shift[pos + 1];
         }
     };
     const int32_t end = walkPlane<Bits>(job, empty, diffuse);

@@ -933,6 +933,26 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
     return end;
 }
 
+// Four 32-bit lanes (one per pixel of a cell), compared and combined side by side.
+using CellLanes = int32_t __attribute__((vector_size(16)));
+// A cell's four mask values, as they lie in the mask (one load).
+using MaskLanes = int16_t __attribute__((vector_size(8)));
+
+// ditherCode of four pixels at once: lanes of -1 or 0 from the compares, code bit 1 where the
+// mask lies below the big or the medium rate, bit 0 below the big rate, or below the small rate
+// but not the medium one (the same codes as the selection big, else medium, else small).
+template <int Bits>
+HL_KERNEL_INLINE inline CellLanes ditherCodes(CellLanes mask, CellLanes b, CellLanes m,
+                                              CellLanes s) {
+    const CellLanes lb = mask < b;
+    if constexpr (Bits == 1) {
+        return lb & 1;
+    } else {
+        const CellLanes lm = mask < m;
+        return ((lb | lm) & 2) | ((lb | (~lm & (mask < s))) & 1);
+    }
+}
+
 template <int Bits>
 void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
@@ -942,14 +962,18 @@ void ink_halftone(const PlaneJob& job) {
         job, [](int32_t, int32_t) HL_KERNEL_INLINE {}, // smooth cells of level 0: no dot
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {
-                const int16_t* m = mask + offset; // A, C, B, D
-                const uint32_t a = ditherCode<Bits>(m[0], r.b[0], r.m[0], r.s[0]);
-                const uint32_t b = ditherCode<Bits>(m[2], r.b[1], r.m[1], r.s[1]);
-                const uint32_t c = ditherCode<Bits>(m[1], r.b[2], r.m[2], r.s[2]);
-                const uint32_t d = ditherCode<Bits>(m[3], r.b[3], r.m[3], r.s[3]);
+                // Lanes in the mask's order: A, C, B, D.
+                MaskLanes m;
+                std::memcpy(&m, mask + offset, sizeof m);
+                const CellLanes mk = __builtin_convertvector(m, CellLanes);
+                const CellLanes codes =
+                    ditherCodes<Bits>(mk, CellLanes{r.b[0], r.b[2], r.b[1], r.b[3]},
+                                      CellLanes{r.m[0], r.m[2], r.m[1], r.m[3]},
+                                      CellLanes{r.s[0], r.s[2], r.s[1], r.s[3]});
+                const CellLanes left = codes << CellLanes{Bits, Bits, 0, 0};
                 const int32_t at = shift[pos + 1];
-                w0 |= (a << Bits | b) << at;
-                w1 |= (c << Bits | d) << at;
+                w0 |= uint32_t(left[0] | left[2]) << at;
+                w1 |= uint32_t(left[1] | left[3]) << at;
             });
 }
 
