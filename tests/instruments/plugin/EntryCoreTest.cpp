@@ -7,7 +7,7 @@
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/dtp20/Dtp20Entry.h"
 #include "instruments/dtp70/Dtp70Entry.h"
-#include "instruments/spectrolino/SpectrolinoEntry.h"
+#include "instruments/measurefile/MeasurementFileEntry.h"
 #include "support/QtTestApp.h"
 
 #include <cstring>
@@ -32,7 +32,7 @@ const PlugInCase kCases[] = {
      [] { return std::make_unique<instr::Dtp20Entry>(); }},
     {"MRHLDTP70", "DTP70", 1, "DTP70.tif", [] { return std::make_unique<instr::Dtp70Entry>(); }},
     {"MRHLSpectrolino", "SpectroScan", 0, "Spectrolino.tif",
-     [] { return std::make_unique<instr::SpectrolinoEntry>(); }},
+     [] { return std::make_unique<instr::MeasurementFileEntry>(); }},
 };
 
 class EntryCoreTest : public ::testing::TestWithParam<PlugInCase> {

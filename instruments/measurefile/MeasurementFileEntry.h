@@ -17,10 +17,10 @@
 
 namespace hl::instr {
 
-class SpectrolinoEntry : public MRDEntryProtocol {
+class MeasurementFileEntry : public MRDEntryProtocol {
 public:
-    SpectrolinoEntry();
-    ~SpectrolinoEntry() override;
+    MeasurementFileEntry();
+    ~MeasurementFileEntry() override;
 
     int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
     int32_t DoParameter(mrdplg_info* info) override;

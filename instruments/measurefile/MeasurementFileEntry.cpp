@@ -1,4 +1,4 @@
-#include "instruments/spectrolino/SpectrolinoEntry.h"
+#include "instruments/measurefile/MeasurementFileEntry.h"
 
 #include "instruments/common/ChartFiles.h"
 #include "instruments/common/InstrumentCodes.h"
@@ -24,13 +24,13 @@ constexpr std::string_view kSavePanelPath = "savePanelPath";
 
 } // namespace
 
-SpectrolinoEntry::SpectrolinoEntry() : m_core(kProfile) {}
+MeasurementFileEntry::MeasurementFileEntry() : m_core(kProfile) {}
 
-SpectrolinoEntry::~SpectrolinoEntry() {
+MeasurementFileEntry::~MeasurementFileEntry() {
     *m_alive = false;
 }
 
-int32_t SpectrolinoEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
+int32_t MeasurementFileEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
     return CatchAll(
         [&] {
             const int32_t result = m_core.init(host, bundlePath);
@@ -44,11 +44,11 @@ int32_t SpectrolinoEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
         kMRDInternal);
 }
 
-int32_t SpectrolinoEntry::DoParameter(mrdplg_info* info) {
+int32_t MeasurementFileEntry::DoParameter(mrdplg_info* info) {
     return CatchAll([&] { return m_core.doParameter(info); }, kMRDInternal);
 }
 
-int32_t SpectrolinoEntry::DoPrepare(mrdplg_info* info) {
+int32_t MeasurementFileEntry::DoPrepare(mrdplg_info* info) {
     return CatchAll(
         [&] {
             const int32_t result = m_core.prepareWithIdLine(info);
@@ -58,7 +58,7 @@ int32_t SpectrolinoEntry::DoPrepare(mrdplg_info* info) {
         kMRDInternal);
 }
 
-std::filesystem::path SpectrolinoEntry::startFolder() const {
+std::filesystem::path MeasurementFileEntry::startFolder() const {
     const Value state = ReadUserState(kProfile.bundleName);
     const std::string_view remembered = state.textAt(kSavePanelPath);
     std::error_code ec;
@@ -68,7 +68,7 @@ std::filesystem::path SpectrolinoEntry::startFolder() const {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
 }
 
-int32_t SpectrolinoEntry::DoStart(mrdplg_info*) {
+int32_t MeasurementFileEntry::DoStart(mrdplg_info*) {
     return CatchAll(
         [&]() -> int32_t {
             QWidget* window = m_core.host()->toolWindow();
@@ -96,7 +96,7 @@ int32_t SpectrolinoEntry::DoStart(mrdplg_info*) {
         kMRDInternal);
 }
 
-int32_t SpectrolinoEntry::DoGetData(mrdplg_info* info) {
+int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
     return CatchAll(
         [&]() -> int32_t {
             Value sample;
@@ -165,7 +165,7 @@ int32_t SpectrolinoEntry::DoGetData(mrdplg_info* info) {
         kMRDInternal);
 }
 
-int32_t SpectrolinoEntry::DoFinish(mrdplg_info*) {
+int32_t MeasurementFileEntry::DoFinish(mrdplg_info*) {
     return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
 }
 

@@ -1,9 +1,9 @@
 // The principal class of MRHLSpectrolino.
-#include "instruments/spectrolino/SpectrolinoEntry.h"
+#include "instruments/measurefile/MeasurementFileEntry.h"
 #include "interfaces/PlugIn.h"
 
 namespace {
-class MRDEntry_Spectrolino final : public hl::instr::SpectrolinoEntry {};
+class MRDEntry_Spectrolino final : public hl::instr::MeasurementFileEntry {};
 } // namespace
 
 HL_PRINCIPAL_CLASS("MRDEntry_Spectrolino",

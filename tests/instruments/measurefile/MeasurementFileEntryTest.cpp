@@ -1,4 +1,4 @@
-#include "instruments/spectrolino/SpectrolinoEntry.h"
+#include "instruments/measurefile/MeasurementFileEntry.h"
 
 #include "InstrTestSupport.h"
 #include "instruments/common/InstrumentCodes.h"
@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hl;
 using namespace hl::test;
-using hl::instr::SpectrolinoEntry;
+using hl::instr::MeasurementFileEntry;
 
 constexpr int kOwn = 210;    // the chart's own patches, 10 lines of 21
 constexpr int kWithId = 231; // with the chart-ID row
@@ -117,7 +117,7 @@ std::string MeasurementFile(int rows, const std::vector<std::string>& order,
     return text;
 }
 
-class SpectrolinoEntryTest : public ::testing::Test {
+class MeasurementFileEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
@@ -148,13 +148,13 @@ protected:
     ScopedEnv env;
     RecordingHost host;
     ScriptedUi ui;
-    SpectrolinoEntry entry;
+    MeasurementFileEntry entry;
     fs::path bundle;
     mrdplg_info info{};
     HostArrays arrays;
 };
 
-TEST_F(SpectrolinoEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
+TEST_F(MeasurementFileEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
     start();
     QSize windowSize;
     ui.modal = [&](QDialog& window) {
@@ -176,7 +176,7 @@ TEST_F(SpectrolinoEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
     EXPECT_EQ(arrays.target[3], PatchLab(1)[0]);
 }
 
-TEST_F(SpectrolinoEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {
+TEST_F(MeasurementFileEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {
     start();
     ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"})), kMRDOk);
     const std::vector<double> first = arrays.sample;
@@ -186,7 +186,7 @@ TEST_F(SpectrolinoEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {
     EXPECT_EQ(arrays.sample, first);
 }
 
-TEST_F(SpectrolinoEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
+TEST_F(MeasurementFileEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
     start();
     struct Case {
         std::string text;
@@ -205,21 +205,21 @@ TEST_F(SpectrolinoEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
     }
 }
 
-TEST_F(SpectrolinoEntryTest, UnknownFilterMeansUVAndItsTargets) {
+TEST_F(MeasurementFileEntryTest, UnknownFilterMeansUVAndItsTargets) {
     start();
     ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"}, "Unknown")), kMRDOk);
     EXPECT_EQ(info.m_usMeasFilter, 2);
     EXPECT_EQ(entry.resultWindow()->uvState()->text(), "on");
 }
 
-TEST_F(SpectrolinoEntryTest, TheFolderOfTheFileIsRememberedPerUser) {
+TEST_F(MeasurementFileEntryTest, TheFolderOfTheFileIsRememberedPerUser) {
     start();
     ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"})), kMRDOk);
     EXPECT_EQ(entry.startFolder(), scratch / "measured");
     EXPECT_EQ(instr::ReadUserState("MRHLSpectrolino").textAt("savePanelPath"),
               (scratch / "measured").string());
     EXPECT_FALSE(fs::exists(bundle / "Resources" / "MRHLSpectrolino.plist"));
-    SpectrolinoEntry later; // after a restart
+    MeasurementFileEntry later; // after a restart
     EXPECT_EQ(later.startFolder(), scratch / "measured");
     // A cancelled panel ends as cancelled.
     ui.file.reset();
@@ -228,7 +228,7 @@ TEST_F(SpectrolinoEntryTest, TheFolderOfTheFileIsRememberedPerUser) {
     EXPECT_EQ(ui.lastStart, scratch / "measured");
 }
 
-TEST_F(SpectrolinoEntryTest, DemonstrationMeasuresTheTargets) {
+TEST_F(MeasurementFileEntryTest, DemonstrationMeasuresTheTargets) {
     start("U");
     ui.modal = [&](QDialog&) {
         for (int i = 0; i < kWithId; ++i) {
