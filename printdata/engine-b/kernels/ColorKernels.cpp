@@ -84,7 +84,7 @@ void convertLater(BandJobs& band) {
 
 // The ordered step of a band: the start-cell noise, the row slot, the areas, the error rows,
 // the start cell and the conversion into `cells` and `edges`; then the plane jobs. Every random
-// number it draws comes from the state's generator, in the order of the specification.
+// number it draws comes from the state's generator, in the fixed order that decides every dot.
 template <int Bits, int Inks, EdFamily Fam>
 int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* cells,
                     uint32_t* edges, bool split) {
