@@ -234,30 +234,15 @@ public:
     }
     int32_t status(std::vector<uint8_t>& out) override {
         std::lock_guard lock(m_mutex);
-        std::vector<uint8_t> answer;
-        if (const int32_t r = answered(sim::LocalOp::Status, {}, answer); r != 0) {
-            return r;
-        }
-        out.assign(answer.begin() + 1, answer.end());
-        return 0;
+        return answeredInto(sim::LocalOp::Status, {}, out);
     }
     int32_t deviceId(std::string& out) override {
         std::lock_guard lock(m_mutex);
-        std::vector<uint8_t> answer;
-        if (const int32_t r = answered(sim::LocalOp::DeviceId, {}, answer); r != 0) {
-            return r;
-        }
-        out.assign(answer.begin() + 1, answer.end());
-        return 0;
+        return answeredInto(sim::LocalOp::DeviceId, {}, out);
     }
     int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
         std::lock_guard lock(m_mutex);
-        std::vector<uint8_t> answer;
-        if (const int32_t r = answered(sim::LocalOp::Snmp, request, answer); r != 0) {
-            return r;
-        }
-        response.assign(answer.begin() + 1, answer.end());
-        return 0;
+        return answeredInto(sim::LocalOp::Snmp, request, response);
     }
     int32_t control(std::span<const uint8_t> record) override {
         std::lock_guard lock(m_mutex);
@@ -302,6 +287,17 @@ private:
         default:
             return VKO_ERR_IO;
         }
+    }
+    // The answer's bytes after its result byte into `out` (a byte vector or a string), when
+    // the printer answered. Called with m_mutex held.
+    template <class Out>
+    int32_t answeredInto(sim::LocalOp op, std::span<const uint8_t> body, Out& out) const {
+        std::vector<uint8_t> answer;
+        if (const int32_t r = answered(op, body, answer); r != 0) {
+            return r;
+        }
+        out.assign(answer.begin() + 1, answer.end());
+        return 0;
     }
     // One request and its answer (at least the result byte). Called with m_mutex held.
     int32_t request(sim::LocalOp op, std::span<const uint8_t> body,

@@ -438,7 +438,6 @@ int64_t bytesOf(const UNI_MW_GLOBAL& g, int64_t v) {
     return v * g.init.bits_per_dot / 8;
 }
 
-// Band extent of colour c and its horizontal position x.
 // A colour's band of the current pass as it is prepared before it is sent: its extent and
 // position, its compression, and each row's bytes as they go out (masked and coded). Preparing
 // only reads the engine's state, so the colours of a pass can be prepared at the same time.
