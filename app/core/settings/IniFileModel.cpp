@@ -106,15 +106,21 @@ Value NumberArray(const Value* list) {
     return out;
 }
 
+// The lines of a settings text (0 without one). Every entry of a counted list has a line of
+// its own, so a count beyond the lines is capped there: a damaged count must not make a loader
+// build or look up billions of entries.
+std::int32_t LinesOf(std::optional<std::string_view> text) {
+    return text ? static_cast<std::int32_t>(std::min<std::size_t>(
+                      std::count(text->begin(), text->end(), '\n') + 1, INT32_MAX))
+                : 0;
+}
+
 // ---- Building a definition dictionary from a definition file ----
 
 class DefinitionReader {
 public:
     DefinitionReader(std::optional<std::string_view> text, const Value* localize)
-        : m_text(text), m_localize(localize),
-          m_lines(text ? static_cast<std::int32_t>(std::min<std::size_t>(
-                             std::count(text->begin(), text->end(), '\n') + 1, INT32_MAX))
-                       : 0) {}
+        : m_text(text), m_localize(localize), m_lines(LinesOf(text)) {}
 
     std::optional<std::string> text(std::string_view section, std::string_view key) const {
         return GetTargetStringInSection(m_text, section, key, kEq);
@@ -126,9 +132,7 @@ public:
         auto t = text(section, key);
         return t ? LeadingInt(*t) : 0;
     }
-    // An entry count ("MediaTypeNum", "ModeNum", ...). Every entry has a line of its own, so a
-    // count beyond the file's lines is capped there: a damaged count must not make the loader
-    // build billions of entries.
+    // An entry count ("MediaTypeNum", "ModeNum", ...), capped at the file's lines.
     std::int32_t count(std::string_view section, std::string_view key) const {
         return std::min(integer(section, key), m_lines);
     }
@@ -541,7 +545,7 @@ std::int32_t IniFileModel::setPrinterIniDic() {
     }
     std::optional<std::string_view> text = ViewOf(file.text);
     auto num = GetTargetString(text, "PRINTER_NUM", kEq);
-    std::int32_t n = num ? LeadingInt(*num) : 0;
+    const std::int32_t n = num ? std::min(LeadingInt(*num), LinesOf(text)) : 0;
     std::vector<std::string> names;
     for (std::int32_t k = 1; k <= n; ++k) {
         // A missing "PRINTER<k>" is left out, so the list stays dense.

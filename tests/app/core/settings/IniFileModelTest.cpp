@@ -310,6 +310,10 @@ TEST_F(SettingsFixture, PrinterListIsSortedWithoutRegardToCase) {
     ASSERT_EQ(model.setPrinterIniDic(), 0);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(model.getPrinterIniDic()->size(), 2u);
+    // A damaged count is capped at the file's lines: before, two billion names were looked up.
+    folder.writeLines("Printer.ini", {"PRINTER_NUM=2000000000", "PRINTER1=b", "PRINTER2=a"});
+    ASSERT_EQ(model.setPrinterIniDic(), 0);
+    EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(SettingsFixture, LConstOverridesLocalize) {
