@@ -25,6 +25,7 @@
 #include "uikit/RoundRectView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -185,9 +186,17 @@ ManualController::~ManualController() {
 }
 
 void ManualController::joinWorker() {
-    if (m_worker.joinable()) {
-        m_worker.join();
+    if (!m_worker.joinable()) {
+        return;
     }
+    // The worker waits for the steps it hands to this thread (onMainThread): they run here while
+    // it is waited for, or each thread would wait for the other forever (a screen closed during a
+    // print, say). A step handed over runs as it would from the event loop.
+    while (!m_workerEnded) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_worker.join();
 }
 
 std::string ManualController::getSelectedPrinter() const {

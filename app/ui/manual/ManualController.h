@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -176,6 +177,7 @@ private:
     TemperatureRange m_range;
     QTimer* m_timerStopSleep = nullptr;
     std::thread m_worker;
+    std::atomic<bool> m_workerEnded{true};
     bool m_busy = false;
     int m_startDelayMs = 100;
     std::function<void()> m_pageWait;

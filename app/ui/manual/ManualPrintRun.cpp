@@ -62,7 +62,11 @@ void ManualController::onMainThread(const std::function<void()>& call) {
 void ManualController::startWorker(std::function<void()> work) {
     joinWorker();
     m_busy = true;
-    m_worker = std::thread(std::move(work));
+    m_workerEnded = false;
+    m_worker = std::thread([this, work = std::move(work)] {
+        work();
+        m_workerEnded = true;
+    });
 }
 
 void ManualController::cancelPrint() {

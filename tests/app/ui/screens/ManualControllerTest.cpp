@@ -70,6 +70,26 @@ TEST_F(ManualControllerTest, PrintsOneQualityThenEveryQualityWithARecordPerPage)
     EXPECT_EQ(list.model()->rowCount(), Records() + 1);
 }
 
+// The print worker waits on the main thread for its steps; a screen closed while it runs must
+// serve them while it waits for the worker, not wait for each other forever, and the page's
+// record step must still happen.
+TEST_F(ManualControllerTest, ClosedDuringAPrintTheScreenFinishesTheRunAndKeepsItsRecord) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    ASSERT_EQ(Records(), 0);
+    m_manual->oManPopupQuality->setCurrentIndex(1);
+    if (GetFunctionFlagDic(m_printer).intAt("platen_gap") != 0) {
+        alerts().pressButton(Text("Cancel Button"));
+    }
+    alerts().pressButton(Text("NO Button"));
+    m_manual->oManButtonPrint->click();
+    ASSERT_TRUE(waitFor([this] { return m_manual->busy(); }));
+    // From here on nothing serves the event loop but the controller's own end.
+    main().setScreenController(kViewManual, nullptr);
+    m_manual.reset();
+    EXPECT_EQ(Records(), 1);
+}
+
 TEST_F(ManualControllerTest, ListHasTheNewRecordRowLastAndMinusFourMovesToIt) {
     launch();
     makeRecord(false, false);
