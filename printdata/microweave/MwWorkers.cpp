@@ -1,6 +1,8 @@
 #include "microweave/MwWorkers.h"
 
+#include <exception>
 #include <system_error>
+#include <utility>
 
 namespace hl::mw {
 
@@ -31,9 +33,20 @@ void MwWorkers::drain(std::unique_lock<std::mutex>& lock) {
         const std::function<void(int32_t)>& body = *m_body;
         ++m_running;
         lock.unlock();
-        body(i);
+        std::exception_ptr failure;
+        try {
+            body(i);
+        } catch (...) { // handed to the caller of Run, after the bodies already started
+            failure = std::current_exception();
+        }
         lock.lock();
         --m_running;
+        if (failure) {
+            if (!m_failure) {
+                m_failure = failure;
+            }
+            m_next = m_count; // no further body starts
+        }
     }
     if (m_running == 0 && m_body != nullptr && m_next >= m_count) {
         m_finished.notify_all();
@@ -69,6 +82,10 @@ void MwWorkers::Run(int32_t count, const std::function<void(int32_t)>& body) {
     drain(lock);
     m_finished.wait(lock, [&] { return m_running == 0 && m_next >= m_count; });
     m_body = nullptr;
+    if (std::exception_ptr failure = std::exchange(m_failure, nullptr)) {
+        lock.unlock();
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace hl::mw

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -20,7 +21,9 @@ public:
     MwWorkers(const MwWorkers&) = delete;
     MwWorkers& operator=(const MwWorkers&) = delete;
 
-    // Runs the bodies; the indexes are handed out one at a time. One call at a time.
+    // Runs the bodies; the indexes are handed out one at a time. One call at a time. A body that
+    // throws stops the handing out; the first exception is rethrown here once the bodies already
+    // running have ended.
     void Run(int32_t count, const std::function<void(int32_t)>& body);
     int32_t Helpers() const { return int32_t(m_threads.size()); }
 
@@ -38,6 +41,7 @@ private:
     int32_t m_running = 0; // bodies being run
     uint64_t m_call = 0;
     bool m_stop = false;
+    std::exception_ptr m_failure; // of the current call
     std::vector<std::thread> m_threads;
 };
 
