@@ -293,44 +293,70 @@ ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
     CalcPointPixel(record.m_stPoint, a.m_fXResolution, a.m_fYResolution);
 
     STiffAttribute image;
-    std::vector<uint8_t> data;
+    AddedImage added;
     const std::string path(record.path.c_str()); // up to the first NUL
-    if (const ChartCode code = PrepareAddImage(path, image, data); code != kChartOK) {
+    if (const ChartCode code = PrepareAddImage(path, image, added); code != kChartOK) {
         return code;
     }
 
     double x = record.m_stPoint.m_dX;
     double y = record.m_stPoint.m_dY;
     if (x == -1) {
-        x = static_cast<double>(a.m_ulWidth) - image.m_ulWidth;
+        x = static_cast<double>(a.m_ulWidth) - static_cast<double>(added.width);
     }
     if (y == -1) {
-        y = static_cast<double>(a.m_ulLength) - image.m_ulLength;
+        y = static_cast<double>(a.m_ulLength) - static_cast<double>(added.length);
     }
+    const int64_t left = Trunc(x);
     const int64_t top = Trunc(y);
-    const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
-    const std::size_t imageScan = static_cast<std::size_t>(image.m_lScanlineSize);
-    std::vector<uint8_t> row;
+    // The magnified columns [lo, hi) land on the canvas; only the source pixels under them are
+    // magnified, one source row at a time, so that an image magnified far beyond the canvas
+    // costs no more than a canvas row.
+    const auto width = static_cast<int64_t>(added.width);
+    const int64_t lo = std::clamp<int64_t>(-left, 0, width);
+    const int64_t hi = std::clamp<int64_t>(int64_t{a.m_ulWidth} - left, lo, width);
+    if (hi == lo) {
+        return kChartOK;
+    }
+    const int64_t firstPixel = lo / added.fx;
+    const int64_t endPixel = (hi + added.fx - 1) / added.fx;
+    const std::size_t imagePixel =
+        std::size_t{image.m_usSamplesPerPixel} * image.m_usBytesPerSample;
+    std::vector<uint8_t> part;
     try {
-        row.resize(scanline);
+        part.resize(static_cast<std::size_t>(endPixel - firstPixel) * added.fx * imagePixel);
     } catch (const std::bad_alloc&) {
         return kChartNoMemory;
     }
-    for (uint32_t k = 0; k < image.m_ulLength; ++k) {
-        const int64_t canvasRow = top + k;
-        if (canvasRow < 0 || canvasRow >= a.m_ulLength) {
+    const uint8_t* from =
+        part.data() + static_cast<std::size_t>(lo - firstPixel * added.fx) * imagePixel;
+    const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
+    const std::size_t sourceScan = static_cast<std::size_t>(image.m_lScanlineSize);
+    for (uint32_t r = 0; r < image.m_ulLength; ++r) {
+        const int64_t rowTop = top + int64_t{r} * added.fy;
+        const int64_t rowEnd = std::min<int64_t>(rowTop + added.fy, a.m_ulLength);
+        if (rowEnd <= 0 || rowTop >= int64_t{a.m_ulLength}) {
             continue;
         }
-        uint8_t* target = m_pucImage.data() + static_cast<std::size_t>(canvasRow) * scanline;
-        std::memcpy(row.data(), target, scanline);
-        AddImage1Line(row.data(), Trunc(x), data.data() + k * imageScan, image);
-        std::memcpy(target, row.data(), scanline);
+        ExpandX(added.rows.data() + r * sourceScan +
+                    static_cast<std::size_t>(firstPixel) * imagePixel,
+                static_cast<uint32_t>(endPixel - firstPixel), image.m_usSamplesPerPixel,
+                image.m_usBytesPerSample, part.data(), added.fx);
+        for (int64_t canvasRow = std::max<int64_t>(rowTop, 0); canvasRow < rowEnd; ++canvasRow) {
+            uint8_t* target = m_pucImage.data() + static_cast<std::size_t>(canvasRow) * scanline +
+                              static_cast<std::size_t>(left + lo) * PixelBytes();
+            m_pfnMakeImage(target, a.m_usSamplesPerPixel, static_cast<uint32_t>(hi - lo), from,
+                           image.m_usSamplesPerPixel);
+        }
     }
     return kChartOK;
 }
 
+// Opens and checks the image, reads its rows (all of them, so that a row that cannot be read
+// fails the image before anything is drawn) and works out its magnification to the canvas's
+// resolution.
 ChartCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute& image,
-                                         std::vector<uint8_t>& data) {
+                                         AddedImage& added) {
     const STiffAttribute& a = m_stDstAttr;
     ChartCode code = TiffOpenAndCheck(path.c_str(), image);
     if (code == kChartOK &&
@@ -343,73 +369,42 @@ ChartCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute
     }
     if (code == kChartOK) {
         m_pfnMakeImage = image.m_usBitsPerSample == 8 ? &MakeImage8 : &MakeImage16;
-        code = GetAddImageData(image, data);
+        code = GetAddImageData(image, added);
     }
     TiffClose(image);
     return code;
 }
 
-ChartCode CMakeTiffFile::GetAddImageData(STiffAttribute& image, std::vector<uint8_t>& data) {
+ChartCode CMakeTiffFile::GetAddImageData(const STiffAttribute& image, AddedImage& added) {
     const STiffAttribute& a = m_stDstAttr;
     const double fxReal = std::floor(a.m_fXResolution / image.m_fXResolution);
     const double fyReal = std::floor(a.m_fYResolution / image.m_fYResolution);
     if (fxReal < 1 || fyReal < 1 || fxReal > 65535 || fyReal > 65535) {
         return kChartImageMismatch;
     }
-    const auto fx = static_cast<uint16_t>(fxReal);
-    const auto fy = static_cast<uint16_t>(fyReal);
+    added.fx = static_cast<uint16_t>(fxReal);
+    added.fy = static_cast<uint16_t>(fyReal);
     const uint64_t inScan = static_cast<uint64_t>(image.m_lScanlineSize);
-    const uint64_t outScan = inScan * fx;
-    const uint64_t outLength = uint64_t{image.m_ulLength} * fy;
+    const uint64_t outScan = inScan * added.fx;
+    const uint64_t outLength = uint64_t{image.m_ulLength} * added.fy;
+    // The limits of a magnified image that is held whole, kept for the same answers.
     if (outScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
         outScan * outLength > std::numeric_limits<uint32_t>::max()) {
         return kChartNoMemory;
     }
-    std::vector<uint8_t> in;
+    added.width = uint64_t{image.m_ulWidth} * added.fx;
+    added.length = outLength;
     try {
-        in.resize(static_cast<std::size_t>(inScan));
-        data.assign(static_cast<std::size_t>(outScan * outLength), 0);
+        added.rows.resize(static_cast<std::size_t>(inScan * image.m_ulLength));
     } catch (const std::bad_alloc&) {
         return kChartNoMemory;
     }
     for (uint32_t r = 0; r < image.m_ulLength; ++r) {
-        if (TIFFReadScanline(image.m_pTiff, in.data(), r, 0) < 0) {
+        if (TIFFReadScanline(image.m_pTiff, added.rows.data() + r * inScan, r, 0) < 0) {
             return kChartRowIO;
         }
-        uint8_t* first = data.data() + uint64_t{r} * fy * outScan;
-        ExpandX(in.data(), image.m_ulWidth, image.m_usSamplesPerPixel, image.m_usBytesPerSample,
-                first, fx);
-        for (uint16_t copy = 1; copy < fy; ++copy) {
-            std::memcpy(first + copy * outScan, first, static_cast<std::size_t>(outScan));
-        }
     }
-    image.m_ulWidth *= fx;
-    image.m_ulLength = static_cast<uint32_t>(outLength);
-    image.m_lScanlineSize = static_cast<int32_t>(outScan);
-    image.m_fXResolution *= static_cast<float>(fx);
-    image.m_fYResolution *= static_cast<float>(fy);
     return kChartOK;
-}
-
-void CMakeTiffFile::AddImage1Line(uint8_t* row, int32_t x, const uint8_t* imageRow,
-                                  const STiffAttribute& image) {
-    const STiffAttribute& a = m_stDstAttr;
-    int64_t first = x;
-    int64_t count = image.m_ulWidth;
-    const std::size_t imagePixel =
-        std::size_t{image.m_usSamplesPerPixel} * image.m_usBytesPerSample;
-    if (first < 0) {
-        const int64_t skip = std::min<int64_t>(-first, count);
-        imageRow += static_cast<std::size_t>(skip) * imagePixel;
-        count -= skip;
-        first = 0;
-    }
-    count = std::min<int64_t>(count, int64_t{a.m_ulWidth} - first);
-    if (count <= 0) {
-        return;
-    }
-    m_pfnMakeImage(row + static_cast<std::size_t>(first) * PixelBytes(), a.m_usSamplesPerPixel,
-                   static_cast<uint32_t>(count), imageRow, image.m_usSamplesPerPixel);
 }
 
 } // namespace hl

@@ -170,11 +170,17 @@ private:
     void DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool paintAll,
                        const int32_t* patchRowColors, int32_t columns);
     void Replace1Line(uint8_t* row, const SRepInfo& entry, int32_t x, int32_t width);
+    // A placed image: its rows as read and its magnification to the canvas's resolution.
+    struct AddedImage {
+        std::vector<uint8_t> rows;
+        uint16_t fx = 1;
+        uint16_t fy = 1;
+        uint64_t width = 0;  // magnified
+        uint64_t length = 0; // magnified
+    };
     ChartCode PrepareAddImage(const std::string& path, STiffAttribute& imageAttr,
-                              std::vector<uint8_t>& imageData);
-    ChartCode GetAddImageData(STiffAttribute& imageAttr, std::vector<uint8_t>& imageData);
-    void AddImage1Line(uint8_t* row, int32_t x, const uint8_t* imageRow,
-                       const STiffAttribute& imageAttr);
+                              AddedImage& added);
+    ChartCode GetAddImageData(const STiffAttribute& imageAttr, AddedImage& added);
     std::size_t PixelBytes() const;
 
     uint32_t m_ulImageSize = 0;

@@ -324,6 +324,63 @@ TEST_F(CanvasTest, TemplateClaimingMoreThanItsDataIsRefusedBeforeAllocating) {
     EXPECT_EQ(canvas.TiffOpen((dir / "whole.tif").c_str()), kChartOK);
 }
 
+// A placed image is magnified to the canvas's resolution and clipped at the canvas's edges; one
+// magnified far beyond the canvas is drawn as well, in no more memory than the canvas's rows
+// (unmended, the 1 GiB magnified image failed for memory under the cap).
+TEST_F(CanvasTest, PlacedImageIsMagnifiedAndClippedWithoutHoldingItWhole) {
+    struct Case {
+        const char* what;
+        uint32_t size;     // square, in its own pixels
+        float resolution;  // the canvas has 360 dpi
+        double x, y;       // canvas pixels; -1: against the far edge
+        int64_t left, top; // where the magnified image lands
+        int64_t side;      // its magnified size
+    };
+    const Case cases[] = {
+        {"inside", 3, 120, 5, 7, 5, 7, 9},
+        {"against the far edges", 3, 120, -1, -1, 91, 91, 9},
+        {"over the right and bottom edges", 3, 120, 95, 96, 95, 96, 9},
+        {"larger than the canvas, against the far edges", 40, 120, -1, -1, -20, -20, 120},
+        {"magnified 960 times", 16, 0.375F, -1, -1, -15260, -15260, 15360},
+    };
+    const std::vector<uint16_t> colour = {10, 20, 30, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMakeTiffFile target;
+        ASSERT_EQ(target.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+        TiffForm form;
+        form.width = form.length = c.size;
+        form.xResolution = form.yResolution = c.resolution;
+        form.background = colour;
+        const std::filesystem::path logo = Template(form, "logo.tif");
+        SImageInfo image;
+        image.m_stPoint = {kUnitPixel, c.x, c.y};
+        image.m_ulPathSize = static_cast<uint32_t>(logo.string().size());
+        image.path = logo.string();
+        ASSERT_EQ(UnderMemoryCap([&] {
+                      if (target.AddImage(image) != kChartOK) {
+                          return 1;
+                      }
+                      // Every canvas pixel: the image's colour inside its place, white outside.
+                      const std::vector<uint8_t>& pixels = target.Pixels();
+                      for (int64_t y = 0; y < 100; ++y) {
+                          for (int64_t x = 0; x < 100; ++x) {
+                              const bool inside = x >= c.left && x < c.left + c.side &&
+                                                  y >= c.top && y < c.top + c.side;
+                              for (size_t k = 0; k < 4; ++k) {
+                                  if (pixels[size_t(y * 400 + x * 4) + k] !=
+                                      (inside ? colour[k] : 0)) {
+                                      return 2;
+                                  }
+                              }
+                          }
+                      }
+                      return 0;
+                  }),
+                  0);
+    }
+}
+
 TEST_F(CanvasTest, EnlargementRefusesFootprintsNoCanvasCanHold) {
     ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
     const double nan = std::numeric_limits<double>::quiet_NaN();
