@@ -136,13 +136,10 @@ public:
         if (m_pos >= m_text.size()) {
             return false;
         }
-        std::size_t at = m_text.find_first_of("\r\n\xE2", m_pos);
+        std::size_t at = lineEndCandidate(m_text, m_pos);
         std::size_t len = 0;
-        while (at != npos && (len = lineEndAt(m_text, at)) == 0) {
-            at = m_text.find_first_of("\r\n\xE2", at + 1);
-        }
-        if (at == npos) {
-            at = m_text.size();
+        while (at < m_text.size() && (len = lineEndAt(m_text, at)) == 0) {
+            at = lineEndCandidate(m_text, at + 1);
         }
         line.content = m_text.substr(m_pos, at - m_pos);
         line.begin = m_pos;
@@ -153,6 +150,15 @@ public:
     }
 
 private:
+    // Offset of the first byte at or after i that may begin a line end, or s.size(). A plain
+    // loop: find_first_of looks each byte up in the set with a library call.
+    static std::size_t lineEndCandidate(std::string_view s, std::size_t i) {
+        while (i < s.size() && s[i] != '\n' && s[i] != '\r' && s[i] != '\xE2') {
+            ++i;
+        }
+        return i;
+    }
+
     std::string_view m_text;
     std::size_t m_pos;
 };
