@@ -103,8 +103,10 @@ bool WriteTables(const char* path, const std::vector<uint16_t>& tables) {
         hl::StoreLE16(bytes.data() + 2 * k, tables[k]);
     }
     // A plain write: the atomic replacement would flush to disk, and the time measured is
-    // the generation's, not the disk's.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0664);
+    // the generation's, not the disk's. For the same reason the file is overwritten and then
+    // cut to its length instead of opened with O_TRUNC: some file systems (ext4) write a file
+    // truncated to nothing out to disk when it is closed.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664);
     if (fd < 0) {
         return false;
     }
@@ -119,7 +121,9 @@ bool WriteTables(const char* path, const std::vector<uint16_t>& tables) {
         }
         done += static_cast<size_t>(n);
     }
-    return ::close(fd) == 0 && done == bytes.size();
+    const bool written =
+        done == bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace
