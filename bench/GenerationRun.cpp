@@ -45,7 +45,7 @@ struct MeasurementSet {
 };
 
 template <class T>
-bool Parse(const std::string& field, T& value) {
+bool Parse(std::string_view field, T& value) {
     const char* end = field.data() + field.size();
     const auto [at, ec] = std::from_chars(field.data(), end, value);
     return ec == std::errc{} && at == end;
@@ -60,25 +60,28 @@ std::optional<MeasurementSet> ReadSet(const char* path, std::string& error) {
         return std::nullopt;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    const auto lines = hl::GetLineArrayFromCSV(text, "\t ");
+    const auto lines = hl::GetLineViewsFromCSV(text, "\t ");
     MeasurementSet set;
     int32_t patches = 0;
-    if (!lines || lines->empty() || (*lines)[0].size() != 6 ||
-        !Parse((*lines)[0][0], set.inkType) || !Parse((*lines)[0][1], patches) ||
-        !Parse((*lines)[0][2], set.thresholds.ct_paper_a) ||
-        !Parse((*lines)[0][3], set.thresholds.ct_paper_b) ||
-        !Parse((*lines)[0][4], set.thresholds.ct_stand_a) ||
-        !Parse((*lines)[0][5], set.thresholds.ct_stand_b)) {
+    if (lines.empty() || lines[0].size() != 6 || !Parse(lines[0][0], set.inkType) ||
+        !Parse(lines[0][1], patches) || !Parse(lines[0][2], set.thresholds.ct_paper_a) ||
+        !Parse(lines[0][3], set.thresholds.ct_paper_b) ||
+        !Parse(lines[0][4], set.thresholds.ct_stand_a) ||
+        !Parse(lines[0][5], set.thresholds.ct_stand_b)) {
         error = "the first line is not: ink type, patch count, four thresholds";
         return std::nullopt;
     }
     set.inks = hl::CGencal::InkNumFromInkType(set.inkType);
-    if (set.inks < 1 || patches < 1 || static_cast<size_t>(patches) != lines->size() - 1) {
+    if (set.inks < 1 || patches < 1 || static_cast<size_t>(patches) != lines.size() - 1) {
         error = "unknown ink type, or the patch count does not match the lines";
         return std::nullopt;
     }
+    const auto entries = static_cast<size_t>(patches);
+    set.grad.reserve(entries * static_cast<size_t>(set.inks));
+    set.target.reserve(entries * 3);
+    set.sample.reserve(entries * 3);
     for (int32_t p = 0; p < patches; ++p) {
-        const auto& fields = (*lines)[static_cast<size_t>(p) + 1];
+        const auto& fields = lines[static_cast<size_t>(p) + 1];
         bool ok = fields.size() == static_cast<size_t>(set.inks) + 6;
         for (size_t f = 0; ok && f < fields.size(); ++f) {
             if (f < static_cast<size_t>(set.inks)) {
@@ -103,8 +106,10 @@ bool WriteTables(const char* path, const std::vector<uint16_t>& tables) {
         hl::StoreLE16(bytes.data() + 2 * k, tables[k]);
     }
     // A plain write: the atomic replacement would flush to disk, and the time measured is
-    // the generation's, not the disk's.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0664);
+    // the generation's, not the disk's. For the same reason the file is overwritten and then
+    // cut to its length instead of opened with O_TRUNC: some file systems (ext4) write a file
+    // truncated to nothing out to disk when it is closed.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664);
     if (fd < 0) {
         return false;
     }
@@ -119,7 +124,9 @@ bool WriteTables(const char* path, const std::vector<uint16_t>& tables) {
         }
         done += static_cast<size_t>(n);
     }
-    return ::close(fd) == 0 && done == bytes.size();
+    const bool written =
+        done == bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace

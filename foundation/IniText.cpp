@@ -136,13 +136,10 @@ public:
         if (m_pos >= m_text.size()) {
             return false;
         }
-        std::size_t at = m_text.find_first_of("\r\n\xE2", m_pos);
+        std::size_t at = lineEndCandidate(m_text, m_pos);
         std::size_t len = 0;
-        while (at != npos && (len = lineEndAt(m_text, at)) == 0) {
-            at = m_text.find_first_of("\r\n\xE2", at + 1);
-        }
-        if (at == npos) {
-            at = m_text.size();
+        while (at < m_text.size() && (len = lineEndAt(m_text, at)) == 0) {
+            at = lineEndCandidate(m_text, at + 1);
         }
         line.content = m_text.substr(m_pos, at - m_pos);
         line.begin = m_pos;
@@ -153,6 +150,15 @@ public:
     }
 
 private:
+    // Offset of the first byte at or after i that may begin a line end, or s.size(). A plain
+    // loop: find_first_of looks each byte up in the set with a library call.
+    static std::size_t lineEndCandidate(std::string_view s, std::size_t i) {
+        while (i < s.size() && s[i] != '\n' && s[i] != '\r' && s[i] != '\xE2') {
+            ++i;
+        }
+        return i;
+    }
+
     std::string_view m_text;
     std::size_t m_pos;
 };
@@ -175,8 +181,9 @@ std::optional<KeyValue> splitKeyValue(std::string_view line, const SeparatorSet&
     return KeyValue{line.substr(keyBegin, keyEnd - keyBegin), line.substr(valueBegin)};
 }
 
-StringList tokens(std::string_view text, const SeparatorSet& seps) {
-    StringList out;
+template <class Token>
+std::vector<Token> tokens(std::string_view text, const SeparatorSet& seps) {
+    std::vector<Token> out;
     for (std::size_t pos = skipBlanks(text, 0); pos < text.size(); pos = skipBlanks(text, pos)) {
         const std::size_t end = seps.find(text, pos);
         if (end > pos) {
@@ -261,7 +268,7 @@ std::optional<StringList> GetArrayFromCSV(std::optional<std::string_view> text,
     if (!text) {
         return std::nullopt;
     }
-    return tokens(*text, SeparatorSet(separators));
+    return tokens<std::string>(*text, SeparatorSet(separators));
 }
 
 std::optional<std::string> GetTargetStringFromCSV(std::optional<std::string_view> text,
@@ -271,7 +278,7 @@ std::optional<std::string> GetTargetStringFromCSV(std::optional<std::string_view
     if (!text) {
         return std::nullopt;
     }
-    for (const std::string& token : tokens(*text, SeparatorSet(listSeparators))) {
+    for (const std::string& token : tokens<std::string>(*text, SeparatorSet(listSeparators))) {
         if (auto value = GetTargetString(token, key, keySeparators)) {
             return value;
         }
@@ -311,20 +318,34 @@ std::optional<StringTable> GetDictionary(std::optional<std::string_view> text,
     return table;
 }
 
+namespace {
+
+template <class Token>
+std::vector<std::vector<Token>> lineTokens(std::string_view text, std::string_view separators) {
+    const SeparatorSet seps(separators);
+    std::vector<std::vector<Token>> rows;
+    LineReader lines(text, 0);
+    for (Line line; lines.next(line);) {
+        if (line.terminated) {
+            rows.push_back(tokens<Token>(line.content, seps));
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 std::optional<std::vector<StringList>> GetLineArrayFromCSV(std::optional<std::string_view> text,
                                                            std::string_view separators) {
     if (!text) {
         return std::nullopt;
     }
-    const SeparatorSet seps(separators);
-    std::vector<StringList> rows;
-    LineReader lines(*text, 0);
-    for (Line line; lines.next(line);) {
-        if (line.terminated) {
-            rows.push_back(tokens(line.content, seps));
-        }
-    }
-    return rows;
+    return lineTokens<std::string>(*text, separators);
+}
+
+std::vector<std::vector<std::string_view>> GetLineViewsFromCSV(std::string_view text,
+                                                               std::string_view separators) {
+    return lineTokens<std::string_view>(text, separators);
 }
 
 std::optional<std::string> GetStringRange(std::optional<std::string_view> text, TextRange& range,

@@ -109,6 +109,10 @@ std::optional<StringTable> GetDictionary(std::optional<std::string_view> text,
 std::optional<std::vector<StringList>> GetLineArrayFromCSV(std::optional<std::string_view> text,
                                                            std::string_view separators);
 
+// The same rows as views into the text, which must outlive them: no token is copied.
+std::vector<std::vector<std::string_view>> GetLineViewsFromCSV(std::string_view text,
+                                                               std::string_view separators);
+
 // Starting at the line that holds range.location, the block of whole lines from a
 // line whose first token is startKeyword through the next line whose first token
 // is endKeyword, that line's line end included. On success `range` is set to the

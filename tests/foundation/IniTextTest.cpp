@@ -167,6 +167,31 @@ TEST(IniText, LineArrayFromCSV) {
     EXPECT_EQ(GetLineArrayFromCSV("a b\r\n\r\n,c,\r\n", " ,"), (Rows{{"a", "b"}, {}, {"c"}}));
 }
 
+// The views are the array's rows, token for token, for every kind of line end.
+TEST(IniText, LineViewsAreTheLineArray) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a b\nc", " "},
+        {"a b\r\n\r\n,c,\r\n", " ,"},
+        {"1\t2\r3 \xE2\x80\xA8"
+         "4\xE2\x80\xA9"
+         "\xE2\x82\xAC"
+         "5\n",
+         "\t "},
+        {"x\xE2\x86\x92y\n\n", "\xE2\x86\x92"},
+        {"", " "},
+    };
+    for (const auto& [text, separators] : cases) {
+        SCOPED_TRACE(text);
+        const auto rows = GetLineArrayFromCSV(text, separators);
+        ASSERT_TRUE(rows);
+        const auto views = GetLineViewsFromCSV(text, separators);
+        ASSERT_EQ(views.size(), rows->size());
+        for (size_t r = 0; r < views.size(); ++r) {
+            EXPECT_EQ(StringList(views[r].begin(), views[r].end()), (*rows)[r]);
+        }
+    }
+}
+
 TEST(IniText, StringRangeWalksBlocks) {
     const std::string text = "OBJECT_INFO 1\r\n"
                              "\tA 2\r\n"
