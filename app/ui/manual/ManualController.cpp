@@ -191,9 +191,10 @@ void ManualController::joinWorker() {
     }
     // The worker waits for the steps it hands to this thread (onMainThread): they run here while
     // it is waited for, or each thread would wait for the other forever (a screen closed during a
-    // print, say). A step handed over runs as it would from the event loop.
+    // print, say). A step handed over runs as it would from the event loop; the controller's own
+    // queued calls (a generation's end) stay for the event loop.
     while (!m_workerEnded) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&m_handBack, QEvent::MetaCall);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     m_worker.join();

@@ -178,6 +178,9 @@ private:
     QTimer* m_timerStopSleep = nullptr;
     std::thread m_worker;
     std::atomic<bool> m_workerEnded{true};
+    // Receives the worker's waited-for steps (onMainThread) apart from the controller's own
+    // queued calls, so that joinWorker runs those steps and nothing else.
+    QObject m_handBack;
     bool m_busy = false;
     int m_startDelayMs = 100;
     std::function<void()> m_pageWait;

@@ -56,7 +56,7 @@ void ManualController::onMainThread(const std::function<void()>& call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&m_handBack, call, Qt::BlockingQueuedConnection);
 }
 
 void ManualController::startWorker(std::function<void()> work) {
