@@ -3,7 +3,9 @@
 // second.
 #include "jobdecode/MwSampleJob.h"
 #include "microweave/MwHost.h"
+#include "microweave/MwInternal.h"
 #include "microweave/MwPackBits.h"
+#include "reswriter/MicroweaveWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -26,6 +28,41 @@ void BM_PackBitsRow(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
 }
 BENCHMARK(BM_PackBitsRow)->Arg(720)->Arg(2880);
+
+// Dot division of one raster row of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) by the authored
+// tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 whether the tables' dot
+// moves are used (1) or each byte is looked up (0).
+void BM_DivideRow(benchmark::State& state) {
+    const int32_t passes = int32_t(state.range(0));
+    hl::mw::MW_DATA_REC d;
+    d.nzl_main = 1;
+    d.nzl_pol = passes - 1;
+    d.overlap = passes;
+    d.mask_count = passes;
+    const auto tables = hl::res::WriteMwMaskTables(2);
+    if (!hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2)) {
+        state.SkipWithError("no tables");
+        return;
+    }
+    if (state.range(1) == 0) {
+        d.masks.moves.clear();
+    }
+    const uint16_t code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
+    std::vector<uint8_t> row(2976);
+    uint32_t s = 1;
+    for (uint8_t& b : row) {
+        s = s * 1664525u + 1013904223u;
+        b = uint8_t(s >> 24);
+    }
+    std::vector<uint8_t> out(row.size());
+    for (auto _ : state) {
+        int32_t n = int32_t(row.size());
+        benchmark::DoNotOptimize(hl::mw::MWBitMask(row.data(), out.data(), code, &n, &d, 2));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
+}
+BENCHMARK(BM_DivideRow)->ArgsProduct({{2, 4, 8}, {0, 1}});
 
 // A page of 4 planes: arg 0 the horizontal resolution (720 single pass, 1440 fine weave),
 // arg 1 the memory budget in KiB (0 the default; small forces the spill file).

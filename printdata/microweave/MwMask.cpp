@@ -3,7 +3,12 @@
 #include "microweave/MwLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hl::mw {
 
@@ -66,17 +71,207 @@ const CodeRow* findCode(const Table& t, uint16_t code) {
     return nullptr;
 }
 
+// The dot moves of a 256-byte table of `bits`-bit dots; not plain unless the table keeps each
+// dot whole, at one place, or drops it, and equals the OR of its moved dots for every byte.
+MwDotMoves dotMovesOf(const uint8_t* t, int32_t bits) {
+    MwDotMoves m;
+    if ((bits != 1 && bits != 2) || t[0] != 0) {
+        return m;
+    }
+    const int32_t dots = 8 / bits;
+    const uint32_t full = (1u << bits) - 1;
+    for (int32_t k = 0; k < dots; ++k) {
+        const uint32_t out = t[full << (bits * k)];
+        int32_t to = -1;
+        if (out != 0) {
+            to = std::countr_zero(out);
+            if (to + bits > 8 || out != full << to) {
+                return m;
+            }
+        }
+        for (uint32_t v = 1; v <= full; ++v) {
+            const uint32_t want = to < 0 ? 0 : v << to;
+            if (t[v << (bits * k)] != want) {
+                return m;
+            }
+        }
+        m.to[size_t(k)] = int8_t(to);
+    }
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t want = 0;
+        for (int32_t k = 0; k < dots; ++k) {
+            if (m.to[size_t(k)] >= 0) {
+                want |= ((b >> (bits * k)) & full) << m.to[size_t(k)];
+            }
+        }
+        if (t[b] != want) {
+            return m;
+        }
+    }
+    m.plain = true;
+    m.bits = int8_t(bits);
+    return m;
+}
+
+// The dots of a group of source bytes that go to one output byte, moved by shifts and masks:
+// the output is the OR of (group >> shift) & mask (a negative shift moves left), the group's
+// bytes read as one little-endian word.
+struct MoveTerm {
+    int32_t shift;
+    uint32_t mask;
+};
+
+struct GroupMoves {
+    std::array<MoveTerm, 32> terms{};
+    int32_t count = 0;
+};
+
+// The moves of a group of K bytes, one table each; false when a table's dots do not just move.
+template <size_t K>
+bool groupMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, GroupMoves& g) {
+    g.count = 0;
+    for (size_t c = 0; c < K; ++c) {
+        const MwDotMoves* m = T.movesOf(t[c]);
+        if (m == nullptr || !m->plain) {
+            return false;
+        }
+        const int32_t bits = m->bits;
+        const uint32_t full = (1u << bits) - 1;
+        for (int32_t k = 0; k < 8 / bits; ++k) {
+            const int32_t to = m->to[size_t(k)];
+            if (to < 0) {
+                continue;
+            }
+            const int32_t shift = int32_t(8 * c) + bits * k - to;
+            int32_t i = 0;
+            while (i < g.count && g.terms[size_t(i)].shift != shift) {
+                ++i;
+            }
+            if (i == g.count) {
+                g.terms[size_t(g.count++)] = MoveTerm{shift, 0};
+            }
+            g.terms[size_t(i)].mask |= full << to;
+        }
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Whole groups of K source bytes (1, 2 or 4) through their N moves, sixteen output bytes at a
+// time; returns the groups done (the rest are left to the tables). Groups of 2 or 4 bytes shift
+// only right: a move to the left (at most 7 bits, within the group's low byte) shifts right by
+// 8 - its count from the group moved up by a byte. Single bytes shift both ways, the count of
+// the unused direction beyond the lane so that its shift gives zero.
+template <size_t K, int32_t N>
+int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const GroupMoves& g) {
+    static_assert(K == 1 || K == 2 || K == 4);
+    __m128i right[N];
+    __m128i left[N];
+    __m128i mask[N];
+    bool up[N];
+    for (int32_t i = 0; i < N; ++i) {
+        const MoveTerm& t = g.terms[size_t(i)];
+        up[i] = K > 1 && t.shift < 0;
+        if constexpr (K == 1) {
+            right[i] = _mm_cvtsi32_si128(t.shift < 0 ? 64 : t.shift);
+            left[i] = _mm_cvtsi32_si128(t.shift < 0 ? -t.shift : 64);
+            mask[i] = _mm_set1_epi8(char(t.mask));
+        } else {
+            right[i] = _mm_cvtsi32_si128(t.shift < 0 ? 8 + t.shift : t.shift);
+            left[i] = right[i];
+            mask[i] = K == 2 ? _mm_set1_epi16(short(t.mask)) : _mm_set1_epi32(int(t.mask));
+        }
+    }
+    auto move = [&](const uint8_t* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i r = _mm_setzero_si128();
+        if constexpr (K == 1) {
+            // Within a byte a 16-bit shift is enough: a kept bit comes from the same byte.
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < N; ++i) {
+                const __m128i x =
+                    _mm_or_si128(_mm_srl_epi16(v, right[i]), _mm_sll_epi16(v, left[i]));
+                r = _mm_or_si128(r, _mm_and_si128(x, mask[i]));
+            }
+        } else {
+            const __m128i v8 = K == 4 ? _mm_slli_epi32(v, 8) : _mm_slli_epi16(v, 8);
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < N; ++i) {
+                const __m128i from = up[i] ? v8 : v;
+                const __m128i x =
+                    K == 4 ? _mm_srl_epi32(from, right[i]) : _mm_srl_epi16(from, right[i]);
+                r = _mm_or_si128(r, _mm_and_si128(x, mask[i]));
+            }
+        }
+        return r;
+    };
+    int32_t done = 0;
+    for (; done + 16 <= groups; done += 16) {
+        const uint8_t* s = src + size_t(done) * K;
+        __m128i out;
+        if constexpr (K == 1) {
+            out = move(s);
+        } else if constexpr (K == 2) {
+            out = _mm_packus_epi16(move(s), move(s + 16));
+        } else {
+            // Each 32-bit lane holds its byte in its low 8 bits: packing keeps them in order.
+            const __m128i lo = _mm_packs_epi32(move(s), move(s + 16));
+            const __m128i hi = _mm_packs_epi32(move(s + 32), move(s + 48));
+            out = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), out);
+    }
+    return done;
+}
+
+// The kernel for the group's number of moves; 0 groups done when there are too many.
+template <size_t K>
+int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const GroupMoves& g) {
+    switch (g.count) {
+    case 1:
+        return moveGroups<K, 1>(src, dst, groups, g);
+    case 2:
+        return moveGroups<K, 2>(src, dst, groups, g);
+    case 3:
+        return moveGroups<K, 3>(src, dst, groups, g);
+    case 4:
+        return moveGroups<K, 4>(src, dst, groups, g);
+    case 5:
+        return moveGroups<K, 5>(src, dst, groups, g);
+    case 6:
+        return moveGroups<K, 6>(src, dst, groups, g);
+    case 7:
+        return moveGroups<K, 7>(src, dst, groups, g);
+    case 8:
+        return moveGroups<K, 8>(src, dst, groups, g);
+    default:
+        return 0;
+    }
+}
+#endif
+
 // Maps `n` source bytes through `tables.size()` tables, one source byte per table, into one
-// output byte per group; a last partial group uses the tables of the bytes that remain.
+// output byte per group; a last partial group uses the tables of the bytes that remain. Groups
+// of 1, 2 or 4 bytes whose tables just move dots (`moves`) are moved many at a time.
 template <size_t K, size_t stride = 1>
 int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
-                     const std::array<const uint8_t*, K>& t, size_t first = 0) {
+                     const std::array<const uint8_t*, K>& t, size_t first = 0,
+                     const MwMaskTables* moves = nullptr) {
     constexpr int32_t group = int32_t(K * stride);
     const int32_t whole = n / group;
+    int32_t g = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if constexpr (stride == 1 && (K == 1 || K == 2 || K == 4)) {
+        GroupMoves m;
+        if (moves != nullptr && first == 0 && whole >= 16 && groupMoves(*moves, t, m)) {
+            g = moveGroups<K>(src, dst, whole, m);
+        }
+    }
+#endif
     // Whole groups: the tables in registers, no bounds test per byte, one store per group.
     const std::array<const uint8_t*, K> tables = t;
-    const uint8_t* s = src + first;
-    for (int32_t g = 0; g < whole; ++g, s += group) {
+    const uint8_t* s = src + first + size_t(g) * size_t(group);
+    for (; g < whole; ++g, s += group) {
         uint32_t b = 0;
         [&]<size_t... k>(std::index_sequence<k...>) {
             ((b |= tables[k][s[k * stride]]), ...);
@@ -259,14 +454,14 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
             if (!tables(c->set, c->row, 1, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t);
+            *count = divideGroups(src, dst, n, t, 0, &T);
             return 1;
         }
         std::array<const uint8_t*, 2> t{};
         if (!tables(c->set, c->row, 2, t)) {
             return 0;
         }
-        *count = divideGroups(src, dst, n, t);
+        *count = divideGroups(src, dst, n, t, 0, &T);
         return 1;
     }
     case MaskForm::FourPass: {
@@ -281,19 +476,19 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
                 return 0;
             }
             std::array<const uint8_t*, 1> t0{t[0]};
-            *count = divideGroups(src, dst, n, t0);
+            *count = divideGroups(src, dst, n, t0, 0, &T);
         } else if (ratio == 2) {
             std::array<const uint8_t*, 2> t{};
             if (!tables(c->set, c->row, 2, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t);
+            *count = divideGroups(src, dst, n, t, 0, &T);
         } else {
             std::array<const uint8_t*, 4> t{};
             if (!tables(c->set, c->row, 4, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t);
+            *count = divideGroups(src, dst, n, t, 0, &T);
         }
         return 1;
     }
@@ -318,7 +513,7 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
             !tables(0, int(at - std::begin(kEightPass1Bit)), 8, t)) {
             return 0;
         }
-        *count = divideGroups(src, dst, n, t);
+        *count = divideGroups(src, dst, n, t, 0, &T);
         return 1;
     }
     case MaskForm::Other:
@@ -432,6 +627,10 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
                 T.offset[2][size_t(r)][size_t(c)] = o + 2 * int32_t(n);
             }
         }
+    }
+    T.moves.resize(T.bytes.size() / 256);
+    for (size_t i = 0; i < T.moves.size(); ++i) {
+        T.moves[i] = dotMovesOf(T.bytes.data() + 256 * i, bits);
     }
     return true;
 }

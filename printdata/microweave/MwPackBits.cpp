@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hl::mw {
 
 namespace {
@@ -36,6 +40,28 @@ uint32_t runAt(const uint8_t* src, uint32_t pos, uint32_t n) {
         ++k;
     }
     return k;
+}
+
+// How many bytes from `at` on, at most `limit`, each differ from the byte after them (the last
+// byte of the row, which has none, is not counted); sixteen neighbours compared at a time.
+uint32_t singlesAt(const uint8_t* src, uint32_t at, uint32_t n, uint32_t limit) {
+    uint32_t j = at;
+    const uint32_t end = std::min(n - 1, at + limit); // j + 1 < n
+#if defined(__SSE2__)
+    while (j + 16 <= end) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 1));
+        const uint32_t equal = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        if (equal != 0) {
+            return j + uint32_t(std::countr_zero(equal)) - at;
+        }
+        j += 16;
+    }
+#endif
+    while (j < end && src[j + 1] != src[j]) {
+        ++j;
+    }
+    return j - at;
 }
 
 } // namespace
@@ -75,6 +101,11 @@ uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, i
         }
         uint32_t length = std::min(mode > 0 ? k0 : run, kMaxLiteral);
         while (pos + length < n) {
+            // Bytes unlike the next are runs of one, taken whole while the block has room.
+            if (const uint32_t singles = singlesAt(src, pos + length, n, kMaxLiteral - length)) {
+                length += singles;
+                continue;
+            }
             // A byte unlike the next (or the last) is a run of one: no run count is called.
             const uint32_t at = pos + length;
             const uint32_t next = at + 1 < n && src[at + 1] == src[at] ? runAt(src, at, n) : 1;

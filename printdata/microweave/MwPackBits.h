@@ -14,9 +14,16 @@ namespace hl::mw {
 
 // Codes `n` bytes of `src`. |mode| is the shortest run coded as a repeat (at least 2); with a
 // positive mode a literal block starts with that many bytes, with a negative one with the run
-// at its start. Writes to `dst` (room for n + n / 127 + 1 bytes) only with `write`; answers
-// the coded size either way.
+// at its start. Writes to `dst` (room for MW_CompressRoom bytes) only with `write`; answers the
+// coded size either way.
 uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, int8_t mode);
+
+// The most bytes MW_Compress writes for `n` bytes: a literal block's control byte per 127 bytes,
+// and with repeats of two bytes (|mode| of 2 or less) a lone literal byte and a repeat of two,
+// four bytes, for every three.
+constexpr size_t MW_CompressRoom(size_t n, int8_t mode) {
+    return (mode >= -2 && mode <= 2) ? n + n / 2 + 2 : n + n / 127 + 2;
+}
 
 // Decodes from `src` until `want` bytes are produced, appending them to `out`. Answers the
 // bytes of `src` used, or 0 when the input ends first, a block would produce more than

@@ -768,8 +768,10 @@ bool prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     band.direct.assign(rows, nullptr);
     band.offset.assign(rows, 0);
     band.error.assign(rows, 0);
-    // Room for every row coded at its worst (a literal block's count byte per 127 bytes).
-    const size_t room = rows * (size_t(band.band_bytes) + size_t(band.band_bytes) / 64 + 8);
+    // Room for every row coded at its worst.
+    const size_t room =
+        rows * std::max(size_t(band.band_bytes) + size_t(band.band_bytes) / 64 + 8,
+                        MW_CompressRoom(size_t(band.band_bytes), compressionMode(*g)));
     if (band.arena.size() < room) {
         band.arena.resize(room);
     }

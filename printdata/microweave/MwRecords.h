@@ -204,16 +204,34 @@ struct MWTPROC_REC {
     int32_t raster_limit = 0;
 };
 
+// How a table treats the dots of its source byte when all it does is move them: dot k (bits
+// [bits * k, bits * (k + 1)) of the byte, counted from the low bit) lands whole at bit to[k] of
+// the output byte, or is dropped (-1). `plain` is false for a table that does more than that;
+// a plain table equals the OR of its moved dots for every byte, so the dots can be moved with
+// shifts and masks, many bytes at a time, instead of looked up one byte at a time.
+struct MwDotMoves {
+    bool plain = false;
+    int8_t bits = 0;
+    std::array<int8_t, 8> to{};
+};
+
 // The dot-mask lookup tables of one nozzle record: three sets of 8 x 8 tables of 256 bytes
 // (set 0 as read, set 1 ANDed with the even dots, set 2 with the odd dots). A table is an
-// offset into `bytes`, -1 when absent, so that copying the record keeps it valid.
+// offset into `bytes`, -1 when absent, so that copying the record keeps it valid; `moves` holds
+// each table's dot moves by its offset / 256 (empty when they were not worked out).
 struct MwMaskTables {
     std::vector<uint8_t> bytes;
     std::array<std::array<std::array<int32_t, 8>, 8>, 3> offset = emptyOffsets();
+    std::vector<MwDotMoves> moves;
 
     const uint8_t* table(int set, int row, int column) const {
         int32_t o = offset[set][row][column];
         return o < 0 ? nullptr : bytes.data() + o;
+    }
+    // The dot moves of a table, null when not known.
+    const MwDotMoves* movesOf(const uint8_t* t) const {
+        const size_t at = size_t(t - bytes.data()) / 256;
+        return at < moves.size() && size_t(t - bytes.data()) % 256 == 0 ? &moves[at] : nullptr;
     }
     static std::array<std::array<std::array<int32_t, 8>, 8>, 3> emptyOffsets() {
         std::array<std::array<std::array<int32_t, 8>, 8>, 3> o{};

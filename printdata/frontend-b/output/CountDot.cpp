@@ -159,6 +159,63 @@ VarCountDotCL::VarCountDotCL(int32_t outputType, int32_t planeStride, int32_t wi
     }
 }
 
+namespace {
+
+// Small, medium and big dots of `n` bytes of four 2-bit dots, eight bytes at a time: a dot's
+// low and high bit give its size (small + big are the dots with the low bit, medium + big
+// those with the high bit, big those with both).
+struct DotSizes {
+    uint64_t small = 0;
+    uint64_t medium = 0;
+    uint64_t big = 0;
+};
+
+template <typename Count>
+DotSizes countWords(const uint8_t* p, int32_t words, Count count) {
+    constexpr uint64_t kLow = 0x5555555555555555u;
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    uint64_t both = 0;
+    for (int32_t i = 0; i < words; ++i) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * size_t(i), sizeof w);
+        const uint64_t l = w & kLow;
+        const uint64_t h = (w >> 1) & kLow;
+        lo += count(l);
+        hi += count(h);
+        both += count(l & h);
+    }
+    return DotSizes{lo - both, hi - both, both};
+}
+
+// The machine's population count where the processor has one (it is not part of the baseline
+// instruction set), else the same sums in registers; both give the same counts.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("popcnt"))) DotSizes countWordsPopcnt(const uint8_t* p, int32_t words) {
+    return countWords(p, words, [](uint64_t x) { return uint64_t(__builtin_popcountll(x)); });
+}
+#endif
+
+DotSizes countWordsPlain(const uint8_t* p, int32_t words) {
+    return countWords(p, words, [](uint64_t x) { return uint64_t(countOnes2(x)); });
+}
+
+using CountWordsFn = DotSizes (*)(const uint8_t*, int32_t);
+
+CountWordsFn pickCountWords() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("popcnt")) {
+        return countWordsPopcnt;
+    }
+#endif
+    return countWordsPlain;
+}
+
+const CountWordsFn kCountWords = pickCountWords();
+
+} // namespace
+
 void VarCountDotCL::countPlane(int32_t plane, const uint8_t* line) {
     const uint8_t* p = line + m_varSkip;
     uint32_t small = 0;
@@ -174,19 +231,13 @@ void VarCountDotCL::countPlane(int32_t plane, const uint8_t* line) {
         add(p[0] & m_varFirst & m_varLast);
     } else if (m_varBytes > 1) {
         add(p[0] & m_varFirst);
-        // The inner bytes 32 dots at a time: a dot's high and low bit give its size.
-        constexpr uint64_t kLow = 0x5555555555555555u;
-        int32_t i = 1;
-        for (; i + 8 <= m_varBytes - 1; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, sizeof w);
-            const uint64_t lo = w & kLow;
-            const uint64_t hi = (w >> 1) & kLow;
-            small += countOnes2(lo & ~hi);
-            medium += countOnes2(hi & ~lo);
-            big += countOnes2(hi & lo);
-        }
-        for (; i < m_varBytes - 1; ++i) {
+        // The inner bytes 32 dots at a time.
+        const int32_t words = (m_varBytes - 2) / 8;
+        const DotSizes sizes = kCountWords(p + 1, words);
+        small += uint32_t(sizes.small);
+        medium += uint32_t(sizes.medium);
+        big += uint32_t(sizes.big);
+        for (int32_t i = 1 + 8 * words; i < m_varBytes - 1; ++i) {
             add(p[i]);
         }
         add(p[m_varBytes - 1] & m_varLast);

@@ -81,6 +81,87 @@ TEST(MwBitMask, PartsOfADivisionRebuildTheRaster) {
     }
 }
 
+// Tables that only move dots are applied many bytes at a time: every form, code and row length
+// (whole blocks, a rest of whole groups, a last partial group) gives the bytes the tables give
+// one byte at a time, also with tables that do more than move dots (left to the lookups).
+TEST(MwBitMask, MovedDotsEqualTheTableLookups) {
+    struct Case {
+        int32_t overlap, masks, bits;
+        std::vector<uint16_t> codes;
+    } cases[] = {
+        {4, 4, 2, {0xC0C0, 0x3030, 0x0C0C, 0x0303}},
+        {4, 4, 1, {0x8888, 0x4444, 0x2222, 0x1111}},
+        {4, 2, 2, {0xC0C0, 0x0303}},
+        {2, 2, 2, {0xCCCC, 0x3333}},
+        {2, 2, 1, {0xAAAA, 0x5555}},
+        {2, 1, 1, {0xAAAA, 0x5555}},
+        {8, 8, 2, {0xC000, 0x0003}},
+    };
+    std::vector<uint8_t> raster(300);
+    uint32_t s = 7;
+    for (uint8_t& b : raster) {
+        s = s * 1664525u + 1013904223u;
+        b = uint8_t(s >> 24);
+    }
+    for (const Case& c : cases) {
+        MW_DATA_REC moved = tablesFor(c.overlap, c.masks, c.bits);
+        ASSERT_FALSE(moved.masks.moves.empty());
+        size_t plain = 0;
+        for (const MwDotMoves& m : moved.masks.moves) {
+            plain += m.plain ? 1 : 0;
+        }
+        EXPECT_EQ(plain, moved.masks.moves.size()) << "the authored tables only move dots";
+        MW_DATA_REC looked = moved;
+        looked.masks.moves.clear();
+        // A table that also changes a dot's size: no longer plain, and still applied as is.
+        MW_DATA_REC changed = moved;
+        for (size_t i = 0; i < changed.masks.bytes.size(); i += 256) {
+            changed.masks.bytes[i + 1] |= changed.masks.bytes[i + 2];
+            changed.masks.moves[i / 256] = MwDotMoves{};
+        }
+        MW_DATA_REC changedLooked = changed;
+        changedLooked.masks.moves.clear();
+        for (uint16_t code : c.codes) {
+            SCOPED_TRACE(testing::Message() << c.overlap << "/" << c.masks << "/" << c.bits
+                                            << " code " << std::hex << code);
+            for (int32_t n : {0, 1, 15, 16, 63, 64, 65, 127, 128, 131, 300}) {
+                std::vector<uint8_t> a(raster.size()), b(raster.size());
+                int32_t na = n, nb = n;
+                ASSERT_EQ(MWBitMask(raster.data(), a.data(), code, &na, &moved, c.bits), 1);
+                ASSERT_EQ(MWBitMask(raster.data(), b.data(), code, &nb, &looked, c.bits), 1);
+                ASSERT_EQ(na, nb);
+                EXPECT_EQ(a, b) << "n " << n;
+                na = nb = n;
+                ASSERT_EQ(MWBitMask(raster.data(), a.data(), code, &na, &changed, c.bits), 1);
+                ASSERT_EQ(MWBitMask(raster.data(), b.data(), code, &nb, &changedLooked, c.bits),
+                          1);
+                EXPECT_EQ(a, b) << "changed tables, n " << n;
+            }
+        }
+    }
+}
+
+// In place (the output over its own source) the moves give what the lookups give.
+TEST(MwBitMask, MovedDotsInPlace) {
+    for (auto [overlap, bits, code] : {std::tuple{4, 2, uint16_t(0x0C0C)},
+                                       std::tuple{2, 2, uint16_t(0x3333)},
+                                       std::tuple{2, 1, uint16_t(0x5555)}}) {
+        MW_DATA_REC moved = tablesFor(overlap, overlap, bits);
+        MW_DATA_REC looked = moved;
+        looked.masks.moves.clear();
+        std::vector<uint8_t> raster(200);
+        for (size_t i = 0; i < raster.size(); ++i) {
+            raster[i] = uint8_t(i * 91 + 5);
+        }
+        std::vector<uint8_t> inPlace = raster, out(raster.size());
+        int32_t na = 200, nb = 200;
+        ASSERT_EQ(MWBitMask(inPlace.data(), inPlace.data(), code, &na, &moved, bits), 1);
+        ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &nb, &looked, bits), 1);
+        ASSERT_EQ(na, nb);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + nb, inPlace.begin())) << overlap;
+    }
+}
+
 TEST(MwMaskCodes, RegionConversion) {
     EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionTop), 0x2222);
     EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionBottom), 0x8888);

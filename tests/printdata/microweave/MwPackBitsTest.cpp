@@ -2,6 +2,8 @@
 // against the coder.
 #include "microweave/MwPackBits.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -9,7 +11,7 @@ namespace hl::mw {
 namespace {
 
 std::vector<uint8_t> pack(const std::vector<uint8_t>& in, int8_t mode = -3) {
-    std::vector<uint8_t> out(in.size() + in.size() / 127 + 2, 0xEE);
+    std::vector<uint8_t> out(MW_CompressRoom(in.size(), mode), 0xEE);
     const uint32_t n = MW_Compress(in.data(), out.data(), uint32_t(in.size()), true, mode);
     EXPECT_EQ(n, MW_Compress(in.data(), nullptr, uint32_t(in.size()), false, mode));
     out.resize(n);
@@ -69,6 +71,100 @@ TEST(MwPackBits, RunsOfEveryLengthBecomeRepeatBlocks) {
         EXPECT_EQ(coded[2], uint8_t(1 - int32_t(std::min(n, 128u))));
         EXPECT_EQ(coded[3], 0x55);
     }
+}
+
+// The coder's blocks one byte at a time, as the format describes them: a run of at least k0
+// bytes is a repeat; a literal takes the bytes before the next such run (with a positive mode
+// its first k0 bytes whatever they are), at most 127, a run cut at that limit opening the next
+// block.
+std::vector<uint8_t> packByteByByte(const std::vector<uint8_t>& src, int8_t mode) {
+    const uint32_t n = uint32_t(src.size());
+    const uint32_t k0 = std::clamp<uint32_t>(uint32_t(std::abs(int32_t(mode))), 2, 128);
+    auto runAt = [&](uint32_t pos) {
+        uint32_t k = 1;
+        while (k < 128 && pos + k < n && src[pos + k] == src[pos]) {
+            ++k;
+        }
+        return k;
+    };
+    std::vector<uint8_t> out;
+    auto literal = [&](uint32_t from, uint32_t count) {
+        out.push_back(uint8_t(count - 1));
+        out.insert(out.end(), src.begin() + from, src.begin() + from + count);
+    };
+    uint32_t pos = 0;
+    uint32_t pending = 0;
+    while (pos < n) {
+        if (n - pos < k0) {
+            literal(pos, n - pos);
+            break;
+        }
+        const uint32_t run = pending != 0 ? pending : runAt(pos);
+        pending = 0;
+        if (run >= k0) {
+            out.push_back(uint8_t(1 - int32_t(run)));
+            out.push_back(src[pos]);
+            pos += run;
+            continue;
+        }
+        uint32_t length = std::min<uint32_t>(mode > 0 ? k0 : run, 127);
+        while (pos + length < n) {
+            const uint32_t next = runAt(pos + length);
+            if (next >= k0) {
+                pending = next;
+                break;
+            }
+            if (length + next > 127) {
+                pending = length + next - 127;
+                length = 127;
+                break;
+            }
+            length += next;
+        }
+        literal(pos, length);
+        pos += length;
+    }
+    return out;
+}
+
+// Rows of mostly unequal neighbours (long literals, as halftoned rows are) with pairs and runs
+// here and there, in every mode: the coder gives the blocks of the byte-by-byte coding.
+TEST(MwPackBits, CodesLikeTheByteByByteCoding) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> in(rng() % 600);
+        const uint32_t repeatOneIn = 4 + uint32_t(round % 5) * 20;
+        for (size_t i = 0; i < in.size(); ++i) {
+            in[i] = (i > 0 && rng() % repeatOneIn == 0) ? in[i - 1] : uint8_t(rng());
+        }
+        for (int8_t mode : {int8_t(-3), int8_t(3), int8_t(-2), int8_t(2), int8_t(5),
+                            int8_t(-128), int8_t(127)}) {
+            EXPECT_EQ(pack(in, mode), packByteByByte(in, mode))
+                << "round " << round << " mode " << int(mode);
+        }
+    }
+}
+
+// The room the coder is given holds its worst rows: all literals, and with repeats of two a lone
+// byte before each pair (four bytes for three).
+TEST(MwPackBits, WorstRowsFitTheRoom) {
+    std::vector<uint8_t> lone(500);
+    for (size_t i = 0; i < lone.size(); ++i) {
+        lone[i] = i % 3 == 0 ? uint8_t(i) : uint8_t(0xA5);
+    }
+    std::vector<uint8_t> literal(500);
+    for (size_t i = 0; i < literal.size(); ++i) {
+        literal[i] = uint8_t(i * 7 + 1);
+    }
+    for (int8_t mode : {int8_t(-2), int8_t(2), int8_t(-1), int8_t(0), int8_t(-3), int8_t(3)}) {
+        for (const auto* row : {&lone, &literal}) {
+            const size_t coded = packByteByByte(*row, mode).size();
+            EXPECT_LE(coded, MW_CompressRoom(row->size(), mode)) << int(mode);
+            EXPECT_EQ(pack(*row, mode).size(), coded) << int(mode);
+        }
+    }
+    EXPECT_GT(packByteByByte(lone, -2).size(), lone.size() + lone.size() / 127 + 2)
+        << "repeats of two do need the larger room";
 }
 
 TEST(MwPackBits, DecoderUndoesTheCoderAndRefusesBrokenInput) {
