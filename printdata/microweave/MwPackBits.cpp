@@ -100,15 +100,21 @@ uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, i
             continue;
         }
         uint32_t length = std::min(mode > 0 ? k0 : run, kMaxLiteral);
+        uint32_t streak = 0; // runs of one in a row
         while (pos + length < n) {
-            // Bytes unlike the next are runs of one, taken whole while the block has room.
-            if (const uint32_t singles = singlesAt(src, pos + length, n, kMaxLiteral - length)) {
-                length += singles;
-                continue;
+            // After a few runs of one (rows of mostly unequal neighbours) the following ones
+            // are taken many at a time, while the block has room.
+            if (streak >= 4) {
+                streak = 0;
+                if (const uint32_t s = singlesAt(src, pos + length, n, kMaxLiteral - length)) {
+                    length += s;
+                    continue;
+                }
             }
             // A byte unlike the next (or the last) is a run of one: no run count is called.
             const uint32_t at = pos + length;
             const uint32_t next = at + 1 < n && src[at + 1] == src[at] ? runAt(src, at, n) : 1;
+            streak = next == 1 ? streak + 1 : 0;
             if (next >= k0) {
                 pending = next;
                 break;
