@@ -66,9 +66,6 @@ struct CellBits {
             return ((c.on >> p) & 1) != 0;
         }
     }
-    HL_ED_FN static void placeIf(EdCell& c, int32_t p, bool when) {
-        c.placed |= uint32_t(when) << p;
-    }
     HL_ED_FN static void place(EdCell& c, int32_t p) { c.placed |= 1u << p; }
     HL_ED_FN static bool anyOn(const EdCell& c) {
         if constexpr (Bits == 1) {
@@ -159,7 +156,11 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
     const Occ occ = small ? band.small : band.medium;
     const int32_t raised = base + ta;
     int32_t e[5] = {0, 0, 0, 0, 0};
-    uint32_t flags = 0;
+    // The positions that count as set without a test, and those over their threshold: a
+    // position is set when in either; the layer's dot goes on those over it that are not counted.
+    const uint32_t counted = occ == Occ::Counted && Bits == 2 ? cell.on : 0u;
+    uint32_t above_set = 0;
+    uint32_t flags = counted;
     auto decide = [&](int32_t p, int32_t v) HL_ED_INLINE {
         int32_t t = (((L.hist & band.mask[p]) != 0) & gate_open) ? raised : base;
         if constexpr (band.raise_ab) {
@@ -167,11 +168,10 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
                 t += 1920 & (0 - int32_t((r >> p) & 1));
             }
         }
-        const bool counted = occ == Occ::Counted && CellBits<Bits>::on(cell, p);
         const bool above = v > t;
-        CellBits<Bits>::placeIf(cell, p, !counted & above);
-        const bool set = counted | above;
-        flags |= uint32_t(set) << p;
+        above_set |= uint32_t(above) << p;
+        const bool set = ((counted >> p) & 1) | above;
+        flags |= uint32_t(above) << p;
         e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount[0] + L.E[x] + L.U);
@@ -200,6 +200,7 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
         sharesC<band.share[0]>(e, acc, L.E, x);
     }
     closeCell(L, x, acc);
+    cell.placed |= above_set & ~counted;
     L.hist = (L.hist << 4) | flags;
 }
 
