@@ -37,6 +37,8 @@ struct EdCell {
 
 inline constexpr int32_t kDot = 4080;
 inline constexpr int32_t kFull = 4 * kDot;
+// A threshold below every pixel value (amounts and errors stay within a few full cells).
+inline constexpr int32_t kAlwaysSet = INT32_MIN;
 
 // The walk of a plane is one function: every cell step, band and term expansion below is forced
 // inline into it, so the layers' carries and the output words stay in registers and the
@@ -156,11 +158,11 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
     const Occ occ = small ? band.small : band.medium;
     const int32_t raised = base + ta;
     int32_t e[5] = {0, 0, 0, 0, 0};
-    // The positions that count as set without a test, and those over their threshold: a
-    // position is set when in either; the layer's dot goes on those over it that are not counted.
+    // The positions that count as set without a test: each is decided against the lowest
+    // threshold, so that `flags` gathers the set positions (counted or over their threshold) and
+    // the layer's dot goes on those of them not counted.
     const uint32_t counted = occ == Occ::Counted && Bits == 2 ? cell.on : 0u;
-    uint32_t above_set = 0;
-    uint32_t flags = counted;
+    uint32_t flags = 0;
     auto decide = [&](int32_t p, int32_t v) HL_ED_INLINE {
         int32_t t = (((L.hist & band.mask[p]) != 0) & gate_open) ? raised : base;
         if constexpr (band.raise_ab) {
@@ -168,10 +170,11 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
                 t += 1920 & (0 - int32_t((r >> p) & 1));
             }
         }
-        const bool above = v > t;
-        above_set |= uint32_t(above) << p;
-        const bool set = ((counted >> p) & 1) | above;
-        flags |= uint32_t(above) << p;
+        if (((counted >> p) & 1) != 0) {
+            t = kAlwaysSet;
+        }
+        const bool set = v > t;
+        flags |= uint32_t(set) << p;
         e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount[0] + L.E[x] + L.U);
@@ -200,7 +203,7 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
         sharesC<band.share[0]>(e, acc, L.E, x);
     }
     closeCell(L, x, acc);
-    cell.placed |= above_set & ~counted;
+    cell.placed |= flags & ~counted;
     L.hist = (L.hist << 4) | flags;
 }
 
