@@ -11,7 +11,12 @@
 #include "engine-b/kernels/EdRules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hl::genB::kern {
 
@@ -517,6 +522,22 @@ inline constexpr std::array<uint16_t, 256> kCellCodes = [] {
     return t;
 }();
 
+// The pixels of a cell whose mask value lies below their big-dot rate (bit p for pixel p; the
+// mask holds a cell's values in the order A, C, B, D): four compares side by side.
+HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
+    MaskLanes m;
+    std::memcpy(&m, mask, sizeof m);
+    const MaskLanes abcd = __builtin_shufflevector(m, m, 0, 2, 1, 3);
+    const CellLanes below = __builtin_convertvector(abcd, CellLanes) <
+                            CellLanes{rates.b[0], rates.b[1], rates.b[2], rates.b[3]};
+#if defined(__SSE2__)
+    return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(__m128i(below))));
+#else
+    return uint32_t(below[0] & 1) | uint32_t(below[1] & 2) | uint32_t(below[2] & 4) |
+           uint32_t(below[3] & 8);
+#endif
+}
+
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither.
 template <EdFamily Fam, int Bits, int Inks>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
@@ -555,10 +576,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         } else {
             // Big dots by the mask (held at A, C, B, D), then the medium layer, then the small
             // layer, which counts the medium and big dots as on.
-            const int16_t* m = mask + offset;
-            const uint32_t bigs = uint32_t(m[0] < rates.b[0]) | uint32_t(m[2] < rates.b[1]) << 1 |
-                                  uint32_t(m[1] < rates.b[2]) << 2 |
-                                  uint32_t(m[3] < rates.b[3]) << 3;
+            const uint32_t bigs = bigDots(mask + offset, rates);
             cell.on = bigs;
             nextR();
             layerStep<Rules, 2>(medium, cell, rates.m, thr, r, false);
