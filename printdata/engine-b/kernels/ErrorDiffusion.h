@@ -53,8 +53,9 @@ inline constexpr int32_t kAlwaysSet = INT32_MIN;
 
 // The closing bookkeeping every step ends with.
 HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
-    L.E[x - 2] = L.W + acc[M2];
-    L.E[x - 1] = L.R + acc[M1];
+    int32_t* const behind = L.E + (x - 2);
+    behind[0] = L.W + acc[M2];
+    behind[1] = L.R + acc[M1];
     L.W = L.V + acc[X0];
     L.R = acc[X1];
     L.V = acc[X2];
@@ -108,13 +109,14 @@ HL_ED_FN int32_t sumC(const int32_t* src) {
 }
 template <Terms Ts>
 HL_ED_FN void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    int32_t* const at = E + x;
     [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
         (
             [&]() HL_ED_INLINE {
                 constexpr Term t = Ts.p[I];
                 const int32_t v = termC<t>(src);
                 if constexpr (t.dst == FAR) {
-                    E[x + t.far] += v;
+                    at[t.far] += v;
                 } else {
                     acc[t.dst] += v;
                 }
@@ -182,8 +184,9 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
         flags |= uint32_t(set) << p;
         e[p + 1] = set ? v - kDot : v;
     };
-    decide(0, amount[0] + L.E[x] + L.U);
-    decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));
+    const int32_t* const at = L.E + x;
+    decide(0, amount[0] + at[0] + L.U);
+    decide(1, amount[1] + at[1] + sumC<band.vb>(e));
     decide(2, amount[2] + L.S + sumC<band.vc>(e));
     int32_t acc[kShareDsts] = {};
     if constexpr (band.alt == Alt::CSetR2) {
