@@ -11,7 +11,12 @@
 #include "engine-b/kernels/EdRules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hl::genB::kern {
 
@@ -37,6 +42,8 @@ struct EdCell {
 
 inline constexpr int32_t kDot = 4080;
 inline constexpr int32_t kFull = 4 * kDot;
+// A threshold below every pixel value (amounts and errors stay within a few full cells).
+inline constexpr int32_t kAlwaysSet = INT32_MIN;
 
 // The walk of a plane is one function: every cell step, band and term expansion below is forced
 // inline into it, so the layers' carries and the output words stay in registers and the
@@ -46,8 +53,9 @@ inline constexpr int32_t kFull = 4 * kDot;
 
 // The closing bookkeeping every step ends with.
 HL_ED_FN void closeCell(EdLayer& L, int32_t x, const int32_t* acc) {
-    L.E[x - 2] = L.W + acc[M2];
-    L.E[x - 1] = L.R + acc[M1];
+    int32_t* const behind = L.E + (x - 2);
+    behind[0] = L.W + acc[M2];
+    behind[1] = L.R + acc[M1];
     L.W = L.V + acc[X0];
     L.R = acc[X1];
     L.V = acc[X2];
@@ -65,9 +73,6 @@ struct CellBits {
         } else {
             return ((c.on >> p) & 1) != 0;
         }
-    }
-    HL_ED_FN static void placeIf(EdCell& c, int32_t p, bool when) {
-        c.placed |= uint32_t(when) << p;
     }
     HL_ED_FN static void place(EdCell& c, int32_t p) { c.placed |= 1u << p; }
     HL_ED_FN static bool anyOn(const EdCell& c) {
@@ -104,13 +109,14 @@ HL_ED_FN int32_t sumC(const int32_t* src) {
 }
 template <Terms Ts>
 HL_ED_FN void sharesC(const int32_t* src, int32_t* acc, int32_t* E, int32_t x) {
+    int32_t* const at = E + x;
     [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
         (
             [&]() HL_ED_INLINE {
                 constexpr Term t = Ts.p[I];
                 const int32_t v = termC<t>(src);
                 if constexpr (t.dst == FAR) {
-                    E[x + t.far] += v;
+                    at[t.far] += v;
                 } else {
                     acc[t.dst] += v;
                 }
@@ -159,6 +165,10 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
     const Occ occ = small ? band.small : band.medium;
     const int32_t raised = base + ta;
     int32_t e[5] = {0, 0, 0, 0, 0};
+    // The positions that count as set without a test: each is decided against the lowest
+    // threshold, so that `flags` gathers the set positions (counted or over their threshold) and
+    // the layer's dot goes on those of them not counted.
+    const uint32_t counted = occ == Occ::Counted && Bits == 2 ? cell.on : 0u;
     uint32_t flags = 0;
     auto decide = [&](int32_t p, int32_t v) HL_ED_INLINE {
         int32_t t = (((L.hist & band.mask[p]) != 0) & gate_open) ? raised : base;
@@ -167,15 +177,16 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
                 t += 1920 & (0 - int32_t((r >> p) & 1));
             }
         }
-        const bool counted = occ == Occ::Counted && CellBits<Bits>::on(cell, p);
-        const bool above = v > t;
-        CellBits<Bits>::placeIf(cell, p, !counted & above);
-        const bool set = counted | above;
+        if (((counted >> p) & 1) != 0) {
+            t = kAlwaysSet;
+        }
+        const bool set = v > t;
         flags |= uint32_t(set) << p;
         e[p + 1] = set ? v - kDot : v;
     };
-    decide(0, amount[0] + L.E[x] + L.U);
-    decide(1, amount[1] + L.E[x + 1] + sumC<band.vb>(e));
+    const int32_t* const at = L.E + x;
+    decide(0, amount[0] + at[0] + L.U);
+    decide(1, amount[1] + at[1] + sumC<band.vb>(e));
     decide(2, amount[2] + L.S + sumC<band.vc>(e));
     int32_t acc[kShareDsts] = {};
     if constexpr (band.alt == Alt::CSetR2) {
@@ -200,6 +211,7 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
         sharesC<band.share[0]>(e, acc, L.E, x);
     }
     closeCell(L, x, acc);
+    cell.placed |= flags & ~counted;
     L.hist = (L.hist << 4) | flags;
 }
 
@@ -513,6 +525,22 @@ inline constexpr std::array<uint16_t, 256> kCellCodes = [] {
     return t;
 }();
 
+// The pixels of a cell whose mask value lies below their big-dot rate (bit p for pixel p; the
+// mask holds a cell's values in the order A, C, B, D): four compares side by side.
+HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
+    MaskLanes m;
+    std::memcpy(&m, mask, sizeof m);
+    const MaskLanes abcd = __builtin_shufflevector(m, m, 0, 2, 1, 3);
+    const CellLanes below = __builtin_convertvector(abcd, CellLanes) <
+                            CellLanes{rates.b[0], rates.b[1], rates.b[2], rates.b[3]};
+#if defined(__SSE2__)
+    return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(__m128i(below))));
+#else
+    return uint32_t(below[0] & 1) | uint32_t(below[1] & 2) | uint32_t(below[2] & 4) |
+           uint32_t(below[3] & 8);
+#endif
+}
+
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither.
 template <EdFamily Fam, int Bits, int Inks>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
@@ -551,10 +579,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         } else {
             // Big dots by the mask (held at A, C, B, D), then the medium layer, then the small
             // layer, which counts the medium and big dots as on.
-            const int16_t* m = mask + offset;
-            const uint32_t bigs = uint32_t(m[0] < rates.b[0]) | uint32_t(m[2] < rates.b[1]) << 1 |
-                                  uint32_t(m[1] < rates.b[2]) << 2 |
-                                  uint32_t(m[3] < rates.b[3]) << 3;
+            const uint32_t bigs = bigDots(mask + offset, rates);
             cell.on = bigs;
             nextR();
             layerStep<Rules, 2>(medium, cell, rates.m, thr, r, false);
