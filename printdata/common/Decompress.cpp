@@ -105,10 +105,12 @@ constexpr std::array<FastSymbol, kDecompSymbols> kFastSymbols = [] {
 
 // Symbols the fast loop decodes between two checks of its bounds and of the rebuild counter.
 constexpr uint32_t kFastRun = 64;
+// The most bytes a match copied in 16-byte chunks writes past its end.
+constexpr uint32_t kChunkOverhang = 15;
 // Room the fast decoding loop keeps before the end of the output: the literals of one run
-// (only a match checks the output end), the longest match (257 bytes) and the part of a
-// 16-byte chunk a copy may write past its end.
-constexpr uint32_t kFastOutputMargin = kFastRun + 257 + 16;
+// (only a match checks the output end) and a chunk's overhang. A match that does not fit
+// before the end is copied exactly, as the careful loop does.
+constexpr uint32_t kFastOutputMargin = kFastRun + kChunkOverhang;
 // Input bytes one symbol can take at most: a 12-bit code with 13 distance and 7 length bits.
 constexpr uint32_t kMostBytesPerSymbol = 4;
 
@@ -843,7 +845,11 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
     uint32_t prev_length = 1;
     // Bytes this call writes when it succeeds; the fast loop keeps clear of that end.
     const uint64_t goal = std::min(expected, capacity);
-    uint8_t* const fast_end = goal > kFastOutputMargin ? out + (goal - kFastOutputMargin) : out;
+    uint8_t* const goal_end = out + goal;
+    uint8_t* const fast_end = goal > kFastOutputMargin ? goal_end - kFastOutputMargin : out;
+    // Where the matches the fast loop copies in chunks end at most (their overhang before the
+    // goal), in bytes from the output's start.
+    const uint64_t copy_limit = goal > kChunkOverhang ? goal - kChunkOverhang : 0;
 
     for (;;) {
         // Fast loop, far from both ends: runs of symbols with one table look-up each, the
@@ -865,7 +871,7 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
             }
             const uint8_t* in = stream + next;
             uint32_t left = run;
-            bool ended = false;
+            bool ended = false; // an end symbol, or a match past the output's end
             uint32_t entry = work->decode[buffer >> (64 - kDecompLookupBits)];
             // Loads the next eight input bytes under the bits the buffer holds (at least 56
             // after).
@@ -929,12 +935,14 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                     f.length_base + (extra & ((1u << f.length_bits) - 1u));
                 prev_distance = (prev_distance & f.keep_distance) | (distance & ~f.keep_distance);
                 prev_length = (prev_length & f.keep_length) | (length_value & ~f.keep_length);
-                const uint32_t copy = prev_length + 2;
+                uint32_t copy = prev_length + 2;
                 const auto written = static_cast<uint64_t>(pos - out);
-                if (__builtin_expect(
-                        static_cast<int>(prev_distance >= 16 && prev_distance <= written), 1)) {
-                    // Each 16-byte chunk reads only bytes written before it; the fast end
-                    // leaves room for the last chunk's overhang.
+                if (__builtin_expect(static_cast<int>(prev_distance >= 16 &&
+                                                      prev_distance <= written &&
+                                                      written + copy <= copy_limit),
+                                     1)) {
+                    // Each 16-byte chunk reads only bytes written before it, and the last
+                    // one's overhang stays inside the output.
                     const uint8_t* src = pos - prev_distance;
                     uint32_t k = 0;
                     do {
@@ -942,7 +950,17 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
                         k += 16;
                     } while (k < copy);
                 } else {
-                    copyAnyMatch(out, pos, prev_distance, copy, static_cast<uint64_t>(end - pos));
+                    // Near the end as the careful loop does: a match is cut to the expanded
+                    // length, and one past the output's end fills it and fails.
+                    const auto room = static_cast<uint64_t>(end - pos);
+                    copy = std::min(copy, expected - static_cast<uint32_t>(written));
+                    if (copy > room) {
+                        copyAnyMatch(out, pos, prev_distance, static_cast<uint32_t>(room), room);
+                        pos += room;
+                        ended = true;
+                        break;
+                    }
+                    copyAnyMatch(out, pos, prev_distance, copy, room);
                 }
                 pos += copy;
                 if (pos >= fast_end) {

@@ -242,6 +242,8 @@ TEST_F(DecompressTest, CodeBuildOrdersEqualCountsAsTheReferenceSort) {
         [](int32_t s) { return 1 + s % 60; },
         [&](int32_t) { return static_cast<int32_t>(rng() % 4); },
         [&](int32_t s) { return s == 5 ? 9000 : uniform(5); },
+        // The lightest leaves an odd run of one weight above 1, the rest heavier.
+        [&](int32_t s) { return s < 101 ? 3 : 3 + uniform(50); },
         // The largest count the vector passes take (their keys are signed 32-bit lanes).
         [&](int32_t s) { return s == 77 || s == 391 ? 8191 - s % 2 : uniform(4); },
     };
@@ -569,23 +571,28 @@ TEST_F(DecompressTest, MatchesTheReferenceDecoderOnValidAndCorruptStreams) {
 
     auto reference = std::make_unique<reference::State>();
     for (size_t s = 0; s < streams.size(); ++s) {
-        SCOPED_TRACE(s);
         const Bytes& stream = streams[s];
         const uint32_t expanded = stream.size() >= 4 ? hl::LoadLE32(stream.data()) : 0;
-        const uint32_t capacity = expanded > 200000 ? 200000 : expanded;
-        Bytes want(capacity + 1, 0xEE), got(capacity + 1, 0xEE);
-        const auto length = static_cast<uint32_t>(stream.size());
-        const uint32_t want_rc =
-            reference::decompress(stream.data(), length, want.data(), capacity, reference.get());
-        const uint32_t got_rc = Decompress(stream.data(), length, got.data(), capacity, work_);
-        ASSERT_EQ(got_rc, want_rc);
-        EXPECT_EQ(work_->builds, reference->builds);
-        if (want_rc != 0) {
-            // An expanded length of 0 answers the input length and writes nothing.
-            const uint32_t written = expanded == 0 ? 0 : want_rc;
-            const auto diff = std::mismatch(want.begin(), want.begin() + written, got.begin());
-            ASSERT_EQ(diff.first - want.begin(), written);
-            EXPECT_EQ(std::memcmp(work_->window, reference->window, kDecompWindow), 0);
+        // The output as long as the expanded length, and shorter than it: the decoding that
+        // reaches its end (a literal or a match past it) fails as the reference's does.
+        const uint32_t full = expanded > 200000 ? 200000 : expanded;
+        for (const uint32_t capacity : {full, full / 2, full > 300 ? full - 300 : full / 3}) {
+            SCOPED_TRACE(testing::Message() << "stream " << s << " capacity " << capacity);
+            Bytes want(capacity + 1, 0xEE), got(capacity + 1, 0xEE);
+            const auto length = static_cast<uint32_t>(stream.size());
+            const uint32_t want_rc = reference::decompress(stream.data(), length, want.data(),
+                                                           capacity, reference.get());
+            const uint32_t got_rc = Decompress(stream.data(), length, got.data(), capacity, work_);
+            ASSERT_EQ(got_rc, want_rc);
+            EXPECT_EQ(work_->builds, reference->builds);
+            EXPECT_EQ(got[capacity], 0xEE); // nothing past the output
+            if (want_rc != 0) {
+                // An expanded length of 0 answers the input length and writes nothing.
+                const uint32_t written = expanded == 0 ? 0 : want_rc;
+                const auto diff = std::mismatch(want.begin(), want.begin() + written, got.begin());
+                ASSERT_EQ(diff.first - want.begin(), written);
+                EXPECT_EQ(std::memcmp(work_->window, reference->window, kDecompWindow), 0);
+            }
         }
     }
 }
