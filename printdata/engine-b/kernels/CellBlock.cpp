@@ -85,8 +85,57 @@ void fillCellBlockBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* c
     }
 }
 
+uint32_t nonZeroBytesBase(const uint32_t* words) {
+    uint32_t counts = 0;
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        const uint32_t w = words[i];
+        counts += ((((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w) >> 7) & 0x01010101u;
+    }
+    return counts;
+}
+
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint32_t* const* cells, int32_t at) {
+    for (int32_t j = 0; j < layout.planes; ++j) {
+        const uint32_t* w = words[layout.word[j]];
+        for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+            cells[j][at + i] = (w[i] >> layout.shift[j]) & 0xFF;
+        }
+    }
+}
+
 #ifdef HL_CELL_BLOCK_VECTOR
 namespace {
+
+__attribute__((target("avx2"))) void vectorStorePlaneLevels(
+    const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout, uint32_t* const* cells,
+    int32_t at) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (int32_t j = 0; j < layout.planes; ++j) {
+        const uint32_t* w = words[layout.word[j]];
+        const __m128i shift = _mm_cvtsi32_si128(layout.shift[j]);
+        for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8 * q));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[j] + at + 8 * q),
+                                _mm256_and_si256(_mm256_srl_epi32(v, shift), byte));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) uint32_t vectorNonZeroBytes(const uint32_t* words) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = zero;
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 8 * q));
+        // -1 in every byte that is not 0: subtracting counts it.
+        sum = _mm256_sub_epi8(sum, _mm256_xor_si256(_mm256_cmpeq_epi8(w, zero),
+                                                    _mm256_set1_epi8(-1)));
+    }
+    __m128i s = _mm_add_epi8(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi8(s, _mm_srli_si128(s, 8));
+    s = _mm_add_epi8(s, _mm_srli_si128(s, 4));
+    return uint32_t(_mm_cvtsi128_si32(s));
+}
 
 #define HL_VECTOR_INLINE __attribute__((target("avx2"), always_inline)) inline
 
@@ -100,9 +149,12 @@ HL_VECTOR_INLINE uint32_t laneBits(__m256i v) {
     return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
 }
 
+// Two: one pixel for both columns, where the edge test is one difference a channel and the
+// mean that of two pixels.
+template <bool Two>
 __attribute__((target("avx2"))) void vectorBlock(CellBlock& b, const int32_t* grid, uint32_t n,
-                                                 bool prev_smooth, bool two) {
-    const int32_t ur = two ? kUL : 1, lr = two ? kLL : 3;
+                                                 bool prev_smooth) {
+    constexpr int32_t ur = Two ? kUL : 1, lr = Two ? kLL : 3;
     alignas(32) uint32_t first[8];
     for (uint32_t& v : first) {
         v = n;
@@ -121,33 +173,34 @@ __attribute__((target("avx2"))) void vectorBlock(CellBlock& b, const int32_t* gr
         alignas(32) int32_t mean[3][8];
         for (int32_t c = kR; c <= kB; ++c) {
             const int32_t(&p)[4][CellBlock::kCells + 8] = b.px[c];
-            const __m256i ul = lanes(p[kUL] + s), urv = lanes(p[ur] + s);
-            const __m256i ll = lanes(p[kLL] + s), lrv = lanes(p[lr] + s);
+            const __m256i ul = lanes(p[kUL] + s), ll = lanes(p[kLL] + s);
             const int32_t l = c == kR ? EDGE_CHECK_R : c == kG ? EDGE_CHECK_G : EDGE_CHECK_B;
-            e = _mm256_or_si256(e, _mm256_or_si256(farLanes(ul, lrv, l),
-                                                   _mm256_or_si256(farLanes(urv, ul, l),
-                                                                   farLanes(urv, ll, l))));
             far = _mm256_or_si256(
                 far, farLanes(ul, lanes(p[kUL] + s - 1), c == kB ? EDGE_CHECK_WB : EDGE_CHECK_W));
-            _mm256_store_si256(
-                reinterpret_cast<__m256i*>(mean[c]),
-                _mm256_srli_epi32(
-                    _mm256_add_epi32(_mm256_add_epi32(ul, urv), _mm256_add_epi32(ll, lrv)), 2));
-        }
-        // The grid positions are read one by one: a gather of eight is slower on many
-        // processors than eight loads.
-        alignas(32) int32_t pos[3][8];
-        for (int32_t c = 0; c < 3; ++c) {
-            for (int32_t i = 0; i < 8; ++i) {
-                pos[c][i] = grid[mean[c][i]];
+            if constexpr (Two) {
+                e = _mm256_or_si256(e, farLanes(ul, ll, l));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(mean[c]),
+                                   _mm256_srli_epi32(_mm256_add_epi32(ul, ll), 1));
+            } else {
+                const __m256i urv = lanes(p[ur] + s), lrv = lanes(p[lr] + s);
+                e = _mm256_or_si256(e, _mm256_or_si256(farLanes(ul, lrv, l),
+                                                       _mm256_or_si256(farLanes(urv, ul, l),
+                                                                       farLanes(urv, ll, l))));
+                _mm256_store_si256(
+                    reinterpret_cast<__m256i*>(mean[c]),
+                    _mm256_srli_epi32(
+                        _mm256_add_epi32(_mm256_add_epi32(ul, urv), _mm256_add_epi32(ll, lrv)),
+                        2));
             }
         }
+        // The grid positions are read one by one: a gather of eight is slower on many
+        // processors than eight loads put together.
         __m256i at[3];
         for (int32_t c = 0; c < 3; ++c) {
-            at[c] = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(pos[c])),
-                                 noise),
-                8);
+            const int32_t* m = mean[c];
+            const __m256i pos = _mm256_setr_epi32(grid[m[0]], grid[m[1]], grid[m[2]], grid[m[3]],
+                                                  grid[m[4]], grid[m[5]], grid[m[6]], grid[m[7]]);
+            at[c] = _mm256_srai_epi32(_mm256_add_epi32(pos, noise), 8);
         }
         const __m256i node = _mm256_or_si256(
             _mm256_or_si256(_mm256_slli_epi32(at[0], 12), _mm256_slli_epi32(at[1], 6)), at[2]);
@@ -227,13 +280,54 @@ bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool 
                             bool two) {
 #ifdef HL_CELL_BLOCK_VECTOR
     if (hasVector()) {
-        vectorBlock(b, grid, n, prev_smooth, two);
+        if (two) {
+            vectorBlock<true>(b, grid, n, prev_smooth);
+        } else {
+            vectorBlock<false>(b, grid, n, prev_smooth);
+        }
         return true;
     }
 #else
     (void)b, (void)grid, (void)n, (void)prev_smooth, (void)two;
 #endif
     return false;
+}
+
+bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        counts = vectorNonZeroBytes(words);
+        return true;
+    }
+#else
+    (void)words, (void)counts;
+#endif
+    return false;
+}
+
+uint32_t nonZeroBytes(const uint32_t* words) {
+    uint32_t counts = 0;
+    return nonZeroBytesVector(words, counts) ? counts : nonZeroBytesBase(words);
+}
+
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint32_t* const* cells, int32_t at) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        vectorStorePlaneLevels(words, layout, cells, at);
+        return true;
+    }
+#else
+    (void)words, (void)layout, (void)cells, (void)at;
+#endif
+    return false;
+}
+
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint32_t* const* cells, int32_t at) {
+    if (!storePlaneLevelsVector(words, layout, cells, at)) {
+        storePlaneLevelsBase(words, layout, cells, at);
+    }
 }
 
 bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,

@@ -41,6 +41,20 @@ void computeCellBlock(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_s
 // one pixel per cell from each RGB row (and its selector row), else two.
 void fillCellBlock(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel, bool two);
 
+// For each byte position of a 32-bit word, how many of the block's 32 words have a byte other
+// than 0 there (one count per byte of the result).
+uint32_t nonZeroBytes(const uint32_t* words);
+
+// Stores the block's packed levels into the ink cells: plane j's word of cell i is byte
+// `shift[j] / 8` of `words[word[j]][i]`, for the `planes` planes, at cells[j][at + i].
+struct PlaneLayout {
+    int32_t planes;
+    int32_t word[8];
+    int32_t shift[8];
+};
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint32_t* const* cells, int32_t at);
+
 // The two forms apart, for their tests: the one for any processor, and the vector form
 // (false, nothing done, where the processor lacks it).
 void computeCellBlockBase(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
@@ -51,6 +65,12 @@ void fillCellBlockBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* c
                        bool two);
 bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                          bool two);
+uint32_t nonZeroBytesBase(const uint32_t* words);
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint32_t* const* cells, int32_t at);
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint32_t* const* cells, int32_t at);
+bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts);
 
 // The generator n -> 17 n - 1 taken `steps` times at once: n' = mul n + add.
 struct NoiseJump {

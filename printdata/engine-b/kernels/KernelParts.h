@@ -229,11 +229,6 @@ struct DrawCounts {
     int64_t count[3] = {};
 };
 
-// A 1 in each byte of w that is not 0.
-inline uint32_t nonZeroBytes(uint32_t w) {
-    return ((((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w) >> 7) & 0x01010101u;
-}
-
 // The conversion of a band from column a.x to its end into the ink cells and edge words, moving
 // a.in past what it reads; or (Count) the same walk that only counts each error-diffused plane's
 // drawing cells, storing nothing: an edge cell draws whatever its levels, so it is not looked up.
@@ -308,6 +303,13 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
         // Every cell of a one-pixel-per-cell run reads the next pixel: the whole block's pixels
         // lie in a row.
         const bool in_a_row = kTwo && std::none_of(step, step + 9, [](int32_t v) { return v == 0; });
+        int32_t after_block[9]; // the step index a block on
+        for (int32_t i = 0; i < 9 && in_a_row; ++i) {
+            after_block[i] = i;
+            for (int32_t c = 0; c < kCells; ++c) {
+                after_block[i] = next_step[after_block[i]];
+            }
+        }
         // A count smooths only the counted planes' bytes, gathered into one word when they sit
         // in different bytes of the entry (so always but for a count of a plane twice).
         uint32_t counted_bytes[Inks / 4] = {};
@@ -325,9 +327,7 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                     in.rgb[j] += kCells * SRC_ADR_INC;
                     in.sel[j] += kCells;
                 }
-                for (int32_t i = 0; i < kCells; ++i) {
-                    step_index = next_step[step_index];
-                }
+                step_index = after_block[step_index];
             } else {
                 for (int32_t slot = 1; slot <= kCells; ++slot) {
                     if constexpr (F == Fetch::Pair) {
@@ -378,7 +378,7 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                 const uint32_t* const tables[2] = {luts[0], luts[1]};
                 const uint32_t keep_two = ~(kKeep & counted_bytes[kKeepWord]);
                 uint32_t level = prev[0];
-                uint32_t bytes = 0; // per byte, the cells whose byte is not 0
+                alignas(32) uint32_t levels[kCells] = {}; // of the counted cells, else 0
                 for (uint32_t m = ~blk.edge & below; m != 0; m &= m - 1) {
                     const int32_t i = std::countr_zero(m);
                     const uint32_t* e =
@@ -388,8 +388,9 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                         cur |= e[1] & counted_bytes[1];
                     }
                     level = smoothed(level, cur, blk.up[i], blk.keep[i] & keep_two);
-                    bytes += nonZeroBytes(level);
+                    levels[i] = level;
                 }
+                const uint32_t bytes = nonZeroBytes(levels); // per byte, the cells not 0 there
                 for (uint32_t& w : prev) {
                     w = level;
                 }
@@ -398,15 +399,9 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                 }
             } else {
                 *edge_out++ = blk.edge;
-                for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
-                    const int32_t i = std::countr_zero(m);
-                    const int32_t noise = blk.noise[i];
-                    storeEdgeLevels<Inks>(cells, k + i,
-                                          lutEntry<Inks>(grid, luts, pixel(0, i + 1), noise),
-                                          lutEntry<Inks>(grid, luts, pixel(kUR, i + 1), noise),
-                                          lutEntry<Inks>(grid, luts, pixel(2, i + 1), noise),
-                                          lutEntry<Inks>(grid, luts, pixel(kLR, i + 1), noise));
-                }
+                // The levels of the other cells, packed, then spread to the planes; then the
+                // edge cells' words over them.
+                alignas(32) uint32_t packed[Inks / 4][kCells] = {};
                 const uint32_t* const tables[2] = {luts[0], luts[1]};
                 for (uint32_t m = ~blk.edge; m != 0; m &= m - 1) {
                     const int32_t i = std::countr_zero(m);
@@ -415,8 +410,26 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                     for (int32_t w = 0; w < Inks / 4; ++w) {
                         prev[w] = smoothed(prev[w], e[w], blk.up[i],
                                            w == kKeepWord ? blk.keep[i] & ~kKeep : blk.keep[i]);
+                        packed[w][i] = prev[w];
                     }
-                    storeCellLevels<Inks>(cells, k + i, prev);
+                }
+                static constexpr PlaneLayout kLayout = [] {
+                    PlaneLayout l{Inks, {}, {}};
+                    for (int32_t j = 0; j < Inks; ++j) {
+                        l.word[j] = PlaneBytes<Inks>::word[j];
+                        l.shift[j] = PlaneBytes<Inks>::shift[j];
+                    }
+                    return l;
+                }();
+                storePlaneLevels(packed, kLayout, cells, k);
+                for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
+                    const int32_t i = std::countr_zero(m);
+                    const int32_t noise = blk.noise[i];
+                    storeEdgeLevels<Inks>(cells, k + i,
+                                          lutEntry<Inks>(grid, luts, pixel(0, i + 1), noise),
+                                          lutEntry<Inks>(grid, luts, pixel(kUR, i + 1), noise),
+                                          lutEntry<Inks>(grid, luts, pixel(2, i + 1), noise),
+                                          lutEntry<Inks>(grid, luts, pixel(kLR, i + 1), noise));
                 }
             }
             prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
