@@ -501,7 +501,7 @@ BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3
 // page, alone: into the cells and edge words (count 0), or the count of the three error-diffused
 // planes' drawing cells that the pipelined job's ordered step makes instead (count 1). Arguments:
 // horizontal conversion mode (-1 two pixels a column, 0 one, 1 one pixel for both columns of a
-// cell, 3 one for two cells), count. The selector row picks the first LUT in every other patch.
+// cell, 3 one for two cells, 7 one for four as in a 180 dpi chart printed at 1440), count. The selector row picks the first LUT in every other patch.
 void BM_ConvertBand(benchmark::State& state) {
     constexpr int32_t kWidth = 11904;
     hl::genB::test::KernelEngine eng(kWidth, 8, 2, hl::genB::D_MODE1x1, 1);
@@ -544,7 +544,9 @@ BENCHMARK(BM_ConvertBand)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({3, 0})
+    ->Args({7, 0})
     ->Args({-1, 1})
     ->Args({0, 1})
     ->Args({1, 1})
-    ->Args({3, 1});
+    ->Args({3, 1})
+    ->Args({7, 1});

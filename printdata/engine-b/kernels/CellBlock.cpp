@@ -104,8 +104,62 @@ void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const Plan
     }
 }
 
+namespace {
+
+// The pixels a patterned block reads, channel by channel (r, g, b, selector), row by row.
+struct BlockPixels {
+    alignas(32) int32_t v[4][2][CellBlock::kCells + 16];
+};
+
+void readBlockPixels(BlockPixels& p, const uint8_t* const* rgb, const uint8_t* const* sel,
+                     const int32_t* offset, int32_t moves) {
+    const int32_t count = (CellBlock::kCells / 8 - 1) * moves + offset[7] + 1;
+    for (int32_t row = 0; row < 2; ++row) {
+        const uint8_t* at = rgb[row];
+        for (int32_t i = 0; i < count; ++i) {
+            p.v[0][row][i] = at[SRC_ADR_INC * i + INPUT_OFF0];
+            p.v[1][row][i] = at[SRC_ADR_INC * i + INPUT_OFF1];
+            p.v[2][row][i] = at[SRC_ADR_INC * i + INPUT_OFF2];
+            p.v[3][row][i] = sel[row][i];
+        }
+    }
+}
+
+} // namespace
+
+void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                              const int32_t* offset, int32_t moves) {
+    BlockPixels p;
+    readBlockPixels(p, rgb, sel, offset, moves);
+    for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t row = 0; row < 2; ++row) {
+            for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+                b.px[c][2 * row][i + 1] = p.v[c][row][(i / 8) * moves + offset[i % 8]];
+            }
+        }
+    }
+}
+
 #ifdef HL_CELL_BLOCK_VECTOR
 namespace {
+
+__attribute__((target("avx2"))) void vectorFillPattern(CellBlock& b, const uint8_t* const* rgb,
+                                                       const uint8_t* const* sel,
+                                                       const int32_t* offset, int32_t moves) {
+    BlockPixels p;
+    readBlockPixels(p, rgb, sel, offset, moves);
+    const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offset));
+    for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t row = 0; row < 2; ++row) {
+            for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+                const __m256i v = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(p.v[c][row] + q * moves));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][2 * row] + 8 * q + 1),
+                                    _mm256_permutevar8x32_epi32(v, lane));
+            }
+        }
+    }
+}
 
 __attribute__((target("avx2"))) void vectorStorePlaneLevels(
     const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout, uint32_t* const* cells,
@@ -327,6 +381,26 @@ void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLay
                       uint32_t* const* cells, int32_t at) {
     if (!storePlaneLevelsVector(words, layout, cells, at)) {
         storePlaneLevelsBase(words, layout, cells, at);
+    }
+}
+
+bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,
+                                const uint8_t* const* sel, const int32_t* offset, int32_t moves) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        vectorFillPattern(b, rgb, sel, offset, moves);
+        return true;
+    }
+#else
+    (void)b, (void)rgb, (void)sel, (void)offset, (void)moves;
+#endif
+    return false;
+}
+
+void fillCellBlockPattern(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                          const int32_t* offset, int32_t moves) {
+    if (!fillCellBlockPatternVector(b, rgb, sel, offset, moves)) {
+        fillCellBlockPatternBase(b, rgb, sel, offset, moves);
     }
 }
 

@@ -41,6 +41,13 @@ void computeCellBlock(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_s
 // one pixel per cell from each RGB row (and its selector row), else two.
 void fillCellBlock(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel, bool two);
 
+// Fills the block's UL and LL input slots from rows whose cells read one pixel for both
+// columns by a pattern that repeats every eight cells: cell 8q + i reads pixel
+// q moves + offset[i] (moves <= 8, offsets rising from 0 by at most 1 a cell, within the moves
+// of a group and one more).
+void fillCellBlockPattern(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                          const int32_t* offset, int32_t moves);
+
 // For each byte position of a 32-bit word, how many of the block's 32 words have a byte other
 // than 0 there (one count per byte of the result).
 uint32_t nonZeroBytes(const uint32_t* words);
@@ -66,6 +73,10 @@ void fillCellBlockBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* c
 bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                          bool two);
 uint32_t nonZeroBytesBase(const uint32_t* words);
+void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                              const int32_t* offset, int32_t moves);
+bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,
+                                const uint8_t* const* sel, const int32_t* offset, int32_t moves);
 void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
                           uint32_t* const* cells, int32_t at);
 bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,

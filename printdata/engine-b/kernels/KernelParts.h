@@ -310,6 +310,20 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                 after_block[i] = next_step[after_block[i]];
             }
         }
+        // Else, the steps of every mode repeat every eight cells (or four): the pixel each of
+        // eight cells reads from the group's first, and the group's moves.
+        int32_t offset[8] = {};
+        int32_t moves = 0;
+        bool patterned = false;
+        if (kTwo && !in_a_row) {
+            int32_t s = step_index;
+            for (int32_t& o : offset) {
+                o = moves;
+                moves += step[s] != 0 ? 1 : 0;
+                s = next_step[s];
+            }
+            patterned = s == step_index;
+        }
         // A count smooths only the counted planes' bytes, gathered into one word when they sit
         // in different bytes of the entry (so always but for a count of a plane twice).
         uint32_t counted_bytes[Inks / 4] = {};
@@ -328,6 +342,12 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                     in.sel[j] += kCells;
                 }
                 step_index = after_block[step_index];
+            } else if (patterned) {
+                fillCellBlockPattern(blk, in.rgb, in.sel, offset, moves);
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += kCells / 8 * moves * SRC_ADR_INC;
+                    in.sel[j] += kCells / 8 * moves;
+                }
             } else {
                 for (int32_t slot = 1; slot <= kCells; ++slot) {
                     if constexpr (F == Fetch::Pair) {

@@ -223,7 +223,9 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
             EXPECT_EQ(vector_block.up[i], base_block.up[i]) << what << ", cell " << i;
         }
     }
-    // The fill of a block of pixels in a row.
+    // The fills of a block from pixels in a row and by the patterns of one pixel for two, four
+    // and eight cells at every phase; the count of bytes other than 0; the levels' spread to
+    // the planes.
     const RandomRows rows(40, gen);
     const uint8_t* rgb[2] = {rows.rgb[0].data(), rows.rgb[1].data()};
     const uint8_t* sel[2] = {rows.sel[0].data(), rows.sel[1].data()};
@@ -238,6 +240,61 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
             }
         }
     }
+    for (const int32_t period : {2, 4, 8}) {
+        for (int32_t phase = 0; phase < period; ++phase) {
+            int32_t offset[8];
+            int32_t moves = 0;
+            for (int32_t i = 0; i < 8; ++i) {
+                offset[i] = moves;
+                moves += (i + phase) % period == period - 1 ? 1 : 0;
+            }
+            kern::CellBlock base_pattern{}, vector_pattern{};
+            kern::fillCellBlockPatternBase(base_pattern, rgb, sel, offset, moves);
+            ASSERT_TRUE(kern::fillCellBlockPatternVector(vector_pattern, rgb, sel, offset, moves));
+            for (int32_t c = 0; c < 4; ++c) {
+                for (int32_t p : {0, 2}) {
+                    for (int32_t slot = 1; slot <= kern::CellBlock::kCells; ++slot) {
+                        const int32_t cell = slot - 1;
+                        const int32_t pixel = cell / 8 * moves + offset[cell % 8];
+                        const uint8_t expect = c < 3 ? rows.rgb[p / 2][size_t(pixel) * 3 + size_t(c)]
+                                                     : rows.sel[p / 2][size_t(pixel)];
+                        EXPECT_EQ(base_pattern.px[c][p][slot], expect)
+                            << "period " << period << ", phase " << phase << ", slot " << slot;
+                        EXPECT_EQ(vector_pattern.px[c][p][slot], expect)
+                            << "period " << period << ", phase " << phase << ", slot " << slot;
+                    }
+                }
+            }
+        }
+    }
+    uint32_t words[kern::CellBlock::kCells];
+    for (int32_t round = 0; round < 50; ++round) {
+        for (uint32_t& w : words) {
+            w = gen() & (round % 2 == 0 ? 0xFF00FF01u : 0xFFFFFFFFu);
+            w = gen() % 3 == 0 ? 0u : w;
+        }
+        uint32_t counts = 0;
+        ASSERT_TRUE(kern::nonZeroBytesVector(words, counts));
+        EXPECT_EQ(counts, kern::nonZeroBytesBase(words)) << round;
+    }
+    const uint32_t packed[2][kern::CellBlock::kCells] = {{0x01020304u, 0xA0B0C0D0u},
+                                                          {0x11121314u}};
+    const kern::PlaneLayout layout{3, {0, 1, 0}, {24, 0, 8}};
+    std::vector<uint32_t> planes[2];
+    for (auto& p : planes) {
+        p.assign(3 * 40, 0xEEEEEEEEu);
+    }
+    uint32_t* base_cells[3] = {planes[0].data(), planes[0].data() + 40, planes[0].data() + 80};
+    uint32_t* vector_cells[3] = {planes[1].data(), planes[1].data() + 40, planes[1].data() + 80};
+    kern::storePlaneLevelsBase(packed, layout, base_cells, 3);
+    ASSERT_TRUE(kern::storePlaneLevelsVector(packed, layout, vector_cells, 3));
+    EXPECT_EQ(planes[1], planes[0]);
+    EXPECT_EQ(base_cells[0][3], 0x01u);
+    EXPECT_EQ(base_cells[1][3], 0x14u);
+    EXPECT_EQ(base_cells[2][4], 0xC0u);
+    EXPECT_EQ(base_cells[0][2], 0xEEEEEEEEu);   // before the block
+    EXPECT_EQ(base_cells[0][35], 0xEEEEEEEEu);  // after it
+    EXPECT_EQ(base_cells[0][34], 0u);
 }
 
 } // namespace
