@@ -497,11 +497,27 @@ void BM_ColourKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});
 
+// The input conversion of one band, 8 inks at 2 bits per dot, with or without the 32-cell blocks.
+template <bool Count, bool Blocks>
+int32_t convertWith(kern::ConvertArgs& a, kern::DrawCounts* counts) {
+    const uint32_t* mask = kern::edge_flag_mask.data();
+    switch (a.h_conv_mode) {
+    case -1:
+        return kern::convertRun<8, 2, kern::Fetch::Pair, Count, Blocks>(a, mask, counts);
+    case 0:
+        return kern::convertRun<8, 2, kern::Fetch::OneToOne, Count, Blocks>(a, mask, counts);
+    default:
+        return kern::convertRun<8, 2, kern::Fetch::Replicate, Count, Blocks>(a, mask, counts);
+    }
+}
+
 // The input conversion of one A4-wide band at 1440 dpi (11904 columns, two rows) of the chart-like
 // page, alone: into the cells and edge words (count 0), or the count of the three error-diffused
-// planes' drawing cells that the pipelined job's ordered step makes instead (count 1). Arguments:
-// horizontal conversion mode (-1 two pixels a column, 0 one, 1 one pixel for both columns of a
-// cell, 3 one for two cells, 7 one for four as in a 180 dpi chart printed at 1440), count. The selector row picks the first LUT in every other patch.
+// planes' drawing cells that the pipelined job's ordered step makes instead (count 1); 32 cells
+// at a time (blocks 1, as the kernels run) or cell by cell (0). Arguments: horizontal conversion
+// mode (-1 two pixels a column, 0 one, 1 one pixel for both columns of a cell, 3 one for two
+// cells, 7 one for four), count, blocks. The selector row picks the first LUT in every other
+// patch. Items are cells.
 void BM_ConvertBand(benchmark::State& state) {
     constexpr int32_t kWidth = 11904;
     hl::genB::test::KernelEngine eng(kWidth, 8, 2, hl::genB::D_MODE1x1, 1);
@@ -516,6 +532,7 @@ void BM_ConvertBand(benchmark::State& state) {
         sel[i] = (i / 256) % 2 == 0 ? 0x55 : 0;
     }
     const bool count = state.range(1) != 0;
+    const bool blocks = state.range(2) != 0;
     int64_t drawn = 0;
     for (auto _ : state) {
         kern::ConvertArgs a = kern::convertArgs(
@@ -528,8 +545,11 @@ void BM_ConvertBand(benchmark::State& state) {
         counts.ink[1] = 5;
         counts.ink[2] = 6;
         counts.total = kWidth / 2;
-        if (kern::convertBand<8, 2>(a, kern::edge_flag_mask.data(), count ? &counts : nullptr) !=
-            0) {
+        const int32_t rc = count ? (blocks ? convertWith<true, true>(a, &counts)
+                                           : convertWith<true, false>(a, &counts))
+                                 : (blocks ? convertWith<false, true>(a, nullptr)
+                                           : convertWith<false, false>(a, nullptr));
+        if (rc != 0) {
             state.SkipWithError("band refused");
             break;
         }
@@ -539,14 +559,4 @@ void BM_ConvertBand(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth / 2});
 }
-BENCHMARK(BM_ConvertBand)
-    ->Args({-1, 0})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({3, 0})
-    ->Args({7, 0})
-    ->Args({-1, 1})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({3, 1})
-    ->Args({7, 1});
+BENCHMARK(BM_ConvertBand)->ArgsProduct({{-1, 0, 1, 3, 7}, {0, 1}, {0, 1}});
