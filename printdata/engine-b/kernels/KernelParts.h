@@ -302,7 +302,8 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
         };
         // Every cell of a one-pixel-per-cell run reads the next pixel: the whole block's pixels
         // lie in a row.
-        const bool in_a_row = kTwo && std::none_of(step, step + 9, [](int32_t v) { return v == 0; });
+        const bool in_a_row =
+            kTwo && std::none_of(step, step + 9, [](int32_t v) { return v == 0; });
         int32_t after_block[9]; // the step index a block on
         for (int32_t i = 0; i < 9 && in_a_row; ++i) {
             after_block[i] = i;
@@ -333,7 +334,8 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
             }
         }
         const bool gathered = Inks == 4 || (counted_bytes[0] & counted_bytes[Inks / 4 - 1]) == 0;
-        while (flag_mask == edge_flag_mask.data() && x + 2 * kCells <= end && (!Count || gathered)) {
+        const bool usable = flag_mask == edge_flag_mask.data() && (!Count || gathered);
+        while (usable && x + 2 * kCells <= end) {
             put(0, 0, prev_ul);
             if (in_a_row) {
                 fillCellBlock(blk, in.rgb, in.sel, true);
@@ -386,7 +388,8 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
             auto smoothed = [](uint32_t before, uint32_t cur, uint32_t up, uint32_t keep)
                 HL_KERNEL_INLINE {
                     const uint32_t diff = before ^ cur;
-                    const uint32_t mean = (before & cur) + ((diff >> 1) & 0x7F7F7F7Fu) + (diff & up);
+                    const uint32_t mean =
+                        (before & cur) + ((diff >> 1) & 0x7F7F7F7Fu) + (diff & up);
                     return cur ^ ((mean ^ cur) & keep);
                 };
             if constexpr (Count) {
@@ -401,8 +404,8 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                 alignas(32) uint32_t levels[kCells] = {}; // of the counted cells, else 0
                 for (uint32_t m = ~blk.edge & below; m != 0; m &= m - 1) {
                     const int32_t i = std::countr_zero(m);
-                    const uint32_t* e =
-                        tables[(blk.second >> i) & 1] + static_cast<size_t>(blk.node[i]) * (Inks / 4);
+                    const uint32_t* e = tables[(blk.second >> i) & 1] +
+                                        static_cast<size_t>(blk.node[i]) * (Inks / 4);
                     uint32_t cur = e[0] & counted_bytes[0];
                     if constexpr (Inks == 8) {
                         cur |= e[1] & counted_bytes[1];
@@ -425,8 +428,8 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                 const uint32_t* const tables[2] = {luts[0], luts[1]};
                 for (uint32_t m = ~blk.edge; m != 0; m &= m - 1) {
                     const int32_t i = std::countr_zero(m);
-                    const uint32_t* e =
-                        tables[(blk.second >> i) & 1] + static_cast<size_t>(blk.node[i]) * (Inks / 4);
+                    const uint32_t* e = tables[(blk.second >> i) & 1] +
+                                        static_cast<size_t>(blk.node[i]) * (Inks / 4);
                     for (int32_t w = 0; w < Inks / 4; ++w) {
                         prev[w] = smoothed(prev[w], e[w], blk.up[i],
                                            w == kKeepWord ? blk.keep[i] & ~kKeep : blk.keep[i]);

@@ -256,8 +256,9 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
                     for (int32_t slot = 1; slot <= kern::CellBlock::kCells; ++slot) {
                         const int32_t cell = slot - 1;
                         const int32_t pixel = cell / 8 * moves + offset[cell % 8];
-                        const uint8_t expect = c < 3 ? rows.rgb[p / 2][size_t(pixel) * 3 + size_t(c)]
-                                                     : rows.sel[p / 2][size_t(pixel)];
+                        const size_t at = size_t(pixel);
+                        const uint8_t expect =
+                            c < 3 ? rows.rgb[p / 2][at * 3 + size_t(c)] : rows.sel[p / 2][at];
                         EXPECT_EQ(base_pattern.px[c][p][slot], expect)
                             << "period " << period << ", phase " << phase << ", slot " << slot;
                         EXPECT_EQ(vector_pattern.px[c][p][slot], expect)
