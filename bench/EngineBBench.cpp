@@ -5,6 +5,7 @@
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/colour/EncodedResample.h"
+#include "engine-b/kernels/KernelParts.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
 #include "foundation/ByteOrder.h"
 #include "htgen/QM04HalftoneSet.h"
@@ -446,6 +447,27 @@ void BM_MonoKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_MonoKernel)->DenseRange(0, 2);
 
+// One RGB row of a chart-like page, `pixels` wide (plus 4 pixels of padding): 128-pixel
+// patches of a fixed palette (white, greys, primaries, mixes) with a gradient every fourth patch.
+std::vector<uint8_t> chartRow(int32_t pixels) {
+    std::vector<uint8_t> row(size_t(pixels) * 3 + 12, 255);
+    std::mt19937 gen(7);
+    for (int32_t patch = 0; patch * 128 < pixels; ++patch) {
+        const uint8_t colour[3] = {static_cast<uint8_t>(gen() % 256),
+                                   static_cast<uint8_t>(gen() % 256),
+                                   static_cast<uint8_t>(gen() % 256)};
+        for (int32_t x = patch * 128; x < std::min(pixels, patch * 128 + 128); ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const auto v = patch % 4 == 3   ? static_cast<uint8_t>((x % 128) * 2)
+                               : patch % 5 == 0 ? uint8_t{255}
+                                                : colour[c];
+                row[size_t(x) * 3 + c] = v;
+            }
+        }
+    }
+    return row;
+}
+
 } // namespace
 
 // Colour kernel tops on an A4-wide band at 1440 dpi (11904 pixels, two rows) of a chart-like
@@ -459,23 +481,7 @@ void BM_ColourKernel(benchmark::State& state) {
     const int32_t mode = state.range(0) == 0 ? hl::genB::D_MODE1x1 : hl::genB::D_MODE2x1;
     hl::genB::test::KernelEngine eng(kWidth, 8, 2, mode, static_cast<int32_t>(state.range(1)));
     std::vector<uint8_t> rows[2];
-    std::mt19937 gen(7);
-    for (auto& row : rows) {
-        row.assign(size_t(kWidth) * 3 + 12, 255);
-    }
-    for (int32_t patch = 0; patch * 128 < kWidth; ++patch) {
-        const uint8_t colour[3] = {static_cast<uint8_t>(gen() % 256),
-                                   static_cast<uint8_t>(gen() % 256),
-                                   static_cast<uint8_t>(gen() % 256)};
-        for (int32_t x = patch * 128; x < std::min(kWidth, patch * 128 + 128); ++x) {
-            for (int32_t c = 0; c < 3; ++c) {
-                const auto v = patch % 4 == 3   ? static_cast<uint8_t>((x % 128) * 2)
-                               : patch % 5 == 0 ? uint8_t{255}
-                                                : colour[c];
-                rows[0][size_t(x) * 3 + c] = rows[1][size_t(x) * 3 + c] = v;
-            }
-        }
-    }
+    rows[0] = rows[1] = chartRow(kWidth);
     auto out = eng.outRows(2);
     int32_t line = 0;
     for (auto _ : state) {
@@ -490,3 +496,67 @@ void BM_ColourKernel(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
 }
 BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});
+
+// The input conversion of one band, 8 inks at 2 bits per dot, with or without the 32-cell blocks.
+template <bool Count, bool Blocks>
+int32_t convertWith(kern::ConvertArgs& a, kern::DrawCounts* counts) {
+    const uint32_t* mask = kern::edge_flag_mask.data();
+    switch (a.h_conv_mode) {
+    case -1:
+        return kern::convertRun<8, 2, kern::Fetch::Pair, Count, Blocks>(a, mask, counts);
+    case 0:
+        return kern::convertRun<8, 2, kern::Fetch::OneToOne, Count, Blocks>(a, mask, counts);
+    default:
+        return kern::convertRun<8, 2, kern::Fetch::Replicate, Count, Blocks>(a, mask, counts);
+    }
+}
+
+// The input conversion of one A4-wide band at 1440 dpi (11904 columns, two rows) of the chart-like
+// page, alone: into the cells and edge words (count 0), or the count of the three error-diffused
+// planes' drawing cells that the pipelined job's ordered step makes instead (count 1); 32 cells
+// at a time (blocks 1, as the kernels run) or cell by cell (0). Arguments: horizontal conversion
+// mode (-1 two pixels a column, 0 one, 1 one pixel for both columns of a cell, 3 one for two
+// cells, 7 one for four), count, blocks. The selector row picks the first LUT in every other
+// patch. Items are cells.
+void BM_ConvertBand(benchmark::State& state) {
+    constexpr int32_t kWidth = 11904;
+    hl::genB::test::KernelEngine eng(kWidth, 8, 2, hl::genB::D_MODE1x1, 1);
+    COLOR_HT_STRUCT_tag* st = eng.state.get();
+    st->h_conv_mode = static_cast<int32_t>(state.range(0));
+    st->band_end = kWidth;
+    // The second row is the first moved by three pixels: edge cells where patches meet.
+    std::vector<uint8_t> row0 = chartRow(2 * kWidth), row1(row0.size(), 255);
+    std::copy(row0.begin(), row0.end() - 9, row1.begin() + 9);
+    std::vector<uint8_t> sel(size_t(2) * kWidth + 8);
+    for (size_t i = 0; i < sel.size(); ++i) {
+        sel[i] = (i / 256) % 2 == 0 ? 0x55 : 0;
+    }
+    const bool count = state.range(1) != 0;
+    const bool blocks = state.range(2) != 0;
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        kern::ConvertArgs a = kern::convertArgs(
+            st, 0, 0, kern::InputRows{{row0.data(), row1.data()}, {sel.data(), sel.data()}},
+            st->ink_cells, st->edge_flags);
+        a.noise = RAND(&st->mt);
+        kern::DrawCounts counts;
+        counts.planes = 3;
+        counts.ink[0] = 4;
+        counts.ink[1] = 5;
+        counts.ink[2] = 6;
+        counts.total = kWidth / 2;
+        const int32_t rc = count ? (blocks ? convertWith<true, true>(a, &counts)
+                                           : convertWith<true, false>(a, &counts))
+                                 : (blocks ? convertWith<false, true>(a, nullptr)
+                                           : convertWith<false, false>(a, nullptr));
+        if (rc != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        drawn += counts.count[0];
+        benchmark::DoNotOptimize(st->ink_cells[0]);
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth / 2});
+}
+BENCHMARK(BM_ConvertBand)->ArgsProduct({{-1, 0, 1, 3, 7}, {0, 1}, {0, 1}});

@@ -9,6 +9,7 @@
 
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/kernels/CellBlock.h"
 
 #include <algorithm>
 #include <array>
@@ -231,7 +232,10 @@ struct DrawCounts {
 // The conversion of a band from column a.x to its end into the ink cells and edge words, moving
 // a.in past what it reads; or (Count) the same walk that only counts each error-diffused plane's
 // drawing cells, storing nothing: an edge cell draws whatever its levels, so it is not looked up.
-template <int Inks, int Bits, Fetch F, bool Count>
+// With Blocks, whole edge words of cells short of the band's last column go 32 at a time: their
+// pixels are gathered, their per-cell arithmetic runs side by side (CellBlock.h), and only the
+// smoothing chain and the stores or counts go cell by cell; the rest cell by cell as a whole.
+template <int Inks, int Bits, Fetch F, bool Count, bool Blocks = true>
 int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts) {
     const int32_t end = a.end;
     int32_t x = a.x;
@@ -275,7 +279,190 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
     // Plane 2 is never smoothed: its byte of the packed entry.
     constexpr int32_t kKeepWord = PlaneBytes<Inks>::word[2];
     constexpr uint32_t kKeep = 0xFFu << PlaneBytes<Inks>::shift[2];
-    for (int32_t k = 0; x < end; x += 2, ++k) {
+    int32_t k = 0;
+    if constexpr (Blocks && (F != Fetch::Pair || Bits == 2)) {
+        constexpr int32_t kCells = CellBlock::kCells;
+        constexpr bool kTwo = F == Fetch::Replicate; // one pixel for both columns
+        constexpr int32_t kUR = kTwo ? 0 : 1, kLR = kTwo ? 2 : 3;
+        constexpr NoiseJump kJump = noiseJump(kCells);
+        int32_t next_step[9];
+        for (int32_t i = 0; i < 9; ++i) {
+            next_step[i] = i + 1 >= 9 || step[i + 1] < 0 ? 0 : i + 1;
+        }
+        CellBlock blk;
+        auto put = [&](int32_t p, int32_t slot, const Px& v) HL_KERNEL_INLINE {
+            blk.px[0][p][slot] = v.r;
+            blk.px[1][p][slot] = v.g;
+            blk.px[2][p][slot] = v.b;
+            blk.px[3][p][slot] = v.sel;
+        };
+        auto pixel = [&](int32_t p, int32_t slot) HL_KERNEL_INLINE {
+            return Px{blk.px[0][p][slot], blk.px[1][p][slot], blk.px[2][p][slot],
+                      blk.px[3][p][slot]};
+        };
+        // Every cell of a one-pixel-per-cell run reads the next pixel: the whole block's pixels
+        // lie in a row.
+        const bool in_a_row =
+            kTwo && std::none_of(step, step + 9, [](int32_t v) { return v == 0; });
+        int32_t after_block[9]; // the step index a block on
+        for (int32_t i = 0; i < 9 && in_a_row; ++i) {
+            after_block[i] = i;
+            for (int32_t c = 0; c < kCells; ++c) {
+                after_block[i] = next_step[after_block[i]];
+            }
+        }
+        // Else, the steps of every mode repeat every eight cells (or four): the pixel each of
+        // eight cells reads from the group's first, and the group's moves.
+        int32_t offset[8] = {};
+        int32_t moves = 0;
+        bool patterned = false;
+        if (kTwo && !in_a_row) {
+            int32_t s = step_index;
+            for (int32_t& o : offset) {
+                o = moves;
+                moves += step[s] != 0 ? 1 : 0;
+                s = next_step[s];
+            }
+            patterned = s == step_index;
+        }
+        // A count smooths only the counted planes' bytes, gathered into one word when they sit
+        // in different bytes of the entry (so always but for a count of a plane twice).
+        uint32_t counted_bytes[Inks / 4] = {};
+        if constexpr (Count) {
+            for (int32_t i = 0; i < counts->planes; ++i) {
+                counted_bytes[count_word[i] != 0 ? Inks / 4 - 1 : 0] |= 0xFFu << count_shift[i];
+            }
+        }
+        const bool gathered = Inks == 4 || (counted_bytes[0] & counted_bytes[Inks / 4 - 1]) == 0;
+        const bool usable = flag_mask == edge_flag_mask.data() && (!Count || gathered);
+        while (usable && x + 2 * kCells <= end) {
+            put(0, 0, prev_ul);
+            if (in_a_row) {
+                fillCellBlock(blk, in.rgb, in.sel, true);
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += kCells * SRC_ADR_INC;
+                    in.sel[j] += kCells;
+                }
+                step_index = after_block[step_index];
+            } else if (patterned) {
+                fillCellBlockPattern(blk, in.rgb, in.sel, offset, moves);
+                for (int32_t j = 0; j < 2; ++j) {
+                    in.rgb[j] += kCells / 8 * moves * SRC_ADR_INC;
+                    in.sel[j] += kCells / 8 * moves;
+                }
+            } else {
+                for (int32_t slot = 1; slot <= kCells; ++slot) {
+                    if constexpr (F == Fetch::Pair) {
+                        put(0, slot, reducePair(in.rgb[0], in.sel[0]));
+                        put(1, slot, reducePair(in.rgb[0] + 2 * SRC_ADR_INC, in.sel[0] + 2));
+                        put(2, slot, reducePair(in.rgb[1], in.sel[1]));
+                        put(3, slot, reducePair(in.rgb[1] + 2 * SRC_ADR_INC, in.sel[1] + 2));
+                        for (int32_t j = 0; j < 2; ++j) {
+                            in.rgb[j] += 4 * SRC_ADR_INC;
+                            in.sel[j] += 4;
+                        }
+                    } else if constexpr (F == Fetch::OneToOne) {
+                        put(0, slot, readPx(in.rgb[0], in.sel[0]));
+                        put(1, slot, readPx(in.rgb[0] + SRC_ADR_INC, in.sel[0] + 1));
+                        put(2, slot, readPx(in.rgb[1], in.sel[1]));
+                        put(3, slot, readPx(in.rgb[1] + SRC_ADR_INC, in.sel[1] + 1));
+                        for (int32_t j = 0; j < 2; ++j) {
+                            in.rgb[j] += 2 * SRC_ADR_INC;
+                            in.sel[j] += 2;
+                        }
+                    } else {
+                        put(0, slot, readPx(in.rgb[0], in.sel[0]));
+                        put(2, slot, readPx(in.rgb[1], in.sel[1]));
+                        const int32_t moves = step[step_index] != 0 ? 1 : 0;
+                        for (int32_t j = 0; j < 2; ++j) {
+                            in.rgb[j] += moves * SRC_ADR_INC;
+                            in.sel[j] += moves;
+                        }
+                        step_index = next_step[step_index];
+                    }
+                }
+            }
+            computeCellBlock(blk, grid, n, prev_smooth, kTwo);
+            // (previous & level) + half their difference + the rounding bit, in every byte: the
+            // floor or the ceiling of the two bytes' mean, taken where the cell smooths.
+            auto smoothed = [](uint32_t before, uint32_t cur, uint32_t up, uint32_t keep)
+                HL_KERNEL_INLINE {
+                    const uint32_t diff = before ^ cur;
+                    const uint32_t mean =
+                        (before & cur) + ((diff >> 1) & 0x7F7F7F7Fu) + (diff & up);
+                    return cur ^ ((mean ^ cur) & keep);
+                };
+            if constexpr (Count) {
+                // Only the cells below the total.
+                const uint32_t below = k + kCells <= total ? ~0u
+                                       : k >= total        ? 0u
+                                                           : (1u << (total - k)) - 1u;
+                edge_cells += std::popcount(blk.edge & below);
+                const uint32_t* const tables[2] = {luts[0], luts[1]};
+                const uint32_t keep_two = ~(kKeep & counted_bytes[kKeepWord]);
+                uint32_t level = prev[0];
+                alignas(32) uint32_t levels[kCells] = {}; // of the counted cells, else 0
+                for (uint32_t m = ~blk.edge & below; m != 0; m &= m - 1) {
+                    const int32_t i = std::countr_zero(m);
+                    const uint32_t* e = tables[(blk.second >> i) & 1] +
+                                        static_cast<size_t>(blk.node[i]) * (Inks / 4);
+                    uint32_t cur = e[0] & counted_bytes[0];
+                    if constexpr (Inks == 8) {
+                        cur |= e[1] & counted_bytes[1];
+                    }
+                    level = smoothed(level, cur, blk.up[i], blk.keep[i] & keep_two);
+                    levels[i] = level;
+                }
+                const uint32_t bytes = nonZeroBytes(levels); // per byte, the cells not 0 there
+                for (uint32_t& w : prev) {
+                    w = level;
+                }
+                for (int32_t i = 0; i < 3; ++i) {
+                    counted[i] += (bytes >> count_shift[i]) & count_mask[i];
+                }
+            } else {
+                *edge_out++ = blk.edge;
+                // The levels of the other cells, packed, then spread to the planes; then the
+                // edge cells' words over them.
+                alignas(32) uint32_t packed[Inks / 4][kCells] = {};
+                const uint32_t* const tables[2] = {luts[0], luts[1]};
+                for (uint32_t m = ~blk.edge; m != 0; m &= m - 1) {
+                    const int32_t i = std::countr_zero(m);
+                    const uint32_t* e = tables[(blk.second >> i) & 1] +
+                                        static_cast<size_t>(blk.node[i]) * (Inks / 4);
+                    for (int32_t w = 0; w < Inks / 4; ++w) {
+                        prev[w] = smoothed(prev[w], e[w], blk.up[i],
+                                           w == kKeepWord ? blk.keep[i] & ~kKeep : blk.keep[i]);
+                        packed[w][i] = prev[w];
+                    }
+                }
+                static constexpr PlaneLayout kLayout = [] {
+                    PlaneLayout l{Inks, {}, {}};
+                    for (int32_t j = 0; j < Inks; ++j) {
+                        l.word[j] = PlaneBytes<Inks>::word[j];
+                        l.shift[j] = PlaneBytes<Inks>::shift[j];
+                    }
+                    return l;
+                }();
+                storePlaneLevels(packed, kLayout, cells, k);
+                for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
+                    const int32_t i = std::countr_zero(m);
+                    const int32_t noise = blk.noise[i];
+                    storeEdgeLevels<Inks>(cells, k + i,
+                                          lutEntry<Inks>(grid, luts, pixel(0, i + 1), noise),
+                                          lutEntry<Inks>(grid, luts, pixel(kUR, i + 1), noise),
+                                          lutEntry<Inks>(grid, luts, pixel(2, i + 1), noise),
+                                          lutEntry<Inks>(grid, luts, pixel(kLR, i + 1), noise));
+                }
+            }
+            prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
+            prev_ul = pixel(0, kCells);
+            n = kJump.mul * n + kJump.add;
+            x += 2 * kCells;
+            k += kCells;
+        }
+    }
+    for (; x < end; x += 2, ++k) {
         const int32_t noise = static_cast<int32_t>((n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
         const uint32_t round = (n >> 1) & 1;
         Px ul, ur, ll, lr;

@@ -1,0 +1,432 @@
+// The input conversion's per-cell arithmetic over a block of cells, for any processor and with
+// 256-bit integer vectors (eight cells a step, the grid positions gathered).
+#include "engine-b/kernels/CellBlock.h"
+
+#include "engine-b/halftone/ColorHalftone.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_CELL_BLOCK_VECTOR 1
+#include <immintrin.h>
+#endif
+
+namespace hl::genB::kern {
+namespace {
+
+constexpr int32_t kR = 0, kG = 1, kB = 2, kSel = 3;
+constexpr int32_t kUL = 0, kLL = 2;
+
+// |a - b| > limit, as one unsigned comparison.
+inline uint32_t farApart(int32_t a, int32_t b, int32_t limit) {
+    return uint32_t(uint32_t(a - b + limit) > uint32_t(2 * limit));
+}
+
+// Cells smooth when neither they nor the cell before are edge cells and their upper-left pixel
+// lies near the one before (cell 0's predecessor: as the caller says).
+uint32_t smoothCells(uint32_t near, uint32_t edge, bool prev_smooth) {
+    return near & ~edge & ~(edge << 1) & (prev_smooth ? ~0u : ~1u);
+}
+
+} // namespace
+
+void computeCellBlockBase(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
+                          bool two) {
+    const int32_t ur = two ? kUL : 1, lr = two ? kLL : 3;
+    constexpr int32_t kEdgeLimit[3] = {EDGE_CHECK_R, EDGE_CHECK_G, EDGE_CHECK_B};
+    constexpr int32_t kNearLimit[3] = {EDGE_CHECK_W, EDGE_CHECK_W, EDGE_CHECK_WB};
+    uint32_t edge = 0, near = 0, round = 0, second = 0;
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        const int32_t s = i + 1;
+        const auto noise = static_cast<int32_t>((n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
+        uint32_t e = 0, far = 0;
+        int32_t at[3];
+        for (int32_t c = kR; c <= kB; ++c) {
+            const int32_t(&p)[4][CellBlock::kCells + 8] = b.px[c];
+            const int32_t l = kEdgeLimit[c];
+            e |= farApart(p[kUL][s], p[lr][s], l) | farApart(p[ur][s], p[kUL][s], l) |
+                 farApart(p[ur][s], p[kLL][s], l);
+            far |= farApart(p[kUL][s], p[kUL][s - 1], kNearLimit[c]);
+            const int32_t mean = (p[kUL][s] + p[ur][s] + p[kLL][s] + p[lr][s]) >> 2;
+            at[c] = (grid[mean] + noise) >> 8;
+        }
+        b.node[i] = uint32_t(at[0] * 4096 + at[1] * 64 + at[2]);
+        b.noise[i] = noise;
+        edge |= e << i;
+        near |= (far ^ 1u) << i;
+        round |= ((n >> 1) & 1) << i;
+        second |= uint32_t(b.px[kSel][kUL][s] != 0x55) << i;
+        n = n * 17u - 1u;
+    }
+    b.edge = edge;
+    b.smooth = smoothCells(near, edge, prev_smooth);
+    b.round = round;
+    b.second = second;
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        b.keep[i] = 0u - ((b.smooth >> i) & 1);
+        b.up[i] = ((round >> i) & 1) * 0x01010101u;
+    }
+}
+
+void fillCellBlockBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                       bool two) {
+    const int32_t per_cell = two ? 1 : 2;
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        for (int32_t row = 0; row < 2; ++row) {
+            for (int32_t k = 0; k < per_cell; ++k) {
+                const int32_t p = 2 * row + k;
+                const int32_t at = per_cell * i + k;
+                for (int32_t c = 0; c < 3; ++c) {
+                    b.px[c][p][i + 1] = rgb[row][SRC_ADR_INC * at + c];
+                }
+                b.px[kSel][p][i + 1] = sel[row][at];
+            }
+        }
+    }
+}
+
+uint32_t nonZeroBytesBase(const uint32_t* words) {
+    uint32_t counts = 0;
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        const uint32_t w = words[i];
+        counts += ((((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w) >> 7) & 0x01010101u;
+    }
+    return counts;
+}
+
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint32_t* const* cells, int32_t at) {
+    for (int32_t j = 0; j < layout.planes; ++j) {
+        const uint32_t* w = words[layout.word[j]];
+        for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+            cells[j][at + i] = (w[i] >> layout.shift[j]) & 0xFF;
+        }
+    }
+}
+
+namespace {
+
+// The pixels a patterned block reads, channel by channel (r, g, b, selector), row by row.
+struct BlockPixels {
+    alignas(32) int32_t v[4][2][CellBlock::kCells + 16];
+};
+
+void readBlockPixels(BlockPixels& p, const uint8_t* const* rgb, const uint8_t* const* sel,
+                     const int32_t* offset, int32_t moves) {
+    const int32_t count = (CellBlock::kCells / 8 - 1) * moves + offset[7] + 1;
+    for (int32_t row = 0; row < 2; ++row) {
+        const uint8_t* at = rgb[row];
+        for (int32_t i = 0; i < count; ++i) {
+            p.v[0][row][i] = at[SRC_ADR_INC * i + INPUT_OFF0];
+            p.v[1][row][i] = at[SRC_ADR_INC * i + INPUT_OFF1];
+            p.v[2][row][i] = at[SRC_ADR_INC * i + INPUT_OFF2];
+            p.v[3][row][i] = sel[row][i];
+        }
+    }
+}
+
+} // namespace
+
+void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                              const int32_t* offset, int32_t moves) {
+    BlockPixels p;
+    readBlockPixels(p, rgb, sel, offset, moves);
+    for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t row = 0; row < 2; ++row) {
+            for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+                b.px[c][2 * row][i + 1] = p.v[c][row][(i / 8) * moves + offset[i % 8]];
+            }
+        }
+    }
+}
+
+#ifdef HL_CELL_BLOCK_VECTOR
+namespace {
+
+__attribute__((target("avx2"))) void vectorFillPattern(CellBlock& b, const uint8_t* const* rgb,
+                                                       const uint8_t* const* sel,
+                                                       const int32_t* offset, int32_t moves) {
+    BlockPixels p;
+    readBlockPixels(p, rgb, sel, offset, moves);
+    const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offset));
+    for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t row = 0; row < 2; ++row) {
+            for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+                const __m256i v = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(p.v[c][row] + q * moves));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][2 * row] + 8 * q + 1),
+                                    _mm256_permutevar8x32_epi32(v, lane));
+            }
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void vectorStorePlaneLevels(
+    const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout, uint32_t* const* cells,
+    int32_t at) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (int32_t j = 0; j < layout.planes; ++j) {
+        const uint32_t* w = words[layout.word[j]];
+        const __m128i shift = _mm_cvtsi32_si128(layout.shift[j]);
+        for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8 * q));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[j] + at + 8 * q),
+                                _mm256_and_si256(_mm256_srl_epi32(v, shift), byte));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) uint32_t vectorNonZeroBytes(const uint32_t* words) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = zero;
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 8 * q));
+        // -1 in every byte that is not 0: subtracting counts it.
+        sum = _mm256_sub_epi8(sum, _mm256_xor_si256(_mm256_cmpeq_epi8(w, zero),
+                                                    _mm256_set1_epi8(-1)));
+    }
+    __m128i s = _mm_add_epi8(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi8(s, _mm_srli_si128(s, 8));
+    s = _mm_add_epi8(s, _mm_srli_si128(s, 4));
+    return uint32_t(_mm_cvtsi128_si32(s));
+}
+
+#define HL_VECTOR_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+HL_VECTOR_INLINE __m256i lanes(const int32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+HL_VECTOR_INLINE __m256i farLanes(__m256i a, __m256i b, int32_t limit) {
+    return _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), _mm256_set1_epi32(limit));
+}
+HL_VECTOR_INLINE uint32_t laneBits(__m256i v) {
+    return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
+}
+
+// Two: one pixel for both columns, where the edge test is one difference a channel and the
+// mean that of two pixels.
+template <bool Two>
+__attribute__((target("avx2"))) void vectorBlock(CellBlock& b, const int32_t* grid, uint32_t n,
+                                                 bool prev_smooth) {
+    constexpr int32_t ur = Two ? kUL : 1, lr = Two ? kLL : 3;
+    alignas(32) uint32_t first[8];
+    for (uint32_t& v : first) {
+        v = n;
+        n = n * 17u - 1u;
+    }
+    __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+    constexpr NoiseJump kJump = noiseJump(8);
+    const __m256i jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
+    const __m256i jump_add = _mm256_set1_epi32(int32_t(kJump.add));
+    uint32_t edge = 0, near = 0, round = 0, second = 0;
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const int32_t s = 8 * q + 1;
+        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
+                                               _mm256_set1_epi32(0xFE));
+        __m256i e = _mm256_setzero_si256(), far = _mm256_setzero_si256();
+        alignas(32) int32_t mean[3][8];
+        for (int32_t c = kR; c <= kB; ++c) {
+            const int32_t(&p)[4][CellBlock::kCells + 8] = b.px[c];
+            const __m256i ul = lanes(p[kUL] + s), ll = lanes(p[kLL] + s);
+            const int32_t l = c == kR ? EDGE_CHECK_R : c == kG ? EDGE_CHECK_G : EDGE_CHECK_B;
+            far = _mm256_or_si256(
+                far, farLanes(ul, lanes(p[kUL] + s - 1), c == kB ? EDGE_CHECK_WB : EDGE_CHECK_W));
+            if constexpr (Two) {
+                e = _mm256_or_si256(e, farLanes(ul, ll, l));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(mean[c]),
+                                   _mm256_srli_epi32(_mm256_add_epi32(ul, ll), 1));
+            } else {
+                const __m256i urv = lanes(p[ur] + s), lrv = lanes(p[lr] + s);
+                e = _mm256_or_si256(e, _mm256_or_si256(farLanes(ul, lrv, l),
+                                                       _mm256_or_si256(farLanes(urv, ul, l),
+                                                                       farLanes(urv, ll, l))));
+                _mm256_store_si256(
+                    reinterpret_cast<__m256i*>(mean[c]),
+                    _mm256_srli_epi32(
+                        _mm256_add_epi32(_mm256_add_epi32(ul, urv), _mm256_add_epi32(ll, lrv)),
+                        2));
+            }
+        }
+        // The grid positions are read one by one: a gather of eight is slower on many
+        // processors than eight loads put together.
+        __m256i at[3];
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t* m = mean[c];
+            const __m256i pos = _mm256_setr_epi32(grid[m[0]], grid[m[1]], grid[m[2]], grid[m[3]],
+                                                  grid[m[4]], grid[m[5]], grid[m[6]], grid[m[7]]);
+            at[c] = _mm256_srai_epi32(_mm256_add_epi32(pos, noise), 8);
+        }
+        const __m256i node = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(at[0], 12), _mm256_slli_epi32(at[1], 6)), at[2]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.node + 8 * q), node);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.noise + 8 * q), noise);
+        const int32_t shift = 8 * q;
+        edge |= laneBits(e) << shift;
+        near |= (~laneBits(far) & 0xFFu) << shift;
+        round |= laneBits(_mm256_slli_epi32(nv, 30)) << shift;
+        const __m256i first_lut =
+            _mm256_cmpeq_epi32(lanes(b.px[kSel][kUL] + s), _mm256_set1_epi32(0x55));
+        second |= (~laneBits(first_lut) & 0xFFu) << shift;
+        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+    }
+    b.edge = edge;
+    b.smooth = smoothCells(near, edge, prev_smooth);
+    b.round = round;
+    b.second = second;
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i smooth = _mm256_set1_epi32(int32_t(b.smooth >> (8 * q)));
+        const __m256i rounds = _mm256_set1_epi32(int32_t(round >> (8 * q)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.keep + 8 * q),
+                           _mm256_cmpeq_epi32(_mm256_and_si256(smooth, bit), bit));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b.up + 8 * q),
+                           _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(rounds, bit), bit),
+                                            _mm256_set1_epi32(0x01010101)));
+    }
+}
+
+// Eight pixels of an RGB row (24 bytes, read without touching the bytes after them) into three
+// lanes of channel values and the selectors' lane.
+__attribute__((target("avx2"))) void storePixels(CellBlock& b, int32_t p, int32_t slot,
+                                                 const uint8_t* rgb, const uint8_t* sel) {
+    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(rgb), six);
+    // Pixels 0-3 into the low 128 bits, 4-7 into the high ones.
+    v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+    for (int32_t c = 0; c < 3; ++c) {
+        const char o = static_cast<char>(c);
+        const char z = -128;
+        const __m256i pick = _mm256_setr_epi8(
+            o, z, z, z, char(o + 3), z, z, z, char(o + 6), z, z, z, char(o + 9), z, z, z, o, z, z,
+            z, char(o + 3), z, z, z, char(o + 6), z, z, z, char(o + 9), z, z, z);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][p] + slot),
+                            _mm256_shuffle_epi8(v, pick));
+    }
+    int64_t s8 = 0;
+    std::memcpy(&s8, sel, 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[kSel][p] + slot),
+                        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(s8)));
+}
+
+__attribute__((target("avx2"))) void vectorFill(CellBlock& b, const uint8_t* const* rgb,
+                                                const uint8_t* const* sel) {
+    for (int32_t row = 0; row < 2; ++row) {
+        for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+            storePixels(b, 2 * row, 8 * q + 1, rgb[row] + 8 * SRC_ADR_INC * q, sel[row] + 8 * q);
+        }
+    }
+}
+
+#undef HL_VECTOR_INLINE
+
+bool hasVector() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+} // namespace
+#endif
+
+bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
+                            bool two) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        if (two) {
+            vectorBlock<true>(b, grid, n, prev_smooth);
+        } else {
+            vectorBlock<false>(b, grid, n, prev_smooth);
+        }
+        return true;
+    }
+#else
+    (void)b, (void)grid, (void)n, (void)prev_smooth, (void)two;
+#endif
+    return false;
+}
+
+bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        counts = vectorNonZeroBytes(words);
+        return true;
+    }
+#else
+    (void)words, (void)counts;
+#endif
+    return false;
+}
+
+uint32_t nonZeroBytes(const uint32_t* words) {
+    uint32_t counts = 0;
+    return nonZeroBytesVector(words, counts) ? counts : nonZeroBytesBase(words);
+}
+
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint32_t* const* cells, int32_t at) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        vectorStorePlaneLevels(words, layout, cells, at);
+        return true;
+    }
+#else
+    (void)words, (void)layout, (void)cells, (void)at;
+#endif
+    return false;
+}
+
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint32_t* const* cells, int32_t at) {
+    if (!storePlaneLevelsVector(words, layout, cells, at)) {
+        storePlaneLevelsBase(words, layout, cells, at);
+    }
+}
+
+bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,
+                                const uint8_t* const* sel, const int32_t* offset, int32_t moves) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        vectorFillPattern(b, rgb, sel, offset, moves);
+        return true;
+    }
+#else
+    (void)b, (void)rgb, (void)sel, (void)offset, (void)moves;
+#endif
+    return false;
+}
+
+void fillCellBlockPattern(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                          const int32_t* offset, int32_t moves) {
+    if (!fillCellBlockPatternVector(b, rgb, sel, offset, moves)) {
+        fillCellBlockPatternBase(b, rgb, sel, offset, moves);
+    }
+}
+
+bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                         bool two) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (two && hasVector()) {
+        vectorFill(b, rgb, sel);
+        return true;
+    }
+#else
+    (void)b, (void)rgb, (void)sel, (void)two;
+#endif
+    return false;
+}
+
+void fillCellBlock(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel, bool two) {
+    if (!fillCellBlockVector(b, rgb, sel, two)) {
+        fillCellBlockBase(b, rgb, sel, two);
+    }
+}
+
+void computeCellBlock(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth, bool two) {
+    if (!computeCellBlockVector(b, grid, n, prev_smooth, two)) {
+        computeCellBlockBase(b, grid, n, prev_smooth, two);
+    }
+}
+
+} // namespace hl::genB::kern

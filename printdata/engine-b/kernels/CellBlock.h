@@ -1,0 +1,99 @@
+// The input conversion's per-cell arithmetic for 32 cells at once (one edge word): the edge
+// test, the means, the LUT nodes with their noise, the rounding bits and which cells smooth with
+// the cell before them. Everything here depends only on a cell's own pixels, the previous cell's
+// upper-left pixel and the noise generator's position, so it runs side by side over the cells;
+// only the smoothing of each cell's levels with the previous cell's stays a serial walk
+// (KernelParts.h convertRun).
+#pragma once
+
+#include <cstdint>
+
+namespace hl::genB::kern {
+
+struct CellBlock {
+    static constexpr int32_t kCells = 32;
+    // Input, per channel (r, g, b, selector) and pixel (UL, UR, LL, LR): slot 0 of UL holds the
+    // previous cell's upper-left pixel, cell i sits in slot i + 1. With `two` (one pixel for both
+    // columns) UR and LR are not read: they equal UL and LL.
+    alignas(32) int32_t px[4][4][kCells + 8];
+    // Output: the LUT node (r 4096 + g 64 + b) of each cell's mean (of its pixels when it is not
+    // an edge cell; left as computed for edge cells) and each cell's noise.
+    alignas(32) uint32_t node[kCells];
+    alignas(32) int32_t noise[kCells];
+    // Per cell, all ones when it smooths with the cell before (else 0), and 1 in every byte
+    // when its rounding bit is set (else 0).
+    alignas(32) uint32_t keep[kCells];
+    alignas(32) uint32_t up[kCells];
+    uint32_t edge = 0;   // bit i: cell i is an edge cell
+    uint32_t smooth = 0; // bit i: cell i smooths with the cell before it
+    uint32_t round = 0;  // bit i: cell i's rounding bit
+    uint32_t second = 0; // bit i: cell i's upper-left selector picks the second LUT
+};
+
+// Fills the block's outputs for the cells whose noise generator starts at `n` (the generator
+// word of cell 0, already past its start-up), `prev_smooth` telling whether the cell before cell
+// 0 was converted as a smooth cell (its upper-left pixel in slot 0). On x86-64 processors with
+// 256-bit integer vectors the work runs eight cells at a time, chosen once at load time; same
+// outputs either way.
+void computeCellBlock(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth, bool two);
+
+// Fills the block's input slots 1 to 32 from rows whose cells read pixels in a row: with `two`
+// one pixel per cell from each RGB row (and its selector row), else two.
+void fillCellBlock(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel, bool two);
+
+// Fills the block's UL and LL input slots from rows whose cells read one pixel for both
+// columns by a pattern that repeats every eight cells: cell 8q + i reads pixel
+// q moves + offset[i] (moves <= 8, offsets rising from 0 by at most 1 a cell, within the moves
+// of a group and one more).
+void fillCellBlockPattern(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                          const int32_t* offset, int32_t moves);
+
+// For each byte position of a 32-bit word, how many of the block's 32 words have a byte other
+// than 0 there (one count per byte of the result).
+uint32_t nonZeroBytes(const uint32_t* words);
+
+// Stores the block's packed levels into the ink cells: plane j's word of cell i is byte
+// `shift[j] / 8` of `words[word[j]][i]`, for the `planes` planes, at cells[j][at + i].
+struct PlaneLayout {
+    int32_t planes;
+    int32_t word[8];
+    int32_t shift[8];
+};
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint32_t* const* cells, int32_t at);
+
+// The two forms apart, for their tests: the one for any processor, and the vector form
+// (false, nothing done, where the processor lacks it).
+void computeCellBlockBase(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
+                          bool two);
+bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
+                            bool two);
+void fillCellBlockBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                       bool two);
+bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                         bool two);
+uint32_t nonZeroBytesBase(const uint32_t* words);
+void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
+                              const int32_t* offset, int32_t moves);
+bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,
+                                const uint8_t* const* sel, const int32_t* offset, int32_t moves);
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint32_t* const* cells, int32_t at);
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint32_t* const* cells, int32_t at);
+bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts);
+
+// The generator n -> 17 n - 1 taken `steps` times at once: n' = mul n + add.
+struct NoiseJump {
+    uint32_t mul;
+    uint32_t add;
+};
+constexpr NoiseJump noiseJump(int32_t steps) {
+    NoiseJump j{1, 0};
+    for (int32_t i = 0; i < steps; ++i) {
+        j = NoiseJump{j.mul * 17u, j.add * 17u - 1u};
+    }
+    return j;
+}
+
+} // namespace hl::genB::kern

@@ -1,0 +1,302 @@
+// The input conversion 32 cells at a time (CellBlock.h) against the conversion cell by cell:
+// the same cells, edge words, input positions and counts over random rows with runs of close
+// and distant colours, both LUTs, every fetch mode, odd and even band ends and starts; and the
+// vector form of the block arithmetic against the form for any processor.
+#include "KernelFixture.h"
+#include "engine-b/kernels/CellBlock.h"
+#include "engine-b/kernels/KernelParts.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace hl::genB {
+namespace {
+
+using test::KernelEngine;
+
+// A row of `pixels` RGB pixels (plus padding): runs of 1 to 40 pixels of one colour each, moved
+// by small steps within a run (some pixels near their neighbours, some not), a white run now
+// and then; and its selector row, in runs that pick the first LUT (0x55) or the second.
+struct RandomRows {
+    std::vector<uint8_t> rgb[2];
+    std::vector<uint8_t> sel[2];
+
+    RandomRows(int32_t pixels, std::mt19937& gen) {
+        for (int32_t row = 0; row < 2; ++row) {
+            rgb[row].assign(size_t(pixels) * 3 + 12, 255);
+            sel[row].assign(size_t(pixels) + 8, 0x55);
+        }
+        int32_t colour[3] = {};
+        int32_t left = 0;
+        uint8_t selector = 0x55;
+        for (int32_t x = 0; x < pixels; ++x) {
+            if (left-- == 0) {
+                left = int32_t(gen() % 40);
+                const bool white = gen() % 6 == 0;
+                for (int32_t& c : colour) {
+                    c = white ? 255 : int32_t(gen() % 256);
+                }
+            }
+            if (gen() % 9 == 0) {
+                selector = gen() % 2 == 0 ? 0x55 : uint8_t(gen() % 256);
+            }
+            for (int32_t row = 0; row < 2; ++row) {
+                const int32_t spread = row == 0 ? 12 : 40;
+                for (int32_t c = 0; c < 3; ++c) {
+                    const int32_t v = colour[c] + int32_t(gen() % (spread + 1)) - spread / 2;
+                    rgb[row][size_t(x) * 3 + c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+                }
+                sel[row][size_t(x)] = row == 1 && gen() % 13 == 0 ? uint8_t(0x54) : selector;
+            }
+        }
+    }
+};
+
+// Two LUTs of random levels (so every smoothing rounds both ways and no plane is always 0),
+// a few nodes 0 in every plane (cells that an error diffusion does not draw for).
+struct RandomLuts {
+    std::vector<uint32_t> lut[2];
+    explicit RandomLuts(std::mt19937& gen) {
+        for (auto& l : lut) {
+            l.resize(size_t(64 * 64 * 64) * 2);
+            for (uint32_t& w : l) {
+                w = gen() % 5 == 0 ? 0u : uint32_t(gen());
+            }
+        }
+    }
+};
+
+template <int Inks, int Bits, kern::Fetch F>
+void expectSameConversion(const KernelEngine& eng, const RandomLuts& luts, const RandomRows& rows,
+                          int32_t x, int32_t end, int32_t mode, int32_t step_index,
+                          uint32_t noise, const std::string& what) {
+    kern::ConvertArgs a;
+    a.end = end;
+    a.h_conv_mode = mode;
+    a.step_index = step_index;
+    a.x = x;
+    a.noise = noise;
+    a.in = kern::InputRows{{rows.rgb[0].data(), rows.rgb[1].data()},
+                           {rows.sel[0].data(), rows.sel[1].data()}};
+    a.grid = eng.state->pre_tbl_thresh;
+    a.luts[0] = luts.lut[0].data();
+    a.luts[1] = luts.lut[1].data();
+    const size_t cells = size_t(end) / 2 + 8;
+    std::vector<uint32_t> out[2];
+    std::vector<uint32_t> edges[2];
+    kern::ConvertArgs runs[2] = {a, a};
+    int32_t rc[2];
+    for (int32_t v = 0; v < 2; ++v) {
+        out[v].assign(8 * cells, 0xA5A5A5A5u);
+        edges[v].assign(cells / 32 + 4, 0xA5A5A5A5u);
+        for (size_t j = 0; j < 8; ++j) {
+            runs[v].cells[j] = out[v].data() + j * cells;
+        }
+        runs[v].edges = edges[v].data();
+    }
+    const uint32_t* mask = kern::edge_flag_mask.data();
+    rc[0] = kern::convertRun<Inks, Bits, F, false, false>(runs[0], mask, nullptr);
+    rc[1] = kern::convertRun<Inks, Bits, F, false, true>(runs[1], mask, nullptr);
+    ASSERT_EQ(rc[1], rc[0]) << what;
+    EXPECT_EQ(runs[1].in.rgb[0], runs[0].in.rgb[0]) << what;
+    EXPECT_EQ(runs[1].in.rgb[1], runs[0].in.rgb[1]) << what;
+    EXPECT_EQ(runs[1].in.sel[0], runs[0].in.sel[0]) << what;
+    EXPECT_EQ(runs[1].in.sel[1], runs[0].in.sel[1]) << what;
+    EXPECT_EQ(edges[1], edges[0]) << what;
+    ASSERT_EQ(out[1], out[0]) << what;
+
+    // Counts of the error-diffused planes' drawing cells, below totals short of, at and past
+    // the band's cells.
+    const int64_t band_cells = x < end ? (int64_t(end) - x + 1) / 2 : 0;
+    for (const int64_t total : {int64_t{0}, band_cells - 37, band_cells - 1, band_cells,
+                                band_cells + 5}) {
+        kern::DrawCounts counts[2];
+        for (auto& c : counts) {
+            c.planes = Inks == 8 ? 3 : 2;
+            c.ink[0] = Inks == 8 ? 4 : 0;
+            c.ink[1] = Inks == 8 ? 5 : 1;
+            c.ink[2] = Inks == 8 ? 6 : 0;
+            c.total = total;
+            c.count[0] = 7; // counts add to what is there
+        }
+        kern::ConvertArgs count_runs[2] = {a, a};
+        rc[0] = kern::convertRun<Inks, Bits, F, true, false>(count_runs[0], mask, &counts[0]);
+        rc[1] = kern::convertRun<Inks, Bits, F, true, true>(count_runs[1], mask, &counts[1]);
+        ASSERT_EQ(rc[1], rc[0]) << what << ", total " << total;
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(counts[1].count[i], counts[0].count[i])
+                << what << ", total " << total << ", plane " << i;
+        }
+        EXPECT_EQ(count_runs[1].in.rgb[0], count_runs[0].in.rgb[0]) << what;
+        EXPECT_EQ(count_runs[1].in.sel[1], count_runs[0].in.sel[1]) << what;
+    }
+}
+
+template <int Inks, int Bits>
+void expectSameConversion(const KernelEngine& eng, const RandomLuts& luts, const RandomRows& rows,
+                          int32_t x, int32_t end, int32_t mode, int32_t step_index,
+                          uint32_t noise) {
+    const std::string what = std::to_string(Inks) + " inks, " + std::to_string(Bits) +
+                             " bits, mode " + std::to_string(mode) + ", columns " +
+                             std::to_string(x) + " to " + std::to_string(end) + ", step " +
+                             std::to_string(step_index);
+    switch (mode) {
+    case -1:
+        expectSameConversion<Inks, Bits, kern::Fetch::Pair>(eng, luts, rows, x, end, mode,
+                                                            step_index, noise, what);
+        break;
+    case 0:
+        expectSameConversion<Inks, Bits, kern::Fetch::OneToOne>(eng, luts, rows, x, end, mode,
+                                                                step_index, noise, what);
+        break;
+    default:
+        expectSameConversion<Inks, Bits, kern::Fetch::Replicate>(eng, luts, rows, x, end, mode,
+                                                                 step_index, noise, what);
+    }
+}
+
+TEST(ConvertBlocks, SameCellsEdgesAndCountsAsCellByCell) {
+    std::mt19937 gen(20261218);
+    KernelEngine eng(64, 8, 2, D_MODE1x1, 1);
+    const RandomLuts luts(gen);
+    struct Band {
+        int32_t x, end;
+    };
+    // Shorter than a block, exactly blocks, a block and a cell, odd ends and starts.
+    const Band bands[] = {{0, 50}, {0, 64}, {0, 65}, {0, 66}, {1, 129}, {0, 128},
+                          {4, 200}, {0, 333}, {3, 1000}, {0, 2048}};
+    // Modes: two pixels a column, one, one for a cell, one for two cells, for four, for eight,
+    // and an unknown mode (no step: every cell moves on).
+    const int32_t modes[] = {-1, 0, 1, 3, 7, 15, 9};
+    for (const Band& band : bands) {
+        const RandomRows rows(2 * band.end + 8, gen);
+        for (const int32_t mode : modes) {
+            const uint32_t noise = gen() >> (gen() % 32); // small words need the start-up steps
+            const int32_t step_index = mode == 7 ? 2 : mode == 3 ? 1 : 0;
+            expectSameConversion<8, 2>(eng, luts, rows, band.x, band.end, mode, step_index, noise);
+            expectSameConversion<4, 2>(eng, luts, rows, band.x, band.end, mode, step_index, noise);
+            expectSameConversion<8, 1>(eng, luts, rows, band.x, band.end, mode, step_index, noise);
+        }
+    }
+}
+
+// Random blocks: pixels near and far from each other and from the cell before, every rounding
+// and noise word, both carries.
+TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
+    std::mt19937 gen(77);
+    KernelEngine eng(64, 8, 2, D_MODE1x1, 1);
+    const int32_t* grid = eng.state->pre_tbl_thresh;
+    kern::CellBlock probe{};
+    if (!kern::computeCellBlockVector(probe, grid, 1, false, false)) {
+        GTEST_SKIP() << "no vector form on this processor";
+    }
+    for (int32_t round = 0; round < 400; ++round) {
+        kern::CellBlock in{};
+        const int32_t base = int32_t(gen() % 256);
+        const int32_t spread = round % 4 == 0 ? 255 : round % 4 == 1 ? 60 : 20;
+        for (auto& channel : in.px) {
+            for (auto& p : channel) {
+                for (int32_t& v : p) {
+                    v = std::clamp(base + int32_t(gen() % (spread + 1)) - spread / 2, 0, 255);
+                }
+            }
+        }
+        for (int32_t& s : in.px[3][0]) {
+            s = gen() % 2 == 0 ? 0x55 : int32_t(gen() % 256);
+        }
+        const uint32_t n = gen();
+        const bool prev_smooth = gen() % 2 == 0;
+        const bool two = round % 2 == 0;
+        kern::CellBlock base_block = in, vector_block = in;
+        kern::computeCellBlockBase(base_block, grid, n, prev_smooth, two);
+        ASSERT_TRUE(kern::computeCellBlockVector(vector_block, grid, n, prev_smooth, two));
+        const std::string what = "block " + std::to_string(round);
+        EXPECT_EQ(vector_block.edge, base_block.edge) << what;
+        EXPECT_EQ(vector_block.smooth, base_block.smooth) << what;
+        EXPECT_EQ(vector_block.round, base_block.round) << what;
+        EXPECT_EQ(vector_block.second, base_block.second) << what;
+        for (int32_t i = 0; i < kern::CellBlock::kCells; ++i) {
+            EXPECT_EQ(vector_block.node[i], base_block.node[i]) << what << ", cell " << i;
+            EXPECT_EQ(vector_block.noise[i], base_block.noise[i]) << what << ", cell " << i;
+            EXPECT_EQ(vector_block.keep[i], base_block.keep[i]) << what << ", cell " << i;
+            EXPECT_EQ(vector_block.up[i], base_block.up[i]) << what << ", cell " << i;
+        }
+    }
+    // The fills of a block from pixels in a row and by the patterns of one pixel for two, four
+    // and eight cells at every phase; the count of bytes other than 0; the levels' spread to
+    // the planes.
+    const RandomRows rows(40, gen);
+    const uint8_t* rgb[2] = {rows.rgb[0].data(), rows.rgb[1].data()};
+    const uint8_t* sel[2] = {rows.sel[0].data(), rows.sel[1].data()};
+    kern::CellBlock base_fill{}, vector_fill{};
+    kern::fillCellBlockBase(base_fill, rgb, sel, true);
+    ASSERT_TRUE(kern::fillCellBlockVector(vector_fill, rgb, sel, true));
+    for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t p : {0, 2}) {
+            for (int32_t slot = 1; slot <= kern::CellBlock::kCells; ++slot) {
+                EXPECT_EQ(vector_fill.px[c][p][slot], base_fill.px[c][p][slot])
+                    << "channel " << c << ", pixel " << p << ", slot " << slot;
+            }
+        }
+    }
+    for (const int32_t period : {2, 4, 8}) {
+        for (int32_t phase = 0; phase < period; ++phase) {
+            int32_t offset[8];
+            int32_t moves = 0;
+            for (int32_t i = 0; i < 8; ++i) {
+                offset[i] = moves;
+                moves += (i + phase) % period == period - 1 ? 1 : 0;
+            }
+            kern::CellBlock base_pattern{}, vector_pattern{};
+            kern::fillCellBlockPatternBase(base_pattern, rgb, sel, offset, moves);
+            ASSERT_TRUE(kern::fillCellBlockPatternVector(vector_pattern, rgb, sel, offset, moves));
+            for (int32_t c = 0; c < 4; ++c) {
+                for (int32_t p : {0, 2}) {
+                    for (int32_t slot = 1; slot <= kern::CellBlock::kCells; ++slot) {
+                        const int32_t cell = slot - 1;
+                        const int32_t pixel = cell / 8 * moves + offset[cell % 8];
+                        const size_t at = size_t(pixel);
+                        const uint8_t expect =
+                            c < 3 ? rows.rgb[p / 2][at * 3 + size_t(c)] : rows.sel[p / 2][at];
+                        EXPECT_EQ(base_pattern.px[c][p][slot], expect)
+                            << "period " << period << ", phase " << phase << ", slot " << slot;
+                        EXPECT_EQ(vector_pattern.px[c][p][slot], expect)
+                            << "period " << period << ", phase " << phase << ", slot " << slot;
+                    }
+                }
+            }
+        }
+    }
+    uint32_t words[kern::CellBlock::kCells];
+    for (int32_t round = 0; round < 50; ++round) {
+        for (uint32_t& w : words) {
+            w = gen() & (round % 2 == 0 ? 0xFF00FF01u : 0xFFFFFFFFu);
+            w = gen() % 3 == 0 ? 0u : w;
+        }
+        uint32_t counts = 0;
+        ASSERT_TRUE(kern::nonZeroBytesVector(words, counts));
+        EXPECT_EQ(counts, kern::nonZeroBytesBase(words)) << round;
+    }
+    const uint32_t packed[2][kern::CellBlock::kCells] = {{0x01020304u, 0xA0B0C0D0u},
+                                                          {0x11121314u}};
+    const kern::PlaneLayout layout{3, {0, 1, 0}, {24, 0, 8}};
+    std::vector<uint32_t> planes[2];
+    for (auto& p : planes) {
+        p.assign(3 * 40, 0xEEEEEEEEu);
+    }
+    uint32_t* base_cells[3] = {planes[0].data(), planes[0].data() + 40, planes[0].data() + 80};
+    uint32_t* vector_cells[3] = {planes[1].data(), planes[1].data() + 40, planes[1].data() + 80};
+    kern::storePlaneLevelsBase(packed, layout, base_cells, 3);
+    ASSERT_TRUE(kern::storePlaneLevelsVector(packed, layout, vector_cells, 3));
+    EXPECT_EQ(planes[1], planes[0]);
+    EXPECT_EQ(base_cells[0][3], 0x01u);
+    EXPECT_EQ(base_cells[1][3], 0x14u);
+    EXPECT_EQ(base_cells[2][4], 0xC0u);
+    EXPECT_EQ(base_cells[0][2], 0xEEEEEEEEu);   // before the block
+    EXPECT_EQ(base_cells[0][35], 0xEEEEEEEEu);  // after it
+    EXPECT_EQ(base_cells[0][34], 0u);
+}
+
+} // namespace
+} // namespace hl::genB
