@@ -2,6 +2,8 @@
 
 #include "engine-b/kernels/BandJobs.h"
 
+#include <algorithm>
+
 namespace hl::genB {
 
 HtBandPlanes::HtBandPlanes() : m_jobs(std::make_unique<kern::BandJobs>()) {}
@@ -26,8 +28,20 @@ void HtBandPlanes::Convert() const {
     }
 }
 
-void HtBandPlanes::Run(int32_t i) const {
-    m_jobs->run(*m_jobs, i);
+void HtBandPlanes::Run(int32_t i, const PlaneWave& wave) const {
+    if (!CarriesError(i)) {
+        m_jobs->run(*m_jobs, i, nullptr);
+        return;
+    }
+    kern::EdWave walk;
+    walk.own = &m_jobs->walked[i];
+    walk.above = wave.above != nullptr && wave.above->CarriesError(i)
+                     ? &wave.above->m_jobs->walked[i]
+                     : nullptr;
+    walk.chunk = std::max(wave.chunk, 2);
+    walk.pace = wave.pace;
+    m_jobs->run(*m_jobs, i, &walk);
+    walk.Finish();
 }
 
 void HtBandPlanes::Clear() {

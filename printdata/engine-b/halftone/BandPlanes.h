@@ -5,7 +5,7 @@
 // Convert); then Convert runs once, on any thread, and after it the planes, in any order and on
 // any thread, with the same dots as the whole band call. The band's input lines must stay until
 // Convert has run. The one order that stays: a plane that carries error rows (CarriesError) runs
-// after the same plane of the band before.
+// after the same plane of the band before, or at the same time behind it (PlaneWave).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,18 @@ struct BandJobs;
 // read (the band geometry, a blended dot-size table, the error rows' full clear): it has changed
 // nothing, and is to be called again, with `idle`, once no plane of an earlier band runs.
 inline constexpr int32_t kStatusWaitForPlanes = 2049;
+
+class HtBandPlanes;
+
+// How a plane that carries error rows runs while the same plane of the band above still runs:
+// its walk over the band keeps far enough behind that one's (engine-b/kernels/EdWave.h).
+struct PlaneWave {
+    // The band above, whose same plane has started and may still run; null: none runs.
+    const HtBandPlanes* above = nullptr;
+    int32_t chunk = 512; // columns between two publications of the walk's progress
+    // Called at every publication, with the walk's column (tests slow a walk down).
+    void (*pace)(int32_t column) = nullptr;
+};
 
 class HtBandPlanes {
 public:
@@ -41,7 +53,10 @@ public:
     void Convert() const;
     // Runs plane `i` (0 .. Count() - 1) once, after Convert. Planes of one band may run at the
     // same time.
-    void Run(int32_t i) const;
+    void Run(int32_t i) const { Run(i, PlaneWave{}); }
+    // The same, for a plane that carries error rows behind the same plane of `wave.above`, which
+    // must have been started (or have run); the plane of the band below may then start.
+    void Run(int32_t i, const PlaneWave& wave) const;
     // No plane to run.
     void Clear();
 

@@ -4,6 +4,7 @@
 // conversion still to run, so that the conversion and the planes can run later on other threads.
 #pragma once
 
+#include "engine-b/kernels/EdWave.h"
 #include "engine-b/kernels/KernelParts.h"
 
 #include <cstdint>
@@ -24,7 +25,8 @@ struct BandJobs {
     // periodic clear of a row-by-row run).
     bool clear_right = false;
     int32_t clear_from = 0;
-    void (*run)(const BandJobs& band, int32_t job) = nullptr;
+    // Runs a job; an error-diffused one walks behind the band above with a `wave` (EdWave.h).
+    void (*run)(const BandJobs& band, int32_t job, EdWave* wave) = nullptr;
 
     // Split bands only: the band's cells and edge words (the ordered step converts into these
     // instead of the state's buffers) and the generator of each error-diffused job.
@@ -38,6 +40,8 @@ struct BandJobs {
     void (*convert)(BandJobs& band) = nullptr;
     ConvertArgs convert_args;
     int64_t draws[kMaxErrorPlanes]{};
+    // How far each error-diffused job's walk has come, for the same plane of the band below.
+    WaveProgress walked[kMaxErrorPlanes]{};
 };
 
 } // namespace hl::genB::kern

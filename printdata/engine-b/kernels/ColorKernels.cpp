@@ -54,13 +54,20 @@ constexpr bool diffuses() {
     return !(Bits == 1 && Fam == EdFamily::Mode1x1);
 }
 
-// One plane of the band: its error rows' periodic clear, then its dither or error diffusion.
+// One plane of the band: its error rows' periodic clear, then its dither or error diffusion. An
+// error-diffused plane walking behind the band above (`wave`) leaves the clear to the wave, which
+// clears a stretch once the band above is done with it.
 template <int Bits, int Inks, EdFamily Fam>
-void runPlane(const BandJobs& band, int32_t i) {
+void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
     const PlaneJob& job = band.jobs[i];
     const int32_t k = band.ink[i];
     COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
-    if (band.clear_right) {
+    if (band.clear_right && wave != nullptr) {
+        wave->rows[0] = st->ebuf_even[k];
+        wave->rows[1] = st->ebuf_odd[k];
+        wave->clear_from = band.clear_from;
+        wave->clear_end = st->width;
+    } else if (band.clear_right) {
         for (int32_t c = band.clear_from; c < st->width; ++c) {
             st->ebuf_even[k][c] = 0;
             st->ebuf_odd[k][c] = 0;
@@ -71,7 +78,11 @@ void runPlane(const BandJobs& band, int32_t i) {
     } else if constexpr (!diffuses<Bits, Fam>()) {
         ink_halftone_ed_none(job, st->ebuf_odd[k]);
     } else {
-        ink_halftone_ed<Fam, Bits, Inks>(job, st->ebuf_even[k], st->ebuf_odd[k]);
+        if (wave != nullptr) {
+            ink_halftone_ed<Fam, Bits, Inks, true>(job, st->ebuf_even[k], st->ebuf_odd[k], wave);
+        } else {
+            ink_halftone_ed<Fam, Bits, Inks>(job, st->ebuf_even[k], st->ebuf_odd[k]);
+        }
     }
 }
 
@@ -253,7 +264,7 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
         return rc;
     }
     for (int32_t i = 0; i < band.count; ++i) {
-        band.run(band, i);
+        band.run(band, i, nullptr);
     }
     return kStatusOk;
 }
@@ -324,6 +335,9 @@ int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
     const int32_t rc = prepareBand<Bits, Inks, Fam>(st, band, cells, band.edges.data(), true);
     if (rc != kStatusOk) {
         return rc;
+    }
+    for (WaveProgress& walked : band.walked) {
+        walked.store(INT32_MIN, std::memory_order_relaxed); // no walk yet
     }
     if constexpr (diffuses<Bits, Fam>()) {
         using Rules = EdRules<Fam, Bits, Inks>;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine-b/kernels/EdRules.h"
+#include "engine-b/kernels/EdWave.h"
 
 #include <algorithm>
 #include <cstring>
@@ -541,9 +542,11 @@ HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
 #endif
 }
 
-// The walk over one plane's band: the same areas, rates and output words as the ordered dither.
-template <EdFamily Fam, int Bits, int Inks>
-void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small) {
+// The walk over one plane's band: the same areas, rates and output words as the ordered dither;
+// with `Waves`, a `wave` (non-null) keeps it behind the same plane of the band above (EdWave.h).
+template <EdFamily Fam, int Bits, int Inks, bool Waves = false>
+void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small,
+                     EdWave* wave = nullptr) {
     using Rules = EdRules<Fam, Bits, Inks>;
     COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
     const int16_t* mask = st->dither_mask;
@@ -561,7 +564,11 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             r = RAND(mt);
         }
     };
+    int32_t limit = Waves ? wave->Start(job) : INT32_MAX; // cells below it go on
     auto empty = [&](int32_t x, int32_t n) HL_ED_INLINE {
+        if (Waves && x + 2 * (n - 1) >= limit) [[unlikely]] {
+            limit = wave->Reach(x, x + 2 * (n - 1));
+        }
         emptyRun<Rules>(medium, x, n);
         if constexpr (Bits == 2) {
             emptyRun<Rules>(small, x, n);
@@ -569,6 +576,9 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     };
     auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
                        const CellRates& rates) HL_ED_INLINE {
+        if (Waves && x >= limit) [[unlikely]] {
+            limit = wave->Reach(x, x);
+        }
         EdCell cell{x};
         if constexpr (Bits == 1) {
             nextR();
@@ -595,6 +605,9 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         }
     };
     const int32_t end = walkPlane<Bits>(job, empty, diffuse);
+    if (Waves && end - 2 >= limit) {
+        wave->Reach(end, end - 2);
+    }
     medium.E[end - 2] = medium.W;
     medium.E[end - 1] = medium.R;
     if constexpr (Bits == 2) {

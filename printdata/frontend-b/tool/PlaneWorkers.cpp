@@ -62,10 +62,28 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         m_bandDone.notify_all();
         return;
     }
+    // A plane that carries error rows is a task per band that has it, any other one task.
+    int32_t tasks = 0;
+    for (int32_t i = 0; i < planes; ++i) {
+        if ((chained & (1u << i)) == 0) {
+            ++tasks;
+            continue;
+        }
+        for (int32_t b = 0; b < count; ++b) {
+            tasks += i < bands[b].Count() ? 1 : 0;
+        }
+    }
     done = false;
     {
         std::lock_guard lock(m_mutex);
-        m_bands.push_back(Band{bands, count, planes, chained, &done, 0, 0, planes, 0, conversions});
+        Band& group = m_bands.emplace_back();
+        group.bands = bands;
+        group.count = count;
+        group.planes = planes;
+        group.chained = chained;
+        group.done = &done;
+        group.left = tasks;
+        group.convertLeft = conversions;
     }
     m_work.notify_all();
 }
@@ -75,93 +93,142 @@ void PlaneWorkers::WaitIdle() {
     m_bandDone.wait(lock, [&] { return m_bands.empty(); });
 }
 
-bool PlaneWorkers::pick(Band*& band, int32_t& plane) {
+bool PlaneWorkers::pick(Task& task, int32_t same) {
     // Conversions first: each lets a group's planes run.
     for (Band& b : m_bands) {
         while (b.convertNext < b.count && !b.bands[b.convertNext].Converts()) {
             ++b.convertNext;
         }
         if (b.convertNext < b.count) {
-            band = &b;
-            plane = -1 - b.convertNext++;
+            task = Task{&b, -1 - b.convertNext++};
             return true;
         }
     }
-    uint32_t blocked = 0; // planes whose error rows an earlier band still works on
-    for (Band& b : m_bands) {
-        const bool converted = b.convertLeft == 0;
-        for (int32_t i = 0; i < b.planes; ++i) {
-            const uint32_t bit = 1u << i;
-            const bool chained = (b.chained & bit) != 0;
-            if (converted && (b.started & bit) == 0 && !(chained && (blocked & bit) != 0)) {
-                b.started |= bit;
-                band = &b;
-                plane = i;
-                return true;
+    // Then group by group in page order: a band of a chained plane (they make the page's longest
+    // path) that need not walk behind another (its plane of the band above has ended), else a
+    // plane of the whole group. A band that would walk behind the band above (and may wait for
+    // it) only when there is nothing else, the earliest one. A thread whose band of a chained
+    // plane has just ended first looks for the next band of that plane, whose error rows are in
+    // its core's cache.
+    enum Pass { kSame, kFree, kBehind };
+    for (const Pass pass : {kSame, kFree, kBehind}) {
+        if (pass == kSame && same < 0) {
+            continue;
+        }
+        uint32_t blocked = 0; // chained planes of which an earlier band has not started
+        for (Band& b : m_bands) {
+            const bool converted = b.convertLeft == 0;
+            int32_t whole = -1; // the group's first plane to run for the whole group
+            for (int32_t i = 0; i < b.planes; ++i) {
+                const uint32_t bit = 1u << i;
+                if ((b.chained & bit) == 0) {
+                    if (whole < 0 && pass == kFree && converted && (b.started & bit) == 0) {
+                        whole = i;
+                    }
+                    continue;
+                }
+                int32_t& next = b.next[i];
+                while (next < b.count && i >= b.bands[next].Count()) {
+                    ++next; // a band without the plane
+                }
+                if (next == b.count) {
+                    continue;
+                }
+                if (converted && (blocked & bit) == 0) {
+                    const bool behind =
+                        m_walks[i].group != nullptr && b.bands[next].CarriesError(i);
+                    if (pass == (behind ? kBehind : kFree) ||
+                        (pass == kSame && i == same && !behind)) {
+                        task = start(b, i);
+                        return true;
+                    }
+                }
+                blocked |= bit;
             }
-            if (chained && (b.finished & bit) == 0) {
-                blocked |= bit; // running or waiting here: later bands wait for this one
+            if (whole >= 0) {
+                b.started |= 1u << whole;
+                task = Task{&b, whole};
+                return true;
             }
         }
     }
     return false;
 }
 
+PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
+    Task task{&group, plane, group.next[plane]++};
+    if (group.bands[task.band].CarriesError(plane)) {
+        // Behind the band above while it runs, which holds its group until then.
+        Walk& above = m_walks[plane];
+        if (above.group != nullptr) {
+            task.above = &above.group->bands[above.band];
+            task.held = above.group;
+            ++task.held->left;
+        }
+        above = Walk{&group, task.band};
+    }
+    return task;
+}
+
+void PlaneWorkers::finish(Band* group) {
+    // Only a finished group leaves the queue, and only from its front: the pointer holds until
+    // then.
+    if (--group->left == 0) {
+        *group->done = true;
+        while (!m_bands.empty() && m_bands.front().left == 0) {
+            m_bands.pop_front();
+        }
+        m_bandDone.notify_all();
+    }
+}
+
 void PlaneWorkers::work() {
     std::unique_lock lock(m_mutex);
-    Band* band = nullptr;
-    int32_t plane = 0;
+    int32_t same = -1; // the chained plane of the band that has just ended
     for (;;) {
-        if (band == nullptr) {
-            m_work.wait(lock, [&] { return m_stop || pick(band, plane); });
-        }
-        if (m_stop) {
+        Task task;
+        // A task picked runs even when the workers stop meanwhile: a plane of the band below
+        // may already walk behind it.
+        m_work.wait(lock, [&] { return m_stop || pick(task, same); });
+        same = -1;
+        if (task.group == nullptr) {
             return;
         }
-        if (plane < 0) {
+        Band* const group = task.group;
+        if (task.plane < 0) {
             lock.unlock();
-            band->bands[-1 - plane].Convert();
+            group->bands[-1 - task.plane].Convert();
             lock.lock();
-            if (--band->convertLeft == 0) {
+            if (--group->convertLeft == 0) {
                 m_work.notify_all(); // the group's planes may run
             }
-            band = nullptr;
             continue;
         }
-        const bool chained = (band->chained & (1u << plane)) != 0;
-        lock.unlock();
-        for (int32_t b = 0; b < band->count; ++b) {
-            if (plane < band->bands[b].Count()) {
-                band->bands[b].Run(plane);
+        if (task.band >= 0) {
+            m_work.notify_one(); // the plane of the band below may start
+            lock.unlock();
+            PlaneWave wave;
+            wave.above = task.above;
+            group->bands[task.band].Run(task.plane, wave);
+            lock.lock();
+            Walk& walk = m_walks[task.plane];
+            if (walk.group == group && walk.band == task.band) {
+                walk = Walk{}; // the band below need not wait for this one
             }
-        }
-        lock.lock();
-        band->finished |= 1u << plane;
-        // The same plane of the next band, when it is queued, stays on this thread (its error
-        // rows are in this core's cache, and no other thread has to be woken for it).
-        Band* next = nullptr;
-        if (chained) {
-            for (auto it = m_bands.begin(); it != m_bands.end(); ++it) {
-                if (&*it == band) {
-                    if (++it != m_bands.end() && plane < it->planes && it->convertLeft == 0 &&
-                        (it->started & (1u << plane)) == 0) {
-                        next = &*it;
-                        next->started |= 1u << plane;
-                    }
-                    break;
+            if (task.held != nullptr) {
+                finish(task.held);
+            }
+            same = task.plane;
+        } else {
+            lock.unlock();
+            for (int32_t b = 0; b < group->count; ++b) {
+                if (task.plane < group->bands[b].Count()) {
+                    group->bands[b].Run(task.plane);
                 }
             }
+            lock.lock();
         }
-        // Only a finished band leaves the queue, and only from its front: the pointer holds
-        // until then.
-        if (--band->left == 0) {
-            *band->done = true;
-            while (!m_bands.empty() && m_bands.front().left == 0) {
-                m_bands.pop_front();
-            }
-            m_bandDone.notify_all();
-        }
-        band = next;
+        finish(group);
     }
 }
 

@@ -1,9 +1,12 @@
 // Worker threads that run the conversions and ink planes of split bands
 // (engine-b/halftone/BandPlanes.h) in groups of consecutive bands: a task is the conversion of
-// one band, or one plane of every band of a group once the group's conversions have run; a plane
-// that carries error rows runs only after the same plane of the group before; the earliest
-// conversion first, else the earliest runnable plane. Groups are submitted in page order; a
-// group's completion is told through the flag it was submitted with.
+// one band, one plane of every band of a group once the group's conversions have run, or, for a
+// plane that carries error rows, that plane of one band, which starts once the same plane of
+// every band before it has started and walks behind the one above it while that one still runs
+// (a wave of bands over the page); the earliest conversion first, else the earliest runnable
+// plane, a band that would walk behind another last. Groups are submitted in page order; a group's completion is told through the flag it
+// was submitted with, once its planes have run and no plane of a later band still reads their
+// progress.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
@@ -47,23 +50,42 @@ private:
         const HtBandPlanes* bands;
         int32_t count;    // bands of the group
         int32_t planes;   // the largest plane count of its bands
-        uint32_t chained; // one bit per plane that carries error rows
+        uint32_t chained; // one bit per plane that carries error rows (run band by band)
         std::atomic<bool>* done;
-        uint32_t started = 0;    // one bit per plane
-        uint32_t finished = 0;   // one bit per plane
-        int32_t left = 0;        // planes not finished
+        uint32_t started = 0;    // one bit per plane run for the whole group
+        int32_t left = 0;        // tasks not finished, and planes of later bands behind its own
         int32_t convertNext = 0; // the next band whose conversion may be started
         int32_t convertLeft = 0; // conversions not finished
+        int32_t next[32] = {};   // per chained plane: the next band to start
+    };
+    // A conversion (plane < 0: -1 - the band's index), one plane of a group (band < 0) or one
+    // plane of one band, walking behind `above` (its group `held`, which stays until then).
+    struct Task {
+        Band* group = nullptr;
+        int32_t plane = 0;
+        int32_t band = -1;
+        const HtBandPlanes* above = nullptr;
+        Band* held = nullptr;
+    };
+    // The last band started for each chained plane while it runs: the next one walks behind it.
+    struct Walk {
+        Band* group = nullptr;
+        int32_t band = 0;
     };
     void work();
-    // The earliest conversion (its group and -1 - the band's index) or runnable plane (its group
-    // and index), or false. Under the mutex.
-    bool pick(Band*& band, int32_t& plane);
+    // The earliest conversion or runnable plane (the next band of chained plane `same` first,
+    // when there is one), or false. Under the mutex.
+    bool pick(Task& task, int32_t same);
+    // Starts the next band of a group's chained plane. Under the mutex.
+    Task start(Band& group, int32_t plane);
+    // A group's task has ended. Under the mutex.
+    void finish(Band* group);
 
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_bandDone;
     std::deque<Band> m_bands; // submitted bands with planes not finished, in page order
+    Walk m_walks[32];
     bool m_stop = false;
     std::atomic<double> m_cpu{0};
     std::vector<std::thread> m_threads;

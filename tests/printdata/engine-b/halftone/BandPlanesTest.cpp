@@ -9,9 +9,11 @@
 #include "kernels/KernelFixture.h"
 
 #include <cctype>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hl::genB {
@@ -127,11 +129,17 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
     return page;
 }
 
+// How the planes that carry error rows run: band after band, or (Wave) every band at once on a
+// thread of its own behind the band above, each walk slowed down at every publication of its
+// progress, so that the band below comes up against it.
+enum class Chained { InOrder, Wave };
+
 // The same page in two steps: every band's ordered step first (the first one only once it is
 // told that no plane runs), then the bands' conversions, last band first, then the planes that
 // carry no error rows from the last band to the first, then the others band after band, their
-// planes in reverse order.
-Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
+// planes in reverse order, or as a wave.
+Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
+           Chained chained = Chained::InOrder, int32_t pixels = kWidth) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
     std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
@@ -150,7 +158,7 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
         planes.push_back(std::make_unique<HtBandPlanes>());
         auto call = [&](bool idle) {
             return Refine_HalftoneSplit(eng.ht.get(), in.data(), dst, uint32_t(eng.planeBytes()), 0,
-                                        uint32_t(kWidth), 0, uint32_t(rows), uint32_t(y), idle,
+                                        uint32_t(pixels), 0, uint32_t(rows), uint32_t(y), idle,
                                         *planes.back());
         };
         int32_t rc = call(false);
@@ -180,11 +188,31 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
             }
         }
     }
-    for (const auto& p : planes) {
-        for (int32_t i = p->Count(); i-- > 0;) {
-            if (p->CarriesError(i)) {
-                p->Run(i);
+    if (chained == Chained::InOrder) {
+        for (const auto& p : planes) {
+            for (int32_t i = p->Count(); i-- > 0;) {
+                if (p->CarriesError(i)) {
+                    p->Run(i);
+                }
             }
+        }
+    } else {
+        std::vector<std::thread> walks;
+        for (size_t b = planes.size(); b-- > 0;) { // the band below may start first
+            for (int32_t i = 0; i < planes[b]->Count(); ++i) {
+                if (planes[b]->CarriesError(i)) {
+                    PlaneWave wave;
+                    wave.above = b > 0 ? planes[b - 1].get() : nullptr;
+                    wave.chunk = 2; // a publication at every cell
+                    wave.pace = [](int32_t) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(20));
+                    };
+                    walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
+                }
+            }
+        }
+        for (std::thread& w : walks) {
+            w.join();
         }
     }
     for (const auto& out : outs) {
@@ -217,6 +245,27 @@ TEST_P(SplitTop, SameDotsErrorRowsAndGeneratorAsTheWholeBand) {
         // words each.
         KernelEngine fresh(kWidth, t.inks, t.bits, t.mode, t.method);
         EXPECT_NE(a.generator, generator(*fresh.state));
+    }
+}
+
+// The planes that carry error rows of all bands at once, each band walking behind the one above
+// as closely as it may: the same dots and error rows as band after band (the walks' distance
+// covers every column a cell reads or writes). Row by row on bands narrower than the line, the
+// periodic clear of the error rows right of the band waits for the band above too.
+TEST_P(SplitTop, WaveOfBandsAsBandAfterBand) {
+    const Top& t = GetParam();
+    struct Case {
+        int32_t rows, pixels;
+    };
+    for (const Case c : {Case{2, kWidth}, Case{1, kWidth}, Case{1, kWidth - 40}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.pixels << " pixels");
+        const Page a = split(t, 40, c.rows, false, Chained::InOrder, c.pixels);
+        const Page b = split(t, 40, c.rows, false, Chained::Wave, c.pixels);
+        ASSERT_EQ(a.bands.size(), b.bands.size());
+        for (size_t i = 0; i < a.bands.size(); ++i) {
+            EXPECT_EQ(a.bands[i], b.bands[i]) << "band " << i;
+        }
+        EXPECT_EQ(a.errors, b.errors);
     }
 }
 
