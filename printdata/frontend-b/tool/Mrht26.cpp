@@ -668,9 +668,9 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // The stages on threads of their own, in the order of the in-line loop: reading (and the input
 // chain's conversion), the bands' ordered step (this thread: every random number of the band,
 // whose one sequence fixes this order, and what the error diffusion's draws depend on), the
-// bands' colour conversions and ink planes on worker threads (each error-diffused plane band
-// after band, the others in any order), and output (dot count,
-// microweave, job file) in page order. Lines go from the read ring to bands of their own and out
+// bands' colour conversions and ink planes on worker threads (each error-diffused plane a wave
+// that follows the same plane of the band above a few columns behind, the others in any order),
+// and output (dot count, microweave, job file) in page order. Lines go from the read ring to bands of their own and out
 // in page order, so the job is the in-line loop's byte for byte. A stage that fails records the
 // line it failed at: a failed read ends the source (the lines before it still go out, as in
 // line), a failed halftone or output cancels the stages before it. The reported failure is the
