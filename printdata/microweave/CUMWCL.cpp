@@ -172,11 +172,28 @@ uint8_t** CUMWCL::GetBuffer() {
 }
 
 uint8_t** CUMWCL::Out(uint8_t** slot) {
-    if (m_engine == nullptr || slot == nullptr || slot[0] == nullptr) {
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    return outPlanes(slot, slot[0]);
+}
+
+uint8_t** CUMWCL::OutLine(uint8_t** slot, const uint8_t* line, size_t bytes) {
+    if (slot == nullptr || slot[0] == nullptr) {
+        return nullptr;
+    }
+    if (bytes < size_t(std::max(m_line_size, 0))) {
+        return OutputCL::OutLine(slot, line, bytes); // the rest of the line is the slot's
+    }
+    return outPlanes(slot, line);
+}
+
+uint8_t** CUMWCL::outPlanes(uint8_t** slot, const uint8_t* line) {
+    if (m_engine == nullptr || slot[0] == nullptr || line == nullptr) {
         return nullptr;
     }
     for (int32_t k = 0; k < m_colors && k < kMaxColors; ++k) {
-        m_block.planes[k] = slot[0] + size_t(k) * size_t(m_plane_stride);
+        m_block.planes[k] = line + size_t(k) * size_t(m_plane_stride);
     }
     INPUT_RASTER_PARAM param{kInputFull, &m_block};
     if (MwWrite2(m_engine, &param, 0, 1, 0) == 0) {

@@ -53,6 +53,8 @@ public:
 
     uint8_t** GetBuffer() override;
     uint8_t** Out(uint8_t** slot) override;
+    // Stores the line straight from where it is (the engine copies it into its raster ring).
+    uint8_t** OutLine(uint8_t** slot, const uint8_t* line, size_t bytes) override;
     // Ends the page and closes the job file; 0 when a line, the end of the page or any write
     // (also the last one, at the close) failed. A second call answers the same.
     int32_t Flush() override;
@@ -63,6 +65,8 @@ public:
 
 private:
     int32_t closeJob();
+    // Hands one line (the planes at the plane stride) to the engine.
+    uint8_t** outPlanes(uint8_t** slot, const uint8_t* line);
 
     std::vector<uint8_t*> m_buffer_list;
     std::vector<uint8_t> m_line_buffer;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace hl::genB {
 
@@ -109,6 +110,37 @@ void CountDotCL::Count(const uint8_t* line) {
 }
 
 void CountDotCL::Clear() {
+    std::fill(m_counts.begin(), m_counts.end(), 0);
+    m_total = 0;
+}
+
+template <typename T>
+std::unique_ptr<CountDotCL> CountDotCL::partOf(const T& counter) {
+    if (typeid(counter) != typeid(T)) {
+        return nullptr;
+    }
+    std::unique_ptr<CountDotCL> part(new T(counter));
+    part->clearPart();
+    return part;
+}
+
+std::unique_ptr<CountDotCL> CountDotCL::NewPart() const {
+    return partOf(*this);
+}
+
+void CountDotCL::AddPart(CountDotCL& part) {
+    addCounts(part);
+    part.clearPart();
+}
+
+void CountDotCL::addCounts(const CountDotCL& part) {
+    m_total += part.m_total;
+    for (size_t p = 0; p < m_counts.size(); ++p) {
+        m_counts[p] += part.m_counts[p];
+    }
+}
+
+void CountDotCL::clearPart() {
     std::fill(m_counts.begin(), m_counts.end(), 0);
     m_total = 0;
 }
@@ -248,6 +280,25 @@ void VarCountDotCL::countPlane(int32_t plane, const uint8_t* line) {
     s[2] += big;
 }
 
+std::unique_ptr<CountDotCL> VarCountDotCL::NewPart() const {
+    return partOf(*this);
+}
+
+void VarCountDotCL::addCounts(const CountDotCL& part) {
+    CountDotCL::addCounts(part);
+    const auto& sizes = static_cast<const VarCountDotCL&>(part).m_sizes;
+    for (size_t p = 0; p < m_sizes.size(); ++p) {
+        for (size_t k = 0; k < 3; ++k) {
+            m_sizes[p][k] += sizes[p][k];
+        }
+    }
+}
+
+void VarCountDotCL::clearPart() {
+    CountDotCL::clearPart();
+    std::fill(m_sizes.begin(), m_sizes.end(), std::array<int64_t, 3>{});
+}
+
 void VarCountDotCL::Count(const uint8_t* line) {
     m_total += m_width;
     for (int32_t p = 0; p < m_planes; ++p) {
@@ -277,6 +328,10 @@ VarCCountDotCL::VarCCountDotCL(int32_t outputType, int32_t planeStride, int32_t 
     : VarCountDotCL(outputType, planeStride, width, bitOffset, stream), m_small(small),
       m_medium(medium) {}
 
+std::unique_ptr<CountDotCL> VarCCountDotCL::NewPart() const {
+    return partOf(*this);
+}
+
 double VarCCountDotCL::Volume(int32_t plane) const {
     const auto& z = m_sizes[size_t(plane)];
     return double(z[2]) + double(z[1]) * m_medium + double(z[0]) * m_small;
@@ -296,6 +351,10 @@ void VarCCountDotCL::PrintFunc(std::FILE* s) const {
     if (m_planes > 1) {
         std::fprintf(s, "Total:              %6.2f%%\n", sum);
     }
+}
+
+std::unique_ptr<CountDotCL> K2CmyVarCountDotCL::NewPart() const {
+    return partOf(*this);
 }
 
 void K2CmyVarCountDotCL::Count(const uint8_t* line) {
@@ -361,6 +420,25 @@ B4K7CountDotCL::B4K7CountDotCL(int32_t outputType, int32_t planeStride, int32_t 
     }
 }
 
+std::unique_ptr<CountDotCL> B4K7CountDotCL::NewPart() const {
+    return partOf(*this);
+}
+
+void B4K7CountDotCL::addCounts(const CountDotCL& part) {
+    CountDotCL::addCounts(part);
+    const auto& kinds = static_cast<const B4K7CountDotCL&>(part).m_kinds;
+    for (size_t p = 0; p < m_kinds.size(); ++p) {
+        for (size_t k = 0; k < m_kinds[p].size(); ++k) {
+            m_kinds[p][k] += kinds[p][k];
+        }
+    }
+}
+
+void B4K7CountDotCL::clearPart() {
+    CountDotCL::clearPart();
+    std::fill(m_kinds.begin(), m_kinds.end(), std::array<int64_t, 7>{});
+}
+
 void B4K7CountDotCL::Count(const uint8_t* line) {
     m_total += m_width;
     for (int32_t p = 0; p < m_planes; ++p) {
@@ -402,6 +480,36 @@ CountDot4pCL::CountDot4pCL(int32_t outputType, int32_t planeStride, int32_t widt
         m_flag = true;
         m_selection = mwOpt & 0xF;
     }
+}
+
+std::unique_ptr<CountDotCL> CountDot4pCL::NewPart() const {
+    auto part = partOf(*this);
+    if (part) {
+        auto& phases = static_cast<CountDot4pCL&>(*part);
+        phases.m_partBase = phases.m_partStart = m_line;
+    }
+    return part;
+}
+
+void CountDot4pCL::StartPart(int64_t line) {
+    m_line = m_partStart = m_partBase + line;
+}
+
+void CountDot4pCL::addCounts(const CountDotCL& part) {
+    CountDotCL::addCounts(part);
+    const auto& phases = static_cast<const CountDot4pCL&>(part);
+    for (size_t p = 0; p < m_phases.size(); ++p) {
+        for (size_t k = 0; k < 4; ++k) {
+            m_phases[p][k] += phases.m_phases[p][k];
+        }
+    }
+    m_line += phases.m_line - phases.m_partStart;
+}
+
+void CountDot4pCL::clearPart() {
+    CountDotCL::clearPart();
+    std::fill(m_phases.begin(), m_phases.end(), std::array<int64_t, 4>{});
+    m_partStart = m_line;
 }
 
 void CountDot4pCL::Count(const uint8_t* line) {

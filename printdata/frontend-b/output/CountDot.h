@@ -26,13 +26,23 @@ public:
     CountDotCL(int32_t outputType, int32_t planeStride, int32_t width, int32_t bitOffset,
                std::FILE* stream);
     virtual ~CountDotCL() = default;
-    CountDotCL(const CountDotCL&) = delete;
     CountDotCL& operator=(const CountDotCL&) = delete;
 
     virtual void PrintFunc(std::FILE* stream) const;
     virtual void Count(const uint8_t* line);
     // Per-plane counts and the total back to 0.
     virtual void Clear();
+
+    // Counting apart: a part is a counter of the same kind, with no count, that counts some of
+    // the page's lines on another thread; AddPart adds its counts to this counter's and empties
+    // it. The counts are sums, so parts may count and be added in any order. NewPart is null
+    // for a kind that counts only in page order (a kind without its own NewPart among them).
+    virtual std::unique_ptr<CountDotCL> NewPart() const;
+    // Makes a part of this counter count from line `line` on: lines after the ones this counter
+    // had counted when the part was made (the phase counter reads the line's parity).
+    virtual void StartPart(int64_t line) { (void)line; }
+    // `part` must come from this counter's NewPart.
+    void AddPart(CountDotCL& part);
     // The sum of the per-plane counts over the total.
     double OnRateTotal() const;
     void PrintCountDot() const {}
@@ -48,6 +58,16 @@ public:
     static const std::array<uint8_t, 256>& BYTE2Count();
 
 protected:
+    // For NewPart: a copy of the settings and counts, which clearPart then empties.
+    CountDotCL(const CountDotCL&) = default;
+    // A part of `counter`'s kind T, with no count; null when `counter` is of a kind derived from
+    // T, which may count differently.
+    template <typename T>
+    static std::unique_ptr<CountDotCL> partOf(const T& counter);
+    // Adds a part's counts; each kind adds its own and those of the kind it derives from.
+    virtual void addCounts(const CountDotCL& part);
+    // Every count of a part back to 0.
+    virtual void clearPart();
     // Counts the set bits of one plane line under the masks.
     int64_t countBits(const uint8_t* plane) const;
     const char* name(int32_t plane) const;
@@ -75,8 +95,11 @@ public:
     std::array<int64_t, 3> Sizes(int32_t plane) const { return m_sizes[size_t(plane)]; }
     // The table entry of a byte of four 2-bit dots: small in bits 0-7, medium 8-15, big 16-23.
     static uint32_t TableEntry(uint8_t byte);
+    std::unique_ptr<CountDotCL> NewPart() const override;
 
 protected:
+    void addCounts(const CountDotCL& part) override;
+    void clearPart() override;
     // Adds the sizes of one plane line (starting at the plane's first byte) to the plane.
     void countPlane(int32_t plane, const uint8_t* line);
     void printSizes(std::FILE* stream, int32_t planes) const;
@@ -96,6 +119,7 @@ public:
     void PrintFunc(std::FILE* stream) const override;
     // big + medium x medium ratio + small x small ratio of a plane.
     double Volume(int32_t plane) const;
+    std::unique_ptr<CountDotCL> NewPart() const override;
 
 protected:
     double m_small;
@@ -108,6 +132,7 @@ public:
     using VarCCountDotCL::VarCCountDotCL;
     void PrintFunc(std::FILE* stream) const override;
     void Count(const uint8_t* line) override;
+    std::unique_ptr<CountDotCL> NewPart() const override;
 };
 
 // Four bits per dot: six dot kinds per plane (codes 4, 1, 8, 2, 10, 15: S01, S02, M01, M02, B01,
@@ -120,8 +145,11 @@ public:
     void Count(const uint8_t* line) override;
     int64_t Kind(int32_t plane, int32_t kind) const { return m_kinds[size_t(plane)][size_t(kind)]; }
     static int32_t KindOf(uint8_t code);
+    std::unique_ptr<CountDotCL> NewPart() const override;
 
 private:
+    void addCounts(const CountDotCL& part) override;
+    void clearPart() override;
     std::vector<std::array<int64_t, 7>> m_kinds;
 };
 
@@ -140,12 +168,19 @@ public:
     }
     bool Flag() const { return m_flag; }
     int32_t Selection() const { return m_selection; }
+    std::unique_ptr<CountDotCL> NewPart() const override;
+    void StartPart(int64_t line) override;
 
 private:
+    void addCounts(const CountDotCL& part) override;
+    void clearPart() override;
+
     std::vector<std::array<int64_t, 4>> m_phases;
     bool m_flag = false;
     int32_t m_selection = 0;
     int64_t m_line = 0;
+    int64_t m_partBase = 0;  // of a part: the lines its counter had counted when it was made
+    int64_t m_partStart = 0; // of a part: its first line
 };
 
 // One-bit counts per cell of a test pattern, written as a table: a row of the table for every

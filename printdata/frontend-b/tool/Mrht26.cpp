@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -650,8 +651,7 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
                 status = OutputFailed;
                 break;
             }
-            std::memcpy(slot[0], dst[i].data(), static_cast<size_t>(m_lineBytes));
-            slot = m_output.Out(slot);
+            slot = m_output.OutLine(slot, dst[i].data(), static_cast<size_t>(m_lineBytes));
             if (slot == nullptr || slot[0] == nullptr) {
                 status = OutputFailed;
                 break;
@@ -695,14 +695,27 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         std::vector<uint8_t> lines; // the bands' output lines, band after band
         std::vector<HtBandPlanes> planes = std::vector<HtBandPlanes>(kBandsPerSlot);
         std::atomic<bool> done{false};
-        int32_t bands = 0; // bands split into the slot
-        int32_t read = 0;  // lines that go out
+        int32_t bands = 0;     // bands split into the slot
+        int32_t read = 0;      // lines that go out
+        int64_t firstLine = 0; // of the run
+        // The dots of the slot's lines, counted by the worker that ran its last plane (null for
+        // a counter that counts only in page order); `counted` once it has.
+        std::unique_ptr<CountDotCL> count;
+        bool counted = false;
     };
     std::vector<std::unique_ptr<Slot>> slots;
     for (uint64_t i = 0; i < kSlots; ++i) {
         slots.push_back(std::make_unique<Slot>());
         slots.back()->lines.assign(size_t(kBandsPerSlot) * size_t(band) * size_t(m_lineBytes), 0);
+        slots.back()->count = m_counter.NewPart();
     }
+    auto countSlot = [this](Slot& s) {
+        s.count->StartPart(s.firstLine);
+        for (int32_t i = 0; i < s.read; ++i) {
+            s.count->Count(s.lines.data() + size_t(i) * size_t(m_lineBytes));
+        }
+        s.counted = true;
+    };
     const std::vector<uint8_t> zeros(static_cast<size_t>(sourceBytes), 0);
     const auto intent = intentLines();
 
@@ -795,29 +808,42 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 }
                 sources.release(lastSlotLines);
                 lastSlotLines = size_t(s.read);
+                // A slot the workers counted is added whole once its lines are out; a failed
+                // line ends the count there, as in line (the lines up to it counted).
+                const bool counted = s.count != nullptr && s.counted;
+                auto lineAt = [&](int32_t i) {
+                    return s.lines.data() + size_t(i) * size_t(m_lineBytes);
+                };
+                auto outFailed = [&](int32_t i, std::exception_ptr thrown) {
+                    for (int32_t k = 0; counted && k <= i; ++k) {
+                        m_counter.Count(lineAt(k));
+                    }
+                    fail(line, OutputFailed, thrown);
+                    cancelBands();
+                    sources.cancel();
+                };
                 for (int32_t i = 0; i < s.read; ++i, ++line) {
-                    const uint8_t* from = s.lines.data() + size_t(i) * size_t(m_lineBytes);
                     try {
-                        m_counter.Count(from);
+                        if (!counted) {
+                            m_counter.Count(lineAt(i));
+                        }
                         slot = slot == nullptr ? m_output.GetBuffer() : slot;
                         if (slot != nullptr && slot[0] != nullptr) {
-                            std::memcpy(slot[0], from, static_cast<size_t>(m_lineBytes));
-                            slot = m_output.Out(slot);
+                            slot = m_output.OutLine(slot, lineAt(i), size_t(m_lineBytes));
                         }
                     } catch (const std::bad_alloc&) {
                         slot = nullptr;
                     } catch (...) {
-                        fail(line, OutputFailed, std::current_exception());
-                        cancelBands();
-                        sources.cancel();
+                        outFailed(i, std::current_exception());
                         return;
                     }
                     if (slot == nullptr || slot[0] == nullptr) {
-                        fail(line, OutputFailed);
-                        cancelBands();
-                        sources.cancel();
+                        outFailed(i, nullptr);
                         return;
                     }
+                }
+                if (counted) {
+                    m_counter.AddPart(*s.count);
                 }
                 {
                     std::lock_guard lock(bandMutex);
@@ -839,12 +865,17 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         srcPtr[3] = intent[1].data();
     }
     Slot* slot = nullptr; // the slot being filled
+    int64_t linesRead = 0; // lines of the slots filled so far
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
         if (slot == nullptr) {
             return;
         }
-        workers->Submit(slot->planes.data(), slot->bands, slot->done);
+        std::function<void()> count;
+        if (slot->count) {
+            count = [&countSlot, s = slot] { countSlot(*s); };
+        }
+        workers->Submit(slot->planes.data(), slot->bands, slot->done, std::move(count));
         {
             std::lock_guard lock(bandMutex);
             ++submitted;
@@ -863,6 +894,8 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         slot = slots[submitted % kSlots].get();
         slot->bands = 0;
         slot->read = 0;
+        slot->firstLine = linesRead;
+        slot->counted = false;
         return true;
     };
     try {
@@ -916,6 +949,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             }
             ++slot->bands;
             slot->read += read;
+            linesRead += read;
             m_linePosition += band;
             if (slot->bands == kBandsPerSlot) {
                 submit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 namespace hl::genB {
 
@@ -43,7 +44,8 @@ PlaneWorkers::~PlaneWorkers() {
     Stop();
 }
 
-void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<bool>& done) {
+void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<bool>& done,
+                          std::function<void()> after) {
     int32_t planes = 0;
     uint32_t chained = 0;
     int32_t conversions = 0;
@@ -82,6 +84,7 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         group.planes = planes;
         group.chained = chained;
         group.done = &done;
+        group.after = std::move(after);
         group.left = tasks;
         group.convertLeft = conversions;
     }
@@ -170,7 +173,15 @@ PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
     return task;
 }
 
-void PlaneWorkers::finish(Band* group) {
+void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
+    if (group->left == 1 && group->after) {
+        // The group's last task: its `after` runs with the group still held (no other task of
+        // the group is left, and no band walks behind one of its bands any more).
+        const std::function<void()> after = std::exchange(group->after, nullptr);
+        lock.unlock();
+        after();
+        lock.lock();
+    }
     // Only a finished group leaves the queue, and only from its front: the pointer holds until
     // then.
     if (--group->left == 0) {
@@ -216,7 +227,7 @@ void PlaneWorkers::work() {
                 walk = Walk{}; // the band below need not wait for this one
             }
             if (task.held != nullptr) {
-                finish(task.held);
+                finish(task.held, lock);
             }
             same = task.plane;
         } else {
@@ -228,7 +239,7 @@ void PlaneWorkers::work() {
             }
             lock.lock();
         }
-        finish(group);
+        finish(group, lock);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,8 +35,11 @@ public:
 
     // Queues the conversions and planes of the next `count` bands; `done` becomes true (and
     // Done() is notified) when all of them have run, at once for bands without planes. The bands
-    // must stay until then.
-    void Submit(const HtBandPlanes* bands, int32_t count, std::atomic<bool>& done);
+    // must stay until then. `after`, when given, runs once all of them have run, on the worker
+    // that ran the last one, before `done` becomes true (for bands without planes it does not
+    // run); it must not throw.
+    void Submit(const HtBandPlanes* bands, int32_t count, std::atomic<bool>& done,
+                std::function<void()> after = {});
     // Waits until every submitted conversion and plane has run.
     void WaitIdle();
     // The condition notified whenever a band completes (under Mutex()).
@@ -52,6 +56,7 @@ private:
         int32_t planes;   // the largest plane count of its bands
         uint32_t chained; // one bit per plane that carries error rows (run band by band)
         std::atomic<bool>* done;
+        std::function<void()> after;
         uint32_t started = 0;    // one bit per plane run for the whole group
         int32_t left = 0;        // tasks not finished, and planes of later bands behind its own
         int32_t convertNext = 0; // the next band whose conversion may be started
@@ -78,8 +83,8 @@ private:
     bool pick(Task& task, int32_t same);
     // Starts the next band of a group's chained plane. Under the mutex.
     Task start(Band& group, int32_t plane);
-    // A group's task has ended. Under the mutex.
-    void finish(Band* group);
+    // A group's task has ended. Under the mutex, which the group's `after` runs without.
+    void finish(Band* group, std::unique_lock<std::mutex>& lock);
 
     std::mutex m_mutex;
     std::condition_variable m_work;
