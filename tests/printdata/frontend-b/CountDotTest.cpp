@@ -200,6 +200,84 @@ TEST(CountDot, SizesKindsAndPhases) {
     EXPECT_FALSE(CountDot4pCL(0, 1, 8, 0, nullptr, 15).Flag());
 }
 
+// Lines counted apart in parts, counted last part first and added in another order, add up to
+// the counts of a counter that counts them in page order, for every kind: the phase counter's
+// parts start on the right parity after lines the counter had counted itself, and it goes on at
+// the page's next line. A kind without a part of its own has none.
+TEST(CountDot, PartsAddedInAnyOrderCountAsInPageOrder) {
+    static constexpr int32_t kStride = 12, kWidth = 20, kLines = 22, kOwn = 3, kPart = 5;
+    std::vector<uint8_t> page(size_t(kLines) * 4 * kStride);
+    uint32_t seed = 7;
+    for (uint8_t& b : page) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    auto line = [&](int32_t i) { return page.data() + size_t(i) * 4 * kStride; };
+    using Make = std::unique_ptr<CountDotCL> (*)();
+    const std::pair<const char*, Make> kinds[] = {
+        {"one bit", [] { return std::make_unique<CountDotCL>(1, kStride, kWidth, 0, nullptr); }},
+        {"sizes",
+         []() -> std::unique_ptr<CountDotCL> {
+             return std::make_unique<VarCountDotCL>(1, kStride, kWidth, 0, nullptr);
+         }},
+        {"weighted",
+         []() -> std::unique_ptr<CountDotCL> {
+             return std::make_unique<VarCCountDotCL>(1, kStride, kWidth, 0, nullptr, 0.3, 0.6);
+         }},
+        {"one-bit black",
+         []() -> std::unique_ptr<CountDotCL> {
+             return std::make_unique<K2CmyVarCountDotCL>(1, kStride, kWidth, 0, nullptr, 0.3, 0.6);
+         }},
+        {"four bits",
+         []() -> std::unique_ptr<CountDotCL> {
+             return std::make_unique<B4K7CountDotCL>(1, kStride, kWidth, 0, nullptr);
+         }},
+        {"phases",
+         []() -> std::unique_ptr<CountDotCL> {
+             return std::make_unique<CountDot4pCL>(1, kStride, kWidth, 0, nullptr, 0x1A);
+         }},
+    };
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        const auto inOrder = make();
+        const auto apart = make();
+        for (int32_t i = 0; i < kOwn; ++i) {
+            inOrder->Count(line(i));
+            apart->Count(line(i));
+        }
+        for (int32_t i = kOwn; i < kLines; ++i) {
+            inOrder->Count(line(i));
+        }
+        std::vector<std::unique_ptr<CountDotCL>> parts;
+        for (int32_t first = kOwn; first < kLines; first += kPart) {
+            parts.push_back(apart->NewPart());
+            ASSERT_NE(parts.back(), nullptr);
+        }
+        ASSERT_EQ(parts.size(), 4u);
+        for (size_t k = parts.size(); k-- > 0;) {
+            const int32_t first = kOwn + kPart * int32_t(k);
+            parts[k]->StartPart(first - kOwn);
+            for (int32_t i = first; i < std::min(first + kPart, kLines); ++i) {
+                parts[k]->Count(line(i));
+            }
+        }
+        for (size_t k : {2, 0, 3, 1}) {
+            apart->AddPart(*parts[k]);
+        }
+        EXPECT_EQ(Report(*apart), Report(*inOrder));
+        apart->AddPart(*parts[0]); // added parts are empty
+        inOrder->Count(line(0));
+        apart->Count(line(0));
+        EXPECT_EQ(Report(*apart), Report(*inOrder));
+    }
+
+    struct OwnKind final : CountDotCL {
+        using CountDotCL::CountDotCL;
+        void Count(const uint8_t*) override { ++m_total; }
+    };
+    EXPECT_EQ(OwnKind(1, kStride, kWidth, 0, nullptr).NewPart(), nullptr);
+}
+
 // Ratios 0.3 and 0.6 with 10 big, 10 medium and 10 small dots: v = 10 + 6 + 3 = 19.
 TEST(CountDot, WeightedVolume) {
     VarCCountDotCL c(0, 3, 12, 0, nullptr, 0.3, 0.6);
@@ -268,6 +346,7 @@ TEST(PatCountDotTest, CountsPerCellAndWritesTheRow) {
     }
     EXPECT_EQ(count.Row(), 1);
     EXPECT_EQ(count.Cell(0).Total(), 0); // cleared for the next cell row
+    EXPECT_EQ(count.NewPart(), nullptr); // its cells follow the pattern's lines in page order
     ASSERT_TRUE(count.Close());
     const auto bytes = hl::test::ReadFileBytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),

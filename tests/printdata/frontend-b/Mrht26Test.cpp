@@ -512,5 +512,89 @@ TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
     EXPECT_EQ(engine.ReleaseMrht(), 0);
 }
 
+// The dots the loop counts through the real engine: the pipelined loop's workers count each
+// group of bands apart, and the counts add up to the in-line loop's for the 2-bit and the phase
+// counter, over two passes of an odd number of lines (the phase counter's line parity runs on
+// from one pass to the next), and when the output fails in the middle of a group (the lines up
+// to the failed one).
+TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
+    hl::test::ScratchDir dir;
+    WriteResourceSet(dir.path());
+    test::TiffForm form;
+    form.width = 24;
+    form.length = 41;
+    ASSERT_TRUE(test::WriteWithLibTiff(dir / "chart.tif", form, test::Pattern(form)));
+
+    Ht2MemchkCL memory;
+    ToolRecords r;
+    r.ip.input_kind = InputKind::Tiff;
+    r.ip.input_words = {(dir / "chart.tif").string()};
+    r.ht.output_type = 1;
+    r.ht.ht_type = 1;
+    r.ht.output_bits = r.ip.output_bits = 2;
+    r.ip.SetRcDirectry(dir.path().string());
+    r.ip.SetRcBaseName("Pyr");
+    r.ip.SetRcExtention("bin");
+    InputCL input;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), 1);
+    ASSERT_TRUE(input.AllocBuffer());
+    Mrht26 engine;
+    const int32_t colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(colour, 0) << messages;
+
+    // The statuses of the passes and every count of a counter of each kind (1: 2-bit sizes, 2:
+    // phases), from a halftone engine of its own (whose draws go on from pass to pass).
+    auto counts = [&](const char* pipeline, int32_t countDotMode, int32_t failAfter) {
+        hl::test::ScopedEnv env;
+        env.Set(kHalftonePipelineVariable, pipeline);
+        r.ip.count_dot_mode = countDotMode;
+        auto counter = InitCountDot(r.ip, 2, nullptr);
+        void* handle = nullptr;
+        EXPECT_NE(counter, nullptr);
+        EXPECT_TRUE(engine.init_halftone(r.ip, &handle));
+        std::vector<int64_t> all;
+        if (!counter || handle == nullptr) {
+            return all;
+        }
+        RecordingOutput out(static_cast<size_t>(r.ip.plane_stride) * 4);
+        out.failAfter = failAfter;
+        HalftoneCL loop(HandleLayerApi(), engine.HtInfo(), r.ip, handle, input, out, *counter);
+        // The tool stops after a failed pass: a failure is tried in the first of one.
+        for (int pass = 0; pass < (failAfter < 0 ? 2 : 1); ++pass) {
+            double halftoneTime = 0, totalTime = 0;
+            all.push_back(loop.RunHalftone(halftoneTime, totalTime));
+        }
+        EXPECT_EQ(HandleLayerApi().HalftoneDelete(handle), 0);
+        all.push_back(counter->Total());
+        for (int32_t p = 0; p < counter->Planes(); ++p) {
+            all.push_back(counter->PlaneCount(p));
+            if (const auto* var = dynamic_cast<const VarCountDotCL*>(counter.get())) {
+                const std::array<int64_t, 3> sizes = var->Sizes(p);
+                all.insert(all.end(), sizes.begin(), sizes.end());
+            }
+            if (const auto* phases = dynamic_cast<const CountDot4pCL*>(counter.get())) {
+                for (int32_t k = 0; k < 4; ++k) {
+                    all.push_back(phases->Phase(p, k));
+                }
+            }
+        }
+        return all;
+    };
+    for (int32_t mode : {1, 2}) {
+        for (int32_t failAfter : {-1, 21}) {
+            SCOPED_TRACE(testing::Message() << "count_dot_mode " << mode << " fail " << failAfter);
+            const std::vector<int64_t> inLine = counts("0", mode, failAfter);
+            ASSERT_GT(inLine.size(), 3u);
+            EXPECT_EQ(inLine[0], failAfter < 0 ? HalftoneCL::Ok : HalftoneCL::OutputFailed);
+            EXPECT_EQ(inLine[failAfter < 0 ? 2 : 1],
+                      int64_t{form.width} * (failAfter < 0 ? 82 : 21));
+            EXPECT_EQ(counts("1", mode, failAfter), inLine);
+        }
+    }
+    EXPECT_EQ(engine.ReleaseMrht(), 0);
+}
+
 } // namespace
 } // namespace hl::genB
