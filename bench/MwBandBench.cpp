@@ -29,6 +29,26 @@ void BM_PackBitsRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PackBitsRow)->Arg(720)->Arg(2880);
 
+// The store of one line of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) into its raster: arg the
+// bit shift (0: a copy).
+void BM_StoreRasterLine(benchmark::State& state) {
+    std::vector<uint8_t> line(2976);
+    uint32_t s = 1;
+    for (uint8_t& b : line) {
+        s = s * 1664525u + 1013904223u;
+        b = uint8_t(s >> 24);
+    }
+    std::vector<uint8_t> raster(line.size() + 64);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hl::mw::detail::StoreForward(raster.data(), int32_t(raster.size()),
+                                                              line.data(), int32_t(line.size()), 16,
+                                                              state.range(0)));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
+}
+BENCHMARK(BM_StoreRasterLine)->Arg(0)->Arg(3);
+
 // Dot division of one raster row of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) by the authored
 // tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 whether the tables' dot
 // moves are used (1) or each byte is looked up (0).

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hl::mw {
 
 namespace {
@@ -26,6 +30,67 @@ int64_t residue(int64_t v, int64_t m) {
 } // namespace
 
 namespace detail {
+
+bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
+                  int64_t shift) {
+    const int64_t first = lead + shift / 8;
+    const int32_t bit = int32_t(shift % 8);
+    if (n < 0 || first < 0 || first + n > size) {
+        return false;
+    }
+    uint8_t* out = dst + first;
+    std::memset(dst, 0, size_t(first));
+    int64_t end = first + n;
+    if (bit == 0) {
+        std::memcpy(out, src, size_t(n));
+    } else if (n > 0) {
+        // Each byte takes its own upper bits and the carry of the byte before it; the carry of
+        // the last byte lands behind the data, and must not fall off the raster.
+        const uint8_t last = uint8_t(src[n - 1] << (8 - bit));
+        if (last != 0 && end >= size) {
+            return false;
+        }
+        out[0] = uint8_t(src[0] >> bit);
+        int32_t i = 1;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: each byte's own bits shifted down and the byte before's shifted
+        // up, by 16-bit shifts masked to the byte.
+        const __m128i right = _mm_cvtsi32_si128(bit);
+        const __m128i left = _mm_cvtsi32_si128(8 - bit);
+        const __m128i own = _mm_set1_epi8(char(0xFF >> bit));
+        const __m128i carry = _mm_set1_epi8(char(uint8_t(0xFF << (8 - bit))));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 1));
+            const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srl_epi16(v, right), own),
+                                           _mm_and_si128(_mm_sll_epi16(before, left), carry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+        }
+#endif
+        // Eight bytes at a time as one big-endian word, with the carry of the byte before.
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, src + i, sizeof w);
+            if constexpr (std::endian::native == std::endian::little) {
+                w = __builtin_bswap64(w);
+            }
+            w = (w >> bit) | (uint64_t(src[i - 1]) << (64 - bit));
+            if constexpr (std::endian::native == std::endian::little) {
+                w = __builtin_bswap64(w);
+            }
+            std::memcpy(out + i, &w, sizeof w);
+        }
+        for (; i < n; ++i) {
+            out[i] = uint8_t((src[i] >> bit) | (src[i - 1] << (8 - bit)));
+        }
+        if (end < size) {
+            out[n] = last;
+            ++end;
+        }
+    }
+    std::memset(dst + end, 0, size_t(size - end));
+    return true;
+}
 
 // The raster buffer: `pitch` groups of G consecutive entries; group g holds the rasters whose
 // number is g modulo the pitch, one nozzle row's rasters in consecutive entries.
@@ -187,54 +252,6 @@ uint8_t reverseDots(uint8_t v, int32_t bits) {
     return out;
 }
 
-// Stores n source bytes into the raster `dst` (`size` bytes) after `lead` zero bytes, shifted
-// right by `shift` bits. False when a data byte would lie beyond the raster.
-bool storeForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                  int64_t shift) {
-    const int64_t first = lead + shift / 8;
-    const int32_t bit = int32_t(shift % 8);
-    if (n < 0 || first < 0 || first + n > size) {
-        return false;
-    }
-    uint8_t* out = dst + first;
-    std::memset(dst, 0, size_t(first));
-    int64_t end = first + n;
-    if (bit == 0) {
-        std::memcpy(out, src, size_t(n));
-    } else if (n > 0) {
-        // Each byte takes its own upper bits and the carry of the byte before it; the carry of
-        // the last byte lands behind the data, and must not fall off the raster.
-        const uint8_t last = uint8_t(src[n - 1] << (8 - bit));
-        if (last != 0 && end >= size) {
-            return false;
-        }
-        out[0] = uint8_t(src[0] >> bit);
-        // Eight bytes at a time as one big-endian word, with the carry of the byte before.
-        int32_t i = 1;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, src + i, sizeof w);
-            if constexpr (std::endian::native == std::endian::little) {
-                w = __builtin_bswap64(w);
-            }
-            w = (w >> bit) | (uint64_t(src[i - 1]) << (64 - bit));
-            if constexpr (std::endian::native == std::endian::little) {
-                w = __builtin_bswap64(w);
-            }
-            std::memcpy(out + i, &w, sizeof w);
-        }
-        for (; i < n; ++i) {
-            out[i] = uint8_t((src[i] >> bit) | (src[i - 1] << (8 - bit)));
-        }
-        if (end < size) {
-            out[n] = last;
-            ++end;
-        }
-    }
-    std::memset(dst + end, 0, size_t(size - end));
-    return true;
-}
-
 // Zero bytes before the first and after the last non-zero byte (both `size` for no dot), eight
 // bytes at a time.
 void blankCounts(const uint8_t* raster, int32_t size, int32_t& left, int32_t& right) {
@@ -302,13 +319,13 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
         if (g->settings.reverse_store) {
             // Mirrored: the forward store with the tail in front, read from its last dot.
             std::vector<uint8_t> forward(size_t(rb), 0);
-            ok = storeForward(forward.data(), rb, src, blk.line_bytes,
-                              int64_t(ini.raster_tail) + blk.lead_bytes, shift);
+            ok = detail::StoreForward(forward.data(), rb, src, blk.line_bytes,
+                                      int64_t(ini.raster_tail) + blk.lead_bytes, shift);
             for (int32_t k = 0; ok && k < rb; ++k) {
                 dst[k] = reverseDots(forward[size_t(rb - 1 - k)], ini.bits_per_dot);
             }
         } else {
-            ok = storeForward(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift);
+            ok = detail::StoreForward(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift);
         }
         if (!ok) {
             g->status.error = kErrStore;

@@ -3,10 +3,12 @@
 #include "MwTestSupport.h"
 #include "jobdecode/MwSampleJob.h"
 #include "microweave/MwHost.h"
+#include "microweave/MwInternal.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace hl::mw::test {
 namespace {
@@ -153,6 +155,43 @@ TEST_F(Raster, StoredRastersAreShiftedCountedAndBounded) {
     line.back() = 0xFD; // now one dot would fall off the raster
     EXPECT_EQ(store(3, rb - 20, 2, line), 0);
     EXPECT_EQ(m_g->status.error, kErrStore);
+}
+
+// The store moves the line's bits as one bit stream, for every bit shift and every length
+// (sixteen and eight bytes at a time and the bytes left over): each bit lands `shift` bits and
+// `lead` bytes further on, every other bit of the raster is 0, and a line whose last set bit
+// would fall off the raster is refused.
+TEST(RasterStore, EveryShiftAndLengthMovesTheBitsAsOneStream) {
+    uint32_t seed = 11;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    for (int32_t n = 0; n <= 70; ++n) {
+        for (int64_t shift = 0; shift < 24; ++shift) {
+            SCOPED_TRACE(testing::Message() << n << " bytes, shift " << shift);
+            std::vector<uint8_t> src(static_cast<size_t>(n));
+            for (uint8_t& b : src) {
+                b = next();
+            }
+            const int64_t lead = 3;
+            const int32_t size = int32_t(lead + shift / 8 + n + 1);
+            std::vector<uint8_t> want(size_t(size), 0);
+            for (int64_t bit = 0; bit < int64_t{n} * 8; ++bit) {
+                if ((src[size_t(bit / 8)] >> (7 - bit % 8)) & 1) {
+                    const int64_t to = lead * 8 + shift + bit;
+                    want[size_t(to / 8)] |= uint8_t(0x80 >> (to % 8));
+                }
+            }
+            std::vector<uint8_t> dst(size_t(size), 0xEE);
+            ASSERT_TRUE(detail::StoreForward(dst.data(), size, src.data(), n, lead, shift));
+            EXPECT_EQ(dst, want);
+            // One byte less: fits only when no set bit is carried past the data.
+            const bool carried = n > 0 && shift % 8 != 0 && uint8_t(src.back() << (8 - shift % 8));
+            EXPECT_EQ(detail::StoreForward(dst.data(), size - 1, src.data(), n, lead, shift),
+                      !carried);
+        }
+    }
 }
 
 TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
