@@ -670,12 +670,13 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // whose one sequence fixes this order, and what the error diffusion's draws depend on), the
 // bands' colour conversions and ink planes on worker threads (each error-diffused plane a wave
 // that follows the same plane of the band above a few columns behind, the others in any order),
-// and output (dot count, microweave, job file) in page order. Lines go from the read ring to bands of their own and out
-// in page order, so the job is the in-line loop's byte for byte. A stage that fails records the
-// line it failed at: a failed read ends the source (the lines before it still go out, as in
-// line), a failed halftone or output cancels the stages before it. The reported failure is the
-// one at the earliest line, which is the one the in-line loop meets first; an exception a stage
-// throws is thrown again here, after every thread has ended.
+// the dot count of each group of bands on the worker that ran its last plane (the counts are
+// sums), and output (microweave, job file) in page order. Lines go from the read ring to bands
+// of their own and out in page order, so the job is the in-line loop's byte for byte. A stage that
+// fails records the line it failed at: a failed read ends the source (the lines before it still go
+// out, as in line), a failed halftone or output cancels the stages before it. The reported failure
+// is the one at the earliest line, which is the one the in-line loop meets first; an exception a
+// stage throws is thrown again here, after every thread has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double& halftoneTime) {
     // Enough lines and bands in flight to carry a stage over the others' uneven steps. Bands go
