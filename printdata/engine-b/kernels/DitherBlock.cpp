@@ -121,9 +121,12 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
         }
         e &= 0xFF;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
-        const auto white =
-            uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, zero))));
-        const uint32_t plain = ~(white | e) & 0xFF;
+        const __m256i edge_lanes =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
+        // Cells dithered here: neither white nor edge cells.
+        const __m256i valid = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi32(d, zero), edge_lanes), _mm256_set1_epi32(-1));
+        const auto plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
         uint32_t r0 = 0, r1 = 0;
         if ((plain | e) != 0) {
             const int32_t first = (offset + 4) & wrap;
@@ -135,8 +138,6 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                 m = wrapped;
             }
             if (plain != 0) {
-                const __m256i valid = _mm256_cmpeq_epi32(
-                    _mm256_and_si256(_mm256_set1_epi32(int32_t(plain)), lane_bit), lane_bit);
                 // Each cell's entry 2 L (s, m, b and the next entry's s), loaded whole, the
                 // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
                 // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
