@@ -560,3 +560,70 @@ void BM_ConvertBand(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth / 2});
 }
 BENCHMARK(BM_ConvertBand)->ArgsProduct({{-1, 0, 1, 3, 7}, {0, 1}, {0, 1}});
+
+// The ordered dither of the five dithered planes (0 to 3 and 7) of one A4-wide band at 1440 dpi
+// (11904 columns, two rows) of the chart-like page, converted once beforehand (as
+// BM_ConvertBand), with the edge cells where patches meet: eight cells at a time where the
+// processor has the vectors (blocks 1, as the kernels run) or cell by cell (0). Arguments: bits
+// per dot, blocks. Items are cells times planes.
+template <int Bits, bool Blocks>
+void ditherPlanes(const std::vector<kern::PlaneJob>& jobs) {
+    for (const kern::PlaneJob& job : jobs) {
+        kern::ink_halftone<Bits, Blocks>(job);
+    }
+}
+
+void BM_DitherPlanes(benchmark::State& state) {
+    constexpr int32_t kWidth = 11904;
+    const int32_t bits = static_cast<int32_t>(state.range(0));
+    hl::genB::test::KernelEngine eng(kWidth, 8, bits, hl::genB::D_MODE1x1, 3);
+    COLOR_HT_STRUCT_tag* st = eng.state.get();
+    st->band_end = kWidth;
+    st->pixel_count = kWidth;
+    std::vector<uint8_t> row0 = chartRow(kWidth), row1(row0.size(), 255);
+    std::copy(row0.begin(), row0.end() - 9, row1.begin() + 9);
+    std::vector<uint8_t> sel(size_t(kWidth) + 8, 0x55);
+    kern::ConvertArgs a = kern::convertArgs(
+        st, 0, 0, kern::InputRows{{row0.data(), row1.data()}, {sel.data(), sel.data()}},
+        st->ink_cells, st->edge_flags);
+    a.noise = RAND(&st->mt);
+    if (kern::convertBand<8, 2>(a, kern::edge_flag_mask.data()) != 0) {
+        state.SkipWithError("band refused");
+        return;
+    }
+    kern::build_line_areas(st);
+    AREA_STRUCT_tag areas[5];
+    if (kern::set_real_ht_area(st, 0, areas) != 0) {
+        state.SkipWithError("band refused");
+        return;
+    }
+    auto out = eng.outRows(2);
+    const size_t plane = size_t(eng.planeBytes());
+    std::vector<kern::PlaneJob> jobs;
+    for (const int32_t k : {0, 1, 2, 3, 7}) {
+        jobs.push_back(
+            kern::PlaneJob{st,
+                           areas,
+                           {0, 0},
+                           st->smb[kern::smb_slot[k]],
+                           1,
+                           0,
+                           64 * k - 4,
+                           st->ink_cells[k],
+                           st->edge_flags,
+                           {out[0].data() + plane * size_t(k), out[1].data() + plane * size_t(k)}});
+    }
+    const bool blocks = state.range(1) != 0;
+    for (auto _ : state) {
+        if (bits == 1) {
+            blocks ? ditherPlanes<1, true>(jobs) : ditherPlanes<1, false>(jobs);
+        } else {
+            blocks ? ditherPlanes<2, true>(jobs) : ditherPlanes<2, false>(jobs);
+        }
+        benchmark::DoNotOptimize(out[0].data());
+        benchmark::DoNotOptimize(out[1].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth / 2} * 5);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth / 2} * 5 * 4);
+}
+BENCHMARK(BM_DitherPlanes)->ArgsProduct({{1, 2}, {0, 1}});

@@ -319,21 +319,25 @@ __attribute__((target("avx2"))) void vectorFill(CellBlock& b, const uint8_t* con
 
 #undef HL_VECTOR_INLINE
 
-bool hasVector() {
+} // namespace
+#endif
+
+bool hasVector256() {
+#ifdef HL_CELL_BLOCK_VECTOR
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
     return has;
-}
-
-} // namespace
+#else
+    return false;
 #endif
+}
 
 bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
                             bool two) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector()) {
+    if (hasVector256()) {
         if (two) {
             vectorBlock<true>(b, grid, n, prev_smooth);
         } else {
@@ -349,7 +353,7 @@ bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool 
 
 bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector()) {
+    if (hasVector256()) {
         counts = vectorNonZeroBytes(words);
         return true;
     }
@@ -367,7 +371,7 @@ uint32_t nonZeroBytes(const uint32_t* words) {
 bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
                             uint32_t* const* cells, int32_t at) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector()) {
+    if (hasVector256()) {
         vectorStorePlaneLevels(words, layout, cells, at);
         return true;
     }
@@ -387,7 +391,7 @@ void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLay
 bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,
                                 const uint8_t* const* sel, const int32_t* offset, int32_t moves) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector()) {
+    if (hasVector256()) {
         vectorFillPattern(b, rgb, sel, offset, moves);
         return true;
     }
@@ -407,7 +411,7 @@ void fillCellBlockPattern(CellBlock& b, const uint8_t* const* rgb, const uint8_t
 bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                          bool two) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (two && hasVector()) {
+    if (two && hasVector256()) {
         vectorFill(b, rgb, sel);
         return true;
     }

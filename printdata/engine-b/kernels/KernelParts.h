@@ -10,6 +10,7 @@
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/kernels/CellBlock.h"
+#include "engine-b/kernels/DitherBlock.h"
 
 #include <algorithm>
 #include <array>
@@ -1039,11 +1040,15 @@ inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
 // tail at the end. `empty(x, n)` takes a run of n smooth cells of level 0 from column x;
 // `cell(x, offset, pos, w0, w1,
 // rates)` any other cell at pixel position pos of the words. Returns the largest area end.
-template <int Bits, class Empty, class Cell>
+// With Blocks (an ordered dither, whose `cell` is ink_halftone's), an area that reads one table
+// goes eight cells at a time from its first cell that is not white (DitherBlock.h), where the
+// processor has the vectors for it.
+template <int Bits, bool Blocks = false, class Empty, class Cell>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
+    bool blocks = Blocks && (wrap & (wrap + 1)) == 0;
     uint32_t w0 = job.start[0], w1 = job.start[1];
     int32_t pos = job.position, at = 0, bit = 0, end = 0;
     int32_t offset = job.offset;
@@ -1079,6 +1084,26 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                         pos -= kPerWord;
                     }
                     continue;
+                }
+                if constexpr (Blocks && Kind == 1) {
+                    const int32_t runs = (area.end - x + 1) / 2 / kDitherBlockCells;
+                    if (blocks && runs > 0) {
+                        DitherWalk dw{cells, edge, bit, offset, pos, at, w0, w1};
+                        blocks =
+                            ditherBlocks<Bits>(dw, runs, st->dither_mask, wrap, ar.from, job.out);
+                        if (blocks) {
+                            cells = dw.cells;
+                            edge = dw.edge;
+                            bit = dw.bit;
+                            offset = dw.offset;
+                            pos = dw.pos;
+                            at = dw.at;
+                            w0 = dw.w0;
+                            w1 = dw.w1;
+                            x += 2 * kDitherBlockCells * runs - 2;
+                            continue;
+                        }
+                    }
                 }
                 ++cells;
                 if (++bit == 32) {
@@ -1140,12 +1165,14 @@ HL_KERNEL_INLINE inline CellLanes ditherCodes(CellLanes mask, CellLanes b, CellL
     }
 }
 
-template <int Bits>
+// The ordered dither of a plane; cell by cell throughout without Blocks (as the blocks' tests
+// compare).
+template <int Bits, bool Blocks = true>
 void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
     // The right column's code sits Bits below the left column's (positions come in pairs).
     const int32_t* shift = pixel_shift<Bits>.data();
-    walkPlane<Bits>(
+    walkPlane<Bits, Blocks>(
         job, [](int32_t, int32_t) HL_KERNEL_INLINE {}, // smooth cells of level 0: no dot
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {

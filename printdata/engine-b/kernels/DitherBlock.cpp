@@ -1,0 +1,229 @@
+// The ordered dither eight cells at a time with 256-bit integer vectors: the 32 mask values of a
+// block in two vectors of 16-bit lanes, the rates of its cells loaded and spread to their four
+// pixels' lanes, and each row's word of the block taken from the compares with one movemask.
+#include "engine-b/kernels/DitherBlock.h"
+
+#include "engine-b/kernels/CellBlock.h"
+#include "engine-b/kernels/KernelParts.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_DITHER_BLOCK_VECTOR 1
+#include <immintrin.h>
+#endif
+
+namespace hl::genB::kern {
+namespace {
+
+#ifdef HL_DITHER_BLOCK_VECTOR
+
+// One cell as the cell-by-cell walk dithers it, its dots ORed into the block's row words r0
+// and r1 as cell c of the block: `m` its four mask values (UL, LL, UR, LR), `d` its level or,
+// an edge cell, its pixels' levels (UL, UR, LL, LR from the top byte down).
+template <int Bits>
+inline void ditherCell(const int16_t* m, uint32_t d, bool edge, const SMB_STRUCT_tag* rates,
+                       int32_t c, uint32_t& r0, uint32_t& r1) {
+    static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
+    uint32_t code[4];
+    for (int32_t p = 0; p < 4; ++p) {
+        const uint32_t level = edge ? (d >> (24 - 8 * p)) & 0xFF : d;
+        const SMB_STRUCT_tag& r = rates[2 * level];
+        code[p] = ditherCode<Bits>(m[kMaskAt[p]], r.b, r.m, r.s);
+    }
+    const int32_t at = pixel_shift<Bits>[2 * c + 1];
+    r0 |= (code[0] << Bits | code[1]) << at;
+    r1 |= (code[2] << Bits | code[3]) << at;
+}
+
+#define HL_VECTOR_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define HL_VECTOR_LAMBDA __attribute__((target("avx2"), always_inline))
+
+// A shuffle that fills each 128-bit half with 16-bit lane k of the half four times, then lane
+// k + 1 four times.
+HL_VECTOR_INLINE __m256i twoLanes(char k) {
+    const char a = char(2 * k), b = char(2 * k + 2);
+    return _mm256_setr_epi8(a, char(a + 1), a, char(a + 1), a, char(a + 1), a, char(a + 1), b,
+                            char(b + 1), b, char(b + 1), b, char(b + 1), b, char(b + 1), a,
+                            char(a + 1), a, char(a + 1), a, char(a + 1), a, char(a + 1), b,
+                            char(b + 1), b, char(b + 1), b, char(b + 1), b, char(b + 1));
+}
+
+// The block's row words from its mask values and its cells' rates b, m (`md`) and s, a lane a
+// cell; a cell not dithered here has rate INT32_MIN, below every mask value. Pixel lanes: x
+// holds cells 0, 1, 4, 5 and y cells 2, 3, 6, 7, four lanes a cell in the mask's order (UL,
+// LL, UR, LR).
+template <int Bits>
+HL_VECTOR_INLINE void blockWords(const int16_t* m, __m256i b, __m256i md, __m256i s, uint32_t& r0,
+                                 uint32_t& r1) {
+    const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+    const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 16));
+    const __m256i x = _mm256_permute2x128_si256(m0, m1, 0x20);
+    const __m256i y = _mm256_permute2x128_si256(m0, m1, 0x31);
+    // 16-bit rates, saturated (exact for a rate below -32768; the caller keeps rates above
+    // 32767 out).
+    const __m256i bm = _mm256_packs_epi32(b, md);
+    const __m256i lbx = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(0)), x);
+    const __m256i lby = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(2)), y);
+    if constexpr (Bits == 1) {
+        // Bytes per half: cells 0 to 3 (4 to 7), each UL, LL, UR, LR; then row 0's pixels
+        // of the four cells from the last up, row 1's likewise.
+        (void)s;
+        const __m256i rows = _mm256_setr_epi8(14, 12, 10, 8, 6, 4, 2, 0, 15, 13, 11, 9, 7, 5, 3, 1,
+                                              14, 12, 10, 8, 6, 4, 2, 0, 15, 13, 11, 9, 7, 5, 3, 1);
+        const auto bits =
+            uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_packs_epi16(lbx, lby), rows)));
+        r0 = (bits & 0xFF) | ((bits >> 8) & 0xFF00);
+        r1 = ((bits >> 8) & 0xFF) | ((bits >> 16) & 0xFF00);
+    } else {
+        const __m256i ss = _mm256_packs_epi32(s, s);
+        const __m256i lmx = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(4)), x);
+        const __m256i lmy = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(6)), y);
+        const __m256i lsx = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(ss, twoLanes(0)), x);
+        const __m256i lsy = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(ss, twoLanes(2)), y);
+        // Code bit 1 below the big or the medium rate; bit 0 below the big rate, or below the
+        // small one but not the medium one (as ditherCodes).
+        const __m256i hix = _mm256_or_si256(lbx, lmx), hiy = _mm256_or_si256(lby, lmy);
+        const __m256i lox = _mm256_or_si256(lbx, _mm256_andnot_si256(lmx, lsx));
+        const __m256i loy = _mm256_or_si256(lby, _mm256_andnot_si256(lmy, lsy));
+        // Bytes per half: bit 0 of two cells' pixels, then bit 1; then row 0's byte of the two
+        // cells (the second cell's UR, UL, the first's, each bit 0 then 1), row 1's likewise.
+        const __m256i rows = _mm256_setr_epi8(6, 14, 4, 12, 2, 10, 0, 8, 7, 15, 5, 13, 3, 11, 1, 9,
+                                              6, 14, 4, 12, 2, 10, 0, 8, 7, 15, 5, 13, 3, 11, 1, 9);
+        const __m256i px = _mm256_shuffle_epi8(_mm256_packs_epi16(lox, hix), rows);
+        const __m256i py = _mm256_shuffle_epi8(_mm256_packs_epi16(loy, hiy), rows);
+        r0 = uint32_t(_mm256_movemask_epi8(_mm256_unpacklo_epi64(px, py)));
+        r1 = uint32_t(_mm256_movemask_epi8(_mm256_unpackhi_epi64(px, py)));
+    }
+}
+
+template <int Bits>
+__attribute__((target("avx2"))) void
+vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
+             const SMB_STRUCT_tag* rates, uint8_t* const* out) {
+    constexpr int32_t kPerWord = 32 / Bits;
+    const uint32_t* cells = w.cells;
+    const uint32_t* edge = w.edge;
+    int32_t bit = w.bit, offset = w.offset, pos = w.pos, at = w.at;
+    // The words byte-swapped in the top half of 64 bits: pixel i of a word sits Bits i below the
+    // top, so a block's words go in with one shift.
+    uint64_t acc0 = uint64_t(__builtin_bswap32(w.w0)) << 32;
+    uint64_t acc1 = uint64_t(__builtin_bswap32(w.w1)) << 32;
+    const __m256i lane_bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i none = _mm256_set1_epi32(INT32_MIN);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(32767);
+    alignas(32) int16_t wrapped[4 * kDitherBlockCells];
+    for (int32_t k = 0; k < blocks; ++k) {
+        uint32_t e = *edge >> bit;
+        if (bit > 32 - kDitherBlockCells) {
+            e |= edge[1] << (32 - bit);
+        }
+        e &= 0xFF;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+        const __m256i edge_lanes =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
+        // Cells dithered here: neither white nor edge cells.
+        const __m256i valid = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi32(d, zero), edge_lanes), _mm256_set1_epi32(-1));
+        const auto plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
+        uint32_t r0 = 0, r1 = 0;
+        if ((plain | e) != 0) {
+            const int32_t first = (offset + 4) & wrap;
+            const int16_t* m = mask + first;
+            if (first + 4 * (kDitherBlockCells - 1) > wrap) {
+                for (int32_t c = 0; c < kDitherBlockCells; ++c) {
+                    std::memcpy(wrapped + 4 * c, mask + ((first + 4 * c) & wrap), 8);
+                }
+                m = wrapped;
+            }
+            if (plain != 0) {
+                // Each cell's entry 2 L (s, m, b and the next entry's s), loaded whole, the
+                // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
+                // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
+                alignas(32) uint32_t level[kDitherBlockCells];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(level), _mm256_and_si256(d, valid));
+                auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
+                    const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
+                    const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
+                    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
+                                                   _mm_loadu_si128(at4), 1);
+                };
+                const __m256i e04 = pair(0), e15 = pair(1), e26 = pair(2), e37 = pair(3);
+                const __m256i bx0 = _mm256_unpackhi_epi32(e04, e15); // b0 b1 - - | b4 b5 - -
+                const __m256i bx1 = _mm256_unpackhi_epi32(e26, e37);
+                const __m256i b = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(bx0, bx1), valid);
+                __m256i md = none, s = none, highest = b;
+                if constexpr (Bits == 2) {
+                    const __m256i sm0 = _mm256_unpacklo_epi32(e04, e15); // s0 s1 m0 m1 | ...
+                    const __m256i sm1 = _mm256_unpacklo_epi32(e26, e37);
+                    s = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(sm0, sm1), valid);
+                    md = _mm256_blendv_epi8(none, _mm256_unpackhi_epi64(sm0, sm1), valid);
+                    highest = _mm256_max_epi32(b, _mm256_max_epi32(md, s));
+                }
+                const __m256i beyond = _mm256_cmpgt_epi32(highest, top);
+                if (_mm256_testz_si256(beyond, beyond) != 0) {
+                    blockWords<Bits>(m, b, md, s, r0, r1);
+                } else {
+                    e |= plain; // a rate above 32767: cell by cell
+                }
+            }
+            for (uint32_t left = e; left != 0; left &= left - 1) {
+                const int32_t c = std::countr_zero(left);
+                ditherCell<Bits>(m + 4 * c, cells[c], (plain >> c & 1) == 0, rates, c, r0, r1);
+            }
+        }
+        acc0 |= (uint64_t(__builtin_bswap32(r0)) << 32) >> (Bits * pos);
+        acc1 |= (uint64_t(__builtin_bswap32(r1)) << 32) >> (Bits * pos);
+        pos += 2 * kDitherBlockCells;
+        if (pos >= kPerWord) {
+            storeWordLE(out[1] + at, __builtin_bswap32(uint32_t(acc1 >> 32)));
+            storeWordLE(out[0] + at, __builtin_bswap32(uint32_t(acc0 >> 32)));
+            at += 4;
+            acc0 <<= 32;
+            acc1 <<= 32;
+            pos -= kPerWord;
+        }
+        cells += kDitherBlockCells;
+        bit += kDitherBlockCells;
+        edge += bit >> 5;
+        bit &= 31;
+        offset = (offset + 4 * kDitherBlockCells) & wrap;
+    }
+    w.cells = cells;
+    w.edge = edge;
+    w.bit = bit;
+    w.offset = offset;
+    w.pos = pos;
+    w.at = at;
+    w.w0 = __builtin_bswap32(uint32_t(acc0 >> 32));
+    w.w1 = __builtin_bswap32(uint32_t(acc1 >> 32));
+}
+
+#undef HL_VECTOR_INLINE
+#undef HL_VECTOR_LAMBDA
+
+#endif
+
+} // namespace
+
+template <int Bits>
+bool ditherBlocks(DitherWalk& walk, int32_t blocks, const int16_t* mask, int32_t wrap,
+                  const SMB_STRUCT_tag* rates, uint8_t* const* out) {
+#ifdef HL_DITHER_BLOCK_VECTOR
+    if (hasVector256()) {
+        vectorBlocks<Bits>(walk, blocks, mask, wrap, rates, out);
+        return true;
+    }
+#else
+    (void)walk, (void)blocks, (void)mask, (void)wrap, (void)rates, (void)out;
+#endif
+    return false;
+}
+
+template bool ditherBlocks<1>(DitherWalk&, int32_t, const int16_t*, int32_t, const SMB_STRUCT_tag*,
+                              uint8_t* const*);
+template bool ditherBlocks<2>(DitherWalk&, int32_t, const int16_t*, int32_t, const SMB_STRUCT_tag*,
+                              uint8_t* const*);
+
+} // namespace hl::genB::kern

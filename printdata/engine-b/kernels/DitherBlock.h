@@ -1,0 +1,36 @@
+// The ordered dither of a plane eight cells at a time, in an area that reads one table: the
+// eight cells' mask values are compared against their rates side by side and the output words
+// built from the compares' bits. Edge cells (a level per pixel) and blocks whose rates lie
+// beyond 16 bits go cell by cell inside the block; a block of white cells (smooth, level 0)
+// only moves the walk on. Same dots and same stores as the cell-by-cell walk
+// (KernelParts.h ink_halftone).
+#pragma once
+
+#include "engine-b/halftone/ColorHalftone.h"
+
+#include <cstdint>
+
+namespace hl::genB::kern {
+
+inline constexpr int32_t kDitherBlockCells = 8;
+
+// Where a plane's walk stands when a run of blocks takes over, and where the run leaves it.
+struct DitherWalk {
+    const uint32_t* cells; // the next cell
+    const uint32_t* edge;  // the edge word holding its bit
+    int32_t bit;           // its bit there
+    int32_t offset;        // the mask offset of the cell before it
+    int32_t pos;           // the pixel position of its left column in the words (below a word)
+    int32_t at;            // the words' byte offset in the output rows
+    uint32_t w0, w1;       // the words being filled, rows 0 and 1
+};
+
+// Dithers `blocks` blocks of eight cells from `walk` on, at `Bits` (1 or 2) bits per dot, against
+// `mask` (wrap + 1 values, a power of two, each cell's four from its offset), each cell's rates
+// those of its level L at `rates[2 L]`. Every word filled goes to `out` (row 1, then row 0).
+// False, nothing done, where the processor lacks 256-bit integer vectors.
+template <int Bits>
+bool ditherBlocks(DitherWalk& walk, int32_t blocks, const int16_t* mask, int32_t wrap,
+                  const SMB_STRUCT_tag* rates, uint8_t* const* out);
+
+} // namespace hl::genB::kern
