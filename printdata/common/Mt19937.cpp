@@ -79,12 +79,7 @@ uint32_t genrand_int32(MT_STRUCT_tag* mt) {
     if (--mt->left <= 0 || mt->initialised == 0) {
         next_state(mt);
     }
-    uint32_t y = *mt->next++;
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9d2c5680u;
-    y ^= (y << 15) & 0xefc60000u;
-    y ^= y >> 18;
-    return y;
+    return mt_temper(*mt->next++);
 }
 
 } // namespace hl::pd

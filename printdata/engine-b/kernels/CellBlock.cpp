@@ -4,6 +4,7 @@
 
 #include "engine-b/halftone/ColorHalftone.h"
 
+#include <array>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -102,6 +103,76 @@ void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const Plan
             cells[j][at + i] = (w[i] >> layout.shift[j]) & 0xFF;
         }
     }
+}
+
+bool sameCellPixelsBase(const CellBlock& b, bool two) {
+    uint32_t differ = 0;
+    for (int32_t c = kR; c <= kB; ++c) {
+        for (int32_t p = 0; p < 4; p += two ? 2 : 1) {
+            const int32_t* v = b.px[c][p] + 1;
+            for (int32_t i = 1; i < CellBlock::kCells; ++i) {
+                differ |= uint32_t(v[i] ^ v[0]);
+            }
+        }
+    }
+    const int32_t* sel = b.px[kSel][kUL] + 1;
+    for (int32_t i = 1; i < CellBlock::kCells; ++i) {
+        differ |= uint32_t((sel[i] == 0x55) != (sel[0] == 0x55));
+    }
+    return differ == 0;
+}
+
+namespace {
+
+// A flat block's smoothing runs on the counted bytes spread to 16-bit lanes, where the mean of
+// two levels and a rounding bit, (a + b + round) >> 1, needs no carry between the lanes.
+constexpr uint64_t kLaneOnes = 0x0001000100010001u;
+constexpr uint64_t kLaneLow = 0x7FFF7FFF7FFF7FFFu;
+
+uint64_t spreadBytes(uint32_t w) {
+    return uint64_t(w & 0xFF) | uint64_t((w >> 8) & 0xFF) << 16 | uint64_t((w >> 16) & 0xFF) << 32 |
+           uint64_t(w >> 24) << 48;
+}
+
+uint32_t gatherLanes(uint64_t v) {
+    return uint32_t(v & 0xFF) | uint32_t((v >> 16) & 0xFF) << 8 | uint32_t((v >> 32) & 0xFF) << 16 |
+           uint32_t((v >> 48) & 0xFF) << 24;
+}
+
+// The noise generator of cell i of a block from that of cell 0, for each i: independent of each
+// other, unlike the step from cell to cell.
+constexpr std::array<NoiseJump, CellBlock::kCells> kCellJumps = [] {
+    std::array<NoiseJump, CellBlock::kCells> jumps{};
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        jumps[size_t(i)] = noiseJump(i);
+    }
+    return jumps;
+}();
+
+} // namespace
+
+uint32_t countFlatBlockBase(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level) {
+    uint64_t entries[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        entries[i] = spreadBytes(f.counted[i]);
+    }
+    uint64_t lanes = spreadBytes(level);
+    uint64_t drawing = 0;
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        const uint32_t m = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+        const auto noise = static_cast<int32_t>((m >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
+        const uint64_t cur =
+            entries[uint32_t(noise >= f.carry_from[0]) << 2 |
+                    uint32_t(noise >= f.carry_from[1]) << 1 | uint32_t(noise >= f.carry_from[2])];
+        if (i == 0 && !smooth_first) {
+            lanes = cur;
+        } else {
+            lanes = ((lanes + cur + ((m >> 1) & 1) * kLaneOnes) >> 1) & kLaneLow;
+        }
+        drawing += ((lanes + kLaneLow) >> 15) & kLaneOnes; // 1 in each lane not 0
+    }
+    level = gatherLanes(lanes);
+    return gatherLanes(drawing);
 }
 
 namespace {
@@ -317,6 +388,107 @@ __attribute__((target("avx2"))) void vectorFill(CellBlock& b, const uint8_t* con
     }
 }
 
+__attribute__((target("avx2"))) bool vectorSameCellPixels(const CellBlock& b, bool two) {
+    __m256i differ = _mm256_setzero_si256();
+    for (int32_t c = kR; c <= kB; ++c) {
+        for (int32_t p = 0; p < 4; p += two ? 2 : 1) {
+            const __m256i first = _mm256_set1_epi32(b.px[c][p][1]);
+            for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+                differ =
+                    _mm256_or_si256(differ, _mm256_xor_si256(lanes(b.px[c][p] + 1 + 8 * q), first));
+            }
+        }
+    }
+    // The selectors only by the LUT they pick.
+    const __m256i first_lut = _mm256_set1_epi32(-int32_t(b.px[kSel][kUL][1] == 0x55));
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i lut =
+            _mm256_cmpeq_epi32(lanes(b.px[kSel][kUL] + 1 + 8 * q), _mm256_set1_epi32(0x55));
+        differ = _mm256_or_si256(differ, _mm256_xor_si256(lut, first_lut));
+    }
+    return _mm256_testz_si256(differ, differ) != 0;
+}
+
+// The flat block count: each cell's entry (by its carries) and rounding bit, eight cells a step,
+// then the smoothing chain cell by cell, then the count of the levels not 0.
+__attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f, uint32_t n,
+                                                              bool smooth_first, uint32_t& level) {
+    alignas(32) uint32_t low[8], high[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        const uint64_t e = spreadBytes(f.counted[i]);
+        low[i] = uint32_t(e);
+        high[i] = uint32_t(e >> 32);
+    }
+    const __m256i low_entries = _mm256_load_si256(reinterpret_cast<const __m256i*>(low));
+    const __m256i high_entries = _mm256_load_si256(reinterpret_cast<const __m256i*>(high));
+    alignas(32) uint32_t first[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        first[i] = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+    }
+    __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+    constexpr NoiseJump kJump = noiseJump(8);
+    const __m256i jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
+    const __m256i jump_add = _mm256_set1_epi32(int32_t(kJump.add));
+    // A carry from noise c on: noise > c - 1.
+    const __m256i from[3] = {_mm256_set1_epi32(f.carry_from[0] - 1),
+                             _mm256_set1_epi32(f.carry_from[1] - 1),
+                             _mm256_set1_epi32(f.carry_from[2] - 1)};
+    alignas(32) uint64_t sums[CellBlock::kCells]; // entry + rounding bit, in lanes
+    alignas(32) uint64_t entries[CellBlock::kCells];
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
+                                               _mm256_set1_epi32(0xFE));
+        const __m256i carries = _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[0]), _mm256_set1_epi32(4)),
+            _mm256_or_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[1]), _mm256_set1_epi32(2)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[2]), _mm256_set1_epi32(1))));
+        const __m256i lo = _mm256_permutevar8x32_epi32(low_entries, carries);
+        const __m256i hi = _mm256_permutevar8x32_epi32(high_entries, carries);
+        const __m256i up =
+            _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(nv, 1), _mm256_set1_epi32(1)),
+                               _mm256_set1_epi32(0x00010001));
+        // Cells 0 1 4 5 and 2 3 6 7 of the step, as 64-bit words, put back in order.
+        const __m256i e0 = _mm256_unpacklo_epi32(lo, hi), e1 = _mm256_unpackhi_epi32(lo, hi);
+        const __m256i s0 =
+            _mm256_unpacklo_epi32(_mm256_add_epi32(lo, up), _mm256_add_epi32(hi, up));
+        const __m256i s1 =
+            _mm256_unpackhi_epi32(_mm256_add_epi32(lo, up), _mm256_add_epi32(hi, up));
+        auto* e = reinterpret_cast<__m256i*>(entries + 8 * q);
+        auto* s = reinterpret_cast<__m256i*>(sums + 8 * q);
+        _mm256_store_si256(e, _mm256_permute2x128_si256(e0, e1, 0x20));
+        _mm256_store_si256(e + 1, _mm256_permute2x128_si256(e0, e1, 0x31));
+        _mm256_store_si256(s, _mm256_permute2x128_si256(s0, s1, 0x20));
+        _mm256_store_si256(s + 1, _mm256_permute2x128_si256(s0, s1, 0x31));
+        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+    }
+    alignas(32) uint64_t levels[CellBlock::kCells];
+    uint64_t lanes = spreadBytes(level);
+    int32_t i = 0;
+    if (!smooth_first) {
+        lanes = entries[0];
+        levels[0] = lanes;
+        i = 1;
+    }
+    for (; i < CellBlock::kCells; ++i) {
+        lanes = ((lanes + sums[i]) >> 1) & kLaneLow;
+        levels[i] = lanes;
+    }
+    level = gatherLanes(lanes);
+    // Lanes not 0, by their place in the 64-bit word.
+    __m256i drawing = _mm256_setzero_si256();
+    for (int32_t q = 0; q < CellBlock::kCells / 4; ++q) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(levels + 4 * q));
+        drawing = _mm256_add_epi16(
+            drawing, _mm256_andnot_si256(_mm256_cmpeq_epi16(v, _mm256_setzero_si256()),
+                                         _mm256_set1_epi16(1)));
+    }
+    const __m128i half =
+        _mm_add_epi16(_mm256_castsi256_si128(drawing), _mm256_extracti128_si256(drawing, 1));
+    const __m128i sum = _mm_add_epi16(half, _mm_srli_si128(half, 8));
+    return gatherLanes(uint64_t(_mm_cvtsi128_si64(sum)));
+}
+
 #undef HL_VECTOR_INLINE
 
 } // namespace
@@ -349,6 +521,43 @@ bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool 
     (void)b, (void)grid, (void)n, (void)prev_smooth, (void)two;
 #endif
     return false;
+}
+
+bool countFlatBlockVector(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level,
+                          uint32_t& drawing) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        drawing = vectorCountFlatBlock(f, n, smooth_first, level);
+        return true;
+    }
+#else
+    (void)f, (void)n, (void)smooth_first, (void)level, (void)drawing;
+#endif
+    return false;
+}
+
+uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level) {
+    uint32_t drawing = 0;
+    return countFlatBlockVector(f, n, smooth_first, level, drawing)
+               ? drawing
+               : countFlatBlockBase(f, n, smooth_first, level);
+}
+
+bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector()) {
+        same = vectorSameCellPixels(b, two);
+        return true;
+    }
+#else
+    (void)b, (void)two, (void)same;
+#endif
+    return false;
+}
+
+bool sameCellPixels(const CellBlock& b, bool two) {
+    bool same = false;
+    return sameCellPixelsVector(b, two, same) ? same : sameCellPixelsBase(b, two);
 }
 
 bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts) {

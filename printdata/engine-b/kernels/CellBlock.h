@@ -62,6 +62,28 @@ struct PlaneLayout {
 void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
                       uint32_t* const* cells, int32_t at);
 
+// Whether the block's 32 cells read the same pixels, as far as their conversion tells: slots 1
+// to 32 alike in r, g and b in the pixels the block reads (UL and LL with `two`, else all four),
+// and their upper-left selectors picking the same LUT.
+bool sameCellPixels(const CellBlock& b, bool two);
+
+// A block of 32 cells that read the same pixels and are no edge cells, for a count of the cells
+// an error diffusion draws for: their LUT nodes differ only by the axes (r, g, b) on which a
+// cell's noise reaches the next node, which it does from noise `carry_from[axis]` on (1 to 256).
+// `counted[r 4 + g 2 + b 1]`: the counted bytes of the entry of each set of axes that some noise
+// (even, 0 to 254) reaches, as the count walk gathers them into one word.
+struct FlatBlock {
+    int32_t carry_from[3];
+    uint32_t counted[8];
+};
+
+// Smooths `level` (the counted bytes of the levels of the cell before the block) through the
+// block's cells, whose noise generator starts at `n`, as the conversion does (the first cell
+// smooths with the one before only when `smooth_first`); leaves the last cell's in `level`.
+// Returns, for each byte position of the word, how many of the 32 cells have a byte other than
+// 0 there.
+uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level);
+
 // The two forms apart, for their tests: the one for any processor, and the vector form
 // (false, nothing done, where the processor lacks it).
 void computeCellBlockBase(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
@@ -73,6 +95,11 @@ void fillCellBlockBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* c
 bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                          bool two);
 uint32_t nonZeroBytesBase(const uint32_t* words);
+bool sameCellPixelsBase(const CellBlock& b, bool two);
+bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same);
+uint32_t countFlatBlockBase(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level);
+bool countFlatBlockVector(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level,
+                          uint32_t& drawing);
 void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                               const int32_t* offset, int32_t moves);
 bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,

@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace hl::genB {
 namespace kern {
 namespace {
@@ -296,16 +300,84 @@ inline int64_t drawingCells(const PlaneJob& job) {
     return count;
 }
 
+// The random slices an error diffusion takes from a word w: ceil(bit width / 4), one of a zero word
+// (its 4-bit shifts leave nothing after that many).
+inline int64_t slicesOf(uint32_t w) {
+    return (std::bit_width(w | 1u) + 3) / 4;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The slices of eight words at once, summed: 8 less one for each 4-bit shift that leaves 0.
+__attribute__((target("avx2"))) int64_t slicesOfEight(const uint32_t* state) {
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state));
+    // mt_temper (Mt19937.h).
+    y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
+    y = _mm256_xor_si256(
+        y, _mm256_and_si256(_mm256_slli_epi32(y, 7), _mm256_set1_epi32(int32_t(0x9d2c5680u))));
+    y = _mm256_xor_si256(
+        y, _mm256_and_si256(_mm256_slli_epi32(y, 15), _mm256_set1_epi32(int32_t(0xefc60000u))));
+    y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i spent = zero; // -1 a lane for each shift that leaves 0
+    for (int32_t shift = 4; shift < 32; shift += 4) {
+        spent = _mm256_add_epi32(
+            spent, _mm256_cmpeq_epi32(_mm256_srl_epi32(y, _mm_cvtsi32_si128(shift)), zero));
+    }
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(spent), _mm256_extracti128_si256(spent, 1));
+    sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+    return 64 + _mm_cvtsi128_si32(sum);
+}
+
+bool hasEightWords() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#else
+int64_t slicesOfEight(const uint32_t* state) {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+        sum += slicesOf(mt_temper(state[i]));
+    }
+    return sum;
+}
+bool hasEightWords() {
+    return false;
+}
+#endif
+
 // Advances the generator past the words an error diffusion draws for `uses` random slices: a
-// word drawn at the start when the rules say so, then one whenever the 4-bit shifts of the last
-// word leave nothing (so a word w serves ceil(bit width / 4) slices, a zero word one).
+// word drawn at the start when the rules say so, then one whenever the slices of the last word
+// run out; so, past the first word's slices but one, words until their slices reach the uses.
+// The words ready in the state are taken here, eight at a time while all eight are needed.
 template <bool DrawAtStart>
 void skipDraws(MT_STRUCT_tag* mt, int64_t uses) {
-    auto shiftsLeft = [](uint32_t r) { return r == 0 ? 0 : (std::bit_width(r) + 3) / 4 - 1; };
-    int64_t left = DrawAtStart ? shiftsLeft(RAND(mt)) : 0;
-    while (uses > left) {
-        uses -= left + 1;
-        left = shiftsLeft(RAND(mt));
+    int64_t left = uses;
+    if constexpr (DrawAtStart) {
+        left -= slicesOf(RAND(mt)) - 1;
+    }
+    const bool eight = hasEightWords();
+    while (left > 0) {
+        const int32_t ready = mt_ready(mt);
+        const uint32_t* word = mt->next;
+        int32_t taken = 0;
+        if (eight) {
+            for (int64_t s = 0; taken + 8 <= ready && left > (s = slicesOfEight(word + taken));
+                 taken += 8) {
+                left -= s;
+            }
+        }
+        for (; taken < ready && left > 0; ++taken) {
+            left -= slicesOf(mt_temper(word[taken]));
+        }
+        mt->next += taken;
+        mt->left -= taken;
+        if (left > 0) {
+            left -= slicesOf(RAND(mt)); // the state regenerates
+        }
     }
 }
 

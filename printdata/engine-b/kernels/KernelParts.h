@@ -230,6 +230,35 @@ struct DrawCounts {
     int64_t count[3] = {};
 };
 
+// The flat block (CellBlock.h) of cells of the pixel mean `mean`: the carries of its grid
+// positions and its entries' counted bytes, gathered into one word as the count walk does.
+template <int Inks>
+FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& mean,
+                    const uint32_t* counted_bytes) {
+    FlatBlock f{};
+    const int32_t at[3] = {grid[mean.r], grid[mean.g], grid[mean.b]};
+    for (int32_t c = 0; c < 3; ++c) {
+        f.carry_from[c] = 256 - (at[c] & 0xFF);
+    }
+    // Each set of axes some noise reaches starts at noise 0 or at the first (even) noise from
+    // which an axis carries.
+    for (int32_t c = -1; c < 3; ++c) {
+        const int32_t noise = c < 0 ? 0 : (f.carry_from[c] + 1) & ~1;
+        if (noise > 254) {
+            continue;
+        }
+        const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
+        uint32_t cur = e[0] & counted_bytes[0];
+        if constexpr (Inks == 8) {
+            cur |= e[1] & counted_bytes[1];
+        }
+        f.counted[uint32_t(noise >= f.carry_from[0]) << 2 |
+                  uint32_t(noise >= f.carry_from[1]) << 1 | uint32_t(noise >= f.carry_from[2])] =
+            cur;
+    }
+    return f;
+}
+
 // The conversion of a band from column a.x to its end into the ink cells and edge words, moving
 // a.in past what it reads; or (Count) the same walk that only counts each error-diffused plane's
 // drawing cells, storing nothing: an edge cell draws whatever its levels, so it is not looked up.
@@ -336,6 +365,11 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
         }
         const bool gathered = Inks == 4 || (counted_bytes[0] & counted_bytes[Inks / 4 - 1]) == 0;
         const bool usable = flag_mask == edge_flag_mask.data() && (!Count || gathered);
+        // A count takes a block of one pixel (a flat patch of the page) as a whole, unless it
+        // counts the plane that is never smoothed; the last such block's mean and entries.
+        const bool flat_counts = (kKeep & counted_bytes[kKeepWord]) == 0;
+        Px flat_mean{-1, -1, -1, -1};
+        FlatBlock flat{};
         while (usable && x + 2 * kCells <= end) {
             put(0, 0, prev_ul);
             if (in_a_row) {
@@ -382,6 +416,40 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                         step_index = next_step[step_index];
                     }
                 }
+            }
+            if (Count && flat_counts && k + kCells <= total && sameCellPixels(blk, kTwo)) {
+                const Px ul = pixel(0, 1), ur = pixel(kUR, 1), ll = pixel(2, 1), lr = pixel(kLR, 1);
+                if (edgeCell(ul, ur, ll, lr)) {
+                    edge_cells += kCells; // every cell draws; the levels stay
+                    prev_smooth = false;
+                } else {
+                    const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2,
+                                  (ul.g + ur.g + ll.g + lr.g) >> 2,
+                                  (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
+                    if (mean.r != flat_mean.r || mean.g != flat_mean.g || mean.b != flat_mean.b ||
+                        (mean.sel == 0x55) != (flat_mean.sel == 0x55)) {
+                        flat = flatBlock<Inks>(grid, luts, mean, counted_bytes);
+                        flat_mean = mean;
+                    }
+                    const bool smooth_first =
+                        prev_smooth && (farApart(ul.r, prev_ul.r, EDGE_CHECK_W) |
+                                        farApart(ul.g, prev_ul.g, EDGE_CHECK_W) |
+                                        farApart(ul.b, prev_ul.b, EDGE_CHECK_WB)) == 0;
+                    uint32_t level = prev[0];
+                    const uint32_t bytes = countFlatBlock(flat, n, smooth_first, level);
+                    for (uint32_t& w : prev) {
+                        w = level;
+                    }
+                    for (int32_t i = 0; i < 3; ++i) {
+                        counted[i] += (bytes >> count_shift[i]) & count_mask[i];
+                    }
+                    prev_smooth = true;
+                }
+                prev_ul = ul;
+                n = kJump.mul * n + kJump.add;
+                x += 2 * kCells;
+                k += kCells;
+                continue;
             }
             computeCellBlock(blk, grid, n, prev_smooth, kTwo);
             // (previous & level) + half their difference + the rounding bit, in every byte: the

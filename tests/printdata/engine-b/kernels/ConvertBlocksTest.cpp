@@ -53,15 +53,54 @@ struct RandomRows {
     }
 };
 
+// Rows of flat patches: runs of 8 to 160 pixels of exactly one colour (so whole blocks of cells
+// read one pixel, in every fetch mode), some white, the second row the same colour, one near it
+// or one far from it (edge cells); in a run, selectors that all pick the first LUT, that change
+// but all pick the second, or that pick either.
+RandomRows flatRows(int32_t pixels, std::mt19937& gen) {
+    RandomRows rows(pixels, gen);
+    int32_t x = 0;
+    while (x < pixels) {
+        const int32_t run = std::min(pixels - x, 8 + int32_t(gen() % 153));
+        const bool white = gen() % 5 == 0;
+        const uint32_t second = gen() % 5; // 0-2 the same colour, 3 near, 4 far
+        const uint32_t selectors = gen() % 3;
+        int32_t colour[2][3];
+        for (int32_t c = 0; c < 3; ++c) {
+            colour[0][c] = white ? 255 : int32_t(gen() % 256);
+            colour[1][c] = second == 3   ? std::clamp(colour[0][c] + int32_t(gen() % 7) - 3, 0, 255)
+                           : second == 4 ? (colour[0][c] + 128) % 256
+                                         : colour[0][c];
+        }
+        for (int32_t i = x; i < x + run; ++i) {
+            for (int32_t row = 0; row < 2; ++row) {
+                for (int32_t c = 0; c < 3; ++c) {
+                    rows.rgb[row][size_t(i) * 3 + c] = static_cast<uint8_t>(colour[row][c]);
+                }
+                rows.sel[row][size_t(i)] = selectors == 0   ? 0x55
+                                           : selectors == 1 ? uint8_t(0x56 + gen() % 100)
+                                           : gen() % 4 == 0 ? 0x55
+                                                            : 0x10;
+            }
+        }
+        x += run;
+    }
+    return rows;
+}
+
 // Two LUTs of random levels (so every smoothing rounds both ways and no plane is always 0),
-// a few nodes 0 in every plane (cells that an error diffusion does not draw for).
+// a few nodes 0 in every plane (cells that an error diffusion does not draw for); or (`small`)
+// of levels mostly 0 to 3, where a smoothed level of 1 may stay or fall to 0.
 struct RandomLuts {
     std::vector<uint32_t> lut[2];
-    explicit RandomLuts(std::mt19937& gen) {
+    RandomLuts(std::mt19937& gen, bool small = false) {
         for (auto& l : lut) {
             l.resize(size_t(64 * 64 * 64) * 2);
             for (uint32_t& w : l) {
                 w = gen() % 5 == 0 ? 0u : uint32_t(gen());
+                if (small) {
+                    w &= gen() % 4 == 0 ? 0xFFFFFFFFu : 0x03030303u;
+                }
             }
         }
     }
@@ -181,6 +220,34 @@ TEST(ConvertBlocks, SameCellsEdgesAndCountsAsCellByCell) {
     }
 }
 
+// Flat patches, where a count takes whole blocks of one pixel at once: the same counts, cells
+// and edges as cell by cell, over LUTs of any levels and of levels near 0.
+TEST(ConvertBlocks, FlatPatchesCountAsCellByCell) {
+    std::mt19937 gen(1812);
+    KernelEngine eng(64, 8, 2, D_MODE1x1, 1);
+    const RandomLuts luts[2] = {RandomLuts(gen), RandomLuts(gen, true)};
+    struct Band {
+        int32_t x, end;
+    };
+    const Band bands[] = {{0, 64}, {1, 129}, {4, 700}, {3, 2000}, {0, 4096}};
+    const int32_t modes[] = {-1, 0, 1, 3, 7, 15};
+    for (const RandomLuts& lut : luts) {
+        for (const Band& band : bands) {
+            const RandomRows rows = flatRows(2 * band.end + 8, gen);
+            for (const int32_t mode : modes) {
+                const uint32_t noise = gen() >> (gen() % 32);
+                const int32_t step_index = mode == 7 ? 2 : mode == 3 ? 1 : 0;
+                expectSameConversion<8, 2>(eng, lut, rows, band.x, band.end, mode, step_index,
+                                           noise);
+                expectSameConversion<4, 2>(eng, lut, rows, band.x, band.end, mode, step_index,
+                                           noise);
+                expectSameConversion<8, 1>(eng, lut, rows, band.x, band.end, mode, step_index,
+                                           noise);
+            }
+        }
+    }
+}
+
 // Random blocks: pixels near and far from each other and from the cell before, every rounding
 // and noise word, both carries.
 TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
@@ -267,6 +334,49 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
                 }
             }
         }
+    }
+    // Flat blocks: the test of one pixel (a cell or a selector that picks the other LUT apart,
+    // or one that picks the same LUT), and the count of every carry, rounding and first cell.
+    for (int32_t round = 0; round < 200; ++round) {
+        kern::CellBlock block{};
+        const bool two = round % 2 == 0;
+        for (auto& channel : block.px) {
+            const int32_t v = int32_t(gen() % 256);
+            for (auto& p : channel) {
+                std::fill(std::begin(p), std::end(p), v);
+            }
+        }
+        const int32_t slot = 1 + int32_t(gen() % kern::CellBlock::kCells);
+        const int32_t channel = int32_t(gen() % 4), pixel = int32_t(gen() % 4);
+        switch (round % 4) {
+        case 1: // another colour
+            block.px[channel][pixel][slot] ^= 1 + int32_t(gen() % 255);
+            break;
+        case 2: // another selector, the same LUT or not
+            block.px[3][0][slot] = gen() % 2 == 0 ? 0x55 : 0x56;
+            break;
+        case 3:
+            block.px[3][0][1] = 0x55;
+            break;
+        }
+        bool same = false;
+        ASSERT_TRUE(kern::sameCellPixelsVector(block, two, same));
+        EXPECT_EQ(same, kern::sameCellPixelsBase(block, two)) << "flat block " << round;
+
+        kern::FlatBlock flat{};
+        for (int32_t& from : flat.carry_from) {
+            from = 1 + int32_t(gen() % 256);
+        }
+        for (uint32_t& w : flat.counted) {
+            w = gen() & (round % 3 == 0 ? 0x03030303u : 0xFFFFFFFFu);
+        }
+        const uint32_t n = gen();
+        const bool smooth_first = round % 3 != 1;
+        uint32_t base_level = gen() & 0x0303FF03u, vector_level = base_level, drawing = 0;
+        const uint32_t base_drawing = kern::countFlatBlockBase(flat, n, smooth_first, base_level);
+        ASSERT_TRUE(kern::countFlatBlockVector(flat, n, smooth_first, vector_level, drawing));
+        EXPECT_EQ(drawing, base_drawing) << "flat block " << round;
+        EXPECT_EQ(vector_level, base_level) << "flat block " << round;
     }
     uint32_t words[kern::CellBlock::kCells];
     for (int32_t round = 0; round < 50; ++round) {
