@@ -350,6 +350,16 @@ struct EdRules2x1 {
     static constexpr Terms passOn() { return of(kC_PassOn); }
     HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
                               uint32_t r, bool small) {
+        // The densest bands (above 3072) first: they take most of a chart page's cells, and reach
+        // their step with one test instead of five.
+        if (G > 3072) {
+            if (G >= 6529 && G <= 11520) {
+                denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
+            } else {
+                denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
+            }
+            return;
+        }
         const int32_t x = cell.x;
         const int32_t noise = int32_t(r & 15) * 4;
         const int32_t pick = int32_t(r & 3);
@@ -388,12 +398,8 @@ struct EdRules2x1 {
             denseStep<Bits, kFour ? kC4_D1Low : kC_D1Low>(L, cell, amt, thr, r, small);
         } else if (G <= 2560) {
             denseStep<Bits, kFour ? kC4_D1High : kC_D1High>(L, cell, amt, thr, r, small);
-        } else if (G <= 3072) {
+        } else { // 2560 < G <= 3072
             denseStep<Bits, kFour ? kC4_D2 : kC_D2>(L, cell, amt, thr, r, small);
-        } else if (G >= 6529 && G <= 11520) {
-            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
-        } else {
-            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
         }
     }
 };
