@@ -526,7 +526,7 @@ bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool 
 bool countFlatBlockVector(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level,
                           uint32_t& drawing) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector()) {
+    if (hasVector256()) {
         drawing = vectorCountFlatBlock(f, n, smooth_first, level);
         return true;
     }
@@ -545,7 +545,7 @@ uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint3
 
 bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector()) {
+    if (hasVector256()) {
         same = vectorSameCellPixels(b, two);
         return true;
     }
