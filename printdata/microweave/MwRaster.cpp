@@ -42,7 +42,9 @@ bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
     std::memset(dst, 0, size_t(first));
     int64_t end = first + n;
     if (bit == 0) {
-        std::memcpy(out, src, size_t(n));
+        if (n > 0) { // an empty line may come without data
+            std::memcpy(out, src, size_t(n));
+        }
     } else if (n > 0) {
         // Each byte takes its own upper bits and the carry of the byte before it; the carry of
         // the last byte lands behind the data, and must not fall off the raster.

@@ -147,7 +147,9 @@ TEST(DitherBlocks, SameDotsAsCellByCell) {
                 fillRates(st, 1, rates, gen);
                 for (const BandCase& bc : bands) {
                     const RandomCells rc((bc.end - bc.x + 1) / 2, gen);
-                    const int32_t offset = int32_t(gen() % uint32_t(size)) - 4;
+                    // Offsets are even, as the mask geometry makes them: a cell reads four
+                    // values from its offset, and the mask holds two more than its size.
+                    const int32_t offset = int32_t(gen() % uint32_t(size) & ~1u) - 4;
                     const uint32_t start = gen() & 0xFF;
                     const std::string what =
                         std::to_string(bits) + " bits, mask " + std::to_string(mc.w) + "x" +
