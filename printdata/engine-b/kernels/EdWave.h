@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <thread>
 
 namespace hl::genB::kern {
 
@@ -82,7 +84,6 @@ struct EdWave {
     void Finish() {
         ensure(INT32_MAX);
         own->store(INT32_MAX, std::memory_order_release);
-        own->notify_all();
     }
 
 private:
@@ -110,7 +111,9 @@ private:
                 __builtin_ia32_pause();
 #endif
             } else {
-                above->wait(seen, std::memory_order_acquire);
+                // A short sleep rather than the atomic's wait: a lost wake-up then costs a
+                // moment, not the job (every worker can end up waiting on the band above).
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
         }
         return seen;
@@ -119,7 +122,6 @@ private:
         if (column > m_published) {
             m_published = column;
             own->store(column, std::memory_order_release);
-            own->notify_all();
         }
     }
 

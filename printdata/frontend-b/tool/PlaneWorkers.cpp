@@ -108,13 +108,13 @@ bool PlaneWorkers::pick(Task& task, int32_t same) {
         }
     }
     // Then group by group in page order: a band of a chained plane (they make the page's longest
-    // path) whose plane of the band above has ended, else a plane of the whole group. A thread
-    // whose band of a chained plane has just ended first looks for the next band of that plane,
-    // whose error rows are in its core's cache. A band is not started behind a band above that
-    // still runs: walks side by side could all end up waiting on one another (seen as a hang
-    // with every worker waiting in its walk), so a chained plane runs band after band.
+    // path) that need not walk behind another (its plane of the band above has ended), else a
+    // plane of the whole group. A band that would walk behind the band above (and may wait for
+    // it) only when there is nothing else, the earliest one. A thread whose band of a chained
+    // plane has just ended first looks for the next band of that plane, whose error rows are in
+    // its core's cache.
     enum Pass { kSame, kFree, kBehind };
-    for (const Pass pass : {kSame, kFree}) {
+    for (const Pass pass : {kSame, kFree, kBehind}) {
         if (pass == kSame && same < 0) {
             continue;
         }
