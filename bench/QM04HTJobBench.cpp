@@ -145,6 +145,10 @@ void BM_QM04HTJob(benchmark::State& state) {
     for (auto _ : state) {
         ResetPeak();
         const long before = PeakKiB();
+        // As the application does before every job, the earlier job file goes first: the new
+        // job never replaces a file (a rename over one makes ext4 write the data out at once).
+        std::error_code removeError;
+        fs::remove(job, removeError);
         hl::genB::CHTMW driver;
         std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
         const int32_t rc = driver.DoMakePrnFile(&info, resources.c_str());
