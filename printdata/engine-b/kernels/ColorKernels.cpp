@@ -409,7 +409,7 @@ int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
         return rc;
     }
     for (WaveProgress& walked : band.walked) {
-        walked.store(INT32_MIN, std::memory_order_relaxed); // no walk yet
+        walked.Reset(); // no walk yet
     }
     if constexpr (diffuses<Bits, Fam>()) {
         using Rules = EdRules<Fam, Bits, Inks>;

@@ -13,10 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <thread>
 
 namespace hl::genB::kern {
 
@@ -29,8 +27,24 @@ inline constexpr int32_t kWaveAhead = 20;
 inline constexpr int32_t kWaveChunk = 512;
 
 // A walk's published progress: columns left of it are done with by this band and every band
-// above it. INT32_MIN: none yet; INT32_MAX: the walk is over.
-using WaveProgress = std::atomic<int32_t>;
+// above it. INT32_MIN: none yet; INT32_MAX: the walk is over. A walk that has to wait for it
+// sleeps in the kernel (a futex on the column word) rather than polling, so that waiting
+// walks leave the cores to the walks they wait for; a publication wakes it only when one
+// sleeps.
+class WaveProgress {
+public:
+    // Before the walks of a band: none yet.
+    void Reset() { m_column.store(INT32_MIN, std::memory_order_relaxed); }
+    int32_t Load() const { return m_column.load(std::memory_order_acquire); }
+    // Publishes the progress and wakes a walk sleeping on it.
+    void Publish(int32_t column);
+    // Waits until the progress reaches `column`; answers the progress seen.
+    int32_t WaitFor(int32_t column) const;
+
+private:
+    std::atomic<int32_t> m_column{INT32_MIN};
+    mutable std::atomic<int32_t> m_sleepers{0};
+};
 
 struct EdWave {
     WaveProgress* own = nullptr;
@@ -83,7 +97,7 @@ struct EdWave {
     // publishes the end.
     void Finish() {
         ensure(INT32_MAX);
-        own->store(INT32_MAX, std::memory_order_release);
+        own->Publish(INT32_MAX);
     }
 
 private:
@@ -100,28 +114,13 @@ private:
         }
         m_cleared = std::max(m_cleared, to);
     }
-    [[gnu::noinline]] int32_t wait(int32_t column) const {
-        if (above == nullptr) {
-            return INT32_MAX;
-        }
-        int32_t seen = above->load(std::memory_order_acquire);
-        for (int32_t spins = 0; seen < column; seen = above->load(std::memory_order_acquire)) {
-            if (++spins < 100) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                // A short sleep rather than the atomic's wait: a lost wake-up then costs a
-                // moment, not the job (every worker can end up waiting on the band above).
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-            }
-        }
-        return seen;
+    int32_t wait(int32_t column) const {
+        return above == nullptr ? INT32_MAX : above->WaitFor(column);
     }
     void publish(int32_t column) {
         if (column > m_published) {
             m_published = column;
-            own->store(column, std::memory_order_release);
+            own->Publish(column);
         }
     }
 
