@@ -563,12 +563,13 @@ int64_t ThreadCap() {
 } // namespace
 
 int32_t HalftonePlaneThreads() {
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 3 - HalftoneOutputHelpers(), 1, 12));
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 3, 1, 13));
 }
 
 int32_t HalftoneOutputHelpers() {
     const int64_t cap = ThreadCap();
-    return HalftonePipelineEnabled() && cap >= 8 ? int32_t(std::clamp<int64_t>(cap / 4, 0, 3)) : 0;
+    return HalftonePipelineEnabled() && cap >= 8 ? int32_t(std::clamp<int64_t>(cap / 2 - 1, 0, 7))
+                                                 : 0;
 }
 
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {

@@ -92,10 +92,13 @@ private:
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
 // Worker threads for the bands' conversions and ink planes: the cap less the three stages' own
-// threads and the output's helpers, 1 to 12 (the loop's threads stay within a cap of 4 or more).
+// threads, 1 to 13. With the output's helpers the loop runs more threads than the cap: the
+// helpers work only while a pass is prepared, and the plane workers often wait for the band
+// above.
 int32_t HalftonePlaneThreads();
-// Threads that help the output prepare each microweave pass's colour bands: a quarter of a cap
-// of 8 or more, at most 3; none below, and none when the loop runs in line.
+// Threads that help the output prepare each microweave pass's colour bands: half a cap of 8 or
+// more less one, at most 7 (with the output thread, one per colour of an 8-ink pass); none
+// below, and none when the loop runs in line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
 // time (the workers' conversions and planes summed over them) and the waits of the ordered step (for source
