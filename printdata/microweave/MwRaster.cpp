@@ -203,12 +203,16 @@ public:
         if (m_groupSize <= 0) {
             return nullptr;
         }
-        const int64_t g = residue(raster, m_pitch);
-        const int64_t span = int64_t(m_groupSize) * m_pitch;
-        RASTERIDX_REC* group = &m_entries[size_t(g * m_groupSize)];
-        const int64_t b = group[0].raster;
-        const int64_t pos =
-            ((residue(raster, span) + span - residue(b, span)) / m_pitch) % m_groupSize;
+        // Group g's entries take the rasters g, g + pitch, g + 2 pitch, ... in turn from its
+        // first entry on (at every page start), so raster r lies as many entries after the
+        // first one's raster as it lies rows of the group after it, modulo the group size.
+        const int32_t row = rowOf(raster);
+        const int32_t g = raster - row * m_pitch;
+        RASTERIDX_REC* group = &m_entries[size_t(g) * size_t(m_groupSize)];
+        int64_t pos = int64_t(row) - rowOf(group[0].raster);
+        if (pos < 0 || pos >= m_groupSize) {
+            pos = residue(pos, m_groupSize);
+        }
         RASTERIDX_REC& e = group[pos];
         if ((e.entry_flags & kEntryFree) != 0 || e.raster != raster) {
             return nullptr;
@@ -220,6 +224,12 @@ public:
         for (RASTERIDX_REC& e : m_entries) {
             e.entry_flags |= kEntryFree;
         }
+    }
+
+    // The group row of a raster: its number divided by the pitch, rounded down.
+    int32_t rowOf(int32_t raster) const {
+        const int32_t q = raster / m_pitch;
+        return raster % m_pitch < 0 ? q - 1 : q;
     }
 
     // Position of an entry within its group.

@@ -270,7 +270,8 @@ TEST(RasterStore, TheCountedStoreEqualsThePlainStoreAndItsBlankCounts) {
 }
 
 // Entries of the ring are used again for later rasters: each stored raster is still exactly the
-// line's store, whatever wider or narrower lines the entry held before.
+// line's store, whatever wider or narrower lines the entry held before, and the lookup finds
+// every raster still buffered (in the entry it was stored in) and no other.
 TEST_F(Raster, AReusedEntryHoldsOnlyItsNewLine) {
     // A page long enough for every entry to hold two or three rasters.
     const int32_t rasters = m_g->raster_capacity * 2 + 7;
@@ -286,6 +287,7 @@ TEST_F(Raster, AReusedEntryHoldsOnlyItsNewLine) {
         b.planes[k] = line.data();
     }
     INPUT_RASTER_PARAM p{kInputFull, &b};
+    std::vector<const RASTERIDX_REC*> storedIn;
     uint32_t seed = 3;
     auto next = [&](int32_t below) {
         seed = seed * 1103515245u + 12345u;
@@ -304,6 +306,16 @@ TEST_F(Raster, AReusedEntryHoldsOnlyItsNewLine) {
         const RASTERIDX_REC* e = m_g->raster_index->find(r);
         ASSERT_NE(e, nullptr) << r;
         ASSERT_NE(e->entry_flags & kEntryInMemory, 0);
+        storedIn.push_back(e);
+        if (r % 97 == 0 || r == rasters - 1) {
+            for (int32_t k = -3; k <= r + 3; ++k) {
+                const RASTERIDX_REC* held = k >= 0 && k <= r ? storedIn[size_t(k)] : nullptr;
+                if (held != nullptr && (held->raster != k || (held->entry_flags & kEntryFree))) {
+                    held = nullptr; // taken for a later raster, or printed and released
+                }
+                ASSERT_EQ(m_g->raster_index->find(k), held) << "raster " << k << " after " << r;
+            }
+        }
         // Rasters above the print head's first row are stored blank.
         const bool none = from == to || r < m_g->init.header_shift || r < m_g->init.first_printable;
         for (int32_t c = 0; c < 4; ++c) {
