@@ -2,6 +2,7 @@
 // memory, or partly in a spill file when the memory budget is short), the storing of the
 // caller's lines, and the output of every pass: its commands, the colour bands trimmed to the
 // columns that carry dots, divided by the nozzle masks and PackBits-coded.
+#include "common/CpuFeatures.h"
 #include "microweave/MwCommand.h"
 #include "microweave/MwEngine.h"
 #include "microweave/MwHost.h"
@@ -15,6 +16,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace hl::mw {
@@ -33,11 +37,35 @@ namespace detail {
 
 namespace {
 
+#if defined(__x86_64__)
+// shiftBytes thirty-two bytes at a time from byte i (i >= 1) on; gives the byte it stopped at.
+__attribute__((target("avx2"))) int32_t shiftBytes32(uint8_t* out, const uint8_t* src, int32_t n,
+                                                     int32_t bit, int32_t i) {
+    const __m128i right = _mm_cvtsi32_si128(bit);
+    const __m128i left = _mm_cvtsi32_si128(8 - bit);
+    const __m256i own = _mm256_set1_epi8(char(0xFF >> bit));
+    const __m256i carry = _mm256_set1_epi8(char(uint8_t(0xFF << (8 - bit))));
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i - 1));
+        const __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi16(v, right), own),
+                                          _mm256_and_si256(_mm256_sll_epi16(before, left), carry));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    }
+    return i;
+}
+#endif
+
 // out[k] = src[k] >> bit | src[k - 1] << (8 - bit) for k < n (bit 1 to 7, n > 0), the byte before
 // src[0] taken as 0: the bytes of a bit stream shifted right by `bit` bits.
 void shiftBytes(uint8_t* out, const uint8_t* src, int32_t n, int32_t bit) {
     out[0] = uint8_t(src[0] >> bit);
     int32_t i = 1;
+#if defined(__x86_64__)
+    if (pd::HasVector256()) {
+        i = shiftBytes32(out, src, n, bit, i);
+    }
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: each byte's own bits shifted down and the byte before's shifted
     // up, by 16-bit shifts masked to the byte.
