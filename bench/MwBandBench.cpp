@@ -49,6 +49,30 @@ void BM_StoreRasterLine(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreRasterLine)->Arg(0)->Arg(3);
 
+// The counted store of the same line into a raster used before (its blank counts found on the
+// way): arg 0 the bit shift, arg 1 the blank bytes at each end of the line (a chart's margins).
+void BM_StoreRasterLineCounted(benchmark::State& state) {
+    std::vector<uint8_t> line(2976);
+    const size_t margin = size_t(state.range(1));
+    uint32_t s = 1;
+    for (size_t i = margin; i + margin < line.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        line[i] = uint8_t(s >> 24);
+    }
+    std::vector<uint8_t> raster(line.size() + 64);
+    hl::mw::detail::RasterDirt dirt{0, int32_t(raster.size())};
+    int32_t left = 0;
+    int32_t right = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hl::mw::detail::StoreForwardCounted(
+            raster.data(), int32_t(raster.size()), line.data(), int32_t(line.size()), 16,
+            state.range(0), dirt, left, right));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(line.size()));
+}
+BENCHMARK(BM_StoreRasterLineCounted)->Args({0, 0})->Args({3, 0})->Args({3, 600});
+
 // Dot division of one raster row of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) by the authored
 // tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 whether the tables' dot
 // moves are used (1) or each byte is looked up (0).

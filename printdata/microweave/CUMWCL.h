@@ -77,6 +77,7 @@ private:
     MW_INIT_REC m_init;
     INPUT_RASTER_2 m_block;
     DRVDEP m_res_ctx;
+    std::unique_ptr<char[]> m_job_buffer; // the job stream's buffer; outlives the stream
     int32_t m_plane_stride = 0;
     std::unique_ptr<MwWorkers> m_workers;
     bool m_failed = false; // a line or the end of the page failed

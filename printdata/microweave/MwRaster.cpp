@@ -2,6 +2,7 @@
 // memory, or partly in a spill file when the memory budget is short), the storing of the
 // caller's lines, and the output of every pass: its commands, the colour bands trimmed to the
 // columns that carry dots, divided by the nozzle masks and PackBits-coded.
+#include "common/CpuFeatures.h"
 #include "microweave/MwCommand.h"
 #include "microweave/MwEngine.h"
 #include "microweave/MwHost.h"
@@ -15,6 +16,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace hl::mw {
@@ -30,6 +34,116 @@ int64_t residue(int64_t v, int64_t m) {
 } // namespace
 
 namespace detail {
+
+namespace {
+
+#if defined(__x86_64__)
+// shiftBytes thirty-two bytes at a time from byte i (i >= 1) on; gives the byte it stopped at.
+__attribute__((target("avx2"))) int32_t shiftBytes32(uint8_t* out, const uint8_t* src, int32_t n,
+                                                     int32_t bit, int32_t i) {
+    const __m128i right = _mm_cvtsi32_si128(bit);
+    const __m128i left = _mm_cvtsi32_si128(8 - bit);
+    const __m256i own = _mm256_set1_epi8(char(0xFF >> bit));
+    const __m256i carry = _mm256_set1_epi8(char(uint8_t(0xFF << (8 - bit))));
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i - 1));
+        const __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi16(v, right), own),
+                                          _mm256_and_si256(_mm256_sll_epi16(before, left), carry));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    }
+    return i;
+}
+#endif
+
+// out[k] = src[k] >> bit | src[k - 1] << (8 - bit) for k < n (bit 1 to 7, n > 0), the byte before
+// src[0] taken as 0: the bytes of a bit stream shifted right by `bit` bits.
+void shiftBytes(uint8_t* out, const uint8_t* src, int32_t n, int32_t bit) {
+    out[0] = uint8_t(src[0] >> bit);
+    int32_t i = 1;
+#if defined(__x86_64__)
+    if (pd::HasVector256()) {
+        i = shiftBytes32(out, src, n, bit, i);
+    }
+#endif
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each byte's own bits shifted down and the byte before's shifted
+    // up, by 16-bit shifts masked to the byte.
+    const __m128i right = _mm_cvtsi32_si128(bit);
+    const __m128i left = _mm_cvtsi32_si128(8 - bit);
+    const __m128i own = _mm_set1_epi8(char(0xFF >> bit));
+    const __m128i carry = _mm_set1_epi8(char(uint8_t(0xFF << (8 - bit))));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 1));
+        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srl_epi16(v, right), own),
+                                       _mm_and_si128(_mm_sll_epi16(before, left), carry));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+#endif
+    // Eight bytes at a time as one big-endian word, with the carry of the byte before.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, sizeof w);
+        if constexpr (std::endian::native == std::endian::little) {
+            w = __builtin_bswap64(w);
+        }
+        w = (w >> bit) | (uint64_t(src[i - 1]) << (64 - bit));
+        if constexpr (std::endian::native == std::endian::little) {
+            w = __builtin_bswap64(w);
+        }
+        std::memcpy(out + i, &w, sizeof w);
+    }
+    for (; i < n; ++i) {
+        out[i] = uint8_t((src[i] >> bit) | (src[i - 1] << (8 - bit)));
+    }
+}
+
+bool zeroWords(const uint8_t* p) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 8, sizeof b);
+    return (a | b) == 0;
+}
+
+// The first non-zero byte of p[0, n), or n when there is none; sixteen bytes at a time.
+int32_t firstNonZero(const uint8_t* p, int32_t n) {
+    int32_t i = 0;
+    while (i + 16 <= n && zeroWords(p + i)) {
+        i += 16;
+    }
+    while (i < n && p[i] == 0) {
+        ++i;
+    }
+    return i;
+}
+
+// The last non-zero byte of p[from, n), which holds one at `from`.
+int32_t lastNonZero(const uint8_t* p, int32_t from, int32_t n) {
+    int32_t end = n;
+    while (end - 16 > from && zeroWords(p + end - 16)) {
+        end -= 16;
+    }
+    while (p[end - 1] == 0) {
+        --end;
+    }
+    return end - 1;
+}
+
+// Clears dst[from, to) where it lies outside [keepFrom, keepTo).
+void clearOutside(uint8_t* dst, int32_t from, int32_t to, int32_t keepFrom, int32_t keepTo) {
+    const int32_t headEnd = std::min(to, keepFrom);
+    if (from < headEnd) {
+        std::memset(dst + from, 0, size_t(headEnd - from));
+    }
+    const int32_t tailFrom = std::max(from, keepTo);
+    if (tailFrom < to) {
+        std::memset(dst + tailFrom, 0, size_t(to - tailFrom));
+    }
+}
+
+} // namespace
 
 bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
                   int64_t shift) {
@@ -52,45 +166,51 @@ bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
         if (last != 0 && end >= size) {
             return false;
         }
-        out[0] = uint8_t(src[0] >> bit);
-        int32_t i = 1;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time: each byte's own bits shifted down and the byte before's shifted
-        // up, by 16-bit shifts masked to the byte.
-        const __m128i right = _mm_cvtsi32_si128(bit);
-        const __m128i left = _mm_cvtsi32_si128(8 - bit);
-        const __m128i own = _mm_set1_epi8(char(0xFF >> bit));
-        const __m128i carry = _mm_set1_epi8(char(uint8_t(0xFF << (8 - bit))));
-        for (; i + 16 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 1));
-            const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srl_epi16(v, right), own),
-                                           _mm_and_si128(_mm_sll_epi16(before, left), carry));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
-        }
-#endif
-        // Eight bytes at a time as one big-endian word, with the carry of the byte before.
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, src + i, sizeof w);
-            if constexpr (std::endian::native == std::endian::little) {
-                w = __builtin_bswap64(w);
-            }
-            w = (w >> bit) | (uint64_t(src[i - 1]) << (64 - bit));
-            if constexpr (std::endian::native == std::endian::little) {
-                w = __builtin_bswap64(w);
-            }
-            std::memcpy(out + i, &w, sizeof w);
-        }
-        for (; i < n; ++i) {
-            out[i] = uint8_t((src[i] >> bit) | (src[i - 1] << (8 - bit)));
-        }
+        shiftBytes(out, src, n, bit);
         if (end < size) {
             out[n] = last;
             ++end;
         }
     }
     std::memset(dst + end, 0, size_t(size - end));
+    return true;
+}
+
+bool StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
+                         int64_t shift, RasterDirt& dirt, int32_t& left, int32_t& right) {
+    const int64_t first = lead + shift / 8;
+    const int32_t bit = int32_t(shift % 8);
+    if (n < 0 || first < 0 || first + n > size) {
+        return false;
+    }
+    // Only the source's bytes from its first to its last dot are moved; the zero bytes around
+    // them are read once, here, and give the blank counts.
+    const int32_t i0 = n > 0 ? firstNonZero(src, n) : 0;
+    if (i0 == n) {
+        left = right = size;
+        return true;
+    }
+    const int32_t i1 = lastNonZero(src, i0, n);
+    const uint8_t carry = bit == 0 ? 0 : uint8_t(src[i1] << (8 - bit));
+    const int32_t from = int32_t(first) + i0;
+    int32_t to = int32_t(first) + i1 + 1;
+    if (carry != 0 && to >= size) {
+        return false; // the carry of the last dot would fall off the raster
+    }
+    if (bit == 0) {
+        std::memcpy(dst + from, src + i0, size_t(to - from));
+    } else {
+        shiftBytes(dst + from, src + i0, to - from, bit);
+        if (carry != 0) {
+            dst[to++] = carry;
+        }
+    }
+    clearOutside(dst, dirt.from, dirt.to, from, to);
+    dirt = {from, to};
+    // The first source byte's dots may all move into the next byte; the last byte's carry holds
+    // dots when it is not 0.
+    left = bit != 0 && (src[i0] >> bit) == 0 ? from + 1 : from;
+    right = size - to;
     return true;
 }
 
@@ -111,12 +231,16 @@ public:
         if (m_groupSize <= 0) {
             return nullptr;
         }
-        const int64_t g = residue(raster, m_pitch);
-        const int64_t span = int64_t(m_groupSize) * m_pitch;
-        RASTERIDX_REC* group = &m_entries[size_t(g * m_groupSize)];
-        const int64_t b = group[0].raster;
-        const int64_t pos =
-            ((residue(raster, span) + span - residue(b, span)) / m_pitch) % m_groupSize;
+        // Group g's entries take the rasters g, g + pitch, g + 2 pitch, ... in turn from its
+        // first entry on (at every page start), so raster r lies as many entries after the
+        // first one's raster as it lies rows of the group after it, modulo the group size.
+        const int32_t row = rowOf(raster);
+        const int32_t g = raster - row * m_pitch;
+        RASTERIDX_REC* group = &m_entries[size_t(g) * size_t(m_groupSize)];
+        int64_t pos = int64_t(row) - rowOf(group[0].raster);
+        if (pos < 0 || pos >= m_groupSize) {
+            pos = residue(pos, m_groupSize);
+        }
         RASTERIDX_REC& e = group[pos];
         if ((e.entry_flags & kEntryFree) != 0 || e.raster != raster) {
             return nullptr;
@@ -130,11 +254,21 @@ public:
         }
     }
 
+    // The group row of a raster: its number divided by the pitch, rounded down.
+    int32_t rowOf(int32_t raster) const {
+        const int32_t q = raster / m_pitch;
+        return raster % m_pitch < 0 ? q - 1 : q;
+    }
+
     // Position of an entry within its group.
     int32_t positionOf(const RASTERIDX_REC* e) const {
         return int32_t((e - m_entries.data()) % m_groupSize);
     }
     int32_t groupEnd(const RASTERIDX_REC* e) const { return m_groupSize - positionOf(e); }
+    // Where colour c of an in-memory entry may hold non-zero bytes.
+    RasterDirt& dirtOf(const RASTERIDX_REC& e, int32_t c) {
+        return m_dirt[size_t(&e - m_entries.data()) * kMaxColors + size_t(c)];
+    }
 
     std::vector<RASTERIDX_REC> m_entries;
     int32_t m_pitch = 1;
@@ -143,6 +277,8 @@ public:
     std::vector<void*> m_blocks;
     MW_FILE* m_file = nullptr;
     std::vector<uint8_t> m_readBack; // spill mode only
+    std::vector<RasterDirt> m_dirt;  // per in-memory entry (the first ones) and colour
+    std::vector<uint8_t> m_forward;  // reverse store: the line before it is mirrored
 };
 
 } // namespace detail
@@ -317,23 +453,40 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
             g->status.error = kErrStore;
             return false;
         }
+        int32_t& left = e.left_blank[size_t(c)];
+        int32_t& right = e.right_blank[size_t(c)];
         bool ok = false;
         if (g->settings.reverse_store) {
             // Mirrored: the forward store with the tail in front, read from its last dot.
-            std::vector<uint8_t> forward(size_t(rb), 0);
+            std::vector<uint8_t>& forward = ring.m_forward;
+            forward.resize(size_t(rb));
             ok = detail::StoreForward(forward.data(), rb, src, blk.line_bytes,
                                       int64_t(ini.raster_tail) + blk.lead_bytes, shift);
             for (int32_t k = 0; ok && k < rb; ++k) {
                 dst[k] = reverseDots(forward[size_t(rb - 1 - k)], ini.bits_per_dot);
             }
+            if (ok) {
+                blankCounts(dst, rb, left, right);
+                if (inMemory) {
+                    ring.dirtOf(e, c) = {0, rb};
+                }
+            }
+        } else if (inMemory) {
+            ok = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift,
+                                             ring.dirtOf(e, c), left, right);
         } else {
-            ok = detail::StoreForward(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift);
+            // The spill line is shared by all entries: every byte of it is written.
+            detail::RasterDirt whole{0, rb};
+            ok = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift,
+                                             whole, left, right);
+            if (ok && left == rb) {
+                std::memset(dst, 0, size_t(rb));
+            }
         }
         if (!ok) {
             g->status.error = kErrStore;
             return false;
         }
-        blankCounts(dst, rb, e.left_blank[size_t(c)], e.right_blank[size_t(c)]);
         e.empty[size_t(c)] = e.left_blank[size_t(c)] == rb ? 1 : 0;
         anyDots = anyDots || !e.empty[size_t(c)];
         if (!g->settings.keep_line_state) {
@@ -480,22 +633,37 @@ struct ColourBand {
     std::vector<uint8_t> arena; // grown once to the largest pass; `used` bytes hold rows
     size_t used = 0;
     std::vector<uint8_t> line; // the masked row before it is coded
+    // Per row of the band: its entry when the row counts (countedRow), looked up once a pass.
+    std::vector<const RASTERIDX_REC*> counted;
 
     const uint8_t* rowBytes(int32_t j) const {
         return direct[size_t(j)] != nullptr ? direct[size_t(j)] : arena.data() + offset[size_t(j)];
     }
 };
 
-// Band extent of colour c and its horizontal position.
+int32_t bandRows(const UNI_MW_GLOBAL& g);
+
+// The band's counted rows: those the nozzles consider and those the band sends.
+void countRows(UNI_MW_GLOBAL* g, ColourBand& band) {
+    const int32_t rows = std::max(consideredRows(*g), bandRows(*g));
+    band.counted.resize(size_t(std::max(rows, 0)));
+    for (int32_t j = 0; j < rows; ++j) {
+        band.counted[size_t(j)] = countedRow(g, j, band.c);
+    }
+}
+
+// Band extent of colour c and its horizontal position (and the band's counted rows).
 bool bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
     const int32_t c = band.c;
     const INIT_REC& ini = g->init;
     const int32_t rb = ini.raster_bytes;
+    countRows(g, band);
     int32_t l = rb;
     int32_t r = rb;
     int32_t counted = 0;
-    for (int32_t j = 0; j < consideredRows(*g); ++j) {
-        if (const RASTERIDX_REC* e = countedRow(g, j, c)) {
+    const int32_t considered = consideredRows(*g);
+    for (int32_t j = 0; j < considered; ++j) {
+        if (const RASTERIDX_REC* e = band.counted[size_t(j)]) {
             l = std::min(l, e->left_blank[size_t(c)]);
             r = std::min(r, e->right_blank[size_t(c)]);
             ++counted;
@@ -582,10 +750,9 @@ bool readBack(UNI_MW_GLOBAL* g, int32_t c) {
 }
 
 // Row j's band data of colour c (band_bytes bytes from left_trim).
-// Row j's band data of colour c (band_bytes bytes from left_trim).
 const uint8_t* rowData(UNI_MW_GLOBAL* g, int32_t j, const ColourBand& band) {
     const int32_t c = band.c;
-    const RASTERIDX_REC* e = countedRow(g, j, c);
+    const RASTERIDX_REC* e = size_t(j) < band.counted.size() ? band.counted[size_t(j)] : nullptr;
     if (e == nullptr) {
         return g->blank_buffer.data();
     }
@@ -616,7 +783,7 @@ uint8_t chooseCompression(UNI_MW_GLOBAL* g, const ColourBand& band) {
     const int64_t plain = int64_t(band.band_bytes) * rows;
     int64_t coded = 0;
     for (int32_t j = 0; j < rows && coded < plain; ++j) {
-        if (countedRow(g, j, band.c) != nullptr) {
+        if (band.counted[size_t(j)] != nullptr) {
             coded += MW_Compress(rowData(g, j, band), nullptr, uint32_t(band.band_bytes), false,
                                  compressionMode(*g));
         } else {
@@ -1216,6 +1383,7 @@ int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L) {
                 e.entry_flags = uint16_t(kEntryInMemory | (k == 0 ? kEntryOwnsBlock : 0));
             }
             K = M;
+            ring->m_dirt.assign(size_t(M) * kMaxColors, detail::RasterDirt{});
         }
     }
     if (K < n) {

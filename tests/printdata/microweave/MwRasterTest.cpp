@@ -194,6 +194,147 @@ TEST(RasterStore, EveryShiftAndLengthMovesTheBitsAsOneStream) {
     }
 }
 
+// The counted store over a raster that holds older bytes in its dirt range gives the raster
+// the plain store gives, the blank counts of that raster, and a dirt range that covers its dots;
+// a line without dots leaves the raster alone. Cases: every bit shift, lengths around the
+// sixteen- and eight-byte steps, dots at the very edges or behind zero bytes, and older bytes
+// inside, around or away from the new line.
+TEST(RasterStore, TheCountedStoreEqualsThePlainStoreAndItsBlankCounts) {
+    uint32_t seed = 5;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return uint8_t(seed >> 16);
+    };
+    struct Edges {
+        int32_t zerosBefore, zerosAfter;
+    };
+    const Edges edges[] = {{0, 0}, {1, 0}, {0, 1}, {17, 3}, {3, 33}, {40, 40}};
+    const int32_t lengths[] = {0, 1, 2, 15, 16, 17, 24, 33, 70, 100};
+    const detail::RasterDirt dirts[] = {{0, 0}, {0, 1 << 20}, {2, 9}, {30, 1 << 20}, {5, 6}};
+    for (int32_t n : lengths) {
+        for (const Edges& edge : edges) {
+            for (int64_t shift = 0; shift < 24; ++shift) {
+                for (const detail::RasterDirt& dirt : dirts) {
+                    SCOPED_TRACE(testing::Message() << n << " bytes, zeros " << edge.zerosBefore
+                                                    << "/" << edge.zerosAfter << ", shift " << shift
+                                                    << ", dirt " << dirt.from);
+                    std::vector<uint8_t> src(static_cast<size_t>(n));
+                    for (int32_t k = 0; k < n; ++k) {
+                        const bool zero = k < edge.zerosBefore || k >= n - edge.zerosAfter;
+                        src[size_t(k)] = zero ? 0 : uint8_t(next() | (k % 5 == 0 ? 0x01 : 0));
+                    }
+                    const int64_t lead = 2;
+                    const int32_t size = int32_t(lead + shift / 8 + n + 1 + (n % 3));
+                    std::vector<uint8_t> plain(size_t(size), 0xEE);
+                    const bool fits =
+                        detail::StoreForward(plain.data(), size, src.data(), n, lead, shift);
+                    // The older raster: non-zero bytes only in its dirt range.
+                    detail::RasterDirt d{std::min(dirt.from, size), std::min(dirt.to, size)};
+                    std::vector<uint8_t> raster(size_t(size), 0);
+                    for (int32_t k = d.from; k < d.to; ++k) {
+                        raster[size_t(k)] = uint8_t(next() | 0x10);
+                    }
+                    const std::vector<uint8_t> older = raster;
+                    int32_t left = -1;
+                    int32_t right = -1;
+                    ASSERT_EQ(detail::StoreForwardCounted(raster.data(), size, src.data(), n, lead,
+                                                          shift, d, left, right),
+                              fits);
+                    if (!fits) {
+                        continue;
+                    }
+                    int32_t wantLeft = 0;
+                    while (wantLeft < size && plain[size_t(wantLeft)] == 0) {
+                        ++wantLeft;
+                    }
+                    if (wantLeft == size) {
+                        EXPECT_EQ(raster, older);
+                        EXPECT_EQ(left, size);
+                        EXPECT_EQ(right, size);
+                        continue;
+                    }
+                    int32_t wantRight = 0;
+                    while (plain[size_t(size - 1 - wantRight)] == 0) {
+                        ++wantRight;
+                    }
+                    EXPECT_EQ(raster, plain);
+                    EXPECT_EQ(left, wantLeft);
+                    EXPECT_EQ(right, wantRight);
+                    EXPECT_LE(d.from, wantLeft);
+                    EXPECT_GE(d.to, size - wantRight);
+                    EXPECT_LE(d.to, size);
+                }
+            }
+        }
+    }
+}
+
+// Entries of the ring are used again for later rasters: each stored raster is still exactly the
+// line's store, whatever wider or narrower lines the entry held before, and the lookup finds
+// every raster still buffered (in the entry it was stored in) and no other.
+TEST_F(Raster, AReusedEntryHoldsOnlyItsNewLine) {
+    // A page long enough for every entry to hold two or three rasters.
+    const int32_t rasters = m_g->raster_capacity * 2 + 7;
+    MwEnd(m_g);
+    std::fclose(m_ctx.spool);
+    init(rasters + 100);
+    const int32_t rb = m_g->init.raster_bytes;
+    std::vector<uint8_t> line(static_cast<size_t>(kStride));
+    INPUT_RASTER_2 b;
+    b.line_bytes = kStride;
+    b.line_count = 1;
+    for (int k = 0; k < 4; ++k) {
+        b.planes[k] = line.data();
+    }
+    INPUT_RASTER_PARAM p{kInputFull, &b};
+    std::vector<const RASTERIDX_REC*> storedIn;
+    uint32_t seed = 3;
+    auto next = [&](int32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 16) % uint32_t(below));
+    };
+    for (int32_t r = 0; r < rasters; ++r) {
+        // Lines of one, a few or all bytes at random places, now and then an empty one.
+        std::fill(line.begin(), line.end(), 0);
+        const int32_t from = next(kStride);
+        const int32_t to = next(5) == 0 ? from : std::min(kStride, from + 1 + next(kStride));
+        for (int32_t k = from; k < to; ++k) {
+            line[size_t(k)] = uint8_t(0x41 + k);
+        }
+        b.first_raster = r;
+        ASSERT_EQ(MwWrite2(m_g, &p, 0, 1, 0), 1) << r;
+        const RASTERIDX_REC* e = m_g->raster_index->find(r);
+        ASSERT_NE(e, nullptr) << r;
+        ASSERT_NE(e->entry_flags & kEntryInMemory, 0);
+        storedIn.push_back(e);
+        if (r % 97 == 0 || r == rasters - 1) {
+            for (int32_t k = -3; k <= r + 3; ++k) {
+                const RASTERIDX_REC* held = k >= 0 && k <= r ? storedIn[size_t(k)] : nullptr;
+                if (held != nullptr && (held->raster != k || (held->entry_flags & kEntryFree))) {
+                    held = nullptr; // taken for a later raster, or printed and released
+                }
+                ASSERT_EQ(m_g->raster_index->find(k), held) << "raster " << k << " after " << r;
+            }
+        }
+        // Rasters above the print head's first row are stored blank.
+        const bool none = from == to || r < m_g->init.header_shift || r < m_g->init.first_printable;
+        for (int32_t c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << "raster " << r << ", colour " << c);
+            ASSERT_EQ(e->empty[size_t(c)], none ? 1 : 0);
+            if (none) {
+                continue;
+            }
+            const int32_t hshift = m_g->init.hshift[size_t(c)];
+            const int64_t parity = r % 2 == m_g->init.first_pos_parity % 2 ? hshift : -hshift;
+            const int64_t shift = int64_t(m_g->init.left_offset) + m_g->init.hshift_max + parity;
+            std::vector<uint8_t> want(static_cast<size_t>(rb));
+            ASSERT_TRUE(detail::StoreForward(want.data(), rb, line.data(), kStride, 0, shift));
+            const auto* d = reinterpret_cast<const uint8_t*>(e->data) + size_t(c) * size_t(rb);
+            EXPECT_EQ(std::vector<uint8_t>(d, d + rb), want);
+        }
+    }
+}
+
 TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
     int32_t r = 0;
     while (r < 5000 && write(r, 1, 0) == 1) {

@@ -1,0 +1,9 @@
+// The processor's vector width, checked once, for kernels that choose their form when they run.
+#pragma once
+
+namespace hl::pd {
+
+// Whether the processor has 256-bit integer vectors (x86-64 AVX2); false elsewhere.
+bool HasVector256();
+
+} // namespace hl::pd
