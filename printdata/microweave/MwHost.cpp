@@ -203,7 +203,9 @@ int32_t writefunc(const uint8_t* bytes, uint32_t length, uint8_t, std::FILE* fil
     if (file == nullptr || (bytes == nullptr && length != 0)) {
         return 0;
     }
-    return length == 0 || std::fwrite(bytes, 1, length, file) == length ? 1 : 0;
+    // One thread at a time writes a job's stream (the output stage, then the page end after
+    // it has joined): the stream's lock for every small piece would only cost.
+    return length == 0 || ::fwrite_unlocked(bytes, 1, length, file) == length ? 1 : 0;
 }
 
 } // namespace hl::mw
