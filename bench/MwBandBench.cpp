@@ -50,8 +50,8 @@ void BM_StoreRasterLine(benchmark::State& state) {
 BENCHMARK(BM_StoreRasterLine)->Arg(0)->Arg(3);
 
 // Dot division of one raster row of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) by the authored
-// tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 whether the tables' dot
-// moves are used (1) or each byte is looked up (0).
+// tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 how: each byte looked up
+// (0), the tables' dot moves with the processor's widest vectors (1) or with 128-bit ones (2).
 void BM_DivideRow(benchmark::State& state) {
     const int32_t passes = int32_t(state.range(0));
     hl::mw::MW_DATA_REC d;
@@ -64,9 +64,9 @@ void BM_DivideRow(benchmark::State& state) {
         state.SkipWithError("no tables");
         return;
     }
-    if (state.range(1) == 0) {
-        d.masks.moves.clear();
-    }
+    const auto vectors = state.range(1) == 0   ? hl::mw::detail::MaskVectors::None
+                         : state.range(1) == 1 ? hl::mw::detail::WidestMaskVectors()
+                                               : hl::mw::detail::MaskVectors::Vector128;
     const uint16_t code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
     std::vector<uint8_t> row(2976);
     uint32_t s = 1;
@@ -77,12 +77,13 @@ void BM_DivideRow(benchmark::State& state) {
     std::vector<uint8_t> out(row.size());
     for (auto _ : state) {
         int32_t n = int32_t(row.size());
-        benchmark::DoNotOptimize(hl::mw::MWBitMask(row.data(), out.data(), code, &n, &d, 2));
+        benchmark::DoNotOptimize(
+            hl::mw::detail::BitMaskWith(vectors, row.data(), out.data(), code, &n, &d, 2));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
 }
-BENCHMARK(BM_DivideRow)->ArgsProduct({{2, 4, 8}, {0, 1}});
+BENCHMARK(BM_DivideRow)->ArgsProduct({{2, 4, 8}, {0, 1, 2}});
 
 // A page of 4 planes: arg 0 the horizontal resolution (720 single pass, 1440 fine weave),
 // arg 1 the memory budget in KiB (0 the default; small forces the spill file).
