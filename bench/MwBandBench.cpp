@@ -29,6 +29,34 @@ void BM_PackBitsRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PackBitsRow)->Arg(720)->Arg(2880);
 
+// A masked row of the calibration chart as a pass sends it (748 bytes, mode -3): arg 0 a row
+// across the patches (blank margins, then short runs between short stretches of mixed dots),
+// 1 a blank row (about half of the chart's rows).
+void BM_PackBitsChartRow(benchmark::State& state) {
+    std::vector<uint8_t> row(748, 0);
+    uint32_t s = 1;
+    auto next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 16) % below;
+    };
+    for (size_t i = 100; state.range(0) == 0 && i < row.size() - 100;) {
+        const uint8_t value = uint8_t(0x55 * next(4));
+        for (uint32_t k = 3 + next(18); k > 0 && i < row.size() - 100; --k) {
+            row[i++] = value;
+        }
+        for (uint32_t k = 1 + next(15); k > 0 && i < row.size() - 100; --k) {
+            row[i++] = uint8_t(next(256));
+        }
+    }
+    std::vector<uint8_t> out(hl::mw::MW_CompressRoom(row.size(), -3));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            hl::mw::MW_Compress(row.data(), out.data(), uint32_t(row.size()), true, -3));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
+}
+BENCHMARK(BM_PackBitsChartRow)->Arg(0)->Arg(1);
+
 // The store of one line of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) into its raster: arg the
 // bit shift (0: a copy).
 void BM_StoreRasterLine(benchmark::State& state) {
