@@ -480,9 +480,14 @@ struct ColourBand {
     std::vector<uint8_t> arena; // grown once to the largest pass; `used` bytes hold rows
     size_t used = 0;
     std::vector<uint8_t> line; // the masked row before it is coded
+    // Per considered row: its counted entry (countedRow), looked up once by bandExtent.
+    std::vector<const RASTERIDX_REC*> entry;
 
     const uint8_t* rowBytes(int32_t j) const {
         return direct[size_t(j)] != nullptr ? direct[size_t(j)] : arena.data() + offset[size_t(j)];
+    }
+    const RASTERIDX_REC* counted(int32_t j) const {
+        return j >= 0 && size_t(j) < entry.size() ? entry[size_t(j)] : nullptr;
     }
 };
 
@@ -494,8 +499,10 @@ bool bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
     int32_t l = rb;
     int32_t r = rb;
     int32_t counted = 0;
+    band.entry.assign(size_t(std::max(consideredRows(*g), 0)), nullptr);
     for (int32_t j = 0; j < consideredRows(*g); ++j) {
-        if (const RASTERIDX_REC* e = countedRow(g, j, c)) {
+        band.entry[size_t(j)] = countedRow(g, j, c);
+        if (const RASTERIDX_REC* e = band.entry[size_t(j)]) {
             l = std::min(l, e->left_blank[size_t(c)]);
             r = std::min(r, e->right_blank[size_t(c)]);
             ++counted;
@@ -581,11 +588,10 @@ bool readBack(UNI_MW_GLOBAL* g, int32_t c) {
     return true;
 }
 
-// Row j's band data of colour c (band_bytes bytes from left_trim).
-// Row j's band data of colour c (band_bytes bytes from left_trim).
+// Row j's band data of colour c (band_bytes bytes from left_trim); after bandExtent.
 const uint8_t* rowData(UNI_MW_GLOBAL* g, int32_t j, const ColourBand& band) {
     const int32_t c = band.c;
-    const RASTERIDX_REC* e = countedRow(g, j, c);
+    const RASTERIDX_REC* e = band.counted(j);
     if (e == nullptr) {
         return g->blank_buffer.data();
     }
@@ -616,7 +622,7 @@ uint8_t chooseCompression(UNI_MW_GLOBAL* g, const ColourBand& band) {
     const int64_t plain = int64_t(band.band_bytes) * rows;
     int64_t coded = 0;
     for (int32_t j = 0; j < rows && coded < plain; ++j) {
-        if (countedRow(g, j, band.c) != nullptr) {
+        if (band.counted(j) != nullptr) {
             coded += MW_Compress(rowData(g, j, band), nullptr, uint32_t(band.band_bytes), false,
                                  compressionMode(*g));
         } else {
@@ -719,7 +725,6 @@ bool sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
                           : SendHPosCommand(g, uint32_t(x), force) != 0;
 }
 
-// One row of a band: masked by its nozzle's mask when the pass divides dots, coded when asked.
 // Row j of a band as it goes out: masked by its nozzle's mask when the pass divides dots, coded
 // when asked.
 void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
