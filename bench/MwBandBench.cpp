@@ -29,6 +29,34 @@ void BM_PackBitsRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PackBitsRow)->Arg(720)->Arg(2880);
 
+// A masked row of the calibration chart as a pass sends it (748 bytes, mode -3): arg 0 a row
+// across the patches (blank margins, then short runs between short stretches of mixed dots),
+// 1 a blank row (about half of the chart's rows).
+void BM_PackBitsChartRow(benchmark::State& state) {
+    std::vector<uint8_t> row(748, 0);
+    uint32_t s = 1;
+    auto next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 16) % below;
+    };
+    for (size_t i = 100; state.range(0) == 0 && i < row.size() - 100;) {
+        const uint8_t value = uint8_t(0x55 * next(4));
+        for (uint32_t k = 3 + next(18); k > 0 && i < row.size() - 100; --k) {
+            row[i++] = value;
+        }
+        for (uint32_t k = 1 + next(15); k > 0 && i < row.size() - 100; --k) {
+            row[i++] = uint8_t(next(256));
+        }
+    }
+    std::vector<uint8_t> out(hl::mw::MW_CompressRoom(row.size(), -3));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            hl::mw::MW_Compress(row.data(), out.data(), uint32_t(row.size()), true, -3));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
+}
+BENCHMARK(BM_PackBitsChartRow)->Arg(0)->Arg(1);
+
 // The store of one line of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) into its raster: arg the
 // bit shift (0: a copy).
 void BM_StoreRasterLine(benchmark::State& state) {
@@ -74,8 +102,8 @@ void BM_StoreRasterLineCounted(benchmark::State& state) {
 BENCHMARK(BM_StoreRasterLineCounted)->Args({0, 0})->Args({3, 0})->Args({3, 600});
 
 // Dot division of one raster row of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) by the authored
-// tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 whether the tables' dot
-// moves are used (1) or each byte is looked up (0).
+// tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 how: each byte looked up
+// (0), the tables' dot moves with the processor's widest vectors (1) or with 128-bit ones (2).
 void BM_DivideRow(benchmark::State& state) {
     const int32_t passes = int32_t(state.range(0));
     hl::mw::MW_DATA_REC d;
@@ -88,9 +116,9 @@ void BM_DivideRow(benchmark::State& state) {
         state.SkipWithError("no tables");
         return;
     }
-    if (state.range(1) == 0) {
-        d.masks.moves.clear();
-    }
+    const auto vectors = state.range(1) == 0   ? hl::mw::detail::MaskVectors::None
+                         : state.range(1) == 1 ? hl::mw::detail::WidestMaskVectors()
+                                               : hl::mw::detail::MaskVectors::Vector128;
     const uint16_t code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
     std::vector<uint8_t> row(2976);
     uint32_t s = 1;
@@ -101,12 +129,13 @@ void BM_DivideRow(benchmark::State& state) {
     std::vector<uint8_t> out(row.size());
     for (auto _ : state) {
         int32_t n = int32_t(row.size());
-        benchmark::DoNotOptimize(hl::mw::MWBitMask(row.data(), out.data(), code, &n, &d, 2));
+        benchmark::DoNotOptimize(
+            hl::mw::detail::BitMaskWith(vectors, row.data(), out.data(), code, &n, &d, 2));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
 }
-BENCHMARK(BM_DivideRow)->ArgsProduct({{2, 4, 8}, {0, 1}});
+BENCHMARK(BM_DivideRow)->ArgsProduct({{2, 4, 8}, {0, 1, 2}});
 
 // A page of 4 planes: arg 0 the horizontal resolution (720 single pass, 1440 fine weave),
 // arg 1 the memory budget in KiB (0 the default; small forces the spill file).

@@ -60,6 +60,14 @@ bool Advance(UNI_MW_GLOBAL& g, int32_t position);
 
 // Masks.
 bool AssignNozzles(UNI_MW_GLOBAL& g);
+// The vectors the dot division moves dots with: none (a table lookup per byte), 128-bit or
+// 256-bit ones; the widest this build and processor offer.
+enum class MaskVectors { None, Vector128, Vector256 };
+MaskVectors WidestMaskVectors();
+// MWBitMask with vectors no wider than `widest` (so that each form can be compared with the
+// tables); the same bytes and results whatever `widest` is.
+int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,
+                    int32_t* count, const MW_DATA_REC* d, int32_t bits_per_dot);
 bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset);
 
 // Footer.

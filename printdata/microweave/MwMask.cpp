@@ -1,4 +1,5 @@
 // Nozzle masks and dot division of the microweave engine.
+#include "common/CpuFeatures.h"
 #include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
 
@@ -6,8 +7,13 @@
 #include <bit>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define HL_MW_VECTOR128 1
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_MW_VECTOR256 1
+#include <immintrin.h>
 #endif
 
 namespace hl::mw {
@@ -122,14 +128,15 @@ struct MoveTerm {
 };
 
 struct GroupMoves {
-    std::array<MoveTerm, 32> terms{};
+    std::array<MoveTerm, 32> terms; // the first `count` set (built once per row: not cleared)
     int32_t count = 0;
 };
 
-// The moves of a group of K bytes, one table each; false when a table's dots do not just move.
-template <size_t K>
-bool groupMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, GroupMoves& g) {
-    g.count = 0;
+// Calls add(c, shift, mask) for each dot the table of byte c of a group of K bytes keeps: the
+// dot moves within the byte by `shift` (negative: to the left) to the bits of `mask`. False
+// when a table's dots do not just move.
+template <size_t K, typename Add>
+bool forEachMove(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, Add add) {
     for (size_t c = 0; c < K; ++c) {
         const MwDotMoves* m = T.movesOf(t[c]);
         if (m == nullptr || !m->plain) {
@@ -137,26 +144,68 @@ bool groupMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, G
         }
         const int32_t bits = m->bits;
         const uint32_t full = (1u << bits) - 1;
-        for (int32_t k = 0; k < 8 / bits; ++k) {
+        const int32_t dots = bits == 1 ? 8 : 4; // plain tables have 1 or 2 bits: no division
+        for (int32_t k = 0; k < dots; ++k) {
             const int32_t to = m->to[size_t(k)];
-            if (to < 0) {
-                continue;
+            if (to >= 0) {
+                add(c, bits * k - to, full << to);
             }
-            const int32_t shift = int32_t(8 * c) + bits * k - to;
-            int32_t i = 0;
-            while (i < g.count && g.terms[size_t(i)].shift != shift) {
-                ++i;
-            }
-            if (i == g.count) {
-                g.terms[size_t(g.count++)] = MoveTerm{shift, 0};
-            }
-            g.terms[size_t(i)].mask |= full << to;
         }
     }
     return true;
 }
 
-#if defined(__SSE2__)
+// Adds a dot's move to the term of its shift, or to a new term (false when all are taken).
+template <size_t N>
+bool addTerm(std::array<MoveTerm, N>& terms, int32_t& count, int32_t shift, uint32_t mask) {
+    int32_t i = 0;
+    while (i < count && terms[size_t(i)].shift != shift) {
+        ++i;
+    }
+    if (i == count) {
+        if (count == int32_t(N)) {
+            return false;
+        }
+        terms[size_t(count++)] = MoveTerm{shift, 0};
+    }
+    terms[size_t(i)].mask |= mask;
+    return true;
+}
+
+// The moves of a group of K bytes, one table each; false when a table's dots do not just move.
+template <size_t K>
+bool groupMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, GroupMoves& g) {
+    g.count = 0;
+    return forEachMove(T, t, [&](size_t c, int32_t shift, uint32_t mask) {
+        addTerm(g.terms, g.count, int32_t(8 * c) + shift, mask);
+    });
+}
+
+// The moves of a group of K bytes (at most 4) byte by byte: the terms of byte c within it,
+// `count` the most terms any byte has (the others' last terms have mask 0).
+struct ByteMoves {
+    std::array<std::array<MoveTerm, 8>, 4> terms; // the first `count` of the K bytes set
+    int32_t count = 0;
+};
+
+template <size_t K>
+bool byteMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, ByteMoves& b) {
+    static_assert(K <= 4);
+    std::array<int32_t, K> counts{};
+    // A byte has at most 8 dots, so at most 8 shifts: addTerm always finds room.
+    if (!forEachMove(T, t, [&](size_t c, int32_t shift, uint32_t mask) {
+            addTerm(b.terms[c], counts[c], shift, mask);
+        })) {
+        return false;
+    }
+    b.count = *std::max_element(counts.begin(), counts.end());
+    for (size_t c = 0; c < K; ++c) {
+        std::fill(b.terms[c].begin() + counts[c], b.terms[c].begin() + b.count, MoveTerm{0, 0});
+    }
+    return true;
+}
+
+#ifdef HL_MW_VECTOR128
 // Whole groups of K source bytes (1, 2 or 4) through their N moves, sixteen output bytes at a
 // time; returns the groups done (the rest are left to the tables). Groups of 2 or 4 bytes shift
 // only right: a move to the left (at most 7 bits, within the group's low byte) shifts right by
@@ -250,24 +299,133 @@ int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const Group
 }
 #endif
 
+#ifdef HL_MW_VECTOR256
+// Whole groups of K source bytes (1, 2 or 4) through the N moves of each of their bytes, 32
+// output bytes at a time with 256-bit vectors; returns the groups done. The groups' bytes are
+// first sorted into one vector per byte of the group (a byte shuffle within each lane, then a
+// 4 x 4 or 2 x 2 transpose of lane pieces), so that each byte's moves are applied once per 32
+// groups; the output pieces are put back in order by one permute. Within a byte a 16-bit shift
+// is enough (a kept bit comes from the same byte); the count of the unused direction is beyond
+// the lane so that its shift gives zero.
+template <size_t K, int32_t N>
+__attribute__((target("avx2"))) int32_t moveGroups256(const uint8_t* src, uint8_t* dst,
+                                                      int32_t groups, const ByteMoves& g) {
+    static_assert(K == 1 || K == 2 || K == 4);
+    __m128i right[K][N];
+    __m128i left[K][N];
+    __m256i mask[K][N];
+    for (size_t c = 0; c < K; ++c) {
+        for (int32_t i = 0; i < N; ++i) {
+            const MoveTerm& t = g.terms[c][size_t(i)];
+            right[c][i] = _mm_cvtsi32_si128(t.shift < 0 ? 64 : t.shift);
+            left[c][i] = _mm_cvtsi32_si128(t.shift < 0 ? -t.shift : 64);
+            mask[c][i] = _mm256_set1_epi8(char(t.mask));
+        }
+    }
+    // Within each 16-byte lane: byte c of its 16 / K groups together, the groups in order.
+    const __m128i lane = K == 4
+                             ? _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)
+                             : _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i sort = _mm256_broadcastsi128_si256(lane);
+    auto load = [&](const uint8_t* at) __attribute__((target("avx2"), always_inline)) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        return K == 1 ? v : _mm256_shuffle_epi8(v, sort);
+    };
+    int32_t done = 0;
+    for (; done + 32 <= groups; done += 32) {
+        const uint8_t* s = src + size_t(done) * K;
+        __m256i b[K];
+        if constexpr (K == 1) {
+            b[0] = load(s);
+        } else if constexpr (K == 2) {
+            // Lane l of b[c]: byte c of groups 8 l .. 8 l + 7, then of 16 + 8 l .. 16 + 8 l + 7.
+            const __m256i v0 = load(s);
+            const __m256i v1 = load(s + 32);
+            b[0] = _mm256_unpacklo_epi64(v0, v1);
+            b[1] = _mm256_unpackhi_epi64(v0, v1);
+        } else {
+            // Lane l of b[c]: byte c of groups 8 j + 4 l .. 8 j + 4 l + 3 for j = 0 .. 3.
+            const __m256i v0 = load(s);
+            const __m256i v1 = load(s + 32);
+            const __m256i v2 = load(s + 64);
+            const __m256i v3 = load(s + 96);
+            const __m256i t0 = _mm256_unpacklo_epi32(v0, v1);
+            const __m256i t1 = _mm256_unpackhi_epi32(v0, v1);
+            const __m256i t2 = _mm256_unpacklo_epi32(v2, v3);
+            const __m256i t3 = _mm256_unpackhi_epi32(v2, v3);
+            b[0] = _mm256_unpacklo_epi64(t0, t2);
+            b[1] = _mm256_unpackhi_epi64(t0, t2);
+            b[2] = _mm256_unpacklo_epi64(t1, t3);
+            b[3] = _mm256_unpackhi_epi64(t1, t3);
+        }
+        __m256i r = _mm256_setzero_si256();
+#pragma GCC unroll 4
+        for (size_t c = 0; c < K; ++c) {
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < N; ++i) {
+                const __m256i x = _mm256_or_si256(_mm256_srl_epi16(b[c], right[c][i]),
+                                                  _mm256_sll_epi16(b[c], left[c][i]));
+                r = _mm256_or_si256(r, _mm256_and_si256(x, mask[c][i]));
+            }
+        }
+        if constexpr (K == 2) {
+            r = _mm256_permute4x64_epi64(r, 0xD8); // 8-byte pieces 0, 2, 1, 3
+        } else if constexpr (K == 4) {
+            r = _mm256_permutevar8x32_epi32(r, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + done), r);
+    }
+    return done;
+}
+
+// The kernel for the most moves a byte has; 0 groups done when there are too many.
+template <size_t K>
+int32_t moveGroups256(const uint8_t* src, uint8_t* dst, int32_t groups, const ByteMoves& g) {
+    switch (g.count) {
+    case 1:
+        return moveGroups256<K, 1>(src, dst, groups, g);
+    case 2:
+        return moveGroups256<K, 2>(src, dst, groups, g);
+    case 3:
+        return moveGroups256<K, 3>(src, dst, groups, g);
+    case 4:
+        return moveGroups256<K, 4>(src, dst, groups, g);
+    default:
+        return 0;
+    }
+}
+#endif
+
 // Maps `n` source bytes through `tables.size()` tables, one source byte per table, into one
 // output byte per group; a last partial group uses the tables of the bytes that remain. Groups
 // of 1, 2 or 4 bytes whose tables just move dots (`moves`) are moved many at a time.
+// `widest` the widest vectors used: 256-bit ones move 32 groups at a time, 128-bit ones 16 (and
+// the 16 or more groups 256-bit ones leave).
 template <size_t K, size_t stride = 1>
 int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
                      const std::array<const uint8_t*, K>& t, size_t first = 0,
-                     const MwMaskTables* moves = nullptr) {
+                     const MwMaskTables* moves = nullptr,
+                     detail::MaskVectors widest = detail::MaskVectors::None) {
     constexpr int32_t group = int32_t(K * stride);
     const int32_t whole = n / group;
     int32_t g = 0;
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     if constexpr (stride == 1 && (K == 1 || K == 2 || K == 4)) {
-        GroupMoves m;
-        if (moves != nullptr && first == 0 && whole >= 16 && groupMoves(*moves, t, m)) {
-            g = moveGroups<K>(src, dst, whole, m);
+        const bool move = moves != nullptr && first == 0 && widest != detail::MaskVectors::None;
+#ifdef HL_MW_VECTOR256
+        ByteMoves b;
+        if (move && widest == detail::MaskVectors::Vector256 && whole >= 32 &&
+            byteMoves(*moves, t, b)) {
+            g = moveGroups256<K>(src, dst, whole, b);
         }
-    }
 #endif
+#ifdef HL_MW_VECTOR128
+        GroupMoves m;
+        if (move && whole - g >= 16 && groupMoves(*moves, t, m)) {
+            g += moveGroups<K>(src + size_t(g) * K, dst + g, whole - g, m);
+        }
+#endif
+        (void)move;
+    }
     // Whole groups: the tables in registers, no bounds test per byte, one store per group.
     const std::array<const uint8_t*, K> tables = t;
     const uint8_t* s = src + first + size_t(g) * size_t(group);
@@ -424,6 +582,26 @@ int32_t NozzleRegion(const MW_DATA_REC& d, int32_t i) {
 
 int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* count,
                   const MW_DATA_REC* d, int32_t bits) {
+    return detail::BitMaskWith(detail::WidestMaskVectors(), src, dst, code, count, d, bits);
+}
+
+namespace detail {
+
+MaskVectors WidestMaskVectors() {
+#ifdef HL_MW_VECTOR256
+    if (hl::pd::HasVector256()) {
+        return MaskVectors::Vector256;
+    }
+#endif
+#ifdef HL_MW_VECTOR128
+    return MaskVectors::Vector128;
+#else
+    return MaskVectors::None;
+#endif
+}
+
+int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,
+                    int32_t* count, const MW_DATA_REC* d, int32_t bits) {
     if (src == nullptr || dst == nullptr || count == nullptr || d == nullptr || *count < 0) {
         return 0;
     }
@@ -454,14 +632,14 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
             if (!tables(c->set, c->row, 1, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t, 0, &T);
+            *count = divideGroups(src, dst, n, t, 0, &T, widest);
             return 1;
         }
         std::array<const uint8_t*, 2> t{};
         if (!tables(c->set, c->row, 2, t)) {
             return 0;
         }
-        *count = divideGroups(src, dst, n, t, 0, &T);
+        *count = divideGroups(src, dst, n, t, 0, &T, widest);
         return 1;
     }
     case MaskForm::FourPass: {
@@ -476,19 +654,19 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
                 return 0;
             }
             std::array<const uint8_t*, 1> t0{t[0]};
-            *count = divideGroups(src, dst, n, t0, 0, &T);
+            *count = divideGroups(src, dst, n, t0, 0, &T, widest);
         } else if (ratio == 2) {
             std::array<const uint8_t*, 2> t{};
             if (!tables(c->set, c->row, 2, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t, 0, &T);
+            *count = divideGroups(src, dst, n, t, 0, &T, widest);
         } else {
             std::array<const uint8_t*, 4> t{};
             if (!tables(c->set, c->row, 4, t)) {
                 return 0;
             }
-            *count = divideGroups(src, dst, n, t, 0, &T);
+            *count = divideGroups(src, dst, n, t, 0, &T, widest);
         }
         return 1;
     }
@@ -513,7 +691,7 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
             !tables(0, int(at - std::begin(kEightPass1Bit)), 8, t)) {
             return 0;
         }
-        *count = divideGroups(src, dst, n, t, 0, &T);
+        *count = divideGroups(src, dst, n, t, 0, &T, widest);
         return 1;
     }
     case MaskForm::Other:
@@ -521,8 +699,6 @@ int32_t MWBitMask(const uint8_t* src, uint8_t* dst, uint16_t code, int32_t* coun
     }
     return 0;
 }
-
-namespace detail {
 
 bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
     d.masks = MwMaskTables{};

@@ -14,8 +14,8 @@ namespace hl::mw {
 
 // Codes `n` bytes of `src`. |mode| is the shortest run coded as a repeat (at least 2); with a
 // positive mode a literal block starts with that many bytes, with a negative one with the run
-// at its start. Writes to `dst` (room for MW_CompressRoom bytes) only with `write`; answers the
-// coded size either way.
+// at its start. Writes to `dst` (room for MW_CompressRoom bytes, which it may write beyond the
+// coded size) only with `write`; answers the coded size either way.
 uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, int8_t mode);
 
 // The most bytes MW_Compress writes for `n` bytes: a literal block's control byte per 127 bytes,

@@ -886,7 +886,6 @@ bool sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
                           : SendHPosCommand(g, uint32_t(x), force) != 0;
 }
 
-// One row of a band: masked by its nozzle's mask when the pass divides dots, coded when asked.
 // Row j of a band as it goes out: masked by its nozzle's mask when the pass divides dots, coded
 // when asked.
 void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
@@ -964,6 +963,14 @@ bool prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     band.used = 0;
     band.line.resize(size_t(band.band_bytes) + 8);
     for (int32_t j = 0; j < band.rows; ++j) {
+        // The rows lie apart in the ring and mostly out of the caches: the start of the next
+        // row is fetched while this one is masked and coded (the processor streams the rest).
+        if (size_t(j + 1) < band.counted.size() && band.counted[size_t(j + 1)] != nullptr) {
+            const uint8_t* next = rowData(g, j + 1, band);
+            for (int32_t at = 0; at < std::min(band.band_bytes, 512); at += 64) {
+                __builtin_prefetch(next + at);
+            }
+        }
         prepareRow(g, band, j);
     }
     return true;

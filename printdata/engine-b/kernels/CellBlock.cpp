@@ -2,6 +2,7 @@
 // 256-bit integer vectors (eight cells a step, the grid positions gathered).
 #include "engine-b/kernels/CellBlock.h"
 
+#include "common/CpuFeatures.h"
 #include "engine-b/halftone/ColorHalftone.h"
 
 #include <array>
@@ -495,15 +496,7 @@ __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f
 #endif
 
 bool hasVector256() {
-#ifdef HL_CELL_BLOCK_VECTOR
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
+    return hl::pd::HasVector256();
 }
 
 bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,

@@ -110,7 +110,8 @@ bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const Pl
                             uint32_t* const* cells, int32_t at);
 bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts);
 
-// Whether the processor has 256-bit integer vectors (x86-64 AVX2), checked once.
+// Whether the processor has 256-bit integer vectors (x86-64 AVX2): the common check
+// (common/CpuFeatures.h).
 bool hasVector256();
 
 // The generator n -> 17 n - 1 taken `steps` times at once: n' = mul n + add.

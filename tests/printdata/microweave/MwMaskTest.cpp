@@ -1,6 +1,7 @@
 // Nozzle masks and dot division: the authored tables, code conversion between nozzle regions and
 // the footer's code repair.
 #include "MwTestSupport.h"
+#include "common/CpuFeatures.h"
 #include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
 #include "reswriter/MicroweaveWriter.h"
@@ -10,10 +11,12 @@
 namespace hl::mw::test {
 namespace {
 
-MW_DATA_REC tablesFor(int32_t overlap, int32_t mask_count, int32_t bits) {
+// `pol2` nozzles of a second partial overlap add the region tables (sets 1 and 2).
+MW_DATA_REC tablesFor(int32_t overlap, int32_t mask_count, int32_t bits, int32_t pol2 = 0) {
     MW_DATA_REC d;
     d.nzl_main = 1;
     d.nzl_pol = overlap - 1;
+    d.nzl_pol2 = pol2;
     d.overlap = overlap;
     d.mask_count = mask_count;
     auto bytes = hl::res::WriteMwMaskTables(bits);
@@ -81,30 +84,53 @@ TEST(MwBitMask, PartsOfADivisionRebuildTheRaster) {
     }
 }
 
-// Tables that only move dots are applied many bytes at a time: every form, code and row length
-// (whole blocks, a rest of whole groups, a last partial group) gives the bytes the tables give
-// one byte at a time, also with tables that do more than move dots (left to the lookups).
+// The vector forms this build and processor have, narrowest first.
+std::vector<detail::MaskVectors> vectorForms() {
+    std::vector<detail::MaskVectors> forms;
+    for (auto f : {detail::MaskVectors::Vector128, detail::MaskVectors::Vector256}) {
+        if (f <= detail::WidestMaskVectors()) {
+            forms.push_back(f);
+        }
+    }
+    return forms;
+}
+
+// The codes a division's tables know (every region's), found by trying every code.
+std::vector<uint16_t> knownCodes(const MW_DATA_REC& d, int32_t bits) {
+    std::vector<uint16_t> codes;
+    uint8_t src[8] = {}, dst[8];
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        int32_t n = 8;
+        if (detail::BitMaskWith(detail::MaskVectors::None, src, dst, uint16_t(code), &n, &d,
+                                bits) == 1) {
+            codes.push_back(uint16_t(code));
+        }
+    }
+    return codes;
+}
+
+// Tables that only move dots are applied many bytes at a time: every form, every code its
+// tables know, each vector width and row length (whole blocks of 32 and 16 groups, a rest of
+// whole groups, a last partial group) gives the bytes the tables give one byte at a time, also
+// with tables that do more than move dots (left to the lookups).
 TEST(MwBitMask, MovedDotsEqualTheTableLookups) {
     struct Case {
         int32_t overlap, masks, bits;
-        std::vector<uint16_t> codes;
+        size_t codes; // at least this many known codes
     } cases[] = {
-        {4, 4, 2, {0xC0C0, 0x3030, 0x0C0C, 0x0303}},
-        {4, 4, 1, {0x8888, 0x4444, 0x2222, 0x1111}},
-        {4, 2, 2, {0xC0C0, 0x0303}},
-        {2, 2, 2, {0xCCCC, 0x3333}},
-        {2, 2, 1, {0xAAAA, 0x5555}},
-        {2, 1, 1, {0xAAAA, 0x5555}},
-        {8, 8, 2, {0xC000, 0x0003}},
+        {4, 4, 2, 12}, {4, 4, 1, 12}, {4, 2, 2, 12}, {2, 2, 2, 12},
+        {2, 2, 1, 12}, {2, 1, 1, 12}, {2, 1, 2, 12}, {8, 8, 2, 8},
     };
-    std::vector<uint8_t> raster(300);
+    ASSERT_EQ(detail::WidestMaskVectors() == detail::MaskVectors::Vector256,
+              hl::pd::HasVector256());
+    std::vector<uint8_t> raster(600);
     uint32_t s = 7;
     for (uint8_t& b : raster) {
         s = s * 1664525u + 1013904223u;
         b = uint8_t(s >> 24);
     }
     for (const Case& c : cases) {
-        MW_DATA_REC moved = tablesFor(c.overlap, c.masks, c.bits);
+        MW_DATA_REC moved = tablesFor(c.overlap, c.masks, c.bits, c.overlap == 8 ? 0 : 1);
         ASSERT_FALSE(moved.masks.moves.empty());
         size_t plain = 0;
         for (const MwDotMoves& m : moved.masks.moves) {
@@ -121,21 +147,31 @@ TEST(MwBitMask, MovedDotsEqualTheTableLookups) {
         }
         MW_DATA_REC changedLooked = changed;
         changedLooked.masks.moves.clear();
-        for (uint16_t code : c.codes) {
-            SCOPED_TRACE(testing::Message() << c.overlap << "/" << c.masks << "/" << c.bits
-                                            << " code " << std::hex << code);
-            for (int32_t n : {0, 1, 15, 16, 63, 64, 65, 127, 128, 131, 300}) {
-                std::vector<uint8_t> a(raster.size()), b(raster.size());
-                int32_t na = n, nb = n;
-                ASSERT_EQ(MWBitMask(raster.data(), a.data(), code, &na, &moved, c.bits), 1);
-                ASSERT_EQ(MWBitMask(raster.data(), b.data(), code, &nb, &looked, c.bits), 1);
-                ASSERT_EQ(na, nb);
-                EXPECT_EQ(a, b) << "n " << n;
-                na = nb = n;
-                ASSERT_EQ(MWBitMask(raster.data(), a.data(), code, &na, &changed, c.bits), 1);
-                ASSERT_EQ(MWBitMask(raster.data(), b.data(), code, &nb, &changedLooked, c.bits),
-                          1);
-                EXPECT_EQ(a, b) << "changed tables, n " << n;
+        const std::vector<uint16_t> codes = knownCodes(moved, c.bits);
+        EXPECT_GE(codes.size(), c.codes) << c.overlap << "/" << c.masks << "/" << c.bits;
+        for (uint16_t code : codes) {
+            for (detail::MaskVectors form : vectorForms()) {
+                SCOPED_TRACE(testing::Message()
+                             << c.overlap << "/" << c.masks << "/" << c.bits << " code " << std::hex
+                             << code << " vectors " << int(form));
+                for (int32_t n : {0, 1, 15, 16, 31, 32, 48, 63, 64, 65, 96, 127, 128, 131, 206, 300,
+                                  511, 600}) {
+                    std::vector<uint8_t> a(raster.size()), b(raster.size());
+                    int32_t na = n, nb = n;
+                    ASSERT_EQ(detail::BitMaskWith(form, raster.data(), a.data(), code, &na, &moved,
+                                                  c.bits),
+                              1);
+                    ASSERT_EQ(MWBitMask(raster.data(), b.data(), code, &nb, &looked, c.bits), 1);
+                    ASSERT_EQ(na, nb);
+                    EXPECT_EQ(a, b) << "n " << n;
+                    na = nb = n;
+                    ASSERT_EQ(detail::BitMaskWith(form, raster.data(), a.data(), code, &na,
+                                                  &changed, c.bits),
+                              1);
+                    ASSERT_EQ(MWBitMask(raster.data(), b.data(), code, &nb, &changedLooked, c.bits),
+                              1);
+                    EXPECT_EQ(a, b) << "changed tables, n " << n;
+                }
             }
         }
     }
@@ -143,22 +179,27 @@ TEST(MwBitMask, MovedDotsEqualTheTableLookups) {
 
 // In place (the output over its own source) the moves give what the lookups give.
 TEST(MwBitMask, MovedDotsInPlace) {
-    for (auto [overlap, bits, code] : {std::tuple{4, 2, uint16_t(0x0C0C)},
-                                       std::tuple{2, 2, uint16_t(0x3333)},
-                                       std::tuple{2, 1, uint16_t(0x5555)}}) {
+    for (auto [overlap, bits, code] :
+         {std::tuple{4, 2, uint16_t(0x0C0C)}, std::tuple{4, 1, uint16_t(0x2222)},
+          std::tuple{2, 2, uint16_t(0x3333)}, std::tuple{2, 1, uint16_t(0x5555)}}) {
         MW_DATA_REC moved = tablesFor(overlap, overlap, bits);
         MW_DATA_REC looked = moved;
         looked.masks.moves.clear();
-        std::vector<uint8_t> raster(200);
+        std::vector<uint8_t> raster(400);
         for (size_t i = 0; i < raster.size(); ++i) {
             raster[i] = uint8_t(i * 91 + 5);
         }
-        std::vector<uint8_t> inPlace = raster, out(raster.size());
-        int32_t na = 200, nb = 200;
-        ASSERT_EQ(MWBitMask(inPlace.data(), inPlace.data(), code, &na, &moved, bits), 1);
-        ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &nb, &looked, bits), 1);
-        ASSERT_EQ(na, nb);
-        EXPECT_TRUE(std::equal(out.begin(), out.begin() + nb, inPlace.begin())) << overlap;
+        for (detail::MaskVectors form : vectorForms()) {
+            std::vector<uint8_t> inPlace = raster, out(raster.size());
+            int32_t na = 400, nb = 400;
+            ASSERT_EQ(
+                detail::BitMaskWith(form, inPlace.data(), inPlace.data(), code, &na, &moved, bits),
+                1);
+            ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &nb, &looked, bits), 1);
+            ASSERT_EQ(na, nb);
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + nb, inPlace.begin()))
+                << overlap << " passes, " << bits << " bits, vectors " << int(form);
+        }
     }
 }
 

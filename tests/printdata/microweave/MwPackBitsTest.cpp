@@ -128,17 +128,32 @@ std::vector<uint8_t> packByteByByte(const std::vector<uint8_t>& src, int8_t mode
 }
 
 // Rows of mostly unequal neighbours (long literals, as halftoned rows are) with pairs and runs
-// here and there, in every mode: the coder gives the blocks of the byte-by-byte coding.
+// here and there, and rows of long runs (blank stretches) between literal stretches of every
+// length, as masked chart rows are, in every mode: the coder gives the blocks of the
+// byte-by-byte coding.
 TEST(MwPackBits, CodesLikeTheByteByByteCoding) {
     std::mt19937 rng(11);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<uint8_t> in(rng() % 600);
-        const uint32_t repeatOneIn = 4 + uint32_t(round % 5) * 20;
-        for (size_t i = 0; i < in.size(); ++i) {
-            in[i] = (i > 0 && rng() % repeatOneIn == 0) ? in[i - 1] : uint8_t(rng());
+    for (int round = 0; round < 600; ++round) {
+        std::vector<uint8_t> in(rng() % 800);
+        if (round % 2 == 0) {
+            const uint32_t repeatOneIn = 4 + uint32_t(round % 5) * 20;
+            for (size_t i = 0; i < in.size(); ++i) {
+                in[i] = (i > 0 && rng() % repeatOneIn == 0) ? in[i - 1] : uint8_t(rng());
+            }
+        } else {
+            // Stretches: a run of 1 to 300 bytes (mostly 0), then 1 to 150 bytes of two values.
+            for (size_t i = 0; i < in.size();) {
+                const uint8_t value = rng() % 4 == 0 ? uint8_t(rng()) : 0;
+                for (size_t k = 1 + rng() % 300; k > 0 && i < in.size(); --k) {
+                    in[i++] = value;
+                }
+                for (size_t k = 1 + rng() % 150; k > 0 && i < in.size(); --k) {
+                    in[i++] = uint8_t(0x40 * (rng() % 2));
+                }
+            }
         }
-        for (int8_t mode : {int8_t(-3), int8_t(3), int8_t(-2), int8_t(2), int8_t(5),
-                            int8_t(-128), int8_t(127)}) {
+        for (int8_t mode : {int8_t(-3), int8_t(3), int8_t(-2), int8_t(2), int8_t(-4), int8_t(4),
+                            int8_t(5), int8_t(-128), int8_t(127)}) {
             EXPECT_EQ(pack(in, mode), packByteByByte(in, mode))
                 << "round " << round << " mode " << int(mode);
         }
