@@ -14,8 +14,8 @@
 #include "reswriter/LutWriter.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 
@@ -604,8 +604,8 @@ TEST(HalftoneSetUpThreads, FollowTheLoopsThreadCap) {
     const struct {
         const char* setting;
         int32_t threads;
-    } cases[] = {{"0", 1}, {"2", std::min(cores, 2)}, {"3", std::min(cores, 3)},
-                 {"64", std::min(cores, 4)}};
+    } cases[] = {
+        {"0", 1}, {"2", std::min(cores, 2)}, {"3", std::min(cores, 3)}, {"64", std::min(cores, 4)}};
     for (const auto& c : cases) {
         hl::test::ScopedEnv env;
         env.Set(kHalftonePipelineVariable, c.setting);
