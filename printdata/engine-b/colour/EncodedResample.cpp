@@ -1,7 +1,7 @@
 // Re-sampling of an encoded colour table: the old nodes that some new node's corners read are
 // decoded once, each new node is interpolated from its four corners, and encoded through a table
 // of every code. The first axis's 64 levels are independent slabs, shared among threads on
-// request; the slabs of eight channels have a 256-bit vector form.
+// request; the slabs of up to eight channels have a 256-bit vector form.
 #include "engine-b/colour/EncodedResample.h"
 
 #include "engine-b/colour/CmInternal.h"
@@ -139,39 +139,46 @@ void decodeRun(const uint32_t* D, const uint8_t* src, size_t count, uint32_t* ds
 #ifdef HL_RESAMPLE_VECTOR
 #define HL_VECTOR_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-// A corner's eight words times its weight.
+// A corner's Ch words (1 to 8; the lanes past them read nothing and hold 0) times its weight.
+template <int Ch>
 HL_VECTOR_INLINE __m256i weighed(const uint32_t* c, uint32_t weight) {
-    return _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)),
-                              _mm256_set1_epi32(int(weight)));
+    const __m256i words =
+        Ch == 8
+            ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c))
+            : _mm256_maskload_epi32(reinterpret_cast<const int*>(c),
+                                    _mm256_cmpgt_epi32(_mm256_set1_epi32(Ch),
+                                                       _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    return _mm256_mullo_epi32(words, _mm256_set1_epi32(int(weight)));
 }
 
-// The slab of eight channels: the four corners' words weighed and summed eight at a time (128 x
-// the largest decoded value fits 32 bits), then the codes looked up one by one and stored as one
-// word.
-__attribute__((target("avx2"))) void resampleSlabVector8(const Plan& p, int32_t x, uint8_t* out) {
+// The slab of Ch channels (1 to 8): the four corners' words weighed and summed eight lanes at a
+// time (128 x the largest decoded value fits 32 bits), then the codes looked up one by one and
+// stored together.
+template <int Ch>
+__attribute__((target("avx2"))) void resampleSlabVector(const Plan& p, int32_t x, uint8_t* out) {
     const __m256i last = _mm256_set1_epi32(kCodes - 1);
     const uint8_t* const code = p.code;
     alignas(32) uint32_t at[8];
-    uint8_t* dst = out + size_t(x) * 64 * 64 * 8;
+    uint8_t* dst = out + size_t(x) * 64 * 64 * Ch;
     for (int32_t y = 0; y < 64; ++y) {
         const NodeRow r = rowOf(p, x, y);
-        for (int32_t z = 0; z < 64; ++z, dst += 8) {
+        for (int32_t z = 0; z < 64; ++z, dst += Ch) {
             const NodeCorners node = cornersOf(p, r, z);
-            const __m256i q =
-                _mm256_add_epi32(_mm256_add_epi32(weighed(p.decoded + node.at[0], node.weight[0]),
-                                                  weighed(p.decoded + node.at[1], node.weight[1])),
-                                 _mm256_add_epi32(weighed(p.decoded + node.at[2], node.weight[2]),
-                                                  weighed(p.decoded + node.at[3], node.weight[3])));
+            const __m256i q = _mm256_add_epi32(
+                _mm256_add_epi32(weighed<Ch>(p.decoded + node.at[0], node.weight[0]),
+                                 weighed<Ch>(p.decoded + node.at[1], node.weight[1])),
+                _mm256_add_epi32(weighed<Ch>(p.decoded + node.at[2], node.weight[2]),
+                                 weighed<Ch>(p.decoded + node.at[3], node.weight[3])));
             _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                                _mm256_min_epu32(_mm256_srli_epi32(q, 7), last));
             uint64_t codes = 0;
 #pragma GCC unroll 8
-            for (size_t o = 0; o < 8; ++o) {
+            for (size_t o = 0; o < size_t(Ch); ++o) {
                 uint64_t c = code[at[o]];
-                c = (o == 0 || o == 2 || o == 5) && c == 1 ? 0 : c;
+                c = Ch > 5 && (o == 0 || o == 2 || o == 5) && c == 1 ? 0 : c;
                 codes |= c << (8 * o);
             }
-            std::memcpy(dst, &codes, 8); // little-endian: channel 0 first
+            std::memcpy(dst, &codes, Ch); // little-endian: channel 0 first
         }
     }
 }
@@ -321,7 +328,11 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
     SlabFn slab = narrow ? resampleSlabBase<uint32_t> : resampleSlabBase<uint64_t>;
 #ifdef HL_RESAMPLE_VECTOR
     if (form == ResampleForm::Vector && kern::hasVector256()) {
-        slab = narrow && ch == 8 ? resampleSlabVector8 : slab;
+        static constexpr SlabFn kVector[8] = {resampleSlabVector<1>, resampleSlabVector<2>,
+                                              resampleSlabVector<3>, resampleSlabVector<4>,
+                                              resampleSlabVector<5>, resampleSlabVector<6>,
+                                              resampleSlabVector<7>, resampleSlabVector<8>};
+        slab = narrow && ch <= 8 ? kVector[ch - 1] : slab;
     }
 #endif
     // Plane i1 of the decoded nodes; a row of nodes that are all used is one run of codes.
