@@ -326,43 +326,57 @@ void BM_ColourTranslate(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourTranslate)->Arg(4096);
 
-// Re-sampling of a 17-point six-ink main LUT with uneven axes and unequal gains onto the
-// halftone kernels' 64-point grid: the per-LUT cost of the colour halftone set-up.
+// Re-sampling of a main LUT with uneven axes and unequal gains onto the halftone kernels'
+// 64-point grid: the per-LUT cost of the colour halftone set-up. Arguments: the old grid's
+// points, its channels and the threads (17 points and 8 channels as in the colour job).
 void BM_EncodedResample(benchmark::State& state) {
-    const std::vector<uint8_t> axis = darkDenseAxis(17);
+    const auto points = static_cast<int32_t>(state.range(0));
+    const auto channels = static_cast<int32_t>(state.range(1));
+    const auto threads = static_cast<int32_t>(state.range(2));
+    const std::vector<uint8_t> axis = darkDenseAxis(points);
     INP_COLOR_GRID_STRUCT_tag grid{};
     int32_t k = 0;
     for (int32_t level = 0; level < 256; ++level) {
-        while (k + 2 < 17 && axis[static_cast<size_t>(k) + 1] <= level) {
+        while (k + 2 < points && axis[static_cast<size_t>(k) + 1] <= level) {
             ++k;
         }
         const int32_t span = axis[static_cast<size_t>(k) + 1] - axis[static_cast<size_t>(k)];
         grid.cell[level] = k;
         grid.fraction[level] = ((level - axis[static_cast<size_t>(k)]) * 128 + span / 2) / span;
     }
-    const std::vector<uint8_t> old = lutLikeData(size_t(17) * 17 * 17 * 6);
-    grid.points = 17;
-    grid.channels = 6;
+    const std::vector<uint8_t> old =
+        lutLikeData(size_t(points) * size_t(points) * size_t(points) * size_t(channels));
+    grid.points = points;
+    grid.channels = channels;
     grid.data = old.data();
     LUT_STRUCT lut{};
-    lut.outputs = 6;
+    lut.outputs = channels;
     lut.gamma_a = 160;
     lut.gamma_b = 100;
     int32_t levels[64];
     for (int32_t m = 0; m < 64; ++m) {
         levels[m] = m == 63 ? 255 : m * 4;
     }
-    std::vector<uint8_t> out(size_t(64) * 64 * 64 * 6);
-    Ht2MemchkCL reset;
+    std::vector<uint8_t> out(size_t(64) * 64 * 64 * size_t(channels));
     for (auto _ : state) {
-        if (enc_dec_lut_rebuild(out.data(), &lut, &grid, levels) != 0) {
+        Ht2MemchkCL reset; // the manager hands out a bounded number of blocks between resets
+        if (enc_dec_lut_rebuild(out.data(), &lut, &grid, levels, threads) != 0) {
             state.SkipWithError("re-sampling failed");
             break;
         }
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(out.size()));
 }
-BENCHMARK(BM_EncodedResample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodedResample)
+    ->ArgNames({"points", "ch", "threads"})
+    ->Args({17, 6, 1})
+    ->Args({17, 8, 1})
+    ->Args({17, 8, 4})
+    ->Args({17, 8, 8})
+    ->Args({64, 8, 1})
+    ->Args({64, 8, 4})
+    ->Unit(benchmark::kMillisecond);
 
 // One line of 4096 pixels of every level through a monochrome error-diffusion kernel, set up
 // through the halftone handle (17-point grey diagonal, 4 x 4 matrix, linear dot sizes). The

@@ -315,6 +315,15 @@ int32_t Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                          line_no, reserved, reserved_ptr);
 }
 
+int32_t HalftoneSetUpThreads(void* handle, int32_t threads) {
+    auto* ht = static_cast<HT_HANDLE*>(handle);
+    if (ht == nullptr || threads < 0) {
+        return kStatusBadArgument;
+    }
+    return htOps(ht->kind) == &kRefineHtOps ? Refine_HalftoneSetUpThreads(ht->engine, threads)
+                                            : kStatusOk;
+}
+
 int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                       uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                       uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,

@@ -83,6 +83,10 @@ int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* d
                       uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                       uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
                       HtBandPlanes& planes);
+// Threads the colour engine's set-up may use for its table work (the resources set after this
+// call); 0 or 1: the calling thread only. Other engines ignore it. The tables are the same for
+// any count. kStatusBadArgument for a null handle or a negative count.
+int32_t HalftoneSetUpThreads(void* handle, int32_t threads);
 int32_t HalftoneDelete(void* handle);
 int32_t HalftoneLock(void* handle);
 int32_t HalftoneUnlock(void* handle);

@@ -9,6 +9,7 @@
 #include "engine-b/kernels/BandJobs.h"
 #include "foundation/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -394,7 +395,7 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
         levels[static_cast<size_t>(i)] = COLOR_GRID_64[i];
     }
     auto* out = reinterpret_cast<uint8_t*>(ht->color_ht->lut[n]);
-    return enc_dec_lut_rebuild(out, &rec, &grid, levels.data());
+    return enc_dec_lut_rebuild(out, &rec, &grid, levels.data(), std::max(ht->setup_threads, 1));
 }
 
 uint32_t RAND(MT_STRUCT_tag* mt) {
@@ -611,6 +612,15 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
     const ColorKernel kernel =
         refine_select_kernel(state->out_bits, state->dot_mode, state->ink_num);
     return kernel != nullptr ? kernel(state) : kStatusOk;
+}
+
+int32_t Refine_HalftoneSetUpThreads(void* engine, int32_t threads) {
+    auto* ht = static_cast<HT_STRUCT_tag*>(engine);
+    if (ht == nullptr || threads < 0) {
+        return kStatusBadArgument;
+    }
+    ht->setup_threads = threads;
+    return kStatusOk;
 }
 
 int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,

@@ -201,6 +201,8 @@ struct HT_STRUCT_tag {
     // The four arranged input lines of the running band (the kernels read them through
     // color_ht->in_lines).
     const uint8_t* band_lines[4];
+    // Threads the set-up's LUT re-sampling may use (0 or 1: the calling thread only).
+    int32_t setup_threads;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -338,6 +340,9 @@ int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* c
                              uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                              uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
                              HtBandPlanes& planes);
+// Threads the set-up (the resources still to come) may use for its table work; 0 or 1: the
+// calling thread only. kStatusBadArgument for a null engine or a negative count.
+int32_t Refine_HalftoneSetUpThreads(void* engine, int32_t threads);
 int32_t Refine_HalftonePageEnd(void* engine);
 int32_t Refine_HalftoneDelete(void* engine);
 int32_t Refine_HalftoneLock(void* engine);

@@ -53,6 +53,9 @@ public:
                                   nullptr);
     }
     int32_t HalftoneDelete(void* handle) override { return hl::genB::HalftoneDelete(handle); }
+    int32_t HalftoneSetUpThreads(void* handle, int32_t threads) override {
+        return hl::genB::HalftoneSetUpThreads(handle, threads);
+    }
     int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                           uint32_t planeBytes, uint32_t pixels, uint32_t lines, uint32_t lineNo,
                           bool idle, HtBandPlanes& planes) override {
@@ -362,6 +365,8 @@ bool Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
         *handle = nullptr;
         return false;
     }
+    // Only a speed-up: an engine that cannot use it sets up on this thread all the same.
+    m_api.HalftoneSetUpThreads(*handle, HalftoneSetUpThreads());
     while (next != -1) {
         const auto resource = get_qzv_resource(ip, next);
         if (!resource) {
@@ -564,6 +569,10 @@ int64_t ThreadCap() {
 
 int32_t HalftonePlaneThreads() {
     return int32_t(std::clamp<int64_t>(ThreadCap() - 3, 1, 13));
+}
+
+int32_t HalftoneSetUpThreads() {
+    return HalftonePipelineEnabled() ? int32_t(std::clamp<int64_t>(ThreadCap(), 1, 4)) : 1;
 }
 
 int32_t HalftoneOutputHelpers() {

@@ -37,6 +37,12 @@ public:
                              uint32_t planeBytes, uint32_t pixels, uint32_t lines,
                              uint32_t lineNo) = 0;
     virtual int32_t HalftoneDelete(void* handle) = 0;
+    // Threads the engine's set-up may use for its table work (EngineHandles.h
+    // HalftoneSetUpThreads). This default leaves the set-up on the calling thread.
+    virtual int32_t HalftoneSetUpThreads(void* handle, int32_t threads) {
+        (void)handle, (void)threads;
+        return 0;
+    }
     // Halftone in two steps: the band's ordered step here, its planes left in `planes` to run on
     // any thread (EngineHandles.h HalftoneSplit). This default runs the whole band and leaves no
     // plane.
@@ -96,6 +102,9 @@ bool HalftonePipelineEnabled();
 // helpers work only while a pass is prepared, and the plane workers often wait for the band
 // above.
 int32_t HalftonePlaneThreads();
+// Threads the engine's set-up may use for its table work before the loop starts: up to 4
+// within the cap when the loop runs on threads, else 1.
+int32_t HalftoneSetUpThreads();
 // Threads that help the output prepare each microweave pass's colour bands: half a cap of 8 or
 // more less one, at most 7 (with the output thread, one per colour of an 8-ink pass); none
 // below, and none when the loop runs in line.

@@ -14,8 +14,10 @@
 #include "reswriter/LutWriter.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace hl::genB {
 namespace {
@@ -594,6 +596,21 @@ TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
         }
     }
     EXPECT_EQ(engine.ReleaseMrht(), 0);
+}
+
+// The set-up's threads: 1 when the loop runs in line, else the cap, at most 4.
+TEST(HalftoneSetUpThreads, FollowTheLoopsThreadCap) {
+    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const struct {
+        const char* setting;
+        int32_t threads;
+    } cases[] = {
+        {"0", 1}, {"2", std::min(cores, 2)}, {"3", std::min(cores, 3)}, {"64", std::min(cores, 4)}};
+    for (const auto& c : cases) {
+        hl::test::ScopedEnv env;
+        env.Set(kHalftonePipelineVariable, c.setting);
+        EXPECT_EQ(HalftoneSetUpThreads(), c.threads) << c.setting;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "CmTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -122,6 +123,134 @@ TEST(EncodedResample, FrozenUnevenSixChannelTable) {
     r.lut->gamma_a = 160;
     ASSERT_EQ(r.run(), 0);
     EXPECT_EQ(hl::test::Fnv1a64(r.out), 0xf685e3f236249567ull);
+}
+
+// The re-sampling written plainly, node by node: the four corners read through the old table's
+// codes, clamped at its last node, in 64-bit sums.
+std::vector<uint8_t> plainResample(const Resample& r) {
+    const LUT_STRUCT& lut = *r.lut;
+    const INP_COLOR_GRID_STRUCT_tag& grid = r.grid;
+    const int32_t n = grid.points, ch = grid.channels;
+    const auto decode = [&](uint32_t c) {
+        return c == 0 ? 0 : dbg_gamma_decode_core(uint32_t(lut.gamma_a), uint32_t(lut.gamma_b), c);
+    };
+    uint32_t D[256], E[256], S[256];
+    for (uint32_t k = 0; k < 256; ++k) {
+        D[k] = dbg_gamma_decode_core(uint32_t(lut.gamma_a), uint32_t(lut.gamma_b), 32 * k);
+    }
+    const uint32_t top = dbg_gamma_decode_core(uint32_t(lut.gamma_a), uint32_t(lut.gamma_b), 8160);
+    for (uint32_t v = 0, c = 0; v < 256; ++v) {
+        while (decode(c) < std::min(256 * v, top)) {
+            ++c;
+        }
+        E[v] = c;
+    }
+    for (int v = 0; v < 256; ++v) {
+        S[v] = v < 255 ? E[v + 1] - E[v] : 0;
+    }
+    const auto encode = [&](uint64_t Q) {
+        const uint64_t i = std::min<uint64_t>(Q >> 15, 255), f = (Q >> 7) & 255;
+        return uint8_t(std::min<uint64_t>((E[i] + ((f * S[i]) >> 8) + 16) >> 5, 255));
+    };
+    std::vector<uint8_t> out(size_t(64) * 64 * 64 * size_t(ch));
+    uint8_t* dst = out.data();
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y) {
+            for (int z = 0; z < 64; ++z, dst += ch) {
+                int32_t cell[3], f[3];
+                const int level[3] = {r.levels[x], r.levels[y], r.levels[z]};
+                for (int a = 0; a < 3; ++a) {
+                    cell[a] = grid.cell[level[a]];
+                    f[a] = grid.fraction[level[a]];
+                }
+                int order[3] = {0, 1, 2};
+                std::stable_sort(order, order + 3, [&](int a, int b) { return f[a] > f[b]; });
+                const int32_t w[4] = {128 - f[order[0]], f[order[0]] - f[order[1]],
+                                      f[order[1]] - f[order[2]], f[order[2]]};
+                uint64_t Q[16] = {};
+                for (int s = 0; s < 4; ++s) {
+                    if (s > 0) {
+                        ++cell[order[s - 1]];
+                    }
+                    const auto at = [&](int a) { return size_t(std::min(cell[a], n - 1)); };
+                    const uint8_t* node = grid.data + ((at(0) * n + at(1)) * n + at(2)) * ch;
+                    for (int o = 0; o < ch; ++o) {
+                        Q[o] += uint64_t(w[s]) * D[node[o]];
+                    }
+                }
+                for (int o = 0; o < ch; ++o) {
+                    dst[o] = encode(Q[o]);
+                    if (ch > 5 && (o == 0 || o == 2 || o == 5) && dst[o] == 1) {
+                        dst[o] = 0;
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Old tables of several sizes and channel counts on uneven axes (dense in the dark end), with
+// random codes and gains, re-sampled in every form and on several threads: the bytes of the
+// plain computation. Many new nodes have equal fractions on two or three axes or lie on old
+// nodes (steps of weight 0 at the last node); `gainB` 4 * 255^-1 mod 2^27 makes the curve's
+// divisor wrap to 1, so that 128 x a decoded value needs more than 32 bits.
+TEST(EncodedResample, EveryFormAndThreadCountGivesThePlainBytes) {
+    struct Case {
+        int32_t points, channels, gainA, gainB;
+        bool onNodes; // the old grid on the 64 levels (every level on a node)
+    };
+    const Case cases[] = {
+        {17, 8, 100, 100, false},          {17, 6, 160, 100, false}, {64, 8, 160, 100, true},
+        {33, 7, 300, 120, false},          {5, 3, 100, 1, false},    {2, 1, 6001, 1, false},
+        {64, 4, 100, 100, false},          {64, 8, 133, 100, false}, {3, 8, 100, 100, false},
+        {9, 8, 66845693, 66845692, false}, {9, 16, 250, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " points, " << c.channels
+                                        << " channels, gains " << c.gainA << "/" << c.gainB);
+        Resample r(c.channels);
+        r.lut->gamma_a = c.gainA;
+        r.lut->gamma_b = c.gainB;
+        if (!c.onNodes) {
+            const int32_t n = c.points;
+            std::vector<int32_t> axis(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                const double t = double(i) / (n - 1);
+                axis[size_t(i)] =
+                    std::max(i == 0 ? 0 : axis[size_t(i) - 1] + 1, int32_t(t * t * 255 + 0.5));
+            }
+            axis[size_t(n) - 1] = 255;
+            int32_t k = 0;
+            for (int32_t L = 0; L < 256; ++L) {
+                while (k + 2 < n && axis[size_t(k) + 1] <= L) {
+                    ++k;
+                }
+                const int32_t span = axis[size_t(k) + 1] - axis[size_t(k)];
+                r.grid.cell[L] = k;
+                r.grid.fraction[L] = ((L - axis[size_t(k)]) * 128 + span / 2) / span;
+            }
+            r.grid.points = n;
+            r.old.resize(size_t(n) * n * n * size_t(c.channels));
+        }
+        std::mt19937 rng(uint32_t(c.points * 31 + c.channels));
+        for (auto& v : r.old) {
+            v = uint8_t(rng());
+        }
+        r.grid.data = r.old.data();
+        const std::vector<uint8_t> plain = plainResample(r);
+        for (const ResampleForm form : {ResampleForm::Vector, ResampleForm::Base}) {
+            for (const int32_t threads : {1, 3, 64}) {
+                SCOPED_TRACE(testing::Message() << (form == ResampleForm::Base ? "base" : "vector")
+                                                << " form, " << threads << " threads");
+                std::fill(r.out.begin(), r.out.end(), uint8_t{0xA5});
+                ASSERT_EQ(enc_dec_lut_rebuild(r.out.data(), r.lut.get(), &r.grid, r.levels, threads,
+                                              form),
+                          0);
+                EXPECT_TRUE(r.out == plain);
+            }
+        }
+    }
 }
 
 TEST(EncodedResample, Refusals) {

@@ -345,6 +345,37 @@ TEST_F(ColorHalftoneTest, SetUpProducesTheKernelTables) {
               kStatusBadResource);
 }
 
+// The set-up's tables re-sampled on several threads are those of one thread, for one and two
+// LUTs of four and eight outputs; the thread count is refused for no handle or below 0.
+TEST_F(ColorHalftoneTest, SetUpOnThreadsGivesTheSameTables) {
+    const struct {
+        int32_t out_type, outputs;
+        bool two;
+    } cases[] = {{1, 4, false}, {9, 8, false}, {9, 8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outputs << " outputs, two LUTs " << c.two);
+        auto lut0 = makeLut(c.outputs), lut1 = makeLut(c.outputs);
+        lut1->gamma_a = 180; // another re-sampling
+        std::vector<uint8_t> tables[2];
+        for (const int32_t threads : {0, 5}) {
+            int32_t next = 0;
+            HT_STRUCT_tag* e = create(job(c.out_type, 2, 1440, 720), lut0.get(),
+                                      c.two ? lut1.get() : nullptr, &next);
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(HalftoneSetUpThreads(lastHandle(), threads), 0);
+            const uint8_t dummy[1] = {};
+            ASSERT_EQ(HalftoneSetResource(lastHandle(), dummy, 1, &next), 0);
+            const auto* first = reinterpret_cast<const uint8_t*>(e->color_ht->lut[0]);
+            tables[threads > 0].assign(first, first + size_t(e->lut_num) * kLutSlotBytes);
+        }
+        EXPECT_TRUE(tables[0] == tables[1]);
+    }
+    EXPECT_EQ(HalftoneSetUpThreads(nullptr, 2), kStatusBadArgument);
+    int32_t next = 0;
+    ASSERT_NE(create(job(1, 1, 1440, 720), makeLut(4).get(), nullptr, &next), nullptr);
+    EXPECT_EQ(HalftoneSetUpThreads(lastHandle(), -1), kStatusBadArgument);
+}
+
 TEST_F(ColorHalftoneTest, StrideAndRefusalsAtTheFirstStep) {
     const struct {
         const char* name;
