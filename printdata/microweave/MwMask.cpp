@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
@@ -172,6 +173,18 @@ bool addTerm(std::array<MoveTerm, N>& terms, int32_t& count, int32_t shift, uint
     return true;
 }
 
+// kernel(std::integral_constant<int32_t, n>) for the run-time count n of moves, 1 to Most: the
+// kernels are compiled per count; 0 groups done for any other count.
+template <int32_t Most, typename Kernel>
+int32_t withMoveCount(int32_t n, Kernel kernel) {
+    int32_t done = 0;
+    [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
+        (void)((n == I + 1 && (done = kernel(std::integral_constant<int32_t, I + 1>{}), true)) ||
+               ...);
+    }(std::make_integer_sequence<int32_t, Most>{});
+    return done;
+}
+
 // The moves of a group of K bytes, one table each; false when a table's dots do not just move.
 template <size_t K>
 bool groupMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, GroupMoves& g) {
@@ -276,26 +289,9 @@ int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const Group
 // The kernel for the group's number of moves; 0 groups done when there are too many.
 template <size_t K>
 int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const GroupMoves& g) {
-    switch (g.count) {
-    case 1:
-        return moveGroups<K, 1>(src, dst, groups, g);
-    case 2:
-        return moveGroups<K, 2>(src, dst, groups, g);
-    case 3:
-        return moveGroups<K, 3>(src, dst, groups, g);
-    case 4:
-        return moveGroups<K, 4>(src, dst, groups, g);
-    case 5:
-        return moveGroups<K, 5>(src, dst, groups, g);
-    case 6:
-        return moveGroups<K, 6>(src, dst, groups, g);
-    case 7:
-        return moveGroups<K, 7>(src, dst, groups, g);
-    case 8:
-        return moveGroups<K, 8>(src, dst, groups, g);
-    default:
-        return 0;
-    }
+    return withMoveCount<8>(g.count, [&](auto n) {
+        return moveGroups<K, decltype(n)::value>(src, dst, groups, g);
+    });
 }
 #endif
 
@@ -381,18 +377,9 @@ __attribute__((target("avx2"))) int32_t moveGroups256(const uint8_t* src, uint8_
 // The kernel for the most moves a byte has; 0 groups done when there are too many.
 template <size_t K>
 int32_t moveGroups256(const uint8_t* src, uint8_t* dst, int32_t groups, const ByteMoves& g) {
-    switch (g.count) {
-    case 1:
-        return moveGroups256<K, 1>(src, dst, groups, g);
-    case 2:
-        return moveGroups256<K, 2>(src, dst, groups, g);
-    case 3:
-        return moveGroups256<K, 3>(src, dst, groups, g);
-    case 4:
-        return moveGroups256<K, 4>(src, dst, groups, g);
-    default:
-        return 0;
-    }
+    return withMoveCount<4>(g.count, [&](auto n) {
+        return moveGroups256<K, decltype(n)::value>(src, dst, groups, g);
+    });
 }
 #endif
 
