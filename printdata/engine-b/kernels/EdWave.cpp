@@ -1,5 +1,6 @@
 #include "engine-b/kernels/EdWave.h"
 
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <linux/futex.h>
@@ -14,8 +15,13 @@ static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) &&
                   std::atomic<int32_t>::is_always_lock_free,
               "the futex sleeps on the atomic's own word");
 
-// Pauses before a waiting walk sleeps: the band above is usually only a moment away.
-constexpr int32_t kSpinsBeforeSleep = 100;
+// How long a waiting walk spins before it sleeps. The band above is usually only a moment away
+// (it publishes every few microseconds), while a sleeping walk may take far longer to wake: on a
+// virtual machine a processor that has gone idle is given back to the host, and waking it can
+// take milliseconds, during which every band behind the sleeper waits too.
+constexpr std::chrono::microseconds kSpinBeforeSleep{200};
+// Pauses between two looks at the clock while spinning.
+constexpr int32_t kSpinsPerClockRead = 64;
 // The longest single sleep: a wake-up lost to anything unforeseen costs this, not the job.
 constexpr long kLongestSleepNs = 2'000'000;
 
@@ -36,11 +42,18 @@ void WaveProgress::Publish(int32_t column) {
 
 int32_t WaveProgress::WaitFor(int32_t column) const {
     int32_t seen = m_column.load(std::memory_order_acquire);
-    for (int32_t spins = 0; seen < column && spins < kSpinsBeforeSleep; ++spins) {
+    if (seen >= column) {
+        return seen;
+    }
+    const auto spinEnd = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    for (int32_t spins = 1; seen < column; ++spins) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
         seen = m_column.load(std::memory_order_acquire);
+        if (spins % kSpinsPerClockRead == 0 && std::chrono::steady_clock::now() >= spinEnd) {
+            break;
+        }
     }
     while (seen < column) {
         m_sleepers.fetch_add(1, std::memory_order_seq_cst);

@@ -28,9 +28,9 @@ inline constexpr int32_t kWaveChunk = 512;
 
 // A walk's published progress: columns left of it are done with by this band and every band
 // above it. INT32_MIN: none yet; INT32_MAX: the walk is over. A walk that has to wait for it
-// sleeps in the kernel (a futex on the column word) rather than polling, so that waiting
-// walks leave the cores to the walks they wait for; a publication wakes it only when one
-// sleeps.
+// spins for a short while, then sleeps in the kernel (a futex on the column word), so that a
+// walk kept waiting long leaves its core to the walks it waits for; a publication wakes it only
+// when one sleeps.
 class WaveProgress {
 public:
     // Before the walks of a band: none yet.

@@ -568,7 +568,8 @@ int64_t ThreadCap() {
 } // namespace
 
 int32_t HalftonePlaneThreads() {
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 3, 1, 13));
+    const int64_t helpers = HalftonePipelineEnabled() ? HalftoneOutputHelpers() : 0;
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 1 - helpers, 1, 13));
 }
 
 int32_t HalftoneSetUpThreads() {
@@ -577,8 +578,7 @@ int32_t HalftoneSetUpThreads() {
 
 int32_t HalftoneOutputHelpers() {
     const int64_t cap = ThreadCap();
-    return HalftonePipelineEnabled() && cap >= 8 ? int32_t(std::clamp<int64_t>(cap / 2 - 1, 0, 7))
-                                                 : 0;
+    return HalftonePipelineEnabled() ? int32_t(std::clamp<int64_t>(cap / 5, 0, 3)) : 0;
 }
 
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {

@@ -97,17 +97,17 @@ private:
 // caps the threads, else the machine's cores are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
-// Worker threads for the bands' conversions and ink planes: the cap less the three stages' own
-// threads, 1 to 13. With the output's helpers the loop runs more threads than the cap: the
-// helpers work only while a pass is prepared, and the plane workers often wait for the band
-// above.
+// Worker threads for the bands' conversions and ink planes: the cap less one core for the three
+// stages' own threads (together they keep about one busy) and the output's helpers, 1 to 13.
+// Not more: a plane waiting for the band above spins a moment before it sleeps, and a spinning
+// thread that takes the core of the one it waits for holds up every band behind it.
 int32_t HalftonePlaneThreads();
 // Threads the engine's set-up may use for its table work before the loop starts: up to 4
 // within the cap when the loop runs on threads, else 1.
 int32_t HalftoneSetUpThreads();
-// Threads that help the output prepare each microweave pass's colour bands: half a cap of 8 or
-// more less one, at most 7 (with the output thread, one per colour of an 8-ink pass); none
-// below, and none when the loop runs in line.
+// Threads that help the output prepare each microweave pass's colour bands: a fifth of the cap,
+// at most 3 (more took cores from the planes, which set the pace); none when the loop runs in
+// line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
 // time (the workers' conversions and planes summed over them) and the waits of the ordered step (for source
