@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -162,4 +164,12 @@ std::tm* _OSgmtime(std::tm* out, std::time_t seconds) {
         return nullptr;
     }
     return out;
+}
+
+int hl::UsableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(CPU_COUNT(&set), 1);
+    }
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }

@@ -81,3 +81,11 @@ std::tm* _OSlocaltime(std::tm* out, std::time_t seconds);
 
 // The same in UTC.
 std::tm* _OSgmtime(std::tm* out, std::time_t seconds);
+
+namespace hl {
+
+// Processors this thread may run on: its affinity set (which taskset and container cpusets
+// narrow), or every online processor where that cannot be told. At least 1.
+int UsableProcessors();
+
+} // namespace hl

@@ -1,5 +1,7 @@
 #include "calib/CalibTable.h"
 
+#include "foundation/Portability.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -219,15 +221,6 @@ InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t*
     }
     result.counted = true;
     return result;
-}
-
-// Processors this thread may run on (all that are online where that cannot be told).
-int32_t UsableProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(CPU_COUNT(&set), 1);
-    }
-    return static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 // Stacks for the workers: one mapping, each stack with an inaccessible page below it, so that

@@ -3,6 +3,7 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/InkId.h"
+#include "foundation/Portability.h"
 #include "frontend-b/tool/LineRing.h"
 #include "frontend-b/tool/PlaneWorkers.h"
 #include "frontend-b/tool/ToolMain.h"
@@ -549,12 +550,10 @@ HalftoneStageTimes LastHalftoneStageTimes() {
 
 namespace {
 
-// The threads the loop may use: the machine's cores, or fewer as the variable says.
+// The threads the loop may use: the processors the job may run on, or fewer as the variable
+// says.
 int64_t ThreadCap() {
-    int64_t cap = std::thread::hardware_concurrency();
-    if (cap <= 0) {
-        cap = 4;
-    }
+    int64_t cap = hl::UsableProcessors();
     if (const char* v = std::getenv(kHalftonePipelineVariable)) {
         char* end = nullptr;
         const long n = std::strtol(v, &end, 10);

@@ -7,6 +7,7 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/InkId.h"
 #include "foundation/ByteOrder.h"
+#include "foundation/Portability.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolSetUp.h"
 #include "reswriter/DotSizeWriter.h"
@@ -600,7 +601,7 @@ TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
 
 // The set-up's threads: 1 when the loop runs in line, else the cap, at most 4.
 TEST(HalftoneSetUpThreads, FollowTheLoopsThreadCap) {
-    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t cores = hl::UsableProcessors();
     const struct {
         const char* setting;
         int32_t threads;
