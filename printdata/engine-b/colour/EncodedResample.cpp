@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -201,9 +202,13 @@ void forEachIndex(int32_t threads, int32_t count, const Body& body) {
     std::array<std::thread, kMaxThreads - 1> helpers;
     int32_t started = 0;
     for (; started < std::min({threads, count, kMaxThreads}) - 1; ++started) {
+        // A thread fails to start with system_error, or with bad_alloc for its state: either way
+        // the threads already running must still be joined.
         try {
             helpers[size_t(started)] = std::thread(drain);
         } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
             break;
         }
     }

@@ -2,10 +2,10 @@
 // process for whole passes, the remover object for its internal results.
 #include "remover/DataRemover.h"
 
-#include "FailingAllocation.h"
 #include "foundation/CalibInfoPrefFormat.h"
 #include "foundation/Paths.h"
 #include "remover/RemoverReport.h"
+#include "support/FailingAllocation.h"
 #include "support/TestSupport.h"
 
 #include <cstring>

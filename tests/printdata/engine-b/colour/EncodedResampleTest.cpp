@@ -2,6 +2,7 @@
 #include "engine-b/colour/EncodedResample.h"
 
 #include "CmTestSupport.h"
+#include "support/FailingAllocation.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -250,6 +251,31 @@ TEST(EncodedResample, EveryFormAndThreadCountGivesThePlainBytes) {
                 EXPECT_TRUE(r.out == plain);
             }
         }
+    }
+}
+
+// On three threads each pass (the decoding, then the re-sampling) starts two helpers, each with
+// one allocation; a helper whose allocation fails leaves its share to the others, whether or not
+// one has started before it.
+TEST(EncodedResample, AHelperThatCannotBeAllocatedLeavesItsShareToTheOthers) {
+    Resample r(5);
+    std::mt19937 rng(7);
+    for (auto& v : r.old) {
+        v = uint8_t(rng());
+    }
+    r.lut->gamma_a = 160;
+    ASSERT_EQ(r.run(), 0);
+    const std::vector<uint8_t> oneThread = r.out;
+    for (const long failing : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
+        std::fill(r.out.begin(), r.out.end(), uint8_t{0xA5});
+        hl::test::FailAllocationAfter(failing);
+        const int rc = enc_dec_lut_rebuild(r.out.data(), r.lut.get(), &r.grid, r.levels, 3);
+        const bool failed = hl::test::AllocationFailed();
+        hl::test::FailAllocationAfter(0);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(r.out == oneThread);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "FailingAllocation.h"
+#include "support/FailingAllocation.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -24,7 +24,8 @@ bool AllocationFailed() {
 } // namespace hl::test
 
 // The replaced forms allocate and free with malloc and free, as the library's own do; the array
-// forms call these.
+// forms call these. The no-throw forms are replaced too: a sanitizer's own would pair its
+// allocation with this free.
 void* operator new(std::size_t size) {
     if (hl::test::g_countdown.load() > 0 && hl::test::g_countdown.fetch_sub(1) == 1) {
         hl::test::g_failed = true;
@@ -41,5 +42,17 @@ void operator delete(void* p) noexcept {
 }
 
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
