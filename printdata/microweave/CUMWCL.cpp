@@ -123,41 +123,53 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
     if (m_res_ctx.spool == nullptr) {
         return;
     }
-    // A large buffer: the job goes out in many small pieces, and the stream's own buffer of a
-    // few KiB costs a write call every few KiB. Should setvbuf refuse, the stream keeps its own.
-    m_job_buffer = std::make_unique<char[]>(kJobBufferBytes);
-    std::setvbuf(m_res_ctx.spool, m_job_buffer.get(), _IOFBF, kJobBufferBytes);
-    std::memcpy(m_res_ctx.res_dir, resource_folder.c_str(), resource_folder.size() + 1);
-    m_res_ctx.reserved = 0;
-    m_res_ctx.res_folder = 3000;
-    const uint32_t flags = MwFlagWordOf(params.p_path, params.extension_param);
-    // The engine's left margin is in dots of the vertical resolution (it scales it to the
-    // head-positioning unit itself).
-    const uint32_t margin = MwLeftMarginDots(params.left_margin, params.v_res);
-    if (MwInit2(&m_engine, colorDef, uint16_t(params.h_res), uint16_t(params.v_res), paper, flags,
-                margin, uint32_t(params.plane_stride), params.page_lines, &m_res_ctx,
-                &m_init) == 0) {
-        m_engine = nullptr;
-        return;
-    }
-    m_line_size = params.plane_stride * m_colors;
-    if (params.helper_threads > 0) {
-        m_workers = std::make_unique<MwWorkers>(params.helper_threads);
-        m_engine->parallel = [workers = m_workers.get()](int32_t count,
-                                                         const std::function<void(int32_t)>& body) {
-            workers->Run(count, body);
-        };
-    }
-    if (blankLines > 0) {
-        m_line_buffer.assign(size_t(m_line_size), 0);
-        m_buffer_list[0] = m_line_buffer.data();
-        for (int32_t i = 0; i < blankLines; ++i) {
-            if (Out(m_buffer_list.data()) == nullptr) {
-                return;
-            }
+    // An object whose construction throws is not destroyed: what the destructor would release
+    // (the engine, the job file, whose stream buffer goes with the members) is released here.
+    try {
+        // A large buffer: the job goes out in many small pieces, and the stream's own buffer of
+        // a few KiB costs a write call every few KiB. Should setvbuf refuse, the stream keeps
+        // its own.
+        m_job_buffer = std::make_unique<char[]>(kJobBufferBytes);
+        std::setvbuf(m_res_ctx.spool, m_job_buffer.get(), _IOFBF, kJobBufferBytes);
+        std::memcpy(m_res_ctx.res_dir, resource_folder.c_str(), resource_folder.size() + 1);
+        m_res_ctx.reserved = 0;
+        m_res_ctx.res_folder = 3000;
+        const uint32_t flags = MwFlagWordOf(params.p_path, params.extension_param);
+        // The engine's left margin is in dots of the vertical resolution (it scales it to the
+        // head-positioning unit itself).
+        const uint32_t margin = MwLeftMarginDots(params.left_margin, params.v_res);
+        if (MwInit2(&m_engine, colorDef, uint16_t(params.h_res), uint16_t(params.v_res), paper,
+                    flags, margin, uint32_t(params.plane_stride), params.page_lines, &m_res_ctx,
+                    &m_init) == 0) {
+            m_engine = nullptr;
+            return;
         }
-        m_line_buffer.clear();
-        m_buffer_list[0] = nullptr;
+        m_line_size = params.plane_stride * m_colors;
+        if (params.helper_threads > 0) {
+            m_workers = std::make_unique<MwWorkers>(params.helper_threads);
+            m_engine->parallel = [workers = m_workers.get()](
+                                     int32_t count, const std::function<void(int32_t)>& body) {
+                workers->Run(count, body);
+            };
+        }
+        if (blankLines > 0) {
+            m_line_buffer.assign(size_t(m_line_size), 0);
+            m_buffer_list[0] = m_line_buffer.data();
+            for (int32_t i = 0; i < blankLines; ++i) {
+                if (Out(m_buffer_list.data()) == nullptr) {
+                    return;
+                }
+            }
+            m_line_buffer.clear();
+            m_buffer_list[0] = nullptr;
+        }
+    } catch (...) {
+        if (m_engine != nullptr) {
+            MwEnd(m_engine);
+            m_engine = nullptr;
+        }
+        closeJob();
+        throw;
     }
     result = 1;
 }

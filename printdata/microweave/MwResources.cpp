@@ -2,8 +2,11 @@
 #include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
 
+#include "foundation/SafeFiles.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace hl::mw::detail {
 
@@ -23,21 +26,12 @@ std::optional<Resource> LoadResource(const DRVDEP* ctx, int32_t number) {
     int32_t folder = number < L::kFirstModeFolderResource ? L::kLowFolder : ctx->res_folder;
     char path[1024 + 32];
     std::snprintf(path, sizeof path, "%.1023s/%d/%d.bin", ctx->res_dir, folder, number);
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    // Read whole or not at all: memory that runs out answers none and leaves no file open.
+    auto bytes = hl::ReadRegularFile(path, hl::kAnyFileSize);
+    if (!bytes) {
         return std::nullopt;
     }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        r.bytes.assign(size_t(size), 0);
-        ok = r.bytes.empty() || std::fread(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size();
-    }
-    std::fclose(f);
-    if (!ok) {
-        return std::nullopt;
-    }
+    r.bytes = std::move(*bytes);
     return r;
 }
 

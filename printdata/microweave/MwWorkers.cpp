@@ -1,6 +1,7 @@
 #include "microweave/MwWorkers.h"
 
 #include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -8,10 +9,14 @@ namespace hl::mw {
 
 MwWorkers::MwWorkers(int32_t helpers) {
     for (int32_t i = 0; i < helpers; ++i) {
+        // A thread fails to start with system_error, or with bad_alloc for its state; the caller's
+        // thread does the work of the helpers that did not start, and those that did are joined.
         try {
             m_threads.emplace_back([this] { help(); });
         } catch (const std::system_error&) {
-            break; // the caller's thread does the work of the helpers that did not start
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
 }

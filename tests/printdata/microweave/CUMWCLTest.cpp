@@ -5,10 +5,12 @@
 #include "jobdecode/JobDecoder.h"
 #include "jobdecode/MwSampleJob.h"
 #include "mwgen/MwAuthoredSet.h"
+#include "support/FailingAllocation.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 
 namespace hl::mw {
 namespace {
@@ -172,6 +174,49 @@ TEST_F(Output, ConstructionRefusesWhatItCannotServe) {
     p = m_params;
     p.output_type = 11;
     EXPECT_EQ(make(p, resources()), 0);
+}
+
+// Memory that runs out at any allocation while the class is built (the engine's resources and
+// helper threads included) fails the construction cleanly: no thread is left unjoined, no
+// resource or job file open (the job stream's buffer goes with the object, and a stream left
+// open would be flushed from it at the process's exit).
+TEST_F(Output, ConstructionThatRunsOutOfMemoryClosesTheJob) {
+    m_params.h_res = 1440;
+    m_params.v_res = 720;
+    m_params.plane_stride = 64;
+    m_params.page_lines = 10;
+    m_params.helper_threads = 2;
+    auto openFiles = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e :
+             std::filesystem::directory_iterator("/proc/self/fd")) {
+            ++n;
+        }
+        return n;
+    };
+    const size_t before = openFiles();
+    int32_t thrown = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        bool failed = false;
+        try {
+            int32_t result = -1;
+            hl::test::FailAllocationAfter(n);
+            CUMWCL out(m_params, resources(), result);
+            failed = hl::test::AllocationFailed();
+            hl::test::FailAllocationAfter(0);
+            EXPECT_TRUE(failed || result == 1);
+        } catch (const std::bad_alloc&) {
+            hl::test::FailAllocationAfter(0);
+            failed = true;
+            ++thrown;
+        }
+        ASSERT_EQ(openFiles(), before);
+        if (!failed) {
+            break; // every allocation of the construction has failed once
+        }
+    }
+    EXPECT_GT(thrown, 0);
 }
 
 } // namespace
