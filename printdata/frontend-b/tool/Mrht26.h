@@ -110,8 +110,8 @@ int32_t HalftoneSetUpThreads();
 // line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
-// time (the workers' conversions and planes summed over them) and the waits of the ordered step (for source
-// lines, for a free band) and of the output (for a band's planes). For the benchmarks.
+// time (the workers' conversions and planes summed over them) and the waits of the ordered step
+// (for source lines, for a free band) and of the output (for a band's planes). For the benchmarks.
 struct HalftoneStageTimes {
     double wall = 0;
     double read = 0, ordered = 0, planes = 0, output = 0;
