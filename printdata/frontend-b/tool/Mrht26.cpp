@@ -862,7 +862,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 bandMoved.notify_all();
             }
         });
-    } catch (const std::system_error&) {
+    } catch (...) { // no worker or no output thread (system_error, bad_alloc): the reader ends
         workers.reset();
         sources.cancel();
         reader.join();

@@ -20,7 +20,7 @@ PlaneWorkers::PlaneWorkers(int32_t threads) {
                 }
             });
         }
-    } catch (const std::system_error&) {
+    } catch (...) { // system_error, or bad_alloc for a thread's state
         if (m_threads.empty()) {
             throw;
         }

@@ -24,7 +24,8 @@ namespace hl::genB {
 
 class PlaneWorkers {
 public:
-    // Starts `threads` workers (at least one). Throws std::system_error when none starts.
+    // Starts `threads` workers (at least one), fewer when the system refuses more. Throws what
+    // the first refusal threw (std::system_error, std::bad_alloc) when none starts.
     explicit PlaneWorkers(int32_t threads);
     // Stops the workers once the planes they run now are done (queued planes are dropped) and
     // joins them; the destructor does the same.

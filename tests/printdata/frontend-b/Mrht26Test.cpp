@@ -13,11 +13,13 @@
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/LutWriter.h"
+#include "support/FailingAllocation.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <new>
 #include <thread>
 
 namespace hl::genB {
@@ -390,6 +392,47 @@ TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
     RecordingOutput again(16);
     EXPECT_EQ(Loop(engine, again), kToolEngineFailed);
     EXPECT_NE(m_messages.find("cannot be read a second time"), std::string::npos);
+}
+
+// Memory that runs out at any one allocation of a run, in line or on the stage threads, fails the
+// run, with the engine's code or with the exception (which the plug-in's entry turns into its
+// code), or does not touch it at all: no thread is left unjoined, and the lines that went out are
+// the page's first lines in order.
+TEST_P(Mrht26LoopTest, MemoryThatRunsOutAnywhereFailsTheRunCleanly) {
+    Image(5);
+    Mrht26 engine(m_api);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    const std::vector<int32_t> page = {0, 1, 2, 3, 4};
+    int32_t failedRuns = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        RecordingOutput out(16);
+        out.lines.reserve(page.size()); // the recording itself does not allocate
+        ::testing::internal::CaptureStderr();
+        hl::test::FailAllocationAfter(n);
+        int32_t rc = -1;
+        try {
+            rc = engine.HalftoneMainLoop(m_input.get(), &out, m_r.ip, nullptr, 0);
+        } catch (const std::bad_alloc&) {
+            rc = kToolEngineFailed;
+        }
+        const bool failed = hl::test::AllocationFailed();
+        hl::test::FailAllocationAfter(0);
+        m_messages = ::testing::internal::GetCapturedStderr();
+        ASSERT_LE(out.lines.size(), page.size());
+        EXPECT_TRUE(std::equal(out.lines.begin(), out.lines.end(), page.begin()));
+        if (rc == 0) {
+            EXPECT_EQ(out.lines, page);
+        } else {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(rc, kToolEngineFailed);
+        }
+        if (!failed) {
+            break; // every allocation of the run has failed once
+        }
+        failedRuns += rc != 0 ? 1 : 0;
+    }
+    EXPECT_GT(failedRuns, 0);
 }
 
 TEST_F(Mrht26Test, TestTablesAndMissingColourSetUp) {
