@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <system_error>
 
 namespace hl::eyeone {
@@ -75,9 +76,14 @@ int32_t ReadingWorker::startScan(int32_t wanted, int32_t mode) {
     m_mode = mode;
     m_wanted = std::clamp(wanted, 0, kMaxLineSamples);
     m_count = 0;
+    // The thread cannot start: the system refuses one (system_error), or its state cannot be
+    // allocated (bad_alloc).
     try {
         m_thread = std::thread([this] { loop(); });
     } catch (const std::system_error&) {
+        m_state = kNoWorker;
+        return 1;
+    } catch (const std::bad_alloc&) {
         m_state = kNoWorker;
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "instruments/eyeone/ReadingWorker.h"
 
 #include "instruments/eyeone/EyeOneSimulator.h"
+#include "support/FailingAllocation.h"
 
 #include <chrono>
 #include <functional>
@@ -44,6 +45,20 @@ TEST_F(ReadingWorkerTest, NothingToCollectBeforeAPress) {
     ASSERT_TRUE(Eventually([&] { return sim.keyQueries() >= 3; }));
     EXPECT_EQ(worker.getLab(out, 20, count), kNoReadingYet);
     EXPECT_EQ(count, -1);
+    EXPECT_EQ(worker.isScan(), kWorkerRunning);
+}
+
+// A worker thread whose state cannot be allocated does not start: the scan is refused and the
+// next one starts.
+TEST_F(ReadingWorkerTest, AWorkerThatCannotBeAllocatedIsRefusedAndTheNextStarts) {
+    hl::test::FailAllocationAfter(1);
+    const int32_t refused = worker.startScan(20, kLineMode);
+    const bool failed = hl::test::AllocationFailed();
+    hl::test::FailAllocationAfter(0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(worker.isScan(), kNoWorker);
+    ASSERT_EQ(worker.startScan(20, kLineMode), 0);
     EXPECT_EQ(worker.isScan(), kWorkerRunning);
 }
 
