@@ -1381,6 +1381,7 @@ int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L) {
     }
     int64_t K = 0;
     if (M > 0) {
+        ring->m_blocks.reserve(1); // before the block: its record cannot fail once it exists
         void* block = int64_t(M) * L <= 0xFFFFFFFF ? MW_MemAlloc(uint32_t(M * L)) : nullptr;
         if (block != nullptr) {
             ring->m_blocks.push_back(block);
