@@ -13,10 +13,8 @@
 #include <memory>
 #include <new>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <thread>
 #include <vector>
 
 namespace hl {

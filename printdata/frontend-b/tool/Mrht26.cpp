@@ -567,8 +567,7 @@ int64_t ThreadCap() {
 } // namespace
 
 int32_t HalftonePlaneThreads() {
-    const int64_t helpers = HalftonePipelineEnabled() ? HalftoneOutputHelpers() : 0;
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 1 - helpers, 1, 13));
+    return int32_t(std::clamp<int64_t>(ThreadCap() - 1 - HalftoneOutputHelpers(), 1, 13));
 }
 
 int32_t HalftoneSetUpThreads() {

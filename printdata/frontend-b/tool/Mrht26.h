@@ -94,7 +94,8 @@ private:
 // One pass of the line loop.
 // The halftone loop runs its stages (read, the bands' ordered step, the ink planes, output) on
 // threads of their own unless the environment variable named here is "0"; a number of 2 or more
-// caps the threads, else the machine's cores are the cap. The job is the same either way.
+// caps the threads, else the processors the job may run on are the cap. The job is the same
+// either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
 // Worker threads for the bands' conversions and ink planes: the cap less one core for the three
