@@ -168,6 +168,24 @@ MwRow MwModeRowValues(const MwModeRow& r) {
     return v;
 }
 
+MwRow MwSixPhaseRowValues(const MwSixPhaseRow& r) {
+    MwRow v(L::kSixRowLength, 0);
+    v[L::kSixMain] = r.nzl_main;
+    v[L::kSixPol] = r.nzl_pol;
+    v[L::kSixSkip] = r.nzl_skip;
+    v[L::kSixSpare] = r.nzl_spare;
+    v[L::kSixPol2] = r.nzl_pol2;
+    v[L::kSixOverlap] = r.overlap;
+    v[L::kSixFeed] = r.feed;
+    v[L::kSixMask] = r.mask;
+    v[L::kSixMaskCount] = r.mask_count;
+    v[L::kSixPasses] = r.passes;
+    v[L::kSixEndRule] = r.end_rule;
+    v[L::kSixAppendedA] = r.appended_a;
+    v[L::kSixAppendedB] = r.appended_b;
+    return v;
+}
+
 MwRow MwKeyRowValues(const MwKeyRow& r) {
     MwRow v(L::kKeyCommonLength, 0);
     v[L::kKeyPaper] = r.paper;

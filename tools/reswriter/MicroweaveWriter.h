@@ -51,6 +51,15 @@ struct MwModeRow {
 };
 MwRow MwModeRowValues(const MwModeRow& r);
 
+// One row of a six-phase block (one process status), by field; the defaults give a status
+// without nozzles or passes.
+struct MwSixPhaseRow {
+    int16_t nzl_main = 0, nzl_pol = 0, nzl_skip = 0, nzl_spare = 0, nzl_pol2 = 0;
+    int16_t overlap = -1, feed = -9, mask = -1, mask_count = -1, passes = 0, end_rule = 0;
+    int16_t appended_a = -1, appended_b = -1;
+};
+MwRow MwSixPhaseRowValues(const MwSixPhaseRow& r);
+
 // One row of a print-mode key table 00 or XX, by field; `extra` holds a layout's extra values.
 struct MwKeyRow {
     int16_t paper = -1, h_res = 0, v_res = 0, microweave = 1, variant = -1, first_mode = 0;

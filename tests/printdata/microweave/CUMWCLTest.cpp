@@ -1,10 +1,14 @@
 // The universal microweave output class: its mapping of the tool's settings, a page written
-// through it and decoded back, the left margin, and the end of the page on a full disk.
+// through it and decoded back, the left margin, the top blank lines, and the end of the page on
+// a full disk.
 #include "microweave/CUMWCL.h"
 
 #include "jobdecode/JobDecoder.h"
 #include "jobdecode/MwSampleJob.h"
+#include "microweave/MwLayout.h"
+#include "microweave/MwValues.h"
 #include "mwgen/MwAuthoredSet.h"
+#include "reswriter/MicroweaveWriter.h"
 #include "support/FailingAllocation.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +18,38 @@
 
 namespace hl::mw {
 namespace {
+
+namespace L = hl::mw::layout;
+
+// Row `mode` of a single-phase print-mode table laid out in six phases: its header and
+// microweave, and its footer running on to the end of the page (in this layout the header and
+// the microweave print only the rasters the engine was told of, the footer also the rest). The
+// first header has no passes, but its feeds place the header where the single-phase one starts;
+// no extended or second microweave.
+std::vector<hl::res::MwRow> SixPhaseOf(const std::vector<uint8_t>& table, int32_t mode) {
+    const MwValues v(table);
+    const size_t row = 1 + size_t(v.at(0)) * size_t(mode);
+    hl::res::MwSixPhaseRow weave;
+    weave.nzl_main = v.at(row + L::kModeMain);
+    weave.nzl_pol = v.at(row + L::kModePol);
+    weave.mask = v.at(row + L::kModeMicroweaveMask);
+    hl::res::MwSixPhaseRow first = weave, header = weave, microweave = weave, footer = weave;
+    first.feed = kFeedNozzleMain; // the first header cannot take the microweave's feed
+    header.feed = kFeedMicroweave;
+    header.passes = L::kSixPassesToDerive;
+    microweave.feed = kFeedMicroweave;
+    microweave.passes = L::kSixPassesToPageEnd;
+    microweave.end_rule = v.at(row + L::kModeMicroweaveEndRule);
+    footer.feed = v.at(row + L::kModeFooterFeed);
+    footer.passes = L::kSixPassesToPageEnd;
+    footer.end_rule = v.at(row + L::kModeFooterEndRule);
+    std::vector<hl::res::MwRow> rows;
+    for (const auto& r :
+         {first, header, microweave, footer, hl::res::MwSixPhaseRow{}, hl::res::MwSixPhaseRow{}}) {
+        rows.push_back(hl::res::MwSixPhaseRowValues(r));
+    }
+    return rows;
+}
 
 TEST(CUMWCLMapping, MediaFlagWordsAndBlankLines) {
     const std::pair<int32_t, int32_t> media[] = {{107, 16}, {144, 16}, {145, 16}, {153, 16},
@@ -44,15 +80,33 @@ class Output : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const auto& f : hl::res::AuthoredMicroweaveSet()) {
-            const auto path = m_dir / "MW" / hl::res::MwResourcePath(f.number);
-            std::filesystem::create_directories(path.parent_path());
-            hl::test::WriteFileBytes(path, f.bytes);
+            writeResource(f.number, f.bytes);
         }
         m_params.out = (m_dir / "job.prn").string();
         m_params.media_type = 107;
         m_params.output_type = 1;
     }
     std::string resources() const { return (m_dir / "MW").string(); }
+    std::filesystem::path resourcePath(int32_t number) const {
+        return m_dir / "MW" / hl::res::MwResourcePath(number);
+    }
+    void writeResource(int32_t number, const std::vector<uint8_t>& bytes) {
+        std::filesystem::create_directories(resourcePath(number).parent_path());
+        hl::test::WriteFileBytes(resourcePath(number), bytes);
+    }
+
+    // The six-phase layout of the authored 2-bit weaves of 1440 x 720 and 2880 x 1440 (modes 1
+    // and 2 of the set, resources/README.md), with the top offset of the single-phase layout.
+    void addSixPhaseWeaves() {
+        const auto table = hl::test::ReadFileBytes(resourcePath(L::kModeTable));
+        writeResource(L::kSixPhaseTable, hl::res::WriteMwSixPhase({{1, SixPhaseOf(table, 1)},
+                                                                   {2, SixPhaseOf(table, 2)}}));
+        auto driver = hl::test::ReadFileBytes(resourcePath(L::kDriverDependent));
+        // Entry k is value 1 + k.
+        std::copy_n(driver.begin() + 2 * (1 + L::kDrvTopOffset), 2,
+                    driver.begin() + 2 * (1 + L::kDrvTopOffsetSixPhase));
+        writeResource(L::kDriverDependent, driver);
+    }
 
     // Writes the page through the class; the result of Flush.
     int32_t writePage(const hl::jobdecode::SamplePage& page) {
@@ -67,6 +121,7 @@ protected:
             return 0;
         }
         m_top = out.engine()->init.top_offset;
+        m_page_rasters = out.engine()->init.page_rasters;
         for (int32_t l = 0; l < page.lines; ++l) {
             uint8_t** slot = out.GetBuffer();
             for (int32_t p = 0; p < page.planes; ++p) {
@@ -80,8 +135,9 @@ protected:
         return out.Flush();
     }
 
-    // Checks every line of the page against the decoded job, `shift` dots to the right.
-    void expectDecodedPage(const hl::jobdecode::SamplePage& page, int32_t shift) {
+    // Checks every line of the page against the decoded job, `shift` dots to the right and
+    // `top` rasters down, below `top` blank rasters.
+    void expectDecodedPage(const hl::jobdecode::SamplePage& page, int32_t shift, int32_t top = 0) {
         const auto bytes = hl::test::ReadFileBytes(m_params.out);
         hl::jobdecode::DecodeOptions o;
         o.h_res = page.h_res;
@@ -91,12 +147,17 @@ protected:
         ASSERT_TRUE(job.ok()) << job.errors[0].offset << ": " << job.errors[0].message;
         EXPECT_EQ(job.overlapping_dots, 0);
         static constexpr int32_t kCode[] = {2, 1, 4, 0}; // C, M, Y, K
+        const size_t rowBytes = size_t(page.plane_stride) + size_t(shift + 3) / 4 + 1;
         for (int32_t p = 0; p < page.planes; ++p) {
             auto it = job.planes.find(kCode[p]);
             ASSERT_NE(it, job.planes.end());
+            for (int32_t r = 0; r < top; ++r) {
+                ASSERT_EQ(hl::jobdecode::PackedRow(it->second, r, 2, rowBytes),
+                          std::vector<uint8_t>(rowBytes, 0))
+                    << "plane " << p << " raster " << r;
+            }
             for (int32_t l = 0; l < page.lines; ++l) {
-                const auto row = hl::jobdecode::PackedRow(
-                    it->second, l, 2, size_t(page.plane_stride) + size_t(shift + 3) / 4 + 1);
+                const auto row = hl::jobdecode::PackedRow(it->second, top + l, 2, rowBytes);
                 // The expected row: the line shifted right by `shift` dots of 2 bits.
                 std::vector<uint8_t> want(row.size(), 0);
                 for (int32_t d = 0; d < page.plane_stride * 4; ++d) {
@@ -106,13 +167,14 @@ protected:
                 }
                 ASSERT_EQ(row, want) << "plane " << p << " line " << l;
             }
-            EXPECT_LE(it->second.rows.rbegin()->first, page.lines - 1);
+            EXPECT_LE(it->second.rows.rbegin()->first, top + page.lines - 1);
         }
     }
 
     hl::test::ScratchDir m_dir;
     CUMWCLParams m_params;
     int32_t m_top = 0;
+    int32_t m_page_rasters = 0;
 };
 
 TEST_F(Output, APageWrittenThroughTheClassDecodesBackBitForBit) {
@@ -142,6 +204,33 @@ TEST_F(Output, TheLeftMarginIsMillimetresConvertedOnceToDots) {
         const auto page = hl::jobdecode::MakeSamplePage(c.h, c.v, 24, 60, 5);
         ASSERT_EQ(writePage(page), 1);
         expectDecodedPage(page, c.dots);
+    }
+}
+
+// Extension bit 0 on a sheet (the nozzle check printed below the page) puts v_res x 0.127 blank
+// lines above the tool's lines and asks for the six-phase layout; roll paper, and a sheet
+// without the bit, get neither. The authored set has no six-phase table (its model offers no
+// nozzle check), so the fixture adds one. The pages are longer than the head, so that the
+// microweave hands over to the footer before the tool's last line.
+TEST_F(Output, TopBlankLinesMoveTheSheetsPageDown) {
+    addSixPhaseWeaves();
+    struct Case {
+        int32_t p_path;
+        uint32_t extension;
+        int32_t h, v, blank;
+    };
+    for (const Case c :
+         {Case{1, 0x1, 1440, 720, 91}, Case{2, 0x5, 1440, 720, 91}, Case{1, 0x1, 2880, 1440, 182},
+          Case{3, 0x1, 1440, 720, 0}, Case{1, 0x4, 2880, 1440, 0}}) {
+        SCOPED_TRACE(testing::Message() << "path " << c.p_path << ", extension " << c.extension
+                                        << ", " << c.h << " x " << c.v);
+        std::filesystem::remove(m_params.out);
+        m_params.p_path = c.p_path;
+        m_params.extension_param = c.extension;
+        const auto page = hl::jobdecode::MakeSamplePage(c.h, c.v, 8, 1600, 13);
+        ASSERT_EQ(writePage(page), 1);
+        EXPECT_EQ(m_page_rasters, c.blank + page.lines);
+        expectDecodedPage(page, 0, c.blank);
     }
 }
 
