@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -612,6 +613,16 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
 [[gnu::noinline]] void buildCodes(DecompCommonInfo* work) {
     constexpr int32_t count = kDecompSymbols;
     int32_t* const order = work->order;
+    // Every weight of the tree stays below the queues' sentinel when the counts' magnitudes sum
+    // below it, as decoding's do (4096 at most). A table past that (never decoding's) would let a
+    // choice take from an empty queue; it is built as equal counts instead.
+    int64_t magnitude = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        magnitude += std::abs(int64_t{work->count[i]});
+    }
+    if (magnitude >= kNoWeight) {
+        std::fill_n(work->count, count, 1);
+    }
     int32_t counts[kDecompSymbols];
     sortByCount(work->count, order, counts);
 
@@ -628,9 +639,47 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
     leaf_weight[count] = kNoWeight;
     leaf_id[count] = order[0]; // never taken for a complete tree
     int32_t internal_weight[kDecompSymbols];
+    // The node that takes each internal node as a child. Nodes are taken in the order made, so
+    // the store for a node not taken yet is overwritten by the one that takes it.
+    int32_t parent[kDecompSymbols];
     int32_t leaf = 0;
     int32_t next_internal = 0;
-    for (int32_t node = 0; node < count - 1; ++node) {
+    constexpr int32_t kNodes = count - 1;
+    int32_t node = 0;
+    while (node < kNodes) {
+        // Runs where both children come from one queue, without the choice between them: pairs
+        // of leaves while the second is no heavier than the oldest internal node (a tie takes
+        // the leaf), then pairs of internal nodes while the second is lighter than the next
+        // leaf.
+        if (next_internal < node) {
+            const int32_t iw = internal_weight[next_internal];
+            while (node < kNodes && leaf < count && leaf_weight[leaf + 1] <= iw) {
+                work->tree[node][0] = leaf_id[leaf];
+                work->tree[node][1] = leaf_id[leaf + 1];
+                const int32_t weight = leaf_weight[leaf] + leaf_weight[leaf + 1];
+                work->tree[node][2] = weight;
+                internal_weight[node] = weight;
+                leaf += 2;
+                ++node;
+            }
+            const int32_t lw = leaf_weight[leaf];
+            while (node < kNodes && next_internal + 1 < node &&
+                   internal_weight[next_internal + 1] < lw) {
+                work->tree[node][0] = kDecompSymbols + next_internal;
+                work->tree[node][1] = kDecompSymbols + next_internal + 1;
+                const int32_t weight =
+                    internal_weight[next_internal] + internal_weight[next_internal + 1];
+                work->tree[node][2] = weight;
+                internal_weight[node] = weight;
+                parent[next_internal] = node;
+                parent[next_internal + 1] = node;
+                next_internal += 2;
+                ++node;
+            }
+            if (node == kNodes) {
+                break;
+            }
+        }
         internal_weight[node] = kNoWeight; // not made yet
         int32_t weight = 0;
         for (int32_t child = 0; child < 2; ++child) {
@@ -638,6 +687,7 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
             const int32_t lw = leaf_weight[leaf];
             const bool internal = iw < lw;
             work->tree[node][child] = internal ? kDecompSymbols + next_internal : leaf_id[leaf];
+            parent[next_internal] = node;
             weight += internal ? iw : lw;
             next_internal += internal ? 1 : 0;
             leaf += internal ? 0 : 1;
@@ -645,38 +695,31 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
         }
         work->tree[node][2] = weight;
         internal_weight[node] = weight;
+        ++node;
     }
 
-    // Leaves per depth. A node's children were made before it, so walking from the root (the
-    // last node made) down gives every node its depth before its children are visited. Depths
-    // go to one array over leaves and nodes; the leaves' are counted after, in four partial
-    // counts (runs of equal depths would otherwise wait on each other).
-    int32_t depth_of[2 * kDecompSymbols];
-    depth_of[kDecompSymbols + count - 2] = 0;
-    for (int32_t node = count - 2; node >= 0; --node) {
-        const int32_t depth = depth_of[kDecompSymbols + node] + 1;
-        depth_of[work->tree[node][0]] = depth;
-        depth_of[work->tree[node][1]] = depth;
-    }
-    // The deepest leaf first, so that only the depths in use are cleared and summed.
+    // Leaves per depth, from the number of internal nodes at each depth alone: the I(d) nodes
+    // at depth d have 2 I(d) children, of which I(d + 1) are internal, so 2 I(d) - I(d + 1)
+    // leaves lie at depth d + 1. Internal nodes are taken in the order made, so their parents
+    // never fall as they are made: the nodes of one depth are one run, and the run below it is
+    // the nodes before it whose parent lies in it (a scan down the parents, no depth per node).
+    int32_t per_length[kDecompSymbols + 1] = {};
     int32_t deepest = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        deepest = std::max(deepest, depth_of[i]);
-    }
-    const int32_t used = std::max(deepest, kMaxCodeLength) + 1;
-    int32_t partial[4][kDecompSymbols + 1];
-    for (auto& part : partial) {
-        std::fill_n(part, used, 0);
-    }
-    static_assert(kDecompSymbols % 4 == 0, "the leaves are counted four at a time");
-    for (int32_t i = 0; i < count; i += 4) {
-        for (int32_t k = 0; k < 4; ++k) {
-            ++partial[k][depth_of[i + k]];
+    {
+        int32_t run_start = count - 2; // the root, alone at depth 0
+        int32_t nodes = 1;
+        int32_t next = run_start - 1;
+        while (nodes > 0) {
+            const int32_t run_end = next;
+            while (next >= 0 && parent[next] >= run_start) {
+                --next;
+            }
+            const int32_t below = run_end - next;
+            ++deepest;
+            per_length[deepest] = 2 * nodes - below;
+            nodes = below;
+            run_start = next + 1;
         }
-    }
-    int32_t per_length[kDecompSymbols + 1];
-    for (int32_t d = 0; d < used; ++d) {
-        per_length[d] = partial[0][d] + partial[1][d] + partial[2][d] + partial[3][d];
     }
 
     // Limit the code lengths to 12 bits, keeping the code complete.

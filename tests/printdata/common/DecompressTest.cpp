@@ -272,6 +272,31 @@ TEST_F(DecompressTest, CodeBuildOrdersEqualCountsAsTheReferenceSort) {
     }
 }
 
+TEST_F(DecompressTest, CountsPastTheTreesWeightLimitStillMakeACompleteCode) {
+    // Decoding's counts sum to 4096 at most; counts a caller sets beyond the tree's weight
+    // limit must still leave every symbol a code of 1 to 12 bits and every table slot in use
+    // (a code whose lengths sum to less than one leaves slots of the last build).
+    struct Case {
+        int32_t symbol, first, second;
+    };
+    for (const Case c : {Case{300, 40000, 1}, Case{5, 20000, 20000}, Case{7, -5, 30000},
+                         Case{100, 32767, 32767}}) {
+        std::fill(std::begin(work_->count), std::end(work_->count), 1);
+        work_->count[c.symbol] = c.first;
+        work_->count[c.symbol + 1] = c.second;
+        makecode_r(kDecompSymbols, work_);
+        SCOPED_TRACE(testing::Message()
+                     << "symbol " << c.symbol << ": " << c.first << ", " << c.second);
+        uint32_t slots = 0;
+        for (int32_t s = 0; s < kDecompSymbols; ++s) {
+            ASSERT_GE(work_->code_len[s], 1) << s;
+            ASSERT_LE(work_->code_len[s], kDecompLookupBits) << s;
+            slots += 1u << (kDecompLookupBits - work_->code_len[s]);
+        }
+        EXPECT_EQ(slots, 1u << kDecompLookupBits);
+    }
+}
+
 TEST_F(DecompressTest, MatchClassesRepeatPreviousDistanceAndLength) {
     // "abcd", match distance 4 length value 2 (copy 4): distance class 3 (4 + 0 extra bits),
     // length class 2 (2 + 0). Then a match of class 0/0 repeats both: another 4 bytes.
