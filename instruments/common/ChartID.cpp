@@ -50,19 +50,20 @@ struct CIdentifyChartID::Layout {
     bool column = false;    // the line is a column
     bool lineFirst = false; // first row, or first patch of every row
 
-    // Index in the data with the line of own patch i (from 0) and of line position k.
+    // Index in the data with the line of own patch i (from 0) and of line position k (in 64
+    // bits: a layout is checked against the data only after its last places are computed).
     std::size_t Own(int32_t i) const {
         if (column) {
-            return static_cast<std::size_t>((i / ownRow) * withRow + i % ownRow +
+            return static_cast<std::size_t>(int64_t{i / ownRow} * withRow + i % ownRow +
                                             (lineFirst ? 1 : 0));
         }
-        return static_cast<std::size_t>(lineFirst ? withRow + i : i);
+        return static_cast<std::size_t>(lineFirst ? int64_t{withRow} + i : int64_t{i});
     }
     std::size_t Line(int32_t k) const {
         if (column) {
-            return static_cast<std::size_t>(k * withRow + (lineFirst ? 0 : ownRow));
+            return static_cast<std::size_t>(int64_t{k} * withRow + (lineFirst ? 0 : ownRow));
         }
-        return static_cast<std::size_t>(lineFirst ? k : ownSets + k);
+        return static_cast<std::size_t>(lineFirst ? int64_t{k} : int64_t{ownSets} + k);
     }
 };
 
@@ -246,7 +247,7 @@ int32_t CIdentifyChartID::GetNumOfSets(int32_t numOfSets, int32_t& rowLength) co
         return -1;
     }
     const int64_t rows = numOfSets / rowLength;
-    const int64_t withRow = rowLength + std::max(m_def.m_lAddRowLength, 0);
+    const int64_t withRow = int64_t{rowLength} + std::max(m_def.m_lAddRowLength, 0);
     const int64_t withSets = (rows + std::max(m_def.m_lAddRowNum, 0)) * withRow;
     if (withRow > std::numeric_limits<int32_t>::max() ||
         withSets > std::numeric_limits<int32_t>::max() || withSets < 1) {
@@ -299,7 +300,7 @@ std::optional<CIdentifyChartID::Layout> CIdentifyChartID::MakeLayout(int32_t num
     l.column = m_def.m_lIdRowPos < 0;
     if (l.column) {
         // Every row is one ID patch and the row's own patches.
-        if (l.withRow != l.ownRow + 1) {
+        if (l.withRow != int64_t{l.ownRow} + 1) {
             return std::nullopt;
         }
         l.positions = numOfSets / rowLength;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace hl::instr {
 namespace {
@@ -171,6 +172,10 @@ TEST(ChartId, SetUpSizes) {
     EXPECT_EQ(facade.numOfSets(), 144);
     EXPECT_EQ(facade.rowLength(), 18);
     EXPECT_EQ(facade.chartIdIsIdLine(8), 0);
+    // A row too long to take the ID column is refused, not wrapped round.
+    rowLength = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(facade.chartIdGetNumOfSets(136, rowLength), -1);
+    EXPECT_EQ(rowLength, std::numeric_limits<int32_t>::max());
 
     const Value six = MakeChartIdDefDic(ChartIdText(6, 0, 1, 1, 0, 6, 2));
     EXPECT_EQ(facade.chartIdInitialize(&kInfo, &six, 68, 17), kMRDParameter);
@@ -179,6 +184,23 @@ TEST(ChartId, SetUpSizes) {
     EXPECT_EQ(facade.chartIdInitialize(&kInfo, nullptr, 68, 17), kMRDParameter);
     EXPECT_EQ(facade.chartIdInitialize(&kInfo, &row, 68, 0), kMRDParameter);
     facade.chartIdTerminate();
+}
+
+TEST(ChartId, LayoutsTooLargeForTheirPatchCountsAreRefused) {
+    // Sizes near the largest count: the places of the line and of the own patches are checked
+    // against the data, not wrapped round (a first-row line whose last own patch lies past the
+    // largest index, a column line on a row of the largest length; no added rows).
+    struct Case {
+        int32_t addRowLength, rowPos, numOfSets, rowLength;
+    };
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    for (const Case c : {Case{0, 0, kMost, kMost / 2 + 2}, Case{0, -1, kMost, kMost}}) {
+        SCOPED_TRACE(testing::Message() << c.addRowLength << " " << c.rowPos << " " << c.rowLength);
+        CHART_ID_DEF def = Def(ChartIdText(4, c.addRowLength, 0, c.rowPos, 0, 6, 1));
+        CIdentifyChartID id(&kInfo, &def, 4);
+        std::vector<GRAD_COLOR_INFO> line;
+        EXPECT_EQ(id.GetLinePatches(c.numOfSets, c.rowLength, line), ChartIdCode::Invalid);
+    }
 }
 
 TEST(ChartId, InterpolationTwoOnASeventeenPatchRow) {
