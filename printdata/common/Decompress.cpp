@@ -522,10 +522,11 @@ template <int32_t Gap>
     std::memset(x + kN, 0, (kPadded - kN) * sizeof(int32_t));
 }
 
-// The passes of gaps 196 to 3, compiled twice on x86-64: for processors with 256-bit
-// registers and for the rest; the processor picks at load time. Both give the same keys.
+// The passes of gaps 196 to 3, compiled three times on x86-64: for processors with 256-bit
+// registers, for those that also have the 32 vector registers of AVX-512 (fewer rows spill to
+// memory), and for the rest; the processor picks at load time. All give the same keys.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void passes(int32_t* x) {
     pass<196>(x);
