@@ -52,6 +52,11 @@ struct Deadline {
     Clock::time_point at;
 };
 
+// The layer's process-wide records (the change generation, the handle table, the thread and
+// event lists and their locks) are made once and never destroyed: a thread started with
+// SWM_beginthread runs detached and may still signal, close or end after main has returned,
+// when static objects are already gone.
+//
 // Every state change that may let a wait succeed bumps this generation, so a wait for any of
 // several handles sleeps until something changed instead of polling.
 struct Changes {
@@ -60,8 +65,8 @@ struct Changes {
     uint64_t generation = 0;
 };
 Changes& changes() {
-    static Changes c;
-    return c;
+    static auto* c = new Changes;
+    return *c;
 }
 void announceChange() {
     Changes& c = changes();
@@ -87,16 +92,16 @@ struct HandleTable {
     uintptr_t last = 0;
 };
 HandleTable& table() {
-    static HandleTable t;
-    return t;
+    static auto* t = new HandleTable;
+    return *t;
 }
 std::mutex& closeMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::mutex& globalSyncMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 SWMHandle addHandle(std::shared_ptr<Object> object) {
@@ -151,8 +156,8 @@ struct ThreadList {
     uint32_t lastId = 0;
 };
 ThreadList& threadList() {
-    static ThreadList l;
-    return l;
+    static auto* l = new ThreadList;
+    return *l;
 }
 
 thread_local ThreadState* t_layerThread = nullptr;
@@ -329,8 +334,8 @@ struct EventList {
     std::vector<std::shared_ptr<EventRecord>> records;
 };
 EventList& eventList() {
-    static EventList l;
-    return l;
+    static auto* l = new EventList;
+    return *l;
 }
 
 struct EventObject : Object {

@@ -4,7 +4,9 @@
 #include "engines/common/SWMThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -287,6 +289,43 @@ TEST(SWMBeginThread, RunsAndClosesItself) {
     SWMWaitForSingleObject(done.h, SWM_INFINITE);
     EXPECT_EQ(ran.load(), 1);
     EXPECT_EQ(SWM_beginthread(nullptr, 0, nullptr), SWM_BEGINTHREAD_FAILED);
+}
+
+// A detached thread may still hold a handle's object while the process exits, and let it go
+// after the static objects made after it are destroyed. The child process makes the gate below
+// before its first call of the layer, so the gate is destroyed after anything static the layer
+// made, and it waits there until the thread's wait has timed out and let its event go.
+TEST(SWMBeginThreadDeathTest, AThreadStillWaitingAtExitLetsItsEventGoSafely) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> waiting{false};
+            static std::atomic<bool> finished{false};
+            struct Gate {
+                ~Gate() {
+                    while (!finished) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    // The thread's own close of its handle after its procedure.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            };
+            static Gate gate;
+            SWMHandle event = SWMCreateEvent(nullptr, 1, 0, nullptr);
+            const intptr_t h = SWM_beginthread(
+                [](void* e) {
+                    waiting = true;
+                    SWMWaitForSingleObject(e, 300);
+                    finished = true;
+                },
+                0, event);
+            while (h != SWM_BEGINTHREAD_FAILED && !waiting) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into its wait
+            std::exit(h == SWM_BEGINTHREAD_FAILED ? 2 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(SWMMemory, SizeHeader) {
