@@ -692,7 +692,6 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
             weight += internal ? iw : lw;
             next_internal += internal ? 1 : 0;
             leaf += internal ? 0 : 1;
-            leaf = std::min(leaf, count); // only for a tree no count table makes
         }
         work->tree[node][2] = weight;
         internal_weight[node] = weight;
