@@ -14,4 +14,16 @@ bool HasVector256() {
 #endif
 }
 
+bool HasVector512() {
+#if defined(__x86_64__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace hl::pd

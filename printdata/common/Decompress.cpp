@@ -1,5 +1,6 @@
 #include "common/Decompress.h"
 
+#include "common/CpuFeatures.h"
 #include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "foundation/ByteOrder.h"
@@ -12,6 +13,20 @@
 #include <limits>
 #include <memory>
 #include <utility>
+
+#if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics start some results from an undefined register value on
+// purpose, which its own uninitialised-value warnings then report inside the header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 
 namespace hl::pd {
 
@@ -362,33 +377,65 @@ constexpr uint32_t kBelow = 0;                                   // and after it
 // chain lacks in the last row, and take the lanes a row's last vector holds beyond the gap.
 constexpr int32_t kPadded = 416;
 
-// Merges the descending runs a[0..na) and b[0..nb) (each with kAbove at [-1] and kBelow at
-// [n]) from both ends at once; emit(t, key) receives output t.
-template <typename Emit>
+// Merges the descending runs a[0..na) and b[0..nb), whose entries lie SA and SB keys apart
+// (each run with kAbove before its first entry and kBelow after its last); emit(t, key) receives
+// output t. The keys are distinct. The outputs are cut into halves at the middle: the first half
+// is the larger keys, a[0..i) and b[0..k - i), with i found by bisection. Each half is merged
+// from both of its ends, so that four cursors move at once, each waiting only on its own loads;
+// the keys just past a half stand in for its sentinels (every key of the first half is above
+// every key of the second).
+template <int32_t SA, int32_t SB, typename Emit>
 inline void merge(const uint32_t* a, int32_t na, const uint32_t* b, int32_t nb, Emit emit) {
     const int32_t n = na + nb;
-    int32_t i = 0;
-    int32_t j = 0;
-    int32_t bi = na - 1;
-    int32_t bj = nb - 1;
-    // The keys are distinct: the front takes the larger, the back the smaller. The indices
-    // move by the comparison's 0 or 1 (as selects, a compiler makes unpredictable branches).
-    for (int32_t t = 0; t < n / 2; ++t) {
-        const uint32_t fa = a[i];
-        const uint32_t fb = b[j];
-        const auto front_a = static_cast<int32_t>(fa > fb);
-        emit(t, std::max(fa, fb));
-        i += front_a;
-        j += front_a ^ 1;
-        const uint32_t ba = a[bi];
-        const uint32_t bb = b[bj];
-        const auto back_a = static_cast<int32_t>(ba < bb);
-        emit(n - 1 - t, std::min(ba, bb));
-        bi -= back_a;
-        bj -= back_a ^ 1;
+    const int32_t k = n / 2;
+    int32_t lo = std::max(0, k - nb);
+    int32_t hi = std::min(k, na);
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (a[SA * mid] > b[SB * (k - mid - 1)]) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
     }
-    if ((n & 1) != 0) {
-        emit(n / 2, a[i] > b[j] ? a[i] : b[j]);
+    // Cursors: the fronts take the larger key, the backs the smaller. The indices move by the
+    // comparison's 0 or 1 (as selects, a compiler makes unpredictable branches).
+    struct Ends {
+        int32_t i, j;   // front
+        int32_t bi, bj; // back
+    };
+    Ends h[2] = {{0, 0, lo - 1, k - lo - 1}, {lo, k - lo, na - 1, nb - 1}};
+    const int32_t first[2] = {0, k};
+    const int32_t last[2] = {k - 1, n - 1};
+    const int32_t size[2] = {k, n - k};
+    const int32_t steps = std::min(size[0], size[1]) / 2;
+    const auto step = [&](int32_t half, int32_t t) {
+        Ends& c = h[half];
+        const uint32_t fa = a[SA * c.i];
+        const uint32_t fb = b[SB * c.j];
+        const auto front_a = static_cast<int32_t>(fa > fb);
+        emit(first[half] + t, std::max(fa, fb));
+        c.i += front_a;
+        c.j += front_a ^ 1;
+        const uint32_t ba = a[SA * c.bi];
+        const uint32_t bb = b[SB * c.bj];
+        const auto back_a = static_cast<int32_t>(ba < bb);
+        emit(last[half] - t, std::min(ba, bb));
+        c.bi -= back_a;
+        c.bj -= back_a ^ 1;
+    };
+    for (int32_t t = 0; t < steps; ++t) {
+        step(0, t);
+        step(1, t);
+    }
+    for (int32_t half = 0; half < 2; ++half) {
+        for (int32_t t = steps; t < size[half] / 2; ++t) {
+            step(half, t);
+        }
+        if ((size[half] & 1) != 0) {
+            const Ends& c = h[half];
+            emit(first[half] + size[half] / 2, std::max(a[SA * c.i], b[SB * c.j]));
+        }
     }
 }
 
@@ -522,7 +569,7 @@ template <int32_t Gap>
     std::memset(x + kN, 0, (kPadded - kN) * sizeof(int32_t));
 }
 
-// The passes of gaps 196 to 3, compiled three times on x86-64: for processors with 256-bit
+// The passes of gaps 196 to 6, compiled three times on x86-64: for processors with 256-bit
 // registers, for those that also have the 32 vector registers of AVX-512 (fewer rows spill to
 // memory), and for the rest; the processor picks at load time. All give the same keys.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -535,33 +582,162 @@ void passes(int32_t* x) {
     pass<24>(x);
     pass<12>(x);
     pass<6>(x);
+}
+
+// The pass of gap 3 where the merges below do not run, compiled as the passes before it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
+void passOf3(int32_t* x) {
     pass<3>(x);
 }
 
-void sort(const int32_t* count, int32_t* order, int32_t* sorted) {
-    alignas(32) int32_t x[kPadded] = {};
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The passes of gaps 3 and 1 for processors with 512-bit vectors, sixteen keys to a register.
+// Each pass merges sorted runs, which Batcher's bitonic merger does with no branch and no
+// dependence from one key to the next: the first run descending and the second ascending make
+// a bitonic sequence, padded to a power of two with keys below every real key (count 0). Where
+// the padding lies does not matter: for every threshold above it the sequence is still bitonic,
+// so the real keys come out in order, ahead of it.
+namespace wide {
+
+// Merges the bitonic sequence r[0..N) into descending order.
+template <int32_t N>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void bitonicMerge(__m512i* r) {
+    for (int32_t d = N / 2; d >= 1; d /= 2) {
+        for (int32_t block = 0; block < N; block += 2 * d) {
+            for (int32_t k = block; k < block + d; ++k) {
+                const __m512i high = _mm512_max_epi32(r[k], r[k + d]);
+                r[k + d] = _mm512_min_epi32(r[k], r[k + d]);
+                r[k] = high;
+            }
+        }
+    }
+    // Within each register, the lanes 8, 4, 2 and 1 apart; of a pair, the lower lane keeps the
+    // larger key.
+    for (int32_t k = 0; k < N; ++k) {
+        __m512i v = r[k];
+        __m512i other = _mm512_shuffle_i32x4(v, v, 0x4E);
+        v = _mm512_mask_min_epi32(_mm512_max_epi32(v, other), 0xFF00, v, other);
+        other = _mm512_shuffle_i32x4(v, v, 0xB1);
+        v = _mm512_mask_min_epi32(_mm512_max_epi32(v, other), 0xF0F0, v, other);
+        other = _mm512_shuffle_epi32(v, _MM_PERM_BADC);
+        v = _mm512_mask_min_epi32(_mm512_max_epi32(v, other), 0xCCCC, v, other);
+        other = _mm512_shuffle_epi32(v, _MM_PERM_CDAB);
+        r[k] = _mm512_mask_min_epi32(_mm512_max_epi32(v, other), 0xAAAA, v, other);
+    }
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i lanes() {
+    return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i reversed(__m512i v) {
+    return _mm512_permutexvar_epi32(
+        _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), v);
+}
+
+// The n keys x[first], x[first + 6], ... (a chain of gap 6) in 128 lanes, descending with the
+// padding after them, or reversed to ascending with the padding first. Lanes without a key read
+// x[kN], the padding.
+[[gnu::target("avx512f"), gnu::always_inline]] inline void
+loadChainOf6(const int32_t* x, int32_t first, int32_t n, bool ascending, __m512i* r) {
+    for (int32_t k = 0; k < 8; ++k) {
+        const __m512i rank = ascending ? _mm512_sub_epi32(_mm512_set1_epi32(127 - 16 * k), lanes())
+                                       : _mm512_add_epi32(_mm512_set1_epi32(16 * k), lanes());
+        const __mmask16 real = _mm512_cmplt_epi32_mask(rank, _mm512_set1_epi32(n));
+        const __m512i at = _mm512_mask_blend_epi32(
+            real, _mm512_set1_epi32(kN),
+            _mm512_add_epi32(_mm512_set1_epi32(first),
+                             _mm512_mullo_epi32(rank, _mm512_set1_epi32(6))));
+        r[k] = _mm512_i32gather_epi32(at, x, 4);
+    }
+}
+
+} // namespace wide
+
+// The order after the passes of gaps 3 and 1, from the keys the pass of gap 6 left in x.
+__attribute__((target("avx512f"))) void lastPassesWide(const int32_t* x, int32_t* order,
+                                                       int32_t* sorted) {
+    using wide::bitonicMerge;
+    using wide::lanes;
+    using wide::reversed;
+    // Gap 3: chain c holds the chains c and c + 3 of gap 6, merged; its keys then take their
+    // new positions, c + 3 t, as ties (the padding keeps its key).
+    __m512i chain[3][16];
+    for (int32_t c = 0; c < 3; ++c) {
+        __m512i* r = chain[c];
+        const int32_t na = (kN - c + 5) / 6;
+        const int32_t nb = (kN - c - 3 + 5) / 6;
+        wide::loadChainOf6(x, c, na, false, r);
+        wide::loadChainOf6(x, c + 3, nb, true, r + 8);
+        bitonicMerge<16>(r);
+        const __m512i keep = _mm512_set1_epi32(static_cast<int32_t>(~kTieMask));
+        for (int32_t k = 0; k < 16; ++k) {
+            const __m512i rank = _mm512_add_epi32(_mm512_set1_epi32(16 * k), lanes());
+            const __mmask16 real = _mm512_cmplt_epi32_mask(rank, _mm512_set1_epi32(na + nb));
+            const __m512i tie = _mm512_sub_epi32(
+                _mm512_set1_epi32(511 - c), _mm512_add_epi32(rank, _mm512_add_epi32(rank, rank)));
+            r[k] = _mm512_mask_or_epi32(r[k], real, _mm512_and_si512(r[k], keep),
+                                        _mm512_slli_epi32(tie, static_cast<unsigned>(kTieShift)));
+        }
+    }
+    // Gap 1: chains 0 and 1 (131 keys each) merged in 512 lanes, then with chain 2 (130): the
+    // 262 keys of the first merge reach 6 lanes into register 16, where the reversed chain 2
+    // has only padding.
+    __m512i r[32];
+    for (int32_t k = 0; k < 16; ++k) {
+        r[k] = chain[0][k];
+        r[16 + k] = reversed(chain[1][15 - k]);
+    }
+    bitonicMerge<32>(r);
+    r[16] = _mm512_max_epi32(r[16], reversed(chain[2][15]));
+    for (int32_t k = 1; k < 16; ++k) {
+        r[16 + k] = reversed(chain[2][15 - k]);
+    }
+    bitonicMerge<32>(r);
+    const __m512i symbol = _mm512_set1_epi32(511);
+    static_assert(kN % 16 == 8, "the last register holds eight keys");
+    for (int32_t k = 0; k <= kN / 16; ++k) {
+        const __mmask16 store = k < kN / 16 ? 0xFFFF : 0x00FF;
+        _mm512_mask_storeu_epi32(order + 16 * k, store, _mm512_and_si512(r[k], symbol));
+        _mm512_mask_storeu_epi32(sorted + 16 * k, store,
+                                 _mm512_srli_epi32(r[k], static_cast<unsigned>(kCountShift)));
+    }
+}
+#endif
+
+void sort(const int32_t* count, int32_t* order, int32_t* sorted, detail::CountSortForm form) {
+    // The keys, with room before them for the sentinels of the chains of gap 3.
+    alignas(32) int32_t area[8 + kPadded] = {};
+    int32_t* const x = area + 8;
     for (int32_t i = 0; i < kN; ++i) {
         x[i] = static_cast<int32_t>(static_cast<uint32_t>(count[i]) << kCountShift |
                                     static_cast<uint32_t>(511 - i) << kTieShift |
                                     static_cast<uint32_t>(i));
     }
     passes(x);
-    const auto* in = reinterpret_cast<const uint32_t*>(x);
-    // Gap 1: the three chains of gap 3, merged two and then one.
-    uint32_t c[3][2 + 131];
-    for (int32_t k = 0; k < 3; ++k) {
-        const int32_t n = (kN - k + 2) / 3;
-        c[k][0] = kAbove;
-        for (int32_t t = 0; t < n; ++t) {
-            c[k][1 + t] = in[k + 3 * t];
-        }
-        c[k][1 + n] = kBelow;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (form == detail::CountSortForm::Vector512) {
+        lastPassesWide(x, order, sorted);
+        return;
     }
+#else
+    static_cast<void>(form);
+#endif
+    passOf3(x);
+    // Gap 1: the three chains of gap 3 (keys 3 apart, kBelow from the padding after them),
+    // merged two and then one.
+    const auto* in = reinterpret_cast<const uint32_t*>(x);
+    for (int32_t k = 1; k <= 3; ++k) {
+        area[8 - k] = static_cast<int32_t>(kAbove);
+    }
+    static_assert(kPadded >= kN + 3, "the chains of gap 3 end in padding");
     uint32_t two[2 + 262];
     two[0] = kAbove;
     two[1 + 262] = kBelow;
-    merge(c[0] + 1, 131, c[1] + 1, 131, [&](int32_t t, uint32_t key) { two[1 + t] = key; });
-    merge(two + 1, 262, c[2] + 1, 130, [&](int32_t t, uint32_t key) {
+    merge<3, 3>(in, 131, in + 1, 131, [&](int32_t t, uint32_t key) { two[1 + t] = key; });
+    merge<1, 3>(two + 1, 262, in + 2, 130, [&](int32_t t, uint32_t key) {
         order[t] = static_cast<int32_t>(key & 511u);
         sorted[t] = static_cast<int32_t>(key >> kCountShift);
     });
@@ -571,7 +747,8 @@ void sort(const int32_t* count, int32_t* order, int32_t* sorted) {
 
 // Sorts the symbols by count: the pass-by-pass form for the counts decoding produces (1 to
 // kMaxCount), the insertion passes for any other.
-void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
+void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted,
+                 detail::CountSortForm form) {
     // One unsigned comparison a count (0 and negatives wrap past the top) and an OR over all of
     // them, which a compiler turns into vector code; the two-sided test with && it did not.
     uint32_t outside = 0;
@@ -580,11 +757,14 @@ void sortByCount(const int32_t* count, int32_t* order, int32_t* sorted) {
             static_cast<uint32_t>(count[i]) - 1u >= static_cast<uint32_t>(shellorder::kMaxCount));
     }
     if (outside == 0) {
-        shellorder::sort(count, order, sorted);
+        shellorder::sort(count, order, sorted, form);
     } else {
         shellSortByCount(count, order, sorted);
     }
 }
+
+// Eight decode-table slots.
+typedef uint16_t Slots8 __attribute__((vector_size(16)));
 
 // The decode-table entries of n symbols of one code length, 2^Shift slots each from `slot`
 // on, and their code lengths.
@@ -596,11 +776,14 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
         const int32_t symbol = symbols[k];
         work->code_len[symbol] = length;
         const auto entry = static_cast<uint16_t>(kEntryBase[static_cast<size_t>(symbol)] + length);
-        if constexpr (kSpan >= 4) {
-            const uint64_t pattern = entry * 0x0001000100010001ull;
-            for (size_t j = 0; j < kSpan; j += 4) {
-                std::memcpy(slot + j, &pattern, 8);
+        if constexpr (kSpan >= 8) {
+            const Slots8 pattern = {entry, entry, entry, entry, entry, entry, entry, entry};
+            for (size_t j = 0; j < kSpan; j += 8) {
+                std::memcpy(slot + j, &pattern, sizeof pattern);
             }
+        } else if constexpr (kSpan == 4) {
+            const uint64_t pattern = entry * 0x0001000100010001ull;
+            std::memcpy(slot, &pattern, sizeof pattern);
         } else {
             for (size_t j = 0; j < kSpan; ++j) {
                 slot[j] = entry;
@@ -611,7 +794,8 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
 
 // Builds the code tables from the symbol counts: the decode table and the code lengths (the
 // lookup table of symbols is derived from the decode table when needed).
-[[gnu::noinline]] void buildCodes(DecompCommonInfo* work) {
+[[gnu::noinline]] void buildCodes(DecompCommonInfo* work,
+                                  detail::CountSortForm form = detail::WidestCountSortForm()) {
     constexpr int32_t count = kDecompSymbols;
     int32_t* const order = work->order;
     // Every weight of the tree stays below the queues' sentinel when the counts' magnitudes sum
@@ -625,7 +809,7 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
         std::fill_n(work->count, count, 1);
     }
     int32_t counts[kDecompSymbols];
-    sortByCount(work->count, order, counts);
+    sortByCount(work->count, order, counts, form);
 
     // Tree: leaves from the end of the sorted list, internal nodes in the order made.
     // Children are encoded as symbol numbers (leaves) or kDecompSymbols + node (internal).
@@ -855,6 +1039,25 @@ void makecode_r(int32_t count, DecompCommonInfo* work) {
     fillLookup(work);
 }
 
+namespace detail {
+
+CountSortForm WidestCountSortForm() {
+    return HasVector512() ? CountSortForm::Vector512 : CountSortForm::Scalar;
+}
+
+void MakeCodesWith(CountSortForm form, DecompCommonInfo* work) {
+    buildCodes(work, std::min(form, WidestCountSortForm()));
+    fillLookup(work);
+}
+
+} // namespace detail
+
+// Also compiled for processors with BMI2, whose shifts by a register (SHLX, SHRX) take one
+// operation and leave the flags alone: the bit buffer's shifts lie on the chain from one
+// symbol's table entry to the next symbol's look-up.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32_t capacity,
                     DecompCommonInfo* work) {
     work->symbols_since_build = 0;

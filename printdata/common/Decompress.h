@@ -80,4 +80,18 @@ uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32
 // Builds the code tables from the symbol counts (count is always kDecompSymbols).
 void makecode_r(int32_t count, DecompCommonInfo* work);
 
+namespace detail {
+
+// The forms of the code build's sort of the symbols by count, narrowest first: its last merges
+// one key at a time, or sixteen at a time in 512-bit vectors (x86-64 with AVX-512F). Both give
+// the same order.
+enum class CountSortForm { Scalar, Vector512 };
+// The widest form this build and processor have; the decoder uses it.
+CountSortForm WidestCountSortForm();
+// makecode_r(kDecompSymbols, work) with the given form of the sort, or the widest there is if
+// that is narrower.
+void MakeCodesWith(CountSortForm form, DecompCommonInfo* work);
+
+} // namespace detail
+
 } // namespace hl::pd

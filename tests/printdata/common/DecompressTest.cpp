@@ -17,6 +17,7 @@
 namespace hl::pd {
 namespace {
 
+using detail::CountSortForm;
 using res::PackLayout;
 using res::PackSymbol;
 using Bytes = std::vector<uint8_t>;
@@ -228,7 +229,12 @@ TEST_F(DecompressTest, CodeBuildOrdersEqualCountsAsTheReferenceSort) {
     // reference sort; the code build must give every symbol the same code for count tables of
     // every shape: mostly ties, many distinct, one dominant symbol, and counts outside the range
     // decoding produces (0, past 8191), which take the insertion passes themselves. Totals stay
-    // below the tree's weight limit, as decoding's do.
+    // below the tree's weight limit, as decoding's do. Every form of the sort this processor
+    // has gives the same.
+    std::vector<CountSortForm> forms = {CountSortForm::Scalar};
+    if (detail::WidestCountSortForm() == CountSortForm::Vector512) {
+        forms.push_back(CountSortForm::Vector512);
+    }
     std::mt19937 rng(99);
     const auto uniform = [&](int32_t top) { return 1 + static_cast<int32_t>(rng() % top); };
     const std::vector<std::function<int32_t(int32_t)>> shapes = {
@@ -261,13 +267,21 @@ TEST_F(DecompressTest, CodeBuildOrdersEqualCountsAsTheReferenceSort) {
                 }
             }
             std::memcpy(reference->count, work_->count, sizeof reference->count);
-            makecode_r(kDecompSymbols, work_);
             reference::makeCodes(kDecompSymbols, reference.get());
-            SCOPED_TRACE(testing::Message() << "shape " << shape << " round " << round);
-            ASSERT_EQ(std::memcmp(work_->order, reference->order, sizeof reference->order), 0);
-            ASSERT_EQ(std::memcmp(work_->code_len, reference->code_len, sizeof reference->code_len),
-                      0);
-            ASSERT_EQ(std::memcmp(work_->lookup, reference->lookup, sizeof reference->lookup), 0);
+            int32_t counts[kDecompSymbols];
+            std::memcpy(counts, work_->count, sizeof counts);
+            for (const CountSortForm form : forms) {
+                std::memcpy(work_->count, counts, sizeof counts);
+                detail::MakeCodesWith(form, work_);
+                SCOPED_TRACE(testing::Message() << "shape " << shape << " round " << round
+                                                << " form " << static_cast<int>(form));
+                ASSERT_EQ(std::memcmp(work_->order, reference->order, sizeof reference->order), 0);
+                ASSERT_EQ(
+                    std::memcmp(work_->code_len, reference->code_len, sizeof reference->code_len),
+                    0);
+                ASSERT_EQ(std::memcmp(work_->lookup, reference->lookup, sizeof reference->lookup),
+                          0);
+            }
         }
     }
 }
