@@ -601,11 +601,15 @@ void passOf3(int32_t* x) {
 // so the real keys come out in order, ahead of it.
 namespace wide {
 
-// Merges the bitonic sequence r[0..N) into descending order.
+// Merges the bitonic sequence r[0..N) into descending order. Unrolled, so that the registers
+// stay in registers.
 template <int32_t N>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void bitonicMerge(__m512i* r) {
+#pragma GCC unroll 8
     for (int32_t d = N / 2; d >= 1; d /= 2) {
+#pragma GCC unroll 32
         for (int32_t block = 0; block < N; block += 2 * d) {
+#pragma GCC unroll 32
             for (int32_t k = block; k < block + d; ++k) {
                 const __m512i high = _mm512_max_epi32(r[k], r[k + d]);
                 r[k + d] = _mm512_min_epi32(r[k], r[k + d]);
@@ -615,6 +619,7 @@ template <int32_t N>
     }
     // Within each register, the lanes 8, 4, 2 and 1 apart; of a pair, the lower lane keeps the
     // larger key.
+#pragma GCC unroll 32
     for (int32_t k = 0; k < N; ++k) {
         __m512i v = r[k];
         __m512i other = _mm512_shuffle_i32x4(v, v, 0x4E);
@@ -637,20 +642,31 @@ template <int32_t N>
         _mm512_set_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), v);
 }
 
-// The n keys x[first], x[first + 6], ... (a chain of gap 6) in 128 lanes, descending with the
-// padding after them, or reversed to ascending with the padding first. Lanes without a key read
-// x[kN], the padding.
+// The six chains of gap 6 of x (chain c: x[c], x[c + 6], ...), 16 ranks to a register and five
+// registers each. Ranks past a chain's end read the padding (positions from kN on, key 0).
+// Each 16 ranks of the six chains come from 96 keys: six registers, from which each chain takes
+// its lanes by three two-register permutes (the lane's position modulo 32 picks the lane).
+constexpr int32_t kChainRegisters = 5;
+static_assert(16 * kChainRegisters >= (kN + 5) / 6, "the chains of gap 6 fit");
 [[gnu::target("avx512f"), gnu::always_inline]] inline void
-loadChainOf6(const int32_t* x, int32_t first, int32_t n, bool ascending, __m512i* r) {
-    for (int32_t k = 0; k < 8; ++k) {
-        const __m512i rank = ascending ? _mm512_sub_epi32(_mm512_set1_epi32(127 - 16 * k), lanes())
-                                       : _mm512_add_epi32(_mm512_set1_epi32(16 * k), lanes());
-        const __mmask16 real = _mm512_cmplt_epi32_mask(rank, _mm512_set1_epi32(n));
-        const __m512i at = _mm512_mask_blend_epi32(
-            real, _mm512_set1_epi32(kN),
-            _mm512_add_epi32(_mm512_set1_epi32(first),
-                             _mm512_mullo_epi32(rank, _mm512_set1_epi32(6))));
-        r[k] = _mm512_i32gather_epi32(at, x, 4);
+chainsOf6(const int32_t* x, __m512i (*chain)[kChainRegisters]) {
+    const __m512i six_ranks = _mm512_mullo_epi32(lanes(), _mm512_set1_epi32(6));
+    for (int32_t g = 0; g < kChainRegisters; ++g) {
+        __m512i in[6];
+        for (int32_t q = 0; q < 6; ++q) {
+            const int32_t at = 96 * g + 16 * q;
+            in[q] = at + 16 <= kPadded ? _mm512_loadu_si512(x + at) : _mm512_setzero_si512();
+        }
+        for (int32_t c = 0; c < 6; ++c) {
+            const __m512i at = _mm512_add_epi32(six_ranks, _mm512_set1_epi32(c));
+            const __m512i lane = _mm512_and_si512(at, _mm512_set1_epi32(31));
+            const __mmask16 second = _mm512_cmpge_epi32_mask(at, _mm512_set1_epi32(32));
+            const __mmask16 third = _mm512_cmpge_epi32_mask(at, _mm512_set1_epi32(64));
+            __m512i v = _mm512_permutex2var_epi32(in[0], lane, in[1]);
+            v = _mm512_mask_mov_epi32(v, second, _mm512_permutex2var_epi32(in[2], lane, in[3]));
+            chain[c][g] =
+                _mm512_mask_mov_epi32(v, third, _mm512_permutex2var_epi32(in[4], lane, in[5]));
+        }
     }
 }
 
@@ -664,13 +680,19 @@ __attribute__((target("avx512f"))) void lastPassesWide(const int32_t* x, int32_t
     using wide::reversed;
     // Gap 3: chain c holds the chains c and c + 3 of gap 6, merged; its keys then take their
     // new positions, c + 3 t, as ties (the padding keeps its key).
+    __m512i six[6][wide::kChainRegisters];
+    wide::chainsOf6(x, six);
     __m512i chain[3][16];
     for (int32_t c = 0; c < 3; ++c) {
         __m512i* r = chain[c];
         const int32_t na = (kN - c + 5) / 6;
         const int32_t nb = (kN - c - 3 + 5) / 6;
-        wide::loadChainOf6(x, c, na, false, r);
-        wide::loadChainOf6(x, c + 3, nb, true, r + 8);
+        // Chain c descending in 128 lanes, then chain c + 3 reversed, padding first.
+        for (int32_t k = 0; k < 8; ++k) {
+            r[k] = k < wide::kChainRegisters ? six[c][k] : _mm512_setzero_si512();
+            r[15 - k] =
+                k < wide::kChainRegisters ? reversed(six[c + 3][k]) : _mm512_setzero_si512();
+        }
         bitonicMerge<16>(r);
         const __m512i keep = _mm512_set1_epi32(static_cast<int32_t>(~kTieMask));
         for (int32_t k = 0; k < 16; ++k) {
