@@ -601,8 +601,8 @@ void passOf3(int32_t* x) {
 // so the real keys come out in order, ahead of it.
 namespace wide {
 
-// Merges the bitonic sequence r[0..N) into descending order. Unrolled, so that the registers
-// stay in registers.
+// Merges the bitonic sequence r[0..N) into descending order. The loops are unrolled, so that
+// the keys stay in registers.
 template <int32_t N>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void bitonicMerge(__m512i* r) {
 #pragma GCC unroll 8
