@@ -1,7 +1,8 @@
 // The halftone tool reads the chart image with its own TIFF parser and hands every file the
 // parser does not fully understand to libtiff. Whatever a file holds, opening it and reading
 // its rows must neither crash nor read outside the file or the row buffer; a file the own
-// parser accepts must have every row within the file.
+// parser accepts must have every row within the file. Strips may share bytes (each is checked
+// on its own), so the rows together may be more than the file.
 #include "FuzzScratch.h"
 #include "frontend-b/input/TiffAccess.h"
 
@@ -38,11 +39,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hl::fuzz::WriteScratchFile(g_input, std::span(data, size));
-    // The own parser alone: an accepted file reads whole, twice.
+    // The own parser alone: every row of an accepted file reads from the file, twice.
     hl::genB::SimpleTiffRead own;
     if (own.Open(g_input) && own.TagRead() == 1) {
-        if (int64_t{own.m_length} * own.m_lineBytes > static_cast<int64_t>(size) ||
-            !ReadRows(own) || !own.Rewind() || !ReadRows(own)) {
+        if (own.m_lineBytes > static_cast<int64_t>(size) || !ReadRows(own) || !own.Rewind() ||
+            !ReadRows(own)) {
             std::abort();
         }
     }
