@@ -530,40 +530,43 @@ static_assert(kNetwork<3>.size <= 512 && kNetwork<24>.size <= 512, "networks fit
 // Eight keys (signed: they stay below 2^31).
 typedef int32_t Lanes __attribute__((vector_size(32)));
 
-// The pass of one gap over x (kPadded keys). Each row is loaded eight lanes at a time; the
-// lanes past the gap belong to the next row, are sorted along with the rest and overwritten
-// when the next row is stored. The padding is cleared again after, for the next pass.
+// The pass of one gap over x (kPadded keys), a column of eight lanes at a time: the network
+// runs over the column's rows, unrolled, so that a column of a few rows stays in registers. A
+// last column that reaches past the gap sorts the next row's first lanes along with its own and
+// stores only its own. The padding is cleared again after, for the next pass.
 template <int32_t Gap>
 [[gnu::always_inline]] inline void pass(int32_t* x) {
     constexpr int32_t kVectors = (Gap + 7) / 8;
+    constexpr int32_t kLastLanes = Gap - 8 * (kVectors - 1); // the last column's own lanes
     constexpr int32_t rows = kRows<Gap>;
     constexpr const Network& net = kNetwork<Gap>;
     static_assert(Gap * (rows - 1) + 8 * kVectors <= kPadded, "rows stay inside the keys");
-    Lanes r[rows][kVectors];
-    for (int32_t t = 0; t < rows; ++t) {
-        for (int32_t v = 0; v < kVectors; ++v) {
-            std::memcpy(&r[t][v], x + Gap * t + 8 * v, sizeof(Lanes));
-        }
-    }
-    for (int32_t c = 0; c < net.size; ++c) {
-        Lanes* high = r[net.high[c]];
-        Lanes* low = r[net.low[c]];
-        for (int32_t v = 0; v < kVectors; ++v) {
-            const Lanes a = high[v];
-            const Lanes b = low[v];
-            high[v] = a > b ? a : b;
-            low[v] = a > b ? b : a;
-        }
-    }
     constexpr auto kKeep = static_cast<int32_t>(~kTieMask);
-    for (int32_t k = 0; k < rows; ++k) {
-        const Lanes* row = r[net.out[k]];
-        for (int32_t v = 0; v < kVectors; ++v) {
+    for (int32_t v = 0; v < kVectors; ++v) {
+        Lanes r[rows];
+#pragma GCC unroll 256
+        for (int32_t t = 0; t < rows; ++t) {
+            std::memcpy(&r[t], x + Gap * t + 8 * v, sizeof(Lanes));
+        }
+#pragma GCC unroll 512
+        for (int32_t c = 0; c < net.size; ++c) {
+            const Lanes a = r[net.high[c]];
+            const Lanes b = r[net.low[c]];
+            r[net.high[c]] = a > b ? a : b;
+            r[net.low[c]] = a > b ? b : a;
+        }
+        const bool last = v == kVectors - 1;
+#pragma GCC unroll 256
+        for (int32_t k = 0; k < rows; ++k) {
             const int32_t p = Gap * k + 8 * v;
             const Lanes tie = {511 - p, 510 - p, 509 - p, 508 - p,
                                507 - p, 506 - p, 505 - p, 504 - p};
-            const Lanes key = (row[v] & kKeep) | (tie << static_cast<int32_t>(kTieShift));
-            std::memcpy(x + p, &key, sizeof(Lanes));
+            const Lanes key = (r[net.out[k]] & kKeep) | (tie << static_cast<int32_t>(kTieShift));
+            if (last) {
+                std::memcpy(x + p, &key, sizeof(int32_t) * kLastLanes);
+            } else {
+                std::memcpy(x + p, &key, sizeof(Lanes));
+            }
         }
     }
     std::memset(x + kN, 0, (kPadded - kN) * sizeof(int32_t));
