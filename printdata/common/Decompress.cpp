@@ -587,7 +587,8 @@ void passes(int32_t* x) {
     pass<6>(x);
 }
 
-// The pass of gap 3 where the merges below do not run, compiled as the passes before it.
+// The pass of gap 3, for processors without the wide merges below: compiled for processors
+// with 256-bit vectors and for the rest.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target_clones("avx2", "default")))
 #endif
