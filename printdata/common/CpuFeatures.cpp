@@ -2,28 +2,35 @@
 
 namespace hl::pd {
 
-bool HasVector256() {
+namespace {
+
+// The processor's vector widths, checked once.
+struct VectorWidths {
+    bool has256 = false;
+    bool has512 = false;
+};
+
+const VectorWidths& vectorWidths() {
+    static const VectorWidths widths = [] {
+        VectorWidths w;
 #if defined(__x86_64__)
-    static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
+        w.has256 = __builtin_cpu_supports("avx2") != 0;
+        w.has512 = __builtin_cpu_supports("avx512f") != 0;
 #endif
+        return w;
+    }();
+    return widths;
+}
+
+} // namespace
+
+bool HasVector256() {
+    return vectorWidths().has256;
 }
 
 bool HasVector512() {
-#if defined(__x86_64__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
+    return vectorWidths().has512;
 }
 
 } // namespace hl::pd
