@@ -4,6 +4,7 @@
 #include "jobdecode/MwSampleJob.h"
 #include "microweave/MwHost.h"
 #include "microweave/MwInternal.h"
+#include "microweave/MwLineStore.h"
 #include "microweave/MwPackBits.h"
 #include "reswriter/MicroweaveWriter.h"
 

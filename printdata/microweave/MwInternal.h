@@ -74,25 +74,6 @@ bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset
 bool FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position);
 bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position);
 
-// Raster store: n source bytes into the raster `dst` (`size` bytes) after `lead` zero bytes,
-// shifted right by `shift` bits (the dots one big-endian bit stream), the rest of the raster 0.
-// False when a data byte would lie beyond the raster.
-bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                  int64_t shift);
-
-// The bytes [from, to) of a raster that may be non-zero; the others are 0.
-struct RasterDirt {
-    int32_t from = 0;
-    int32_t to = 0;
-};
-
-// StoreForward into a raster whose non-zero bytes lie in `dirt` (updated), which clears only what
-// it must, with the stored raster's blank counts: zero bytes before its first and after its last
-// non-zero byte. A line without dots leaves the raster as it was and gives both counts `size`.
-// False when a dot would lie beyond the raster.
-bool StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                         int64_t shift, RasterDirt& dirt, int32_t& left, int32_t& right);
-
 // Left-offset split of the left margin (raster output shares it). The margin comes in dots of
 // the vertical resolution; `left_margin` gets the part realised by head position, in units of
 // the head's resolution (the horizontal one with `cmd_sw6`, else the smaller of it and 720), and

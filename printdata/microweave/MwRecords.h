@@ -443,7 +443,7 @@ struct UNI_MW_GLOBAL {
     // when all have run; empty: one after the other on the caller's thread. The colour bands of
     // a pass are prepared through it.
     std::function<void(int32_t count, const std::function<void(int32_t)>& body)> parallel;
-    // The colour bands of the current pass, prepared before they are sent (MwRaster.cpp).
+    // The colour bands of the current pass, prepared before they are sent (MwBandOutput.cpp).
     std::shared_ptr<void> colour_work;
 };
 
