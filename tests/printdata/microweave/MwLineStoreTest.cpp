@@ -1,7 +1,8 @@
 // The line store: the bits of a line moved into its raster (plain and counted), the blank rasters
 // before a first block, page extension by a block beyond the page, and refused calls.
-#include "MwRasterFixture.h"
 #include "microweave/MwLineStore.h"
+
+#include "MwRasterFixture.h"
 
 #include <algorithm>
 #include <cstdint>
