@@ -64,7 +64,7 @@ protected:
             return rc;
         });
         ::testing::internal::CaptureStderr();
-        const int32_t rc = driver.DoMakePrnFile(&info, m_resources.c_str());
+        const int32_t rc = test::MakeFromRecord(driver, info, m_resources.c_str());
         m_messages = ::testing::internal::GetCapturedStderr();
         return rc;
     }
