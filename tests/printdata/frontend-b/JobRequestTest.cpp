@@ -106,7 +106,8 @@ TEST(JobRequestTest, GoodRecordGivesTheTypedFields) {
     EXPECT_FALSE(r.autoCut);
     EXPECT_FALSE(r.bidirectional);
     EXPECT_EQ(r.paperPath, PaperPath::Sheet);
-    EXPECT_TRUE(r.nozzleCheck() == false && r.formFeed());
+    EXPECT_FALSE(r.nozzleCheck());
+    EXPECT_TRUE(r.formFeed());
     EXPECT_EQ(r.calibration, CalibrationData::None);
     EXPECT_TRUE(r.calibrationPath.empty());
 }
