@@ -55,7 +55,8 @@ void MarkShortLine(std::span<int32_t> states, int first, int count, int length) 
 }
 
 I1Entry::I1Entry(eyeone::Sdk* sdk)
-    : m_core(kProfile), m_worker(sdk ? *sdk : eyeone::DefaultSdk()), m_schedule(QtScheduler()) {}
+    : ForwardingEntry(kProfile), m_worker(sdk ? *sdk : eyeone::DefaultSdk()),
+      m_schedule(QtScheduler()) {}
 
 I1Entry::~I1Entry() {
     *m_alive = false;
@@ -64,16 +65,9 @@ I1Entry::~I1Entry() {
     delete m_sheet.data();
 }
 
-int32_t I1Entry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
-    return CatchAll(
-        [&]() -> int32_t {
-            if (const int32_t r = m_core.init(host, bundlePath); r != kMRDOk) {
-                return r;
-            }
-            buildSheet();
-            return m_view != nullptr ? kMRDOk : kMRDNoInstrument;
-        },
-        kMRDInternal);
+int32_t I1Entry::afterInit() {
+    buildSheet();
+    return m_view != nullptr ? kMRDOk : kMRDNoInstrument;
 }
 
 void I1Entry::buildSheet() {
@@ -139,26 +133,8 @@ void I1Entry::buildSheet() {
     m_sheet = sheet;
 }
 
-int32_t I1Entry::DoParameter(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.doParameter(info);
-            if (result == kMRDOk && info->m_szModelName[0] != '\0') {
-                info->m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
-            }
-            return result;
-        },
-        kMRDInternal);
-}
-
-int32_t I1Entry::DoPrepare(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.prepareWithIdLine(info);
-            m_demo = m_core.operationMode() == kOperationDemo;
-            return result;
-        },
-        kMRDInternal);
+void I1Entry::afterModelParameter(mrdplg_info& info) {
+    info.m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
 }
 
 void I1Entry::closeInstrument() {
@@ -493,16 +469,10 @@ int32_t I1Entry::DoGetData(mrdplg_info* info) {
         kMRDInternal);
 }
 
-int32_t I1Entry::DoFinish(mrdplg_info*) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.finish();
-            if (m_machineErr) {
-                endSheet(kSheetCancel); // closes without a second report
-            }
-            return result;
-        },
-        kMRDInternal);
+void I1Entry::afterFinish() {
+    if (m_machineErr) {
+        endSheet(kSheetCancel); // closes without a second report
+    }
 }
 
 } // namespace hl::instr
