@@ -1,6 +1,7 @@
 #include "frontend-b/job/CCommand.h"
 
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

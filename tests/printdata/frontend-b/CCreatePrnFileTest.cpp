@@ -1,6 +1,7 @@
 #include "frontend-b/job/CCreatePrnFile.h"
 
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "frontend-b/job/CHTMW.h"
 
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 #include "frontend-b/tool/ToolStages.h"
 #include "support/TestSupport.h"
 

@@ -1,12 +1,8 @@
-// Shared fixtures of the front end B tests: print-job records and requests, small chart images.
+// Shared fixtures of the front end B tests: print-job records and small chart images.
 #pragma once
 
 #include "foundation/StringUtil.h"
-#include "frontend-b/job/CHTMW.h"
-#include "frontend-b/job/JobRequest.h"
 #include "interfaces/HTMWProtocol.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -56,23 +52,6 @@ inline HTMW_INFO_EX Record(const std::string& tiff, const std::string& prn) {
     info.version = kHTMWInfoVersion;
     info.driver_mode_id = 0;
     return info;
-}
-
-// The request of a record the plug-in's entry accepts (the test fails when it refuses it).
-inline JobRequest Request(const HTMW_INFO_EX& info) {
-    JobRequest request;
-    EXPECT_EQ(ParseJobRequest(info, request), kHTMWOK);
-    return request;
-}
-
-// The job of a record as the plug-in's entry runs it: the record read into a request (its code
-// when refused), then the driver.
-inline int32_t MakeFromRecord(CHTMW& driver, const HTMW_INFO_EX& info, const char* resources) {
-    JobRequest request;
-    if (const int32_t code = ParseJobRequest(info, request); code != kHTMWOK) {
-        return code;
-    }
-    return driver.DoMakePrnFile(request, resources);
 }
 
 struct TiffSpec {

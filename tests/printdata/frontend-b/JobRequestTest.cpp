@@ -1,6 +1,7 @@
 #include "frontend-b/job/JobRequest.h"
 
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 #include "frontend-b/job/PlugInEntry.h"
 #include "support/TestSupport.h"
 

@@ -3,6 +3,7 @@
 // planes against the lines the same run handed to the microweave output, calibration records,
 // and failures that leave no job file.
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 #include "QM04HTJobSupport.h"
 #include "calib/Gencal.h"
 #include "foundation/SafeFiles.h"
