@@ -255,14 +255,10 @@ int32_t Dtp70Entry::prepareForCalibStart(bool uv) {
     if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
         return r;
     }
-    int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
+    if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+        return r;
     }
-    m_paramX = rowLength;
-    m_paramY = sets / rowLength;
-    initLabParam(sets);
+    initLabParam(m_paramTotalChartID);
     return m_core.fillOwnBuffers(nullptr) == kMRDOk ? kMRDOk : kErrNumberOfSets;
 }
 

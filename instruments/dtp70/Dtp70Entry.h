@@ -65,8 +65,6 @@ private:
     int m_calibStep = 0;
     int32_t m_result = 0;     // a failure of the preparation, reported by DoGetData
     uint64_t m_demoStart = 0; // ticks
-    int32_t m_paramX = 0;
-    int32_t m_paramY = 0;
     QPointer<QMessageBox> m_alertSheet;
     std::unique_ptr<ResultWindow> m_window;
 };

@@ -146,13 +146,10 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
     if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
         return r;
     }
-    int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
+    if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+        return r;
     }
-    const auto n = static_cast<std::size_t>(sets);
-    m_paramTotal = sets;
+    const auto n = static_cast<std::size_t>(m_paramTotalChartID);
     m_returnParam.assign(n * 3, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         m_returnParam[i * 3] = 100.0;
@@ -168,9 +165,7 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
         return r;
     }
     m_displayLab.assign(m_targetWhole.begin(), m_targetWhole.end());
-    m_paramX = rowLength;
-    m_paramY = sets / rowLength;
-    m_samples.assign(static_cast<std::size_t>(rowLength), eyeone::Lab{});
+    m_samples.assign(static_cast<std::size_t>(m_paramX), eyeone::Lab{});
     return kMRDOk;
 }
 
@@ -218,7 +213,7 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
                 return ErrorResult(r, info);
             }
             Value sheetDic = Value::dictionary();
-            sheetDic["nPatch"] = std::to_string(m_paramTotal);
+            sheetDic["nPatch"] = std::to_string(m_paramTotalChartID);
             sheetDic["nRow"] = std::to_string(m_paramY);
             sheetDic["nLine"] = std::to_string(m_paramX);
             m_view->initWithSheetDic(sheetDic);
@@ -229,13 +224,13 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
             m_sheet->setStyleSheet("QDialog { background: white; }");
             m_uvState->setText(
                 Q(Localized(texts, m_uvMachine ? "Bundle_oLabelUV_On" : "Bundle_oLabelUV_Off")));
-            m_view->setPrintLab(m_displayLab.data(), m_paramTotal);
+            m_view->setPrintLab(m_displayLab.data(), m_paramTotalChartID);
             setLineScanState();
             if (!m_demo && m_worker.startScan(m_paramX, eyeone::kLineMode) != 0) {
                 closeInstrument();
                 return kMRDDeviceFailed;
             }
-            m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotal);
+            m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotalChartID);
             m_line->setChecked(true);
             m_ok->setEnabled(false);
             m_running = true;
@@ -355,7 +350,7 @@ void I1Entry::collect() {
             Basso();
         }
     }
-    m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotal);
+    m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotalChartID);
 }
 
 void I1Entry::storeSample(int patch, const double* lab) {

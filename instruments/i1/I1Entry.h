@@ -85,9 +85,6 @@ private:
     bool m_uvMachine = true;
     bool m_running = false;
     bool m_measured = false;
-    int32_t m_paramX = 0;     // patches per line
-    int32_t m_paramY = 0;     // lines
-    int32_t m_paramTotal = 0; // whole chart with the chart-ID line
     std::vector<double> m_targetWhole;
     std::vector<float> m_displayLab;
     std::vector<eyeone::Lab> m_samples;

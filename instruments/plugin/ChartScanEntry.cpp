@@ -49,17 +49,9 @@ int32_t ChartScanEntry::afterInit() {
     return m_window ? kMRDOk : kMRDNoInstrument;
 }
 
-int32_t ChartScanEntry::takeChartGeometry() {
+int32_t ChartScanEntry::startMeasurement() {
     m_measured = false;
-    int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
-    }
-    m_paramTotalChartID = sets;
-    m_paramX = rowLength;
-    m_paramY = sets / rowLength;
-    return kMRDOk;
+    return takeChartGeometry();
 }
 
 int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank) {

@@ -76,9 +76,8 @@ protected:
     // The timer's pass.
     virtual void calibInterval() = 0;
 
-    // The whole-chart count and row length of the chart-ID line, set into m_paramX / m_paramY /
-    // m_paramTotalChartID. kMRDParameter when either is below 1.
-    int32_t takeChartGeometry();
+    // DoStart's first step: no measurement yet, and the chart's geometry (takeChartGeometry).
+    int32_t startMeasurement();
     // The target file for the filter, the measured values (each `blank`), all statuses 1, and the
     // chart's own gradations and targets.
     int32_t prepareForCalibStart(bool uv, const std::array<double, 3>& blank);
@@ -122,9 +121,6 @@ protected:
     Clock& m_clock;
     Scheduler m_schedule;
     std::atomic<bool> m_uvMachine{true};
-    int32_t m_paramX = 0;
-    int32_t m_paramY = 0;
-    int32_t m_paramTotalChartID = 0;
     bool m_measured = false; // a measurement ended with 0 since the last DoStart
 
     std::atomic<bool> m_cancel{false};

@@ -55,4 +55,16 @@ int32_t ForwardingEntry::DoFinish(mrdplg_info*) {
         kMRDInternal);
 }
 
+int32_t ForwardingEntry::takeChartGeometry() {
+    int32_t rowLength = 0;
+    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
+    if (sets < 1 || rowLength < 1) {
+        return kMRDParameter;
+    }
+    m_paramTotalChartID = sets;
+    m_paramX = rowLength;
+    m_paramY = sets / rowLength;
+    return kMRDOk;
+}
+
 } // namespace hl::instr

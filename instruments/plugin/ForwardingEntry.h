@@ -46,8 +46,16 @@ protected:
     // After the core's finish.
     virtual void afterFinish() {}
 
+    // The patch count and row length of the whole chart with its chart-ID line, set into
+    // m_paramTotalChartID, m_paramX and m_paramY; kMRDParameter (nothing set) when either is
+    // below 1.
+    int32_t takeChartGeometry();
+
     EntryCore m_core;
     bool m_demo = false;
+    int32_t m_paramX = 0;             // patches per line
+    int32_t m_paramY = 0;             // lines
+    int32_t m_paramTotalChartID = 0;  // patches of the whole chart
     std::vector<double> m_returnParam; // whole chart, chart-ID patch order
     std::vector<int32_t> m_patchStatus;
     // Scheduled passes and panel answers hold it weakly; a derived destructor turns it off first.
