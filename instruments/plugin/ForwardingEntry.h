@@ -53,9 +53,9 @@ protected:
 
     EntryCore m_core;
     bool m_demo = false;
-    int32_t m_paramX = 0;             // patches per line
-    int32_t m_paramY = 0;             // lines
-    int32_t m_paramTotalChartID = 0;  // patches of the whole chart
+    int32_t m_paramX = 0;              // patches per line
+    int32_t m_paramY = 0;              // lines
+    int32_t m_paramTotalChartID = 0;   // patches of the whole chart
     std::vector<double> m_returnParam; // whole chart, chart-ID patch order
     std::vector<int32_t> m_patchStatus;
     // Scheduled passes and panel answers hold it weakly; a derived destructor turns it off first.

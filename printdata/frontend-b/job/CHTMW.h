@@ -1,7 +1,7 @@
 // The job driver of a generation-B print-data plug-in: one call turns one print-job request
-// (JobRequest.h) into the printer job file. It checks the request, estimates the job's size and checks the free space
-// of the job folder's volume, builds the halftone tool's argument vector, writes the header,
-// runs the tool (which appends the raster part) and appends the footer.
+// (JobRequest.h) into the printer job file. It checks the request, estimates the job's size and
+// checks the free space of the job folder's volume, builds the halftone tool's argument vector,
+// writes the header, runs the tool (which appends the raster part) and appends the footer.
 //
 // The job file is written under a temporary name in the job's folder and renamed to its name
 // only when it is complete: a job that fails leaves no job file behind, so the printer never

@@ -25,7 +25,7 @@ enum class PaperPath : uint32_t { Roll = 3, Sheet = 259, Manual = 65281 };
 enum class CalibrationData { None, CalibrationRecord, ColorId };
 
 struct JobRequest {
-    std::filesystem::path chart; // tiff_path: the chart image (whether it is one: CHTMW::CheckParam)
+    std::filesystem::path chart; // tiff_path: the chart image (checked by CHTMW::CheckParam)
     std::filesystem::path job;   // prn_path: the job file to write, never empty
     uint32_t hRes = 0;           // dots per inch
     uint32_t vRes = 0;

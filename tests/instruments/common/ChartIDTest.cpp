@@ -146,7 +146,7 @@ TEST(ChartId, InfoOfAHostRecord) {
         {"terminated", "040120\0"s, "AB12CD34EF\0"s, "040120", "AB12CD34EF"},
         {"index filling its field", "01234567"s, "AB12CD34EF\0"s, "0123456", "AB12CD34EF"},
         {"serial filling its field", "040120\0"s, "AB12CD34EF56"s, "040120", "AB12CD34EF56"},
-        {"bytes after the zero", "0401\0" "99"s, "AB\0" "CD"s, "0401", "AB"},
+        {"bytes after the zero", "0401\00099"s, "AB\000CD"s, "0401", "AB"},
     };
     for (const Case& c : cases) {
         mrdplg_info record{};

@@ -189,16 +189,15 @@ TEST_P(SetArgvCalibration, CalibrationEntriesFollowVersionAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, SetArgvCalibration,
-    ::testing::Values(CalibCase{"Version110LeavesSlotsNull", 0x110, 0x10, nullptr, "16"},
-                      CalibCase{"Version110Bit3", 0x110, 0x8, nullptr, "8"},
-                      CalibCase{"CalibrationRecord", 0x220, 0x8, "gradmender_data", "8"},
-                      CalibCase{"DotSizeCalibration", 0x220, 0x10, "smb_calib", "16"},
-                      // The other option flags go to the tool with the calibration flag.
-                      CalibCase{"CalibrationRecordWithNozzleCheck", 0x220, 0x9, "gradmender_data",
-                                "9"},
-                      CalibCase{"DotSizeCalibrationWithoutFormFeed", 0x220, 0x12, "smb_calib",
-                                "18"},
-                      CalibCase{"NoCalibration", 0x200, 0x1, nullptr, "1"}),
+    ::testing::Values(
+        CalibCase{"Version110LeavesSlotsNull", 0x110, 0x10, nullptr, "16"},
+        CalibCase{"Version110Bit3", 0x110, 0x8, nullptr, "8"},
+        CalibCase{"CalibrationRecord", 0x220, 0x8, "gradmender_data", "8"},
+        CalibCase{"DotSizeCalibration", 0x220, 0x10, "smb_calib", "16"},
+        // The other option flags go to the tool with the calibration flag.
+        CalibCase{"CalibrationRecordWithNozzleCheck", 0x220, 0x9, "gradmender_data", "9"},
+        CalibCase{"DotSizeCalibrationWithoutFormFeed", 0x220, 0x12, "smb_calib", "18"},
+        CalibCase{"NoCalibration", 0x200, 0x1, nullptr, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OptionCase {
