@@ -6,15 +6,13 @@
 // loop's stages on threads of their own (1: as many as the machine has cores, N >= 2: at most N)
 // or in line on one thread (0); run the latter under `taskset -c N` for the one-core figure. The
 // pipelined runs also report each stage's CPU time and waits.
-#include "foundation/StringUtil.h"
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/job/JobRequest.h"
 #include "frontend-b/tool/Mrht26.h"
-#include "interfaces/HTMWProtocol.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,20 +124,18 @@ void BM_QM04HTJob(benchmark::State& state) {
     const uint32_t v = uint32_t(state.range(1));
     const fs::path chart = Chart(uint32_t(state.range(2)));
     const fs::path job = Folder() / "Chart.prn";
-    hl::HTMW_INFO_EX info;
-    std::memset(&info, 0, sizeof info);
-    hl::CopyWholeTextField(info.tiff_path, chart.string());
-    hl::CopyWholeTextField(info.prn_path, job.string());
-    info.h_res = h;
-    info.v_res = v;
-    info.media = 25; // glossy photo paper
-    info.expand = std::min(h, v) / 180;
-    info.h_conversion = h != v ? 1 : 0;
-    info.auto_cut = 1;
-    info.p_path = 65281;
-    info.top_margin = 3;
-    info.left_margin = 3;
-    info.version = hl::kHTMWInfoVersion;
+    hl::genB::JobRequest request;
+    request.chart = chart;
+    request.job = job;
+    request.hRes = h;
+    request.vRes = v;
+    request.media = 25; // glossy photo paper
+    request.expand = std::min(h, v) / 180;
+    request.hConversion = h != v ? hl::genB::HConversion::Double : hl::genB::HConversion::Single;
+    request.autoCut = true;
+    request.paperPath = hl::genB::PaperPath::Manual;
+    request.topMargin = 3;
+    request.leftMargin = 3;
     const std::string resources = std::string(HL_QM04HT_BUNDLE) + "/Resources";
     long peak = 0;
     for (auto _ : state) {
@@ -151,7 +147,7 @@ void BM_QM04HTJob(benchmark::State& state) {
         fs::remove(job, removeError);
         hl::genB::CHTMW driver;
         std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-        const int32_t rc = driver.DoMakePrnFile(&info, resources.c_str());
+        const int32_t rc = driver.DoMakePrnFile(request, resources.c_str());
         (void)quiet;
         if (rc != 0) {
             state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());

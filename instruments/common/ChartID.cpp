@@ -2,6 +2,7 @@
 
 #include "InstrumentCodes.h"
 #include "TargetParam.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,19 @@ std::unique_ptr<CIdentifyChartID>& LineObject() {
 }
 
 } // namespace
+
+CHART_ID_INFO ChartIdInfoOf(const mrdplg_info& info) {
+    static_assert(sizeof info.m_szSelCalibIndex == sizeof(CHART_ID_INFO::m_szChartCalibIndex) &&
+                  sizeof info.m_szSerialNo == sizeof(CHART_ID_INFO::m_szSerialNo));
+    CHART_ID_INFO id{};
+    id.m_lInkSet = info.m_lInkSet;
+    CopyTextField(id.m_szChartCalibIndex,
+                  std::string_view(info.m_szSelCalibIndex, sizeof info.m_szSelCalibIndex));
+    CopyTextField(id.m_szSerialNo, std::string_view(info.m_szSerialNo, sizeof info.m_szSerialNo),
+                  FieldEnd::MayBeFull);
+    id.m_lChartUseType = info.m_lChartUseType;
+    return id;
+}
 
 struct CIdentifyChartID::Layout {
     int32_t withSets = 0;   // patches with the line

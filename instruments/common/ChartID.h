@@ -16,6 +16,7 @@
 // is a span: an operation whose sizes do not fit its buffers is refused, never overrun.
 
 #include "foundation/Value.h"
+#include "interfaces/MRDEntryProtocol.h"
 
 #include <array>
 #include <cstddef>
@@ -37,6 +38,11 @@ struct CHART_ID_INFO {
 };
 static_assert(sizeof(CHART_ID_INFO) == 28);
 static_assert(offsetof(CHART_ID_INFO, m_lChartUseType) == 24);
+
+// What the host's record identifies: its ink set and chart use, its chosen calibration index (up
+// to the field's first zero, cut to leave the copy its terminator) and its printer's serial
+// number (up to the first zero, or the whole field: it need not hold one).
+CHART_ID_INFO ChartIdInfoOf(const mrdplg_info& info);
 
 // How the chart-ID line is laid out (from ChartID.txt).
 struct CHART_ID_DEF {

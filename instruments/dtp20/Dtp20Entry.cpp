@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace hl::instr {
 
@@ -91,12 +90,7 @@ int32_t Dtp20Entry::makeTargetDicWithUv(bool uv) {
 }
 
 int32_t Dtp20Entry::getChartID(const mrdplg_info& info) {
-    CHART_ID_INFO id{};
-    id.m_lInkSet = info.m_lInkSet;
-    std::memcpy(id.m_szChartCalibIndex, info.m_szSelCalibIndex, sizeof id.m_szChartCalibIndex);
-    id.m_szChartCalibIndex[sizeof id.m_szChartCalibIndex - 1] = '\0';
-    std::memcpy(id.m_szSerialNo, info.m_szSerialNo, sizeof id.m_szSerialNo);
-    id.m_lChartUseType = info.m_lChartUseType;
+    const CHART_ID_INFO id = ChartIdInfoOf(info);
     int32_t result = kMRDOk;
     const auto text = m_core.chartId().chartIdGet8NumericalId(&id, 10, &result);
     if (result != kMRDOk) {

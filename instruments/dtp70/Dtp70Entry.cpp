@@ -35,7 +35,7 @@ int64_t IntOf(const Value* v) {
 } // namespace
 
 Dtp70Entry::Dtp70Entry(xds::Sdk* sdk, Clock* clock)
-    : m_core(kProfile), m_clock(clock ? *clock : SystemClock()),
+    : ForwardingEntry(kProfile), m_clock(clock ? *clock : SystemClock()),
       m_accessor(xds::kProfileDTP70, sdk, &m_clock) {
     m_schedule = QtScheduler();
 }
@@ -45,32 +45,9 @@ Dtp70Entry::~Dtp70Entry() {
     delete m_alertSheet.data();
 }
 
-int32_t Dtp70Entry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.init(host, bundlePath);
-            if (result != kMRDOk) {
-                return result;
-            }
-            m_window =
-                ResultWindow::create(m_core.resourcesPath(), "DTP70", &m_core.localize(), false);
-            return m_window ? kMRDOk : kMRDNoInstrument;
-        },
-        kMRDInternal);
-}
-
-int32_t Dtp70Entry::DoParameter(mrdplg_info* info) {
-    return CatchAll([&] { return m_core.doParameter(info); }, kMRDInternal);
-}
-
-int32_t Dtp70Entry::DoPrepare(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.prepareWithIdLine(info);
-            m_demo = m_core.operationMode() == kOperationDemo;
-            return result;
-        },
-        kMRDInternal);
+int32_t Dtp70Entry::afterInit() {
+    m_window = ResultWindow::create(m_core.resourcesPath(), "DTP70", &m_core.localize(), false);
+    return m_window ? kMRDOk : kMRDNoInstrument;
 }
 
 int32_t Dtp70Entry::DoStart(mrdplg_info* info) {
@@ -278,14 +255,10 @@ int32_t Dtp70Entry::prepareForCalibStart(bool uv) {
     if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
         return r;
     }
-    int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
+    if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+        return r;
     }
-    m_paramX = rowLength;
-    m_paramY = sets / rowLength;
-    initLabParam(sets);
+    initLabParam(m_paramTotalChartID);
     return m_core.fillOwnBuffers(nullptr) == kMRDOk ? kMRDOk : kErrNumberOfSets;
 }
 
@@ -347,10 +320,6 @@ int32_t Dtp70Entry::DoGetData(mrdplg_info* info) {
                 m_returnParam, m_patchStatus);
         },
         kMRDInternal);
-}
-
-int32_t Dtp70Entry::DoFinish(mrdplg_info*) {
-    return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
 }
 
 } // namespace hl::instr

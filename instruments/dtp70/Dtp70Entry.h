@@ -11,7 +11,7 @@
 
 #include "instruments/common/Clock.h"
 #include "instruments/plugin/ChartScanEntry.h"
-#include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/ForwardingEntry.h"
 #include "instruments/plugin/MainThread.h"
 #include "instruments/plugin/ResultWindow.h"
 #include "instruments/xds/DtpAccessor.h"
@@ -25,24 +25,19 @@
 
 namespace hl::instr {
 
-class Dtp70Entry : public MRDEntryProtocol {
+class Dtp70Entry : public ForwardingEntry {
 public:
     // sdk and clock null: the default SDK and the system clock; the scheduler is Qt's timer.
     explicit Dtp70Entry(xds::Sdk* sdk = nullptr, Clock* clock = nullptr);
     ~Dtp70Entry() override;
 
-    int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
-    int32_t DoParameter(mrdplg_info* info) override;
-    int32_t DoPrepare(mrdplg_info* info) override;
     int32_t DoStart(mrdplg_info* info) override;
     int32_t DoGetData(mrdplg_info* info) override;
-    int32_t DoFinish(mrdplg_info* info) override;
 
     void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
     ResultWindow* resultWindow() const { return m_window.get(); }
     QMessageBox* waitingSheet() const { return m_alertSheet; }
     int step() const { return m_calibStep; }
-    const std::vector<double>& measured() const { return m_returnParam; }
 
     // The measured chart of a reply: rows of (skip + line + skip) patches of three numbers, the
     // skipped ones left out, the first `patches` patches kept. False (nothing stored) when the
@@ -50,6 +45,7 @@ public:
     bool setLabParamFromData(std::string_view reply);
 
 private:
+    int32_t afterInit() override;
     int32_t startMeasure(mrdplg_info* info);
     void calibInterval();
     void rearm();
@@ -59,11 +55,9 @@ private:
     int32_t prepareForCalibStart(bool uv);
     void initLabParam(int32_t patches);
 
-    EntryCore m_core;
     Clock& m_clock;
     xds::DtpAccessor m_accessor;
     Scheduler m_schedule;
-    bool m_demo = false;
     bool m_uvMachine = false;
     bool m_scanning = false;
     bool m_cancelled = false; // the waiting sheet's Cancel was pressed
@@ -71,13 +65,8 @@ private:
     int m_calibStep = 0;
     int32_t m_result = 0;     // a failure of the preparation, reported by DoGetData
     uint64_t m_demoStart = 0; // ticks
-    int32_t m_paramX = 0;
-    int32_t m_paramY = 0;
-    std::vector<double> m_returnParam;
-    std::vector<int32_t> m_patchStatus;
     QPointer<QMessageBox> m_alertSheet;
     std::unique_ptr<ResultWindow> m_window;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace hl::instr

@@ -55,7 +55,8 @@ void MarkShortLine(std::span<int32_t> states, int first, int count, int length) 
 }
 
 I1Entry::I1Entry(eyeone::Sdk* sdk)
-    : m_core(kProfile), m_worker(sdk ? *sdk : eyeone::DefaultSdk()), m_schedule(QtScheduler()) {}
+    : ForwardingEntry(kProfile), m_worker(sdk ? *sdk : eyeone::DefaultSdk()),
+      m_schedule(QtScheduler()) {}
 
 I1Entry::~I1Entry() {
     *m_alive = false;
@@ -64,16 +65,9 @@ I1Entry::~I1Entry() {
     delete m_sheet.data();
 }
 
-int32_t I1Entry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
-    return CatchAll(
-        [&]() -> int32_t {
-            if (const int32_t r = m_core.init(host, bundlePath); r != kMRDOk) {
-                return r;
-            }
-            buildSheet();
-            return m_view != nullptr ? kMRDOk : kMRDNoInstrument;
-        },
-        kMRDInternal);
+int32_t I1Entry::afterInit() {
+    buildSheet();
+    return m_view != nullptr ? kMRDOk : kMRDNoInstrument;
 }
 
 void I1Entry::buildSheet() {
@@ -139,26 +133,8 @@ void I1Entry::buildSheet() {
     m_sheet = sheet;
 }
 
-int32_t I1Entry::DoParameter(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.doParameter(info);
-            if (result == kMRDOk && info->m_szModelName[0] != '\0') {
-                info->m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
-            }
-            return result;
-        },
-        kMRDInternal);
-}
-
-int32_t I1Entry::DoPrepare(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.prepareWithIdLine(info);
-            m_demo = m_core.operationMode() == kOperationDemo;
-            return result;
-        },
-        kMRDInternal);
+void I1Entry::afterModelParameter(mrdplg_info& info) {
+    info.m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
 }
 
 void I1Entry::closeInstrument() {
@@ -170,13 +146,10 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
     if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
         return r;
     }
-    int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
+    if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+        return r;
     }
-    const auto n = static_cast<std::size_t>(sets);
-    m_paramTotal = sets;
+    const auto n = static_cast<std::size_t>(m_paramTotalChartID);
     m_returnParam.assign(n * 3, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         m_returnParam[i * 3] = 100.0;
@@ -192,9 +165,7 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
         return r;
     }
     m_displayLab.assign(m_targetWhole.begin(), m_targetWhole.end());
-    m_paramX = rowLength;
-    m_paramY = sets / rowLength;
-    m_samples.assign(static_cast<std::size_t>(rowLength), eyeone::Lab{});
+    m_samples.assign(static_cast<std::size_t>(m_paramX), eyeone::Lab{});
     return kMRDOk;
 }
 
@@ -242,7 +213,7 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
                 return ErrorResult(r, info);
             }
             Value sheetDic = Value::dictionary();
-            sheetDic["nPatch"] = std::to_string(m_paramTotal);
+            sheetDic["nPatch"] = std::to_string(m_paramTotalChartID);
             sheetDic["nRow"] = std::to_string(m_paramY);
             sheetDic["nLine"] = std::to_string(m_paramX);
             m_view->initWithSheetDic(sheetDic);
@@ -253,13 +224,13 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
             m_sheet->setStyleSheet("QDialog { background: white; }");
             m_uvState->setText(
                 Q(Localized(texts, m_uvMachine ? "Bundle_oLabelUV_On" : "Bundle_oLabelUV_Off")));
-            m_view->setPrintLab(m_displayLab.data(), m_paramTotal);
+            m_view->setPrintLab(m_displayLab.data(), m_paramTotalChartID);
             setLineScanState();
             if (!m_demo && m_worker.startScan(m_paramX, eyeone::kLineMode) != 0) {
                 closeInstrument();
                 return kMRDDeviceFailed;
             }
-            m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotal);
+            m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotalChartID);
             m_line->setChecked(true);
             m_ok->setEnabled(false);
             m_running = true;
@@ -379,7 +350,7 @@ void I1Entry::collect() {
             Basso();
         }
     }
-    m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotal);
+    m_view->setLab(m_returnParam.data(), m_patchStatus.data(), m_paramTotalChartID);
 }
 
 void I1Entry::storeSample(int patch, const double* lab) {
@@ -493,16 +464,10 @@ int32_t I1Entry::DoGetData(mrdplg_info* info) {
         kMRDInternal);
 }
 
-int32_t I1Entry::DoFinish(mrdplg_info*) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.finish();
-            if (m_machineErr) {
-                endSheet(kSheetCancel); // closes without a second report
-            }
-            return result;
-        },
-        kMRDInternal);
+void I1Entry::afterFinish() {
+    if (m_machineErr) {
+        endSheet(kSheetCancel); // closes without a second report
+    }
 }
 
 } // namespace hl::instr

@@ -12,7 +12,7 @@
 
 #include "instruments/eyeone/ReadingWorker.h"
 #include "instruments/i1/ColorTableView.h"
-#include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/ForwardingEntry.h"
 #include "instruments/plugin/MainThread.h"
 
 #include <QDialog>
@@ -34,18 +34,14 @@ class RoundedPanel;
 // measured; the line can be measured again).
 void MarkShortLine(std::span<int32_t> states, int first, int count, int length);
 
-class I1Entry : public MRDEntryProtocol {
+class I1Entry : public ForwardingEntry {
 public:
     // sdk null: the default Eye-One SDK.
     explicit I1Entry(eyeone::Sdk* sdk = nullptr);
     ~I1Entry() override;
 
-    int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
-    int32_t DoParameter(mrdplg_info* info) override;
-    int32_t DoPrepare(mrdplg_info* info) override;
     int32_t DoStart(mrdplg_info* info) override;
     int32_t DoGetData(mrdplg_info* info) override;
-    int32_t DoFinish(mrdplg_info* info) override;
 
     void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
 
@@ -60,11 +56,16 @@ public:
     ColorTableView* table() const { return m_view; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* arrowButton(Move direction) const;
-    const std::vector<double>& measured() const { return m_returnParam; }
     const std::vector<int32_t>& states() const { return m_patchStatus; }
     bool allGet() const;
 
 private:
+    // The sheet; kMRDNoInstrument when its table cannot be made.
+    int32_t afterInit() override;
+    // The instrument's generation.
+    void afterModelParameter(mrdplg_info& info) override;
+    // Ends a sheet that an instrument failure left open.
+    void afterFinish() override;
     void buildSheet();
     int32_t prepareForCalibStart(bool uv);
     void calibInterval();
@@ -77,22 +78,15 @@ private:
     void calibSheetDidEnd(int code);
     void closeInstrument();
 
-    EntryCore m_core;
     eyeone::ReadingWorker m_worker;
     Scheduler m_schedule;
-    bool m_demo = false;
     bool m_spotScan = false;
     bool m_machineErr = false;
     bool m_uvMachine = true;
     bool m_running = false;
     bool m_measured = false;
-    int32_t m_paramX = 0;     // patches per line
-    int32_t m_paramY = 0;     // lines
-    int32_t m_paramTotal = 0; // whole chart with the chart-ID line
-    std::vector<double> m_returnParam;
     std::vector<double> m_targetWhole;
     std::vector<float> m_displayLab;
-    std::vector<int32_t> m_patchStatus;
     std::vector<eyeone::Lab> m_samples;
 
     QPointer<QDialog> m_sheet;
@@ -105,7 +99,6 @@ private:
     QRadioButton* m_spot = nullptr;
     QLabel* m_uvState = nullptr;
     QSize m_sheetFrame;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace hl::instr

@@ -73,7 +73,7 @@ int32_t I1ioEntry::DoStart(mrdplg_info* info) {
                 AlertOk("Demo_mode", &m_core.localize(), window);
             }
             AlertOk("OPE0002", &m_core.localize(), window);
-            if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+            if (const int32_t r = startMeasurement(); r != kMRDOk) {
                 return r;
             }
             // The table scans whole lines only: patches of a partial last line would be handed

@@ -49,7 +49,7 @@ int32_t IsisEntry::DoStart(mrdplg_info* info) {
             if (m_demo) {
                 AlertOk("Demo_mode", &m_core.localize(), m_core.host()->toolWindow());
             }
-            if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
+            if (const int32_t r = startMeasurement(); r != kMRDOk) {
                 return r;
             }
             if (!m_demo && m_accessor.i1iSisInitialize() != isis::kIsisAccessorOk) {

@@ -24,38 +24,16 @@ constexpr std::string_view kSavePanelPath = "savePanelPath";
 
 } // namespace
 
-MeasurementFileEntry::MeasurementFileEntry() : m_core(kProfile) {}
+MeasurementFileEntry::MeasurementFileEntry() : ForwardingEntry(kProfile) {}
 
 MeasurementFileEntry::~MeasurementFileEntry() {
     *m_alive = false;
 }
 
-int32_t MeasurementFileEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.init(host, bundlePath);
-            if (result != kMRDOk) {
-                return result;
-            }
-            m_window = ResultWindow::create(m_core.resourcesPath(), "SpectroScan",
-                                            &m_core.localize(), true);
-            return m_window ? kMRDOk : kMRDNoInstrument;
-        },
-        kMRDInternal);
-}
-
-int32_t MeasurementFileEntry::DoParameter(mrdplg_info* info) {
-    return CatchAll([&] { return m_core.doParameter(info); }, kMRDInternal);
-}
-
-int32_t MeasurementFileEntry::DoPrepare(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.prepareWithIdLine(info);
-            m_demo = m_core.operationMode() == kOperationDemo;
-            return result;
-        },
-        kMRDInternal);
+int32_t MeasurementFileEntry::afterInit() {
+    m_window =
+        ResultWindow::create(m_core.resourcesPath(), "SpectroScan", &m_core.localize(), true);
+    return m_window ? kMRDOk : kMRDNoInstrument;
 }
 
 std::filesystem::path MeasurementFileEntry::startFolder() const {
@@ -163,10 +141,6 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             return m_core.handOver(info, own, uv);
         },
         kMRDInternal);
-}
-
-int32_t MeasurementFileEntry::DoFinish(mrdplg_info*) {
-    return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
 }
 
 } // namespace hl::instr

@@ -8,7 +8,7 @@
 // folder of the last file chosen is kept in the user's state list MRHLSpectrolino. In the
 // demonstration mode no file is read and the measured values equal the targets.
 
-#include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/ForwardingEntry.h"
 #include "instruments/plugin/ResultWindow.h"
 
 #include <filesystem>
@@ -17,32 +17,24 @@
 
 namespace hl::instr {
 
-class MeasurementFileEntry : public MRDEntryProtocol {
+class MeasurementFileEntry : public ForwardingEntry {
 public:
     MeasurementFileEntry();
     ~MeasurementFileEntry() override;
 
-    int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
-    int32_t DoParameter(mrdplg_info* info) override;
-    int32_t DoPrepare(mrdplg_info* info) override;
     int32_t DoStart(mrdplg_info* info) override;
     int32_t DoGetData(mrdplg_info* info) override;
-    int32_t DoFinish(mrdplg_info* info) override;
 
     ResultWindow* resultWindow() const { return m_window.get(); }
     const std::filesystem::path& dataPath() const { return m_dataPath; }
-    const std::vector<double>& measured() const { return m_returnParam; }
     // The folder the next open panel starts in.
     std::filesystem::path startFolder() const;
 
 private:
-    EntryCore m_core;
-    bool m_demo = false;
+    int32_t afterInit() override;
+
     std::filesystem::path m_dataPath;
-    std::vector<double> m_returnParam;
-    std::vector<int32_t> m_patchStatus;
     std::unique_ptr<ResultWindow> m_window;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace hl::instr

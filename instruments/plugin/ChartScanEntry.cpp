@@ -27,7 +27,7 @@ QString Q(const std::string& text) {
 } // namespace
 
 ChartScanEntry::ChartScanEntry(DeviceProfile profile, std::string windowTitle, Clock* clock)
-    : m_core(std::move(profile)), m_clock(clock ? *clock : SystemClock()),
+    : ForwardingEntry(std::move(profile)), m_clock(clock ? *clock : SystemClock()),
       m_schedule(QtScheduler()), m_windowTitle(std::move(windowTitle)) {}
 
 ChartScanEntry::~ChartScanEntry() {
@@ -43,56 +43,15 @@ void ChartScanEntry::stopWorker() {
     }
 }
 
-int32_t ChartScanEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
-    return CatchAll(
-        [&] {
-            if (const int32_t r = m_core.init(host, bundlePath); r != kMRDOk) {
-                return r;
-            }
-            m_window = ResultWindow::create(m_core.resourcesPath(), m_windowTitle,
-                                            &m_core.localize(), false);
-            return m_window ? kMRDOk : kMRDNoInstrument;
-        },
-        kMRDInternal);
+int32_t ChartScanEntry::afterInit() {
+    m_window =
+        ResultWindow::create(m_core.resourcesPath(), m_windowTitle, &m_core.localize(), false);
+    return m_window ? kMRDOk : kMRDNoInstrument;
 }
 
-int32_t ChartScanEntry::DoParameter(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.doParameter(info);
-            if (result == kMRDOk && info->m_szModelName[0] != '\0') {
-                afterModelParameter(*info);
-            }
-            return result;
-        },
-        kMRDInternal);
-}
-
-int32_t ChartScanEntry::DoPrepare(mrdplg_info* info) {
-    return CatchAll(
-        [&] {
-            const int32_t result = m_core.prepareWithIdLine(info, chartTargetUv());
-            m_demo = m_core.operationMode() == kOperationDemo;
-            return result;
-        },
-        kMRDInternal);
-}
-
-int32_t ChartScanEntry::DoFinish(mrdplg_info*) {
-    return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
-}
-
-int32_t ChartScanEntry::takeChartGeometry() {
+int32_t ChartScanEntry::startMeasurement() {
     m_measured = false;
-    int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
-    }
-    m_paramTotalChartID = sets;
-    m_paramX = rowLength;
-    m_paramY = sets / rowLength;
-    return kMRDOk;
+    return takeChartGeometry();
 }
 
 int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank) {

@@ -15,6 +15,7 @@
 
 #include "instruments/common/Clock.h"
 #include "instruments/plugin/EntryCore.h"
+#include "instruments/plugin/ForwardingEntry.h"
 #include "instruments/plugin/MainThread.h"
 #include "instruments/plugin/ResultWindow.h"
 
@@ -52,30 +53,22 @@ int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* inf
                          const WholeChartReview& review, const Value& sheet,
                          std::vector<double>& measured, std::vector<int32_t>& status);
 
-class ChartScanEntry : public MRDEntryProtocol {
+class ChartScanEntry : public ForwardingEntry {
 public:
     // clock null: the system clock. The scheduler is Qt's timer.
     ChartScanEntry(DeviceProfile profile, std::string windowTitle, Clock* clock);
     ~ChartScanEntry() override;
 
-    int32_t InitMRDEntry(MRDHost* host, const char* bundlePath) override;
-    int32_t DoParameter(mrdplg_info* info) override;
-    int32_t DoPrepare(mrdplg_info* info) override;
     int32_t DoGetData(mrdplg_info* info) override;
-    int32_t DoFinish(mrdplg_info* info) override;
 
     void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
     int step() const { return m_calibStep.load(); }
     QMessageBox* waitingSheet() const { return m_sheet.data(); }
     ResultWindow* resultWindow() const { return m_window.get(); }
-    const std::vector<double>& measured() const { return m_returnParam; }
-    bool demo() const { return m_demo; }
 
 protected:
-    // After DoParameter's shared steps for a model (the generation of the instrument).
-    virtual void afterModelParameter(mrdplg_info& info) { (void)info; }
-    // Whether DoPrepare reads the chart's targets through the UV-cut filter.
-    virtual bool chartTargetUv() const { return false; }
+    // The result window.
+    int32_t afterInit() override;
     // The yes/no question (default No) when the measured chart-ID line does not match.
     virtual const char* idQuestionKey() const = 0;
     // The result window's set-up dictionary for the whole-chart count.
@@ -83,9 +76,8 @@ protected:
     // The timer's pass.
     virtual void calibInterval() = 0;
 
-    // The whole-chart count and row length of the chart-ID line, set into m_paramX / m_paramY /
-    // m_paramTotalChartID. kMRDParameter when either is below 1.
-    int32_t takeChartGeometry();
+    // DoStart's first step: no measurement yet, and the chart's geometry (takeChartGeometry).
+    int32_t startMeasurement();
     // The target file for the filter, the measured values (each `blank`), all statuses 1, and the
     // chart's own gradations and targets.
     int32_t prepareForCalibStart(bool uv, const std::array<double, 3>& blank);
@@ -126,16 +118,9 @@ protected:
     // Worker: the result goes out, terminate is set, then the step.
     void finishWorker(int32_t result, int nextStep);
 
-    EntryCore m_core;
     Clock& m_clock;
     Scheduler m_schedule;
-    bool m_demo = false;
     std::atomic<bool> m_uvMachine{true};
-    int32_t m_paramX = 0;
-    int32_t m_paramY = 0;
-    int32_t m_paramTotalChartID = 0;
-    std::vector<double> m_returnParam; // whole chart, chart-ID patch order
-    std::vector<int32_t> m_patchStatus;
     bool m_measured = false; // a measurement ended with 0 since the last DoStart
 
     std::atomic<bool> m_cancel{false};
@@ -151,7 +136,6 @@ private:
     QPointer<QMessageBox> m_sheet;
     std::function<void(int)> m_onEnd;
     std::thread m_worker;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace hl::instr

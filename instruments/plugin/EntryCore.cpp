@@ -285,12 +285,7 @@ int32_t EntryCore::chartIdInitialize(const mrdplg_info& info) {
     if (const int32_t err = DescriptionError(def); err != 0) {
         return err;
     }
-    CHART_ID_INFO id{};
-    id.m_lInkSet = info.m_lInkSet;
-    std::memcpy(id.m_szChartCalibIndex, info.m_szSelCalibIndex, sizeof id.m_szChartCalibIndex);
-    id.m_szChartCalibIndex[sizeof id.m_szChartCalibIndex - 1] = '\0';
-    std::memcpy(id.m_szSerialNo, info.m_szSerialNo, sizeof id.m_szSerialNo);
-    id.m_lChartUseType = info.m_lChartUseType;
+    const CHART_ID_INFO id = ChartIdInfoOf(info);
     return m_chartId.chartIdInitialize(&id, &def, m_paramTotal,
                                        static_cast<int32_t>(m_target.intAt("LGOROWLENGTH")));
 }

@@ -1,7 +1,5 @@
 #include "frontend-b/job/CCommand.h"
 
-#include "foundation/StringUtil.h"
-
 #include <new>
 #include <optional>
 
@@ -60,14 +58,14 @@ std::string Signed(uint32_t value) {
     return std::to_string(static_cast<int32_t>(value));
 }
 
-// The paper path option for a paper-path id.
-std::optional<const char*> PaperPathOption(uint32_t id) {
-    switch (id) {
-    case 3:
+// The paper path option for a paper path; none for an id the tool has no option for.
+std::optional<const char*> PaperPathOption(PaperPath path) {
+    switch (path) {
+    case PaperPath::Roll:
         return "2";
-    case 259:
+    case PaperPath::Sheet:
         return "3";
-    case 65281:
+    case PaperPath::Manual:
         return "1";
     default:
         return std::nullopt;
@@ -107,82 +105,73 @@ void CCommand::CleanMemory() {
     m_count = 0;
 }
 
-int32_t CCommand::GetPrintMode(const HTMW_INFO_EX* info) const {
-    if (info == nullptr) {
-        return -1;
-    }
+int32_t CCommand::GetPrintMode(const JobRequest& request) const {
     for (std::size_t i = 0; i < m_model.print_defo.size(); ++i) {
         const PRINT_MODE& row = m_model.print_defo[i];
-        if (row.media_id == info->media && row.h_res == info->h_res && row.v_res == info->v_res) {
+        if (row.media_id == request.media && row.h_res == request.hRes &&
+            row.v_res == request.vRes) {
             return static_cast<int32_t>(i);
         }
     }
     return -1;
 }
 
-int32_t CCommand::GetPrintModeEx(const HTMW_INFO_EX* info) const {
-    if (info == nullptr) {
-        return -1;
-    }
+int32_t CCommand::GetPrintModeEx(const JobRequest& request) const {
     const PRINT_MODE& row = m_model.print_defo_driverID;
-    return info->driver_mode_id == m_model.driverModeId && info->h_res == row.h_res &&
-                   info->v_res == row.v_res
+    return request.driverModeId == m_model.driverModeId && request.hRes == row.h_res &&
+                   request.vRes == row.v_res
                ? 0
                : -1;
 }
 
-int32_t CCommand::SetCommandParam(const PRINT_MODE* row, const HTMW_INFO_EX* info,
+int32_t CCommand::SetCommandParam(const PRINT_MODE* row, const JobRequest& request,
                                   const char* resourceFolder) {
-    if (row == nullptr || info == nullptr || resourceFolder == nullptr) {
+    if (row == nullptr || resourceFolder == nullptr) {
         return kHTMWFailure;
     }
-    const auto pathOption = PaperPathOption(info->p_path);
-    if (info->ink_mode > 1 || !pathOption) {
+    const auto pathOption = PaperPathOption(request.paperPath);
+    if (!pathOption) {
         return kHTMWInvalid;
     }
-    std::string rcDir = std::string(resourceFolder) + kHTResourceDir +
-                        (info->ink_mode == 0 ? kPhotoResourceDir : kMatteResourceDir);
+    std::string rcDir =
+        std::string(resourceFolder) + kHTResourceDir +
+        (request.inkMode == InkMode::PhotoBlack ? kPhotoResourceDir : kMatteResourceDir);
     if (rcDir.size() > kPathMax) {
         return kHTMWInvalid;
     }
     auto value = [&](Option o) -> std::string& { return m_options[2 * o + 1]; };
-    value(kHRes) = Signed(info->h_res);
-    value(kVRes) = Signed(info->v_res);
+    value(kHRes) = Signed(request.hRes);
+    value(kVRes) = Signed(request.vRes);
     value(kMedia) = std::to_string(row->media_code);
-    value(kExpand) = Signed(info->expand);
+    value(kExpand) = Signed(request.expand);
     value(kOType) = std::to_string(row->output_type);
     value(kOutputBits) = kOutBit2;
     value(kMicroDot) = kDotVSD2;
-    value(kHConversion) = Signed(info->h_conversion);
-    value(kTopMargin) = Signed(info->top_margin);
-    value(kLeftMargin) = Signed(info->left_margin);
+    value(kHConversion) = Signed(static_cast<uint32_t>(request.hConversion));
+    value(kTopMargin) = Signed(request.topMargin);
+    value(kLeftMargin) = Signed(request.leftMargin);
     value(kRcDir) = std::move(rcDir);
     value(kRcFname) = kResourceName;
     value(kRcExt) = kResourceExt;
-    value(kBiD) = Signed(info->bi_d);
+    value(kBiD) = request.bidirectional ? "1" : "0";
     value(kMwMode) = row->mw_flag == 1 ? kDotVOFF : kDotVON;
     value(kPPath) = *pathOption;
-    value(kExtension) = Signed(info->extension_param);
+    value(kExtension) = Signed(request.optionFlags);
     static_assert(kExtension + 1 == kOptionCount);
     return kHTMWOK;
 }
 
-int32_t CCommand::SetArgv(const HTMW_INFO_EX* info, const char* resourceFolder) {
+int32_t CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) {
     CleanMemory();
-    if (info == nullptr || resourceFolder == nullptr) {
+    if (resourceFolder == nullptr) {
         return kHTMWInvalid;
     }
     bool early = true; // an allocation failure among the first entries is a memory failure
     try {
-        const auto input = TerminatedField(info->tiff_path);
-        const auto job = TerminatedField(info->prn_path);
-        if (!input || !job) {
-            return kHTMWInvalid;
-        }
         const PRINT_MODE* row = nullptr;
-        if (GetPrintModeEx(info) == 0) {
+        if (GetPrintModeEx(request) == 0) {
             row = &m_model.print_defo_driverID;
-        } else if (const int32_t index = GetPrintMode(info); index >= 0) {
+        } else if (const int32_t index = GetPrintMode(request); index >= 0) {
             row = &m_model.print_defo[static_cast<std::size_t>(index)];
         }
         // A print mode the microweave output has no paper type for fails in the tool only
@@ -190,7 +179,7 @@ int32_t CCommand::SetArgv(const HTMW_INFO_EX* info, const char* resourceFolder) 
         if (row == nullptr || !PaperTypeOfMediaCode(row->media_code)) {
             return kHTMWInvalid;
         }
-        if (const int32_t code = SetCommandParam(row, info, resourceFolder); code != kHTMWOK) {
+        if (const int32_t code = SetCommandParam(row, request, resourceFolder); code != kHTMWOK) {
             return code;
         }
 
@@ -201,34 +190,25 @@ int32_t CCommand::SetArgv(const HTMW_INFO_EX* info, const char* resourceFolder) 
         }
         std::vector<std::optional<std::string>> entries;
         entries.reserve(calibIndex + 2);
-        entries.emplace_back(std::string(*input));
+        entries.emplace_back(request.chart.string());
         for (const std::string& slot : m_options) {
             entries.emplace_back(slot);
         }
         early = false;
-        entries.emplace_back(std::string(*job));
+        entries.emplace_back(request.job.string());
         for (std::size_t i = 0; i < pairs; ++i) {
             entries.emplace_back(m_model.defo_para[i].keyword);
             entries.emplace_back(m_model.defo_para[i].value);
         }
         entries.emplace_back(std::nullopt);
         entries.emplace_back(std::nullopt);
-        if (info->version >= 0x200) {
-            const uint32_t flags = info->extension_param;
-            const KeywordPair* calib = nullptr;
-            if (flags & kHTMWCalibRecordPath) {
-                calib = &m_model.defo_para[pairs];
-            } else if (flags & kHTMWColorIDPath) {
-                calib = &m_model.defo_para[pairs + 1];
-            }
-            if (calib != nullptr) {
-                const auto path = TerminatedField(info->data_path);
-                if (!path) {
-                    return kHTMWInvalid;
-                }
-                entries[calibIndex] = calib->keyword;
-                entries[calibIndex + 1] = std::string(*path);
-            }
+        if (request.calibration != CalibrationData::None) {
+            const KeywordPair& calib =
+                m_model.defo_para[request.calibration == CalibrationData::CalibrationRecord
+                                      ? pairs
+                                      : pairs + 1];
+            entries[calibIndex] = calib.keyword;
+            entries[calibIndex + 1] = request.calibrationPath.string();
         }
 
         m_entries.reserve(entries.size());

@@ -1,10 +1,10 @@
 // The halftone tool's argument vector for one job: the chart image, the keyword pairs taken
-// from the print-job record and the model's print-mode row, "out" with the job path, the
+// from the print-job request and the model's print-mode row, "out" with the job path, the
 // model's fixed keyword pairs and, for a calibrated job, the calibration keyword and file.
 #pragma once
 
+#include "frontend-b/job/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
-#include "interfaces/HTMWProtocol.h"
 
 #include <array>
 #include <cstdint>
@@ -20,18 +20,17 @@ public:
     CCommand(const CCommand&) = delete;
     CCommand& operator=(const CCommand&) = delete;
 
-    // Builds the vector: 0, or -11 (null record or folder, a path without its terminator or
-    // too long for its field, no print-mode row, a print mode the output cannot print, ink mode
-    // or paper path not accepted), -9 (memory), -10 (anything else). A failure leaves the
-    // vector empty.
-    int32_t SetArgv(const HTMW_INFO_EX* info, const char* resourceFolder);
+    // Builds the vector: 0, or -11 (null folder, a resource path too long for the tool's field,
+    // no print-mode row, a print mode the output cannot print, a paper path not accepted), -9
+    // (memory), -10 (anything else). A failure leaves the vector empty.
+    int32_t SetArgv(const JobRequest& request, const char* resourceFolder);
     // Writes the seventeen option values of a row: 0, -10 (a null argument) or -11.
-    int32_t SetCommandParam(const PRINT_MODE* row, const HTMW_INFO_EX* info,
+    int32_t SetCommandParam(const PRINT_MODE* row, const JobRequest& request,
                             const char* resourceFolder);
-    // Index of the first print_defo row for the record's media and resolutions, or -1.
-    int32_t GetPrintMode(const HTMW_INFO_EX* info) const;
-    // 0 when the record asks for the driver print mode, else -1.
-    int32_t GetPrintModeEx(const HTMW_INFO_EX* info) const;
+    // Index of the first print_defo row for the request's media and resolutions, or -1.
+    int32_t GetPrintMode(const JobRequest& request) const;
+    // 0 when the request asks for the driver print mode, else -1.
+    int32_t GetPrintModeEx(const JobRequest& request) const;
     void CleanMemory();
 
     // The tool's argument count and vector (null after the last entry; an entry may be null

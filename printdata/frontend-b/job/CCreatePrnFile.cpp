@@ -2,7 +2,6 @@
 
 #include "foundation/Portability.h"
 #include "foundation/SafeFiles.h"
-#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +54,6 @@ const Bytes kRelativeVerticalNum = {0x1B, 0x28, 0x76, 0x04, 0x00};
 constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kFormFeed = 0x0C;
 
-constexpr uint32_t kPaperPath259 = 259;
 // The resolution the raster unit is counted in.
 constexpr uint32_t kBaseResolution = 2880;
 
@@ -84,12 +82,8 @@ std::tm LocalNow() {
 }
 
 // Writes the bytes to the file at `path` opened with `mode` and closes it.
-int32_t WriteTo(const HTMW_INFO_EX& info, const char* mode, const Bytes& bytes) {
-    const auto path = TerminatedField(info.prn_path);
-    if (!path) {
-        return kHTMWWriteFailed;
-    }
-    std::FILE* file = _OSfopen(nullptr, std::string(*path).c_str(), mode);
+int32_t WriteTo(const std::filesystem::path& path, const char* mode, const Bytes& bytes) {
+    std::FILE* file = _OSfopen(nullptr, path.c_str(), mode);
     if (file == nullptr) {
         return kHTMWWriteFailed;
     }
@@ -105,16 +99,13 @@ int32_t WriteTo(const HTMW_INFO_EX& info, const char* mode, const Bytes& bytes) 
 CCreatePrnFile::CCreatePrnFile(const FrontendBModel& model, Clock clock)
     : m_model(model), m_clock(clock ? std::move(clock) : Clock(&LocalNow)) {}
 
-int32_t CCreatePrnFile::SetHedder(const HTMW_INFO_EX* info) {
-    if (info == nullptr) {
-        return kHTMWFailure;
-    }
-    if (info->h_res == 0 || info->v_res == 0) {
+int32_t CCreatePrnFile::SetHedder(const JobRequest& request) {
+    if (request.hRes == 0 || request.vRes == 0) {
         return kHTMWInvalid;
     }
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%dx%d", static_cast<int32_t>(info->h_res),
-                                static_cast<int32_t>(info->v_res));
+    const int n = std::snprintf(text, sizeof text, "%dx%d", static_cast<int32_t>(request.hRes),
+                                static_cast<int32_t>(request.vRes));
     const std::size_t name = std::min<std::size_t>(std::strlen(m_model.jobName), 16);
 
     // Job start: the name, then the text written over the template's closing NUL, then a NUL.
@@ -129,18 +120,18 @@ int32_t CCreatePrnFile::SetHedder(const HTMW_INFO_EX* info) {
     m_jobName.insert(m_jobName.end(), text, text + n);
     m_jobName[2] = static_cast<uint8_t>(m_jobName.size() - 4);
 
-    const uint8_t p0 = static_cast<uint8_t>(info->p_path);
-    const uint8_t p1 = static_cast<uint8_t>(info->p_path >> 8);
+    const auto paperPath = static_cast<uint32_t>(request.paperPath);
+    const uint8_t p0 = static_cast<uint8_t>(paperPath);
+    const uint8_t p1 = static_cast<uint8_t>(paperPath >> 8);
     const bool path259 = p0 == 0x03 && p1 == 0x01;
-    m_mi = Patched(kMI, {{6, static_cast<uint8_t>(info->media)}});
+    m_mi = Patched(kMI, {{6, static_cast<uint8_t>(request.media)}});
     m_pp = Patched(kPP, {{5, p0}, {6, p1}});
     m_exPaper = Patched(kEXPaper, {{9, path259 ? 1 : 0}});
-    const bool nozzle = (info->extension_param & kHTMWNozzleCheck) != 0;
-    m_bottomMargin = Patched(kUSBottomMargin, {{6, nozzle && !path259 ? 2 : 0}});
-    const auto v = static_cast<uint8_t>(kBaseResolution / info->v_res);
-    const auto h = static_cast<uint8_t>(kBaseResolution / info->h_res);
+    m_bottomMargin = Patched(kUSBottomMargin, {{6, request.nozzleCheck() && !path259 ? 2 : 0}});
+    const auto v = static_cast<uint8_t>(kBaseResolution / request.vRes);
+    const auto h = static_cast<uint8_t>(kBaseResolution / request.hRes);
     m_pageu = Patched(kPageU, {{5, v}, {6, v}, {7, h}});
-    m_inji = Patched(kInji, {{2, info->bi_d == 0 ? 1 : 0}});
+    m_inji = Patched(kInji, {{2, request.bidirectional ? 0 : 1}});
     return kHTMWOK;
 }
 
@@ -157,7 +148,7 @@ std::vector<uint8_t> CCreatePrnFile::TimeRecord(const std::tm& t) {
     return out;
 }
 
-std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const HTMW_INFO_EX&) const {
+std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const JobRequest&) const {
     Bytes out;
     for (const Bytes* b : {&kNull, &kEECommand, &kInitiallize, &kInitiallize, &kRemoteStart}) {
         Append(out, *b);
@@ -176,12 +167,12 @@ std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const HTMW_INFO_EX&) const {
     return out;
 }
 
-int32_t CCreatePrnFile::SetPrnFileHedder(const HTMW_INFO_EX* info) {
+int32_t CCreatePrnFile::SetPrnFileHedder(const JobRequest& request) {
     try {
-        if (const int32_t code = SetHedder(info); code != kHTMWOK) {
+        if (const int32_t code = SetHedder(request); code != kHTMWOK) {
             return code;
         }
-        return WriteTo(*info, "wb", HeaderBytes(*info));
+        return WriteTo(request.job, "wb", HeaderBytes(request));
     } catch (...) {
         return kHTMWFailure;
     }
@@ -236,16 +227,16 @@ int32_t CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* len
     return kHTMWOK;
 }
 
-std::vector<uint8_t> CCreatePrnFile::FooterBytes(const HTMW_INFO_EX& info,
+std::vector<uint8_t> CCreatePrnFile::FooterBytes(const JobRequest& request,
                                                  std::span<const uint8_t> pattern) const {
     Bytes out;
-    if (info.extension_param & kHTMWNozzleCheck) {
+    if (request.nozzleCheck()) {
         uint32_t d = 0;
-        if (info.p_path == kPaperPath259) {
-            d = info.v_res;
+        if (request.paperPath == PaperPath::Sheet) {
+            d = request.vRes;
         } else {
             for (const PatternHeight& row : m_model.patternHeights) {
-                if (row.v_res == info.v_res) {
+                if (row.v_res == request.vRes) {
                     d = row.height;
                 }
             }
@@ -262,7 +253,7 @@ std::vector<uint8_t> CCreatePrnFile::FooterBytes(const HTMW_INFO_EX& info,
         AppendU32(out, d);
         out.insert(out.end(), pattern.begin(), pattern.end());
     }
-    if ((info.extension_param & kHTMWNoFormFeed) == 0) {
+    if (request.formFeed()) {
         Append(out, kFF);
     }
     for (const Bytes* b : {&kInitiallize, &kRemoteStart, &kIREnd, &kLD, &kRemoteEnd, &kInitiallize,
@@ -272,13 +263,10 @@ std::vector<uint8_t> CCreatePrnFile::FooterBytes(const HTMW_INFO_EX& info,
     return out;
 }
 
-int32_t CCreatePrnFile::SetPrnFileFotter(const HTMW_INFO_EX* info, const char* resourceFolder) {
-    if (info == nullptr) {
-        return kHTMWFailure;
-    }
+int32_t CCreatePrnFile::SetPrnFileFotter(const JobRequest& request, const char* resourceFolder) {
     try {
         std::span<const uint8_t> pattern;
-        if (info->extension_param & kHTMWNozzleCheck) {
+        if (request.nozzleCheck()) {
             const uint8_t* data = nullptr;
             std::size_t length = 0;
             if (const int32_t code = GetNozzlePtrnData(&data, &length, resourceFolder);
@@ -287,7 +275,7 @@ int32_t CCreatePrnFile::SetPrnFileFotter(const HTMW_INFO_EX* info, const char* r
             }
             pattern = {data, length};
         }
-        const int32_t code = WriteTo(*info, "ab", FooterBytes(*info, pattern));
+        const int32_t code = WriteTo(request.job, "ab", FooterBytes(request, pattern));
         FreeNozzlePtrnData();
         return code;
     } catch (...) {

@@ -7,8 +7,8 @@
 // each job's values go into the writer's own copies, so two writers never share state.
 #pragma once
 
+#include "frontend-b/job/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
-#include "interfaces/HTMWProtocol.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,12 +33,12 @@ public:
     CCreatePrnFile(const CCreatePrnFile&) = delete;
     CCreatePrnFile& operator=(const CCreatePrnFile&) = delete;
 
-    // Builds the job-start and job-name records and this job's command values: 0, -10 (null
-    // record) or -11 (a resolution of 0).
-    int32_t SetHedder(const HTMW_INFO_EX* info);
-    // SetHedder, then creates the job file ("wb") and writes the header: 0, -10, -11, -3 (not
-    // created; also a path without its terminator) or -6 (short write).
-    int32_t SetPrnFileHedder(const HTMW_INFO_EX* info);
+    // Builds the job-start and job-name records and this job's command values: 0 or -11 (a
+    // resolution of 0).
+    int32_t SetHedder(const JobRequest& request);
+    // SetHedder, then creates the job file ("wb") and writes the header: 0, -11, -3 (not
+    // created), -6 (short write) or -10 (anything else).
+    int32_t SetPrnFileHedder(const JobRequest& request);
     // Writes the time record to an open file: 0, -11 (no file) or -6 (short write).
     int32_t SetTimer(std::FILE* file);
     // Loads the nozzle-check pattern of the resource folder, cut after the CR of its last
@@ -46,16 +46,16 @@ public:
     // stay the writer's.
     int32_t GetNozzlePtrnData(const uint8_t** data, std::size_t* length,
                               const char* resourceFolder);
-    // Appends the footer: 0, the pattern's codes, -3 (the file does not open for appending;
-    // also a path without its terminator) or -6 (short write).
-    int32_t SetPrnFileFotter(const HTMW_INFO_EX* info, const char* resourceFolder);
+    // Appends the footer: 0, the pattern's codes, -3 (the file does not open for appending), -6
+    // (short write) or -10 (anything else).
+    int32_t SetPrnFileFotter(const JobRequest& request, const char* resourceFolder);
     // 0 when all bytes were written, -6 on a short write, -11 for a null file or bytes.
     static int32_t FWriteFunc(const void* bytes, std::size_t length, std::FILE* file);
     void FreeNozzlePtrnData() { m_pattern.clear(); }
 
     // The bytes the two writers put into the file (after SetHedder for the header).
-    std::vector<uint8_t> HeaderBytes(const HTMW_INFO_EX& info) const;
-    std::vector<uint8_t> FooterBytes(const HTMW_INFO_EX& info,
+    std::vector<uint8_t> HeaderBytes(const JobRequest& request) const;
+    std::vector<uint8_t> FooterBytes(const JobRequest& request,
                                      std::span<const uint8_t> pattern) const;
     // The time record for a local time.
     static std::vector<uint8_t> TimeRecord(const std::tm& local);

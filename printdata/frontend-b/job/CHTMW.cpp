@@ -1,6 +1,5 @@
 #include "frontend-b/job/CHTMW.h"
 
-#include "foundation/StringUtil.h"
 #include "frontend-b/job/CCommand.h"
 #include "frontend-b/job/CCreatePrnFile.h"
 #include "frontend-b/tool/ToolMain.h"
@@ -23,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kResolutionUnitCentimetre = 3;
 constexpr const char* kMicroweaveFolder = "/MW";
+// The staged job path goes where the record's job path went: into the tool's path fields.
+static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
 
 // The job file being written: a fresh file "<job path>.XXXXXX" in the job's folder, removed
 // unless Commit renamed it to the job path.
@@ -58,8 +59,8 @@ private:
     std::string m_path;
 };
 
-bool Opens(std::string_view path) {
-    std::FILE* f = std::fopen(std::string(path).c_str(), "rb");
+bool Opens(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         return false;
     }
@@ -79,7 +80,7 @@ struct TiffTags {
 
 // Reads the size tags of the chart; none when it does not open. The library's warnings and
 // errors are silenced for this handle only.
-std::optional<TiffTags> ReadTiffTags(const std::string& path) {
+std::optional<TiffTags> ReadTiffTags(const fs::path& path) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) {
         return std::nullopt;
@@ -161,49 +162,25 @@ int32_t CHTMW::strcaserncmp(const char* text, const char* suffix) {
     return genB::strcaserncmp(text, suffix);
 }
 
-int32_t CHTMW::CheckParam(const HTMW_INFO_EX* info) const {
-    if (info == nullptr) {
+int32_t CHTMW::CheckParam(const JobRequest& request) const {
+    const char* path = request.chart.c_str();
+    if (!strcaserncmp(path, ".tif") && !strcaserncmp(path, ".tiff")) {
         return 0;
     }
-    const auto input = TerminatedField(info->tiff_path);
-    if (!input) {
+    if (!Opens(request.chart) || request.expand == 0) {
         return 0;
     }
-    const std::string path(*input);
-    if (!strcaserncmp(path.c_str(), ".tif") && !strcaserncmp(path.c_str(), ".tiff")) {
+    if (request.calibration != CalibrationData::None && !Opens(request.calibrationPath)) {
         return 0;
     }
-    if (!Opens(path) || info->expand == 0) {
-        return 0;
-    }
-    const uint32_t hc = info->h_conversion;
-    if ((hc != 0 && hc != 1 && hc != 3 && hc != 7) || info->ink_mode > 1) {
-        return 0;
-    }
-    if (info->version >= 0x200) {
-        const uint32_t calib = info->extension_param & (kHTMWCalibRecordPath | kHTMWColorIDPath);
-        if (calib == (kHTMWCalibRecordPath | kHTMWColorIDPath)) {
-            return 0;
-        }
-        if (calib != 0) {
-            const auto data = TerminatedField(info->data_path);
-            if (!data || !Opens(*data)) {
-                return 0;
-            }
-        }
-    }
-    return info->auto_cut <= 1 && info->bi_d <= 1 ? 1 : 0;
+    return 1;
 }
 
-int32_t CHTMW::GetPrnFileSize(const HTMW_INFO_EX* info, uint32_t* size) const {
-    if (info == nullptr || size == nullptr) {
+int32_t CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
+    if (size == nullptr) {
         return kHTMWInvalid;
     }
-    const auto input = TerminatedField(info->tiff_path);
-    if (!input) {
-        return kHTMWInvalid;
-    }
-    const auto tags = ReadTiffTags(std::string(*input));
+    const auto tags = ReadTiffTags(request.chart);
     if (!tags) {
         return kHTMWMissingResource;
     }
@@ -231,11 +208,11 @@ int32_t CHTMW::GetPrnFileSize(const HTMW_INFO_EX* info, uint32_t* size) const {
         wInch = static_cast<float>(*tags->width) / std::trunc(xres);
         lInch = static_cast<float>(*tags->length) / std::trunc(yres);
     }
-    const uint32_t hDots = Dots(wInch, info->h_res);
-    const uint32_t vDots = Dots(lInch, info->v_res);
+    const uint32_t hDots = Dots(wInch, request.hRes);
+    const uint32_t vDots = Dots(lInch, request.vRes);
     const double raw = static_cast<double>(hDots) * static_cast<double>(vDots) * 2.0;
     for (const PrnFileSizeRow& row : m_model.prnFile_size) {
-        if (row.h_res == info->h_res && row.v_res == info->v_res) {
+        if (row.h_res == request.hRes && row.v_res == request.vRes) {
             if (row.percent <= 0) {
                 return kHTMWInvalid;
             }
@@ -267,12 +244,9 @@ int32_t CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
     }
 }
 
-int32_t CHTMW::DoMakePrnFile(const HTMW_INFO_EX* info, const char* resourceFolder) {
+int32_t CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
     try {
-        if (info == nullptr) {
-            return kHTMWInvalid;
-        }
-        return Road(*info, resourceFolder);
+        return Road(request, resourceFolder);
     } catch (int code) {
         return code;
     } catch (...) {
@@ -280,26 +254,22 @@ int32_t CHTMW::DoMakePrnFile(const HTMW_INFO_EX* info, const char* resourceFolde
     }
 }
 
-int32_t CHTMW::Road(const HTMW_INFO_EX& info, const char* resourceFolder) {
+int32_t CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
     CCommand command(m_model);
     CCreatePrnFile writer(m_model, m_clock);
-    if (CheckParam(&info) == 0 || resourceFolder == nullptr) {
+    if (CheckParam(request) == 0 || resourceFolder == nullptr) {
         return kHTMWInvalid;
     }
-    const auto jobField = TerminatedField(info.prn_path);
-    if (!jobField || jobField->empty()) {
-        return kHTMWInvalid;
-    }
-    const std::string jobPath(*jobField);
+    const std::string jobPath = request.job.string();
     uint32_t size = 0;
-    if (const int32_t code = GetPrnFileSize(&info, &size); code != kHTMWOK) {
+    if (const int32_t code = GetPrnFileSize(request, &size); code != kHTMWOK) {
         return code;
     }
     if (const int32_t code = CheckDiskSpaceForPrn(jobPath.c_str(), size); code != kHTMWOK) {
         return code;
     }
     // Every refusal of the vector comes before anything is written.
-    if (const int32_t code = command.SetArgv(&info, resourceFolder); code != kHTMWOK) {
+    if (const int32_t code = command.SetArgv(request, resourceFolder); code != kHTMWOK) {
         return code;
     }
 
@@ -307,16 +277,18 @@ int32_t CHTMW::Road(const HTMW_INFO_EX& info, const char* resourceFolder) {
     if (const int32_t code = staged.Create(jobPath); code != kHTMWOK) {
         return code;
     }
-    // The three writers work on the staged file: the record's job path names it.
-    HTMW_INFO_EX working = info;
-    if (!CopyWholeTextField(working.prn_path, staged.path())) {
+    // The three writers work on the staged file: the request's job path names it. Its name is
+    // held to what the record's job-path field could carry, as the tool's path fields are.
+    if (staged.path().size() >= kPathField) {
         return kHTMWInvalid;
     }
-    if (const int32_t code = command.SetArgv(&working, resourceFolder); code != kHTMWOK) {
+    JobRequest working = request;
+    working.job = staged.path();
+    if (const int32_t code = command.SetArgv(working, resourceFolder); code != kHTMWOK) {
         return code;
     }
     const std::string mwFolder = std::string(resourceFolder) + kMicroweaveFolder;
-    if (const int32_t code = writer.SetPrnFileHedder(&working); code != kHTMWOK) {
+    if (const int32_t code = writer.SetPrnFileHedder(working); code != kHTMWOK) {
         return code;
     }
     if (const int32_t code =
@@ -324,7 +296,7 @@ int32_t CHTMW::Road(const HTMW_INFO_EX& info, const char* resourceFolder) {
         code != kHTMWOK) {
         return code;
     }
-    if (const int32_t code = writer.SetPrnFileFotter(&working, resourceFolder); code != kHTMWOK) {
+    if (const int32_t code = writer.SetPrnFileFotter(working, resourceFolder); code != kHTMWOK) {
         return code;
     }
     return staged.Commit(jobPath);

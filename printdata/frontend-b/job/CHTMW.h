@@ -1,7 +1,7 @@
-// The job driver of a generation-B print-data plug-in: one call turns one print-job record into
-// the printer job file. It checks the record, estimates the job's size and checks the free space
-// of the job folder's volume, builds the halftone tool's argument vector, writes the header,
-// runs the tool (which appends the raster part) and appends the footer.
+// The job driver of a generation-B print-data plug-in: one call turns one print-job request
+// (JobRequest.h) into the printer job file. It checks the request, estimates the job's size and
+// checks the free space of the job folder's volume, builds the halftone tool's argument vector,
+// writes the header, runs the tool (which appends the raster part) and appends the footer.
 //
 // The job file is written under a temporary name in the job's folder and renamed to its name
 // only when it is complete: a job that fails leaves no job file behind, so the printer never
@@ -9,8 +9,8 @@
 #pragma once
 
 #include "frontend-b/job/CCreatePrnFile.h"
+#include "frontend-b/job/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
-#include "interfaces/HTMWProtocol.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,16 +41,16 @@ public:
     virtual ~CHTMW() = default;
 
     // The job road; 0 or a negative result code (HTMWProtocol.h).
-    virtual int32_t DoMakePrnFile(const HTMW_INFO_EX* info, const char* resourceFolder);
+    virtual int32_t DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
 
-    // 1 when the record is usable (input path ends ".tif" / ".tiff" and opens, expansion not 0,
-    // horizontal conversion 0, 1, 3 or 7, ink mode 0 or 1, a calibration file that opens when
-    // one is named, automatic cut and bidirectional flags 0 or 1), else 0.
-    int32_t CheckParam(const HTMW_INFO_EX* info) const;
+    // 1 when the request is usable (the chart's path ends ".tif" / ".tiff" and opens, expansion
+    // not 0, a calibration file that opens when one is named), else 0. The modes were checked
+    // when the record was read (ParseJobRequest).
+    int32_t CheckParam(const JobRequest& request) const;
     // The estimated job size from the chart's size and the job's resolutions: 0, -1 (no
     // vertical resolution), -5 (a tag missing), -11 (bad values, no size row), -12 (the chart
     // does not open).
-    int32_t GetPrnFileSize(const HTMW_INFO_EX* info, uint32_t* size) const;
+    int32_t GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
     // 0 when the job folder's volume has room for the job, -2 when not, -3 when the volume
     // cannot be asked (the folder is missing), -11 for a null path.
     int32_t CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const;
@@ -64,7 +64,7 @@ public:
     void SetClock(CCreatePrnFile::Clock clock) { m_clock = std::move(clock); }
 
 private:
-    int32_t Road(const HTMW_INFO_EX& info, const char* resourceFolder);
+    int32_t Road(const JobRequest& request, const char* resourceFolder);
 
     const FrontendBModel& m_model;
     ToolMain m_tool;

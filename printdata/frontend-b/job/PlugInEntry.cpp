@@ -1,10 +1,11 @@
 #include "frontend-b/job/PlugInEntry.h"
 
 #include "foundation/OwnBundle.h"
-#include "foundation/StringUtil.h"
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/job/JobRequest.h"
 #include "interfaces/PlugIn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -18,16 +19,16 @@ std::mutex& JobLock() {
     return lock;
 }
 
-// The common part of the two older records.
+// The common part of the two older records. The path fields are copied whole, as they are:
+// MakePrnFileEx reads them (a field without its terminator is refused there).
 template <typename Record>
-int32_t Widen(const Record& in, uint16_t version, uint32_t flags, HTMW_INFO_EX& out) {
+HTMW_INFO_EX Widen(const Record& in, uint16_t version, uint32_t flags) {
+    static_assert(sizeof in.tiff_path == sizeof(HTMW_INFO_EX::tiff_path) &&
+                  sizeof in.prn_path == sizeof(HTMW_INFO_EX::prn_path));
+    HTMW_INFO_EX out;
     std::memset(&out, 0, sizeof out);
-    const auto input = TerminatedField(in.tiff_path);
-    const auto job = TerminatedField(in.prn_path);
-    if (!input || !job || !CopyWholeTextField(out.tiff_path, *input) ||
-        !CopyWholeTextField(out.prn_path, *job)) {
-        return kHTMWInvalid;
-    }
+    std::ranges::copy(in.tiff_path, out.tiff_path);
+    std::ranges::copy(in.prn_path, out.prn_path);
     out.h_res = in.h_res;
     out.v_res = in.v_res;
     out.media = in.media;
@@ -41,7 +42,7 @@ int32_t Widen(const Record& in, uint16_t version, uint32_t flags, HTMW_INFO_EX& 
     out.bi_d = in.bi_d;
     out.extension_param = flags;
     out.version = version;
-    return kHTMWOK;
+    return out;
 }
 
 } // namespace
@@ -56,10 +57,7 @@ int32_t FrontendBPlugIn::MakePrnFile(const HTMW_INFO* info) {
             if (info == nullptr) {
                 return kHTMWInvalid;
             }
-            HTMW_INFO_EX ex;
-            if (const int32_t code = Widen(*info, kHTMWInfoVersion100, 0, ex); code != kHTMWOK) {
-                return code;
-            }
+            const HTMW_INFO_EX ex = Widen(*info, kHTMWInfoVersion100, 0);
             return MakePrnFileEx(&ex);
         },
         kHTMWFailure);
@@ -71,11 +69,7 @@ int32_t FrontendBPlugIn::MakePrnFile2(const HTMW_INFO2* info) {
             if (info == nullptr) {
                 return kHTMWInvalid;
             }
-            HTMW_INFO_EX ex;
-            if (const int32_t code = Widen(*info, kHTMWInfoVersion110, info->extension_param, ex);
-                code != kHTMWOK) {
-                return code;
-            }
+            const HTMW_INFO_EX ex = Widen(*info, kHTMWInfoVersion110, info->extension_param);
             return MakePrnFileEx(&ex);
         },
         kHTMWFailure);
@@ -93,8 +87,12 @@ int32_t FrontendBPlugIn::MakePrnFileEx(const HTMW_INFO_EX* info) {
             if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
                 return kHTMWInvalid;
             }
+            JobRequest request;
+            if (const int32_t code = ParseJobRequest(*info, request); code != kHTMWOK) {
+                return code;
+            }
             CHTMW driver(m_model);
-            return driver.DoMakePrnFile(info, folder.c_str());
+            return driver.DoMakePrnFile(request, folder.c_str());
         },
         kHTMWFailure);
 }

@@ -16,11 +16,12 @@ public:
     explicit FrontendBPlugIn(const FrontendBModel& model) : m_model(model) {}
 
     int32_t InitHTMW(void* hostObject, const char* bundlePath) override;
-    // Widened to a zeroed print-job record of version 0x100 (no option flags) / 0x110; a path
-    // without its terminator gives -11.
+    // Widened to a zeroed print-job record of version 0x100 (no option flags) / 0x110 and run
+    // as MakePrnFileEx; a path without its terminator gives -11.
     int32_t MakePrnFile(const HTMW_INFO* info) override;
     int32_t MakePrnFile2(const HTMW_INFO2* info) override;
-    // The job: 0 or a negative result code; -11 for a null record or no resource folder.
+    // The job: the record is read into a JobRequest (ParseJobRequest; -11 when refused) and run
+    // by the job driver. 0 or a negative result code; -11 for a null record or no resource folder.
     int32_t MakePrnFileEx(const HTMW_INFO_EX* info) override;
 
 protected:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace hl::instr {
 namespace {
@@ -129,6 +130,50 @@ TEST(ChartId, DecimalAndOctalForms) {
     CIdentifyChartID lettersId(&letters, nullptr, 4);
     ASSERT_EQ(lettersId.GetIdentifyChartID(text), ChartIdCode::OK);
     EXPECT_EQ(text, "077766661");
+}
+
+// The record's fields are copied within the bounds of both records: the calibration index keeps
+// a terminator, the serial number may fill its field; nothing past a field's first zero is
+// copied.
+TEST(ChartId, InfoOfAHostRecord) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string index, serial;         // the record's field bytes
+        std::string wantIndex, wantSerial; // the copies' texts (the rest of each field zero)
+    };
+    const Case cases[] = {
+        {"terminated", "040120\0"s, "AB12CD34EF\0"s, "040120", "AB12CD34EF"},
+        {"index filling its field", "01234567"s, "AB12CD34EF\0"s, "0123456", "AB12CD34EF"},
+        {"serial filling its field", "040120\0"s, "AB12CD34EF56"s, "040120", "AB12CD34EF56"},
+        {"bytes after the zero", "0401\00099"s, "AB\000CD"s, "0401", "AB"},
+    };
+    for (const Case& c : cases) {
+        mrdplg_info record{};
+        record.m_lInkSet = 1;
+        record.m_lChartUseType = 1;
+        std::memcpy(record.m_szSelCalibIndex, c.index.data(), c.index.size());
+        std::memcpy(record.m_szSerialNo, c.serial.data(), c.serial.size());
+        const CHART_ID_INFO id = ChartIdInfoOf(record);
+        EXPECT_EQ(id.m_lInkSet, 1) << c.name;
+        EXPECT_EQ(id.m_lChartUseType, 1) << c.name;
+        std::string index = c.wantIndex;
+        index.resize(sizeof id.m_szChartCalibIndex, '\0');
+        std::string serial = c.wantSerial;
+        serial.resize(sizeof id.m_szSerialNo, '\0');
+        EXPECT_EQ(std::string(id.m_szChartCalibIndex, sizeof id.m_szChartCalibIndex), index)
+            << c.name;
+        EXPECT_EQ(std::string(id.m_szSerialNo, sizeof id.m_szSerialNo), serial) << c.name;
+    }
+    // The copy identifies the chart the host's record names.
+    mrdplg_info record{};
+    record.m_lInkSet = 1;
+    std::strcpy(record.m_szSelCalibIndex, "001234");
+    std::strcpy(record.m_szSerialNo, "AB12CD34EF");
+    const CHART_ID_INFO id = ChartIdInfoOf(record);
+    ChartIdFacade facade;
+    int32_t result = 1;
+    EXPECT_EQ(facade.chartIdGet8NumericalId(&id, 10, &result), "0726673100");
 }
 
 TEST(ChartId, IdPatchesPerFormat) {

@@ -1,6 +1,7 @@
 #include "frontend-b/job/CCommand.h"
 
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -38,7 +39,7 @@ TEST_P(SetArgvModes, PicksTheRowOrRefuses) {
     info.v_res = c.v;
     info.driver_mode_id = c.driverId;
     CCommand command;
-    ASSERT_EQ(command.SetArgv(&info, "/res"), c.result);
+    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), c.result);
     if (c.result != 0) {
         EXPECT_EQ(command.Count(), 0);
         EXPECT_EQ(command.Entry(0), nullptr);
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CCommandTest, VectorLayoutOfAJob) {
     HTMW_INFO_EX info = Record("/charts/a.tif", "/jobs/Chart.prn");
     CCommand command;
-    ASSERT_EQ(command.SetArgv(&info, "/res"), 0);
+    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), 0);
     EXPECT_EQ(command.Count(), 77);
     EXPECT_STREQ(command.Entry(0), "/charts/a.tif");
     const std::vector<std::string> expected = {"h_res",
@@ -172,7 +173,7 @@ TEST_P(SetArgvCalibration, CalibrationEntriesFollowVersionAndFlags) {
     info.extension_param = c.flags;
     CopyWholeTextField(info.data_path, "/records/r.clb");
     CCommand command;
-    ASSERT_EQ(command.SetArgv(&info, "/res"), 0);
+    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), 0);
     EXPECT_EQ(command.Count(), 77);
     EXPECT_EQ(OptionValue(command, "extension_param"), c.extension);
     if (c.keyword == nullptr) {
@@ -188,12 +189,15 @@ TEST_P(SetArgvCalibration, CalibrationEntriesFollowVersionAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, SetArgvCalibration,
-    ::testing::Values(CalibCase{"Version110LeavesSlotsNull", 0x110, 0x10, nullptr, "16"},
-                      CalibCase{"Version110Bit3", 0x110, 0x8, nullptr, "8"},
-                      CalibCase{"CalibrationRecord", 0x220, 0x8, "gradmender_data", "8"},
-                      CalibCase{"DotSizeCalibration", 0x220, 0x10, "smb_calib", "16"},
-                      CalibCase{"BothBitsOnlyFirst", 0x220, 0x19, "gradmender_data", "25"},
-                      CalibCase{"NoCalibration", 0x200, 0x1, nullptr, "1"}),
+    ::testing::Values(
+        CalibCase{"Version110LeavesSlotsNull", 0x110, 0x10, nullptr, "16"},
+        CalibCase{"Version110Bit3", 0x110, 0x8, nullptr, "8"},
+        CalibCase{"CalibrationRecord", 0x220, 0x8, "gradmender_data", "8"},
+        CalibCase{"DotSizeCalibration", 0x220, 0x10, "smb_calib", "16"},
+        // The other option flags go to the tool with the calibration flag.
+        CalibCase{"CalibrationRecordWithNozzleCheck", 0x220, 0x9, "gradmender_data", "9"},
+        CalibCase{"DotSizeCalibrationWithoutFormFeed", 0x220, 0x12, "smb_calib", "18"},
+        CalibCase{"NoCalibration", 0x200, 0x1, nullptr, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OptionCase {
@@ -212,7 +216,7 @@ TEST_P(SetArgvOptions, InkModeAndPaperPath) {
     info.ink_mode = c.inkMode;
     info.p_path = c.paperPath;
     CCommand command;
-    ASSERT_EQ(command.SetArgv(&info, "/res"), c.result);
+    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), c.result);
     if (c.result == 0) {
         EXPECT_EQ(OptionValue(command, "rc_dir"), c.rcDir);
         EXPECT_EQ(OptionValue(command, "p_path"), c.pPath);
@@ -223,29 +227,25 @@ INSTANTIATE_TEST_SUITE_P(Values, SetArgvOptions,
                          ::testing::Values(OptionCase{"PhotoRoll", 0, 3, 0, "/res/HT/PK", "2"},
                                            OptionCase{"MatteSheet", 1, 259, 0, "/res/HT/MK", "3"},
                                            OptionCase{"Manual", 0, 65281, 0, "/res/HT/PK", "1"},
-                                           OptionCase{"InkMode2", 2, 3, -11, "", ""},
                                            OptionCase{"UnknownPath", 0, 1, -11, "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A record's paths without their terminators are refused when it is read (JobRequestTest).
 TEST(CCommandTest, PathsThatDoNotFitAreRefusedNeverCut) {
-    HTMW_INFO_EX info = Record("/charts/a.tif", "/jobs/Chart.prn");
+    const JobRequest request = test::Request(Record("/charts/a.tif", "/jobs/Chart.prn"));
     CCommand command;
     // A resource folder whose resource path would not fit the tool's path field.
-    EXPECT_EQ(command.SetArgv(&info, std::string(1020, 'r').c_str()), -11);
+    EXPECT_EQ(command.SetArgv(request, std::string(1020, 'r').c_str()), -11);
     EXPECT_EQ(command.Count(), 0);
-    // A job path that fills its field without a terminator.
-    std::memset(info.prn_path, 'p', sizeof info.prn_path);
-    EXPECT_EQ(command.SetArgv(&info, "/res"), -11);
-    EXPECT_EQ(command.SetArgv(nullptr, "/res"), -11);
-    EXPECT_EQ(command.SetArgv(&info, nullptr), -11);
+    EXPECT_EQ(command.SetArgv(request, nullptr), -11);
 }
 
 TEST(CCommandTest, RebuildingReplacesTheEarlierVector) {
     HTMW_INFO_EX info = Record("/charts/a.tif", "/jobs/Chart.prn");
     CCommand command;
-    ASSERT_EQ(command.SetArgv(&info, "/res"), 0);
+    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), 0);
     info.media = 2; // no row
-    EXPECT_EQ(command.SetArgv(&info, "/res"), -11);
+    EXPECT_EQ(command.SetArgv(test::Request(info), "/res"), -11);
     EXPECT_EQ(command.Count(), 0);
     EXPECT_EQ(command.Entry(0), nullptr);
 }

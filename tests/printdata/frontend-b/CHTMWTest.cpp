@@ -1,6 +1,7 @@
 #include "frontend-b/job/CHTMW.h"
 
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 #include "frontend-b/tool/ToolStages.h"
 #include "support/TestSupport.h"
 
@@ -40,7 +41,7 @@ protected:
         return Record((m_dir / "chart.tif").string(), (m_dir / "Chart.prn").string());
     }
     int32_t Make(const HTMW_INFO_EX& info) {
-        return m_driver.DoMakePrnFile(&info, (m_dir / "res").c_str());
+        return test::MakeFromRecord(m_driver, info, (m_dir / "res").c_str());
     }
     // The files of the job folder besides the chart and the resource folder.
     std::vector<std::string> JobFolderFiles() const {
@@ -154,9 +155,7 @@ TEST_F(CHTMWTest, RefusalsComeBeforeAnythingIsWritten) {
         EXPECT_TRUE(JobFolderFiles().empty()) << c.name;
     }
     EXPECT_EQ(m_runs, 0);
-    EXPECT_EQ(m_driver.DoMakePrnFile(nullptr, "/res"), -11);
-    const HTMW_INFO_EX info = Job();
-    EXPECT_EQ(m_driver.DoMakePrnFile(&info, nullptr), -11);
+    EXPECT_EQ(m_driver.DoMakePrnFile(test::Request(Job()), nullptr), -11);
 }
 
 TEST_F(CHTMWTest, CalibrationBitsBelowVersion200AreNotChecked) {
@@ -186,8 +185,7 @@ TEST_F(CHTMWTest, FreeSpaceOfTheJobFoldersVolume) {
         return std::optional<uint64_t>(free);
     });
     uint32_t size = 0;
-    const HTMW_INFO_EX job = Job();
-    ASSERT_EQ(m_driver.GetPrnFileSize(&job, &size), 0);
+    ASSERT_EQ(m_driver.GetPrnFileSize(test::Request(Job()), &size), 0);
     ASSERT_GT(size, 0u);
     free = size + kJobFrameBytes - 1;
     EXPECT_EQ(Make(Job()), -2);
@@ -222,7 +220,7 @@ TEST_P(GetPrnFileSizeCases, Estimate) {
     info.v_res = c.v;
     CHTMW driver;
     uint32_t size = 12345;
-    EXPECT_EQ(driver.GetPrnFileSize(&info, &size), c.result);
+    EXPECT_EQ(driver.GetPrnFileSize(test::Request(info), &size), c.result);
     if (c.result == 0) {
         EXPECT_NEAR(size, c.size, c.size / 1000.0); // within rounding
     }

@@ -3,6 +3,7 @@
 // planes against the lines the same run handed to the microweave output, calibration records,
 // and failures that leave no job file.
 #include "FrontendBTestSupport.h"
+#include "JobRequestSupport.h"
 #include "QM04HTJobSupport.h"
 #include "calib/Gencal.h"
 #include "foundation/SafeFiles.h"
@@ -64,7 +65,7 @@ protected:
             return rc;
         });
         ::testing::internal::CaptureStderr();
-        const int32_t rc = driver.DoMakePrnFile(&info, m_resources.c_str());
+        const int32_t rc = test::MakeFromRecord(driver, info, m_resources.c_str());
         m_messages = ::testing::internal::GetCapturedStderr();
         return rc;
     }
