@@ -2,12 +2,10 @@
 
 #include "PrinterIOSettings.h"
 #include "Snmp.h"
-#include "foundation/OwnBundle.h"
 
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
-#include <mutex>
 
 namespace hl::engine {
 
@@ -15,42 +13,16 @@ namespace hl::engine {
 
 namespace {
 
-struct FolderOverride {
-    std::mutex mutex;
-    std::filesystem::path folder;
-};
-FolderOverride& folderOverride() {
-    static FolderOverride o;
-    return o;
-}
-
 constexpr const char* kVKOFolder = "VKO";
 constexpr const char* kVKOArchFolder = "64bit";
 
 } // namespace
 
-void SetVKOPlugInsFolder(std::filesystem::path folder) {
-    FolderOverride& o = folderOverride();
-    std::lock_guard lock(o.mutex);
-    o.folder = std::move(folder);
-}
-
-std::optional<std::filesystem::path> BuildVKOPath() {
-    std::filesystem::path plugIns;
-    {
-        FolderOverride& o = folderOverride();
-        std::lock_guard lock(o.mutex);
-        plugIns = o.folder;
+std::optional<std::filesystem::path> BuildVKOPath(const Locations& locations) {
+    if (locations.plugInsFolder().empty()) {
+        return std::nullopt;
     }
-    if (plugIns.empty()) {
-        // The engine's bundle is PlugIns/Printer/<Name>.bundle.
-        const auto bundle = OwnBundlePath(reinterpret_cast<const void*>(&BuildVKOPath));
-        if (bundle.empty()) {
-            return std::nullopt;
-        }
-        plugIns = bundle.parent_path().parent_path();
-    }
-    return plugIns / kVKOFolder / kVKOArchFolder / VKO_PLUGIN_FILE;
+    return locations.plugInsFolder() / kVKOFolder / kVKOArchFolder / VKO_PLUGIN_FILE;
 }
 
 // ---- XPlugin ----
@@ -191,9 +163,10 @@ int32_t IOHandler::DisableQuickClose() {
 // ---- CVKOCommand ----
 
 CVKOCommand::CVKOCommand(std::span<const uint8_t> address, const PascalPortName& port,
-                         uint16_t rcode, uint16_t jobHistory)
+                         uint16_t rcode, uint16_t jobHistory, Locations locations)
     : m_rCode(rcode), m_network(IsNetworkPort(port) ? 1 : 0),
-      m_portInfo(address.begin(), address.end()), m_jobHistory(jobHistory) {}
+      m_portInfo(address.begin(), address.end()), m_jobHistory(jobHistory),
+      m_locations(std::move(locations)) {}
 
 CVKOCommand::~CVKOCommand() {
     WaitStopGetStatusThread(this);
@@ -215,7 +188,7 @@ int32_t CVKOCommand::ensureHandler() {
     if (m_ioHandler) {
         return kVKOSuccess;
     }
-    const auto path = BuildVKOPath();
+    const auto path = BuildVKOPath(m_locations);
     if (!path) {
         return kVKONoPluginPath;
     }

@@ -17,6 +17,7 @@
 #include "SWMThread.h"
 #include "StatusReply.h"
 #include "TransportCodes.h"
+#include "foundation/Locations.h"
 #include "interfaces/VKOPlugin.h"
 
 #include <cstdint>
@@ -31,11 +32,8 @@ namespace hl::engine {
 
 // ---- The I/O module's location ----
 
-// PlugIns/VKO/64bit/VKOP.so of the plug-ins folder that holds the calling engine's bundle (or the
-// folder set for tests); nothing when there is none.
-std::optional<std::filesystem::path> BuildVKOPath();
-// Points BuildVKOPath at another plug-ins folder; an empty path restores the default.
-void SetVKOPlugInsFolder(std::filesystem::path folder);
+// VKO/64bit/VKOP.so of the locations' plug-ins folder; nothing when they know none.
+std::optional<std::filesystem::path> BuildVKOPath(const Locations& locations);
 
 // ---- The loaded module ----
 
@@ -111,9 +109,10 @@ inline constexpr uint32_t kStatusPollMs = 1000;
 class CVKOCommand : public IPrnCmd {
 public:
     // Stores the rcode, the flag and a copy of the address; a port name beginning with "TCP/IP"
-    // is a network port. Nothing is opened.
+    // is a network port. The I/O module is the one of the locations (BuildVKOPath). Nothing is
+    // opened.
     CVKOCommand(std::span<const uint8_t> address, const PascalPortName& port, uint16_t rcode,
-                uint16_t jobHistory);
+                uint16_t jobHistory, Locations locations);
     ~CVKOCommand() override;
     CVKOCommand(const CVKOCommand&) = delete;
     CVKOCommand& operator=(const CVKOCommand&) = delete;
@@ -223,6 +222,7 @@ private:
     uint16_t m_printerCancelFlag = 0;
     uint16_t m_jobHistory = 0;
     VKOErrorHandler m_errorHandler = nullptr;
+    Locations m_locations;
 };
 
 // The module's error call-back: the error unchanged, or VKO_ERR_STOPPED once the context's

@@ -55,9 +55,9 @@ std::optional<std::string> copyOf(const char* text) {
 } // namespace
 
 CVKOSearchPrinter::CVKOSearchPrinter(const char* printerName, const char* interfaceName,
-                                     const char* attribute)
+                                     const char* attribute, Locations locations)
     : m_printerName(copyOf(printerName)), m_interface(copyOf(interfaceName)),
-      m_attribute(copyOf(attribute)) {}
+      m_attribute(copyOf(attribute)), m_locations(std::move(locations)) {}
 
 CVKOSearchPrinter::~CVKOSearchPrinter() = default;
 
@@ -91,7 +91,7 @@ int32_t CVKOSearchPrinter::MakeCriteriaList(Value& out,
 
 int32_t CVKOSearchPrinter::GetPrinterInfo(Value& out) {
     if (!m_portInfo) {
-        const auto path = BuildVKOPath();
+        const auto path = BuildVKOPath(m_locations);
         if (!path) {
             return 1;
         }

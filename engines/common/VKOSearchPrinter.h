@@ -48,8 +48,9 @@ private:
 
 class CVKOSearchPrinter {
 public:
-    // Null arguments are left out of the criteria.
-    CVKOSearchPrinter(const char* printerName, const char* interfaceName, const char* attribute);
+    // Null arguments are left out of the criteria; the I/O module is the one of the locations.
+    CVKOSearchPrinter(const char* printerName, const char* interfaceName, const char* attribute,
+                      Locations locations);
     ~CVKOSearchPrinter();
 
     // The criteria: 0, or 1 when it cannot be made.
@@ -67,6 +68,7 @@ private:
     std::optional<std::string> m_printerName;
     std::optional<std::string> m_interface;
     std::optional<std::string> m_attribute;
+    Locations m_locations;
 };
 
 } // namespace hl::engine

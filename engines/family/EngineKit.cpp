@@ -16,14 +16,14 @@ int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply) {
     return r;
 }
 
-int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const EngineClock& clock) {
+int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const Clock& clock) {
     if (transport == nullptr) {
         return kVKOGeneral;
     }
     return ReadWithRetries(clock, [&] { return ReadStatusOnce(*transport, reply); });
 }
 
-int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const EngineClock& clock) {
+int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const Clock& clock) {
     if (transport == nullptr) {
         return kVKOGeneral;
     }
@@ -46,7 +46,7 @@ std::string DeviceModelCompareName(const std::string& model) {
     return PrefixedModelName(model).value_or("MIRAL ");
 }
 
-int32_t StatusBusy(CVKOCommand* transport, const EngineClock& clock) {
+int32_t StatusBusy(CVKOCommand* transport, const Clock& clock) {
     if (transport == nullptr) {
         return 1;
     }
@@ -67,7 +67,7 @@ int32_t StatusBusy(CVKOCommand* transport, const EngineClock& clock) {
     }
 }
 
-int32_t WaitBusy(CVKOCommand* transport, const EngineClock& clock) {
+int32_t WaitBusy(CVKOCommand* transport, const Clock& clock) {
     for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
         WaitTime(clock, kRetryPause);
         const int32_t busy = StatusBusy(transport, clock);
@@ -78,7 +78,7 @@ int32_t WaitBusy(CVKOCommand* transport, const EngineClock& clock) {
     return kVKOIOFailed;
 }
 
-int32_t SettingQuery(CVKOCommand& transport, const EngineClock& clock,
+int32_t SettingQuery(CVKOCommand& transport, const Clock& clock,
                      const std::function<int32_t(CVKOCommand&)>& query) {
     int32_t r = kVKOGeneral;
     for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {

@@ -3,13 +3,14 @@
 // application's code), the status and device-ID reads with their retries, the busy wait, the
 // settings queries with their fifteen attempts, and the job streaming loop.
 //
-// Internal results are the codes of EngineCodes.h; every wait goes through the engine's clock.
+// Internal results are the codes of EngineCodes.h; every wait goes through the clock of the
+// engine's services, and every transport finds the I/O module through their locations.
 #pragma once
 
-#include "EngineClock.h"
 #include "EngineCodes.h"
 #include "engines/common/PrinterAddress.h"
 #include "engines/common/VKOCommand.h"
+#include "foundation/Services.h"
 #include "foundation/Value.h"
 
 #include <cstdio>
@@ -25,20 +26,27 @@ namespace hl::engine {
 inline constexpr int kStatusAttempts = 3;
 inline constexpr int kSettingAttempts = 15;
 inline constexpr uint32_t kRetryPause = 60; // ticks: one second
+
+// Returns once more than n ticks of the clock have passed: sleeps, does not poll.
+inline void WaitTime(const Clock& clock, uint32_t n) {
+    clock.sleepFor(TicksDuration(uint64_t{n} + 1));
+}
 // Jobs stream in pieces of this size through one buffer.
 inline constexpr size_t kJobPiece = 1024 * 1024;
 
-// A transport of type T for the address, or null when the port name does not fit the
-// length-prefixed form or the object cannot be made.
+// A transport of type T for the address, with the I/O module of the locations, or null when the
+// port name does not fit the length-prefixed form or the object cannot be made.
 template <class T>
-std::unique_ptr<T> MakeEngineTransport(const Data& address, const std::string& port, uint16_t rcode,
+std::unique_ptr<T> MakeEngineTransport(const Locations& locations, const Data& address,
+                                       const std::string& port, uint16_t rcode,
                                        uint16_t jobHistory) {
     const auto pascal = MakePascalPortName(port);
     if (!pascal) {
         return nullptr;
     }
     try {
-        return std::make_unique<T>(std::span<const uint8_t>(address), *pascal, rcode, jobHistory);
+        return std::make_unique<T>(std::span<const uint8_t>(address), *pascal, rcode, jobHistory,
+                                   locations);
     } catch (...) {
         return nullptr;
     }
@@ -48,10 +56,10 @@ std::unique_ptr<T> MakeEngineTransport(const Data& address, const std::string& p
 // for the internal result, the transport deleted, the application's code answered. No transport:
 // internal result 7; an exception inside ends with 7 as well.
 template <class T, class Exchange>
-int32_t WithTransport(const Data& address, const std::string& port, uint16_t rcode,
-                      Exchange&& exchange) {
+int32_t WithTransport(const Locations& locations, const Data& address, const std::string& port,
+                      uint16_t rcode, Exchange&& exchange) {
     try {
-        auto transport = MakeEngineTransport<T>(address, port, rcode, 0);
+        auto transport = MakeEngineTransport<T>(locations, address, port, rcode, 0);
         if (!transport) {
             return ConvertErrCode(kVKOGeneral);
         }
@@ -63,7 +71,7 @@ int32_t WithTransport(const Data& address, const std::string& port, uint16_t rco
 
 // Up to three calls of read(), one second's pause after each failed one: the last code.
 template <class Read>
-int32_t ReadWithRetries(const EngineClock& clock, Read&& read) {
+int32_t ReadWithRetries(const Clock& clock, Read&& read) {
     int32_t r = kVKOGeneral;
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         r = read();
@@ -78,26 +86,26 @@ int32_t ReadWithRetries(const EngineClock& clock, Read&& read) {
 // Open, read the status into the reply, close: the read's code (or the open's).
 int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply);
 // Up to three reads, one second's pause after each failed one; the last code.
-int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const EngineClock& clock);
+int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const Clock& clock);
 // The device ID's model text with the same retries; out is the text read (empty when none).
-int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const EngineClock& clock);
+int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const Clock& clock);
 // The name a device-ID model text is compared as: kept when it begins with the maker's name,
 // else "MIRAL " in front.
 std::string DeviceModelCompareName(const std::string& model);
 
 // 1 without a transport or when the status cannot be read; 2 busy; 0 ready; 1 otherwise.
-int32_t StatusBusy(CVKOCommand* transport, const EngineClock& clock);
+int32_t StatusBusy(CVKOCommand* transport, const Clock& clock);
 // Up to fifteen pauses of a second, each followed by StatusBusy, until it answers other than
 // busy: 0 when ready, 3 otherwise (also after fifteen busy answers).
-int32_t WaitBusy(CVKOCommand* transport, const EngineClock& clock);
+int32_t WaitBusy(CVKOCommand* transport, const Clock& clock);
 // The settings queries: up to fifteen attempts of open, a second's pause, query(transport),
 // close; a failed open retries at once. The last code when all fail, else WaitBusy's result.
-int32_t SettingQuery(CVKOCommand& transport, const EngineClock& clock,
+int32_t SettingQuery(CVKOCommand& transport, const Clock& clock,
                      const std::function<int32_t(CVKOCommand&)>& query);
 // SettingQuery for one value: get(open transport, value) answers a code; out is written only when
 // an attempt read the value. SettingQuery's result.
 template <class V, class Get>
-int32_t SettingValue(CVKOCommand& transport, const EngineClock& clock, V& out, Get&& get) {
+int32_t SettingValue(CVKOCommand& transport, const Clock& clock, V& out, Get&& get) {
     std::optional<V> value;
     const int32_t r = SettingQuery(transport, clock, [&](CVKOCommand& open) {
         V v{};
@@ -116,11 +124,11 @@ int32_t SettingValue(CVKOCommand& transport, const EngineClock& clock, V& out, G
 // The per-printer call pattern around one status read: a transport of type T, StatusRetry into a
 // reply of type Reply, then use(reply) for the internal result (the read's code when it failed).
 template <class T, class Reply, class Use>
-int32_t WithStatusReply(const Data& address, const std::string& port, uint16_t rcode,
-                        const EngineClock& clock, Use&& use) {
-    return WithTransport<T>(address, port, rcode, [&](CVKOCommand& t) {
+int32_t WithStatusReply(const Services& services, const Data& address, const std::string& port,
+                        uint16_t rcode, Use&& use) {
+    return WithTransport<T>(services.locations(), address, port, rcode, [&](CVKOCommand& t) {
         Reply reply;
-        if (const int32_t r = StatusRetry(&t, reply, clock); r != kVKOSuccess) {
+        if (const int32_t r = StatusRetry(&t, reply, services.clock()); r != kVKOSuccess) {
             return r;
         }
         return use(reply);

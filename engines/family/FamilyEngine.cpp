@@ -83,8 +83,8 @@ struct WaitLoopSpec {
 
 } // namespace
 
-FamilyEngine::FamilyEngine(const EngineTraits& traits, std::shared_ptr<const EngineClock> clock)
-    : m_traits(traits), m_clock(clock ? std::move(clock) : DefaultEngineClock()) {}
+FamilyEngine::FamilyEngine(const EngineTraits& traits, Services services)
+    : m_traits(traits), m_services(std::move(services)) {}
 
 FamilyEngine::~FamilyEngine() {
     // A run still going is asked to stop and waited for: it uses this object.
@@ -105,19 +105,19 @@ std::unique_ptr<CVKOCommand> FamilyEngine::makeTransport(TransportKind kind, con
     std::unique_ptr<CVKOCommand> t;
     switch (kind) {
     case TransportKind::Base:
-        t = MakeEngineTransport<CVKOCommand>(address, port, rcode, jobHistory);
+        t = MakeEngineTransport<CVKOCommand>(locations(), address, port, rcode, jobHistory);
         break;
     case TransportKind::TL02:
-        t = MakeEngineTransport<CVKOCmdTL02>(address, port, rcode, jobHistory);
+        t = MakeEngineTransport<CVKOCmdTL02>(locations(), address, port, rcode, jobHistory);
         break;
     case TransportKind::TL05:
-        t = MakeEngineTransport<CVKOCmdTL05>(address, port, rcode, jobHistory);
+        t = MakeEngineTransport<CVKOCmdTL05>(locations(), address, port, rcode, jobHistory);
         break;
     case TransportKind::TL06:
-        t = MakeEngineTransport<CVKOCmdTL06>(address, port, rcode, jobHistory);
+        t = MakeEngineTransport<CVKOCmdTL06>(locations(), address, port, rcode, jobHistory);
         break;
     case TransportKind::TL01:
-        t = MakeEngineTransport<CVKOCmdTL01>(address, port, rcode, jobHistory);
+        t = MakeEngineTransport<CVKOCmdTL01>(locations(), address, port, rcode, jobHistory);
         break;
     }
     if (t) {
@@ -151,9 +151,9 @@ void FamilyEngine::getPrinterList(Array& printers, const Array& supportedModels,
                                   const std::string* queueName, const Value* paperPathDictionary) {
     try {
         Array models = supportedModels;
-        if (GetPrinterListByDsq(printers, models, queueName, paperPathDictionary,
+        if (GetPrinterListByDsq(locations(), printers, models, queueName, paperPathDictionary,
                                 m_limitationFlg.load()) == kDsqListFallBack) {
-            GetPrinterListByOpenAPI(printers, models, paperPathDictionary);
+            GetPrinterListByOpenAPI(locations(), printers, models, paperPathDictionary);
         }
     } catch (...) {
         // Entries appended before the failure stay listed.
@@ -162,7 +162,7 @@ void FamilyEngine::getPrinterList(Array& printers, const Array& supportedModels,
 
 std::optional<std::string> FamilyEngine::getPrinterModelName(const std::string& queueName) {
     try {
-        return GetPrinterModelNameByDsq(queueName);
+        return GetPrinterModelNameByDsq(locations(), queueName);
     } catch (...) {
         return std::nullopt;
     }
@@ -201,19 +201,19 @@ int32_t FamilyEngine::withStatus(const Data& address, const std::string& port, u
                                  bool tl02, Use&& use) {
     if constexpr (std::is_base_of_v<CStatusReplyTL02, Reply>) {
         if (tl02) {
-            return WithTransport<CVKOCmdTL02>(address, port, rcode, [&](CVKOCommand& t) {
+            return WithTransport<CVKOCmdTL02>(locations(), address, port, rcode, [&](CVKOCommand& t) {
                 Reply reply;
                 const int32_t r = ReadWithRetries(clock(), [&] { return statusTL02(t, reply); });
                 return r == kVKOSuccess ? use(reply) : r;
             });
         }
     }
-    return WithStatusReply<CVKOCommand, Reply>(address, port, rcode, clock(), use);
+    return WithStatusReply<CVKOCommand, Reply>(m_services, address, port, rcode, use);
 }
 
 int32_t FamilyEngine::isEqualDeviceID(const Data& address, const std::string& port, uint16_t rcode,
                                       const std::string& driverName) {
-    return WithTransport<CVKOCommand>(address, port, rcode, [&](CVKOCommand& t) {
+    return WithTransport<CVKOCommand>(locations(), address, port, rcode, [&](CVKOCommand& t) {
         std::string model;
         if (const int32_t r = DeviceIDRetry(&t, model, clock()); r != kVKOSuccess) {
             return r;
@@ -268,7 +268,7 @@ int32_t FamilyEngine::getPrinterStatus(const Data& address, const std::string& p
 
 int32_t FamilyEngine::getPlatenGap(const Data& address, const std::string& port, uint16_t rcode,
                                    int32_t& pg) {
-    return WithTransport<CVKOCommand>(address, port, rcode, [&](CVKOCommand& t) {
+    return WithTransport<CVKOCommand>(locations(), address, port, rcode, [&](CVKOCommand& t) {
         return SettingValue(t, clock(), pg,
                             [](CVKOCommand& open, int32_t& v) { return open.GetPlatenGap(v); });
     });
@@ -276,7 +276,7 @@ int32_t FamilyEngine::getPlatenGap(const Data& address, const std::string& port,
 
 int32_t FamilyEngine::getUserPaperSetting(const Data& address, const std::string& port,
                                           uint16_t rcode, int32_t& up) {
-    return WithTransport<CVKOCommand>(address, port, rcode, [&](CVKOCommand& t) {
+    return WithTransport<CVKOCommand>(locations(), address, port, rcode, [&](CVKOCommand& t) {
         return SettingValue(t, clock(), up, [](CVKOCommand& open, int32_t& v) {
             return open.GetUserPaperSetting(v);
         });
@@ -285,7 +285,7 @@ int32_t FamilyEngine::getUserPaperSetting(const Data& address, const std::string
 
 int32_t FamilyEngine::getAutoCut(const Data& address, const std::string& port, uint16_t rcode,
                                  uint16_t& autoCut, uint16_t checkStatus) {
-    return WithTransport<CVKOCommand>(address, port, rcode, [&](CVKOCommand& t) {
+    return WithTransport<CVKOCommand>(locations(), address, port, rcode, [&](CVKOCommand& t) {
         if (checkStatus == 1) {
             CStatusReply reply;
             if (const int32_t r = StatusRetry(&t, reply, clock()); r != kVKOSuccess) {
@@ -417,7 +417,7 @@ int32_t FamilyEngine::returnACCELFromSleep(const Data& address, const std::strin
     if (!m_traits.wakeFromSleep) {
         return kAppSuccess;
     }
-    auto t = MakeEngineTransport<CVKOCmdTL05>(address, port, rcode, m_jobHistory.load());
+    auto t = MakeEngineTransport<CVKOCmdTL05>(locations(), address, port, rcode, m_jobHistory.load());
     if (!t) {
         return ConvertErrCode(kVKOGeneral);
     }
@@ -569,7 +569,7 @@ int32_t FamilyEngine::readRunStatus(RunKind kind, CStatusReply& reply) {
     }
     int32_t r = kVKOGeneral;
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
-        m_run.pause.wait(clock(), kRetryPause);
+        m_run.pause.wait(clock(), TicksDuration(kRetryPause + 1));
         if (kind == RunKind::BkInkChange) {
             r = statusTL02(*t, static_cast<CStatusReplyTL02&>(reply));
         } else {

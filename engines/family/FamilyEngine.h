@@ -13,7 +13,6 @@
 // application polls with getStatusAutoCleaning / getStatusHeadCleaning.
 #pragma once
 
-#include "EngineClock.h"
 #include "EngineCodes.h"
 #include "EngineKit.h"
 #include "EngineTraits.h"
@@ -37,8 +36,9 @@ constexpr uint8_t BkInkChangeArgument(uint8_t type) {
 
 class FamilyEngine : public PrintEngineProtocol {
 public:
-    explicit FamilyEngine(const EngineTraits& traits,
-                          std::shared_ptr<const EngineClock> clock = DefaultEngineClock());
+    // Its waits run on the services' clock; its transports and printer-information libraries
+    // are those of the services' locations.
+    FamilyEngine(const EngineTraits& traits, Services services);
     ~FamilyEngine() override;
     FamilyEngine(const FamilyEngine&) = delete;
     FamilyEngine& operator=(const FamilyEngine&) = delete;
@@ -118,10 +118,11 @@ private:
 
     struct RunState : RunFlags<CVKOCommand> {
         uint8_t cleaningType = 0;
-        StoppableWait pause; // cut short by a cancel
+        CancellableWait pause; // cut short by a cancel
     };
 
-    const EngineClock& clock() const { return *m_clock; }
+    const Clock& clock() const { return m_services.clock(); }
+    const Locations& locations() const { return m_services.locations(); }
     std::unique_ptr<CVKOCommand> makeTransport(TransportKind kind, const Data& address,
                                                const std::string& port, uint16_t rcode,
                                                uint16_t jobHistory) const;
@@ -157,7 +158,7 @@ private:
     void setCancelFlag(bool on);
 
     const EngineTraits& m_traits;
-    std::shared_ptr<const EngineClock> m_clock;
+    Services m_services;
     std::atomic<uint16_t> m_limitationFlg{1};
     std::atomic<uint16_t> m_jobHistory{0};
     std::atomic<int32_t> m_inkLow{0};

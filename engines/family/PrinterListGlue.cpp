@@ -2,7 +2,6 @@
 
 #include "engines/common/PrinterAddress.h"
 #include "foundation/ByteOrder.h"
-#include "foundation/OwnBundle.h"
 #include "foundation/PropertyList.h"
 #include "interfaces/PrinterInfoLibraries.h"
 
@@ -10,24 +9,13 @@
 #include <array>
 #include <cstring>
 #include <dlfcn.h>
-#include <mutex>
 
 namespace hl::engine {
 
 namespace {
 
-struct FolderOverride {
-    std::mutex mutex;
-    std::filesystem::path folder;
-};
-FolderOverride& frameworksOverride() {
-    static FolderOverride o;
-    return o;
-}
-
 // Loads a library of the Frameworks folder once per process (never unloaded, as plug-ins).
-void* LoadFramework(const char* file) {
-    const auto folder = EngineFrameworksFolder();
+void* LoadFramework(const std::filesystem::path& folder, const char* file) {
     if (folder.empty()) {
         return nullptr;
     }
@@ -70,6 +58,7 @@ constexpr size_t kAddressBuffer = 1024;
 // The framework, its instance and its functions (CDsqFunc).
 class CDsqFunc {
 public:
+    explicit CDsqFunc(std::filesystem::path frameworks) : m_frameworks(std::move(frameworks)) {}
     ~CDsqFunc() { DisposeDsqSdkDll(); }
 
     int32_t CreateDsqSdk() {
@@ -102,10 +91,10 @@ public:
 
 private:
     int32_t LoadDsqSdkDll() {
-        if (EngineFrameworksFolder().empty()) {
+        if (m_frameworks.empty()) {
             return DSQ_ERR_URL;
         }
-        void* library = LoadFramework(DSQ_LIBRARY_FILE);
+        void* library = LoadFramework(m_frameworks, DSQ_LIBRARY_FILE);
         if (library == nullptr) {
             return DSQ_ERR_OPEN;
         }
@@ -156,6 +145,7 @@ private:
         return DSQ_OK;
     }
 
+    std::filesystem::path m_frameworks;
     DSQInstance m_instance{};
     void* m_library = nullptr;
     std::array<void*, 22> m_slots{};
@@ -167,6 +157,8 @@ private:
 // inside the operation.
 class DsqSession {
 public:
+    explicit DsqSession(const Locations& locations) : m_func(locations.frameworksFolder()) {}
+
     int32_t CreatePrinterList() {
         if (const int32_t r = m_func.CreateDsqSdk(); r != DSQ_OK) {
             return r;
@@ -406,7 +398,7 @@ class COpenAPIGlue {
 public:
     // 0, or 2 when a function is missing; without the library the glue has no functions and
     // every call answers 2.
-    int32_t Initialize() {
+    int32_t Initialize(const std::filesystem::path& frameworks) {
         static constexpr std::array<const char*, 47> kNames{"MRIJ_BuildDataBase",
                                                             "MRIJ_GetPrintSession",
                                                             "MRIJ_GetPageFormat",
@@ -454,7 +446,7 @@ public:
                                                             "MRIJ_SaveDataAsStringArray",
                                                             "MRIJ_RetrieveArraySize",
                                                             "MRIJ_GetCurrentInkSetX"};
-        void* library = LoadFramework(MRIJ_LIBRARY_FILE);
+        void* library = LoadFramework(frameworks, MRIJ_LIBRARY_FILE);
         if (library == nullptr) {
             return 0;
         }
@@ -521,10 +513,10 @@ class COpenAPICommand {
 public:
     ~COpenAPICommand() { Terminate(); }
 
-    int32_t Initialize() {
+    int32_t Initialize(const Locations& locations) {
         Terminate();
         m_glue = std::make_unique<COpenAPIGlue>();
-        const int32_t r = m_glue->Initialize();
+        const int32_t r = m_glue->Initialize(locations.frameworksFolder());
         if (r == 0 && m_glue->getPrintSession != nullptr) {
             m_glue->getPrintSession(&m_session, nullptr);
         }
@@ -658,31 +650,9 @@ Value ShortIds(const std::vector<int16_t>& values) {
 
 } // namespace
 
-std::filesystem::path EngineFrameworksFolder() {
-    {
-        FolderOverride& o = frameworksOverride();
-        std::lock_guard lock(o.mutex);
-        if (!o.folder.empty()) {
-            return o.folder;
-        }
-    }
-    // The engine's bundle is <tree>/PlugIns/Printer/<Name>.bundle.
-    const auto bundle = OwnBundlePath(reinterpret_cast<const void*>(&EngineFrameworksFolder));
-    if (bundle.empty()) {
-        return {};
-    }
-    return bundle.parent_path().parent_path().parent_path() / "Frameworks";
-}
-
-void SetEngineFrameworksFolder(std::filesystem::path folder) {
-    FolderOverride& o = frameworksOverride();
-    std::lock_guard lock(o.mutex);
-    o.folder = std::move(folder);
-}
-
-int32_t GetPrinterListByDsq(Array& printers, Array& supportedModels, const std::string* queueName,
+int32_t GetPrinterListByDsq(const Locations& locations, Array& printers, Array& supportedModels, const std::string* queueName,
                             const Value* paperPaths, uint16_t limitation) {
-    DsqSession dsq;
+    DsqSession dsq(locations);
     int32_t code = dsq.CreatePrinterList();
     if (code != DSQ_OK) {
         return ConvertDsqSDKErrCode(code);
@@ -759,10 +729,10 @@ int32_t GetPrinterListByDsq(Array& printers, Array& supportedModels, const std::
     return notServed ? kDsqListFallBack : ConvertDsqSDKErrCode(code);
 }
 
-void GetPrinterListByOpenAPI(Array& printers, const Array& supportedModels,
+void GetPrinterListByOpenAPI(const Locations& locations, Array& printers, const Array& supportedModels,
                              const Value* paperPaths) {
     COpenAPICommand command;
-    if (command.Initialize() != 0 || !command.ready()) {
+    if (command.Initialize(locations) != 0 || !command.ready()) {
         return;
     }
     MRIJList* list = nullptr;
@@ -866,8 +836,9 @@ void GetPrinterListByOpenAPI(Array& printers, const Array& supportedModels,
     command.DeletePrinterList(list);
 }
 
-std::optional<std::string> GetPrinterModelNameByDsq(const std::string& queueName) {
-    DsqSession dsq;
+std::optional<std::string> GetPrinterModelNameByDsq(const Locations& locations,
+                                                    const std::string& queueName) {
+    DsqSession dsq(locations);
     std::string model;
     if (dsq.GetPrinterModelName(queueName, model) != DSQ_OK || model == queueName) {
         return std::nullopt;

@@ -31,9 +31,9 @@ constexpr EngineTraits kTL01Shared{EngineType::TL00,
 
 } // namespace
 
-PortDrvTL01::PortDrvTL01(std::filesystem::path resources, std::shared_ptr<const EngineClock> clock)
-    : m_resources(std::move(resources)), m_clock(clock ? std::move(clock) : DefaultEngineClock()),
-      m_shared(kTL01Shared, m_clock) {}
+PortDrvTL01::PortDrvTL01(std::filesystem::path resources, Services services)
+    : m_resources(std::move(resources)), m_services(std::move(services)),
+      m_shared(kTL01Shared, m_services) {}
 
 PortDrvTL01::~PortDrvTL01() {
     m_run.stop();
@@ -61,7 +61,7 @@ int32_t PortDrvTL01::initVKO(const Data& a, const std::string& p, uint16_t r) {
 
 int32_t PortDrvTL01::getPrinterStatus(const Data& a, const std::string& p, uint16_t r,
                                       int32_t& pStatus) {
-    return WithStatusReply<CVKOCmdTL01, CStatusReply>(a, p, r, *m_clock, [&](CStatusReply& reply) {
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(m_services, a, p, r, [&](CStatusReply& reply) {
         const int32_t s = reply.GetPrinterStatus();
         if (s == kPrinterStatusReady) {
             pStatus = kAppSuccess;
@@ -81,7 +81,7 @@ int32_t PortDrvTL01::getPrinterStatus(const Data& a, const std::string& p, uint1
 int32_t PortDrvTL01::getCheckInkAndMaint(const Data& a, const std::string& p, uint16_t r,
                                          uint8_t inkPer, uint8_t, uint16_t& inkNg,
                                          uint16_t& maintNg, uint8_t) {
-    return WithStatusReply<CVKOCmdTL01, CStatusReply>(a, p, r, *m_clock, [&](CStatusReply& reply) {
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(m_services, a, p, r, [&](CStatusReply& reply) {
         m_inkLow = inkPer;
         inkNg = reply.IsInkLow(inkPer) != 0 ? 1 : 0;
         maintNg = 0;
@@ -98,7 +98,7 @@ int32_t PortDrvTL01::getMediaID(const Data& a, const std::string& p, uint16_t r,
 
 int32_t PortDrvTL01::getPrinterSetting(const Data& a, const std::string& p, uint16_t r,
                                        uint16_t& paperPath, uint16_t& inkSet, uint16_t& mediaID) {
-    return WithStatusReply<CVKOCmdTL01, CStatusReply>(a, p, r, *m_clock, [&](CStatusReply& reply) {
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(m_services, a, p, r, [&](CStatusReply& reply) {
         reply.GetPaperPath(paperPath);
         inkSet = reply.IsInkPhoto() != 0 ? 1 : 0;
         uint8_t kind = 0;
@@ -113,8 +113,8 @@ int32_t PortDrvTL01::getPrinterSetting(const Data& a, const std::string& p, uint
 
 int32_t PortDrvTL01::getAutoCut(const Data& a, const std::string& p, uint16_t r, uint16_t& autoCut,
                                 uint16_t) {
-    return WithTransport<CVKOCmdTL01>(a, p, r, [&](CVKOCommand& t) {
-        return SettingValue(t, *m_clock, autoCut,
+    return WithTransport<CVKOCmdTL01>(m_services.locations(), a, p, r, [&](CVKOCommand& t) {
+        return SettingValue(t, m_services.clock(), autoCut,
                             [](CVKOCommand& open, uint16_t& v) { return open.GetAutoCut(v); });
     });
 }
@@ -127,13 +127,13 @@ int32_t PortDrvTL01::printData(const Data& a, const std::string& p, uint16_t r,
 // ---------------------------------------------------------------- run state
 
 bool PortDrvTL01::timedOut(uint64_t start) const {
-    return m_clock->ticks() - start > kRunTimeLimit;
+    return m_services.clock().ticks() - start > kRunTimeLimit;
 }
 
 void PortDrvTL01::pause() {
     std::unique_lock lock(m_run.mutex);
-    m_run.changed.wait_for(lock, m_clock->duration(kRunPause + 1),
-                           [this] { return !m_run.continuation; });
+    m_services.clock().waitFor(lock, m_run.changed, TicksDuration(kRunPause + 1),
+                               [this] { return !m_run.continuation; });
 }
 
 // ---------------------------------------------------------------- starting and polling
@@ -153,7 +153,7 @@ int32_t PortDrvTL01::startRun(bool nozzleCheck, const Data& a, const std::string
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    auto transport = MakeEngineTransport<CVKOCmdTL01>(a, p, r, 0);
+    auto transport = MakeEngineTransport<CVKOCmdTL01>(m_services.locations(), a, p, r, 0);
     if (!transport) {
         m_shared.releaseRun();
         return kAppGeneral;
@@ -340,7 +340,7 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
     const int32_t running = static_cast<int32_t>(RunStatus::NozzleCheckRunning);
     const int32_t failed = static_cast<int32_t>(RunStatus::Failed);
     const int32_t paperOut = static_cast<int32_t>(RunStatus::PaperOut);
-    const uint64_t start = m_clock->ticks();
+    const uint64_t start = m_services.clock().ticks();
     bool cleaningSeen = false;
     int32_t result = -1;
     while (result < 0) {
@@ -427,8 +427,8 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
 int32_t PortDrvTL01::waitRetryStatus() {
     // Waits (sleeping) until the operator retries or cancels, at most the run's time limit.
     std::unique_lock lock(m_run.mutex);
-    m_run.changed.wait_for(lock, m_clock->duration(kRunTimeLimit),
-                           [this] { return m_run.retry || !m_run.continuation; });
+    m_services.clock().waitFor(lock, m_run.changed, TicksDuration(kRunTimeLimit),
+                               [this] { return m_run.retry || !m_run.continuation; });
     if (!m_run.continuation) {
         m_run.status = RunStatus::Cancelled;
         return static_cast<int32_t>(RunStatus::Cancelled);
@@ -554,7 +554,7 @@ void PortDrvTL01::nozzleCheckBody() {
 }
 
 int32_t PortDrvTL01::waitFAHeadCleaning() {
-    const uint64_t start = m_clock->ticks();
+    const uint64_t start = m_services.clock().ticks();
     bool cleaningSeen = false;
     for (;;) {
         CStatusReplyTL01 reply;

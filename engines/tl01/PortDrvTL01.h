@@ -19,9 +19,9 @@ namespace hl::engine {
 
 class PortDrvTL01 : public PrintEngineProtocol {
 public:
-    // resources: the folder of the pattern files ("ANC_COLORU.PRN", "ANC_COLORD.PRN").
-    explicit PortDrvTL01(std::filesystem::path resources,
-                         std::shared_ptr<const EngineClock> clock = DefaultEngineClock());
+    // resources: the folder of the pattern files ("ANC_COLORU.PRN", "ANC_COLORD.PRN"). Waits run
+    // on the services' clock, transports use the I/O module of their locations.
+    PortDrvTL01(std::filesystem::path resources, Services services);
     ~PortDrvTL01() override;
 
     void setPaperSourceLimitation(uint16_t flag) override { m_limitationFlg = flag; }
@@ -150,7 +150,7 @@ private:
     bool timedOut(uint64_t start) const;
 
     std::filesystem::path m_resources;
-    std::shared_ptr<const EngineClock> m_clock;
+    Services m_services;
     FamilyEngine m_shared;
     uint16_t m_limitationFlg = 1; // kept only: this engine's printer list uses its own setting
     uint16_t m_jobHistory = 0;    // kept only: every transport is made with the flag 0

@@ -1,4 +1,5 @@
-// The principal class of the PortDrvTL01 bundle: the pattern files come from its Resources.
+// The principal class of the PortDrvTL01 bundle: the pattern files come from its Resources; its
+// services are the system clock and the tree that holds the bundle.
 #include "PortDrvTL01.h"
 #include "foundation/OwnBundle.h"
 #include "interfaces/PlugIn.h"
@@ -7,7 +8,9 @@ namespace {
 
 class Engine final : public hl::engine::PortDrvTL01 {
 public:
-    Engine() : PortDrvTL01(hl::OwnResourcesPath(reinterpret_cast<const void*>(&anchor))) {}
+    Engine()
+        : PortDrvTL01(hl::OwnResourcesPath(reinterpret_cast<const void*>(&anchor)),
+                      hl::Services(hl::Locations::OfModule(reinterpret_cast<const void*>(&anchor)))) {}
 
 private:
     static void anchor() {}

@@ -19,7 +19,7 @@
 // only while the measurement runs. The sheet's end waits for the worker while serving the main
 // thread's events, with a time limit.
 
-#include "instruments/common/Clock.h"
+#include "foundation/Clock.h"
 #include "instruments/plugin/EntryCore.h"
 #include "instruments/plugin/StripView.h"
 #include "instruments/xds/DtpAccessor.h"

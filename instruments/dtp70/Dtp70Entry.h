@@ -9,7 +9,7 @@
 // DoGetData. In the demonstration mode no instrument is touched: each step takes 5 seconds (on the
 // injectable clock) and the measured values equal the references.
 
-#include "instruments/common/Clock.h"
+#include "foundation/Clock.h"
 #include "instruments/plugin/ChartScanEntry.h"
 #include "instruments/plugin/ForwardingEntry.h"
 #include "instruments/plugin/MainThread.h"

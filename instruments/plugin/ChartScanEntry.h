@@ -13,7 +13,7 @@
 // host per measurement: a stage's sheet ends once, and a timer pass that finds its sheet already
 // ended (the operator's Cancel came first) stops without a second report.
 
-#include "instruments/common/Clock.h"
+#include "foundation/Clock.h"
 #include "instruments/plugin/EntryCore.h"
 #include "instruments/plugin/ForwardingEntry.h"
 #include "instruments/plugin/MainThread.h"

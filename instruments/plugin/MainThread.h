@@ -9,7 +9,7 @@
 // The main thread, for its part, never waits for a worker without serving its event queue
 // (WaitServingEvents).
 
-#include "instruments/common/Clock.h"
+#include "foundation/Clock.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -53,8 +53,8 @@ private:
     DtpAccessor& m_owner;
 };
 
-DtpAccessor::DtpAccessor(const DtpProfile& profile, Sdk* sdk, instr::Clock* clock)
-    : m_profile(profile), m_fixedSdk(sdk), m_clock(clock ? *clock : instr::SystemClock()) {}
+DtpAccessor::DtpAccessor(const DtpProfile& profile, Sdk* sdk, Clock* clock)
+    : m_profile(profile), m_fixedSdk(sdk), m_clock(clock ? *clock : SystemClock()) {}
 
 DtpAccessor::~DtpAccessor() {
     terminate();
@@ -303,7 +303,7 @@ int32_t DtpAccessor::stopScan(std::chrono::milliseconds limit) {
     if (result != kMRDOk) {
         return result;
     }
-    instr::WaitUntil(
+    WaitUntil(
         m_clock, [&] { return isButtonPushed() || isErrorOccured(); }, limit);
     return result;
 }

@@ -18,7 +18,7 @@
 // come from any one thread at a time; every wait is bounded.
 
 #include "foundation/Value.h"
-#include "instruments/common/Clock.h"
+#include "foundation/Clock.h"
 #include "instruments/xds/XdsSdk.h"
 
 #include <chrono>
@@ -59,7 +59,7 @@ class DtpAccessor {
 public:
     // sdk null: DefaultSdk() at each initialize; clock null: SystemClock().
     explicit DtpAccessor(const DtpProfile& profile, Sdk* sdk = nullptr,
-                         instr::Clock* clock = nullptr);
+                         Clock* clock = nullptr);
     ~DtpAccessor();
     DtpAccessor(const DtpAccessor&) = delete;
     DtpAccessor& operator=(const DtpAccessor&) = delete;
@@ -124,7 +124,7 @@ private:
 
     const DtpProfile m_profile;
     Sdk* const m_fixedSdk;
-    instr::Clock& m_clock;
+    Clock& m_clock;
 
     mutable std::mutex m_cmdMutex; // the connection, the listeners and the reply
     Sdk* m_sdk = nullptr;

@@ -7,8 +7,8 @@
 
 namespace hl::test {
 
-void UseBuiltIoModule() {
-    engine::SetVKOPlugInsFolder(HL_PLUGINS_DIR);
+Locations BuiltIoModule() {
+    return Locations().withPlugInsFolder(HL_PLUGINS_DIR);
 }
 
 ScopedPrinterIOSettings::ScopedPrinterIOSettings(std::string_view text) {

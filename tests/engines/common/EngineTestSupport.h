@@ -12,18 +12,17 @@
 
 namespace hl::test {
 
-// Points the transports at the I/O module built into the build tree.
-void UseBuiltIoModule();
+// Locations whose plug-ins folder is the build tree's, with the I/O module built there.
+Locations BuiltIoModule();
 
-// A transport of type T for the address text and port name.
+// A transport of type T for the address text and port name, with the built I/O module.
 template <class T = engine::CVKOCommand>
 std::unique_ptr<T> MakeTransport(std::string_view address, std::string_view port = "USB001",
                                  uint16_t rcode = 0x1234, uint16_t jobHistory = 0) {
-    UseBuiltIoModule();
     const auto pascal = engine::MakePascalPortName(port);
     return std::make_unique<T>(
         std::span(reinterpret_cast<const uint8_t*>(address.data()), address.size()), *pascal, rcode,
-        jobHistory);
+        jobHistory, BuiltIoModule());
 }
 
 // A configuration folder with a PrinterIO.conf holding the text, for as long as the object lives.

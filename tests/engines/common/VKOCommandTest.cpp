@@ -23,21 +23,20 @@ TEST(VKOCommand, OpenTwiceAndClose) {
 
 TEST(VKOCommand, WithoutTheModule) {
     test::ScratchDir empty;
-    SetVKOPlugInsFolder(empty.path());
     {
         const std::string address = "sim:";
         CVKOCommand t(std::span(reinterpret_cast<const uint8_t*>(address.data()), address.size()),
-                      *MakePascalPortName("USB001"), 0, 0);
+                      *MakePascalPortName("USB001"), 0, 0,
+                      Locations().withPlugInsFolder(empty.path()));
         EXPECT_EQ(t.Open(), kVKOIOFailed) << "a missing module never opens";
         CStatusReply reply;
         EXPECT_EQ(t.GetStatus(reply), kVKOIOFailed);
     }
-    SetVKOPlugInsFolder({}); // not inside a bundle: no path at all
+    // Locations that know no tree (a module outside a bundle): no path at all.
     const std::string address = "sim:";
     CVKOCommand t(std::span(reinterpret_cast<const uint8_t*>(address.data()), address.size()),
-                  *MakePascalPortName("USB001"), 0, 0);
+                  *MakePascalPortName("USB001"), 0, 0, Locations());
     EXPECT_EQ(t.Open(), kVKONoPluginPath);
-    test::UseBuiltIoModule();
 }
 
 TEST(VKOCommand, NothingButFailuresBeforeOpen) {

@@ -24,8 +24,7 @@ TEST(VKOSearchPrinter, CriteriaDictionary) {
 }
 
 TEST(VKOSearchPrinter, AsksTheModuleEveryTime) {
-    test::UseBuiltIoModule();
-    CVKOSearchPrinter search("QM01", nullptr, nullptr);
+    CVKOSearchPrinter search("QM01", nullptr, nullptr, test::BuiltIoModule());
     Value printers = "untouched";
     ASSERT_EQ(search.GetPrinterInfo(printers), kVKOSuccess);
     EXPECT_TRUE(printers.isArray());
@@ -36,12 +35,10 @@ TEST(VKOSearchPrinter, AsksTheModuleEveryTime) {
 
 TEST(VKOSearchPrinter, WithoutTheModule) {
     test::ScratchDir empty;
-    SetVKOPlugInsFolder(empty.path());
-    CVKOSearchPrinter search(nullptr, nullptr, nullptr);
+    CVKOSearchPrinter search(nullptr, nullptr, nullptr, Locations().withPlugInsFolder(empty.path()));
     Value printers = "untouched";
     EXPECT_EQ(search.GetPrinterInfo(printers), kVKOGeneral);
     EXPECT_EQ(printers, Value("untouched"));
-    test::UseBuiltIoModule();
 }
 
 } // namespace

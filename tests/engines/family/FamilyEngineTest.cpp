@@ -15,9 +15,9 @@ namespace {
 
 using sim::StatusStep;
 
-// Fifteen minutes of ticks pass in about 0.3 s.
-std::shared_ptr<const EngineClock> FastClock() {
-    return std::make_shared<const EngineClock>(3000.0);
+// The built I/O module, on a clock where fifteen minutes of ticks pass in about 0.3 s.
+Services FastServices() {
+    return Services(test::BuiltIoModule(), std::make_shared<const SteadyClock>(3000.0));
 }
 
 Data AddressOf(const test::SimPrinter& p) {
@@ -42,9 +42,8 @@ int32_t PollUntilEnd(Poll&& poll) {
 
 class FamilyEngineTest : public ::testing::TestWithParam<EngineType> {
 public:
-    FamilyEngineTest() { test::UseBuiltIoModule(); }
     test::SimPrinter sim;
-    FamilyEngine engine{TraitsOf(GetParam()), FastClock()};
+    FamilyEngine engine{TraitsOf(GetParam()), FastServices()};
     Data address = AddressOf(sim);
 };
 
@@ -160,7 +159,7 @@ TEST_P(FamilyEngineTest, HeadCleaningFinishesAfterTheCleaningWasSeen) {
 TEST_P(FamilyEngineTest, ASecondRunOrAJobWhileOneIsActiveIsRefused) {
     // Real time: on the compressed clock the run's own time limit passes in a fraction of a
     // second, so on a loaded machine it could end before the second calls arrive.
-    FamilyEngine engine{TraitsOf(GetParam()), std::make_shared<const EngineClock>(1.0)};
+    FamilyEngine engine{TraitsOf(GetParam()), Services(test::BuiltIoModule())};
     sim.printer.setBusyReads(1000000); // stays busy until cancelled
     ASSERT_EQ(engine.autoCleaning(address, kPort, 0x1004), kAppSuccess);
     JobFile file;
@@ -187,12 +186,11 @@ TEST_P(FamilyEngineTest, APlatenGapWithoutAValueFailsAndLeavesTheValue) {
 // ---- Engine-type differences ----
 
 TEST(FamilyEngineTypes, TL06FailedAndPanelCancelledJobs) {
-    test::UseBuiltIoModule();
     JobFile file;
     // A network connection has no IEEE 1284.4 channel, so no reset is sent after either.
     for (const bool panel : {false, true}) {
         test::SimPrinter sim;
-        FamilyEngine engine(TraitsOf(EngineType::TL06), FastClock());
+        FamilyEngine engine(TraitsOf(EngineType::TL06), FastServices());
         panel ? sim.printer.panelCancelAfter(kJobPiece + 10)
               : sim.printer.dropAfter(kJobPiece + 10);
         engine.printDataPrepare();
@@ -225,7 +223,6 @@ struct NamedJobFile {
 // application ends with a job cancel under its name and then a channel reset, and the next job
 // goes through whole; a job cancelled on the panel is left alone, and no other type resets.
 TEST(FamilyEngineTypes, OnlyTL06ResetsTheChannelAfterAFailedJob) {
-    test::UseBuiltIoModule();
     const NamedJobFile file(4);
     enum class Fault : uint8_t { Drop, AppCancel, PanelCancel };
     struct Case {
@@ -254,7 +251,7 @@ TEST(FamilyEngineTypes, OnlyTL06ResetsTheChannelAfterAFailedJob) {
         test::SimPrinter sim({}, test::SimPorts::NetworkAndLocal);
         const std::string local = sim.localAddress();
         const Data address(local.begin(), local.end());
-        FamilyEngine engine(TraitsOf(c.type), FastClock());
+        FamilyEngine engine(TraitsOf(c.type), FastServices());
         switch (c.fault) {
         case Fault::Drop:
             sim.printer.dropAfter(kJobPiece + 10);
@@ -307,7 +304,6 @@ TEST(FamilyEngineTypes, JobNameOfTheJobHeader) {
 }
 
 TEST(FamilyEngineTypes, StatusThirteenIsBusyInTheTL02ChainOnly) {
-    test::UseBuiltIoModule();
     test::SimPrinter sim;
     const Data address = AddressOf(sim);
     struct Case {
@@ -316,7 +312,7 @@ TEST(FamilyEngineTypes, StatusThirteenIsBusyInTheTL02ChainOnly) {
     };
     for (const Case c : {Case{EngineType::TL02, kAppBusy}, Case{EngineType::TL03, kAppNotReady},
                          Case{EngineType::TL00, kAppNotReady}}) {
-        FamilyEngine engine(TraitsOf(c.type), FastClock());
+        FamilyEngine engine(TraitsOf(c.type), FastServices());
         sim.printer.scriptStatus({13});
         int32_t state = -1;
         EXPECT_EQ(engine.getPrinterStatus(address, kPort, 0, state), kAppSuccess);
@@ -325,9 +321,8 @@ TEST(FamilyEngineTypes, StatusThirteenIsBusyInTheTL02ChainOnly) {
 }
 
 TEST(FamilyEngineTypes, BlackInkChangeSendsItsArgumentAndFinishes) {
-    test::UseBuiltIoModule();
     test::SimPrinter sim;
-    FamilyEngine engine(TraitsOf(EngineType::TL04), FastClock());
+    FamilyEngine engine(TraitsOf(EngineType::TL04), FastServices());
     EXPECT_EQ(BkInkChangeArgument(0), 0x31);
     EXPECT_EQ(BkInkChangeArgument(255), 0x51);
     ASSERT_EQ(engine.bkInkChangeCleaning(AddressOf(sim), kPort, 0x100A, 1), kAppSuccess);

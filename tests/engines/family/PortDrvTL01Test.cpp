@@ -34,14 +34,14 @@ size_t CountOf(const sim::PrinterSimulator& p, std::string_view prefix) {
 
 class PortDrvTL01Test : public ::testing::Test {
 public:
-    PortDrvTL01Test() { test::UseBuiltIoModule(); }
     test::SimPrinter sim{[] {
         sim::SimulatorOptions o;
         o.busyReads = 1;
         return o;
     }()};
     test::ScratchDir resources{"hl-tl01-res"};
-    PortDrvTL01 engine{resources.path(), std::make_shared<const EngineClock>(3000.0)};
+    PortDrvTL01 engine{resources.path(),
+                       Services(test::BuiltIoModule(), std::make_shared<const SteadyClock>(3000.0))};
     Data address = [this] {
         const std::string a = sim.address();
         return Data(a.begin(), a.end());

@@ -15,19 +15,17 @@ namespace {
 class PrinterListTest : public ::testing::Test {
 public:
     PrinterListTest() {
-        SetEngineFrameworksFolder(HL_FRAMEWORKS_DIR);
         std::filesystem::create_directories(config / "miral");
         env.Set("XDG_CONFIG_HOME", config.path().c_str());
         env.Set("CUPS_SERVER", "127.0.0.1:9"); // nothing answers there
     }
-    ~PrinterListTest() override { SetEngineFrameworksFolder({}); }
 
     void Configure(std::string_view text) {
         test::WriteFileText(config / "miral/Printers.conf", text);
     }
 
     Array List(const Array& models, uint16_t limitation = 1) {
-        FamilyEngine engine(TraitsOf(EngineType::TL06));
+        FamilyEngine engine(TraitsOf(EngineType::TL06), Services(frameworks));
         engine.setPaperSourceLimitation(limitation);
         Array printers;
         const Value paperPaths = Value::dictionary();
@@ -35,6 +33,8 @@ public:
         return printers;
     }
 
+    // The printer-information libraries of the build tree.
+    Locations frameworks = Locations().withFrameworksFolder(HL_FRAMEWORKS_DIR);
     test::ScratchDir config{"hl-directory"};
     test::ScopedEnv env;
 };
@@ -120,7 +120,7 @@ TEST_F(PrinterListTest, APrinterWhoseMediaListCannotBeMadeIsNotListed) {
     Configure("[Directory]\nCUPS=0\nUSB=0\n"
               "[No media desk]\nModel=QM04\nAddress=net:10.0.0.8:9100\nLevel=2\n"
               "[Desk]\nModel=QM04\nAddress=net:10.0.0.9:9100\nLevel=2\n");
-    SetEngineFrameworksFolder(HL_MEDIA_FAILS_DIR);
+    frameworks = Locations().withFrameworksFolder(HL_MEDIA_FAILS_DIR);
     const Array printers = List({Value("MIRAL QM04")});
     ASSERT_EQ(printers.size(), 1u);
     EXPECT_EQ(printers[0].textAt("popupname"), "MIRAL QM04(Desk)");
@@ -155,13 +155,13 @@ TEST_F(PrinterListTest, UnsupportedModelsAndAnEmptyDirectoryListNothing) {
 
 TEST_F(PrinterListTest, WithoutTheLibrariesNothingIsListed) {
     Configure(kDirectory);
-    SetEngineFrameworksFolder(config / "none");
+    frameworks = Locations().withFrameworksFolder(config / "none");
     EXPECT_TRUE(List({Value("MIRAL QM15")}).empty());
 }
 
 TEST_F(PrinterListTest, ModelNameOfAQueue) {
     Configure(kDirectory);
-    FamilyEngine engine(TraitsOf(EngineType::TL00));
+    FamilyEngine engine(TraitsOf(EngineType::TL00), Services(frameworks));
     EXPECT_EQ(engine.getPrinterModelName("Studio"), "MIRAL QM15");
     EXPECT_EQ(engine.getPrinterModelName("Nowhere"), std::nullopt);
 }

@@ -109,10 +109,9 @@ int32_t recordingHandler(void*, int32_t error, const char*) {
 TEST(NetworkTransport, PanelCancelIsReportedAsSuch) {
     SimPrinter p;
     p.printer.panelCancelAfter(64 * 1024);
-    test::UseBuiltIoModule();
     const std::string address = p.address();
     IOHandler io(std::span(reinterpret_cast<const uint8_t*>(address.data()), address.size()),
-                 recordingHandler, nullptr, *BuildVKOPath());
+                 recordingHandler, nullptr, *BuildVKOPath(test::BuiltIoModule()));
     ASSERT_TRUE(io.initialised());
     ASSERT_EQ(io.Open(), 0);
     const std::vector<uint8_t> piece(1024 * 1024, 0x33);

@@ -83,7 +83,7 @@ protected:
     ScratchDir scratch;
     ScopedEnv env;
     xds::XdsSimulator sim;
-    instr::ManualClock clock;
+    ManualClock clock;
     RecordingHost host;
     ScriptedUi ui;
     Dtp20Entry entry{&sim, &clock};

@@ -50,7 +50,7 @@ protected:
 
     ScratchDir scratch;
     xds::XdsSimulator sim;
-    instr::ManualClock clock;
+    ManualClock clock;
     RecordingHost host;
     ScriptedUi ui;
     std::unique_ptr<Dtp70Entry> entry;

@@ -57,7 +57,7 @@ protected:
 
     ScratchDir scratch;
     eyeone::EyeOneSimulator sim;
-    instr::ManualClock clock;
+    ManualClock clock;
     RecordingHost host;
     ScriptedUi ui;
     std::unique_ptr<I1ioEntry> entry;

@@ -43,7 +43,7 @@ protected:
 
     ScratchDir scratch;
     isis::IsisSimulator sim;
-    instr::ManualClock clock;
+    ManualClock clock;
     RecordingHost host;
     ScriptedUi ui;
     std::unique_ptr<IsisEntry> entry;

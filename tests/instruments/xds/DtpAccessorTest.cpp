@@ -1,6 +1,6 @@
 #include "instruments/xds/DtpAccessor.h"
 
-#include "instruments/common/Clock.h"
+#include "foundation/Clock.h"
 #include "instruments/xds/XdsSimulator.h"
 #include "interfaces/MRDResults.h"
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override { ASSERT_EQ(accessor.initialize(), kMRDOk); }
 
     XdsSimulator sim;
-    hl::instr::ManualClock clock;
+    hl::ManualClock clock;
     DtpAccessor accessor{kProfileDTP20, &sim, &clock};
 };
 
