@@ -53,6 +53,10 @@ Clock& SystemClock() {
     return clock;
 }
 
+std::shared_ptr<const Clock> SharedSystemClock() {
+    return std::shared_ptr<const Clock>(std::shared_ptr<const Clock>(), &SystemClock());
+}
+
 std::chrono::system_clock::time_point ManualClock::now() const {
     return m_start + std::chrono::duration_cast<std::chrono::system_clock::duration>(elapsed());
 }

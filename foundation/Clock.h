@@ -82,6 +82,8 @@ private:
 // A real-time SteadyClock for the callers given none: one for each module that links this
 // library (each plug-in keeps its own).
 Clock& SystemClock();
+// SystemClock() for holders of a shared pointer (the pointer owns nothing).
+std::shared_ptr<const Clock> SharedSystemClock();
 
 // A clock that moves only when told (advance), or when a thread sleeps or waits on it: a sleep,
 // or a wait that runs to its limit, moves it by the duration (and yields the processor for a

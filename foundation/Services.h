@@ -16,16 +16,14 @@ public:
     // Without a clock the module's SystemClock() serves.
     explicit Services(Locations locations, std::shared_ptr<const Clock> clock = {})
         : m_locations(std::move(locations)),
-          m_clock(clock ? std::move(clock)
-                        : std::shared_ptr<const Clock>(std::shared_ptr<const Clock>(),
-                                                       &SystemClock())) {}
+          m_clock(clock ? std::move(clock) : SharedSystemClock()) {}
 
     const Clock& clock() const { return *m_clock; }
     const Locations& locations() const { return m_locations; }
 
 private:
     Locations m_locations;
-    std::shared_ptr<const Clock> m_clock; // a non-owning pointer to SystemClock() by default
+    std::shared_ptr<const Clock> m_clock;
 };
 
 } // namespace hl

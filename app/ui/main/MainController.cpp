@@ -1,5 +1,6 @@
 #include "ui/main/MainController.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "hosts/InstrumentHost.h"
@@ -41,7 +42,6 @@ namespace hl {
 
 namespace {
 
-constexpr double kTicksPerSecond = 60.0;
 constexpr double kSplashSeconds = 2.0;
 constexpr int kDryTimerMs = 5000;
 constexpr int kCommentMaxBytes = 32; // the room of a record's comment
@@ -73,8 +73,7 @@ void CentreOnScreen(QWidget* w) {
 
 MainController::MainController(QObject* parent) : QObject(parent) {
     m_ticks = [] {
-        using namespace std::chrono;
-        return duration<double>(steady_clock::now().time_since_epoch()).count() * kTicksPerSecond;
+        return std::chrono::duration<double>(SystemClock().elapsed()).count() * kTicksPerSecond;
     };
     m_terminate = [] { QCoreApplication::quit(); };
     m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

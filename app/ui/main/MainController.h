@@ -54,7 +54,8 @@ public:
     ~MainController() override;
 
     // ---- Seams (the application installs the defaults) ----
-    // Clock ticks (60 a second) since some fixed moment.
+    // Clock ticks (60 a second, fractions kept) since some fixed moment; by default those of the
+    // application's SystemClock().
     void setTickSource(std::function<double()> ticks) { m_ticks = std::move(ticks); }
     // Ends the application (QCoreApplication::quit by default).
     void setTerminator(std::function<void()> terminate) { m_terminate = std::move(terminate); }

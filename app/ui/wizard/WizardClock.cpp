@@ -1,8 +1,6 @@
 #include "ui/wizard/WizardClock.h"
 
 #include <QTimer>
-#include <algorithm>
-#include <thread>
 
 namespace hl {
 
@@ -20,34 +18,29 @@ private:
     QTimer m_timer;
 };
 
-class SystemClock final : public WizardClock {
-public:
-    Date now() const override {
-        using namespace std::chrono;
-        return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-    }
-    std::unique_ptr<WizardTimer> repeat(std::chrono::milliseconds interval,
-                                        std::function<void()> tick) override {
-        return std::make_unique<QtWizardTimer>(interval, std::move(tick));
-    }
-    void sleep(std::chrono::milliseconds duration, const std::function<bool()>& stop) override {
-        constexpr std::chrono::milliseconds kSlice{50};
-        const auto end = std::chrono::steady_clock::now() + duration;
-        while (!(stop && stop())) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return;
-            }
-            std::this_thread::sleep_for(std::min(left, kSlice));
-        }
-    }
-};
-
 } // namespace
 
+WizardClock::WizardClock(std::shared_ptr<const Clock> clock)
+    : m_clock(clock ? std::move(clock) : SharedSystemClock()) {}
+
+Date WizardClock::now() const {
+    using namespace std::chrono;
+    return Date{duration<double>(m_clock->now().time_since_epoch()).count()};
+}
+
+std::unique_ptr<WizardTimer> WizardClock::repeat(std::chrono::milliseconds interval,
+                                                 std::function<void()> tick) {
+    return std::make_unique<QtWizardTimer>(interval, std::move(tick));
+}
+
+void WizardClock::sleep(std::chrono::milliseconds duration,
+                        const std::function<bool()>& stop) const {
+    constexpr std::chrono::milliseconds kSlice{50};
+    WaitUntil(*m_clock, [&] { return stop && stop(); }, duration, {}, kSlice);
+}
+
 std::shared_ptr<WizardClock> SystemWizardClock() {
-    static const std::shared_ptr<WizardClock> clock = std::make_shared<SystemClock>();
+    static const std::shared_ptr<WizardClock> clock = std::make_shared<WizardClock>();
     return clock;
 }
 

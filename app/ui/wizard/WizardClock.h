@@ -1,10 +1,11 @@
-// The clock of the wizard and its runs: the current moment, the repeating timers of
-// the main thread (2-second cleaning polls, 5-second list refresh, 29-second keep-awake)
-// and the waits of the worker threads. The application uses the system clock and Qt
-// timers; tests install a clock they advance by hand, so that hours of drying and
-// minutes of polling pass at once.
+// The clock of the wizard and its runs: the system's clock (foundation/Clock.h) for the current
+// moment and the waits of the worker threads, plus the repeating timers of the main thread
+// (2-second cleaning polls, 5-second list refresh, 29-second keep-awake), which are Qt timers.
+// Tests build one over a ManualClock and fire the timers as they move it, so that hours of
+// drying and minutes of polling pass at once.
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/Value.h"
 
 #include <chrono>
@@ -21,16 +22,25 @@ public:
 
 class WizardClock {
 public:
+    // clock null: the module's SystemClock().
+    explicit WizardClock(std::shared_ptr<const Clock> clock = {});
     virtual ~WizardClock() = default;
+    WizardClock(const WizardClock&) = delete;
+    WizardClock& operator=(const WizardClock&) = delete;
 
-    // The current moment.
-    virtual Date now() const = 0;
+    // The current moment of the clock.
+    Date now() const;
     // Calls `tick` on the main thread every `interval` until the returned timer goes.
     virtual std::unique_ptr<WizardTimer> repeat(std::chrono::milliseconds interval,
-                                                std::function<void()> tick) = 0;
-    // Sleeps the calling worker thread for `duration`, or less when `stop` answers true
-    // (it is asked at least every 50 ms). Never spins.
-    virtual void sleep(std::chrono::milliseconds duration, const std::function<bool()>& stop) = 0;
+                                                std::function<void()> tick);
+    // Sleeps the calling worker thread for `duration` of the clock, or less when `stop` answers
+    // true (it is asked at least every 50 ms). Never spins.
+    void sleep(std::chrono::milliseconds duration, const std::function<bool()>& stop) const;
+
+    const Clock& clock() const { return *m_clock; }
+
+private:
+    std::shared_ptr<const Clock> m_clock;
 };
 
 // The system clock with Qt timers.

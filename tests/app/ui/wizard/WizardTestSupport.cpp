@@ -17,26 +17,25 @@ namespace {
 constexpr const char* kModels[] = {"MIRAL QM04", "MIRAL QM07", "MIRAL QM10", "MIRAL QM15"};
 } // namespace
 
-class ManualClock::Timer final : public WizardTimer {
+class ManualWizardClock::Timer final : public WizardTimer {
 public:
-    Timer(ManualClock& clock, int id) : m_clock(clock), m_id(id) {}
+    Timer(ManualWizardClock& clock, int id) : m_clock(clock), m_id(id) {}
     ~Timer() override { m_clock.m_timers.erase(m_id); }
 
 private:
-    ManualClock& m_clock;
+    ManualWizardClock& m_clock;
     int m_id;
 };
 
-std::unique_ptr<WizardTimer> ManualClock::repeat(std::chrono::milliseconds interval,
-                                                 std::function<void()> tick) {
+std::unique_ptr<WizardTimer> ManualWizardClock::repeat(std::chrono::milliseconds interval,
+                                                       std::function<void()> tick) {
     const int id = m_next++;
-    m_timers[id] =
-        Entry{interval, now().secondsSince1970 + interval.count() / 1000.0, std::move(tick)};
+    m_timers[id] = Entry{interval, m_manual.elapsed() + interval, std::move(tick)};
     return std::make_unique<Timer>(*this, id);
 }
 
-void ManualClock::advance(std::chrono::milliseconds duration) {
-    const double end = now().secondsSince1970 + duration.count() / 1000.0;
+void ManualWizardClock::advance(std::chrono::milliseconds duration) {
+    const std::chrono::nanoseconds end = m_manual.elapsed() + duration;
     for (;;) {
         // The earliest timer due by the end; a tick may stop or start timers.
         auto next = m_timers.end();
@@ -49,19 +48,15 @@ void ManualClock::advance(std::chrono::milliseconds duration) {
         if (next == m_timers.end()) {
             break;
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_now = Date{next->second.due};
-        }
-        next->second.due += next->second.interval.count() / 1000.0;
+        m_manual.advance(next->second.due - m_manual.elapsed());
+        next->second.due += next->second.interval;
         const std::function<void()> tick = next->second.tick;
         tick();
     }
-    std::lock_guard lock(m_mutex);
-    m_now = Date{end};
+    m_manual.advance(end - m_manual.elapsed());
 }
 
-bool ManualClock::hasTimer(std::chrono::milliseconds interval) const {
+bool ManualWizardClock::hasTimer(std::chrono::milliseconds interval) const {
     for (const auto& [id, entry] : m_timers) {
         if (entry.interval == interval) {
             return true;
@@ -77,8 +72,7 @@ void WizardTest::SetUp() {
     m_env.Set("HUELEDGER_ROOT", dataRoot().c_str());
     setOperationMode("0");
     using namespace std::chrono;
-    clock = std::make_shared<ManualClock>(
-        Date{duration<double>(system_clock::now().time_since_epoch()).count()});
+    clock = std::make_shared<ManualWizardClock>(system_clock::now());
     ClbFileModel::defaultClbFileModel().reset();
     ClbFileModel::defaultClbFileModel().setClock([c = clock] { return c->now(); });
     PrinterModel::defaultPrinterModel().setSimulationWait([](std::chrono::milliseconds) {});

@@ -1,5 +1,5 @@
 // Set-up of the wizard tests: a clock advanced by hand (timers fire as it passes their
-// moments, worker waits return at once), and an application launched on the fake
+// moments; a worker's wait moves it by its duration and returns at once), and an application launched on the fake
 // engines and the fake instrument with the wizard plugged in.
 #pragma once
 
@@ -18,17 +18,15 @@
 
 namespace hl::test {
 
-class ManualClock final : public WizardClock {
+// The wizard's clock over a ManualClock that starts at `start`; its timers fire on the main
+// thread as advance() passes their moments.
+class ManualWizardClock final : public WizardClock {
 public:
-    explicit ManualClock(Date start) : m_now(start) {}
+    explicit ManualWizardClock(std::chrono::system_clock::time_point start)
+        : ManualWizardClock(std::make_shared<const ManualClock>(start)) {}
 
-    Date now() const override {
-        std::lock_guard lock(m_mutex);
-        return m_now;
-    }
     std::unique_ptr<WizardTimer> repeat(std::chrono::milliseconds interval,
                                         std::function<void()> tick) override;
-    void sleep(std::chrono::milliseconds, const std::function<bool()>&) override {}
 
     // Moves the clock on, firing every timer whose moment passes, in time order.
     void advance(std::chrono::milliseconds duration);
@@ -37,14 +35,16 @@ public:
     bool hasTimer(std::chrono::milliseconds interval) const;
 
 private:
+    explicit ManualWizardClock(std::shared_ptr<const ManualClock> manual)
+        : WizardClock(manual), m_manual(*manual) {}
+
     struct Entry {
         std::chrono::milliseconds interval;
-        double due; // seconds since 1970
+        std::chrono::nanoseconds due; // on the manual clock
         std::function<void()> tick;
     };
     class Timer;
-    mutable std::mutex m_mutex;
-    Date m_now;
+    const ManualClock& m_manual;
     std::map<int, Entry> m_timers;
     int m_next = 0;
 };
@@ -73,7 +73,7 @@ protected:
 
     ScratchDir m_settings{"hl-ui-wizard"};
     ScopedEnv m_env;
-    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<ManualWizardClock> clock;
     std::unique_ptr<TestApp> app;
     std::unique_ptr<WizardController> wizard;
     std::map<std::string, std::unique_ptr<FakeControl>> m_controls;
