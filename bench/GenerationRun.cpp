@@ -15,7 +15,6 @@
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -113,19 +112,8 @@ bool WriteTables(const char* path, const std::vector<uint16_t>& tables) {
     if (fd < 0) {
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
     const bool written =
-        done == bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+        !hl::WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
     return ::close(fd) == 0 && written;
 }
 

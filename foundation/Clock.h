@@ -29,11 +29,12 @@ constexpr uint64_t TicksOf(std::chrono::nanoseconds duration) {
     return ns / kPerSecond * kTicksPerSecond + ns % kPerSecond * kTicksPerSecond / kPerSecond;
 }
 
-// The duration of n ticks, rounded down to the nanosecond.
+// The duration of n ticks, rounded up to the nanosecond, so that TicksOf gives n back.
 constexpr std::chrono::nanoseconds TicksDuration(uint64_t n) {
-    return std::chrono::nanoseconds(static_cast<int64_t>(n / kTicksPerSecond * 1'000'000'000 +
-                                                         n % kTicksPerSecond * 1'000'000'000 /
-                                                             kTicksPerSecond));
+    constexpr uint64_t kPerSecond = 1'000'000'000;
+    const uint64_t part = n % kTicksPerSecond * kPerSecond;
+    return std::chrono::nanoseconds(static_cast<int64_t>(
+        n / kTicksPerSecond * kPerSecond + (part + kTicksPerSecond - 1) / kTicksPerSecond));
 }
 
 class Clock {

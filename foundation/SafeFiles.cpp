@@ -34,23 +34,25 @@ mode_t SharedFolderModeKeepingGroup(mode_t current) {
     return kSharedFolderMode | (current & S_ISGID);
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+// Calls move(done) until `size` bytes are moved; move answers what one system
+// call moved (see WriteAll).
+template <class Move>
+std::error_code MoveAll(std::size_t size, Move&& move) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = move(done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return LastError();
         }
         if (n == 0) {
-            errno = EIO;
-            return false;
+            return std::make_error_code(std::errc::io_error);
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
 // The atomic writers' temporary for a name: hidden, beside it, the name cut so
@@ -63,6 +65,32 @@ std::string TemporaryTemplate(const std::string& name) {
 }
 
 } // namespace
+
+std::error_code WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    return MoveAll(bytes.size(), [&](std::size_t done) {
+        return ::write(fd, bytes.data() + done, bytes.size() - done);
+    });
+}
+
+std::error_code WriteAllAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+    return MoveAll(bytes.size(), [&](std::size_t done) {
+        return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                        static_cast<off_t>(offset + done));
+    });
+}
+
+std::error_code ReadAll(int fd, std::span<std::uint8_t> out) {
+    return MoveAll(out.size(), [&](std::size_t done) {
+        return ::read(fd, out.data() + done, out.size() - done);
+    });
+}
+
+std::error_code ReadAllAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
+    return MoveAll(out.size(), [&](std::size_t done) {
+        return ::pread(fd, out.data() + done, out.size() - done,
+                       static_cast<off_t>(offset + done));
+    });
+}
 
 bool IsSafePathComponent(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
@@ -135,7 +163,7 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path) {
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
     return WriteFileAtomicallyWith(
-        target, [bytes](int fd) { return WriteAll(fd, bytes) ? std::error_code() : LastError(); },
+        target, [bytes](int fd) { return WriteAll(fd, bytes); },
         mode);
 }
 
@@ -436,9 +464,12 @@ std::error_code WriteTemporaryAt(int folder, const std::string& name,
     if (ec) {
         return ec;
     }
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
-        ::fchmod(file.get(), mode) != 0 || ::close(file.release()) != 0) {
+    ec = WriteAll(file.get(), bytes);
+    if (!ec && (::fsync(file.get()) != 0 || ::fchmod(file.get(), mode) != 0 ||
+                ::close(file.release()) != 0)) {
         ec = LastError();
+    }
+    if (ec) {
         file.reset();
         ::unlinkat(folder, temporary.c_str(), 0);
         return ec;

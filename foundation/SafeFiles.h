@@ -61,6 +61,24 @@ private:
     int m_fd;
 };
 
+// ---- Whole reads and writes on a descriptor -----------------------------------
+// Each goes on after an interrupted (EINTR) or partial call until every byte is
+// moved. They answer the system's error of the call that failed, or
+// std::errc::io_error when a call moved nothing (a write that wrote no byte, a
+// read at the end of the file). After a failure an unknown part may have been
+// moved.
+
+// Writes all the bytes at the descriptor's offset (write), moving it on.
+std::error_code WriteAll(int fd, std::span<const std::uint8_t> bytes);
+// Writes all the bytes at the file offset (pwrite); the descriptor's offset
+// stays where it is.
+std::error_code WriteAllAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);
+// Fills `out` from the descriptor's offset (read), moving it on.
+std::error_code ReadAll(int fd, std::span<std::uint8_t> out);
+// Fills `out` from the file offset (pread); the descriptor's offset stays
+// where it is.
+std::error_code ReadAllAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset);
+
 // True when the name can serve as one folder or file name: not empty, no '/',
 // no NUL, not "." or "..". Names that come from outside (serial numbers, model
 // names, typed names) pass this check before they become part of a path.

@@ -83,16 +83,8 @@ inline void WriteScratchFile(const std::filesystem::path& file, std::span<const 
     if (!fd) {
         std::abort();
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            std::abort();
-        }
-        done += static_cast<size_t>(n);
+    if (WriteAll(fd.get(), bytes)) {
+        std::abort();
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -138,38 +137,16 @@ int32_t MW_FileWrite(MW_FILE* file, const void* buffer, uint64_t offset, uint32_
     if (file == nullptr || file->fd < 0 || (buffer == nullptr && count != 0)) {
         return 0;
     }
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(file->fd, p + done, count - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return 0;
-        }
-        done += uint32_t(n);
-    }
-    return 1;
+    const std::span bytes(static_cast<const uint8_t*>(buffer), count);
+    return WriteAllAt(file->fd, bytes, offset) ? 0 : 1;
 }
 
 int32_t MW_FileRead(MW_FILE* file, void* buffer, uint64_t offset, uint32_t count, uint8_t) {
     if (file == nullptr || file->fd < 0 || (buffer == nullptr && count != 0)) {
         return 0;
     }
-    auto* p = static_cast<uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(file->fd, p + done, count - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return 0;
-        }
-        done += uint32_t(n);
-    }
-    return 1;
+    const std::span bytes(static_cast<uint8_t*>(buffer), count);
+    return ReadAllAt(file->fd, bytes, offset) ? 0 : 1;
 }
 
 int32_t MW_FileClose(MW_FILE* file) {

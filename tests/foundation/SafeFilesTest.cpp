@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,13 +12,16 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using hl::test::WriteFileText;
 
 namespace {
@@ -332,6 +337,91 @@ TEST_F(SafeFilesTest, ReadRegularFileReadsWholeFilesWithinTheCap) {
     ASSERT_FALSE(hl::WriteFileAtomically(m_dir / "empty", {}));
     EXPECT_EQ(hl::ReadRegularFile(m_dir / "empty", 0, ec), std::vector<std::uint8_t>{});
     EXPECT_FALSE(ec);
+}
+
+TEST_F(SafeFilesTest, WholeReadsAndWritesMoveEveryByteOrSayWhyNot) {
+    hl::UniqueFd fd(::open((m_dir / "whole.bin").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd);
+    EXPECT_FALSE(hl::WriteAll(fd.get(), Bytes("abcdef")));
+    EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 6);
+    // The offset forms leave the descriptor's offset alone.
+    EXPECT_FALSE(hl::WriteAllAt(fd.get(), Bytes("XY"), 1));
+    EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 6);
+    std::vector<std::uint8_t> three(3);
+    EXPECT_FALSE(hl::ReadAllAt(fd.get(), three, 0));
+    EXPECT_EQ(three, Bytes("aXY"));
+    EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 6);
+    ASSERT_EQ(::lseek(fd.get(), 3, SEEK_SET), 3);
+    EXPECT_FALSE(hl::ReadAll(fd.get(), three));
+    EXPECT_EQ(three, Bytes("def"));
+    EXPECT_EQ(ReadAll(m_dir / "whole.bin"), "aXYdef");
+
+    // Nothing to move is no error; a read past the end and a closed descriptor are.
+    EXPECT_FALSE(hl::ReadAll(fd.get(), std::span<std::uint8_t>()));
+    EXPECT_FALSE(hl::WriteAllAt(fd.get(), {}, 100));
+    std::vector<std::uint8_t> four(4);
+    EXPECT_EQ(hl::ReadAllAt(fd.get(), four, 4), std::errc::io_error);
+    EXPECT_EQ(hl::ReadAll(fd.get(), four), std::errc::io_error);
+    EXPECT_EQ(hl::WriteAll(-1, Bytes("x")), std::errc::bad_file_descriptor);
+    EXPECT_EQ(hl::ReadAllAt(-1, four, 0), std::errc::bad_file_descriptor);
+}
+
+// Through a pipe, one mebibyte moves in pieces of at most the pipe's size, while a signal
+// without SA_RESTART keeps interrupting both ends (EINTR, or a transfer cut short).
+TEST(WholeReadsAndWrites, GoOnAfterInterruptionsAndPartialTransfers) {
+    struct sigaction interrupting {};
+    struct sigaction previous {};
+    interrupting.sa_handler = [](int) {};
+    sigemptyset(&interrupting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR2, &interrupting, &previous), 0);
+    const auto previousPipe = ::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    hl::UniqueFd readEnd(ends[0]);
+    hl::UniqueFd writeEnd(ends[1]);
+
+    std::vector<std::uint8_t> sent(1 << 20);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+    }
+    // Each side pauses half-way, so that the other blocks (on an empty or a full pipe) and its
+    // call is interrupted.
+    const std::span<const std::uint8_t> all(sent);
+    std::error_code written;
+    std::thread writer([&] {
+        written = hl::WriteAll(writeEnd.get(), all.first(all.size() / 2));
+        std::this_thread::sleep_for(50ms);
+        if (!written) {
+            written = hl::WriteAll(writeEnd.get(), all.subspan(all.size() / 2));
+        }
+    });
+    std::atomic<bool> over{false};
+    const pthread_t reader = ::pthread_self();
+    const pthread_t writing = writer.native_handle();
+    std::thread interrupter([&] {
+        while (!over.load()) {
+            ::pthread_kill(reader, SIGUSR2);
+            ::pthread_kill(writing, SIGUSR2);
+            std::this_thread::sleep_for(50us);
+        }
+    });
+    std::vector<std::uint8_t> received(sent.size());
+    const std::span<std::uint8_t> into(received);
+    std::error_code read = hl::ReadAll(readEnd.get(), into.first(into.size() / 4));
+    std::this_thread::sleep_for(50ms);
+    if (!read) {
+        read = hl::ReadAll(readEnd.get(), into.subspan(into.size() / 4));
+    }
+    over = true;
+    interrupter.join();
+    readEnd.reset(); // a writer left waiting after a failed read ends (EPIPE)
+    writer.join();   // joined only after the last signal to its thread
+    ::sigaction(SIGUSR2, &previous, nullptr);
+    ::signal(SIGPIPE, previousPipe);
+
+    EXPECT_FALSE(read) << read.message();
+    EXPECT_FALSE(written) << written.message();
+    EXPECT_TRUE(received == sent);
 }
 
 TEST_F(SafeFilesTest, ReadRegularFileRefusesWhatIsNoRegularFileWithoutBlocking) {

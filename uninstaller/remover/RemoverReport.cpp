@@ -33,18 +33,7 @@ std::error_code LastError() {
 bool SendResult(std::int32_t value) {
     std::uint8_t bytes[4];
     StoreNative32(bytes, value);
-    std::size_t done = 0;
-    while (done < sizeof bytes) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes + done, sizeof bytes - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return !WriteAll(STDOUT_FILENO, bytes);
 }
 
 std::array<std::uint8_t, kReportSize> EncodeRemoverReport(const RemoverReport& report) {

@@ -1,8 +1,8 @@
 #include "frontend-b/input/TiffAccess.h"
 
 #include "foundation/ByteOrder.h"
+#include "foundation/SafeFiles.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -104,19 +104,7 @@ bool SimpleTiffRead::readAt(uint64_t position, uint8_t* out, uint64_t count) con
     if (position > m_fileSize || count > m_fileSize - position) {
         return false;
     }
-    while (count > 0) {
-        const ssize_t got = ::pread(m_fd, out, count, static_cast<off_t>(position));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        out += got;
-        position += static_cast<uint64_t>(got);
-        count -= static_cast<uint64_t>(got);
-    }
-    return true;
+    return !ReadAllAt(m_fd, std::span(out, static_cast<size_t>(count)), position);
 }
 
 int32_t SimpleTiffRead::refuse(const std::string& text) {
