@@ -134,7 +134,8 @@ void I1Entry::buildSheet() {
 }
 
 void I1Entry::afterModelParameter(mrdplg_info& info) {
-    info.m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
+    info.m_ulDeviceGeneration =
+        i1pro::i1Pro2_GetDevice(Locations::OfModule(reinterpret_cast<const void*>(&kProfile)));
 }
 
 void I1Entry::closeInstrument() {

@@ -35,16 +35,17 @@ constexpr std::array<double, 3> kBlank{100.0, 1.0, 1.0};
 
 } // namespace
 
-I1ioEntry::I1ioEntry(eyeone::Sdk* sdk, Clock* clock)
-    : ChartScanEntry(kProfile, "Eye-One iO", clock), m_accessor(sdk ? *sdk : eyeone::DefaultSdk()) {
-}
+I1ioEntry::I1ioEntry(eyeone::Sdk* sdk, Clock* clock, const Locations* locations)
+    : ChartScanEntry(kProfile, "Eye-One iO", clock), m_accessor(sdk ? *sdk : eyeone::DefaultSdk()),
+      m_locations(locations ? *locations
+                            : Locations::OfModule(reinterpret_cast<const void*>(&kProfile))) {}
 
 I1ioEntry::~I1ioEntry() {
     stopWorker(); // the worker uses the accessor
 }
 
 void I1ioEntry::afterModelParameter(mrdplg_info& info) {
-    info.m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice();
+    info.m_ulDeviceGeneration = i1pro::i1Pro2_GetDevice(m_locations);
 }
 
 Value I1ioEntry::sheetDictionary(int32_t wholeChart) const {

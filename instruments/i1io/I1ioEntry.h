@@ -11,6 +11,7 @@
 // In the demonstration no device is touched: each base position takes 2 seconds, the scan 5 (on
 // the injectable clock), and the measured values equal the targets.
 
+#include "foundation/Locations.h"
 #include "instruments/eyeone/I1ioDevice.h"
 #include "instruments/plugin/ChartScanEntry.h"
 
@@ -18,8 +19,10 @@ namespace hl::instr {
 
 class I1ioEntry : public ChartScanEntry {
 public:
-    // sdk null: the default Eye-One SDK; clock null: the system clock.
-    explicit I1ioEntry(eyeone::Sdk* sdk = nullptr, Clock* clock = nullptr);
+    // sdk null: the default Eye-One SDK; clock null: the system clock; locations null: the tree
+    // that holds this plug-in's bundle (where the generation query finds its library).
+    explicit I1ioEntry(eyeone::Sdk* sdk = nullptr, Clock* clock = nullptr,
+                       const Locations* locations = nullptr);
     ~I1ioEntry() override;
 
     int32_t DoStart(mrdplg_info* info) override;
@@ -42,6 +45,7 @@ private:
     int32_t scanProcess();
 
     eyeone::i1iO_Accessor m_accessor;
+    Locations m_locations;
     std::atomic<int> m_positionCount{0};
 };
 

@@ -1,7 +1,5 @@
 #include "instruments/i1pro/I1ProGeneration.h"
 
-#include "foundation/OwnBundle.h"
-
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
@@ -11,8 +9,6 @@ namespace hl::i1pro {
 namespace {
 
 std::mutex g_queryMutex; // one generation query at a time
-std::mutex g_pathMutex;
-std::filesystem::path g_libraryOverride;
 
 template <typename Fn>
 Fn Symbol(void* library, const char* name) {
@@ -87,30 +83,17 @@ uint32_t CI1Pro2::ConvertRevisionToDevice(std::string_view revision) {
     return kGenerationI1Pro2;
 }
 
-std::filesystem::path I1ProLibraryPath() {
-    {
-        std::lock_guard lock(g_pathMutex);
-        if (!g_libraryOverride.empty()) {
-            return g_libraryOverride;
-        }
-    }
-    // The plug-in's bundle is <tree>/PlugIns/Spectrophotometer/<Name>.bundle.
-    const auto bundle = OwnBundlePath(reinterpret_cast<const void*>(&I1ProLibraryPath));
-    if (bundle.empty()) {
+std::filesystem::path I1ProLibraryPath(const Locations& locations) {
+    if (locations.frameworksFolder().empty()) {
         return {};
     }
-    return bundle.parent_path().parent_path().parent_path() / "Frameworks" / I1PRO_LIBRARY_FILE;
+    return locations.frameworksFolder() / I1PRO_LIBRARY_FILE;
 }
 
-void SetI1ProLibraryPath(std::filesystem::path library) {
-    std::lock_guard lock(g_pathMutex);
-    g_libraryOverride = std::move(library);
-}
-
-uint32_t i1Pro2_GetDevice() {
+uint32_t i1Pro2_GetDevice(const Locations& locations) {
     std::lock_guard lock(g_queryMutex);
     CI1Pro2 framework;
-    if (framework.Initialize(I1ProLibraryPath()) != 0) {
+    if (framework.Initialize(I1ProLibraryPath(locations)) != 0) {
         return kGenerationI1Pro;
     }
     const uint32_t generation = framework.GetDevice();

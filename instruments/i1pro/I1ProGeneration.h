@@ -2,10 +2,11 @@
 
 // Which hardware generation the attached Eye-One head is: the hand-held and scanning-table
 // plug-ins report it to the application, which widens its confirmation range for the newer one.
-// The answer comes from the i1Pro library of the application's Frameworks folder
+// The answer comes from the i1Pro library of the Frameworks folder of the plug-in's locations
 // (interfaces/I1ProLibrary.h), loaded for the question and unloaded again. Whenever the question
 // cannot be answered the answer is the older generation, so a failed query never widens the range.
 
+#include "foundation/Locations.h"
 #include "interfaces/I1ProLibrary.h"
 
 #include <cstdint>
@@ -50,12 +51,12 @@ private:
     I1_CloseDeviceFn m_closeDevice = nullptr;
 };
 
-// The generation of the attached head, asked through the library of the Frameworks folder of the
-// application tree that holds the calling plug-in's bundle. One caller at a time.
-uint32_t i1Pro2_GetDevice();
+// The generation of the attached head, asked through the library of the locations' Frameworks
+// folder. One caller at a time.
+uint32_t i1Pro2_GetDevice(const Locations& locations);
 
-// The library i1Pro2_GetDevice loads; an empty path restores the Frameworks folder's.
-void SetI1ProLibraryPath(std::filesystem::path library);
-std::filesystem::path I1ProLibraryPath();
+// The library i1Pro2_GetDevice loads: I1PRO_LIBRARY_FILE of the Frameworks folder; empty when
+// the locations know none.
+std::filesystem::path I1ProLibraryPath(const Locations& locations);
 
 } // namespace hl::i1pro

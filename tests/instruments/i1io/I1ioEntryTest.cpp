@@ -27,7 +27,7 @@ protected:
 
     void start(const std::string& mode) {
         bundle = MakeBundle(scratch, "MRHLi1iO", mode);
-        entry = std::make_unique<I1ioEntry>(&sim, &clock);
+        entry = std::make_unique<I1ioEntry>(&sim, &clock, &locations);
         // The timer ticks at once; the clock moves only with the workers' pauses, so no real
         // seconds pass.
         entry->setScheduler([](std::chrono::milliseconds, std::function<void()> fn) {
@@ -58,6 +58,8 @@ protected:
     ScratchDir scratch;
     eyeone::EyeOneSimulator sim;
     ManualClock clock;
+    // The tree the generation query looks in: none unless a test gives one.
+    Locations locations;
     RecordingHost host;
     ScriptedUi ui;
     std::unique_ptr<I1ioEntry> entry;
@@ -219,12 +221,12 @@ TEST_F(I1ioEntryTest, APartialLastLineIsRefusedBeforeTheTableMoves) {
 }
 
 TEST_F(I1ioEntryTest, TheGenerationComesFromTheFrameworksLibrary) {
+    locations = Locations().withFrameworksFolder(fs::path(HL_I1PRO_LIBRARY).parent_path());
     start("0");
     void* library = ::dlopen(HL_I1PRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr);
     auto script = reinterpret_cast<I1ProSim_ScriptFn>(::dlsym(library, "I1ProSim_Script"));
     ASSERT_NE(script, nullptr);
-    i1pro::SetI1ProLibraryPath(HL_I1PRO_LIBRARY);
     script(1, I1PRO_OK, I1PRO_OK, "E");
     mrdplg_info record = ParameterRecord("MIRAL QM04");
     ASSERT_EQ(entry->DoParameter(&record), kMRDOk);
@@ -233,11 +235,15 @@ TEST_F(I1ioEntryTest, TheGenerationComesFromTheFrameworksLibrary) {
     mrdplg_info startup = ParameterRecord("");
     ASSERT_EQ(entry->DoParameter(&startup), kMRDOk);
     EXPECT_EQ(startup.m_ulDeviceGeneration, 0u);
-    script(1, I1PRO_OK, I1PRO_OK, "D");
-    i1pro::SetI1ProLibraryPath("/nonexistent/i1Pro.so");
+    // A plug-in whose tree has no library answers the first generation.
+    script(1, I1PRO_OK, I1PRO_OK, "E");
+    const Locations missing = Locations().withFrameworksFolder("/nonexistent");
+    entry.reset();
+    entry = std::make_unique<I1ioEntry>(&sim, &clock, &missing);
+    ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
     ASSERT_EQ(entry->DoParameter(&record), kMRDOk);
     EXPECT_EQ(record.m_ulDeviceGeneration, 1u);
-    i1pro::SetI1ProLibraryPath({});
+    script(1, I1PRO_OK, I1PRO_OK, "D");
     ::dlclose(library);
 }
 

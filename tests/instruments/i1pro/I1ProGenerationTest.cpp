@@ -14,14 +14,15 @@ protected:
         ASSERT_NE(m_library, nullptr);
         m_script = reinterpret_cast<I1ProSim_ScriptFn>(::dlsym(m_library, "I1ProSim_Script"));
         ASSERT_NE(m_script, nullptr);
-        SetI1ProLibraryPath(HL_I1PRO_LIBRARY);
     }
     void TearDown() override {
         m_script(1, I1PRO_OK, I1PRO_OK, "D");
-        SetI1ProLibraryPath({});
         ::dlclose(m_library);
     }
 
+    // The Frameworks folder of the build tree, which holds the library.
+    const Locations m_tree =
+        Locations().withFrameworksFolder(std::filesystem::path(HL_I1PRO_LIBRARY).parent_path());
     void* m_library = nullptr;
     I1ProSim_ScriptFn m_script = nullptr;
 };
@@ -37,12 +38,12 @@ TEST(I1ProGeneration, RevisionLetters) {
 }
 
 TEST(I1ProGeneration, NoLibraryAnswersTheFirstGeneration) {
-    SetI1ProLibraryPath("/nonexistent/Frameworks/i1Pro.so");
-    EXPECT_EQ(i1Pro2_GetDevice(), kGenerationI1Pro);
-    SetI1ProLibraryPath({});
-    // Outside a plug-in bundle there is no Frameworks folder to look in.
-    EXPECT_TRUE(I1ProLibraryPath().empty());
-    EXPECT_EQ(i1Pro2_GetDevice(), kGenerationI1Pro);
+    const Locations missing = Locations().withFrameworksFolder("/nonexistent/Frameworks");
+    EXPECT_EQ(I1ProLibraryPath(missing), std::filesystem::path("/nonexistent/Frameworks/i1Pro.so"));
+    EXPECT_EQ(i1Pro2_GetDevice(missing), kGenerationI1Pro);
+    // Locations that know no tree have no Frameworks folder to look in.
+    EXPECT_TRUE(I1ProLibraryPath(Locations()).empty());
+    EXPECT_EQ(i1Pro2_GetDevice(Locations()), kGenerationI1Pro);
 }
 
 TEST(I1ProGeneration, ALibraryWithoutTheFunctionsIsNotUsed) {
@@ -71,7 +72,7 @@ TEST_F(I1ProGenerationTest, AnswersByTheHeadsRevision) {
     };
     for (const Case& c : cases) {
         m_script(c.devices, c.open, c.option, c.revision);
-        EXPECT_EQ(i1Pro2_GetDevice(), c.generation)
+        EXPECT_EQ(i1Pro2_GetDevice(m_tree), c.generation)
             << c.devices << c.open << c.option << c.revision;
     }
 }
