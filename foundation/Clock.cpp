@@ -43,8 +43,7 @@ void SteadyClock::sleepFor(std::chrono::nanoseconds duration) const {
 }
 
 bool SteadyClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                          std::chrono::nanoseconds limit,
-                          const std::function<bool()>& done) const {
+                          std::chrono::nanoseconds limit, const std::function<bool()>& done) const {
     return changed.wait_for(lock, real(limit), done);
 }
 
@@ -71,8 +70,7 @@ void ManualClock::sleepFor(std::chrono::nanoseconds duration) const {
 }
 
 bool ManualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                          std::chrono::nanoseconds limit,
-                          const std::function<bool()>& done) const {
+                          std::chrono::nanoseconds limit, const std::function<bool()>& done) const {
     if (changed.wait_for(lock, kManualYield, done)) {
         return true;
     }

@@ -87,8 +87,7 @@ std::error_code ReadAll(int fd, std::span<std::uint8_t> out) {
 
 std::error_code ReadAllAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
     return MoveAll(out.size(), [&](std::size_t done) {
-        return ::pread(fd, out.data() + done, out.size() - done,
-                       static_cast<off_t>(offset + done));
+        return ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     });
 }
 
@@ -163,8 +162,7 @@ std::error_code ApplySharedPermissions(const std::filesystem::path& path) {
 std::error_code WriteFileAtomically(const std::filesystem::path& target,
                                     std::span<const std::uint8_t> bytes, mode_t mode) {
     return WriteFileAtomicallyWith(
-        target, [bytes](int fd) { return WriteAll(fd, bytes); },
-        mode);
+        target, [bytes](int fd) { return WriteAll(fd, bytes); }, mode);
 }
 
 std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,

@@ -201,11 +201,13 @@ int32_t FamilyEngine::withStatus(const Data& address, const std::string& port, u
                                  bool tl02, Use&& use) {
     if constexpr (std::is_base_of_v<CStatusReplyTL02, Reply>) {
         if (tl02) {
-            return WithTransport<CVKOCmdTL02>(locations(), address, port, rcode, [&](CVKOCommand& t) {
-                Reply reply;
-                const int32_t r = ReadWithRetries(clock(), [&] { return statusTL02(t, reply); });
-                return r == kVKOSuccess ? use(reply) : r;
-            });
+            return WithTransport<CVKOCmdTL02>(
+                locations(), address, port, rcode, [&](CVKOCommand& t) {
+                    Reply reply;
+                    const int32_t r =
+                        ReadWithRetries(clock(), [&] { return statusTL02(t, reply); });
+                    return r == kVKOSuccess ? use(reply) : r;
+                });
         }
     }
     return WithStatusReply<CVKOCommand, Reply>(m_services, address, port, rcode, use);
@@ -417,7 +419,8 @@ int32_t FamilyEngine::returnACCELFromSleep(const Data& address, const std::strin
     if (!m_traits.wakeFromSleep) {
         return kAppSuccess;
     }
-    auto t = MakeEngineTransport<CVKOCmdTL05>(locations(), address, port, rcode, m_jobHistory.load());
+    auto t =
+        MakeEngineTransport<CVKOCmdTL05>(locations(), address, port, rcode, m_jobHistory.load());
     if (!t) {
         return ConvertErrCode(kVKOGeneral);
     }

@@ -11,8 +11,9 @@ namespace {
 class Engine final : public hl::engine::FamilyEngine {
 public:
     Engine()
-        : FamilyEngine(hl::engine::TraitsOf(hl::engine::EngineType::HL_ENGINE_TYPE),
-                       hl::Services(hl::Locations::OfModule(reinterpret_cast<const void*>(&anchor)))) {}
+        : FamilyEngine(
+              hl::engine::TraitsOf(hl::engine::EngineType::HL_ENGINE_TYPE),
+              hl::Services(hl::Locations::OfModule(reinterpret_cast<const void*>(&anchor)))) {}
 
 private:
     static void anchor() {}

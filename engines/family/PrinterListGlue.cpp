@@ -650,8 +650,9 @@ Value ShortIds(const std::vector<int16_t>& values) {
 
 } // namespace
 
-int32_t GetPrinterListByDsq(const Locations& locations, Array& printers, Array& supportedModels, const std::string* queueName,
-                            const Value* paperPaths, uint16_t limitation) {
+int32_t GetPrinterListByDsq(const Locations& locations, Array& printers, Array& supportedModels,
+                            const std::string* queueName, const Value* paperPaths,
+                            uint16_t limitation) {
     DsqSession dsq(locations);
     int32_t code = dsq.CreatePrinterList();
     if (code != DSQ_OK) {
@@ -729,8 +730,8 @@ int32_t GetPrinterListByDsq(const Locations& locations, Array& printers, Array& 
     return notServed ? kDsqListFallBack : ConvertDsqSDKErrCode(code);
 }
 
-void GetPrinterListByOpenAPI(const Locations& locations, Array& printers, const Array& supportedModels,
-                             const Value* paperPaths) {
+void GetPrinterListByOpenAPI(const Locations& locations, Array& printers,
+                             const Array& supportedModels, const Value* paperPaths) {
     COpenAPICommand command;
     if (command.Initialize(locations) != 0 || !command.ready()) {
         return;

@@ -61,32 +61,34 @@ int32_t PortDrvTL01::initVKO(const Data& a, const std::string& p, uint16_t r) {
 
 int32_t PortDrvTL01::getPrinterStatus(const Data& a, const std::string& p, uint16_t r,
                                       int32_t& pStatus) {
-    return WithStatusReply<CVKOCmdTL01, CStatusReply>(m_services, a, p, r, [&](CStatusReply& reply) {
-        const int32_t s = reply.GetPrinterStatus();
-        if (s == kPrinterStatusReady) {
-            pStatus = kAppSuccess;
-        } else if (s == 1 || s == 2 || s == 3 || s == 7) {
-            pStatus = kAppBusy;
-        } else if (s == kPrinterStatusError) {
-            int32_t e = 0;
-            reply.GetPrinterErrStatus(e);
-            pStatus = e == 1 ? kAppBusy : e == kErrorPaperOut ? kAppPaperOutTL01 : kAppNotReady;
-        } else {
-            pStatus = kAppNotReady;
-        }
-        return kVKOSuccess;
-    });
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(
+        m_services, a, p, r, [&](CStatusReply& reply) {
+            const int32_t s = reply.GetPrinterStatus();
+            if (s == kPrinterStatusReady) {
+                pStatus = kAppSuccess;
+            } else if (s == 1 || s == 2 || s == 3 || s == 7) {
+                pStatus = kAppBusy;
+            } else if (s == kPrinterStatusError) {
+                int32_t e = 0;
+                reply.GetPrinterErrStatus(e);
+                pStatus = e == 1 ? kAppBusy : e == kErrorPaperOut ? kAppPaperOutTL01 : kAppNotReady;
+            } else {
+                pStatus = kAppNotReady;
+            }
+            return kVKOSuccess;
+        });
 }
 
 int32_t PortDrvTL01::getCheckInkAndMaint(const Data& a, const std::string& p, uint16_t r,
                                          uint8_t inkPer, uint8_t, uint16_t& inkNg,
                                          uint16_t& maintNg, uint8_t) {
-    return WithStatusReply<CVKOCmdTL01, CStatusReply>(m_services, a, p, r, [&](CStatusReply& reply) {
-        m_inkLow = inkPer;
-        inkNg = reply.IsInkLow(inkPer) != 0 ? 1 : 0;
-        maintNg = 0;
-        return kVKOSuccess;
-    });
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(
+        m_services, a, p, r, [&](CStatusReply& reply) {
+            m_inkLow = inkPer;
+            inkNg = reply.IsInkLow(inkPer) != 0 ? 1 : 0;
+            maintNg = 0;
+            return kVKOSuccess;
+        });
 }
 
 int32_t PortDrvTL01::getMediaID(const Data& a, const std::string& p, uint16_t r,
@@ -98,17 +100,18 @@ int32_t PortDrvTL01::getMediaID(const Data& a, const std::string& p, uint16_t r,
 
 int32_t PortDrvTL01::getPrinterSetting(const Data& a, const std::string& p, uint16_t r,
                                        uint16_t& paperPath, uint16_t& inkSet, uint16_t& mediaID) {
-    return WithStatusReply<CVKOCmdTL01, CStatusReply>(m_services, a, p, r, [&](CStatusReply& reply) {
-        reply.GetPaperPath(paperPath);
-        inkSet = reply.IsInkPhoto() != 0 ? 1 : 0;
-        uint8_t kind = 0;
-        uint16_t id = 0;
-        if (reply.GetMediaID(kind, id) == 0) {
-            return kVKOGeneral;
-        }
-        mediaID = kind == kMediaKindUnknown ? 0 : id;
-        return kVKOSuccess;
-    });
+    return WithStatusReply<CVKOCmdTL01, CStatusReply>(
+        m_services, a, p, r, [&](CStatusReply& reply) {
+            reply.GetPaperPath(paperPath);
+            inkSet = reply.IsInkPhoto() != 0 ? 1 : 0;
+            uint8_t kind = 0;
+            uint16_t id = 0;
+            if (reply.GetMediaID(kind, id) == 0) {
+                return kVKOGeneral;
+            }
+            mediaID = kind == kMediaKindUnknown ? 0 : id;
+            return kVKOSuccess;
+        });
 }
 
 int32_t PortDrvTL01::getAutoCut(const Data& a, const std::string& p, uint16_t r, uint16_t& autoCut,

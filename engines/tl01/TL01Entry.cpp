@@ -9,8 +9,9 @@ namespace {
 class Engine final : public hl::engine::PortDrvTL01 {
 public:
     Engine()
-        : PortDrvTL01(hl::OwnResourcesPath(reinterpret_cast<const void*>(&anchor)),
-                      hl::Services(hl::Locations::OfModule(reinterpret_cast<const void*>(&anchor)))) {}
+        : PortDrvTL01(
+              hl::OwnResourcesPath(reinterpret_cast<const void*>(&anchor)),
+              hl::Services(hl::Locations::OfModule(reinterpret_cast<const void*>(&anchor)))) {}
 
 private:
     static void anchor() {}

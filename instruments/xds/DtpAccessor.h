@@ -17,8 +17,8 @@
 // scanned text are guarded by one lock, the connection and the last reply by another. Commands may
 // come from any one thread at a time; every wait is bounded.
 
-#include "foundation/Value.h"
 #include "foundation/Clock.h"
+#include "foundation/Value.h"
 #include "instruments/xds/XdsSdk.h"
 
 #include <chrono>
@@ -58,8 +58,7 @@ inline constexpr std::string_view kEventUser = "XDSEVENT_USER";
 class DtpAccessor {
 public:
     // sdk null: DefaultSdk() at each initialize; clock null: SystemClock().
-    explicit DtpAccessor(const DtpProfile& profile, Sdk* sdk = nullptr,
-                         Clock* clock = nullptr);
+    explicit DtpAccessor(const DtpProfile& profile, Sdk* sdk = nullptr, Clock* clock = nullptr);
     ~DtpAccessor();
     DtpAccessor(const DtpAccessor&) = delete;
     DtpAccessor& operator=(const DtpAccessor&) = delete;

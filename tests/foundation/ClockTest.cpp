@@ -94,8 +94,8 @@ TEST(WaitUntil, AnswersAtTheConditionOrGivesUpAtItsLimit) {
         const ManualClock clock;
         int polls = 0;
         const bool answer = hl::WaitUntil(
-            clock, [&] { return ++polls == c.trueAtPoll; }, 95ms,
-            [&] { return c.keepWaiting; }, 10ms);
+            clock, [&] { return ++polls == c.trueAtPoll; }, 95ms, [&] { return c.keepWaiting; },
+            10ms);
         EXPECT_EQ(answer, c.answer) << c.trueAtPoll;
         EXPECT_EQ(clock.elapsed(), c.moved) << c.trueAtPoll;
         EXPECT_EQ(polls, c.polls) << c.trueAtPoll;

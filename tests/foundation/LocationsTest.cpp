@@ -36,8 +36,8 @@ TEST(Locations, TheProgramsTreeIsTheFolderAboveItsExecutablesFolder) {
 
 TEST(Locations, AModuleOutsideABundleKnowsNoTree) {
     static const int insideTheTestProgram = 0;
-    for (const void* address : {static_cast<const void*>(&insideTheTestProgram),
-                                static_cast<const void*>(nullptr)}) {
+    for (const void* address :
+         {static_cast<const void*>(&insideTheTestProgram), static_cast<const void*>(nullptr)}) {
         const Locations l = Locations::OfModule(address);
         EXPECT_TRUE(l.plugInsFolder().empty());
         EXPECT_TRUE(l.frameworksFolder().empty());

@@ -36,7 +36,8 @@ std::unique_ptr<WizardTimer> WizardClock::repeat(std::chrono::milliseconds inter
 void WizardClock::sleep(std::chrono::milliseconds duration,
                         const std::function<bool()>& stop) const {
     constexpr std::chrono::milliseconds kSlice{50};
-    WaitUntil(*m_clock, [&] { return stop && stop(); }, duration, {}, kSlice);
+    const auto stopped = [&] { return stop && stop(); };
+    WaitUntil(*m_clock, stopped, duration, {}, kSlice);
 }
 
 std::shared_ptr<WizardClock> SystemWizardClock() {

@@ -35,7 +35,8 @@ TEST(VKOSearchPrinter, AsksTheModuleEveryTime) {
 
 TEST(VKOSearchPrinter, WithoutTheModule) {
     test::ScratchDir empty;
-    CVKOSearchPrinter search(nullptr, nullptr, nullptr, Locations().withPlugInsFolder(empty.path()));
+    CVKOSearchPrinter search(nullptr, nullptr, nullptr,
+                             Locations().withPlugInsFolder(empty.path()));
     Value printers = "untouched";
     EXPECT_EQ(search.GetPrinterInfo(printers), kVKOGeneral);
     EXPECT_EQ(printers, Value("untouched"));

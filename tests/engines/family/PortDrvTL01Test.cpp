@@ -40,8 +40,8 @@ public:
         return o;
     }()};
     test::ScratchDir resources{"hl-tl01-res"};
-    PortDrvTL01 engine{resources.path(),
-                       Services(test::BuiltIoModule(), std::make_shared<const SteadyClock>(3000.0))};
+    PortDrvTL01 engine{resources.path(), Services(test::BuiltIoModule(),
+                                                  std::make_shared<const SteadyClock>(3000.0))};
     Data address = [this] {
         const std::string a = sim.address();
         return Data(a.begin(), a.end());

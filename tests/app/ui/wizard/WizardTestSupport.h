@@ -1,6 +1,6 @@
 // Set-up of the wizard tests: a clock advanced by hand (timers fire as it passes their
-// moments; a worker's wait moves it by its duration and returns at once), and an application launched on the fake
-// engines and the fake instrument with the wizard plugged in.
+// moments; a worker's wait moves it by its duration and returns at once), and an application
+// launched on the fake engines and the fake instrument with the wizard plugged in.
 #pragma once
 
 #include "HostsTestSupport.h"
