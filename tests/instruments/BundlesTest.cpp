@@ -1,7 +1,6 @@
 // The three bundles as the application's host loads them from the built application tree.
 #include "InstrTestSupport.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "support/QtTestApp.h"
 
 #include <algorithm>
@@ -20,9 +19,10 @@ TEST(InstrumentBundles, TheHostLoadsTheThreeBundles) {
         EXPECT_TRUE(std::filesystem::exists(folder / "Resources/Settings/Localize.ini")) << bundle;
         EXPECT_TRUE(std::filesystem::exists(folder / "Resources/warning.xpm")) << bundle;
     }
-    SetBuiltInPlugInsFolder(test::BuiltPlugIns());
     SpectrometerModel model;
-    ASSERT_EQ(model.initSpectrometerModel(nullptr), kMRDOk);
+    ASSERT_EQ(
+        model.initSpectrometerModel(nullptr, Locations().withPlugInsFolder(test::BuiltPlugIns())),
+        kMRDOk);
     const auto names = model.getSpectrometerNameArray();
     for (const char* name : {"DTP20(Pulse)", "DTP70", "SpectroScan"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
@@ -31,7 +31,6 @@ TEST(InstrumentBundles, TheHostLoadsTheThreeBundles) {
     EXPECT_EQ(model.isMachineControll("SpectroScan"), 0);
     EXPECT_EQ(model.doParameterProc("DTP20(Pulse)", std::string_view("MIRAL QM04")), kMRDOk);
     EXPECT_EQ(model.doParameterProc("DTP70", std::string_view("NoSuchModel")), kMRDParameter);
-    SetBuiltInPlugInsFolder({});
 }
 
 } // namespace

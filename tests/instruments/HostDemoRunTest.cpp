@@ -8,7 +8,6 @@
 #include "HostsTestSupport.h"
 #include "InstrTestSupport.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "support/InstrumentOperator.h"
 #include "support/QtTestApp.h"
 
@@ -60,12 +59,12 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
     test::ScratchDir root("hl-eyeone-host");
     const std::string bundle = GetParam();
     InstallDemoBundle(root / "PlugIns", bundle);
-    SetBuiltInPlugInsFolder(root / "PlugIns");
     QWidget window;
     SpectrometerModel host;
     auto target = std::make_shared<Target>();
     host.setCallbackTarget(target);
-    ASSERT_EQ(host.initSpectrometerModel(&window), kMRDOk);
+    ASSERT_EQ(host.initSpectrometerModel(&window, Locations().withPlugInsFolder(root / "PlugIns")),
+              kMRDOk);
     const auto names = host.getSpectrometerNameArray();
     ASSERT_EQ(names.size(), 1u);
     const std::string device = names.front();
@@ -93,7 +92,6 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
               bundle == std::string("MRHLi1iSis") ? 0u : 1u);
     EXPECT_EQ(host.doFinishProc(device), kMRDOk);
     operatorTimer.stop();
-    SetBuiltInPlugInsFolder({});
 }
 
 INSTANTIATE_TEST_SUITE_P(EyeOne, HostDemoRunTest,
@@ -113,9 +111,10 @@ TEST(EyeOneBundles, TheHostListsTheThreeBundles) {
     EXPECT_TRUE(
         fs::exists(test::BuiltPlugIns() /
                    "Spectrophotometer/MRHLi1iSis.bundle/Resources/MIRAL QM04/MRHLi1iSis.ini"));
-    SetBuiltInPlugInsFolder(test::BuiltPlugIns());
     SpectrometerModel model;
-    ASSERT_EQ(model.initSpectrometerModel(nullptr), kMRDOk);
+    ASSERT_EQ(
+        model.initSpectrometerModel(nullptr, Locations().withPlugInsFolder(test::BuiltPlugIns())),
+        kMRDOk);
     const auto names = model.getSpectrometerNameArray();
     for (const char* name : {"Eye-One iO", "Eye-One", "Eye-One iSis"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
@@ -124,7 +123,6 @@ TEST(EyeOneBundles, TheHostListsTheThreeBundles) {
     // The generation query finds the Frameworks folder's library (its simulated head: "D").
     ASSERT_EQ(model.doParameterProc("Eye-One", std::string_view("MIRAL QM04")), kMRDOk);
     EXPECT_EQ(model.getMrdplugInfo()->m_ulDeviceGeneration, 1u);
-    SetBuiltInPlugInsFolder({});
 }
 
 } // namespace

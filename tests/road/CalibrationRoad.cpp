@@ -8,7 +8,6 @@
 #include "chart/ChartJob.h"
 #include "foundation/DateTime.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrintJob.h"
 #include "hosts/PrinterModel.h"
 #include "interfaces/PlugIn.h"
@@ -93,7 +92,6 @@ std::string SetUpOnce() {
     Process& p = TheProcess();
     p.plugIns = std::make_unique<test::ScratchDir>("hl-road-plugins");
     const fs::path folder = p.plugIns->path();
-    SetBuiltInPlugInsFolder(folder);
     // The printer list: the hosts tests' fake engine lists one QM04 with photo black ink.
     p.listing = test::ControlOf(test::InstallFake(folder, "Printer", test::kEngine, "PortDrvTL00"));
     if (!p.listing) {
@@ -122,10 +120,11 @@ std::string SetUpOnce() {
             return "cannot copy the " + std::string(name) + " bundle: " + ec.message();
         }
     }
-    if (InitPrinterModel() != 0) {
+    const Locations locations = Locations().withPlugInsFolder(folder);
+    if (InitPrinterModel(locations) != 0) {
         return "the fake engine listed no printer";
     }
-    if (InitSpectrometerModel(nullptr) != 0) {
+    if (InitSpectrometerModel(nullptr, locations) != 0) {
         return "the instrument host accepted no instrument";
     }
     SetPrefSerialDic(kPrinter, kSerial);
@@ -277,7 +276,7 @@ std::string PrintChart(const Value& job, size_t index, std::vector<uint8_t>& rec
 
 // The chart of the installed MRHLSpectrolino for the road's print mode.
 std::optional<simprint::ChartLayout> Layout(std::string& error) {
-    const fs::path folder = BuiltInPlugInsFolder() / "Spectrophotometer" /
+    const fs::path folder = TheProcess().plugIns->path() / "Spectrophotometer" /
                             "MRHLSpectrolino.bundle" / "Resources" / kModel;
     return simprint::ReadChartLayout(folder, "040120", "Spectrolino.tif", &error);
 }

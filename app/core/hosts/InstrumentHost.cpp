@@ -6,7 +6,6 @@
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
-#include "hosts/PlugInsFolder.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/Localize.h"
 #include "settings/Settings.h"
@@ -170,7 +169,7 @@ void SpectrometerModel::log(std::string_view line) const {
 
 // ---------------------------------------------------------------- loading
 
-int32_t SpectrometerModel::initSpectrometerModel(QWidget* mainWindow) {
+int32_t SpectrometerModel::initSpectrometerModel(QWidget* mainWindow, const Locations& locations) {
     // The plug-ins build their sheets on the tool window while they initialise: it must be
     // this window already, never one an earlier set-up was given.
     {
@@ -180,7 +179,7 @@ int32_t SpectrometerModel::initSpectrometerModel(QWidget* mainWindow) {
     std::vector<Instrument> accepted;
     std::map<std::string, bool, std::less<>> control;
     for (const std::filesystem::path& bundle :
-         ListBundles(BuiltInPlugInsFolder() / "Spectrophotometer")) {
+         ListBundles(locations.plugInsFolder() / "Spectrophotometer")) {
         if (!IsBundleCurrentArchitecture(bundle)) {
             continue;
         }
@@ -621,8 +620,8 @@ SpectrometerModel& S(CallbackTargetPtr target = nullptr) {
 }
 } // namespace
 
-int32_t InitSpectrometerModel(QWidget* mainWindow) {
-    return S().initSpectrometerModel(mainWindow);
+int32_t InitSpectrometerModel(QWidget* mainWindow, const Locations& locations) {
+    return S().initSpectrometerModel(mainWindow, locations);
 }
 std::vector<std::string> GetSpectrometerNameArray() {
     return S().getSpectrometerNameArray();

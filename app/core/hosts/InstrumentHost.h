@@ -1,7 +1,8 @@
 // The instrument plug-in host.
 //
 // Every measuring instrument is driven through a plug-in: one bundle per instrument in
-// the folder "Spectrophotometer" of the built-in plug-ins folder. SpectrometerModel finds
+// the folder "Spectrophotometer" of the application's plug-ins folder (its Locations,
+// given at start-up). SpectrometerModel finds
 // and binds them at start-up, keeps the list of instruments the screens show (ordered by
 // device name without regard to case), owns the one parameter record mrdplg_info that
 // crosses the plug-in boundary, forwards each measurement step to the plug-in of the named
@@ -19,6 +20,7 @@
 #pragma once
 
 #include "calib/CalibData.h"
+#include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "interfaces/MRDEntryProtocol.h"
 
@@ -65,8 +67,9 @@ public:
     defaultSpectrometerModel(std::shared_ptr<SpectrometerCallbackTarget> target = nullptr);
     void setCallbackTarget(std::shared_ptr<SpectrometerCallbackTarget> target);
 
-    // Loads the plug-ins: kMRDOk, or kMRDNoInstrument when none was accepted.
-    int32_t initSpectrometerModel(QWidget* mainWindow);
+    // Loads the plug-ins of the locations' plug-ins folder ("Spectrophotometer"): kMRDOk,
+    // or kMRDNoInstrument when none was accepted.
+    int32_t initSpectrometerModel(QWidget* mainWindow, const Locations& locations);
     std::vector<std::string> getSpectrometerNameArray() const;
     int32_t getBundleArrayIndex(std::string_view device) const;
     // The device name of the loaded plug-in whose bundle has that file name in the
@@ -169,7 +172,7 @@ std::string SafeMeasureFileName(std::string_view model, std::string_view device,
 
 // ---- The function layer; (target) functions make the controller the callback target ----
 using CallbackTargetPtr = std::shared_ptr<SpectrometerCallbackTarget>;
-int32_t InitSpectrometerModel(QWidget* mainWindow);
+int32_t InitSpectrometerModel(QWidget* mainWindow, const Locations& locations);
 std::vector<std::string> GetSpectrometerNameArray();
 std::optional<std::string> GetSpectrometerNameOfBundle(std::string_view bundleName);
 int32_t DoParameterProc(CallbackTargetPtr controller, std::string_view device,

@@ -3,7 +3,6 @@
 #include "calib/Gencal.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/IniFileModel.h"
@@ -166,7 +165,7 @@ std::optional<std::string> ChartJobMessage(int code, const Value& job) {
            "quality or paper.";
 }
 
-int MakePrnFileForModel(const Value& job, std::string_view model) {
+int MakePrnFileForModel(const Value& job, std::string_view model, const Locations& locations) {
     HTMW_INFO_EX info;
     if (const int code = FillHTMWInfo(job, model, info); code != kJobOK) {
         return code;
@@ -175,7 +174,7 @@ int MakePrnFileForModel(const Value& job, std::string_view model) {
     if (!name) {
         return kJobNoPlugIn;
     }
-    const std::filesystem::path bundle = FindBundle(BuiltInPlugInsFolder() / "HTMW", *name);
+    const std::filesystem::path bundle = FindBundle(locations.plugInsFolder() / "HTMW", *name);
     if (bundle.empty()) {
         return kJobNoPlugIn;
     }
@@ -202,7 +201,7 @@ int MakePrnFile(const Value& job) {
     if (!model) {
         return kJobFailure;
     }
-    return MakePrnFileForModel(job, *model);
+    return MakePrnFileForModel(job, *model, PrinterModel::defaultPrinterModel().locations());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "chart/ChartJob.h"
+#include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "hosts/InstrumentHost.h"
 #include "interfaces/HTMWProtocol.h"
@@ -33,10 +34,11 @@ std::filesystem::path PrintJobFilePath(std::error_code& ec);
 int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info);
 
 // Fills the record and lets the model's print-data plug-in (folder "HTMW" of the
-// built-in plug-ins folder) write the printer job: 700 when the plug-in is missing or
-// does not conform, else the plug-in's result mapped with GetHTMWErrorCode.
+// plug-ins folder of the locations; MakePrnFile: those the printer host was set up
+// with) write the printer job: 700 when the plug-in is missing or does not conform, else
+// the plug-in's result mapped with GetHTMWErrorCode.
 int MakePrnFile(const Value& job);
-int MakePrnFileForModel(const Value& job, std::string_view model);
+int MakePrnFileForModel(const Value& job, std::string_view model, const Locations& locations);
 
 // The print mode of a job as the operator chose it, for messages: its quality with the
 // resolution of its calibration index, and its paper, e.g. "Speed (720 x 720 dpi) on Media 2";

@@ -4,7 +4,6 @@
 #include "foundation/PropertyList.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrintJob.h"
 #include "plugins/PlugInLoader.h"
 #include "settings/IniFileModel.h"
@@ -88,7 +87,12 @@ PrinterModel& PrinterModel::defaultPrinterModel() {
 
 // ---------------------------------------------------------------- loading
 
-int32_t PrinterModel::initPrinterModel() {
+Locations PrinterModel::locations() const {
+    std::lock_guard lock(m_mutex);
+    return m_locations;
+}
+
+int32_t PrinterModel::initPrinterModel(const Locations& locations) {
     // Saved association of serial numbers with printer addresses.
     Value serials = Value::dictionary();
     if (auto prefs = ReadPropertyList(CCreateCalibPath::GetInstance().GetPlistPath())) {
@@ -99,10 +103,11 @@ int32_t PrinterModel::initPrinterModel() {
     {
         std::lock_guard lock(m_mutex);
         m_prefSerialDic = std::move(serials);
+        m_locations = locations;
     }
 
     const Value engines = GetPrnEngDic();
-    const std::filesystem::path family = BuiltInPlugInsFolder() / "Printer";
+    const std::filesystem::path family = locations.plugInsFolder() / "Printer";
     std::map<std::string, std::unique_ptr<PrintEngineProtocol>, std::less<>> loaded;
     Array supportedModels;
     std::string firstEngine;
@@ -866,8 +871,8 @@ PrinterModel& P() {
 }
 } // namespace
 
-int32_t InitPrinterModel() {
-    return P().initPrinterModel();
+int32_t InitPrinterModel(const Locations& locations) {
+    return P().initPrinterModel(locations);
 }
 Value GetPrinterListArray() {
     return P().getPrinterListArray();

@@ -1,7 +1,8 @@
 // The printer-engine plug-in host.
 //
 // Every conversation with a printer goes through a printer-engine plug-in: one bundle
-// per engine type in the folder "Printer" of the built-in plug-ins folder, named after
+// per engine type in the folder "Printer" of the application's plug-ins folder (its
+// Locations, given at start-up), named after
 // the engine that each printer definition gives. PrinterModel loads the engines the
 // definitions name, has one of them list the printers, answers the screens' questions
 // about that list and forwards every printer operation to the engine of the printer's
@@ -19,6 +20,7 @@
 // The engines guard their own shared state.
 #pragma once
 
+#include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "interfaces/PrintEngineProtocol.h"
 
@@ -63,10 +65,13 @@ public:
     // arguments may be a printer's display name.
     static PrinterModel& defaultPrinterModel();
 
-    // Loads the engines and lists the printers: 0, 700 (an engine that is present but
-    // does not conform or has the wrong interface version, or no engine at all) or 701
-    // (no printer listed).
-    int32_t initPrinterModel();
+    // Loads the engines of the locations' plug-ins folder ("Printer") and lists the
+    // printers: 0, 700 (an engine that is present but does not conform or has the wrong
+    // interface version, or no engine at all) or 701 (no printer listed). The locations
+    // stay the host's: the print jobs find their plug-ins through them.
+    int32_t initPrinterModel(const Locations& locations);
+    // The locations of the last initPrinterModel (none before).
+    Locations locations() const;
 
     // ---- The printer list ----
     Value getPrinterListArray() const;
@@ -162,6 +167,7 @@ private:
     void simulationWait();
 
     mutable std::mutex m_mutex;
+    Locations m_locations;
     std::map<std::string, std::unique_ptr<PrintEngineProtocol>, std::less<>> m_bundleObjectDic;
     Value m_printerListArray = Value::array();
     Value m_prefSerialDic = Value::dictionary();
@@ -177,7 +183,7 @@ private:
 };
 
 // ---- The function layer: each forwards to the shared host ----
-int32_t InitPrinterModel();
+int32_t InitPrinterModel(const Locations& locations);
 Value GetPrinterListArray();
 Value GetPrinterListExtraDic();
 std::vector<std::string> GetPrinterNameArray();

@@ -277,7 +277,7 @@ void MainController::applicationDidFinishLaunching() {
     splashWindow->show();
     splashWindow->raise();
     // 12. The printer engines and the printer list.
-    if (const std::int32_t code = InitPrinterModel(); code != 0) {
+    if (const std::int32_t code = InitPrinterModel(m_locations); code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0001"),
                                              ScreenTable());
         splashWindow->hide();
@@ -286,7 +286,7 @@ void MainController::applicationDidFinishLaunching() {
     }
     UpdatePrinterDriverIniDic(GetPrinterListExtraDic());
     // 13. The instruments.
-    if (const std::int32_t code = InitSpectrometerModel(m_mainWindow); code != 0) {
+    if (const std::int32_t code = InitSpectrometerModel(m_mainWindow, m_locations); code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetSpectrometerErrorCodeKey(code).value_or("ERR0020"),
                                              ScreenTable());
         splashWindow->hide();

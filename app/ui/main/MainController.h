@@ -14,6 +14,7 @@
 // print threads call; that flag is guarded by its own mutex.
 #pragma once
 
+#include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/QHWindow.h"
@@ -57,6 +58,10 @@ public:
     // Clock ticks (60 a second, fractions kept) since some fixed moment; by default those of the
     // application's SystemClock().
     void setTickSource(std::function<double()> ticks) { m_ticks = std::move(ticks); }
+    // The application tree whose plug-ins the launch loads (by default the tree of the
+    // running program, Locations::OfProgram).
+    void setLocations(Locations locations) { m_locations = std::move(locations); }
+    const Locations& locations() const { return m_locations; }
     // Ends the application (QCoreApplication::quit by default).
     void setTerminator(std::function<void()> terminate) { m_terminate = std::move(terminate); }
     // Opens a help page with the desktop's default application.
@@ -207,6 +212,7 @@ private:
     std::string windowTitle(std::string_view screenKey) const;
 
     std::function<double()> m_ticks;
+    Locations m_locations = Locations::OfProgram();
     std::function<void()> m_terminate;
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;

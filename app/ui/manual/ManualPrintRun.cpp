@@ -6,7 +6,6 @@
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrintJob.h"
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileFunctions.h"
@@ -274,7 +273,7 @@ void ManualController::outputChartStart() {
     Value bundles = Value::array();
     std::vector<std::string> names;
     std::error_code ec;
-    const std::filesystem::path folder = BuiltInPlugInsFolder() / "Spectrophotometer";
+    const std::filesystem::path folder = m_main.locations().plugInsFolder() / "Spectrophotometer";
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         names.push_back(it->path().filename().string());

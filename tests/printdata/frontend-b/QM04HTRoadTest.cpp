@@ -4,7 +4,6 @@
 #include "HostsTestSupport.h"
 #include "chart/ChartJob.h"
 #include "foundation/SafeFiles.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrintJob.h"
 #include "support/TestSupport.h"
 
@@ -80,7 +79,6 @@ protected:
         genB::test::WriteChart(m_chart, {180, 90, 180.0f, 180.0f, RESUNIT_INCH});
     }
     void TearDown() override {
-        SetBuiltInPlugInsFolder({});
         std::error_code ec;
         fs::remove(m_chart, ec);
         fs::remove(m_job, ec);
@@ -96,7 +94,6 @@ protected:
             fs::copy(fs::path(HL_QM04HT_BUNDLE) / "Resources", bundle / "Resources",
                      fs::copy_options::recursive);
         }
-        SetBuiltInPlugInsFolder(m_plugIns->path());
     }
 
     // Glossy paper on the roll (media 12) at 1440 x 720: a print mode of QM04.
@@ -115,8 +112,13 @@ protected:
     // Runs the road; answers the application's code and what the plug-in printed.
     std::pair<int, std::string> Run() {
         ::testing::internal::CaptureStderr();
-        const int code = MakePrnFileForModel(Job(), "MIRAL QM04");
+        const int code = MakePrnFileForModel(Job(), "MIRAL QM04", PlugIns());
         return {code, ::testing::internal::GetCapturedStderr()};
+    }
+
+    // The plug-ins folder InstallBundle made; none before.
+    Locations PlugIns() const {
+        return m_plugIns ? Locations().withPlugInsFolder(m_plugIns->path()) : Locations();
     }
 
     std::unique_ptr<test::ScratchDir> m_plugIns;
@@ -158,7 +160,7 @@ TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
                     SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
                                  source);
                     ::testing::internal::CaptureStderr();
-                    const int code = MakePrnFileForModel(job, "MIRAL QM04");
+                    const int code = MakePrnFileForModel(job, "MIRAL QM04", PlugIns());
                     const std::string messages = ::testing::internal::GetCapturedStderr();
                     if (info.h_res == 360) {
                         EXPECT_EQ(code, kJobRefusedRecord) << messages;

@@ -1,7 +1,6 @@
 #include "hosts/InstrumentHost.h"
 
 #include "HostsTestSupport.h"
-#include "hosts/PlugInsFolder.h"
 #include "support/TestSupport.h"
 
 #include <atomic>
@@ -39,13 +38,9 @@ class InstrumentHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::SetOperationMode("0");
-        SetBuiltInPlugInsFolder(plugIns.path());
         host.setLogSink([this](std::string_view line) { log.emplace_back(line); });
     }
-    void TearDown() override {
-        SetBuiltInPlugInsFolder({});
-        test::SetOperationMode("0");
-    }
+    void TearDown() override { test::SetOperationMode("0"); }
 
     std::unique_ptr<FakeControl> Instrument(std::string_view bundle, const char* device) {
         auto control =
@@ -74,6 +69,7 @@ protected:
     }
 
     test::ScratchDir plugIns{"hl-hosts-instruments"};
+    const Locations locations = Locations().withPlugInsFolder(plugIns.path());
     SpectrometerModel host;
     std::vector<std::string> log;
 };
@@ -91,7 +87,7 @@ TEST_F(InstrumentHostTest, LoaderSkipsRefusedPlugInsAndOrdersByDeviceName) {
     auto changesVersion = Instrument("DDD", "Delta");
     changesVersion->set("change_version", 1);
 
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     EXPECT_EQ(host.getSpectrometerNameArray(), (std::vector<std::string>{"Alpha", "beta"}));
     EXPECT_EQ(host.getBundleArrayIndex("beta"), 1);
     EXPECT_EQ(host.getBundleArrayIndex("Gamma"), -1);
@@ -121,9 +117,9 @@ TEST_F(InstrumentHostTest, PlugInsInitialiseOnTheirSetUpsWindow) {
     const auto address = [](QWidget* w) {
         return Value(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(w)));
     };
-    ASSERT_EQ(host.initSpectrometerModel(firstWindow), 0);
+    ASSERT_EQ(host.initSpectrometerModel(firstWindow, locations), 0);
     EXPECT_EQ(meter->recorded("tool_window"), address(firstWindow));
-    ASSERT_EQ(host.initSpectrometerModel(secondWindow), 0);
+    ASSERT_EQ(host.initSpectrometerModel(secondWindow, locations), 0);
     EXPECT_EQ(meter->recorded("tool_window"), address(secondWindow));
     EXPECT_EQ(host.toolWindow(), secondWindow);
 }
@@ -131,12 +127,12 @@ TEST_F(InstrumentHostTest, PlugInsInitialiseOnTheirSetUpsWindow) {
 TEST_F(InstrumentHostTest, NoAcceptedInstrumentGivesMinus12) {
     InstallFake(plugIns.path(), "Spectrophotometer", kPrintData, "NotAnInstrument");
     Instrument("Refuses", "X")->set("parameter_result", -14);
-    EXPECT_EQ(host.initSpectrometerModel(nullptr), kMRDNoInstrument);
+    EXPECT_EQ(host.initSpectrometerModel(nullptr, locations), kMRDNoInstrument);
 }
 
 TEST_F(InstrumentHostTest, ParameterStepRefusesAChangedVersionAndUnknownDevices) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     EXPECT_EQ(host.doParameterProc("Nobody", std::nullopt), kMRDParameter);
     EXPECT_EQ(host.doStartProc("Nobody"), kMRDParameter);
     meter->set("change_version", 1);
@@ -150,7 +146,7 @@ TEST_F(InstrumentHostTest, ParameterStepRefusesAChangedVersionAndUnknownDevices)
 
 TEST_F(InstrumentHostTest, PrepareWritesTheIndexesSerialAndInkSet) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     ASSERT_EQ(host.doParameterProc("Meter", std::string_view("MIRAL QM04")), 0);
     // Semigloss (media 2) prints through the base media 1: 040220 has the base 040120.
     ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40220, true)), 0);
@@ -172,7 +168,7 @@ TEST_F(InstrumentHostTest, PrepareWritesTheIndexesSerialAndInkSet) {
 
 TEST_F(InstrumentHostTest, PrintSizeAndBackingAlwaysSendTheFinishStep) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     meter->set("print_size", 1);
     EXPECT_EQ(host.getPrintSize("Meter", "MIRAL QM04", 40120),
               std::optional<std::string>(test::Text("PrintSize_Letter")));
@@ -189,7 +185,7 @@ TEST_F(InstrumentHostTest, PrintSizeAndBackingAlwaysSendTheFinishStep) {
 
 TEST_F(InstrumentHostTest, SupportQueryAnswersTheMarkedIndexes) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     meter->set("supported", Value(Array{Value("040120")}));
     const Value asked(Array{Value(40110), Value(40120), Value(40130)});
     EXPECT_EQ(host.getSupportBaseCalibIndexArray("Meter", "MIRAL QM04", asked),
@@ -233,7 +229,7 @@ TEST_F(InstrumentHostTest, DetailLinesComeInTheirFixedOrder) {
 
 TEST_F(InstrumentHostTest, CallBacksReachTheLatestTargetFromThePlugInsThreads) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     // Reports from another thread go through the dispatcher onto the "main thread".
     std::mutex queueMutex;
     std::deque<std::function<void()>> queue;
@@ -310,7 +306,7 @@ TEST_F(InstrumentHostTest, TargetSwapsRaceNoReport) {
 
 TEST_F(InstrumentHostTest, MeasurementFileNameNeverTakesASlashFromTheDevice) {
     auto meter = Instrument("iCColor", "iCColor 210/211");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     test::SetOperationMode("M");
     meter->set("sets", 23);
     meter->set("filter", 2);
@@ -340,7 +336,7 @@ TEST_F(InstrumentHostTest, MeasurementFileNameNeverTakesASlashFromTheDevice) {
 
 TEST_F(InstrumentHostTest, FailedGetDataLeavesNoArrays) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     ASSERT_EQ(host.doParameterProc("Meter", std::string_view("MIRAL QM04")), 0);
     ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40120, true)), 0);
     ASSERT_EQ(host.doGetDataProc("Meter", nullptr), 0);
@@ -355,7 +351,7 @@ TEST_F(InstrumentHostTest, FailedGetDataLeavesNoArrays) {
 
 TEST_F(InstrumentHostTest, DesignModeLogsThePrecisionRun) {
     auto meter = Instrument("Meter", "Meter");
-    ASSERT_EQ(host.initSpectrometerModel(nullptr), 0);
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
     const std::filesystem::path logFile =
         test::HostsDataRoot() / "MHL Data" / "MHL Measure" / "hueledger.log";
     std::filesystem::remove(logFile);

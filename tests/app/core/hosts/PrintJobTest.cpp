@@ -5,7 +5,6 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/SafeFiles.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
 #include "support/TestSupport.h"
 
@@ -29,7 +28,6 @@ class PrintJobTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         plugIns = new test::ScratchDir("hl-hosts-job");
-        SetBuiltInPlugInsFolder(plugIns->path());
         test::SetOperationMode("0");
         engine = ControlOf(InstallFake(plugIns->path(), "Printer", test::kEngine, "PortDrvTL00"))
                      .release();
@@ -41,13 +39,12 @@ protected:
             ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM04HT")).release();
         qm05 =
             ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM05HT")).release();
-        ASSERT_EQ(InitPrinterModel(), 0);
-        ASSERT_EQ(InitSpectrometerModel(nullptr), 0);
+        const Locations locations = Locations().withPlugInsFolder(plugIns->path());
+        ASSERT_EQ(InitPrinterModel(locations), 0);
+        ASSERT_EQ(InitSpectrometerModel(nullptr, locations), 0);
     }
-    static void TearDownTestSuite() {
-        SetBuiltInPlugInsFolder({});
-        delete plugIns;
-    }
+    static void TearDownTestSuite() { delete plugIns; }
+    static Locations PlugIns() { return Locations().withPlugInsFolder(plugIns->path()); }
     void SetUp() override {
         test::SetOperationMode("0");
         qm04->set("result", 0);
@@ -215,13 +212,13 @@ TEST_F(PrintJobTest, RefusedPrintModeIsNamedInTheMessage) {
 
 TEST_F(PrintJobTest, MissingOrNonConformingPrintDataPlugInGives700) {
     const Value job = Job("MIRAL QM06 Printer", "Media 2", "Quality_Fine", 0);
-    EXPECT_EQ(MakePrnFileForModel(job, "MIRAL QM06"), 700);
+    EXPECT_EQ(MakePrnFileForModel(job, "MIRAL QM06", PlugIns()), 700);
     InstallFake(plugIns->path(), "HTMW", test::kEngine, "QM06HT");
-    EXPECT_EQ(MakePrnFileForModel(job, "MIRAL QM06"), 700);
+    EXPECT_EQ(MakePrnFileForModel(job, "MIRAL QM06", PlugIns()), 700);
     // A job of no calibration index of the model.
-    EXPECT_EQ(
-        MakePrnFileForModel(Job("MIRAL QM04 Printer", "No Media", "Quality_Fine", 0), "MIRAL QM04"),
-        718);
+    EXPECT_EQ(MakePrnFileForModel(Job("MIRAL QM04 Printer", "No Media", "Quality_Fine", 0),
+                                  "MIRAL QM04", PlugIns()),
+              718);
 }
 
 // ---- The chart description ----

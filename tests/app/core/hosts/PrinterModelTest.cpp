@@ -1,7 +1,6 @@
 #include "hosts/PrinterModel.h"
 
 #include "HostsTestSupport.h"
-#include "hosts/PlugInsFolder.h"
 #include "printersim/SimulatorServer.h"
 #include "settings/Settings.h"
 #include "support/TestSupport.h"
@@ -24,14 +23,8 @@ using test::kPrintData;
 // QM06 to QM08.
 class PrinterHostTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        test::SetOperationMode("0");
-        SetBuiltInPlugInsFolder(plugIns.path());
-    }
-    void TearDown() override {
-        SetBuiltInPlugInsFolder({});
-        test::SetOperationMode("0");
-    }
+    void SetUp() override { test::SetOperationMode("0"); }
+    void TearDown() override { test::SetOperationMode("0"); }
 
     std::unique_ptr<FakeControl> Engine(std::string_view name, std::string_view fixture = kEngine) {
         return ControlOf(InstallFake(plugIns.path(), "Printer", fixture, name));
@@ -41,11 +34,12 @@ public:
     std::unique_ptr<FakeControl> LoadTwoEngines() {
         auto tl00 = Engine("PortDrvTL00");
         tl02 = Engine("PortDrvTL02");
-        EXPECT_EQ(model.initPrinterModel(), 0);
+        EXPECT_EQ(model.initPrinterModel(locations), 0);
         return tl00;
     }
 
     test::ScratchDir plugIns{"hl-hosts-plugins"};
+    const Locations locations = Locations().withPlugInsFolder(plugIns.path());
     PrinterModel model;
     std::unique_ptr<FakeControl> tl02;
 };
@@ -64,7 +58,7 @@ class PrinterLoadingTest : public PrinterHostTest,
 TEST_P(PrinterLoadingTest, AnswersTheStartUpCode) {
     std::vector<std::unique_ptr<FakeControl>> controls;
     GetParam().arrange(*this, controls);
-    EXPECT_EQ(model.initPrinterModel(), GetParam().expected);
+    EXPECT_EQ(model.initPrinterModel(locations), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +126,7 @@ TEST_F(PrinterHostTest, ListIsOrderedByDisplayNameWithoutRegardToCase) {
         printers.append(e);
     }
     tl00->set("printers", printers);
-    ASSERT_EQ(model.initPrinterModel(), 0);
+    ASSERT_EQ(model.initPrinterModel(locations), 0);
     EXPECT_EQ(model.getPrinterNameArray(),
               (std::vector<std::string>{"A printer", "b printer", "C printer"}));
 }
@@ -333,7 +327,7 @@ TEST_F(PrinterHostTest, ExtraListsMergeMediaOfLaterPrintersOfAModel) {
         printers.append(e);
     }
     tl00->set("printers", printers);
-    ASSERT_EQ(model.initPrinterModel(), 0);
+    ASSERT_EQ(model.initPrinterModel(locations), 0);
     const Value extra = model.getPrinterListExtraDic();
     EXPECT_EQ(*extra.find("MIRAL QM04")->find("media"), media({"M1", "M2", "M3"}));
     EXPECT_EQ(
@@ -353,7 +347,7 @@ TEST_F(PrinterHostTest, CurrentInkSetReplacesTheEntryWhenThePrinterChangedInk) {
     printer["portname"] = "usb";
     printer["inkset"] = 1;
     tl00->set("printers", Value(Array{printer}));
-    ASSERT_EQ(model.initPrinterModel(), 0);
+    ASSERT_EQ(model.initPrinterModel(locations), 0);
     EXPECT_EQ(model.getInkSet("Studio"), 0);
     EXPECT_EQ(model.getCurrentInkSet("Studio"), 0); // the engine reports the same ink
     printer["inkset"] = 2;
@@ -394,7 +388,7 @@ TEST_F(PrinterHostTest, MediaRangeFollowsThePaperSourcesMainId) {
         Value(Array{source(2, "P2", {Value(109)}), source(1, "P1", {Value(107)}),
                     source(1, "P1", {Value(107), Value(109)})});
     tl00->set("printers", Value(Array{printer}));
-    ASSERT_EQ(model.initPrinterModel(), 0);
+    ASSERT_EQ(model.initPrinterModel(locations), 0);
     UpdatePrinterDriverIniDic(model.getPrinterListExtraDic());
     struct Case {
         const char* printer;
@@ -452,11 +446,9 @@ TEST(PrinterHostWithRealEngines, NoPrinterConfiguredGives701) {
     test::ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", config.path().c_str());
     env.Set("CUPS_SERVER", "127.0.0.1:9");
-    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
     PrinterModel model;
-    EXPECT_EQ(model.initPrinterModel(), 701);
+    EXPECT_EQ(model.initPrinterModel(Locations().withPlugInsFolder(HL_TREE_PLUGINS_DIR)), 701);
     EXPECT_TRUE(model.getPrinterNameArray().empty());
-    SetBuiltInPlugInsFolder({});
 }
 
 // The configuration scripts/run writes for the printer simulator on a loopback port: the real
@@ -476,9 +468,8 @@ TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
     test::ScopedEnv env;
     env.Set("XDG_CONFIG_HOME", config.path().c_str());
     env.Set("CUPS_SERVER", "127.0.0.1:9");
-    SetBuiltInPlugInsFolder(HL_TREE_PLUGINS_DIR);
     PrinterModel model;
-    ASSERT_EQ(model.initPrinterModel(), 0);
+    ASSERT_EQ(model.initPrinterModel(Locations().withPlugInsFolder(HL_TREE_PLUGINS_DIR)), 0);
     const std::string name = test::kSimulatedPrinter;
     EXPECT_EQ(model.getPrinterNameArray(), std::vector<std::string>{name});
     const auto modelName = model.getModelName(name);
@@ -491,7 +482,6 @@ TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
     std::string serial;
     EXPECT_EQ(model.getSerialNoWithPrinterAccess(name, changed, serial), 0);
     EXPECT_EQ(serial, "SIM0000042");
-    SetBuiltInPlugInsFolder({});
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "HostsTestSupport.h"
 #include "foundation/Value.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
 #include "settings/IniFileModel.h"
 #include "support/TestSupport.h"
@@ -40,7 +39,6 @@ std::string SetUpOnce() {
     settings.updatePrinterDriverIniDic(ReportMedia(settings, kModel));
 
     static ScratchDir plugIns("hl-store-plugins");
-    SetBuiltInPlugInsFolder(plugIns.path());
     static auto engine = ControlOf(InstallFake(plugIns.path(), "Printer", kEngine, "PortDrvTL00"));
     static auto meter =
         ControlOf(InstallFake(plugIns.path(), "Spectrophotometer", kInstrument, "FakeMeter"));
@@ -58,10 +56,11 @@ std::string SetUpOnce() {
     printers.append(printer);
     engine->set("printers", printers);
     meter->set("device_name", kMeter);
-    if (InitPrinterModel() != 0) {
+    const Locations locations = Locations().withPlugInsFolder(plugIns.path());
+    if (InitPrinterModel(locations) != 0) {
         return "cannot list the fake engine's printer";
     }
-    if (InitSpectrometerModel(nullptr) != 0) {
+    if (InitSpectrometerModel(nullptr, locations) != 0) {
         return "cannot load the fake instrument";
     }
     SetPrefSerialDic(kPrinter, kSerial);

@@ -8,7 +8,6 @@
 #include "RecordStoreSetUp.h"
 #include "foundation/DateTime.h"
 #include "hosts/InstrumentHost.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
 #include "notifications/Notifications.h"
 #include "records/ClbFileFunctions.h"

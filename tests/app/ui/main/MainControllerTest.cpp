@@ -4,7 +4,6 @@
 #include "foundation/Paths.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StringUtil.h"
-#include "hosts/PlugInsFolder.h"
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"

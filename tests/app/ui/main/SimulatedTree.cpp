@@ -3,7 +3,6 @@
 #include "ChartTestSupport.h"
 #include "HostsTestSupport.h"
 #include "UiTestSupport.h"
-#include "hosts/PlugInsFolder.h"
 
 namespace hl::test {
 
@@ -31,7 +30,7 @@ SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& 
         m_error = std::string("the application tree was not copied: ") + e.what();
         return;
     }
-    SetBuiltInPlugInsFolder(m_tree / "PlugIns");
+    LaunchWithPlugIns(m_tree / "PlugIns");
 }
 
 void SimulatedTree::prepareSettings(const std::filesystem::path& resources) const {
@@ -47,7 +46,7 @@ void SimulatedTree::prepareSettings(const std::filesystem::path& resources) cons
 }
 
 SimulatedTree::~SimulatedTree() {
-    SetBuiltInPlugInsFolder(FakePlugIns());
+    LaunchWithPlugIns(FakePlugIns());
     m_server->stop();
 }
 

@@ -16,8 +16,9 @@ namespace hl::test {
 
 class SimulatedTree {
 public:
-    // Sets the configuration folder and the print service's address through `env` and the
-    // built-in plug-ins folder for the object's lifetime; `builtTree` is the build's tree.
+    // Sets the configuration folder and the print service's address through `env`, and has
+    // the applications TestApp makes load the copied tree's plug-ins for the object's
+    // lifetime; `builtTree` is the build's tree.
     SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env);
     ~SimulatedTree();
     SimulatedTree(const SimulatedTree&) = delete;

@@ -1,7 +1,6 @@
 #include "UiTestSupport.h"
 
 #include "HostsTestSupport.h"
-#include "hosts/PlugInsFolder.h"
 #include "settings/Settings.h"
 #include "support/QtTestApp.h"
 #include "ui/common/ScreenPictures.h"
@@ -17,6 +16,7 @@ namespace hl::test {
 namespace {
 
 std::filesystem::path g_plugIns;
+std::filesystem::path g_launchPlugIns; // what the next TestApp launches with
 
 class UiEnvironment : public ::testing::Environment {
 public:
@@ -41,7 +41,7 @@ public:
             }
         }
         InstallFake(g_plugIns, "Spectrophotometer", kInstrument, "MRHLTestMeter");
-        SetBuiltInPlugInsFolder(g_plugIns);
+        g_launchPlugIns = g_plugIns;
     }
     void TearDown() override { RemoveHostsSettings(); }
 };
@@ -56,6 +56,10 @@ std::filesystem::path TreeResources() {
 
 std::filesystem::path FakePlugIns() {
     return g_plugIns;
+}
+
+void LaunchWithPlugIns(std::filesystem::path folder) {
+    g_launchPlugIns = std::move(folder);
 }
 
 std::vector<std::string> Titles(const ScriptedAlertPresenter& alerts) {
@@ -82,6 +86,7 @@ void Spin(int milliseconds) {
 TestApp::TestApp() : alerts(std::make_shared<ScriptedAlertPresenter>()) {
     SetAlertPresenter(alerts);
     controller = std::make_unique<MainController>();
+    controller->setLocations(Locations().withPlugInsFolder(g_launchPlugIns));
     controller->setTickSource([t = 0.0]() mutable { return t += 200.0; });
     controller->setTerminator([this] { ++terminated; });
     controller->setUrlOpener([this](const QUrl& url) {

@@ -18,6 +18,8 @@ namespace hl::test {
 std::filesystem::path TreeResources();
 // The plug-ins folder with the fakes.
 std::filesystem::path FakePlugIns();
+// The plug-ins folder of the applications TestApp makes from now on (FakePlugIns() at first).
+void LaunchWithPlugIns(std::filesystem::path folder);
 
 // The titles of the alerts shown, in order.
 std::vector<std::string> Titles(const ScriptedAlertPresenter& alerts);

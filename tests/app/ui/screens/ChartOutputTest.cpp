@@ -1,7 +1,6 @@
 #include "HostsTestSupport.h"
 #include "ScreensTestSupport.h"
 #include "foundation/Paths.h"
-#include "hosts/PlugInsFolder.h"
 #include "settings/Settings.h"
 #include "ui/main/SharedSheets.h"
 
@@ -31,11 +30,11 @@ protected:
         ASSERT_TRUE(m_zeta && m_alpha);
         m_zeta->set("device_name", "Zeta");
         m_alpha->set("device_name", "Alpha");
-        SetBuiltInPlugInsFolder(m_plugIns.path());
+        LaunchWithPlugIns(m_plugIns.path());
     }
     void TearDown() override {
         ScreensTest::TearDown();
-        SetBuiltInPlugInsFolder(FakePlugIns());
+        LaunchWithPlugIns(FakePlugIns());
     }
 
     ScratchDir m_plugIns{"hl-ui-chart-plugins"};
