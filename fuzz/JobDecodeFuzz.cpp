@@ -8,7 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hl::jobdecode::DecodeOptions o;
     o.max_rasters = 4096;
     o.max_dots = 1 << 14;
-    o.top_offset = size > 0 ? data[0] : 0;
     (void)hl::jobdecode::DecodeJob({data, size}, o);
     return 0;
 }

@@ -290,7 +290,7 @@ std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& o
         return error;
     }
     const auto text =
-        simprint::MeasureJob(job, *layout, options.printer, simprint::kQM04InterlacedTopOffset,
+        simprint::MeasureJob(job, *layout, options.printer, simprint::kChartTopOnPaper,
                              options.seed * 1000003u + measurement, &error);
     if (!text) {
         return error;
@@ -396,7 +396,7 @@ std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job) {
     const simprint::PrinterParameters reference = simprint::ReferencePrinter();
     const simprint::SimulatedPrint print(decoded, reference);
     const simprint::JobGeometry g =
-        simprint::GeometryOf(decoded, simprint::kQM04InterlacedTopOffset);
+        simprint::GeometryOf(decoded, simprint::kChartTopOnPaper);
     const Value codes = GetInkCodeArray(kModel);
     const Array* inks = codes.asArray();
     std::string out;

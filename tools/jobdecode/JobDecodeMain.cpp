@@ -1,6 +1,6 @@
 // jobdecode: decodes a printer job and reports its commands, its raster bands, the dots of each
 // colour and every malformed command with its offset.
-//   jobdecode [--h-res N] [--v-res N] [--bits N] [--top N] [--commands] <job file>
+//   jobdecode [--h-res N] [--v-res N] [--bits N] [--commands] <job file>
 //   jobdecode --fuzz-corpus <folder>   writes sample jobs as the decoder fuzz target's seeds
 // Exit status: 0 for a job without errors, 1 for a job with errors, 2 for a usage or file error.
 #include "foundation/SafeFiles.h"
@@ -21,7 +21,7 @@ constexpr size_t kSeedBytes = 4096;
 
 int usage(const char* self) {
     std::fprintf(stderr,
-                 "usage: %s [--h-res N] [--v-res N] [--bits N] [--top N] [--commands] <job>\n"
+                 "usage: %s [--h-res N] [--v-res N] [--bits N] [--commands] <job>\n"
                  "       %s --fuzz-corpus <folder>\n",
                  self, self);
     return 2;
@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
         int32_t* target = a == "--h-res"   ? &options.h_res
                           : a == "--v-res" ? &options.v_res
                           : a == "--bits"  ? &options.bits_per_dot
-                          : a == "--top"   ? &options.top_offset
                                            : nullptr;
         if (target != nullptr) {
             if (i + 1 >= argc || !number(argv[++i], *target)) {
@@ -113,6 +112,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu commands, %d raster bands, %d pages, %d x %d dpi\n", job.commands.size(),
                 job.raster_bands, job.pages, job.h_res, job.v_res);
+    if (job.page.bottom_margin) {
+        std::printf("page format: top margin at raster %d, bottom margin at raster %d\n",
+                    job.page.top_margin, *job.page.bottom_margin);
+    }
     for (const auto& [code, plane] : job.planes) {
         size_t dots = 0;
         for (const auto& [raster, row] : plane.rows) {
@@ -120,7 +123,12 @@ int main(int argc, char** argv) {
                 dots += v != 0 ? 1 : 0;
             }
         }
-        std::printf("colour %d: %zu rasters with dots, %zu dots\n", code, plane.rows.size(), dots);
+        std::printf("colour %d: %zu rasters with dots, %zu dots", code, plane.rows.size(), dots);
+        if (!plane.rows.empty()) {
+            std::printf(", rasters %d to %d of the page", plane.rows.begin()->first,
+                        plane.rows.rbegin()->first);
+        }
+        std::printf("\n");
     }
     if (job.overlapping_dots != 0) {
         std::printf("%d dots printed by more than one pass\n", job.overlapping_dots);

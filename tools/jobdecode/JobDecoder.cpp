@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 
 namespace hl::jobdecode {
@@ -12,12 +13,29 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kMaxEeText = 64; // the 1284.4 exit text ends with its second line feed
+constexpr int32_t kDefaultUnit = 360;        // the printer's units before ESC ( U
+constexpr int32_t kDefaultResolution = 720; // of the planes, when neither job nor options say
 
 std::string hex(uint8_t v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02X", v);
     return b;
 }
+
+// The printer's state: units, page format, head position. Vertical positions are rasters
+// below the top margin, horizontal ones dots right of the left edge.
+struct PrinterState {
+    int32_t page_unit = kDefaultUnit; // dots per inch of the page-format values
+    int32_t v_unit = kDefaultUnit;    // of ESC ( v and ESC ( V
+    int32_t h_unit = kDefaultUnit;    // of ESC \, ESC $ and ESC ( $
+    PageFormat page;
+    int64_t x = 0;
+    int64_t y = 0;
+    int32_t colour = 0;
+    int32_t ext_base = 0; // ESC ( D: base, nozzle spacing, column step
+    int32_t ext_v = 0;
+    int32_t ext_h = 0;
+};
 
 class Decoder {
 public:
@@ -30,12 +48,9 @@ public:
         while (m_at < m_job.size() && m_out.errors.size() < m_opt.max_errors && !m_stop) {
             step();
         }
-        if (m_out.h_res == 0) {
-            m_out.h_res = 720;
-        }
-        if (m_out.v_res == 0) {
-            m_out.v_res = 720;
-        }
+        m_out.h_res = hres();
+        m_out.v_res = vres();
+        m_out.page = m_p.page;
         return std::move(m_out);
     }
 
@@ -46,11 +61,16 @@ private:
     uint32_t le32(size_t off) const {
         return uint32_t(le16(off)) | (uint32_t(le16(off + 2)) << 16);
     }
+    // A 16- or 32-bit signed parameter at `off`, by the parameter length n.
+    int64_t signedValue(size_t off, size_t n) const {
+        return n == 2 ? int64_t(int16_t(le16(off))) : int64_t(int32_t(le32(off)));
+    }
 
     void error(size_t offset, std::string message) {
         m_out.errors.push_back({offset, std::move(message)});
     }
-    // A malformed command: reported, and decoding stops.
+    // A malformed command, or one that the printer would not carry out: reported, and
+    // decoding stops.
     void fatal(std::string message) {
         error(m_at, std::move(message));
         m_stop = true;
@@ -65,8 +85,32 @@ private:
         m_out.commands.push_back(std::move(c));
     }
 
-    int32_t hres() const { return m_out.h_res != 0 ? m_out.h_res : 720; }
-    int32_t vres() const { return m_out.v_res != 0 ? m_out.v_res : 720; }
+    int32_t hres() const { return m_out.h_res != 0 ? m_out.h_res : kDefaultResolution; }
+    int32_t vres() const { return m_out.v_res != 0 ? m_out.v_res : kDefaultResolution; }
+    // Values in a unit of `unit` dots per inch, as dots of the planes.
+    int64_t toDots(int64_t value, int64_t unit) const { return value * hres() / unit; }
+    int64_t toRasters(int64_t value, int64_t unit) const { return value * vres() / unit; }
+
+    // ESC @: the printer's initial state (units, page format, position, colour).
+    void initialise() { m_p = PrinterState{}; }
+
+    // The vertical position after a feed; past the bottom margin the printer ejects the page,
+    // above the top margin it cannot go.
+    void moveTo(int64_t y, const std::string& name) {
+        if (y < 0) {
+            fatal(name + " to " + std::to_string(y) + " rasters, above the top margin");
+            return;
+        }
+        const int64_t onPage = m_p.page.top_margin + y;
+        if (m_p.page.bottom_margin && onPage > *m_p.page.bottom_margin) {
+            fatal(name + " to raster " + std::to_string(y) + " below the top margin, past the " +
+                  "bottom margin at " +
+                  std::to_string(*m_p.page.bottom_margin - m_p.page.top_margin) +
+                  ": the printer ejects the page");
+            return;
+        }
+        m_p.y = y;
+    }
 
     void step() {
         const uint8_t b = u8(0);
@@ -76,14 +120,15 @@ private:
         }
         if (b == 0x0D) {
             record(CommandKind::Pass, "CR", 1, 1);
-            m_x = 0;
+            m_p.x = 0; // back to the left edge
             ++m_at;
             return;
         }
         if (b == 0x0C) {
             record(CommandKind::Page, "FF", 1, 1);
             ++m_out.pages;
-            m_x = 0;
+            m_p.x = 0;
+            m_p.y = 0;
             ++m_at;
             return;
         }
@@ -101,13 +146,14 @@ private:
             return;
         case '@':
             record(CommandKind::Header, "ESC @", 2, 2);
+            initialise();
             m_at += 2;
             return;
         case '(':
             extended();
             return;
         case 'r':
-            fixed(3, CommandKind::Pass, "ESC r", [&] { setColour(u8(2)); });
+            fixed(3, CommandKind::Pass, "ESC r", [&] { m_p.colour = u8(2); });
             return;
         case 'U':
             fixed(3, CommandKind::Pass, "ESC U", [] {});
@@ -120,11 +166,10 @@ private:
             return;
         case '\\':
             fixed(4, CommandKind::Pass, "ESC \\",
-                  [&] { m_x += int16_t(le16(2)) * int64_t(hres()) / unitH(); });
+                  [&] { m_p.x += toDots(int16_t(le16(2)), m_p.h_unit); });
             return;
         case '$':
-            fixed(4, CommandKind::Pass, "ESC $",
-                  [&] { m_x = int64_t(le16(2)) * hres() / unitH(); });
+            fixed(4, CommandKind::Pass, "ESC $", [&] { m_p.x = toDots(le16(2), m_p.h_unit); });
             return;
         case '.':
             rasterPlain();
@@ -138,9 +183,6 @@ private:
         }
     }
 
-    // Horizontal unit of ESC \ and ESC $ in dots per inch (the unit command's, else h_res).
-    int64_t unitH() const { return m_unitH != 0 ? m_unitH : hres(); }
-
     template <typename F>
     void fixed(size_t length, CommandKind kind, const char* name, F apply) {
         if (!has(length)) {
@@ -150,11 +192,6 @@ private:
         record(kind, name, length, 2);
         apply();
         m_at += length;
-    }
-
-    void setColour(int32_t code) {
-        m_colour = code;
-        m_x = 0;
     }
 
     void exitPacketMode() {
@@ -170,6 +207,33 @@ private:
         fatal("ESC 01 exit text without its end");
     }
 
+    // ESC ( U: one unit for everything (n = 1, in 1/3600 inch) or page, vertical and
+    // horizontal units over a base (n = 5).
+    bool units(size_t n) {
+        if (n == 1) {
+            if (u8(5) == 0) {
+                return false;
+            }
+            m_p.page_unit = m_p.v_unit = m_p.h_unit = 3600 / u8(5);
+        } else {
+            const int32_t base = le16(8);
+            if (u8(5) == 0 || u8(6) == 0 || u8(7) == 0 || base / u8(5) == 0 ||
+                base / u8(6) == 0 || base / u8(7) == 0) {
+                return false;
+            }
+            m_p.page_unit = base / u8(5);
+            m_p.v_unit = base / u8(6);
+            m_p.h_unit = base / u8(7);
+        }
+        if (m_opt.v_res == 0) {
+            m_out.v_res = m_p.v_unit;
+        }
+        if (m_opt.h_res == 0) {
+            m_out.h_res = m_p.h_unit;
+        }
+        return true;
+    }
+
     // ESC ( c nL nH data.
     void extended() {
         if (!has(5)) {
@@ -183,6 +247,13 @@ private:
             return;
         }
         const std::string name = std::string("ESC ( ") + char(letter);
+        auto lengthIs = [&](std::initializer_list<size_t> allowed) {
+            if (std::find(allowed.begin(), allowed.end(), n) != allowed.end()) {
+                return true;
+            }
+            fatal(name + " with a parameter length of " + std::to_string(n));
+            return false;
+        };
         switch (letter) {
         case 'R':
             record(CommandKind::Header, name, 5 + n, 5);
@@ -190,38 +261,55 @@ private:
             remote();
             return;
         case 'U':
-            if (n != 5 && n != 1) {
-                fatal("ESC ( U with a parameter length of " + std::to_string(n));
+            if (!lengthIs({1, 5})) {
                 return;
             }
             record(CommandKind::Page, name, 5 + n, 5);
-            if (n == 5) {
-                const int32_t base = le16(8);
-                const int32_t V = u8(6);
-                const int32_t H = u8(7);
-                if (V == 0 || H == 0) {
-                    fatal("ESC ( U with a unit of 0");
+            if (!units(n)) {
+                fatal("ESC ( U with a unit of 0");
+                return;
+            }
+            break;
+        case 'C': // page length
+            if (!lengthIs({2, 4})) {
+                return;
+            }
+            record(CommandKind::Page, name, 5 + n, 5);
+            m_p.page.page_length = int32_t(toRasters(signedValue(5, n), m_p.page_unit));
+            break;
+        case 'c': // page format: top and bottom margin from the top edge of the paper
+            if (!lengthIs({4, 8})) {
+                return;
+            }
+            record(CommandKind::Page, name, 5 + n, 5);
+            {
+                const int64_t top = toRasters(signedValue(5, n / 2), m_p.page_unit);
+                const int64_t bottom = toRasters(signedValue(5 + n / 2, n / 2), m_p.page_unit);
+                if (bottom <= top) {
+                    fatal(name + " with the bottom margin at or above the top margin");
                     return;
                 }
-                if (m_opt.v_res == 0) {
-                    m_out.v_res = base / V;
-                }
-                if (m_opt.h_res == 0) {
-                    m_out.h_res = base / H;
-                }
-                m_unitH = base / H;
+                m_p.page.top_margin = int32_t(top);
+                m_p.page.bottom_margin = int32_t(bottom);
             }
+            break;
+        case 'S': // paper size: width and length
+            if (!lengthIs({8})) {
+                return;
+            }
+            record(CommandKind::Page, name, 5 + n, 5);
+            m_p.page.paper_width = int32_t(toDots(le32(5), m_p.page_unit));
+            m_p.page.paper_length = int32_t(toRasters(le32(9), m_p.page_unit));
             break;
         case 'v':
         case 'V':
-            if (n != 2 && n != 4) {
-                fatal(name + " with a parameter length of " + std::to_string(n));
+            if (!lengthIs({2, 4})) {
                 return;
             }
             record(CommandKind::Pass, name, 5 + n, 5);
             {
-                const int64_t value = n == 2 ? int64_t(le16(5)) : int64_t(le32(5));
-                m_y = letter == 'v' ? m_y + value : value;
+                const int64_t value = toRasters(signedValue(5, n), m_p.v_unit);
+                moveTo(letter == 'v' ? m_p.y + value : value, name);
             }
             break;
         case '\\':
@@ -232,18 +320,17 @@ private:
             }
             record(CommandKind::Pass, name, 5 + n, 5);
             if (letter == '\\') {
-                m_x += int64_t(int16_t(le16(7))) * hres() / le16(5);
+                m_p.x += toDots(int16_t(le16(7)), le16(5));
             } else {
-                m_y += int64_t(int16_t(le16(7))) * vres() / le16(5);
+                moveTo(m_p.y + int64_t(int16_t(le16(7))) * vres() / le16(5), name);
             }
             break;
         case '$':
-            if (n != 4) {
-                fatal(name + " malformed");
+            if (!lengthIs({4})) {
                 return;
             }
             record(CommandKind::Pass, name, 5 + n, 5);
-            m_x = int64_t(le32(5)) * hres() / unitH();
+            m_p.x = toDots(le32(5), m_p.h_unit);
             break;
         case 'r':
             if (n != 2) {
@@ -251,7 +338,7 @@ private:
                 return;
             }
             record(CommandKind::Pass, name, 5 + n, 5);
-            setColour(u8(5) * 256 + u8(6));
+            m_p.colour = u8(5) * 256 + u8(6);
             break;
         case 'D':
             if (n != 4 || le16(5) == 0) {
@@ -259,17 +346,14 @@ private:
                 return;
             }
             record(CommandKind::Page, name, 5 + n, 5);
-            m_extBase = le16(5);
-            m_extV = u8(7);
-            m_extH = u8(8);
+            m_p.ext_base = le16(5);
+            m_p.ext_v = u8(7);
+            m_p.ext_h = u8(8);
             break;
         default:
             // Settings that place no dot: graphics mode, dot size, print mode, extended mono,
-            // unit number, firm mask, page format.
-            record(letter == 'G' || letter == 'C' || letter == 'c' || letter == 'S'
-                       ? CommandKind::Page
-                       : CommandKind::Pass,
-                   name, 5 + n, 5);
+            // unit number, firm mask.
+            record(letter == 'G' ? CommandKind::Page : CommandKind::Pass, name, 5 + n, 5);
             break;
         }
         m_at += 5 + n;
@@ -303,9 +387,26 @@ private:
         }
     }
 
+    // A dot that the page cannot hold: the reason, or nothing when it lies on the page.
+    std::optional<std::string> offPage(int64_t raster, int64_t col) const {
+        if (raster < m_p.page.top_margin) {
+            return "above the top margin";
+        }
+        if (m_p.page.bottom_margin && raster >= *m_p.page.bottom_margin) {
+            return "below the bottom margin";
+        }
+        if (raster < -int64_t(m_opt.max_rasters) || raster >= m_opt.max_rasters) {
+            return "beyond the raster limit";
+        }
+        if (col < 0 || col >= m_opt.max_dots) {
+            return col < 0 ? "left of the left edge" : "beyond the dot limit";
+        }
+        return std::nullopt;
+    }
+
     // The rows of a raster band: `rows` rows of `bytes` bytes, PackBits-coded when `coded`,
-    // placed `spacing` rasters apart from the current vertical position, their dots `stepDots`
-    // apart from the current horizontal position.
+    // `spacing` rasters apart from the head's vertical position, their dots `stepDots` apart
+    // from its horizontal position. The head then stands right of the band's last dot.
     void rows(size_t first, int32_t rows, size_t bytes, bool coded, int32_t bits, int64_t spacing,
               int64_t stepDots) {
         if (bits != 1 && bits != 2) {
@@ -314,7 +415,7 @@ private:
         }
         size_t at = m_at + first;
         std::vector<uint8_t> row;
-        DotPlane& plane = m_out.planes[m_colour];
+        DotPlane& plane = m_out.planes[m_p.colour];
         const int32_t dotsPerByte = 8 / bits;
         const uint8_t dotMask = uint8_t((1 << bits) - 1);
         for (int32_t j = 0; j < rows; ++j) {
@@ -338,44 +439,44 @@ private:
                 row.assign(rest.begin(), rest.begin() + ptrdiff_t(bytes));
                 at += bytes;
             }
-            const int64_t raster = m_y - m_opt.top_offset + j * spacing;
-            const bool any = std::any_of(row.begin(), row.end(), [](uint8_t v) { return v != 0; });
-            if (!any) {
-                continue;
-            }
-            if (raster < 0 || raster >= m_opt.max_rasters) {
-                error(m_at, "dots on raster " + std::to_string(raster) + ", outside the page");
-                continue;
-            }
-            std::vector<uint8_t>& dots = plane.rows[int32_t(raster)];
+            const int64_t raster = m_p.page.top_margin + m_p.y + j * spacing;
+            std::vector<uint8_t>* dots = nullptr;
             for (size_t k = 0; k < row.size(); ++k) {
-                for (int32_t d = 0; d < dotsPerByte; ++d) {
+                for (int32_t d = 0; d < dotsPerByte && row[k] != 0; ++d) {
                     const uint8_t v = uint8_t((row[k] >> (8 - bits * (d + 1))) & dotMask);
                     if (v == 0) {
                         continue;
                     }
-                    const int64_t col = m_x + (int64_t(k) * dotsPerByte + d) * stepDots;
-                    if (col < 0 || col >= m_opt.max_dots) {
-                        error(m_at, "dot at column " + std::to_string(col) + ", outside the page");
+                    const int64_t col = m_p.x + (int64_t(k) * dotsPerByte + d) * stepDots;
+                    if (auto why = offPage(raster, col)) {
+                        error(m_at, "dot at raster " + std::to_string(raster) + ", column " +
+                                        std::to_string(col) + ", outside the page (" + *why +
+                                        ")");
                         m_stop = m_out.errors.size() >= m_opt.max_errors;
-                        return;
+                        if (m_stop) {
+                            return;
+                        }
+                        continue;
                     }
-                    if (dots.size() <= size_t(col)) {
-                        dots.resize(size_t(col) + 1, 0);
+                    if (dots == nullptr) {
+                        dots = &plane.rows[int32_t(raster)];
                     }
-                    if (dots[size_t(col)] != 0) {
+                    if (dots->size() <= size_t(col)) {
+                        dots->resize(size_t(col) + 1, 0);
+                    }
+                    if ((*dots)[size_t(col)] != 0) {
                         ++m_out.overlapping_dots;
                     }
-                    dots[size_t(col)] |= v;
+                    (*dots)[size_t(col)] |= v;
                 }
             }
         }
         ++m_out.raster_bands;
         m_at = at;
-        m_x = 0;
+        m_p.x += int64_t(bytes) * dotsPerByte * stepDots;
     }
 
-    // ESC . c v h m nL nH: rows of (dots + 7) / 8 bytes, as the engine counts them.
+    // ESC . c v h m nL nH: rows of (dots + 7) / 8 bytes; spacing and column step in 1/3600.
     void rasterPlain() {
         if (!has(8)) {
             fatal("ESC . cut off");
@@ -392,8 +493,8 @@ private:
             return;
         }
         record(CommandKind::Raster, "ESC .", 8, 2);
-        const int64_t spacing = int64_t(v) * vres() / 3600;
-        const int64_t step = std::max<int64_t>(1, int64_t(h) * hres() / 3600);
+        const int64_t spacing = toRasters(v, 3600);
+        const int64_t step = std::max<int64_t>(1, toDots(h, 3600));
         rows(8, m, (dots + 7) / 8, c == 1, m_opt.bits_per_dot, spacing, step);
     }
 
@@ -403,7 +504,7 @@ private:
             fatal("ESC i cut off");
             return;
         }
-        if (m_extBase == 0) {
+        if (m_p.ext_base == 0) {
             fatal("ESC i before ESC ( D");
             return;
         }
@@ -413,9 +514,9 @@ private:
             return;
         }
         record(CommandKind::Raster, "ESC i", 9, 2);
-        m_colour = u8(2);
-        const int64_t spacing = int64_t(m_extV) * vres() / m_extBase;
-        const int64_t step = std::max<int64_t>(1, int64_t(m_extH) * hres() / m_extBase);
+        m_p.colour = u8(2);
+        const int64_t spacing = toRasters(m_p.ext_v, m_p.ext_base);
+        const int64_t step = std::max<int64_t>(1, toDots(m_p.ext_h, m_p.ext_base));
         rows(9, le16(7), le16(5), c == 1, u8(4), spacing, step);
     }
 
@@ -424,13 +525,7 @@ private:
     DecodedJob m_out;
     size_t m_at = 0;
     bool m_stop = false;
-    int64_t m_x = 0; // horizontal position of the next band, in dots
-    int64_t m_y = 0; // vertical position, in rasters
-    int32_t m_colour = 0;
-    int32_t m_unitH = 0;
-    int32_t m_extBase = 0;
-    int32_t m_extV = 0;
-    int32_t m_extH = 0;
+    PrinterState m_p;
 };
 
 } // namespace
@@ -439,15 +534,18 @@ DecodedJob DecodeJob(std::span<const uint8_t> job, const DecodeOptions& options)
     return Decoder(job, options).run();
 }
 
-std::vector<uint8_t> PackedRow(const DotPlane& plane, int32_t raster, int32_t bits, size_t bytes) {
+std::vector<uint8_t> PackedRow(const DotPlane& plane, int32_t raster, int32_t bits, size_t bytes,
+                               int32_t first) {
     std::vector<uint8_t> out(bytes, 0);
     auto it = plane.rows.find(raster);
-    if (it == plane.rows.end() || (bits != 1 && bits != 2)) {
+    if (it == plane.rows.end() || (bits != 1 && bits != 2) || first < 0) {
         return out;
     }
     const size_t perByte = size_t(8 / bits);
-    for (size_t col = 0; col < it->second.size() && col / perByte < bytes; ++col) {
-        out[col / perByte] |= uint8_t(it->second[col] << (8 - bits * (int32_t(col % perByte) + 1)));
+    const std::vector<uint8_t>& dots = it->second;
+    for (size_t d = 0; size_t(first) + d < dots.size() && d / perByte < bytes; ++d) {
+        out[d / perByte] |=
+            uint8_t(dots[size_t(first) + d] << (8 - bits * (int32_t(d % perByte) + 1)));
     }
     return out;
 }

@@ -1,15 +1,25 @@
-// Decoder of our printer jobs, for tests and diagnostics: parses a job file into its header,
-// page, pass and raster commands, undoes the PackBits coding of the raster rows and places
-// their dots where the printer would (pass position, feed, nozzle spacing, the column step of a
-// pass that prints every n-th dot), rebuilding the dot planes of the page.
+// Decoder of printer jobs, for tests and diagnostics. It reads the command stream as the printer
+// does and keeps its own model of the printer: the units, the page format (top and bottom
+// margin, page length, paper size), the head's horizontal position after every command (a
+// relative move counts from where the head is, and after a raster band the head stands where
+// the band ended; a carriage return takes it back to the left edge; an absolute move counts
+// from the left edge) and the vertical position after every feed (counted from the top margin).
+// It undoes the PackBits coding of the raster rows and places their dots on the page (nozzle
+// spacing and column step from the raster commands), rebuilding the dot planes of the page.
+// Nothing of the engine that wrote the job is assumed: where the job puts a dot is where the
+// decoder puts it.
 //
 // The job is outside input: every read is bounded, and a malformed or unknown command is
 // reported with its offset (decoding stops there, since the stream cannot be resynchronised).
+// A job that feeds the paper past the page's bottom margin (the printer ejects the page) is
+// refused there; a dot outside the page (above the top margin, at or below the bottom margin,
+// left of the left edge, beyond the limits of the options) is reported as an error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,15 +27,14 @@
 namespace hl::jobdecode {
 
 struct DecodeOptions {
-    // Resolutions; 0 takes them from the job's unit command (ESC ( U), else 720.
+    // Resolutions of the planes; 0 takes them from the job's unit command (ESC ( U: the
+    // horizontal and vertical units), else 720.
     int32_t h_res = 0;
     int32_t v_res = 0;
     // Bits per dot of ESC . rasters (ESC i carries its own).
     int32_t bits_per_dot = 2;
-    // Vertical position of raster 0 (the engine's top offset), in rasters.
-    int32_t top_offset = 0;
-    // Limits: rasters 0 .. max_rasters - 1 and dots 0 .. max_dots - 1 are kept; dots outside
-    // them are errors. Decoding stops after max_errors errors.
+    // Limits: rasters from -max_rasters to max_rasters - 1 and dots 0 .. max_dots - 1 are kept;
+    // dots outside them are errors. Decoding stops after max_errors errors.
     int32_t max_rasters = 1 << 16;
     int32_t max_dots = 1 << 17;
     size_t max_errors = 64;
@@ -45,9 +54,21 @@ struct JobError {
     std::string message;
 };
 
-// One colour's dots: row r holds the dot values (0 to 3) of raster r, dot by dot.
+// One colour's dots on the page: row r holds the dot values (0 to 3) of the raster r rasters
+// below the top edge of the paper (negative above it), dot by dot from the left edge.
 struct DotPlane {
     std::map<int32_t, std::vector<uint8_t>> rows;
+};
+
+// The page format as the job set it, in rasters from the top edge of the paper (vertical) and
+// dots (horizontal). Without a page format the top margin is the top edge and there is no
+// bottom margin.
+struct PageFormat {
+    int32_t top_margin = 0;
+    std::optional<int32_t> bottom_margin; // ESC ( c
+    std::optional<int32_t> page_length;   // ESC ( C
+    std::optional<int32_t> paper_width;   // ESC ( S, in dots
+    std::optional<int32_t> paper_length;  // ESC ( S
 };
 
 struct DecodedJob {
@@ -56,6 +77,7 @@ struct DecodedJob {
     // Planes by the printer's colour code (ESC r n: n; ESC ( r: first byte x 256 + second;
     // ESC i: its colour byte).
     std::map<int32_t, DotPlane> planes;
+    PageFormat page; // of the last page
     int32_t raster_bands = 0;
     int32_t pages = 0;            // form feeds
     int32_t overlapping_dots = 0; // dots that a second pass printed again
@@ -66,8 +88,9 @@ struct DecodedJob {
 
 DecodedJob DecodeJob(std::span<const uint8_t> job, const DecodeOptions& options = {});
 
-// Row `raster` of a plane packed like the halftone tool's lines: `bits` per dot from the most
-// significant bit, `bytes` long (zeros where the plane has no dot).
-std::vector<uint8_t> PackedRow(const DotPlane& plane, int32_t raster, int32_t bits, size_t bytes);
+// Row `raster` of a plane from dot `first` on, packed like the halftone tool's lines: `bits`
+// per dot from the most significant bit, `bytes` long (zeros where the plane has no dot).
+std::vector<uint8_t> PackedRow(const DotPlane& plane, int32_t raster, int32_t bits, size_t bytes,
+                               int32_t first = 0);
 
 } // namespace hl::jobdecode

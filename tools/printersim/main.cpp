@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
             if (chart && jobs[written].complete) {
                 std::string why;
                 const auto text = hl::simprint::MeasureJob(jobs[written].bytes, *chart, printer,
-                                                           hl::simprint::kQM04InterlacedTopOffset,
+                                                           hl::simprint::kChartTopOnPaper,
                                                            kSeed * 1000003u + written + 1, &why);
                 char measured[48];
                 std::snprintf(measured, sizeof(measured), "measurement-%04zu.txt", written + 1);

@@ -153,11 +153,12 @@ std::optional<ChartLayout> ReadChartLayout(const fs::path& modelFolder,
     return layout;
 }
 
-JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topOffsetInches) {
+JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topInches, double leftInches) {
     JobGeometry g;
     g.dotsPerPixelX = job.h_res / kChartPixelsPerInch;
     g.dotsPerPixelY = job.v_res / kChartPixelsPerInch;
-    g.originY = topOffsetInches * job.v_res;
+    g.originX = leftInches * job.h_res;
+    g.originY = topInches * job.v_res;
     return g;
 }
 
@@ -213,7 +214,7 @@ std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLen
 }
 
 std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const ChartLayout& layout,
-                                      const PrinterParameters& printer, double topOffsetInches,
+                                      const PrinterParameters& printer, double topInches,
                                       uint64_t seed, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<std::string> {
         if (error != nullptr) {
@@ -226,7 +227,7 @@ std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const Cha
         return fail("the job does not decode: " + decoded.errors.front().message);
     }
     const SimulatedPrint print(decoded, printer);
-    const JobGeometry geometry = GeometryOf(decoded, topOffsetInches);
+    const JobGeometry geometry = GeometryOf(decoded, topInches);
     const bool inked = std::any_of(layout.patches.begin(), layout.patches.end(), [&](auto& p) {
         const std::vector<double> cover = print.coverage(Aperture(p, geometry));
         return std::any_of(cover.begin(), cover.end(), [](double c) { return c > 0.0; });

@@ -54,14 +54,14 @@ struct JobGeometry {
 // The print-data plug-ins print a chart picture's pixels as 1/180 inch (the job record's
 // expansion is the smaller resolution / 180), whatever resolution the picture states.
 inline constexpr double kChartPixelsPerInch = 180.0;
-// The top offset of QM04's interlaced print modes: the paper's top edge lies 694/360 inch below
-// the first raster of the job (the first pass starts that far above the page).
-inline constexpr double kQM04InterlacedTopOffset = 694.0 / 360.0;
+// Where the print-data plug-ins of generation B put the chart on the paper: the page-size
+// records of the job place its top 0.1167 inch below the paper's top edge.
+inline constexpr double kChartTopOnPaper = 0.1167;
 
 // The geometry of a job printed from the chart picture: each pixel the job's resolutions over
-// kChartPixelsPerInch, the picture's top left corner at the left edge of the page, whose top
-// lies `topOffsetInches` below the job's first raster.
-JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topOffsetInches);
+// kChartPixelsPerInch, the picture's top left corner `leftInches` right of the paper's left edge
+// and `topInches` below its top edge (the decoder places the dots on the paper).
+JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topInches, double leftInches = 0.0);
 
 // The aperture the instrument reads of a patch: its middle `share` (0 to 1) in each direction.
 DotRect Aperture(const ChartPatch& patch, const JobGeometry& geometry, double share = 0.5);
@@ -77,11 +77,11 @@ std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLen
 
 // The measurement file (MeasurementFileText) of a printer job as the instrument reads its chart:
 // the job decoded, printed by the printer model, and each patch of the layout measured at the
-// geometry of GeometryOf(job, topOffsetInches), with noise from `seed`. Nothing, with the reason
+// geometry of GeometryOf(job, topInches), with noise from `seed`. Nothing, with the reason
 // in *error, for a job that does not decode or leaves every patch blank (a job that is no chart,
 // such as a nozzle check).
 std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const ChartLayout& layout,
-                                      const PrinterParameters& printer, double topOffsetInches,
+                                      const PrinterParameters& printer, double topInches,
                                       uint64_t seed, std::string* error);
 
 } // namespace hl::simprint

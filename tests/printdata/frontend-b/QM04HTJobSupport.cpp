@@ -1,10 +1,11 @@
 #include "QM04HTJobSupport.h"
 
 #include "foundation/StringUtil.h"
-#include "microweave/CUMWCL.h"
 #include "microweave/OutputType.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace hl::genB::test {
 
@@ -48,7 +49,8 @@ const std::vector<QM04Mode>& QM04Modes() {
     return kModes;
 }
 
-HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::string& job) {
+HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::string& job,
+                        uint32_t p_path, uint32_t margin_mm) {
     HTMW_INFO_EX info = Record(chart, job);
     info.h_res = m.h_res;
     info.v_res = m.v_res;
@@ -57,9 +59,9 @@ HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::
     info.expand = std::min(m.h_res, m.v_res) / 180;
     info.h_conversion = m.h_res != m.v_res ? 1 : 0;
     info.auto_cut = 1;
-    info.p_path = 65281;
-    info.top_margin = 3;
-    info.left_margin = 3;
+    info.p_path = p_path;
+    info.top_margin = margin_mm;
+    info.left_margin = margin_mm;
     info.driver_mode_id = m.openApiId;
     return info;
 }
@@ -132,74 +134,94 @@ std::unique_ptr<OutputCL> CapturingStages::CreateOutput(OutputKind kind, ToolRec
     m_run.plane_stride = r.ip.plane_stride;
     m_run.h_res = r.ht.h_res;
     m_run.v_res = r.ht.v_res;
-    if (auto* mw = dynamic_cast<hl::mw::CUMWCL*>(inner.get()); mw && mw->engine()) {
-        m_run.top_offset = mw->engine()->init.top_offset;
-        m_run.left_dots = mw->engine()->init.left_margin;
-    }
     return std::make_unique<TeeOutput>(std::move(inner), m_run);
+}
+
+ChartPlacement ChartPlacementOf(const HTMW_INFO_EX& info) {
+    ChartPlacement c;
+    c.top = int32_t(int64_t(info.v_res) * 1167 / 10000);
+    if (info.p_path != 3 && (info.extension_param & 1U) != 0) {
+        c.top += int32_t(int64_t(info.v_res) * 127 / 1000);
+    }
+    c.left = int32_t(int64_t(info.left_margin) * info.h_res * 10 / 254);
+    return c;
 }
 
 namespace {
 
-// Row `raster` of a decoded plane from dot `first` on, packed like the tool's lines.
-std::vector<uint8_t> ShiftedRow(const jobdecode::DotPlane& plane, int32_t raster, int32_t first,
-                                size_t bytes) {
-    std::vector<uint8_t> out(bytes, 0);
-    const auto it = plane.rows.find(raster);
-    if (it == plane.rows.end()) {
-        return out;
+// The first difference of two planes (rows without dots and zeros at the end of a row do not
+// count), or "" when they hold the same dots.
+std::string FirstDifference(const jobdecode::DotPlane& want, const jobdecode::DotPlane& got) {
+    auto dotsOf = [](const jobdecode::DotPlane& p) {
+        std::map<int32_t, std::vector<uint8_t>> rows;
+        for (const auto& [r, dots] : p.rows) {
+            auto end = std::find_if(dots.rbegin(), dots.rend(), [](uint8_t v) { return v != 0; });
+            if (end != dots.rend()) {
+                rows[r].assign(dots.begin(), end.base());
+            }
+        }
+        return rows;
+    };
+    const auto a = dotsOf(want);
+    const auto b = dotsOf(got);
+    std::set<int32_t> rows;
+    for (const auto& [r, dots] : a) {
+        rows.insert(r);
     }
-    for (size_t d = 0; d < bytes * 4; ++d) {
-        const size_t at = size_t(first) + d;
-        if (at < it->second.size()) {
-            out[d / 4] |= uint8_t((it->second[at] & 3) << (6 - 2 * (d % 4)));
+    for (const auto& [r, dots] : b) {
+        rows.insert(r);
+    }
+    for (int32_t r : rows) {
+        const auto ia = a.find(r);
+        const auto ib = b.find(r);
+        const std::vector<uint8_t> none;
+        const std::vector<uint8_t>& x = ia == a.end() ? none : ia->second;
+        const std::vector<uint8_t>& y = ib == b.end() ? none : ib->second;
+        for (size_t c = 0; c < std::max(x.size(), y.size()); ++c) {
+            const int vx = c < x.size() ? x[c] : 0;
+            const int vy = c < y.size() ? y[c] : 0;
+            if (vx != vy) {
+                return "raster " + std::to_string(r) + " of the page, dot " + std::to_string(c) +
+                       ": the chart has " + std::to_string(vx) + ", the job " +
+                       std::to_string(vy);
+            }
         }
     }
-    return out;
+    return "";
 }
 
 } // namespace
 
-void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run) {
+void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
+                                   const HTMW_INFO_EX& info) {
     jobdecode::DecodeOptions o;
     o.bits_per_dot = 2;
-    o.top_offset = run.top_offset;
     const jobdecode::DecodedJob d = jobdecode::DecodeJob(job, o);
-    ASSERT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
+    ASSERT_TRUE(d.ok()) << d.errors.size() << " errors, the first at offset " << d.errors[0].offset
+                        << ": " << d.errors[0].message;
     EXPECT_EQ(d.overlapping_dots, 0);
     EXPECT_EQ(d.pages, 1);
     ASSERT_EQ(run.planes, 8);
-    // The page stands right of the left margin, which the engine realises by head position and
-    // data shift: the offset is taken from the first line with dots, and then has to hold for
-    // every line of every plane.
-    int32_t left = -1;
-    for (size_t l = 0; l < run.lines.size() && left < 0; ++l) {
-        for (int32_t p = 0; p < run.planes && left < 0; ++p) {
-            const uint8_t* want = run.lines[l].data() + size_t(p) * size_t(run.plane_stride);
-            const std::vector<uint8_t> row(want, want + run.plane_stride);
-            const auto it = d.planes.find(kColourCodes[p]);
-            if (it == d.planes.end() ||
-                std::all_of(row.begin(), row.end(), [](uint8_t v) { return v == 0; })) {
-                continue;
-            }
-            for (int32_t shift = 0; shift < 4 * run.h_res && left < 0; ++shift) {
-                if (ShiftedRow(it->second, int32_t(l), shift, row.size()) == row) {
-                    left = shift;
-                }
-            }
-            ASSERT_GE(left, 0) << "plane " << p << " line " << l << " is nowhere in the job";
-        }
-    }
+    ASSERT_EQ(d.h_res, run.h_res);
+    ASSERT_EQ(d.v_res, run.v_res);
+    // The page format and the chart agree: the chart ends where the page's length does.
+    const ChartPlacement at = ChartPlacementOf(info);
+    ASSERT_TRUE(d.page.page_length.has_value());
+    EXPECT_EQ(*d.page.page_length, at.top + int32_t(run.lines.size()));
     for (int32_t p = 0; p < run.planes; ++p) {
+        jobdecode::DotPlane want;
+        for (size_t l = 0; l < run.lines.size(); ++l) {
+            const uint8_t* line = run.lines[l].data() + size_t(p) * size_t(run.plane_stride);
+            std::vector<uint8_t> dots(size_t(at.left) + size_t(run.plane_stride) * 4, 0);
+            for (size_t k = 0; k < size_t(run.plane_stride) * 4; ++k) {
+                dots[size_t(at.left) + k] = uint8_t((line[k / 4] >> (6 - 2 * (k % 4))) & 3);
+            }
+            want.rows[at.top + int32_t(l)] = std::move(dots);
+        }
         const auto it = d.planes.find(kColourCodes[p]);
         const jobdecode::DotPlane empty;
-        const jobdecode::DotPlane& plane = it == d.planes.end() ? empty : it->second;
-        for (size_t l = 0; l < run.lines.size(); ++l) {
-            const uint8_t* want = run.lines[l].data() + size_t(p) * size_t(run.plane_stride);
-            ASSERT_EQ(ShiftedRow(plane, int32_t(l), left, size_t(run.plane_stride)),
-                      std::vector<uint8_t>(want, want + run.plane_stride))
-                << "plane " << p << " line " << l;
-        }
+        EXPECT_EQ(FirstDifference(want, it == d.planes.end() ? empty : it->second), "")
+            << "plane " << p;
     }
     // No colour beyond the eight planes.
     for (const auto& [code, plane] : d.planes) {

@@ -27,8 +27,23 @@ struct QM04Mode {
 };
 const std::vector<QM04Mode>& QM04Modes();
 
-// The record the application fills for the mode on the sheet feeder (paper path 65281).
-HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::string& job);
+// The record the application fills for the mode, on the sheet feeder (paper path 65281) with
+// margins of 3 mm unless told otherwise.
+HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::string& job,
+                        uint32_t p_path = 65281, uint32_t margin_mm = 3);
+
+// The paper paths of the QM04 definition: sheet feeder, manual feed, roll.
+inline constexpr uint32_t kQM04PaperPaths[] = {65281, 3, 259};
+
+// Where the chart lies on the paper of a job made from `info`: its first line `top` rasters
+// below the top edge of the paper (the page-size records put it 0.1167 inch below the edge, and
+// 0.127 inch lower with the blank top of extension bit 0 on a cut sheet), its first dot `left`
+// dots right of the left edge (the record's left margin).
+struct ChartPlacement {
+    int32_t top = 0;
+    int32_t left = 0;
+};
+ChartPlacement ChartPlacementOf(const HTMW_INFO_EX& info);
 
 // A 48 x 24 chart at 180 dpi: white, a grey ramp, the primaries and secondaries, black.
 void WriteSmallChart(const std::filesystem::path& path, uint32_t width = 48, uint32_t length = 24);
@@ -44,8 +59,6 @@ struct CapturedRun {
     std::vector<std::vector<uint8_t>> lines; // planes x plane_stride bytes each
     int32_t planes = 0;
     int32_t plane_stride = 0;
-    int32_t top_offset = 0;
-    int32_t left_dots = 0; // the left margin the engine realises, in dots of h_res
     int32_t h_res = 0;
     int32_t v_res = 0;
 };
@@ -67,8 +80,11 @@ private:
     CapturedRun& m_run;
 };
 
-// Decodes the job and compares every plane, line by line, with the captured lines.
-void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run);
+// Decodes the job as the printer reads it and compares the dots on the page, plane by plane,
+// with the captured lines placed where the chart lies on the paper (every dot of the job, none
+// elsewhere).
+void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
+                                   const HTMW_INFO_EX& info);
 
 // Compares the lines of a halftone dump (".h2o") with the captured lines.
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run);

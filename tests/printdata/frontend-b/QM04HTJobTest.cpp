@@ -99,11 +99,54 @@ TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
         ASSERT_EQ(rc, kHTMWOK) << m_messages;
         const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
         hl::test::ExpectMatchesGolden("qm04ht/" + std::string(m.calibIndex) + ".prn", job);
-        test::ExpectDecodesToCapturedPlanes(job, m_capture);
+        test::ExpectDecodesToCapturedPlanes(job, m_capture, Record(m));
         // The halftone dump of the same argument vector holds the very same planes.
         test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
         // Every ink plane of the chart's patches carries dots.
         EXPECT_EQ(test::InkedPlanes(m_capture), 8);
+    }
+}
+
+// Every print mode on every paper path of the definition, at the margins the application
+// passes (0 and 0, from the instruments' model settings) and at 3 mm: the printer prints the
+// chart where it lies on the paper, every dot of the halftone output and nothing else.
+TEST_F(QM04HTJobTest, EveryPaperPathAndMarginPrintsTheChartWhereItLies) {
+    for (const QM04Mode& m : test::QM04Modes()) {
+        if (!m.printable) {
+            continue;
+        }
+        for (uint32_t path : test::kQM04PaperPaths) {
+            for (uint32_t margin : {0u, 3u}) {
+                SCOPED_TRACE(std::string(m.calibIndex) + " paper path " + std::to_string(path) +
+                             " margins " + std::to_string(margin) + " mm");
+                const HTMW_INFO_EX info =
+                    test::ModeRecord(m, m_chart.string(), m_job.string(), path, margin);
+                ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+                test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture,
+                                                    info);
+            }
+        }
+    }
+}
+
+// A chart as long as QM04's paper (A4, the instruments' print size for the model: 11.69 inches
+// less an inch, at 180 dpi), narrow to keep it quick, on every paper path in both resolutions:
+// the whole chart lies on the page, down to its bottom margin.
+TEST_F(QM04HTJobTest, ChartOfThePaperSizeLiesOnThePage) {
+    for (uint32_t length : {1924u}) {
+        test::WriteSmallChart(m_chart, 8, length);
+        for (int32_t mode : {1, 2}) {
+            const QM04Mode& m = test::QM04Modes()[size_t(mode)];
+            for (uint32_t path : test::kQM04PaperPaths) {
+                SCOPED_TRACE(std::string(m.calibIndex) + " paper path " + std::to_string(path) +
+                             " chart length " + std::to_string(length));
+                const HTMW_INFO_EX info =
+                    test::ModeRecord(m, m_chart.string(), m_job.string(), path, 0);
+                ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+                test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture,
+                                                    info);
+            }
+        }
     }
 }
 
@@ -349,7 +392,7 @@ TEST_F(QM04HTJobTest, FineVerticalModeDecodes) {
     info.expand = 8;
     info.h_conversion = 0;
     ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
-    test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture);
+    test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture, info);
 }
 
 // A disk that fills while the page's last passes are written fails the job with -6 (a failed

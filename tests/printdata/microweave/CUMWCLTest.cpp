@@ -136,13 +136,13 @@ protected:
     }
 
     // Checks every line of the page against the decoded job, `shift` dots to the right and
-    // `top` rasters down, below `top` blank rasters.
+    // `top` rasters down, below `top` blank rasters. The job has no page format: the head starts
+    // at the paper's top edge, and the engine's top offset is where it puts raster 0.
     void expectDecodedPage(const hl::jobdecode::SamplePage& page, int32_t shift, int32_t top = 0) {
         const auto bytes = hl::test::ReadFileBytes(m_params.out);
         hl::jobdecode::DecodeOptions o;
         o.h_res = page.h_res;
         o.v_res = page.v_res;
-        o.top_offset = m_top;
         const auto job = hl::jobdecode::DecodeJob(bytes, o);
         ASSERT_TRUE(job.ok()) << job.errors[0].offset << ": " << job.errors[0].message;
         EXPECT_EQ(job.overlapping_dots, 0);
@@ -152,12 +152,13 @@ protected:
             auto it = job.planes.find(kCode[p]);
             ASSERT_NE(it, job.planes.end());
             for (int32_t r = 0; r < top; ++r) {
-                ASSERT_EQ(hl::jobdecode::PackedRow(it->second, r, 2, rowBytes),
+                ASSERT_EQ(hl::jobdecode::PackedRow(it->second, m_top + r, 2, rowBytes),
                           std::vector<uint8_t>(rowBytes, 0))
                     << "plane " << p << " raster " << r;
             }
             for (int32_t l = 0; l < page.lines; ++l) {
-                const auto row = hl::jobdecode::PackedRow(it->second, top + l, 2, rowBytes);
+                const auto row =
+                    hl::jobdecode::PackedRow(it->second, m_top + top + l, 2, rowBytes);
                 // The expected row: the line shifted right by `shift` dots of 2 bits.
                 std::vector<uint8_t> want(row.size(), 0);
                 for (int32_t d = 0; d < page.plane_stride * 4; ++d) {
@@ -167,7 +168,7 @@ protected:
                 }
                 ASSERT_EQ(row, want) << "plane " << p << " line " << l;
             }
-            EXPECT_LE(it->second.rows.rbegin()->first, top + page.lines - 1);
+            EXPECT_LE(it->second.rows.rbegin()->first, m_top + top + page.lines - 1);
         }
     }
 

@@ -1,15 +1,172 @@
-// The job decoder: sample pages through the engine decoded back bit for bit in each authored
-// mode, a hand-made header, and malformed commands reported at their offsets.
+// The job decoder: hand-built command streams whose dots lie where a printer puts them (head
+// moves, carriage returns, feeds, the page format and its refusals), sample pages through the
+// engine decoded back bit for bit in each authored mode, a hand-made header, and malformed
+// commands reported at their offsets.
 #include "jobdecode/JobDecoder.h"
 
 #include "jobdecode/MwSampleJob.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace hl::jobdecode {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Command builders for hand-made streams: units of 1/720 inch everywhere, ESC ( D on base
+// 14400, ESC i bands of 2 bits per dot, uncompressed.
+Bytes Units720() { return {0x1B, 0x28, 0x55, 0x05, 0x00, 0x02, 0x02, 0x02, 0xA0, 0x05}; }
+Bytes Le16(int32_t v) { return {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)}; }
+Bytes Le32(int32_t v) {
+    return {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF), uint8_t((v >> 16) & 0xFF),
+            uint8_t((uint32_t(v) >> 24) & 0xFF)};
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+// ESC ( D: rows `spacing` rasters apart, dots `step` dots apart (at 720 dpi).
+Bytes Band(int32_t spacing, int32_t step) {
+    return {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, uint8_t(20 * spacing), uint8_t(20 * step)};
+}
+// ESC i, colour `colour`, rows of the given bytes (all rows as long as the first).
+Bytes Rows(uint8_t colour, const std::vector<Bytes>& rows) {
+    Bytes out = Cat({{0x1B, 0x69, colour, 0x00, 0x02}, Le16(int32_t(rows[0].size())),
+                     Le16(int32_t(rows.size()))});
+    for (const Bytes& r : rows) {
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+Bytes RelativeX(int32_t dots) { return Cat({{0x1B, 0x5C}, Le16(dots)}); }
+Bytes AbsoluteX16(int32_t dots) { return Cat({{0x1B, 0x24}, Le16(dots)}); }
+Bytes AbsoluteX32(int32_t dots) { return Cat({{0x1B, 0x28, 0x24, 0x04, 0x00}, Le32(dots)}); }
+Bytes RelativeX1440(int32_t units) {
+    return Cat({{0x1B, 0x28, 0x5C, 0x04, 0x00, 0xA0, 0x05}, Le16(units)});
+}
+Bytes Feed(int32_t rasters) { return Cat({{0x1B, 0x28, 0x76, 0x04, 0x00}, Le32(rasters)}); }
+Bytes Feed16(int32_t rasters) { return Cat({{0x1B, 0x28, 0x76, 0x02, 0x00}, Le16(rasters)}); }
+Bytes Position(int32_t rasters) { return Cat({{0x1B, 0x28, 0x56, 0x04, 0x00}, Le32(rasters)}); }
+Bytes PageFormat(int32_t top, int32_t bottom) {
+    return Cat({{0x1B, 0x28, 0x63, 0x08, 0x00}, Le32(top), Le32(bottom)});
+}
+const Bytes kCR = {0x0D};
+
+// Every dot of every plane as (colour, raster, column).
+std::vector<std::array<int32_t, 3>> DotsOf(const DecodedJob& d) {
+    std::vector<std::array<int32_t, 3>> out;
+    for (const auto& [colour, plane] : d.planes) {
+        for (const auto& [raster, dots] : plane.rows) {
+            for (size_t x = 0; x < dots.size(); ++x) {
+                if (dots[x] != 0) {
+                    out.push_back({colour, raster, int32_t(x)});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Where a printer puts the dots: a relative move counts from where the head is (after a band,
+// where the band ended), a carriage return goes back to the left edge, absolute moves count
+// from the left edge, feeds from the top margin of the page format. Positions computed by hand.
+TEST(JobDecoder, DotsLieWhereThePrinterPutsThem) {
+    const Bytes dot = {0xC0};          // one dot, then three empty ones: the band is 4 dots wide
+    const Bytes twoBytes = {0x00, 0x0C}; // dot 6 of 8
+    struct Case {
+        const char* what;
+        Bytes stream;
+        std::vector<std::array<int32_t, 3>> dots;
+    } cases[] = {
+        {"relative moves without a carriage return drift by the band's width",
+         Cat({Units720(), Band(8, 1), RelativeX(10), Rows(1, {dot}), RelativeX(10), Rows(2, {dot}),
+              RelativeX(10), Rows(4, {dot})}),
+         {{1, 0, 10}, {2, 0, 24}, {4, 0, 38}}},
+        {"a carriage return after each band: relative moves count from the left edge",
+         Cat({Units720(), Band(8, 1), RelativeX(10), Rows(1, {dot}), kCR, RelativeX(10),
+              Rows(2, {dot}), kCR, RelativeX(10), Rows(4, {dot})}),
+         {{1, 0, 10}, {2, 0, 10}, {4, 0, 10}}},
+        {"absolute moves count from the left edge, 16 and 32 bits",
+         Cat({Units720(), Band(8, 1), AbsoluteX16(10), Rows(1, {dot}), AbsoluteX32(10),
+              Rows(2, {dot}), AbsoluteX32(3), Rows(4, {dot})}),
+         {{1, 0, 10}, {2, 0, 10}, {4, 0, 3}}},
+        {"a band of dots 4 apart ends 4 x its dots right of its start",
+         Cat({Units720(), Band(8, 4), RelativeX(5), Rows(1, {twoBytes}), RelativeX(1),
+              Rows(2, {dot})}),
+         {{1, 0, 5 + 6 * 4}, {2, 0, 5 + 8 * 4 + 1}}},
+        {"a move in 1/1440 inch counts half a dot of 720 dpi",
+         Cat({Units720(), Band(8, 1), RelativeX1440(20), Rows(1, {dot})}), {{1, 0, 10}}},
+        {"feeds count from the top margin; rows lie the nozzle spacing apart",
+         Cat({Units720(), PageFormat(16, 200), Band(8, 1), Feed(8), Rows(1, {dot, dot}),
+              Feed16(5), kCR, Rows(2, {dot}), Position(100), kCR, Rows(4, {dot})}),
+         {{1, 24, 0}, {1, 32, 0}, {2, 29, 0}, {4, 116, 0}}},
+        {"a top margin above the paper puts the head's start at negative rasters",
+         Cat({Units720(), PageFormat(-30, 200), Band(8, 1), Rows(1, {dot}), Feed(40), kCR,
+              Rows(1, {dot})}),
+         {{1, -30, 0}, {1, 10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedJob d = DecodeJob(c.stream);
+        ASSERT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
+        EXPECT_EQ(DotsOf(d), c.dots);
+    }
+}
+
+// The printer ejects a page that feeds past its bottom margin, and a dot off the page does not
+// print: both are refused, with the offset of the command.
+TEST(JobDecoder, FeedsPastTheBottomMarginAndDotsOffThePageAreRefused) {
+    const Bytes dot = {0xC0};
+    const Bytes head = Cat({Units720(), PageFormat(16, 64), Band(8, 1)}); // 48 rasters tall
+    struct Case {
+        const char* what;
+        Bytes tail;
+        size_t offset; // of the refused command, from the start of the tail
+        const char* message;
+    } cases[] = {
+        {"feed past the bottom margin", Cat({Feed(40), Feed(9)}), 9, "past the bottom margin"},
+        {"absolute position past the bottom margin", Position(49), 0, "past the bottom margin"},
+        {"feed above the top margin", Cat({Feed(4), Feed(-5)}), 9, "above the top margin"},
+        {"a band whose second row lies on the bottom margin", Cat({Feed(40), Rows(1, {dot, dot})}),
+         9, "below the bottom margin"},
+        {"a dot left of the left edge", Cat({RelativeX(-4), Rows(1, {dot})}), 4,
+         "left of the left edge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedJob d = DecodeJob(Cat({head, c.tail}));
+        ASSERT_FALSE(d.ok());
+        EXPECT_EQ(d.errors[0].offset, head.size() + c.offset);
+        EXPECT_NE(d.errors[0].message.find(c.message), std::string::npos) << d.errors[0].message;
+    }
+    // Up to the bottom margin the page holds: the feed to it, and the last raster above it.
+    const DecodedJob d = DecodeJob(Cat({head, Feed(47), Rows(1, {dot}), Feed(1)}));
+    ASSERT_TRUE(d.ok()) << d.errors[0].message;
+    EXPECT_EQ(DotsOf(d), (std::vector<std::array<int32_t, 3>>{{1, 63, 0}}));
+    EXPECT_EQ(d.page.top_margin, 16);
+    EXPECT_EQ(d.page.bottom_margin, 64);
+}
+
+// The page-size records in page units of another resolution than the rasters: ESC ( U with a
+// page unit of 1/360 and a vertical unit of 1/720.
+TEST(JobDecoder, PageFormatInPageUnits) {
+    const Bytes units = {0x1B, 0x28, 0x55, 0x05, 0x00, 0x04, 0x02, 0x02, 0xA0, 0x05};
+    const Bytes job = Cat({units, {0x1B, 0x28, 0x43, 0x04, 0x00}, Le32(90), PageFormat(-10, 90),
+                           {0x1B, 0x28, 0x53, 0x08, 0x00}, Le32(100), Le32(90)});
+    const DecodedJob d = DecodeJob(job);
+    ASSERT_TRUE(d.ok()) << d.errors[0].message;
+    EXPECT_EQ(d.v_res, 720);
+    EXPECT_EQ(d.page.top_margin, -20);
+    EXPECT_EQ(d.page.bottom_margin, 180);
+    EXPECT_EQ(d.page.page_length, 180);
+    EXPECT_EQ(d.page.paper_width, 200);
+    EXPECT_EQ(d.page.paper_length, 180);
+}
 
 TEST(JobDecoder, EngineJobsDecodeBackToTheirPages) {
     struct Mode {
@@ -32,7 +189,6 @@ TEST(JobDecoder, EngineJobsDecodeBackToTheirPages) {
         o.h_res = m.h;
         o.v_res = m.v;
         o.bits_per_dot = m.bits;
-        o.top_offset = job->top_offset;
         const DecodedJob d = DecodeJob(job->bytes, o);
         ASSERT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
         EXPECT_EQ(d.overlapping_dots, 0);
@@ -40,9 +196,13 @@ TEST(JobDecoder, EngineJobsDecodeBackToTheirPages) {
         for (int32_t p = 0; p < page.planes; ++p) {
             const auto it = d.planes.find(kCode[p]);
             ASSERT_NE(it, d.planes.end());
+            // The job has no page format: the head starts at the top edge, and the engine puts
+            // line 0 its top offset below it.
             for (int32_t l = 0; l < page.lines; ++l) {
                 const Bytes want(page.line(l, p), page.line(l, p) + page.plane_stride);
-                ASSERT_EQ(PackedRow(it->second, l, m.bits, size_t(page.plane_stride)), want)
+                ASSERT_EQ(PackedRow(it->second, job->top_offset + l, m.bits,
+                                    size_t(page.plane_stride)),
+                          want)
                     << "plane " << p << " line " << l;
             }
         }

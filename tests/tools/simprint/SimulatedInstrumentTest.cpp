@@ -54,11 +54,12 @@ TEST(SimulatedInstrument, AperturesScaleThePictureToTheJobsDots) {
     jobdecode::DecodedJob job;
     job.h_res = 1440;
     job.v_res = 720;
-    JobGeometry g = GeometryOf(job, kQM04InterlacedTopOffset);
+    JobGeometry g = GeometryOf(job, kChartTopOnPaper);
     EXPECT_DOUBLE_EQ(g.dotsPerPixelX, 8.0);
     EXPECT_DOUBLE_EQ(g.dotsPerPixelY, 4.0);
     EXPECT_DOUBLE_EQ(g.originX, 0.0);
-    EXPECT_DOUBLE_EQ(g.originY, 1388.0);
+    EXPECT_NEAR(g.originY, 84.0, 0.05); // 0.1167 inch at 720 dpi
+    EXPECT_DOUBLE_EQ(GeometryOf(job, 0.0, 0.5).originX, 720.0);
     g.originX = 100;
     g.originY = 50;
     const DotRect whole = Aperture({10, 20, 30, 40}, g, 1.0);
@@ -125,8 +126,8 @@ TEST(SimulatedInstrument, MeasureJobReadsThePrintAtThePatches) {
         EXPECT_NEAR(lab[c], expected[c], 0.0051);
     }
 
-    // The page printed with the printer's top offset lies above the chart's patches.
-    EXPECT_FALSE(MeasureJob(job->bytes, *layout, printer, kQM04InterlacedTopOffset, 7, &error));
+    // A chart two inches down the paper lies below the page's dots (1400 rasters).
+    EXPECT_FALSE(MeasureJob(job->bytes, *layout, printer, 2.0, 7, &error));
     EXPECT_NE(error.find("nothing"), std::string::npos) << error;
     // A damaged job.
     const std::vector<uint8_t> damaged(job->bytes.begin(), job->bytes.begin() + 40);
