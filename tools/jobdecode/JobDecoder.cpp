@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kMaxEeText = 64; // the 1284.4 exit text ends with its second line feed
-constexpr int32_t kDefaultUnit = 360;        // the printer's units before ESC ( U
 constexpr int32_t kDefaultResolution = 720; // of the planes, when neither job nor options say
 
 std::string hex(uint8_t v) {
@@ -23,11 +22,12 @@ std::string hex(uint8_t v) {
 }
 
 // The printer's state: units, page format, head position. Vertical positions are rasters
-// below the top margin, horizontal ones dots right of the left edge.
+// below the top margin, horizontal ones dots right of the left edge. Before ESC ( U the units
+// are the dots of the planes (a job's raster part alone is written in them).
 struct PrinterState {
-    int32_t page_unit = kDefaultUnit; // dots per inch of the page-format values
-    int32_t v_unit = kDefaultUnit;    // of ESC ( v and ESC ( V
-    int32_t h_unit = kDefaultUnit;    // of ESC \, ESC $ and ESC ( $
+    int32_t page_unit = 0; // dots per inch of the page-format values
+    int32_t v_unit = 0;    // of ESC ( v and ESC ( V
+    int32_t h_unit = 0;    // of ESC \, ESC $ and ESC ( $
     PageFormat page;
     int64_t x = 0;
     int64_t y = 0;
@@ -50,7 +50,9 @@ public:
         }
         m_out.h_res = hres();
         m_out.v_res = vres();
-        m_out.page = m_p.page;
+        if (m_out.raster_bands == 0) {
+            m_out.page = m_p.page;
+        }
         return std::move(m_out);
     }
 
@@ -88,8 +90,12 @@ private:
     int32_t hres() const { return m_out.h_res != 0 ? m_out.h_res : kDefaultResolution; }
     int32_t vres() const { return m_out.v_res != 0 ? m_out.v_res : kDefaultResolution; }
     // Values in a unit of `unit` dots per inch, as dots of the planes.
-    int64_t toDots(int64_t value, int64_t unit) const { return value * hres() / unit; }
-    int64_t toRasters(int64_t value, int64_t unit) const { return value * vres() / unit; }
+    int64_t toDots(int64_t value, int64_t unit) const {
+        return unit == 0 ? value : value * hres() / unit;
+    }
+    int64_t toRasters(int64_t value, int64_t unit) const {
+        return unit == 0 ? value : value * vres() / unit;
+    }
 
     // ESC @: the printer's initial state (units, page format, position, colour).
     void initialise() { m_p = PrinterState{}; }
@@ -472,6 +478,7 @@ private:
             }
         }
         ++m_out.raster_bands;
+        m_out.page = m_p.page;
         m_at = at;
         m_p.x += int64_t(bytes) * dotsPerByte * stepDots;
     }

@@ -77,7 +77,7 @@ struct DecodedJob {
     // Planes by the printer's colour code (ESC r n: n; ESC ( r: first byte x 256 + second;
     // ESC i: its colour byte).
     std::map<int32_t, DotPlane> planes;
-    PageFormat page; // of the last page
+    PageFormat page; // of the last raster band (the last page printed), else at the job's end
     int32_t raster_bands = 0;
     int32_t pages = 0;            // form feeds
     int32_t overlapping_dots = 0; // dots that a second pass printed again

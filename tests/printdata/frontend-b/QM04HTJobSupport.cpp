@@ -140,7 +140,7 @@ std::unique_ptr<OutputCL> CapturingStages::CreateOutput(OutputKind kind, ToolRec
 ChartPlacement ChartPlacementOf(const HTMW_INFO_EX& info) {
     ChartPlacement c;
     c.top = int32_t(int64_t(info.v_res) * 1167 / 10000);
-    if (info.p_path != 3 && (info.extension_param & 1U) != 0) {
+    if (info.p_path != 259 && (info.extension_param & 1U) != 0) {
         c.top += int32_t(int64_t(info.v_res) * 127 / 1000);
     }
     c.left = int32_t(int64_t(info.left_margin) * info.h_res * 10 / 254);

@@ -32,12 +32,12 @@ const std::vector<QM04Mode>& QM04Modes();
 HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::string& job,
                         uint32_t p_path = 65281, uint32_t margin_mm = 3);
 
-// The paper paths of the QM04 definition: sheet feeder, manual feed, roll.
+// The paper paths of the QM04 definition: sheet feeder, manual feed, roll (continuous paper).
 inline constexpr uint32_t kQM04PaperPaths[] = {65281, 3, 259};
 
 // Where the chart lies on the paper of a job made from `info`: its first line `top` rasters
 // below the top edge of the paper (the page-size records put it 0.1167 inch below the edge, and
-// 0.127 inch lower with the blank top of extension bit 0 on a cut sheet), its first dot `left`
+// 0.127 inch lower with the blank top of extension bit 0 off the roll), its first dot `left`
 // dots right of the left edge (the record's left margin).
 struct ChartPlacement {
     int32_t top = 0;
