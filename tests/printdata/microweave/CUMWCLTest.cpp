@@ -120,7 +120,10 @@ protected:
         if (result != 1) {
             return 0;
         }
-        m_top = out.engine()->init.top_offset;
+        // Where the engine puts the page's raster 0: appended_a rasters below the head's start
+        // when it has them (the continuous-paper weaves), else its top offset.
+        const INIT_REC& ini = out.engine()->init;
+        m_top = ini.appended_a > 0 ? ini.appended_a : ini.top_offset;
         m_page_rasters = out.engine()->init.page_rasters;
         for (int32_t l = 0; l < page.lines; ++l) {
             uint8_t** slot = out.GetBuffer();

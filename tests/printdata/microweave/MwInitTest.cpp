@@ -207,11 +207,12 @@ TEST(MwInit, NoOutputPlansWithoutBuffers) {
     MwEnd(g);
 }
 
-// Every reader checks the length first: a resource cut short fails the initialisation.
+// Every reader checks the length first: a resource cut short fails the initialisation (5% of
+// the key table ends inside its second row, before the key of 1440 x 720).
 TEST(MwInit, ResourcesCutShortFail) {
     for (int32_t number : {L::kModeTable, L::kFeedPatterns, L::kMaskPatterns, L::kMaskTables2Bit,
                            L::kDriverDependent, L::kCommands, L::kKeysManyColours}) {
-        for (double keep : {0.0, 0.1}) {
+        for (double keep : {0.0, 0.05}) {
             MemorySet set;
             auto& bytes = set.files()[number];
             bytes.resize(number == L::kDriverDependent || number == L::kCommands

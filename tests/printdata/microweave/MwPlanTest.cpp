@@ -128,10 +128,11 @@ TEST(MwPlan, MicroweaveEndsBeforeTheFooterStart) {
         last = g->head->position;
         ASSERT_EQ(MWSetNextHead2(g), 1);
     }
+    constexpr int32_t kFineFeed = 25; // the authored weave of 1440 x 720
     EXPECT_LT(last, footerStart);
-    EXPECT_GE(last + 45, footerStart);
+    EXPECT_GE(last + kFineFeed, footerStart);
     EXPECT_EQ(g->status.cur_status, kStatusFooter);
-    EXPECT_EQ(g->head->position, last + 45);
+    EXPECT_EQ(g->head->position, last + kFineFeed);
     MwEnd(g);
 }
 
