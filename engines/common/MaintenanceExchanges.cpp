@@ -37,24 +37,24 @@ bool hexPair(const char (&a)[3], int32_t& value) {
 
 } // namespace
 
-int32_t CVKOCommand::checkReady() {
+EngineCode CVKOCommand::checkReady() {
     CStatusReply reply;
-    if (const int32_t r = GetStatus(reply); r != kVKOSuccess) {
+    if (const EngineCode r = GetStatus(reply); r != kVKOSuccess) {
         return r;
     }
     return reply.IsStatusReady() != 0 ? kVKOSuccess : kVKONotReady;
 }
 
-int32_t CVKOCommand::sendSequence(uint16_t checkStatus, const uint8_t* bytes, size_t length) {
+EngineCode CVKOCommand::sendSequence(uint16_t checkStatus, const uint8_t* bytes, size_t length) {
     if (checkStatus != 0) {
-        if (const int32_t r = checkReady(); r != kVKOSuccess) {
+        if (const EngineCode r = checkReady(); r != kVKOSuccess) {
             return r;
         }
     }
     return Send(bytes, static_cast<uint32_t>(length));
 }
 
-int32_t CVKOCommand::AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t, uint16_t) {
+EngineCode CVKOCommand::AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t, uint16_t) {
     const bool history = jobHistory() != 0;
     return sendBuilt(checkStatus, [&](CommandSequence& s) {
         s.add(&IPrnCmd::AddInit).add(&IPrnCmd::AddInit).add(&IPrnCmd::AddRemote);
@@ -75,7 +75,7 @@ int32_t CVKOCommand::AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t
     });
 }
 
-int32_t CVKOCommand::Cleaning(uint16_t checkStatus, uint8_t type) {
+EngineCode CVKOCommand::Cleaning(uint16_t checkStatus, uint8_t type) {
     const bool history = jobHistory() != 0;
     return sendBuilt(checkStatus, [&](CommandSequence& s) {
         s.add(&IPrnCmd::AddInit).add(&IPrnCmd::AddRemote);
@@ -86,7 +86,7 @@ int32_t CVKOCommand::Cleaning(uint16_t checkStatus, uint8_t type) {
     });
 }
 
-int32_t CVKOCommand::HeadCleaning(uint16_t checkStatus, uint8_t type) {
+EngineCode CVKOCommand::HeadCleaning(uint16_t checkStatus, uint8_t type) {
     const bool history = jobHistory() != 0;
     return sendBuilt(checkStatus, [&](CommandSequence& s) {
         if (history) {
@@ -100,7 +100,7 @@ int32_t CVKOCommand::HeadCleaning(uint16_t checkStatus, uint8_t type) {
     });
 }
 
-int32_t CVKOCommand::PrintNozzleCheckPattern(uint16_t checkStatus) {
+EngineCode CVKOCommand::PrintNozzleCheckPattern(uint16_t checkStatus) {
     const bool history = jobHistory() != 0;
     return sendBuilt(checkStatus, [&](CommandSequence& s) {
         s.add(&IPrnCmd::AddInit).add(&IPrnCmd::AddRemote);
@@ -114,14 +114,14 @@ int32_t CVKOCommand::PrintNozzleCheckPattern(uint16_t checkStatus) {
     });
 }
 
-int32_t CVKOCommand::HWReset(uint16_t checkStatus) {
+EngineCode CVKOCommand::HWReset(uint16_t checkStatus) {
     return sendBuilt(checkStatus, [&](CommandSequence& s) {
         s.add(&IPrnCmd::AddRemoteEnd).add(&IPrnCmd::AddHwReset).add(&IPrnCmd::AddRemote);
     });
 }
 
-int32_t CVKOCommand::query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
-                           char (&answer)[3]) {
+EngineCode CVKOCommand::query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
+                              char (&answer)[3]) {
     uint8_t command[kQueryBuffer] = {};
     CommandSequence seq(*this, command, sizeof(command));
     // On a network port the command travels inside an SNMP request, without the remote wrapper.
@@ -130,7 +130,7 @@ int32_t CVKOCommand::query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::st
     seq.addIf(!isNetwork(), &IPrnCmd::AddRemoteEnd);
     uint8_t reply[kQueryBuffer] = {};
     uint32_t replySize = sizeof(reply);
-    if (const int32_t r =
+    if (const EngineCode r =
             SendAndRecv(command, static_cast<uint32_t>(seq.length()), reply, replySize);
         r != kVKOSuccess) {
         return r;
@@ -150,9 +150,9 @@ int32_t CVKOCommand::query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::st
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::GetAutoCut(uint16_t& value) {
+EngineCode CVKOCommand::GetAutoCut(uint16_t& value) {
     char answer[3];
-    if (const int32_t r = query(&IPrnCmd::AddGetAutoCut, CMD_GET_ANS_AUTOCUT, answer);
+    if (const EngineCode r = query(&IPrnCmd::AddGetAutoCut, CMD_GET_ANS_AUTOCUT, answer);
         r != kVKOSuccess) {
         return r;
     }
@@ -164,9 +164,9 @@ int32_t CVKOCommand::GetAutoCut(uint16_t& value) {
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::GetUserPaperSetting(int32_t& value) {
+EngineCode CVKOCommand::GetUserPaperSetting(int32_t& value) {
     char answer[3];
-    if (const int32_t r = query(&IPrnCmd::AddGetUserPaper, CMD_GET_ANS_USERPAPER, answer);
+    if (const EngineCode r = query(&IPrnCmd::AddGetUserPaper, CMD_GET_ANS_USERPAPER, answer);
         r != kVKOSuccess) {
         return r;
     }
@@ -182,9 +182,9 @@ int32_t CVKOCommand::GetUserPaperSetting(int32_t& value) {
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::GetPlatenGap(int32_t& value) {
+EngineCode CVKOCommand::GetPlatenGap(int32_t& value) {
     char answer[3];
-    if (const int32_t r = query(&IPrnCmd::AddGetPlaten, CMD_GET_ANS_PLATEN, answer);
+    if (const EngineCode r = query(&IPrnCmd::AddGetPlaten, CMD_GET_ANS_PLATEN, answer);
         r != kVKOSuccess) {
         return r;
     }

@@ -11,6 +11,8 @@
 // fixed buffer is never cut inside a command.
 #pragma once
 
+#include "EngineError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -104,12 +106,12 @@ class IPrnCmd {
 public:
     virtual ~IPrnCmd() = default;
 
-    virtual int32_t GetStatus(CStatusReply& reply) = 0;
-    virtual int32_t GetPlatenGap(int32_t& value) = 0;
-    virtual int32_t GetUserPaperSetting(int32_t& value) = 0;
-    virtual int32_t AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t, uint16_t) = 0;
-    virtual int32_t Cleaning(uint16_t checkStatus, uint8_t type) = 0;
-    virtual int32_t HeadCleaning(uint16_t checkStatus, uint8_t type) = 0;
+    virtual EngineCode GetStatus(CStatusReply& reply) = 0;
+    virtual EngineCode GetPlatenGap(int32_t& value) = 0;
+    virtual EngineCode GetUserPaperSetting(int32_t& value) = 0;
+    virtual EngineCode AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t, uint16_t) = 0;
+    virtual EngineCode Cleaning(uint16_t checkStatus, uint8_t type) = 0;
+    virtual EngineCode HeadCleaning(uint16_t checkStatus, uint8_t type) = 0;
 
     virtual size_t AddInit(uint8_t* dst, size_t space);
     virtual size_t AddRemote(uint8_t* dst, size_t space);
@@ -143,9 +145,9 @@ public:
     virtual void SetRNumberData(uint8_t* dst) = 0;
     virtual size_t AddGetAutoCut(uint8_t* dst, size_t space);
 
-    virtual int32_t Open() = 0;
+    virtual EngineCode Open() = 0;
     virtual void Close() = 0;
-    virtual int32_t GetDeviceID(char* out, size_t size) = 0;
+    virtual EngineCode GetDeviceID(char* out, size_t size) = 0;
 
 protected:
     // An extended command: the template with the R number in place, then the argument bytes.

@@ -17,8 +17,6 @@ constexpr size_t kMaxPrnPath = 255;
 constexpr int32_t kPrnPathTooLong = 3;
 constexpr int32_t kPrnNoMemory = 1;
 constexpr int32_t kPrnUnreadable = 2;
-// ColorNozzleCheck's result when the pattern file cannot be read.
-constexpr int32_t kPatternUnreadable = 2;
 
 } // namespace
 
@@ -91,17 +89,17 @@ void CPrnFile::freePrnData() {
 
 // ---- The TL01 transport ----
 
-int32_t CVKOCmdTL01::GetPlatenGap(int32_t& value) {
+EngineCode CVKOCmdTL01::GetPlatenGap(int32_t& value) {
     value = 1;
     return kVKOSuccess;
 }
 
-int32_t CVKOCmdTL01::GetUserPaperSetting(int32_t& value) {
+EngineCode CVKOCmdTL01::GetUserPaperSetting(int32_t& value) {
     value = 0;
     return kVKOSuccess;
 }
 
-int32_t CVKOCmdTL01::AutoCleaning(uint16_t checkStatus, uint16_t, uint16_t, uint16_t) {
+EngineCode CVKOCmdTL01::AutoCleaning(uint16_t checkStatus, uint16_t, uint16_t, uint16_t) {
     return checkStatus == 0 ? kVKOSuccess : checkReady();
 }
 
@@ -167,7 +165,7 @@ void CVKOCmdTL01::closeJob(CommandSequence& s) {
     s.add(&IPrnCmd::AddRemote).add(&IPrnCmd::AddJobEnd).add(&IPrnCmd::AddRemoteEnd);
 }
 
-int32_t CVKOCmdTL01::AutoNozzleSetPaper(uint8_t paperKind) {
+EngineCode CVKOCmdTL01::AutoNozzleSetPaper(uint8_t paperKind) {
     return sendBuilt(
         0,
         [&](CommandSequence& s) {
@@ -195,7 +193,7 @@ int32_t CVKOCmdTL01::AutoNozzleSetPaper(uint8_t paperKind) {
         kTL01Buffer);
 }
 
-int32_t CVKOCmdTL01::InkMarkSensorCheck() {
+EngineCode CVKOCmdTL01::InkMarkSensorCheck() {
     return sendBuilt(
         0,
         [&](CommandSequence& s) {
@@ -207,7 +205,7 @@ int32_t CVKOCmdTL01::InkMarkSensorCheck() {
         kTL01Buffer);
 }
 
-int32_t CVKOCmdTL01::PrintRomVersion() {
+EngineCode CVKOCmdTL01::PrintRomVersion() {
     return sendBuilt(
         0,
         [&](CommandSequence& s) {
@@ -220,13 +218,13 @@ int32_t CVKOCmdTL01::PrintRomVersion() {
         kTL01Buffer);
 }
 
-int32_t CVKOCmdTL01::ColorNozzleCheck(uint8_t kind, const char* patternPath) {
+EngineCode CVKOCmdTL01::ColorNozzleCheck(uint8_t kind, const char* patternPath) {
     uint8_t a = 0;
     uint8_t readArgument = 0;
     if (GetNCParam(kind, &a, &readArgument) != kVKOSuccess) {
         return kVKOGeneral;
     }
-    int32_t r = sendBuilt(
+    EngineCode r = sendBuilt(
         0,
         [&](CommandSequence& s) {
             openJob(s);
@@ -239,7 +237,7 @@ int32_t CVKOCmdTL01::ColorNozzleCheck(uint8_t kind, const char* patternPath) {
     }
     CPrnFile pattern;
     if (pattern.SetPrnPath(patternPath) != 0 || pattern.ReadPrnFile() != 0) {
-        return kPatternUnreadable;
+        return kEnginePatternUnreadable;
     }
     r = Send(pattern.GetData(), pattern.size());
     if (r != kVKOSuccess) {
@@ -256,7 +254,7 @@ int32_t CVKOCmdTL01::ColorNozzleCheck(uint8_t kind, const char* patternPath) {
         kTL01Buffer);
 }
 
-int32_t CVKOCmdTL01::HeadCleaningForNozzleCheck(uint8_t kind) {
+EngineCode CVKOCmdTL01::HeadCleaningForNozzleCheck(uint8_t kind) {
     return sendBuilt(0, [&](CommandSequence& s) {
         openJob(s);
         s.add(&IPrnCmd::AddCleaning, kind).add(&IPrnCmd::AddRemoteEnd);
@@ -264,7 +262,7 @@ int32_t CVKOCmdTL01::HeadCleaningForNozzleCheck(uint8_t kind) {
     });
 }
 
-int32_t CVKOCmdTL01::AutoNozzleCheckFinish() {
+EngineCode CVKOCmdTL01::AutoNozzleCheckFinish() {
     return sendBuilt(
         0,
         [&](CommandSequence& s) {
@@ -276,8 +274,8 @@ int32_t CVKOCmdTL01::AutoNozzleCheckFinish() {
         kTL01Buffer);
 }
 
-int32_t CVKOCmdTL01::D4Reset() {
-    int32_t code = kVKOSuccess;
+EngineCode CVKOCmdTL01::D4Reset() {
+    EngineCode code = kVKOSuccess;
     if (IsAvailableD4(code) == 0) {
         return kVKOSuccess;
     }
@@ -294,7 +292,7 @@ void CVKOCmdTL01::SetPrnFolder(const char* path) {
     }
 }
 
-int32_t CVKOCmdTL01::GetNCParam(uint8_t kind, uint8_t* a, uint8_t* b) {
+EngineCode CVKOCmdTL01::GetNCParam(uint8_t kind, uint8_t* a, uint8_t* b) {
     if (a == nullptr || b == nullptr) {
         return kVKOGeneral;
     }

@@ -88,11 +88,12 @@ class CVKOCmdTL01 : public CVKOCommand {
 public:
     using CVKOCommand::CVKOCommand;
 
-    // Nothing is sent: 1 and 0.
-    int32_t GetPlatenGap(int32_t& value) override;
-    int32_t GetUserPaperSetting(int32_t& value) override;
-    // With checkStatus 0: 0. Otherwise the status: its failure code, 4 when not ready, else 0.
-    int32_t AutoCleaning(uint16_t checkStatus, uint16_t, uint16_t, uint16_t) override;
+    // Nothing is sent: the value 1 (platen gap) or 0 (user paper), and kVKOSuccess.
+    EngineCode GetPlatenGap(int32_t& value) override;
+    EngineCode GetUserPaperSetting(int32_t& value) override;
+    // With checkStatus 0: kVKOSuccess. Otherwise the status: its failure code, kVKONotReady, or
+    // kVKOSuccess.
+    EngineCode AutoCleaning(uint16_t checkStatus, uint16_t, uint16_t, uint16_t) override;
     size_t AddHeadCleaning(uint8_t* dst, size_t space, uint8_t kind) override;
 
     size_t AddPrnHeader(uint8_t* dst, size_t space);
@@ -111,23 +112,26 @@ public:
     size_t AddSettingFirmware(uint8_t* dst, size_t space);
     size_t AddD4Reset(uint8_t* dst, size_t space);
 
-    // The sequences: 0 or the transport's code.
-    int32_t AutoNozzleSetPaper(uint8_t paperKind);
-    int32_t InkMarkSensorCheck();
-    int32_t PrintRomVersion();
-    // Kind 1 or 2 (else 7, nothing sent): the opening records, the pattern file whole (2 when it
-    // cannot be read, after the opening records went out), then the reading records.
-    int32_t ColorNozzleCheck(uint8_t kind, const char* patternPath);
-    int32_t HeadCleaningForNozzleCheck(uint8_t kind);
-    int32_t AutoNozzleCheckFinish();
-    // The reset record through Control when the connection has the IEEE 1284.4 channel, else 0.
-    int32_t D4Reset();
+    // The sequences: kVKOSuccess or the transport's code.
+    EngineCode AutoNozzleSetPaper(uint8_t paperKind);
+    EngineCode InkMarkSensorCheck();
+    EngineCode PrintRomVersion();
+    // Kind 1 or 2 (else kVKOGeneral, nothing sent): the opening records, the pattern file whole
+    // (kEnginePatternUnreadable when it cannot be read, after the opening records went out), then
+    // the reading records.
+    EngineCode ColorNozzleCheck(uint8_t kind, const char* patternPath);
+    EngineCode HeadCleaningForNozzleCheck(uint8_t kind);
+    EngineCode AutoNozzleCheckFinish();
+    // The reset record through Control when the connection has the IEEE 1284.4 channel, else
+    // kVKOSuccess.
+    EngineCode D4Reset();
 
-    int32_t GetStatusTL01(CStatusReplyTL01& reply) { return GetStatus(reply); }
+    EngineCode GetStatusTL01(CStatusReplyTL01& reply) { return GetStatus(reply); }
     void SetPrnFolder(const char* path);
     const char* prnFolder() const { return m_prnFolder; }
-    // Kind 1: (0, 5), kind 2: (0, 6); 7 for another kind or a missing output.
-    static int32_t GetNCParam(uint8_t kind, uint8_t* a, uint8_t* b);
+    // Kind 1: (0, 5), kind 2: (0, 6); kVKOGeneral for another kind or a missing
+    // output.
+    static EngineCode GetNCParam(uint8_t kind, uint8_t* a, uint8_t* b);
 
 private:
     // Header, two inits, remote mode and job start: how every sequence opens.

@@ -42,21 +42,21 @@ size_t CVKOCmdTL02::AddBkInkChange(uint8_t* dst, size_t space, uint8_t t) {
     return putWithArguments(dst, space, CMD_BKINKCHANGE, std::array{t});
 }
 
-int32_t CVKOCmdTL02::PrepareJobCancel(const std::string* jobName) {
+EngineCode CVKOCmdTL02::PrepareJobCancel(const std::string* jobName) {
     if (isOpened()) {
         return kVKOSuccess;
     }
     if (jobName == nullptr) {
         return kVKOGeneral;
     }
-    if (const int32_t made = ensureHandler(); made != kVKOSuccess) {
+    if (const EngineCode made = ensureHandler(); made != kVKOSuccess) {
         return made;
     }
     if (isNetwork()) {
         uint8_t record[kSequenceBuffer] = {};
         const size_t n = AddSetJobName(record, sizeof(record), *jobName);
         VKOControlElement element{record, static_cast<uint32_t>(n), nullptr, 0};
-        if (const int32_t r = IOCTL(VKO_IOCTL_SET_JOB_NAME, &element); r != kVKOSuccess) {
+        if (const EngineCode r = IOCTL(VKO_IOCTL_SET_JOB_NAME, &element); r != kVKOSuccess) {
             return r;
         }
     }
@@ -68,7 +68,7 @@ int32_t CVKOCmdTL02::PrepareJobCancel(const std::string* jobName) {
     return kVKOSuccess;
 }
 
-int32_t CVKOCmdTL02::JobCancel(const std::string* jobName) {
+EngineCode CVKOCmdTL02::JobCancel(const std::string* jobName) {
     if (isNetwork()) {
         return Cancel();
     }
@@ -78,8 +78,8 @@ int32_t CVKOCmdTL02::JobCancel(const std::string* jobName) {
     return D4JobCancel(jobName);
 }
 
-int32_t CVKOCmdTL02::D4JobCancel(const std::string* jobName) {
-    int32_t code = kVKOSuccess;
+EngineCode CVKOCmdTL02::D4JobCancel(const std::string* jobName) {
+    EngineCode code = kVKOSuccess;
     if (IsAvailableD4(code) == 0) {
         return code;
     }
@@ -91,7 +91,7 @@ int32_t CVKOCmdTL02::D4JobCancel(const std::string* jobName) {
     return Control(record, static_cast<uint32_t>(n), nullptr, 0);
 }
 
-int32_t CVKOCmdTL02::BkInkChange(uint16_t checkStatus, uint8_t change, uint16_t, void*) {
+EngineCode CVKOCmdTL02::BkInkChange(uint16_t checkStatus, uint8_t change, uint16_t, void*) {
     return sendBuilt(checkStatus, [&](CommandSequence& s) {
         s.add(&IPrnCmd::AddInit).add(&IPrnCmd::AddRemote);
         s.call([&](uint8_t* dst, size_t space) { return AddBkInkChange(dst, space, change); });
@@ -99,7 +99,7 @@ int32_t CVKOCmdTL02::BkInkChange(uint16_t checkStatus, uint8_t change, uint16_t,
     });
 }
 
-int32_t CVKOCmdTL02::GetStatusTL02(CStatusReplyTL02& reply) {
+EngineCode CVKOCmdTL02::GetStatusTL02(CStatusReplyTL02& reply) {
     return GetStatus(reply);
 }
 
@@ -110,7 +110,7 @@ size_t CVKOCmdTL06::AddHeadCleaning(uint8_t* dst, size_t space, uint8_t) {
 }
 
 int32_t CVKOCmdTL06::IsAvailableD4Reset() {
-    int32_t code = kVKOSuccess;
+    EngineCode code = kVKOSuccess;
     return IsAvailableD4(code) != 0 ? 1 : 0;
 }
 
@@ -118,8 +118,8 @@ size_t CVKOCmdTL06::AddD4Reset(uint8_t* dst, size_t space) {
     return PutCommand(dst, space, CMD_D4RESET);
 }
 
-int32_t CVKOCmdTL06::D4Reset() {
-    int32_t code = kVKOSuccess;
+EngineCode CVKOCmdTL06::D4Reset() {
+    EngineCode code = kVKOSuccess;
     if (IsAvailableD4(code) == 0) {
         return code;
     }
@@ -138,7 +138,7 @@ size_t CVKOCmdTL05::AddReturnACCELSleep(uint8_t* dst, size_t space, uint8_t a) {
     return putWithArguments(dst, space, CMD_RETURNACCEL, std::array{a});
 }
 
-int32_t CVKOCmdTL05::ReturnACCEL(uint8_t a) {
+EngineCode CVKOCmdTL05::ReturnACCEL(uint8_t a) {
     const bool history = jobHistory() != 0;
     return sendBuilt(0, [&](CommandSequence& s) {
         s.add(&IPrnCmd::AddInit).add(&IPrnCmd::AddInit).add(&IPrnCmd::AddRemote);

@@ -22,18 +22,20 @@ public:
     size_t AddD4JobCancel(uint8_t* dst, size_t space, std::string_view name);
     size_t AddBkInkChange(uint8_t* dst, size_t space, uint8_t t);
 
-    // Opens the connection for a job: 0 at once when open; 7 without a job name; 2 or 1 when the
-    // wrapper cannot be made; on a network port the job name is handed to the module first (its
-    // failure code); 3 when the connection does not open.
-    int32_t PrepareJobCancel(const std::string* jobName) override;
-    // Network port: the module cancels the job. Otherwise 7 without a job name, else D4JobCancel.
-    int32_t JobCancel(const std::string* jobName) override;
+    // Opens the connection for a job: kVKOSuccess at once when open; kVKOGeneral without a job
+    // name; kVKONoPluginPath or kVKOWrapperFailed when the wrapper cannot be made; on a network
+    // port the job name is handed to the module first (its failure code); kVKOIOFailed when the
+    // connection does not open.
+    EngineCode PrepareJobCancel(const std::string* jobName) override;
+    // Network port: the module cancels the job. Otherwise kVKOGeneral without a job name, else
+    // D4JobCancel.
+    EngineCode JobCancel(const std::string* jobName) override;
     // The D4 job cancel when the channel is available, else the availability check's code.
-    virtual int32_t D4JobCancel(const std::string* jobName);
-    // When checkStatus is set: the status first (its failure code, or 4 when not ready). Then the
+    virtual EngineCode D4JobCancel(const std::string* jobName);
+    // When checkStatus is set: the status first (its failure code, or kVKONotReady). Then the
     // black-ink change sequence.
-    virtual int32_t BkInkChange(uint16_t checkStatus, uint8_t change, uint16_t, void*);
-    virtual int32_t GetStatusTL02(CStatusReplyTL02& reply);
+    virtual EngineCode BkInkChange(uint16_t checkStatus, uint8_t change, uint16_t, void*);
+    virtual EngineCode GetStatusTL02(CStatusReplyTL02& reply);
 };
 
 class CVKOCmdTL06 : public CVKOCmdTL02 {
@@ -44,7 +46,7 @@ public:
     int32_t IsAvailableD4Reset();
     size_t AddD4Reset(uint8_t* dst, size_t space);
     // When the D4 channel is available: the reset record through Control; else the check's code.
-    int32_t D4Reset();
+    EngineCode D4Reset();
 };
 
 class CVKOCmdTL05 : public CVKOCmdTL02 {
@@ -54,7 +56,7 @@ public:
     size_t AddHeadCleaning(uint8_t* dst, size_t space, uint8_t a) override;
     size_t AddReturnACCELSleep(uint8_t* dst, size_t space, uint8_t a);
     // Wakes the printer from sleep.
-    virtual int32_t ReturnACCEL(uint8_t a);
+    virtual EngineCode ReturnACCEL(uint8_t a);
 };
 
 } // namespace hl::engine

@@ -184,7 +184,7 @@ void CVKOCommand::SetRNumberData(uint8_t* dst) {
     dst[1] = static_cast<uint8_t>(m_rCode >> 8);
 }
 
-int32_t CVKOCommand::ensureHandler() {
+EngineCode CVKOCommand::ensureHandler() {
     if (m_ioHandler) {
         return kVKOSuccess;
     }
@@ -202,11 +202,11 @@ int32_t CVKOCommand::ensureHandler() {
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::Open() {
+EngineCode CVKOCommand::Open() {
     if (m_opened != 0) {
         return kVKOSuccess;
     }
-    if (const int32_t r = ensureHandler(); r != kVKOSuccess) {
+    if (const EngineCode r = ensureHandler(); r != kVKOSuccess) {
         return r;
     }
     m_ioHandler->DisableQuickClose();
@@ -224,7 +224,7 @@ void CVKOCommand::Close() {
     }
 }
 
-int32_t CVKOCommand::Send(const uint8_t* bytes, uint32_t count) {
+EngineCode CVKOCommand::Send(const uint8_t* bytes, uint32_t count) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
@@ -235,11 +235,11 @@ int32_t CVKOCommand::Send(const uint8_t* bytes, uint32_t count) {
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::PrintData(const uint8_t* bytes, uint32_t count) {
+EngineCode CVKOCommand::PrintData(const uint8_t* bytes, uint32_t count) {
     return Send(bytes, count);
 }
 
-int32_t CVKOCommand::Recv(uint8_t* buffer, uint32_t& size) {
+EngineCode CVKOCommand::Recv(uint8_t* buffer, uint32_t& size) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
@@ -250,13 +250,13 @@ std::string CVKOCommand::snmpCommunity() const {
     return LoadPrinterIOSettings().snmpCommunity;
 }
 
-int32_t CVKOCommand::SendAndRecv(const uint8_t* command, uint32_t length, uint8_t* reply,
-                                 uint32_t& replySize) {
+EngineCode CVKOCommand::SendAndRecv(const uint8_t* command, uint32_t length, uint8_t* reply,
+                                    uint32_t& replySize) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
     if (m_network == 0) {
-        if (const int32_t r = Send(command, length); r != kVKOSuccess) {
+        if (const EngineCode r = Send(command, length); r != kVKOSuccess) {
             return r;
         }
         return Recv(reply, replySize);
@@ -282,7 +282,7 @@ int32_t CVKOCommand::SendAndRecv(const uint8_t* command, uint32_t length, uint8_
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::GetStatus(CStatusReply& reply) {
+EngineCode CVKOCommand::GetStatus(CStatusReply& reply) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
@@ -301,7 +301,7 @@ int32_t CVKOCommand::GetStatus(CStatusReply& reply) {
     return reply.SetReply(record, valid - offset, 0) != 0 ? kVKOSuccess : kVKOWrapperFailed;
 }
 
-int32_t CVKOCommand::GetDeviceID(char* out, size_t size) {
+EngineCode CVKOCommand::GetDeviceID(char* out, size_t size) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
@@ -315,29 +315,29 @@ int32_t CVKOCommand::GetDeviceID(char* out, size_t size) {
                : kVKOIOFailed;
 }
 
-int32_t CVKOCommand::Cancel() {
+EngineCode CVKOCommand::Cancel() {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
     return m_ioHandler->Cancel() == 0 ? kVKOSuccess : kVKOIOFailed;
 }
 
-int32_t CVKOCommand::GetInfo(VKOXInfo& info) {
+EngineCode CVKOCommand::GetInfo(VKOXInfo& info) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
     return m_ioHandler->GetInfo(info) == 0 ? kVKOSuccess : kVKOIOFailed;
 }
 
-int32_t CVKOCommand::IOCTL(int32_t code, void* argument) {
+EngineCode CVKOCommand::IOCTL(int32_t code, void* argument) {
     if (!m_ioHandler) {
         return kVKOGeneral;
     }
     return m_ioHandler->IOCTL(code, argument) == 0 ? kVKOSuccess : kVKOIOFailed;
 }
 
-int32_t CVKOCommand::Control(const uint8_t* input, uint32_t inputLength, uint8_t* output,
-                             uint32_t outputLength) {
+EngineCode CVKOCommand::Control(const uint8_t* input, uint32_t inputLength, uint8_t* output,
+                                uint32_t outputLength) {
     if (input == nullptr || inputLength == 0 || (output != nullptr && outputLength < 1)) {
         return kVKOSuccess;
     }
@@ -351,7 +351,7 @@ int32_t CVKOCommand::Control(const uint8_t* input, uint32_t inputLength, uint8_t
     return m_ioHandler->Control(element) == 0 ? kVKOSuccess : kVKOIOFailed;
 }
 
-int32_t CVKOCommand::IsAvailableD4(int32_t& code) {
+int32_t CVKOCommand::IsAvailableD4(EngineCode& code) {
     if (!m_ioHandler) {
         code = kVKOGeneral;
         return 0;
@@ -365,11 +365,11 @@ int32_t CVKOCommand::IsAvailableD4(int32_t& code) {
     return info.d4Channel == 1 ? 1 : 0;
 }
 
-int32_t CVKOCommand::PrepareJobCancel(const std::string*) {
+EngineCode CVKOCommand::PrepareJobCancel(const std::string*) {
     return kVKOSuccess;
 }
 
-int32_t CVKOCommand::JobCancel(const std::string*) {
+EngineCode CVKOCommand::JobCancel(const std::string*) {
     return kVKOSuccess;
 }
 
@@ -428,7 +428,7 @@ bool IsNonFatalJobError(uint8_t code) {
     return std::find(std::begin(kNonFatal), std::end(kNonFatal), code) != std::end(kNonFatal);
 }
 
-int32_t CVKOCommand::StartPrinterStatusThread() {
+EngineCode CVKOCommand::StartPrinterStatusThread() {
     if (m_statusThreadWake == nullptr) {
         m_statusThreadWake = SWMCreateEvent(nullptr, 1, 0, nullptr);
     } else {

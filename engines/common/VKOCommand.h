@@ -8,15 +8,15 @@
 // the maintenance exchanges (MaintenanceExchanges.cpp) and a printer-status thread that watches the
 // printer while a job streams.
 //
-// Results are the codes of TransportCodes.h.
+// Results are EngineCode values (EngineError.h); IOHandler answers the I/O module's own codes.
 #pragma once
 
 #include "CommandSequence.h"
+#include "EngineError.h"
 #include "PrinterAddress.h"
 #include "PrnCmd.h"
 #include "SWMThread.h"
 #include "StatusReply.h"
-#include "TransportCodes.h"
 #include "foundation/Locations.h"
 #include "interfaces/VKOPlugin.h"
 
@@ -117,55 +117,59 @@ public:
     CVKOCommand(const CVKOCommand&) = delete;
     CVKOCommand& operator=(const CVKOCommand&) = delete;
 
-    // Status record into the reply: 0; 3 when the status call fails; 7 without a wrapper; 0 with
-    // an empty reply when the text has no CR LF; 1 when the record cannot be stored.
-    int32_t GetStatus(CStatusReply& reply) override;
-    // Maintenance exchanges (MaintenanceExchanges.cpp). A query answers 7 and leaves its output
-    // untouched when the reply lacks the header or holds no valid value.
-    int32_t GetPlatenGap(int32_t& value) override;
-    int32_t GetUserPaperSetting(int32_t& value) override;
-    int32_t AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t, uint16_t) override;
-    int32_t Cleaning(uint16_t checkStatus, uint8_t type) override;
-    int32_t HeadCleaning(uint16_t checkStatus, uint8_t type) override;
-    virtual int32_t PrintNozzleCheckPattern(uint16_t checkStatus);
-    virtual int32_t HWReset(uint16_t checkStatus);
-    virtual int32_t GetAutoCut(uint16_t& value);
+    // Status record into the reply: kVKOSuccess; kVKOIOFailed when the status call fails;
+    // kVKOGeneral without a wrapper; kVKOSuccess with an empty reply when the text has no CR LF;
+    // kVKOWrapperFailed when the record cannot be stored.
+    EngineCode GetStatus(CStatusReply& reply) override;
+    // Maintenance exchanges (MaintenanceExchanges.cpp). A query answers kVKOGeneral and leaves its
+    // output untouched when the reply lacks the header or holds no valid value.
+    EngineCode GetPlatenGap(int32_t& value) override;
+    EngineCode GetUserPaperSetting(int32_t& value) override;
+    EngineCode AutoCleaning(uint16_t checkStatus, uint16_t print, uint16_t, uint16_t) override;
+    EngineCode Cleaning(uint16_t checkStatus, uint8_t type) override;
+    EngineCode HeadCleaning(uint16_t checkStatus, uint8_t type) override;
+    virtual EngineCode PrintNozzleCheckPattern(uint16_t checkStatus);
+    virtual EngineCode HWReset(uint16_t checkStatus);
+    virtual EngineCode GetAutoCut(uint16_t& value);
 
     void SetRNumberData(uint8_t* dst) override;
 
-    // 0 (also when already open), 2 without the module's path, 1 when the wrapper cannot be
-    // made, 3 when the module cannot open the printer.
-    int32_t Open() override;
+    // kVKOSuccess (also when already open), kVKONoPluginPath without the module's path,
+    // kVKOWrapperFailed when the wrapper cannot be made, kVKOIOFailed when the module cannot open
+    // the printer.
+    EngineCode Open() override;
     void Close() override;
-    // The model text of the device ID into out (size bytes): 0, 3 (read failed or no model), 7.
-    int32_t GetDeviceID(char* out, size_t size) override;
+    // The model text of the device ID into out (size bytes): kVKOSuccess, kVKOIOFailed (read
+    // failed or no model), kVKOGeneral without a wrapper.
+    EngineCode GetDeviceID(char* out, size_t size) override;
 
-    int32_t Send(const uint8_t* bytes, uint32_t count);
-    virtual int32_t PrintData(const uint8_t* bytes, uint32_t count);
-    int32_t Recv(uint8_t* buffer, uint32_t& size);
+    EngineCode Send(const uint8_t* bytes, uint32_t count);
+    virtual EngineCode PrintData(const uint8_t* bytes, uint32_t count);
+    EngineCode Recv(uint8_t* buffer, uint32_t& size);
     // Local port: Send, then one Read (replySize in: capacity, out: bytes read). Network port: the
-    // command wrapped in an SNMP request (7 when it does not fit one), the response copied (cut to
-    // the capacity). 0, 3 or 7.
-    int32_t SendAndRecv(const uint8_t* command, uint32_t length, uint8_t* reply,
-                        uint32_t& replySize);
-    int32_t Cancel();
-    int32_t GetInfo(VKOXInfo& info);
-    int32_t IOCTL(int32_t code, void* argument);
-    // Nothing is done (0) unless input is given with a positive length; an output buffer of
-    // length 0 also does nothing; without an output buffer the answer is discarded.
-    int32_t Control(const uint8_t* input, uint32_t inputLength, uint8_t* output,
-                    uint32_t outputLength);
-    // 1 when the connection carries the IEEE 1284.4 channel commands; code = 0, 3 or 7.
-    int32_t IsAvailableD4(int32_t& code);
+    // command wrapped in an SNMP request (kVKOGeneral when it does not fit one), the response
+    // copied (cut to the capacity). kVKOSuccess, kVKOIOFailed or kVKOGeneral.
+    EngineCode SendAndRecv(const uint8_t* command, uint32_t length, uint8_t* reply,
+                           uint32_t& replySize);
+    EngineCode Cancel();
+    EngineCode GetInfo(VKOXInfo& info);
+    EngineCode IOCTL(int32_t code, void* argument);
+    // Nothing is done (kVKOSuccess) unless input is given with a positive length; an output buffer
+    // of length 0 also does nothing; without an output buffer the answer is discarded.
+    EngineCode Control(const uint8_t* input, uint32_t inputLength, uint8_t* output,
+                       uint32_t outputLength);
+    // 1 when the connection carries the IEEE 1284.4 channel commands, else 0; code = kVKOSuccess,
+    // kVKOIOFailed or kVKOGeneral.
+    int32_t IsAvailableD4(EngineCode& code);
     IOHandler* GetIOHandler() { return m_ioHandler.get(); }
     // The call-back the I/O module reports errors to (context: this transport); takes effect for
     // a wrapper made after the call. Default VKOCommandErrorHandler.
     void SetErrorHandler(VKOErrorHandler handler) { m_errorHandler = handler; }
 
-    virtual int32_t PrepareJobCancel(const std::string* jobName);
-    virtual int32_t JobCancel(const std::string* jobName);
+    virtual EngineCode PrepareJobCancel(const std::string* jobName);
+    virtual EngineCode JobCancel(const std::string* jobName);
 
-    virtual int32_t StartPrinterStatusThread();
+    virtual EngineCode StartPrinterStatusThread();
     virtual void SetPrintEndFlag(uint16_t flag);
     virtual uint16_t GetPrintEndFlag();
     virtual uint16_t GetStatusThreadEndFlag();
@@ -182,22 +186,23 @@ public:
     friend uint32_t GetPrinterStatusThread_st(void* transport);
 
 protected:
-    // Makes the I/O wrapper when there is none: 0, 2 or 1 as Open.
-    int32_t ensureHandler();
+    // Makes the I/O wrapper when there is none: kVKOSuccess, kVKONoPluginPath or
+    // kVKOWrapperFailed, as Open.
+    EngineCode ensureHandler();
     void markOpened() { m_opened = 1; }
     // The SNMP community of network requests (a setting).
     virtual std::string snmpCommunity() const;
     // A send-only sequence: the ready check when asked, then Send.
-    int32_t sendSequence(uint16_t checkStatus, const uint8_t* bytes, size_t length);
-    // The ready check: 0, the status read's code, or 4.
-    int32_t checkReady();
+    EngineCode sendSequence(uint16_t checkStatus, const uint8_t* bytes, size_t length);
+    // The ready check: kVKOSuccess, the status read's code, or kVKONotReady.
+    EngineCode checkReady();
     // A query: build, SendAndRecv with 512 bytes, the two characters after the header.
-    int32_t query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
-                  char (&answer)[3]);
+    EngineCode query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
+                     char (&answer)[3]);
     // Builds a sequence of up to `capacity` bytes with fill(CommandSequence&) and sends it (after
     // the ready check when asked).
     template <class Fill>
-    int32_t sendBuilt(uint16_t checkStatus, Fill&& fill, size_t capacity = kSequenceBuffer) {
+    EngineCode sendBuilt(uint16_t checkStatus, Fill&& fill, size_t capacity = kSequenceBuffer) {
         std::vector<uint8_t> buffer(capacity);
         CommandSequence seq(*this, buffer.data(), buffer.size());
         fill(seq);

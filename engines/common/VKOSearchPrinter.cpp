@@ -61,11 +61,11 @@ CVKOSearchPrinter::CVKOSearchPrinter(const char* printerName, const char* interf
 
 CVKOSearchPrinter::~CVKOSearchPrinter() = default;
 
-int32_t CVKOSearchPrinter::MakeCriteriaList(Value& out,
-                                            const std::optional<std::string>& printerName,
-                                            const std::optional<std::string>& interfaceName,
-                                            const std::optional<std::string>& attribute,
-                                            const std::filesystem::path& pluginPath) {
+EngineCode CVKOSearchPrinter::MakeCriteriaList(Value& out,
+                                               const std::optional<std::string>& printerName,
+                                               const std::optional<std::string>& interfaceName,
+                                               const std::optional<std::string>& attribute,
+                                               const std::filesystem::path& pluginPath) {
     try {
         Value item = Value::dictionary();
         if (printerName) {
@@ -83,26 +83,27 @@ int32_t CVKOSearchPrinter::MakeCriteriaList(Value& out,
         Value criteria = Value::dictionary();
         criteria[searchkey::kPrinterList] = Array{std::move(item)};
         out = std::move(criteria);
-        return 0;
+        return kVKOSuccess;
     } catch (...) {
-        return 1;
+        return kVKOWrapperFailed;
     }
 }
 
-int32_t CVKOSearchPrinter::GetPrinterInfo(Value& out) {
+EngineCode CVKOSearchPrinter::GetPrinterInfo(Value& out) {
     if (!m_portInfo) {
         const auto path = BuildVKOPath(m_locations);
         if (!path) {
-            return 1;
+            return kVKOWrapperFailed;
         }
         Value criteria;
-        if (MakeCriteriaList(criteria, m_printerName, m_interface, m_attribute, *path) != 0) {
-            return 1;
+        if (MakeCriteriaList(criteria, m_printerName, m_interface, m_attribute, *path) !=
+            kVKOSuccess) {
+            return kVKOWrapperFailed;
         }
         try {
             m_portInfo = std::make_unique<MakeVKOPortInfo>(*path, criteria);
         } catch (...) {
-            return 1;
+            return kVKOWrapperFailed;
         }
     }
     const auto answer = m_portInfo->GetList();

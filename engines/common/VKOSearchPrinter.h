@@ -53,15 +53,15 @@ public:
                       Locations locations);
     ~CVKOSearchPrinter();
 
-    // The criteria: 0, or 1 when it cannot be made.
-    static int32_t MakeCriteriaList(Value& out, const std::optional<std::string>& printerName,
-                                    const std::optional<std::string>& interfaceName,
-                                    const std::optional<std::string>& attribute,
-                                    const std::filesystem::path& pluginPath);
-    // The module's printers: 0 with out set; 1 when the search cannot be set up (also without the
-    // module's path); 7 when the answer has no "InfoPrinterList" array (out untouched). A later
-    // call asks the module again with the same criteria.
-    int32_t GetPrinterInfo(Value& out);
+    // The criteria: kVKOSuccess, or kVKOWrapperFailed when it cannot be made.
+    static EngineCode MakeCriteriaList(Value& out, const std::optional<std::string>& printerName,
+                                       const std::optional<std::string>& interfaceName,
+                                       const std::optional<std::string>& attribute,
+                                       const std::filesystem::path& pluginPath);
+    // The module's printers: kVKOSuccess with out set; kVKOWrapperFailed when the search cannot be
+    // set up (also without the module's path); kVKOGeneral when the answer has no "InfoPrinterList"
+    // array (out untouched). A later call asks the module again with the same criteria.
+    EngineCode GetPrinterInfo(Value& out);
 
 private:
     std::unique_ptr<MakeVKOPortInfo> m_portInfo;

@@ -1,20 +1,6 @@
 #include "EngineCodes.h"
 
-#include <array>
-#include <cstddef>
-
 namespace hl::engine {
-
-int32_t ConvertErrCode(int32_t internal) {
-    // Indexed by the internal result 0 to 9; anything else is a general failure.
-    static constexpr std::array<int32_t, 10> kTable{
-        kAppSuccess, kAppWrapperFailed, kAppNoIoModule, kAppCommunication, kAppNotReady,
-        kAppTimeout, kAppCommunication, kAppGeneral,    kAppJobCancelled,  kAppPanelCancel};
-    if (internal < 0 || internal >= static_cast<int32_t>(kTable.size())) {
-        return kAppGeneral;
-    }
-    return kTable[static_cast<size_t>(internal)];
-}
 
 int32_t ConvertStatusCode(const CodeTables& tables, StateClass c) {
     switch (c) {

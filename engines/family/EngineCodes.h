@@ -1,39 +1,13 @@
-// The engines' result codes: the internal results (the transport's codes of TransportCodes.h plus
-// the engine's own), the application codes the protocol answers, the run states and result
-// classes of the maintenance runs, and the tables that turn one into the other.
+// The run states and result classes of the maintenance runs and the printer state classes, and
+// the tables that turn them into the application's codes. The engines' error type, the application
+// codes and the table for internal results are those of engines/common/EngineError.h.
 #pragma once
 
-#include "engines/common/TransportCodes.h"
+#include "engines/common/EngineError.h"
 
 #include <cstdint>
 
 namespace hl::engine {
-
-// ---- Internal results beyond the transport's ----
-inline constexpr int32_t kEngineBusyTimeout = 5;  // time-out
-inline constexpr int32_t kEngineWrongModel = 6;   // the printer is another model
-inline constexpr int32_t kEngineJobCancelled = 8; // cancelled by the application
-inline constexpr int32_t kEnginePanelCancel = 9;  // cancelled on the printer's panel
-
-// ---- Application codes ----
-inline constexpr int32_t kAppSuccess = 0;
-inline constexpr int32_t kAppWrapperFailed = 702;
-inline constexpr int32_t kAppNoIoModule = 700;
-inline constexpr int32_t kAppCommunication = 703;
-inline constexpr int32_t kAppNotReady = 704;
-inline constexpr int32_t kAppTimeout = 705;
-inline constexpr int32_t kAppNozzleCheckFailed = 715;
-inline constexpr int32_t kAppGeneral = 718;
-inline constexpr int32_t kAppHeadCleaningFailed = 724;
-inline constexpr int32_t kAppNozzleCheckFailedTL01 = 726;
-inline constexpr int32_t kAppBusy = 727;
-inline constexpr int32_t kAppPaperOut = 734;
-inline constexpr int32_t kAppPaperOutTL01 = 735;
-inline constexpr int32_t kAppPanelCancel = 738;
-inline constexpr int32_t kAppJobCancelled = 799;
-inline constexpr int32_t kAppWaitingForPaper = 809;
-inline constexpr int32_t kAppNozzleCheckDone = 905;
-inline constexpr int32_t kAppHeadCleaningDone = 912;
 
 // ---- Run states (the status of a maintenance run) ----
 enum class RunStatus : int32_t {
@@ -51,8 +25,8 @@ enum class RunStatus : int32_t {
     CleaningDone = 23,
     ToleratedError = 24,
 };
-// A transport code stored as a run status.
-constexpr RunStatus RunStatusOf(int32_t code) {
+// An internal result stored as a run status (the run states share its values).
+constexpr RunStatus RunStatusOf(EngineCode code) {
     return static_cast<RunStatus>(code);
 }
 
@@ -85,8 +59,7 @@ struct CodeTables {
 inline constexpr CodeTables kFamilyCodes{kAppPaperOut, kAppNozzleCheckFailed};
 inline constexpr CodeTables kTL01Codes{kAppPaperOutTL01, kAppNozzleCheckFailedTL01};
 
-// Internal result -> application code.
-int32_t ConvertErrCode(int32_t internal);
+// State or result class -> application code.
 int32_t ConvertStatusCode(const CodeTables& tables, StateClass c);
 int32_t ConvertANCStatusCode(const CodeTables& tables, NozzleClass c);
 int32_t ConvertHeadCLStatusCode(HeadCleaningClass c);

@@ -7,29 +7,29 @@
 
 namespace hl::engine {
 
-int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply) {
-    if (const int32_t r = transport.Open(); r != kVKOSuccess) {
+EngineCode ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply) {
+    if (const EngineCode r = transport.Open(); r != kVKOSuccess) {
         return r;
     }
-    const int32_t r = transport.GetStatus(reply);
+    const EngineCode r = transport.GetStatus(reply);
     transport.Close();
     return r;
 }
 
-int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const Clock& clock) {
+EngineCode StatusRetry(CVKOCommand* transport, CStatusReply& reply, const Clock& clock) {
     if (transport == nullptr) {
         return kVKOGeneral;
     }
     return ReadWithRetries(clock, [&] { return ReadStatusOnce(*transport, reply); });
 }
 
-int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const Clock& clock) {
+EngineCode DeviceIDRetry(CVKOCommand* transport, std::string& out, const Clock& clock) {
     if (transport == nullptr) {
         return kVKOGeneral;
     }
     char buffer[kDeviceIdBuffer] = {};
-    const int32_t r = ReadWithRetries(clock, [&] {
-        int32_t code = transport->Open();
+    const EngineCode r = ReadWithRetries(clock, [&] {
+        EngineCode code = transport->Open();
         if (code == kVKOSuccess) {
             code = transport->GetDeviceID(buffer, sizeof(buffer));
             transport->Close();
@@ -46,41 +46,41 @@ std::string DeviceModelCompareName(const std::string& model) {
     return PrefixedModelName(model).value_or("MIRAL ");
 }
 
-int32_t StatusBusy(CVKOCommand* transport, const Clock& clock) {
+BusyClass StatusBusy(CVKOCommand* transport, const Clock& clock) {
     if (transport == nullptr) {
-        return 1;
+        return BusyClass::NotReady;
     }
     CStatusReply reply;
     if (StatusRetry(transport, reply, clock) != kVKOSuccess) {
-        return 1;
+        return BusyClass::NotReady;
     }
     switch (reply.GetPrinterStatus()) {
     case 2:
     case 3:
     case 11:
     case 12:
-        return 2;
+        return BusyClass::Busy;
     case kPrinterStatusReady:
-        return 0;
+        return BusyClass::Ready;
     default:
-        return 1;
+        return BusyClass::NotReady;
     }
 }
 
-int32_t WaitBusy(CVKOCommand* transport, const Clock& clock) {
+EngineCode WaitBusy(CVKOCommand* transport, const Clock& clock) {
     for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
         WaitTime(clock, kRetryPause);
-        const int32_t busy = StatusBusy(transport, clock);
-        if (busy != 2) {
-            return busy == 0 ? kVKOSuccess : kVKOIOFailed;
+        const BusyClass busy = StatusBusy(transport, clock);
+        if (busy != BusyClass::Busy) {
+            return busy == BusyClass::Ready ? kVKOSuccess : kVKOIOFailed;
         }
     }
     return kVKOIOFailed;
 }
 
-int32_t SettingQuery(CVKOCommand& transport, const Clock& clock,
-                     const std::function<int32_t(CVKOCommand&)>& query) {
-    int32_t r = kVKOGeneral;
+EngineCode SettingQuery(CVKOCommand& transport, const Clock& clock,
+                        const std::function<EngineCode(CVKOCommand&)>& query) {
+    EngineCode r = kVKOGeneral;
     for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
         r = transport.Open();
         if (r != kVKOSuccess) {
@@ -130,7 +130,7 @@ int32_t HeadCleaningAnswer(RunStatus s, bool alive, bool errorsWaitedOut, HeadCl
     return ConvertHeadCLStatusCode(kept);
 }
 
-int32_t StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks) {
+EngineCode StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks) {
     std::vector<uint8_t> buffer(kJobPiece);
     for (;;) {
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
@@ -143,7 +143,7 @@ int32_t StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks&
         if (n == 0) {
             return std::ferror(file) != 0 ? kVKOGeneral : kVKOSuccess;
         }
-        const int32_t r = transport.PrintData(buffer.data(), static_cast<uint32_t>(n));
+        const EngineCode r = transport.PrintData(buffer.data(), static_cast<uint32_t>(n));
         if (r != kVKOSuccess) {
             const bool printer = transport.GetPrinterCancelFlag() == 1;
             const bool app = hooks.appCancelled && hooks.appCancelled();

@@ -3,8 +3,9 @@
 // application's code), the status and device-ID reads with their retries, the busy wait, the
 // settings queries with their fifteen attempts, and the job streaming loop.
 //
-// Internal results are the codes of EngineCodes.h; every wait goes through the clock of the
-// engine's services, and every transport finds the I/O module through their locations.
+// Internal results are EngineCode values (engines/common/EngineError.h); every wait goes through
+// the clock of the engine's services, and every transport finds the I/O module through their
+// locations.
 #pragma once
 
 #include "EngineCodes.h"
@@ -53,8 +54,8 @@ std::unique_ptr<T> MakeEngineTransport(const Locations& locations, const Data& a
 }
 
 // The per-printer call pattern: a transport of type T (job-history flag 0), exchange(transport)
-// for the internal result, the transport deleted, the application's code answered. No transport:
-// internal result 7; an exception inside ends with 7 as well.
+// for the internal result, the transport deleted, the application's code answered (ConvertErrCode).
+// No transport: kVKOGeneral; an exception inside ends with kVKOGeneral as well.
 template <class T, class Exchange>
 int32_t WithTransport(const Locations& locations, const Data& address, const std::string& port,
                       uint16_t rcode, Exchange&& exchange) {
@@ -71,8 +72,8 @@ int32_t WithTransport(const Locations& locations, const Data& address, const std
 
 // Up to three calls of read(), one second's pause after each failed one: the last code.
 template <class Read>
-int32_t ReadWithRetries(const Clock& clock, Read&& read) {
-    int32_t r = kVKOGeneral;
+EngineCode ReadWithRetries(const Clock& clock, Read&& read) {
+    EngineCode r = kVKOGeneral;
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         r = read();
         if (r == kVKOSuccess) {
@@ -84,32 +85,35 @@ int32_t ReadWithRetries(const Clock& clock, Read&& read) {
 }
 
 // Open, read the status into the reply, close: the read's code (or the open's).
-int32_t ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply);
+EngineCode ReadStatusOnce(CVKOCommand& transport, CStatusReply& reply);
 // Up to three reads, one second's pause after each failed one; the last code.
-int32_t StatusRetry(CVKOCommand* transport, CStatusReply& reply, const Clock& clock);
+EngineCode StatusRetry(CVKOCommand* transport, CStatusReply& reply, const Clock& clock);
 // The device ID's model text with the same retries; out is the text read (empty when none).
-int32_t DeviceIDRetry(CVKOCommand* transport, std::string& out, const Clock& clock);
+EngineCode DeviceIDRetry(CVKOCommand* transport, std::string& out, const Clock& clock);
 // The name a device-ID model text is compared as: kept when it begins with the maker's name,
 // else "MIRAL " in front.
 std::string DeviceModelCompareName(const std::string& model);
 
-// 1 without a transport or when the status cannot be read; 2 busy; 0 ready; 1 otherwise.
-int32_t StatusBusy(CVKOCommand* transport, const Clock& clock);
+// The busy class of a status read.
+enum class BusyClass : int32_t { Ready = 0, NotReady = 1, Busy = 2 };
+// NotReady without a transport or when the status cannot be read; Busy for the busy printer
+// states; Ready when ready; NotReady otherwise.
+BusyClass StatusBusy(CVKOCommand* transport, const Clock& clock);
 // Up to fifteen pauses of a second, each followed by StatusBusy, until it answers other than
-// busy: 0 when ready, 3 otherwise (also after fifteen busy answers).
-int32_t WaitBusy(CVKOCommand* transport, const Clock& clock);
+// Busy: kVKOSuccess when ready, kVKOIOFailed otherwise (also after fifteen busy answers).
+EngineCode WaitBusy(CVKOCommand* transport, const Clock& clock);
 // The settings queries: up to fifteen attempts of open, a second's pause, query(transport),
 // close; a failed open retries at once. The last code when all fail, else WaitBusy's result.
-int32_t SettingQuery(CVKOCommand& transport, const Clock& clock,
-                     const std::function<int32_t(CVKOCommand&)>& query);
+EngineCode SettingQuery(CVKOCommand& transport, const Clock& clock,
+                        const std::function<EngineCode(CVKOCommand&)>& query);
 // SettingQuery for one value: get(open transport, value) answers a code; out is written only when
 // an attempt read the value. SettingQuery's result.
 template <class V, class Get>
-int32_t SettingValue(CVKOCommand& transport, const Clock& clock, V& out, Get&& get) {
+EngineCode SettingValue(CVKOCommand& transport, const Clock& clock, V& out, Get&& get) {
     std::optional<V> value;
-    const int32_t r = SettingQuery(transport, clock, [&](CVKOCommand& open) {
+    const EngineCode r = SettingQuery(transport, clock, [&](CVKOCommand& open) {
         V v{};
-        const int32_t q = get(open, v);
+        const EngineCode q = get(open, v);
         if (q == kVKOSuccess) {
             value = v;
         }
@@ -128,7 +132,7 @@ int32_t WithStatusReply(const Services& services, const Data& address, const std
                         uint16_t rcode, Use&& use) {
     return WithTransport<T>(services.locations(), address, port, rcode, [&](CVKOCommand& t) {
         Reply reply;
-        if (const int32_t r = StatusRetry(&t, reply, services.clock()); r != kVKOSuccess) {
+        if (const EngineCode r = StatusRetry(&t, reply, services.clock()); r != kVKOSuccess) {
             return r;
         }
         return use(reply);
@@ -200,11 +204,12 @@ struct JobStreamHooks {
     std::function<void(size_t)> onPiece; // a piece of that many bytes was sent (observation)
     bool printerCancelFirst = false;     // after a failed write test the printer cancel first
 };
-// Streams the open file to the transport in pieces of kJobPiece bytes: 0 at the end of the
-// file, 8 when the application cancelled, 9 when the printer did, else the write code.
-int32_t StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks);
+// Streams the open file to the transport in pieces of kJobPiece bytes: kVKOSuccess at the end of
+// the file, kEngineJobCancelled when the application cancelled, kEnginePanelCancel when the
+// printer did, kVKOGeneral when the file cannot be read, else the write code.
+EngineCode StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks);
 
-// The error call-back of the engines' transports: -1 (stop) once the print-end flag is set; a
+// The error call-back of the engines' transports: VKO_ERR_STOPPED once the print-end flag is set; a
 // cancel on the printer's panel sets the transport's printer-cancel flag, so the job ends as
 // cancelled at the printer even before the status thread has seen it; anything else unchanged.
 int32_t EngineErrorHandler(void* context, int32_t error, const char* message);

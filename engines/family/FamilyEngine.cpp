@@ -175,7 +175,7 @@ int32_t FamilyEngine::initVKO(const Data& address, const std::string& port, uint
         return kAppGeneral; // a run or a job uses the kept transport
     }
     auto transport = makeTransport(TransportKind::Base, address, port, rcode, 0);
-    int32_t r = transport ? transport->Open() : kVKOGeneral;
+    EngineCode r = transport ? transport->Open() : kVKOGeneral;
     if (r != kVKOSuccess) {
         keep(nullptr, nullptr);
         release();
@@ -187,11 +187,11 @@ int32_t FamilyEngine::initVKO(const Data& address, const std::string& port, uint
     return kAppSuccess;
 }
 
-int32_t FamilyEngine::statusTL02(CVKOCommand& transport, CStatusReplyTL02& reply) {
-    if (const int32_t r = transport.Open(); r != kVKOSuccess) {
+EngineCode FamilyEngine::statusTL02(CVKOCommand& transport, CStatusReplyTL02& reply) {
+    if (const EngineCode r = transport.Open(); r != kVKOSuccess) {
         return r;
     }
-    const int32_t r = static_cast<CVKOCmdTL02&>(transport).GetStatusTL02(reply);
+    const EngineCode r = static_cast<CVKOCmdTL02&>(transport).GetStatusTL02(reply);
     transport.Close();
     return r;
 }
@@ -204,7 +204,7 @@ int32_t FamilyEngine::withStatus(const Data& address, const std::string& port, u
             return WithTransport<CVKOCmdTL02>(
                 locations(), address, port, rcode, [&](CVKOCommand& t) {
                     Reply reply;
-                    const int32_t r =
+                    const EngineCode r =
                         ReadWithRetries(clock(), [&] { return statusTL02(t, reply); });
                     return r == kVKOSuccess ? use(reply) : r;
                 });
@@ -217,7 +217,7 @@ int32_t FamilyEngine::isEqualDeviceID(const Data& address, const std::string& po
                                       const std::string& driverName) {
     return WithTransport<CVKOCommand>(locations(), address, port, rcode, [&](CVKOCommand& t) {
         std::string model;
-        if (const int32_t r = DeviceIDRetry(&t, model, clock()); r != kVKOSuccess) {
+        if (const EngineCode r = DeviceIDRetry(&t, model, clock()); r != kVKOSuccess) {
             return r;
         }
         return DeviceModelCompareName(model) == driverName ? kVKOSuccess : kEngineWrongModel;
@@ -290,14 +290,14 @@ int32_t FamilyEngine::getAutoCut(const Data& address, const std::string& port, u
     return WithTransport<CVKOCommand>(locations(), address, port, rcode, [&](CVKOCommand& t) {
         if (checkStatus == 1) {
             CStatusReply reply;
-            if (const int32_t r = StatusRetry(&t, reply, clock()); r != kVKOSuccess) {
+            if (const EngineCode r = StatusRetry(&t, reply, clock()); r != kVKOSuccess) {
                 return r;
             }
             if (reply.IsStatusReady() == 0) {
                 return kVKONotReady;
             }
         }
-        int32_t r = kVKOGeneral;
+        EngineCode r = kVKOGeneral;
         for (int attempt = 0; attempt < kSettingAttempts; ++attempt) {
             r = t.Open();
             if (r != kVKOSuccess) {
@@ -426,14 +426,14 @@ int32_t FamilyEngine::returnACCELFromSleep(const Data& address, const std::strin
     }
     if (checkStatus == 1) {
         CStatusReply reply;
-        if (const int32_t r = StatusRetry(t.get(), reply, clock()); r != kVKOSuccess) {
+        if (const EngineCode r = StatusRetry(t.get(), reply, clock()); r != kVKOSuccess) {
             return ConvertErrCode(r);
         }
         if (reply.IsStatusReady() == 0) {
             return ConvertErrCode(kVKONotReady);
         }
     }
-    int32_t r = t->Open();
+    EngineCode r = t->Open();
     if (r == kVKOSuccess) {
         r = t->ReturnACCEL(0);
         t->Close();
@@ -514,11 +514,11 @@ int32_t FamilyEngine::startRun(RunKind kind, const Data& address, const std::str
     return kAppSuccess;
 }
 
-int32_t FamilyEngine::runCommand(RunKind kind, CVKOCommand& transport) {
-    if (const int32_t r = transport.Open(); r != kVKOSuccess) {
+EngineCode FamilyEngine::runCommand(RunKind kind, CVKOCommand& transport) {
+    if (const EngineCode r = transport.Open(); r != kVKOSuccess) {
         return r;
     }
-    int32_t r = kVKOGeneral;
+    EngineCode r = kVKOGeneral;
     switch (kind) {
     case RunKind::NozzleCheck:
         r = transport.AutoCleaning(1, m_traits.nozzleCheckPrint ? 1 : 0, 0, 0);
@@ -543,7 +543,7 @@ void FamilyEngine::runBody(RunKind kind) {
     try {
         if (transport == nullptr) {
             setStatus(RunStatus::Failed);
-        } else if (const int32_t r = runCommand(kind, *transport); r != kVKOSuccess) {
+        } else if (const EngineCode r = runCommand(kind, *transport); r != kVKOSuccess) {
             setStatus(RunStatusOf(r));
         } else {
             const RunStatus result = waitLoop(kind);
@@ -565,12 +565,12 @@ void FamilyEngine::runBody(RunKind kind) {
     release();
 }
 
-int32_t FamilyEngine::readRunStatus(RunKind kind, CStatusReply& reply) {
+EngineCode FamilyEngine::readRunStatus(RunKind kind, CStatusReply& reply) {
     CVKOCommand* t = m_run.transport.get();
     if (t == nullptr) {
         return kVKOGeneral;
     }
-    int32_t r = kVKOGeneral;
+    EngineCode r = kVKOGeneral;
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         m_run.pause.wait(clock(), TicksDuration(kRetryPause + 1));
         if (kind == RunKind::BkInkChange) {
@@ -622,7 +622,7 @@ RunStatus FamilyEngine::waitLoop(RunKind kind) {
     RunStatus result = spec.running;
     for (;;) {
         CStatusReplyTL02 reply;
-        if (const int32_t r = readRunStatus(kind, reply); r != kVKOSuccess) {
+        if (const EngineCode r = readRunStatus(kind, reply); r != kVKOSuccess) {
             result = RunStatusOf(r);
             setStatus(result);
             break;
@@ -776,7 +776,7 @@ int32_t FamilyEngine::printData(const Data& address, const std::string& port, ui
     if (!claim(Work::Job)) {
         return kAppGeneral; // a run or another job uses the kept transport
     }
-    int32_t r = kVKOGeneral;
+    EngineCode r = kVKOGeneral;
     try {
         r = sendJob(address, port, rcode, path);
     } catch (...) {
@@ -786,8 +786,8 @@ int32_t FamilyEngine::printData(const Data& address, const std::string& port, ui
     return ConvertErrCode(r);
 }
 
-int32_t FamilyEngine::sendJob(const Data& address, const std::string& port, uint16_t rcode,
-                              const std::string& path) {
+EngineCode FamilyEngine::sendJob(const Data& address, const std::string& port, uint16_t rcode,
+                                 const std::string& path) {
     std::signal(SIGPIPE, SIG_IGN);
     const JobSender sender = m_traits.jobSender;
     const TransportKind kind = sender == JobSender::TL06   ? TransportKind::TL06
@@ -820,7 +820,7 @@ int32_t FamilyEngine::sendJob(const Data& address, const std::string& port, uint
         std::lock_guard lock(m_vkoMutex);
         m_vko = transport.get();
     }
-    int32_t r = kVKOSuccess;
+    EngineCode r = kVKOSuccess;
     bool statusThread = false;
     if (sender == JobSender::Base) {
         r = transport->Open();

@@ -132,7 +132,7 @@ private:
     void keep(CVKOCommand* transport, std::unique_ptr<CVKOCommand> owned);
 
     // ---- Reads ----
-    int32_t statusTL02(CVKOCommand& transport, CStatusReplyTL02& reply);
+    EngineCode statusTL02(CVKOCommand& transport, CStatusReplyTL02& reply);
     template <class Reply, class Use>
     int32_t withStatus(const Data& address, const std::string& port, uint16_t rcode, bool tl02,
                        Use&& use);
@@ -141,10 +141,10 @@ private:
     int32_t startRun(RunKind kind, const Data& address, const std::string& port, uint16_t rcode,
                      uint8_t cleaningType);
     void runBody(RunKind kind);
-    int32_t runCommand(RunKind kind, CVKOCommand& transport);
+    EngineCode runCommand(RunKind kind, CVKOCommand& transport);
     RunStatus waitLoop(RunKind kind);
-    // Up to three paused reads; 0 or the last code.
-    int32_t readRunStatus(RunKind kind, CStatusReply& reply);
+    // Up to three paused reads; kVKOSuccess or the last code.
+    EngineCode readRunStatus(RunKind kind, CStatusReply& reply);
     RunStatus checkErrorStatus(CStatusReply& reply, RunStatus fallback);
     RunStatus status() const { return m_run.getStatus(); }
     void setStatus(RunStatus s) { m_run.setStatus(s); }
@@ -152,8 +152,8 @@ private:
     bool threadAlive() const { return m_run.alive(); }
 
     // ---- Jobs ----
-    int32_t sendJob(const Data& address, const std::string& port, uint16_t rcode,
-                    const std::string& path);
+    EngineCode sendJob(const Data& address, const std::string& port, uint16_t rcode,
+                       const std::string& path);
     bool cancelFlag() const;
     void setCancelFlag(bool on);
 

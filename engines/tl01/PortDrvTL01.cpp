@@ -2,14 +2,17 @@
 
 #include "engines/family/EngineKit.h"
 
+#include <optional>
+
 namespace hl::engine {
 
 namespace {
 
-constexpr uint32_t kRunPause = 30;         // ticks before every status read of a run
-constexpr uint32_t kRunTimeLimit = 53999;  // ticks: just under fifteen minutes
-constexpr int32_t kMaxPasses = 3;          // pattern passes of the nozzle check
-constexpr int32_t kSensorWithoutFault = 8; // wait result: the ink mark sensor is fine
+constexpr uint32_t kRunPause = 30;        // ticks before every status read of a run
+constexpr uint32_t kRunTimeLimit = 53999; // ticks: just under fifteen minutes
+constexpr int32_t kMaxPasses = 3;         // pattern passes of the nozzle check
+// Wait result (kept as the run status): the ink mark sensor is fine.
+constexpr RunStatus kSensorWithoutFault = static_cast<RunStatus>(8);
 constexpr const char* kPatternUpper = "ANC_COLORU.PRN";
 constexpr const char* kPatternLower = "ANC_COLORD.PRN";
 constexpr uint8_t kMediaKindUnknown = 2;
@@ -266,7 +269,7 @@ int32_t PortDrvTL01::getStatusAutoCleaning() {
             m_nozzleSts = NozzleClass::Running;
             return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
         }
-        if (static_cast<int32_t>(s) == kSensorWithoutFault) {
+        if (s == kSensorWithoutFault) {
             m_nozzleSts = NozzleClass::Running;
             return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
         }
@@ -294,21 +297,21 @@ int32_t PortDrvTL01::getStatusHeadCleaning() {
 // ---------------------------------------------------------------- the run threads
 
 template <class Step>
-int32_t PortDrvTL01::exchange(Step&& step) {
+EngineCode PortDrvTL01::exchange(Step&& step) {
     CVKOCmdTL01* t = m_run.transport.get();
     if (t == nullptr) {
         return kVKOGeneral;
     }
-    if (const int32_t r = t->Open(); r != kVKOSuccess) {
+    if (const EngineCode r = t->Open(); r != kVKOSuccess) {
         return r;
     }
-    const int32_t r = step(*t);
+    const EngineCode r = step(*t);
     t->Close();
     return r;
 }
 
-int32_t PortDrvTL01::readStatus(CStatusReplyTL01& reply, bool tl01Read) {
-    int32_t r = kVKOGeneral;
+EngineCode PortDrvTL01::readStatus(CStatusReplyTL01& reply, bool tl01Read) {
+    EngineCode r = kVKOGeneral;
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         pause();
         r = exchange(
@@ -337,30 +340,30 @@ RunStatus PortDrvTL01::checkErrorStatus(CStatusReply& reply, RunStatus fallback,
     return s;
 }
 
-int32_t PortDrvTL01::waitLoop(Loop loop) {
+RunStatus PortDrvTL01::waitLoop(Loop loop) {
     const RunStatus fallback =
         loop == Loop::HeadCleaning ? RunStatus::CleaningRunning : RunStatus::NozzleCheckRunning;
-    const int32_t running = static_cast<int32_t>(RunStatus::NozzleCheckRunning);
-    const int32_t failed = static_cast<int32_t>(RunStatus::Failed);
-    const int32_t paperOut = static_cast<int32_t>(RunStatus::PaperOut);
+    constexpr RunStatus running = RunStatus::NozzleCheckRunning;
+    constexpr RunStatus failed = RunStatus::Failed;
+    constexpr RunStatus paperOut = RunStatus::PaperOut;
     const uint64_t start = m_services.clock().ticks();
     bool cleaningSeen = false;
-    int32_t result = -1;
-    while (result < 0) {
+    std::optional<RunStatus> result; // RunStatus::None: the step is done, the run goes on
+    while (!result) {
         CStatusReplyTL01 reply;
-        if (const int32_t r = readStatus(reply, true); r != kVKOSuccess) {
-            return r; // the status holds the code
+        if (const EngineCode r = readStatus(reply, true); r != kVKOSuccess) {
+            return RunStatusOf(r); // the status holds the code
         }
-        const int32_t s = static_cast<int32_t>(checkErrorStatus(reply, fallback, false));
+        const RunStatus s = checkErrorStatus(reply, fallback, false);
         const bool ready = reply.IsStatusReady() != 0;
         if (ready && !continuation() && loop != Loop::D4Reset) {
-            result = static_cast<int32_t>(RunStatus::Cancelled);
+            result = RunStatus::Cancelled;
             break;
         }
         switch (loop) {
         case Loop::SetPaper:
             if (s == running && ready) {
-                result = 0;
+                result = RunStatus::None;
             } else if (s == failed) {
                 result = s;
             } else if (s == paperOut && !continuation()) {
@@ -369,7 +372,7 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
             break;
         case Loop::Common:
             if (s == running && ready) {
-                result = 0;
+                result = RunStatus::None;
             } else if (s == failed || s == paperOut) {
                 result = s;
             }
@@ -380,7 +383,7 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
                     result = kSensorWithoutFault;
                 } else if (reply.IsOccrInkMarkSensor() != 0) {
                     setStatus(RunStatus::InkMarkFault);
-                    result = static_cast<int32_t>(RunStatus::InkMarkFault);
+                    result = RunStatus::InkMarkFault;
                 }
             } else if (s == failed || s == paperOut) {
                 result = s;
@@ -389,9 +392,9 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
         case Loop::NozzleCheck:
             if (s == running && ready) {
                 if (reply.IsSameNozzleNG() != 0) {
-                    result = static_cast<int32_t>(RunStatus::NozzlesMissing);
+                    result = RunStatus::NozzlesMissing;
                 } else if (reply.IsAllNozzleOK() != 0) {
-                    result = static_cast<int32_t>(RunStatus::NozzlesOk);
+                    result = RunStatus::NozzlesOk;
                 }
             } else if (s == failed || s == paperOut) {
                 result = s;
@@ -404,7 +407,7 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
                 result = s;
             } else if (ready && cleaningSeen) {
                 setStatus(RunStatus::NozzleCheckRunning);
-                result = 0;
+                result = RunStatus::None;
             }
             break;
         case Loop::D4Reset:
@@ -413,60 +416,63 @@ int32_t PortDrvTL01::waitLoop(Loop loop) {
             }
             break;
         }
-        if (result < 0 && timedOut(start)) {
-            result = static_cast<int32_t>(RunStatus::Timeout);
+        if (!result && timedOut(start)) {
+            result = RunStatus::Timeout;
         }
     }
     if (loop == Loop::D4Reset) {
-        return result;
+        return *result;
     }
     if (!continuation()) {
         setStatus(RunStatus::Cancelled);
-        return static_cast<int32_t>(RunStatus::Cancelled);
+        return RunStatus::Cancelled;
     }
-    return result;
+    return *result;
 }
 
-int32_t PortDrvTL01::waitRetryStatus() {
+RunStatus PortDrvTL01::waitRetryStatus() {
     // Waits (sleeping) until the operator retries or cancels, at most the run's time limit.
     std::unique_lock lock(m_run.mutex);
     m_services.clock().waitFor(lock, m_run.changed, TicksDuration(kRunTimeLimit),
                                [this] { return m_run.retry || !m_run.continuation; });
     if (!m_run.continuation) {
         m_run.status = RunStatus::Cancelled;
-        return static_cast<int32_t>(RunStatus::Cancelled);
+        return RunStatus::Cancelled;
     }
     if (!m_run.retry) {
         m_run.status = RunStatus::Timeout;
-        return static_cast<int32_t>(RunStatus::Timeout);
+        return RunStatus::Timeout;
     }
-    return 0;
+    return RunStatus::None;
 }
 
 void PortDrvTL01::nozzleCheckBody() {
-    auto code = [&]() -> int32_t {
+    RunStatus code = [&]() -> RunStatus {
         if (!m_run.transport) {
-            return kVKOGeneral;
+            return RunStatusOf(kVKOGeneral);
         }
-        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.AutoNozzleSetPaper(1); }); r != 0) {
+        if (const EngineCode r = exchange([](CVKOCmdTL01& t) { return t.AutoNozzleSetPaper(1); });
+            r != kVKOSuccess) {
+            return RunStatusOf(r);
+        }
+        if (const RunStatus r = waitLoop(Loop::SetPaper); r != RunStatus::None) {
             return r;
         }
-        if (int32_t r = waitLoop(Loop::SetPaper); r != 0) {
+        if (const RunStatus r = waitRetryStatus(); r != RunStatus::None) {
             return r;
         }
-        if (int32_t r = waitRetryStatus(); r != 0) {
+        if (const EngineCode r = exchange([](CVKOCmdTL01& t) { return t.InkMarkSensorCheck(); });
+            r != kVKOSuccess) {
+            return RunStatusOf(r);
+        }
+        if (const RunStatus r = waitLoop(Loop::InkMarkSensor); r != kSensorWithoutFault) {
             return r;
         }
-        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.InkMarkSensorCheck(); }); r != 0) {
-            return r;
+        if (const EngineCode r = exchange([](CVKOCmdTL01& t) { return t.PrintRomVersion(); });
+            r != kVKOSuccess) {
+            return RunStatusOf(r);
         }
-        if (int32_t r = waitLoop(Loop::InkMarkSensor); r != kSensorWithoutFault) {
-            return r;
-        }
-        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.PrintRomVersion(); }); r != 0) {
-            return r;
-        }
-        if (int32_t r = waitLoop(Loop::Common); r != 0) {
+        if (const RunStatus r = waitLoop(Loop::Common); r != RunStatus::None) {
             return r;
         }
         {
@@ -486,12 +492,12 @@ void PortDrvTL01::nozzleCheckBody() {
             }
             const auto path = patternPath(kind);
             if (!path) {
-                return kVKOGeneral;
+                return RunStatusOf(kVKOGeneral);
             }
-            if (int32_t r = exchange(
+            if (const EngineCode r = exchange(
                     [&](CVKOCmdTL01& t) { return t.ColorNozzleCheck(kind, path->c_str()); });
-                r != 0) {
-                return r;
+                r != kVKOSuccess) {
+                return RunStatusOf(r);
             }
             if (upperNext) {
                 kind = kPatternKindSecond;
@@ -500,17 +506,17 @@ void PortDrvTL01::nozzleCheckBody() {
                 kind = kPatternKindFirst;
                 upperNext = true;
             }
-            const int32_t read = waitLoop(Loop::NozzleCheck);
-            if (read == static_cast<int32_t>(RunStatus::NozzlesMissing)) {
+            const RunStatus read = waitLoop(Loop::NozzleCheck);
+            if (read == RunStatus::NozzlesMissing) {
                 if (count >= kMaxPasses) {
                     return read;
                 }
-                if (int32_t r =
+                if (const EngineCode r =
                         exchange([](CVKOCmdTL01& t) { return t.HeadCleaningForNozzleCheck(0); });
-                    r != 0) {
-                    return r;
+                    r != kVKOSuccess) {
+                    return RunStatusOf(r);
                 }
-                if (int32_t r = waitLoop(Loop::HeadCleaning); r != 0) {
+                if (const RunStatus r = waitLoop(Loop::HeadCleaning); r != RunStatus::None) {
                     return r;
                 }
                 {
@@ -521,7 +527,7 @@ void PortDrvTL01::nozzleCheckBody() {
                 upperNext = true;
                 continue;
             }
-            if (read != static_cast<int32_t>(RunStatus::NozzlesOk)) {
+            if (read != RunStatus::NozzlesOk) {
                 return read;
             }
             if (upperNext) {
@@ -529,71 +535,69 @@ void PortDrvTL01::nozzleCheckBody() {
             }
         }
         if (!continuation()) {
-            return static_cast<int32_t>(RunStatus::Cancelled);
+            return RunStatus::Cancelled;
         }
-        if (int32_t r = exchange([](CVKOCmdTL01& t) { return t.AutoNozzleCheckFinish(); });
-            r != 0) {
+        if (const EngineCode r = exchange([](CVKOCmdTL01& t) { return t.AutoNozzleCheckFinish(); });
+            r != kVKOSuccess) {
+            return RunStatusOf(r);
+        }
+        if (const RunStatus r = waitLoop(Loop::Common); r != RunStatus::None) {
             return r;
         }
-        if (int32_t r = waitLoop(Loop::Common); r != 0) {
-            return r;
-        }
-        return static_cast<int32_t>(RunStatus::NozzleCheckDone);
+        return RunStatus::NozzleCheckDone;
     }();
-    if (code == static_cast<int32_t>(RunStatus::NozzleCheckDone)) {
+    if (code == RunStatus::NozzleCheckDone) {
         setStatus(RunStatus::NozzleCheckDone);
         return;
     }
     if (status() == RunStatus::PaperOut) {
-        if (exchange([](CVKOCmdTL01& t) { return t.D4Reset(); }) == 0) {
+        if (exchange([](CVKOCmdTL01& t) { return t.D4Reset(); }) == kVKOSuccess) {
             waitLoop(Loop::D4Reset);
         }
-        code = static_cast<int32_t>(continuation() ? RunStatus::PaperOut : RunStatus::Cancelled);
-    } else if (exchange([](CVKOCmdTL01& t) { return t.AutoNozzleCheckFinish(); }) == 0 &&
-               code == static_cast<int32_t>(RunStatus::Cancelled)) {
+        code = continuation() ? RunStatus::PaperOut : RunStatus::Cancelled;
+    } else if (exchange([](CVKOCmdTL01& t) { return t.AutoNozzleCheckFinish(); }) == kVKOSuccess &&
+               code == RunStatus::Cancelled) {
         waitLoop(Loop::Common);
     }
-    setStatus(static_cast<RunStatus>(code));
+    setStatus(code);
 }
 
-int32_t PortDrvTL01::waitFAHeadCleaning() {
+RunStatus PortDrvTL01::waitFAHeadCleaning() {
     const uint64_t start = m_services.clock().ticks();
     bool cleaningSeen = false;
     for (;;) {
         CStatusReplyTL01 reply;
-        if (const int32_t r = readStatus(reply, false); r != kVKOSuccess) {
-            return r;
+        if (const EngineCode r = readStatus(reply, false); r != kVKOSuccess) {
+            return RunStatusOf(r);
         }
         const RunStatus s = checkErrorStatus(reply, RunStatus::CleaningRunning, true);
         if (!continuation()) {
             setStatus(RunStatus::Cancelled);
-            return static_cast<int32_t>(RunStatus::Cancelled);
+            return RunStatus::Cancelled;
         }
         if (s != RunStatus::CleaningRunning) {
-            return static_cast<int32_t>(s);
+            return s;
         }
         if (reply.IsStatusCleaning() != 0) {
             cleaningSeen = true;
         } else if (cleaningSeen && reply.IsStatusReady() != 0) {
             setStatus(RunStatus::CleaningDone);
-            return static_cast<int32_t>(RunStatus::CleaningDone);
+            return RunStatus::CleaningDone;
         }
         if (timedOut(start)) {
             setStatus(RunStatus::Timeout);
-            return static_cast<int32_t>(RunStatus::Timeout);
+            return RunStatus::Timeout;
         }
     }
 }
 
 void PortDrvTL01::headCleaningBody() {
-    int32_t code = kVKOGeneral;
+    RunStatus outcome = RunStatusOf(kVKOGeneral);
     if (m_run.transport) {
-        code = exchange([](CVKOCmdTL01& t) { return t.HeadCleaning(0, 0); });
-        if (code == kVKOSuccess) {
-            code = waitFAHeadCleaning();
-        }
+        const EngineCode r = exchange([](CVKOCmdTL01& t) { return t.HeadCleaning(0, 0); });
+        outcome = r == kVKOSuccess ? waitFAHeadCleaning() : RunStatusOf(r);
     }
-    setStatus(static_cast<RunStatus>(code));
+    setStatus(outcome);
 }
 
 } // namespace hl::engine

@@ -128,7 +128,7 @@ private:
     void endRun();
     // Pauses 30 ticks (cut short by a cancel); false once cancelled.
     void pause();
-    int32_t readStatus(CStatusReplyTL01& reply, bool tl01Read);
+    EngineCode readStatus(CStatusReplyTL01& reply, bool tl01Read);
     RunStatus checkErrorStatus(CStatusReply& reply, RunStatus fallback, bool headCleaning);
     enum class Loop : uint8_t {
         SetPaper,
@@ -138,11 +138,13 @@ private:
         HeadCleaning,
         D4Reset
     };
-    int32_t waitLoop(Loop loop);
-    int32_t waitRetryStatus();
-    int32_t waitFAHeadCleaning();
+    // The run waits: RunStatus::None when the step is done and the run goes on, else the outcome
+    // (a failed status read as RunStatusOf its code).
+    RunStatus waitLoop(Loop loop);
+    RunStatus waitRetryStatus();
+    RunStatus waitFAHeadCleaning();
     template <class Step>
-    int32_t exchange(Step&& step);
+    EngineCode exchange(Step&& step);
 
     RunStatus status() const { return m_run.getStatus(); }
     void setStatus(RunStatus s) { m_run.setStatus(s); }

@@ -19,7 +19,7 @@ const Bytes kRemoteEnd(std::begin(CMD_END_REMOTE), std::end(CMD_END_REMOTE));
 
 // Runs one exchange on an opened transport and answers what the printer received.
 template <class Run>
-Bytes sent(SimPrinter& p, uint16_t jobHistory, Run&& run, int32_t expected = kVKOSuccess) {
+Bytes sent(SimPrinter& p, uint16_t jobHistory, Run&& run, EngineCode expected = kVKOSuccess) {
     const size_t index = p.printer.jobs().size(); // every earlier call waited for its job
     auto t = test::MakeTransport(p.address(), "USB001", 0x0102, jobHistory);
     EXPECT_EQ(t->Open(), kVKOSuccess);

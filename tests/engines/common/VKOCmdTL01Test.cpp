@@ -87,7 +87,7 @@ TEST_F(ColorNozzleCheck, MissingPatternFileAfterTheOpeningRecords) {
     SimPrinter p;
     auto t = test::MakeTransport<CVKOCmdTL01>(p.address());
     ASSERT_EQ(t->Open(), kVKOSuccess);
-    EXPECT_EQ(t->ColorNozzleCheck(1, (dir / "missing.prn").c_str()), 2);
+    EXPECT_EQ(t->ColorNozzleCheck(1, (dir / "missing.prn").c_str()), kEnginePatternUnreadable);
     t->Close();
     const Bytes job = p.job(0);
     EXPECT_TRUE(contains(job, Bytes(std::begin(CMD_JOBSTART), std::end(CMD_JOBSTART))));

@@ -27,7 +27,7 @@ TEST(VKOCmdTL02, PrepareJobCancelOpensAndD4CancelGoesOverTheControlChannel) {
     ASSERT_EQ(t->PrepareJobCancel(&name), kVKOSuccess);
     EXPECT_TRUE(t->isOpened());
     EXPECT_EQ(t->PrepareJobCancel(&name), kVKOSuccess) << "already open";
-    int32_t code = -1;
+    EngineCode code = kVKOGeneral;
     EXPECT_EQ(t->IsAvailableD4(code), 1);
     EXPECT_EQ(code, kVKOSuccess);
     EXPECT_EQ(t->JobCancel(&name), kVKOSuccess);

@@ -48,7 +48,7 @@ TEST(VKOCommand, NothingButFailuresBeforeOpen) {
     uint8_t reply2[8];
     uint32_t size = sizeof(reply2);
     EXPECT_EQ(t->SendAndRecv(&byte, 1, reply2, size), kVKOGeneral);
-    int32_t code = -5;
+    EngineCode code = kVKOSuccess;
     EXPECT_EQ(t->IsAvailableD4(code), 0);
     EXPECT_EQ(code, kVKOGeneral);
     char model[8];

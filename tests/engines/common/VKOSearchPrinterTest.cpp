@@ -11,7 +11,7 @@ TEST(VKOSearchPrinter, CriteriaDictionary) {
     Value criteria;
     ASSERT_EQ(CVKOSearchPrinter::MakeCriteriaList(criteria, "QM01", std::nullopt, "attr",
                                                   "/plugins/VKOP.so"),
-              0);
+              kVKOSuccess);
     const Value* list = criteria.find(searchkey::kPrinterList);
     ASSERT_TRUE(list && list->size() == 1);
     const Value& item = *list->at(0);

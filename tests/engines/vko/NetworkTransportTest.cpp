@@ -88,7 +88,7 @@ TEST(NetworkTransport, DroppedConnectionIsAnErrorNotAHang) {
     auto t = test::MakeTransport(p.address(), kNetworkPort);
     ASSERT_EQ(t->Open(), kVKOSuccess);
     const std::vector<uint8_t> piece(1024 * 1024, 0x22);
-    int32_t result = kVKOSuccess;
+    EngineCode result = kVKOSuccess;
     // The drop shows at the latest once the socket buffers are full; a bounded number of pieces.
     for (int i = 0; i < 64 && result == kVKOSuccess; ++i) {
         result = t->PrintData(piece.data(), static_cast<uint32_t>(piece.size()));
@@ -166,7 +166,7 @@ TEST(SimulatedBackEnd, LocalPortOfAServedSimulator) {
     char model[16];
     ASSERT_EQ(t->GetDeviceID(model, sizeof(model)), kVKOSuccess);
     EXPECT_STREQ(model, "QM12");
-    int32_t code = -1;
+    EngineCode code = kVKOGeneral;
     EXPECT_EQ(t->IsAvailableD4(code), 1);
     EXPECT_EQ(code, kVKOSuccess);
     CStatusReply reply;

@@ -1,0 +1,81 @@
+// The printer engines' one error type and the one table that turns it into the application's
+// codes.
+//
+// Inside the engines (the transport, its maintenance exchanges, the engine-type transports, the
+// printer search, the family engines and the TL01 engine) every operation that can fail answers an
+// EngineCode. The enumerators keep the values the transport and the engines have always had, so
+// static_cast<int32_t> gives the internal result a log or a trace shows. Only an exported engine
+// method turns an EngineCode into an application code, through ConvertErrCode; nothing inside an
+// engine answers an application code.
+//
+// The codes of the I/O module's own function table (VKO_ERR_ of interfaces/VKOPlugin.h) stay
+// between the module and IOHandler; the transport turns them into kVKOIOFailed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+namespace hl::engine {
+
+enum class EngineCode : int32_t {
+    // ---- The transport's results ----
+    kVKOSuccess = 0,
+    // The I/O wrapper could not be made, or a status text could not be stored.
+    kVKOWrapperFailed = 1,
+    // The I/O module's path could not be found.
+    kVKONoPluginPath = 2,
+    // A nozzle-check pattern file could not be read (the TL01 transport). It has the value of
+    // kVKONoPluginPath: a file the engine needs is missing, and both answer kAppNoIoModule.
+    kEnginePatternUnreadable = 2,
+    // The I/O module reported a failure.
+    kVKOIOFailed = 3,
+    // The printer is not ready (maintenance exchanges).
+    kVKONotReady = 4,
+    // ---- The engine's own results ----
+    kEngineBusyTimeout = 5, // the printer stayed busy
+    kEngineWrongModel = 6,  // the printer is another model
+    // No I/O wrapper (never opened), an expected reply header or value was missing, or an
+    // argument was refused.
+    kVKOGeneral = 7,
+    kEngineJobCancelled = 8, // cancelled by the application
+    kEnginePanelCancel = 9,  // cancelled on the printer's panel
+};
+using enum EngineCode;
+
+// The category of EngineCode ("engine"); its messages name the result.
+const std::error_category& EngineCategory() noexcept;
+std::error_code make_error_code(EngineCode code) noexcept;
+
+// ---- Application codes: what an exported engine method answers ----
+inline constexpr int32_t kAppSuccess = 0;
+inline constexpr int32_t kAppWrapperFailed = 702;
+inline constexpr int32_t kAppNoIoModule = 700;
+inline constexpr int32_t kAppCommunication = 703;
+inline constexpr int32_t kAppNotReady = 704;
+inline constexpr int32_t kAppTimeout = 705;
+inline constexpr int32_t kAppNozzleCheckFailed = 715;
+inline constexpr int32_t kAppGeneral = 718;
+inline constexpr int32_t kAppHeadCleaningFailed = 724;
+inline constexpr int32_t kAppNozzleCheckFailedTL01 = 726;
+inline constexpr int32_t kAppBusy = 727;
+inline constexpr int32_t kAppPaperOut = 734;
+inline constexpr int32_t kAppPaperOutTL01 = 735;
+inline constexpr int32_t kAppPanelCancel = 738;
+inline constexpr int32_t kAppJobCancelled = 799;
+inline constexpr int32_t kAppWaitingForPaper = 809;
+inline constexpr int32_t kAppNozzleCheckDone = 905;
+inline constexpr int32_t kAppHeadCleaningDone = 912;
+
+// The one table from an internal result to the application's code: kVKOSuccess -> kAppSuccess,
+// kVKOWrapperFailed -> kAppWrapperFailed, kVKONoPluginPath -> kAppNoIoModule, kVKOIOFailed and
+// kEngineWrongModel -> kAppCommunication, kVKONotReady -> kAppNotReady, kEngineBusyTimeout ->
+// kAppTimeout, kVKOGeneral -> kAppGeneral, kEngineJobCancelled -> kAppJobCancelled,
+// kEnginePanelCancel -> kAppPanelCancel; a value outside the enumeration -> kAppGeneral.
+int32_t ConvertErrCode(EngineCode internal);
+
+} // namespace hl::engine
+
+template <>
+struct std::is_error_code_enum<hl::engine::EngineCode> : std::true_type {};
