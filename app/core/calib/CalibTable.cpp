@@ -42,7 +42,7 @@ struct PointList {
 };
 
 // Counts, paper white and sorted fill of one side.
-int32_t BuildPointLists(const _Mes_Grad& side, int32_t inks, std::vector<PointList>& lists) {
+CoreCode BuildPointLists(const _Mes_Grad& side, int32_t inks, std::vector<PointList>& lists) {
     const size_t patches = static_cast<size_t>(side.num);
     const size_t inkCount = static_cast<size_t>(inks);
     lists.assign(inkCount, PointList{});
@@ -118,7 +118,7 @@ int32_t BuildPointLists(const _Mes_Grad& side, int32_t inks, std::vector<PointLi
         list.level[pos] = level;
         std::copy_n(lab, 3, &list.lab[pos * 3]);
     }
-    return kGencalOk;
+    return kCoreOK;
 }
 
 // Whether some point of the list lies at least kMinInkColourChange from its paper white.
@@ -161,7 +161,7 @@ bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
 // One ink's outcome: its result, whether its table was written and whether it counts
 // towards the average distance.
 struct InkResult {
-    int32_t rc = kGencalOk;
+    CoreCode rc = kCoreOK;
     bool tableWritten = false;
     bool counted = false;
     double average = 0.0;
@@ -185,15 +185,15 @@ InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t*
     const size_t values = static_cast<size_t>(G) * 3;
     const std::unique_ptr<double[]> f(new double[values]);
     const std::unique_ptr<double[]> g(new double[values]);
-    if (int32_t rc = Interpolate(f.get(), P, kGradCount, t.lab.data(), t.level.data(),
-                                 static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
-        rc != 0) {
+    if (const CoreCode rc = Interpolate(f.get(), P, kGradCount, t.lab.data(), t.level.data(),
+                                        static_cast<int32_t>(t.level.size()), 3, kPolyOrder);
+        rc != kCoreOK) {
         result.rc = rc;
         return result;
     }
-    if (int32_t rc = Interpolate(g.get(), P, kGradCount, s.lab.data(), s.level.data(),
-                                 static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
-        rc != 0) {
+    if (const CoreCode rc = Interpolate(g.get(), P, kGradCount, s.lab.data(), s.level.data(),
+                                        static_cast<int32_t>(s.level.size()), 3, kPolyOrder);
+        rc != kCoreOK) {
         result.rc = rc;
         return result;
     }
@@ -323,11 +323,11 @@ void ForEachInk(int32_t count, int32_t threads, const Work& work) {
 
 } // namespace
 
-int32_t generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
+CoreCode generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
     return gencal(tables, calib, aveDeltaE);
 }
 
-int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
+CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
     const int32_t P = calib.precision;
     const int32_t inks = calib.ink_num;
     if (tables == nullptr || P < 1 || P > kMaxPrecision || inks < 1 || inks > 16 ||
@@ -345,10 +345,10 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
     try {
         std::vector<PointList> target;
         std::vector<PointList> sample;
-        if (int32_t rc = BuildPointLists(*calib.target, inks, target); rc != kGencalOk) {
+        if (const CoreCode rc = BuildPointLists(*calib.target, inks, target); rc != kCoreOK) {
             return rc;
         }
-        if (int32_t rc = BuildPointLists(*calib.sample, inks, sample); rc != kGencalOk) {
+        if (const CoreCode rc = BuildPointLists(*calib.sample, inks, sample); rc != kCoreOK) {
             return rc;
         }
 
@@ -405,7 +405,7 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             if (result.tableWritten) {
                 std::copy_n(scratch[static_cast<size_t>(k)].get(), G, tables[k]);
             }
-            if (result.rc != kGencalOk) {
+            if (result.rc != kCoreOK) {
                 return result.rc; // the later inks' tables stay as they were
             }
             if (result.counted) {
@@ -423,7 +423,7 @@ int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
     } catch (const std::bad_alloc&) {
         return kGencalNoMemory;
     }
-    return kGencalOk;
+    return kCoreOK;
 }
 
 int32_t mes_adjust(double* sampleLab, const double* targetLab, const double* thresholds, int32_t n,
@@ -721,8 +721,8 @@ void subline_Method(double* curve, int32_t /*G*/, const int32_t* levels, const d
     }
 }
 
-int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
-                    const int32_t* levels, int32_t n, int32_t dim, int32_t order) {
+CoreCode Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
+                     const int32_t* levels, int32_t n, int32_t dim, int32_t order) {
     const int32_t G = P * grad;
     // Knots of the spline steps: the distinct levels (patches printed at the same level
     // share one knot; two knots at one level would divide by a zero interval).
@@ -803,7 +803,7 @@ int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
             curve[i * dim + c] = planes[static_cast<size_t>(c) * static_cast<size_t>(G) + i];
         }
     }
-    return 0;
+    return kCoreOK;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 //
 // All work memory is local to a call, so several computations may run at once.
 
+#include "CoreError.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -30,24 +32,6 @@ struct _gt_calib {
     std::array<double, 16> ext{};
 };
 
-// Results of gencal.
-inline constexpr int32_t kGencalOk = 0;
-inline constexpr int32_t kGencalWorkArea = 1; // work area could not be laid out
-inline constexpr int32_t kGencalNoMemory = 2;
-inline constexpr int32_t kGencalNoPaperWhite = 3;  // no paper-white patch on a side
-inline constexpr int32_t kGencalTooManyPoints = 4; // point lists inconsistent
-inline constexpr int32_t kGencalBadParameter = 5;  // parameters could not be set up
-inline constexpr int32_t kGencalBadThresholds = 6;
-inline constexpr int32_t kGencalTooFewLevels = 7; // fewer distinct levels than the fit needs
-inline constexpr int32_t kGencalNoInk = 8;        // no ink has measured patches
-inline constexpr int32_t kGencalBadLevel = 9;     // a level outside 0..255
-inline constexpr int32_t kGencalNotFinite = 10;   // a curve is not a number somewhere
-// An ink whose colour does not follow its levels: on a side its measured colours all lie
-// within kMinInkColourChange of the paper white (an ink that printed nothing, or a flat
-// reference), or its table read out and repaired as the record stores it still falls by
-// more than one level (a response that runs backwards).
-inline constexpr int32_t kGencalNoResponse = 11;
-
 // The least CIE 1976 difference from the paper white that some patch of an ink must reach on
 // each side; below it the ink's colours are measuring noise, not a tone curve.
 inline constexpr double kMinInkColourChange = 1.0;
@@ -58,8 +42,9 @@ inline constexpr int32_t kMaxPrecision = 64;
 
 // tables: ink_num arrays of 256 x P ints each. Writes the average remaining colour
 // distance over the computed inks into *aveDeltaE (when given) on success.
-int32_t generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE);
-int32_t gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE);
+// Results: kCoreOK or a kGencal code of CoreCode (CoreError.h).
+CoreCode generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE);
+CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE);
 
 // Paper-white correction of one ink's sample point list (n Lab triples) against its target
 // list (at least n triples). thresholds: pa, pb (already defaulted), sa, sb.
@@ -67,9 +52,9 @@ int32_t mes_adjust(double* sampleLab, const double* targetLab, const double* thr
                    int32_t dim);
 
 // Curve of grad x P points (dim values each, interleaved) through n points with ascending
-// levels. 0, or kGencalTooFewLevels when fewer than `order` distinct levels are given.
-int32_t Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
-                    const int32_t* levels, int32_t n, int32_t dim, int32_t order);
+// levels. kCoreOK, or kGencalTooFewLevels when fewer than `order` distinct levels are given.
+CoreCode Interpolate(double* curve, int32_t P, int32_t grad, const double* lab,
+                     const int32_t* levels, int32_t n, int32_t dim, int32_t order);
 
 // Steps of Interpolate, on one component (a curve of G doubles).
 // Least-squares polynomial with `order` coefficients; 0, or 1 on a zero pivot.

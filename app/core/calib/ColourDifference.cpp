@@ -50,7 +50,7 @@ double CaluculateDeltaE00(const double* lab1, const double* lab2) {
     return CCIEDE00::E00(lab1[0], lab1[1], lab1[2], lab2[0], lab2[1], lab2[2]);
 }
 
-int32_t GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result) {
+CoreCode GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result) {
     if (lab1 == nullptr || lab2 == nullptr || result == nullptr || result->count <= 0 ||
         (result->formula != kDeltaE76 && result->formula != kDeltaE00)) {
         return kDeltaEInvalid;
@@ -86,7 +86,7 @@ int32_t GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result) 
             result->perPair[i] = diffs[i];
         }
     }
-    return kDeltaEOk;
+    return kCoreOK;
 }
 
 CCIEDE00::CCIEDE00() : m_pi(std::numbers::pi) {}

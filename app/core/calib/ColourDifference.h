@@ -1,6 +1,8 @@
 #pragma once
 // Colour differences between CIELAB colours: CIE 1976 (Euclidean) and CIEDE2000.
 
+#include "CoreError.h"
+
 #include <cstdint>
 
 namespace hl {
@@ -18,14 +20,10 @@ struct DeltaEResult {
 inline constexpr uint32_t kDeltaE76 = 0;
 inline constexpr uint32_t kDeltaE00 = 1;
 
-// Results of GetDeltaE.
-inline constexpr int32_t kDeltaEOk = 0;
-inline constexpr int32_t kDeltaENoMemory = -1;
-inline constexpr int32_t kDeltaEInvalid = -2;
-
 // Average and maximum difference of count pairs (lab1[i], lab2[i]), Lab triples one after
-// another. On failure the record is left untouched.
-int32_t GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result);
+// another: kCoreOK, kDeltaENoMemory or kDeltaEInvalid (CoreError.h). On failure the record is
+// left untouched.
+CoreCode GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result);
 
 // Single pairs; -1 when a pointer is null (no difference can take that value).
 double CaluculateDeltaE(const double* lab1, const double* lab2);

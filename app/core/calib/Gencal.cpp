@@ -20,14 +20,15 @@ int32_t CGencal::InkNumFromInkType(int32_t inkType) {
     return MRDInkCount(inkType);
 }
 
-int32_t CGencal::ConvertErrorCode(int32_t gencalResult) {
-    if (gencalResult == kGencalOk) {
+int32_t CGencal::ConvertErrorCode(CoreCode gencalResult) {
+    switch (gencalResult) {
+    case kCoreOK:
         return kOk;
-    }
-    if (gencalResult == kGencalNoMemory) {
+    case kGencalNoMemory:
         return kNoMemory;
+    default:
+        return kFailed;
     }
-    return kFailed;
 }
 
 void CGencal::Terminate() {
@@ -159,8 +160,8 @@ int32_t CGencal::Generate(int32_t inkType, std::span<const int32_t> inkCodes, in
         tables.push_back(table.data());
     }
     double average = -1.0;
-    const int32_t rc = generate_Table(tables.data(), m_calib, &average);
-    if (rc == kGencalOk) {
+    const CoreCode rc = generate_Table(tables.data(), m_calib, &average);
+    if (rc == kCoreOK) {
         m_aveDeltaE = average;
     }
     return ConvertErrorCode(rc);
@@ -169,29 +170,29 @@ int32_t CGencal::Generate(int32_t inkType, std::span<const int32_t> inkCodes, in
 int32_t GetForecastPrecision(const CGencal* gencal, int32_t patchCount, const double* targetLab,
                              const double* sampleLab) {
     if (gencal == nullptr) {
-        return 3;
+        return kForecastFailed;
     }
     const double d = gencal->GetAveDeltaE();
     if (!(d >= 0.0)) {
-        return 3;
+        return kForecastFailed;
     }
     DeltaEResult result;
     result.formula = kDeltaE76;
     result.count = patchCount;
-    if (GetDeltaE(sampleLab, targetLab, &result) != kDeltaEOk) {
-        return 3;
+    if (GetDeltaE(sampleLab, targetLab, &result) != kCoreOK) {
+        return kForecastFailed;
     }
     return ForecastClass(d, result.average);
 }
 
 int32_t ForecastClass(double d, double m) {
     if (!(d >= 0.0)) {
-        return 3; // no finished generation, or no defined average
+        return kForecastFailed; // no finished generation, or no defined average
     }
     if (d <= 1.15) {
-        return 0;
+        return kForecastGood;
     }
-    return m <= 3.3 ? 1 : 2;
+    return m <= 3.3 ? kForecastWarning : kForecastSevereWarning;
 }
 
 int32_t DoGenerate(const GenerationInput& input, CALIB_DATA& header,
@@ -201,15 +202,15 @@ int32_t DoGenerate(const GenerationInput& input, CALIB_DATA& header,
     gencal.Generate(input.inkType, input.inkCodes, kGenerationPrecision, input.patchCount,
                     input.grad, input.targetLab, input.grad, input.sampleLab, &input.thresholds);
     if (gencal.GetCalibHeader(&header) != CGencal::kOk) {
-        return 3;
+        return kForecastFailed;
     }
     try {
         tables.assign(input.inkCodes.size() * kGradCount, 0);
     } catch (const std::bad_alloc&) {
-        return 3;
+        return kForecastFailed;
     }
     if (gencal.GetGenTable(tables.data(), tables.size() * sizeof(uint16_t)) != CGencal::kOk) {
-        return 3;
+        return kForecastFailed;
     }
     return GetForecastPrecision(&gencal, input.patchCount, input.targetLab, input.sampleLab);
 }

@@ -13,7 +13,8 @@ namespace hl {
 
 class CGencal {
 public:
-    // Results.
+    // Results of the class's operations (the generator's CoreCode becomes one of them through
+    // ConvertErrorCode).
     static constexpr int32_t kOk = 0;
     static constexpr int32_t kNoMemory = 2;
     static constexpr int32_t kFailed = 3;
@@ -42,7 +43,8 @@ public:
     int32_t GetGenTable(uint16_t* out, size_t sizeInBytes) const;
     double GetAveDeltaE() const { return m_aveDeltaE; }
     static int32_t InkNumFromInkType(int32_t inkType);
-    static int32_t ConvertErrorCode(int32_t gencalResult);
+    // The one table: kCoreOK -> kOk, kGencalNoMemory -> kNoMemory, any other code -> kFailed.
+    static int32_t ConvertErrorCode(CoreCode gencalResult);
     void Terminate();
 
     int32_t InkCount() const { return m_calib.ink_num; }
@@ -60,16 +62,20 @@ private:
     _Mes_Grad m_sample;
 };
 
-// Forecast class of a new calibration: 0 good, 1 and 2 warnings, 3 failed.
-// From the generator's average distance d and the mean CIE 1976 difference m of the
-// measured against the target values.
+// Forecast classes of a new calibration.
+inline constexpr int32_t kForecastGood = 0;
+inline constexpr int32_t kForecastWarning = 1; // remaining distance high, chart near its target
+inline constexpr int32_t kForecastSevereWarning = 2; // remaining distance high, chart far from it
+inline constexpr int32_t kForecastFailed = 3;
+// The forecast class from the generator's average distance d and the mean CIE 1976 difference m
+// of the measured against the target values.
 int32_t ForecastClass(double d, double m);
 int32_t GetForecastPrecision(const CGencal* gencal, int32_t patchCount, const double* targetLab,
                              const double* sampleLab);
 
 // Generation as the instrument host runs it: precision 16, the same levels on both sides,
-// header and tables (one per ink code) out, the forecast class as the result (3 on any
-// failure).
+// header and tables (one per ink code) out, the forecast class as the result (kForecastFailed
+// on any failure).
 struct GenerationInput {
     int32_t inkType = 0;
     std::span<const int32_t> inkCodes;

@@ -379,7 +379,7 @@ TEST(Interpolate, NeedsEightDistinctLevelsAndToleratesRepeatedLevels) {
         const double t = level / 255.0;
         lab.insert(lab.end(), {95.0 - 70.0 * (1.0 - std::exp(-6.0 * t)), 40.0 * t, 0.0});
     }
-    ASSERT_EQ(Interpolate(curve.data(), P, 256, lab.data(), eight, 9, 3, 8), 0);
+    ASSERT_EQ(Interpolate(curve.data(), P, 256, lab.data(), eight, 9, 3, 8), kCoreOK);
     for (double v : curve) {
         ASSERT_TRUE(std::isfinite(v));
     }
@@ -408,7 +408,7 @@ TEST(Interpolate, PolynomialCurveIsHornersRuleAtEveryGridPoint) {
         lab.insert(lab.end(), {95.0 - 60.0 * t, 3.0 + 20.0 * t * t, -2.0 - 30.0 * t});
     }
     std::vector<double> curve(256 * P * 3);
-    ASSERT_EQ(Interpolate(curve.data(), P, 256, lab.data(), levels, n, 3, 8), 0);
+    ASSERT_EQ(Interpolate(curve.data(), P, 256, lab.data(), levels, n, 3, 8), kCoreOK);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
         // The fit data: the points and both ends five more times.

@@ -136,14 +136,14 @@ TEST_F(GetDeltaETest, AverageMaximumAndPerPair) {
     double perPair[2] = {-5.0, -5.0};
     DeltaEResult r = Untouched();
     r.perPair = perPair;
-    ASSERT_EQ(GetDeltaE(first, second, &r), kDeltaEOk);
+    ASSERT_EQ(GetDeltaE(first, second, &r), kCoreOK);
     EXPECT_DOUBLE_EQ(r.average, 3.5);
     EXPECT_DOUBLE_EQ(r.maximum, 7.0);
     EXPECT_DOUBLE_EQ(perPair[0], 7.0);
     EXPECT_DOUBLE_EQ(perPair[1], 0.0);
 
     r.formula = kDeltaE00;
-    ASSERT_EQ(GetDeltaE(kSharma[0].lab1, kSharma[0].lab2, (r.count = 1, &r)), kDeltaEOk);
+    ASSERT_EQ(GetDeltaE(kSharma[0].lab1, kSharma[0].lab2, (r.count = 1, &r)), kCoreOK);
     EXPECT_NEAR(r.average, 2.0425, 5e-5);
     EXPECT_NEAR(perPair[0], 2.0425, 5e-5);
 }

@@ -400,7 +400,7 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
     struct Case {
         const char* name;
         std::function<void(test::SyntheticChart&)> change;
-        int32_t result;
+        CoreCode result;
         int32_t firstFailing;
         bool failingTableWritten;
     };
@@ -415,8 +415,8 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
          [&](test::SyntheticChart& c) {
              notANumber(c, 1);
              fewLevels(c, 2);
-         }, kGencalNotFinite,
-         1, false},
+         },
+         kGencalNotFinite, 1, false},
         {"too few levels, then backwards",
          [&](test::SyntheticChart& c) {
              fewLevels(c, 2);
@@ -441,14 +441,14 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
             pointers.push_back(table.data());
         }
         double average = -1.0;
-        const int32_t rc = gencal(pointers.data(), calib, &average);
-        if (rc != kGencalOk) {
+        const CoreCode rc = gencal(pointers.data(), calib, &average);
+        if (rc != kCoreOK) {
             EXPECT_EQ(average, -1.0); // no average of a failed generation
         }
         return rc;
     };
     std::vector<std::vector<int32_t>> good;
-    ASSERT_EQ(generate(MakeChart(4), good), kGencalOk);
+    ASSERT_EQ(generate(MakeChart(4), good), kCoreOK);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto chart = MakeChart(4);
