@@ -1,8 +1,5 @@
 #include "EngineError.h"
 
-#include <array>
-#include <cstddef>
-
 namespace hl::engine {
 
 namespace {
@@ -32,6 +29,22 @@ public:
             return "cancelled by the application";
         case kEnginePanelCancel:
             return "cancelled on the printer's panel";
+        case kVKOErrStopped:
+            return "the I/O module was asked to stop";
+        case kVKOErrIO:
+            return "the device or the connection failed";
+        case kVKOErrTimeout:
+            return "no progress within the time limit";
+        case kVKOErrDisconnected:
+            return "the printer dropped the connection";
+        case kVKOErrState:
+            return "the connection is not initialised or not open";
+        case kVKOErrArgument:
+            return "invalid argument or address";
+        case kVKOErrUnsupported:
+            return "the operation is not supported by the connection";
+        case kVKOErrPanelCancel:
+            return "the job was cancelled on the printer's panel";
         }
         return "unknown engine result";
     }
@@ -48,16 +61,54 @@ std::error_code make_error_code(EngineCode code) noexcept {
     return {static_cast<int>(code), EngineCategory()};
 }
 
-int32_t ConvertErrCode(EngineCode internal) {
-    // Indexed by the internal result.
-    static constexpr std::array<int32_t, 10> kTable{
-        kAppSuccess, kAppWrapperFailed, kAppNoIoModule, kAppCommunication, kAppNotReady,
-        kAppTimeout, kAppCommunication, kAppGeneral,    kAppJobCancelled,  kAppPanelCancel};
-    const auto index = static_cast<int32_t>(internal);
-    if (index < 0 || index >= static_cast<int32_t>(kTable.size())) {
-        return kAppGeneral;
+namespace {
+
+// Every internal result with the integer of each boundary.
+struct Boundaries {
+    EngineCode code;
+    int32_t app;    // ConvertErrCode
+    int32_t module; // ToVKOResult
+};
+constexpr Boundaries kTable[] = {
+    {kVKOSuccess, kAppSuccess, 0},
+    {kVKOWrapperFailed, kAppWrapperFailed, VKO_ERR_IO},
+    {kVKONoPluginPath, kAppNoIoModule, VKO_ERR_IO}, // also kEnginePatternUnreadable
+    {kVKOIOFailed, kAppCommunication, VKO_ERR_IO},
+    {kVKONotReady, kAppNotReady, VKO_ERR_IO},
+    {kEngineBusyTimeout, kAppTimeout, VKO_ERR_IO},
+    {kEngineWrongModel, kAppCommunication, VKO_ERR_IO},
+    {kVKOGeneral, kAppGeneral, VKO_ERR_IO},
+    {kEngineJobCancelled, kAppJobCancelled, VKO_ERR_IO},
+    {kEnginePanelCancel, kAppPanelCancel, VKO_ERR_IO},
+    {kVKOErrStopped, kAppGeneral, VKO_ERR_STOPPED},
+    {kVKOErrIO, kAppGeneral, VKO_ERR_IO},
+    {kVKOErrTimeout, kAppGeneral, VKO_ERR_TIMEOUT},
+    {kVKOErrDisconnected, kAppGeneral, VKO_ERR_DISCONNECTED},
+    {kVKOErrState, kAppGeneral, VKO_ERR_STATE},
+    {kVKOErrArgument, kAppGeneral, VKO_ERR_ARGUMENT},
+    {kVKOErrUnsupported, kAppGeneral, VKO_ERR_UNSUPPORTED},
+    {kVKOErrPanelCancel, kAppGeneral, VKO_ERR_PANEL_CANCEL},
+};
+// A value outside the enumeration.
+constexpr Boundaries kUnknown{kVKOGeneral, kAppGeneral, VKO_ERR_IO};
+
+const Boundaries& rowOf(EngineCode code) {
+    for (const Boundaries& row : kTable) {
+        if (row.code == code) {
+            return row;
+        }
     }
-    return kTable[static_cast<size_t>(index)];
+    return kUnknown;
+}
+
+} // namespace
+
+int32_t ConvertErrCode(EngineCode internal) {
+    return rowOf(internal).app;
+}
+
+int32_t ToVKOResult(EngineCode internal) {
+    return rowOf(internal).module;
 }
 
 } // namespace hl::engine

@@ -8,9 +8,13 @@
 // method turns an EngineCode into an application code, through ConvertErrCode; nothing inside an
 // engine answers an application code.
 //
-// The codes of the I/O module's own function table (VKO_ERR_ of interfaces/VKOPlugin.h) stay
-// between the module and IOHandler; the transport turns them into kVKOIOFailed.
+// The printer I/O module answers EngineCode inside as well: its own results (kVKOErr...) carry the
+// values of its function table (VKO_ERR_ of interfaces/VKOPlugin.h), and its exported functions
+// turn an EngineCode into that integer through ToVKOResult. Between the module and the transport
+// those integers travel as they are (IOHandler); the transport turns a failure into kVKOIOFailed.
 #pragma once
+
+#include "interfaces/VKOPlugin.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +45,15 @@ enum class EngineCode : int32_t {
     kVKOGeneral = 7,
     kEngineJobCancelled = 8, // cancelled by the application
     kEnginePanelCancel = 9,  // cancelled on the printer's panel
+    // ---- The I/O module's results ----
+    kVKOErrStopped = VKO_ERR_STOPPED,           // the error call-back asked to stop
+    kVKOErrIO = VKO_ERR_IO,                     // the device or the connection failed
+    kVKOErrTimeout = VKO_ERR_TIMEOUT,           // no progress within the time limit (printer busy)
+    kVKOErrDisconnected = VKO_ERR_DISCONNECTED, // the printer closed or dropped the connection
+    kVKOErrState = VKO_ERR_STATE,               // not initialised or not open
+    kVKOErrArgument = VKO_ERR_ARGUMENT,         // a null or malformed argument, an unknown address
+    kVKOErrUnsupported = VKO_ERR_UNSUPPORTED,   // the back end has no such operation
+    kVKOErrPanelCancel = VKO_ERR_PANEL_CANCEL,  // the job was cancelled on the printer's panel
 };
 using enum EngineCode;
 
@@ -68,12 +81,20 @@ inline constexpr int32_t kAppWaitingForPaper = 809;
 inline constexpr int32_t kAppNozzleCheckDone = 905;
 inline constexpr int32_t kAppHeadCleaningDone = 912;
 
-// The one table from an internal result to the application's code: kVKOSuccess -> kAppSuccess,
+// ---- The one table (EngineError.cpp): an internal result and the integer each boundary answers
+// ----
+
+// The application's code (what an exported engine method answers): kVKOSuccess -> kAppSuccess,
 // kVKOWrapperFailed -> kAppWrapperFailed, kVKONoPluginPath -> kAppNoIoModule, kVKOIOFailed and
 // kEngineWrongModel -> kAppCommunication, kVKONotReady -> kAppNotReady, kEngineBusyTimeout ->
 // kAppTimeout, kVKOGeneral -> kAppGeneral, kEngineJobCancelled -> kAppJobCancelled,
-// kEnginePanelCancel -> kAppPanelCancel; a value outside the enumeration -> kAppGeneral.
+// kEnginePanelCancel -> kAppPanelCancel; the I/O module's results and any value outside the
+// enumeration -> kAppGeneral.
 int32_t ConvertErrCode(EngineCode internal);
+// The I/O module's integer (what its exported functions answer): kVKOSuccess -> 0, each kVKOErr
+// result -> its VKO_ERR_ value; the transport's and the engines' results and any value outside
+// the enumeration -> VKO_ERR_IO.
+int32_t ToVKOResult(EngineCode internal);
 
 } // namespace hl::engine
 

@@ -1,6 +1,7 @@
 // The printer I/O module's back ends: one connection to one printer each.
 #pragma once
 
+#include "engines/common/EngineError.h"
 #include "engines/common/PrinterIOSettings.h"
 #include "interfaces/VKOPlugin.h"
 
@@ -16,6 +17,9 @@
 
 namespace hl::vko {
 
+using engine::EngineCode;
+using enum engine::EngineCode;
+
 // How a back end waits for a busy printer: every waiting slice it asks keepWaiting(), and it gives
 // up when that answers false or the stall budget is spent.
 struct WaitPolicy {
@@ -27,29 +31,29 @@ struct WaitPolicy {
 class Backend {
 public:
     virtual ~Backend() = default;
-    // All answer 0 or a VKO_ERR_ code.
-    virtual int32_t open() = 0;
-    virtual int32_t close() = 0;
+    // All answer kVKOSuccess or one of the I/O module's results (kVKOErr..., EngineError.h).
+    virtual EngineCode open() = 0;
+    virtual EngineCode close() = 0;
     // Writes all bytes (written: how many went out before a failure).
-    virtual int32_t write(std::span<const uint8_t> bytes, uint32_t& written,
-                          const WaitPolicy& wait) = 0;
+    virtual EngineCode write(std::span<const uint8_t> bytes, uint32_t& written,
+                             const WaitPolicy& wait) = 0;
     // Reads what is there (waiting up to the stall budget for the first byte); size in/out.
-    virtual int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) = 0;
+    virtual EngineCode read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) = 0;
     // The status text, CR LF and the status record.
-    virtual int32_t status(std::vector<uint8_t>& out) = 0;
-    virtual int32_t deviceId(std::string& out) = 0;
+    virtual EngineCode status(std::vector<uint8_t>& out) = 0;
+    virtual EngineCode deviceId(std::string& out) = 0;
     // One SNMP request and its response (network printers).
-    virtual int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) {
+    virtual EngineCode exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) {
         (void)request;
         (void)response;
-        return VKO_ERR_UNSUPPORTED;
+        return kVKOErrUnsupported;
     }
     // A record on the IEEE 1284.4 channel.
-    virtual int32_t control(std::span<const uint8_t> record) {
+    virtual EngineCode control(std::span<const uint8_t> record) {
         (void)record;
-        return VKO_ERR_UNSUPPORTED;
+        return kVKOErrUnsupported;
     }
-    virtual int32_t cancel() = 0;
+    virtual EngineCode cancel() = 0;
     virtual bool d4Channel() const { return false; }
 };
 

@@ -8,14 +8,14 @@
 
 namespace hl::vko {
 
-int32_t WaitReady(int fd, short events, const WaitPolicy& wait) {
+EngineCode WaitReady(int fd, short events, const WaitPolicy& wait) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (;;) {
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (spent >= static_cast<int64_t>(wait.stallMs)) {
-            return VKO_ERR_TIMEOUT;
+            return kVKOErrTimeout;
         }
         const int64_t slice = std::min<int64_t>(wait.sliceMs, wait.stallMs - spent);
         pollfd p{fd, events, 0};
@@ -24,22 +24,22 @@ int32_t WaitReady(int fd, short events, const WaitPolicy& wait) {
             if (errno == EINTR) {
                 continue;
             }
-            return VKO_ERR_IO;
+            return kVKOErrIO;
         }
         if (n > 0) {
             if ((p.revents & (POLLERR | POLLHUP)) != 0 && (events & POLLOUT) != 0) {
-                return VKO_ERR_DISCONNECTED;
+                return kVKOErrDisconnected;
             }
-            return 0;
+            return kVKOSuccess;
         }
         if (wait.keepWaiting && !wait.keepWaiting()) {
-            return VKO_ERR_TIMEOUT;
+            return kVKOErrTimeout;
         }
     }
 }
 
-int32_t WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written, const WaitPolicy& wait,
-                 bool isSocket) {
+EngineCode WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written,
+                    const WaitPolicy& wait, bool isSocket) {
     written = 0;
     while (written < bytes.size()) {
         const size_t left = bytes.size() - written;
@@ -53,42 +53,42 @@ int32_t WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written, cons
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const int32_t r = WaitReady(fd, POLLOUT, wait); r != 0) {
+            if (const EngineCode r = WaitReady(fd, POLLOUT, wait); r != kVKOSuccess) {
                 return r;
             }
             continue;
         }
         if (n < 0 && (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN ||
                       errno == ENODEV || errno == ESHUTDOWN)) {
-            return VKO_ERR_DISCONNECTED;
+            return kVKOErrDisconnected;
         }
-        return VKO_ERR_IO;
+        return kVKOErrIO;
     }
-    return 0;
+    return kVKOSuccess;
 }
 
-int32_t ReadSome(int fd, uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) {
+EngineCode ReadSome(int fd, uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) {
     const uint32_t capacity = size;
     size = 0;
     if (capacity == 0) {
-        return 0;
+        return kVKOSuccess;
     }
     for (;;) {
         const ssize_t n = ::read(fd, buffer, capacity);
         if (n >= 0) {
             size = static_cast<uint32_t>(n);
-            return 0;
+            return kVKOSuccess;
         }
         if (errno == EINTR) {
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (const int32_t r = WaitReady(fd, POLLIN, wait); r != 0) {
+            if (const EngineCode r = WaitReady(fd, POLLIN, wait); r != kVKOSuccess) {
                 return r;
             }
             continue;
         }
-        return errno == ECONNRESET ? VKO_ERR_DISCONNECTED : VKO_ERR_IO;
+        return errno == ECONNRESET ? kVKOErrDisconnected : kVKOErrIO;
     }
 }
 

@@ -68,20 +68,20 @@ public:
         }
     }
 
-    int32_t open() override {
+    EngineCode open() override {
         std::lock_guard lock(m_dataMutex);
         if (m_data >= 0) {
-            return 0;
+            return kVKOSuccess;
         }
         m_data =
             connectTo(m_address.host, m_address.dataPort, SOCK_STREAM, m_settings.connectTimeoutMs);
-        return m_data >= 0 ? 0 : VKO_ERR_IO;
+        return m_data >= 0 ? kVKOSuccess : kVKOErrIO;
     }
 
-    int32_t close() override {
+    EngineCode close() override {
         std::lock_guard lock(m_dataMutex);
         if (m_data < 0) {
-            return 0;
+            return kVKOSuccess;
         }
         // Everything written is still delivered; the printer's own end of the job follows.
         ::shutdown(m_data, SHUT_WR);
@@ -92,48 +92,50 @@ public:
         }
         ::close(m_data);
         m_data = -1;
-        return 0;
+        return kVKOSuccess;
     }
 
-    int32_t write(std::span<const uint8_t> bytes, uint32_t& written,
-                  const WaitPolicy& wait) override {
+    EngineCode write(std::span<const uint8_t> bytes, uint32_t& written,
+                     const WaitPolicy& wait) override {
         std::lock_guard lock(m_dataMutex);
         written = 0;
         if (m_data < 0) {
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
-        const int32_t r = WriteAll(m_data, bytes, written, wait, true);
-        if (r == VKO_ERR_DISCONNECTED && cancelledOnPanel()) {
-            return VKO_ERR_PANEL_CANCEL;
+        const EngineCode r = WriteAll(m_data, bytes, written, wait, true);
+        if (r == kVKOErrDisconnected && cancelledOnPanel()) {
+            return kVKOErrPanelCancel;
         }
         return r;
     }
 
-    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
+    EngineCode read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
         std::lock_guard lock(m_dataMutex);
         if (m_data < 0) {
             size = 0;
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         return ReadSome(m_data, buffer, size, wait);
     }
 
-    int32_t status(std::vector<uint8_t>& out) override { return get(engine::kSnmpStatusOid, out); }
+    EngineCode status(std::vector<uint8_t>& out) override {
+        return get(engine::kSnmpStatusOid, out);
+    }
 
-    int32_t deviceId(std::string& out) override {
+    EngineCode deviceId(std::string& out) override {
         std::vector<uint8_t> value;
-        const int32_t r = get(engine::kSnmpDeviceIdOid, value);
-        if (r == 0) {
+        const EngineCode r = get(engine::kSnmpDeviceIdOid, value);
+        if (r == kVKOSuccess) {
             out.assign(value.begin(), value.end());
         }
         return r;
     }
 
-    int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
+    EngineCode exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
         return datagram(request, response, std::nullopt);
     }
 
-    int32_t cancel() override {
+    EngineCode cancel() override {
         std::lock_guard lock(m_dataMutex);
         if (m_data >= 0) {
             // A reset makes the printer drop what it holds of the job.
@@ -142,26 +144,26 @@ public:
             ::close(m_data);
             m_data = -1;
         }
-        return 0;
+        return kVKOSuccess;
     }
 
 private:
     // One request datagram and its answer (the one with the request id, when given), with the
     // configured time-out and retries.
-    int32_t datagram(std::span<const uint8_t> request, std::vector<uint8_t>& response,
-                     std::optional<int32_t> requestId) {
+    EngineCode datagram(std::span<const uint8_t> request, std::vector<uint8_t>& response,
+                        std::optional<int32_t> requestId) {
         std::lock_guard lock(m_statusMutex);
         if (m_udp < 0) {
             m_udp = connectTo(m_address.host, m_address.snmpPort, SOCK_DGRAM,
                               m_settings.connectTimeoutMs);
             if (m_udp < 0) {
-                return VKO_ERR_IO;
+                return kVKOErrIO;
             }
         }
         std::vector<uint8_t> buffer(kDatagram);
         for (uint32_t attempt = 0; attempt <= m_settings.snmpRetries; ++attempt) {
             if (::send(m_udp, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
-                return VKO_ERR_IO;
+                return kVKOErrIO;
             }
             pollfd p{m_udp, POLLIN, 0};
             while (::poll(&p, 1, static_cast<int>(m_settings.snmpTimeoutMs)) == 1) {
@@ -177,36 +179,36 @@ private:
                     }
                 }
                 response.assign(got.begin(), got.end());
-                return 0;
+                return kVKOSuccess;
             }
         }
-        return VKO_ERR_TIMEOUT;
+        return kVKOErrTimeout;
     }
 
-    int32_t get(const engine::Oid& oid, std::vector<uint8_t>& value) {
+    EngineCode get(const engine::Oid& oid, std::vector<uint8_t>& value) {
         engine::SnmpMessage request;
         request.community = m_settings.snmpCommunity;
         request.requestId = ++m_requestId;
         request.bindings.push_back({oid, engine::kBerNull, {}});
         std::vector<uint8_t> answer;
-        if (const int32_t r =
+        if (const EngineCode r =
                 datagram(engine::EncodeSnmpMessage(request), answer, request.requestId);
-            r != 0) {
+            r != kVKOSuccess) {
             return r;
         }
         const auto m = engine::DecodeSnmpMessage(answer);
         if (!m || m->pduType != engine::kSnmpGetResponse || m->errorStatus != 0 ||
             m->bindings.size() != 1 || m->bindings[0].valueTag != engine::kBerOctetString) {
-            return VKO_ERR_IO;
+            return kVKOErrIO;
         }
         value = m->bindings[0].value;
-        return 0;
+        return kVKOSuccess;
     }
 
     // After the data connection dropped: did the printer report a cancel on its panel?
     bool cancelledOnPanel() {
         std::vector<uint8_t> bytes;
-        if (get(engine::kSnmpStatusOid, bytes) != 0) {
+        if (get(engine::kSnmpStatusOid, bytes) != kVKOSuccess) {
             return false;
         }
         const auto end = CompleteStatusLength(bytes);

@@ -94,69 +94,70 @@ public:
         : m_printer(std::move(printer)) {}
     ~SimBackend() override { close(); }
 
-    int32_t open() override {
+    EngineCode open() override {
         std::lock_guard lock(m_mutex);
         if (!m_open) {
             m_printer->openData();
             m_open = true;
         }
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t close() override {
+    EngineCode close() override {
         std::lock_guard lock(m_mutex);
         if (m_open) {
             m_printer->closeData(true);
             m_open = false;
         }
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t write(std::span<const uint8_t> bytes, uint32_t& written, const WaitPolicy&) override {
+    EngineCode write(std::span<const uint8_t> bytes, uint32_t& written,
+                     const WaitPolicy&) override {
         std::lock_guard lock(m_mutex);
         written = 0;
         if (!m_open) {
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         if (!m_printer->receive(bytes)) {
             m_printer->closeData(false);
             m_open = false;
-            return VKO_ERR_DISCONNECTED;
+            return kVKOErrDisconnected;
         }
         written = static_cast<uint32_t>(bytes.size());
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy&) override {
+    EngineCode read(uint8_t* buffer, uint32_t& size, const WaitPolicy&) override {
         const auto bytes = m_printer->takeReplies(size);
         std::copy(bytes.begin(), bytes.end(), buffer);
         size = static_cast<uint32_t>(bytes.size());
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t status(std::vector<uint8_t>& out) override {
+    EngineCode status(std::vector<uint8_t>& out) override {
         out = m_printer->status();
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t deviceId(std::string& out) override {
+    EngineCode deviceId(std::string& out) override {
         out = m_printer->deviceId();
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
+    EngineCode exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
         auto answer = m_printer->snmp(request);
         if (!answer) {
-            return VKO_ERR_TIMEOUT;
+            return kVKOErrTimeout;
         }
         response = std::move(*answer);
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t control(std::span<const uint8_t> record) override {
+    EngineCode control(std::span<const uint8_t> record) override {
         m_printer->control(record);
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t cancel() override {
+    EngineCode cancel() override {
         std::lock_guard lock(m_mutex);
         if (m_open) {
             m_printer->closeData(false);
             m_open = false;
         }
-        return 0;
+        return kVKOSuccess;
     }
     bool d4Channel() const override { return m_printer->d4Channel(); }
 
@@ -178,28 +179,29 @@ public:
         }
     }
 
-    int32_t open() override {
+    EngineCode open() override {
         std::lock_guard lock(m_mutex);
         if (m_open) {
-            return 0;
+            return kVKOSuccess;
         }
-        const int32_t r = simple(sim::LocalOp::Open);
-        m_open = r == 0;
+        const EngineCode r = simple(sim::LocalOp::Open);
+        m_open = r == kVKOSuccess;
         return r;
     }
-    int32_t close() override { return endJob(sim::LocalOp::Close); }
-    int32_t cancel() override { return endJob(sim::LocalOp::Cancel); }
-    int32_t write(std::span<const uint8_t> bytes, uint32_t& written, const WaitPolicy&) override {
+    EngineCode close() override { return endJob(sim::LocalOp::Close); }
+    EngineCode cancel() override { return endJob(sim::LocalOp::Cancel); }
+    EngineCode write(std::span<const uint8_t> bytes, uint32_t& written,
+                     const WaitPolicy&) override {
         std::lock_guard lock(m_mutex);
         written = 0;
         if (!m_open) {
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         while (written < bytes.size()) {
             const auto piece =
                 bytes.subspan(written, std::min(bytes.size() - written, sim::kLocalPacket));
             std::vector<uint8_t> answer;
-            if (const int32_t r = request(sim::LocalOp::Data, piece, answer); r != 0) {
+            if (const EngineCode r = request(sim::LocalOp::Data, piece, answer); r != kVKOSuccess) {
                 return r;
             }
             switch (static_cast<sim::LocalResult>(answer[0])) {
@@ -208,43 +210,44 @@ public:
                 break;
             case sim::LocalResult::PanelCancel:
                 m_open = false;
-                return VKO_ERR_PANEL_CANCEL;
+                return kVKOErrPanelCancel;
             case sim::LocalResult::Dropped:
                 m_open = false;
-                return VKO_ERR_DISCONNECTED;
+                return kVKOErrDisconnected;
             default:
-                return VKO_ERR_IO;
+                return kVKOErrIO;
             }
         }
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy&) override {
+    EngineCode read(uint8_t* buffer, uint32_t& size, const WaitPolicy&) override {
         std::lock_guard lock(m_mutex);
         uint8_t capacity[4];
         StoreLE32(capacity, size);
         std::vector<uint8_t> answer;
-        if (const int32_t r = answered(sim::LocalOp::Replies, capacity, answer); r != 0) {
+        if (const EngineCode r = answered(sim::LocalOp::Replies, capacity, answer);
+            r != kVKOSuccess) {
             size = 0;
             return r;
         }
         const size_t n = std::min<size_t>(answer.size() - 1, size);
         std::memcpy(buffer, answer.data() + 1, n);
         size = static_cast<uint32_t>(n);
-        return 0;
+        return kVKOSuccess;
     }
-    int32_t status(std::vector<uint8_t>& out) override {
+    EngineCode status(std::vector<uint8_t>& out) override {
         std::lock_guard lock(m_mutex);
         return answeredInto(sim::LocalOp::Status, {}, out);
     }
-    int32_t deviceId(std::string& out) override {
+    EngineCode deviceId(std::string& out) override {
         std::lock_guard lock(m_mutex);
         return answeredInto(sim::LocalOp::DeviceId, {}, out);
     }
-    int32_t exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
+    EngineCode exchange(std::span<const uint8_t> request, std::vector<uint8_t>& response) override {
         std::lock_guard lock(m_mutex);
         return answeredInto(sim::LocalOp::Snmp, request, response);
     }
-    int32_t control(std::span<const uint8_t> record) override {
+    EngineCode control(std::span<const uint8_t> record) override {
         std::lock_guard lock(m_mutex);
         std::vector<uint8_t> answer;
         return answered(sim::LocalOp::Channel, record, answer);
@@ -252,7 +255,7 @@ public:
     bool d4Channel() const override {
         std::lock_guard lock(m_mutex);
         std::vector<uint8_t> answer;
-        return answered(sim::LocalOp::Info, {}, answer) == 0 && answer.size() == 2 &&
+        return answered(sim::LocalOp::Info, {}, answer) == kVKOSuccess && answer.size() == 2 &&
                answer[1] == 1;
     }
 
@@ -261,47 +264,47 @@ private:
     static constexpr int kAnswerLimitMs = 5000;
 
     // Ends the job on the printer as complete (Close) or dropped (Cancel).
-    int32_t endJob(sim::LocalOp op) {
+    EngineCode endJob(sim::LocalOp op) {
         std::lock_guard lock(m_mutex);
         if (!m_open) {
-            return 0;
+            return kVKOSuccess;
         }
         m_open = false;
         return simple(op);
     }
-    int32_t simple(sim::LocalOp op) const {
+    EngineCode simple(sim::LocalOp op) const {
         std::vector<uint8_t> answer;
         return answered(op, {}, answer);
     }
     // A request whose answer must be Ok (NoAnswer: time-out).
-    int32_t answered(sim::LocalOp op, std::span<const uint8_t> body,
-                     std::vector<uint8_t>& answer) const {
-        if (const int32_t r = request(op, body, answer); r != 0) {
+    EngineCode answered(sim::LocalOp op, std::span<const uint8_t> body,
+                        std::vector<uint8_t>& answer) const {
+        if (const EngineCode r = request(op, body, answer); r != kVKOSuccess) {
             return r;
         }
         switch (static_cast<sim::LocalResult>(answer[0])) {
         case sim::LocalResult::Ok:
-            return 0;
+            return kVKOSuccess;
         case sim::LocalResult::NoAnswer:
-            return VKO_ERR_TIMEOUT;
+            return kVKOErrTimeout;
         default:
-            return VKO_ERR_IO;
+            return kVKOErrIO;
         }
     }
     // The answer's bytes after its result byte into `out` (a byte vector or a string), when
     // the printer answered. Called with m_mutex held.
     template <class Out>
-    int32_t answeredInto(sim::LocalOp op, std::span<const uint8_t> body, Out& out) const {
+    EngineCode answeredInto(sim::LocalOp op, std::span<const uint8_t> body, Out& out) const {
         std::vector<uint8_t> answer;
-        if (const int32_t r = answered(op, body, answer); r != 0) {
+        if (const EngineCode r = answered(op, body, answer); r != kVKOSuccess) {
             return r;
         }
         out.assign(answer.begin() + 1, answer.end());
-        return 0;
+        return kVKOSuccess;
     }
     // One request and its answer (at least the result byte). Called with m_mutex held.
-    int32_t request(sim::LocalOp op, std::span<const uint8_t> body,
-                    std::vector<uint8_t>& answer) const {
+    EngineCode request(sim::LocalOp op, std::span<const uint8_t> body,
+                       std::vector<uint8_t>& answer) const {
         if (m_fd < 0) {
             m_fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
             sockaddr_un a{};
@@ -309,7 +312,7 @@ private:
             std::memcpy(a.sun_path, m_path.c_str(), m_path.size());
             if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
                 dropConnection();
-                return VKO_ERR_IO;
+                return kVKOErrIO;
             }
         }
         std::vector<uint8_t> packet{static_cast<uint8_t>(op)};
@@ -317,7 +320,7 @@ private:
         if (::send(m_fd, packet.data(), packet.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(packet.size())) {
             dropConnection();
-            return VKO_ERR_DISCONNECTED;
+            return kVKOErrDisconnected;
         }
         pollfd p{m_fd, POLLIN, 0};
         int ready = 0;
@@ -326,16 +329,16 @@ private:
         } while (ready < 0 && errno == EINTR);
         if (ready != 1) {
             dropConnection();
-            return VKO_ERR_TIMEOUT;
+            return kVKOErrTimeout;
         }
         answer.resize(sim::kLocalPacketBuffer);
         const ssize_t n = ::recv(m_fd, answer.data(), answer.size(), 0);
         if (n <= 0) {
             dropConnection();
-            return VKO_ERR_DISCONNECTED;
+            return kVKOErrDisconnected;
         }
         answer.resize(size_t(n));
-        return 0;
+        return kVKOSuccess;
     }
     void dropConnection() const {
         if (m_fd >= 0) {

@@ -34,10 +34,10 @@ public:
         : m_device(std::move(device)), m_fd(fd), m_settings(settings) {}
     ~UsbBackend() override { close(); }
 
-    int32_t open() override {
+    EngineCode open() override {
         std::lock_guard lock(m_mutex);
         if (m_fd >= 0) {
-            return 0;
+            return kVKOSuccess;
         }
         // O_NOFOLLOW: the device path is fixed in form; a planted link is refused.
         const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
@@ -45,45 +45,45 @@ public:
         if (m_fd < 0) {
             m_fd = ::open(m_device.c_str(), O_WRONLY | flags);
         }
-        return m_fd >= 0 ? 0 : VKO_ERR_IO;
+        return m_fd >= 0 ? kVKOSuccess : kVKOErrIO;
     }
 
-    int32_t close() override {
+    EngineCode close() override {
         std::lock_guard lock(m_mutex);
         if (m_fd >= 0) {
             ::close(m_fd);
             m_fd = -1;
         }
-        return 0;
+        return kVKOSuccess;
     }
 
-    int32_t write(std::span<const uint8_t> bytes, uint32_t& written,
-                  const WaitPolicy& wait) override {
+    EngineCode write(std::span<const uint8_t> bytes, uint32_t& written,
+                     const WaitPolicy& wait) override {
         std::lock_guard lock(m_mutex);
         written = 0;
         if (m_fd < 0) {
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         return WriteAll(m_fd, bytes, written, wait, isSocket());
     }
 
-    int32_t read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
+    EngineCode read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
         std::lock_guard lock(m_mutex);
         if (m_fd < 0) {
             size = 0;
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         return ReadSome(m_fd, buffer, size, wait);
     }
 
-    int32_t status(std::vector<uint8_t>& out) override {
+    EngineCode status(std::vector<uint8_t>& out) override {
         // The device has one channel: while a job is being written the status cannot be asked.
         std::unique_lock lock(m_mutex, std::try_to_lock);
         if (!lock.owns_lock()) {
-            return VKO_ERR_TIMEOUT;
+            return kVKOErrTimeout;
         }
         if (m_fd < 0) {
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         std::vector<uint8_t> request(engine::CMD_START_REMOTE, std::end(engine::CMD_START_REMOTE));
         request.insert(request.end(), std::begin(engine::CMD_GET_STATUS),
@@ -92,46 +92,47 @@ public:
                        std::end(engine::CMD_END_REMOTE));
         const WaitPolicy wait{m_settings.snmpTimeoutMs, m_settings.snmpTimeoutMs, nullptr};
         uint32_t written = 0;
-        if (const int32_t r = WriteAll(m_fd, request, written, wait, isSocket()); r != 0) {
+        if (const EngineCode r = WriteAll(m_fd, request, written, wait, isSocket());
+            r != kVKOSuccess) {
             return r;
         }
         out.clear();
         uint8_t chunk[256];
         while (!CompleteStatusLength(out)) {
             if (out.size() > kStatusMaximum) {
-                return VKO_ERR_IO;
+                return kVKOErrIO;
             }
             uint32_t n = sizeof(chunk);
-            if (const int32_t r = ReadSome(m_fd, chunk, n, wait); r != 0) {
+            if (const EngineCode r = ReadSome(m_fd, chunk, n, wait); r != kVKOSuccess) {
                 return r;
             }
             if (n == 0) {
-                return VKO_ERR_DISCONNECTED;
+                return kVKOErrDisconnected;
             }
             out.insert(out.end(), chunk, chunk + n);
         }
         out.resize(*CompleteStatusLength(out));
-        return 0;
+        return kVKOSuccess;
     }
 
-    int32_t deviceId(std::string& out) override {
+    EngineCode deviceId(std::string& out) override {
         std::lock_guard lock(m_mutex);
         if (m_fd < 0) {
-            return VKO_ERR_STATE;
+            return kVKOErrState;
         }
         uint8_t buffer[kDeviceIdBuffer] = {};
         if (::ioctl(m_fd, getDeviceIdRequest(sizeof(buffer)), buffer) < 0) {
-            return errno == ENOTTY ? VKO_ERR_UNSUPPORTED : VKO_ERR_IO;
+            return errno == ENOTTY ? kVKOErrUnsupported : kVKOErrIO;
         }
         const auto id = ParseIeee1284DeviceId(buffer);
         if (!id) {
-            return VKO_ERR_IO;
+            return kVKOErrIO;
         }
         out = *id;
-        return 0;
+        return kVKOSuccess;
     }
 
-    int32_t cancel() override { return close(); }
+    EngineCode cancel() override { return close(); }
 
 private:
     bool isSocket() const {
@@ -170,7 +171,7 @@ std::vector<std::pair<std::string, std::string>> ListUsbPrinters() {
         }
         UsbBackend port(path, -1, engine::PrinterIOSettings{});
         std::string id;
-        if (port.open() == 0 && port.deviceId(id) == 0 &&
+        if (port.open() == kVKOSuccess && port.deviceId(id) == kVKOSuccess &&
             id.find(engine::CMD_D4_GET_ANS_DEVICEID_FIRST.substr(0, 10)) != std::string::npos) {
             out.emplace_back(path, id);
         }

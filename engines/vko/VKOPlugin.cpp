@@ -47,8 +47,10 @@ Connection* self(VKOIO* io) {
     return reinterpret_cast<ConnectionHandle*>(io)->state;
 }
 
-// Reports an error through the caller's call-back; the answer is the call-back's, never success.
-int32_t report(Connection* c, int32_t error, const char* message) {
+// The integer an exported function answers for a back end's result: 0 for success; for a failure,
+// reported through the caller's call-back, the call-back's answer (never success).
+int32_t report(Connection* c, EngineCode result, const char* message) {
+    const int32_t error = engine::ToVKOResult(result);
     if (error == 0) {
         return 0;
     }
@@ -82,7 +84,7 @@ WaitPolicy waitPolicy(Connection* c) {
         w.stallMs = c->settings.stallTimeoutMs;
     }
     // While the printer is busy the caller decides after every slice whether to go on waiting.
-    w.keepWaiting = [c] { return report(c, VKO_ERR_TIMEOUT, "printer busy") == VKO_ERR_TIMEOUT; };
+    w.keepWaiting = [c] { return report(c, kVKOErrTimeout, "printer busy") == VKO_ERR_TIMEOUT; };
     return w;
 }
 
@@ -140,7 +142,7 @@ int32_t ioOpen(VKOIO* io) {
     if (!backend) {
         return VKO_ERR_STATE;
     }
-    if (const int32_t r = backend->open(); r != 0) {
+    if (const EngineCode r = backend->open(); r != kVKOSuccess) {
         return report(c, r, "the printer cannot be opened");
     }
     std::lock_guard lock(c->mutex);
@@ -158,7 +160,7 @@ int32_t ioClose(VKOIO* io) {
         std::lock_guard lock(c->mutex);
         c->open = false;
     }
-    return backend->close();
+    return engine::ToVKOResult(backend->close());
 }
 
 int32_t ioWrite(VKOIO* io, const uint8_t* bytes, uint32_t* count) {
@@ -172,7 +174,7 @@ int32_t ioWrite(VKOIO* io, const uint8_t* bytes, uint32_t* count) {
         return VKO_ERR_STATE;
     }
     uint32_t written = 0;
-    const int32_t r = backend->write(std::span(bytes, *count), written, waitPolicy(c));
+    const EngineCode r = backend->write(std::span(bytes, *count), written, waitPolicy(c));
     *count = written;
     return report(c, r, "writing to the printer failed");
 }
@@ -196,7 +198,7 @@ int32_t ioStatus(VKOIO* io, char* buffer) {
         return VKO_ERR_STATE;
     }
     std::vector<uint8_t> status;
-    if (const int32_t r = backend->status(status); r != 0) {
+    if (const EngineCode r = backend->status(status); r != kVKOSuccess) {
         return report(c, r, "the printer's status cannot be read");
     }
     // The status bytes, cut so that a terminator always follows.
@@ -227,7 +229,7 @@ int32_t ioControl(VKOIO* io, VKOControlElement* element) {
     if (!backend) {
         return VKO_ERR_STATE;
     }
-    const int32_t r = backend->control(std::span(element->input, element->inputLength));
+    const EngineCode r = backend->control(std::span(element->input, element->inputLength));
     element->outputLength = 0;
     return report(c, r, "the printer's control channel failed");
 }
@@ -256,7 +258,7 @@ int32_t ioCancel(VKOIO* io) {
         std::lock_guard lock(c->mutex);
         c->open = false;
     }
-    return backend->cancel();
+    return engine::ToVKOResult(backend->cancel());
 }
 
 // The job name of a job-name record ("JH", 16-bit length, six parameter bytes, the name).
@@ -301,9 +303,9 @@ int32_t ioIoctl(VKOIO* io, int32_t code, void* argument) {
             return VKO_ERR_ARGUMENT;
         }
         std::vector<uint8_t> response;
-        const int32_t r =
+        const EngineCode r =
             backend->exchange(std::span(exchange->request, exchange->requestLength), response);
-        if (r != 0) {
+        if (r != kVKOSuccess) {
             exchange->responseLength = 0;
             return report(c, r, "the network request failed");
         }
@@ -318,7 +320,7 @@ int32_t ioIoctl(VKOIO* io, int32_t code, void* argument) {
             return VKO_ERR_ARGUMENT;
         }
         std::string id;
-        if (const int32_t r = backend->deviceId(id); r != 0) {
+        if (const EngineCode r = backend->deviceId(id); r != kVKOSuccess) {
             request->size = 0;
             return report(c, r, "the printer's device ID cannot be read");
         }

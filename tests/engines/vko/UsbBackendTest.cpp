@@ -58,10 +58,10 @@ protected:
 TEST_F(UsbPort, WritesAndAsksForTheStatus) {
     const std::vector<uint8_t> job(200000, 0x11);
     uint32_t written = 0;
-    ASSERT_EQ(port->write(job, written, wait), 0);
+    ASSERT_EQ(port->write(job, written, wait), kVKOSuccess);
     EXPECT_EQ(written, job.size());
     std::vector<uint8_t> status;
-    ASSERT_EQ(port->status(status), 0);
+    ASSERT_EQ(port->status(status), kVKOSuccess);
     ASSERT_TRUE(CompleteStatusLength(status));
     EXPECT_EQ(std::string(status.begin(), status.begin() + 8), "@BDC ST2");
     EXPECT_FALSE(port->d4Channel());
@@ -74,7 +74,7 @@ TEST_F(UsbPort, WritesAndAsksForTheStatus) {
 
 TEST_F(UsbPort, DeviceIdNeedsThePrinterClassDriver) {
     std::string id;
-    EXPECT_NE(port->deviceId(id), 0);
+    EXPECT_NE(port->deviceId(id), kVKOSuccess);
     EXPECT_TRUE(id.empty());
 }
 
