@@ -341,7 +341,7 @@ int32_t PrecisionFromDeltaE(double d, double confirmRange, uint32_t deviceGenera
     // The Blue band divides by range - 0.3: a range of 0.3 or less has no Blue band.
     if (!std::isfinite(range) || !(range > 0.3) || std::isnan(d)) {
         log.Add("\nerror ConfirmPrecision!!\n");
-        return -1;
+        return kPrecisionFailed;
     }
     if (d <= 0.3) {
         d = 0.0;
@@ -411,7 +411,7 @@ int32_t GetPrecisionResult(const PrecisionInput& input) {
         if (!logPath.empty()) {
             AppendToFile(logPath, "\nerror ConfirmPrecision!!\n");
         }
-        return -1;
+        return kPrecisionFailed;
     }
     return PrecisionFromDeltaE(average, input.confirmRange, input.deviceGeneration, logPath);
 }

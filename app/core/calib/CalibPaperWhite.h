@@ -63,14 +63,18 @@ private:
     double m_paperDiffLimit = kDefaultPaperDiffLimit;
 };
 
+// The precision answered for a failed confirmation (no precision number).
+inline constexpr int32_t kPrecisionFailed = -1;
+
 // Precision number from the average colour difference d of a confirmation: Blue band
-// 64..255, Yellow 32..63, Red 0..31; -1 when the confirm range is unusable (the Blue band
-// needs a range above 0.3). confirmRange is the model's value (1.15 when it has none);
+// 64..255, Yellow 32..63, Red 0..31; kPrecisionFailed when the confirm range is unusable (the Blue
+// band needs a range above 0.3). confirmRange is the model's value (1.15 when it has none);
 // instrument generation 2 widens it by half. logPath (may be empty) receives the steps.
 int32_t PrecisionFromDeltaE(double d, double confirmRange, uint32_t deviceGeneration,
                             const std::string& logPath = {});
 
-// Confirmation precision as the instrument host runs it: -1 for a failed confirmation.
+// Confirmation precision as the instrument host runs it: kPrecisionFailed for a failed
+// confirmation.
 struct PrecisionInput {
     int32_t patchCount = 0;
     int32_t inkType = 0;
