@@ -119,9 +119,9 @@ void TiffSeeds(const fs::path& scratch) {
     const fs::path input = scratch / "template.tif";
     const fs::path output = scratch / "chart.tif";
     const Bytes rgb = WriteTiff(scratch, forms[0]);
-    if (hl::WriteFileAtomically(input, rgb) || canvas.TiffOpen(input.c_str()) != hl::kChartOK ||
-        canvas.ExpandImage(2, 1) != hl::kChartOK || canvas.SetCompression(1) != hl::kChartOK ||
-        canvas.TiffWrite(output.c_str()) != hl::kChartOK) {
+    if (hl::WriteFileAtomically(input, rgb) || canvas.TiffOpen(input.c_str()) != hl::kCoreOK ||
+        canvas.ExpandImage(2, 1) != hl::kCoreOK || canvas.SetCompression(1) != hl::kCoreOK ||
+        canvas.TiffWrite(output.c_str()) != hl::kCoreOK) {
         std::exit(1);
     }
     Seed("tiff", "chart-writer-lzw", ReadAll(output));

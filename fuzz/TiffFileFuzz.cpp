@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As a template: open, magnify, write, and open what was written.
     {
         hl::CMakeTiffFile canvas;
-        if (canvas.TiffOpen(g_input.c_str()) == hl::kChartOK) {
+        if (canvas.TiffOpen(g_input.c_str()) == hl::kCoreOK) {
             const uint16_t factor = static_cast<uint16_t>(1 + (size & 1));
             (void)canvas.ExpandImage(factor, 1);
-            if (canvas.TiffWrite(g_output.c_str()) == hl::kChartOK) {
+            if (canvas.TiffWrite(g_output.c_str()) == hl::kCoreOK) {
                 hl::CMakeTiffFile again;
-                if (again.TiffOpen(g_output.c_str()) != hl::kChartOK ||
+                if (again.TiffOpen(g_output.c_str()) != hl::kCoreOK ||
                     again.Pixels() != canvas.Pixels()) {
                     std::abort(); // a chart written from a template that does not read back
                 }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As a logo on both canvases.
     for (const std::filesystem::path& template_ : g_canvases) {
         hl::CMakeTiffFile canvas;
-        if (canvas.TiffOpen(template_.c_str()) != hl::kChartOK) {
+        if (canvas.TiffOpen(template_.c_str()) != hl::kCoreOK) {
             std::abort();
         }
         hl::SMTFSize extent;

@@ -2,14 +2,14 @@
 
 // The application core's one error type.
 //
-// Inside the core, an operation that can fail answers a CoreCode. The enumerators keep the
-// values the same results have always had where a function of the core reports them itself
-// (generate_Table, GetDeltaE), so static_cast<int32_t> gives that integer. Where the rest of the
-// application reads a result as an integer of its own, one table turns the CoreCode into it:
-// CGencal::ConvertErrorCode for the generator's results (CGencal::kOk, kNoMemory, kFailed).
-//
-// Covered today: the calibration numerics (app/core/calib). The chart road keeps its ChartCode
-// (chart/ChartCode.h) and its table ChartCodeToJobCode until it moves onto this type.
+// Inside the core, an operation that can fail answers a CoreCode: the calibration numerics
+// (app/core/calib) and the chart road (app/core/chart: canvas, drawing operations, composer).
+// Each result has one name; kCoreOK and kCoreNoMemory serve every part. The chart's codes keep
+// the values its canvas and composer have always had (they fit a byte); the calibration
+// generator's codes lie above 0x100. Where the rest of the application reads a result as an integer
+// of its own, one table turns the CoreCode into it, and only there: CGencal::ConvertErrorCode for
+// the generator's class results (CGencal::kOk, kNoMemory, kFailed), ChartCodeToJobCode
+// (chart/ChartJob.h) for the application codes of a chart job.
 
 #include <cstdint>
 #include <string>
@@ -20,24 +20,46 @@ namespace hl {
 
 enum class CoreCode : int32_t {
     kCoreOK = 0,
+    kCoreNoMemory = 22,
+    // ---- The chart canvas, its drawing operations and the chart composer ----
+    kChartOKAlso = 1, // not produced here; the chart job takes it as success like kCoreOK
+    kChartNoPath = 2, // template or output path empty
+    kChartNoRowsPerStrip = 3,
+    kChartBitsPerSample = 4, // missing, or not 8 or 16
+    kChartSamplesPerPixel = 5,
+    kChartPlanarConfig = 8, // missing or not contiguous
+    kChartPhotometric = 9,  // missing or neither RGB nor separated
+    kChartNoWidth = 11,
+    kChartNoLength = 12,
+    kChartCompression = 13,   // not none, LZW or Deflate; unknown compression kind
+    kChartImageMismatch = 15, // placed image does not match the canvas
+    kChartOpenFailed = 16,    // file cannot be opened or created
+    kChartRowIO = 17,         // a row cannot be read or written
+    kChartNoStripOffsets = 18,
+    kChartNoResolution = 19,
+    kChartNoResolutionUnit = 20,
+    kChartDiskFull = 21,   // not enough free space on the output volume
+    kChartTextBitmap = 23, // text cannot be rendered or measured
+    kChartEmptyText = 25,
+    kChartNoImagePath = 26,
+    kChartInvalid = 27, // invalid argument or record
+    kChartShortWrite = 28,
     // ---- Calibration table generation (generate_Table and its steps) ----
-    kGencalWorkArea = 1, // work area could not be laid out
-    kGencalNoMemory = 2,
-    kGencalNoPaperWhite = 3,  // no paper-white patch on a side
-    kGencalTooManyPoints = 4, // point lists inconsistent
-    kGencalBadParameter = 5,  // parameters could not be set up
-    kGencalBadThresholds = 6,
-    kGencalTooFewLevels = 7, // fewer distinct levels than the fit needs
-    kGencalNoInk = 8,        // no ink has measured patches
-    kGencalBadLevel = 9,     // a level outside 0..255
-    kGencalNotFinite = 10,   // a curve is not a number somewhere
+    kGencalWorkArea = 0x101,      // work area could not be laid out
+    kGencalNoPaperWhite = 0x103,  // no paper-white patch on a side
+    kGencalTooManyPoints = 0x104, // point lists inconsistent
+    kGencalBadParameter = 0x105,  // parameters could not be set up
+    kGencalBadThresholds = 0x106,
+    kGencalTooFewLevels = 0x107, // fewer distinct levels than the fit needs
+    kGencalNoInk = 0x108,        // no ink has measured patches
+    kGencalBadLevel = 0x109,     // a level outside 0..255
+    kGencalNotFinite = 0x10A,    // a curve is not a number somewhere
     // An ink whose colour does not follow its levels: on a side its measured colours all lie
     // within kMinInkColourChange of the paper white (an ink that printed nothing, or a flat
     // reference), or its table read out and repaired as the record stores it still falls by
     // more than one level (a response that runs backwards).
-    kGencalNoResponse = 11,
+    kGencalNoResponse = 0x10B,
     // ---- Colour differences (GetDeltaE) ----
-    kDeltaENoMemory = -1,
     kDeltaEInvalid = -2, // a null pointer, no pairs, an unknown formula or a negative difference
 };
 using enum CoreCode;
@@ -50,10 +72,10 @@ public:
         switch (static_cast<CoreCode>(value)) {
         case kCoreOK:
             return "success";
+        case kCoreNoMemory:
+            return "out of memory";
         case kGencalWorkArea:
             return "the generation's work area could not be laid out";
-        case kGencalNoMemory:
-            return "out of memory";
         case kGencalNoPaperWhite:
             return "no paper-white patch";
         case kGencalTooManyPoints:
@@ -72,10 +94,52 @@ public:
             return "a curve is not a number";
         case kGencalNoResponse:
             return "an ink's colour does not follow its levels";
-        case kDeltaENoMemory:
-            return "out of memory for the colour differences";
         case kDeltaEInvalid:
             return "invalid colour-difference request";
+        case kChartOKAlso:
+            return "success (also)";
+        case kChartNoPath:
+            return "the template or output path is empty";
+        case kChartNoRowsPerStrip:
+            return "no rows per strip";
+        case kChartBitsPerSample:
+            return "bits per sample missing or not 8 or 16";
+        case kChartSamplesPerPixel:
+            return "samples per pixel missing or unusable";
+        case kChartPlanarConfig:
+            return "planar configuration missing or not contiguous";
+        case kChartPhotometric:
+            return "photometric interpretation missing or neither RGB nor separated";
+        case kChartNoWidth:
+            return "no image width";
+        case kChartNoLength:
+            return "no image length";
+        case kChartCompression:
+            return "unsupported compression";
+        case kChartImageMismatch:
+            return "the placed image does not match the canvas";
+        case kChartOpenFailed:
+            return "the file cannot be opened or created";
+        case kChartRowIO:
+            return "a row cannot be read or written";
+        case kChartNoStripOffsets:
+            return "no strip offsets";
+        case kChartNoResolution:
+            return "no resolution";
+        case kChartNoResolutionUnit:
+            return "no resolution unit";
+        case kChartDiskFull:
+            return "not enough free space on the output volume";
+        case kChartTextBitmap:
+            return "the text cannot be rendered or measured";
+        case kChartEmptyText:
+            return "empty text";
+        case kChartNoImagePath:
+            return "no image path";
+        case kChartInvalid:
+            return "invalid argument or record";
+        case kChartShortWrite:
+            return "short write";
         }
         return "unknown core result";
     }

@@ -395,7 +395,7 @@ CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
                 result = ComputeInk(target[static_cast<size_t>(k)], sample[static_cast<size_t>(k)],
                                     P, scratch[static_cast<size_t>(k)].get());
             } catch (const std::bad_alloc&) {
-                result = InkResult{kGencalNoMemory};
+                result = InkResult{kCoreNoMemory};
             }
         });
         double sum = 0.0;
@@ -421,7 +421,7 @@ CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             *aveDeltaE = sum / counted;
         }
     } catch (const std::bad_alloc&) {
-        return kGencalNoMemory;
+        return kCoreNoMemory;
     }
     return kCoreOK;
 }

@@ -61,7 +61,7 @@ CoreCode GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result)
     try {
         diffs.resize(static_cast<size_t>(result->count));
     } catch (const std::bad_alloc&) {
-        return kDeltaENoMemory;
+        return kCoreNoMemory;
     }
     double sum = 0.0;
     double maximum = 0.0;

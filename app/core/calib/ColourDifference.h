@@ -21,7 +21,7 @@ inline constexpr uint32_t kDeltaE76 = 0;
 inline constexpr uint32_t kDeltaE00 = 1;
 
 // Average and maximum difference of count pairs (lab1[i], lab2[i]), Lab triples one after
-// another: kCoreOK, kDeltaENoMemory or kDeltaEInvalid (CoreError.h). On failure the record is
+// another: kCoreOK, kCoreNoMemory or kDeltaEInvalid (CoreError.h). On failure the record is
 // left untouched.
 CoreCode GetDeltaE(const double* lab1, const double* lab2, DeltaEResult* result);
 

@@ -24,7 +24,7 @@ int32_t CGencal::ConvertErrorCode(CoreCode gencalResult) {
     switch (gencalResult) {
     case kCoreOK:
         return kOk;
-    case kGencalNoMemory:
+    case kCoreNoMemory:
         return kNoMemory;
     default:
         return kFailed;

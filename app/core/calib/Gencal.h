@@ -43,7 +43,7 @@ public:
     int32_t GetGenTable(uint16_t* out, size_t sizeInBytes) const;
     double GetAveDeltaE() const { return m_aveDeltaE; }
     static int32_t InkNumFromInkType(int32_t inkType);
-    // The one table: kCoreOK -> kOk, kGencalNoMemory -> kNoMemory, any other code -> kFailed.
+    // The one table: kCoreOK -> kOk, kCoreNoMemory -> kNoMemory, any other code -> kFailed.
     static int32_t ConvertErrorCode(CoreCode gencalResult);
     void Terminate();
 

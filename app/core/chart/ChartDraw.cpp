@@ -39,12 +39,12 @@ int64_t PatchEdge(double size, uint16_t unit, double resolution, uint32_t index)
 
 } // namespace
 
-ChartCode CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values) {
+CoreCode CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values) {
     const GridShape shape = ShapeOf(rect);
     const std::size_t channels = rect.m_usColorNum;
     const std::size_t patches = std::size_t{shape.rows} * shape.columns;
     if (rect.m_usStartDirection == 1 && rect.m_usOrderX != 1 && rect.m_usOrderY != 1) {
-        return kChartOK;
+        return kCoreOK;
     }
     if (values.size() < patches * channels) {
         return kChartInvalid;
@@ -53,7 +53,7 @@ ChartCode CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<in
     try {
         grid.assign(patches * channels, 0);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     for (std::size_t k = 0; k < patches; ++k) {
         std::size_t readRow = 0;
@@ -72,10 +72,10 @@ ChartCode CMakeTiffFile::RearrangeGradData(const SRectInfo& rect, std::vector<in
                     values.data() + k * channels, channels * sizeof(int32_t));
     }
     std::copy(grid.begin(), grid.end(), values.begin());
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
+CoreCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || rect.m_usLineLength == 0 || rect.m_ulPatchCount == 0 ||
         rect.m_stStart.m_usUnit > kUnitInch || rect.m_usPatchUnit > kUnitInch ||
@@ -94,10 +94,10 @@ ChartCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
     }
 
     CalcPointPixel(rect.m_stStart, a.m_fXResolution, a.m_fYResolution);
-    if (const ChartCode code = RearrangeGradData(rect, rect.colors); code != kChartOK) {
+    if (const CoreCode code = RearrangeGradData(rect, rect.colors); code != kCoreOK) {
         return code;
     }
-    if (const ChartCode code = PrepareMakeTiff(a); code != kChartOK) {
+    if (const CoreCode code = PrepareMakeTiff(a); code != kCoreOK) {
         return code;
     }
 
@@ -109,7 +109,7 @@ ChartCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
     try {
         row.resize(scanline);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
 
     int64_t gapless = startY; // rows drawn so far, counted from the canvas top, without gaps
@@ -125,7 +125,7 @@ ChartCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
         for (int64_t k = 0; k < height; ++k) {
             const int64_t canvasRow = gapless + gaps;
             if (canvasRow >= a.m_ulLength) {
-                return kChartOK;
+                return kCoreOK;
             }
             const bool paintAll = rect.m_usFillType == 1 || k < frame || k >= height - frame;
             if (canvasRow >= 0) {
@@ -143,7 +143,7 @@ ChartCode CMakeTiffFile::DrawRectangle(SRectInfo& rect) {
         }
         gaps += rect.m_usGapBottom;
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 void CMakeTiffFile::DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool paintAll,
@@ -186,7 +186,7 @@ void CMakeTiffFile::DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool pain
 
 // --- Colour replacement -----------------------------------------------------------------------
 
-ChartCode CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
+CoreCode CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || table.m_usCount == 0 || table.m_usCount <= table.m_usIndex ||
         table.entries.size() <= table.m_usIndex) {
@@ -211,7 +211,7 @@ ChartCode CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     if (entry.m_stSize.m_dHeight == -1) {
         entry.m_stSize.m_dHeight = static_cast<double>(m_stSrcAttr.m_ulLength) - y;
     }
-    if (const ChartCode code = PrepareMakeTiff(a); code != kChartOK) {
+    if (const CoreCode code = PrepareMakeTiff(a); code != kCoreOK) {
         return code;
     }
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
@@ -219,7 +219,7 @@ ChartCode CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
     try {
         row.resize(scanline);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     const int64_t end = int64_t{y} + Trunc(entry.m_stSize.m_dHeight);
     const int32_t width = Trunc(entry.m_stSize.m_dWidth);
@@ -229,7 +229,7 @@ ChartCode CMakeTiffFile::ReplaceColor(const SRepInfoTable& table) {
         Replace1Line(row.data(), entry, x, width);
         std::memcpy(target, row.data(), scanline);
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 void CMakeTiffFile::Replace1Line(uint8_t* row, const SRepInfo& entry, int32_t x, int32_t width) {
@@ -248,7 +248,7 @@ void CMakeTiffFile::Replace1Line(uint8_t* row, const SRepInfo& entry, int32_t x,
 
 // --- Placed images ------------------------------------------------------------------------------
 
-ChartCode CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
+CoreCode CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
     if (path == nullptr) {
         return kChartInvalid;
     }
@@ -259,7 +259,7 @@ ChartCode CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
     if (image.m_pTiff == nullptr) {
         return kChartOpenFailed;
     }
-    ChartCode code = kChartOK;
+    CoreCode code = kCoreOK;
     if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGEWIDTH, &image.m_ulWidth) != 1) {
         code = kChartNoWidth;
     } else if (TIFFGetField(image.m_pTiff, TIFFTAG_IMAGELENGTH, &image.m_ulLength) != 1) {
@@ -270,7 +270,7 @@ ChartCode CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
         code = kChartNoResolution;
     }
     TiffClose(image);
-    if (code != kChartOK) {
+    if (code != kCoreOK) {
         return code;
     }
     size.m_usUnit = kUnitPixel;
@@ -278,10 +278,10 @@ ChartCode CMakeTiffFile::GetImageSize(const char* path, SMTFSize& size) {
         image.m_ulWidth * static_cast<double>(m_stDstAttr.m_fXResolution) / image.m_fXResolution;
     size.m_dHeight =
         image.m_ulLength * static_cast<double>(m_stDstAttr.m_fYResolution) / image.m_fYResolution;
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
+CoreCode CMakeTiffFile::AddImage(SImageInfo& record) {
     const STiffAttribute& a = m_stDstAttr;
     if (m_pucImage.empty() || record.m_stPoint.m_usUnit > kUnitInch ||
         Trunc(record.m_stPoint.m_dX) < -1 || Trunc(record.m_stPoint.m_dY) < -1) {
@@ -295,7 +295,7 @@ ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
     STiffAttribute image;
     AddedImage added;
     const std::string path(record.path.c_str()); // up to the first NUL
-    if (const ChartCode code = PrepareAddImage(path, image, added); code != kChartOK) {
+    if (const CoreCode code = PrepareAddImage(path, image, added); code != kCoreOK) {
         return code;
     }
 
@@ -316,7 +316,7 @@ ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
     const int64_t lo = std::clamp<int64_t>(-left, 0, width);
     const int64_t hi = std::clamp<int64_t>(int64_t{a.m_ulWidth} - left, lo, width);
     if (hi == lo) {
-        return kChartOK;
+        return kCoreOK;
     }
     const int64_t firstPixel = lo / added.fx;
     const int64_t endPixel = (hi + added.fx - 1) / added.fx;
@@ -326,7 +326,7 @@ ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
     try {
         part.resize(static_cast<std::size_t>(endPixel - firstPixel) * added.fx * imagePixel);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     const uint8_t* from =
         part.data() + static_cast<std::size_t>(lo - firstPixel * added.fx) * imagePixel;
@@ -349,17 +349,17 @@ ChartCode CMakeTiffFile::AddImage(SImageInfo& record) {
                            image.m_usSamplesPerPixel);
         }
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 // Opens and checks the image, reads its rows (all of them, so that a row that cannot be read
 // fails the image before anything is drawn) and works out its magnification to the canvas's
 // resolution.
-ChartCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute& image,
-                                         AddedImage& added) {
+CoreCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute& image,
+                                        AddedImage& added) {
     const STiffAttribute& a = m_stDstAttr;
-    ChartCode code = TiffOpenAndCheck(path.c_str(), image);
-    if (code == kChartOK &&
+    CoreCode code = TiffOpenAndCheck(path.c_str(), image);
+    if (code == kCoreOK &&
         (image.m_usPhotometric != a.m_usPhotometric ||
          image.m_usBitsPerSample != a.m_usBitsPerSample ||
          image.m_usSamplesPerPixel > a.m_usSamplesPerPixel || !(image.m_fXResolution > 0) ||
@@ -367,7 +367,7 @@ ChartCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute
          image.m_fYResolution > a.m_fYResolution)) {
         code = kChartImageMismatch;
     }
-    if (code == kChartOK) {
+    if (code == kCoreOK) {
         m_pfnMakeImage = image.m_usBitsPerSample == 8 ? &MakeImage8 : &MakeImage16;
         code = GetAddImageData(image, added);
     }
@@ -375,7 +375,7 @@ ChartCode CMakeTiffFile::PrepareAddImage(const std::string& path, STiffAttribute
     return code;
 }
 
-ChartCode CMakeTiffFile::GetAddImageData(const STiffAttribute& image, AddedImage& added) {
+CoreCode CMakeTiffFile::GetAddImageData(const STiffAttribute& image, AddedImage& added) {
     const STiffAttribute& a = m_stDstAttr;
     const double fxReal = std::floor(a.m_fXResolution / image.m_fXResolution);
     const double fyReal = std::floor(a.m_fYResolution / image.m_fYResolution);
@@ -390,21 +390,21 @@ ChartCode CMakeTiffFile::GetAddImageData(const STiffAttribute& image, AddedImage
     // The limits of a magnified image that is held whole, kept for the same answers.
     if (outScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
         outScan * outLength > std::numeric_limits<uint32_t>::max()) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     added.width = uint64_t{image.m_ulWidth} * added.fx;
     added.length = outLength;
     try {
         added.rows.resize(static_cast<std::size_t>(inScan * image.m_ulLength));
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     for (uint32_t r = 0; r < image.m_ulLength; ++r) {
         if (TIFFReadScanline(image.m_pTiff, added.rows.data() + r * inScan, r, 0) < 0) {
             return kChartRowIO;
         }
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 } // namespace hl

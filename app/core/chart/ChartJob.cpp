@@ -61,15 +61,15 @@ std::optional<std::string> GetMakeTiffErrorCodeKey(int code) {
     }
 }
 
-int ChartCodeToJobCode(ChartCode chartCode) {
+int ChartCodeToJobCode(CoreCode chartCode) {
     switch (chartCode) {
-    case kChartOK:
+    case kCoreOK:
     case kChartOKAlso:
     case kChartEmptyText:
         return kJobOK;
     case kChartDiskFull:
         return kJobDiskFull;
-    case kChartNoMemory:
+    case kCoreNoMemory:
         return kJobNoMemory;
     default:
         return kJobFailure;

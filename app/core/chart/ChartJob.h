@@ -7,7 +7,7 @@
 //
 // Drawing headers here own their blocks: malloc'd, released with ReleaseChartBlock (free).
 
-#include "chart/ChartCode.h"
+#include "CoreError.h"
 #include "foundation/Value.h"
 #include "interfaces/ChartRecords.h"
 #include "interfaces/MRDEntryProtocol.h"
@@ -50,9 +50,9 @@ inline constexpr const char* kChartImageName = "TempChart.tif";
 int GetHTMWErrorCode(int32_t pluginResult);
 // The message key of an application code; none for kJobOK and kJobCancelled (nothing is shown).
 std::optional<std::string> GetMakeTiffErrorCodeKey(int code);
-// A composer result as an application code: kChartOK, kChartOKAlso and kChartEmptyText give kJobOK;
-// kChartDiskFull kJobDiskFull; kChartNoMemory kJobNoMemory; every other code kJobFailure.
-int ChartCodeToJobCode(ChartCode chartCode);
+// A composer result as an application code: kCoreOK, kChartOKAlso and kChartEmptyText give kJobOK;
+// kChartDiskFull kJobDiskFull; kCoreNoMemory kJobNoMemory; every other code kJobFailure.
+int ChartCodeToJobCode(CoreCode chartCode);
 
 // "TempChart.tif" in the private temporary folder; empty with ec set when that folder is unsafe.
 std::filesystem::path ChartImagePath(std::error_code& ec);

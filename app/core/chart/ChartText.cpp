@@ -170,10 +170,10 @@ double CMakeTiffFile::FontPixelSize(uint16_t points, double yResolution) {
     return points * yResolution / 72.0;
 }
 
-ChartCode CMakeTiffFile::CalcStrRect(STextInfo& text) {
+CoreCode CMakeTiffFile::CalcStrRect(STextInfo& text) {
     if (Trunc(text.m_stPoint.m_dX) >= 0 && Trunc(text.m_stPoint.m_dY) >= 0 &&
         Trunc(text.m_stSize.m_dWidth) >= 0 && Trunc(text.m_stSize.m_dHeight) >= 0) {
-        return kChartOK;
+        return kCoreOK;
     }
     CalcPointPixel(text.m_stPoint, m_stDstAttr.m_fXResolution, m_stDstAttr.m_fYResolution);
     CalcSizePixel(text.m_stSize, m_stDstAttr.m_fXResolution, m_stDstAttr.m_fYResolution);
@@ -194,9 +194,9 @@ bool BoxFitsCanvas(int64_t width, int64_t height, int64_t canvasAlong, int64_t c
 
 // The completion shared by both directions: `along` and `across` are the template's extent
 // along the line of text and across it, `canvasAlong` and `canvasAcross` the canvas's.
-ChartCode CompleteTextBox(STextInfo& text, double along, double across, int64_t canvasAlong,
-                          int64_t canvasAcross, bool flushRight, bool measureHeight,
-                          int32_t fontPixelSize) {
+CoreCode CompleteTextBox(STextInfo& text, double along, double across, int64_t canvasAlong,
+                         int64_t canvasAcross, bool flushRight, bool measureHeight,
+                         int32_t fontPixelSize) {
     double& x = text.m_stPoint.m_dX;
     double& y = text.m_stPoint.m_dY;
     double& w = text.m_stSize.m_dWidth;
@@ -242,12 +242,12 @@ ChartCode CompleteTextBox(STextInfo& text, double along, double across, int64_t 
     if (y == -1) {
         y = across - Trunc(h);
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 } // namespace
 
-ChartCode CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
+CoreCode CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
     const bool flushRight = (text.m_usRotation == 0 && text.m_usArrangeX == 1) ||
                             (text.m_usRotation == 2 && text.m_usArrangeX == 0);
     return CompleteTextBox(text, m_stSrcAttr.m_ulWidth, m_stSrcAttr.m_ulLength,
@@ -256,7 +256,7 @@ ChartCode CMakeTiffFile::CalcRectHolizontal(STextInfo& text) {
                            Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
 }
 
-ChartCode CMakeTiffFile::CalcRectVertical(STextInfo& text) {
+CoreCode CMakeTiffFile::CalcRectVertical(STextInfo& text) {
     const bool flushRight = (text.m_usRotation == 1 && text.m_usArrangeX == 1) ||
                             (text.m_usRotation == 3 && text.m_usArrangeX == 0);
     return CompleteTextBox(text, m_stSrcAttr.m_ulLength, m_stSrcAttr.m_ulWidth,
@@ -265,8 +265,8 @@ ChartCode CMakeTiffFile::CalcRectVertical(STextInfo& text) {
                            Trunc(FontPixelSize(text.m_usFontSize, m_stDstAttr.m_fYResolution)));
 }
 
-ChartCode CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
-                                     uint32_t& bitmapHeight, const STextInfo& text) {
+CoreCode CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
+                                    uint32_t& bitmapHeight, const STextInfo& text) {
     const std::string line(text.text.c_str());
     if (line.empty()) {
         return kChartEmptyText;
@@ -285,10 +285,10 @@ ChartCode CMakeTiffFile::MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bit
     bitmap = std::move(grey->bytes);
     bitmapWidth = grey->width;
     bitmapHeight = grey->height;
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
+CoreCode CMakeTiffFile::DrawString(STextInfo& text) {
     const STiffAttribute& a = m_stDstAttr;
     const double x = text.m_stPoint.m_dX;
     if (m_pucImage.empty() || text.m_stPoint.m_usUnit > kUnitInch ||
@@ -313,7 +313,7 @@ ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
 
     CalcPointPixel(text.m_stPoint, a.m_fXResolution, a.m_fYResolution);
     CalcSizePixel(text.m_stSize, a.m_fXResolution, a.m_fYResolution);
-    if (const ChartCode code = CalcStrRect(text); code != kChartOK) {
+    if (const CoreCode code = CalcStrRect(text); code != kCoreOK) {
         return code;
     }
     // A text box larger than the canvas (which an extending record has already grown to its
@@ -326,8 +326,8 @@ ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
     std::vector<uint8_t> bitmap;
     uint32_t bitmapWidth = 0;
     uint32_t bitmapHeight = 0;
-    if (const ChartCode code = MakeTextBMP(bitmap, bitmapWidth, bitmapHeight, text);
-        code != kChartOK) {
+    if (const CoreCode code = MakeTextBMP(bitmap, bitmapWidth, bitmapHeight, text);
+        code != kCoreOK) {
         return code;
     }
     if (text.m_usRotation == 1 || text.m_usRotation == 3) {
@@ -338,7 +338,7 @@ ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
         text.m_stSize.m_dWidth = text.m_stSize.m_dHeight;
         text.m_stSize.m_dHeight = Trunc(oldWidth);
     }
-    if (const ChartCode code = PrepareMakeTiff(a); code != kChartOK) {
+    if (const CoreCode code = PrepareMakeTiff(a); code != kCoreOK) {
         return code;
     }
     // The bitmap must cover the box it is painted into.
@@ -351,7 +351,7 @@ ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
     try {
         row.resize(scanline);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
 
     const double y = text.m_stPoint.m_dY;
@@ -370,7 +370,7 @@ ChartCode CMakeTiffFile::DrawString(STextInfo& text) {
         DrawString1Line(row.data(), text, bitmap.data() + bitmapRow * bitmapWidth);
         std::memcpy(target, row.data(), scanline);
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 void CMakeTiffFile::DrawString1Line(uint8_t* row, const STextInfo& text, const uint8_t* bitmapRow) {

@@ -19,7 +19,7 @@ int64_t FieldLength(const char* field, std::size_t capacity) {
 
 } // namespace
 
-ChartCode CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
+CoreCode CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
     const int64_t inLength = FieldLength(header.m_szInTiffPath, sizeof header.m_szInTiffPath);
     const int64_t outLength = FieldLength(header.m_szOutTiffPath, sizeof header.m_szOutTiffPath);
     if (inLength < 0 || outLength < 0) {
@@ -40,18 +40,17 @@ ChartCode CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
     }
 
     // Check the whole block before anything is drawn.
-    if (const ChartCode code = DrawRecords(data, size, true, 0); code != kChartOK) {
+    if (const CoreCode code = DrawRecords(data, size, true, 0); code != kCoreOK) {
         return code;
     }
 
-    if (const ChartCode code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kChartOK) {
+    if (const CoreCode code = m_canvas.TiffOpen(header.m_szInTiffPath); code != kCoreOK) {
         return code;
     }
     m_canvas.SetCompression(0);
     // A failed magnification leaves the canvas as it was; the drawing goes on.
     m_canvas.ExpandImage(magnifyX, magnifyY);
-    if (const ChartCode code = DrawRecords(data, size, false, header.m_usExtend);
-        code != kChartOK) {
+    if (const CoreCode code = DrawRecords(data, size, false, header.m_usExtend); code != kCoreOK) {
         return code;
     }
     return m_canvas.TiffWrite(header.m_szOutTiffPath);
@@ -60,10 +59,10 @@ ChartCode CMHLMakeTiff::MakeTiff(const SDataHeader& header) {
 // Walks the record chain. Checking only, it draws nothing: every record and the variable part
 // it announces must lie inside the block, and each next record must start after the end of the
 // current one. Any extend value other than 1 (0xFFFF included) draws without enlarging.
-ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly,
-                                    uint16_t extend) {
+CoreCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly,
+                                   uint16_t extend) {
     if (data == nullptr) {
-        return kChartOK;
+        return kCoreOK;
     }
     const std::span<const uint8_t> block(data, size);
     std::size_t offset = 0;
@@ -73,7 +72,7 @@ ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool che
             return kChartInvalid;
         }
         std::size_t recordSize = 0;
-        ChartCode code = kChartOK;
+        CoreCode code = kCoreOK;
         switch (head->m_usType) {
         case kRecordRect: {
             SRectInfo rect;
@@ -93,7 +92,7 @@ ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool che
             if (!checkOnly) {
                 code = MHLDrawString(text, extend);
                 if (code == kChartOKAlso || code == kChartEmptyText) {
-                    code = kChartOK;
+                    code = kCoreOK;
                 }
             }
             break;
@@ -116,20 +115,20 @@ ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool che
             if (!checkOnly) {
                 code = MHLAddImage(image, extend);
                 if (code == kChartNoImagePath) {
-                    code = kChartOK;
+                    code = kCoreOK;
                 }
             }
             break;
         }
         default:
-            return kChartOK; // another kind of record ends the drawing
+            return kCoreOK; // another kind of record ends the drawing
         }
-        if (code != kChartOK) {
+        if (code != kCoreOK) {
             return code;
         }
         const uint32_t next = head->m_ulNext;
         if (next == 0) {
-            return kChartOK;
+            return kCoreOK;
         }
         if (next < offset + recordSize || next >= size) {
             return kChartInvalid;
@@ -138,7 +137,7 @@ ChartCode CMHLMakeTiff::DrawRecords(const uint8_t* data, uint32_t size, bool che
     }
 }
 
-ChartCode CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
+CoreCode CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
     if (rect.m_usLineLength == 0) {
         return kChartInvalid;
     }
@@ -149,57 +148,56 @@ ChartCode CMHLMakeTiff::MHLDrawRectangle(SRectInfo& rect, uint16_t extend) {
         const uint32_t rows = rect.m_usStartDirection == 1 ? other : across;
         const SMTFSize extent{rect.m_usPatchUnit, columns * rect.m_dPatchWidth,
                               rows * rect.m_dPatchHeight};
-        if (const ChartCode code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kChartOK) {
+        if (const CoreCode code = m_canvas.ExtentImage(rect.m_stStart, extent); code != kCoreOK) {
             return code;
         }
     }
     return m_canvas.DrawRectangle(rect);
 }
 
-ChartCode CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
+CoreCode CMHLMakeTiff::MHLDrawString(STextInfo& text, uint16_t extend) {
     if (extend == 1) {
-        if (const ChartCode code = m_canvas.CalcStrRect(text); code != kChartOK) {
+        if (const CoreCode code = m_canvas.CalcStrRect(text); code != kCoreOK) {
             return code;
         }
-        if (const ChartCode code = m_canvas.ExtentImage(text.m_stPoint, text.m_stSize);
-            code != kChartOK) {
+        if (const CoreCode code = m_canvas.ExtentImage(text.m_stPoint, text.m_stSize);
+            code != kCoreOK) {
             return code;
         }
     }
     return m_canvas.DrawString(text);
 }
 
-ChartCode CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
+CoreCode CMHLMakeTiff::MHLReplaceColor(SRepInfoTable& table, uint16_t extend) {
     if (extend == 1) {
         if (table.m_usIndex >= table.m_usCount || table.m_usIndex >= table.entries.size()) {
             return kChartInvalid;
         }
         const SRepInfo& entry = table.entries[table.m_usIndex];
-        if (const ChartCode code = m_canvas.ExtentImage(entry.m_stPoint, entry.m_stSize);
-            code != kChartOK) {
+        if (const CoreCode code = m_canvas.ExtentImage(entry.m_stPoint, entry.m_stSize);
+            code != kCoreOK) {
             return code;
         }
     }
     return m_canvas.ReplaceColor(table);
 }
 
-ChartCode CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
+CoreCode CMHLMakeTiff::MHLAddImage(SImageInfo& image, uint16_t extend) {
     if (extend == 1) {
         if (image.m_ulPathSize == 0) {
-            return kChartOK;
+            return kCoreOK;
         }
         std::string path;
         try {
             path.assign(image.path.c_str());
         } catch (const std::bad_alloc&) {
-            return kChartNoMemory;
+            return kCoreNoMemory;
         }
         SMTFSize extent;
-        if (const ChartCode code = m_canvas.GetImageSize(path.c_str(), extent); code != kChartOK) {
+        if (const CoreCode code = m_canvas.GetImageSize(path.c_str(), extent); code != kCoreOK) {
             return code;
         }
-        if (const ChartCode code = m_canvas.ExtentImage(image.m_stPoint, extent);
-            code != kChartOK) {
+        if (const CoreCode code = m_canvas.ExtentImage(image.m_stPoint, extent); code != kCoreOK) {
             return code;
         }
     }

@@ -22,22 +22,22 @@ public:
     CMHLMakeTiff(const CMHLMakeTiff&) = delete;
     CMHLMakeTiff& operator=(const CMHLMakeTiff&) = delete;
 
-    // Composes and writes the chart; kChartOK on success, else the failure's ChartCode (no file is
+    // Composes and writes the chart; kCoreOK on success, else the failure's CoreCode (no file is
     // written then).
-    ChartCode MakeTiff(const SDataHeader& header);
+    CoreCode MakeTiff(const SDataHeader& header);
 
     // With extend 1 the canvas is first enlarged to the record's footprint.
-    ChartCode MHLDrawRectangle(SRectInfo& rect, uint16_t extend);
-    ChartCode MHLDrawString(STextInfo& text, uint16_t extend);
-    ChartCode MHLReplaceColor(SRepInfoTable& table, uint16_t extend);
-    ChartCode MHLAddImage(SImageInfo& image, uint16_t extend);
+    CoreCode MHLDrawRectangle(SRectInfo& rect, uint16_t extend);
+    CoreCode MHLDrawString(STextInfo& text, uint16_t extend);
+    CoreCode MHLReplaceColor(SRepInfoTable& table, uint16_t extend);
+    CoreCode MHLAddImage(SImageInfo& image, uint16_t extend);
 
     CMakeTiffFile& Canvas() { return m_canvas; }
 
 private:
     // Walks the record chain and draws each record; with checkOnly it draws nothing and only
     // checks that every record and what it announces lies inside the block.
-    ChartCode DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly, uint16_t extend);
+    CoreCode DrawRecords(const uint8_t* data, uint32_t size, bool checkOnly, uint16_t extend);
 
     CMakeTiffFile m_canvas;
 };

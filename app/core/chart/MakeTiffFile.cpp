@@ -254,8 +254,8 @@ void MakeImage16(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount,
     }
 }
 
-ChartCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
-                  uint16_t bytesPerSample, uint8_t* destination, uint16_t factor) {
+CoreCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
+                 uint16_t bytesPerSample, uint8_t* destination, uint16_t factor) {
     if (source == nullptr || destination == nullptr || factor < 1) {
         return kChartInvalid;
     }
@@ -267,7 +267,7 @@ ChartCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
         }
         source += pixelBytes;
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 // --- TIFF attributes ----------------------------------------------------------------------------
@@ -279,7 +279,7 @@ void TiffClose(STiffAttribute& attr) {
     }
 }
 
-ChartCode TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
+CoreCode TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
     if (path == nullptr) {
         return kChartInvalid;
     }
@@ -385,7 +385,7 @@ ChartCode TiffOpenAndCheck(const char* path, STiffAttribute& attr) {
         }
         attr.m_bPixelRunInPlace = contiguous && total == rowBytes * attr.m_ulLength;
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
 // --- Free space -------------------------------------------------------------------------------
@@ -416,7 +416,7 @@ std::size_t CMakeTiffFile::PixelBytes() const {
     return std::size_t{m_stDstAttr.m_usSamplesPerPixel} * m_stDstAttr.m_usBytesPerSample;
 }
 
-ChartCode CMakeTiffFile::TiffOpen(const char* path) {
+CoreCode CMakeTiffFile::TiffOpen(const char* path) {
     m_pucImage.clear();
     m_pucImage.shrink_to_fit();
     m_pszSrcPath.clear();
@@ -428,30 +428,30 @@ ChartCode CMakeTiffFile::TiffOpen(const char* path) {
     try {
         m_pszSrcPath = path;
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     TiffClose(m_stSrcAttr);
     TiffClose(m_stDstAttr);
     m_stSrcAttr = STiffAttribute{};
     m_stDstAttr = STiffAttribute{};
 
-    ChartCode code = TiffOpenAndCheck(path, m_stSrcAttr);
-    if (code == kChartOK) {
+    CoreCode code = TiffOpenAndCheck(path, m_stSrcAttr);
+    if (code == kCoreOK) {
         m_stDstAttr = m_stSrcAttr;
         m_stDstAttr.m_pTiff = nullptr;
         const uint64_t size =
             uint64_t{m_stSrcAttr.m_ulLength} * static_cast<uint64_t>(m_stSrcAttr.m_lScanlineSize);
         if (size > std::numeric_limits<uint32_t>::max()) {
-            code = kChartNoMemory;
+            code = kCoreNoMemory;
         } else {
             try {
                 m_pucImage.assign(static_cast<std::size_t>(size), 0);
                 m_ulImageSize = static_cast<uint32_t>(size);
                 code = CopyTiffData(m_stSrcAttr);
             } catch (const std::bad_alloc&) {
-                code = kChartNoMemory;
+                code = kCoreNoMemory;
             }
-            if (code != kChartOK) {
+            if (code != kCoreOK) {
                 m_pucImage.clear();
                 m_ulImageSize = 0;
             }
@@ -461,33 +461,33 @@ ChartCode CMakeTiffFile::TiffOpen(const char* path) {
     return code;
 }
 
-ChartCode CMakeTiffFile::CopyTiffData(STiffAttribute& attr) {
+CoreCode CMakeTiffFile::CopyTiffData(STiffAttribute& attr) {
     const std::size_t scanline = static_cast<std::size_t>(attr.m_lScanlineSize);
     for (uint32_t row = 0; row < attr.m_ulLength; ++row) {
         if (TIFFReadScanline(attr.m_pTiff, m_pucImage.data() + row * scanline, row, 0) < 0) {
             return kChartRowIO;
         }
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::SetCompression(uint16_t kind) {
+CoreCode CMakeTiffFile::SetCompression(uint16_t kind) {
     switch (kind) {
     case 0:
         m_stDstAttr.m_usCompression = COMPRESSION_NONE;
-        return kChartOK;
+        return kCoreOK;
     case 1:
         m_stDstAttr.m_usCompression = COMPRESSION_LZW;
-        return kChartOK;
+        return kCoreOK;
     case 2:
         m_stDstAttr.m_usCompression = COMPRESSION_ADOBE_DEFLATE;
-        return kChartOK;
+        return kCoreOK;
     default:
         return kChartCompression;
     }
 }
 
-ChartCode CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
+CoreCode CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
     const bool eight = attr.m_usBitsPerSample == 8;
     if (attr.m_usPhotometric == PHOTOMETRIC_RGB) {
         m_pfnMakeColor = eight ? &MakeRGB8 : &MakeRGB16;
@@ -497,15 +497,15 @@ ChartCode CMakeTiffFile::PrepareMakeTiff(const STiffAttribute& attr) {
         return kChartPhotometric;
     }
     m_pfnCompColor = eight ? &CompColor8 : &CompColor16;
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
+CoreCode CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
     if (xFactor < 1 || yFactor < 1) {
         return kChartInvalid;
     }
     if (xFactor == 1 && yFactor == 1) {
-        return kChartOK;
+        return kCoreOK;
     }
     if (m_pucImage.empty()) {
         return kChartInvalid;
@@ -517,13 +517,13 @@ ChartCode CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
     const uint64_t newSize = newScan * newLength;
     if (newSize > std::numeric_limits<uint32_t>::max() ||
         newScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     std::vector<uint8_t> pixels;
     try {
         pixels.assign(static_cast<std::size_t>(newSize), 0);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     for (uint32_t row = 0; row < m_stDstAttr.m_ulLength; ++row) {
         uint8_t* first = pixels.data() + uint64_t{row} * yFactor * newScan;
@@ -543,13 +543,13 @@ ChartCode CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
         attr->m_fYResolution *= static_cast<float>(yFactor);
     }
     m_usExpanded = 1;
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
+CoreCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     if (point.m_usUnit > kUnitInch || size.m_usUnit > kUnitInch || point.m_dX < -1 ||
         point.m_dY < -1 || size.m_dWidth < 0 || size.m_dHeight < 0) {
-        return kChartOK;
+        return kCoreOK;
     }
     if (m_pucImage.empty()) {
         return kChartInvalid;
@@ -573,19 +573,19 @@ ChartCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     }
     constexpr double kMaxSide = std::numeric_limits<uint32_t>::max();
     if (rightEdge > kMaxSide || bottomEdge > kMaxSide) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     const int64_t right = static_cast<int64_t>(rightEdge);
     const int64_t bottom = static_cast<int64_t>(bottomEdge);
     if (right <= m_stDstAttr.m_ulWidth && bottom <= m_stDstAttr.m_ulLength) {
-        return kChartOK;
+        return kCoreOK;
     }
 
     const uint64_t newWidth =
         std::max<uint64_t>(m_stDstAttr.m_ulWidth, static_cast<uint64_t>(right));
     const uint64_t newLength = std::max<uint64_t>(
         m_stDstAttr.m_ulLength, static_cast<uint64_t>(std::max<int64_t>(bottom, 0)));
-    if (const ChartCode code = PrepareMakeTiff(m_stDstAttr); code != kChartOK) {
+    if (const CoreCode code = PrepareMakeTiff(m_stDstAttr); code != kCoreOK) {
         return code;
     }
     const uint64_t pixelBytes = PixelBytes();
@@ -594,13 +594,13 @@ ChartCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     if (newWidth > std::numeric_limits<uint32_t>::max() ||
         newScan > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
         newSize > std::numeric_limits<uint32_t>::max()) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     std::vector<uint8_t> pixels;
     try {
         pixels.assign(static_cast<std::size_t>(newSize), 0);
     } catch (const std::bad_alloc&) {
-        return kChartNoMemory;
+        return kCoreNoMemory;
     }
     const auto channels = static_cast<uint8_t>(m_stDstAttr.m_usSamplesPerPixel);
     const auto extras = static_cast<uint8_t>(m_stDstAttr.m_usExtraSamples);
@@ -616,12 +616,12 @@ ChartCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     m_stDstAttr.m_ulWidth = static_cast<uint32_t>(newWidth);
     m_stDstAttr.m_ulLength = static_cast<uint32_t>(newLength);
     m_stDstAttr.m_lScanlineSize = static_cast<int32_t>(newScan);
-    return kChartOK;
+    return kCoreOK;
 }
 
 // --- Writing ------------------------------------------------------------------------------------
 
-ChartCode CMakeTiffFile::TiffWrite(const char* path) {
+CoreCode CMakeTiffFile::TiffWrite(const char* path) {
     if (path == nullptr || *path == '\0') {
         return kChartInvalid;
     }
@@ -638,12 +638,12 @@ ChartCode CMakeTiffFile::TiffWrite(const char* path) {
     return TiffWriteLib(target);
 }
 
-ChartCode CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
+CoreCode CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     std::error_code readError;
     std::optional<std::vector<uint8_t>> read =
         ReadRegularFile(m_pszSrcPath, kAnyFileSize, readError);
     if (!read) {
-        return readError == std::errc::not_enough_memory ? kChartNoMemory : kChartOpenFailed;
+        return readError == std::errc::not_enough_memory ? kCoreNoMemory : kChartOpenFailed;
     }
     std::vector<uint8_t>& file = *read;
     // The template may have changed since it was opened: the run must still lie inside it.
@@ -659,10 +659,10 @@ ChartCode CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     if (ec) {
         return kChartOpenFailed;
     }
-    return kChartOK;
+    return kCoreOK;
 }
 
-ChartCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path) {
+CoreCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path) {
     const STiffAttribute& a = m_stDstAttr;
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
@@ -691,28 +691,28 @@ ChartCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, a.m_fYResolution);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, a.m_usResolutionUnit);
 
-    ChartCode code = kChartOK;
+    CoreCode code = kCoreOK;
     const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
     std::vector<uint8_t> row;
     try {
         row.resize(scanline);
     } catch (const std::bad_alloc&) {
-        code = kChartNoMemory;
+        code = kCoreNoMemory;
     }
-    for (uint32_t r = 0; code == kChartOK && r < a.m_ulLength; ++r) {
+    for (uint32_t r = 0; code == kCoreOK && r < a.m_ulLength; ++r) {
         std::memcpy(row.data(), m_pucImage.data() + r * scanline, scanline);
         if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
             code = kChartRowIO;
         }
     }
-    if (code == kChartOK && TIFFFlush(tif) != 1) {
+    if (code == kCoreOK && TIFFFlush(tif) != 1) {
         code = kChartRowIO;
     }
     TIFFClose(tif); // closes the copy
     return code;
 }
 
-ChartCode CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
+CoreCode CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
     const STiffAttribute& a = m_stDstAttr;
     const uint64_t needed =
         uint64_t{a.m_ulWidth} * a.m_ulLength * a.m_usSamplesPerPixel * a.m_usBytesPerSample +
@@ -725,13 +725,13 @@ ChartCode CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
         }
     }
 
-    ChartCode code = kChartOK;
+    CoreCode code = kCoreOK;
     const std::error_code ec = WriteFileAtomicallyWith(path, [&](int fd) {
         code = TiffWriteRows(fd, path);
         // Any code but success abandons the replacement; the code says why.
-        return code == kChartOK ? std::error_code() : std::make_error_code(std::errc::io_error);
+        return code == kCoreOK ? std::error_code() : std::make_error_code(std::errc::io_error);
     });
-    if (code != kChartOK) {
+    if (code != kCoreOK) {
         return code;
     }
     if (ec) {

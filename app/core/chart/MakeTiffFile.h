@@ -8,9 +8,9 @@
 // 16 bits; extra-sample channels store the complement (255 - v, or 65280 - v on 16 bits). White
 // is 255 per colour channel in RGB and 0 in separated colour (65280 / 0 on 16 bits).
 //
-// Every operation answers a ChartCode (kChartOK on success).
+// Every operation answers a CoreCode (kCoreOK on success).
 
-#include "chart/ChartCode.h"
+#include "CoreError.h"
 #include "interfaces/ChartRecords.h"
 
 #include <cstdint>
@@ -88,12 +88,12 @@ void MakeImage16(uint8_t* canvas, uint16_t canvasChannels, uint32_t pixelCount,
 
 // Writes each source pixel `factor` times side by side; kChartInvalid for a missing row or a factor
 // below 1.
-ChartCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
-                  uint16_t bytesPerSample, uint8_t* destination, uint16_t factor);
+CoreCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
+                 uint16_t bytesPerSample, uint8_t* destination, uint16_t factor);
 
 // Reads a TIFF's attributes into attr (the file stays open in attr.m_pTiff; the caller closes it
 // with TiffClose whatever the result). libtiff's warning and error handlers are switched off.
-ChartCode TiffOpenAndCheck(const char* path, STiffAttribute& attr);
+CoreCode TiffOpenAndCheck(const char* path, STiffAttribute& attr);
 void TiffClose(STiffAttribute& attr);
 
 // Free bytes on the volume holding the folder, or none when unknown.
@@ -108,45 +108,45 @@ public:
     CMakeTiffFile& operator=(const CMakeTiffFile&) = delete;
 
     // Opens the template as a new canvas (starts from scratch when called again).
-    ChartCode TiffOpen(const char* path);
+    CoreCode TiffOpen(const char* path);
     // 0 none, 1 LZW, 2 Deflate; kChartCompression for another kind (nothing changes).
-    ChartCode SetCompression(uint16_t kind);
+    CoreCode SetCompression(uint16_t kind);
     // Writes the canvas: an unchanged, uncompressed canvas whose template keeps its pixels in one
     // run is written by copying the template and replacing the run (every tag survives);
     // otherwise through libtiff. The file is written under a temporary name in the output folder
     // and renamed into place, so a failed write leaves no partial chart.
-    ChartCode TiffWrite(const char* path);
+    CoreCode TiffWrite(const char* path);
 
     // Magnifies by whole factors (each at least 1); the physical size stays.
-    ChartCode ExpandImage(uint16_t xFactor, uint16_t yFactor);
+    CoreCode ExpandImage(uint16_t xFactor, uint16_t yFactor);
     // Enlarges the canvas (new area white) so that the footprint fits; the old image keeps its
     // top-left corner. A position of -1 aligns the footprint to the far edge.
-    ChartCode ExtentImage(SMTFPoint point, SMTFSize size);
+    CoreCode ExtentImage(SMTFPoint point, SMTFSize size);
 
     // Drawing operations.
-    ChartCode DrawRectangle(SRectInfo& rect);
-    ChartCode ReplaceColor(const SRepInfoTable& table);
-    ChartCode AddImage(SImageInfo& image);
-    ChartCode DrawString(STextInfo& text);
+    CoreCode DrawRectangle(SRectInfo& rect);
+    CoreCode ReplaceColor(const SRepInfoTable& table);
+    CoreCode AddImage(SImageInfo& image);
+    CoreCode DrawString(STextInfo& text);
 
     // Text-box completion (a -1 in the box is measured from the rendered text).
-    ChartCode CalcStrRect(STextInfo& text);
-    ChartCode CalcRectHolizontal(STextInfo& text);
-    ChartCode CalcRectVertical(STextInfo& text);
+    CoreCode CalcStrRect(STextInfo& text);
+    CoreCode CalcRectHolizontal(STextInfo& text);
+    CoreCode CalcRectVertical(STextInfo& text);
 
     // Extent of a TIFF image in canvas pixels (unit 0, not truncated).
-    ChartCode GetImageSize(const char* path, SMTFSize& size);
+    CoreCode GetImageSize(const char* path, SMTFSize& size);
 
     // Text size in canvas pixels: points x y resolution / 72.
     static double FontPixelSize(uint16_t points, double yResolution);
 
     // Chooses the colour writer and comparer for the attribute's colour form; kChartPhotometric
     // when unsupported.
-    ChartCode PrepareMakeTiff(const STiffAttribute& attr);
+    CoreCode PrepareMakeTiff(const STiffAttribute& attr);
 
     // Reorders patch colour values from reading order into grid order (rows top first, columns
-    // left first). kChartNoMemory when work memory cannot be had (values unchanged).
-    static ChartCode RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values);
+    // left first). kCoreNoMemory when work memory cannot be had (values unchanged).
+    static CoreCode RearrangeGradData(const SRectInfo& rect, std::vector<int32_t>& values);
 
     // Test seam: the free-space query used before writing through libtiff.
     void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
@@ -159,13 +159,13 @@ public:
     bool Expanded() const { return m_usExpanded != 0; }
 
 private:
-    ChartCode CopyTiffData(STiffAttribute& attr);
-    ChartCode TiffWriteFile(const std::filesystem::path& path);
-    ChartCode TiffWriteLib(const std::filesystem::path& path);
+    CoreCode CopyTiffData(STiffAttribute& attr);
+    CoreCode TiffWriteFile(const std::filesystem::path& path);
+    CoreCode TiffWriteLib(const std::filesystem::path& path);
     // Writes the image through libtiff into the open file (which it does not close).
-    ChartCode TiffWriteRows(int fd, const std::filesystem::path& path);
-    ChartCode MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
-                          uint32_t& bitmapHeight, const STextInfo& text);
+    CoreCode TiffWriteRows(int fd, const std::filesystem::path& path);
+    CoreCode MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
+                         uint32_t& bitmapHeight, const STextInfo& text);
     void DrawString1Line(uint8_t* row, const STextInfo& text, const uint8_t* bitmapRow);
     void DrawRect1Line(uint8_t* row, const SRectInfo& rect, bool paintAll,
                        const int32_t* patchRowColors, int32_t columns);
@@ -178,9 +178,8 @@ private:
         uint64_t width = 0;  // magnified
         uint64_t length = 0; // magnified
     };
-    ChartCode PrepareAddImage(const std::string& path, STiffAttribute& imageAttr,
-                              AddedImage& added);
-    ChartCode GetAddImageData(const STiffAttribute& imageAttr, AddedImage& added);
+    CoreCode PrepareAddImage(const std::string& path, STiffAttribute& imageAttr, AddedImage& added);
+    CoreCode GetAddImageData(const STiffAttribute& imageAttr, AddedImage& added);
     std::size_t PixelBytes() const;
 
     uint32_t m_ulImageSize = 0;

@@ -17,18 +17,41 @@ struct Row {
 };
 constexpr Row kRows[] = {
     {kCoreOK, 0, CGencal::kOk},
-    {kGencalWorkArea, 1, CGencal::kFailed},
-    {kGencalNoMemory, 2, CGencal::kNoMemory},
-    {kGencalNoPaperWhite, 3, CGencal::kFailed},
-    {kGencalTooManyPoints, 4, CGencal::kFailed},
-    {kGencalBadParameter, 5, CGencal::kFailed},
-    {kGencalBadThresholds, 6, CGencal::kFailed},
-    {kGencalTooFewLevels, 7, CGencal::kFailed},
-    {kGencalNoInk, 8, CGencal::kFailed},
-    {kGencalBadLevel, 9, CGencal::kFailed},
-    {kGencalNotFinite, 10, CGencal::kFailed},
-    {kGencalNoResponse, 11, CGencal::kFailed},
-    {kDeltaENoMemory, -1, CGencal::kFailed},
+    {kCoreNoMemory, 22, CGencal::kNoMemory},
+    // The chart's values, as its canvas and composer have always answered them.
+    {kChartOKAlso, 1, CGencal::kFailed},
+    {kChartNoPath, 2, CGencal::kFailed},
+    {kChartNoRowsPerStrip, 3, CGencal::kFailed},
+    {kChartBitsPerSample, 4, CGencal::kFailed},
+    {kChartSamplesPerPixel, 5, CGencal::kFailed},
+    {kChartPlanarConfig, 8, CGencal::kFailed},
+    {kChartPhotometric, 9, CGencal::kFailed},
+    {kChartNoWidth, 11, CGencal::kFailed},
+    {kChartNoLength, 12, CGencal::kFailed},
+    {kChartCompression, 13, CGencal::kFailed},
+    {kChartImageMismatch, 15, CGencal::kFailed},
+    {kChartOpenFailed, 16, CGencal::kFailed},
+    {kChartRowIO, 17, CGencal::kFailed},
+    {kChartNoStripOffsets, 18, CGencal::kFailed},
+    {kChartNoResolution, 19, CGencal::kFailed},
+    {kChartNoResolutionUnit, 20, CGencal::kFailed},
+    {kChartDiskFull, 21, CGencal::kFailed},
+    {kChartTextBitmap, 23, CGencal::kFailed},
+    {kChartEmptyText, 25, CGencal::kFailed},
+    {kChartNoImagePath, 26, CGencal::kFailed},
+    {kChartInvalid, 27, CGencal::kFailed},
+    {kChartShortWrite, 28, CGencal::kFailed},
+    // The generator's codes, above the chart's.
+    {kGencalWorkArea, 0x101, CGencal::kFailed},
+    {kGencalNoPaperWhite, 0x103, CGencal::kFailed},
+    {kGencalTooManyPoints, 0x104, CGencal::kFailed},
+    {kGencalBadParameter, 0x105, CGencal::kFailed},
+    {kGencalBadThresholds, 0x106, CGencal::kFailed},
+    {kGencalTooFewLevels, 0x107, CGencal::kFailed},
+    {kGencalNoInk, 0x108, CGencal::kFailed},
+    {kGencalBadLevel, 0x109, CGencal::kFailed},
+    {kGencalNotFinite, 0x10A, CGencal::kFailed},
+    {kGencalNoResponse, 0x10B, CGencal::kFailed},
     {kDeltaEInvalid, -2, CGencal::kFailed},
 };
 
@@ -42,11 +65,11 @@ TEST(CoreError, ValuesAndTheGeneratorsTable) {
 }
 
 TEST(CoreError, CodesBecomeErrorCodesOfTheCoreCategory) {
-    const std::error_code ec = kGencalNoInk;
-    EXPECT_EQ(ec.value(), 8);
+    const std::error_code ec = kChartRowIO;
+    EXPECT_EQ(ec.value(), 17);
     EXPECT_STREQ(ec.category().name(), "core");
-    EXPECT_TRUE(ec == kGencalNoInk);
-    EXPECT_FALSE(ec == std::error_code(8, std::generic_category())) << "another category";
+    EXPECT_TRUE(ec == kChartRowIO);
+    EXPECT_FALSE(ec == std::error_code(17, std::generic_category())) << "another category";
     std::set<std::string> messages;
     for (const Row& r : kRows) {
         const std::string text = make_error_code(r.code).message();

@@ -355,9 +355,9 @@ TEST_F(Composition, DrawnChartShowsTheComposedColours) {
     StoreLE16(header.m_pucData + head.m_ulNext + chartrec::reptable::kIndex, 1);
 
     CMHLMakeTiff composer;
-    const uint16_t drawn = composer.MakeTiff(header);
+    const CoreCode drawn = composer.MakeTiff(header);
     std::free(header.m_pucData);
-    ASSERT_EQ(drawn, kChartOK);
+    ASSERT_EQ(drawn, kCoreOK);
     const auto chart = test::ReadTiff(dir / "TempChart.tif");
     ASSERT_TRUE(chart);
     for (uint32_t p = 0; p < 12; ++p) {

@@ -215,9 +215,9 @@ TEST(InstrResources, GeneratedChartDraws) {
     const test::ScratchDir dir;
     std::strcpy(header.m_szOutTiffPath, (dir / "TempChart.tif").c_str());
     CMHLMakeTiff composer;
-    const uint16_t drawn = composer.MakeTiff(header);
+    const CoreCode drawn = composer.MakeTiff(header);
     std::free(header.m_pucData);
-    ASSERT_EQ(drawn, kChartOK);
+    ASSERT_EQ(drawn, kCoreOK);
     const auto chart = test::ReadTiff(dir / "TempChart.tif");
     ASSERT_TRUE(chart);
     ASSERT_EQ(chart->samples, 10);

@@ -24,9 +24,9 @@ TEST(ChartJobCodes, PrintDataResultsAndComposerResultsMapToApplicationCodes) {
     for (const auto& [result, code] : plugIn) {
         EXPECT_EQ(GetHTMWErrorCode(result), code) << result;
     }
-    const std::pair<ChartCode, int> composer[] = {
-        {kChartOK, 0},         {kChartOKAlso, 0},    {kChartEmptyText, 0},    {kChartDiskFull, 730},
-        {kChartNoMemory, 702}, {kChartInvalid, 718}, {kChartOpenFailed, 718}, {kChartNoPath, 718}};
+    const std::pair<CoreCode, int> composer[] = {
+        {kCoreOK, 0},         {kChartOKAlso, 0},    {kChartEmptyText, 0},    {kChartDiskFull, 730},
+        {kCoreNoMemory, 702}, {kChartInvalid, 718}, {kChartOpenFailed, 718}, {kChartNoPath, 718}};
     for (const auto& [result, code] : composer) {
         EXPECT_EQ(ChartCodeToJobCode(result), code) << result;
     }

@@ -101,7 +101,7 @@ protected:
         form.width = 300;
         form.length = 100;
         test::WriteTiff(dir / "t.tif", form);
-        ASSERT_EQ(canvas.TiffOpen((dir / "t.tif").c_str()), kChartOK);
+        ASSERT_EQ(canvas.TiffOpen((dir / "t.tif").c_str()), kCoreOK);
     }
     static STextInfo Text(const std::string& line, SMTFPoint at, SMTFSize size) {
         STextInfo text;
@@ -125,7 +125,7 @@ protected:
 TEST_F(TextCanvasTest, DrawsInkInTheTextColourInsideTheBoxOnly) {
     STextInfo text = Text("Chart", {kUnitPixel, 20, 10}, {kUnitPixel, 200, 40});
     text.m_usFontSize = 6; // 30 px
-    ASSERT_EQ(canvas.DrawString(text), kChartOK);
+    ASSERT_EQ(canvas.DrawString(text), kCoreOK);
     bool full = false;
     for (uint32_t y = 0; y < 100; ++y) {
         for (uint32_t x = 0; x < 300; ++x) {
@@ -142,12 +142,12 @@ TEST_F(TextCanvasTest, DrawsInkInTheTextColourInsideTheBoxOnly) {
 
 TEST_F(TextCanvasTest, PaddedTextDrawsTheSame) {
     CMakeTiffFile other;
-    ASSERT_EQ(other.TiffOpen((dir / "t.tif").c_str()), kChartOK);
+    ASSERT_EQ(other.TiffOpen((dir / "t.tif").c_str()), kCoreOK);
     STextInfo plain = Text("Chart", {kUnitPixel, 5, 5}, {kUnitPixel, 200, 40});
     STextInfo padded = Text(std::string("Chart\0", 6), {kUnitPixel, 5, 5}, {kUnitPixel, 200, 40});
     plain.m_usFontSize = padded.m_usFontSize = 6;
-    ASSERT_EQ(canvas.DrawString(plain), kChartOK);
-    ASSERT_EQ(other.DrawString(padded), kChartOK);
+    ASSERT_EQ(canvas.DrawString(plain), kCoreOK);
+    ASSERT_EQ(other.DrawString(padded), kCoreOK);
     EXPECT_EQ(canvas.Pixels(), other.Pixels());
 }
 
@@ -156,7 +156,7 @@ TEST_F(TextCanvasTest, CompletesBoxesFromTheTemplateEdges) {
     STextInfo right = Text("Chart", {kUnitPixel, -1, 0}, {kUnitPixel, -1, 40});
     right.m_usArrangeX = 1;
     right.m_usFontSize = 6;
-    ASSERT_EQ(canvas.CalcStrRect(right), kChartOK);
+    ASSERT_EQ(canvas.CalcStrRect(right), kCoreOK);
     EXPECT_GT(right.m_stSize.m_dWidth, 30);
     EXPECT_LT(right.m_stSize.m_dWidth, 200);
     EXPECT_EQ(right.m_stPoint.m_dX + right.m_stSize.m_dWidth, 300);
@@ -164,7 +164,7 @@ TEST_F(TextCanvasTest, CompletesBoxesFromTheTemplateEdges) {
     // Bottom-aligned box of 20 pixels.
     STextInfo bottom = Text("Chart", {kUnitPixel, 0, -1}, {kUnitPixel, 100, 20});
     bottom.m_usFontSize = 3;
-    ASSERT_EQ(canvas.CalcStrRect(bottom), kChartOK);
+    ASSERT_EQ(canvas.CalcStrRect(bottom), kCoreOK);
     EXPECT_EQ(bottom.m_stPoint.m_dY, 80);
     EXPECT_EQ(bottom.m_stSize.m_dHeight, 20);
 }
@@ -182,7 +182,7 @@ TEST_F(TextCanvasTest, RefusesOrSkipsUnusableText) {
     STextInfo blanks = Text("   ", {kUnitPixel, 0, 0}, {kUnitPixel, -1, 20});
     EXPECT_EQ(canvas.DrawString(blanks), kChartTextBitmap);
     CMHLMakeTiff composer;
-    ASSERT_EQ(composer.Canvas().TiffOpen((dir / "t.tif").c_str()), kChartOK);
+    ASSERT_EQ(composer.Canvas().TiffOpen((dir / "t.tif").c_str()), kCoreOK);
     STextInfo blanks2 = Text("   ", {kUnitPixel, 0, 0}, {kUnitPixel, -1, 20});
     EXPECT_EQ(composer.MHLDrawString(blanks2, 1), kChartInvalid);
 }
@@ -195,7 +195,7 @@ TEST_F(TextCanvasTest, BoxLargerThanTheCanvasIsRefused) {
     wide.m_usFontSize = tall.m_usFontSize = fits.m_usFontSize = 6;
     EXPECT_EQ(canvas.DrawString(wide), kChartInvalid);
     EXPECT_EQ(canvas.DrawString(tall), kChartInvalid);
-    EXPECT_EQ(canvas.DrawString(fits), kChartOK);
+    EXPECT_EQ(canvas.DrawString(fits), kCoreOK);
 }
 
 TEST_F(TextCanvasTest, BoxToBeMeasuredIsBoundedByTheCanvasBeforeRendering) {
@@ -207,7 +207,7 @@ TEST_F(TextCanvasTest, BoxToBeMeasuredIsBoundedByTheCanvasBeforeRendering) {
         SMTFSize size;
         uint16_t rotation;
         uint16_t arrangeX;
-        uint16_t expected;
+        CoreCode expected;
     };
     const Case cases[] = {
         {"measured width, huge height",
@@ -236,8 +236,8 @@ TEST_F(TextCanvasTest, BoxToBeMeasuredIsBoundedByTheCanvasBeforeRendering) {
          kChartInvalid},
         // Turned text: its width runs along the canvas's 100 rows.
         {"turned, 200 long", {kUnitPixel, 0, 0}, {kUnitPixel, 200, -1}, 1, 0, kChartInvalid},
-        {"turned, 100 long", {kUnitPixel, 0, 0}, {kUnitPixel, 100, -1}, 1, 0, kChartOK},
-        {"upright, whole canvas", {kUnitPixel, 0, 0}, {kUnitPixel, 300, -1}, 0, 0, kChartOK},
+        {"turned, 100 long", {kUnitPixel, 0, 0}, {kUnitPixel, 100, -1}, 1, 0, kCoreOK},
+        {"upright, whole canvas", {kUnitPixel, 0, 0}, {kUnitPixel, 300, -1}, 0, 0, kCoreOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,7 +253,7 @@ TEST_F(TextCanvasTest, BoxToBeMeasuredIsBoundedByTheCanvasBeforeRendering) {
     drawn.m_usFontSize = 6;
     EXPECT_EQ(canvas.DrawString(drawn), kChartInvalid);
     CMHLMakeTiff composer;
-    ASSERT_EQ(composer.Canvas().TiffOpen((dir / "t.tif").c_str()), kChartOK);
+    ASSERT_EQ(composer.Canvas().TiffOpen((dir / "t.tif").c_str()), kCoreOK);
     STextInfo extending = Text("Chart", {kUnitPixel, 0, 0}, {kUnitPixel, -1, 2147483647.0});
     extending.m_usFontSize = 6;
     EXPECT_EQ(composer.MHLDrawString(extending, 1), kChartInvalid);
@@ -271,17 +271,17 @@ TEST_F(TextCanvasTest, DrawnBoxIsNoLargerThanTheCanvasInItsOwnDirections) {
     square.m_usFontSize = turnedLong.m_usFontSize = turnedFits.m_usFontSize = 6;
     EXPECT_EQ(canvas.DrawString(square), kChartInvalid);
     EXPECT_EQ(canvas.DrawString(turnedLong), kChartInvalid);
-    EXPECT_EQ(canvas.DrawString(turnedFits), kChartOK);
+    EXPECT_EQ(canvas.DrawString(turnedFits), kCoreOK);
 }
 
 TEST_F(TextCanvasTest, BoxAboveTheCanvasDrawsOnlyItsRowsInside) {
     CMakeTiffFile whole;
-    ASSERT_EQ(whole.TiffOpen((dir / "t.tif").c_str()), kChartOK);
+    ASSERT_EQ(whole.TiffOpen((dir / "t.tif").c_str()), kCoreOK);
     STextInfo above = Text("Chart", {kUnitPixel, 0, -10}, {kUnitPixel, 200, 40});
     STextInfo inside = Text("Chart", {kUnitPixel, 0, 0}, {kUnitPixel, 200, 40});
     above.m_usFontSize = inside.m_usFontSize = 6;
-    ASSERT_EQ(canvas.DrawString(above), kChartOK);
-    ASSERT_EQ(whole.DrawString(inside), kChartOK);
+    ASSERT_EQ(canvas.DrawString(above), kCoreOK);
+    ASSERT_EQ(whole.DrawString(inside), kCoreOK);
     const std::size_t scan = 300 * 4;
     for (std::size_t row = 0; row < 30; ++row) {
         EXPECT_EQ(std::memcmp(canvas.Pixels().data() + row * scan,

@@ -1,8 +1,9 @@
 // The chart composer: patch grids, colour order, frames, colour replacement, placed images, the
 // record walk, and refusal of corrupt blocks.
 
-#include "ChartTestSupport.h"
 #include "chart/MHLMakeTiff.h"
+
+#include "ChartTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ protected:
         return path;
     }
     // Composes the records onto the template and reads the chart back.
-    uint16_t Compose(const TiffForm& form, std::vector<RecordPieces> records,
+    CoreCode Compose(const TiffForm& form, std::vector<RecordPieces> records,
                      std::optional<TiffImage>* chart = nullptr, uint16_t extend = 0) {
         SDataHeader header = test::MakeHeader(Template(form), out);
         header.m_usExtend = extend;
@@ -55,7 +56,7 @@ protected:
             EXPECT_EQ(test::BuildBlock(header, std::move(records)), 0);
         }
         CMHLMakeTiff composer;
-        const uint16_t code = composer.MakeTiff(header);
+        const CoreCode code = composer.MakeTiff(header);
         std::free(header.m_pucData);
         if (chart != nullptr) {
             *chart = test::ReadTiff(out);
@@ -73,7 +74,7 @@ TEST_F(ComposerTest, FiveMillimetrePatchesAt360FallOnAbsoluteBoundaries) {
     SRectInfo rect = PixelGrid(5, 5, 5.0, 4);
     rect.m_usPatchUnit = kUnitMillimetre;
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(5, 4))}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(5, 4))}, &chart), kCoreOK);
     ASSERT_TRUE(chart.has_value());
     // Patch widths 71, 71, 71, 70, 71: boundaries at 71, 142, 213, 283, 354.
     const uint32_t starts[] = {0, 71, 142, 213, 283, 354};
@@ -104,7 +105,7 @@ TEST(RearrangeGradData, TakesReadingOrderIntoGridOrder) {
         rect.m_usOrderX = c.orderX;
         rect.m_usOrderY = c.orderY;
         std::vector<int32_t> values = PatchColors(12, 1);
-        ASSERT_EQ(CMakeTiffFile::RearrangeGradData(rect, values), kChartOK) << c.what;
+        ASSERT_EQ(CMakeTiffFile::RearrangeGradData(rect, values), kCoreOK) << c.what;
         EXPECT_EQ(values, c.expected) << c.what;
     }
 }
@@ -117,7 +118,7 @@ TEST_F(ComposerTest, FramePatchPaintsOnlyItsFrame) {
     rect.m_usFillType = 0;
     rect.m_ulFrameSize = 2;
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(form, {test::RectRecord(rect, {200, 0, 0, 0})}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, {200, 0, 0, 0})}, &chart), kCoreOK);
     for (uint32_t y = 0; y < 10; ++y) {
         for (uint32_t x = 0; x < 10; ++x) {
             const bool frame = y < 2 || y >= 8 || x < 2 || x >= 8;
@@ -136,12 +137,12 @@ TEST_F(ComposerTest, GridPastTheBottomIsCutOrEnlargesTheCanvas) {
     for (const uint16_t extend : {0, 2, 0xFFFF}) {
         SCOPED_TRACE(extend);
         ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, extend),
-                  kChartOK);
+                  kCoreOK);
         EXPECT_EQ(chart->length, 25U);
         EXPECT_EQ(chart->At(15, 24, 0), 6U);
     }
 
-    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, 1), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, 1), kCoreOK);
     EXPECT_EQ(chart->length, 30U);
     EXPECT_EQ(chart->At(15, 29, 0), 6U);
 }
@@ -168,7 +169,7 @@ TEST_F(ComposerTest, ReplacementToTheTemplateEdgesChangesOnlyThatArea) {
     form.background = {7, 0, 0, 0};
     const SRepInfoTable table = Replacement(4, 7, 99, {kUnitPixel, 20, 30}, {kUnitPixel, -1, -1});
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(form, {test::RepTableRecord(table)}, &chart), kChartOK);
+    ASSERT_EQ(Compose(form, {test::RepTableRecord(table)}, &chart), kCoreOK);
     for (uint32_t y = 0; y < 40; y += 3) {
         for (uint32_t x = 0; x < 50; x += 3) {
             EXPECT_EQ(chart->At(x, y, 0), x >= 20 && y >= 30 ? 99U : 7U) << x << "," << y;
@@ -193,7 +194,7 @@ TEST_F(ComposerTest, PlacedImagesAreMagnifiedOrRefused) {
     SImageInfo image;
     image.m_stPoint = {kUnitPixel, 10, 10};
     std::optional<TiffImage> chart;
-    ASSERT_EQ(Compose(canvasForm, {test::ImageRecord(image, logoPath.string())}, &chart), kChartOK);
+    ASSERT_EQ(Compose(canvasForm, {test::ImageRecord(image, logoPath.string())}, &chart), kCoreOK);
     // Half the canvas resolution: placed doubled, 10 x 10 pixels; the canvas's further
     // channels get 255.
     const std::vector<uint32_t> placed = {11, 22, 33, 44, 255, 255};
@@ -205,14 +206,14 @@ TEST_F(ComposerTest, PlacedImagesAreMagnifiedOrRefused) {
 
     // Flush with the bottom-right corner.
     image.m_stPoint = {kUnitPixel, -1, -1};
-    ASSERT_EQ(Compose(canvasForm, {test::ImageRecord(image, logoPath.string())}, &chart), kChartOK);
+    ASSERT_EQ(Compose(canvasForm, {test::ImageRecord(image, logoPath.string())}, &chart), kCoreOK);
     EXPECT_EQ(chart->At(99, 99, 0), 11U);
     EXPECT_EQ(chart->At(89, 89, 0), 0U);
 
     logo.xResolution = 720;
     const std::filesystem::path sharp = Template(logo, "sharp.tif");
     EXPECT_EQ(Compose(canvasForm, {test::ImageRecord(image, sharp.string())}), kChartImageMismatch);
-    EXPECT_EQ(Compose(canvasForm, {test::ImageRecord(image, "")}), kChartOK); // no path: skipped
+    EXPECT_EQ(Compose(canvasForm, {test::ImageRecord(image, "")}), kCoreOK); // no path: skipped
 }
 
 TEST_F(ComposerTest, AnotherRecordKindEndsTheDrawingAndTheChartIsStillWritten) {
@@ -226,7 +227,7 @@ TEST_F(ComposerTest, AnotherRecordKindEndsTheDrawingAndTheChartIsStillWritten) {
                       {test::RectRecord(rect, {5, 0, 0, 0}), unknown,
                        test::RectRecord(PixelGrid(1, 1, 50, 4), {6, 0, 0, 0})},
                       &chart),
-              kChartOK);
+              kCoreOK);
     EXPECT_EQ(chart->At(5, 5, 0), 5U);
     EXPECT_EQ(chart->At(30, 30, 0), 0U);
 }
@@ -240,7 +241,7 @@ TEST_F(ComposerTest, HeaderWithoutABlockWritesTheMagnifiedTemplate) {
     header.m_usMagnifyX = 2;
     header.m_usMagnifyY = 2;
     CMHLMakeTiff composer;
-    ASSERT_EQ(composer.MakeTiff(header), kChartOK);
+    ASSERT_EQ(composer.MakeTiff(header), kCoreOK);
     const std::optional<TiffImage> chart = test::ReadTiff(out);
     ASSERT_TRUE(chart.has_value());
     EXPECT_EQ(chart->width, 20U);
@@ -299,7 +300,7 @@ TEST_F(ComposerTest, CorruptBlocksAreRefused) {
         std::free(header.m_pucData);
     }
     // The same block uncorrupted composes.
-    EXPECT_EQ(Compose(form, good), kChartOK);
+    EXPECT_EQ(Compose(form, good), kCoreOK);
 }
 
 } // namespace

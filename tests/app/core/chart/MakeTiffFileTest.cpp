@@ -1,7 +1,8 @@
 // The chart canvas: units, pixel writers, opening templates, magnification, enlargement, writing.
 
-#include "ChartTestSupport.h"
 #include "chart/MakeTiffFile.h"
+
+#include "ChartTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <cstdio>
@@ -120,7 +121,7 @@ TEST_F(CanvasTest, OpenChecksTheTemplateForm) {
     struct Case {
         const char* what;
         TiffForm form;
-        uint16_t expected;
+        CoreCode expected;
     };
     TiffForm sixteen;
     sixteen.bits = 16;
@@ -138,8 +139,8 @@ TEST_F(CanvasTest, OpenChecksTheTemplateForm) {
     grey.samples = 1;
     grey.photometric = PHOTOMETRIC_MINISBLACK;
     const Case cases[] = {
-        {"16-bit RGB", sixteen, kChartOK},      {"4 bits", four, kChartBitsPerSample},
-        {"planar", planar, kChartPlanarConfig}, {"LZW", lzw, kChartOK},
+        {"16-bit RGB", sixteen, kCoreOK},       {"4 bits", four, kChartBitsPerSample},
+        {"planar", planar, kChartPlanarConfig}, {"LZW", lzw, kCoreOK},
         {"grey", grey, kChartPhotometric},
     };
     for (const Case& c : cases) {
@@ -150,8 +151,8 @@ TEST_F(CanvasTest, OpenChecksTheTemplateForm) {
 }
 
 TEST_F(CanvasTest, SetCompressionRefusesUnknownKinds) {
-    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
-    EXPECT_EQ(canvas.SetCompression(1), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kCoreOK);
+    EXPECT_EQ(canvas.SetCompression(1), kCoreOK);
     EXPECT_EQ(canvas.SetCompression(3), kChartCompression);
     EXPECT_EQ(canvas.CanvasAttribute().m_usCompression, COMPRESSION_LZW);
 }
@@ -161,11 +162,11 @@ TEST_F(CanvasTest, MagnificationMultipliesSizeAndResolution) {
     form.width = 3;
     form.length = 2;
     form.background = {1, 2, 3, 4};
-    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kCoreOK);
     EXPECT_EQ(canvas.ExpandImage(0, 2), kChartInvalid);
-    EXPECT_EQ(canvas.ExpandImage(1, 1), kChartOK);
+    EXPECT_EQ(canvas.ExpandImage(1, 1), kCoreOK);
     EXPECT_FALSE(canvas.Expanded());
-    ASSERT_EQ(canvas.ExpandImage(2, 3), kChartOK);
+    ASSERT_EQ(canvas.ExpandImage(2, 3), kCoreOK);
     const STiffAttribute& a = canvas.CanvasAttribute();
     EXPECT_EQ(a.m_ulWidth, 6U);
     EXPECT_EQ(a.m_ulLength, 6U);
@@ -179,8 +180,8 @@ TEST_F(CanvasTest, MagnificationMultipliesSizeAndResolution) {
 TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
     TiffForm form;
     form.background = {10, 20, 30, 40};
-    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
-    ASSERT_EQ(canvas.ExtentImage({kUnitPixel, 90, 0}, {kUnitPixel, 20, 10}), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kCoreOK);
+    ASSERT_EQ(canvas.ExtentImage({kUnitPixel, 90, 0}, {kUnitPixel, 20, 10}), kCoreOK);
     const STiffAttribute& a = canvas.CanvasAttribute();
     ASSERT_EQ(a.m_ulWidth, 110U);
     EXPECT_EQ(a.m_ulLength, 100U);
@@ -194,7 +195,7 @@ TEST_F(CanvasTest, EnlargementAddsWhiteAndKeepsTheOldPixels) {
     EXPECT_EQ(px(109, 99), (std::vector<uint8_t>{0, 0, 0, 0}));
 
     // Aligned to the far edge (-1), a direction never grows.
-    ASSERT_EQ(canvas.ExtentImage({kUnitPixel, -1, -1}, {kUnitPixel, 500, 500}), kChartOK);
+    ASSERT_EQ(canvas.ExtentImage({kUnitPixel, -1, -1}, {kUnitPixel, 500, 500}), kCoreOK);
     EXPECT_EQ(a.m_ulWidth, 110U);
     EXPECT_EQ(a.m_ulLength, 100U);
 }
@@ -306,22 +307,24 @@ TEST_F(CanvasTest, TemplateClaimingMoreThanItsDataIsRefusedBeforeAllocating) {
                              ClaimingTiff(kWidth, kLength, c.compression, c.claimedBytes, 16));
         // The refusal is the one a failed row read gives, and it comes before the canvas is
         // allocated (unmended, the 4 GiB canvas fails for memory under the cap).
-        EXPECT_EQ(UnderMemoryCap([&] { return canvas.TiffOpen(path.c_str()); }), kChartRowIO);
+        EXPECT_EQ(UnderMemoryCap([&] { return static_cast<int>(canvas.TiffOpen(path.c_str())); }),
+                  static_cast<int>(kChartRowIO));
     }
 
     // A placed image is read the same way: one claiming 1 GiB is refused without reading it.
-    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kCoreOK);
     const std::filesystem::path logo = dir / "logo.tif";
     test::WriteFileBytes(logo, ClaimingTiff(16383, 16383, COMPRESSION_NONE, 16, 16));
     SImageInfo image;
     image.m_stPoint = {kUnitPixel, 0, 0};
     image.m_ulPathSize = static_cast<uint32_t>(logo.string().size());
     image.path = logo.string();
-    EXPECT_EQ(UnderMemoryCap([&] { return canvas.AddImage(image); }), kChartRowIO);
+    EXPECT_EQ(UnderMemoryCap([&] { return static_cast<int>(canvas.AddImage(image)); }),
+              static_cast<int>(kChartRowIO));
 
     // A template whose data is all there still opens.
     test::WriteFileBytes((dir / "whole.tif"), ClaimingTiff(4, 4, COMPRESSION_NONE, 64, 64));
-    EXPECT_EQ(canvas.TiffOpen((dir / "whole.tif").c_str()), kChartOK);
+    EXPECT_EQ(canvas.TiffOpen((dir / "whole.tif").c_str()), kCoreOK);
 }
 
 // A placed image is magnified to the canvas's resolution and clipped at the canvas's edges; one
@@ -347,7 +350,7 @@ TEST_F(CanvasTest, PlacedImageIsMagnifiedAndClippedWithoutHoldingItWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CMakeTiffFile target;
-        ASSERT_EQ(target.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+        ASSERT_EQ(target.TiffOpen(Template(TiffForm{}).c_str()), kCoreOK);
         TiffForm form;
         form.width = form.length = c.size;
         form.xResolution = form.yResolution = c.resolution;
@@ -358,7 +361,7 @@ TEST_F(CanvasTest, PlacedImageIsMagnifiedAndClippedWithoutHoldingItWhole) {
         image.m_ulPathSize = static_cast<uint32_t>(logo.string().size());
         image.path = logo.string();
         ASSERT_EQ(UnderMemoryCap([&] {
-                      if (target.AddImage(image) != kChartOK) {
+                      if (target.AddImage(image) != kCoreOK) {
                           return 1;
                       }
                       // Every canvas pixel: the image's colour inside its place, white outside.
@@ -382,19 +385,19 @@ TEST_F(CanvasTest, PlacedImageIsMagnifiedAndClippedWithoutHoldingItWhole) {
 }
 
 TEST_F(CanvasTest, EnlargementRefusesFootprintsNoCanvasCanHold) {
-    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kCoreOK);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         SMTFPoint at;
         SMTFSize size;
-        uint16_t code;
+        CoreCode code;
     } cases[] = {
         {{kUnitPixel, nan, 0}, {kUnitPixel, 10, 10}, kChartInvalid},
         {{kUnitPixel, 0, 0}, {kUnitPixel, inf, 10}, kChartInvalid},
         {{kUnitPixel, 0, 0}, {kUnitPixel, 10, nan}, kChartInvalid},
         {{kUnitPixel, 1.7e308, 0}, {kUnitPixel, 1.7e308, 10}, kChartInvalid}, // sum overflows
-        {{kUnitPixel, 0, 0}, {kUnitPixel, 5e9, 10}, kChartNoMemory},
+        {{kUnitPixel, 0, 0}, {kUnitPixel, 5e9, 10}, kCoreNoMemory},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(canvas.ExtentImage(c.at, c.size), c.code) << c.at.m_dX << " " << c.size.m_dWidth;
@@ -409,7 +412,7 @@ TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
     form.length = 4;
     form.background = {1, 2, 3, 4};
     const std::filesystem::path in = Template(form);
-    ASSERT_EQ(canvas.TiffOpen(in.c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(in.c_str()), kCoreOK);
     ASSERT_TRUE(canvas.SourceAttribute().m_bPixelRunInPlace);
     SRepInfoTable table;
     table.m_usCount = 1;
@@ -422,9 +425,9 @@ TEST_F(CanvasTest, FastWriteKeepsEveryTemplateByteOutsideThePixels) {
     std::memcpy(entry.m_lFromColor, from, sizeof from);
     std::memcpy(entry.m_lToColor, to, sizeof to);
     table.entries = {entry};
-    ASSERT_EQ(canvas.ReplaceColor(table), kChartOK);
+    ASSERT_EQ(canvas.ReplaceColor(table), kCoreOK);
     const std::filesystem::path out = dir / "out.tif";
-    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kCoreOK);
 
     const std::vector<uint8_t> before = test::ReadFileBytes(in);
     const std::vector<uint8_t> after = test::ReadFileBytes(out);
@@ -464,12 +467,12 @@ TEST_F(CanvasTest, TemplateWithScatteredStripsIsWrittenThroughLibtiff) {
     ASSERT_EQ(TIFFWriteEncodedStrip(tif, 0, top.data(), 16), 16);
     TIFFClose(tif);
 
-    ASSERT_EQ(canvas.TiffOpen(in.c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(in.c_str()), kCoreOK);
     EXPECT_FALSE(canvas.SourceAttribute().m_bPixelRunInPlace);
     ASSERT_EQ(canvas.Pixels()[0], 11);
     ASSERT_EQ(canvas.Pixels()[16], 22);
     const std::filesystem::path out = dir / "out.tif";
-    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kCoreOK);
     const std::optional<test::TiffImage> image = test::ReadTiff(out);
     ASSERT_TRUE(image.has_value());
     for (uint32_t x = 0; x < 4; ++x) {
@@ -481,7 +484,7 @@ TEST_F(CanvasTest, TemplateWithScatteredStripsIsWrittenThroughLibtiff) {
 TEST_F(CanvasTest, LibtiffWriteChecksTheOutputVolumeBeforeCreatingTheFile) {
     TiffForm form;
     form.compression = COMPRESSION_LZW; // always written through libtiff
-    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kCoreOK);
     std::filesystem::path asked;
     uint64_t offered = 100 * 100 * 4 + 1048576 - 1;
     canvas.SetFreeSpaceQuery([&](const std::filesystem::path& folder) -> std::optional<uint64_t> {
@@ -495,7 +498,7 @@ TEST_F(CanvasTest, LibtiffWriteChecksTheOutputVolumeBeforeCreatingTheFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir / "charts"));
 
     offered += 1;
-    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kChartOK);
+    ASSERT_EQ(canvas.TiffWrite(out.c_str()), kCoreOK);
     const std::optional<test::TiffImage> image = test::ReadTiff(out);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 100U);
