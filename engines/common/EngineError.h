@@ -1,5 +1,5 @@
-// The printer engines' one error type and the one table that turns it into the application's
-// codes.
+// The printer engines' one error type and the one table that turns it into the integers the
+// engines' exported methods (application codes) and the I/O module's functions answer.
 //
 // Inside the engines (the transport, its maintenance exchanges, the engine-type transports, the
 // printer search, the family engines and the TL01 engine) every operation that can fail answers an
@@ -81,8 +81,7 @@ inline constexpr int32_t kAppWaitingForPaper = 809;
 inline constexpr int32_t kAppNozzleCheckDone = 905;
 inline constexpr int32_t kAppHeadCleaningDone = 912;
 
-// ---- The one table (EngineError.cpp): an internal result and the integer each boundary answers
-// ----
+// ---- The one table (EngineError.cpp): each internal result and what each boundary answers ----
 
 // The application's code (what an exported engine method answers): kVKOSuccess -> kAppSuccess,
 // kVKOWrapperFailed -> kAppWrapperFailed, kVKONoPluginPath -> kAppNoIoModule, kVKOIOFailed and
