@@ -11,8 +11,9 @@
 // the generator's class results (CGencal::kOk, kNoMemory, kFailed), ChartCodeToJobCode
 // (chart/ChartJob.h) for the application codes of a chart job.
 
+#include "foundation/ErrorCategory.h"
+
 #include <cstdint>
-#include <string>
 #include <system_error>
 #include <type_traits>
 
@@ -64,91 +65,86 @@ enum class CoreCode : int32_t {
 };
 using enum CoreCode;
 
-namespace detail {
-class CoreCategoryImpl final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "core"; }
-    std::string message(int value) const override {
-        switch (static_cast<CoreCode>(value)) {
-        case kCoreOK:
-            return "success";
-        case kCoreNoMemory:
-            return "out of memory";
-        case kGencalWorkArea:
-            return "the generation's work area could not be laid out";
-        case kGencalNoPaperWhite:
-            return "no paper-white patch";
-        case kGencalTooManyPoints:
-            return "the point lists are inconsistent";
-        case kGencalBadParameter:
-            return "the generation's parameters are invalid";
-        case kGencalBadThresholds:
-            return "the paper-white thresholds are invalid";
-        case kGencalTooFewLevels:
-            return "too few distinct levels";
-        case kGencalNoInk:
-            return "no ink has measured patches";
-        case kGencalBadLevel:
-            return "a level outside 0 to 255";
-        case kGencalNotFinite:
-            return "a curve is not a number";
-        case kGencalNoResponse:
-            return "an ink's colour does not follow its levels";
-        case kDeltaEInvalid:
-            return "invalid colour-difference request";
-        case kChartOKAlso:
-            return "success (also)";
-        case kChartNoPath:
-            return "the template or output path is empty";
-        case kChartNoRowsPerStrip:
-            return "no rows per strip";
-        case kChartBitsPerSample:
-            return "bits per sample missing or not 8 or 16";
-        case kChartSamplesPerPixel:
-            return "samples per pixel missing or unusable";
-        case kChartPlanarConfig:
-            return "planar configuration missing or not contiguous";
-        case kChartPhotometric:
-            return "photometric interpretation missing or neither RGB nor separated";
-        case kChartNoWidth:
-            return "no image width";
-        case kChartNoLength:
-            return "no image length";
-        case kChartCompression:
-            return "unsupported compression";
-        case kChartImageMismatch:
-            return "the placed image does not match the canvas";
-        case kChartOpenFailed:
-            return "the file cannot be opened or created";
-        case kChartRowIO:
-            return "a row cannot be read or written";
-        case kChartNoStripOffsets:
-            return "no strip offsets";
-        case kChartNoResolution:
-            return "no resolution";
-        case kChartNoResolutionUnit:
-            return "no resolution unit";
-        case kChartDiskFull:
-            return "not enough free space on the output volume";
-        case kChartTextBitmap:
-            return "the text cannot be rendered or measured";
-        case kChartEmptyText:
-            return "empty text";
-        case kChartNoImagePath:
-            return "no image path";
-        case kChartInvalid:
-            return "invalid argument or record";
-        case kChartShortWrite:
-            return "short write";
-        }
-        return "unknown core result";
+// What each code means, for messages and logs.
+inline const char* DescribeCoreCode(CoreCode code) noexcept {
+    switch (code) {
+    case kCoreOK:
+        return "success";
+    case kCoreNoMemory:
+        return "out of memory";
+    case kGencalWorkArea:
+        return "the generation's work area could not be laid out";
+    case kGencalNoPaperWhite:
+        return "no paper-white patch";
+    case kGencalTooManyPoints:
+        return "the point lists are inconsistent";
+    case kGencalBadParameter:
+        return "the generation's parameters are invalid";
+    case kGencalBadThresholds:
+        return "the paper-white thresholds are invalid";
+    case kGencalTooFewLevels:
+        return "too few distinct levels";
+    case kGencalNoInk:
+        return "no ink has measured patches";
+    case kGencalBadLevel:
+        return "a level outside 0 to 255";
+    case kGencalNotFinite:
+        return "a curve is not a number";
+    case kGencalNoResponse:
+        return "an ink's colour does not follow its levels";
+    case kDeltaEInvalid:
+        return "invalid colour-difference request";
+    case kChartOKAlso:
+        return "success (also)";
+    case kChartNoPath:
+        return "the template or output path is empty";
+    case kChartNoRowsPerStrip:
+        return "no rows per strip";
+    case kChartBitsPerSample:
+        return "bits per sample missing or not 8 or 16";
+    case kChartSamplesPerPixel:
+        return "samples per pixel missing or unusable";
+    case kChartPlanarConfig:
+        return "planar configuration missing or not contiguous";
+    case kChartPhotometric:
+        return "photometric interpretation missing or neither RGB nor separated";
+    case kChartNoWidth:
+        return "no image width";
+    case kChartNoLength:
+        return "no image length";
+    case kChartCompression:
+        return "unsupported compression";
+    case kChartImageMismatch:
+        return "the placed image does not match the canvas";
+    case kChartOpenFailed:
+        return "the file cannot be opened or created";
+    case kChartRowIO:
+        return "a row cannot be read or written";
+    case kChartNoStripOffsets:
+        return "no strip offsets";
+    case kChartNoResolution:
+        return "no resolution";
+    case kChartNoResolutionUnit:
+        return "no resolution unit";
+    case kChartDiskFull:
+        return "not enough free space on the output volume";
+    case kChartTextBitmap:
+        return "the text cannot be rendered or measured";
+    case kChartEmptyText:
+        return "empty text";
+    case kChartNoImagePath:
+        return "no image path";
+    case kChartInvalid:
+        return "invalid argument or record";
+    case kChartShortWrite:
+        return "short write";
     }
-};
-} // namespace detail
+    return "unknown core result";
+}
 
 // The category of CoreCode ("core"); one object per module.
 inline const std::error_category& CoreCategory() noexcept {
-    static const detail::CoreCategoryImpl category;
+    static const EnumCategory<CoreCode> category("core", DescribeCoreCode);
     return category;
 }
 inline std::error_code make_error_code(CoreCode code) noexcept {

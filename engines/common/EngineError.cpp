@@ -1,59 +1,57 @@
 #include "EngineError.h"
 
+#include "foundation/ErrorCategory.h"
+
 namespace hl::engine {
 
 namespace {
 
-class EngineCategoryImpl final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "engine"; }
-    std::string message(int value) const override {
-        switch (static_cast<EngineCode>(value)) {
-        case kVKOSuccess:
-            return "success";
-        case kVKOWrapperFailed:
-            return "the I/O wrapper could not be made";
-        case kVKONoPluginPath: // also kEnginePatternUnreadable
-            return "a file the engine needs (the I/O module or a pattern file) was not found";
-        case kVKOIOFailed:
-            return "the I/O module reported a failure";
-        case kVKONotReady:
-            return "the printer is not ready";
-        case kEngineBusyTimeout:
-            return "the printer stayed busy";
-        case kEngineWrongModel:
-            return "the printer is another model";
-        case kVKOGeneral:
-            return "general failure";
-        case kEngineJobCancelled:
-            return "cancelled by the application";
-        case kEnginePanelCancel:
-            return "cancelled on the printer's panel";
-        case kVKOErrStopped:
-            return "the I/O module was asked to stop";
-        case kVKOErrIO:
-            return "the device or the connection failed";
-        case kVKOErrTimeout:
-            return "no progress within the time limit";
-        case kVKOErrDisconnected:
-            return "the printer dropped the connection";
-        case kVKOErrState:
-            return "the connection is not initialised or not open";
-        case kVKOErrArgument:
-            return "invalid argument or address";
-        case kVKOErrUnsupported:
-            return "the operation is not supported by the connection";
-        case kVKOErrPanelCancel:
-            return "the job was cancelled on the printer's panel";
-        }
-        return "unknown engine result";
+const char* DescribeEngineCode(EngineCode code) noexcept {
+    switch (code) {
+    case kVKOSuccess:
+        return "success";
+    case kVKOWrapperFailed:
+        return "the I/O wrapper could not be made";
+    case kVKONoPluginPath: // also kEnginePatternUnreadable
+        return "a file the engine needs (the I/O module or a pattern file) was not found";
+    case kVKOIOFailed:
+        return "the I/O module reported a failure";
+    case kVKONotReady:
+        return "the printer is not ready";
+    case kEngineBusyTimeout:
+        return "the printer stayed busy";
+    case kEngineWrongModel:
+        return "the printer is another model";
+    case kVKOGeneral:
+        return "general failure";
+    case kEngineJobCancelled:
+        return "cancelled by the application";
+    case kEnginePanelCancel:
+        return "cancelled on the printer's panel";
+    case kVKOErrStopped:
+        return "the I/O module was asked to stop";
+    case kVKOErrIO:
+        return "the device or the connection failed";
+    case kVKOErrTimeout:
+        return "no progress within the time limit";
+    case kVKOErrDisconnected:
+        return "the printer dropped the connection";
+    case kVKOErrState:
+        return "the connection is not initialised or not open";
+    case kVKOErrArgument:
+        return "invalid argument or address";
+    case kVKOErrUnsupported:
+        return "the operation is not supported by the connection";
+    case kVKOErrPanelCancel:
+        return "the job was cancelled on the printer's panel";
     }
-};
+    return "unknown engine result";
+}
 
 } // namespace
 
 const std::error_category& EngineCategory() noexcept {
-    static const EngineCategoryImpl category;
+    static const EnumCategory<EngineCode> category("engine", DescribeEngineCode);
     return category;
 }
 
