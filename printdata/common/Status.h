@@ -20,6 +20,10 @@ inline constexpr int32_t kStatusBadHtInfo = 513;
 inline constexpr int32_t kStatusBadLutList = 514;
 inline constexpr int32_t kStatusBadReserved = 515;
 inline constexpr int32_t kStatusBadResource = 768; // first of the resource family (768..1023)
+// The dot-size resource (both its readers: the halftone set-up and the monochrome engine).
+inline constexpr int32_t kStatusSmbForm = 992; // form or version of the resource not handled
+inline constexpr int32_t kStatusSmbLevels = 993;      // a level table of another row count
+inline constexpr int32_t kStatusSmbSecondTable = 994; // a second table not of 2-byte cells
 inline constexpr int32_t kStatusOptionRefused = 1024;
 inline constexpr int32_t kStatusBadPackedData = -200;
 inline constexpr int32_t kStatusBadColourTable = -300;

@@ -337,7 +337,7 @@ int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len) {
     }
     const int32_t version = get_smb_resource_version(res, len);
     if (version == 1 || version < -1 || version > 5) {
-        return kStatusSmbVersion;
+        return kStatusSmbForm;
     }
     resetCodes(info);
     const ByteView b(res, len);

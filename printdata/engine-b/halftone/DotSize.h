@@ -20,7 +20,6 @@ inline constexpr int32_t kSmbMaxTables = 16;
 inline constexpr int32_t kSmbMaxRecords = 17;
 inline constexpr int32_t kSmbLevels = 256;
 inline constexpr int32_t kSmbRateSlots = 8;
-inline constexpr int32_t kStatusSmbVersion = 992; // dot-size resource version not handled
 
 // One colour's index conversion: for each ink level the position in the dot-rate table
 // (row * 256 + fraction).

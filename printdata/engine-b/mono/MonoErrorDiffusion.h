@@ -42,11 +42,6 @@ inline constexpr int32_t kThDensity = 2563;    // [2563..2818]
 // Extra wide borders of the error buffer: 40 cells on each side of the line.
 inline constexpr int32_t kMonoErrorMargin = 40;
 
-// Dot-size resource errors of this engine.
-inline constexpr int32_t kStatusSmbForm = 992;
-inline constexpr int32_t kStatusSmbLevels = 993;
-inline constexpr int32_t kStatusSmbSecondTable = 994;
-
 // Steps of the monochrome set-up's resource pull: the matrix index, the matrix it names, then
 // the dot-size table.
 enum class MonoStep : int32_t {

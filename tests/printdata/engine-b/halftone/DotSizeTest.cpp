@@ -63,11 +63,11 @@ TEST_F(DotSizeTest, VersionDetection) {
         Bytes r = res::WriteSmbV0(res::FlatTable({1, 2, 3}, {1, 2, 3}));
         r[8] = uint8_t(v), r[9] = uint8_t(v >> 8), r[10] = uint8_t(v >> 16),
         r[11] = uint8_t(v >> 24);
-        EXPECT_EQ(read(r), kStatusSmbVersion) << v;
+        EXPECT_EQ(read(r), kStatusSmbForm) << v;
     }
     Bytes untagged(768, 0);
     untagged[3] = 0x15;
-    EXPECT_EQ(read(untagged), kStatusSmbVersion);
+    EXPECT_EQ(read(untagged), kStatusSmbForm);
     untagged[3] = 0x14;
     EXPECT_EQ(read(untagged), 0);
 }
