@@ -32,6 +32,8 @@ inline constexpr int32_t kHTMWNoMemory = -9;         // out of memory
 inline constexpr int32_t kHTMWFailure = -10;         // any other failure
 inline constexpr int32_t kHTMWInvalid = -11;         // an invalid record or value
 inline constexpr int32_t kHTMWMissingResource = -12; // chart image, settings or resource missing
+// The chart names no vertical resolution (the job's size cannot be estimated).
+inline constexpr int32_t kHTMWNoVerticalResolution = -1;
 
 // Option flags of extension_param.
 inline constexpr uint32_t kHTMWNozzleCheck = 0x1;

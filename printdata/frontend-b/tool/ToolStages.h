@@ -4,6 +4,7 @@
 // with kToolNotBuilt (after a message naming the stage) instead of doing half the work.
 #pragma once
 
+#include "common/PdError.h"
 #include "frontend-b/tool/HtParams.h"
 #include "microweave/OutputCL.h"
 
@@ -13,17 +14,17 @@
 
 namespace hl::genB {
 
-// Result codes of the tool's main function.
-inline constexpr int32_t kToolOK = 0;
-inline constexpr int32_t kToolRefused = 1;            // command line, parameters or set-up refused
-inline constexpr int32_t kToolEngineFailed = 2;       // memory, engine creation, halftone or output
-inline constexpr int32_t kToolException = 3;          // an exception that is not an integer
-inline constexpr int32_t kToolResourceMissing = 4;    // a colour resource missing or refused
-inline constexpr int32_t kToolWriteFailed = 5;        // a page record not written; a negative throw
-inline constexpr int32_t kToolNoColourSetUp = 255;    // the halftone loop found no colour set-up
-inline constexpr int32_t kToolOptionRefused = 0x4000; // an option of the colour engine refused
-// A stage of the tool that this build does not have yet.
-inline constexpr int32_t kToolNotBuilt = 0x4E42;
+// Result codes of the tool's main function (common/PdError.h, where its table to the family's
+// PdCode is).
+using pd::kToolEngineFailed;
+using pd::kToolException;
+using pd::kToolNoColourSetUp;
+using pd::kToolNotBuilt;
+using pd::kToolOK;
+using pd::kToolOptionRefused;
+using pd::kToolRefused;
+using pd::kToolResourceMissing;
+using pd::kToolWriteFailed;
 
 // The output classes, chosen by the text of `out`.
 enum class OutputKind {

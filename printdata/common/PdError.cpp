@@ -1,0 +1,117 @@
+#include "common/PdError.h"
+
+#include "interfaces/HTMWProtocol.h"
+
+namespace hl::pd {
+
+namespace {
+
+class PdCategoryImpl final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "print data"; }
+    std::string message(int value) const override {
+        switch (static_cast<PdCode>(value)) {
+        case kPdOk:
+            return "success";
+        case kPdDiskFull:
+            return "not enough free space for the job";
+        case kPdWriteFailed:
+            return "the job file cannot be created, written or given its name";
+        case kPdOpenFailed:
+            return "a file cannot be opened";
+        case kPdReadFailed:
+            return "a chart tag is missing or a read was short";
+        case kPdFlushFailed:
+            return "a flush or a write of the job was short";
+        case kPdNoMemory:
+            return "out of memory";
+        case kPdFailure:
+            return "failure";
+        case kPdInvalid:
+            return "invalid record, value or parameter";
+        case kPdMissingResource:
+            return "the chart, the settings or a resource is missing or refused";
+        case kPdNoVerticalResolution:
+            return "the chart names no vertical resolution";
+        case kPdEngineFailed:
+            return "the imaging engine or the output failed";
+        case kPdException:
+            return "an unexpected exception";
+        case kPdNoColourSetUp:
+            return "no colour set-up";
+        case kPdOptionRefused:
+            return "an option of the colour engine was refused";
+        case kPdNotBuilt:
+            return "a stage this build does not have";
+        }
+        return "unknown print-data result";
+    }
+};
+
+// Every internal result with the integer of each boundary. FromToolResult takes the first row
+// that answers a tool result, so the row a tool result stands for comes first.
+struct Boundaries {
+    PdCode code;
+    int32_t job;  // ToJobResult
+    int32_t tool; // ToToolResult
+};
+constexpr Boundaries kTable[] = {
+    {kPdOk, kHTMWOK, kToolOK},
+    {kPdInvalid, kHTMWInvalid, kToolRefused},
+    {kPdEngineFailed, kHTMWWriteFailed, kToolEngineFailed},
+    {kPdException, kHTMWWriteFailed, kToolException},
+    {kPdMissingResource, kHTMWMissingResource, kToolResourceMissing},
+    {kPdFlushFailed, kHTMWFlushFailed, kToolWriteFailed},
+    {kPdNoColourSetUp, kHTMWFailure, kToolNoColourSetUp},
+    {kPdOptionRefused, kHTMWFailure, kToolOptionRefused},
+    {kPdNotBuilt, kHTMWFailure, kToolNotBuilt},
+    // Results the tool never answers as such.
+    {kPdFailure, kHTMWFailure, kToolException},
+    {kPdDiskFull, kHTMWDiskFull, kToolException},
+    {kPdWriteFailed, kHTMWWriteFailed, kToolWriteFailed},
+    {kPdOpenFailed, kHTMWOpenFailed, kToolRefused},
+    {kPdReadFailed, kHTMWReadFailed, kToolException},
+    {kPdNoMemory, kHTMWNoMemory, kToolException},
+    {kPdNoVerticalResolution, kHTMWNoVerticalResolution, kToolException},
+};
+
+const Boundaries* RowOf(PdCode code) {
+    for (const Boundaries& row : kTable) {
+        if (row.code == code) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const std::error_category& PdCategory() noexcept {
+    static const PdCategoryImpl category;
+    return category;
+}
+
+std::error_code make_error_code(PdCode code) noexcept {
+    return {static_cast<int>(code), PdCategory()};
+}
+
+int32_t ToJobResult(PdCode code) {
+    const Boundaries* row = RowOf(code);
+    return row ? row->job : kHTMWFailure;
+}
+
+int32_t ToToolResult(PdCode code) {
+    const Boundaries* row = RowOf(code);
+    return row ? row->tool : kToolException;
+}
+
+PdCode FromToolResult(int32_t toolResult) {
+    for (const Boundaries& row : kTable) {
+        if (row.tool == toolResult) {
+            return row.code;
+        }
+    }
+    return kPdFailure;
+}
+
+} // namespace hl::pd

@@ -1,0 +1,89 @@
+// The print-data family's one error type (front ends, the microweave engine, the band generator)
+// and the one table that turns it into the integers its boundaries answer.
+//
+// Inside the family a function that can fail answers a PdCode (kPdOk is success), or throws a
+// PdError when a constructor or a stage deep in a line loop has to unwind. Only the exported entry
+// points turn a PdCode into an integer, through the table in PdError.cpp:
+//   - the print-job entries (MakePrnFileEx and its older forms) answer ToJobResult,
+//   - the halftone tool's main function answers ToToolResult, and a job that runs the tool reads
+//     its answer back with FromToolResult.
+// The imaging engines' functions keep their own integers (Status.h): their API is itself fixed.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+namespace hl::pd {
+
+enum class PdCode : int32_t {
+    kPdOk = 0,
+    // ---- The job and its files ----
+    kPdDiskFull = 1,              // not enough free space on the job's volume
+    kPdWriteFailed = 2,           // the job file cannot be created, written or given its name
+    kPdOpenFailed = 3,            // a file the run writes cannot be opened
+    kPdReadFailed = 4,            // chart tags missing, a short read
+    kPdFlushFailed = 5,           // a flush or short write of the job; a page record not written
+    kPdNoMemory = 6,              // out of memory
+    kPdFailure = 7,               // any other failure
+    kPdInvalid = 8,               // an invalid record, value or parameter: the run is refused
+    kPdMissingResource = 9,       // chart image, settings or a resource missing or refused
+    kPdNoVerticalResolution = 10, // the chart names no vertical resolution
+    // ---- The halftone tool's own results ----
+    kPdEngineFailed = 11,  // memory, engine creation, halftone or output
+    kPdException = 12,     // an exception that is not a print-data failure
+    kPdNoColourSetUp = 13, // the halftone loop found no colour set-up
+    kPdOptionRefused = 14, // an option of the colour engine refused
+    kPdNotBuilt = 15,      // a stage of the tool that this build does not have
+};
+using enum PdCode;
+
+// The category of PdCode ("print data"); its messages name the result.
+const std::error_category& PdCategory() noexcept;
+std::error_code make_error_code(PdCode code) noexcept;
+
+// A PdCode thrown: what a constructor refusing its arguments, or a stage that must unwind the
+// line loop, throws. The one boundary that runs the stage catches it and answers its code.
+class PdError : public std::system_error {
+public:
+    explicit PdError(PdCode code) : std::system_error(make_error_code(code)) {}
+    PdCode pdCode() const noexcept { return static_cast<PdCode>(code().value()); }
+};
+
+// ---- The halftone tool's result codes (its main function's answer) ----
+inline constexpr int32_t kToolOK = 0;
+inline constexpr int32_t kToolRefused = 1;            // command line, parameters or set-up refused
+inline constexpr int32_t kToolEngineFailed = 2;       // memory, engine creation, halftone or output
+inline constexpr int32_t kToolException = 3;          // an exception that is not a PdError
+inline constexpr int32_t kToolResourceMissing = 4;    // a colour resource missing or refused
+inline constexpr int32_t kToolWriteFailed = 5;        // a page record not written
+inline constexpr int32_t kToolNoColourSetUp = 255;    // the halftone loop found no colour set-up
+inline constexpr int32_t kToolOptionRefused = 0x4000; // an option of the colour engine refused
+// A stage of the tool that this build does not have yet.
+inline constexpr int32_t kToolNotBuilt = 0x4E42;
+
+// ---- The one table (PdError.cpp) ----
+
+// The print-job result (HTMWProtocol.h): kPdOk -> kHTMWOK, kPdDiskFull -> kHTMWDiskFull,
+// kPdWriteFailed, kPdEngineFailed and kPdException -> kHTMWWriteFailed, kPdOpenFailed ->
+// kHTMWOpenFailed, kPdReadFailed -> kHTMWReadFailed, kPdFlushFailed -> kHTMWFlushFailed,
+// kPdNoMemory -> kHTMWNoMemory, kPdInvalid -> kHTMWInvalid, kPdMissingResource ->
+// kHTMWMissingResource, kPdNoVerticalResolution -> kHTMWNoVerticalResolution; kPdFailure, the
+// tool's other results and any value outside the enumeration -> kHTMWFailure.
+int32_t ToJobResult(PdCode code);
+// The halftone tool's result: kPdOk -> kToolOK, kPdInvalid and kPdOpenFailed -> kToolRefused,
+// kPdEngineFailed -> kToolEngineFailed, kPdMissingResource -> kToolResourceMissing,
+// kPdFlushFailed and kPdWriteFailed -> kToolWriteFailed, kPdNoColourSetUp, kPdOptionRefused and
+// kPdNotBuilt -> their kTool codes; any other -> kToolException.
+int32_t ToToolResult(PdCode code);
+// The PdCode of a tool result: the first row of the table that answers it (kToolRefused ->
+// kPdInvalid, kToolWriteFailed -> kPdFlushFailed, kToolException -> kPdException), kPdFailure for
+// a value the tool never answers.
+PdCode FromToolResult(int32_t toolResult);
+
+} // namespace hl::pd
+
+template <>
+struct std::is_error_code_enum<hl::pd::PdCode> : std::true_type {};

@@ -1,0 +1,99 @@
+// The print-data family's error type: its category, and the one table from a PdCode to the
+// print-job result and to the halftone tool's result.
+#include "common/PdError.h"
+
+#include "interfaces/HTMWProtocol.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace hl::pd {
+namespace {
+
+struct Row {
+    PdCode code;
+    int32_t job;
+    int32_t tool;
+};
+
+// Every code with the integers the two boundaries answer for it.
+constexpr Row kRows[] = {
+    {kPdOk, kHTMWOK, kToolOK},
+    {kPdDiskFull, kHTMWDiskFull, kToolException},
+    {kPdWriteFailed, kHTMWWriteFailed, kToolWriteFailed},
+    {kPdOpenFailed, kHTMWOpenFailed, kToolRefused},
+    {kPdReadFailed, kHTMWReadFailed, kToolException},
+    {kPdFlushFailed, kHTMWFlushFailed, kToolWriteFailed},
+    {kPdNoMemory, kHTMWNoMemory, kToolException},
+    {kPdFailure, kHTMWFailure, kToolException},
+    {kPdInvalid, kHTMWInvalid, kToolRefused},
+    {kPdMissingResource, kHTMWMissingResource, kToolResourceMissing},
+    {kPdNoVerticalResolution, kHTMWNoVerticalResolution, kToolException},
+    {kPdEngineFailed, kHTMWWriteFailed, kToolEngineFailed},
+    {kPdException, kHTMWWriteFailed, kToolException},
+    {kPdNoColourSetUp, kHTMWFailure, kToolNoColourSetUp},
+    {kPdOptionRefused, kHTMWFailure, kToolOptionRefused},
+    {kPdNotBuilt, kHTMWFailure, kToolNotBuilt},
+};
+
+TEST(PdErrorTest, EveryCodeHasItsJobAndToolResult) {
+    for (const Row& row : kRows) {
+        EXPECT_EQ(ToJobResult(row.code), row.job) << static_cast<int32_t>(row.code);
+        EXPECT_EQ(ToToolResult(row.code), row.tool) << static_cast<int32_t>(row.code);
+    }
+    // A value outside the enumeration.
+    EXPECT_EQ(ToJobResult(static_cast<PdCode>(999)), kHTMWFailure);
+    EXPECT_EQ(ToToolResult(static_cast<PdCode>(999)), kToolException);
+}
+
+// A tool result read back gives the code the tool answers it for, so that the tool's result
+// and the job's result of one failure agree.
+TEST(PdErrorTest, ToolResultsReadBack) {
+    const struct {
+        int32_t tool;
+        PdCode code;
+    } cases[] = {
+        {kToolOK, kPdOk},
+        {kToolRefused, kPdInvalid},
+        {kToolEngineFailed, kPdEngineFailed},
+        {kToolException, kPdException},
+        {kToolResourceMissing, kPdMissingResource},
+        {kToolWriteFailed, kPdFlushFailed},
+        {kToolNoColourSetUp, kPdNoColourSetUp},
+        {kToolOptionRefused, kPdOptionRefused},
+        {kToolNotBuilt, kPdNotBuilt},
+        {6, kPdFailure},
+        {-1, kPdFailure},
+        {512, kPdFailure},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FromToolResult(c.tool), c.code) << c.tool;
+        if (c.code != kPdFailure) {
+            EXPECT_EQ(ToToolResult(FromToolResult(c.tool)), c.tool) << c.tool;
+        }
+    }
+}
+
+TEST(PdErrorTest, CategoryNamesEachCode) {
+    const std::error_code ok = kPdOk;
+    EXPECT_FALSE(ok);
+    EXPECT_STREQ(ok.category().name(), "print data");
+    std::set<std::string> messages;
+    for (const Row& row : kRows) {
+        const std::error_code ec = row.code;
+        EXPECT_EQ(&ec.category(), &PdCategory());
+        EXPECT_EQ(ec.value(), static_cast<int>(row.code));
+        messages.insert(ec.message());
+    }
+    EXPECT_EQ(messages.size(), std::size(kRows)); // one message per code
+    EXPECT_EQ(messages.count(make_error_code(static_cast<PdCode>(999)).message()), 0u);
+
+    const PdError thrown(kPdFlushFailed);
+    EXPECT_EQ(thrown.pdCode(), kPdFlushFailed);
+    EXPECT_EQ(thrown.code(), make_error_code(kPdFlushFailed));
+}
+
+} // namespace
+} // namespace hl::pd
