@@ -147,7 +147,7 @@ void BM_QM04HTJob(benchmark::State& state) {
         fs::remove(job, removeError);
         hl::genB::CHTMW driver;
         std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-        const int32_t rc = driver.DoMakePrnFile(request, resources.c_str());
+        const int32_t rc = hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
         (void)quiet;
         if (rc != 0) {
             state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());

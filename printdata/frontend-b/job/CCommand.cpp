@@ -105,39 +105,37 @@ void CCommand::CleanMemory() {
     m_count = 0;
 }
 
-int32_t CCommand::GetPrintMode(const JobRequest& request) const {
+std::optional<std::size_t> CCommand::GetPrintMode(const JobRequest& request) const {
     for (std::size_t i = 0; i < m_model.print_defo.size(); ++i) {
         const PRINT_MODE& row = m_model.print_defo[i];
         if (row.media_id == request.media && row.h_res == request.hRes &&
             row.v_res == request.vRes) {
-            return static_cast<int32_t>(i);
+            return i;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
-int32_t CCommand::GetPrintModeEx(const JobRequest& request) const {
+bool CCommand::GetPrintModeEx(const JobRequest& request) const {
     const PRINT_MODE& row = m_model.print_defo_driverID;
     return request.driverModeId == m_model.driverModeId && request.hRes == row.h_res &&
-                   request.vRes == row.v_res
-               ? 0
-               : -1;
+           request.vRes == row.v_res;
 }
 
-int32_t CCommand::SetCommandParam(const PRINT_MODE* row, const JobRequest& request,
-                                  const char* resourceFolder) {
+PdCode CCommand::SetCommandParam(const PRINT_MODE* row, const JobRequest& request,
+                                 const char* resourceFolder) {
     if (row == nullptr || resourceFolder == nullptr) {
-        return kHTMWFailure;
+        return kPdFailure;
     }
     const auto pathOption = PaperPathOption(request.paperPath);
     if (!pathOption) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     std::string rcDir =
         std::string(resourceFolder) + kHTResourceDir +
         (request.inkMode == InkMode::PhotoBlack ? kPhotoResourceDir : kMatteResourceDir);
     if (rcDir.size() > kPathMax) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     auto value = [&](Option o) -> std::string& { return m_options[2 * o + 1]; };
     value(kHRes) = Signed(request.hRes);
@@ -158,35 +156,35 @@ int32_t CCommand::SetCommandParam(const PRINT_MODE* row, const JobRequest& reque
     value(kPPath) = *pathOption;
     value(kExtension) = Signed(request.optionFlags);
     static_assert(kExtension + 1 == kOptionCount);
-    return kHTMWOK;
+    return kPdOk;
 }
 
-int32_t CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) {
+PdCode CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) {
     CleanMemory();
     if (resourceFolder == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     bool early = true; // an allocation failure among the first entries is a memory failure
     try {
         const PRINT_MODE* row = nullptr;
-        if (GetPrintModeEx(request) == 0) {
+        if (GetPrintModeEx(request)) {
             row = &m_model.print_defo_driverID;
-        } else if (const int32_t index = GetPrintMode(request); index >= 0) {
-            row = &m_model.print_defo[static_cast<std::size_t>(index)];
+        } else if (const auto index = GetPrintMode(request)) {
+            row = &m_model.print_defo[*index];
         }
         // A print mode the microweave output has no paper type for fails in the tool only
         // after the job header: refuse it before anything is written.
         if (row == nullptr || !PaperTypeOfMediaCode(row->media_code)) {
-            return kHTMWInvalid;
+            return kPdInvalid;
         }
-        if (const int32_t code = SetCommandParam(row, request, resourceFolder); code != kHTMWOK) {
+        if (const PdCode code = SetCommandParam(row, request, resourceFolder); code != kPdOk) {
             return code;
         }
 
         const std::size_t pairs = m_model.defoParaInVector;
         const std::size_t calibIndex = 1 + kOptionSlots + 1 + 2 * pairs;
         if (calibIndex + 2 > kVectorSlots || m_model.defo_para.size() < pairs + 2) {
-            return kHTMWFailure;
+            return kPdFailure;
         }
         std::vector<std::optional<std::string>> entries;
         entries.reserve(calibIndex + 2);
@@ -219,16 +217,13 @@ int32_t CCommand::SetArgv(const JobRequest& request, const char* resourceFolder)
             }
         }
         m_count = static_cast<int32_t>(entries.size());
-        return kHTMWOK;
+        return kPdOk;
     } catch (const std::bad_alloc&) {
         CleanMemory();
-        return early ? kHTMWNoMemory : kHTMWInvalid;
-    } catch (int code) {
-        CleanMemory();
-        return code;
+        return early ? kPdNoMemory : kPdInvalid;
     } catch (...) {
         CleanMemory();
-        return kHTMWFailure;
+        return kPdFailure;
     }
 }
 

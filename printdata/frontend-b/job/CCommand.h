@@ -7,7 +7,9 @@
 #include "frontend-b/job/ModelTables.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,17 +22,18 @@ public:
     CCommand(const CCommand&) = delete;
     CCommand& operator=(const CCommand&) = delete;
 
-    // Builds the vector: 0, or -11 (null folder, a resource path too long for the tool's field,
-    // no print-mode row, a print mode the output cannot print, a paper path not accepted), -9
-    // (memory), -10 (anything else). A failure leaves the vector empty.
-    int32_t SetArgv(const JobRequest& request, const char* resourceFolder);
-    // Writes the seventeen option values of a row: 0, -10 (a null argument) or -11.
-    int32_t SetCommandParam(const PRINT_MODE* row, const JobRequest& request,
-                            const char* resourceFolder);
-    // Index of the first print_defo row for the request's media and resolutions, or -1.
-    int32_t GetPrintMode(const JobRequest& request) const;
-    // 0 when the request asks for the driver print mode, else -1.
-    int32_t GetPrintModeEx(const JobRequest& request) const;
+    // Builds the vector: kPdOk, or kPdInvalid (null folder, a resource path too long for the
+    // tool's field, no print-mode row, a print mode the output cannot print, a paper path not
+    // accepted), kPdNoMemory, kPdFailure (anything else). A failure leaves the vector empty.
+    PdCode SetArgv(const JobRequest& request, const char* resourceFolder);
+    // Writes the seventeen option values of a row: kPdOk, kPdFailure (a null argument) or
+    // kPdInvalid.
+    PdCode SetCommandParam(const PRINT_MODE* row, const JobRequest& request,
+                           const char* resourceFolder);
+    // Index of the first print_defo row for the request's media and resolutions, or none.
+    std::optional<std::size_t> GetPrintMode(const JobRequest& request) const;
+    // Whether the request asks for the driver print mode.
+    bool GetPrintModeEx(const JobRequest& request) const;
     void CleanMemory();
 
     // The tool's argument count and vector (null after the last entry; an entry may be null

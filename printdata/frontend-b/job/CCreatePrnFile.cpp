@@ -82,14 +82,14 @@ std::tm LocalNow() {
 }
 
 // Writes the bytes to the file at `path` opened with `mode` and closes it.
-int32_t WriteTo(const std::filesystem::path& path, const char* mode, const Bytes& bytes) {
+PdCode WriteTo(const std::filesystem::path& path, const char* mode, const Bytes& bytes) {
     std::FILE* file = _OSfopen(nullptr, path.c_str(), mode);
     if (file == nullptr) {
-        return kHTMWWriteFailed;
+        return kPdWriteFailed;
     }
-    int32_t code = CCreatePrnFile::FWriteFunc(bytes.data(), bytes.size(), file);
-    if (std::fclose(file) != 0 && code == kHTMWOK) {
-        code = kHTMWFlushFailed; // the buffered bytes did not reach the file
+    PdCode code = CCreatePrnFile::FWriteFunc(bytes.data(), bytes.size(), file);
+    if (std::fclose(file) != 0 && code == kPdOk) {
+        code = kPdFlushFailed; // the buffered bytes did not reach the file
     }
     return code;
 }
@@ -99,9 +99,9 @@ int32_t WriteTo(const std::filesystem::path& path, const char* mode, const Bytes
 CCreatePrnFile::CCreatePrnFile(const FrontendBModel& model, Clock clock)
     : m_model(model), m_clock(clock ? std::move(clock) : Clock(&LocalNow)) {}
 
-int32_t CCreatePrnFile::SetHedder(const JobRequest& request) {
+PdCode CCreatePrnFile::SetHedder(const JobRequest& request) {
     if (request.hRes == 0 || request.vRes == 0) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%dx%d", static_cast<int32_t>(request.hRes),
@@ -132,7 +132,7 @@ int32_t CCreatePrnFile::SetHedder(const JobRequest& request) {
     const auto h = static_cast<uint8_t>(kBaseResolution / request.hRes);
     m_pageu = Patched(kPageU, {{5, v}, {6, v}, {7, h}});
     m_inji = Patched(kInji, {{2, request.bidirectional ? 0 : 1}});
-    return kHTMWOK;
+    return kPdOk;
 }
 
 std::vector<uint8_t> CCreatePrnFile::TimeRecord(const std::tm& t) {
@@ -167,30 +167,30 @@ std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const JobRequest&) const {
     return out;
 }
 
-int32_t CCreatePrnFile::SetPrnFileHedder(const JobRequest& request) {
+PdCode CCreatePrnFile::SetPrnFileHedder(const JobRequest& request) {
     try {
-        if (const int32_t code = SetHedder(request); code != kHTMWOK) {
+        if (const PdCode code = SetHedder(request); code != kPdOk) {
             return code;
         }
         return WriteTo(request.job, "wb", HeaderBytes(request));
     } catch (...) {
-        return kHTMWFailure;
+        return kPdFailure;
     }
 }
 
-int32_t CCreatePrnFile::SetTimer(std::FILE* file) {
+PdCode CCreatePrnFile::SetTimer(std::FILE* file) {
     if (file == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     const Bytes record = TimeRecord(m_clock());
     return FWriteFunc(record.data(), record.size(), file);
 }
 
-int32_t CCreatePrnFile::FWriteFunc(const void* bytes, std::size_t length, std::FILE* file) {
+PdCode CCreatePrnFile::FWriteFunc(const void* bytes, std::size_t length, std::FILE* file) {
     if (file == nullptr || bytes == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
-    return std::fwrite(bytes, 1, length, file) == length ? kHTMWOK : kHTMWFlushFailed;
+    return std::fwrite(bytes, 1, length, file) == length ? kPdOk : kPdFlushFailed;
 }
 
 std::size_t CCreatePrnFile::PatternLength(std::span<const uint8_t> file) {
@@ -202,10 +202,10 @@ std::size_t CCreatePrnFile::PatternLength(std::span<const uint8_t> file) {
     return file.size();
 }
 
-int32_t CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* length,
-                                          const char* resourceFolder) {
+PdCode CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* length,
+                                         const char* resourceFolder) {
     if (data == nullptr || length == nullptr || resourceFolder == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     std::string path = resourceFolder;
     if (path.empty() || path.back() != '/') {
@@ -216,15 +216,15 @@ int32_t CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* len
     try {
         auto bytes = ReadRegularFile(path, kAnyFileSize);
         if (!bytes) {
-            return kHTMWMissingResource;
+            return kPdMissingResource;
         }
         m_pattern = std::move(*bytes);
     } catch (const std::bad_alloc&) {
-        return kHTMWNoMemory;
+        return kPdNoMemory;
     }
     *data = m_pattern.data();
     *length = PatternLength(m_pattern);
-    return kHTMWOK;
+    return kPdOk;
 }
 
 std::vector<uint8_t> CCreatePrnFile::FooterBytes(const JobRequest& request,
@@ -263,24 +263,24 @@ std::vector<uint8_t> CCreatePrnFile::FooterBytes(const JobRequest& request,
     return out;
 }
 
-int32_t CCreatePrnFile::SetPrnFileFotter(const JobRequest& request, const char* resourceFolder) {
+PdCode CCreatePrnFile::SetPrnFileFotter(const JobRequest& request, const char* resourceFolder) {
     try {
         std::span<const uint8_t> pattern;
         if (request.nozzleCheck()) {
             const uint8_t* data = nullptr;
             std::size_t length = 0;
-            if (const int32_t code = GetNozzlePtrnData(&data, &length, resourceFolder);
-                code != kHTMWOK) {
+            if (const PdCode code = GetNozzlePtrnData(&data, &length, resourceFolder);
+                code != kPdOk) {
                 return code;
             }
             pattern = {data, length};
         }
-        const int32_t code = WriteTo(request.job, "ab", FooterBytes(request, pattern));
+        const PdCode code = WriteTo(request.job, "ab", FooterBytes(request, pattern));
         FreeNozzlePtrnData();
         return code;
     } catch (...) {
         FreeNozzlePtrnData();
-        return kHTMWFailure;
+        return kPdFailure;
     }
 }
 

@@ -33,24 +33,25 @@ public:
     CCreatePrnFile(const CCreatePrnFile&) = delete;
     CCreatePrnFile& operator=(const CCreatePrnFile&) = delete;
 
-    // Builds the job-start and job-name records and this job's command values: 0 or -11 (a
-    // resolution of 0).
-    int32_t SetHedder(const JobRequest& request);
-    // SetHedder, then creates the job file ("wb") and writes the header: 0, -11, -3 (not
-    // created), -6 (short write) or -10 (anything else).
-    int32_t SetPrnFileHedder(const JobRequest& request);
-    // Writes the time record to an open file: 0, -11 (no file) or -6 (short write).
-    int32_t SetTimer(std::FILE* file);
+    // Builds the job-start and job-name records and this job's command values: kPdOk or
+    // kPdInvalid (a resolution of 0).
+    PdCode SetHedder(const JobRequest& request);
+    // SetHedder, then creates the job file ("wb") and writes the header: kPdOk, kPdInvalid,
+    // kPdWriteFailed (not created), kPdFlushFailed (short write) or kPdFailure (anything else).
+    PdCode SetPrnFileHedder(const JobRequest& request);
+    // Writes the time record to an open file: kPdOk, kPdInvalid (no file) or kPdFlushFailed
+    // (short write).
+    PdCode SetTimer(std::FILE* file);
     // Loads the nozzle-check pattern of the resource folder, cut after the CR of its last
-    // CR FF pair: 0, -11 (null argument), -12 (missing or unreadable), -9 (memory). The bytes
-    // stay the writer's.
-    int32_t GetNozzlePtrnData(const uint8_t** data, std::size_t* length,
-                              const char* resourceFolder);
-    // Appends the footer: 0, the pattern's codes, -3 (the file does not open for appending), -6
-    // (short write) or -10 (anything else).
-    int32_t SetPrnFileFotter(const JobRequest& request, const char* resourceFolder);
-    // 0 when all bytes were written, -6 on a short write, -11 for a null file or bytes.
-    static int32_t FWriteFunc(const void* bytes, std::size_t length, std::FILE* file);
+    // CR FF pair: kPdOk, kPdInvalid (null argument), kPdMissingResource (missing or
+    // unreadable), kPdNoMemory. The bytes stay the writer's.
+    PdCode GetNozzlePtrnData(const uint8_t** data, std::size_t* length, const char* resourceFolder);
+    // Appends the footer: kPdOk, the pattern's codes, kPdWriteFailed (the file does not open for
+    // appending), kPdFlushFailed (short write) or kPdFailure (anything else).
+    PdCode SetPrnFileFotter(const JobRequest& request, const char* resourceFolder);
+    // kPdOk when all bytes were written, kPdFlushFailed on a short write, kPdInvalid for a null
+    // file or bytes.
+    static PdCode FWriteFunc(const void* bytes, std::size_t length, std::FILE* file);
     void FreeNozzlePtrnData() { m_pattern.clear(); }
 
     // The bytes the two writers put into the file (after SetHedder for the header).

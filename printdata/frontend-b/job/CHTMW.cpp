@@ -34,25 +34,25 @@ public:
             ::unlink(m_path.c_str());
         }
     }
-    // Creates the file: 0, -3 when the folder does not take it.
-    int32_t Create(const std::string& jobPath) {
+    // Creates the file: kPdOk, kPdWriteFailed when the folder does not take it.
+    PdCode Create(const std::string& jobPath) {
         std::string name = jobPath + ".XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
-            return kHTMWWriteFailed;
+            return kPdWriteFailed;
         }
         ::close(fd);
         m_path = std::move(name);
-        return kHTMWOK;
+        return kPdOk;
     }
     const std::string& path() const { return m_path; }
-    // Gives the complete file the job's name: 0 or -3.
-    int32_t Commit(const std::string& jobPath) {
+    // Gives the complete file the job's name: kPdOk or kPdWriteFailed.
+    PdCode Commit(const std::string& jobPath) {
         if (::rename(m_path.c_str(), jobPath.c_str()) != 0) {
-            return kHTMWWriteFailed;
+            return kPdWriteFailed;
         }
         m_path.clear();
-        return kHTMWOK;
+        return kPdOk;
     }
 
 private:
@@ -134,24 +134,6 @@ std::optional<uint64_t> GetVolumeFreeSpace(const fs::path& folder) {
     return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
 }
 
-int32_t MapToolResult(int32_t toolResult) {
-    switch (toolResult) {
-    case kToolOK:
-        return kHTMWOK;
-    case kToolRefused:
-        return kHTMWInvalid;
-    case kToolEngineFailed:
-    case kToolException:
-        return kHTMWWriteFailed;
-    case kToolResourceMissing:
-        return kHTMWMissingResource;
-    case kToolWriteFailed:
-        return kHTMWFlushFailed;
-    default:
-        return kHTMWFailure;
-    }
-}
-
 CHTMW::CHTMW(const FrontendBModel& model)
     : m_model(model), m_tool([&model](int32_t argc, char** argv, const char* mwFolder) {
           return exemain(argc, argv, mwFolder, model.keywords);
@@ -176,24 +158,24 @@ int32_t CHTMW::CheckParam(const JobRequest& request) const {
     return 1;
 }
 
-int32_t CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
+PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
     if (size == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     const auto tags = ReadTiffTags(request.chart);
     if (!tags) {
-        return kHTMWMissingResource;
+        return kPdMissingResource;
     }
     if (!tags->width || !tags->length || !tags->xres || !tags->unit) {
-        return kHTMWReadFailed;
+        return kPdReadFailed;
     }
     if (!tags->yres) {
-        return -1;
+        return kPdNoVerticalResolution;
     }
     const float xres = *tags->xres;
     const float yres = *tags->yres;
     if (!(xres > 0) || !(yres > 0) || *tags->width == 0 || *tags->length == 0) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     float wInch = 0;
     float lInch = 0;
@@ -203,7 +185,7 @@ int32_t CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
     } else {
         // The resolution is taken as a whole number: one below 1 would divide by zero.
         if (xres < 1 || yres < 1 || !std::isfinite(xres) || !std::isfinite(yres)) {
-            return kHTMWInvalid;
+            return kPdInvalid;
         }
         wInch = static_cast<float>(*tags->width) / std::trunc(xres);
         lInch = static_cast<float>(*tags->length) / std::trunc(yres);
@@ -214,19 +196,19 @@ int32_t CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
     for (const PrnFileSizeRow& row : m_model.prnFile_size) {
         if (row.h_res == request.hRes && row.v_res == request.vRes) {
             if (row.percent <= 0) {
-                return kHTMWInvalid;
+                return kPdInvalid;
             }
             const double estimate = std::clamp(raw * row.percent / 100.0, 0.0, 4294967295.0);
             *size = static_cast<uint32_t>(estimate);
-            return kHTMWOK;
+            return kPdOk;
         }
     }
-    return kHTMWInvalid;
+    return kPdInvalid;
 }
 
-int32_t CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
+PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
     if (jobPath == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     try {
         fs::path folder = fs::path(jobPath).parent_path();
@@ -236,67 +218,67 @@ int32_t CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
         // Even a job estimated at 0 bytes writes its header and footer.
         const auto free = m_freeSpace(folder);
         if (!free) {
-            return kHTMWWriteFailed;
+            return kPdWriteFailed;
         }
-        return *free >= static_cast<uint64_t>(size) + kJobFrameBytes ? kHTMWOK : kHTMWDiskFull;
+        return *free >= static_cast<uint64_t>(size) + kJobFrameBytes ? kPdOk : kPdDiskFull;
     } catch (...) {
-        return kHTMWFailure;
+        return kPdFailure;
     }
 }
 
-int32_t CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
+PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
     try {
         return Road(request, resourceFolder);
-    } catch (int code) {
-        return code;
+    } catch (const pd::PdError& e) {
+        return e.pdCode();
     } catch (...) {
-        return kHTMWFailure;
+        return kPdFailure;
     }
 }
 
-int32_t CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
+PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
     CCommand command(m_model);
     CCreatePrnFile writer(m_model, m_clock);
     if (CheckParam(request) == 0 || resourceFolder == nullptr) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     const std::string jobPath = request.job.string();
     uint32_t size = 0;
-    if (const int32_t code = GetPrnFileSize(request, &size); code != kHTMWOK) {
+    if (const PdCode code = GetPrnFileSize(request, &size); code != kPdOk) {
         return code;
     }
-    if (const int32_t code = CheckDiskSpaceForPrn(jobPath.c_str(), size); code != kHTMWOK) {
+    if (const PdCode code = CheckDiskSpaceForPrn(jobPath.c_str(), size); code != kPdOk) {
         return code;
     }
     // Every refusal of the vector comes before anything is written.
-    if (const int32_t code = command.SetArgv(request, resourceFolder); code != kHTMWOK) {
+    if (const PdCode code = command.SetArgv(request, resourceFolder); code != kPdOk) {
         return code;
     }
 
     StagedJobFile staged;
-    if (const int32_t code = staged.Create(jobPath); code != kHTMWOK) {
+    if (const PdCode code = staged.Create(jobPath); code != kPdOk) {
         return code;
     }
     // The three writers work on the staged file: the request's job path names it. Its name is
     // held to what the record's job-path field could carry, as the tool's path fields are.
     if (staged.path().size() >= kPathField) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     JobRequest working = request;
     working.job = staged.path();
-    if (const int32_t code = command.SetArgv(working, resourceFolder); code != kHTMWOK) {
+    if (const PdCode code = command.SetArgv(working, resourceFolder); code != kPdOk) {
         return code;
     }
     const std::string mwFolder = std::string(resourceFolder) + kMicroweaveFolder;
-    if (const int32_t code = writer.SetPrnFileHedder(working); code != kHTMWOK) {
+    if (const PdCode code = writer.SetPrnFileHedder(working); code != kPdOk) {
         return code;
     }
-    if (const int32_t code =
-            MapToolResult(m_tool(command.Count(), command.Argv(), mwFolder.c_str()));
-        code != kHTMWOK) {
+    if (const PdCode code =
+            pd::FromToolResult(m_tool(command.Count(), command.Argv(), mwFolder.c_str()));
+        code != kPdOk) {
         return code;
     }
-    if (const int32_t code = writer.SetPrnFileFotter(working, resourceFolder); code != kHTMWOK) {
+    if (const PdCode code = writer.SetPrnFileFotter(working, resourceFolder); code != kPdOk) {
         return code;
     }
     return staged.Commit(jobPath);

@@ -28,10 +28,6 @@ using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesyst
 // The free bytes available to the caller on the volume of `folder` (statvfs), or none.
 std::optional<uint64_t> GetVolumeFreeSpace(const std::filesystem::path& folder);
 
-// The job's result for a tool result: 0 → 0, 1 → -11, 2 and 3 → -3, 4 → -12, 5 → -6, any
-// other → -10.
-int32_t MapToolResult(int32_t toolResult);
-
 // What the job needs besides the estimated raster size (header, footer, page records).
 inline constexpr uint64_t kJobFrameBytes = 4096;
 
@@ -40,20 +36,22 @@ public:
     explicit CHTMW(const FrontendBModel& model = kQM04Model);
     virtual ~CHTMW() = default;
 
-    // The job road; 0 or a negative result code (HTMWProtocol.h).
-    virtual int32_t DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
+    // The job road: kPdOk, a refusal or failure of one of the steps below, or for the halftone
+    // tool's result its PdCode (pd::FromToolResult). Never throws.
+    virtual PdCode DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
 
     // 1 when the request is usable (the chart's path ends ".tif" / ".tiff" and opens, expansion
     // not 0, a calibration file that opens when one is named), else 0. The modes were checked
     // when the record was read (ParseJobRequest).
     int32_t CheckParam(const JobRequest& request) const;
-    // The estimated job size from the chart's size and the job's resolutions: 0, -1 (no
-    // vertical resolution), -5 (a tag missing), -11 (bad values, no size row), -12 (the chart
-    // does not open).
-    int32_t GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
-    // 0 when the job folder's volume has room for the job, -2 when not, -3 when the volume
-    // cannot be asked (the folder is missing), -11 for a null path.
-    int32_t CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const;
+    // The estimated job size from the chart's size and the job's resolutions: kPdOk,
+    // kPdNoVerticalResolution, kPdReadFailed (a tag missing), kPdInvalid (bad values, no size
+    // row, a null `size`), kPdMissingResource (the chart does not open).
+    PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
+    // kPdOk when the job folder's volume has room for the job, kPdDiskFull when not,
+    // kPdWriteFailed when the volume cannot be asked (the folder is missing), kPdInvalid for a
+    // null path, kPdFailure when the path cannot be taken apart.
+    PdCode CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const;
     // 1 when the text ends with the suffix (without regard to case), else 0 (also for null).
     static int32_t strcaserncmp(const char* text, const char* suffix);
 
@@ -64,7 +62,7 @@ public:
     void SetClock(CCreatePrnFile::Clock clock) { m_clock = std::move(clock); }
 
 private:
-    int32_t Road(const JobRequest& request, const char* resourceFolder);
+    PdCode Road(const JobRequest& request, const char* resourceFolder);
 
     const FrontendBModel& m_model;
     ToolMain m_tool;

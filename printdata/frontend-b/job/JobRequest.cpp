@@ -32,7 +32,7 @@ std::optional<bool> FlagOf(uint32_t value) {
 
 } // namespace
 
-int32_t ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
+PdCode ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
     const auto chart = TerminatedField(record.tiff_path);
     const auto job = TerminatedField(record.prn_path);
     const auto hConversion = HConversionOf(record.h_conversion);
@@ -40,19 +40,19 @@ int32_t ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
     const auto bidirectional = FlagOf(record.bi_d);
     if (!chart || !job || job->empty() || record.ink_mode > 1 || !hConversion || !autoCut ||
         !bidirectional) {
-        return kHTMWInvalid;
+        return kPdInvalid;
     }
     CalibrationData calibration = CalibrationData::None;
     std::filesystem::path calibrationPath;
     if (record.version >= kCalibrationVersion) {
         const uint32_t flags = record.extension_param & (kHTMWCalibRecordPath | kHTMWColorIDPath);
         if (flags == (kHTMWCalibRecordPath | kHTMWColorIDPath)) {
-            return kHTMWInvalid;
+            return kPdInvalid;
         }
         if (flags != 0) {
             const auto data = TerminatedField(record.data_path);
             if (!data) {
-                return kHTMWInvalid;
+                return kPdInvalid;
             }
             calibration = flags == kHTMWCalibRecordPath ? CalibrationData::CalibrationRecord
                                                         : CalibrationData::ColorId;
@@ -77,7 +77,7 @@ int32_t ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
     request.driverModeId = record.driver_mode_id;
     request.calibration = calibration;
     request.calibrationPath = std::move(calibrationPath);
-    return kHTMWOK;
+    return kPdOk;
 }
 
 } // namespace hl::genB

@@ -3,12 +3,18 @@
 // its paths are paths, its modes enums, and no fixed text field of the record travels further.
 #pragma once
 
+#include "common/PdError.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <cstdint>
 #include <filesystem>
 
 namespace hl::genB {
+
+// The job layer answers the print-data family's codes; MakePrnFileEx turns them into the
+// record's result (pd::ToJobResult).
+using pd::PdCode;
+using enum pd::PdCode;
 
 // ink_mode: the black ink the job prints with.
 enum class InkMode : uint32_t { PhotoBlack = 0, MatteBlack = 1 };
@@ -47,14 +53,14 @@ struct JobRequest {
     bool formFeed() const { return (optionFlags & kHTMWNoFormFeed) == 0; }
 };
 
-// Reads the record into `request`: kHTMWOK, or kHTMWInvalid (the code the job answers for any
-// unusable record) when
+// Reads the record into `request`: kPdOk, or kPdInvalid (the job's code for any unusable record)
+// when
 //   - tiff_path or prn_path holds no terminator, or prn_path is empty;
 //   - ink_mode, h_conversion, auto_cut or bi_d is none of the values above (auto_cut and bi_d:
 //     0 or 1);
 //   - a record of version 0x200 or later sets both calibration flags, or sets one and its
 //     data_path holds no terminator.
 // data_path is not read otherwise, nor is app_name. `request` is unspecified after a refusal.
-int32_t ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request);
+PdCode ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request);
 
 } // namespace hl::genB

@@ -88,11 +88,11 @@ int32_t FrontendBPlugIn::MakePrnFileEx(const HTMW_INFO_EX* info) {
                 return kHTMWInvalid;
             }
             JobRequest request;
-            if (const int32_t code = ParseJobRequest(*info, request); code != kHTMWOK) {
-                return code;
+            if (const PdCode code = ParseJobRequest(*info, request); code != kPdOk) {
+                return pd::ToJobResult(code);
             }
             CHTMW driver(m_model);
-            return driver.DoMakePrnFile(request, folder.c_str());
+            return pd::ToJobResult(driver.DoMakePrnFile(request, folder.c_str()));
         },
         kHTMWFailure);
 }

@@ -17,11 +17,12 @@ public:
 
     int32_t InitHTMW(void* hostObject, const char* bundlePath) override;
     // Widened to a zeroed print-job record of version 0x100 (no option flags) / 0x110 and run
-    // as MakePrnFileEx; a path without its terminator gives -11.
+    // as MakePrnFileEx; a path without its terminator gives kHTMWInvalid.
     int32_t MakePrnFile(const HTMW_INFO* info) override;
     int32_t MakePrnFile2(const HTMW_INFO2* info) override;
-    // The job: the record is read into a JobRequest (ParseJobRequest; -11 when refused) and run
-    // by the job driver. 0 or a negative result code; -11 for a null record or no resource folder.
+    // The job: the record is read into a JobRequest (ParseJobRequest) and run by the job driver;
+    // their PdCode becomes the record's result through pd::ToJobResult: kHTMWOK or a negative
+    // result code; kHTMWInvalid for a null record, no resource folder or a refused record.
     int32_t MakePrnFileEx(const HTMW_INFO_EX* info) override;
 
 protected:

@@ -39,7 +39,7 @@ TEST_P(SetArgvModes, PicksTheRowOrRefuses) {
     info.v_res = c.v;
     info.driver_mode_id = c.driverId;
     CCommand command;
-    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), c.result);
+    ASSERT_EQ(pd::ToJobResult(command.SetArgv(test::Request(info), "/res")), c.result);
     if (c.result != 0) {
         EXPECT_EQ(command.Count(), 0);
         EXPECT_EQ(command.Entry(0), nullptr);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CCommandTest, VectorLayoutOfAJob) {
     HTMW_INFO_EX info = Record("/charts/a.tif", "/jobs/Chart.prn");
     CCommand command;
-    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), 0);
+    ASSERT_EQ(pd::ToJobResult(command.SetArgv(test::Request(info), "/res")), 0);
     EXPECT_EQ(command.Count(), 77);
     EXPECT_STREQ(command.Entry(0), "/charts/a.tif");
     const std::vector<std::string> expected = {"h_res",
@@ -173,7 +173,7 @@ TEST_P(SetArgvCalibration, CalibrationEntriesFollowVersionAndFlags) {
     info.extension_param = c.flags;
     CopyWholeTextField(info.data_path, "/records/r.clb");
     CCommand command;
-    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), 0);
+    ASSERT_EQ(pd::ToJobResult(command.SetArgv(test::Request(info), "/res")), 0);
     EXPECT_EQ(command.Count(), 77);
     EXPECT_EQ(OptionValue(command, "extension_param"), c.extension);
     if (c.keyword == nullptr) {
@@ -216,7 +216,7 @@ TEST_P(SetArgvOptions, InkModeAndPaperPath) {
     info.ink_mode = c.inkMode;
     info.p_path = c.paperPath;
     CCommand command;
-    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), c.result);
+    ASSERT_EQ(pd::ToJobResult(command.SetArgv(test::Request(info), "/res")), c.result);
     if (c.result == 0) {
         EXPECT_EQ(OptionValue(command, "rc_dir"), c.rcDir);
         EXPECT_EQ(OptionValue(command, "p_path"), c.pPath);
@@ -235,17 +235,17 @@ TEST(CCommandTest, PathsThatDoNotFitAreRefusedNeverCut) {
     const JobRequest request = test::Request(Record("/charts/a.tif", "/jobs/Chart.prn"));
     CCommand command;
     // A resource folder whose resource path would not fit the tool's path field.
-    EXPECT_EQ(command.SetArgv(request, std::string(1020, 'r').c_str()), -11);
+    EXPECT_EQ(pd::ToJobResult(command.SetArgv(request, std::string(1020, 'r').c_str())), -11);
     EXPECT_EQ(command.Count(), 0);
-    EXPECT_EQ(command.SetArgv(request, nullptr), -11);
+    EXPECT_EQ(pd::ToJobResult(command.SetArgv(request, nullptr)), -11);
 }
 
 TEST(CCommandTest, RebuildingReplacesTheEarlierVector) {
     HTMW_INFO_EX info = Record("/charts/a.tif", "/jobs/Chart.prn");
     CCommand command;
-    ASSERT_EQ(command.SetArgv(test::Request(info), "/res"), 0);
+    ASSERT_EQ(pd::ToJobResult(command.SetArgv(test::Request(info), "/res")), 0);
     info.media = 2; // no row
-    EXPECT_EQ(command.SetArgv(test::Request(info), "/res"), -11);
+    EXPECT_EQ(pd::ToJobResult(command.SetArgv(test::Request(info), "/res")), -11);
     EXPECT_EQ(command.Count(), 0);
     EXPECT_EQ(command.Entry(0), nullptr);
 }

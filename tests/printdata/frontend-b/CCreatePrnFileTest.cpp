@@ -99,7 +99,7 @@ Bytes Header(std::string_view res, uint8_t jsLow, uint8_t jhLow, uint8_t media, 
 // Header bytes of a written job (the writer runs on a real file).
 Bytes WrittenHeader(const HTMW_INFO_EX& info) {
     CCreatePrnFile writer(kQM04Model, &FixedTime);
-    EXPECT_EQ(writer.SetPrnFileHedder(test::Request(info)), 0);
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info))), 0);
     return hl::test::ReadFileBytes(info.prn_path);
 }
 
@@ -129,10 +129,10 @@ TEST(CCreatePrnFileTest, HeaderRefusesWhatItCannotWrite) {
     hl::test::ScratchDir dir;
     CCreatePrnFile writer(kQM04Model, &FixedTime);
     HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "missing" / "job.prn").string());
-    EXPECT_EQ(writer.SetPrnFileHedder(test::Request(info)), -3);
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info))), -3);
     info = Record("/charts/a.tif", (dir / "job.prn").string());
     info.v_res = 0; // would divide by zero
-    EXPECT_EQ(writer.SetPrnFileHedder(test::Request(info)), -11);
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info))), -11);
     EXPECT_FALSE(std::filesystem::exists(dir / "job.prn"));
 }
 
@@ -172,7 +172,7 @@ TEST_P(CCreatePrnFileFooterGolden, FooterBytes) {
     info.v_res = c.vRes;
     hl::test::WriteFileText(dir / "job.prn", "HEAD");
     CCreatePrnFile writer(kQM04Model, &FixedTime);
-    ASSERT_EQ(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str()), 0);
+    ASSERT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str())), 0);
     const Bytes written = hl::test::ReadFileBytes(dir / "job.prn");
     EXPECT_EQ(written, Cat({"HEAD", c.expected}));
 }
@@ -223,15 +223,17 @@ TEST(CCreatePrnFileTest, FooterWithMissingPatternWritesNothing) {
     info.extension_param = kHTMWNozzleCheck;
     hl::test::WriteFileText(dir / "job.prn", "HEAD");
     CCreatePrnFile writer;
-    EXPECT_EQ(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str()), -12);
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str())),
+              -12);
     EXPECT_EQ(hl::test::ReadFileBytes(dir / "job.prn"), Cat({"HEAD"}));
     const uint8_t* data = nullptr;
     std::size_t length = 0;
-    EXPECT_EQ(writer.GetNozzlePtrnData(nullptr, &length, dir.path().c_str()), -11);
-    EXPECT_EQ(writer.GetNozzlePtrnData(&data, &length, nullptr), -11);
+    EXPECT_EQ(pd::ToJobResult(writer.GetNozzlePtrnData(nullptr, &length, dir.path().c_str())), -11);
+    EXPECT_EQ(pd::ToJobResult(writer.GetNozzlePtrnData(&data, &length, nullptr)), -11);
     // A job file that cannot be opened for appending.
     info = Record("/charts/a.tif", (dir / "no" / "job.prn").string());
-    EXPECT_EQ(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str()), -3);
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str())),
+              -3);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(CHTMWResultTest, ToolResultsMapToJobResults) {
         {0, 0},  {1, -11}, {2, -3},    {3, -3},   {4, -12},
         {5, -6}, {6, -10}, {255, -10}, {-1, -10}, {kToolNotBuilt, -10}};
     for (const auto& [tool, job] : cases) {
-        EXPECT_EQ(MapToolResult(tool), job) << tool;
+        EXPECT_EQ(pd::ToJobResult(pd::FromToolResult(tool)), job) << tool;
     }
 }
 
@@ -93,7 +93,7 @@ TEST(CHTMWResultTest, ToolResultsMapToJobResults) {
 TEST_F(CHTMWTest, FailedToolLeavesNoJobFile) {
     for (const int32_t result : {1, 2, 3, 4, 5, 255}) {
         m_toolResult = result;
-        EXPECT_EQ(Make(Job()), MapToolResult(result)) << result;
+        EXPECT_EQ(Make(Job()), pd::ToJobResult(pd::FromToolResult(result))) << result;
         EXPECT_TRUE(JobFolderFiles().empty()) << result;
     }
 }
@@ -155,7 +155,7 @@ TEST_F(CHTMWTest, RefusalsComeBeforeAnythingIsWritten) {
         EXPECT_TRUE(JobFolderFiles().empty()) << c.name;
     }
     EXPECT_EQ(m_runs, 0);
-    EXPECT_EQ(m_driver.DoMakePrnFile(test::Request(Job()), nullptr), -11);
+    EXPECT_EQ(pd::ToJobResult(m_driver.DoMakePrnFile(test::Request(Job()), nullptr)), -11);
 }
 
 TEST_F(CHTMWTest, CalibrationBitsBelowVersion200AreNotChecked) {
@@ -185,7 +185,7 @@ TEST_F(CHTMWTest, FreeSpaceOfTheJobFoldersVolume) {
         return std::optional<uint64_t>(free);
     });
     uint32_t size = 0;
-    ASSERT_EQ(m_driver.GetPrnFileSize(test::Request(Job()), &size), 0);
+    ASSERT_EQ(pd::ToJobResult(m_driver.GetPrnFileSize(test::Request(Job()), &size)), 0);
     ASSERT_GT(size, 0u);
     free = size + kJobFrameBytes - 1;
     EXPECT_EQ(Make(Job()), -2);
@@ -196,9 +196,9 @@ TEST_F(CHTMWTest, FreeSpaceOfTheJobFoldersVolume) {
     EXPECT_EQ(Make(Job()), 0);
     // An estimate of 0 is still checked: a full volume has no room for the header.
     free = 0;
-    EXPECT_EQ(m_driver.CheckDiskSpaceForPrn((m_dir / "Chart.prn").c_str(), 0), -2);
+    EXPECT_EQ(pd::ToJobResult(m_driver.CheckDiskSpaceForPrn((m_dir / "Chart.prn").c_str(), 0)), -2);
     EXPECT_EQ(asked.back(), m_dir.path());
-    EXPECT_EQ(m_driver.CheckDiskSpaceForPrn(nullptr, 0), -11);
+    EXPECT_EQ(pd::ToJobResult(m_driver.CheckDiskSpaceForPrn(nullptr, 0)), -11);
 }
 
 struct SizeCase {
@@ -220,7 +220,7 @@ TEST_P(GetPrnFileSizeCases, Estimate) {
     info.v_res = c.v;
     CHTMW driver;
     uint32_t size = 12345;
-    EXPECT_EQ(driver.GetPrnFileSize(test::Request(info), &size), c.result);
+    EXPECT_EQ(pd::ToJobResult(driver.GetPrnFileSize(test::Request(info), &size)), c.result);
     if (c.result == 0) {
         EXPECT_NEAR(size, c.size, c.size / 1000.0); // within rounding
     }

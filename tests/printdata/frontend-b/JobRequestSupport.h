@@ -11,7 +11,7 @@ namespace hl::genB::test {
 // The request of a record the plug-in's entry accepts (the test fails when it refuses it).
 inline JobRequest Request(const HTMW_INFO_EX& info) {
     JobRequest request;
-    EXPECT_EQ(ParseJobRequest(info, request), kHTMWOK);
+    EXPECT_EQ(pd::ToJobResult(ParseJobRequest(info, request)), kHTMWOK);
     return request;
 }
 
@@ -19,10 +19,10 @@ inline JobRequest Request(const HTMW_INFO_EX& info) {
 // when refused), then the driver.
 inline int32_t MakeFromRecord(CHTMW& driver, const HTMW_INFO_EX& info, const char* resources) {
     JobRequest request;
-    if (const int32_t code = ParseJobRequest(info, request); code != kHTMWOK) {
-        return code;
+    if (const PdCode code = ParseJobRequest(info, request); code != kPdOk) {
+        return pd::ToJobResult(code);
     }
-    return driver.DoMakePrnFile(request, resources);
+    return pd::ToJobResult(driver.DoMakePrnFile(request, resources));
 }
 
 } // namespace hl::genB::test

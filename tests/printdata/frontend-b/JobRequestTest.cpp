@@ -60,7 +60,7 @@ TEST(JobRequestTest, UnusableRecordsAreRefused) {
         HTMW_INFO_EX info = Good();
         c.change(info);
         JobRequest request;
-        EXPECT_EQ(ParseJobRequest(info, request), kHTMWInvalid) << c.name;
+        EXPECT_EQ(pd::ToJobResult(ParseJobRequest(info, request)), kHTMWInvalid) << c.name;
     }
 }
 
@@ -79,7 +79,7 @@ TEST(JobRequestTest, GoodRecordGivesTheTypedFields) {
     info.driver_mode_id = 92;
     std::strcpy(info.data_path, "/records/r.clb");
     JobRequest r;
-    ASSERT_EQ(ParseJobRequest(info, r), kHTMWOK);
+    ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK);
     EXPECT_EQ(r.chart, "/charts/a.tif");
     EXPECT_EQ(r.job, "/jobs/Chart.prn");
     EXPECT_EQ(r.hRes, 1440u);
@@ -101,7 +101,7 @@ TEST(JobRequestTest, GoodRecordGivesTheTypedFields) {
     EXPECT_EQ(r.calibrationPath, "/records/r.clb");
 
     // The record's defaults: photo black, no widening, no flags, nothing named by data_path.
-    ASSERT_EQ(ParseJobRequest(Good(), r), kHTMWOK);
+    ASSERT_EQ(pd::ToJobResult(ParseJobRequest(Good(), r)), kHTMWOK);
     EXPECT_EQ(r.inkMode, InkMode::PhotoBlack);
     EXPECT_EQ(r.hConversion, HConversion::Double);
     EXPECT_FALSE(r.autoCut);
@@ -122,7 +122,7 @@ TEST(JobRequestTest, ModeValues) {
         HTMW_INFO_EX info = Good();
         info.h_conversion = value;
         JobRequest r;
-        ASSERT_EQ(ParseJobRequest(info, r), kHTMWOK) << value;
+        ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK) << value;
         EXPECT_EQ(r.hConversion, mode) << value;
     }
     // A paper path the tool has no option for is carried as sent: the argument vector refuses
@@ -131,7 +131,7 @@ TEST(JobRequestTest, ModeValues) {
         HTMW_INFO_EX info = Good();
         info.p_path = path;
         JobRequest r;
-        ASSERT_EQ(ParseJobRequest(info, r), kHTMWOK) << path;
+        ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK) << path;
         EXPECT_EQ(static_cast<uint32_t>(r.paperPath), path);
     }
 }
@@ -165,7 +165,7 @@ TEST(JobRequestTest, DataPathIsReadOnlyWhenNamed) {
             Unterminated(info.data_path);
         }
         JobRequest r;
-        ASSERT_EQ(ParseJobRequest(info, r), kHTMWOK) << c.name;
+        ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK) << c.name;
         EXPECT_EQ(r.calibration, c.calibration) << c.name;
         EXPECT_EQ(r.calibrationPath.empty(), c.calibration == CalibrationData::None) << c.name;
         EXPECT_EQ(r.optionFlags, c.flags) << c.name;
@@ -179,7 +179,7 @@ TEST(JobRequestTest, FullLengthPathsAndTheApplicationNameAsSent) {
     info.tiff_path[longest.size()] = '\0';
     std::memset(info.app_name, 'A', sizeof info.app_name); // not read
     JobRequest r;
-    ASSERT_EQ(ParseJobRequest(info, r), kHTMWOK);
+    ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK);
     EXPECT_EQ(r.chart.native(), longest);
 }
 
