@@ -1,5 +1,6 @@
 #include "frontend-b/input/InputChain.h"
 
+#include "common/PdError.h"
 #include "frontend-b/input/InkLimit.h"
 
 #include <algorithm>
@@ -466,11 +467,11 @@ OrderChangeCL::OrderChangeCL(int32_t highestSource, int32_t outputs, const int32
                              uint8_t cell0, int16_t invert)
     : m_outputs(outputs), m_invert(invert) {
     if (outputs <= 0 || outputs > 16 || highestSource > outputs) {
-        throw 1;
+        throw pd::PdError(pd::kPdInvalid);
     }
     for (int32_t j = 0; j < outputs; ++j) {
         if (order[j] < 0 || order[j] > highestSource) {
-            throw 1;
+            throw pd::PdError(pd::kPdInvalid);
         }
         m_order.push_back(order[j]);
     }

@@ -216,7 +216,7 @@ private:
 };
 
 // N output channels picked from the source channels by an order table (0 gives 0, k gives
-// source channel k). The constructor throws the integer 1 when the table does not fit.
+// source channel k). The constructor throws PdError(kPdInvalid) when the table does not fit.
 class OrderChangeCL final : public IbModCL {
 public:
     OrderChangeCL(int32_t highestSource, int32_t outputs, const int32_t* order, uint8_t cell0,

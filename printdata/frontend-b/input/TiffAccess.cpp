@@ -1,5 +1,6 @@
 #include "frontend-b/input/TiffAccess.h"
 
+#include "common/PdError.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/SafeFiles.h"
 
@@ -486,7 +487,7 @@ int32_t LibTiff::Open(const std::string& path, OpenMode mode) {
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const int64_t rowBytes = RowBytes(width, samples, bits);
     if (planar != 1 || rowBytes < 0 || length == 0 || length > INT32_MAX) {
-        throw TiffError{};
+        throw pd::PdError(pd::kPdInvalid);
     }
     m_width = static_cast<int32_t>(width);
     m_length = static_cast<int32_t>(length);
@@ -502,7 +503,7 @@ int32_t LibTiff::Open(const std::string& path, OpenMode mode) {
     } else if (photometric == 2 && samples == 3 && bits == 8) {
         m_type = Rgb24;
     } else {
-        throw TiffError{};
+        throw pd::PdError(pd::kPdInvalid);
     }
     return 1;
 }
@@ -532,11 +533,11 @@ void LibTiff::SetParams(int32_t width, int32_t length, TiffType type) {
         form = {PHOTOMETRIC_PALETTE, 8, 1};
         break;
     default:
-        throw TiffError{};
+        throw pd::PdError(pd::kPdInvalid);
     }
     const int64_t rowBytes = length > 0 ? RowBytes(width, form.samples, form.bits) : -1;
     if (rowBytes < 0) {
-        throw TiffError{};
+        throw pd::PdError(pd::kPdInvalid);
     }
     m_width = width;
     m_length = length;
@@ -552,7 +553,7 @@ void LibTiff::SetParams(int32_t width, int32_t length, TiffType type) {
 
 void LibTiff::WriteHeader() {
     if (m_tiff == nullptr) {
-        throw TiffError{};
+        throw pd::PdError(pd::kPdInvalid);
     }
     TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(m_width));
     TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
@@ -582,7 +583,7 @@ int32_t LibTiff::Write1Line(const uint8_t* row) {
 
 void LibTiff::SetPallet(const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
     if (m_tiff == nullptr) {
-        throw TiffError{};
+        throw pd::PdError(pd::kPdInvalid);
     }
     TIFFSetField(m_tiff, TIFFTAG_COLORMAP, red, green, blue);
 }

@@ -145,9 +145,6 @@ private:
     bool m_libtiff = false;
 };
 
-// The writer's failure.
-struct TiffError {};
-
 // Writer (and, for a few simple forms, reader) over libtiff.
 class TiffRW {
 public:
@@ -183,11 +180,11 @@ class LibTiff final : public TiffRW {
 public:
     ~LibTiff() override;
     // 1, or 0 when libtiff does not open the file. Read mode classifies the image (types 1, 2,
-    // 3) and throws TiffError for any other form.
+    // 3) and throws PdError(kPdInvalid) for any other form.
     int32_t Open(const std::string& path, OpenMode mode) override;
     void WriteHeader() override;
-    // Keeps the form and writes the header; throws TiffError for types 0, 4 and unknown ones,
-    // and for sizes that are not positive or whose row would be out of range.
+    // Keeps the form and writes the header; throws PdError(kPdInvalid) for types 0, 4 and unknown
+    // ones, and for sizes that are not positive or whose row would be out of range.
     void SetParams(int32_t width, int32_t length, TiffType type) override;
     // Write the row buffer (or the caller's row) as the next row: libtiff's result (1 or -1).
     int32_t Write1Line() override;

@@ -1,5 +1,6 @@
 #include "frontend-b/output/CountDot.h"
 
+#include "common/PdError.h"
 #include "frontend-b/input/PatInput.h"
 
 #include <algorithm>
@@ -76,11 +77,7 @@ CountDotCL::CountDotCL(int32_t outputType, int32_t planeStride, int32_t width, i
     m_lineBytes = int32_t((int64_t(m_width) + bitOffset + 7) / 8);
     m_firstMask = bitOffset >= 8 ? 0 : uint8_t(0xFF >> bitOffset);
     m_lastMask = highBits(int32_t((int64_t(m_width) + bitOffset) % 8));
-    try {
-        m_counts.assign(size_t(m_planes), 0);
-    } catch (const std::bad_alloc&) {
-        throw 3;
-    }
+    m_counts.assign(size_t(m_planes), 0);
 }
 
 const char* CountDotCL::name(int32_t plane) const {
@@ -187,7 +184,7 @@ VarCountDotCL::VarCountDotCL(int32_t outputType, int32_t planeStride, int32_t wi
         m_sizes.assign(size_t(m_planes), {0, 0, 0});
     } catch (const std::bad_alloc&) {
         std::fputs("Memory can not allocate\n", stderr);
-        throw 3;
+        throw;
     }
 }
 
@@ -410,13 +407,13 @@ B4K7CountDotCL::B4K7CountDotCL(int32_t outputType, int32_t planeStride, int32_t 
                                int32_t bitOffset, std::FILE* stream)
     : CountDotCL(outputType, planeStride, width, 0, stream) {
     if (bitOffset != 0) {
-        throw 3;
+        throw pd::PdError(pd::kPdInvalid);
     }
     try {
         m_kinds.assign(size_t(m_planes), {});
     } catch (const std::bad_alloc&) {
         std::fputs("Memory can not allocate\n", stderr);
-        throw 3;
+        throw;
     }
 }
 
@@ -606,7 +603,7 @@ PatCountDotCL::PatCountDotCL(int32_t outputType, int32_t planeStride, int32_t bi
     m_file = std::fopen(reportPath.c_str(), "w");
     if (m_file == nullptr) {
         std::fprintf(stderr, "Error!! file %scan not open!!\n", reportPath.c_str());
-        throw 1;
+        throw pd::PdError(pd::kPdOpenFailed);
     }
     if (std::fputs(" x  y:  R  G  B   Cdot   Mdot   Ydot   Kdot: Total  :  C/255  M/255 Y/255 "
                    "K/255\n",
@@ -627,9 +624,6 @@ PatCountDotCL::PatCountDotCL(int32_t outputType, int32_t planeStride, int32_t bi
                                                            int32_t(first % 8), nullptr));
             start = ends[c];
         }
-    } catch (const std::bad_alloc&) {
-        std::fclose(m_file);
-        throw 3;
     } catch (...) {
         std::fclose(m_file);
         throw;

@@ -136,7 +136,8 @@ public:
 };
 
 // Four bits per dot: six dot kinds per plane (codes 4, 1, 8, 2, 10, 15: S01, S02, M01, M02, B01,
-// B02) and a seventh for any other code. Throws 3 for a bit offset other than 0.
+// B02) and a seventh for any other code. Throws PdError(kPdInvalid) for a bit offset other than
+// 0.
 class B4K7CountDotCL final : public CountDotCL {
 public:
     B4K7CountDotCL(int32_t outputType, int32_t planeStride, int32_t width, int32_t bitOffset,
@@ -188,7 +189,8 @@ private:
 // boundary width (never past the plane stride), on the pattern lines only (not the boundary
 // lines); the pattern's line kinds are those of the line it delivered last, so the line loop
 // counts a line after reading it. The report file is created at `reportPath` with its heading;
-// a file that does not open prints "Error!! file %scan not open!!\n" and throws 1.
+// a file that does not open prints "Error!! file %scan not open!!\n" and throws
+// PdError(kPdOpenFailed).
 class PatCountDotCL final : public CountDotCL {
 public:
     PatCountDotCL(int32_t outputType, int32_t planeStride, int32_t bitOffset,

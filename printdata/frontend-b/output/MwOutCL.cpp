@@ -1,5 +1,6 @@
 #include "frontend-b/output/MwOutCL.h"
 
+#include "common/PdError.h"
 #include "microweave/OutputType.h"
 
 #include <string>
@@ -92,7 +93,7 @@ MwOutCL::~MwOutCL() {
 
 void MwOutCL::throwOnWriteFailure() {
     if (m_job.Failed()) {
-        throw -1;
+        throw pd::PdError(pd::kPdFlushFailed);
     }
 }
 

@@ -47,8 +47,8 @@ public:
             const std::filesystem::path& overridePath, int32_t& result);
     ~MwOutCL() override;
     uint8_t** GetBuffer() override;
-    // Null when no band buffer is free. A failed write of the job file throws the integer -1
-    // (the tool's result 5).
+    // Null when no band buffer is free. A failed write of the job file throws
+    // PdError(kPdFlushFailed) (the tool's kToolWriteFailed).
     uint8_t** Out(uint8_t** slot) override;
     // The page end: 1, or 0 when it or a write of the job file failed (a second call answers
     // the same).

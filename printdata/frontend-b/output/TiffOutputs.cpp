@@ -1,5 +1,7 @@
 #include "frontend-b/output/TiffOutputs.h"
 
+#include "common/PdError.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -53,7 +55,7 @@ bool TiffOutBase::openTiff(const std::string& name, TiffRW::TiffType type, int32
         } else {
             file->SetParams(width, height, type);
         }
-    } catch (const TiffError&) {
+    } catch (const pd::PdError&) {
         return false;
     }
     m_files.push_back(std::move(file));

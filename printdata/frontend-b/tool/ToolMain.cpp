@@ -252,8 +252,8 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& sta
         words.push_back(nullptr);
         result =
             Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, engine, output);
-    } catch (int code) {
-        result = code < 0 ? kToolWriteFailed : code;
+    } catch (const pd::PdError& e) {
+        result = pd::ToToolResult(e.pdCode());
     } catch (...) {
         result = kToolException;
     }

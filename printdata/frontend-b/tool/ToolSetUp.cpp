@@ -424,7 +424,8 @@ int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputC
         ip.x_expand = 1;
         ht.h_conversion = 0;
     }
-    // 4. and 5. Input checks and modifiers; an integer thrown by a modifier refuses silently.
+    // 4. and 5. Input checks and modifiers; a modifier that refuses its table (PdError) refuses
+    // silently.
     try {
         int32_t t = input.Source()->m_colorType;
         if (t != ColorType::kCmyk && (ip.input_cmyk == 1 || ip.input_cmyk == 3)) {
@@ -443,7 +444,7 @@ int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputC
         if (ht.input_type == 0x8fff) {
             return Fail("Error. サポートされない入力/出力の組み合わせ\n");
         }
-    } catch (int) {
+    } catch (const pd::PdError&) {
         return 0;
     }
     // 6. Enlargement.

@@ -1,5 +1,6 @@
 #include "frontend-b/output/CountDot.h"
 
+#include "common/PdError.h"
 #include "frontend-b/input/PatInput.h"
 #include "microweave/OutputType.h"
 #include "support/TestSupport.h"
@@ -186,7 +187,7 @@ TEST(CountDot, SizesKindsAndPhases) {
     b4.Count(&b);
     EXPECT_EQ(b4.Kind(0, 0), 1); // S01
     EXPECT_EQ(b4.Kind(0, 5), 1); // B02
-    EXPECT_THROW(B4K7CountDotCL(0, 1, 2, 1, nullptr), int);
+    EXPECT_THROW(B4K7CountDotCL(0, 1, 2, 1, nullptr), pd::PdError);
 
     CountDot4pCL phases(0, 1, 8, 0, nullptr, 0x1A);
     EXPECT_TRUE(phases.Flag());
@@ -355,7 +356,7 @@ TEST(PatCountDotTest, CountsPerCellAndWritesTheRow) {
               " 1  0: 20  40  60 :    21      9      0      0 : 21 : 255.0 109.3   0.0   0.0\n");
 
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(PatCountDotCL(1, 2, 0, (dir / "none" / "cells.txt").string(), grid), int);
+    EXPECT_THROW(PatCountDotCL(1, 2, 0, (dir / "none" / "cells.txt").string(), grid), pd::PdError);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error!! file "), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "frontend-b/input/InputChain.h"
 
 #include "TiffTestFiles.h"
+#include "common/PdError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ TEST(InputChainTest, ModifierVectors) {
         EXPECT_EQ(lc, (Bytes{1, 2, 1, 2, 1, 2, 3, 4, 3, 4, 3, 4}));
     }
     // OrderChangeCL: "15263478" over CMYK picks channels 1, 5, 2, 6, ...; 0 gives 0; a table
-    // that does not fit throws 1.
+    // that does not fit throws PdError.
     {
         const int32_t order[8] = {1, 0, 2, 0, 3, 4, 0, 4};
         OrderChangeCL change(4, 8, order, 7, 1);
@@ -236,8 +237,8 @@ TEST(InputChainTest, ModifierVectors) {
         change.Modify(line.data());
         EXPECT_EQ(line, (Bytes{1, 0, 2, 0, 3, 4, 0, 4, 5, 0, 6, 0, 7, 8, 0, 8}));
         const int32_t bad[2] = {1, 5};
-        EXPECT_THROW(OrderChangeCL(4, 2, bad, 0, 0), int);
-        EXPECT_THROW(OrderChangeCL(9, 8, order, 0, 0), int);
+        EXPECT_THROW(OrderChangeCL(4, 2, bad, 0, 0), pd::PdError);
+        EXPECT_THROW(OrderChangeCL(9, 8, order, 0, 0), pd::PdError);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "frontend-b/output/MwOutCL.h"
 
+#include "common/PdError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,8 @@ TEST(MwOutCL, ReportsOpenFailure) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in mw_init()\n");
 }
 
-// A failed write of the job file ends the run with the integer -1 (the tool's result 5).
+// A failed write of the job file ends the run with PdError(kPdFlushFailed) (the tool's result
+// kToolWriteFailed).
 TEST(MwOutCL, WriteFailureThrowsMinusOne) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
@@ -108,8 +110,8 @@ TEST(MwOutCL, WriteFailureThrowsMinusOne) {
                 std::fill(slot[0], slot[0] + 500, 0x5A);
                 slot = out->Out(slot);
             }
-        } catch (int code) {
-            threw = code == -1;
+        } catch (const pd::PdError& e) {
+            threw = e.pdCode() == pd::kPdFlushFailed;
         }
         if (!threw) {
             threw = out->Flush() == 0;

@@ -3,6 +3,7 @@
 #include "frontend-b/input/TiffAccess.h"
 
 #include "TiffTestFiles.h"
+#include "common/PdError.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -258,9 +259,9 @@ TEST_F(TiffAccessTest, WriterFormsAndRefusals) {
     LibTiff writer;
     EXPECT_EQ(writer.Open(m_dir / "nofolder" / "x.tif", TiffRW::Write), 0);
     ASSERT_EQ(writer.Open(m_dir / "p.tif", TiffRW::Write), 1);
-    EXPECT_THROW(writer.SetParams(5, 2, TiffRW::Unused4), TiffError);
-    EXPECT_THROW(writer.SetParams(5, 2, TiffRW::None), TiffError);
-    EXPECT_THROW(writer.SetParams(0, 2, TiffRW::Gray8), TiffError);
+    EXPECT_THROW(writer.SetParams(5, 2, TiffRW::Unused4), pd::PdError);
+    EXPECT_THROW(writer.SetParams(5, 2, TiffRW::None), pd::PdError);
+    EXPECT_THROW(writer.SetParams(0, 2, TiffRW::Gray8), pd::PdError);
     writer.SetParams(5, 2, TiffRW::Palette4);
     EXPECT_EQ(writer.ReqBufferSize(), 3);
     struct Case {
@@ -299,7 +300,7 @@ TEST_F(TiffAccessTest, WriterFormsAndRefusals) {
     f.samples = 4;
     f.photometric = PHOTOMETRIC_SEPARATED;
     ASSERT_TRUE(test::WriteWithLibTiff(m_dir / "cmyk.tif", f, Pattern(f)));
-    EXPECT_THROW(cmyk.Open(m_dir / "cmyk.tif", TiffRW::Read), TiffError);
+    EXPECT_THROW(cmyk.Open(m_dir / "cmyk.tif", TiffRW::Read), pd::PdError);
 }
 
 } // namespace
