@@ -1,7 +1,8 @@
 // The seam between the halftone tool's main road and the stages it drives: the set-up of the
 // input chain and geometry, the page-size records, the output classes and the engine wrapper.
-// Each stage is an interface; a build without a stage uses the stand-in here, which refuses
-// with kToolNotBuilt (after a message naming the stage) instead of doing half the work.
+// Each stage is an interface; a build without a stage uses a stand-in, which refuses with
+// PdError(kPdNotBuilt) (the tool's kToolNotBuilt, after a message naming the stage) instead of
+// doing half the work.
 #pragma once
 
 #include "common/PdError.h"
@@ -83,7 +84,7 @@ public:
     virtual std::unique_ptr<MrhtInterface> CreateEngine() = 0;
 };
 
-// The stages of this build. Every stage not built yet throws kToolNotBuilt after printing
+// The stages of this build. A stage not built throws PdError(kPdNotBuilt) after printing
 // "<stage> is not built yet\n".
 std::unique_ptr<ToolStages> MakeToolStages();
 
