@@ -23,7 +23,7 @@ bool ReadRows(hl::genB::TiffRLowIF& reader) {
     }
     std::vector<uint8_t> row(static_cast<size_t>(size));
     for (int32_t y = 0; y < reader.m_length && y < 65536; ++y) {
-        if (reader.Get1Line(row.data()) != 0) {
+        if (reader.Get1Line(row.data()) != hl::pd::kPdOk) {
             return false;
         }
     }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hl::fuzz::WriteScratchFile(g_input, std::span(data, size));
     // The own parser alone: every row of an accepted file reads from the file, twice.
     hl::genB::SimpleTiffRead own;
-    if (own.Open(g_input) && own.TagRead() == 1) {
+    if (own.Open(g_input) && own.TagRead() == hl::pd::kPdOk) {
         if (own.m_lineBytes > static_cast<int64_t>(size) || !ReadRows(own) || !own.Rewind() ||
             !ReadRows(own)) {
             std::abort();
@@ -49,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The classifying reader, with libtiff behind it.
     hl::genB::TiffReadCL reader;
-    if (reader.TiffOpen(g_input) == 1) {
+    if (reader.TiffOpen(g_input) == hl::pd::kPdOk) {
         const int64_t rowBytes = reader.ReqBufSize();
         if (rowBytes > 0 && rowBytes <= (int64_t{1} << 20)) {
             std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
             for (int32_t y = 0; y < reader.TiffYDotQ() && y < 65536; ++y) {
-                if (reader.Get1Line(row.data()) != 0) {
+                if (reader.Get1Line(row.data()) != hl::pd::kPdOk) {
                     break;
                 }
             }

@@ -162,14 +162,14 @@ int32_t InputCL::OrgImageBuffering() {
 // --- Sources --------------------------------------------------------------------------------
 
 TiffInputCL::TiffInputCL(const std::string& path) : m_reader(std::make_unique<TiffReadCL>()) {
-    const int32_t opened = m_reader->TiffOpen(path);
-    if (opened == 0) {
+    const pd::PdCode opened = m_reader->TiffOpen(path);
+    if (opened == pd::kPdOpenFailed) {
         std::fprintf(stderr, "file '%s' can not open\n", path.c_str());
-    } else if (opened < 0) {
+    } else if (opened != pd::kPdOk) {
         std::fprintf(stderr, "Tiff Error %s\n  in file %s", m_reader->ErrorStr().c_str(),
                      path.c_str());
     }
-    if (opened != 1) {
+    if (opened != pd::kPdOk) {
         m_reader.reset();
         m_error = 1;
         return;
@@ -217,7 +217,7 @@ TiffInputCL::TiffInputCL(const std::string& path) : m_reader(std::make_unique<Ti
 }
 
 bool TiffInputCL::GetData(uint8_t* buffer) {
-    if (!m_reader || m_linesLeft <= 0 || m_reader->Get1Line(buffer) != 0) {
+    if (!m_reader || m_linesLeft <= 0 || m_reader->Get1Line(buffer) != pd::kPdOk) {
         return false;
     }
     --m_linesLeft;
@@ -243,7 +243,7 @@ TiffNCmykCL::TiffNCmykCL(const std::string& path, int32_t planes) {
         std::string name = path;
         name[zero] = static_cast<char>('0' + i);
         auto reader = std::make_unique<TiffReadCL>();
-        const int32_t type = reader->TiffOpen(name) == 1 ? reader->TiffDataTypeQ() : 0;
+        const int32_t type = reader->TiffOpen(name) == pd::kPdOk ? reader->TiffDataTypeQ() : 0;
         const int32_t bpp = reader->BytePerPixQ() == 0 ? 1 : reader->BytePerPixQ();
         const int32_t planar = reader->PlanarConfigurationQ();
         const bool fits =
@@ -301,7 +301,7 @@ bool TiffNCmykCL::GetData(uint8_t* buffer) {
     }
     const size_t planes = m_planes.size();
     for (size_t l = 0; l < planes; ++l) {
-        if (m_planes[l]->Get1Line(m_line.data()) != 0) {
+        if (m_planes[l]->Get1Line(m_line.data()) != pd::kPdOk) {
             return false;
         }
         const bool invert = m_invert[l];

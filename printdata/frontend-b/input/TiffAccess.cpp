@@ -108,13 +108,13 @@ bool SimpleTiffRead::readAt(uint64_t position, uint8_t* out, uint64_t count) con
     return !ReadAllAt(m_fd, std::span(out, static_cast<size_t>(count)), position);
 }
 
-int32_t SimpleTiffRead::refuse(const std::string& text) {
+pd::PdCode SimpleTiffRead::refuse(const std::string& text) {
     m_error = true;
     m_errorText = text;
-    return -1;
+    return pd::kPdInvalid;
 }
 
-int32_t SimpleTiffRead::TagRead() {
+pd::PdCode SimpleTiffRead::TagRead() {
     uint8_t header[8];
     if (!readAt(0, header, 2)) {
         return refuse("Tiff Header error");
@@ -283,22 +283,22 @@ int32_t SimpleTiffRead::TagRead() {
     if (!Rewind()) {
         return refuse("File seek error");
     }
-    return 1;
+    return pd::kPdOk;
 }
 
-int32_t SimpleTiffRead::Get1Line(uint8_t* buffer) {
+pd::PdCode SimpleTiffRead::Get1Line(uint8_t* buffer) {
     if (m_fd < 0 || m_row >= m_length || m_rowsPerStrip <= 0) {
-        return -1;
+        return pd::kPdReadFailed;
     }
     const int64_t strip = m_row / m_rowsPerStrip;
     const uint64_t position =
         m_stripOffsets[static_cast<size_t>(strip)] +
         static_cast<uint64_t>(m_row % m_rowsPerStrip) * static_cast<uint64_t>(m_lineBytes);
     if (!readAt(position, buffer, static_cast<uint64_t>(m_lineBytes))) {
-        return -1;
+        return pd::kPdReadFailed;
     }
     ++m_row;
-    return 0;
+    return pd::kPdOk;
 }
 
 bool SimpleTiffRead::Rewind() {
@@ -324,7 +324,7 @@ bool LibTiffR::Open(const std::string& path) {
     return true;
 }
 
-int32_t LibTiffR::TagRead() {
+pd::PdCode LibTiffR::TagRead() {
     uint32_t width = 0, length = 0;
     uint16_t photometric = 0, bits = 1, planar = 1, samples = 1;
     if (TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
@@ -332,7 +332,7 @@ int32_t LibTiffR::TagRead() {
         TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
         m_error = true;
         m_errorText = "Tiff tag missing";
-        return -1;
+        return pd::kPdInvalid;
     }
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &planar);
@@ -342,7 +342,7 @@ int32_t LibTiffR::TagRead() {
         TIFFScanlineSize64(m_tiff) > static_cast<uint64_t>(kTiffMaxLineBytes)) {
         m_error = true;
         m_errorText = "Tiff size error";
-        return -1;
+        return pd::kPdInvalid;
     }
     m_width = static_cast<int32_t>(width);
     m_length = static_cast<int32_t>(length);
@@ -352,18 +352,18 @@ int32_t LibTiffR::TagRead() {
     m_planar = planar;
     m_samples = samples;
     m_lineBytes = static_cast<int32_t>(rowBytes);
-    return 1;
+    return pd::kPdOk;
 }
 
-int32_t LibTiffR::Get1Line(uint8_t* buffer) {
+pd::PdCode LibTiffR::Get1Line(uint8_t* buffer) {
     if (m_tiff == nullptr || m_row >= m_length32) {
-        return -1;
+        return pd::kPdReadFailed;
     }
     if (TIFFReadScanline(m_tiff, buffer, m_row, 0) != 1) {
-        return -1;
+        return pd::kPdReadFailed;
     }
     ++m_row;
-    return 0;
+    return pd::kPdOk;
 }
 
 bool LibTiffR::Rewind() {
@@ -380,58 +380,58 @@ int64_t LibTiffR::ReqBufSize() const {
 
 // --- The classifying reader -----------------------------------------------------------------
 
-int32_t TiffReadCL::TiffOpen(const std::string& path) {
+pd::PdCode TiffReadCL::TiffOpen(const std::string& path) {
     m_errorText.clear();
     m_dataType = 0;
     m_libtiff = false;
     m_low = std::make_unique<SimpleTiffRead>();
     if (!m_low->Open(path)) {
         m_errorText = "File Open error";
-        return 0;
+        return pd::kPdOpenFailed;
     }
-    if (m_low->TagRead() > 0) {
+    if (m_low->TagRead() == pd::kPdOk) {
         return set_tiff_type();
     }
     m_low = InitLibtiffTiffR();
     m_libtiff = true;
     if (!m_low->Open(path)) {
         m_errorText = "File Open error";
-        return 0;
+        return pd::kPdOpenFailed;
     }
-    if (m_low->TagRead() < 0) {
+    if (const pd::PdCode code = m_low->TagRead(); code != pd::kPdOk) {
         m_errorText = m_low->m_errorText;
-        return -1;
+        return code;
     }
     return set_tiff_type();
 }
 
-int32_t TiffReadCL::set_tiff_type() {
+pd::PdCode TiffReadCL::set_tiff_type() {
     const int32_t photometric = m_low->m_photometric;
     const int32_t bits = m_low->m_bits;
     const int32_t planar = m_low->m_planar;
     auto mismatch = [&] {
         m_errorText = Format("Tag mismatch: %s = %d, %s = %d", kPhotometricName, photometric,
                              kBitsName, bits);
-        return -1;
+        return pd::kPdInvalid;
     };
     auto needChunky = [&](int32_t type) {
         if (planar != 1) {
             m_errorText = Format("Unspported Params (tag) %s = %d", kPlanarName, planar);
-            return -1;
+            return pd::kPdInvalid;
         }
         m_dataType = type;
-        return 1;
+        return pd::kPdOk;
     };
     switch (photometric) {
     case 0:
     case 1:
         if (bits == 1) {
             m_dataType = photometric == 0 ? kTiffBitMinWhite : kTiffBitMinBlack;
-            return 1;
+            return pd::kPdOk;
         }
         if (bits == 8) {
             m_dataType = photometric == 0 ? kTiffGrayMinWhite : kTiffGrayMinBlack;
-            return 1;
+            return pd::kPdOk;
         }
         return mismatch();
     case 2:
@@ -445,12 +445,12 @@ int32_t TiffReadCL::set_tiff_type() {
         return bits == 8 ? needChunky(kTiffLab) : mismatch();
     default:
         m_errorText = Format("Unspported Params (tag) %s = %d", kPhotometricName, photometric);
-        return -1;
+        return pd::kPdInvalid;
     }
 }
 
-int32_t TiffReadCL::Get1Line(uint8_t* buffer) {
-    return m_low && m_dataType != 0 ? m_low->Get1Line(buffer) : -1;
+pd::PdCode TiffReadCL::Get1Line(uint8_t* buffer) {
+    return m_low && m_dataType != 0 ? m_low->Get1Line(buffer) : pd::kPdReadFailed;
 }
 
 bool TiffReadCL::Rewind() {

@@ -8,6 +8,8 @@
 // handlers given to each handle when it opens; the process-wide handlers stay untouched.
 #pragma once
 
+#include "common/PdError.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,11 +42,11 @@ public:
 
     // Opens the file for reading: false (error flag set) when it does not open.
     virtual bool Open(const std::string& path) = 0;
-    // Reads the first directory: 1, or -1 with the error text.
-    virtual int32_t TagRead() = 0;
-    // Reads the next row into `buffer` (at least ReqBufSize bytes): 0, or -1 when the row cannot
-    // be read whole (past the last row, a short or failed read).
-    virtual int32_t Get1Line(uint8_t* buffer) = 0;
+    // Reads the first directory: kPdOk, or kPdInvalid with the error text.
+    virtual pd::PdCode TagRead() = 0;
+    // Reads the next row into `buffer` (at least ReqBufSize bytes): kPdOk, or kPdReadFailed when
+    // the row cannot be read whole (past the last row, a short or failed read).
+    virtual pd::PdCode Get1Line(uint8_t* buffer) = 0;
     // Back to the first row: false when that is not possible.
     virtual bool Rewind() = 0;
     virtual int32_t TiffXDotQ() const { return m_width; }
@@ -61,16 +63,16 @@ public:
     std::string m_errorText;
 };
 
-// The own parser: the first directory of an uncompressed file. It refuses (-1; the caller then
-// hands the file to libtiff) a compressed file, bits other than 1 and 8, a planar configuration
-// other than 1, missing tags, and strips whose offsets and byte counts do not hold the rows
-// within the file.
+// The own parser: the first directory of an uncompressed file. It refuses (kPdInvalid; the caller
+// then hands the file to libtiff) a compressed file, bits other than 1 and 8, a planar
+// configuration other than 1, missing tags, and strips whose offsets and byte counts do not hold
+// the rows within the file.
 class SimpleTiffRead final : public TiffRLowIF {
 public:
     ~SimpleTiffRead() override;
     bool Open(const std::string& path) override;
-    int32_t TagRead() override;
-    int32_t Get1Line(uint8_t* buffer) override;
+    pd::PdCode TagRead() override;
+    pd::PdCode Get1Line(uint8_t* buffer) override;
     bool Rewind() override;
     int64_t ReqBufSize() const override { return m_lineBytes; }
 
@@ -80,7 +82,7 @@ public:
     uint64_t DataPosition() const { return m_stripOffsets.empty() ? 0 : m_stripOffsets[0]; }
 
 private:
-    int32_t refuse(const std::string& text);
+    pd::PdCode refuse(const std::string& text);
     bool readAt(uint64_t position, uint8_t* out, uint64_t count) const;
 
     int m_fd = -1;
@@ -96,10 +98,10 @@ class LibTiffR final : public TiffRLowIF {
 public:
     ~LibTiffR() override;
     bool Open(const std::string& path) override;
-    // Width, length, bits, photometric, planar configuration and samples; -1 when width, length
-    // or photometric is absent or a row would be out of range.
-    int32_t TagRead() override;
-    int32_t Get1Line(uint8_t* buffer) override;
+    // Width, length, bits, photometric, planar configuration and samples; kPdInvalid when width,
+    // length or photometric is absent or a row would be out of range.
+    pd::PdCode TagRead() override;
+    pd::PdCode Get1Line(uint8_t* buffer) override;
     bool Rewind() override;
     int64_t ReqBufSize() const override;
 
@@ -117,11 +119,11 @@ public:
     TiffReadCL& operator=(const TiffReadCL&) = delete;
     virtual ~TiffReadCL() = default;
 
-    // 1 opened and classified; 0 the file cannot be opened ("File Open error"); -1 a TIFF error
-    // (the error text says which).
-    virtual int32_t TiffOpen(const std::string& path);
-    // The next row: 0, or -1 when it cannot be read whole.
-    virtual int32_t Get1Line(uint8_t* buffer);
+    // kPdOk opened and classified; kPdOpenFailed the file cannot be opened ("File Open error");
+    // kPdInvalid a TIFF error (the error text says which).
+    virtual pd::PdCode TiffOpen(const std::string& path);
+    // The next row: kPdOk, or kPdReadFailed when it cannot be read whole.
+    virtual pd::PdCode Get1Line(uint8_t* buffer);
     virtual bool Rewind();
     virtual int64_t ReqBufSize() const;
 
@@ -137,7 +139,7 @@ public:
     bool ReadsThroughLibTiff() const { return m_libtiff; }
 
 private:
-    int32_t set_tiff_type();
+    pd::PdCode set_tiff_type();
 
     std::unique_ptr<TiffRLowIF> m_low;
     std::string m_errorText;

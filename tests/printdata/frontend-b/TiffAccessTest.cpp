@@ -25,7 +25,7 @@ protected:
         Bytes all;
         Bytes row(static_cast<size_t>(reader.ReqBufSize()));
         for (int32_t y = 0; y < reader.TiffYDotQ(); ++y) {
-            if (reader.Get1Line(row.data()) != 0) {
+            if (reader.Get1Line(row.data()) != pd::kPdOk) {
                 return {};
             }
             all.insert(all.end(), row.begin(), row.end());
@@ -52,7 +52,7 @@ TEST_F(TiffAccessTest, ByteOrderTwinsReadIdentically) {
                 ASSERT_TRUE(test::WriteWithLibTiff(path, f, pixels));
             }
             TiffReadCL reader;
-            ASSERT_EQ(reader.TiffOpen(path), 1) << reader.ErrorStr();
+            ASSERT_EQ(reader.TiffOpen(path), pd::kPdOk) << reader.ErrorStr();
             EXPECT_FALSE(reader.ReadsThroughLibTiff());
             EXPECT_EQ(reader.TiffDataTypeQ(), kTiffRgb);
             EXPECT_EQ(reader.TiffXDotQ(), 5);
@@ -62,7 +62,7 @@ TEST_F(TiffAccessTest, ByteOrderTwinsReadIdentically) {
             // Rewinding gives the first row again.
             ASSERT_TRUE(reader.Rewind());
             Bytes row(15);
-            ASSERT_EQ(reader.Get1Line(row.data()), 0);
+            ASSERT_EQ(reader.Get1Line(row.data()), pd::kPdOk);
             EXPECT_TRUE(std::equal(row.begin(), row.end(), pixels.begin()));
         }
     }
@@ -85,7 +85,7 @@ TEST_F(TiffAccessTest, CompressedAndMultiStripFilesMatchThePlainReader) {
         const fs::path path = m_dir / "packed.tif";
         ASSERT_TRUE(test::WriteWithLibTiff(path, f, pixels));
         TiffReadCL reader;
-        ASSERT_EQ(reader.TiffOpen(path), 1) << reader.ErrorStr();
+        ASSERT_EQ(reader.TiffOpen(path), pd::kPdOk) << reader.ErrorStr();
         EXPECT_EQ(reader.ReadsThroughLibTiff(), c.libtiff) << c.compression;
         EXPECT_EQ(reader.TiffDataTypeQ(), kTiffRgb);
         EXPECT_EQ(ReadAll(reader), pixels) << c.compression << " " << c.rowsPerStrip;
@@ -102,9 +102,9 @@ TEST_F(TiffAccessTest, CompressedAndMultiStripFilesMatchThePlainReader) {
             low = InitLibtiffTiffR();
         }
         ASSERT_TRUE(low->Open(m_dir / "strips.tif"));
-        ASSERT_EQ(low->TagRead(), 1);
+        ASSERT_EQ(low->TagRead(), pd::kPdOk);
         Bytes all, row(static_cast<size_t>(low->ReqBufSize()));
-        while (low->Get1Line(row.data()) == 0) {
+        while (low->Get1Line(row.data()) == pd::kPdOk) {
             all.insert(all.end(), row.begin(), row.end());
         }
         EXPECT_EQ(all, pixels) << (own ? "own parser" : "libtiff");
@@ -121,7 +121,7 @@ TEST_F(TiffAccessTest, EveryStripIsReadFromItsOwnOffset) {
     for (bool be : {false, true}) {
         f.bigEndian = be;
         TiffReadCL reader;
-        ASSERT_EQ(reader.TiffOpen(Write("reversed.tif", BuildTiff(f, pixels, true))), 1);
+        ASSERT_EQ(reader.TiffOpen(Write("reversed.tif", BuildTiff(f, pixels, true))), pd::kPdOk);
         EXPECT_FALSE(reader.ReadsThroughLibTiff());
         EXPECT_EQ(ReadAll(reader), pixels);
     }
@@ -156,11 +156,11 @@ TEST_F(TiffAccessTest, RefusedFormsCarryTheirTexts) {
         const fs::path path = m_dir / (std::string(c.name) + ".tif");
         ASSERT_TRUE(test::WriteWithLibTiff(path, c.form, Pattern(c.form)));
         TiffReadCL reader;
-        EXPECT_EQ(reader.TiffOpen(path), -1) << c.name;
+        EXPECT_EQ(reader.TiffOpen(path), pd::kPdInvalid) << c.name;
         EXPECT_EQ(reader.ErrorStr(), c.text) << c.name;
     }
     TiffReadCL missing;
-    EXPECT_EQ(missing.TiffOpen(m_dir / "none.tif"), 0);
+    EXPECT_EQ(missing.TiffOpen(m_dir / "none.tif"), pd::kPdOpenFailed);
     EXPECT_EQ(missing.ErrorStr(), "File Open error");
 }
 
@@ -173,7 +173,7 @@ TEST_F(TiffAccessTest, SmallFormsAndBitsLists) {
     bits.photometric = PHOTOMETRIC_MINISWHITE;
     const Bytes pixels = Pattern(bits);
     TiffReadCL reader;
-    ASSERT_EQ(reader.TiffOpen(Write("bits.tif", BuildTiff(bits, pixels))), 1);
+    ASSERT_EQ(reader.TiffOpen(Write("bits.tif", BuildTiff(bits, pixels))), pd::kPdOk);
     EXPECT_EQ(reader.TiffDataTypeQ(), kTiffBitMinWhite);
     EXPECT_EQ(reader.ReqBufSize(), 2);
     EXPECT_EQ(ReadAll(reader), pixels);
@@ -183,7 +183,7 @@ TEST_F(TiffAccessTest, SmallFormsAndBitsLists) {
     cmyk.samples = 4;
     cmyk.photometric = PHOTOMETRIC_SEPARATED;
     TiffReadCL sep;
-    ASSERT_EQ(sep.TiffOpen(Write("cmyk.tif", BuildTiff(cmyk, Pattern(cmyk)))), 1);
+    ASSERT_EQ(sep.TiffOpen(Write("cmyk.tif", BuildTiff(cmyk, Pattern(cmyk)))), pd::kPdOk);
     EXPECT_EQ(sep.TiffDataTypeQ(), kTiffSeparated);
     // BitsPerSample 8, 8, 8 as a list outside the entry reads as 8 (the RGB twins above).
 }
@@ -199,17 +199,17 @@ TEST_F(TiffAccessTest, TruncatedAndDamagedFilesAreRefused) {
     for (size_t keep : {size_t{1}, size_t{7}, size_t{100}, whole.size() - 10}) {
         TiffReadCL reader;
         const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
-        EXPECT_NE(reader.TiffOpen(Write("cut.tif", cut)), 1) << keep;
+        EXPECT_NE(reader.TiffOpen(Write("cut.tif", cut)), pd::kPdOk) << keep;
     }
     // A reader whose file is cut after it opened fails the rows past the new end.
     SimpleTiffRead own;
     const fs::path path = Write("shrinks.tif", whole);
     ASSERT_TRUE(own.Open(path));
-    ASSERT_EQ(own.TagRead(), 1);
+    ASSERT_EQ(own.TagRead(), pd::kPdOk);
     fs::resize_file(path, 8 + pixels.size() / 2);
     Bytes row(15);
     int32_t good = 0;
-    while (own.Get1Line(row.data()) == 0) {
+    while (own.Get1Line(row.data()) == pd::kPdOk) {
         ++good;
     }
     EXPECT_EQ(good, static_cast<int32_t>((pixels.size() / 2) / 15));
@@ -235,24 +235,24 @@ TEST_F(TiffAccessTest, StripCountsBeyondTheFileAreRefused) {
     StoreLE32(entry(279) - file.data() + shortCount.data() + 8, 10);
     SimpleTiffRead a;
     ASSERT_TRUE(a.Open(Write("short.tif", shortCount)));
-    EXPECT_EQ(a.TagRead(), -1);
+    EXPECT_EQ(a.TagRead(), pd::kPdInvalid);
 
     Bytes farOffset = file;
     StoreLE32(entry(273) - file.data() + farOffset.data() + 8, 0x7FFFFFF0);
     SimpleTiffRead b;
     ASSERT_TRUE(b.Open(Write("far.tif", farOffset)));
-    EXPECT_EQ(b.TagRead(), -1);
+    EXPECT_EQ(b.TagRead(), pd::kPdInvalid);
     TiffReadCL reader; // libtiff then gets it and cannot read its rows
-    if (reader.TiffOpen(m_dir / "far.tif") == 1) {
+    if (reader.TiffOpen(m_dir / "far.tif") == pd::kPdOk) {
         Bytes row(static_cast<size_t>(reader.ReqBufSize()));
-        EXPECT_EQ(reader.Get1Line(row.data()), -1);
+        EXPECT_EQ(reader.Get1Line(row.data()), pd::kPdReadFailed);
     }
 
     // A width that makes the row larger than a reader takes.
     Bytes wide = file;
     StoreLE32(entry(256) - file.data() + wide.data() + 8, 0x7FFFFFFF);
     TiffReadCL huge;
-    EXPECT_NE(huge.TiffOpen(Write("wide.tif", wide)), 1);
+    EXPECT_NE(huge.TiffOpen(Write("wide.tif", wide)), pd::kPdOk);
 }
 
 TEST_F(TiffAccessTest, WriterFormsAndRefusals) {
@@ -289,7 +289,7 @@ TEST_F(TiffAccessTest, WriterFormsAndRefusals) {
         EXPECT_EQ(w.Write1Line(rows[1]), -1); // no third row
         w.Close();
         TiffReadCL reader;
-        ASSERT_EQ(reader.TiffOpen(m_dir / "rgb.tif"), 1);
+        ASSERT_EQ(reader.TiffOpen(m_dir / "rgb.tif"), pd::kPdOk);
         EXPECT_EQ(ReadAll(reader), Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
         LibTiff r;
         ASSERT_EQ(r.Open(m_dir / "rgb.tif", TiffRW::Read), 1);
