@@ -1,52 +1,49 @@
 #include "common/PdError.h"
 
+#include "foundation/ErrorCategory.h"
 #include "interfaces/HTMWProtocol.h"
 
 namespace hl::pd {
 
 namespace {
 
-class PdCategoryImpl final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "print data"; }
-    std::string message(int value) const override {
-        switch (static_cast<PdCode>(value)) {
-        case kPdOk:
-            return "success";
-        case kPdDiskFull:
-            return "not enough free space for the job";
-        case kPdWriteFailed:
-            return "the job file cannot be created, written or given its name";
-        case kPdOpenFailed:
-            return "a file cannot be opened";
-        case kPdReadFailed:
-            return "a chart tag is missing or a read was short";
-        case kPdFlushFailed:
-            return "a flush or a write of the job was short";
-        case kPdNoMemory:
-            return "out of memory";
-        case kPdFailure:
-            return "failure";
-        case kPdInvalid:
-            return "invalid record, value or parameter";
-        case kPdMissingResource:
-            return "the chart, the settings or a resource is missing or refused";
-        case kPdNoVerticalResolution:
-            return "the chart names no vertical resolution";
-        case kPdEngineFailed:
-            return "the imaging engine or the output failed";
-        case kPdException:
-            return "an unexpected exception";
-        case kPdNoColourSetUp:
-            return "no colour set-up";
-        case kPdOptionRefused:
-            return "an option of the colour engine was refused";
-        case kPdNotBuilt:
-            return "a stage this build does not have";
-        }
-        return "unknown print-data result";
+const char* DescribePdCode(PdCode code) noexcept {
+    switch (code) {
+    case kPdOk:
+        return "success";
+    case kPdDiskFull:
+        return "not enough free space for the job";
+    case kPdWriteFailed:
+        return "the job file cannot be created, written or given its name";
+    case kPdOpenFailed:
+        return "a file cannot be opened";
+    case kPdReadFailed:
+        return "a chart tag is missing or a read was short";
+    case kPdFlushFailed:
+        return "a flush or a write of the job was short";
+    case kPdNoMemory:
+        return "out of memory";
+    case kPdFailure:
+        return "failure";
+    case kPdInvalid:
+        return "invalid record, value or parameter";
+    case kPdMissingResource:
+        return "the chart, the settings or a resource is missing or refused";
+    case kPdNoVerticalResolution:
+        return "the chart names no vertical resolution";
+    case kPdEngineFailed:
+        return "the imaging engine or the output failed";
+    case kPdException:
+        return "an unexpected exception";
+    case kPdNoColourSetUp:
+        return "no colour set-up";
+    case kPdOptionRefused:
+        return "an option of the colour engine was refused";
+    case kPdNotBuilt:
+        return "a stage this build does not have";
     }
-};
+    return "unknown print-data result";
+}
 
 // Every internal result with the integer of each boundary. FromToolResult takes the first row
 // that answers a tool result, so the row a tool result stands for comes first.
@@ -87,7 +84,7 @@ const Boundaries* RowOf(PdCode code) {
 } // namespace
 
 const std::error_category& PdCategory() noexcept {
-    static const PdCategoryImpl category;
+    static const EnumCategory<PdCode> category("print data", DescribePdCode);
     return category;
 }
 
