@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<double> lab(
             static_cast<std::size_t>(std::clamp<int64_t>(IntOf(target, "NUMBER_OF_SETS"), 0, 512)) *
             3);
-        if (GetTargetParam(&target, lab) == 0) {
+        if (GetTargetParam(&target, lab) == kInstrOk) {
             (void)SetTargetParam(&target, static_cast<int32_t>(lab.size() / 3), lab);
         }
         std::vector<double> strip(23 * 3);
@@ -65,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CHART_ID_INFO info{1, "001234", "AB12CD34EF", 0};
         ChartIdFacade facade;
         const int32_t rowLength = static_cast<int32_t>(std::max<std::size_t>(1, sets / 4));
-        if (facade.chartIdInitialize(&info, &chartId, static_cast<int32_t>(sets), rowLength) == 0 &&
+        if (facade.chartIdInitialize(&info, &chartId, static_cast<int32_t>(sets), rowLength) ==
+                kInstrOk &&
             facade.numOfSets() <= 4096) {
             const auto total = static_cast<std::size_t>(facade.numOfSets());
             std::vector<int32_t> withLine(total * 4);
-            int32_t result = 0;
+            InstrumentCode result = kInstrOk;
             (void)facade.chartIdSetGradData(4, withLine, &result);
             std::vector<double> own(sets * 3, 50.0);
             std::vector<double> measured(total * 3);

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     compose["TargetDic"] = target;
     compose["TiffInFilePath"] = "/PlugIns/X.bundle/Resources/QM04/i1.tif";
     SDataHeader header{};
-    if (MakeTiffParameter(&header, &compose) == 0 && header.m_pucData != nullptr) {
+    if (MakeTiffParameter(&header, &compose) == kInstrOk && header.m_pucData != nullptr) {
         // Every record the chain names lies inside the block.
         const std::span<const uint8_t> block(header.m_pucData, header.m_ulDataSize);
         std::size_t at = 0;

@@ -1,6 +1,7 @@
 #include "ChartCompose.h"
 
 #include "InstrumentCodes.h"
+#include "InstrumentError.h"
 #include "PlugInSettings.h"
 #include "TargetParam.h"
 #include "foundation/StringUtil.h"
@@ -63,11 +64,11 @@ void* Piece(const std::vector<uint8_t>& bytes) {
 }
 
 // Adds a record's pieces to the table entry and the running size. The block stays below 64 KiB.
-int32_t AddPieces(CompositionState& state, SObjectAddr& entry, const std::vector<uint8_t>& head,
-                  const std::vector<uint8_t>& body) {
+InstrumentCode AddPieces(CompositionState& state, SObjectAddr& entry,
+                         const std::vector<uint8_t>& head, const std::vector<uint8_t>& body) {
     const uint64_t size = uint64_t{state.runningSize} + head.size() + body.size();
     if (size > kMaxChartBlockSize) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
     entry.m_pvHead = Piece(head);
     entry.m_ulHeadSize = static_cast<uint32_t>(head.size());
@@ -76,10 +77,10 @@ int32_t AddPieces(CompositionState& state, SObjectAddr& entry, const std::vector
         entry.m_ulBodySize = static_cast<uint32_t>(body.size());
     }
     if (entry.m_pvHead == nullptr || (!body.empty() && entry.m_pvBody == nullptr)) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
     state.runningSize = static_cast<uint32_t>(size);
-    return kMRDOk;
+    return kInstrOk;
 }
 
 // UTF-8 text padded with one zero byte to an even length.
@@ -92,7 +93,7 @@ std::vector<uint8_t> PaddedText(std::string_view text) {
 // The colour block's rows as values (rows x inks); nothing when they do not fit `count` values.
 std::optional<std::vector<int32_t>> BlockValues(const Value* block, std::size_t count) {
     std::vector<int32_t> values(count, 0);
-    if (GetGradationParam(block, values) != 0) {
+    if (GetGradationParam(block, values) != kInstrOk) {
         return std::nullopt;
     }
     return values;
@@ -108,11 +109,11 @@ bool BlockIsFor(const Value* block, int32_t n) {
 
 } // namespace
 
-int32_t MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
-                     const Value* colorSource, const Value* target, SObjectAddr* table) {
+InstrumentCode MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
+                            const Value* colorSource, const Value* target, SObjectAddr* table) {
     if (object == nullptr || colorSource == nullptr || target == nullptr ||
         !ValidObject(state, n, table) || state.inks < 1) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     Fields f{object};
     SRectInfo rect;
@@ -129,7 +130,7 @@ int32_t MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
     rect.m_usColorNum = static_cast<uint16_t>(state.inks);
     const auto qhid = Integer(object, "QHInfoID");
     if (!f.ok || !qhid) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const auto inks = static_cast<std::size_t>(state.inks);
     int64_t patches = 0;
@@ -140,20 +141,20 @@ int32_t MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
             patches = Integer(target, "NUMBER_OF_SETS").value_or(-1);
             lineLength = Integer(target, "LGOROWLENGTH").value_or(-1);
             if (patches < 0 || patches > kMaxChartBlockSize) {
-                return kMRDParameter;
+                return kInstrParameter;
             }
             values.assign(static_cast<std::size_t>(patches) * inks, 0);
-            if (GetGradationParam(colorSource, values) != 0) {
-                return kMRDParameter;
+            if (GetGradationParam(colorSource, values) != kInstrOk) {
+                return kInstrParameter;
             }
         } else if (*qhid == kQhIdStrip || *qhid == kQhColorRow) {
             const auto colors = Integer(colorSource, "COLOR_NUM").value_or(-1);
             if (!BlockIsFor(colorSource, n) || colors < 1 || colors > kMaxChartBlockSize) {
-                return kMRDParameter;
+                return kInstrParameter;
             }
             const auto palette = BlockValues(colorSource, static_cast<std::size_t>(colors) * inks);
             if (!palette) {
-                return kMRDParameter;
+                return kInstrParameter;
             }
             if (*qhid == kQhColorRow) {
                 patches = colors;
@@ -166,7 +167,7 @@ int32_t MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
                 for (const char ch : digits) {
                     const int64_t d = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
                     if (d >= colors) {
-                        return kMRDParameter; // no colour row for this digit
+                        return kInstrParameter; // no colour row for this digit
                     }
                     values.insert(values.end(), palette->begin() + d * state.inks,
                                   palette->begin() + (d + 1) * state.inks);
@@ -174,32 +175,32 @@ int32_t MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
             }
             lineLength = patches;
         } else {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         if (!f.ok || lineLength < 0 || lineLength > 0xFFFF) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         rect.m_ulPatchCount = static_cast<uint32_t>(patches);
         rect.m_usLineLength = static_cast<uint16_t>(lineLength);
         rect.m_ulColorSize = static_cast<uint32_t>(values.size() * 4);
         if (values.size() * 4 > kMaxChartBlockSize) {
-            return kMRDNoMemory;
+            return kInstrNoMemory;
         }
         return AddPieces(state, table[n - 1], EncodeRectHead(rect), EncodeColorValues(values));
     } catch (const std::bad_alloc&) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
 }
 
-int32_t MakeTextInfo(CompositionState& state, int32_t n, const Value* object,
-                     const Value* colorBlock, SObjectAddr* table) {
+InstrumentCode MakeTextInfo(CompositionState& state, int32_t n, const Value* object,
+                            const Value* colorBlock, SObjectAddr* table) {
     if (object == nullptr || colorBlock == nullptr || !ValidObject(state, n, table) ||
         state.inks < 1) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const auto qhid = Integer(object, "QHInfoID");
     if ((qhid != kQhChartIdText && qhid != kQhFixedText) || !BlockIsFor(colorBlock, n)) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     Fields f{object};
     STextInfo text;
@@ -211,68 +212,69 @@ int32_t MakeTextInfo(CompositionState& state, int32_t n, const Value* object,
     text.m_usColorNum = static_cast<uint16_t>(state.inks);
     const Value* drawString = object->find("DrawString");
     if (!f.ok || drawString == nullptr || !drawString->isText()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const int64_t colors = Integer(colorBlock, "COLOR_NUM").value_or(-1);
     if (colors < 0) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     if (static_cast<uint64_t>(colors) * static_cast<uint64_t>(state.inks) > kMaxRecordColors) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
-    if (GetGradationParam(colorBlock, text.m_lColor) != 0) {
-        return kMRDParameter;
+    if (GetGradationParam(colorBlock, text.m_lColor) != kInstrOk) {
+        return kInstrParameter;
     }
     const std::string_view line = *drawString->asText();
     if (line.size() > kMaxChartBlockSize) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
     text.m_ulStringSize = static_cast<uint32_t>(line.size());
     try {
         return AddPieces(state, table[n - 1], EncodeTextHead(text), PaddedText(line));
     } catch (const std::bad_alloc&) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
 }
 
-int32_t MakeImageInfo(CompositionState& state, int32_t n, const Value* object, SObjectAddr* table) {
+InstrumentCode MakeImageInfo(CompositionState& state, int32_t n, const Value* object,
+                             SObjectAddr* table) {
     if (object == nullptr || !ValidObject(state, n, table) ||
         Integer(object, "QHInfoID") != kQhImage) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     Fields f{object};
     SImageInfo image;
     image.m_stPoint = {f.u16("UnitNO"), f.real("WriteStartX"), f.real("WriteStartY")};
     const Value* path = object->find("ImageFilePath");
     if (!f.ok || path == nullptr || !path->isText()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const std::string_view bytes = *path->asText();
     if (bytes.size() > kMaxChartBlockSize) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
     image.m_ulPathSize = static_cast<uint32_t>(bytes.size());
     try {
         return AddPieces(state, table[n - 1], EncodeImageHead(image), PaddedText(bytes));
     } catch (const std::bad_alloc&) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
 }
 
-int32_t MakeReplaceInfo(CompositionState& state, int32_t n, const Value* object,
-                        const Value* colorBlock, const Value* repCount, SObjectAddr* table) {
+InstrumentCode MakeReplaceInfo(CompositionState& state, int32_t n, const Value* object,
+                               const Value* colorBlock, const Value* repCount, SObjectAddr* table) {
     if (object == nullptr || colorBlock == nullptr || repCount == nullptr ||
         !ValidObject(state, n, table) || state.inks < 1) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const auto qhid = Integer(object, "QHInfoID");
     if (!qhid || *qhid < kQhFirstReplaceGroup || *qhid > INT32_MAX || !BlockIsFor(colorBlock, n)) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const std::string group = std::to_string(*qhid);
     const int64_t members = Integer(repCount, group).value_or(0);
     if (members < 1 || members > state.objects) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     // The members must be consecutive objects, member 1 first: the table stands for them all.
     const auto first = Integer(repCount, group + "_1");
@@ -280,43 +282,43 @@ int32_t MakeReplaceInfo(CompositionState& state, int32_t n, const Value* object,
     for (int64_t j = 1; j <= members; ++j) {
         const auto number = Integer(repCount, group + "_" + std::to_string(j));
         if (!first || number != *first + j - 1) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         if (number == n) {
             member = j;
         }
     }
     if (member == 0 || *first + members - 1 > state.objects) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const auto groupId = static_cast<int32_t>(*qhid);
     try {
         if (member == 1) {
             if (state.repTables.contains(groupId)) {
-                return kMRDParameter;
+                return kInstrParameter;
             }
             SRepInfoTable head;
             head.m_usCount = static_cast<uint16_t>(members);
             head.entries.assign(static_cast<std::size_t>(members), SRepInfo{});
             if (kRepInfoTableSize + kRepInfoSize * static_cast<uint64_t>(members) >
                 kMaxChartBlockSize) {
-                return kMRDNoMemory;
+                return kInstrNoMemory;
             }
-            if (const int32_t rc = AddPieces(state, table[n - 1], EncodeRepTable(head), {});
-                rc != kMRDOk) {
+            if (const InstrumentCode rc = AddPieces(state, table[n - 1], EncodeRepTable(head), {});
+                rc != kInstrOk) {
                 return rc;
             }
             state.repTables[groupId] = n;
         }
         const auto at = state.repTables.find(groupId);
         if (at == state.repTables.end()) {
-            return kMRDParameter; // a later member before the group's first
+            return kInstrParameter; // a later member before the group's first
         }
         const SObjectAddr& owner = table[at->second - 1];
         const std::size_t offset =
             kRepInfoTableSize + kRepInfoSize * static_cast<std::size_t>(member - 1);
         if (owner.m_pvHead == nullptr || offset + kRepInfoSize > owner.m_ulHeadSize) {
-            return kMRDInternal;
+            return kInstrInternal;
         }
 
         Fields f{object};
@@ -327,33 +329,33 @@ int32_t MakeReplaceInfo(CompositionState& state, int32_t n, const Value* object,
         entry.m_stSize = {f.u16("WriteUnit"), f.real("WriteWidth"), f.real("WriteHeight")};
         entry.m_usColorNum = static_cast<uint16_t>(state.inks);
         if (!f.ok) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         const int64_t colors = Integer(colorBlock, "COLOR_NUM").value_or(-1);
         if (colors < 2) {
-            return kMRDParameter; // a colour to replace and its replacement
+            return kInstrParameter; // a colour to replace and its replacement
         }
         if (static_cast<uint64_t>(colors) * static_cast<uint64_t>(state.inks) >
             2 * kMaxRecordColors) {
-            return kMRDNoMemory;
+            return kInstrNoMemory;
         }
         const auto values = BlockValues(colorBlock, static_cast<std::size_t>(colors) *
                                                         static_cast<std::size_t>(state.inks));
         if (!values || static_cast<std::size_t>(state.inks) > kMaxRecordColors) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         std::copy_n(values->begin(), state.inks, entry.m_lFromColor);
         std::copy_n(values->begin() + state.inks, state.inks, entry.m_lToColor);
         chartrec::EncodeRepInfo(static_cast<uint8_t*>(owner.m_pvHead) + offset, entry);
-        return kMRDOk;
+        return kInstrOk;
     } catch (const std::bad_alloc&) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
 }
 
-int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
+InstrumentCode MakeTiffParameter(SDataHeader* header, const Value* input) {
     if (header == nullptr || input == nullptr) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     CompositionState state;
     const Value* target = input->find("TargetDic");
@@ -365,18 +367,18 @@ int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
     const Value* path = input->find("TiffInFilePath");
     if (target == nullptr || grad == nullptr || tiffGrad == nullptr || infos == nullptr ||
         !infos->isArray() || repCount == nullptr || path == nullptr || !path->isText()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     // The path must fit the header's field with its terminator: a cut path names another file.
     const std::string& picture = *path->asText();
     char pathField[sizeof header->m_szInTiffPath] = {};
     if (picture.empty() || picture.find('\0') != std::string::npos ||
         !CopyWholeTextField(pathField, picture)) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const auto count = Integer(settings, "NoObjectInfo");
     if (!count || *count < 0 || static_cast<std::size_t>(*count) != infos->size()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     state.objects = static_cast<int32_t>(*count);
     state.inks = static_cast<int32_t>(Integer(tiffGrad, "NUMBER_OF_INK").value_or(0));
@@ -384,18 +386,18 @@ int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
     auto* table = static_cast<SObjectAddr*>(
         std::calloc(static_cast<std::size_t>(std::max(state.objects, 1)), sizeof(SObjectAddr)));
     if (table == nullptr) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
-    const auto result = [&]() -> int32_t {
+    const auto result = [&]() -> InstrumentCode {
         for (int32_t n = 1; n <= state.objects; ++n) {
             const Value* object = infos->at(static_cast<std::size_t>(n - 1));
             const auto kind = Integer(object, "objInfoID");
             const auto qhid = Integer(object, "QHInfoID");
             if (!kind || !qhid) {
-                return kMRDParameter;
+                return kInstrParameter;
             }
             const Value* block = tiffGrad->find("OBJSET_DIC" + std::to_string(n));
-            int32_t rc = kMRDParameter;
+            InstrumentCode rc = kInstrParameter;
             switch (*kind) {
             case static_cast<int64_t>(TiffObjectKind::RectGrid):
                 if (*qhid == kQhGradationPatches) {
@@ -420,7 +422,7 @@ int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
             default:
                 break;
             }
-            if (rc != kMRDOk) {
+            if (rc != kInstrOk) {
                 return rc;
             }
         }
@@ -443,15 +445,16 @@ int32_t MakeTiffParameter(SDataHeader* header, const Value* input) {
         header->m_ulDataSize = state.runningSize;
         header->m_pucData = nullptr;
         if (state.runningSize != 0) {
-            if (const int32_t rc = CreateTiffParam(header, table, state.objects); rc != 0) {
-                return rc;
+            // The block helper of the chart records answers the protocol's integer.
+            if (const int32_t rc = CreateTiffParam(header, table, state.objects); rc != kMRDOk) {
+                return InstrumentCodeOf(rc);
             }
         }
         std::memcpy(header->m_szInTiffPath, pathField, sizeof pathField);
         header->m_usMagnifyX = 1;
         header->m_usMagnifyY = 1;
         header->m_usExtend = 0;
-        return kMRDOk;
+        return kInstrOk;
     }();
     FreeObjectAddress(table, state.objects);
     return result;

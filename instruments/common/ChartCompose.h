@@ -11,11 +11,12 @@
 // A block that would reach 64 KiB is refused; every index the composition follows (patch
 // colours, replacement members) is checked.
 //
-// Results: kMRDOk, kMRDParameter (missing or inconsistent input, a path that does not fit its
-// field), kMRDNoMemory (no memory; too many colour values; a block of 64 KiB or more),
-// kMRDInternal (any other failure).
+// Results: kInstrOk, kInstrParameter (missing or inconsistent input, a path that does not fit its
+// field), kInstrNoMemory (no memory; too many colour values; a block of 64 KiB or more),
+// kInstrInternal (any other failure).
 
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 #include "interfaces/ChartRecords.h"
 
 #include <cstdint>
@@ -38,17 +39,18 @@ struct CompositionState {
 // "TiffGradDic", "TiffSettingDic") into the header: base picture path, enlargement 1 x 1, extend
 // 0, data size and block (malloc'd; the caller frees it). 0 objects give data size 0 and no
 // block. On failure the header's path, factors and extend flag are left unchanged.
-int32_t MakeTiffParameter(SDataHeader* header, const Value* input);
+InstrumentCode MakeTiffParameter(SDataHeader* header, const Value* input);
 
 // The record builders: each fills entry n - 1 of the table (n is the object number from 1) with
 // its head and data pieces and adds their lengths to the running size. colorSource is the
 // gradation description for a QHID 0 grid and the object's colour block otherwise.
-int32_t MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
-                     const Value* colorSource, const Value* target, SObjectAddr* table);
-int32_t MakeTextInfo(CompositionState& state, int32_t n, const Value* object,
-                     const Value* colorBlock, SObjectAddr* table);
-int32_t MakeReplaceInfo(CompositionState& state, int32_t n, const Value* object,
-                        const Value* colorBlock, const Value* repCount, SObjectAddr* table);
-int32_t MakeImageInfo(CompositionState& state, int32_t n, const Value* object, SObjectAddr* table);
+InstrumentCode MakeRectInfo(CompositionState& state, int32_t n, const Value* object,
+                            const Value* colorSource, const Value* target, SObjectAddr* table);
+InstrumentCode MakeTextInfo(CompositionState& state, int32_t n, const Value* object,
+                            const Value* colorBlock, SObjectAddr* table);
+InstrumentCode MakeReplaceInfo(CompositionState& state, int32_t n, const Value* object,
+                               const Value* colorBlock, const Value* repCount, SObjectAddr* table);
+InstrumentCode MakeImageInfo(CompositionState& state, int32_t n, const Value* object,
+                             SObjectAddr* table);
 
 } // namespace hl::instr

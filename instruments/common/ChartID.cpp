@@ -609,7 +609,7 @@ std::optional<CHART_ID_DEF> MakeChartIdDef(const Value& dic) {
     def.m_lIdThreshold = intOf("ID_THRESHOLD").value_or(0);
     def.m_lIdInterpolation = intOf("ID_INTERPOLATION").value_or(0);
     std::vector<int32_t> values(static_cast<std::size_t>(*levels) * kInks, 0);
-    if (GetGradationParam(&dic, values) != 0) {
+    if (GetGradationParam(&dic, values) != kInstrOk) {
         return std::nullopt;
     }
     def.m_pusGradTable.reserve(values.size());
@@ -626,59 +626,61 @@ std::optional<CHART_ID_DEF> MakeChartIdDef(const Value& dic) {
 
 ChartIdFacade::~ChartIdFacade() = default;
 
-int32_t ChartIdFacade::chartIdConvertErrorCode(ChartIdCode code) {
+InstrumentCode ChartIdFacade::chartIdConvertErrorCode(ChartIdCode code) {
     switch (code) {
     case ChartIdCode::OK:
-        return kMRDOk;
+        return kInstrOk;
     case ChartIdCode::Invalid:
-        return kMRDParameter;
+        return kInstrParameter;
     case ChartIdCode::Mismatch:
-        return kMRDChartIdMismatch;
+        return kInstrChartIdMismatch;
     case ChartIdCode::NoMemory:
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
-    return kMRDInternal;
+    return kInstrInternal;
 }
 
 std::optional<std::string> ChartIdFacade::chartIdGet8NumericalId(const CHART_ID_INFO* info,
-                                                                 int32_t size, int32_t* result) {
+                                                                 int32_t size,
+                                                                 InstrumentCode* result) {
     if (result == nullptr) {
         return std::nullopt;
     }
     if (info == nullptr || size < 1) {
-        *result = kMRDParameter;
+        *result = kInstrParameter;
         return std::nullopt;
     }
     try {
         CIdentifyChartID id(info, nullptr, 4);
         std::string text;
         *result = chartIdConvertErrorCode(id.GetIdentifyChartID8Numerical(text, size));
-        if (*result != kMRDOk) {
+        if (*result != kInstrOk) {
             return std::nullopt;
         }
         return text;
     } catch (const std::bad_alloc&) {
-        *result = kMRDNoMemory;
+        *result = kInstrNoMemory;
         return std::nullopt;
     }
 }
 
-int32_t ChartIdFacade::chartIdInitialize(const CHART_ID_INFO* info, const Value* chartIdDefDic,
-                                         int32_t numOfSets, int32_t rowLength) {
+InstrumentCode ChartIdFacade::chartIdInitialize(const CHART_ID_INFO* info,
+                                                const Value* chartIdDefDic, int32_t numOfSets,
+                                                int32_t rowLength) {
     if (info == nullptr || chartIdDefDic == nullptr) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     chartIdTerminate();
     try {
         const auto def = MakeChartIdDef(*chartIdDefDic);
         if (!def) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         auto object = std::make_unique<CIdentifyChartID>(info, &*def, 0);
         int32_t withRow = rowLength;
         const int32_t withSets = object->GetNumOfSets(numOfSets, withRow);
         if (!object->IsValid() || withSets < 1) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         LineObject() = std::move(object);
         m_lNumOfSetsOrg = numOfSets;
@@ -686,9 +688,9 @@ int32_t ChartIdFacade::chartIdInitialize(const CHART_ID_INFO* info, const Value*
         m_lNumOfSets = withSets;
         m_lRowLength = withRow;
     } catch (const std::bad_alloc&) {
-        return kMRDNoMemory;
+        return kInstrNoMemory;
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
 void ChartIdFacade::chartIdTerminate() {
@@ -702,41 +704,41 @@ int32_t ChartIdFacade::chartIdGetNumOfSets(int32_t numOfSets, int32_t& rowLength
 }
 
 std::optional<Value> ChartIdFacade::chartIdSetGradData(int32_t inks, std::span<int32_t> buffer,
-                                                       int32_t* result) {
-    int32_t ignored = 0;
-    int32_t& code = result != nullptr ? *result : ignored;
+                                                       InstrumentCode* result) {
+    InstrumentCode ignored = kInstrOk;
+    InstrumentCode& code = result != nullptr ? *result : ignored;
     auto& object = LineObject();
     if (!object || buffer.empty() || inks < 1) {
-        code = kMRDParameter;
+        code = kInstrParameter;
         return std::nullopt;
     }
     code = chartIdConvertErrorCode(
         object->SetChartIDGradData(m_lNumOfSets, m_lRowLength, inks, buffer));
-    if (code != kMRDOk) {
+    if (code != kInstrOk) {
         return std::nullopt;
     }
     auto rows = SetGradationParam(m_lNumOfSets, inks, buffer);
     if (!rows) {
-        code = kMRDParameter;
+        code = kInstrParameter;
     }
     return rows;
 }
 
-int32_t ChartIdFacade::chartIdSetTargetData(std::span<const double> ownLab,
-                                            std::span<double> outLab) {
+InstrumentCode ChartIdFacade::chartIdSetTargetData(std::span<const double> ownLab,
+                                                   std::span<double> outLab) {
     auto& object = LineObject();
     if (!object || ownLab.empty() || outLab.empty()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     return chartIdConvertErrorCode(
         object->SetChartIDTargetData(m_lNumOfSets, m_lRowLength, ownLab, outLab, {}));
 }
 
-int32_t ChartIdFacade::chartIdGetSampleData(std::span<const double> measured,
-                                            std::span<double> outLab) {
+InstrumentCode ChartIdFacade::chartIdGetSampleData(std::span<const double> measured,
+                                                   std::span<double> outLab) {
     auto& object = LineObject();
     if (!object || measured.empty() || outLab.empty()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     return chartIdConvertErrorCode(
         object->GetChartIDSampleData(m_lNumOfSets, m_lRowLength, measured, outLab));
@@ -750,10 +752,10 @@ int32_t ChartIdFacade::chartIdIsIdLine(int32_t row) const {
     return object->IsChartIDLine(row, m_lNumOfSets / m_lRowLength) ? 1 : 0;
 }
 
-int32_t ChartIdFacade::chartIdCheckIdLineFromChart(std::span<const double> measured) {
+InstrumentCode ChartIdFacade::chartIdCheckIdLineFromChart(std::span<const double> measured) {
     auto& object = LineObject();
     if (!object || measured.empty()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     return chartIdConvertErrorCode(object->CheckChartIDLine(m_lNumOfSets, m_lRowLength, measured));
 }

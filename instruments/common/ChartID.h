@@ -11,11 +11,12 @@
 // anyway. Charts measured whole carry the line in their gradation and target data; it is taken
 // out of the measured data again and checked against the colours of the same chart.
 //
-// CIdentifyChartID does the encoding, the layout and the check (codes ChartIdCode);
-// ChartIdFacade is the plug-ins' interface to it and answers plug-in result codes. Every buffer
+// CIdentifyChartID does the encoding, the layout and the check (codes ChartIdCode, its own);
+// ChartIdFacade is the plug-ins' interface to it and answers InstrumentCode. Every buffer
 // is a span: an operation whose sizes do not fit its buffers is refused, never overrun.
 
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 #include "interfaces/MRDEntryProtocol.h"
 
 #include <array>
@@ -150,36 +151,36 @@ private:
 // The plug-ins' interface (each plug-in names it as its own, e.g. ChartID_DTP20). One set-up
 // line per plug-in: the object made by chartIdInitialize is process-wide within the plug-in
 // (every plug-in links its own copy of this library) and lives until the next set-up or
-// chartIdTerminate. Results are plug-in codes (InstrumentCodes.h).
+// chartIdTerminate. Results are the family's codes (InstrumentError.h).
 class ChartIdFacade {
 public:
     ChartIdFacade() = default;
     virtual ~ChartIdFacade();
 
-    // 0 -> 0, 1 -> kMRDParameter, 2 -> kMRDChartIdMismatch, 3 -> kMRDNoMemory, else
-    // kMRDInternal.
-    static int32_t chartIdConvertErrorCode(ChartIdCode code);
+    // The family's code of a chart-ID result: OK -> kInstrOk, Invalid -> kInstrParameter, Mismatch
+    // -> kInstrChartIdMismatch, NoMemory -> kInstrNoMemory, else kInstrInternal.
+    static InstrumentCode chartIdConvertErrorCode(ChartIdCode code);
 
-    // The ID as an octal number of exactly `size` digits; result kMRDParameter without info or
+    // The ID as an octal number of exactly `size` digits; result kInstrParameter without info or
     // with a size below 1. Nothing is done without a result slot.
     std::optional<std::string> chartIdGet8NumericalId(const CHART_ID_INFO* info, int32_t size,
-                                                      int32_t* result);
+                                                      InstrumentCode* result);
     // Sets up the line from ChartID.txt's description for a chart of numOfSets patches in rows
     // of rowLength.
-    int32_t chartIdInitialize(const CHART_ID_INFO* info, const Value* chartIdDefDic,
-                              int32_t numOfSets, int32_t rowLength);
+    InstrumentCode chartIdInitialize(const CHART_ID_INFO* info, const Value* chartIdDefDic,
+                                     int32_t numOfSets, int32_t rowLength);
     void chartIdTerminate();
     // Patches with the line (rowLength widened); -1 without a line.
     int32_t chartIdGetNumOfSets(int32_t numOfSets, int32_t& rowLength) const;
     // The buffer holds the own gradation values with room for the line; answers it as rows of
     // decimal texts, one row per patch.
     std::optional<Value> chartIdSetGradData(int32_t inks, std::span<int32_t> buffer,
-                                            int32_t* result);
-    int32_t chartIdSetTargetData(std::span<const double> ownLab, std::span<double> outLab);
-    int32_t chartIdGetSampleData(std::span<const double> measured, std::span<double> outLab);
+                                            InstrumentCode* result);
+    InstrumentCode chartIdSetTargetData(std::span<const double> ownLab, std::span<double> outLab);
+    InstrumentCode chartIdGetSampleData(std::span<const double> measured, std::span<double> outLab);
     // 1 when row (from 1) is the ID row, else 0.
     int32_t chartIdIsIdLine(int32_t row) const;
-    int32_t chartIdCheckIdLineFromChart(std::span<const double> measured);
+    InstrumentCode chartIdCheckIdLineFromChart(std::span<const double> measured);
 
     int32_t numOfSetsOrg() const { return m_lNumOfSetsOrg; }
     int32_t rowLengthOrg() const { return m_lRowLengthOrg; }

@@ -57,21 +57,21 @@ std::optional<LabColumns> FindLabColumns(const Value& formatRow) {
     return LabColumns{*found[0], *found[1], *found[2]};
 }
 
-int32_t GetGradationParam(const Value* description, std::span<int32_t> out) {
+InstrumentCode GetGradationParam(const Value* description, std::span<int32_t> out) {
     const Array* rows = Rows(description, "DATA");
     if (rows == nullptr) {
-        return -1;
+        return kInstrParameter;
     }
     std::size_t at = 0;
     for (const Value& row : *rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (at >= out.size()) {
-                return -1;
+                return kInstrParameter;
             }
             out[at++] = LeadingInt(TextAt(row, i));
         }
     }
-    return 0;
+    return kInstrOk;
 }
 
 std::optional<Value> SetGradationParam(int32_t rows, int32_t perRow,
@@ -92,29 +92,29 @@ std::optional<Value> SetGradationParam(int32_t rows, int32_t perRow,
     return table;
 }
 
-int32_t GetTargetParam(const Value* target, std::span<double> out) {
+InstrumentCode GetTargetParam(const Value* target, std::span<double> out) {
     const Array* format = Rows(target, "DATA_FORMAT");
     const Array* rows = Rows(target, "DATA");
     if (format == nullptr || format->empty() || rows == nullptr) {
-        return -1;
+        return kInstrParameter;
     }
     const auto columns = FindLabColumns(format->front());
     if (!columns) {
-        return -1;
+        return kInstrParameter;
     }
     std::size_t at = 0;
     for (const Value& row : *rows) {
         if (at + 3 > out.size()) {
-            return -1;
+            return kInstrParameter;
         }
         for (const std::size_t column : {columns->l, columns->a, columns->b}) {
             if (column >= row.size()) {
-                return -1;
+                return kInstrParameter;
             }
             out[at++] = LeadingDouble(TextAt(row, column));
         }
     }
-    return 0;
+    return kInstrOk;
 }
 
 std::optional<Value> SetTargetParam(const Value* target, int32_t rows,
@@ -177,20 +177,20 @@ std::string Get_LID_String(int32_t line) {
     return std::to_string(line % 8) + std::to_string(line / 8) + "0";
 }
 
-int32_t GetLIDLabParam(const Value* target, std::span<double> out) {
+InstrumentCode GetLIDLabParam(const Value* target, std::span<double> out) {
     if (target == nullptr || out.data() == nullptr) {
-        return -1;
+        return kInstrParameter;
     }
     std::size_t at = 0;
     for (int32_t line = 1; line <= 12 && at + 9 <= out.size(); ++line) {
         AppendTruncated(Get_Lab_Param(target, Get_LID_String(line)), out, at);
     }
-    return 0;
+    return kInstrOk;
 }
 
-int32_t GetTIDLabParam(const Value* target, std::span<double> out) {
+InstrumentCode GetTIDLabParam(const Value* target, std::span<double> out) {
     if (target == nullptr || out.data() == nullptr) {
-        return -1;
+        return kInstrParameter;
     }
     constexpr std::size_t kStripPatches = 23;
     const std::span<double> strip = out.first(std::min(out.size(), kStripPatches * 3));
@@ -204,7 +204,7 @@ int32_t GetTIDLabParam(const Value* target, std::span<double> out) {
                         at);
     }
     AppendTruncated(white, strip, at);
-    return 0;
+    return kInstrOk;
 }
 
 Value Get_White_Lab_Param() {

@@ -11,6 +11,7 @@
 // written past them.
 
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,18 +29,18 @@ struct LabColumns {
 };
 std::optional<LabColumns> FindLabColumns(const Value& formatRow);
 
-// Every value of every "DATA" row (gradation or chart-ID definition), in order. 0; -1 when the
-// description or its rows are missing or the values do not fit into out.
-int32_t GetGradationParam(const Value* description, std::span<int32_t> out);
+// Every value of every "DATA" row (gradation or chart-ID definition), in order. kInstrOk;
+// kInstrParameter when the description or its rows are missing or the values do not fit into out.
+InstrumentCode GetGradationParam(const Value* description, std::span<int32_t> out);
 
 // rows x perRow values as rows of "%d" texts; nothing when a count is below 1 or values holds
 // fewer.
 std::optional<Value> SetGradationParam(int32_t rows, int32_t perRow,
                                        std::span<const int32_t> values);
 
-// L*, a*, b* of every "DATA" row of the target. 0; -1 when the target, its format or rows are
-// missing, a row lacks an L*a*b* column, or the values do not fit into out.
-int32_t GetTargetParam(const Value* target, std::span<double> out);
+// L*, a*, b* of every "DATA" row of the target. kInstrOk; kInstrParameter when the target, its
+// format or rows are missing, a row lacks an L*a*b* column, or the values do not fit into out.
+InstrumentCode GetTargetParam(const Value* target, std::span<double> out);
 
 // Target rows from L*a*b* triples (rows x 3 values): each row has the target's columns, "%.2f"
 // of L*, a* and b* in theirs and 0.00 in every other. Nothing when an argument is missing, rows is
@@ -54,13 +55,13 @@ Value Get_Lab_Param(const Value* target, std::string_view digits);
 std::string Get_LID_String(int32_t line);
 
 // Expected line-ID colours: three patches per line for lines 1 to 12 (as many as out holds),
-// values truncated to integers. 0; -1 when either is missing.
-int32_t GetLIDLabParam(const Value* target, std::span<double> out);
+// values truncated to integers. kInstrOk; kInstrParameter when either is missing.
+InstrumentCode GetLIDLabParam(const Value* target, std::span<double> out);
 
 // Expected target-ID colours: white, the colours of "Start", "LineNo", "NoOfPatch", "PatchSize",
 // "Gap", "UserDefine", "Quality", "Stop", white; truncated to integers; at most 23 patches (as
-// many as out holds). 0; -1 when either is missing.
-int32_t GetTIDLabParam(const Value* target, std::span<double> out);
+// many as out holds). kInstrOk; kInstrParameter when either is missing.
+InstrumentCode GetTIDLabParam(const Value* target, std::span<double> out);
 
 // The texts "100", "0", "0".
 Value Get_White_Lab_Param();

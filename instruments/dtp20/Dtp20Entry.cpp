@@ -91,10 +91,10 @@ int32_t Dtp20Entry::makeTargetDicWithUv(bool uv) {
 
 int32_t Dtp20Entry::getChartID(const mrdplg_info& info) {
     const CHART_ID_INFO id = ChartIdInfoOf(info);
-    int32_t result = kMRDOk;
+    InstrumentCode result = kInstrOk;
     const auto text = m_core.chartId().chartIdGet8NumericalId(&id, 10, &result);
-    if (result != kMRDOk) {
-        return result;
+    if (result != kInstrOk) {
+        return ToMRDResult(result);
     }
     if (!text) {
         return kMRDParameter;
@@ -163,13 +163,13 @@ int32_t Dtp20Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
         return kErrData;
     }
     std::lock_guard lock(m_bufferMutex);
-    if (GetLIDLabParam(&m_core.target(), m_lidLab) != 0) {
+    if (GetLIDLabParam(&m_core.target(), m_lidLab) != kInstrOk) {
         return kErrColorId;
     }
     if (const int32_t r = getChartID(*info); r != kMRDOk) {
         return r;
     }
-    if (GetTIDLabParam(&m_core.target(), m_tidLab) != 0) {
+    if (GetTIDLabParam(&m_core.target(), m_tidLab) != kInstrOk) {
         return kErrTargetId;
     }
     return kMRDOk;

@@ -5,6 +5,7 @@
 #include "instruments/common/ChartCompose.h"
 #include "instruments/common/ChartFiles.h"
 #include "instruments/common/InstrumentCodes.h"
+#include "instruments/common/InstrumentError.h"
 #include "instruments/common/PlugInSettings.h"
 #include "instruments/common/TargetParam.h"
 
@@ -256,8 +257,8 @@ int32_t EntryCore::compose(mrdplg_info* info, const Value& target, const Value& 
     input["GradDic"] = gradation;
     input["TiffGradDic"] = std::move(*tiffGrad);
     input["TiffSettingDic"] = std::move(settings);
-    if (const int32_t made = MakeTiffParameter(header, &input); made != 0) {
-        return made;
+    if (const InstrumentCode made = MakeTiffParameter(header, &input); made != kInstrOk) {
+        return ToMRDResult(made);
     }
     if (header->m_ulDataSize == 0 || header->m_pucData == nullptr) {
         return kMRDParameter;
@@ -286,8 +287,8 @@ int32_t EntryCore::chartIdInitialize(const mrdplg_info& info) {
         return err;
     }
     const CHART_ID_INFO id = ChartIdInfoOf(info);
-    return m_chartId.chartIdInitialize(&id, &def, m_paramTotal,
-                                       static_cast<int32_t>(m_target.intAt("LGOROWLENGTH")));
+    return ToMRDResult(m_chartId.chartIdInitialize(
+        &id, &def, m_paramTotal, static_cast<int32_t>(m_target.intAt("LGOROWLENGTH"))));
 }
 
 int32_t EntryCore::chartIdNumOfSets(int32_t& rowLength) const {
@@ -301,13 +302,15 @@ std::optional<Value> EntryCore::chartIdGradData(int32_t numOfSets, int32_t& resu
         return std::nullopt;
     }
     std::vector<int32_t> buffer(static_cast<std::size_t>(numOfSets) * m_inkNum, 0);
-    if (GetGradationParam(
-            &m_gradation,
-            std::span(buffer).first(static_cast<std::size_t>(m_paramTotal) * m_inkNum)) != 0) {
+    if (GetGradationParam(&m_gradation, std::span(buffer).first(
+                                            static_cast<std::size_t>(m_paramTotal) * m_inkNum)) !=
+        kInstrOk) {
         result = kMRDParameter;
         return std::nullopt;
     }
-    auto rows = m_chartId.chartIdSetGradData(m_inkNum, buffer, &result);
+    InstrumentCode code = kInstrOk;
+    auto rows = m_chartId.chartIdSetGradData(m_inkNum, buffer, &code);
+    result = ToMRDResult(code);
     if (result != kMRDOk || !rows) {
         if (result == kMRDOk) {
             result = kMRDParameter;
@@ -320,15 +323,15 @@ std::optional<Value> EntryCore::chartIdGradData(int32_t numOfSets, int32_t& resu
 }
 
 int32_t EntryCore::chartIdTargetData(std::span<double> out) {
-    return m_chartId.chartIdSetTargetData(m_targetBuffer, out);
+    return ToMRDResult(m_chartId.chartIdSetTargetData(m_targetBuffer, out));
 }
 
 int32_t EntryCore::chartIdSampleData(std::span<const double> measured, std::span<double> out) {
-    return m_chartId.chartIdGetSampleData(measured, out);
+    return ToMRDResult(m_chartId.chartIdGetSampleData(measured, out));
 }
 
 int32_t EntryCore::chartIdCheckLine(std::span<const double> measured) {
-    return m_chartId.chartIdCheckIdLineFromChart(measured);
+    return ToMRDResult(m_chartId.chartIdCheckIdLineFromChart(measured));
 }
 
 int32_t EntryCore::composeWithIdLine(mrdplg_info* info) {
@@ -375,8 +378,8 @@ int32_t EntryCore::fillOwnBuffers(mrdplg_info* info) {
     }
     m_gradBuffer.assign(static_cast<std::size_t>(m_paramTotal) * m_inkNum, 0);
     m_targetBuffer.assign(static_cast<std::size_t>(m_paramTotal) * 3, 0.0);
-    if (GetGradationParam(&m_gradation, m_gradBuffer) != 0 ||
-        GetTargetParam(&m_target, m_targetBuffer) != 0) {
+    if (GetGradationParam(&m_gradation, m_gradBuffer) != kInstrOk ||
+        GetTargetParam(&m_target, m_targetBuffer) != kInstrOk) {
         return ErrorResult(kErrData, info);
     }
     return kMRDOk;

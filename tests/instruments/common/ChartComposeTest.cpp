@@ -115,9 +115,9 @@ protected:
     Value StandardInput() { return Input(SettingsText(), TiffGradText(), TargetOf(120, 12), 120); }
 
     // Composes and answers the code; the block (if any) is kept in `block`.
-    int32_t Compose(const Value& input) {
+    InstrumentCode Compose(const Value& input) {
         header = SDataHeader{};
-        const int32_t rc = MakeTiffParameter(&header, &input);
+        const InstrumentCode rc = MakeTiffParameter(&header, &input);
         block.assign(header.m_pucData,
                      header.m_pucData + (header.m_pucData ? header.m_ulDataSize : 0));
         std::free(header.m_pucData);
@@ -131,7 +131,7 @@ protected:
 };
 
 TEST_F(Composition, GoldenBlockOfSixObjects) {
-    ASSERT_EQ(Compose(StandardInput()), kMRDOk);
+    ASSERT_EQ(Compose(StandardInput()), kInstrOk);
     test::ExpectMatchesGolden("instruments/composition.bin", block);
     EXPECT_STREQ(header.m_szInTiffPath, "/charts/i1.tif");
     EXPECT_EQ(test::ByValue(header.m_usMagnifyX), 1);
@@ -141,7 +141,7 @@ TEST_F(Composition, GoldenBlockOfSixObjects) {
 }
 
 TEST_F(Composition, RecordsAndTheirChain) {
-    ASSERT_EQ(Compose(StandardInput()), kMRDOk);
+    ASSERT_EQ(Compose(StandardInput()), kInstrOk);
     // The grid: 120 patches in lines of 12, four inks: 1,920 bytes of values.
     SRectInfo rect;
     std::size_t size = 0;
@@ -208,7 +208,7 @@ TEST_F(Composition, IdentificationStripAndColourRow) {
     }
     lines.insert(lines.end(), {"END_DATA", "OBJECT_INFO 2", "COLOR_NUM 2", "BEGIN_DATA", "1 1 1 1",
                                "2 2 2 2", "END_DATA"});
-    ASSERT_EQ(Compose(Input(settings, Join(lines), TargetOf(3, 3, "70162534"), 3)), kMRDOk);
+    ASSERT_EQ(Compose(Input(settings, Join(lines), TargetOf(3, 3, "70162534"), 3)), kInstrOk);
     SRectInfo strip;
     ASSERT_TRUE(ParseRectInfo(block, 0, strip));
     ASSERT_EQ(strip.m_ulPatchCount, 8U);
@@ -225,14 +225,15 @@ TEST_F(Composition, IdentificationStripAndColourRow) {
     EXPECT_EQ(row.colors, (std::vector<int32_t>{1, 1, 1, 1, 2, 2, 2, 2}));
 
     // A digit without a colour row is refused, not read past the palette.
-    EXPECT_EQ(Compose(Input(settings, Join(lines), TargetOf(3, 3, "70182534"), 3)), kMRDParameter);
+    EXPECT_EQ(Compose(Input(settings, Join(lines), TargetOf(3, 3, "70182534"), 3)),
+              kInstrParameter);
 }
 
 TEST_F(Composition, Refusals) {
     struct Case {
         const char* name;
         std::function<void(std::string& settings, std::string& tiffGrad)> change;
-        int32_t result;
+        InstrumentCode result;
     };
     const Case cases[] = {
         // Five colours of four inks: 20 values where a text carries 16.
@@ -242,12 +243,12 @@ TEST_F(Composition, Refusals) {
                                "COLOR_NUM 5\r\nBEGIN_DATA\r\n10 20 30 40\r\n1 1 1 1\r\n"
                                "1 1 1 1\r\n1 1 1 1\r\n");
          },
-         kMRDNoMemory},
+         kInstrNoMemory},
         {"no colour block for a text",
          [](std::string&, std::string& g) {
              g = ReplaceString(g, 0, "OBJECT_INFO 3", "OBJECT_INFO 7");
          },
-         kMRDParameter},
+         kInstrParameter},
         {"replacement members apart",
          [](std::string& s, std::string& g) {
              // Members 4 and 6: the image moves between them.
@@ -256,13 +257,13 @@ TEST_F(Composition, Refusals) {
              s = ReplaceString(s, 0, "[INFO7]", "[INFO6]");
              g = ReplaceString(g, 0, "OBJECT_INFO 5", "OBJECT_INFO 6");
          },
-         kMRDParameter},
+         kInstrParameter},
         {"one replacement colour",
          [](std::string&, std::string& g) {
              g = ReplaceString(g, 0, "COLOR_NUM 2\r\nBEGIN_DATA\r\n0 0 0 0\r\n255 0 0 0\r\n",
                                "COLOR_NUM 1\r\nBEGIN_DATA\r\n0 0 0 0\r\n");
          },
-         kMRDParameter},
+         kInstrParameter},
     };
     for (const Case& c : cases) {
         std::string settings = SettingsText();
@@ -274,15 +275,15 @@ TEST_F(Composition, Refusals) {
 
     Value input = StandardInput();
     input.find("TiffSettingDic")->find("InfoDicArray")->asArray()->pop_back();
-    EXPECT_EQ(Compose(input), kMRDParameter); // count and list disagree
+    EXPECT_EQ(Compose(input), kInstrParameter); // count and list disagree
     input = StandardInput();
     input.find("TiffSettingDic")->find("RepCountDic")->erase("10_2");
-    EXPECT_EQ(Compose(input), kMRDParameter); // a member the group does not list
+    EXPECT_EQ(Compose(input), kInstrParameter); // a member the group does not list
     input = StandardInput();
     input.erase("GradDic");
-    EXPECT_EQ(Compose(input), kMRDParameter);
-    EXPECT_EQ(MakeTiffParameter(nullptr, &input), kMRDParameter);
-    EXPECT_EQ(MakeTiffParameter(&header, nullptr), kMRDParameter);
+    EXPECT_EQ(Compose(input), kInstrParameter);
+    EXPECT_EQ(MakeTiffParameter(nullptr, &input), kInstrParameter);
+    EXPECT_EQ(MakeTiffParameter(&header, nullptr), kInstrParameter);
 }
 
 // The block's running size is no 16-bit number: a chart that would reach 64 KiB is refused
@@ -295,9 +296,9 @@ TEST_F(Composition, BlockOf64KiBIsRefused) {
         CrLf({"NUMBER_OF_OBJECTS 1", "BEGIN_DATA_FORMAT", "C M Y K", "END_DATA_FORMAT",
               "OBJECT_INFO 9", "COLOR_NUM 1", "BEGIN_DATA", "0 0 0 0", "END_DATA"});
     // 4,091 patches: 74 + 65,456 = 65,530 bytes fit; 4,092 patches (65,546 bytes) do not.
-    ASSERT_EQ(Compose(Input(settings, grad, TargetOf(4091, 1), 4091)), kMRDOk);
+    ASSERT_EQ(Compose(Input(settings, grad, TargetOf(4091, 1), 4091)), kInstrOk);
     EXPECT_EQ(block.size(), 65530U);
-    EXPECT_EQ(Compose(Input(settings, grad, TargetOf(4092, 1), 4092)), kMRDNoMemory);
+    EXPECT_EQ(Compose(Input(settings, grad, TargetOf(4092, 1), 4092)), kInstrNoMemory);
     EXPECT_EQ(test::ByValue(header.m_ulDataSize), 0U);
     EXPECT_STREQ(header.m_szInTiffPath, "");
 }
@@ -306,17 +307,17 @@ TEST_F(Composition, BlockOf64KiBIsRefused) {
 TEST_F(Composition, PathMustFitTheHeader) {
     Value input = StandardInput();
     input["TiffInFilePath"] = "/" + std::string(1022, 'p');
-    ASSERT_EQ(Compose(input), kMRDOk);
+    ASSERT_EQ(Compose(input), kInstrOk);
     EXPECT_EQ(std::string(header.m_szInTiffPath).size(), 1023U);
     input["TiffInFilePath"] = "/" + std::string(1023, 'p');
-    EXPECT_EQ(Compose(input), kMRDParameter);
+    EXPECT_EQ(Compose(input), kInstrParameter);
     EXPECT_STREQ(header.m_szInTiffPath, "");
     input["TiffInFilePath"] = "";
-    EXPECT_EQ(Compose(input), kMRDParameter);
+    EXPECT_EQ(Compose(input), kInstrParameter);
 }
 
 TEST_F(Composition, NoObjectsGiveNoData) {
-    ASSERT_EQ(Compose(Input(CrLf({"NOIF=0"}), TiffGradText(), TargetOf(3, 3), 3)), kMRDOk);
+    ASSERT_EQ(Compose(Input(CrLf({"NOIF=0"}), TiffGradText(), TargetOf(3, 3), 3)), kInstrOk);
     EXPECT_EQ(test::ByValue(header.m_ulDataSize), 0U);
     EXPECT_TRUE(block.empty());
     EXPECT_STREQ(header.m_szInTiffPath, "/charts/i1.tif");
@@ -338,7 +339,7 @@ TEST_F(Composition, DrawnChartShowsTheComposedColours) {
     // Twelve patches of the gradation file in lines of four: patch p shows ink p % 4 at level p.
     Value input = Input(settings, grad, TargetOf(12, 4), 12);
     header = SDataHeader{};
-    ASSERT_EQ(MakeTiffParameter(&header, &input), kMRDOk);
+    ASSERT_EQ(MakeTiffParameter(&header, &input), kInstrOk);
 
     test::TiffForm form;
     form.width = 60;

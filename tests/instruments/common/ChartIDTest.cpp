@@ -93,15 +93,15 @@ TEST(ChartId, DecimalAndOctalForms) {
     EXPECT_EQ(text, "123434560");
 
     ChartIdFacade facade;
-    int32_t result = 1;
+    InstrumentCode result = kInstrInternal;
     EXPECT_EQ(facade.chartIdGet8NumericalId(&kInfo, 10, &result), "0726673100");
-    EXPECT_EQ(result, kMRDOk);
+    EXPECT_EQ(result, kInstrOk);
     EXPECT_EQ(facade.chartIdGet8NumericalId(&kInfo, 12, &result), "000726673100");
     EXPECT_EQ(facade.chartIdGet8NumericalId(&kInfo, 5, &result), "72667");
     EXPECT_FALSE(facade.chartIdGet8NumericalId(&kInfo, 0, &result));
-    EXPECT_EQ(result, kMRDParameter);
+    EXPECT_EQ(result, kInstrParameter);
     EXPECT_FALSE(facade.chartIdGet8NumericalId(nullptr, 10, &result));
-    EXPECT_EQ(result, kMRDParameter);
+    EXPECT_EQ(result, kInstrParameter);
 
     const struct {
         const char* name;
@@ -115,9 +115,9 @@ TEST(ChartId, DecimalAndOctalForms) {
         {"punctuation in the serial", Info(1, "001234", "AB12CD3-EF", 0)},
     };
     for (const auto& c : refused) {
-        result = 0;
+        result = kInstrOk;
         EXPECT_FALSE(facade.chartIdGet8NumericalId(&c.info, 10, &result)) << c.name;
-        EXPECT_EQ(result, kMRDParameter) << c.name;
+        EXPECT_EQ(result, kInstrParameter) << c.name;
     }
     // Letters of either case: a is 1, j is 0, k is 1, z is 6; fields without a terminator are
     // read no further than their size.
@@ -172,7 +172,7 @@ TEST(ChartId, InfoOfAHostRecord) {
     std::strcpy(record.m_szSerialNo, "AB12CD34EF");
     const CHART_ID_INFO id = ChartIdInfoOf(record);
     ChartIdFacade facade;
-    int32_t result = 1;
+    InstrumentCode result = kInstrInternal;
     EXPECT_EQ(facade.chartIdGet8NumericalId(&id, 10, &result), "0726673100");
 }
 
@@ -204,7 +204,7 @@ TEST(ChartId, IdPatchesPerFormat) {
 TEST(ChartId, SetUpSizes) {
     ChartIdFacade facade;
     const Value row = MakeChartIdDefDic(ChartIdText(4, 0, 1, 1, 0, 6, 2));
-    ASSERT_EQ(facade.chartIdInitialize(&kInfo, &row, 68, 17), kMRDOk);
+    ASSERT_EQ(facade.chartIdInitialize(&kInfo, &row, 68, 17), kInstrOk);
     EXPECT_EQ(facade.numOfSets(), 85);
     EXPECT_EQ(facade.rowLength(), 17);
     EXPECT_EQ(facade.chartIdIsIdLine(5), 1);
@@ -213,7 +213,7 @@ TEST(ChartId, SetUpSizes) {
     EXPECT_EQ(facade.chartIdGetNumOfSets(68, rowLength), 85);
 
     const Value column = MakeChartIdDefDic(ChartIdText(4, 1, 0, -1, 1, 6, 1));
-    ASSERT_EQ(facade.chartIdInitialize(&kInfo, &column, 136, 17), kMRDOk);
+    ASSERT_EQ(facade.chartIdInitialize(&kInfo, &column, 136, 17), kInstrOk);
     EXPECT_EQ(facade.numOfSets(), 144);
     EXPECT_EQ(facade.rowLength(), 18);
     EXPECT_EQ(facade.chartIdIsIdLine(8), 0);
@@ -223,11 +223,11 @@ TEST(ChartId, SetUpSizes) {
     EXPECT_EQ(rowLength, std::numeric_limits<int32_t>::max());
 
     const Value six = MakeChartIdDefDic(ChartIdText(6, 0, 1, 1, 0, 6, 2));
-    EXPECT_EQ(facade.chartIdInitialize(&kInfo, &six, 68, 17), kMRDParameter);
+    EXPECT_EQ(facade.chartIdInitialize(&kInfo, &six, 68, 17), kInstrParameter);
     EXPECT_EQ(facade.numOfSets(), -1);
     EXPECT_EQ(facade.chartIdGetNumOfSets(68, rowLength), -1);
-    EXPECT_EQ(facade.chartIdInitialize(&kInfo, nullptr, 68, 17), kMRDParameter);
-    EXPECT_EQ(facade.chartIdInitialize(&kInfo, &row, 68, 0), kMRDParameter);
+    EXPECT_EQ(facade.chartIdInitialize(&kInfo, nullptr, 68, 17), kInstrParameter);
+    EXPECT_EQ(facade.chartIdInitialize(&kInfo, &row, 68, 0), kInstrParameter);
     facade.chartIdTerminate();
 }
 
@@ -305,19 +305,19 @@ TEST(ChartId, LineRoundTripPerLayout) {
         const Value dic = MakeChartIdDefDic(
             ChartIdText(4, l.addRowLength, l.addRows, l.rowPos, l.colPos, 6, l.interpolation));
         ChartIdFacade facade;
-        ASSERT_EQ(facade.chartIdInitialize(&kInfo, &dic, chart.Patches(), 17), kMRDOk);
+        ASSERT_EQ(facade.chartIdInitialize(&kInfo, &dic, chart.Patches(), 17), kInstrOk);
         const auto total = static_cast<std::size_t>(facade.numOfSets());
 
         std::vector<int32_t> grad(total * 4, -1);
         std::copy(chart.grad.begin(), chart.grad.end(), grad.begin());
-        int32_t result = 1;
+        InstrumentCode result = kInstrInternal;
         const auto rows = facade.chartIdSetGradData(4, grad, &result);
-        ASSERT_EQ(result, kMRDOk);
+        ASSERT_EQ(result, kInstrOk);
         ASSERT_TRUE(rows);
         EXPECT_EQ(rows->size(), total);
 
         std::vector<double> target(total * 3, -1);
-        ASSERT_EQ(facade.chartIdSetTargetData(chart.lab, target), kMRDOk);
+        ASSERT_EQ(facade.chartIdSetTargetData(chart.lab, target), kInstrOk);
         // Every patch with the line shows the colour its gradation values give.
         for (std::size_t p = 0; p < total; ++p) {
             std::size_t own = 0;
@@ -332,17 +332,17 @@ TEST(ChartId, LineRoundTripPerLayout) {
             }
         }
         std::vector<double> sample(chart.lab.size(), -1);
-        ASSERT_EQ(facade.chartIdGetSampleData(target, sample), kMRDOk);
+        ASSERT_EQ(facade.chartIdGetSampleData(target, sample), kInstrOk);
         EXPECT_EQ(sample, chart.lab);
-        EXPECT_EQ(facade.chartIdCheckIdLineFromChart(target), kMRDOk);
+        EXPECT_EQ(facade.chartIdCheckIdLineFromChart(target), kInstrOk);
 
         // Too small a buffer is refused, not overrun.
         std::vector<int32_t> small(total * 4 - 1);
         facade.chartIdSetGradData(4, small, &result);
-        EXPECT_EQ(result, kMRDParameter);
+        EXPECT_EQ(result, kInstrParameter);
         std::vector<double> smallLab(total * 3 - 3);
-        EXPECT_EQ(facade.chartIdSetTargetData(chart.lab, smallLab), kMRDParameter);
-        EXPECT_EQ(facade.chartIdCheckIdLineFromChart(smallLab), kMRDParameter);
+        EXPECT_EQ(facade.chartIdSetTargetData(chart.lab, smallLab), kInstrParameter);
+        EXPECT_EQ(facade.chartIdCheckIdLineFromChart(smallLab), kInstrParameter);
         facade.chartIdTerminate();
     }
 }
@@ -359,8 +359,8 @@ TEST(ChartId, ThresholdBoundary) {
     EXPECT_EQ(id.CheckChartIDLine(85, 17, measured), ChartIdCode::OK);
     measured[at] += 0.01;
     EXPECT_EQ(id.CheckChartIDLine(85, 17, measured), ChartIdCode::Mismatch);
-    EXPECT_EQ(ChartIdFacade::chartIdConvertErrorCode(ChartIdCode::Mismatch), kMRDChartIdMismatch);
-    EXPECT_EQ(ChartIdFacade::chartIdConvertErrorCode(ChartIdCode::NoMemory), kMRDNoMemory);
+    EXPECT_EQ(ChartIdFacade::chartIdConvertErrorCode(ChartIdCode::Mismatch), kInstrChartIdMismatch);
+    EXPECT_EQ(ChartIdFacade::chartIdConvertErrorCode(ChartIdCode::NoMemory), kInstrNoMemory);
     // Separators (even positions) are not compared under interpolation 2.
     measured[at] -= 0.01;
     measured[(68 + 2) * 3] += 50.0;

@@ -25,12 +25,12 @@ Value Target(const std::string& format, std::vector<std::string> rows) {
 TEST(TargetParam, GradationValuesInRowOrder) {
     const Value grad = MakeGradationDic(test::GradText(5, 4));
     std::vector<int32_t> values(20, -1);
-    ASSERT_EQ(GetGradationParam(&grad, values), 0);
+    ASSERT_EQ(GetGradationParam(&grad, values), kInstrOk);
     EXPECT_EQ(values[4 * 4 + 0], 4); // patch 4 shows ink 0 at level 4
     EXPECT_EQ(values[4 * 4 + 1], 0);
     std::vector<int32_t> tooSmall(19);
-    EXPECT_EQ(GetGradationParam(&grad, tooSmall), -1); // never written past the output
-    EXPECT_EQ(GetGradationParam(nullptr, values), -1);
+    EXPECT_EQ(GetGradationParam(&grad, tooSmall), kInstrParameter); // never written past the output
+    EXPECT_EQ(GetGradationParam(nullptr, values), kInstrParameter);
 
     const auto rows = SetGradationParam(2, 3, std::vector<int32_t>{1, -2, 3, 4, 5, 6});
     ASSERT_TRUE(rows);
@@ -53,7 +53,7 @@ TEST(TargetParam, LabColumnsAreMappedByName) {
         const Value target = Target(c.format, {c.row, c.row, c.row});
         ASSERT_EQ(DescriptionError(target), 0) << c.format;
         std::vector<double> lab(9);
-        ASSERT_EQ(GetTargetParam(&target, lab), 0) << c.format;
+        ASSERT_EQ(GetTargetParam(&target, lab), kInstrOk) << c.format;
         EXPECT_DOUBLE_EQ(lab[6], 50.5) << c.format;
         EXPECT_DOUBLE_EQ(lab[7], -20.25) << c.format;
         EXPECT_DOUBLE_EQ(lab[8], 30.0) << c.format;
@@ -72,11 +72,11 @@ TEST(TargetParam, LabColumnsAreMappedByName) {
     Value partial = Target("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 1 2 3", "1 1 2 3", "1 1 2 3"});
     (*partial.find("DATA_FORMAT")->at(0)->at(2)->asText()) = "XYZ_Y";
     std::vector<double> lab(9);
-    EXPECT_EQ(GetTargetParam(&partial, lab), -1);
+    EXPECT_EQ(GetTargetParam(&partial, lab), kInstrParameter);
     EXPECT_FALSE(SetTargetParam(&partial, 3, lab));
     std::vector<double> small(8);
     const Value target = Target("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 1 2 3", "1 1 2 3", "1 1 2 3"});
-    EXPECT_EQ(GetTargetParam(&target, small), -1);
+    EXPECT_EQ(GetTargetParam(&target, small), kInstrParameter);
 }
 
 TEST(TargetParam, LineIdTexts) {
@@ -102,7 +102,7 @@ TEST(TargetParam, StripColoursAreTruncatedColourIds) {
 
     // Lines 1 and 2 only: "100" and "200", three patches each.
     std::vector<double> lid(2 * 9, -1);
-    ASSERT_EQ(GetLIDLabParam(&target, lid), 0);
+    ASSERT_EQ(GetLIDLabParam(&target, lid), kInstrOk);
     EXPECT_EQ(lid[0], 94);
     EXPECT_EQ(lid[1], 0);
     EXPECT_EQ(lid[2], -2);
@@ -110,12 +110,12 @@ TEST(TargetParam, StripColoursAreTruncatedColourIds) {
     EXPECT_EQ(lid[9], 48); // line 2 starts with colour 2
 
     std::vector<double> tid(23 * 3 + 6, -1);
-    ASSERT_EQ(GetTIDLabParam(&target, tid), 0);
+    ASSERT_EQ(GetTIDLabParam(&target, tid), kInstrOk);
     EXPECT_EQ(tid[0], 100);
     EXPECT_EQ(tid[3], 22);       // Start "7"
     EXPECT_EQ(tid[22 * 3], 100); // white closes the 23-patch strip
     EXPECT_EQ(tid[23 * 3], -1);  // nothing beyond it
-    EXPECT_EQ(GetTIDLabParam(nullptr, tid), -1);
+    EXPECT_EQ(GetTIDLabParam(nullptr, tid), kInstrParameter);
 
     EXPECT_EQ(Get_TID_UserDefine(&target)->toText(), "0123456701");
     EXPECT_EQ(Get_SkipPatches_Left(&target)->toText(), "0");

@@ -48,7 +48,7 @@ protected:
         std::snprintf(id.m_szChartCalibIndex, sizeof id.m_szChartCalibIndex, "040110");
         std::snprintf(id.m_szSerialNo, sizeof id.m_szSerialNo, "%.*s",
                       static_cast<int>(serial.size()), serial.data());
-        int32_t result = 0;
+        instr::InstrumentCode result = instr::kInstrOk;
         instr::ChartIdFacade facade;
         const std::string digits = *facade.chartIdGet8NumericalId(&id, 10, &result);
         std::string text = "ST\r\nStripLength: 17\r\nTotalPatches: 102\r\nPatchWidth: 7.0 mm\r\n"

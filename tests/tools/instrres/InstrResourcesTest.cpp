@@ -147,7 +147,8 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
             Value target = *MakeTargetDicFromFile(folder / index / "Target.txt", &names,
                                                   plugIn.displayName, result);
             ChartIdFacade facade;
-            target["UserDefine"] = *facade.chartIdGet8NumericalId(&info, 10, &result);
+            InstrumentCode idResult = kInstrInternal;
+            target["UserDefine"] = *facade.chartIdGet8NumericalId(&info, 10, &idResult);
             Value input = Value::dictionary();
             input["TargetDic"] = target;
             input["GradDic"] =
@@ -157,7 +158,7 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
                                                          &localize, kGenerated / plugIn.bundle, 0);
             input["TiffInFilePath"] = (folder / plugIn.picture).string();
             SDataHeader header{};
-            ASSERT_EQ(MakeTiffParameter(&header, &input), kMRDOk);
+            ASSERT_EQ(MakeTiffParameter(&header, &input), kInstrOk);
             uint8_t* const block = header.m_pucData; // the packed member, by value
             const uint32_t blockSize = header.m_ulDataSize;
             ASSERT_NE(block, nullptr);
@@ -176,12 +177,12 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
             const Value chartId =
                 MakeChartIdDefDic(StringWithoutEncodingFromFile(folder / "ChartID.txt"));
             const auto patches = static_cast<int32_t>(model.inkCodes.size() * 17);
-            ASSERT_EQ(facade.chartIdInitialize(&info, &chartId, patches, 17), kMRDOk);
+            ASSERT_EQ(facade.chartIdInitialize(&info, &chartId, patches, 17), kInstrOk);
             std::vector<double> own(static_cast<std::size_t>(patches) * 3);
-            ASSERT_EQ(GetTargetParam(&target, own), 0);
+            ASSERT_EQ(GetTargetParam(&target, own), kInstrOk);
             std::vector<double> withLine(static_cast<std::size_t>(facade.numOfSets()) * 3);
-            ASSERT_EQ(facade.chartIdSetTargetData(own, withLine), kMRDOk);
-            EXPECT_EQ(facade.chartIdCheckIdLineFromChart(withLine), kMRDOk);
+            ASSERT_EQ(facade.chartIdSetTargetData(own, withLine), kInstrOk);
+            EXPECT_EQ(facade.chartIdCheckIdLineFromChart(withLine), kInstrOk);
             facade.chartIdTerminate();
         }
     }
@@ -210,7 +211,7 @@ TEST(InstrResources, GeneratedChartDraws) {
                                                  kGenerated / plugIn.bundle, 0);
     input["TiffInFilePath"] = (folder / plugIn.picture).string();
     SDataHeader header{};
-    ASSERT_EQ(MakeTiffParameter(&header, &input), kMRDOk);
+    ASSERT_EQ(MakeTiffParameter(&header, &input), kInstrOk);
     // The print mode picks the first entry (720 x 720) of the mark's replacement table.
     const test::ScratchDir dir;
     std::strcpy(header.m_szOutTiffPath, (dir / "TempChart.tif").c_str());
