@@ -206,7 +206,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
             return kMRDCancelled;
         }
     } else {
-        while (m_accessor.initialize() != kMRDOk) {
+        while (m_accessor.initialize() != kInstrOk) {
             if (!AlertOkCancel("OPE0001", texts, window)) {
                 return kMRDCancelled;
             }
@@ -219,7 +219,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
         m_serialNo = kDemoSerial;
     } else {
         std::string serial;
-        if (m_accessor.getSerial(serial) != kMRDOk) {
+        if (m_accessor.getSerial(serial) != kInstrOk) {
             return kMRDSetupFailed;
         }
         m_serialNo = serial;
@@ -241,7 +241,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
         static constexpr std::pair<uint32_t, uint32_t> kSettings[] = {
             {5, 1}, {7, 2}, {22, 4}, {24, 4}, {34, 1}};
         for (const auto& [setting, value] : kSettings) {
-            if (m_accessor.configuration(setting, value) != kMRDOk) {
+            if (m_accessor.configuration(setting, value) != kInstrOk) {
                 return kMRDSetupFailed;
             }
         }
@@ -265,7 +265,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
         }
     } else if (m_demoMode == 0) {
         std::string stored;
-        if (m_accessor.sendTargetDefinition(stored) != kMRDOk) {
+        if (m_accessor.sendTargetDefinition(stored) != kInstrOk) {
             return kMRDSetupFailed;
         }
         if (!stored.empty()) {
@@ -282,7 +282,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
                     }
                 }
                 if (AlertYesNo("OPE0005", texts, window) == 1) {
-                    if (m_accessor.clearDatabaseRecords() != kMRDOk) {
+                    if (m_accessor.clearDatabaseRecords() != kInstrOk) {
                         return kMRDSetupFailed;
                     }
                     break;
@@ -310,7 +310,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
                     closeInstrument();
                     return AlertOkCancel("OPE0001", texts, window) ? kMRDRepeat : kMRDCancelled;
                 }
-                if (m_accessor.whiteCalibration() == kMRDOk) {
+                if (m_accessor.whiteCalibration() == kInstrOk) {
                     break;
                 }
             }
@@ -844,7 +844,7 @@ ScanPhase Dtp20Entry::offlineScan() {
             return ScanPhase::Finished;
         }
         std::string stored;
-        if (m_accessor.sendTargetDefinition(stored) != kMRDOk) {
+        if (m_accessor.sendTargetDefinition(stored) != kInstrOk) {
             return m_accessor.isConnection() == 0 ? ScanPhase::Disconnected
                                                   : ScanPhase::DeviceFailed;
         }
@@ -860,7 +860,7 @@ ScanPhase Dtp20Entry::offlineScan() {
         m_view->setCurrentStatus(StripView::TargetIdAccepted);
     }
     std::string indexes;
-    if (m_accessor.getScannedIndex(indexes) != kMRDOk) {
+    if (m_accessor.getScannedIndex(indexes) != kInstrOk) {
         return m_accessor.isConnection() == 0 ? ScanPhase::Disconnected : ScanPhase::DeviceFailed;
     }
     const StringList lines = GetArrayFromCSV(indexes, "\t\r\n").value_or(StringList{});
@@ -880,7 +880,7 @@ ScanPhase Dtp20Entry::offlineScan() {
         int32_t line = LeadingInt(entry);
         std::string strip;
         std::optional<std::vector<std::array<double, 3>>> rows;
-        if (m_accessor.transmitStrip(line, strip) == kMRDOk) {
+        if (m_accessor.transmitStrip(line, strip) == kInstrOk) {
             rows = getReceiveLineArray(strip, 0, line);
         }
         if (!rows || rows->empty()) {
@@ -907,9 +907,9 @@ void Dtp20Entry::calibThread() {
             setOfflineState();
         }
         if (!m_online) {
-            if (m_accessor.reconnectUSB() == kMRDOk) {
+            if (m_accessor.reconnectUSB() == kInstrOk) {
                 std::string serial;
-                if (m_accessor.getSerial(serial) != kMRDOk) {
+                if (m_accessor.getSerial(serial) != kInstrOk) {
                     sheetCode = kMRDDeviceFailed;
                     break;
                 }
@@ -922,7 +922,7 @@ void Dtp20Entry::calibThread() {
                 setStatusLabel(1);
                 m_online = true;
                 m_memLoad = true;
-                if (m_accessor.clearErrors() != kMRDOk) {
+                if (m_accessor.clearErrors() != kInstrOk) {
                     sheetCode = kMRDDeviceFailed;
                     break;
                 }

@@ -57,8 +57,8 @@ int32_t Dtp70Entry::DoStart(mrdplg_info* info) {
                 return kMRDParameter;
             }
             if (!m_demo) {
-                if (const int32_t r = m_accessor.initialize("DTP70"); r != kMRDOk) {
-                    return r;
+                if (const InstrumentCode r = m_accessor.initialize("DTP70"); r != kInstrOk) {
+                    return ToMRDResult(r);
                 }
             }
             const int32_t result = startMeasure(info);
@@ -85,13 +85,14 @@ int32_t Dtp70Entry::startMeasure(mrdplg_info*) {
         static constexpr std::pair<uint32_t, uint32_t> kItems[] = {
             {2, 1}, {3, 0}, {4, 2}, {5, 4}, {8, 2}};
         for (const auto& [item, value] : kItems) {
-            if (const int32_t r = m_accessor.configuration(item, value); r != kMRDOk) {
-                return item == 5 ? kMRDSetupFailed : r;
+            if (const InstrumentCode r = m_accessor.configuration(item, value); r != kInstrOk) {
+                return ToMRDResult(item == 5 ? kInstrSetupFailed : r);
             }
         }
-        if (const int32_t r = m_accessor.loadTDLFile(m_core.baseModelFolder() / "MRHLDTP70.tdl");
-            r != kMRDOk) {
-            return r;
+        if (const InstrumentCode r =
+                m_accessor.loadTDLFile(m_core.baseModelFolder() / "MRHLDTP70.tdl");
+            r != kInstrOk) {
+            return ToMRDResult(r);
         }
     }
     m_scanning = false;
@@ -232,7 +233,7 @@ void Dtp70Entry::calibInterval() {
         return;
     }
     uint16_t uv = 0;
-    if (m_accessor.checkUVFilter(uv) != kMRDOk) {
+    if (m_accessor.checkUVFilter(uv) != kInstrOk) {
         m_accessor.terminate();
         finishWith(kMRDDeviceFailed);
         return;
@@ -245,7 +246,7 @@ void Dtp70Entry::calibInterval() {
         return;
     }
     std::string reply;
-    const bool read = m_accessor.getData(reply) == kMRDOk && setLabParamFromData(reply);
+    const bool read = m_accessor.getData(reply) == kInstrOk && setLabParamFromData(reply);
     m_accessor.terminate();
     // A reply that does not hold the whole chart is no measurement.
     finishWith(read ? kMRDOk : kMRDDeviceFailed);

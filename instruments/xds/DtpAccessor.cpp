@@ -65,7 +65,7 @@ bool DtpAccessor::isOpen() const {
     return m_handle != 0;
 }
 
-int32_t DtpAccessor::initialize(std::optional<std::string_view> serial) {
+InstrumentCode DtpAccessor::initialize(std::optional<std::string_view> serial) {
     std::lock_guard lock(m_cmdMutex);
     closeLocked(true);
     m_sdk = m_fixedSdk ? m_fixedSdk : &DefaultSdk();
@@ -87,34 +87,34 @@ int32_t DtpAccessor::initialize(std::optional<std::string_view> serial) {
         if (m_sdk->CreateUSBConnectionEx(m_profile.product, "", 1, *serial, handle, found) !=
             kXdsOk) {
             closeLocked(true);
-            return kMRDInternal;
+            return kInstrInternal;
         }
         if (found != -1) {
             // Another instrument (or none) answered: drop the connection unopened.
             m_handle = found == 0 ? 0 : handle;
             closeLocked(true);
-            return kMRDNoInstrument;
+            return kInstrNoInstrument;
         }
     } else if (m_sdk->CreateUSBConnection(m_profile.product, "", 1, handle) != kXdsOk) {
         closeLocked(true);
-        return kMRDInternal;
+        return kInstrInternal;
     }
     m_handle = handle;
     if (m_sdk->Connect(m_handle) != kXdsOk) {
         closeLocked(true);
-        return kMRDSetupFailed;
+        return kInstrSetupFailed;
     }
     for (int i = 0; i < 3; ++i) {
         if (m_sdk->RegisterListener(m_handle, kListenerTypes[i], m_listeners[i].get(),
                                     m_registrations[i]) != kXdsOk) {
             closeLocked(true);
-            return kMRDInternal;
+            return kInstrInternal;
         }
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t DtpAccessor::closeLocked(bool throughSdk) {
+InstrumentCode DtpAccessor::closeLocked(bool throughSdk) {
     if (m_sdk != nullptr) {
         for (int i = 0; i < 3; ++i) {
             if (m_registrations[i] != 0) {
@@ -132,35 +132,35 @@ int32_t DtpAccessor::closeLocked(bool throughSdk) {
     }
     m_handle = 0;
     m_rcvBuf.clear();
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t DtpAccessor::terminate() {
+InstrumentCode DtpAccessor::terminate() {
     std::lock_guard lock(m_cmdMutex);
     return closeLocked(true);
 }
 
-int32_t DtpAccessor::terminate2() {
+InstrumentCode DtpAccessor::terminate2() {
     std::lock_guard lock(m_cmdMutex);
     return closeLocked(false);
 }
 
-int32_t DtpAccessor::reconnectUSB() {
+InstrumentCode DtpAccessor::reconnectUSB() {
     std::lock_guard lock(m_cmdMutex);
     if (m_handle == 0) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
-    return m_sdk->ReconnectUSB(m_handle, m_profile.product, "", 1) == kXdsOk ? kMRDOk
-                                                                             : kMRDDeviceFailed;
+    return m_sdk->ReconnectUSB(m_handle, m_profile.product, "", 1) == kXdsOk ? kInstrOk
+                                                                             : kInstrDeviceFailed;
 }
 
-int32_t DtpAccessor::exchange(std::string_view text, std::string* copyOut) {
+InstrumentCode DtpAccessor::exchange(std::string_view text, std::string* copyOut) {
     if (text.empty()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     std::lock_guard lock(m_cmdMutex);
     if (m_handle == 0) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     // Errors left on the instrument would fail the command; strip transfers go without.
     if (text != "CE" && !Contains(text, "01TS")) {
@@ -184,28 +184,28 @@ int32_t DtpAccessor::exchange(std::string_view text, std::string* copyOut) {
     }
     // A command the instrument still asks to resend after the last send has not succeeded.
     if (result != kXdsOk || (m_statusCode & kStatusResend) != 0) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
     if (copyOut) {
         *copyOut = m_rcvBuf.substr(0, m_profile.bufferSize - 1);
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t DtpAccessor::sendAndReceive(std::string_view text) {
+InstrumentCode DtpAccessor::sendAndReceive(std::string_view text) {
     return exchange(text, nullptr);
 }
 
-int32_t DtpAccessor::sendAsync(std::string_view text) {
+InstrumentCode DtpAccessor::sendAsync(std::string_view text) {
     if (text.empty()) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     std::lock_guard lock(m_cmdMutex);
     if (m_handle == 0 || m_sdk->SendAsync(m_handle, text) != kXdsOk) {
         closeLocked(true);
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
 std::string DtpAccessor::configurationText(uint32_t setting, uint32_t value) {
@@ -214,29 +214,29 @@ std::string DtpAccessor::configurationText(uint32_t setting, uint32_t value) {
     return text;
 }
 
-int32_t DtpAccessor::configuration(uint32_t setting, uint32_t value) {
+InstrumentCode DtpAccessor::configuration(uint32_t setting, uint32_t value) {
     return exchange(configurationText(setting, value), nullptr);
 }
 
-int32_t DtpAccessor::clearErrors() {
+InstrumentCode DtpAccessor::clearErrors() {
     return exchange("CE", nullptr);
 }
-int32_t DtpAccessor::clearDatabaseRecords() {
+InstrumentCode DtpAccessor::clearDatabaseRecords() {
     return exchange("01CD", nullptr);
 }
-int32_t DtpAccessor::resetInstrument() {
+InstrumentCode DtpAccessor::resetInstrument() {
     return exchange("RI", nullptr);
 }
-int32_t DtpAccessor::getSerial(std::string& out) {
+InstrumentCode DtpAccessor::getSerial(std::string& out) {
     return exchange("SN", &out);
 }
-int32_t DtpAccessor::getData(std::string& out) {
+InstrumentCode DtpAccessor::getData(std::string& out) {
     return exchange("TT", &out);
 }
-int32_t DtpAccessor::getScannedIndex(std::string& out) {
+InstrumentCode DtpAccessor::getScannedIndex(std::string& out) {
     return exchange("01TT", &out);
 }
-int32_t DtpAccessor::sendTargetDefinition(std::string& out) {
+InstrumentCode DtpAccessor::sendTargetDefinition(std::string& out) {
     return exchange("ST", &out);
 }
 
@@ -252,38 +252,38 @@ std::string DtpAccessor::transmitStripText(int32_t line) {
     return text;
 }
 
-int32_t DtpAccessor::transmitStrip(int32_t line, std::string& out) {
+InstrumentCode DtpAccessor::transmitStrip(int32_t line, std::string& out) {
     return exchange(transmitStripText(line), &out);
 }
 
-int32_t DtpAccessor::checkUVFilter(uint16_t& uv) {
+InstrumentCode DtpAccessor::checkUVFilter(uint16_t& uv) {
     std::string reply;
-    const int32_t result = exchange("UV", &reply);
-    if (result == kMRDOk) {
+    const InstrumentCode result = exchange("UV", &reply);
+    if (result == kInstrOk) {
         uv = !reply.empty() && reply[0] != '0' ? 1 : 0;
     }
     return result;
 }
 
-int32_t DtpAccessor::loadTDLFile(const std::filesystem::path& path) {
+InstrumentCode DtpAccessor::loadTDLFile(const std::filesystem::path& path) {
     const auto bytes = ReadRegularFile(path, kMaxTdlFile);
     if (!bytes) {
-        return kMRDFileRead;
+        return kInstrFileRead;
     }
     std::string text(bytes->begin(), bytes->end());
     text += "DT";
     return exchange(text, nullptr);
 }
 
-int32_t DtpAccessor::whiteCalibration() {
+InstrumentCode DtpAccessor::whiteCalibration() {
     {
         std::lock_guard lock(m_cmdMutex);
         if (m_handle == 0) {
-            return kMRDParameter;
+            return kInstrParameter;
         }
         m_sdk->SetMsgTimeout(m_handle, m_profile.calibTimeoutMs);
     }
-    const int32_t result = exchange("CR", nullptr);
+    const InstrumentCode result = exchange("CR", nullptr);
     uint32_t status = 0;
     {
         std::lock_guard lock(m_cmdMutex);
@@ -292,15 +292,15 @@ int32_t DtpAccessor::whiteCalibration() {
         }
         status = m_statusCode;
     }
-    if (result == kMRDOk && status != 0) {
-        return kMRDDeviceFailed; // the instrument did not accept its white reference
+    if (result == kInstrOk && status != 0) {
+        return kInstrDeviceFailed; // the instrument did not accept its white reference
     }
     return result;
 }
 
-int32_t DtpAccessor::stopScan(std::chrono::milliseconds limit) {
-    const int32_t result = sendAsync("AB");
-    if (result != kMRDOk) {
+InstrumentCode DtpAccessor::stopScan(std::chrono::milliseconds limit) {
+    const InstrumentCode result = sendAsync("AB");
+    if (result != kInstrOk) {
         return result;
     }
     WaitUntil(

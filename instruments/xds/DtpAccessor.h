@@ -8,10 +8,10 @@
 //
 // The two instruments differ only in their profile (product, buffer size, exchange arguments).
 //
-// Results: kMRDOk, kMRDFileRead (a file to load cannot be read), kMRDNoMemory, kMRDInternal (the
-// connection or its listeners cannot be made or registered), kMRDParameter (no text, nothing
-// open), kMRDNoInstrument (the named instrument is not there), kMRDSetupFailed (the connection
-// cannot be opened), kMRDDeviceFailed (a command failed after its resends).
+// Results: kInstrOk, kInstrFileRead (a file to load cannot be read), kInstrNoMemory, kInstrInternal
+// (the connection or its listeners cannot be made or registered), kInstrParameter (no text, nothing
+// open), kInstrNoInstrument (the named instrument is not there), kInstrSetupFailed (the connection
+// cannot be opened), kInstrDeviceFailed (a command failed after its resends).
 //
 // Threads: the SDK calls the listeners on its own thread; the flags, the event table and the
 // scanned text are guarded by one lock, the connection and the last reply by another. Commands may
@@ -19,6 +19,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 #include "instruments/xds/XdsSdk.h"
 
 #include <chrono>
@@ -31,6 +32,9 @@
 #include <string_view>
 
 namespace hl::xds {
+
+using instr::InstrumentCode;
+using enum instr::InstrumentCode;
 
 struct DtpProfile {
     uint32_t product;    // USB product identifier
@@ -66,37 +70,37 @@ public:
     // ---- Connection ----
     // Opens the instrument (with a serial number, or for the DTP70 its model text, the named
     // one) and registers the listeners for messages, errors and user events in that order.
-    int32_t initialize(std::optional<std::string_view> serial = std::nullopt);
-    // Closes everything; safe at any time and twice. Always kMRDOk.
-    int32_t terminate();
+    InstrumentCode initialize(std::optional<std::string_view> serial = std::nullopt);
+    // Closes everything; safe at any time and twice. Always kInstrOk.
+    InstrumentCode terminate();
     // The same, but the connection is dropped without disconnecting or destroying it through the
     // SDK (the instrument has gone away in the middle of a scan).
-    int32_t terminate2();
-    int32_t reconnectUSB();
+    InstrumentCode terminate2();
+    InstrumentCode reconnectUSB();
     bool isOpen() const;
 
     // ---- Commands ----
-    int32_t sendAndReceive(std::string_view text);
-    int32_t sendAsync(std::string_view text);
+    InstrumentCode sendAndReceive(std::string_view text);
+    InstrumentCode sendAsync(std::string_view text);
     // Two upper-case hexadecimal digits of the value, two of the setting, "CF".
-    int32_t configuration(uint32_t setting, uint32_t value);
+    InstrumentCode configuration(uint32_t setting, uint32_t value);
     static std::string configurationText(uint32_t setting, uint32_t value);
-    int32_t clearErrors();
-    int32_t clearDatabaseRecords();
-    int32_t resetInstrument();
-    int32_t getSerial(std::string& out);
-    int32_t getData(std::string& out);
-    int32_t getScannedIndex(std::string& out);
-    int32_t sendTargetDefinition(std::string& out);
+    InstrumentCode clearErrors();
+    InstrumentCode clearDatabaseRecords();
+    InstrumentCode resetInstrument();
+    InstrumentCode getSerial(std::string& out);
+    InstrumentCode getData(std::string& out);
+    InstrumentCode getScannedIndex(std::string& out);
+    InstrumentCode sendTargetDefinition(std::string& out);
     // "00TS" for -1, "01TS" for 0, else three decimal digits of the line and "01TS".
-    int32_t transmitStrip(int32_t line, std::string& out);
+    InstrumentCode transmitStrip(int32_t line, std::string& out);
     static std::string transmitStripText(int32_t line);
-    int32_t checkUVFilter(uint16_t& uv);
-    int32_t loadTDLFile(const std::filesystem::path& path);
-    int32_t whiteCalibration();
+    InstrumentCode checkUVFilter(uint16_t& uv);
+    InstrumentCode loadTDLFile(const std::filesystem::path& path);
+    InstrumentCode whiteCalibration();
     // "AB" without waiting for a reply, then waits (at most `limit`) for the instrument's button
     // or error notification.
-    int32_t stopScan(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    InstrumentCode stopScan(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The reply of the last exchange.
     std::string lastReply() const;
 
@@ -117,8 +121,8 @@ public:
 
 private:
     class EventListener;
-    int32_t exchange(std::string_view text, std::string* copyOut);
-    int32_t closeLocked(bool throughSdk);
+    InstrumentCode exchange(std::string_view text, std::string* copyOut);
+    InstrumentCode closeLocked(bool throughSdk);
     bool checkListenerInfo(std::string_view key, uint32_t id, uint32_t subClass);
 
     const DtpProfile m_profile;

@@ -2,20 +2,16 @@
 
 #include "foundation/Clock.h"
 #include "instruments/xds/XdsSimulator.h"
-#include "interfaces/MRDResults.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace hl::xds;
-using hl::kMRDDeviceFailed;
-using hl::kMRDNoInstrument;
-using hl::kMRDOk;
 
 class DtpAccessorTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(accessor.initialize(), kMRDOk); }
+    void SetUp() override { ASSERT_EQ(accessor.initialize(), kInstrOk); }
 
     XdsSimulator sim;
     hl::ManualClock clock;
@@ -41,11 +37,11 @@ TEST(DtpAccessorTexts, ConfigurationAndStripCommands) {
 
 TEST_F(DtpAccessorTest, ErrorsAreClearedBeforeEveryCommandButCEAndStripTransfers) {
     std::string reply;
-    ASSERT_EQ(accessor.getSerial(reply), kMRDOk);
+    ASSERT_EQ(accessor.getSerial(reply), kInstrOk);
     EXPECT_EQ(reply, "SIM0000001");
-    ASSERT_EQ(accessor.clearErrors(), kMRDOk);
+    ASSERT_EQ(accessor.clearErrors(), kInstrOk);
     sim.queueReply("00501TS", {kXdsOk, 0, "1\t2\t3\r\n"});
-    ASSERT_EQ(accessor.transmitStrip(5, reply), kMRDOk);
+    ASSERT_EQ(accessor.transmitStrip(5, reply), kInstrOk);
     EXPECT_EQ(reply, "1\t2\t3\r\n");
     EXPECT_EQ(sim.commands(), (std::vector<std::string>{"CE", "SN", "CE", "00501TS"}));
 }
@@ -54,7 +50,7 @@ TEST_F(DtpAccessorTest, AResendRequestIsHonouredAtMostTenTimes) {
     for (int i = 0; i < 3; ++i) {
         sim.queueReply("RI", {kXdsOk, kStatusResend, ""});
     }
-    EXPECT_EQ(accessor.resetInstrument(), kMRDOk);
+    EXPECT_EQ(accessor.resetInstrument(), kInstrOk);
     auto commands = sim.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RI"), 4);
 
@@ -63,14 +59,14 @@ TEST_F(DtpAccessorTest, AResendRequestIsHonouredAtMostTenTimes) {
         sim.queueReply("RI", {kXdsOk, kStatusResend, ""});
     }
     // Still asked to resend after the tenth send: the command has not succeeded.
-    EXPECT_EQ(accessor.resetInstrument(), kMRDDeviceFailed);
+    EXPECT_EQ(accessor.resetInstrument(), kInstrDeviceFailed);
     commands = sim.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RI"), 10);
 }
 
 TEST_F(DtpAccessorTest, AFailedCallIsNotResent) {
     sim.setPresent(false);
-    EXPECT_EQ(accessor.resetInstrument(), kMRDDeviceFailed);
+    EXPECT_EQ(accessor.resetInstrument(), kInstrDeviceFailed);
     const auto commands = sim.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RI"), 1);
 }
@@ -112,7 +108,7 @@ TEST_F(DtpAccessorTest, ScannedTextIsBoundedByTheProfile) {
 
 TEST_F(DtpAccessorTest, StopScanWaitsABoundedTime) {
     const uint64_t before = clock.milliseconds();
-    EXPECT_EQ(accessor.stopScan(std::chrono::seconds(10)), kMRDOk);
+    EXPECT_EQ(accessor.stopScan(std::chrono::seconds(10)), kInstrOk);
     EXPECT_GE(clock.milliseconds() - before, 10000u);
     EXPECT_EQ(sim.commands().back(), "AB");
 }
@@ -121,16 +117,16 @@ TEST(DtpAccessorConnection, TheNamedInstrumentMustBeThere) {
     XdsSimulator sim;
     DtpAccessor accessor(kProfileDTP70, &sim);
     sim.setPresent(false);
-    EXPECT_EQ(accessor.initialize("DTP70"), kMRDNoInstrument);
+    EXPECT_EQ(accessor.initialize("DTP70"), kInstrNoInstrument);
     EXPECT_FALSE(accessor.isOpen());
     sim.setPresent(true);
-    ASSERT_EQ(accessor.initialize("DTP70"), kMRDOk);
+    ASSERT_EQ(accessor.initialize("DTP70"), kInstrOk);
     EXPECT_EQ(sim.listenerCount(), 3u);
     // Gone in the middle of a scan: dropped without talking to the instrument.
     accessor.terminate2();
     EXPECT_EQ(sim.disconnects(), 0);
     EXPECT_EQ(sim.listenerCount(), 0u);
-    ASSERT_EQ(accessor.initialize("DTP70"), kMRDOk);
+    ASSERT_EQ(accessor.initialize("DTP70"), kInstrOk);
     accessor.terminate();
     accessor.terminate();
     EXPECT_EQ(sim.disconnects(), 1);
@@ -139,7 +135,7 @@ TEST(DtpAccessorConnection, TheNamedInstrumentMustBeThere) {
 TEST(DtpAccessorConnection, ListenersFromAnotherThreadAreSafe) {
     XdsSimulator sim;
     DtpAccessor accessor(kProfileDTP20, &sim);
-    ASSERT_EQ(accessor.initialize(), kMRDOk);
+    ASSERT_EQ(accessor.initialize(), kInstrOk);
     std::thread sdk([&] {
         for (int i = 0; i < 2000; ++i) {
             sim.notify({EventType::MessageReceived, 0, 0, std::string("TS")});
