@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<int32_t> values(sets * inks);
     (void)GetGradationParam(&grad, values);
     const Value chartId = MakeChartIdDefDic(*text);
-    if (DescriptionError(chartId) == 0) {
+    if (DescriptionError(chartId).ok()) {
         const CHART_ID_INFO info{1, "001234", "AB12CD34EF", 0};
         ChartIdFacade facade;
         const int32_t rowLength = static_cast<int32_t>(std::max<std::size_t>(1, sets / 4));

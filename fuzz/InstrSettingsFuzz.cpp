@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StringTable localize = {{"Chart_Calib", "Calibration"}};
     Value tiffSettings =
         TiffSettingsFromText(settings, "040120", &localize, "/PlugIns/X.bundle", 0);
-    if (DescriptionError(tiffSettings) != 0) {
+    if (!DescriptionError(tiffSettings).ok()) {
         return 0;
     }
     Value compose = Value::dictionary();

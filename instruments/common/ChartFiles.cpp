@@ -117,22 +117,23 @@ void ReadData(std::optional<std::string_view> text, Value& dic, int32_t& flags,
     }
 }
 
-std::optional<Value> ReadDescriptionFile(const std::filesystem::path& path, int32_t& result,
-                                         const auto& parse) {
+std::optional<Value> ReadDescriptionFile(const std::filesystem::path& path,
+                                         DescriptionResult& result, const auto& parse) {
     std::error_code ec;
     const auto bytes = ReadRegularFile(path, kAnyFileSize, ec);
     if (!bytes) {
-        result = ec == std::errc::no_such_file_or_directory ? kMRDNoInstrument : kMRDParameter;
+        result = {ec == std::errc::no_such_file_or_directory ? kInstrNoInstrument
+                                                             : kInstrParameter};
         return std::nullopt;
     }
     const auto text = DecodeResourceText(*bytes);
     if (!text) {
-        result = kMRDParameter;
+        result = {kInstrParameter};
         return std::nullopt;
     }
     Value dic = parse(*text);
     result = DescriptionError(dic);
-    if (result != 0) {
+    if (!result.ok()) {
         return std::nullopt;
     }
     return dic;
@@ -160,9 +161,20 @@ std::optional<std::string> StringWithoutEncodingFromFile(const std::filesystem::
     return DecodeResourceText(*bytes);
 }
 
-int32_t DescriptionError(const Value& description) {
+DescriptionResult DescriptionError(const Value& description) {
     const Value* err = description.find("ERR");
-    return err != nullptr && err->isInteger() ? static_cast<int32_t>(err->toInt()) : kMRDParameter;
+    if (err == nullptr || !err->isInteger()) {
+        return {kInstrParameter};
+    }
+    const auto value = static_cast<int32_t>(err->toInt());
+    if (value > 0) {
+        return {kInstrChartFault, value};
+    }
+    return {value == 0 ? kInstrOk : InstrumentCodeOf(value)};
+}
+
+int32_t ErrValue(const DescriptionResult& result) {
+    return result.code == kInstrChartFault ? result.detail : ToMRDResult(result.code);
 }
 
 std::optional<std::string> KeywordValue(std::optional<std::string_view> text,
@@ -339,9 +351,10 @@ Value MakeTargetDic(std::optional<std::string_view> text, const StringList& inst
 
 std::optional<Value> MakeTargetDicFromFile(const std::filesystem::path& path,
                                            const StringList* instruments,
-                                           std::string_view displayName, int32_t& result) {
+                                           std::string_view displayName,
+                                           DescriptionResult& result) {
     if (path.empty() || instruments == nullptr) {
-        result = kMRDParameter;
+        result = {kInstrParameter};
         return std::nullopt;
     }
     return ReadDescriptionFile(path, result, [&](const std::string& text) {
@@ -392,9 +405,9 @@ Value MakeTiffGradationDicFromData(std::optional<std::string_view> text) {
 }
 
 std::optional<Value> MakeTiffGradationDicFromFile(const std::filesystem::path& path,
-                                                  int32_t& result) {
+                                                  DescriptionResult& result) {
     if (path.empty()) {
-        result = kMRDParameter;
+        result = {kInstrParameter};
         return std::nullopt;
     }
     return ReadDescriptionFile(

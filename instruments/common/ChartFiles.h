@@ -17,6 +17,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,8 +40,18 @@ std::optional<std::string> DecodeResourceText(std::span<const uint8_t> bytes);
 // regular file) or decoded.
 std::optional<std::string> StringWithoutEncodingFromFile(const std::filesystem::path& path);
 
-// The "ERR" of a description; kMRDParameter when it has none.
-int32_t DescriptionError(const Value& description);
+// A description's "ERR" read as a result: kInstrOk for 0, kInstrChartFault with the detail flags
+// of a positive value, the code of a negative one, kInstrParameter when it has none.
+struct DescriptionResult {
+    InstrumentCode code = kInstrOk;
+    int32_t detail = 0; // kErr* flags, with kInstrChartFault only
+
+    bool ok() const { return code == kInstrOk; }
+};
+DescriptionResult DescriptionError(const Value& description);
+// The result as one integer, the way "ERR" holds it: the detail flags of a chart fault, else the
+// protocol's integer of the code.
+int32_t ErrValue(const DescriptionResult& result);
 
 // Grad.txt: "NUMBER_OF_SETS", "NUMBER_OF_GRAD", "INK_TYPE", "DATA_FORMAT", "NUMBER_OF_INK",
 // "DATA". When NUMBER_OF_GRAD is missing or 0 the reader stops there. No text: every keyword
@@ -55,19 +66,20 @@ Value MakeGradationDic(std::optional<std::string_view> text);
 Value MakeTargetDic(std::optional<std::string_view> text, const StringList& instruments,
                     std::string_view displayName);
 
-// Reads and parses a target file. result: kMRDNoInstrument when the file does not exist,
-// kMRDParameter when it cannot be read or decoded or an argument is missing, else the
-// description's "ERR". The description only when that is 0.
+// Reads and parses a target file. result: kInstrNoInstrument when the file does not exist,
+// kInstrParameter when it cannot be read or decoded or an argument is missing, else the
+// description's "ERR" (DescriptionError). The description only when that is kInstrOk.
 std::optional<Value> MakeTargetDicFromFile(const std::filesystem::path& path,
                                            const StringList* instruments,
-                                           std::string_view displayName, int32_t& result);
+                                           std::string_view displayName, DescriptionResult& result);
 
 // TiffGrad.txt: "NUMBER_OF_OBJECTS", "DATA_FORMAT", "NUMBER_OF_INK" and per object block (from
 // an "OBJECT_INFO" line to the next "END_DATA" line) "OBJSET_DIC<n>" = { "OBJECT_INFO",
 // "COLOR_NUM", "DATA" }. No text: "ERR" kMRDParameter.
 Value MakeTiffGradationDicFromData(std::optional<std::string_view> text);
+// The file read as MakeTargetDicFromFile reads a target file.
 std::optional<Value> MakeTiffGradationDicFromFile(const std::filesystem::path& path,
-                                                  int32_t& result);
+                                                  DescriptionResult& result);
 
 // ChartID.txt: "NUMBER_OF_GRAD", "ADD_LGOROWLENGTH", "ADD_ROW_NUM", "ID_ROW_POS", "ID_COL_POS",
 // "ID_THRESHOLD", "ID_INTERPOLATION", "DATA_FORMAT", "DATA". No text: "ERR" kMRDParameter.

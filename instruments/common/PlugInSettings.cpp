@@ -160,16 +160,16 @@ int32_t OperationModeFromBytes(std::string_view text) {
     return kOperationNormal;
 }
 
-int32_t SetTiffCommonInfo(std::string_view text, std::string_view section, TiffObjectKind kind,
-                          int32_t qhid, Value& description) {
+InstrumentCode SetTiffCommonInfo(std::string_view text, std::string_view section,
+                                 TiffObjectKind kind, int32_t qhid, Value& description) {
     const auto unit = InSection(text, section, "UNNO");
     if (!unit) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     description["objInfoID"] = static_cast<int32_t>(kind);
     description["QHInfoID"] = qhid;
     description["UnitNO"] = LeadingInt(*unit);
-    return kMRDOk;
+    return kInstrOk;
 }
 
 std::optional<Value> SetTiffRectInfo(std::string_view text, std::string_view section,
@@ -178,7 +178,7 @@ std::optional<Value> SetTiffRectInfo(std::string_view text, std::string_view sec
         return std::nullopt;
     }
     Value description = Value::dictionary();
-    if (SetTiffCommonInfo(text, section, TiffObjectKind::RectGrid, qhid, description) != kMRDOk) {
+    if (SetTiffCommonInfo(text, section, TiffObjectKind::RectGrid, qhid, description) != kInstrOk) {
         return std::nullopt;
     }
     static constexpr Key kKeys[] = {
@@ -207,7 +207,7 @@ std::optional<Value> SetTiffTextInfo(std::string_view text, std::string_view sec
         return std::nullopt;
     }
     Value description = Value::dictionary();
-    if (SetTiffCommonInfo(text, section, TiffObjectKind::Text, qhid, description) != kMRDOk) {
+    if (SetTiffCommonInfo(text, section, TiffObjectKind::Text, qhid, description) != kInstrOk) {
         return std::nullopt;
     }
     const auto loid = InSection(text, section, "LOID");
@@ -264,7 +264,7 @@ std::optional<Value> SetTiffReplaceInfo(std::string_view text, std::string_view 
         return std::nullopt;
     }
     Value description = Value::dictionary();
-    if (SetTiffCommonInfo(text, section, TiffObjectKind::Replace, qhid, description) != kMRDOk) {
+    if (SetTiffCommonInfo(text, section, TiffObjectKind::Replace, qhid, description) != kInstrOk) {
         return std::nullopt;
     }
     static constexpr Key kKeys[] = {
@@ -286,7 +286,7 @@ std::optional<Value> SetTiffImageInfo(std::string_view text, std::string_view se
         return std::nullopt;
     }
     Value description = Value::dictionary();
-    if (SetTiffCommonInfo(text, section, TiffObjectKind::Image, qhid, description) != kMRDOk) {
+    if (SetTiffCommonInfo(text, section, TiffObjectKind::Image, qhid, description) != kInstrOk) {
         return std::nullopt;
     }
     static constexpr Key kKeys[] = {

@@ -12,6 +12,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,8 +76,9 @@ Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view
 
 // The builders SetTiffSettingsIni runs per object section; each answers the object's
 // description ("objInfoID", "QHInfoID", "UnitNO" and the kind's keys) or nothing.
-int32_t SetTiffCommonInfo(std::string_view text, std::string_view section, TiffObjectKind kind,
-                          int32_t qhid, Value& description);
+// SetTiffCommonInfo adds the keys every kind has: kInstrOk, kInstrParameter without "UNNO".
+InstrumentCode SetTiffCommonInfo(std::string_view text, std::string_view section,
+                                 TiffObjectKind kind, int32_t qhid, Value& description);
 std::optional<Value> SetTiffRectInfo(std::string_view text, std::string_view section, int32_t qhid);
 std::optional<Value> SetTiffTextInfo(std::string_view text, std::string_view section, int32_t qhid,
                                      std::optional<std::string_view> chartCalibIndex,

@@ -80,13 +80,13 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             Value sample;
             bool uv = false;
             if (!m_demo) {
-                int32_t read = 0;
+                InstrumentCode read = kInstrOk;
                 auto description = ReadMeasurementFile(m_dataPath, read);
                 if (!description) {
-                    return read;
+                    return ToMRDResult(read);
                 }
-                if (const int32_t err = DescriptionError(*description); err != 0) {
-                    return ErrorResult(err, info);
+                if (const DescriptionResult r = DescriptionError(*description); !r.ok()) {
+                    return ErrorResult(ErrValue(r), info);
                 }
                 uv = MeasuredWithUV(*description);
                 sample = std::move(*description);

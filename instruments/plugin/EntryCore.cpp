@@ -134,8 +134,8 @@ int32_t EntryCore::doParameter(mrdplg_info* info) {
         return kMRDOk; // the start-up discovery
     }
     const Value settings = SetSettingsIni(resourcesPath() / "Settings" / "Settings.ini", model);
-    if (const int32_t err = DescriptionError(settings); err != 0) {
-        return err;
+    if (const DescriptionResult r = DescriptionError(settings); !r.ok()) {
+        return ErrValue(r);
     }
     const std::string base(settings.textAt("BaseModelName"));
     if (!IsSafePathComponent(base) || !IsFolder(resourcesPath() / base)) {
@@ -163,8 +163,8 @@ int32_t EntryCore::prepareChart(mrdplg_info* info) {
     }
     const Value settings = SetSettingsIni(resourcesPath() / "Settings" / "Settings.ini",
                                           FieldText(info->m_szModelName));
-    if (const int32_t err = DescriptionError(settings); err != 0) {
-        return err;
+    if (const DescriptionResult r = DescriptionError(settings); !r.ok()) {
+        return ErrValue(r);
     }
     info->m_lPrintSize = static_cast<int32_t>(settings.intAt("PrintSize"));
     m_baseModel = std::string(settings.textAt("BaseModelName"));
@@ -176,8 +176,8 @@ int32_t EntryCore::prepareChart(mrdplg_info* info) {
     m_resourcePath = baseModelFolder() / index;
 
     const Value printerModel = SetPrinterModelIni(baseModelFolder() / "PrinterModel.ini");
-    if (const int32_t err = DescriptionError(printerModel); err != 0) {
-        return err;
+    if (const DescriptionResult r = DescriptionError(printerModel); !r.ok()) {
+        return ErrValue(r);
     }
     const auto logo = NonZeroNumbers(printerModel.find("LogoPos"), 2);
     const auto rect = NonZeroNumbers(printerModel.find("TextRect"), 4);
@@ -197,8 +197,8 @@ int32_t EntryCore::prepareChart(mrdplg_info* info) {
         return kMRDNoInstrument;
     }
     m_gradation = MakeGradationDic(ViewOf(StringWithoutEncodingFromFile(grad)));
-    if (const int32_t err = DescriptionError(m_gradation); err != 0) {
-        return ErrorResult(err, info);
+    if (const DescriptionResult r = DescriptionError(m_gradation); !r.ok()) {
+        return ErrorResult(ErrValue(r), info);
     }
     m_paramTotal = static_cast<int32_t>(m_gradation.intAt("NUMBER_OF_SETS"));
     m_inkNum = static_cast<int32_t>(m_gradation.intAt("NUMBER_OF_INK"));
@@ -222,11 +222,11 @@ int32_t EntryCore::prepareChart(mrdplg_info* info) {
 }
 
 int32_t EntryCore::makeTargetDicWithUv(bool uv) {
-    int32_t result = 0;
+    DescriptionResult result;
     auto target = MakeTargetDicFromFile(m_resourcePath / (uv ? "Target_UV.txt" : "Target.txt"),
                                         &m_profile.instruments, m_profile.displayName, result);
-    if (result != 0) {
-        return result;
+    if (!result.ok()) {
+        return ErrValue(result);
     }
     if (!target) {
         return kMRDParameter;
@@ -237,10 +237,10 @@ int32_t EntryCore::makeTargetDicWithUv(bool uv) {
 
 int32_t EntryCore::compose(mrdplg_info* info, const Value& target, const Value& gradation) {
     SDataHeader* header = info->m_pTiffDataHeader;
-    int32_t result = 0;
+    DescriptionResult result;
     auto tiffGrad = MakeTiffGradationDicFromFile(baseModelFolder() / "TiffGrad.txt", result);
-    if (result != 0) {
-        return ErrorResult(result, info);
+    if (!result.ok()) {
+        return ErrorResult(ErrValue(result), info);
     }
     if (!tiffGrad) {
         return kMRDParameter;
@@ -248,8 +248,8 @@ int32_t EntryCore::compose(mrdplg_info* info, const Value& target, const Value& 
     const std::string chartIndex = FieldText(info->m_szSelCalibIndex);
     Value settings = SetTiffSettingsIni(baseModelFolder() / "TiffSettings.ini", chartIndex,
                                         &m_localize, m_bundlePath, info->m_lChartUseType);
-    if (const int32_t err = DescriptionError(settings); err != 0) {
-        return err;
+    if (const DescriptionResult r = DescriptionError(settings); !r.ok()) {
+        return ErrValue(r);
     }
     Value input = Value::dictionary();
     input["TiffInFilePath"] = picturePath().string();
@@ -283,8 +283,8 @@ int32_t EntryCore::chartIdInitialize(const mrdplg_info& info) {
         return kMRDNoInstrument;
     }
     const Value def = MakeChartIdDefDic(ViewOf(StringWithoutEncodingFromFile(file)));
-    if (const int32_t err = DescriptionError(def); err != 0) {
-        return err;
+    if (const DescriptionResult r = DescriptionError(def); !r.ok()) {
+        return ErrValue(r);
     }
     const CHART_ID_INFO id = ChartIdInfoOf(info);
     return ToMRDResult(m_chartId.chartIdInitialize(

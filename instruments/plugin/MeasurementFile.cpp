@@ -21,13 +21,14 @@ Value DescribeMeasurement(std::span<const uint8_t> bytes) {
                          kMeasurementDisplayName);
 }
 
-std::optional<Value> ReadMeasurementFile(const std::filesystem::path& path, int32_t& result) {
+std::optional<Value> ReadMeasurementFile(const std::filesystem::path& path,
+                                         InstrumentCode& result) {
     const auto bytes = ReadRegularFile(path, kMaxMeasurementFile);
     if (!bytes) {
-        result = kMRDFileRead;
+        result = kInstrFileRead;
         return std::nullopt;
     }
-    result = 0;
+    result = kInstrOk;
     return DescribeMeasurement(*bytes);
 }
 

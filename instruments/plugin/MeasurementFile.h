@@ -9,6 +9,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
+#include "instruments/common/InstrumentError.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,9 +28,9 @@ const StringList& MeasurementInstruments();
 // The description of a measurement file's bytes ("ERR" as the target reader sets it).
 Value DescribeMeasurement(std::span<const uint8_t> bytes);
 
-// The description of the file; nothing (result kMRDFileRead) when it cannot be read or is larger
-// than kMaxMeasurementFile.
-std::optional<Value> ReadMeasurementFile(const std::filesystem::path& path, int32_t& result);
+// The description of the file; nothing (result kInstrFileRead) when it cannot be read or is
+// larger than kMaxMeasurementFile.
+std::optional<Value> ReadMeasurementFile(const std::filesystem::path& path, InstrumentCode& result);
 
 // Whether the description says it was measured with a UV filter.
 bool MeasuredWithUV(const Value& description);

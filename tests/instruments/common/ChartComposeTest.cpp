@@ -38,7 +38,7 @@ Value TargetOf(int32_t sets, int32_t rowLength, const std::string& userDefine = 
         parts.rows.push_back(std::to_string(p + 1) + " 50 0 0");
     }
     Value target = MakeTargetDic(parts.Text(), {"DTP20"}, "Eye-One");
-    EXPECT_EQ(DescriptionError(target), 0);
+    EXPECT_EQ(ErrValue(DescriptionError(target)), 0);
     if (!userDefine.empty()) {
         target["UserDefine"] = userDefine;
     }
@@ -104,9 +104,9 @@ protected:
         Value input = Value::dictionary();
         input["TiffSettingDic"] =
             SetTiffSettingsIni(dir / "TiffSettings.ini", "040120", &localize, kBundle, 0);
-        EXPECT_EQ(DescriptionError(input["TiffSettingDic"]), 0);
+        EXPECT_EQ(ErrValue(DescriptionError(input["TiffSettingDic"])), 0);
         input["TiffGradDic"] = MakeTiffGradationDicFromData(tiffGrad);
-        EXPECT_EQ(DescriptionError(input["TiffGradDic"]), 0);
+        EXPECT_EQ(ErrValue(DescriptionError(input["TiffGradDic"])), 0);
         input["GradDic"] = MakeGradationDic(test::GradText(sets, 4));
         input["TargetDic"] = std::move(target);
         input["TiffInFilePath"] = "/charts/i1.tif";

@@ -19,7 +19,40 @@ using test::TargetParts;
 const StringList kDTP20 = {"DTP20"};
 
 int32_t Err(const Value& dic) {
-    return DescriptionError(dic);
+    return ErrValue(DescriptionError(dic));
+}
+
+TEST(DescriptionResult, ErrReadsAsACodeOrAsDetailFlags) {
+    struct Case {
+        const char* name;
+        Value err; // null: no "ERR"
+        InstrumentCode code;
+        int32_t detail;
+    };
+    const Case cases[] = {
+        {"complete", Value(0), kInstrOk, 0},
+        {"detail flags", Value(kErrData | kErrInkType), kInstrChartFault, kErrData | kErrInkType},
+        {"result code", Value(kMRDNoInstrument), kInstrNoInstrument, 0},
+        {"no such result", Value(-3), kInstrInternal, 0},
+        {"no ERR", Value(), kInstrParameter, 0},
+        {"ERR not a number", Value("0"), kInstrParameter, 0},
+    };
+    for (const Case& c : cases) {
+        Value dic = Value::dictionary();
+        if (!c.err.isNull()) {
+            dic["ERR"] = c.err;
+        }
+        const DescriptionResult r = DescriptionError(dic);
+        EXPECT_EQ(ToMRDResult(r.code), ToMRDResult(c.code)) << c.name;
+        EXPECT_EQ(r.detail, c.detail) << c.name;
+        EXPECT_EQ(r.ok(), c.code == kInstrOk) << c.name;
+    }
+    // What the readers write reads back as it was written.
+    for (const int32_t err : {0, kErrRowLength, kMRDParameter, kMRDNoInstrument}) {
+        Value dic = Value::dictionary();
+        dic["ERR"] = err;
+        EXPECT_EQ(ErrValue(DescriptionError(dic)), err);
+    }
 }
 
 std::string Bare(std::string text) {
@@ -251,15 +284,15 @@ TEST(ResourceText, DecodingFallsBackToShiftJisThenMacRoman) {
 
 TEST(TargetFile, FileWrapperCodes) {
     test::ScratchDir dir;
-    int32_t result = 1;
+    DescriptionResult result{kInstrInternal};
     EXPECT_FALSE(MakeTargetDicFromFile(dir / "Target.txt", &kDTP20, kDisplayNameDTP20, result));
-    EXPECT_EQ(result, kMRDNoInstrument);
+    EXPECT_EQ(result.code, kInstrNoInstrument);
     EXPECT_FALSE(MakeTargetDicFromFile(dir / "Target.txt", nullptr, kDisplayNameDTP20, result));
-    EXPECT_EQ(result, kMRDParameter);
+    EXPECT_EQ(result.code, kInstrParameter);
 
     test::WriteFileText(dir / "Target.txt", TargetParts().Text());
     const auto dic = MakeTargetDicFromFile(dir / "Target.txt", &kDTP20, kDisplayNameDTP20, result);
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(result.ok());
     ASSERT_TRUE(dic);
     EXPECT_EQ(dic->find("NUMBER_OF_SETS")->toInt(), 3);
 
@@ -267,10 +300,12 @@ TEST(TargetFile, FileWrapperCodes) {
     faulty.rowLength.clear();
     test::WriteFileText(dir / "Target.txt", faulty.Text());
     EXPECT_FALSE(MakeTargetDicFromFile(dir / "Target.txt", &kDTP20, kDisplayNameDTP20, result));
-    EXPECT_EQ(result, kErrRowLength);
+    EXPECT_EQ(result.code, kInstrChartFault);
+    EXPECT_EQ(result.detail, kErrRowLength);
+    EXPECT_EQ(ErrValue(result), kErrRowLength);
 
     EXPECT_FALSE(MakeTiffGradationDicFromFile(dir / "TiffGrad.txt", result));
-    EXPECT_EQ(result, kMRDNoInstrument);
+    EXPECT_EQ(result.code, kInstrNoInstrument);
 }
 
 TEST(TargetIdText, ReportedTextBecomesTargetIdItems) {

@@ -82,7 +82,7 @@ std::string ChartIdText(int32_t levels, int32_t addRowLength, int32_t addRows, i
 
 CHART_ID_DEF Def(const std::string& text) {
     const Value dic = MakeChartIdDefDic(text);
-    EXPECT_EQ(DescriptionError(dic), 0);
+    EXPECT_EQ(ErrValue(DescriptionError(dic)), 0);
     return MakeChartIdDef(dic).value();
 }
 

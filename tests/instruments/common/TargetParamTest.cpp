@@ -51,7 +51,7 @@ TEST(TargetParam, LabColumnsAreMappedByName) {
                  {"lab_a XYZ_X lab_l lab_b", "-20.25 0.1 50.5 30"}};
     for (const auto& c : cases) {
         const Value target = Target(c.format, {c.row, c.row, c.row});
-        ASSERT_EQ(DescriptionError(target), 0) << c.format;
+        ASSERT_EQ(ErrValue(DescriptionError(target)), 0) << c.format;
         std::vector<double> lab(9);
         ASSERT_EQ(GetTargetParam(&target, lab), kInstrOk) << c.format;
         EXPECT_DOUBLE_EQ(lab[6], 50.5) << c.format;
@@ -93,7 +93,7 @@ TEST(TargetParam, StripColoursAreTruncatedColourIds) {
     TargetParts parts;
     parts.colorId = ReplaceString(parts.colorId, 0, "1 55.2 -37.1 -50.3", "1 94.6 0.4 -2.7");
     const Value target = MakeTargetDic(parts.Text(), {"DTP20"}, kDisplayNameDTP20);
-    ASSERT_EQ(DescriptionError(target), 0);
+    ASSERT_EQ(ErrValue(DescriptionError(target)), 0);
 
     const Value texts = Get_Lab_Param(&target, "1x9");
     ASSERT_EQ(texts.size(), 6U); // "x" reads as 0, 9 has no row

@@ -63,7 +63,7 @@ protected:
     // Line L's strip with the target values (+ delta on L*), as read while connected.
     std::string stripText(int line, double delta = 0.0, bool header = true) const {
         const fs::path target = bundle / "Resources/MIRAL QM04/040110/Target.txt";
-        int32_t result = 0;
+        instr::DescriptionResult result;
         const StringList names{"DTP20"};
         auto dic = instr::MakeTargetDicFromFile(target, &names, instr::kDisplayNameDTP20, result);
         std::vector<double> lab(102 * 3);

@@ -31,7 +31,7 @@ Value Describe(const std::string& text) {
 
 TEST(MeasurementFile, LabColumnsAreFoundByName) {
     const Value d = Describe(File("Lab_B SAMPLE_ID lab_a LAB_L", {"-3 1 2.5 50", "4 2 -1 60.25"}));
-    ASSERT_EQ(DescriptionError(d), 0);
+    ASSERT_EQ(ErrValue(DescriptionError(d)), 0);
     EXPECT_TRUE(MeasuredWithUV(d));
     std::vector<double> lab(6);
     ASSERT_EQ(MeasuredLab(d, 2, lab), 0);
@@ -54,11 +54,12 @@ TEST(MeasurementFile, TheFileIsBounded) {
     test::ScratchDir scratch;
     const auto big = scratch / "big.txt";
     test::WriteFileText(big, std::string(kMaxMeasurementFile + 1, ' '));
-    int32_t result = 0;
+    InstrumentCode result = kInstrOk;
     EXPECT_FALSE(ReadMeasurementFile(big, result));
-    EXPECT_EQ(result, kMRDFileRead);
+    EXPECT_EQ(result, kInstrFileRead);
+    result = kInstrOk;
     EXPECT_FALSE(ReadMeasurementFile(scratch.path(), result)); // a folder
-    EXPECT_EQ(result, kMRDFileRead);
+    EXPECT_EQ(result, kInstrFileRead);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ const fs::path kGenerated = HL_INSTRUMENT_RESOURCES_DIR;
 const fs::path kDefinitions = HL_PRINTER_DEFINITIONS_DIR;
 
 int32_t Err(const Value& v) {
-    return DescriptionError(v);
+    return ErrValue(DescriptionError(v));
 }
 
 StringTable Localize(const fs::path& root) {
@@ -94,9 +94,9 @@ TEST(InstrResources, EveryFileReadsComplete) {
             const Value chartId =
                 MakeChartIdDefDic(StringWithoutEncodingFromFile(folder / "ChartID.txt"));
             EXPECT_EQ(Err(chartId), 0);
-            int32_t result = 1;
+            DescriptionResult result{kInstrInternal};
             EXPECT_TRUE(MakeTiffGradationDicFromFile(folder / "TiffGrad.txt", result));
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(ErrValue(result), 0);
             for (int32_t use : {0, 1}) {
                 EXPECT_EQ(Err(SetTiffSettingsIni(folder / "TiffSettings.ini", "040120", &localize,
                                                  kGenerated / plugIn.bundle, use)),
@@ -118,7 +118,7 @@ TEST(InstrResources, EveryFileReadsComplete) {
                     const StringList names = {plugIn.instrumentation};
                     const auto target = MakeTargetDicFromFile(folder / index / file, &names,
                                                               plugIn.displayName, result);
-                    ASSERT_EQ(result, 0) << index << " " << file;
+                    ASSERT_EQ(ErrValue(result), 0) << index << " " << file;
                     EXPECT_EQ(target->find("NUMBER_OF_SETS")->toInt(),
                               grad.find("NUMBER_OF_SETS")->toInt());
                     EXPECT_EQ(target->find("Filter")->toText(),
@@ -143,7 +143,7 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
             const fs::path folder = root / model.name;
             const std::string& index = model.baseIndexes.front();
             const StringList names = {plugIn.instrumentation};
-            int32_t result = 1;
+            DescriptionResult result;
             Value target = *MakeTargetDicFromFile(folder / index / "Target.txt", &names,
                                                   plugIn.displayName, result);
             ChartIdFacade facade;
@@ -201,7 +201,7 @@ TEST(InstrResources, GeneratedChartDraws) {
     const std::string& index = model->baseIndexes.front();
     const StringTable localize = Localize(root);
     const StringList names = {plugIn.instrumentation};
-    int32_t result = 1;
+    DescriptionResult result;
     Value input = Value::dictionary();
     input["TargetDic"] =
         *MakeTargetDicFromFile(folder / index / "Target.txt", &names, plugIn.displayName, result);
