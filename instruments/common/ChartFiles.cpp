@@ -365,7 +365,7 @@ std::optional<Value> MakeTargetDicFromFile(const std::filesystem::path& path,
 Value MakeTiffGradationDicFromData(std::optional<std::string_view> text) {
     Value dic = Value::dictionary();
     if (!text) {
-        dic["ERR"] = kMRDParameter;
+        dic["ERR"] = ToMRDResult(kInstrParameter);
         return dic;
     }
     int32_t flags = kErrNumberOfObjects;
@@ -417,7 +417,7 @@ std::optional<Value> MakeTiffGradationDicFromFile(const std::filesystem::path& p
 Value MakeChartIdDefDic(std::optional<std::string_view> text) {
     Value dic = Value::dictionary();
     if (!text) {
-        dic["ERR"] = kMRDParameter;
+        dic["ERR"] = ToMRDResult(kInstrParameter);
         return dic;
     }
     int32_t flags = kErrNumberOfGrad;

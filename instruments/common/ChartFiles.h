@@ -12,8 +12,8 @@
 // Every reader answers a keyed description (a dictionary value): integers, texts and tables
 // (arrays of rows, each an array of token texts) under the keys named below, and "ERR": 0 when
 // the file is complete, a positive set of detail flags (kErr* of InstrumentCodes.h) or a negative
-// result code. A reader never stops on a fault, except where noted; callers use a description
-// only when its "ERR" is 0.
+// result code (DescriptionError reads it). A reader never stops on a fault, except where noted;
+// callers use a description only when its "ERR" is 0.
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
@@ -75,14 +75,14 @@ std::optional<Value> MakeTargetDicFromFile(const std::filesystem::path& path,
 
 // TiffGrad.txt: "NUMBER_OF_OBJECTS", "DATA_FORMAT", "NUMBER_OF_INK" and per object block (from
 // an "OBJECT_INFO" line to the next "END_DATA" line) "OBJSET_DIC<n>" = { "OBJECT_INFO",
-// "COLOR_NUM", "DATA" }. No text: "ERR" kMRDParameter.
+// "COLOR_NUM", "DATA" }. No text: "ERR" kInstrParameter.
 Value MakeTiffGradationDicFromData(std::optional<std::string_view> text);
 // The file read as MakeTargetDicFromFile reads a target file.
 std::optional<Value> MakeTiffGradationDicFromFile(const std::filesystem::path& path,
                                                   DescriptionResult& result);
 
 // ChartID.txt: "NUMBER_OF_GRAD", "ADD_LGOROWLENGTH", "ADD_ROW_NUM", "ID_ROW_POS", "ID_COL_POS",
-// "ID_THRESHOLD", "ID_INTERPOLATION", "DATA_FORMAT", "DATA". No text: "ERR" kMRDParameter.
+// "ID_THRESHOLD", "ID_INTERPOLATION", "DATA_FORMAT", "DATA". No text: "ERR" kInstrParameter.
 Value MakeChartIdDefDic(std::optional<std::string_view> text);
 
 // The target-ID text of a strip reader ("Name: value" lines; spaces are removed first):

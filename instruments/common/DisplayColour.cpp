@@ -27,18 +27,18 @@ uint16_t Cut(double v) {
 
 constexpr double kLabScale = 255.996;
 
-int32_t Match(std::span<float> colours, int32_t count, Profile display) {
+InstrumentCode Match(std::span<float> colours, int32_t count, Profile display) {
     if (count < 1 || colours.size() / 3 < static_cast<std::size_t>(count) || !display) {
-        return -1;
+        return kInstrParameter;
     }
     Profile lab(cmsCreateLab4Profile(cmsD50_xyY()));
     if (!lab) {
-        return -1;
+        return kInstrInternal;
     }
     Transform transform(cmsCreateTransform(lab.get(), TYPE_Lab_DBL, display.get(), TYPE_RGB_16,
                                            INTENT_PERCEPTUAL, 0));
     if (!transform) {
-        return -1;
+        return kInstrInternal;
     }
     const auto n = static_cast<std::size_t>(count);
     std::vector<double> lab16(n * 3);
@@ -52,7 +52,7 @@ int32_t Match(std::span<float> colours, int32_t count, Profile display) {
     for (std::size_t i = 0; i < n * 3; ++i) {
         colours[i] = static_cast<float>(rgb[i] / 65535.0);
     }
-    return 0;
+    return kInstrOk;
 }
 
 } // namespace
@@ -68,14 +68,14 @@ std::array<double, 3> DecodeLab16(const std::array<uint16_t, 3>& encoded) {
             encoded[2] * kLabScale / 65535.0 - 128.0};
 }
 
-int32_t CreateColorMatchedImage(std::span<float> colours, int32_t count) {
+InstrumentCode CreateColorMatchedImage(std::span<float> colours, int32_t count) {
     return Match(colours, count, Profile(cmsCreate_sRGBProfile()));
 }
 
-int32_t CreateColorMatchedImage(std::span<float> colours, int32_t count,
-                                std::span<const uint8_t> displayProfile) {
+InstrumentCode CreateColorMatchedImage(std::span<float> colours, int32_t count,
+                                       std::span<const uint8_t> displayProfile) {
     if (displayProfile.empty()) {
-        return -1;
+        return kInstrParameter;
     }
     return Match(colours, count,
                  Profile(cmsOpenProfileFromMem(

@@ -7,6 +7,8 @@
 // On the way the colours take a fixed 16-bit encoding of L*a*b* (EncodeLab16), so that what is
 // shown keeps the precision the windows have always shown.
 
+#include "instruments/common/InstrumentError.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -20,11 +22,12 @@ std::array<uint16_t, 3> EncodeLab16(float l, float a, float b);
 std::array<double, 3> DecodeLab16(const std::array<uint16_t, 3>& encoded);
 
 // colours: count x 3 floats, L*, a*, b* in, red, green, blue (0 to 1) out, in the same places.
-// 0, or -1 (colours unchanged) when the colours are missing or too few, or the conversion
-// cannot be set up.
-int32_t CreateColorMatchedImage(std::span<float> colours, int32_t count);
-// The same with the display profile given as ICC bytes; an empty or unreadable profile fails.
-int32_t CreateColorMatchedImage(std::span<float> colours, int32_t count,
-                                std::span<const uint8_t> displayProfile);
+// kInstrOk; the colours stay unchanged with kInstrParameter when they are missing or too few,
+// and with kInstrInternal when the conversion cannot be set up.
+InstrumentCode CreateColorMatchedImage(std::span<float> colours, int32_t count);
+// The same with the display profile given as ICC bytes; an empty or unreadable profile is
+// kInstrParameter.
+InstrumentCode CreateColorMatchedImage(std::span<float> colours, int32_t count,
+                                       std::span<const uint8_t> displayProfile);
 
 } // namespace hl::instr

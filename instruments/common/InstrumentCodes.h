@@ -1,10 +1,12 @@
 #pragma once
 
-// Detail flags of a faulty chart description; the result codes are in interfaces/MRDResults.h.
+// Detail flags of a faulty chart description; the family's result codes are in
+// InstrumentError.h (the host's integers in interfaces/MRDResults.h).
 //
 // A reader of chart files reports a fault through the "ERR" entry of its
 // description: 0 complete, a positive set of detail flags (handed to the application in
-// m_lErrDetail with kMRDChartFault), or a negative result code.
+// m_lErrDetail with kMRDChartFault), or a negative result code. DescriptionError (ChartFiles.h)
+// reads it as kInstrChartFault with the flags, or as the code.
 
 #include "interfaces/MRDResults.h"
 

@@ -12,9 +12,10 @@ namespace {
 
 constexpr std::string_view kEq = "=";
 
-Value Failure(int32_t code) {
+// A description holding only its "ERR" (the protocol's integer of the code).
+Value Failure(InstrumentCode code) {
     Value dic = Value::dictionary();
-    dic["ERR"] = code;
+    dic["ERR"] = ToMRDResult(code);
     return dic;
 }
 
@@ -64,38 +65,38 @@ std::optional<std::string> Localized(const StringTable& table, std::string_view 
 
 Value SetSettingsIni(const std::filesystem::path& path, std::string_view modelName) {
     if (path.empty() || modelName.empty()) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     const auto text = StringWithoutEncodingFromFile(path);
     if (!text) {
-        return Failure(kMRDNoInstrument);
+        return Failure(kInstrNoInstrument);
     }
     return SettingsFromText(*text, modelName);
 }
 
 Value SettingsFromText(std::string_view text, std::string_view modelName) {
     if (modelName.empty()) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     const auto printSize = InSection(text, modelName, "PrintSize");
     const auto baseModel = InSection(text, modelName, "BaseModelName");
     if (!printSize || !baseModel) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     Value dic = Value::dictionary();
     dic["PrintSize"] = LeadingInt(*printSize);
     dic["BaseModelName"] = *baseModel;
-    dic["ERR"] = kMRDOk;
+    dic["ERR"] = ToMRDResult(kInstrOk);
     return dic;
 }
 
 Value SetPrinterModelIni(const std::filesystem::path& path) {
     if (path.empty()) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     const auto text = StringWithoutEncodingFromFile(path);
     if (!text) {
-        return Failure(kMRDNoInstrument);
+        return Failure(kInstrNoInstrument);
     }
     return PrinterModelFromText(*text);
 }
@@ -104,7 +105,7 @@ Value PrinterModelFromText(std::string_view text) {
     const auto logo = GetArrayFromCSV(ViewOf(InFile(text, "LogoPos")), ",");
     const auto rect = GetArrayFromCSV(ViewOf(InFile(text, "TextRect")), ",");
     if (!logo || !rect) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     Value dic = Value::dictionary();
     const auto list = [](const StringList& items) {
@@ -131,7 +132,7 @@ Value PrinterModelFromText(std::string_view text) {
     };
     dic["TopMargin"] = margin("Top");
     dic["LeftMargin"] = margin("Left");
-    dic["ERR"] = kMRDOk;
+    dic["ERR"] = ToMRDResult(kInstrOk);
     return dic;
 }
 
@@ -306,11 +307,11 @@ Value SetTiffSettingsIni(const std::filesystem::path& path,
                          const StringTable* localize, const std::filesystem::path& bundlePath,
                          int32_t chartUseType) {
     if (path.empty()) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     const auto text = StringWithoutEncodingFromFile(path);
     if (!text) {
-        return Failure(kMRDNoInstrument);
+        return Failure(kInstrNoInstrument);
     }
     return TiffSettingsFromText(*text, chartCalibIndex, localize, bundlePath, chartUseType);
 }
@@ -320,7 +321,7 @@ Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view
                            int32_t chartUseType) {
     const auto noif = InFile(text, "NOIF");
     if (!noif) {
-        return Failure(kMRDParameter);
+        return Failure(kInstrParameter);
     }
     const int32_t count = LeadingInt(*noif);
     Value infos = Value::array();
@@ -330,7 +331,7 @@ Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view
         const auto kind = InSection(text, section, "IFNO");
         const auto qhidText = InSection(text, section, "QHID");
         if (!kind || !qhidText) {
-            return Failure(kMRDParameter);
+            return Failure(kInstrParameter);
         }
         const int32_t qhid = LeadingInt(*qhidText);
         std::optional<Value> description;
@@ -358,7 +359,7 @@ Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view
             break;
         }
         if (!description) {
-            return Failure(kMRDParameter);
+            return Failure(kInstrParameter);
         }
         infos.append(std::move(*description));
     }
@@ -366,7 +367,7 @@ Value TiffSettingsFromText(std::string_view text, std::optional<std::string_view
     dic["NoObjectInfo"] = count;
     dic["InfoDicArray"] = std::move(infos);
     dic["RepCountDic"] = std::move(repCount);
-    dic["ERR"] = kMRDOk;
+    dic["ERR"] = ToMRDResult(kInstrOk);
     return dic;
 }
 

@@ -7,8 +7,8 @@
 //
 // INI text with CR LF line ends: "[Section]" headers found whatever their letter case (the first
 // place where the name and "]" stand), "Key=value" lines whose key stands directly before the
-// equals sign. Each reader answers a dictionary whose "ERR" is 0 or a negative result code
-// (kMRDParameter, kMRDNoInstrument); on failure it holds "ERR" only.
+// equals sign. Each reader answers a dictionary whose "ERR" (read with DescriptionError) is 0 or
+// the protocol's integer of kInstrParameter or kInstrNoInstrument; on failure it holds "ERR" only.
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
@@ -39,8 +39,8 @@ inline constexpr int32_t kOperationNormal = 0;
 inline constexpr int32_t kOperationDemo = 1;
 inline constexpr int32_t kOperationDemoStoredStrips = 2;
 
-// The model's section of Settings.ini: "PrintSize", "BaseModelName". kMRDParameter for an
-// empty path or model, or a section without either key; kMRDNoInstrument when the file is missing
+// The model's section of Settings.ini: "PrintSize", "BaseModelName". kInstrParameter for an
+// empty path or model, or a section without either key; kInstrNoInstrument when the file is missing
 // or undecodable.
 Value SetSettingsIni(const std::filesystem::path& path, std::string_view modelName);
 
@@ -59,7 +59,7 @@ int32_t GetOperationMode(const std::filesystem::path& bundlePath);
 // (needed by a chart-ID text), localize the plug-in's text table (key -> text; a key it lacks
 // stands for itself), bundlePath the plug-in's bundle (image objects name "Testchart.tif" or, for
 // a confirmation chart (chartUseType not 0), "Checkchart.tif" in the Resources folder beside it).
-// Any fault: "ERR" kMRDParameter (kMRDNoInstrument for a missing or undecodable file).
+// Any fault: "ERR" kInstrParameter (kInstrNoInstrument for a missing or undecodable file).
 Value SetTiffSettingsIni(const std::filesystem::path& path,
                          std::optional<std::string_view> chartCalibIndex,
                          const StringTable* localize, const std::filesystem::path& bundlePath,

@@ -84,7 +84,7 @@ bool ColorTableView::setPrintLab(const float* lab, int count) {
         return false;
     }
     std::vector<float> colours(lab, lab + static_cast<std::ptrdiff_t>(count) * 3);
-    if (count > 0 && CreateColorMatchedImage(colours, count) != 0) {
+    if (count > 0 && CreateColorMatchedImage(colours, count) != kInstrOk) {
         return false;
     }
     std::copy(colours.begin(), colours.end(), m_fpDisplayLab.begin());
@@ -100,7 +100,7 @@ bool ColorTableView::setLab(const double* lab, const int32_t* status, int count)
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = static_cast<float>(lab[i]);
     }
-    if (count > 0 && CreateColorMatchedImage(colours, count) != 0) {
+    if (count > 0 && CreateColorMatchedImage(colours, count) != kInstrOk) {
         return false;
     }
     std::copy(colours.begin(), colours.end(), m_fpDisplayRGB.begin());

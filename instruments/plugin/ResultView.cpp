@@ -97,12 +97,12 @@ void ResultView::setLab(const double* lab, const int32_t* status, int count,
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = static_cast<float>(lab[i]);
     }
-    if (count > 0 && CreateColorMatchedImage(colours, count) == 0) {
+    if (count > 0 && CreateColorMatchedImage(colours, count) == kInstrOk) {
         std::copy(colours.begin(), colours.end(), m_displayRGB.begin());
     }
     if (reference != nullptr && m_nNeedTarget == 1) {
         std::vector<float> ref(reference, reference + static_cast<std::size_t>(count) * 3);
-        if (count > 0 && CreateColorMatchedImage(ref, count) == 0) {
+        if (count > 0 && CreateColorMatchedImage(ref, count) == kInstrOk) {
             std::copy(ref.begin(), ref.end(), m_displayLab.begin());
         }
     }

@@ -107,7 +107,7 @@ bool StripView::convertInto(std::vector<float>& buffer, const double* lab, int c
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = static_cast<float>(lab[i]);
     }
-    if (count > 0 && CreateColorMatchedImage(colours, count) != 0) {
+    if (count > 0 && CreateColorMatchedImage(colours, count) != kInstrOk) {
         return false;
     }
     std::copy(colours.begin(), colours.end(), buffer.begin());

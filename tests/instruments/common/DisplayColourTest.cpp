@@ -36,7 +36,7 @@ TEST(DisplayColours, LabBecomesSrgb) {
                                   0.0F,   0.0F,  0.0F,  // black
                                   53.2F,  80.1F, 67.2F, // sRGB red
                                   50.0F,  0.0F,  0.0F}; // a neutral grey
-    ASSERT_EQ(CreateColorMatchedImage(colours, 5), 0);
+    ASSERT_EQ(CreateColorMatchedImage(colours, 5), kInstrOk);
     for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(colours[i], 1.0F, 0.01F) << i;
     }
@@ -52,10 +52,10 @@ TEST(DisplayColours, LabBecomesSrgb) {
 
 TEST(DisplayColours, WithoutADisplayProfileTheColoursStay) {
     std::vector<float> colours = {50.0F, 10.0F, -10.0F};
-    EXPECT_EQ(CreateColorMatchedImage(colours, 1, std::span<const uint8_t>()), -1);
+    EXPECT_EQ(CreateColorMatchedImage(colours, 1, std::span<const uint8_t>()), kInstrParameter);
     const uint8_t garbage[] = {1, 2, 3, 4};
-    EXPECT_EQ(CreateColorMatchedImage(colours, 1, garbage), -1);
-    EXPECT_EQ(CreateColorMatchedImage(colours, 2), -1); // fewer colours than the count
+    EXPECT_EQ(CreateColorMatchedImage(colours, 1, garbage), kInstrParameter);
+    EXPECT_EQ(CreateColorMatchedImage(colours, 2), kInstrParameter); // fewer colours than the count
     EXPECT_EQ(colours, (std::vector<float>{50.0F, 10.0F, -10.0F}));
 
     // A display profile given as ICC bytes is used.
@@ -66,7 +66,7 @@ TEST(DisplayColours, WithoutADisplayProfileTheColoursStay) {
     ASSERT_TRUE(cmsSaveProfileToMem(srgb, bytes.data(), &size));
     cmsCloseProfile(srgb);
     std::vector<float> white = {100.0F, 0.0F, 0.0F};
-    ASSERT_EQ(CreateColorMatchedImage(white, 1, bytes), 0);
+    ASSERT_EQ(CreateColorMatchedImage(white, 1, bytes), kInstrOk);
     EXPECT_NEAR(white[0], 1.0F, 0.01F);
 }
 
