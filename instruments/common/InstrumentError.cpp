@@ -1,5 +1,7 @@
 #include "InstrumentError.h"
 
+#include "foundation/ErrorCategory.h"
+
 namespace hl::instr {
 
 namespace {
@@ -31,7 +33,7 @@ constexpr Row kTable[] = {
 // A value outside the enumeration.
 constexpr Row kUnknown{kInstrInternal, kMRDInternal, "unknown instrument result"};
 
-const Row& rowOf(InstrumentCode code) {
+const Row& rowOf(InstrumentCode code) noexcept {
     for (const Row& row : kTable) {
         if (row.code == code) {
             return row;
@@ -40,18 +42,14 @@ const Row& rowOf(InstrumentCode code) {
     return kUnknown;
 }
 
-class InstrumentCategoryImpl final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "instrument"; }
-    std::string message(int value) const override {
-        return rowOf(static_cast<InstrumentCode>(value)).message;
-    }
-};
+const char* DescribeInstrumentCode(InstrumentCode code) noexcept {
+    return rowOf(code).message;
+}
 
 } // namespace
 
 const std::error_category& InstrumentCategory() noexcept {
-    static const InstrumentCategoryImpl category;
+    static const EnumCategory<InstrumentCode> category("instrument", DescribeInstrumentCode);
     return category;
 }
 

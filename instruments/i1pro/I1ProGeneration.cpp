@@ -6,6 +6,8 @@
 
 namespace hl::i1pro {
 
+using enum instr::InstrumentCode;
+
 namespace {
 
 std::mutex g_queryMutex; // one generation query at a time
@@ -17,16 +19,16 @@ Fn Symbol(void* library, const char* name) {
 
 } // namespace
 
-int32_t CI1Pro2::Initialize(const std::filesystem::path& library) {
+instr::InstrumentCode CI1Pro2::Initialize(const std::filesystem::path& library) {
     if (m_library != nullptr) {
-        return 0;
+        return kInstrOk;
     }
     if (library.empty()) {
-        return 1;
+        return kInstrNoInstrument;
     }
     m_library = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_library == nullptr) {
-        return 1;
+        return kInstrNoInstrument;
     }
     m_getDevices = Symbol<I1_GetDevicesFn>(m_library, "I1_GetDevices");
     m_openDevice = Symbol<I1_OpenDeviceFn>(m_library, "I1_OpenDevice");
@@ -35,9 +37,9 @@ int32_t CI1Pro2::Initialize(const std::filesystem::path& library) {
     if (m_getDevices == nullptr || m_openDevice == nullptr || m_getOption == nullptr ||
         m_closeDevice == nullptr) {
         Terminate();
-        return 1;
+        return kInstrNoInstrument;
     }
-    return 0;
+    return kInstrOk;
 }
 
 uint32_t CI1Pro2::GetDevice() {
@@ -93,7 +95,7 @@ std::filesystem::path I1ProLibraryPath(const Locations& locations) {
 uint32_t i1Pro2_GetDevice(const Locations& locations) {
     std::lock_guard lock(g_queryMutex);
     CI1Pro2 framework;
-    if (framework.Initialize(I1ProLibraryPath(locations)) != 0) {
+    if (framework.Initialize(I1ProLibraryPath(locations)) != kInstrOk) {
         return kGenerationI1Pro;
     }
     const uint32_t generation = framework.GetDevice();

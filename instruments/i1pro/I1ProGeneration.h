@@ -7,6 +7,7 @@
 // cannot be answered the answer is the older generation, so a failed query never widens the range.
 
 #include "foundation/Locations.h"
+#include "instruments/common/InstrumentError.h"
 #include "interfaces/I1ProLibrary.h"
 
 #include <cstdint>
@@ -27,10 +28,10 @@ public:
     CI1Pro2(const CI1Pro2&) = delete;
     CI1Pro2& operator=(const CI1Pro2&) = delete;
 
-    // 0 when the library is loaded with its functions (also when it was loaded already); 1, with
-    // nothing loaded, when it cannot be loaded or lacks "I1_OpenDevice", "I1_GetOption" or
-    // "I1_CloseDevice".
-    int32_t Initialize(const std::filesystem::path& library);
+    // kInstrOk when the library is loaded with its functions (also when it was loaded already);
+    // kInstrNoInstrument, with nothing loaded, when it cannot be loaded or lacks "I1_OpenDevice",
+    // "I1_GetOption" or "I1_CloseDevice".
+    instr::InstrumentCode Initialize(const std::filesystem::path& library);
     // The first device's generation by its "HWRevision"; kGenerationI1Pro when there is no device
     // or it cannot be opened or asked. An opened device is closed again.
     uint32_t GetDevice();

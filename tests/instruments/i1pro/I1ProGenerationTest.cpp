@@ -48,7 +48,7 @@ TEST(I1ProGeneration, NoLibraryAnswersTheFirstGeneration) {
 
 TEST(I1ProGeneration, ALibraryWithoutTheFunctionsIsNotUsed) {
     CI1Pro2 framework;
-    EXPECT_EQ(framework.Initialize("libc.so.6"), 1);
+    EXPECT_EQ(framework.Initialize("libc.so.6"), instr::kInstrNoInstrument);
     EXPECT_FALSE(framework.loaded());
     EXPECT_EQ(framework.GetDevice(), kGenerationI1Pro);
 }
@@ -79,9 +79,9 @@ TEST_F(I1ProGenerationTest, AnswersByTheHeadsRevision) {
 
 TEST_F(I1ProGenerationTest, InitializeAndTerminate) {
     CI1Pro2 framework;
-    ASSERT_EQ(framework.Initialize(HL_I1PRO_LIBRARY), 0);
+    ASSERT_EQ(framework.Initialize(HL_I1PRO_LIBRARY), instr::kInstrOk);
     EXPECT_TRUE(framework.loaded());
-    EXPECT_EQ(framework.Initialize("/nonexistent.so"), 0); // already loaded
+    EXPECT_EQ(framework.Initialize("/nonexistent.so"), instr::kInstrOk); // already loaded
     m_script(1, I1PRO_OK, I1PRO_OK, "E");
     EXPECT_EQ(framework.GetDevice(), kGenerationI1Pro2);
     framework.Terminate();
