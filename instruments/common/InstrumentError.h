@@ -4,15 +4,16 @@
 // instrument protocol (interfaces/MRDResults.h).
 //
 // Inside the instrument framework (chart files, settings, chart composition, chart identification,
-// target parameters) an operation that can fail answers an InstrumentCode. Each enumerator has the
-// value of the protocol result it stands for, so a code written into a description's "ERR" or shown
-// in a log reads as it always did; still, only the boundary turns a code into an integer, and only
-// through ToMRDResult: the plug-in entries (EntryCore, ForwardingEntry, ChartScanEntry and each
-// device's entry class) when they answer the host. InstrumentCodeOf reads an integer that comes in
-// (a chart-block helper's result, a description's negative "ERR") back into a code.
+// target parameters, display colours), the strip readers' accessor and the i1Pro loader, an
+// operation that can fail answers an InstrumentCode. Each enumerator has the value of the protocol
+// result it stands for, so a code written into a description's "ERR" or shown in a log reads as it
+// always did; still, a code becomes an integer only through ToMRDResult, where it is handed to the
+// host: in the entry core (EntryCore) and the device entries. InstrumentCodeOf reads an integer
+// that comes in (a chart-block helper's result, a description's negative "ERR") back into a code.
 //
 // Detail flags of a faulty chart (kErr* of InstrumentCodes.h) are not codes: they travel beside
-// kInstrChartFault and kInstrMeasureFault, in the record's m_lErrDetail.
+// kInstrChartFault and kInstrMeasureFault (DescriptionResult of ChartFiles.h), and reach the host
+// in the record's m_lErrDetail.
 //
 // A new instrument plug-in includes this header for its errors.
 
