@@ -72,9 +72,8 @@ Dtp20Entry::~Dtp20Entry() {
 int32_t Dtp20Entry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
     return CatchAll(
         [&] {
-            const int32_t result = m_core.init(host, bundlePath);
-            if (result != kMRDOk) {
-                return result;
+            if (const InstrumentCode r = m_core.init(host, bundlePath); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             return buildSheet() ? kMRDOk : kMRDNoInstrument;
         },
@@ -82,11 +81,11 @@ int32_t Dtp20Entry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
 }
 
 int32_t Dtp20Entry::DoParameter(mrdplg_info* info) {
-    return CatchAll([&] { return m_core.doParameter(info); }, kMRDInternal);
+    return CatchAll([&] { return ToMRDResult(m_core.doParameter(info)); }, kMRDInternal);
 }
 
 int32_t Dtp20Entry::makeTargetDicWithUv(bool uv) {
-    return m_core.makeTargetDicWithUv(uv);
+    return ErrValue(m_core.makeTargetDicWithUv(uv));
 }
 
 int32_t Dtp20Entry::getChartID(const mrdplg_info& info) {
@@ -109,8 +108,8 @@ int32_t Dtp20Entry::getChartID(const mrdplg_info& info) {
 int32_t Dtp20Entry::DoPrepare(mrdplg_info* info) {
     return CatchAll(
         [&]() -> int32_t {
-            if (const int32_t r = m_core.prepareChart(info); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = m_core.prepareChart(info); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             const int32_t mode = m_core.operationMode();
             m_demoMode = mode == kOperationDemo || mode == kOperationDemoStoredStrips ? mode : 0;
@@ -126,7 +125,7 @@ int32_t Dtp20Entry::DoPrepare(mrdplg_info* info) {
             if (info->m_pTiffDataHeader == nullptr) {
                 return kMRDOk;
             }
-            return m_core.compose(info, m_core.target(), m_core.gradation());
+            return ToMRDResult(m_core.compose(info, m_core.target(), m_core.gradation()));
         },
         kMRDInternal);
 }
@@ -159,7 +158,7 @@ int32_t Dtp20Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
         white(m_lidLab, static_cast<std::size_t>(m_paramY) * kLineIdPatches);
         white(m_lidLabSample, static_cast<std::size_t>(m_paramY) * kLineIdPatches);
     }
-    if (const int32_t r = m_core.fillOwnBuffers(nullptr); r != kMRDOk) {
+    if (const InstrumentCode r = m_core.fillOwnBuffers(nullptr); r != kInstrOk) {
         return kErrData;
     }
     std::lock_guard lock(m_bufferMutex);
@@ -339,13 +338,13 @@ int32_t Dtp20Entry::DoGetData(mrdplg_info* info) {
             if (measured.empty()) {
                 return kMRDParameter;
             }
-            return m_core.handOver(info, measured, m_uvMachine);
+            return ToMRDResult(m_core.handOver(info, measured, m_uvMachine));
         },
         kMRDInternal);
 }
 
 int32_t Dtp20Entry::DoFinish(mrdplg_info*) {
-    return CatchAll([&] { return m_core.finish(); }, kMRDInternal);
+    return CatchAll([&] { return ToMRDResult(m_core.finish()); }, kMRDInternal);
 }
 
 // ---------------------------------------------------------------- the sheet

@@ -253,14 +253,14 @@ void Dtp70Entry::calibInterval() {
 }
 
 int32_t Dtp70Entry::prepareForCalibStart(bool uv) {
-    if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
-        return r;
+    if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
+        return ErrValue(r);
     }
     if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
         return r;
     }
     initLabParam(m_paramTotalChartID);
-    return m_core.fillOwnBuffers(nullptr) == kMRDOk ? kMRDOk : kErrNumberOfSets;
+    return m_core.fillOwnBuffers(nullptr) == kInstrOk ? kMRDOk : kErrNumberOfSets;
 }
 
 void Dtp70Entry::initLabParam(int32_t patches) {

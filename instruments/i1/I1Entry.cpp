@@ -144,8 +144,8 @@ void I1Entry::closeInstrument() {
 }
 
 int32_t I1Entry::prepareForCalibStart(bool uv) {
-    if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
-        return r;
+    if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
+        return ErrValue(r);
     }
     if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
         return r;
@@ -158,12 +158,12 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
         m_returnParam[i * 3 + 2] = 1.0;
     }
     m_patchStatus.assign(n, kPatchOpen);
-    if (const int32_t r = m_core.fillOwnBuffers(nullptr); r != kMRDOk) {
-        return r;
+    if (const InstrumentCode r = m_core.fillOwnBuffers(nullptr); r != kInstrOk) {
+        return ToMRDResult(r);
     }
     m_targetWhole.assign(n * 3, 0.0);
-    if (const int32_t r = m_core.chartIdTargetData(m_targetWhole); r != kMRDOk) {
-        return r;
+    if (const InstrumentCode r = m_core.chartIdTargetData(m_targetWhole); r != kInstrOk) {
+        return ToMRDResult(r);
     }
     m_displayLab.assign(m_targetWhole.begin(), m_targetWhole.end());
     m_samples.assign(static_cast<std::size_t>(m_paramX), eyeone::Lab{});
@@ -415,7 +415,7 @@ void I1Entry::setLineScanState() {
 }
 
 void I1Entry::colorTableOK() {
-    if (m_core.chartIdCheckLine(m_returnParam) != 0 &&
+    if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
         AlertYesNoDefaultNo("OPE0003", &m_core.localize(), nullptr) == 1) {
         endSheet(kSheetCancel);
         return;
@@ -457,10 +457,11 @@ int32_t I1Entry::DoGetData(mrdplg_info* info) {
                 return kMRDParameter;
             }
             std::vector<double> own(static_cast<std::size_t>(m_core.paramTotal()) * 3, 0.0);
-            if (const int32_t r = m_core.chartIdSampleData(m_returnParam, own); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = m_core.chartIdSampleData(m_returnParam, own);
+                r != kInstrOk) {
+                return ToMRDResult(r);
             }
-            return m_core.handOver(info, own, m_uvMachine);
+            return ToMRDResult(m_core.handOver(info, own, m_uvMachine));
         },
         kMRDInternal);
 }

@@ -91,8 +91,8 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
                 uv = MeasuredWithUV(*description);
                 sample = std::move(*description);
             }
-            if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
-                return ErrorResult(r, info);
+            if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
+                return ErrorResult(ErrValue(r), info);
             }
             int32_t rowLength = 0;
             const int32_t sets = m_core.chartIdNumOfSets(rowLength);
@@ -101,19 +101,19 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             }
             m_returnParam.assign(static_cast<std::size_t>(sets) * 3, 0.0);
             m_patchStatus.assign(static_cast<std::size_t>(sets), 1);
-            if (const int32_t r = m_core.fillOwnBuffers(info); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = m_core.fillOwnBuffers(info); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             std::vector<double> expected(static_cast<std::size_t>(sets) * 3, 0.0);
-            if (const int32_t r = m_core.chartIdTargetData(expected); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = m_core.chartIdTargetData(expected); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             if (m_demo) {
                 m_returnParam = expected;
             } else if (const int32_t r = MeasuredLab(sample, sets, m_returnParam); r != 0) {
                 return ErrorResult(r, info);
             }
-            if (m_core.chartIdCheckLine(m_returnParam) != 0 &&
+            if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
                 AlertYesNoDefaultNo("OPE0001", &m_core.localize(), nullptr) == 1) {
                 return kMRDCancelled;
             }
@@ -135,10 +135,11 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
                 return kMRDCancelled;
             }
             std::vector<double> own(static_cast<std::size_t>(m_core.paramTotal()) * 3, 0.0);
-            if (const int32_t r = m_core.chartIdSampleData(m_returnParam, own); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = m_core.chartIdSampleData(m_returnParam, own);
+                r != kInstrOk) {
+                return ToMRDResult(r);
             }
-            return m_core.handOver(info, own, uv);
+            return ToMRDResult(m_core.handOver(info, own, uv));
         },
         kMRDInternal);
 }

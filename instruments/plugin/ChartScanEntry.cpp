@@ -55,8 +55,8 @@ int32_t ChartScanEntry::startMeasurement() {
 }
 
 int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank) {
-    if (const int32_t r = m_core.makeTargetDicWithUv(uv); r != kMRDOk) {
-        return r;
+    if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
+        return ErrValue(r);
     }
     const auto n = static_cast<std::size_t>(m_paramTotalChartID);
     m_returnParam.resize(n * 3);
@@ -64,7 +64,7 @@ int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3
         std::copy(blank.begin(), blank.end(), m_returnParam.begin() + static_cast<long>(i * 3));
     }
     m_patchStatus.assign(n, 1);
-    return m_core.fillOwnBuffers(nullptr);
+    return ToMRDResult(m_core.fillOwnBuffers(nullptr));
 }
 
 void ChartScanEntry::rearm() {
@@ -205,13 +205,13 @@ int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* inf
                          std::vector<double>& measured, std::vector<int32_t>& status) {
     const auto sets = static_cast<std::size_t>(review.sets);
     std::vector<double> expected(sets * 3, 0.0);
-    if (const int32_t r = core.chartIdTargetData(expected); r != kMRDOk) {
-        return r;
+    if (const InstrumentCode r = core.chartIdTargetData(expected); r != kInstrOk) {
+        return ToMRDResult(r);
     }
     if (review.demo) {
         measured = expected; // demonstration measurements equal the targets
     }
-    if (core.chartIdCheckLine(measured) != 0 &&
+    if (core.chartIdCheckLine(measured) != kInstrOk &&
         AlertYesNoDefaultNo(review.idQuestionKey, &core.localize(), nullptr) == 1) {
         return kMRDCancelled;
     }
@@ -228,10 +228,10 @@ int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* inf
         return kMRDCancelled;
     }
     std::vector<double> own(static_cast<std::size_t>(core.paramTotal()) * 3, 0.0);
-    if (const int32_t r = core.chartIdSampleData(measured, own); r != kMRDOk) {
-        return r;
+    if (const InstrumentCode r = core.chartIdSampleData(measured, own); r != kInstrOk) {
+        return ToMRDResult(r);
     }
-    return core.handOver(info, own, review.uv);
+    return ToMRDResult(core.handOver(info, own, review.uv));
 }
 
 int32_t ChartScanEntry::DoGetData(mrdplg_info* info) {

@@ -88,14 +88,19 @@ void MarkFarPatches(std::span<const double> expected, std::span<const double> me
     }
 }
 
-int32_t ErrorResult(int32_t err, mrdplg_info* info) {
-    if (err <= 0) {
-        return err;
-    }
+InstrumentCode ChartFault(int32_t flags, mrdplg_info* info) {
     if (info != nullptr) {
-        info->m_lErrDetail = err;
+        info->m_lErrDetail = flags;
     }
-    return kMRDChartFault;
+    return kInstrChartFault;
+}
+
+InstrumentCode ChartFault(const DescriptionResult& result, mrdplg_info* info) {
+    return result.code == kInstrChartFault ? ChartFault(result.detail, info) : result.code;
+}
+
+int32_t ErrorResult(int32_t err, mrdplg_info* info) {
+    return err <= 0 ? err : ToMRDResult(ChartFault(err, info));
 }
 
 EntryCore::EntryCore(DeviceProfile profile) : m_profile(std::move(profile)) {}
@@ -104,49 +109,49 @@ EntryCore::~EntryCore() {
     std::free(m_block);
 }
 
-int32_t EntryCore::init(MRDHost* host, const char* bundlePath) {
+InstrumentCode EntryCore::init(MRDHost* host, const char* bundlePath) {
     if (host == nullptr || bundlePath == nullptr || bundlePath[0] == '\0') {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     m_host = host;
     m_bundlePath = bundlePath;
     const fs::path localize = resourcesPath() / "Settings" / "Localize.ini";
     if (!IsFile(localize)) {
-        return kMRDNoInstrument;
+        return kInstrNoInstrument;
     }
     const auto table = GetDictionary(ViewOf(StringWithoutEncodingFromFile(localize)), "=");
     if (!table) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     m_localize = *table;
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t EntryCore::doParameter(mrdplg_info* info) {
+InstrumentCode EntryCore::doParameter(mrdplg_info* info) {
     if (info == nullptr || info->m_usVersion != kMRDVersion) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     std::memcpy(&info->m_lPlugID, kMRDPlugMagic, sizeof kMRDPlugMagic);
     CopyTextField(info->m_szMenuItem, m_profile.menuItem);
     info->m_bControl = m_profile.control;
     const std::string model = FieldText(info->m_szModelName);
     if (model.empty()) {
-        return kMRDOk; // the start-up discovery
+        return kInstrOk; // the start-up discovery
     }
     const Value settings = SetSettingsIni(resourcesPath() / "Settings" / "Settings.ini", model);
     if (const DescriptionResult r = DescriptionError(settings); !r.ok()) {
-        return ErrValue(r);
+        return r.code;
     }
     const std::string base(settings.textAt("BaseModelName"));
     if (!IsSafePathComponent(base) || !IsFolder(resourcesPath() / base)) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     SUPPORT_CALIB_TABLE* table = info->m_pSupportCalibTable;
     if (table == nullptr) {
-        return kMRDOk;
+        return kInstrOk;
     }
     if (table->m_pEntries == nullptr) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     for (uint16_t i = 0; i < table->m_usCount; ++i) {
         SUPPORT_CALIB_ENTRY& entry = table->m_pEntries[i];
@@ -154,61 +159,61 @@ int32_t EntryCore::doParameter(mrdplg_info* info) {
         entry.m_usFlag =
             IsSafePathComponent(index) && IsFolder(resourcesPath() / base / index) ? 1 : 0;
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t EntryCore::prepareChart(mrdplg_info* info) {
+InstrumentCode EntryCore::prepareChart(mrdplg_info* info) {
     if (info == nullptr) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const Value settings = SetSettingsIni(resourcesPath() / "Settings" / "Settings.ini",
                                           FieldText(info->m_szModelName));
     if (const DescriptionResult r = DescriptionError(settings); !r.ok()) {
-        return ErrValue(r);
+        return r.code;
     }
     info->m_lPrintSize = static_cast<int32_t>(settings.intAt("PrintSize"));
     m_baseModel = std::string(settings.textAt("BaseModelName"));
     m_operationMode = GetOperationMode(m_bundlePath);
     const std::string index = FieldText(info->m_szCalibIndex);
     if (!IsSafePathComponent(m_baseModel) || !IsSafePathComponent(index)) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     m_resourcePath = baseModelFolder() / index;
 
     const Value printerModel = SetPrinterModelIni(baseModelFolder() / "PrinterModel.ini");
     if (const DescriptionResult r = DescriptionError(printerModel); !r.ok()) {
-        return ErrValue(r);
+        return r.code;
     }
     const auto logo = NonZeroNumbers(printerModel.find("LogoPos"), 2);
     const auto rect = NonZeroNumbers(printerModel.find("TextRect"), 4);
     if (!logo || !rect) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     m_threshold = printerModel.realAt(info->m_lChartUseType == 0 ? "CalibRange" : "ConfirmRange");
 
     if (!IsFile(picturePath())) {
-        return kMRDNoInstrument;
+        return kInstrNoInstrument;
     }
     if (!CopyWholeTextField(info->m_szChart, picturePath().string())) {
-        return kMRDParameter; // a cut path would name another file
+        return kInstrParameter; // a cut path would name another file
     }
     const fs::path grad = m_resourcePath / "Grad.txt";
     if (!IsFile(grad)) {
-        return kMRDNoInstrument;
+        return kInstrNoInstrument;
     }
     m_gradation = MakeGradationDic(ViewOf(StringWithoutEncodingFromFile(grad)));
     if (const DescriptionResult r = DescriptionError(m_gradation); !r.ok()) {
-        return ErrorResult(ErrValue(r), info);
+        return ChartFault(r, info);
     }
     m_paramTotal = static_cast<int32_t>(m_gradation.intAt("NUMBER_OF_SETS"));
     m_inkNum = static_cast<int32_t>(m_gradation.intAt("NUMBER_OF_INK"));
     m_inkType = static_cast<int32_t>(m_gradation.intAt("INK_TYPE"));
     if (m_paramTotal < 1) {
-        return ErrorResult(kErrNumberOfSets, info);
+        return ChartFault(kErrNumberOfSets, info);
     }
     // The host's gradation array holds the ink count of the ink type per patch.
     if (m_inkNum != MRDInkCount(m_inkType)) {
-        return ErrorResult(kErrInkType, info);
+        return ChartFault(kErrInkType, info);
     }
     info->m_lInkType = m_inkType;
     info->m_lNumOfSets = m_paramTotal;
@@ -218,38 +223,38 @@ int32_t EntryCore::prepareChart(mrdplg_info* info) {
     info->m_usBackColor = m_backColor;
     info->m_ulTopMargin = static_cast<uint32_t>(printerModel.intAt("TopMargin"));
     info->m_ulLeftMargin = static_cast<uint32_t>(printerModel.intAt("LeftMargin"));
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t EntryCore::makeTargetDicWithUv(bool uv) {
+DescriptionResult EntryCore::makeTargetDicWithUv(bool uv) {
     DescriptionResult result;
     auto target = MakeTargetDicFromFile(m_resourcePath / (uv ? "Target_UV.txt" : "Target.txt"),
                                         &m_profile.instruments, m_profile.displayName, result);
     if (!result.ok()) {
-        return ErrValue(result);
+        return result;
     }
     if (!target) {
-        return kMRDParameter;
+        return {kInstrParameter};
     }
     m_target = std::move(*target);
-    return kMRDOk;
+    return {kInstrOk};
 }
 
-int32_t EntryCore::compose(mrdplg_info* info, const Value& target, const Value& gradation) {
+InstrumentCode EntryCore::compose(mrdplg_info* info, const Value& target, const Value& gradation) {
     SDataHeader* header = info->m_pTiffDataHeader;
     DescriptionResult result;
     auto tiffGrad = MakeTiffGradationDicFromFile(baseModelFolder() / "TiffGrad.txt", result);
     if (!result.ok()) {
-        return ErrorResult(ErrValue(result), info);
+        return ChartFault(result, info);
     }
     if (!tiffGrad) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const std::string chartIndex = FieldText(info->m_szSelCalibIndex);
     Value settings = SetTiffSettingsIni(baseModelFolder() / "TiffSettings.ini", chartIndex,
                                         &m_localize, m_bundlePath, info->m_lChartUseType);
     if (const DescriptionResult r = DescriptionError(settings); !r.ok()) {
-        return ErrValue(r);
+        return r.code;
     }
     Value input = Value::dictionary();
     input["TiffInFilePath"] = picturePath().string();
@@ -258,37 +263,37 @@ int32_t EntryCore::compose(mrdplg_info* info, const Value& target, const Value& 
     input["TiffGradDic"] = std::move(*tiffGrad);
     input["TiffSettingDic"] = std::move(settings);
     if (const InstrumentCode made = MakeTiffParameter(header, &input); made != kInstrOk) {
-        return ToMRDResult(made);
+        return made;
     }
     if (header->m_ulDataSize == 0 || header->m_pucData == nullptr) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     std::free(m_block);
     m_block = header->m_pucData;
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t EntryCore::finish() {
+InstrumentCode EntryCore::finish() {
     std::free(m_block);
     m_block = nullptr;
     m_chartId.chartIdTerminate();
-    return kMRDOk;
+    return kInstrOk;
 }
 
 // ---------------------------------------------------------------- chart-ID line
 
-int32_t EntryCore::chartIdInitialize(const mrdplg_info& info) {
+DescriptionResult EntryCore::chartIdInitialize(const mrdplg_info& info) {
     const fs::path file = baseModelFolder() / "ChartID.txt";
     if (!IsFile(file)) {
-        return kMRDNoInstrument;
+        return {kInstrNoInstrument};
     }
     const Value def = MakeChartIdDefDic(ViewOf(StringWithoutEncodingFromFile(file)));
     if (const DescriptionResult r = DescriptionError(def); !r.ok()) {
-        return ErrValue(r);
+        return r;
     }
     const CHART_ID_INFO id = ChartIdInfoOf(info);
-    return ToMRDResult(m_chartId.chartIdInitialize(
-        &id, &def, m_paramTotal, static_cast<int32_t>(m_target.intAt("LGOROWLENGTH"))));
+    return {m_chartId.chartIdInitialize(&id, &def, m_paramTotal,
+                                        static_cast<int32_t>(m_target.intAt("LGOROWLENGTH")))};
 }
 
 int32_t EntryCore::chartIdNumOfSets(int32_t& rowLength) const {
@@ -296,24 +301,22 @@ int32_t EntryCore::chartIdNumOfSets(int32_t& rowLength) const {
     return m_chartId.chartIdGetNumOfSets(m_paramTotal, rowLength);
 }
 
-std::optional<Value> EntryCore::chartIdGradData(int32_t numOfSets, int32_t& result) {
+std::optional<Value> EntryCore::chartIdGradData(int32_t numOfSets, InstrumentCode& result) {
     if (numOfSets < m_paramTotal || m_inkNum < 1) {
-        result = kMRDParameter;
+        result = kInstrParameter;
         return std::nullopt;
     }
     std::vector<int32_t> buffer(static_cast<std::size_t>(numOfSets) * m_inkNum, 0);
     if (GetGradationParam(&m_gradation, std::span(buffer).first(
                                             static_cast<std::size_t>(m_paramTotal) * m_inkNum)) !=
         kInstrOk) {
-        result = kMRDParameter;
+        result = kInstrParameter;
         return std::nullopt;
     }
-    InstrumentCode code = kInstrOk;
-    auto rows = m_chartId.chartIdSetGradData(m_inkNum, buffer, &code);
-    result = ToMRDResult(code);
-    if (result != kMRDOk || !rows) {
-        if (result == kMRDOk) {
-            result = kMRDParameter;
+    auto rows = m_chartId.chartIdSetGradData(m_inkNum, buffer, &result);
+    if (result != kInstrOk || !rows) {
+        if (result == kInstrOk) {
+            result = kInstrParameter;
         }
         return std::nullopt;
     }
@@ -322,27 +325,28 @@ std::optional<Value> EntryCore::chartIdGradData(int32_t numOfSets, int32_t& resu
     return gradation;
 }
 
-int32_t EntryCore::chartIdTargetData(std::span<double> out) {
-    return ToMRDResult(m_chartId.chartIdSetTargetData(m_targetBuffer, out));
+InstrumentCode EntryCore::chartIdTargetData(std::span<double> out) {
+    return m_chartId.chartIdSetTargetData(m_targetBuffer, out);
 }
 
-int32_t EntryCore::chartIdSampleData(std::span<const double> measured, std::span<double> out) {
-    return ToMRDResult(m_chartId.chartIdGetSampleData(measured, out));
+InstrumentCode EntryCore::chartIdSampleData(std::span<const double> measured,
+                                            std::span<double> out) {
+    return m_chartId.chartIdGetSampleData(measured, out);
 }
 
-int32_t EntryCore::chartIdCheckLine(std::span<const double> measured) {
-    return ToMRDResult(m_chartId.chartIdCheckIdLineFromChart(measured));
+InstrumentCode EntryCore::chartIdCheckLine(std::span<const double> measured) {
+    return m_chartId.chartIdCheckIdLineFromChart(measured);
 }
 
-int32_t EntryCore::composeWithIdLine(mrdplg_info* info) {
+InstrumentCode EntryCore::composeWithIdLine(mrdplg_info* info) {
     int32_t rowLength = 0;
     const int32_t sets = chartIdNumOfSets(rowLength);
     if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
-    int32_t result = 0;
+    InstrumentCode result = kInstrOk;
     auto gradation = chartIdGradData(sets, result);
-    if (result != 0) {
+    if (result != kInstrOk) {
         return result;
     }
     Value target = Value::dictionary();
@@ -351,43 +355,43 @@ int32_t EntryCore::composeWithIdLine(mrdplg_info* info) {
     return compose(info, target, *gradation);
 }
 
-int32_t EntryCore::prepareWithIdLine(mrdplg_info* info, bool uv) {
-    if (const int32_t r = prepareChart(info); r != kMRDOk) {
+InstrumentCode EntryCore::prepareWithIdLine(mrdplg_info* info, bool uv) {
+    if (const InstrumentCode r = prepareChart(info); r != kInstrOk) {
         return r;
     }
     if (info->m_lInkSet == -1) {
-        return kMRDOk;
+        return kInstrOk;
     }
-    if (const int32_t r = makeTargetDicWithUv(uv); r != kMRDOk) {
-        return ErrorResult(r, info);
+    if (const DescriptionResult r = makeTargetDicWithUv(uv); !r.ok()) {
+        return ChartFault(r, info);
     }
-    if (const int32_t r = chartIdInitialize(*info); r != kMRDOk) {
-        return ErrorResult(r, info);
+    if (const DescriptionResult r = chartIdInitialize(*info); !r.ok()) {
+        return ChartFault(r, info);
     }
     if (info->m_pTiffDataHeader == nullptr) {
-        return kMRDOk;
+        return kInstrOk;
     }
     return composeWithIdLine(info);
 }
 
 // ---------------------------------------------------------------- buffers
 
-int32_t EntryCore::fillOwnBuffers(mrdplg_info* info) {
+InstrumentCode EntryCore::fillOwnBuffers(mrdplg_info* info) {
     if (!RowsAre(m_gradation, m_paramTotal, m_inkNum) || !RowsAre(m_target, m_paramTotal, 0)) {
-        return ErrorResult(kErrNumberOfSets, info);
+        return ChartFault(kErrNumberOfSets, info);
     }
     m_gradBuffer.assign(static_cast<std::size_t>(m_paramTotal) * m_inkNum, 0);
     m_targetBuffer.assign(static_cast<std::size_t>(m_paramTotal) * 3, 0.0);
     if (GetGradationParam(&m_gradation, m_gradBuffer) != kInstrOk ||
         GetTargetParam(&m_target, m_targetBuffer) != kInstrOk) {
-        return ErrorResult(kErrData, info);
+        return ChartFault(kErrData, info);
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
-int32_t EntryCore::handOver(mrdplg_info* info, std::span<const double> sampleLab, bool uv) {
+InstrumentCode EntryCore::handOver(mrdplg_info* info, std::span<const double> sampleLab, bool uv) {
     if (info == nullptr) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     const MRDMeasTable& table = info->m_stMeasTable;
     const std::size_t sets = static_cast<std::size_t>(m_paramTotal);
@@ -395,17 +399,17 @@ int32_t EntryCore::handOver(mrdplg_info* info, std::span<const double> sampleLab
         table.m_pdSampleLab == nullptr || m_paramTotal < 1 ||
         m_gradBuffer.size() != sets * m_inkNum || m_targetBuffer.size() != sets * 3 ||
         sampleLab.size() < sets * 3 || info->m_lNumOfSets != m_paramTotal) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     // The host sized m_pnGrad by the ink count of the record's ink type.
     if (m_inkNum != MRDInkCount(info->m_lInkType)) {
-        return ErrorResult(kErrInkType, info);
+        return ChartFault(kErrInkType, info);
     }
     std::copy(m_gradBuffer.begin(), m_gradBuffer.end(), table.m_pnGrad);
     std::copy(m_targetBuffer.begin(), m_targetBuffer.end(), table.m_pdTargetLab);
     std::copy_n(sampleLab.begin(), sets * 3, table.m_pdSampleLab);
     info->m_usMeasFilter = uv ? 2 : 1;
-    return kMRDOk;
+    return kInstrOk;
 }
 
 } // namespace hl::instr

@@ -11,13 +11,18 @@
 //   <BaseModelName>/{PrinterModel.ini, TiffSettings.ini, TiffGrad.txt, ChartID.txt, <picture>},
 //   <BaseModelName>/<calibration index>/{Grad.txt, Target.txt, Target_UV.txt}.
 //
-// Faults of a chart description travel as "ERR" codes: a negative one is a result code; a
-// positive one is a set of detail flags, handed to the host in m_lErrDetail with kMRDChartFault
-// (ErrorResult).
+// Every step answers InstrumentCode (InstrumentError.h); a chart fault's detail flags go to the
+// record's m_lErrDetail as the fault is found (ChartFault), and the steps that have no record to
+// hand (makeTargetDicWithUv, chartIdInitialize) answer a DescriptionResult carrying them. The
+// entries turn a code into the host's integer with ToMRDResult; their own results still travel as
+// "ERR"-style integers (a negative result code, or positive detail flags), which ErrorResult hands
+// to the host.
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
+#include "instruments/common/ChartFiles.h"
 #include "instruments/common/ChartID.h"
+#include "instruments/common/InstrumentError.h"
 #include "interfaces/MRDEntryProtocol.h"
 
 #include <cstdint>
@@ -39,8 +44,13 @@ struct DeviceProfile {
     uint16_t control = 1;         // m_bControl: 1 when the plug-in drives an instrument
 };
 
-// A reader's "ERR" as a result: negative codes pass, detail flags go to the record's
-// m_lErrDetail (when given) with kMRDChartFault.
+// A chart fault: the detail flags go to the record's m_lErrDetail (when given); kInstrChartFault.
+InstrumentCode ChartFault(int32_t flags, mrdplg_info* info);
+// A description's result: the detail flags of a chart fault go to m_lErrDetail the same way; its
+// code.
+InstrumentCode ChartFault(const DescriptionResult& result, mrdplg_info* info);
+// An entry's "ERR"-style result as the host's integer: a negative result code passes, detail flags
+// go to the record's m_lErrDetail (when given) with kMRDChartFault.
 int32_t ErrorResult(int32_t err, mrdplg_info* info);
 
 // One whole field as a finite number; nothing for an empty or partly numeric field (replies and
@@ -70,58 +80,59 @@ public:
     EntryCore& operator=(const EntryCore&) = delete;
 
     // ---- The protocol's shared steps ----
-    // Keeps the host and the bundle and reads the localisation table. kMRDParameter for a missing
-    // host or bundle or an unreadable table, kMRDNoInstrument for a missing Localize.ini.
-    int32_t init(MRDHost* host, const char* bundlePath);
+    // Keeps the host and the bundle and reads the localisation table. kInstrParameter for a
+    // missing host or bundle or an unreadable table, kInstrNoInstrument for a missing Localize.ini.
+    InstrumentCode init(MRDHost* host, const char* bundlePath);
     // The whole of DoParameter: magic, name and control flag; with a model name, its settings,
     // its base model folder and the supported-index table.
-    int32_t doParameter(mrdplg_info* info);
+    InstrumentCode doParameter(mrdplg_info* info);
     // DoPrepare up to the chart description in the record: the model's settings, the operation
     // mode, the chart data folder, PrinterModel.ini (logo, text area, threshold), the chart
     // picture, Grad.txt and the record's chart fields. The gradation's ink count must be the ink
-    // count of its ink type, as the host sizes its arrays by that type (kMRDChartFault with
+    // count of its ink type, as the host sizes its arrays by that type (kInstrChartFault with
     // kErrInkType otherwise).
-    int32_t prepareChart(mrdplg_info* info);
+    InstrumentCode prepareChart(mrdplg_info* info);
     // Reads Target_UV.txt (uv) or Target.txt of the chart data folder into the target
-    // description; the reader's code, kMRDParameter without a description.
-    int32_t makeTargetDicWithUv(bool uv);
+    // description; the reader's result, kInstrParameter without a description.
+    DescriptionResult makeTargetDicWithUv(bool uv);
     // The chart composition of a composing DoPrepare: TiffGrad.txt, TiffSettings.ini and the
     // drawing block built from `target` and `gradation` into the host's header; the block is kept
     // until finish().
-    int32_t compose(mrdplg_info* info, const Value& target, const Value& gradation);
-    // DoFinish: frees the drawing block and ends the chart-ID line. kMRDOk.
-    int32_t finish();
+    InstrumentCode compose(mrdplg_info* info, const Value& target, const Value& gradation);
+    // DoFinish: frees the drawing block and ends the chart-ID line. kInstrOk.
+    InstrumentCode finish();
 
     // ---- The chart-ID line (plug-ins measuring the whole chart) ----
-    // Sets the line up from ChartID.txt for this chart and the record's printer.
-    int32_t chartIdInitialize(const mrdplg_info& info);
+    // Sets the line up from ChartID.txt for this chart and the record's printer; the result of
+    // ChartID.txt's description, or of the set-up.
+    DescriptionResult chartIdInitialize(const mrdplg_info& info);
     // Patches with the line (and the row length with it in rowLength); -1 without a line.
     int32_t chartIdNumOfSets(int32_t& rowLength) const;
     // The gradation description with the line's rows, for a chart of numOfSets patches.
-    std::optional<Value> chartIdGradData(int32_t numOfSets, int32_t& result);
+    std::optional<Value> chartIdGradData(int32_t numOfSets, InstrumentCode& result);
     // Expected L*a*b* of every patch with the line (out holds numOfSets x 3).
-    int32_t chartIdTargetData(std::span<double> out);
+    InstrumentCode chartIdTargetData(std::span<double> out);
     // The chart's own patches out of a measurement with the line.
-    int32_t chartIdSampleData(std::span<const double> measured, std::span<double> out);
-    // 0 when the measured line identifies this chart.
-    int32_t chartIdCheckLine(std::span<const double> measured);
+    InstrumentCode chartIdSampleData(std::span<const double> measured, std::span<double> out);
+    // kInstrOk when the measured line identifies this chart.
+    InstrumentCode chartIdCheckLine(std::span<const double> measured);
     // A composing DoPrepare of a plug-in with a chart-ID line.
-    int32_t composeWithIdLine(mrdplg_info* info);
+    InstrumentCode composeWithIdLine(mrdplg_info* info);
     // The whole DoPrepare of a plug-in with a chart-ID line: the chart description, then (with an
     // ink set) the target (Target_UV.txt when uv) and the line, then (with a drawing header) the
     // composition.
-    int32_t prepareWithIdLine(mrdplg_info* info, bool uv = false);
+    InstrumentCode prepareWithIdLine(mrdplg_info* info, bool uv = false);
 
     // ---- Measurement buffers ----
     // Gradation values (paramTotal x inkNum) and target L*a*b* (paramTotal x 3) of the chart's
-    // own patches from the descriptions. kMRDChartFault with kErrData or kErrNumberOfSets when the
-    // rows do not match.
-    int32_t fillOwnBuffers(mrdplg_info* info);
+    // own patches from the descriptions. kInstrChartFault with kErrData or kErrNumberOfSets when
+    // the rows do not match.
+    InstrumentCode fillOwnBuffers(mrdplg_info* info);
     // Copies gradations, targets and the measured L*a*b* of the own patches into the host's
-    // arrays and sets the filter type. kMRDParameter for a missing array or buffer, and
-    // kMRDChartFault (kErrInkType) when the gradation's ink count is not the one the host sized
+    // arrays and sets the filter type. kInstrParameter for a missing array or buffer, and
+    // kInstrChartFault (kErrInkType) when the gradation's ink count is not the one the host sized
     // m_pnGrad by. Nothing is written unless everything fits.
-    int32_t handOver(mrdplg_info* info, std::span<const double> sampleLab, bool uv);
+    InstrumentCode handOver(mrdplg_info* info, std::span<const double> sampleLab, bool uv);
 
     // ---- State ----
     const DeviceProfile& profile() const { return m_profile; }

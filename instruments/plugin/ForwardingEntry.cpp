@@ -15,8 +15,8 @@ ForwardingEntry::~ForwardingEntry() = default;
 int32_t ForwardingEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
     return CatchAll(
         [&] {
-            if (const int32_t r = m_core.init(host, bundlePath); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = m_core.init(host, bundlePath); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             return afterInit();
         },
@@ -26,11 +26,11 @@ int32_t ForwardingEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
 int32_t ForwardingEntry::DoParameter(mrdplg_info* info) {
     return CatchAll(
         [&] {
-            const int32_t result = m_core.doParameter(info);
-            if (result == kMRDOk && info->m_szModelName[0] != '\0') {
+            const InstrumentCode result = m_core.doParameter(info);
+            if (result == kInstrOk && info->m_szModelName[0] != '\0') {
                 afterModelParameter(*info);
             }
-            return result;
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
@@ -38,9 +38,9 @@ int32_t ForwardingEntry::DoParameter(mrdplg_info* info) {
 int32_t ForwardingEntry::DoPrepare(mrdplg_info* info) {
     return CatchAll(
         [&] {
-            const int32_t result = m_core.prepareWithIdLine(info, chartTargetUv());
+            const InstrumentCode result = m_core.prepareWithIdLine(info, chartTargetUv());
             m_demo = m_core.operationMode() == kOperationDemo;
-            return result;
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
@@ -48,9 +48,9 @@ int32_t ForwardingEntry::DoPrepare(mrdplg_info* info) {
 int32_t ForwardingEntry::DoFinish(mrdplg_info*) {
     return CatchAll(
         [&] {
-            const int32_t result = m_core.finish();
+            const InstrumentCode result = m_core.finish();
             afterFinish();
-            return result;
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
