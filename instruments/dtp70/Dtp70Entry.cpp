@@ -45,9 +45,9 @@ Dtp70Entry::~Dtp70Entry() {
     delete m_alertSheet.data();
 }
 
-int32_t Dtp70Entry::afterInit() {
+InstrumentCode Dtp70Entry::afterInit() {
     m_window = ResultWindow::create(m_core.resourcesPath(), "DTP70", &m_core.localize(), false);
-    return m_window ? kMRDOk : kMRDNoInstrument;
+    return m_window ? kInstrOk : kInstrNoInstrument;
 }
 
 int32_t Dtp70Entry::DoStart(mrdplg_info* info) {
@@ -256,8 +256,8 @@ int32_t Dtp70Entry::prepareForCalibStart(bool uv) {
     if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
         return ErrValue(r);
     }
-    if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
-        return r;
+    if (const InstrumentCode r = takeChartGeometry(); r != kInstrOk) {
+        return ToMRDResult(r);
     }
     initLabParam(m_paramTotalChartID);
     return m_core.fillOwnBuffers(nullptr) == kInstrOk ? kMRDOk : kErrNumberOfSets;

@@ -45,7 +45,7 @@ public:
     bool setLabParamFromData(std::string_view reply);
 
 private:
-    int32_t afterInit() override;
+    InstrumentCode afterInit() override;
     int32_t startMeasure(mrdplg_info* info);
     void calibInterval();
     void rearm();

@@ -65,9 +65,9 @@ I1Entry::~I1Entry() {
     delete m_sheet.data();
 }
 
-int32_t I1Entry::afterInit() {
+InstrumentCode I1Entry::afterInit() {
     buildSheet();
-    return m_view != nullptr ? kMRDOk : kMRDNoInstrument;
+    return m_view != nullptr ? kInstrOk : kInstrNoInstrument;
 }
 
 void I1Entry::buildSheet() {
@@ -147,8 +147,8 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
     if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
         return ErrValue(r);
     }
-    if (const int32_t r = takeChartGeometry(); r != kMRDOk) {
-        return r;
+    if (const InstrumentCode r = takeChartGeometry(); r != kInstrOk) {
+        return ToMRDResult(r);
     }
     const auto n = static_cast<std::size_t>(m_paramTotalChartID);
     m_returnParam.assign(n * 3, 0.0);

@@ -61,7 +61,7 @@ public:
 
 private:
     // The sheet; kMRDNoInstrument when its table cannot be made.
-    int32_t afterInit() override;
+    InstrumentCode afterInit() override;
     // The instrument's generation.
     void afterModelParameter(mrdplg_info& info) override;
     // Ends a sheet that an instrument failure left open.

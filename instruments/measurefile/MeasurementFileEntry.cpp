@@ -30,10 +30,10 @@ MeasurementFileEntry::~MeasurementFileEntry() {
     *m_alive = false;
 }
 
-int32_t MeasurementFileEntry::afterInit() {
+InstrumentCode MeasurementFileEntry::afterInit() {
     m_window =
         ResultWindow::create(m_core.resourcesPath(), "SpectroScan", &m_core.localize(), true);
-    return m_window ? kMRDOk : kMRDNoInstrument;
+    return m_window ? kInstrOk : kInstrNoInstrument;
 }
 
 std::filesystem::path MeasurementFileEntry::startFolder() const {

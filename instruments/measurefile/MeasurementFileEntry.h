@@ -31,7 +31,7 @@ public:
     std::filesystem::path startFolder() const;
 
 private:
-    int32_t afterInit() override;
+    InstrumentCode afterInit() override;
 
     std::filesystem::path m_dataPath;
     std::unique_ptr<ResultWindow> m_window;

@@ -43,15 +43,15 @@ void ChartScanEntry::stopWorker() {
     }
 }
 
-int32_t ChartScanEntry::afterInit() {
+InstrumentCode ChartScanEntry::afterInit() {
     m_window =
         ResultWindow::create(m_core.resourcesPath(), m_windowTitle, &m_core.localize(), false);
-    return m_window ? kMRDOk : kMRDNoInstrument;
+    return m_window ? kInstrOk : kInstrNoInstrument;
 }
 
 int32_t ChartScanEntry::startMeasurement() {
     m_measured = false;
-    return takeChartGeometry();
+    return ToMRDResult(takeChartGeometry());
 }
 
 int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank) {

@@ -68,7 +68,7 @@ public:
 
 protected:
     // The result window.
-    int32_t afterInit() override;
+    InstrumentCode afterInit() override;
     // The yes/no question (default No) when the measured chart-ID line does not match.
     virtual const char* idQuestionKey() const = 0;
     // The result window's set-up dictionary for the whole-chart count.

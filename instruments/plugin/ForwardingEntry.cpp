@@ -18,7 +18,7 @@ int32_t ForwardingEntry::InitMRDEntry(MRDHost* host, const char* bundlePath) {
             if (const InstrumentCode r = m_core.init(host, bundlePath); r != kInstrOk) {
                 return ToMRDResult(r);
             }
-            return afterInit();
+            return ToMRDResult(afterInit());
         },
         kMRDInternal);
 }
@@ -55,16 +55,16 @@ int32_t ForwardingEntry::DoFinish(mrdplg_info*) {
         kMRDInternal);
 }
 
-int32_t ForwardingEntry::takeChartGeometry() {
+InstrumentCode ForwardingEntry::takeChartGeometry() {
     int32_t rowLength = 0;
     const int32_t sets = m_core.chartIdNumOfSets(rowLength);
     if (sets < 1 || rowLength < 1) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     m_paramTotalChartID = sets;
     m_paramX = rowLength;
     m_paramY = sets / rowLength;
-    return kMRDOk;
+    return kInstrOk;
 }
 
 } // namespace hl::instr

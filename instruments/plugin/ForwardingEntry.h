@@ -36,9 +36,9 @@ public:
 protected:
     explicit ForwardingEntry(DeviceProfile profile);
 
-    // After the core's init: builds what the entry shows; kMRDOk, or kMRDNoInstrument when it
-    // cannot.
-    virtual int32_t afterInit() = 0;
+    // After the core's init: builds what the entry shows; kInstrOk, or kInstrNoInstrument when
+    // it cannot.
+    virtual InstrumentCode afterInit() = 0;
     // After DoParameter's shared steps for a model (the generation of the instrument).
     virtual void afterModelParameter(mrdplg_info& info) { (void)info; }
     // Whether DoPrepare reads the chart's targets through the UV-cut filter.
@@ -47,9 +47,9 @@ protected:
     virtual void afterFinish() {}
 
     // The patch count and row length of the whole chart with its chart-ID line, set into
-    // m_paramTotalChartID, m_paramX and m_paramY; kMRDParameter (nothing set) when either is
+    // m_paramTotalChartID, m_paramX and m_paramY; kInstrParameter (nothing set) when either is
     // below 1.
-    int32_t takeChartGeometry();
+    InstrumentCode takeChartGeometry();
 
     EntryCore m_core;
     bool m_demo = false;
