@@ -215,8 +215,9 @@ std::optional<std::string> WizardStepOf(std::string_view key) {
     return std::nullopt;
 }
 
-// The sentences of a text, trimmed, with the value markers left in.
-std::vector<std::string> Sentences(std::string_view value) {
+// The sentences of a text, and the clauses a colon or semicolon sets apart in them,
+// trimmed, with the value markers left in.
+std::vector<std::string> SentenceParts(std::string_view value) {
     std::vector<std::string> out;
     std::string current;
     auto flush = [&] {
@@ -226,15 +227,19 @@ std::vector<std::string> Sentences(std::string_view value) {
         }
         current.clear();
     };
+    // 。！？：；
+    static constexpr std::array<std::string_view, 5> kWideEnds = {
+        "\xE3\x80\x82", "\xEF\xBC\x81", "\xEF\xBC\x9F", "\xEF\xBC\x9A", "\xEF\xBC\x9B"};
     for (std::size_t i = 0; i < value.size(); ++i) {
-        current += value[i];
-        const bool latinEnd = (value[i] == '.' || value[i] == '!' || value[i] == '?') &&
+        const char c = value[i];
+        current += c;
+        const bool latinEnd = (c == '.' || c == '!' || c == '?' || c == ':' || c == ';') &&
                               (i + 1 == value.size() || value[i + 1] == ' ');
         if (latinEnd) {
             flush();
             continue;
         }
-        for (std::string_view mark : {"\xE3\x80\x82", "\xEF\xBC\x81", "\xEF\xBC\x9F"}) { // 。！？
+        for (std::string_view mark : kWideEnds) {
             if (value.substr(i).starts_with(mark)) {
                 current += value.substr(i + 1, mark.size() - 1);
                 i += mark.size() - 1;
@@ -297,8 +302,8 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         EXPECT_EQ(KeyLikeReason(c.key, c.value, table).has_value(), c.keyLike);
         EXPECT_EQ(PlaceholderReason(c.key, c.value, table).has_value(), c.placeholder);
     }
-    EXPECT_EQ(Sentences("Load it. Then print. 次へ。戻る"),
-              (std::vector<std::string>{"Load it.", "Then print.", "次へ。", "戻る"}));
+    EXPECT_EQ(SentenceParts("Paper: load it; then print. 次へ。戻る"),
+              (std::vector<std::string>{"Paper:", "load it;", "then print.", "次へ。", "戻る"}));
 }
 
 TEST(LocalizeTextsTest, EveryLanguageHasEveryEnglishKeyWithItsMarkers) {
@@ -350,7 +355,7 @@ TEST(LocalizeTextsTest, NoWizardSentenceServesTwoSteps) {
                 continue;
             }
             EXPECT_FALSE(step->empty()) << t.language << ": " << key << " is on no known step";
-            for (const std::string& sentence : Sentences(value)) {
+            for (const std::string& sentence : SentenceParts(value)) {
                 stepsOfSentence[sentence].emplace(*step, key);
             }
         }
