@@ -1,7 +1,7 @@
 // The texts of every language folder read as an operator's texts: every key of the
 // English table is there with the same value markers, no value is a key or a word
-// made of key parts, no value holds a bracketed stand-in, and no sentence of the
-// wizard serves two of its steps.
+// made of key parts, no value holds a bracketed stand-in, no sentence of the wizard
+// serves two of its steps, and every help page is written out.
 #include "TestFolder.h"
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
@@ -366,6 +366,39 @@ TEST(LocalizeTextsTest, NoWizardSentenceServesTwoSteps) {
                     keys += " " + key;
                 }
                 ADD_FAILURE() << t.language << ": \"" << sentence << "\" on several steps:" << keys;
+            }
+        }
+    }
+}
+
+// Every help page the help keys name is written out in every language folder: a
+// title of its own, more than a line of text, and links that lead to pages there.
+TEST(LocalizeTextsTest, EveryHelpPageIsAuthoredAndItsLinksLead) {
+    const std::optional<StringTable> manual = ReadTable(test::SourceResources() / "Manual.ini");
+    ASSERT_TRUE(manual);
+    ASSERT_EQ(manual->size(), 19u);
+    static const std::regex title("<title>([^<]+)</title>");
+    static const std::regex tag("<[^>]*>");
+    static const std::regex link("href=\"([^\"]+)\"");
+    for (const LanguageTable& t : LanguageTables()) {
+        const std::filesystem::path folder = test::SourceResources() / t.language / "MANUAL";
+        std::map<std::string, std::string> pageOfTitle;
+        for (const auto& [key, file] : *manual) {
+            const std::filesystem::path page =
+                folder / (std::filesystem::path(file).stem().string() + ".htm");
+            SCOPED_TRACE(page.string());
+            const auto bytes = ReadRegularFile(page, kAnyFileSize);
+            ASSERT_TRUE(bytes);
+            const std::string html(bytes->begin(), bytes->end());
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(html, m, title));
+            const auto [other, fresh] = pageOfTitle.emplace(m[1], key);
+            EXPECT_TRUE(fresh) << "the title of " << other->second;
+            EXPECT_GT(std::regex_replace(html, tag, "").size(), 300u);
+            for (auto it = std::sregex_iterator(html.begin(), html.end(), link);
+                 it != std::sregex_iterator(); ++it) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(folder / (*it)[1].str()))
+                    << (*it)[1];
             }
         }
     }
