@@ -341,7 +341,7 @@ TEST_F(SettingsFixture, OperationModeCodes) {
         {"0", 0, nullptr, ""},
         {"U", 1, "*** UI Demo Mode ***", ""},
         {"U2", 2, "*** UI Demo Mode 2 ***", ""},
-        {"T", 3, "*** Output Tiff Mode ***", "(Output TIFF)"},
+        {"T", 3, "*** Output Tiff Mode ***", "(Output TIFF Charts)"},
         {"M", 4, "*** Output Measure Mode ***", "(Output Measurement)"},
         {"C", 5, "*** CID Mode ***", "(Colour ID)"},
         {"D", 6, "*** Design Mode ***", "(Design)"},
