@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <ctime>
 #include <fstream>
 #include <new>
 #include <string>
@@ -236,6 +237,12 @@ void WorkerPool::Stages::Wait() {
         lock.unlock();
         std::rethrow_exception(failure);
     }
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 WorkerPool& ModuleWorkerPool() {

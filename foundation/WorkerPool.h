@@ -128,6 +128,10 @@ private:
     std::exception_ptr m_failure; // the first, under the pool's lock
 };
 
+// CPU seconds the calling thread has used. A pool thread's clock runs on over its tasks: a
+// task's share is the rise while it runs.
+double ThreadCpuSeconds();
+
 // The pool a module uses where its owner passes none: made at the first call, sized from
 // ProcessorsAllowed, and kept until the process ends. Each plug-in links the foundation
 // privately, so each has its own.

@@ -93,7 +93,8 @@ int32_t MwTopBlankLines(const CUMWCLParams& params) {
     return int32_t(params.v_res * kTopBlankInches);
 }
 
-CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, int32_t& result)
+CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, int32_t& result,
+               WorkerPool& pool)
     : m_buffer_list(1, nullptr), m_plane_stride(params.plane_stride) {
     result = 0;
     m_colors = HtOutputPlanes(params.output_type);
@@ -146,10 +147,10 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
         }
         m_line_size = params.plane_stride * m_colors;
         if (params.helper_threads > 0) {
-            m_workers = std::make_unique<MwWorkers>(params.helper_threads);
-            m_engine->parallel = [workers = m_workers.get()](
+            // The helpers and this thread.
+            m_engine->parallel = [&pool, threads = params.helper_threads + 1](
                                      int32_t count, const std::function<void(int32_t)>& body) {
-                workers->Run(count, body);
+                pool.ForEach(count, threads, body);
             };
         }
         if (blankLines > 0) {

@@ -2,8 +2,8 @@
 // sets the engine up from the tool's settings, feeds it every halftoned line and ends the page.
 #pragma once
 
+#include "foundation/WorkerPool.h"
 #include "microweave/MwEngine.h"
-#include "microweave/MwWorkers.h"
 #include "microweave/OutputCL.h"
 
 #include <cstdint>
@@ -47,8 +47,9 @@ class CUMWCL final : public OutputCL {
 public:
     // `result` becomes 1 when the class is ready, else 0 (unknown media or output type, no
     // resource folder, a job file that cannot be opened for appending, a failed engine set-up or
-    // a failed top blank line).
-    CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, int32_t& result);
+    // a failed top blank line). The colour bands' helpers (`helper_threads`) come from `pool`.
+    CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, int32_t& result,
+           WorkerPool& pool = ModuleWorkerPool());
     ~CUMWCL() override;
 
     uint8_t** GetBuffer() override;
@@ -79,7 +80,6 @@ private:
     DRVDEP m_res_ctx;
     std::unique_ptr<char[]> m_job_buffer; // the job stream's buffer; outlives the stream
     int32_t m_plane_stride = 0;
-    std::unique_ptr<MwWorkers> m_workers;
     bool m_failed = false; // a line or the end of the page failed
     bool m_flushed = false;
     int32_t m_flush_result = 0;

@@ -6,15 +6,11 @@
 
 #include "engine-b/colour/CmInternal.h"
 #include "engine-b/kernels/CellBlock.h"
+#include "foundation/WorkerPool.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HL_RESAMPLE_VECTOR 1
@@ -189,35 +185,6 @@ __attribute__((target("avx2"))) void resampleSlabVector(const Plan& p, int32_t x
 
 using SlabFn = void (*)(const Plan& p, int32_t x, uint8_t* out);
 
-// Runs body(i) for every i of 0 .. count - 1, on `threads` threads (the caller's among them)
-// when more than one. A thread that does not start leaves its share to the others.
-template <typename Body>
-void forEachIndex(int32_t threads, int32_t count, const Body& body) {
-    std::atomic<int32_t> next{0};
-    const auto drain = [&] {
-        for (int32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            body(i);
-        }
-    };
-    std::array<std::thread, kMaxThreads - 1> helpers;
-    int32_t started = 0;
-    for (; started < std::min({threads, count, kMaxThreads}) - 1; ++started) {
-        // A thread fails to start with system_error, or with bad_alloc for its state: either way
-        // the threads already running must still be joined.
-        try {
-            helpers[size_t(started)] = std::thread(drain);
-        } catch (const std::system_error&) {
-            break;
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
-    drain();
-    for (int32_t i = 0; i < started; ++i) {
-        helpers[size_t(i)].join();
-    }
-}
-
 } // namespace
 
 uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c) {
@@ -227,7 +194,8 @@ uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c) {
 }
 
 int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRID_STRUCT_tag* grid,
-                        const int32_t* levels, int32_t threads, ResampleForm form) {
+                        const int32_t* levels, int32_t threads, ResampleForm form,
+                        WorkerPool& pool) {
     if (out == nullptr || lut == nullptr || grid == nullptr || levels == nullptr ||
         grid->data == nullptr) {
         return kStatusBadResource;
@@ -342,7 +310,8 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
 #endif
     // Plane i1 of the decoded nodes; a row of nodes that are all used is one run of codes.
     uint32_t* const decoded = reinterpret_cast<uint32_t*>(w + 1);
-    forEachIndex(threads, int32_t(u), [&](int32_t i1) {
+    const int32_t shared = std::min(threads, kMaxThreads);
+    pool.ForEach(int32_t(u), shared, [&](int32_t i1) {
         uint32_t* dst = decoded + size_t(i1) * u * u * size_t(ch);
         for (size_t i2 = 0; i2 < u; ++i2) {
             const uint8_t* row =
@@ -357,7 +326,7 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
             }
         }
     });
-    forEachIndex(threads, 64, [&](int32_t x) { slab(plan, x, out); });
+    pool.ForEach(64, shared, [&](int32_t x) { slab(plan, x, out); });
 
     if (g != nullptr) {
         const int32_t gch = std::min(g->channels, ch);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine-b/colour/ColorConversion.h"
+#include "foundation/WorkerPool.h"
 
 #include <cstdint>
 
@@ -22,14 +23,16 @@ uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c);
 
 // Fills `out` (64 x 64 x 64 x channels bytes) from the old table described by `grid`; `lut`
 // supplies the gains, the channel count and the optional 16-bit gray record; `levels` are the
-// 64 grid levels. With `threads` above 1 the work is shared by that many threads (at most 16,
-// the caller's among them; a thread that cannot start leaves its share to the others). `form`
-// picks the arithmetic (Base: the form for any processor, for tests). The bytes are the same for
-// any thread count and form. 0, kStatusBadResource for unusable parameters, or
-// kStatusAllocFailed to kStatusFreeFailed for the work block (which holds the decoded old nodes).
+// 64 grid levels. With `threads` above 1 the work is shared by that many threads of `pool` (at
+// most 16 and the pool's size, the caller's among them; a thread that cannot start leaves its
+// share to the others). `form` picks the arithmetic (Base: the form for any processor, for
+// tests). The bytes are the same for any thread count and form. 0, kStatusBadResource for
+// unusable parameters, or kStatusAllocFailed to kStatusFreeFailed for the work block (which holds
+// the decoded old nodes).
 enum class ResampleForm { Vector, Base }; // Vector: 256-bit vectors where the processor has them
 int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRID_STRUCT_tag* grid,
                         const int32_t* levels, int32_t threads = 1,
-                        ResampleForm form = ResampleForm::Vector);
+                        ResampleForm form = ResampleForm::Vector,
+                        WorkerPool& pool = ModuleWorkerPool());
 
 } // namespace hl::genB

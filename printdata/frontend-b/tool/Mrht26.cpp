@@ -21,7 +21,6 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 
 namespace hl::genB {
 
@@ -175,7 +174,7 @@ struct Mrht26::TestTable {
 
 // --- The wrapper ----------------------------------------------------------------------------
 
-Mrht26::Mrht26(EngineApi& api) : m_api(api) {}
+Mrht26::Mrht26(EngineApi& api, WorkerPool& pool) : m_api(api), m_pool(pool) {}
 
 Mrht26::~Mrht26() {
     ReleaseMrht();
@@ -413,7 +412,7 @@ int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalPar
         }
         return kToolEngineFailed;
     }
-    HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter);
+    HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter, m_pool);
     double halftoneTime = 0, totalTime = 0;
     HalftoneCL::Status status = HalftoneCL::Ok;
     if (ip.dmmy_exec != 0) {
@@ -495,8 +494,9 @@ void Mrht26::LutDump(int32_t) {
 // --- The line loop --------------------------------------------------------------------------
 
 HalftoneCL::HalftoneCL(EngineApi& api, const HT_INFO& ht, const HtInternalParamST& ip, void* handle,
-                       InputCL& input, OutputCL& output, CountDotCL& counter)
-    : m_api(api), m_ip(ip), m_handle(handle), m_input(input), m_output(output), m_counter(counter) {
+                       InputCL& input, OutputCL& output, CountDotCL& counter, WorkerPool& pool)
+    : m_api(api), m_ip(ip), m_handle(handle), m_input(input), m_output(output), m_counter(counter),
+      m_pool(pool) {
     const int64_t planes = OutputTypePlanes(ht.word[kHtOutputType]);
     const int64_t bits = ht.word[kHtBitsPerDot];
     m_lineBytes =
@@ -518,12 +518,6 @@ namespace {
 
 std::mutex gStageTimesMutex;
 HalftoneStageTimes gStageTimes;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -598,7 +592,7 @@ HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTi
                                            : runInLine(band, sourceBytes, halftoneTime);
     } catch (const std::bad_alloc&) {
         status = OutputFailed;
-    } catch (const std::system_error&) { // no thread could be started
+    } catch (const std::system_error&) { // no stage could be started
         status = OutputFailed;
     }
     totalTime += static_cast<double>(std::clock() - start);
@@ -673,10 +667,10 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
     return status;
 }
 
-// The stages on threads of their own, in the order of the in-line loop: reading (and the input
-// chain's conversion), the bands' ordered step (this thread: every random number of the band,
-// whose one sequence fixes this order, and what the error diffusion's draws depend on), the
-// bands' colour conversions and ink planes on worker threads (each error-diffused plane a wave
+// The stages, each on a pool thread of its own, in the order of the in-line loop: reading (and
+// the input chain's conversion), the bands' ordered step (this thread: every random number of the
+// band, whose one sequence fixes this order, and what the error diffusion's draws depend on), the
+// bands' colour conversions and ink planes on plane workers (each error-diffused plane a wave
 // that follows the same plane of the band above a few columns behind, the others in any order),
 // the dot count of each group of bands on the worker that ran its last plane (the counts are
 // sums), and output (microweave, job file) in page order. Lines go from the read ring to bands
@@ -684,7 +678,7 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // fails records the line it failed at: a failed read ends the source (the lines before it still go
 // out, as in line), a failed halftone or output cancels the stages before it. The reported failure
 // is the one at the earliest line, which is the one the in-line loop meets first; an exception a
-// stage throws is thrown again here, after every thread has ended.
+// stage throws is thrown again here, after every stage has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double& halftoneTime) {
     // Enough lines and bands in flight to carry a stage over the others' uneven steps. Bands go
@@ -763,12 +757,20 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     HalftoneStageTimes times;
     const double wallStart = WallSeconds();
     const double orderedStart = ThreadCpuSeconds();
-    std::thread reader([&] {
+    // A stage's CPU time, into `to`: the rise of its pool thread's clock, which ran other work
+    // before.
+    struct StageCpu {
+        double& to;
+        const double start = ThreadCpuSeconds();
+        ~StageCpu() { to = ThreadCpuSeconds() - start; }
+    };
+    // Declared after everything the stages use: a stage that still runs when an exception leaves
+    // is waited for before those go.
+    std::unique_ptr<PlaneWorkers> workers;
+    WorkerPool::Stages stages(m_pool);
+    stages.Start([&] {
         int64_t line = 0;
-        struct Cpu {
-            double& to;
-            ~Cpu() { to = ThreadCpuSeconds(); }
-        } cpu{times.read};
+        const StageCpu cpu{times.read};
         try {
             for (; m_input.LineCnt() != 0; ++line) {
                 uint8_t* to = sources.acquire();
@@ -789,15 +791,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         }
         sources.close();
     });
-    std::unique_ptr<PlaneWorkers> workers;
-    std::thread writer;
     try {
-        workers = std::make_unique<PlaneWorkers>(HalftonePlaneThreads());
-        writer = std::thread([&] {
-            struct Cpu {
-                double& to;
-                ~Cpu() { to = ThreadCpuSeconds(); }
-            } cpu{times.output};
+        workers = std::make_unique<PlaneWorkers>(m_pool, HalftonePlaneThreads());
+        stages.Start([&] {
+            const StageCpu cpu{times.output};
             uint8_t** slot = nullptr;
             int64_t line = 0;
             size_t lastSlotLines = 0; // source lines of the slot before, given back after this one
@@ -861,10 +858,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 bandMoved.notify_all();
             }
         });
-    } catch (...) { // no worker or no output thread (system_error, bad_alloc): the reader ends
+    } catch (...) { // no worker or no output stage (system_error, bad_alloc): the reader ends
         workers.reset();
         sources.cancel();
-        reader.join();
+        stages.Wait();
         throw;
     }
 
@@ -975,8 +972,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     }
     bandMoved.notify_all();
     sources.cancel(); // a reader still waiting for room stops
-    reader.join();
-    writer.join();
+    stages.Wait();
     times.ordered = ThreadCpuSeconds() - orderedStart;
     times.planeThreads = workers->Threads();
     workers->Stop();

@@ -8,6 +8,7 @@
 
 #include "engine-b/EngineHandles.h"
 #include "engine-b/halftone/BandPlanes.h"
+#include "foundation/WorkerPool.h"
 #include "frontend-b/input/InputChain.h"
 #include "frontend-b/output/CountDot.h"
 #include "frontend-b/tool/ToolStages.h"
@@ -126,8 +127,10 @@ public:
     // Status of a pass.
     enum Status : int32_t { Ok = 0, HalftoneFailed = 1, OutputFailed = 2, ReadFailed = 3 };
 
+    // The pipelined loop's stages run on `pool`.
     HalftoneCL(EngineApi& api, const HT_INFO& ht, const HtInternalParamST& ip, void* handle,
-               InputCL& input, OutputCL& output, CountDotCL& counter);
+               InputCL& input, OutputCL& output, CountDotCL& counter,
+               WorkerPool& pool = ModuleWorkerPool());
     // Runs one pass over the image: the status; adds the halftone and total time in clock ticks.
     Status RunHalftone(double& halftoneTime, double& totalTime);
     // Halftone of one band of `lines` lines.
@@ -143,6 +146,7 @@ private:
     InputCL& m_input;
     OutputCL& m_output;
     CountDotCL& m_counter;
+    WorkerPool& m_pool;
     Status runInLine(int32_t band, int64_t sourceBytes, double& halftoneTime);
     Status runPipelined(int32_t band, int64_t sourceBytes, double& halftoneTime);
     std::vector<std::vector<uint8_t>> intentLines() const;
@@ -153,7 +157,8 @@ private:
 
 class Mrht26 final : public MrhtInterface {
 public:
-    explicit Mrht26(EngineApi& api = HandleLayerApi());
+    // The halftone loop runs on `pool`.
+    explicit Mrht26(EngineApi& api = HandleLayerApi(), WorkerPool& pool = ModuleWorkerPool());
     ~Mrht26() override;
 
     int32_t ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) override;
@@ -182,6 +187,7 @@ private:
     struct TestTable;
 
     EngineApi& m_api;
+    WorkerPool& m_pool;
     std::array<Rc5CmmMiscCL, 2> m_misc;
     std::array<CMM_INFO, 2> m_cmm{};
     HT_INFO m_ht{};

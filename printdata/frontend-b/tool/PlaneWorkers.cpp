@@ -1,27 +1,24 @@
 #include "frontend-b/tool/PlaneWorkers.h"
 
 #include <algorithm>
-#include <ctime>
-#include <system_error>
 #include <utility>
 
 namespace hl::genB {
 
-PlaneWorkers::PlaneWorkers(int32_t threads) {
+PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
     const int32_t n = std::max(threads, 1);
     try {
         for (int32_t i = 0; i < n; ++i) {
-            m_threads.emplace_back([this] {
+            m_stages.Start([this] {
+                const double start = ThreadCpuSeconds();
                 work();
-                timespec t{};
-                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                const double cpu = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+                const double cpu = ThreadCpuSeconds() - start;
                 for (double v = m_cpu.load(); !m_cpu.compare_exchange_weak(v, v + cpu);) {
                 }
             });
         }
     } catch (...) { // system_error, or bad_alloc for a thread's state
-        if (m_threads.empty()) {
+        if (m_stages.Count() == 0) {
             throw;
         }
     }
@@ -33,11 +30,7 @@ void PlaneWorkers::Stop() {
         m_stop = true;
     }
     m_work.notify_all();
-    for (std::thread& t : m_threads) {
-        if (t.joinable()) {
-            t.join();
-        }
-    }
+    m_stages.Wait();
 }
 
 PlaneWorkers::~PlaneWorkers() {
@@ -193,7 +186,7 @@ void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void PlaneWorkers::work() {
+void PlaneWorkers::work() noexcept {
     std::unique_lock lock(m_mutex);
     int32_t same = -1; // the chained plane of the band that has just ended
     for (;;) {

@@ -1,15 +1,16 @@
-// Worker threads that run the conversions and ink planes of split bands
+// Workers, stages of a worker pool, that run the conversions and ink planes of split bands
 // (engine-b/halftone/BandPlanes.h) in groups of consecutive bands: a task is the conversion of
 // one band, one plane of every band of a group once the group's conversions have run, or, for a
 // plane that carries error rows, that plane of one band, which starts once the same plane of
 // every band before it has started and walks behind the one above it while that one still runs
 // (a wave of bands over the page); the earliest conversion first, else the earliest runnable
-// plane, a band that would walk behind another last. Groups are submitted in page order; a group's completion is told through the flag it
-// was submitted with, once its planes have run and no plane of a later band still reads their
-// progress.
+// plane, a band that would walk behind another last. Groups are submitted in page order; a
+// group's completion is told through the flag it was submitted with, once its planes have run
+// and no plane of a later band still reads their progress.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
+#include "foundation/WorkerPool.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,18 +18,16 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace hl::genB {
 
 class PlaneWorkers {
 public:
-    // Starts `threads` workers (at least one), fewer when the system refuses more. Throws what
-    // the first refusal threw (std::system_error, std::bad_alloc) when none starts.
-    explicit PlaneWorkers(int32_t threads);
+    // Starts `threads` workers (at least one) on `pool`, fewer when the system refuses more.
+    // Throws what the first refusal threw (std::system_error, std::bad_alloc) when none starts.
+    PlaneWorkers(WorkerPool& pool, int32_t threads);
     // Stops the workers once the planes they run now are done (queued planes are dropped) and
-    // joins them; the destructor does the same.
+    // waits for them; the destructor does the same.
     void Stop();
     ~PlaneWorkers();
     PlaneWorkers(const PlaneWorkers&) = delete;
@@ -46,7 +45,7 @@ public:
     // The condition notified whenever a band completes (under Mutex()).
     std::condition_variable& Done() { return m_bandDone; }
     std::mutex& Mutex() { return m_mutex; }
-    int32_t Threads() const { return int32_t(m_threads.size()); }
+    int32_t Threads() const { return m_stages.Count(); }
     // CPU seconds of the workers that have ended (all of them after the destructor).
     double CpuSeconds() const { return m_cpu.load(); }
 
@@ -78,7 +77,9 @@ private:
         Band* group = nullptr;
         int32_t band = 0;
     };
-    void work();
+    // One worker, until the workers stop. A plane does not throw: were one to, the process ends
+    // (the bands of its group would never complete).
+    void work() noexcept;
     // The earliest conversion or runnable plane (the next band of chained plane `same` first,
     // when there is one), or false. Under the mutex.
     bool pick(Task& task, int32_t same);
@@ -94,7 +95,7 @@ private:
     Walk m_walks[32];
     bool m_stop = false;
     std::atomic<double> m_cpu{0};
-    std::vector<std::thread> m_threads;
+    WorkerPool::Stages m_stages; // last: the workers end before the members they use
 };
 
 } // namespace hl::genB

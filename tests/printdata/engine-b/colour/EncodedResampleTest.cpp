@@ -254,9 +254,10 @@ TEST(EncodedResample, EveryFormAndThreadCountGivesThePlainBytes) {
     }
 }
 
-// On three threads each pass (the decoding, then the re-sampling) starts two helpers, each with
-// one allocation; a helper whose allocation fails leaves its share to the others, whether or not
-// one has started before it.
+// On three threads of a fresh pool the first pass (the decoding) starts two helpers, each with
+// two allocations (its record and its state), and the second pass (the re-sampling) starts those
+// that did not start; a helper whose allocation fails leaves its share to the others, whether or
+// not one has started before it.
 TEST(EncodedResample, AHelperThatCannotBeAllocatedLeavesItsShareToTheOthers) {
     Resample r(5);
     std::mt19937 rng(7);
@@ -269,13 +270,16 @@ TEST(EncodedResample, AHelperThatCannotBeAllocatedLeavesItsShareToTheOthers) {
     for (const long failing : {1, 2, 3, 4}) {
         SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
         std::fill(r.out.begin(), r.out.end(), uint8_t{0xA5});
+        WorkerPool pool(3);
         hl::test::FailAllocationAfter(failing);
-        const int rc = enc_dec_lut_rebuild(r.out.data(), r.lut.get(), &r.grid, r.levels, 3);
+        const int rc = enc_dec_lut_rebuild(r.out.data(), r.lut.get(), &r.grid, r.levels, 3,
+                                           ResampleForm::Vector, pool);
         const bool failed = hl::test::AllocationFailed();
         hl::test::FailAllocationAfter(0);
         EXPECT_TRUE(failed);
         EXPECT_EQ(rc, 0);
         EXPECT_TRUE(r.out == oneThread);
+        EXPECT_EQ(pool.Started(), 2);
     }
 }
 
