@@ -117,6 +117,7 @@ void WorkerPool::hire(Task& task) {
     if (Worker* w = m_idle) {
         m_idle = w->nextIdle;
         w->task = &task;
+        lock.unlock(); // the thread woken need not wait for the lock; it stays until the pool ends
         w->wake.notify_one();
         return;
     }
