@@ -106,7 +106,7 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-int32_t WorkerPool::Started() const {
+int32_t WorkerPool::started() const {
     std::lock_guard lock(m_mutex);
     return int32_t(m_workers.size());
 }
@@ -161,7 +161,7 @@ void WorkerPool::work(Worker& worker) {
     }
 }
 
-void WorkerPool::forEach(int32_t count, int32_t threads, void (*call)(void*, int32_t),
+void WorkerPool::runLoop(int32_t count, int32_t threads, void (*call)(void*, int32_t),
                          void* body) {
     const int32_t n = std::min({threads, m_threads, count});
     if (n <= 1 || t_bodies > 0) {
@@ -213,7 +213,7 @@ WorkerPool::Stages::~Stages() {
     m_allEnded.wait(lock, [&] { return m_running == 0; });
 }
 
-void WorkerPool::Stages::Start(std::function<void()> stage) {
+void WorkerPool::Stages::start(std::function<void()> stage) {
     Stage& s = m_stages.emplace_back(*this, std::move(stage));
     {
         std::lock_guard lock(m_pool.m_mutex);
@@ -231,7 +231,7 @@ void WorkerPool::Stages::Start(std::function<void()> stage) {
     }
 }
 
-void WorkerPool::Stages::Wait() {
+void WorkerPool::Stages::wait() {
     std::unique_lock lock(m_pool.m_mutex);
     m_allEnded.wait(lock, [&] { return m_running == 0; });
     if (std::exception_ptr failure = std::exchange(m_failure, nullptr)) {

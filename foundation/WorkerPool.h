@@ -41,11 +41,11 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    int32_t Threads() const { return m_threads; }
+    int32_t threads() const { return m_threads; }
     // Threads started so far (they stay until the pool ends).
-    int32_t Started() const;
+    int32_t started() const;
 
-    // Runs body(0) .. body(count - 1), each once, on up to `threads` threads (at most Threads(),
+    // Runs body(0) .. body(count - 1), each once, on up to `threads` threads (at most threads(),
     // the caller's among them; a thread that cannot start, with std::system_error or
     // std::bad_alloc, leaves its share to the others), the indexes handed out one at a time in
     // rising order; returns once all have run. With one thread, or when called from inside a body
@@ -53,9 +53,9 @@ public:
     // the first exception is rethrown here once the bodies already running have ended. Several
     // threads may call at once; a warm pool allocates nothing.
     template <typename Body>
-    void ForEach(int32_t count, int32_t threads, Body&& body) {
+    void forEach(int32_t count, int32_t threads, Body&& body) {
         using Plain = std::remove_reference_t<Body>;
-        forEach(
+        runLoop(
             count, threads,
             [](void* b, int32_t i) { (*static_cast<Plain*>(b))(i); },
             const_cast<void*>(static_cast<const void*>(std::addressof(body))));
@@ -79,7 +79,7 @@ private:
     };
     struct Loop;
 
-    void forEach(int32_t count, int32_t threads, void (*call)(void*, int32_t), void* body);
+    void runLoop(int32_t count, int32_t threads, void (*call)(void*, int32_t), void* body);
     // Hands `task` to an idle thread, else to a new one. Throws what starting a thread threw
     // (std::system_error, std::bad_alloc); the task is then not hired.
     void hire(Task& task);
@@ -105,11 +105,11 @@ public:
 
     // Starts `stage`. Throws what starting threw (std::system_error, std::bad_alloc) when no
     // thread could be had; the stages started before go on.
-    void Start(std::function<void()> stage);
+    void start(std::function<void()> stage);
     // Waits until every stage started has ended; rethrows the first exception a stage threw.
-    void Wait();
+    void wait();
     // Stages started.
-    int32_t Count() const { return int32_t(m_stages.size()); }
+    int32_t count() const { return int32_t(m_stages.size()); }
 
 private:
     struct Stage final : Task {

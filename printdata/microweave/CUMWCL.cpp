@@ -150,7 +150,7 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
             // The helpers and this thread.
             m_engine->parallel = [&pool, threads = params.helper_threads + 1](
                                      int32_t count, const std::function<void(int32_t)>& body) {
-                pool.ForEach(count, threads, body);
+                pool.forEach(count, threads, body);
             };
         }
         if (blankLines > 0) {

@@ -38,12 +38,12 @@ TEST(WorkerPool, AParallelForRunsEveryIndexOnce) {
                 SCOPED_TRACE(testing::Message() << "pool " << poolThreads << " threads " << threads
                                                 << " count " << count);
                 std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(count));
-                pool.ForEach(count, threads, [&](int32_t i) { ++runs[size_t(i)]; });
+                pool.forEach(count, threads, [&](int32_t i) { ++runs[size_t(i)]; });
                 EXPECT_TRUE(Each(runs, 1));
             }
         }
         // No more threads than the pool's size or the call's count, the caller's among them.
-        EXPECT_LE(pool.Started(), std::max(poolThreads - 1, 0));
+        EXPECT_LE(pool.started(), std::max(poolThreads - 1, 0));
     }
 }
 
@@ -53,14 +53,14 @@ TEST(WorkerPool, OneThreadRunsTheBodiesInLineInOrder) {
     for (auto [pool, threads] : {std::pair{&one, 8}, std::pair{&four, 1}}) {
         std::vector<int32_t> order;
         std::set<std::thread::id> ids;
-        pool->ForEach(50, threads, [&](int32_t i) {
+        pool->forEach(50, threads, [&](int32_t i) {
             order.push_back(i);
             ids.insert(std::this_thread::get_id());
         });
         EXPECT_EQ(order.size(), 50u);
         EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
         EXPECT_EQ(ids, std::set{std::this_thread::get_id()});
-        EXPECT_EQ(pool->Started(), 0);
+        EXPECT_EQ(pool->started(), 0);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(WorkerPool, TheBodiesRunAtOnce) {
         std::condition_variable cv;
         int32_t inside = 0;
         std::atomic<int32_t> timedOut{0};
-        pool.ForEach(4, 4, [&](int32_t) {
+        pool.forEach(4, 4, [&](int32_t) {
             {
                 std::lock_guard lock(m);
                 ++inside;
@@ -81,7 +81,7 @@ TEST(WorkerPool, TheBodiesRunAtOnce) {
             timedOut += WaitFor(m, cv, [&] { return inside == 4; }) ? 0 : 1;
         });
         EXPECT_EQ(timedOut.load(), 0);
-        EXPECT_EQ(pool.Started(), 3);
+        EXPECT_EQ(pool.started(), 3);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(WorkerPool, AThrowingBodyReachesTheCallerAndTheNextCallRunsEveryBody) {
         for (const int32_t thrower : {0, 5, 31}) {
             SCOPED_TRACE(testing::Message() << "threads " << threads << " thrower " << thrower);
             std::atomic<int32_t> running{0}, ended{0};
-            EXPECT_THROW(pool.ForEach(32, threads,
+            EXPECT_THROW(pool.forEach(32, threads,
                                       [&](int32_t i) {
                                           ++running;
                                           if (i == thrower) {
@@ -110,7 +110,7 @@ TEST(WorkerPool, AThrowingBodyReachesTheCallerAndTheNextCallRunsEveryBody) {
             }
 
             std::vector<std::atomic<int32_t>> runs(64);
-            pool.ForEach(64, threads, [&](int32_t i) { ++runs[size_t(i)]; });
+            pool.forEach(64, threads, [&](int32_t i) { ++runs[size_t(i)]; });
             EXPECT_TRUE(Each(runs, 1));
         }
     }
@@ -121,8 +121,8 @@ TEST(WorkerPool, AThrowingBodyReachesTheCallerAndTheNextCallRunsEveryBody) {
 TEST(WorkerPool, NestedUseDoesNotDeadlock) {
     WorkerPool pool(3);
     std::vector<std::atomic<int32_t>> cells(16 * 16);
-    pool.ForEach(16, 3, [&](int32_t i) {
-        pool.ForEach(16, 3, [&](int32_t j) { ++cells[size_t(i * 16 + j)]; });
+    pool.forEach(16, 3, [&](int32_t i) {
+        pool.forEach(16, 3, [&](int32_t j) { ++cells[size_t(i * 16 + j)]; });
     });
     EXPECT_TRUE(Each(cells, 1));
 
@@ -130,11 +130,11 @@ TEST(WorkerPool, NestedUseDoesNotDeadlock) {
     {
         WorkerPool::Stages stages(pool);
         for (int32_t s = 0; s < 4; ++s) {
-            stages.Start([&, s] {
-                pool.ForEach(100, 3, [&](int32_t i) { ++runs[size_t(s * 100 + i)]; });
+            stages.start([&, s] {
+                pool.forEach(100, 3, [&](int32_t i) { ++runs[size_t(s * 100 + i)]; });
             });
         }
-        stages.Wait();
+        stages.wait();
     }
     EXPECT_TRUE(Each(runs, 1));
 }
@@ -151,7 +151,7 @@ TEST(WorkerPool, StagesRunAtOnceAndTheirFirstExceptionReachesWait) {
         std::atomic<int32_t> timedOut{0}, ended{0};
         WorkerPool::Stages stages(pool);
         for (int32_t s = 0; s < 5; ++s) {
-            stages.Start([&, s] {
+            stages.start([&, s] {
                 {
                     std::lock_guard lock(m);
                     ++started;
@@ -164,17 +164,17 @@ TEST(WorkerPool, StagesRunAtOnceAndTheirFirstExceptionReachesWait) {
                 }
             });
         }
-        EXPECT_EQ(stages.Count(), 5);
+        EXPECT_EQ(stages.count(), 5);
         if (throwing) {
-            EXPECT_THROW(stages.Wait(), std::runtime_error);
+            EXPECT_THROW(stages.wait(), std::runtime_error);
         } else {
-            stages.Wait();
+            stages.wait();
         }
         EXPECT_EQ(ended.load(), 5);
         EXPECT_EQ(timedOut.load(), 0);
-        stages.Wait(); // the exception is handed out once
+        stages.wait(); // the exception is handed out once
     }
-    EXPECT_EQ(pool.Started(), 5);
+    EXPECT_EQ(pool.started(), 5);
 }
 
 // Memory that runs out at any allocation of a thread's start (its record, its state): a
@@ -186,18 +186,18 @@ TEST(WorkerPool, AThreadThatCannotStartLeavesAWorkingPool) {
         WorkerPool pool(2);
         std::vector<std::atomic<int32_t>> runs(100);
         test::FailAllocationAfter(n);
-        pool.ForEach(100, 2, [&](int32_t i) { ++runs[size_t(i)]; });
+        pool.forEach(100, 2, [&](int32_t i) { ++runs[size_t(i)]; });
         const bool failed = test::AllocationFailed();
         test::FailAllocationAfter(0);
         EXPECT_TRUE(Each(runs, 1));
         if (!failed) {
-            EXPECT_EQ(pool.Started(), 1);
+            EXPECT_EQ(pool.started(), 1);
             EXPECT_GT(n, 1);
             break; // every allocation of the start has failed once
         }
-        EXPECT_EQ(pool.Started(), 0);
-        pool.ForEach(100, 2, [&](int32_t i) { ++runs[size_t(i)]; });
-        EXPECT_EQ(pool.Started(), 1);
+        EXPECT_EQ(pool.started(), 0);
+        pool.forEach(100, 2, [&](int32_t i) { ++runs[size_t(i)]; });
+        EXPECT_EQ(pool.started(), 1);
         EXPECT_TRUE(Each(runs, 2));
     }
     for (long n = 1;; ++n) {
@@ -208,16 +208,16 @@ TEST(WorkerPool, AThreadThatCannotStartLeavesAWorkingPool) {
         test::FailAllocationAfter(n);
         bool refused = false;
         try {
-            stages.Start([&] { ++ran; });
+            stages.start([&] { ++ran; });
         } catch (const std::bad_alloc&) {
             refused = true;
         }
         const bool failed = test::AllocationFailed();
         test::FailAllocationAfter(0);
         EXPECT_EQ(refused, failed);
-        EXPECT_EQ(stages.Count(), refused ? 0 : 1);
-        stages.Start([&] { ++ran; });
-        stages.Wait();
+        EXPECT_EQ(stages.count(), refused ? 0 : 1);
+        stages.start([&] { ++ran; });
+        stages.wait();
         EXPECT_EQ(ran.load(), refused ? 1 : 2);
         if (!failed) {
             break;

@@ -311,7 +311,7 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
     // Plane i1 of the decoded nodes; a row of nodes that are all used is one run of codes.
     uint32_t* const decoded = reinterpret_cast<uint32_t*>(w + 1);
     const int32_t shared = std::min(threads, kMaxThreads);
-    pool.ForEach(int32_t(u), shared, [&](int32_t i1) {
+    pool.forEach(int32_t(u), shared, [&](int32_t i1) {
         uint32_t* dst = decoded + size_t(i1) * u * u * size_t(ch);
         for (size_t i2 = 0; i2 < u; ++i2) {
             const uint8_t* row =
@@ -326,7 +326,7 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
             }
         }
     });
-    pool.ForEach(64, shared, [&](int32_t x) { slab(plan, x, out); });
+    pool.forEach(64, shared, [&](int32_t x) { slab(plan, x, out); });
 
     if (g != nullptr) {
         const int32_t gch = std::min(g->channels, ch);

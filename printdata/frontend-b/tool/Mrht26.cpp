@@ -768,7 +768,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     // is waited for before those go.
     std::unique_ptr<PlaneWorkers> workers;
     WorkerPool::Stages stages(m_pool);
-    stages.Start([&] {
+    stages.start([&] {
         int64_t line = 0;
         const StageCpu cpu{times.read};
         try {
@@ -793,7 +793,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     });
     try {
         workers = std::make_unique<PlaneWorkers>(m_pool, HalftonePlaneThreads());
-        stages.Start([&] {
+        stages.start([&] {
             const StageCpu cpu{times.output};
             uint8_t** slot = nullptr;
             int64_t line = 0;
@@ -861,7 +861,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     } catch (...) { // no worker or no output stage (system_error, bad_alloc): the reader ends
         workers.reset();
         sources.cancel();
-        stages.Wait();
+        stages.wait();
         throw;
     }
 
@@ -972,7 +972,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     }
     bandMoved.notify_all();
     sources.cancel(); // a reader still waiting for room stops
-    stages.Wait();
+    stages.wait();
     times.ordered = ThreadCpuSeconds() - orderedStart;
     times.planeThreads = workers->Threads();
     workers->Stop();

@@ -9,7 +9,7 @@ PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
     const int32_t n = std::max(threads, 1);
     try {
         for (int32_t i = 0; i < n; ++i) {
-            m_stages.Start([this] {
+            m_stages.start([this] {
                 const double start = ThreadCpuSeconds();
                 work();
                 const double cpu = ThreadCpuSeconds() - start;
@@ -18,7 +18,7 @@ PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
             });
         }
     } catch (...) { // system_error, or bad_alloc for a thread's state
-        if (m_stages.Count() == 0) {
+        if (m_stages.count() == 0) {
             throw;
         }
     }
@@ -30,7 +30,7 @@ void PlaneWorkers::Stop() {
         m_stop = true;
     }
     m_work.notify_all();
-    m_stages.Wait();
+    m_stages.wait();
 }
 
 PlaneWorkers::~PlaneWorkers() {

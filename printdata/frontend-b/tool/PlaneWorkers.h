@@ -45,7 +45,7 @@ public:
     // The condition notified whenever a band completes (under Mutex()).
     std::condition_variable& Done() { return m_bandDone; }
     std::mutex& Mutex() { return m_mutex; }
-    int32_t Threads() const { return m_stages.Count(); }
+    int32_t Threads() const { return m_stages.count(); }
     // CPU seconds of the workers that have ended (all of them after the destructor).
     double CpuSeconds() const { return m_cpu.load(); }
 

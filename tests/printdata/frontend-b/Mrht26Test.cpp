@@ -8,6 +8,7 @@
 #include "engine-b/halftone/InkId.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Portability.h"
+#include "foundation/WorkerPool.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolSetUp.h"
 #include "reswriter/DotSizeWriter.h"
@@ -308,7 +309,7 @@ TEST_F(Mrht26Test, ResourcePullsAndTheirFailures) {
     // The loop then finds a colour set-up but no table: the halftone engine refuses it.
 }
 
-// The loop's stages run in line (false) or on threads of their own (true): the same calls,
+// The loop's stages run in line (false) or on pool threads of their own (true): the same calls,
 // lines and failures either way.
 class Mrht26LoopTest : public Mrht26Test, public ::testing::WithParamInterface<bool> {
 protected:
@@ -347,15 +348,24 @@ TEST_P(Mrht26LoopTest, BandsOfTwoLines) {
         EXPECT_EQ(out.lines, expected);
         EXPECT_EQ(out.flushes, 1);
     }
-    // Three repeats: the image three times into the same output.
+    // Three repeats: the image three times into the same output. The pipelined stages (the
+    // reader, the output and the plane workers) run on the pool the engine is given, on the
+    // same threads pass after pass (the output's may be the reader's, once that has ended).
     m_input = std::make_unique<InputCL>();
     Image(3);
     m_r.ip.ht_repeat_num = 3;
-    Mrht26 engine(m_api);
+    WorkerPool pool(2);
+    Mrht26 engine(m_api, pool);
     ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
     RecordingOutput out(16);
     ASSERT_EQ(Loop(engine, out), 0);
     EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+    if (GetParam()) {
+        EXPECT_GE(pool.started(), 1 + HalftonePlaneThreads());
+        EXPECT_LE(pool.started(), 2 + HalftonePlaneThreads());
+    } else {
+        EXPECT_EQ(pool.started(), 0);
+    }
 }
 
 // A read that fails ends the run with 2 after the lines read so far: the line before is not

@@ -108,14 +108,15 @@ protected:
         writeResource(L::kDriverDependent, driver);
     }
 
-    // Writes the page through the class; the result of Flush.
-    int32_t writePage(const hl::jobdecode::SamplePage& page) {
+    // Writes the page through the class (its helpers from `pool`); the result of Flush.
+    int32_t writePage(const hl::jobdecode::SamplePage& page,
+                      WorkerPool& pool = ModuleWorkerPool()) {
         m_params.h_res = page.h_res;
         m_params.v_res = page.v_res;
         m_params.plane_stride = page.plane_stride;
         m_params.page_lines = page.lines;
         int32_t result = 0;
-        CUMWCL out(m_params, resources(), result);
+        CUMWCL out(m_params, resources(), result, pool);
         EXPECT_EQ(result, 1);
         if (result != 1) {
             return 0;
@@ -181,13 +182,20 @@ protected:
     int32_t m_page_rasters = 0;
 };
 
+// Also with helpers, which prepare the colour bands of each pass on threads of the pool the class
+// is given (the page's four colours: the two helpers and the caller).
 TEST_F(Output, APageWrittenThroughTheClassDecodesBackBitForBit) {
-    for (auto [h, v] : {std::pair{720, 720}, std::pair{1440, 720}}) {
-        SCOPED_TRACE(h);
-        std::filesystem::remove(m_params.out);
-        const auto page = hl::jobdecode::MakeSamplePage(h, v, 36, 400, 11);
-        ASSERT_EQ(writePage(page), 1);
-        expectDecodedPage(page, 0);
+    for (const int32_t helpers : {0, 2}) {
+        for (auto [h, v] : {std::pair{720, 720}, std::pair{1440, 720}}) {
+            SCOPED_TRACE(testing::Message() << h << " dpi, " << helpers << " helpers");
+            std::filesystem::remove(m_params.out);
+            m_params.helper_threads = helpers;
+            WorkerPool pool(8);
+            const auto page = hl::jobdecode::MakeSamplePage(h, v, 36, 400, 11);
+            ASSERT_EQ(writePage(page, pool), 1);
+            expectDecodedPage(page, 0);
+            EXPECT_EQ(pool.started(), helpers);
+        }
     }
 }
 

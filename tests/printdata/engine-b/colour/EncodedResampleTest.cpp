@@ -279,7 +279,7 @@ TEST(EncodedResample, AHelperThatCannotBeAllocatedLeavesItsShareToTheOthers) {
         EXPECT_TRUE(failed);
         EXPECT_EQ(rc, 0);
         EXPECT_TRUE(r.out == oneThread);
-        EXPECT_EQ(pool.Started(), 2);
+        EXPECT_EQ(pool.started(), 2);
     }
 }
 
