@@ -184,6 +184,16 @@ void WorkerPool::runLoop(int32_t count, int32_t threads, void (*call)(void*, int
     loop.run();
     {
         std::unique_lock lock(m_mutex);
+        // Every index is handed out: a thread that has not yet taken the loop goes back to the
+        // idle ones without being waited for (it may not even have woken).
+        for (Worker& w : m_workers) {
+            if (w.task == &loop) {
+                w.task = nullptr;
+                w.nextIdle = m_idle;
+                m_idle = &w;
+                --loop.hired;
+            }
+        }
         loop.allEnded.wait(lock, [&] { return loop.hired == 0; });
     }
     if (loop.failure) {
