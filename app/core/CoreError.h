@@ -55,10 +55,13 @@ enum class CoreCode : int32_t {
     kGencalNoInk = 0x108,        // no ink has measured patches
     kGencalBadLevel = 0x109,     // a level outside 0..255
     kGencalNotFinite = 0x10A,    // a curve is not a number somewhere
-    // An ink whose colour does not follow its levels: on a side its measured colours all lie
-    // within kMinInkColourChange of the paper white (an ink that printed nothing, or a flat
-    // reference), or its table read out and repaired as the record stores it still falls by
-    // more than one level (a response that runs backwards).
+    // An ink whose measured colour does not follow its levels: on a side (as measured, before
+    // the paper-white correction) the colour of its highest level lies within
+    // kMinInkColourChange of the paper white (an ink that printed nothing, or a flat
+    // reference), or nearer to it than the colour of its lowest level (a response that runs
+    // backwards, such as a strip read the wrong way). A table that falls somewhere is not
+    // refused: where the target colours leave the printer's colours, the nearest match may
+    // step back.
     kGencalNoResponse = 0x10B,
     // ---- Colour differences (GetDeltaE) ----
     kDeltaEInvalid = -2, // a null pointer, no pairs, an unknown formula or a negative difference

@@ -121,33 +121,24 @@ CoreCode BuildPointLists(const _Mes_Grad& side, int32_t inks, std::vector<PointL
     return kCoreOK;
 }
 
-// Whether some point of the list lies at least kMinInkColourChange from its paper white.
-bool ChangesTheColour(const PointList& list) {
-    const double* white = list.lab.data();
-    for (size_t k = 1; k < list.level.size(); ++k) {
+// Whether the ink's colours on this side follow its levels: the colour of its highest level lies
+// at least kMinInkColourChange from the paper white, and no nearer to it than the colour of its
+// lowest level. A list with the paper white alone does not.
+bool FollowsItsLevels(const PointList& list) {
+    const size_t n = list.level.size();
+    if (n <= 1) {
+        return false;
+    }
+    const auto fromWhite = [&list](size_t k) {
+        const double* white = list.lab.data();
         const double* p = list.lab.data() + 3 * k;
         const double dL = p[0] - white[0];
         const double da = p[1] - white[1];
         const double db = p[2] - white[2];
-        if (dL * dL + da * da + db * db >= kMinInkColourChange * kMinInkColourChange) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether the stored values fall by more than one level (P) below an earlier value anywhere.
-bool StoredTableFalls(const int32_t* table, int32_t P) {
-    int32_t values[kGradCount];
-    ReadOutCalibTable(table, P, values);
-    int32_t highest = values[0];
-    for (int32_t k = 1; k < kGradCount; ++k) {
-        if (highest - values[k] > P) {
-            return true;
-        }
-        highest = std::max(highest, values[k]);
-    }
-    return false;
+        return dL * dL + da * da + db * db;
+    };
+    const double highest = fromWhite(n - 1);
+    return highest >= kMinInkColourChange * kMinInkColourChange && highest >= fromWhite(1);
 }
 
 bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
@@ -158,26 +149,28 @@ bool SideIsConsistent(const _Mes_Grad* side, int32_t inks) {
     return side->lab.size() >= n * 3 && side->grad.size() >= n * static_cast<size_t>(inks);
 }
 
-// One ink's outcome: its result, whether its table was written and whether it counts
-// towards the average distance.
+// One ink's outcome: its result, and whether its table was written, which then counts towards
+// the average distance.
 struct InkResult {
     CoreCode rc = kCoreOK;
     bool tableWritten = false;
-    bool counted = false;
     double average = 0.0;
 };
 
-// The table of one ink (G = 256 x P entries) from its target and sample point lists.
-InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t* table) {
+// The table of one ink (G = 256 x P entries) from its target and sample point lists; responds
+// tells whether the ink's colours follow its levels as measured, before any correction.
+InkResult ComputeInk(const PointList& t, const PointList& s, bool responds, int32_t P,
+                     int32_t* table) {
     const int32_t G = kGradCount * P;
     const int32_t limit = (kGradCount - 1) * P;
     InkResult result;
     if (t.level.size() <= 1) {
         return result; // no measured patches: the table stays zero
     }
-    // An ink that does not change the colour has no tone curve to match: the match would
-    // pick among measuring noise and still report a good average.
-    if (!ChangesTheColour(t) || !ChangesTheColour(s)) {
+    // An ink that does not change the colour, or whose colour moves back to the paper as its
+    // level rises, has no tone curve to match: the match would pick among measuring noise, or
+    // run backwards, and still report a good average.
+    if (!responds) {
         result.rc = kGencalNoResponse;
         return result;
     }
@@ -210,14 +203,10 @@ InkResult ComputeInk(const PointList& t, const PointList& s, int32_t P, int32_t*
     for (int32_t i = 0; i < G; ++i) {
         table[i] = std::min(table[i], limit);
     }
+    // The table itself may fall where the target colours leave the sample curve (a reference
+    // beyond the printer's reach, light tints moved by the paper-white correction): that is the
+    // nearest match, not a missing response.
     result.tableWritten = true;
-    // A response that runs backwards gives a falling table that the repair of the upper end
-    // cannot mend; its small average distance would pass as good.
-    if (StoredTableFalls(table, P)) {
-        result.rc = kGencalNoResponse;
-        return result;
-    }
-    result.counted = true;
     return result;
 }
 
@@ -352,6 +341,13 @@ CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             return rc;
         }
 
+        // Judged on the colours as measured: the paper-white correction moves every sample
+        // point by its own amount and could make an ink that printed nothing look like one.
+        std::vector<char> responds(static_cast<size_t>(inks));
+        for (size_t k = 0; k < responds.size(); ++k) {
+            responds[k] = FollowsItsLevels(target[k]) && FollowsItsLevels(sample[k]);
+        }
+
         // Paper-white correction, only when both scale factors are set.
         double pa = calib.ext[0];
         double pb = calib.ext[1];
@@ -393,7 +389,8 @@ CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
             try {
                 scratch[static_cast<size_t>(k)].reset(new int32_t[static_cast<size_t>(G)]);
                 result = ComputeInk(target[static_cast<size_t>(k)], sample[static_cast<size_t>(k)],
-                                    P, scratch[static_cast<size_t>(k)].get());
+                                    responds[static_cast<size_t>(k)] != 0, P,
+                                    scratch[static_cast<size_t>(k)].get());
             } catch (const std::bad_alloc&) {
                 result = InkResult{kCoreNoMemory};
             }
@@ -402,13 +399,11 @@ CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         int32_t counted = 0;
         for (int32_t k = 0; k < inks; ++k) {
             const InkResult& result = results[static_cast<size_t>(k)];
+            if (result.rc != kCoreOK) {
+                return result.rc; // its table and the later inks' tables stay as they were
+            }
             if (result.tableWritten) {
                 std::copy_n(scratch[static_cast<size_t>(k)].get(), G, tables[k]);
-            }
-            if (result.rc != kCoreOK) {
-                return result.rc; // the later inks' tables stay as they were
-            }
-            if (result.counted) {
                 sum += result.average;
                 ++counted;
             }

@@ -32,7 +32,7 @@ struct _gt_calib {
     std::array<double, 16> ext{};
 };
 
-// The least CIE 1976 difference from the paper white that some patch of an ink must reach on
+// The least CIE 1976 difference from the paper white that an ink's highest level must reach on
 // each side; below it the ink's colours are measuring noise, not a tone curve.
 inline constexpr double kMinInkColourChange = 1.0;
 

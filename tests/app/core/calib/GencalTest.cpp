@@ -1,6 +1,7 @@
 #include "calib/Gencal.h"
 
 #include "SyntheticPrinter.h"
+#include "calib/ColourDifference.h"
 #include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
@@ -222,6 +223,65 @@ TEST_F(GencalChart, DegenerateMeasurementsFail) {
     }
 }
 
+TEST_F(GencalChart, IdealCmykTargetsAreCalibrated) {
+    // A CMYK printer measured against the references of an ideal device: every ink moves the
+    // colour far from the paper, but the targets start from an ideal white and leave the
+    // printer's colours, and the paper-white correction moves the light tints near the paper.
+    // The nearest match then steps back here and there; that is no missing response.
+    // Layout of the chart: 4 paper whites, then 20 patches per ink, levels rising.
+    const auto chart = test::MakeIdealCmykChart();
+    const auto patch = [](int32_t ink, int32_t step) {
+        return static_cast<size_t>(4 + 20 * ink + step);
+    };
+    for (int32_t ink = 0; ink < 4; ++ink) {
+        EXPECT_GT(CaluculateDeltaE00(test::kPaper.data(), &chart.sampleLab[patch(ink, 19) * 3]),
+                  30.0)
+            << ink;
+    }
+    const ThresholdInfo corrections[] = {
+        {},
+        {0.0, 0.0, 50.0, 50.0},
+        {3.0, 5.0, 2.0, 4.0},
+        {10.0, 10.0, 2.0, 2.0},
+        {20.0, 20.0, 3.0, 3.0},
+    };
+    const auto models = test::SyntheticInks(4);
+    for (const ThresholdInfo& t : corrections) {
+        SCOPED_TRACE(testing::Message() << t.ct_paper_a << " " << t.ct_paper_b << " "
+                                        << t.ct_stand_a << " " << t.ct_stand_b);
+        ASSERT_EQ(Run(chart, t), CGencal::kOk);
+        EXPECT_GE(gencal.GetAveDeltaE(), 0.0);
+        EXPECT_LT(Forecast(chart), 3);
+        std::vector<uint16_t> tables(4 * 256);
+        ASSERT_EQ(gencal.GetGenTable(tables.data(), tables.size() * 2), CGencal::kOk);
+        if (t.ct_stand_a != 0.0) {
+            continue;
+        }
+        // Uncorrected, the tables bring the printer nearer to the ideal colours.
+        for (int32_t ink = 0; ink < 4; ++ink) {
+            double without = 0.0;
+            double with = 0.0;
+            for (int32_t x = 0; x < 256; ++x) {
+                const auto target = test::IdealCmykColour(ink, x);
+                without += test::Distance(test::PrinterColour(models[ink], x), target);
+                with += test::Distance(
+                    test::PrinterColour(models[ink], tables[ink * 256 + x] / 16.0), target);
+            }
+            EXPECT_LT(with, without) << ink;
+        }
+    }
+    // An ink that printed nothing is still refused, whether the correction runs or not (it moves
+    // every sample point by its own amount).
+    auto blank = chart;
+    for (int32_t step = 0; step < 20; ++step) {
+        std::copy(test::kPaper.begin(), test::kPaper.end(),
+                  blank.sampleLab.begin() + patch(1, step) * 3);
+    }
+    for (const ThresholdInfo& t : corrections) {
+        EXPECT_EQ(Run(blank, t), CGencal::kFailed) << t.ct_stand_a;
+    }
+}
+
 TEST_F(GencalChart, CorrectionFailuresAreNotGoodGenerations) {
     // A sample paper white without lightness: the correction divides by it, the sample
     // curves come out not a number. The raw values still compare well with the target,
@@ -369,8 +429,8 @@ TEST(Gencal, DriverWritesOneTablePerInkCode) {
 TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
     // The inks are computed side by side; the result and the tables are still those of
     // computing them in order and stopping at the first failing ink: the inks before it keep
-    // their tables, the failing one its table when the match had written it, the later ones
-    // theirs untouched, and the result is that of the first failing ink.
+    // their tables, the failing one and the later ones theirs untouched, and the result is that
+    // of the first failing ink.
     // Layout of the chart: 3 paper whites, then 16 patches per ink, levels rising.
     const auto patch = [](int32_t ink, int32_t step) {
         return static_cast<size_t>(3 + 16 * ink + step);
@@ -402,7 +462,6 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
         std::function<void(test::SyntheticChart&)> change;
         CoreCode result;
         int32_t firstFailing;
-        bool failingTableWritten;
     };
     const Case cases[] = {
         {"backwards, then measuring as paper",
@@ -410,21 +469,21 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
              runBackwards(c, 1);
              measureAsPaper(c, 2);
          },
-         kGencalNoResponse, 1, true},
+         kGencalNoResponse, 1},
         {"not a number, then too few levels",
          [&](test::SyntheticChart& c) {
              notANumber(c, 1);
              fewLevels(c, 2);
          },
-         kGencalNotFinite, 1, false},
+         kGencalNotFinite, 1},
         {"too few levels, then backwards",
          [&](test::SyntheticChart& c) {
              fewLevels(c, 2);
              runBackwards(c, 3);
          },
-         kGencalTooFewLevels, 2, false},
+         kGencalTooFewLevels, 2},
         {"the last ink measuring as paper", [&](test::SyntheticChart& c) { measureAsPaper(c, 3); },
-         kGencalNoResponse, 3, false},
+         kGencalNoResponse, 3},
     };
     const auto generate = [](const test::SyntheticChart& chart,
                              std::vector<std::vector<int32_t>>& tables) {
@@ -462,8 +521,6 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
                 std::all_of(table.begin(), table.end(), [](int32_t v) { return v == -5; });
             if (ink < c.firstFailing) {
                 EXPECT_EQ(table, good[static_cast<size_t>(ink)]);
-            } else if (ink == c.firstFailing) {
-                EXPECT_EQ(untouched, !c.failingTableWritten);
             } else {
                 EXPECT_TRUE(untouched);
             }

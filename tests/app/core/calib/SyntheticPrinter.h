@@ -91,6 +91,58 @@ inline SyntheticChart MakeChart(int32_t inks, int32_t whites = 3) {
     return chart;
 }
 
+// The reference of an ideal CMYK device on an ideal white (L* 100): ink k of cyan, magenta,
+// yellow and black takes away the share level / 255 of the light of its complementary primary
+// (black of all three), through sRGB primaries to CIELAB under D50.
+inline Lab IdealCmykColour(int32_t ink, double level) {
+    const double t = level / 255.0;
+    double rgb[3] = {1.0, 1.0, 1.0};
+    for (int c = 0; c < 3; ++c) {
+        if (ink == c || ink == 3) {
+            rgb[c] = 1.0 - t;
+        }
+    }
+    const double xyz[3] = {
+        (0.4360747 * rgb[0] + 0.3850649 * rgb[1] + 0.1430804 * rgb[2]) / 0.96422,
+        0.2225045 * rgb[0] + 0.7168786 * rgb[1] + 0.0606169 * rgb[2],
+        (0.0139322 * rgb[0] + 0.0971045 * rgb[1] + 0.7141733 * rgb[2]) / 0.82521,
+    };
+    double f[3];
+    for (int c = 0; c < 3; ++c) {
+        f[c] =
+            xyz[c] > 216.0 / 24389.0 ? std::cbrt(xyz[c]) : (24389.0 / 27.0 * xyz[c] + 16.0) / 116.0;
+    }
+    return {116.0 * f[1] - 16.0, 500.0 * (f[0] - f[1]), 200.0 * (f[1] - f[2])};
+}
+
+// A CMYK chart as the synthetic printer measures it: 4 paper whites, then each of the four inks
+// alone at 20 levels up to 255, with the targets of the ideal device (paper white included).
+inline SyntheticChart MakeIdealCmykChart() {
+    constexpr int32_t kInks = 4;
+    const auto inkModels = SyntheticInks(kInks);
+    SyntheticChart chart;
+    chart.inks = kInks;
+    const auto add = [&](int32_t ink, int32_t level) {
+        for (int32_t k = 0; k < kInks; ++k) {
+            chart.grad.push_back(k == ink ? level : 0);
+        }
+        const Lab t = IdealCmykColour(ink, ink < 0 ? 0.0 : level);
+        const Lab s = ink < 0 ? kPaper : PrinterColour(inkModels[ink], level);
+        chart.targetLab.insert(chart.targetLab.end(), t.begin(), t.end());
+        chart.sampleLab.insert(chart.sampleLab.end(), s.begin(), s.end());
+        ++chart.patches;
+    };
+    for (int32_t w = 0; w < 4; ++w) {
+        add(-1, 0);
+    }
+    for (int32_t ink = 0; ink < kInks; ++ink) {
+        for (int32_t step = 1; step <= 20; ++step) {
+            add(ink, (255 * step + 10) / 20);
+        }
+    }
+    return chart;
+}
+
 inline double Distance(const Lab& a, const Lab& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
