@@ -6,13 +6,15 @@
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 namespace hl {
+
+// What the application tells the login manager while a chart prints.
+inline constexpr std::string_view kPrintingChartReason = "Printing a calibration chart";
 
 class KeepAwake {
 public:

@@ -16,6 +16,7 @@
 
 #include "foundation/Locations.h"
 #include "foundation/Value.h"
+#include "power/KeepAwake.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/QHWindow.h"
 
@@ -62,6 +63,10 @@ public:
     // running program, Locations::OfProgram).
     void setLocations(Locations locations) { m_locations = std::move(locations); }
     const Locations& locations() const { return m_locations; }
+    // Keeps the computer awake while a chart prints (by default over the system bus, logging to
+    // syslog).
+    void setKeepAwake(KeepAwake keepAwake) { m_keepAwake = std::move(keepAwake); }
+    const KeepAwake& keepAwake() const { return m_keepAwake; }
     // Ends the application (QCoreApplication::quit by default).
     void setTerminator(std::function<void()> terminate) { m_terminate = std::move(terminate); }
     // Opens a help page with the desktop's default application.
@@ -213,6 +218,7 @@ private:
 
     std::function<double()> m_ticks;
     Locations m_locations = Locations::OfProgram();
+    KeepAwake m_keepAwake;
     std::function<void()> m_terminate;
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "notifications/Notifications.h"
+#include "power/KeepAwake.h"
 #include "ui/common/Conditions.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/ScreenController.h"
@@ -176,6 +177,7 @@ private:
     Date m_mesDate;
     TemperatureRange m_range;
     QTimer* m_timerStopSleep = nullptr;
+    KeepAwake::Hold m_sleepLock; // held from the print run's start to its end
     std::thread m_worker;
     std::atomic<bool> m_workerEnded{true};
     // Receives the worker's waited-for steps (onMainThread) apart from the controller's own

@@ -102,9 +102,10 @@ void ManualController::printStart() {
     if (!m_timerStopSleep) {
         m_timerStopSleep = new QTimer(this);
         m_timerStopSleep->setInterval(kKeepAwakeMs);
-        // Keeping the computer awake has no service to ask on this system.
+        // The sleep lock keeps the computer awake for the whole run: nothing to refresh.
         connect(m_timerStopSleep, &QTimer::timeout, this, [] {});
     }
+    m_sleepLock = m_main.keepAwake().hold(kPrintingChartReason);
     m_timerStopSleep->start();
     startWorker([this, job] { printThread(job); });
 }
@@ -235,6 +236,7 @@ void ManualController::printEnded() {
     if (m_timerStopSleep) {
         m_timerStopSleep->stop();
     }
+    m_sleepLock.release();
     m_main.setUserCancel(0);
     m_busy = false;
 }
@@ -245,6 +247,7 @@ void ManualController::printErrorEnded(std::optional<std::string> key,
     if (m_timerStopSleep) {
         m_timerStopSleep->stop();
     }
+    m_sleepLock.release();
     m_busy = false;
     if (key && message) {
         CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, *message, ScreenTable(), m_mainWindow);

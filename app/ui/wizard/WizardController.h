@@ -22,6 +22,7 @@
 
 #include "foundation/Value.h"
 #include "hosts/InstrumentHost.h"
+#include "power/KeepAwake.h"
 #include "ui/common/MeasurementRelay.h"
 #include "ui/common/PrinterReadiness.h"
 #include "ui/main/LocalizeObjects.h"
@@ -234,6 +235,7 @@ private:
     std::unique_ptr<WizListController> m_list;
     std::unique_ptr<CleaningPoll> m_poll;
     std::unique_ptr<WizardTimer> m_keepAwake;
+    KeepAwake::Hold m_sleepLock; // held from the print's start to its end
 
     int m_curStep = 0;
     Value m_paramDic;

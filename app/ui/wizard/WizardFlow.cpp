@@ -45,10 +45,6 @@ std::optional<std::string> PrinterFailureKey(std::int32_t code) {
     return GetPrinterErrorCodeKey(code).value_or("ERR0018");
 }
 
-// Keeps the computer awake while a chart prints. Linux desktops do not sleep while an
-// application has work on screen, so there is nothing to tell them.
-void UpdateSystemActivity() {}
-
 } // namespace
 
 // ------------------------------------------------------------------ alerts
@@ -107,7 +103,10 @@ void WizardController::printChart() {
 
 void WizardController::printStart() {
     const Value job = makeChartJob();
-    m_keepAwake = m_clock->repeat(kKeepAwakeInterval, [] { UpdateSystemActivity(); });
+    // The sleep lock keeps the computer awake for the whole print; the keep-awake timer has
+    // nothing to refresh.
+    m_sleepLock = m_main.keepAwake().hold(kPrintingChartReason);
+    m_keepAwake = m_clock->repeat(kKeepAwakeInterval, [] {});
     joinWorkers();
     m_printRunning = true;
     m_printThread = std::thread([this, job] { printThread(job); });
@@ -178,6 +177,7 @@ void WizardController::printErrorEnded(const std::optional<std::string>& key,
     m_printRunning = false;
     m_main.closePanelProcessing();
     m_keepAwake.reset();
+    m_sleepLock.release();
     if (key && message) {
         CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, *message, ScreenTable(), m_mainWindow);
     } else if (key) {
@@ -189,6 +189,7 @@ void WizardController::printEnded(const Value& job) {
     m_printRunning = false;
     m_main.closePanelProcessing();
     m_keepAwake.reset();
+    m_sleepLock.release();
     const int status = m_list->getListSelectedStatus();
     const int row = m_list->getListIndex();
     const Value stored =

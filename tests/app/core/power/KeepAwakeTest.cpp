@@ -76,9 +76,9 @@ TEST_F(KeepAwakeTest, WithoutALockTheLogSaysSoAndNothingIsHeld) {
     const Case cases[] = {
         {"no bus", false,
          [&] {
-             return QDBusConnection::connectToBus(
-                 QStringLiteral("unix:path=") + QString::fromStdString(nowhere / "bus"),
-                 QStringLiteral("hl-client-nobus"));
+             return QDBusConnection::connectToBus(QStringLiteral("unix:path=") +
+                                                      QString::fromStdString(nowhere / "bus"),
+                                                  QStringLiteral("hl-client-nobus"));
          }},
         // A bus without a login manager on it.
         {"no login manager", true, [&] { return bus.connect(QStringLiteral("hl-client-alone")); }},

@@ -37,8 +37,8 @@ public slots:
         }
         {
             std::lock_guard lock(m_mutex);
-            m_calls.push_back({what.toStdString(), who.toStdString(), why.toStdString(),
-                               mode.toStdString()});
+            m_calls.push_back(
+                {what.toStdString(), who.toStdString(), why.toStdString(), mode.toStdString()});
             m_readEnds.push_back(ends[0]);
         }
         QDBusUnixFileDescriptor lock(ends[1]); // keeps a copy of its own
@@ -58,10 +58,10 @@ PrivateBus::PrivateBus() {
         m_reason = "dbus-daemon is not installed";
         return;
     }
-    m_daemon.start(program,
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1"),
-                    QStringLiteral("--address=unix:dir=") + QString::fromStdString(m_folder.path())});
+    m_daemon.start(
+        program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1"),
+                  QStringLiteral("--address=unix:dir=") + QString::fromStdString(m_folder.path())});
     if (!m_daemon.waitForStarted(5000)) {
         m_reason = "dbus-daemon did not start";
         return;

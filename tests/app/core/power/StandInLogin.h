@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QString>
 #include <QThread>
-
 #include <chrono>
 #include <memory>
 #include <mutex>

@@ -88,6 +88,12 @@ TestApp::TestApp() : alerts(std::make_shared<ScriptedAlertPresenter>()) {
     controller = std::make_unique<MainController>();
     controller->setLocations(Locations().withPlugInsFolder(g_launchPlugIns));
     controller->setTickSource([t = 0.0]() mutable { return t += 200.0; });
+    // A bus address where no bus listens, under a connection name of this app's own.
+    controller->setKeepAwake(
+        KeepAwake(QDBusConnection::connectToBus(
+                      QStringLiteral("unix:path=") + QString::fromStdString(noBus / "bus"),
+                      QStringLiteral("hl-ui-nobus-%1").arg(reinterpret_cast<quintptr>(this))),
+                  [this](std::string_view line) { keepAwakeLog.emplace_back(line); }));
     controller->setTerminator([this] { ++terminated; });
     controller->setUrlOpener([this](const QUrl& url) {
         opened.push_back(url.toLocalFile().toStdString());

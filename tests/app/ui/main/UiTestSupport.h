@@ -5,6 +5,7 @@
 #pragma once
 
 #include "settings/Alerts.h"
+#include "support/TestSupport.h"
 #include "ui/main/MainController.h"
 
 #include <filesystem>
@@ -27,10 +28,13 @@ std::vector<std::string> Titles(const ScriptedAlertPresenter& alerts);
 std::string TitleOf(const std::string& key);
 
 // A main controller whose clock runs fast (the splash closes at once), whose quit is
-// counted and whose help pages are recorded instead of opened.
+// counted, whose help pages are recorded instead of opened and whose keep-awake finds no bus
+// (its log lines are kept).
 struct TestApp {
     TestApp();
     ~TestApp();
+    ScratchDir noBus{"hl-ui-nobus"};
+    std::vector<std::string> keepAwakeLog;
     std::unique_ptr<MainController> controller;
     std::shared_ptr<ScriptedAlertPresenter> alerts;
     int terminated = 0;

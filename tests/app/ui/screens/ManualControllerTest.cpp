@@ -1,5 +1,6 @@
 #include "HostsTestSupport.h"
 #include "ScreensTestSupport.h"
+#include "StandInLogin.h"
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileFunctions.h"
 #include "settings/Settings.h"
@@ -68,6 +69,32 @@ TEST_F(ManualControllerTest, PrintsOneQualityThenEveryQualityWithARecordPerPage)
             printed.end());
     }
     EXPECT_EQ(list.model()->rowCount(), Records() + 1);
+}
+
+// The print run holds a sleep lock of the login manager from its start to its end; with no bus
+// to ask it prints all the same and the log says so.
+TEST_F(ManualControllerTest, ThePrintRunKeepsTheComputerAwake) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    printOnManual(1);
+    ASSERT_EQ(Records(), 1);
+    ASSERT_EQ(m_app->keepAwakeLog.size(), 1u);
+    EXPECT_NE(m_app->keepAwakeLog[0].find("the print goes on"), std::string::npos);
+
+    PrivateBus bus;
+    if (!bus.available()) {
+        GTEST_SKIP() << bus.reason();
+    }
+    StandInLogin login(bus);
+    ASSERT_TRUE(login.registered());
+    main().setKeepAwake(KeepAwake(bus.connect(QStringLiteral("hl-manual-client")), {}));
+    m_manual->list().selectRow(m_manual->list().model()->recordCount());
+    printOnManual(1);
+    EXPECT_EQ(Records(), 2);
+    ASSERT_EQ(login.calls().size(), 1u);
+    EXPECT_EQ(login.calls()[0].what, "sleep:idle");
+    EXPECT_TRUE(login.released(0));
+    EXPECT_EQ(m_app->keepAwakeLog.size(), 1u);
 }
 
 // The print worker waits on the main thread for its steps; a screen closed while it runs must

@@ -1,3 +1,4 @@
+#include "StandInLogin.h"
 #include "WizardTestSupport.h"
 #include "foundation/CalibInfoPrefFormat.h"
 #include "foundation/SafeFiles.h"
@@ -184,6 +185,14 @@ protected:
         wizard->oWizButtonNext->click();
         ASSERT_EQ(wizard->currentStep(), kStepPrint);
     }
+    // Next on the print step, until `started` and the print has ended.
+    bool printAndWait(const std::function<bool()>& started) {
+        wizard->oWizButtonNext->click();
+        return spinUntil([&] {
+            return started() && !wizard->printRunning() &&
+                   !app->controller->sheets().oPanelProcessing->isVisible();
+        });
+    }
 };
 
 // The record limit is checked before the chart is printed: no paper, no ink, no print
@@ -205,6 +214,49 @@ TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
     EXPECT_TRUE(app->controller->sheets().oPanelProcessing->isVisible());
     ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
     EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 1);
+}
+
+// The print holds a sleep lock of the login manager from its start to its end, whether it is
+// cancelled or ends well; with no bus to ask it prints all the same and the log says so.
+TEST_F(WizardStepsTest, ThePrintKeepsTheComputerAwake) {
+    test::PrivateBus bus;
+    if (!bus.available()) {
+        GTEST_SKIP() << bus.reason();
+    }
+    test::StandInLogin login(bus);
+    ASSERT_TRUE(login.registered());
+    toPrintStep();
+    std::vector<std::string> log;
+    app->controller->setKeepAwake(
+        KeepAwake(bus.connect(QStringLiteral("hl-wizard-client")),
+                  [&log](std::string_view line) { log.emplace_back(line); }));
+    struct Case {
+        const char* name;
+        bool cancelled; // the operator has cancelled before the chart goes out
+        int step;       // where the wizard is afterwards
+    };
+    const Case cases[] = {{"cancelled", true, kStepPrint}, {"printed", false, kStepWait}};
+    for (size_t lock = 0; lock < std::size(cases); ++lock) {
+        const Case& c = cases[lock];
+        SCOPED_TRACE(c.name);
+        app->controller->setUserCancel(c.cancelled ? 1 : 0);
+        ASSERT_TRUE(printAndWait([&] { return login.calls().size() > lock; }));
+        EXPECT_EQ(wizard->currentStep(), c.step);
+        ASSERT_EQ(login.calls().size(), lock + 1);
+        EXPECT_EQ(login.calls()[lock].what, "sleep:idle");
+        EXPECT_EQ(login.calls()[lock].mode, "block");
+        EXPECT_TRUE(login.released(lock));
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WizardStepsTest, WithoutABusThePrintGoesOn) {
+    toPrintStep();
+    ASSERT_TRUE(printAndWait([&] { return !app->keepAwakeLog.empty(); }));
+    EXPECT_EQ(wizard->currentStep(), kStepWait);
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 1);
+    ASSERT_EQ(app->keepAwakeLog.size(), 1u);
+    EXPECT_NE(app->keepAwakeLog[0].find("the print goes on"), std::string::npos);
 }
 
 TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
