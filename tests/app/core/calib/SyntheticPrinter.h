@@ -3,6 +3,7 @@
 // to the solid ink, with a gamma-bent, saturating tone response that differs from the
 // chart's reference response.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -57,7 +58,7 @@ inline Lab PrinterColour(const SyntheticInk& ink, double level) {
     return out;
 }
 
-// A chart: a few paper-white patches, then each ink alone at 16 levels up to 255.
+// A chart: paper-white patches, then each ink alone at rising levels.
 struct SyntheticChart {
     int32_t inks = 0;
     int32_t patches = 0;
@@ -66,16 +67,20 @@ struct SyntheticChart {
     std::vector<double> sampleLab;
 };
 
-inline SyntheticChart MakeChart(int32_t inks, int32_t whites = 3) {
+// A chart of `whites` paper-white patches, then each ink alone at the levels level(1) to
+// level(steps); target(ink, level) is a patch's reference (ink -1: the paper white), the printer
+// measures it.
+template <class Level, class Target>
+SyntheticChart BuildChart(int32_t inks, int32_t whites, int32_t steps, Level level, Target target) {
     const auto inkModels = SyntheticInks(inks);
     SyntheticChart chart;
     chart.inks = inks;
-    const auto add = [&](int32_t ink, int32_t level) {
+    const auto add = [&](int32_t ink, int32_t value) {
         for (int32_t k = 0; k < inks; ++k) {
-            chart.grad.push_back(k == ink ? level : 0);
+            chart.grad.push_back(k == ink ? value : 0);
         }
-        const Lab t = ink < 0 ? kPaper : TargetColour(inkModels[ink], level);
-        const Lab s = ink < 0 ? kPaper : PrinterColour(inkModels[ink], level);
+        const Lab t = target(ink, value);
+        const Lab s = ink < 0 ? kPaper : PrinterColour(inkModels[ink], value);
         chart.targetLab.insert(chart.targetLab.end(), t.begin(), t.end());
         chart.sampleLab.insert(chart.sampleLab.end(), s.begin(), s.end());
         ++chart.patches;
@@ -84,11 +89,21 @@ inline SyntheticChart MakeChart(int32_t inks, int32_t whites = 3) {
         add(-1, 0);
     }
     for (int32_t ink = 0; ink < inks; ++ink) {
-        for (int32_t step = 1; step <= 16; ++step) {
-            add(ink, std::min(step * 16, 255));
+        for (int32_t step = 1; step <= steps; ++step) {
+            add(ink, level(step));
         }
     }
     return chart;
+}
+
+// A few paper whites, then each ink alone at 16 levels up to 255, towards TargetColour.
+inline SyntheticChart MakeChart(int32_t inks, int32_t whites = 3) {
+    const auto inkModels = SyntheticInks(inks);
+    return BuildChart(
+        inks, whites, 16, [](int32_t step) { return std::min(step * 16, 255); },
+        [&](int32_t ink, int32_t level) {
+            return ink < 0 ? kPaper : TargetColour(inkModels[ink], level);
+        });
 }
 
 // The reference of an ideal CMYK device on an ideal white (L* 100): ink k of cyan, magenta,
@@ -118,29 +133,9 @@ inline Lab IdealCmykColour(int32_t ink, double level) {
 // A CMYK chart as the synthetic printer measures it: 4 paper whites, then each of the four inks
 // alone at 20 levels up to 255, with the targets of the ideal device (paper white included).
 inline SyntheticChart MakeIdealCmykChart() {
-    constexpr int32_t kInks = 4;
-    const auto inkModels = SyntheticInks(kInks);
-    SyntheticChart chart;
-    chart.inks = kInks;
-    const auto add = [&](int32_t ink, int32_t level) {
-        for (int32_t k = 0; k < kInks; ++k) {
-            chart.grad.push_back(k == ink ? level : 0);
-        }
-        const Lab t = IdealCmykColour(ink, ink < 0 ? 0.0 : level);
-        const Lab s = ink < 0 ? kPaper : PrinterColour(inkModels[ink], level);
-        chart.targetLab.insert(chart.targetLab.end(), t.begin(), t.end());
-        chart.sampleLab.insert(chart.sampleLab.end(), s.begin(), s.end());
-        ++chart.patches;
-    };
-    for (int32_t w = 0; w < 4; ++w) {
-        add(-1, 0);
-    }
-    for (int32_t ink = 0; ink < kInks; ++ink) {
-        for (int32_t step = 1; step <= 20; ++step) {
-            add(ink, (255 * step + 10) / 20);
-        }
-    }
-    return chart;
+    return BuildChart(
+        4, 4, 20, [](int32_t step) { return (255 * step + 10) / 20; },
+        [](int32_t ink, int32_t level) { return IdealCmykColour(ink, ink < 0 ? 0.0 : level); });
 }
 
 inline double Distance(const Lab& a, const Lab& b) {

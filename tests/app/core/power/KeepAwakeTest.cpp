@@ -29,9 +29,10 @@ protected:
 
 TEST_F(KeepAwakeTest, HoldsASleepLockUntilTheHoldGoes) {
     PrivateBus bus;
-    if (!bus.available()) {
+    if (!bus.installed()) {
         GTEST_SKIP() << bus.reason();
     }
+    ASSERT_TRUE(bus.available()) << bus.reason();
     StandInLogin login(bus);
     ASSERT_TRUE(login.registered());
     const KeepAwake keepAwake(bus.connect(QStringLiteral("hl-client-hold")), recorder());
@@ -85,8 +86,11 @@ TEST_F(KeepAwakeTest, WithoutALockTheLogSaysSoAndNothingIsHeld) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsBus && !bus.available()) {
+        if (c.needsBus && !bus.installed()) {
             GTEST_SKIP() << bus.reason();
+        }
+        if (c.needsBus) {
+            ASSERT_TRUE(bus.available()) << bus.reason();
         }
         m_log.clear();
         const KeepAwake keepAwake(c.connect(), recorder());

@@ -58,6 +58,7 @@ PrivateBus::PrivateBus() {
         m_reason = "dbus-daemon is not installed";
         return;
     }
+    m_installed = true;
     m_daemon.start(
         program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                   QStringLiteral("--print-address=1"),

@@ -17,8 +17,9 @@
 
 namespace hl::test {
 
-// The message bus daemon, ended when this goes. available() is false when dbus-daemon is not
-// installed or did not start; reason() then says why.
+// The message bus daemon, ended when this goes. installed() is false when there is no
+// dbus-daemon to run (a test then skips); available() is false when it did not run as well,
+// and reason() says why.
 class PrivateBus {
 public:
     PrivateBus();
@@ -26,6 +27,7 @@ public:
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
+    bool installed() const { return m_installed; }
     bool available() const { return !m_address.isEmpty(); }
     const std::string& reason() const { return m_reason; }
     const QString& address() const { return m_address; }
@@ -35,6 +37,7 @@ public:
 private:
     ScratchDir m_folder{"hl-bus"};
     QProcess m_daemon;
+    bool m_installed = false;
     QString m_address;
     std::string m_reason;
 };

@@ -82,9 +82,10 @@ TEST_F(ManualControllerTest, ThePrintRunKeepsTheComputerAwake) {
     EXPECT_NE(m_app->keepAwakeLog[0].find("the print goes on"), std::string::npos);
 
     PrivateBus bus;
-    if (!bus.available()) {
+    if (!bus.installed()) {
         GTEST_SKIP() << bus.reason();
     }
+    ASSERT_TRUE(bus.available()) << bus.reason();
     StandInLogin login(bus);
     ASSERT_TRUE(login.registered());
     main().setKeepAwake(KeepAwake(bus.connect(QStringLiteral("hl-manual-client")), {}));

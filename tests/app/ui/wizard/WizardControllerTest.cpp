@@ -220,9 +220,10 @@ TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
 // cancelled or ends well; with no bus to ask it prints all the same and the log says so.
 TEST_F(WizardStepsTest, ThePrintKeepsTheComputerAwake) {
     test::PrivateBus bus;
-    if (!bus.available()) {
+    if (!bus.installed()) {
         GTEST_SKIP() << bus.reason();
     }
+    ASSERT_TRUE(bus.available()) << bus.reason();
     test::StandInLogin login(bus);
     ASSERT_TRUE(login.registered());
     toPrintStep();
