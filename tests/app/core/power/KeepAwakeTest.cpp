@@ -28,13 +28,10 @@ protected:
 };
 
 TEST_F(KeepAwakeTest, HoldsASleepLockUntilTheHoldGoes) {
-    PrivateBus bus;
-    if (!bus.installed()) {
-        GTEST_SKIP() << bus.reason();
-    }
-    ASSERT_TRUE(bus.available()) << bus.reason();
-    StandInLogin login(bus);
-    ASSERT_TRUE(login.registered());
+    LoginBus loginBus;
+    HL_REQUIRE_LOGIN_BUS(loginBus);
+    const PrivateBus& bus = loginBus.bus;
+    StandInLogin& login = loginBus.login;
     const KeepAwake keepAwake(bus.connect(QStringLiteral("hl-client-hold")), recorder());
 
     KeepAwake::Hold hold = keepAwake.hold("Printing a calibration chart");

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,4 +74,19 @@ private:
     bool m_registered = false;
 };
 
+// A private bus with the stand-in login manager on it.
+struct LoginBus {
+    PrivateBus bus;
+    StandInLogin login{bus};
+};
+
 } // namespace hl::test
+
+// In a test: skips it when there is no dbus-daemon to run, fails it when the bus or the
+// stand-in on it did not come up.
+#define HL_REQUIRE_LOGIN_BUS(loginBus)                                                             \
+    if (!(loginBus).bus.installed()) {                                                             \
+        GTEST_SKIP() << (loginBus).bus.reason();                                                   \
+    }                                                                                              \
+    ASSERT_TRUE((loginBus).bus.available() && (loginBus).login.registered())                       \
+        << (loginBus).bus.reason()

@@ -81,13 +81,10 @@ TEST_F(ManualControllerTest, ThePrintRunKeepsTheComputerAwake) {
     ASSERT_EQ(m_app->keepAwakeLog.size(), 1u);
     EXPECT_NE(m_app->keepAwakeLog[0].find("the print goes on"), std::string::npos);
 
-    PrivateBus bus;
-    if (!bus.installed()) {
-        GTEST_SKIP() << bus.reason();
-    }
-    ASSERT_TRUE(bus.available()) << bus.reason();
-    StandInLogin login(bus);
-    ASSERT_TRUE(login.registered());
+    LoginBus loginBus;
+    HL_REQUIRE_LOGIN_BUS(loginBus);
+    const PrivateBus& bus = loginBus.bus;
+    StandInLogin& login = loginBus.login;
     main().setKeepAwake(KeepAwake(bus.connect(QStringLiteral("hl-manual-client")), {}));
     m_manual->list().selectRow(m_manual->list().model()->recordCount());
     printOnManual(1);

@@ -219,13 +219,10 @@ TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
 // The print holds a sleep lock of the login manager from its start to its end, whether it is
 // cancelled or ends well; with no bus to ask it prints all the same and the log says so.
 TEST_F(WizardStepsTest, ThePrintKeepsTheComputerAwake) {
-    test::PrivateBus bus;
-    if (!bus.installed()) {
-        GTEST_SKIP() << bus.reason();
-    }
-    ASSERT_TRUE(bus.available()) << bus.reason();
-    test::StandInLogin login(bus);
-    ASSERT_TRUE(login.registered());
+    test::LoginBus loginBus;
+    HL_REQUIRE_LOGIN_BUS(loginBus);
+    const test::PrivateBus& bus = loginBus.bus;
+    test::StandInLogin& login = loginBus.login;
     toPrintStep();
     std::vector<std::string> log;
     app->controller->setKeepAwake(
