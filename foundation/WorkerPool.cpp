@@ -16,7 +16,9 @@ namespace hl {
 namespace {
 
 // Bodies of a parallel-for this thread is running: a parallel-for inside one runs in line.
-thread_local int32_t t_bodies = 0;
+// Initial-exec: the pool also runs inside plug-ins loaded at run time, whose dynamic thread-local
+// blocks the leak checker cannot always read on threads still alive at exit.
+__attribute__((tls_model("initial-exec"))) thread_local int32_t t_bodies = 0;
 
 struct InBodies {
     InBodies() { ++t_bodies; }
