@@ -129,6 +129,24 @@ TEST_F(QM04HTJobTest, EveryPaperPathAndMarginPrintsTheChartWhereItLies) {
     }
 }
 
+// Left margins that are no whole number of dots at the vertical resolution land dot for dot
+// at the horizontal one (2 mm is 113 dots at 1440 dpi and 226 at 2880, not 112 and 224).
+TEST_F(QM04HTJobTest, LeftMarginLandsOnTheDotOfTheHorizontalResolution) {
+    for (const QM04Mode& m : test::QM04Modes()) {
+        if (!m.printable) {
+            continue;
+        }
+        for (uint32_t margin : {1u, 2u, 5u, 7u}) {
+            SCOPED_TRACE(std::string(m.calibIndex) + " left margin " + std::to_string(margin) +
+                         " mm");
+            HTMW_INFO_EX info = Record(m);
+            info.left_margin = margin;
+            ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+            test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture, info);
+        }
+    }
+}
+
 // A chart as long as QM04's paper (A4, the instruments' print size for the model: 11.69 inches
 // less an inch, at 180 dpi), narrow to keep it quick, on every paper path in both resolutions:
 // the whole chart lies on the page, down to its bottom margin.
