@@ -2,13 +2,15 @@
 // parser does not fully understand to libtiff. Whatever a file holds, opening it and reading
 // its rows must neither crash nor read outside the file or the row buffer; a file the own
 // parser accepts must have every row within the file. Strips may share bytes (each is checked
-// on its own), so the rows together may be more than the file.
+// on its own), so the rows together may be more than the file. The directory's own entries are
+// read beside libtiff's handle without reading past the file.
 #include "FuzzScratch.h"
 #include "frontend-b/input/TiffAccess.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <tiffio.h>
 #include <vector>
 
 namespace {
@@ -59,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             }
         }
+    }
+    // The directory's own entries, read beside libtiff's handle.
+    if (TIFF* tiff = hl::genB::OpenTiffQuietly(g_input, "r")) {
+        (void)hl::genB::DirectoryHasTag(tiff, 282);
+        (void)hl::genB::DirectoryHasTag(tiff, 283);
+        TIFFClose(tiff);
     }
     return 0;
 }

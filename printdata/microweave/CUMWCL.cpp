@@ -136,9 +136,9 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
         m_res_ctx.reserved = 0;
         m_res_ctx.res_folder = 3000;
         const uint32_t flags = MwFlagWordOf(params.p_path, params.extension_param);
-        // The engine's left margin is in dots of the vertical resolution (it scales it to the
-        // head-positioning unit itself).
-        const uint32_t margin = MwLeftMarginDots(params.left_margin, params.v_res);
+        // The engine's left margin is in dots of the horizontal resolution (it takes the head's
+        // part in its positioning unit itself).
+        const uint32_t margin = MwLeftMarginDots(params.left_margin, params.h_res);
         if (MwInit2(&m_engine, colorDef, uint16_t(params.h_res), uint16_t(params.v_res), paper,
                     flags, margin, uint32_t(params.plane_stride), params.page_lines, &m_res_ctx,
                     &m_init) == 0) {

@@ -17,6 +17,7 @@ namespace hl::mw {
 // plans the page and starts it. Fails (0, *out null, nothing left allocated) on an invalid colour
 // definition, a missing resource or one that would be read past its end, no matching print mode,
 // an unusable `MW_INIT_REC`, a horizontal shift beyond its limit or a plan that cannot be made.
+// `left_margin` is in dots of `h_res`.
 int32_t MwInit2(UNI_MW_GLOBAL** out, TAG_COLOR_DEF color_def, uint16_t h_res, uint16_t v_res,
                 TAG_PAPER_TYPE_DEF paper_type, uint32_t flags, uint32_t left_margin,
                 uint32_t raster_bytes, int32_t raster_count, DRVDEP* ctx,

@@ -83,31 +83,22 @@ namespace detail {
 bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, uint8_t cmd_sw6,
                        uint8_t keep_line_state) {
     const int64_t h = cmd_sw6 ? ini.h_res : std::min<int64_t>(ini.h_res, 720);
-    const int64_t v = ini.v_res;
-    if (ini.bits_per_dot <= 0 || h <= 0 || v <= 0) {
+    if (ini.bits_per_dot <= 0 || h <= 0 || ini.v_res <= 0) {
         return false;
     }
-    int64_t M = left_margin;
-    if (!cmd_sw6) {
-        M = h >= v ? M * (h / v) : M / (v / h);
-    }
-    int64_t offset = 0;
+    const int64_t M = left_margin;
+    int64_t offset = M;
+    ini.left_margin = 0;
     if (keep_line_state) {
         const int64_t A = int64_t(ini.bits_per_dot) * mask_count * 8;
         if (A <= 0) {
             return false;
         }
-        ini.left_margin = int32_t(A * (M / A));
-        offset = M % A;
-    } else {
-        ini.left_margin = 0;
-        offset = M;
-    }
-    // The rest shifts the stored data, whose dots are of the horizontal resolution: it is scaled
-    // from the head's unit to h_res (scaling it back to v_res put a 3 mm margin at 1440 x 720 at
-    // 149 dots instead of 170).
-    if (!cmd_sw6) {
-        offset = offset * ini.h_res / h;
+        // The head's part is whole steps of A in the head's unit; the rest is taken from the
+        // margin in h_res dots, so that no dot of h_res is lost to the coarser unit.
+        const int64_t head = A * (M * h / ini.h_res / A);
+        ini.left_margin = int32_t(head);
+        offset = M - head * ini.h_res / h;
     }
     offset *= ini.bits_per_dot;
     if (offset > std::numeric_limits<int32_t>::max()) {

@@ -75,10 +75,10 @@ bool FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position)
 bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position);
 
 // Left-offset split of the left margin (raster output shares it). The margin comes in dots of
-// the vertical resolution; `left_margin` gets the part realised by head position, in units of
+// the horizontal resolution; `left_margin` gets the part realised by head position, in units of
 // the head's resolution (the horizontal one with `cmd_sw6`, else the smaller of it and 720), and
-// `left_offset` the rest as a bit shift of the stored data, whose dots are of the horizontal
-// resolution. False when `bits_per_dot` or the mask count is not positive.
+// `left_offset` the rest in dots of the horizontal resolution, as a bit shift of the stored
+// data. False when `bits_per_dot` or the mask count is not positive.
 bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, uint8_t cmd_sw6,
                        uint8_t keep_line_state);
 

@@ -222,4 +222,10 @@ std::unique_ptr<LibTiffR> InitLibtiffTiffR();
 // open.
 TIFF* OpenTiffQuietly(const std::string& path, const char* mode);
 
+// Whether the current directory of a file open for reading holds an entry for `tag`, read from
+// the file's own directory. libtiff keeps the two resolutions (282, 283) under one mark and
+// answers the missing one as 0, so only the directory tells a missing resolution from a 0. False
+// when the directory cannot be read.
+bool DirectoryHasTag(TIFF* tiff, uint16_t tag);
+
 } // namespace hl::genB

@@ -1,5 +1,6 @@
 #include "frontend-b/job/CHTMW.h"
 
+#include "frontend-b/input/TiffAccess.h"
 #include "frontend-b/job/CCommand.h"
 #include "frontend-b/job/CCreatePrnFile.h"
 #include "frontend-b/tool/ToolMain.h"
@@ -102,10 +103,13 @@ std::optional<TiffTags> ReadTiffTags(const fs::path& path) {
     if (TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &u32) == 1) {
         tags.length = u32;
     }
-    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &f) == 1) {
+    // libtiff answers a resolution the file lacks as 0 when the file holds the other one.
+    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &f) == 1 &&
+        DirectoryHasTag(tiff, TIFFTAG_XRESOLUTION)) {
         tags.xres = f;
     }
-    if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &f) == 1) {
+    if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &f) == 1 &&
+        DirectoryHasTag(tiff, TIFFTAG_YRESOLUTION)) {
         tags.yres = f;
     }
     if (TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &u16) == 1) {

@@ -1,7 +1,7 @@
 // The per-model data of a generation-B print-data plug-in: the compiled print-mode table and the
-// driver print-mode row, the fixed tool keywords, the job-size table, the nozzle-pattern heights
-// and the job name. The job layer reads only this record, so a model variant replaces the
-// data, not the code.
+// driver print-mode row, the fixed tool keywords, the job-size table, the nozzle-pattern heights,
+// the job name and whether the model offers the nozzle check. The job layer reads only this
+// record, so a model variant replaces the data, not the code.
 #pragma once
 
 #include "frontend-b/tool/Ht2Para.h"
@@ -54,6 +54,10 @@ struct FrontendBModel {
     std::span<const PatternHeight> patternHeights; // other resolutions: 0
     const char* jobName;                           // 16 bytes in the job-start and job-name records
     std::span<const Ht2ParaEntry> keywords;        // the tool's keyword table
+    // Whether the model prints the nozzle-check pattern below the page (option flag
+    // kHTMWNozzleCheck): its microweave set has the six-phase weaves that leave room for it.
+    // A model without it refuses the flag at the plug-in's entry.
+    bool nozzleCheck;
 };
 
 // The model QM04.

@@ -91,6 +91,9 @@ int32_t FrontendBPlugIn::MakePrnFileEx(const HTMW_INFO_EX* info) {
             if (const PdCode code = ParseJobRequest(*info, request); code != kPdOk) {
                 return pd::ToJobResult(code);
             }
+            if (request.nozzleCheck() && !m_model.nozzleCheck) {
+                return kHTMWInvalid;
+            }
             CHTMW driver(m_model);
             return pd::ToJobResult(driver.DoMakePrnFile(request, folder.c_str()));
         },

@@ -22,7 +22,9 @@ public:
     int32_t MakePrnFile2(const HTMW_INFO2* info) override;
     // The job: the record is read into a JobRequest (ParseJobRequest) and run by the job driver;
     // their PdCode becomes the record's result through pd::ToJobResult: kHTMWOK or a negative
-    // result code; kHTMWInvalid for a null record, no resource folder or a refused record.
+    // result code; kHTMWInvalid for a null record, no resource folder, a refused record, or the
+    // nozzle-check flag (kHTMWNozzleCheck) on a model that does not offer the nozzle check
+    // (FrontendBModel::nozzleCheck), all before anything is written.
     int32_t MakePrnFileEx(const HTMW_INFO_EX* info) override;
 
 protected:

@@ -46,6 +46,9 @@ const FrontendBModel kQM04Model{
     kPatternHeights,
     "MIRAL HueLedger ",
     Ht2Para,
+    // QM04's definition offers no nozzle check ([Function] NozzleCheck=0), and its microweave
+    // set has no six-phase weave.
+    false,
 };
 
 } // namespace hl::genB

@@ -476,19 +476,180 @@ int32_t Mrht26::ReleaseMrht() {
     return result;
 }
 
-int32_t Mrht26::DispLut(int32_t, int32_t flag) {
+namespace {
+
+constexpr const char* kListingName = "lut.txt";
+constexpr const char* kDumpName = "lutdmp.dmp";
+constexpr const char* kListingAlarm = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+// The listing takes tables of fewer grid points per axis than this.
+constexpr int32_t kListedGridLimit = 31;
+// The listing shows the first four output channels.
+constexpr int32_t kListedChannels = 4;
+
+// The grid table of a slot's colour table: the ordinary engine's table or a test table; null for
+// no table, another engine's or one without its grid table.
+const LUT_STRUCT* GridTable(const CM_LUT_REF* ref) {
+    if (ref == nullptr || ref->kind != kCmKindStandard || ref->lut == nullptr) {
+        return nullptr;
+    }
+    const auto* lut = static_cast<const LUT_STRUCT*>(ref->lut);
+    const bool usable = lut->data != nullptr && lut->outputs > 0 && lut->grid_r > 0 &&
+                        lut->grid_g > 0 && lut->grid_b > 0 && lut->grid_k >= 0;
+    return usable ? lut : nullptr;
+}
+
+// Nodes of the grid table: the three input axes and the K planes (a table of three axes holds
+// one, whatever its K count says).
+size_t GridNodes(const LUT_STRUCT& t) {
+    return size_t(t.grid_r) * size_t(t.grid_g) * size_t(t.grid_b) * size_t(std::max(t.grid_k, 1));
+}
+
+// Output channel `c` of the node at (r, g, b) in the first K plane.
+int32_t NodeValue(const LUT_STRUCT& t, int32_t r, int32_t g, int32_t b, int32_t c) {
+    const size_t node = ((size_t(r) * size_t(t.grid_g) + size_t(g)) * size_t(t.grid_b) +
+                         size_t(b)) *
+                        size_t(std::max(t.grid_k, 1));
+    return t.data[node * size_t(t.outputs) + size_t(c)];
+}
+
+// One path through the grid: `count` points, point i at `at(i)`, listed from the last to the
+// first.
+struct GridPath {
+    int32_t count;
+    std::function<std::array<int32_t, 3>(int32_t)> at;
+};
+
+// How one column is printed: a leading blank or none, and the width of the number.
+struct ColumnForm {
+    bool blank;
+    int32_t width;
+};
+
+// Rows of the first four output channels along `path`: each value in `form(i)` (the point's own
+// form) or, without one, in three places with a blank between columns; `skip(i)` leaves a point
+// out.
+void ListPath(std::FILE* out, const LUT_STRUCT& t, const GridPath& path,
+              const std::function<ColumnForm(int32_t)>& form,
+              const std::function<bool(int32_t)>& skip) {
+    for (int32_t c = 0; c < std::min(t.outputs, kListedChannels); ++c) {
+        bool first = true;
+        for (int32_t i = path.count - 1; i >= 0; --i) {
+            if (skip(i)) {
+                continue;
+            }
+            const auto [r, g, b] = path.at(i);
+            const ColumnForm f = form ? form(i) : ColumnForm{!first, 3};
+            std::fprintf(out, "%s%*d", f.blank ? " " : "", int(f.width), NodeValue(t, r, g, b, c));
+            first = false;
+        }
+        std::fputs("\n", out);
+    }
+}
+
+void WriteListing(std::FILE* out, const LUT_STRUCT& t) {
+    const int32_t nr = t.grid_r, ng = t.grid_g, nb = t.grid_b;
+    const int32_t diagonal = std::min({nr, ng, nb});
+    const auto none = [](int32_t) { return false; };
+
+    // The grey scale: each column's form follows the grid value of its point.
+    const auto grey = [&t](int32_t i) {
+        const int32_t v = t.axis_r[i];
+        return v >= 252 ? ColumnForm{false, 1}
+               : v > 240 ? ColumnForm{false, 2}
+                         : ColumnForm{v != 0 && v < 141, 3};
+    };
+    std::fputs("Grid(C,M,Y,K in Gray Scale):\n", out);
+    for (int32_t i = diagonal - 1; i >= 0; --i) {
+        const ColumnForm f = grey(i);
+        std::fprintf(out, "%s%*d", f.blank ? " " : "", int(f.width), 255 - t.axis_r[i]);
+    }
+    std::fputs("\n", out);
+    ListPath(out, t, {diagonal, [](int32_t i) { return std::array{i, i, i}; }}, grey, none);
+
+    // The dark scales, from the full primary to black, without a few points near the top.
+    const auto darkSkip = [](int32_t count) {
+        return [count](int32_t i) {
+            const int32_t below = count - i;
+            return below == 2 || below == 3 || below == 4 || below == 6 || below == 8;
+        };
+    };
+    std::fputs("Grid(R Dark Scale):\n", out);
+    ListPath(out, t, {nr, [](int32_t i) { return std::array{i, 0, 0}; }}, nullptr, darkSkip(nr));
+    std::fputs("Grid(G Dark Scale):\n", out);
+    ListPath(out, t, {ng, [](int32_t i) { return std::array{0, i, 0}; }}, nullptr, darkSkip(ng));
+    std::fputs("Grid(B Dark Scale):\n", out);
+    ListPath(out, t, {nb, [](int32_t i) { return std::array{0, 0, i}; }}, nullptr, darkSkip(nb));
+
+    // From white to the primary: the two other axes fall together.
+    std::fputs("Grid(M,Y in R Scale):\n", out);
+    ListPath(out, t, {std::min(ng, nb), [nr](int32_t i) { return std::array{nr - 1, i, i}; }},
+             nullptr, none);
+    std::fputs("Grid(C,Y in G Scale):\n", out);
+    ListPath(out, t, {std::min(nr, nb), [ng](int32_t i) { return std::array{i, ng - 1, i}; }},
+             nullptr, none);
+    std::fputs("Grid(C,M in B Scale):\n", out);
+    ListPath(out, t, {std::min(nr, ng), [nb](int32_t i) { return std::array{i, i, nb - 1}; }},
+             nullptr, none);
+
+    // From white to cyan, magenta and yellow: one axis falls.
+    std::fputs("Grid(C,M,Y in C,M,Y Mono Scale):\n", out);
+    ListPath(out, t, {nr, [ng, nb](int32_t i) { return std::array{i, ng - 1, nb - 1}; }}, nullptr,
+             none);
+    ListPath(out, t, {ng, [nr, nb](int32_t i) { return std::array{nr - 1, i, nb - 1}; }}, nullptr,
+             none);
+    ListPath(out, t, {nb, [nr, ng](int32_t i) { return std::array{nr - 1, ng - 1, i}; }}, nullptr,
+             none);
+}
+
+} // namespace
+
+int32_t Mrht26::DispLut(int32_t table, int32_t flag) {
     if (flag == 0) {
         return 0;
     }
     if (flag != 1) {
         return 1;
     }
-    std::fputs("the colour table listing is not built yet\n", stderr);
-    return 1;
+    const LUT_STRUCT* lut = GridTable(m_tables[size_t(table & 1)]);
+    if (lut == nullptr) {
+        std::fputs(kListingAlarm, stderr);
+        std::fputs("No colour table to list !\n", stderr);
+        return 1;
+    }
+    std::fputs("lut output to lut.txt...\n", stderr);
+    if (lut->grid_r >= kListedGridLimit || lut->grid_g >= kListedGridLimit ||
+        lut->grid_b >= kListedGridLimit) {
+        std::fputs(kListingAlarm, stderr);
+        std::fputs("Grid number to big !\n", stderr);
+        return 1;
+    }
+    std::FILE* out = std::fopen(kListingName, "w");
+    if (out == nullptr) {
+        std::fputs(kListingAlarm, stderr);
+        std::fputs("Error ! file: lut.txt can not open\n", stderr);
+        return 1;
+    }
+    WriteListing(out, *lut);
+    return std::fclose(out) == 0 ? 0 : 1;
 }
 
-void Mrht26::LutDump(int32_t) {
-    std::fputs("the colour table dump is not built yet\n", stderr);
+void Mrht26::LutDump(int32_t table) {
+    const LUT_STRUCT* lut = GridTable(m_tables[size_t(table & 1)]);
+    if (lut == nullptr) {
+        std::fputs("No colour table to dump\n", stderr);
+        return;
+    }
+    std::FILE* out = std::fopen(kDumpName, "w");
+    if (out == nullptr) {
+        std::fputs("file 'lutdmp.dmp' can not open\n", stderr);
+        return;
+    }
+    std::printf("grid count %d\n", lut->grid_r);
+    // The data block as 4-byte elements, one per node; never past the table's own bytes (a
+    // table of fewer than four outputs holds less).
+    const size_t bytes = std::min(GridNodes(*lut) * 4, GridNodes(*lut) * size_t(lut->outputs));
+    std::fwrite(lut->data, 1, bytes, out);
+    std::fclose(out);
 }
 
 // --- The line loop --------------------------------------------------------------------------

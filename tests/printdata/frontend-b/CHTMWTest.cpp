@@ -158,6 +158,15 @@ TEST_F(CHTMWTest, RefusalsComeBeforeAnythingIsWritten) {
     EXPECT_EQ(pd::ToJobResult(m_driver.DoMakePrnFile(test::Request(Job()), nullptr)), -11);
 }
 
+// A chart that names no vertical resolution is refused with its own code before anything is
+// written.
+TEST_F(CHTMWTest, ChartWithoutVerticalResolutionGivesMinus1) {
+    test::WriteChart(m_dir / "chart.tif", {16, 8, 180.0f, 180.0f, RESUNIT_INCH, {283}});
+    EXPECT_EQ(Make(Job()), kHTMWNoVerticalResolution);
+    EXPECT_TRUE(JobFolderFiles().empty());
+    EXPECT_EQ(m_runs, 0);
+}
+
 TEST_F(CHTMWTest, CalibrationBitsBelowVersion200AreNotChecked) {
     HTMW_INFO_EX info = Job();
     info.version = kHTMWInfoVersion110;
@@ -209,6 +218,10 @@ struct SizeCase {
     uint32_t size;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GetPrnFileSizeCases : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(GetPrnFileSizeCases, Estimate) {
@@ -249,8 +262,39 @@ INSTANTIATE_TEST_SUITE_P(
                  720,
                  -11,
                  0},
+        // A file without the vertical resolution's entry (not one of 0) is the chart that names
+        // none; without the horizontal one, a tag is missing.
+        SizeCase{"NoVerticalResolutionEntry",
+                 {180, 90, 180.0f, 180.0f, RESUNIT_INCH, {TIFFTAG_YRESOLUTION}},
+                 1440,
+                 720,
+                 -1,
+                 0},
+        SizeCase{"NoHorizontalResolutionEntry",
+                 {180, 90, 180.0f, 180.0f, RESUNIT_INCH, {TIFFTAG_XRESOLUTION}},
+                 1440,
+                 720,
+                 -5,
+                 0},
+        SizeCase{"OnlyHorizontalResolution",
+                 {180, 90, 180.0f, std::nullopt, RESUNIT_INCH},
+                 1440,
+                 720,
+                 -11,
+                 0},
         SizeCase{
             "NoResolution", {180, 90, std::nullopt, std::nullopt, RESUNIT_INCH}, 1440, 720, -5, 0},
+        SizeCase{"NoResolutionEntries",
+                 {180,
+                  90,
+                  180.0f,
+                  180.0f,
+                  RESUNIT_INCH,
+                  {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION}},
+                 1440,
+                 720,
+                 -5,
+                 0},
         SizeCase{"NoResolutionUnit", {180, 90, 180.0f, 180.0f, std::nullopt}, 1440, 720, -5, 0},
         SizeCase{"ZeroResolution", {180, 90, 0.0f, 180.0f, RESUNIT_INCH}, 1440, 720, -11, 0},
         // Taken as a whole number, a resolution below 1 would divide by zero.

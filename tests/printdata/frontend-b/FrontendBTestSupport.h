@@ -3,9 +3,12 @@
 
 #include "foundation/StringUtil.h"
 #include "interfaces/HTMWProtocol.h"
+#include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <tiffio.h>
@@ -60,10 +63,39 @@ struct TiffSpec {
     std::optional<float> xres = 180.0f;
     std::optional<float> yres = 180.0f;
     std::optional<uint16_t> unit = RESUNIT_INCH;
+    // Entries taken out of the written directory afterwards (libtiff writes the two resolutions
+    // as a pair, the one not set as 0, so only this leaves one of them out of the file).
+    std::vector<uint16_t> withoutTags = {};
 };
 
+// Takes the entries of `tags` out of the first directory of a little-endian TIFF file.
+inline void RemoveDirectoryEntries(const std::filesystem::path& path,
+                                   const std::vector<uint16_t>& tags) {
+    std::vector<uint8_t> b = hl::test::ReadFileBytes(path);
+    ASSERT_GE(b.size(), 8u);
+    ASSERT_EQ(b[0], 'I');
+    const auto u16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+    const size_t directory = size_t(b[4] | b[5] << 8 | b[6] << 16) | size_t(b[7]) << 24;
+    ASSERT_LE(directory + 2, b.size());
+    uint32_t count = u16(directory);
+    ASSERT_LE(directory + 2 + size_t(count) * 12 + 4, b.size());
+    for (uint32_t i = 0; i < count;) {
+        const size_t entry = directory + 2 + size_t(i) * 12;
+        if (std::find(tags.begin(), tags.end(), u16(entry)) == tags.end()) {
+            ++i;
+            continue;
+        }
+        // The later entries and the next-directory offset move up by one entry.
+        std::memmove(&b[entry], &b[entry + 12], size_t(count - 1 - i) * 12 + 4);
+        --count;
+    }
+    b[directory] = uint8_t(count);
+    b[directory + 1] = uint8_t(count >> 8);
+    hl::test::WriteFileBytes(path, b);
+}
+
 // Writes an 8-bit RGB chart with the given size and resolution tags (a tag left empty is not
-// written).
+// set; see TiffSpec::withoutTags for leaving it out of the file).
 inline void WriteChart(const std::filesystem::path& path, const TiffSpec& spec = {}) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
@@ -87,6 +119,9 @@ inline void WriteChart(const std::filesystem::path& path, const TiffSpec& spec =
         TIFFWriteScanline(tiff, row.data(), y, 0);
     }
     TIFFClose(tiff);
+    if (!spec.withoutTags.empty()) {
+        RemoveDirectoryEntries(path, spec.withoutTags);
+    }
 }
 
 } // namespace hl::genB::test

@@ -18,6 +18,8 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <new>
@@ -464,6 +466,105 @@ TEST_F(Mrht26Test, TestTablesAndMissingColourSetUp) {
     EXPECT_TRUE(out.lines.empty());
     EXPECT_EQ(engine.ReleaseMrht(), 0);
     EXPECT_EQ(engine.Table(0), nullptr);
+}
+
+// The colour table listing ("lut.txt", flag 1) and dump ("lutdmp.dmp") of the working folder,
+// on the test table: node (r, g, b) holds 112 - 14 r, 112 - 14 g, 112 - 14 b and 0, its grid
+// values are 0, 31, 62, 93, 124, 155, 186, 217 and 255.
+TEST_F(Mrht26Test, ColourTableListingAndDump) {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir.path());
+    struct Restore {
+        fs::path folder;
+        ~Restore() { fs::current_path(folder); }
+    } restore{before};
+
+    Mrht26 engine(m_api);
+    EXPECT_EQ(engine.MkTestLut(m_r.ht, 0), 1);
+    EXPECT_EQ(engine.DispLut(0, 0), 0); // flag 0: nothing
+    EXPECT_EQ(engine.DispLut(0, 2), 1);
+    EXPECT_FALSE(fs::exists("lut.txt"));
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(engine.DispLut(0, 1), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "lut output to lut.txt...\n");
+    std::vector<std::string> lines;
+    {
+        const auto bytes = hl::test::ReadFileBytes("lut.txt");
+        std::string line;
+        for (const uint8_t b : bytes) {
+            if (b == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += char(b);
+            }
+        }
+        EXPECT_TRUE(line.empty()); // every row ends with its line end
+    }
+    // Eight sections: a title and four channel rows each, the grey scale headed by 255 minus
+    // the grid values, the mono scales three paths of four rows.
+    ASSERT_EQ(lines.size(), 1 + 1 + 4 + 6 * 5 + 1 + 12u);
+    const std::pair<size_t, const char*> titles[] = {
+        {0, "Grid(C,M,Y,K in Gray Scale):"}, {6, "Grid(R Dark Scale):"},
+        {11, "Grid(G Dark Scale):"},         {16, "Grid(B Dark Scale):"},
+        {21, "Grid(M,Y in R Scale):"},       {26, "Grid(C,Y in G Scale):"},
+        {31, "Grid(C,M in B Scale):"},       {36, "Grid(C,M,Y in C,M,Y Mono Scale):"}};
+    for (const auto& [at, title] : titles) {
+        EXPECT_EQ(lines[at], title);
+    }
+    // Grey: the grid values 255, 217 .. 155 take one and three places, 124 .. 31 a blank and
+    // three, 0 three places.
+    EXPECT_EQ(lines[1], "0 38 69100 131 162 193 224255");
+    EXPECT_EQ(lines[2], "0 14 28 42  56  70  84  98112"); // cyan along the grey
+    EXPECT_EQ(lines[5], "0  0  0  0   0   0   0   0  0");
+    // Red dark scale: points 8, 4, 2 and 0 (7, 6, 5, 3 and 1 are left out).
+    EXPECT_EQ(lines[7], "  0  56  84 112");
+    EXPECT_EQ(lines[8], "112 112 112 112");
+    // White to red: magenta falls along the green axis.
+    EXPECT_EQ(lines[23], "  0  14  28  42  56  70  84  98 112");
+    EXPECT_EQ(lines[22], "  0   0   0   0   0   0   0   0   0");
+    // White to yellow (blue falls), yellow's row.
+    EXPECT_EQ(lines[37 + 8 + 2], "  0  14  28  42  56  70  84  98 112");
+
+    // The dump: the grid table's first 9 x 9 x 9 four-byte elements.
+    for (const int32_t outputs : {4, 6}) {
+        SCOPED_TRACE(outputs);
+        m_r.ht.output_type = outputs == 6 ? 3 : 1;
+        Mrht26 dumped(m_api);
+        EXPECT_EQ(dumped.MkTestLut(m_r.ht, 0), 1);
+        ::testing::internal::CaptureStdout();
+        dumped.LutDump(0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "grid count 9\n");
+        const auto* table = static_cast<const LUT_STRUCT*>(dumped.Table(0)->lut);
+        EXPECT_EQ(table->outputs, outputs);
+        EXPECT_EQ(hl::test::ReadFileBytes("lutdmp.dmp"),
+                  Bytes(table->data, table->data + 9 * 9 * 9 * 4));
+    }
+
+    // Refusals: no table, a grid too fine to list, files that cannot be written.
+    const auto refusal = [&](const std::function<int32_t()>& call) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(call(), 1);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    EXPECT_NE(refusal([&] { return engine.DispLut(1, 1); }).find("!!!!\n"), std::string::npos);
+    fs::remove("lut.txt");
+    fs::create_directory("lut.txt");
+    EXPECT_NE(refusal([&] { return engine.DispLut(0, 1); })
+                  .find("Error ! file: lut.txt can not open\n"),
+              std::string::npos);
+    auto* grid = static_cast<LUT_STRUCT*>(engine.Table(0)->lut);
+    grid->grid_g = 31;
+    EXPECT_NE(refusal([&] { return engine.DispLut(0, 1); }).find("Grid number to big !\n"),
+              std::string::npos);
+    grid->grid_g = 9;
+    fs::remove("lutdmp.dmp");
+    fs::create_directory("lutdmp.dmp");
+    ::testing::internal::CaptureStderr();
+    engine.LutDump(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "file 'lutdmp.dmp' can not open\n");
 }
 
 // The real handle layer: a monochrome-photo colour mode has no engine in this build; the colour

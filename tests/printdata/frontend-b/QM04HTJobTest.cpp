@@ -10,6 +10,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Value.h"
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/job/PlugInEntry.h"
 #include "frontend-b/tool/Mrht26.h"
 #include "frontend-b/tool/ToolMain.h"
 #include "htgen/QM04HalftoneSet.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -125,6 +127,24 @@ TEST_F(QM04HTJobTest, EveryPaperPathAndMarginPrintsTheChartWhereItLies) {
                 test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture,
                                                     info);
             }
+        }
+    }
+}
+
+// Left margins that are no whole number of dots at the vertical resolution land dot for dot
+// at the horizontal one (2 mm is 113 dots at 1440 dpi and 226 at 2880, not 112 and 224).
+TEST_F(QM04HTJobTest, LeftMarginLandsOnTheDotOfTheHorizontalResolution) {
+    for (const QM04Mode& m : test::QM04Modes()) {
+        if (!m.printable) {
+            continue;
+        }
+        for (uint32_t margin : {1u, 2u, 5u, 7u}) {
+            SCOPED_TRACE(std::string(m.calibIndex) + " left margin " + std::to_string(margin) +
+                         " mm");
+            HTMW_INFO_EX info = Record(m);
+            info.left_margin = margin;
+            ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
+            test::ExpectDecodesToCapturedPlanes(hl::test::ReadFileBytes(m_job), m_capture, info);
         }
     }
 }
@@ -253,6 +273,48 @@ TEST_F(QM04HTJobTest, ReadFailureInTheMiddleOfThePage) {
         }
         EXPECT_FALSE(fs::exists(m_job));
         // Only the chart is left in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 1);
+    }
+}
+
+// QM04 offers no nozzle check (its definition's NozzleCheck is 0, so the application never
+// sets the flag, and its microweave set has no six-phase weave): a record that asks for it is
+// refused at the plug-in's entry with -11, from either record form that carries the flags,
+// before the tool runs or a byte is written. The same record without the flag prints.
+class NozzleCheckEntry final : public FrontendBPlugIn {
+public:
+    explicit NozzleCheckEntry(fs::path folder)
+        : FrontendBPlugIn(kQM04Model), m_folder(std::move(folder)) {}
+
+protected:
+    fs::path ResourceFolder() const override { return m_folder; }
+
+private:
+    fs::path m_folder;
+};
+
+TEST_F(QM04HTJobTest, NozzleCheckIsRefusedAtTheEntryBeforeAnythingIsWritten) {
+    EXPECT_FALSE(kQM04Model.nozzleCheck);
+    NozzleCheckEntry plugIn(m_resources);
+    const HTMW_INFO_EX plain = Record(test::QM04Modes()[1]);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(plugIn.MakePrnFileEx(&plain), kHTMWOK) << ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStderr();
+    fs::remove(m_job);
+
+    HTMW_INFO_EX ex = plain;
+    ex.extension_param |= kHTMWNozzleCheck;
+    HTMW_INFO2 two{};
+    std::memcpy(&two, &ex, sizeof two);
+    two.extension_param = kHTMWNozzleCheck;
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "MakePrnFile2" : "MakePrnFileEx");
+        ::testing::internal::CaptureStderr();
+        const int32_t rc = older ? plugIn.MakePrnFile2(&two) : plugIn.MakePrnFileEx(&ex);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // the tool never ran
+        EXPECT_EQ(rc, kHTMWInvalid);
+        EXPECT_FALSE(fs::exists(m_job));
+        // Only the chart is in the folder: nothing was staged.
         EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 1);
     }
 }

@@ -139,7 +139,8 @@ TEST_F(QM04HTRoadTest, ValidJobIsWritten) {
 // Every print mode of the QM04 definition on every paper source either makes a job or is
 // refused before anything is written (kJobRefusedRecord: the plug-in's -11). The refused modes are
 // the 720 x 720 ones (360 x 360 in these settings): the plug-in's print-mode table has no row for
-// them.
+// them. No record asks for the nozzle check, which the plug-in refuses: the definition does not
+// offer it.
 TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
     const char* const media[] = {"Media 2", "Media 38", "Media 4", "Media 7"};
     const char* const qualities[] = {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"};
@@ -159,6 +160,7 @@ TEST_F(QM04HTRoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
                     }
                     SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
                                  source);
+                    EXPECT_EQ(info.extension_param & kHTMWNozzleCheck, 0u);
                     ::testing::internal::CaptureStderr();
                     const int code = MakePrnFileForModel(job, "MIRAL QM04", PlugIns());
                     const std::string messages = ::testing::internal::GetCapturedStderr();

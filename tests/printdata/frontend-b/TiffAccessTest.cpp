@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 namespace hl::genB {
 namespace {
@@ -66,6 +67,39 @@ TEST_F(TiffAccessTest, ByteOrderTwinsReadIdentically) {
             EXPECT_TRUE(std::equal(row.begin(), row.end(), pixels.begin()));
         }
     }
+}
+
+// The directory's own entries, in both byte orders, classic and BigTIFF: libtiff answers a
+// resolution the file lacks as 0, the directory says that it is not there.
+TEST_F(TiffAccessTest, DirectoryHasTagReadsTheFilesOwnEntries) {
+    TiffForm f;
+    const Bytes pixels = Pattern(f);
+    for (const bool bigEndian : {false, true}) {
+        for (const bool bigTiff : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "big-endian " << bigEndian << ", BigTIFF " << bigTiff);
+            f.bigEndian = bigEndian;
+            f.bigTiff = bigTiff;
+            const fs::path path = m_dir / "tags.tif";
+            ASSERT_TRUE(test::WriteWithLibTiff(path, f, pixels));
+            TIFF* in = OpenTiffQuietly(path.string(), "r");
+            ASSERT_NE(in, nullptr);
+            EXPECT_TRUE(DirectoryHasTag(in, TIFFTAG_IMAGEWIDTH));
+            EXPECT_TRUE(DirectoryHasTag(in, TIFFTAG_PHOTOMETRIC));
+            EXPECT_FALSE(DirectoryHasTag(in, TIFFTAG_YRESOLUTION));
+            EXPECT_FALSE(DirectoryHasTag(in, TIFFTAG_ARTIST));
+            TIFFClose(in);
+        }
+    }
+    f = TiffForm{};
+    // A hand-built file whose directory lies past its end: no tag.
+    Bytes bytes = test::BuildTiff(f, pixels);
+    TIFF* in = OpenTiffQuietly(Write("cut.tif", bytes).string(), "r");
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(DirectoryHasTag(in, TIFFTAG_IMAGEWIDTH));
+    fs::resize_file(m_dir / "cut.tif", 8);
+    EXPECT_FALSE(DirectoryHasTag(in, TIFFTAG_IMAGEWIDTH));
+    TIFFClose(in);
 }
 
 TEST_F(TiffAccessTest, CompressedAndMultiStripFilesMatchThePlainReader) {

@@ -25,6 +25,7 @@ struct TiffForm {
     uint16_t compression = COMPRESSION_NONE;
     uint32_t rowsPerStrip = 0; // 0: one strip
     bool bigEndian = false;
+    bool bigTiff = false; // written by libtiff only
 };
 
 // Row bytes of a chunky form.
@@ -42,11 +43,12 @@ inline Bytes Pattern(const TiffForm& f, uint32_t seed = 0) {
     return pixels;
 }
 
-// Writes the image with libtiff ("wl" or "wb" for the byte order). Planar configuration 2
-// writes the samples plane after plane from the same chunky pixels.
+// Writes the image with libtiff ("wl" or "wb" for the byte order, "8" added for BigTIFF).
+// Planar configuration 2 writes the samples plane after plane from the same chunky pixels.
 inline bool WriteWithLibTiff(const std::filesystem::path& path, const TiffForm& f,
                              const Bytes& pixels) {
-    TIFF* tiff = TIFFOpen(path.c_str(), f.bigEndian ? "wb" : "wl");
+    const std::string mode = std::string(f.bigEndian ? "wb" : "wl") + (f.bigTiff ? "8" : "");
+    TIFF* tiff = TIFFOpen(path.c_str(), mode.c_str());
     if (tiff == nullptr) {
         return false;
     }

@@ -202,14 +202,18 @@ TEST_F(Output, APageWrittenThroughTheClassDecodesBackBitForBit) {
 // The margin lands at the same distance from the paper's edge whatever the resolutions, also
 // when the vertical resolution differs from the horizontal one and the engine realises part of
 // it by head position and part by data shift: 3 mm is 170 dots at 1440 dpi, 5 mm 141 dots at
-// 720 dpi and 282 at 1440 (the engine takes the margin in dots of the vertical resolution).
+// 720 dpi, 283 at 1440 and 566 at 2880, 2 mm 113 at 1440 and 226 at 2880 (the margin is
+// converted once, to dots of the horizontal resolution: through dots of the vertical one 5 mm
+// came to 282 and 564, 2 mm to 112 and 224).
 TEST_F(Output, TheLeftMarginIsMillimetresConvertedOnceToDots) {
     struct Case {
         int32_t h, v, millimetres, dots;
     };
     for (const Case c :
-         {Case{720, 720, 5, 141}, Case{1440, 720, 5, 282}, Case{1440, 720, 3, 170},
-          Case{1440, 1440, 5, 282}, Case{1440, 1440, 3, 170}, Case{2880, 1440, 5, 564}}) {
+         {Case{720, 720, 5, 141}, Case{1440, 720, 5, 283}, Case{1440, 720, 3, 170},
+          Case{1440, 1440, 5, 283}, Case{1440, 1440, 3, 170}, Case{2880, 1440, 5, 566},
+          Case{1440, 720, 2, 113}, Case{1440, 1440, 2, 113}, Case{2880, 1440, 2, 226},
+          Case{2880, 1440, 7, 793}, Case{1440, 720, 11, 623}}) {
         SCOPED_TRACE(testing::Message() << c.h << " x " << c.v << ", " << c.millimetres << " mm");
         std::filesystem::remove(m_params.out);
         m_params.left_margin = c.millimetres;

@@ -138,8 +138,8 @@ TEST(MwInit, CompletionRoundsTheRasterBytes) {
     MwEnd(g);
 }
 
-// The margin (dots of v_res) splits into a head part in the head's unit and a data shift in
-// bits of h_res dots; together they come to the margin in h_res dots whatever the resolutions.
+// The margin (dots of h_res) splits into a head part in the head's unit and a data shift in
+// bits of h_res dots; together they come to the margin, dot for dot, whatever the resolutions.
 TEST(MwInit, LeftOffsetSplitsTheMarginIntoHeadUnitsAndDataBits) {
     struct Case {
         int32_t h, v, margin, maskCount;
@@ -147,13 +147,17 @@ TEST(MwInit, LeftOffsetSplitsTheMarginIntoHeadUnitsAndDataBits) {
         int32_t headPart, shiftBits;
     };
     for (const Case c : {
-             Case{720, 720, 141, 1, 0, 1, 128, 2 * 13},  // 141 = 128 + 13
-             Case{1440, 720, 85, 4, 0, 1, 64, 2 * 42},   // 170 dots = 2 x 64 + 42
-             Case{1440, 720, 141, 4, 0, 1, 128, 2 * 26}, // 282 dots = 2 x 128 + 26
-             Case{1440, 1440, 170, 8, 0, 1, 0, 2 * 170}, // 170 dots, all shifted
-             Case{2880, 1440, 170, 8, 0, 1, 0, 2 * 340}, // 340 dots at 2880
-             Case{1440, 720, 85, 4, 0, 0, 0, 2 * 170},   // no head part
-             Case{1440, 720, 170, 4, 1, 1, 128, 2 * 42}, // h_res dots throughout
+             Case{720, 720, 141, 1, 0, 1, 128, 2 * 13},   // 141 = 128 + 13
+             Case{1440, 720, 170, 4, 0, 1, 64, 2 * 42},   // 170 dots = 2 x 64 + 42
+             Case{1440, 720, 282, 4, 0, 1, 128, 2 * 26},  // 282 dots = 2 x 128 + 26
+             Case{1440, 720, 113, 4, 0, 1, 0, 2 * 113},   // an odd count of h_res dots
+             Case{1440, 720, 283, 4, 0, 1, 128, 2 * 27},  // 283 dots = 2 x 128 + 27
+             Case{1440, 1440, 170, 8, 0, 1, 0, 2 * 170},  // 170 dots, all shifted
+             Case{1440, 1440, 341, 8, 0, 1, 128, 2 * 85}, // 341 dots = 2 x 128 + 85
+             Case{2880, 1440, 340, 8, 0, 1, 0, 2 * 340},  // 340 dots at 2880
+             Case{2880, 1440, 567, 8, 0, 1, 128, 2 * 55}, // 567 dots = 4 x 128 + 55
+             Case{1440, 720, 170, 4, 0, 0, 0, 2 * 170},   // no head part
+             Case{1440, 720, 170, 4, 1, 1, 128, 2 * 42},  // h_res dots throughout
          }) {
         SCOPED_TRACE(testing::Message() << c.h << " x " << c.v << " margin " << c.margin);
         INIT_REC ini{};
