@@ -2,7 +2,7 @@
 // write, read and status paths run without a device (the device-ID ioctl needs real hardware).
 
 #include "Backend.h"
-#include "printersim/PrinterSimulator.h"
+#include "engines/sim/PrinterSimulator.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
