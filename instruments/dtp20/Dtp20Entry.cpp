@@ -7,6 +7,7 @@
 #include "instruments/common/TargetParam.h"
 #include "instruments/plugin/MainThread.h"
 #include "instruments/plugin/PlugInUi.h"
+#include "instruments/plugin/QtText.h"
 #include "instruments/plugin/RoundedPanel.h"
 #include "instruments/plugin/UserState.h"
 #include "interfaces/PlugIn.h"
@@ -33,10 +34,6 @@ constexpr const char* kDemoSerial = "0000000000";
 constexpr int kStepMs = 100;
 // How long the sheet's end waits for the worker.
 constexpr auto kWorkerEndLimit = 60s;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 int64_t IntOf(const Value* v) {
     if (v == nullptr) {
