@@ -55,8 +55,9 @@ endfunction()
 # hl_include_root(<target> <folder> [AS <name>])
 # Gives <target> an include root that holds only <folder> of the source tree, so that its users
 # write "<folder>/Header.h" (or "<name>/Header.h" with AS) and see nothing else of the tree (a
-# plug-in that links the foundation cannot reach the application's headers by accident). Every
-# library of the project gets its include root this way.
+# plug-in that links the foundation cannot reach the application's headers by accident). <folder>
+# may also be one header that a family's libraries share, included as "<name>". Every library of
+# the project gets its include root this way.
 function(hl_include_root target folder)
   cmake_parse_arguments(ARG "" "AS" "" ${ARGN})
   set(name "${folder}")
