@@ -52,15 +52,22 @@ function(hl_add_plugin name)
   endif()
 endfunction()
 
-# hl_include_root(<target> <folder>)
-# Gives <target> an include root that holds only <folder> of the source tree, so that
-# its users write "<folder>/Header.h" and see nothing else of the tree (a plug-in that
-# links the foundation cannot reach the application's headers by accident).
+# hl_include_root(<target> <folder> [AS <name>])
+# Gives <target> an include root that holds only <folder> of the source tree, so that its users
+# write "<folder>/Header.h" (or "<name>/Header.h" with AS) and see nothing else of the tree (a
+# plug-in that links the foundation cannot reach the application's headers by accident). <folder>
+# may also be one header that a family's libraries share, included as "<name>". Every library of
+# the project gets its include root this way.
 function(hl_include_root target folder)
+  cmake_parse_arguments(ARG "" "AS" "" ${ARGN})
+  set(name "${folder}")
+  if(ARG_AS)
+    set(name "${ARG_AS}")
+  endif()
   set(root "${CMAKE_BINARY_DIR}/include-roots/${folder}")
-  get_filename_component(parent "${root}/${folder}" DIRECTORY)
+  get_filename_component(parent "${root}/${name}" DIRECTORY)
   file(MAKE_DIRECTORY "${parent}")
-  file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+  file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${name}" SYMBOLIC)
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE "${root}")

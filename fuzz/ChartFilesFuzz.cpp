@@ -16,11 +16,6 @@ namespace {
 using namespace hl;
 using namespace hl::instr;
 
-int64_t IntOf(const Value& dic, std::string_view key) {
-    const Value* v = dic.find(key);
-    return v != nullptr ? v->toInt() : 0;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Value target = MakeTargetDic(*text, {"DTP20", "i1"}, kDisplayNameDTP20);
         (void)MakeTargetDic(*text, {"DTP70"}, kDisplayNameDTP70);
         std::vector<double> lab(
-            static_cast<std::size_t>(std::clamp<int64_t>(IntOf(target, "NUMBER_OF_SETS"), 0, 512)) *
+            static_cast<std::size_t>(std::clamp<int64_t>(target.intAt("NUMBER_OF_SETS"), 0, 512)) *
             3);
         if (GetTargetParam(&target, lab) == kInstrOk) {
             (void)SetTargetParam(&target, static_cast<int32_t>(lab.size() / 3), lab);
@@ -55,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Value grad = MakeGradationDic(*text);
     const auto sets =
-        static_cast<std::size_t>(std::clamp<int64_t>(IntOf(grad, "NUMBER_OF_SETS"), 0, 512));
+        static_cast<std::size_t>(std::clamp<int64_t>(grad.intAt("NUMBER_OF_SETS"), 0, 512));
     const auto inks =
-        static_cast<std::size_t>(std::clamp<int64_t>(IntOf(grad, "NUMBER_OF_INK"), 0, 16));
+        static_cast<std::size_t>(std::clamp<int64_t>(grad.intAt("NUMBER_OF_INK"), 0, 16));
     std::vector<int32_t> values(sets * inks);
     (void)GetGradationParam(&grad, values);
     const Value chartId = MakeChartIdDefDic(*text);

@@ -1,11 +1,11 @@
 // Printer replies come from outside: status records, IEEE 1284 device IDs, SNMP answers, the
 // header of a job file and the I/O module's address data. None of them may make a parser crash
 // or read outside the bytes it was given.
-#include "Backend.h"
 #include "engines/common/PrnCmd.h"
 #include "engines/common/Snmp.h"
 #include "engines/common/StatusReply.h"
 #include "engines/common/VKOCmdTL01.h"
+#include "engines/vko/Backend.h"
 
 #include <cstdint>
 #include <cstring>

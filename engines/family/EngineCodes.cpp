@@ -15,6 +15,19 @@ int32_t ConvertStatusCode(const CodeTables& tables, StateClass c) {
     }
 }
 
+NozzleClass NozzleClassOfEndedRun(RunStatus s) {
+    switch (s) {
+    case RunStatus::NozzleCheckDone:
+        return NozzleClass::Done;
+    case RunStatus::Cancelled:
+        return NozzleClass::Cancelled;
+    case RunStatus::Timeout:
+        return NozzleClass::Timeout;
+    default:
+        return NozzleClass::Failed;
+    }
+}
+
 int32_t ConvertANCStatusCode(const CodeTables& tables, NozzleClass c) {
     switch (c) {
     case NozzleClass::Done:

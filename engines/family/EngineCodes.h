@@ -62,6 +62,9 @@ inline constexpr CodeTables kTL01Codes{kAppPaperOutTL01, kAppNozzleCheckFailedTL
 // State or result class -> application code.
 int32_t ConvertStatusCode(const CodeTables& tables, StateClass c);
 int32_t ConvertANCStatusCode(const CodeTables& tables, NozzleClass c);
+// The nozzle-check class of a run that ended with `s`: done, cancelled, timed out, or failed for
+// any other status. A cancelled check is not a finished one: nothing may count it as done.
+NozzleClass NozzleClassOfEndedRun(RunStatus s);
 int32_t ConvertHeadCLStatusCode(HeadCleaningClass c);
 
 } // namespace hl::engine

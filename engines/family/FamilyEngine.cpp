@@ -689,17 +689,8 @@ int32_t FamilyEngine::getStatusAutoCleaning() {
     case RunStatus::PaperOut:
     case RunStatus::ToleratedError:
         return ConvertANCStatusCode(kFamilyCodes, NozzleClass::Running);
-    case RunStatus::Timeout:
-        m_nozzleSts = NozzleClass::Timeout;
-        break;
-    case RunStatus::NozzleCheckDone:
-        m_nozzleSts = NozzleClass::Done;
-        break;
-    case RunStatus::Cancelled:
-        m_nozzleSts = NozzleClass::Cancelled;
-        break;
     default:
-        m_nozzleSts = NozzleClass::Failed;
+        m_nozzleSts = NozzleClassOfEndedRun(s);
         break;
     }
     if (threadAlive()) {

@@ -247,16 +247,6 @@ int32_t PortDrvTL01::getStatusAutoCleaning() {
     case RunStatus::CleaningRunning:
         m_nozzleSts = NozzleClass::Running;
         return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
-    case RunStatus::NozzleCheckDone:
-        m_nozzleSts = NozzleClass::Done;
-        break;
-    case RunStatus::Cancelled:
-        // A cancelled check is not a finished one: nothing may count it as done.
-        m_nozzleSts = NozzleClass::Cancelled;
-        break;
-    case RunStatus::Timeout:
-        m_nozzleSts = NozzleClass::Timeout;
-        break;
     case RunStatus::PaperOut:
         if (going) {
             m_nozzleSts = NozzleClass::WaitingForPaper;
@@ -273,7 +263,8 @@ int32_t PortDrvTL01::getStatusAutoCleaning() {
             m_nozzleSts = NozzleClass::Running;
             return ConvertANCStatusCode(kTL01Codes, NozzleClass::Running);
         }
-        m_nozzleSts = NozzleClass::Failed;
+        // Done, cancelled, timed out or failed.
+        m_nozzleSts = NozzleClassOfEndedRun(s);
         break;
     }
     if (alive) {

@@ -5,13 +5,13 @@
 // platen, userpaper (hexadecimal), autocut.
 //
 // "sim:socket=<name>" (no other option) is instead the local port of a simulator served by
-// another party (printersim/LocalPort.h): a locally attached printer with the IEEE 1284.4 channel,
+// another party (engines/sim/LocalPort.h): a locally attached printer with the IEEE 1284.4 channel,
 // whose traffic the party serving it can see.
 
 #include "Backend.h"
+#include "engines/sim/LocalPort.h"
+#include "engines/sim/PrinterSimulator.h"
 #include "foundation/ByteOrder.h"
-#include "printersim/LocalPort.h"
-#include "printersim/PrinterSimulator.h"
 
 #include <cerrno>
 #include <charconv>

@@ -177,6 +177,13 @@ int32_t ErrValue(const DescriptionResult& result) {
     return result.code == kInstrChartFault ? result.detail : ToMRDResult(result.code);
 }
 
+std::int64_t IntOfField(const Value* v) {
+    if (v == nullptr) {
+        return 0;
+    }
+    return v->isText() ? LeadingInt(v->toText()) : v->toInt();
+}
+
 std::optional<std::string> KeywordValue(std::optional<std::string_view> text,
                                         std::string_view key) {
     return GetTargetString(text, key, kBlanks);

@@ -99,5 +99,8 @@ bool CheckTIDFormat(const Value& target, std::string_view reported);
 // tabs, with a value), and a table of token rows.
 std::optional<std::string> KeywordValue(std::optional<std::string_view> text, std::string_view key);
 Value TableValue(const std::vector<StringList>& rows);
+// The integer of a description or sheet value: a text read as an integer field (LeadingInt), a
+// number as it converts (Value::toInt); 0 when there is none.
+std::int64_t IntOfField(const Value* v);
 
 } // namespace hl::instr

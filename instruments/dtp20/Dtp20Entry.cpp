@@ -7,6 +7,7 @@
 #include "instruments/common/TargetParam.h"
 #include "instruments/plugin/MainThread.h"
 #include "instruments/plugin/PlugInUi.h"
+#include "instruments/plugin/QtText.h"
 #include "instruments/plugin/RoundedPanel.h"
 #include "instruments/plugin/UserState.h"
 #include "interfaces/PlugIn.h"
@@ -33,17 +34,6 @@ constexpr const char* kDemoSerial = "0000000000";
 constexpr int kStepMs = 100;
 // How long the sheet's end waits for the worker.
 constexpr auto kWorkerEndLimit = 60s;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-int64_t IntOf(const Value* v) {
-    if (v == nullptr) {
-        return 0;
-    }
-    return v->isText() ? LeadingInt(v->toText()) : v->toInt();
-}
 
 std::string Without(std::string text, std::string_view part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
@@ -134,7 +124,7 @@ int32_t Dtp20Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
     if (const int32_t r = makeTargetDicWithUv(uv); r != kMRDOk) {
         return r;
     }
-    m_paramX = static_cast<int32_t>(IntOf(Get_LGOROWLENGTH(&m_core.target())));
+    m_paramX = static_cast<int32_t>(IntOfField(Get_LGOROWLENGTH(&m_core.target())));
     if (m_paramX < 1) {
         return kErrRowLength;
     }
@@ -570,7 +560,7 @@ Dtp20Entry::getReceiveLineArray(std::string_view text, int state, int32_t& line)
     if (line < 1 || line > m_paramY) {
         return std::nullopt;
     }
-    const int64_t skip = std::max<int64_t>(IntOf(Get_SkipPatches_Left(&m_core.target())), 0);
+    const int64_t skip = std::max<int64_t>(IntOfField(Get_SkipPatches_Left(&m_core.target())), 0);
     first += static_cast<std::size_t>(skip);
     if (first + static_cast<std::size_t>(m_paramX) > rows->size()) {
         return std::nullopt; // one line of patches must follow

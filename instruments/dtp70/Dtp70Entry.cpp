@@ -1,6 +1,5 @@
 #include "instruments/dtp70/Dtp70Entry.h"
 
-#include "foundation/IniText.h"
 #include "instruments/common/ChartFiles.h"
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/common/PlugInSettings.h"
@@ -24,13 +23,6 @@ const DeviceProfile kProfile{"MRHLDTP70",       kDisplayNameDTP70, "DTP70.tif",
                              kDisplayNameDTP70, {"DTP70"},         1};
 constexpr auto kTick = 500ms;
 constexpr uint64_t kDemoStepTicks = TicksOf(5s);
-
-int64_t IntOf(const Value* v) {
-    if (v == nullptr) {
-        return 0;
-    }
-    return v->isText() ? LeadingInt(v->toText()) : v->toInt();
-}
 
 } // namespace
 
@@ -276,7 +268,7 @@ bool Dtp70Entry::setLabParamFromData(std::string_view reply) {
         return true;
     }
     const std::size_t patches = m_returnParam.size() / 3;
-    const int64_t skip = std::max<int64_t>(IntOf(Get_SkipPatches_Left(&m_core.target())), 0);
+    const int64_t skip = std::max<int64_t>(IntOfField(Get_SkipPatches_Left(&m_core.target())), 0);
     const std::size_t row = static_cast<std::size_t>(skip * 2 + m_paramX);
     const StringList fields = GetArrayFromCSV(reply, "\t\r\n").value_or(StringList{});
     std::vector<double> values;

@@ -1,6 +1,6 @@
 #include "instruments/i1/ColorTableView.h"
 
-#include "foundation/IniText.h"
+#include "instruments/common/ChartFiles.h"
 #include "instruments/common/DisplayColour.h"
 
 #include <QKeyEvent>
@@ -16,11 +16,7 @@ constexpr double kBackground = 0.859;
 constexpr int kIcon = 16;
 
 int IntOf(const Value& sheet, std::string_view key) {
-    const Value* v = sheet.find(key);
-    if (v == nullptr) {
-        return 0;
-    }
-    return v->isText() ? LeadingInt(v->toText()) : static_cast<int>(v->toInt());
+    return static_cast<int>(IntOfField(sheet.find(key)));
 }
 
 QColor Rgb(const std::vector<float>& rgb, int patch) {

@@ -4,6 +4,7 @@
 #include "instruments/common/PlugInSettings.h"
 #include "instruments/i1pro/I1ProGeneration.h"
 #include "instruments/plugin/PlugInUi.h"
+#include "instruments/plugin/QtText.h"
 #include "instruments/plugin/RoundedPanel.h"
 #include "interfaces/PlugIn.h"
 
@@ -31,10 +32,6 @@ constexpr auto kTick = 100ms;
 // Sheet codes.
 constexpr int kSheetOk = 1;
 constexpr int kSheetCancel = 0;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The sound of a reading that came back short or failed.
 void Basso() {

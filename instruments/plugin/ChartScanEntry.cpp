@@ -3,6 +3,7 @@
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/common/PlugInSettings.h"
 #include "instruments/plugin/PlugInUi.h"
+#include "instruments/plugin/QtText.h"
 #include "interfaces/PlugIn.h"
 
 #include <QMessageBox>
@@ -19,10 +20,6 @@ constexpr auto kTick = 500ms;
 constexpr auto kPoll = 100ms;
 // How long a sheet's end waits for its worker (which looks at the cancel flag every 100 ms).
 constexpr auto kWorkerEndLimit = 60s;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "instruments/plugin/PlugInUi.h"
 
+#include "instruments/plugin/QtText.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,10 +11,6 @@
 namespace hl::instr {
 
 namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox* MakeBox(const AlertRequest& r, std::vector<QAbstractButton*>& buttons) {
     auto* box = new QMessageBox(r.parent);

@@ -1,6 +1,6 @@
 #include "instruments/plugin/ResultView.h"
 
-#include "foundation/IniText.h"
+#include "instruments/common/ChartFiles.h"
 #include "instruments/common/DisplayColour.h"
 
 #include <QPainter>
@@ -11,11 +11,7 @@ namespace hl::instr {
 namespace {
 
 int SheetInt(const Value& sheet, std::string_view key) {
-    const Value* v = sheet.find(key);
-    if (v == nullptr) {
-        return 0;
-    }
-    return v->isText() ? LeadingInt(v->toText()) : static_cast<int>(v->toInt());
+    return static_cast<int>(IntOfField(sheet.find(key)));
 }
 
 QColor Rgb(const std::vector<float>& buffer, int patch) {

@@ -1,6 +1,7 @@
 #include "instruments/plugin/ResultWindow.h"
 
 #include "instruments/plugin/PlugInUi.h"
+#include "instruments/plugin/QtText.h"
 #include "instruments/plugin/RoundedPanel.h"
 
 #include <QLabel>
@@ -9,10 +10,6 @@
 namespace hl::instr {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 constexpr int kLineHeight = 30;
 

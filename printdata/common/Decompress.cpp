@@ -933,22 +933,7 @@ inline void fillSpan(DecompCommonInfo* work, uint16_t* slot, const int32_t* symb
     }
 
     // Limit the code lengths to 12 bits, keeping the code complete.
-    while (deepest > kMaxCodeLength) {
-        int32_t shallower = deepest - 2;
-        while (shallower > 0 && per_length[shallower] == 0) {
-            --shallower;
-        }
-        if (shallower == 0) {
-            break; // cannot happen for a complete code of 392 symbols
-        }
-        per_length[deepest] -= 2;
-        per_length[deepest - 1] += 1;
-        per_length[shallower] -= 1;
-        per_length[shallower + 1] += 2;
-        while (per_length[deepest] == 0) {
-            --deepest;
-        }
-    }
+    deepest = LimitCodeLengths(per_length, deepest);
 
     // Canonical codes in sorted order, shortest first: each symbol's entry fills the
     // 2^(12 - length) table slots its code starts. Those slots follow one another from the

@@ -15,6 +15,32 @@ inline constexpr int32_t kDecompWindow = 16384;
 inline constexpr int32_t kDecompRebuildAt = 4096;    // symbol counter value that rebuilds the codes
 inline constexpr int32_t kDecompFirstCounter = 3000; // symbol counter after the initial build
 
+// Limits the code lengths of a complete prefix code to kDecompLookupBits, keeping it complete.
+// per_length[d] counts the codes of length d for d in 1..deepest (deepest: the longest length
+// with codes). While a length is too long, the two deepest codes move up one level and the
+// deepest shorter code (at most deepest - 2) splits in two. The decoder and the resource
+// writer build their codes through this one routine, so they agree bit for bit. Returns the
+// longest length left.
+inline int32_t LimitCodeLengths(int32_t* per_length, int32_t deepest) {
+    while (deepest > kDecompLookupBits) {
+        int32_t shallower = deepest - 2;
+        while (shallower > 0 && per_length[shallower] == 0) {
+            --shallower;
+        }
+        if (shallower == 0) {
+            break; // cannot happen for a complete code of 392 symbols
+        }
+        per_length[deepest] -= 2;
+        per_length[deepest - 1] += 1;
+        per_length[shallower] -= 1;
+        per_length[shallower + 1] += 2;
+        while (per_length[deepest] == 0) {
+            --deepest;
+        }
+    }
+    return deepest;
+}
+
 // Packed-resource header: the signature (7 bytes), the layout byte, the stream length (u32 LE,
 // bytes from kPackedExpandedLengthAt on), the expanded length (u32 LE); the coded stream follows.
 inline constexpr size_t kPackedLayoutAt = 7;

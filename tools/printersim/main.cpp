@@ -1,7 +1,7 @@
 // hl-printersim: serves a simulated printer as a network printer on 127.0.0.1, for running the
 // application and the engines without hardware. It prints the printer's address data (for a
 // printer list entry) and serves until interrupted. With --local NAME it also serves the printer
-// as a locally attached one with the IEEE 1284.4 channel (printersim/LocalPort.h) and prints that
+// as a locally attached one with the IEEE 1284.4 channel (engines/sim/LocalPort.h) and prints that
 // address data ("sim:socket=NAME") on a second line.
 //
 //   hl-printersim [--data-port N] [--snmp-port N] [--local NAME] [--model M] [--serial S]
@@ -21,8 +21,8 @@
 // holds the chart's TiffSettings.ini, ChartID.txt and picture; the patches are placed as on a
 // QM04 page.
 
+#include "engines/sim/SimulatorServer.h"
 #include "foundation/SafeFiles.h"
-#include "printersim/SimulatorServer.h"
 #include "simprint/SimulatedInstrument.h"
 
 #include <csignal>

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kSymbols = hl::pd::kDecompSymbols;
 constexpr int32_t kFirstMatch = hl::pd::kDecompFirstMatch;
-constexpr int32_t kMaxBits = hl::pd::kDecompLookupBits;
 constexpr int32_t kRebuildAt = hl::pd::kDecompRebuildAt;
 constexpr int32_t kFirstCounter = hl::pd::kDecompFirstCounter;
 constexpr uint32_t kMaxDistance = hl::pd::kDecompWindow - 1;
@@ -90,22 +89,7 @@ private:
         while (per_length[deepest] == 0) {
             --deepest;
         }
-        while (deepest > kMaxBits) {
-            int32_t j = deepest - 2;
-            while (j > 0 && per_length[j] == 0) {
-                --j;
-            }
-            if (j == 0) {
-                break; // cannot happen for a complete code of 392 symbols
-            }
-            per_length[deepest] -= 2;
-            per_length[deepest - 1] += 1;
-            per_length[j] -= 1;
-            per_length[j + 1] += 2;
-            while (per_length[deepest] == 0) {
-                --deepest;
-            }
-        }
+        deepest = hl::pd::LimitCodeLengths(per_length.data(), deepest);
 
         uint32_t code = 0;
         int32_t len = 0;

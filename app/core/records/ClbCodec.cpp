@@ -237,6 +237,18 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
     return record;
 }
 
+std::optional<ClbCodec::RecordFile> ClbCodec::readClbFile(const std::filesystem::path& file) {
+    auto bytes = ReadRegularFile(file, kRecordFileReadLimit);
+    if (!bytes || bytes->size() <= kMinRejectedSize) {
+        return std::nullopt;
+    }
+    Value record = clbBinToXml(*bytes, std::nullopt);
+    if (record.isNull()) {
+        return std::nullopt;
+    }
+    return RecordFile{std::move(*bytes), std::move(record)};
+}
+
 // --- Upgrade ---------------------------------------------------------------------
 
 Bytes ClbCodec::isOlderVersion(std::span<const uint8_t> bytes, uint16_t targetVersion) {

@@ -125,6 +125,17 @@ public:
     static Value clbBinToXml(std::span<const uint8_t> bytes,
                              const std::optional<std::filesystem::path>& path);
 
+    // A record file as read: its bytes and their decoded dictionary.
+    struct RecordFile {
+        Bytes bytes;
+        Value record;
+    };
+    // Reads and decodes the record file at `file` in memory only: an older
+    // file is brought up to date in the dictionary, the file is not written.
+    // None when it is no regular file that can be read, is larger than any
+    // record, or holds no record (clbBinToXml).
+    static std::optional<RecordFile> readClbFile(const std::filesystem::path& file);
+
     // The bytes brought up to the target block version: unchanged unless the
     // stored version is below both the target and 512.
     static Bytes isOlderVersion(std::span<const uint8_t> bytes, uint16_t targetVersion);

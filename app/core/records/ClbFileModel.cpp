@@ -258,16 +258,13 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     continue;
                 }
                 const fs::path file = serialFolder / name;
-                const auto bytes = ReadRegularFile(file, clb::kRecordFileReadLimit);
-                if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
-                    continue;
-                }
                 // Decoded in memory first: an old-layout file is rewritten in
                 // the current layout only once it passed every check below.
-                Value record = ClbCodec::clbBinToXml(*bytes, std::nullopt);
-                if (record.isNull()) {
+                auto read = ClbCodec::readClbFile(file);
+                if (!read) {
                     continue;
                 }
+                Value& record = read->record;
                 if (NumberAt(record, clb::kStatus) == clb::kStatusMeasured &&
                     NumberAt(record, clb::HeaderKey(4 * CALIB_DATA::kVersion)) !=
                         kCalibHeaderVersion) {
@@ -299,8 +296,8 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     continue;
                 }
                 if (const ClbCodec::Bytes upgraded =
-                        ClbCodec::isOlderVersion(*bytes, clb::kBlockVersion);
-                    upgraded != *bytes) {
+                        ClbCodec::isOlderVersion(read->bytes, clb::kBlockVersion);
+                    upgraded != read->bytes) {
                     // A failed rewrite is silent: the next launch tries again.
                     (void)writeClbFile(Value(Data(upgraded)), file, kWriteBytes);
                 }

@@ -51,18 +51,13 @@ uint16_t ClbFileModel::readClb2File(const fs::path& folder) {
     std::sort(files.begin(), files.end());
     int64_t n = 0;
     for (const fs::path& file : files) {
-        const auto bytes = ReadRegularFile(file, clb::kRecordFileReadLimit);
-        if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
-            continue;
-        }
-        // Decoded without a path: an older file is brought up to date in
-        // memory only, the operator's folder is not written to.
-        Value record = ClbCodec::clbBinToXml(*bytes, std::nullopt);
-        if (record.isNull()) {
+        // Decoded in memory only: the operator's folder is not written to.
+        auto read = ClbCodec::readClbFile(file);
+        if (!read) {
             continue;
         }
         Value entry = Value::dictionary();
-        entry[kClbData] = std::move(record);
+        entry[kClbData] = std::move(read->record);
         entry[kFileName] = file.filename().string();
         if (const auto date = ModificationDate(file)) {
             entry[kFileDate] = *date;

@@ -50,6 +50,9 @@ std::int32_t GetOperationMode() {
 std::string GetOperationModeString() {
     return Model().getOperationModeString();
 }
+bool KeepsMaintenanceDates(std::int32_t operationMode) {
+    return operationMode == 0 || operationMode == 5 || operationMode == 6;
+}
 void SetSupportMediaPopupArray(std::optional<std::string_view> model,
                                std::optional<std::string_view> measName, const Value* array) {
     Model().setSupportMediaPopupArray(model, measName, array);

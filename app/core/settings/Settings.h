@@ -27,6 +27,9 @@ ValuePtr GetManualIniDic();
 ValuePtr GetPrinterDriverIniDic(std::optional<std::string_view> model);
 std::int32_t GetOperationMode();
 std::string GetOperationModeString();
+// The operation modes (0 normal, 5 colour identification, 6 design) in which the maintenance
+// dates are kept and a declined cleaning still counts as done.
+bool KeepsMaintenanceDates(std::int32_t operationMode);
 void SetSupportMediaPopupArray(std::optional<std::string_view> model,
                                std::optional<std::string_view> measName, const Value* array);
 Value GetSupportMediaPopupArray(std::string_view model, std::string_view measName);

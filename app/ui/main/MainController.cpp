@@ -52,11 +52,6 @@ constexpr int kDryTimeMaxLen = 3;
 const char* const kFixedMissingLocalization =
     "Required file cannot be found. Reinstall the program.";
 
-// The operation modes in which a declined cleaning still counts as done.
-bool StampsDeclinedCleaning(int mode) {
-    return mode == 0 || mode == 5 || mode == 6;
-}
-
 Date Now() {
     using namespace std::chrono;
     return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
@@ -713,7 +708,7 @@ int MainController::cleaningCommand(std::string_view printer, std::uint16_t star
         return -1;
     }
     if (startFlg != 1) {
-        if (StampsDeclinedCleaning(GetOperationMode())) {
+        if (KeepsMaintenanceDates(GetOperationMode())) {
             if (automatic) {
                 setPrinterStates(printer, std::nullopt, std::nullopt, Now());
             } else {

@@ -28,10 +28,6 @@ bool IsNozzleCheckDue(std::optional<Date> last, Date now) {
     return !next || now >= *next;
 }
 
-bool KeepsMaintenanceDates(std::int32_t operationMode) {
-    return operationMode == 0 || operationMode == 5 || operationMode == 6;
-}
-
 std::optional<Date> PrinterStateDate(const MainController& main, std::string_view printer,
                                      std::string_view key) {
     const Value* states = main.getPrinterStates(printer);

@@ -38,9 +38,6 @@ inline constexpr double kMaintenanceIntervalSeconds = 14.0 * 24 * 60 * 60;
 bool IsMaintenanceDue(std::optional<Date> last, Date now);
 // Due when there is no date, or 00:00 of the day after it (local time) has passed.
 bool IsNozzleCheckDue(std::optional<Date> last, Date now);
-// The operation modes (0 normal, 5 colour identification, 6 design) in which the
-// maintenance dates are kept.
-bool KeepsMaintenanceDates(std::int32_t operationMode);
 // The date the main controller keeps for the printer under the key, none when absent.
 std::optional<Date> PrinterStateDate(const MainController& main, std::string_view printer,
                                      std::string_view key);

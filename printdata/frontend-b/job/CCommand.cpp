@@ -1,5 +1,7 @@
 #include "frontend-b/job/CCommand.h"
 
+#include "microweave/CUMWCL.h"
+
 #include <new>
 #include <optional>
 
@@ -73,25 +75,6 @@ std::optional<const char*> PaperPathOption(PaperPath path) {
 }
 
 } // namespace
-
-std::optional<int32_t> PaperTypeOfMediaCode(uint32_t mediaCode) {
-    switch (mediaCode) {
-    case 107:
-    case 144:
-    case 145:
-    case 153:
-        return 16;
-    case 115:
-        return 0;
-    case 142:
-    case 158:
-        return 17;
-    case 150:
-        return 54;
-    default:
-        return std::nullopt;
-    }
-}
 
 CCommand::CCommand(const FrontendBModel& model) : m_model(model) {
     for (std::size_t i = 0; i < std::size(kOptionNames); ++i) {
@@ -174,7 +157,7 @@ PdCode CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) 
         }
         // A print mode the microweave output has no paper type for fails in the tool only
         // after the job header: refuse it before anything is written.
-        if (row == nullptr || !PaperTypeOfMediaCode(row->media_code)) {
+        if (row == nullptr || mw::MwPaperTypeOf(static_cast<int32_t>(row->media_code)) < 0) {
             return kPdInvalid;
         }
         if (const PdCode code = SetCommandParam(row, request, resourceFolder); code != kPdOk) {

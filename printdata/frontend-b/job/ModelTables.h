@@ -7,7 +7,6 @@
 #include "frontend-b/tool/Ht2Para.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace hl::genB {
@@ -62,9 +61,5 @@ struct FrontendBModel {
 
 // The model QM04.
 extern const FrontendBModel kQM04Model;
-
-// The microweave engine's paper type for a print mode's media code, or none when the output
-// class has none for it (such a print mode cannot be printed).
-std::optional<int32_t> PaperTypeOfMediaCode(uint32_t mediaCode);
 
 } // namespace hl::genB

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engines/common/VKOCommand.h"
-#include "printersim/SimulatorServer.h"
+#include "engines/sim/SimulatorServer.h"
 #include "support/TestSupport.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Backend.h"
+#include "engines/vko/Backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The USB printer-class port over a socket pair whose other end is the printer simulator, so the
 // write, read and status paths run without a device (the device-ID ioctl needs real hardware).
 
-#include "Backend.h"
-#include "printersim/PrinterSimulator.h"
+#include "engines/sim/PrinterSimulator.h"
+#include "engines/vko/Backend.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

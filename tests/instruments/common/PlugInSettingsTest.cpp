@@ -14,11 +14,6 @@ namespace {
 
 using test::CrLf;
 
-int64_t IntOf(const Value& dic, std::string_view key) {
-    const Value* v = dic.find(key);
-    return v != nullptr ? v->toInt() : -999;
-}
-
 class SettingsFiles : public ::testing::Test {
 protected:
     std::filesystem::path Write(const std::string& name, const std::string& text) {
@@ -35,18 +30,18 @@ TEST_F(SettingsFiles, SettingsIniSectionOfTheModel) {
                                                   "[qm05]", "PrintSize=0", "BaseModelName=QM04",
                                                   "[QM06]", "PrintSize =1", "BaseModelName=QM06"}));
     const Value qm04 = SetSettingsIni(path, "QM04");
-    EXPECT_EQ(IntOf(qm04, "ERR"), 0);
-    EXPECT_EQ(IntOf(qm04, "PrintSize"), 2);
+    EXPECT_EQ(qm04.intAt("ERR", -999), 0);
+    EXPECT_EQ(qm04.intAt("PrintSize", -999), 2);
     EXPECT_EQ(qm04.find("BaseModelName")->toText(), "QM04");
     // Section names are found whatever their case.
-    EXPECT_EQ(IntOf(SetSettingsIni(path, "QM05"), "PrintSize"), 0);
+    EXPECT_EQ(SetSettingsIni(path, "QM05").intAt("PrintSize", -999), 0);
     // A blank between the key and the equals sign hides the key.
     const Value qm06 = SetSettingsIni(path, "QM06");
-    EXPECT_EQ(IntOf(qm06, "ERR"), kMRDParameter);
+    EXPECT_EQ(qm06.intAt("ERR", -999), kMRDParameter);
     EXPECT_EQ(qm06.size(), 1U);
-    EXPECT_EQ(IntOf(SetSettingsIni(path, "QM07"), "ERR"), kMRDParameter);
-    EXPECT_EQ(IntOf(SetSettingsIni(path, ""), "ERR"), kMRDParameter);
-    EXPECT_EQ(IntOf(SetSettingsIni(dir / "none.ini", "QM04"), "ERR"), kMRDNoInstrument);
+    EXPECT_EQ(SetSettingsIni(path, "QM07").intAt("ERR", -999), kMRDParameter);
+    EXPECT_EQ(SetSettingsIni(path, "").intAt("ERR", -999), kMRDParameter);
+    EXPECT_EQ(SetSettingsIni(dir / "none.ini", "QM04").intAt("ERR", -999), kMRDNoInstrument);
 }
 
 TEST_F(SettingsFiles, PrinterModelIniDefaults) {
@@ -54,21 +49,22 @@ TEST_F(SettingsFiles, PrinterModelIniDefaults) {
         Write("full.ini", CrLf({"LogoPos=10,12", "TextRect=20,30,150,40", "CalibRange=-1",
                                 "BackColor=1", "[Margin]", "Top=5", "Left=-1"}));
     const Value dic = SetPrinterModelIni(full);
-    EXPECT_EQ(IntOf(dic, "ERR"), 0);
+    EXPECT_EQ(dic.intAt("ERR", -999), 0);
     EXPECT_EQ(dic.find("LogoPos")->size(), 2U);
     EXPECT_EQ(dic.find("TextRect")->at(2)->toText(), "150");
     EXPECT_DOUBLE_EQ(dic.find("CalibRange")->toReal(), 10.0);
     EXPECT_DOUBLE_EQ(dic.find("ConfirmRange")->toReal(), 8.0);
-    EXPECT_EQ(IntOf(dic, "BackColor"), 1);
-    EXPECT_EQ(IntOf(dic, "TopMargin"), 5);
-    EXPECT_EQ(IntOf(dic, "LeftMargin"), 0xFFFFFFFF); // kept unsigned
+    EXPECT_EQ(dic.intAt("BackColor", -999), 1);
+    EXPECT_EQ(dic.intAt("TopMargin", -999), 5);
+    EXPECT_EQ(dic.intAt("LeftMargin", -999), 0xFFFFFFFF); // kept unsigned
 
     const Value bare = SetPrinterModelIni(
         Write("bare.ini", CrLf({"LogoPos=10,12", "TextRect=1,2,3,4", "ConfirmRange=2.5"})));
     EXPECT_DOUBLE_EQ(bare.find("ConfirmRange")->toReal(), 2.5);
-    EXPECT_EQ(IntOf(bare, "TopMargin"), 0);
-    EXPECT_EQ(IntOf(bare, "LeftMargin"), 0);
-    EXPECT_EQ(IntOf(SetPrinterModelIni(Write("nologo.ini", CrLf({"TextRect=1,2,3,4"}))), "ERR"),
+    EXPECT_EQ(bare.intAt("TopMargin", -999), 0);
+    EXPECT_EQ(bare.intAt("LeftMargin", -999), 0);
+    EXPECT_EQ(SetPrinterModelIni(Write("nologo.ini", CrLf({"TextRect=1,2,3,4"})))
+                  .intAt("ERR", -999),
               kMRDParameter);
 }
 
@@ -174,29 +170,29 @@ TEST_F(SettingsFiles, TiffSettingsObjects) {
     const auto path = Write("TiffSettings.ini", TiffSettingsText());
     const auto bundle = dir / "PlugIns" / "X.bundle";
     const Value dic = SetTiffSettingsIni(path, "040120", &kLocalize, bundle, 0);
-    ASSERT_EQ(IntOf(dic, "ERR"), 0);
-    EXPECT_EQ(IntOf(dic, "NoObjectInfo"), 6);
+    ASSERT_EQ(dic.intAt("ERR", -999), 0);
+    EXPECT_EQ(dic.intAt("NoObjectInfo", -999), 6);
     const Value& infos = *dic.find("InfoDicArray");
     ASSERT_EQ(infos.size(), 6U);
     EXPECT_DOUBLE_EQ(infos.at(0)->find("StartPointY")->toReal(), 20.5);
-    EXPECT_EQ(IntOf(*infos.at(0), "FrameSize"), 2);
+    EXPECT_EQ(infos.at(0)->intAt("FrameSize", -999), 2);
     EXPECT_EQ(infos.at(1)->find("DrawString")->toText(), "Calibration chart QM04EN040120A1");
     EXPECT_EQ(infos.at(2)->find("DrawString")->toText(), "Keep dry");
-    EXPECT_EQ(IntOf(*infos.at(4), "ResolusionX"), 1440);
+    EXPECT_EQ(infos.at(4)->intAt("ResolusionX", -999), 1440);
     EXPECT_EQ(infos.at(5)->find("ImageFilePath")->toText(),
               (dir / "PlugIns" / "Resources" / "Testchart.tif").string());
     const Value& rep = *dic.find("RepCountDic");
-    EXPECT_EQ(IntOf(rep, "10"), 2);
-    EXPECT_EQ(IntOf(rep, "10_1"), 4);
-    EXPECT_EQ(IntOf(rep, "10_2"), 5);
+    EXPECT_EQ(rep.intAt("10", -999), 2);
+    EXPECT_EQ(rep.intAt("10_1", -999), 4);
+    EXPECT_EQ(rep.intAt("10_2", -999), 5);
 
     // A confirmation chart takes the second text key, which the chart-ID text lacks.
-    EXPECT_EQ(IntOf(SetTiffSettingsIni(path, "040120", &kLocalize, bundle, 1), "ERR"),
+    EXPECT_EQ(SetTiffSettingsIni(path, "040120", &kLocalize, bundle, 1).intAt("ERR", -999),
               kMRDParameter);
     const auto both = Write("both.ini", ReplaceString(TiffSettingsText(), 0, "LOID=Chart_Calib",
                                                       "LOID=Chart_Calib,Chart_Confirm"));
     const Value confirm = SetTiffSettingsIni(both, "040120", &kLocalize, bundle, 1);
-    ASSERT_EQ(IntOf(confirm, "ERR"), 0);
+    ASSERT_EQ(confirm.intAt("ERR", -999), 0);
     EXPECT_EQ(confirm.find("InfoDicArray")->at(1)->find("DrawString")->toText(),
               "Chart_Confirm QM04EN040120A1");
     EXPECT_EQ(confirm.find("InfoDicArray")->at(5)->find("ImageFilePath")->toText(),
@@ -234,17 +230,18 @@ TEST_F(SettingsFiles, TiffSettingsRefusals) {
             text = ReplaceString(text, 0, "NOIF=6", "NOIF=7");
         }
         const Value dic = SetTiffSettingsIni(Write("t.ini", text), "040120", &kLocalize, bundle, 0);
-        EXPECT_EQ(IntOf(dic, "ERR"), c.err) << c.name;
+        EXPECT_EQ(dic.intAt("ERR", -999), c.err) << c.name;
         if (c.err == 0) {
             EXPECT_EQ(dic.find("InfoDicArray")->size(), 0U);
         }
     }
-    EXPECT_EQ(IntOf(SetTiffSettingsIni(dir / "none.ini", "040120", &kLocalize, bundle, 0), "ERR"),
+    EXPECT_EQ(SetTiffSettingsIni(dir / "none.ini", "040120", &kLocalize, bundle, 0)
+                  .intAt("ERR", -999),
               kMRDNoInstrument);
     // A chart-ID text needs the calibration index.
-    EXPECT_EQ(
-        IntOf(SetTiffSettingsIni(Write("t.ini", good), std::nullopt, &kLocalize, bundle, 0), "ERR"),
-        kMRDParameter);
+    EXPECT_EQ(SetTiffSettingsIni(Write("t.ini", good), std::nullopt, &kLocalize, bundle, 0)
+                  .intAt("ERR", -999),
+              kMRDParameter);
 }
 
 } // namespace

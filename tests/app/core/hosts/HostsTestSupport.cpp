@@ -10,12 +10,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace hl::test {
 
 namespace {
 
+// The private folder of the settings copy, the data root and the temporary folder.
+std::optional<ScratchDir> g_scratch;
 std::filesystem::path g_root;
 
 std::string ReadText(const std::filesystem::path& p) {
@@ -73,12 +76,8 @@ std::filesystem::path MakeDemoTree(const std::filesystem::path& builtTree,
 }
 
 std::string SetUpHostsSettings() {
-    char templ[] = "/tmp/hl-hosts-XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
-        return "cannot make the settings folder";
-    }
-    g_root = templ;
     try {
+        g_root = g_scratch.emplace("hl-hosts").path();
         const std::filesystem::path settings = g_root / "Resources";
         std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
                               std::filesystem::copy_options::recursive);
@@ -114,8 +113,7 @@ std::string SetUpHostsSettings() {
 }
 
 void RemoveHostsSettings() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
+    g_scratch.reset();
 }
 
 std::filesystem::path HostsSettingsFolder() {

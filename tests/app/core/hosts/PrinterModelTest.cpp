@@ -1,7 +1,7 @@
 #include "hosts/PrinterModel.h"
 
 #include "HostsTestSupport.h"
-#include "printersim/SimulatorServer.h"
+#include "engines/sim/SimulatorServer.h"
 #include "settings/Settings.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,9 @@
 #include "settings/IniFileModel.h"
 
-#include "TestFolder.h"
+#include "SettingsFiles.h"
 #include "settings/Alerts.h"
 #include "settings/Language.h"
+#include "settings/Settings.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@
 namespace hl {
 namespace {
 
-using test::TestFolder;
+using test::CopyResources;
+using test::ScratchDir;
+using test::WriteBytes;
+using test::WriteLines;
 
 std::vector<std::string> Texts(const Value& v) {
     std::vector<std::string> out;
@@ -184,8 +188,8 @@ TEST_F(SettingsFixture, SampleDefinitionsAreCoherent) {
 // ---- Loader results ----
 
 TEST_F(SettingsFixture, MissingDefinitionFileTakesTheWarningPath) {
-    TestFolder folder;
-    folder.copyResources();
+    ScratchDir folder{"hl-settings"};
+    CopyResources(folder);
     std::filesystem::remove(folder.path() / "MIRAL QM07.ini");
     ASSERT_EQ(LoadAll(folder.path()), 1);
     EXPECT_EQ(missing, "MIRAL QM07\n");
@@ -207,15 +211,15 @@ TEST_F(SettingsFixture, MissingDefinitionFileTakesTheWarningPath) {
 }
 
 TEST_F(SettingsFixture, NoDefinitionFileRead) {
-    TestFolder folder;
-    folder.writeLines("Printer.ini", {"PRINTER_NUM=2", "PRINTER1=XA", "PRINTER2=XB"});
+    ScratchDir folder{"hl-settings"};
+    WriteLines(folder, "Printer.ini", {"PRINTER_NUM=2", "PRINTER1=XA", "PRINTER2=XB"});
     model.setResourcesFolder(folder.path());
     ASSERT_EQ(model.setPrinterIniDic(), 0);
     EXPECT_EQ(model.setPrinterDriverIniDic(missing), -1);
     EXPECT_EQ(missing, "XA\nXB\n");
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"XA", "XB"}));
 
-    folder.writeLines("Printer.ini", {"PRINTER_NUM=0"});
+    WriteLines(folder, "Printer.ini", {"PRINTER_NUM=0"});
     ASSERT_EQ(model.setPrinterIniDic(), 0);
     missing.clear();
     EXPECT_EQ(model.setPrinterDriverIniDic(missing), -1);
@@ -223,7 +227,7 @@ TEST_F(SettingsFixture, NoDefinitionFileRead) {
 }
 
 TEST_F(SettingsFixture, MissingFilesAnswerMinusOne) {
-    TestFolder folder;
+    ScratchDir folder{"hl-settings"};
     model.setResourcesFolder(folder.path());
     EXPECT_EQ(model.setLocalizeIniDic(), -1);
     EXPECT_EQ(model.setLConstIniDic(), -1);
@@ -240,25 +244,25 @@ TEST_F(SettingsFixture, MissingFilesAnswerMinusOne) {
 }
 
 TEST_F(SettingsFixture, UnreadableLocalizeFile) {
-    TestFolder folder;
+    ScratchDir folder{"hl-settings"};
     // Valid lines, but a byte sequence that is not UTF-8 makes the whole file no text.
-    folder.writeBytes("English/Settings/Localize.ini", "OK Button=OK\r\nBad=\xC3\x28\r\n");
+    WriteBytes(folder, "English/Settings/Localize.ini", "OK Button=OK\r\nBad=\xC3\x28\r\n");
     model.setResourcesFolder(folder.path());
     EXPECT_EQ(model.setLocalizeIniDic(), 0);
     EXPECT_EQ(model.getLocalizeIniDic()->size(), 0u);
     EXPECT_EQ(L("OK Button"), "OK Button");
 
-    folder.writeBytes("English/Settings/Localize.ini", "OK Button=Fine\r\n");
+    WriteBytes(folder, "English/Settings/Localize.ini", "OK Button=Fine\r\n");
     EXPECT_EQ(model.setLocalizeIniDic(), 0);
     EXPECT_EQ(L("OK Button"), "Fine");
 }
 
 TEST_F(SettingsFixture, LanguageFolderChoosesThePerLanguageFiles) {
-    TestFolder folder;
-    folder.writeLines("English/Settings/Localize.ini", {"Which=English"});
-    folder.writeLines("Portuguese/Settings/Localize.ini", {"Which=Portuguese"});
-    folder.writeLines("zh_TW/Settings/Localize.ini", {"Which=zh_TW"});
-    folder.writeLines("Portuguese/Settings/Settings.ini", {"Temparature=1"});
+    ScratchDir folder{"hl-settings"};
+    WriteLines(folder, "English/Settings/Localize.ini", {"Which=English"});
+    WriteLines(folder, "Portuguese/Settings/Localize.ini", {"Which=Portuguese"});
+    WriteLines(folder, "zh_TW/Settings/Localize.ini", {"Which=zh_TW"});
+    WriteLines(folder, "Portuguese/Settings/Settings.ini", {"Temparature=1"});
     struct Case {
         const char* language;
         const char* which;
@@ -300,26 +304,26 @@ TEST_F(SettingsFixture, EveryLanguageFolderHasItsFiles) {
 }
 
 TEST_F(SettingsFixture, PrinterListIsSortedWithoutRegardToCase) {
-    TestFolder folder;
-    folder.writeLines("Printer.ini", {"PRINTER_NUM=3", "PRINTER1=b", "PRINTER2=C", "PRINTER3=a"});
+    ScratchDir folder{"hl-settings"};
+    WriteLines(folder, "Printer.ini", {"PRINTER_NUM=3", "PRINTER1=b", "PRINTER2=C", "PRINTER3=a"});
     model.setResourcesFolder(folder.path());
     ASSERT_EQ(model.setPrinterIniDic(), 0);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b", "C"}));
     // A gap in the numbering leaves the list dense.
-    folder.writeLines("Printer.ini", {"PRINTER_NUM=3", "PRINTER1=b", "PRINTER3=a"});
+    WriteLines(folder, "Printer.ini", {"PRINTER_NUM=3", "PRINTER1=b", "PRINTER3=a"});
     ASSERT_EQ(model.setPrinterIniDic(), 0);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(model.getPrinterIniDic()->size(), 2u);
     // A damaged count is capped at the file's lines: before, two billion names were looked up.
-    folder.writeLines("Printer.ini", {"PRINTER_NUM=2000000000", "PRINTER1=b", "PRINTER2=a"});
+    WriteLines(folder, "Printer.ini", {"PRINTER_NUM=2000000000", "PRINTER1=b", "PRINTER2=a"});
     ASSERT_EQ(model.setPrinterIniDic(), 0);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(SettingsFixture, LConstOverridesLocalize) {
-    TestFolder folder;
-    folder.writeLines("English/Settings/Localize.ini", {"A=from localize", "B=only localize"});
-    folder.writeLines("L_Const.ini", {"A=from constants"});
+    ScratchDir folder{"hl-settings"};
+    WriteLines(folder, "English/Settings/Localize.ini", {"A=from localize", "B=only localize"});
+    WriteLines(folder, "L_Const.ini", {"A=from constants"});
     model.setResourcesFolder(folder.path());
     ASSERT_EQ(model.setLocalizeIniDic(), 0);
     ASSERT_EQ(model.setLConstIniDic(), 0);
@@ -335,27 +339,28 @@ TEST_F(SettingsFixture, OperationModeCodes) {
         std::int32_t mode;
         const char* banner;
         const char* suffix;
+        bool keepsMaintenanceDates;
     };
     const Case cases[] = {
-        {nullptr, 0, nullptr, ""},
-        {"0", 0, nullptr, ""},
-        {"U", 1, "*** UI Demo Mode ***", ""},
-        {"U2", 2, "*** UI Demo Mode 2 ***", ""},
-        {"T", 3, "*** Output Tiff Mode ***", "(Output TIFF Charts)"},
-        {"M", 4, "*** Output Measure Mode ***", "(Output Measurement)"},
-        {"C", 5, "*** CID Mode ***", "(Colour ID)"},
-        {"D", 6, "*** Design Mode ***", "(Design)"},
-        {"t", 0, nullptr, ""},
-        {"T ", 0, nullptr, ""},
-        {"U3", 0, nullptr, ""},
+        {nullptr, 0, nullptr, "", true},
+        {"0", 0, nullptr, "", true},
+        {"U", 1, "*** UI Demo Mode ***", "", false},
+        {"U2", 2, "*** UI Demo Mode 2 ***", "", false},
+        {"T", 3, "*** Output Tiff Mode ***", "(Output TIFF Charts)", false},
+        {"M", 4, "*** Output Measure Mode ***", "(Output Measurement)", false},
+        {"C", 5, "*** CID Mode ***", "(Colour ID)", true},
+        {"D", 6, "*** Design Mode ***", "(Design)", true},
+        {"t", 0, nullptr, "", true},
+        {"T ", 0, nullptr, "", true},
+        {"U3", 0, nullptr, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ope ? c.ope : "(no file)");
-        TestFolder folder;
-        folder.copyResources();
+        ScratchDir folder{"hl-settings"};
+        CopyResources(folder);
         std::filesystem::remove(folder.path() / "Operation.ini");
         if (c.ope) {
-            folder.writeBytes("Operation.ini", std::string("OPE=") + c.ope + "\r\n");
+            WriteBytes(folder, "Operation.ini", std::string("OPE=") + c.ope + "\r\n");
         }
         IniFileModel m;
         std::vector<std::string> lines;
@@ -365,6 +370,7 @@ TEST_F(SettingsFixture, OperationModeCodes) {
         ASSERT_EQ(m.setSettingsIniDic(), 0);
         EXPECT_EQ(m.getOperationMode(), c.mode);
         EXPECT_EQ(m.getOperationModeString(), c.suffix);
+        EXPECT_EQ(KeepsMaintenanceDates(c.mode), c.keepsMaintenanceDates);
         if (c.banner) {
             // Logged on every query.
             EXPECT_EQ(lines, (std::vector<std::string>{c.banner, c.banner}));
@@ -393,11 +399,11 @@ std::string Definition(std::string_view function, std::string_view media, std::s
 class DefinitionFixture : public SettingsFixture {
 protected:
     void Load(const std::string& definition) {
-        folder.writeLines("English/Settings/Localize.ini",
-                          {"Q_Fine=Fine", "Q_Speed=Speed", "Q_Super=Super", "ALLResolution=All",
-                           "BInk_Photo=Photo", "BInk_Mat=Matte", "Autcut_On=On", "Autcut_Off=Off"});
-        folder.writeLines("Printer.ini", {"PRINTER_NUM=1", "PRINTER1=T1"});
-        folder.writeBytes("T1.ini", definition);
+        WriteLines(folder, "English/Settings/Localize.ini",
+                   {"Q_Fine=Fine", "Q_Speed=Speed", "Q_Super=Super", "ALLResolution=All",
+                    "BInk_Photo=Photo", "BInk_Mat=Matte", "Autcut_On=On", "Autcut_Off=Off"});
+        WriteLines(folder, "Printer.ini", {"PRINTER_NUM=1", "PRINTER1=T1"});
+        WriteBytes(folder, "T1.ini", definition);
         model.setResourcesFolder(folder.path());
         ASSERT_EQ(model.setLocalizeIniDic(), 0);
         ASSERT_EQ(model.setPrinterIniDic(), 0);
@@ -436,7 +442,7 @@ protected:
         model.updatePrinterDriverIniDic(input);
     }
 
-    TestFolder folder;
+    ScratchDir folder{"hl-settings"};
     ValuePtr keep;
 };
 

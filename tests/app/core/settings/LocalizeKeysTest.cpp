@@ -1,6 +1,6 @@
 // Every key the code looks up has a text in the English settings, so no screen
 // or alert ever shows a raw key.
-#include "TestFolder.h"
+#include "SettingsFiles.h"
 #include "foundation/IniText.h"
 
 #include <fstream>

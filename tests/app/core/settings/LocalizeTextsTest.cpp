@@ -2,7 +2,7 @@
 // English table is there with the same value markers, no value is a key or a word
 // made of key parts, no value holds a bracketed stand-in, no sentence of the wizard
 // serves two of its steps, and every help page is written out.
-#include "TestFolder.h"
+#include "SettingsFiles.h"
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
 

@@ -7,7 +7,7 @@
 // the printer simulator on a loopback port; its data root, private folder and configuration
 // folder are scratch folders.
 #include "HostsTestSupport.h"
-#include "printersim/SimulatorServer.h"
+#include "engines/sim/SimulatorServer.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // demonstration mode.
 #pragma once
 
-#include "printersim/SimulatorServer.h"
+#include "engines/sim/SimulatorServer.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

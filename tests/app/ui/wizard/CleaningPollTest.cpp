@@ -29,9 +29,6 @@ TEST(MaintenanceRulesTest, FourteenDaysAndTheDayBoundary) {
     EXPECT_TRUE(IsNozzleCheckDue(*CombinationDate(2024, 5, 9, 23, 59, 0), now));
     EXPECT_FALSE(IsNozzleCheckDue(*CombinationDate(2024, 5, 10, 0, 1, 0), now));
     EXPECT_FALSE(IsNozzleCheckDue(*CombinationDate(2024, 5, 10, 11, 59, 0), now));
-    for (int mode = 0; mode <= 6; ++mode) {
-        EXPECT_EQ(KeepsMaintenanceDates(mode), mode == 0 || mode == 5 || mode == 6) << mode;
-    }
 }
 
 // Operation mode 0 on QM10 (every maintenance flag, black ink changed by a cleaning

@@ -1,4 +1,4 @@
-#include "printersim/PrinterSimulator.h"
+#include "engines/sim/PrinterSimulator.h"
 
 #include "engines/common/PrnCmd.h"
 #include "engines/common/Snmp.h"

@@ -1,7 +1,7 @@
-#include "printersim/SimulatorServer.h"
+#include "engines/sim/SimulatorServer.h"
 
+#include "engines/sim/LocalPort.h"
 #include "foundation/ByteOrder.h"
-#include "printersim/LocalPort.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

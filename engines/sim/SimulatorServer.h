@@ -4,7 +4,7 @@
 // serves the printer as a locally attached one with the IEEE 1284.4 channel (LocalPort.h).
 #pragma once
 
-#include "printersim/PrinterSimulator.h"
+#include "engines/sim/PrinterSimulator.h"
 
 #include <atomic>
 #include <cstdint>

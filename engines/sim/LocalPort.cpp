@@ -1,4 +1,4 @@
-#include "printersim/LocalPort.h"
+#include "engines/sim/LocalPort.h"
 
 #include "foundation/SafeFiles.h"
 
