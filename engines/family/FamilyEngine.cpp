@@ -745,21 +745,8 @@ int32_t FamilyEngine::printDataCancel() {
 }
 
 std::string FamilyEngine::getJobName(std::span<const uint8_t> bytes) {
-    constexpr size_t kRecordHead = 10; // "JH", length, 00, six parameter bytes... then the name
-    constexpr uint8_t kNameOffset = 6;
-    for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
-        if (bytes[i] != 'J' || bytes[i + 1] != 'H') {
-            continue;
-        }
-        const uint8_t length = bytes[i + 2];
-        // A length below the parameter bytes or a name past the bytes read gives no name here.
-        if (length < kNameOffset || i + kRecordHead + (length - kNameOffset) > bytes.size()) {
-            break;
-        }
-        const auto* name = reinterpret_cast<const char*>(bytes.data() + i + kRecordHead);
-        return std::string(name, length - kNameOffset);
-    }
-    return ApplicationJobName();
+    // Only the header's records are read: image data holds the two letters "JH" by chance.
+    return FindJobNameRecord(bytes).value_or(ApplicationJobName());
 }
 
 int32_t FamilyEngine::printData(const Data& address, const std::string& port, uint16_t rcode,

@@ -102,7 +102,8 @@ public:
                                  uint16_t checkStatus) override;
     void setJobHistoryFlag(uint16_t flag) override { m_jobHistory = flag; }
 
-    // The job name of a job's first bytes: the "JH" record's name, else the application's name.
+    // The job name of a job's first bytes: the name of the job-name record in the job's header
+    // (FindJobNameRecord), else the application's name. Image data is never read as a record.
     static std::string getJobName(std::span<const uint8_t> bytes);
 
     // A run kept elsewhere (the TL01 runs) takes the kept transport's place: while claimed, runs,

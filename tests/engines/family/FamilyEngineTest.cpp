@@ -295,12 +295,63 @@ TEST(FamilyEngineTypes, OnlyTL06ResetsTheChannelAfterAFailedJob) {
     }
 }
 
+// Remote mode with the records, then the graphics-mode command and image data.
+std::vector<uint8_t> JobBytes(std::initializer_list<uint8_t> records,
+                              const std::vector<uint8_t>& image) {
+    std::vector<uint8_t> job = {0x1B, '(', 'R', 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'};
+    job.insert(job.end(), records);
+    job.insert(job.end(), {0x1B, 0x00, 0x00, 0x00, 0x1B, '(', 'G', 0x01, 0x00, 0x01});
+    job.insert(job.end(), image.begin(), image.end());
+    return job;
+}
+
 TEST(FamilyEngineTypes, JobNameOfTheJobHeader) {
-    const uint8_t job[] = {0x1B, '@', 'J', 'H', 0x0E, 0x00, 0x00, 0x02, 0,   0,   0,
-                           0,    'N', 'A', 'M', 'E',  '0',  '0',  '0',  '1', 0xFF};
-    EXPECT_EQ(FamilyEngine::getJobName(job), "NAME0001");
-    // A record whose name runs past the bytes read falls back to the application's name.
-    EXPECT_EQ(FamilyEngine::getJobName(std::span(job, 14)), ApplicationJobName());
+    const std::string app = ApplicationJobName();
+    std::vector<uint8_t> image = {0x80, 'J', 'H', 0xF0, 0x00};
+    image.resize(image.size() + 256, 0x7F);
+    const std::vector<uint8_t> named = JobBytes(
+        {'J', 'H', 0x0E, 0x00, 0x00, 0x02, 0, 0, 0, 0, 'N', 'A', 'M', 'E', '0', '0', '0', '1'}, {});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the record of the header", named, "NAME0001"},
+        {"a record whose name runs past the bytes read",
+         std::vector<uint8_t>(named.begin(), named.begin() + 20), app},
+        // Image data that looks like a record with a 234-character name.
+        {"no record in the header, its letters in the image data",
+         JobBytes({'P', 'P', 0x03, 0x00, 0x00, 0x01, 0x00}, image), app},
+        {"the letters before remote mode",
+         {'J', 'H', 0x0E, 0x00, 0x00, 0x02, 0, 0, 0, 0, 'N', 'A', 'M', 'E', '0', '0', '0', '1'},
+         app},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FamilyEngine::getJobName(c.bytes), c.expected) << c.what;
+    }
+}
+
+// A TL06 job without a job-name record whose image data holds the record's letters goes out
+// whole, under the application's name.
+TEST(FamilyEngineTypes, TL06SendsAJobWhoseImageDataLooksLikeAJobName) {
+    test::ScratchDir dir{"hl-engine-job"};
+    std::vector<uint8_t> job = JobBytes({}, {});
+    for (size_t i = job.size(); i < 2 * kJobPiece; ++i) {
+        job.push_back(static_cast<uint8_t>(i * 13));
+    }
+    const uint8_t letters[] = {'J', 'H', 0xF0, 0x00};
+    std::copy(std::begin(letters), std::end(letters), job.begin() + 4096);
+    const auto path = dir / "Chart.prn";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
+    test::SimPrinter sim;
+    FamilyEngine engine(TraitsOf(EngineType::TL06), FastServices());
+    engine.printDataPrepare();
+    ASSERT_EQ(engine.printData(AddressOf(sim), kPort, 0x100F, path.string()), kAppSuccess);
+    const auto received = sim.job(0);
+    ASSERT_GE(received.size(), job.size());
+    EXPECT_TRUE(std::equal(job.begin(), job.end(), received.end() - static_cast<long>(job.size())));
 }
 
 TEST(FamilyEngineTypes, StatusThirteenIsBusyInTheTL02ChainOnly) {
