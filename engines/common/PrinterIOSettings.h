@@ -3,10 +3,12 @@
 // They are read from "PrinterIO.conf" in the user's configuration folder
 // (foundation/Paths.h UserConfigFolder), one "Key=Value" per line:
 //   SNMPCommunity=public     the community sent with every SNMP request (printable ASCII)
-//   SNMPTimeoutMs=2000       how long one SNMP request waits for its answer
+//   SNMPTimeoutMs=2000       how long one SNMP request waits for its answer, in all
 //   SNMPRetries=2            further attempts after an SNMP time-out
-//   ConnectTimeoutMs=5000    how long a network connection may take to open
-//   StallTimeoutMs=60000     how long a write or read may wait for a busy printer in all
+//   ConnectTimeoutMs=5000    how long a network connection may take to open, and how long the
+//                            end of a job waits for a printer that has stopped taking bytes
+//   StallTimeoutMs=60000     how long a write, a read or the end of a job may wait for a busy
+//                            printer in all
 //   WaitSliceMs=1000         how often a waiting write asks the caller whether to go on
 // Missing or malformed values keep their defaults.
 #pragma once

@@ -146,7 +146,7 @@ public:
     virtual size_t AddGetAutoCut(uint8_t* dst, size_t space);
 
     virtual EngineCode Open() = 0;
-    virtual void Close() = 0;
+    virtual EngineCode Close() = 0;
     virtual EngineCode GetDeviceID(char* out, size_t size) = 0;
 
 protected:

@@ -217,11 +217,12 @@ EngineCode CVKOCommand::Open() {
     return kVKOSuccess;
 }
 
-void CVKOCommand::Close() {
-    if (m_opened != 0 && m_ioHandler) {
-        m_ioHandler->Close();
-        m_opened = 0;
+EngineCode CVKOCommand::Close() {
+    if (m_opened == 0 || !m_ioHandler) {
+        return kVKOSuccess;
     }
+    m_opened = 0;
+    return m_ioHandler->Close() == 0 ? kVKOSuccess : kVKOIOFailed;
 }
 
 EngineCode CVKOCommand::Send(const uint8_t* bytes, uint32_t count) {

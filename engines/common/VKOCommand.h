@@ -138,7 +138,9 @@ public:
     // kVKOWrapperFailed when the wrapper cannot be made, kVKOIOFailed when the module cannot open
     // the printer.
     EngineCode Open() override;
-    void Close() override;
+    // kVKOSuccess (also when not open), kVKOIOFailed when the module reports that the printer did
+    // not take everything written (the connection was dropped or reset before its end).
+    EngineCode Close() override;
     // The model text of the device ID into out (size bytes): kVKOSuccess, kVKOIOFailed (read
     // failed or no model), kVKOGeneral without a wrapper.
     EngineCode GetDeviceID(char* out, size_t size) override;

@@ -131,6 +131,15 @@ int32_t HeadCleaningAnswer(RunStatus s, bool alive, bool errorsWaitedOut, HeadCl
 }
 
 EngineCode StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks) {
+    // A failed write or close: a cancel that explains it is the result.
+    auto failed = [&](EngineCode r) {
+        const bool printer = transport.GetPrinterCancelFlag() == 1;
+        const bool app = hooks.appCancelled && hooks.appCancelled();
+        if (hooks.printerCancelFirst) {
+            return printer ? kEnginePanelCancel : app ? kEngineJobCancelled : r;
+        }
+        return app ? kEngineJobCancelled : printer ? kEnginePanelCancel : r;
+    };
     std::vector<uint8_t> buffer(kJobPiece);
     for (;;) {
         const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
@@ -141,16 +150,16 @@ EngineCode StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHoo
             return kEnginePanelCancel;
         }
         if (n == 0) {
-            return std::ferror(file) != 0 ? kVKOGeneral : kVKOSuccess;
-        }
-        const EngineCode r = transport.PrintData(buffer.data(), static_cast<uint32_t>(n));
-        if (r != kVKOSuccess) {
-            const bool printer = transport.GetPrinterCancelFlag() == 1;
-            const bool app = hooks.appCancelled && hooks.appCancelled();
-            if (hooks.printerCancelFirst) {
-                return printer ? kEnginePanelCancel : app ? kEngineJobCancelled : r;
+            if (std::ferror(file) != 0) {
+                return kVKOGeneral;
             }
-            return app ? kEngineJobCancelled : printer ? kEnginePanelCancel : r;
+            // Written is not yet taken: the close waits for the printer's end of the connection.
+            const EngineCode closed = transport.Close();
+            return closed == kVKOSuccess ? kVKOSuccess : failed(closed);
+        }
+        if (const EngineCode r = transport.PrintData(buffer.data(), static_cast<uint32_t>(n));
+            r != kVKOSuccess) {
+            return failed(r);
         }
         if (hooks.onPiece) {
             hooks.onPiece(n);

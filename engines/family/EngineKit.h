@@ -204,9 +204,10 @@ struct JobStreamHooks {
     std::function<void(size_t)> onPiece; // a piece of that many bytes was sent (observation)
     bool printerCancelFirst = false;     // after a failed write test the printer cancel first
 };
-// Streams the open file to the transport in pieces of kJobPiece bytes: kVKOSuccess at the end of
-// the file, kEngineJobCancelled when the application cancelled, kEnginePanelCancel when the
-// printer did, kVKOGeneral when the file cannot be read, else the write code.
+// Streams the open file to the transport in pieces of kJobPiece bytes and closes the transport at
+// the end of the file: kVKOSuccess once the printer has taken the whole job, kEngineJobCancelled
+// when the application cancelled, kEnginePanelCancel when the printer did, kVKOGeneral when the
+// file cannot be read, else the code of the failed write or close.
 EngineCode StreamJob(CVKOCommand& transport, std::FILE* file, const JobStreamHooks& hooks);
 
 // The error call-back of the engines' transports: VKO_ERR_STOPPED once the print-end flag is set; a

@@ -3,6 +3,7 @@
 
 #include "engines/common/EngineError.h"
 #include "engines/common/PrinterIOSettings.h"
+#include "foundation/Clock.h"
 #include "interfaces/VKOPlugin.h"
 
 #include <cstdint>
@@ -91,8 +92,11 @@ std::unique_ptr<Backend> MakeUsbBackend(const UsbAddress& address,
 // A USB printer-class port over an already open descriptor (taken over), for tests.
 std::unique_ptr<Backend> MakeUsbBackendOnDescriptor(int fd,
                                                     const engine::PrinterIOSettings& settings);
+// Its time limits (SNMP answers, the end of a job) run on the clock; without one, the module's
+// SystemClock().
 std::unique_ptr<Backend> MakeNetworkBackend(const NetAddress& address,
-                                            const engine::PrinterIOSettings& settings);
+                                            const engine::PrinterIOSettings& settings,
+                                            std::shared_ptr<const Clock> clock = {});
 // nullptr when an option is not understood.
 std::unique_ptr<Backend> MakeSimBackend(const SimAddress& address);
 

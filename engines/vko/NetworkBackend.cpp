@@ -5,13 +5,17 @@
 #include "FdIo.h"
 #include "engines/common/Snmp.h"
 #include "engines/common/StatusReply.h"
+#include "foundation/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +24,35 @@ namespace hl::vko {
 namespace {
 
 constexpr size_t kDatagram = 65536;
+// What a printer may send after the end of a job before it is cut off.
+constexpr size_t kCloseDrainLimit = 1024 * 1024;
+// The longest single poll: a deadline on the back end's clock is checked at least this often.
+constexpr int kPollSliceMs = 100;
+
+// A time limit on a clock, fixed when it is made: nothing that arrives meanwhile extends it.
+class Deadline {
+public:
+    Deadline(const Clock& clock, uint32_t limitMs)
+        : m_clock(clock), m_end(clock.elapsed() + std::chrono::milliseconds(limitMs)) {}
+
+    bool passed() const { return m_clock.elapsed() >= m_end; }
+    // The next poll's wait: the time left, at most one slice.
+    int sliceMs() const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_end - m_clock.elapsed());
+        return static_cast<int>(std::clamp<int64_t>(left.count(), 0, kPollSliceMs));
+    }
+
+private:
+    const Clock& m_clock;
+    std::chrono::nanoseconds m_end;
+};
+
+// Bytes written on the TCP socket that its peer has not acknowledged yet.
+int unacknowledged(int fd) {
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : 0;
+}
 
 // A connected socket to host:port of the type, non-blocking; -1 on failure.
 int connectTo(const std::string& host, uint16_t port, int type, uint32_t timeoutMs) {
@@ -59,8 +92,9 @@ int connectTo(const std::string& host, uint16_t port, int type, uint32_t timeout
 
 class NetworkBackend final : public Backend {
 public:
-    NetworkBackend(NetAddress address, const engine::PrinterIOSettings& settings)
-        : m_address(std::move(address)), m_settings(settings) {}
+    NetworkBackend(NetAddress address, const engine::PrinterIOSettings& settings,
+                   std::shared_ptr<const Clock> clock)
+        : m_address(std::move(address)), m_settings(settings), m_clock(std::move(clock)) {}
     ~NetworkBackend() override {
         close();
         if (m_udp >= 0) {
@@ -78,21 +112,21 @@ public:
         return m_data >= 0 ? kVKOSuccess : kVKOErrIO;
     }
 
+    // kVKOSuccess once the printer has taken everything written (finishJob); a connection it
+    // reset answers kVKOErrPanelCancel when its status reports a cancel on its panel, else
+    // kVKOErrDisconnected.
     EngineCode close() override {
         std::lock_guard lock(m_dataMutex);
         if (m_data < 0) {
             return kVKOSuccess;
         }
-        // Everything written is still delivered; the printer's own end of the job follows.
-        ::shutdown(m_data, SHUT_WR);
-        pollfd p{m_data, POLLIN, 0};
-        uint8_t drain[512];
-        while (::poll(&p, 1, static_cast<int>(m_settings.connectTimeoutMs)) == 1 &&
-               ::read(m_data, drain, sizeof(drain)) > 0) {
-        }
+        const EngineCode r = finishJob(m_data);
         ::close(m_data);
         m_data = -1;
-        return kVKOSuccess;
+        if (r == kVKOErrDisconnected && cancelledOnPanel()) {
+            return kVKOErrPanelCancel;
+        }
+        return r;
     }
 
     EngineCode write(std::span<const uint8_t> bytes, uint32_t& written,
@@ -148,6 +182,52 @@ public:
     }
 
 private:
+    // Ends the sending side and waits for the printer's answer: the orderly end of its side
+    // (kVKOSuccess), or a reset (kVKOErrDisconnected: it dropped part of the job). What it sends
+    // meanwhile is read and dropped, at most kCloseDrainLimit bytes. The wait ends at the
+    // connection's time limit after the printer last took bytes, and at the stall limit in all;
+    // then the job is sent when the printer has acknowledged every byte (kVKOSuccess), else not
+    // (kVKOErrTimeout).
+    EngineCode finishJob(int fd) {
+        int error = 0;
+        socklen_t length = sizeof(error);
+        // A reset that came after the last write is pending here; shutdown would only fail.
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0 ||
+            ::shutdown(fd, SHUT_WR) != 0) {
+            return kVKOErrDisconnected;
+        }
+        const Deadline stall(*m_clock, m_settings.stallTimeoutMs);
+        std::optional<Deadline> quiet;
+        quiet.emplace(*m_clock, m_settings.connectTimeoutMs);
+        int pending = unacknowledged(fd);
+        size_t drained = 0;
+        uint8_t drain[4096];
+        while (drained < kCloseDrainLimit && !stall.passed() && !quiet->passed()) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, std::min(stall.sliceMs(), quiet->sliceMs()));
+            if (ready < 0 && errno != EINTR) {
+                return kVKOErrIO;
+            }
+            if (const int now = unacknowledged(fd); now < pending) {
+                pending = now; // the printer is still taking the job
+                quiet.emplace(*m_clock, m_settings.connectTimeoutMs);
+            }
+            if (ready <= 0) {
+                continue;
+            }
+            const ssize_t n = ::read(fd, drain, sizeof(drain));
+            if (n == 0) {
+                return kVKOSuccess;
+            }
+            if (n > 0) {
+                drained += static_cast<size_t>(n);
+            } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                return errno == ECONNRESET || errno == EPIPE ? kVKOErrDisconnected : kVKOErrIO;
+            }
+        }
+        return unacknowledged(fd) == 0 ? kVKOSuccess : kVKOErrTimeout;
+    }
+
     // One request datagram and its answer (the one with the request id, when given), with the
     // configured time-out and retries.
     EngineCode datagram(std::span<const uint8_t> request, std::vector<uint8_t>& response,
@@ -165,8 +245,17 @@ private:
             if (::send(m_udp, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
                 return kVKOErrIO;
             }
-            pollfd p{m_udp, POLLIN, 0};
-            while (::poll(&p, 1, static_cast<int>(m_settings.snmpTimeoutMs)) == 1) {
+            // One limit for the attempt: answers to other requests do not extend it.
+            const Deadline deadline(*m_clock, m_settings.snmpTimeoutMs);
+            while (!deadline.passed()) {
+                pollfd p{m_udp, POLLIN, 0};
+                const int ready = ::poll(&p, 1, deadline.sliceMs());
+                if (ready == 0 || (ready < 0 && errno == EINTR)) {
+                    continue;
+                }
+                if (ready < 0) {
+                    break;
+                }
                 const ssize_t n = ::recv(m_udp, buffer.data(), buffer.size(), 0);
                 if (n <= 0) {
                     break; // e.g. refused: try again
@@ -228,6 +317,7 @@ private:
 
     NetAddress m_address;
     engine::PrinterIOSettings m_settings;
+    std::shared_ptr<const Clock> m_clock;
     std::mutex m_dataMutex;   // the job's TCP connection
     std::mutex m_statusMutex; // the SNMP socket: status reads run beside a job
     int m_data = -1;
@@ -238,8 +328,10 @@ private:
 } // namespace
 
 std::unique_ptr<Backend> MakeNetworkBackend(const NetAddress& address,
-                                            const engine::PrinterIOSettings& settings) {
-    return std::make_unique<NetworkBackend>(address, settings);
+                                            const engine::PrinterIOSettings& settings,
+                                            std::shared_ptr<const Clock> clock) {
+    return std::make_unique<NetworkBackend>(address, settings,
+                                            clock ? std::move(clock) : SharedSystemClock());
 }
 
 } // namespace hl::vko

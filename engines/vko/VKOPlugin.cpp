@@ -160,7 +160,7 @@ int32_t ioClose(VKOIO* io) {
         std::lock_guard lock(c->mutex);
         c->open = false;
     }
-    return engine::ToVKOResult(backend->close());
+    return report(c, backend->close(), "the printer did not take the whole job");
 }
 
 int32_t ioWrite(VKOIO* io, const uint8_t* bytes, uint32_t* count) {

@@ -124,6 +124,17 @@ TEST_P(FamilyEngineTest, ACancelAtThePrinterGives738) {
     EXPECT_EQ(engine.printData(address, kPort, 0x1004, file.path.string()), kAppPanelCancel);
 }
 
+// A printer that drops the connection part-way fails the job, also when the socket buffers had
+// taken every byte of it before the drop.
+TEST_P(FamilyEngineTest, AJobThePrinterDroppedPartOfGives703) {
+    JobFile file(3);
+    sim.printer.dropAfter(kJobPiece);
+    engine.printDataPrepare();
+    EXPECT_EQ(engine.printData(address, kPort, 0x1004, file.path.string()), kAppCommunication);
+    ASSERT_FALSE(sim.printer.jobs().empty());
+    EXPECT_FALSE(sim.printer.jobs().back().complete);
+}
+
 TEST_P(FamilyEngineTest, NozzleCheckFinishesAfterBusyThenThreeReady) {
     sim.printer.setBusyReads(0);
     // The ready check of the command, then busy, busy, ready x3.
