@@ -2,17 +2,16 @@
 
 #include "foundation/IniText.h"
 #include "foundation/Paths.h"
+#include "foundation/SafeFiles.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace hl::engine {
 
 namespace {
 
 // The largest settings file read; anything longer is not a settings file.
-constexpr std::streamsize kMaxSettingsFile = 64 * 1024;
+constexpr size_t kMaxSettingsFile = 64 * 1024;
 constexpr size_t kMaxCommunity = 64;
 
 void readNumber(const StringTable& table, std::string_view key, uint32_t& target) {
@@ -71,14 +70,13 @@ PrinterIOSettings LoadPrinterIOSettings() {
     if (path.empty()) {
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A pipe or a device under the name is refused, never waited on.
+    const auto bytes = ReadRegularFile(path, kMaxSettingsFile);
+    if (!bytes) {
         return {};
     }
-    std::string text(static_cast<size_t>(kMaxSettingsFile), '\0');
-    in.read(text.data(), kMaxSettingsFile);
-    text.resize(static_cast<size_t>(in.gcount()));
-    return ParsePrinterIOSettings(text);
+    return ParsePrinterIOSettings(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 } // namespace hl::engine

@@ -10,7 +10,8 @@
 //   StallTimeoutMs=60000     how long a write, a read or the end of a job may wait for a busy
 //                            printer in all
 //   WaitSliceMs=1000         how often a waiting write asks the caller whether to go on
-// Missing or malformed values keep their defaults.
+// Missing or malformed values keep their defaults; so do all of them when the file is missing, is
+// no regular file (a pipe or a device is never read) or is larger than 64 KiB.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ struct PrinterIOSettings {
 
 // The settings file's path.
 std::filesystem::path PrinterIOSettingsPath();
-// The settings in the file, defaults where it says nothing usable (also when it is missing).
+// The settings in the file, defaults where it says nothing usable (also when it is missing or
+// refused).
 PrinterIOSettings LoadPrinterIOSettings();
 // The settings in the text of a settings file.
 PrinterIOSettings ParsePrinterIOSettings(std::string_view text);

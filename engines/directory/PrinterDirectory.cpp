@@ -1,6 +1,7 @@
 #include "PrinterDirectory.h"
 
 #include "foundation/Paths.h"
+#include "foundation/SafeFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -175,14 +176,12 @@ using Sections = std::vector<std::pair<std::string, Section>>;
 
 Sections readConfig(const std::filesystem::path& path) {
     Sections sections;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A pipe or a device under the name is refused, never waited on.
+    const auto bytes = ReadRegularFile(path, kMaxConfigFile);
+    if (!bytes) {
         return sections;
     }
-    std::string text(kMaxConfigFile, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    std::stringstream lines(text);
+    std::stringstream lines(std::string(bytes->begin(), bytes->end()));
     std::string line;
     while (std::getline(lines, line)) {
         const std::string t = trim(line);

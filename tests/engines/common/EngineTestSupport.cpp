@@ -1,8 +1,12 @@
 #include "EngineTestSupport.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace hl::test {
@@ -15,6 +19,31 @@ ScopedPrinterIOSettings::ScopedPrinterIOSettings(std::string_view text) {
     std::filesystem::create_directories(m_dir / "miral");
     WriteFileText(m_dir / "miral" / "PrinterIO.conf", text);
     m_env.Set("XDG_CONFIG_HOME", m_dir.path().c_str());
+}
+
+bool ReturnsWithoutWaitingOnAPipe(const std::filesystem::path& path,
+                                  const std::function<void()>& read) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        return false;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread reader([&] {
+        read();
+        done.set_value();
+    });
+    const bool returned = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A reader blocked in its open is let go: a writer opens the pipe and closes it at once.
+    for (int i = 0; i < 1000 && finished.wait_for(std::chrono::milliseconds(10)) !=
+                                    std::future_status::ready;
+         ++i) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    reader.join();
+    return returned;
 }
 
 SimPrinter::SimPrinter(sim::SimulatorOptions options, SimPorts ports)

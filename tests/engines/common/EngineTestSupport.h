@@ -6,6 +6,8 @@
 #include "engines/sim/SimulatorServer.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +36,12 @@ private:
     ScratchDir m_dir{"hl-printerio"};
     ScopedEnv m_env;
 };
+
+// Makes a pipe at path and runs read, which must not wait on it: true when read returned within
+// ten seconds. A read that waits is released (a writer opens the pipe and leaves at once), so a
+// failing test still ends.
+bool ReturnsWithoutWaitingOnAPipe(const std::filesystem::path& path,
+                                  const std::function<void()>& read);
 
 // Short time limits, so a test that expects a failure never waits long.
 inline constexpr std::string_view kQuickSettings =

@@ -30,5 +30,16 @@ TEST(PrinterIOSettings, ReadFromTheUsersConfigurationFolder) {
     EXPECT_EQ(LoadPrinterIOSettings().snmpCommunity, "lab");
 }
 
+// A pipe under the settings file's name would hold every printer connection: it is refused.
+TEST(PrinterIOSettings, APipeUnderTheNameIsNotWaitedOn) {
+    test::ScopedPrinterIOSettings settings("SNMPCommunity=lab\n");
+    std::filesystem::remove(PrinterIOSettingsPath());
+    PrinterIOSettings read;
+    read.snmpCommunity = "unread";
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOnAPipe(PrinterIOSettingsPath(),
+                                                   [&] { read = LoadPrinterIOSettings(); }));
+    EXPECT_EQ(read.snmpCommunity, "public");
+}
+
 } // namespace
 } // namespace hl::engine

@@ -2,6 +2,7 @@
 // directory made of a scratch configuration file (the print service and USB sources left out).
 #include "engines/family/PrinterListGlue.h"
 
+#include "EngineTestSupport.h"
 #include "engines/directory/PrinterDirectory.h"
 #include "engines/family/FamilyEngine.h"
 #include "support/TestSupport.h"
@@ -183,6 +184,19 @@ TEST(PrinterDirectory, UsbDevicesWhoseDeviceIdNamesTheMaker) {
     EXPECT_EQ(std::string(printers[0].address.begin(), printers[0].address.end()),
               "usb:/dev/usb/lp1");
     EXPECT_EQ(printers[0].port, "USB1");
+}
+
+// A pipe under the configuration file's name would hold the printer list: it is refused.
+TEST(PrinterDirectory, APipeUnderTheConfigurationFilesNameIsNotWaitedOn) {
+    test::ScratchDir dir{"hl-directory"};
+    directory::Sources sources;
+    sources.configFile = dir / "Printers.conf";
+    sources.sysfsRoot = "/nonexistent";
+    sources.cups = false;
+    size_t listed = 99;
+    EXPECT_TRUE(test::ReturnsWithoutWaitingOnAPipe(
+        sources.configFile, [&] { listed = directory::ListPrinters(sources).size(); }));
+    EXPECT_EQ(listed, 0u);
 }
 
 TEST(PrinterDirectory, APrintServiceThatDoesNotAnswerIsSkipped) {
