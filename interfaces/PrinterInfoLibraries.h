@@ -28,10 +28,11 @@ extern "C" {
 
 // Status codes of the framework.
 #define DSQ_OK 0
-#define DSQ_ERR_URL 9003        // the framework's location could not be made
-#define DSQ_ERR_OPEN 9100       // the framework could not be opened, or a function is missing
-#define DSQ_ERR_NOT_SERVED 9200 // this printer or framework cannot be served here
-#define DSQ_ERR_ARGUMENT 9300   // a null or unknown argument (queue, id, kind)
+#define DSQ_ERR_URL 9003         // the framework's location could not be made
+#define DSQ_ERR_OPEN 9100        // the framework could not be opened, or a function is missing
+#define DSQ_ERR_NOT_SERVED 9200  // this printer or framework cannot be served here
+#define DSQ_ERR_ARGUMENT 9300    // a null or unknown argument (queue, id, kind)
+#define DSQ_ERR_UNSUPPORTED 9400 // the function does nothing in this framework
 
 // The framework instance every function receives first: word 1 is non-zero once it exists.
 typedef struct DSQInstance {
@@ -111,14 +112,15 @@ typedef int32_t (*DSQSetDataFn)(DSQInstance*, uint8_t* work, const uint8_t* data
 typedef int32_t (*DSQGetDataFn)(DSQInstance*, uint8_t* work, uint8_t* data);
 typedef int32_t (*DSQGetRangeFn)(DSQInstance*, uint8_t* range);
 typedef int32_t (*DSQGetStringFn)(DSQInstance*, char* name, int32_t kind, int32_t id);
-// The preset, session and dialog functions are forwarded only.
+// The preset, session and dialog functions are forwarded only; ours do nothing and answer
+// DSQ_ERR_UNSUPPORTED.
 typedef int32_t (*DSQForwardFn)(DSQInstance*, void* argument);
 
 // ---- MRIJPrDrvLib2 ----
 
 // Status codes of the driver library.
 #define MRIJ_OK 0
-#define MRIJ_ERR_UNSUPPORTED 10000
+#define MRIJ_ERR_UNSUPPORTED 10000 // the function does nothing in this library
 #define MRIJ_ERR_BUSY 10004
 #define MRIJ_ERR_NO_PRINTER 10017
 #define MRIJ_ERR_ARGUMENT 10021

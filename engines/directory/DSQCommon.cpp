@@ -284,10 +284,10 @@ DSQ_EXPORT int32_t DSQ_GetString(DSQInstance* instance, char* name, int32_t kind
     return DSQ_ERR_ARGUMENT;
 }
 
-// The preset, session and dialog functions have nothing to do here.
+// The preset, session and dialog functions have nothing to do here, and say so.
 #define DSQ_FORWARD_ONLY(name)                                                                     \
     DSQ_EXPORT int32_t name(DSQInstance*, void*) {                                                 \
-        return DSQ_OK;                                                                             \
+        return DSQ_ERR_UNSUPPORTED;                                                                \
     }
 DSQ_FORWARD_ONLY(DSQPreset_SelectPreset)
 DSQ_FORWARD_ONLY(DSQPreset_GetPresetOfIndex)

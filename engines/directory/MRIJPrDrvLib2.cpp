@@ -182,8 +182,9 @@ MRIJ_EXPORT uint32_t MRIJ_CreatePaperList(MRIJPrintSession*, MRIJList**) {
 MRIJ_EXPORT uint32_t MRIJ_DeletePaperList(MRIJList* list) {
     return deleteList(list);
 }
+// Nothing to validate: the list is made from the directory when asked for.
 MRIJ_EXPORT uint32_t MRIJ_ValidatePrinterList(MRIJPrintSession*, MRIJList**) {
-    return MRIJ_OK;
+    return MRIJ_ERR_UNSUPPORTED;
 }
 MRIJ_EXPORT uint32_t MRIJ_GetPrintSession(MRIJPrintSession* session, void*) {
     if (session == nullptr) {

@@ -21,8 +21,8 @@
 //     Media=2,38,4            the media ids it offers (default: every sample medium)
 //     Available=1             0: not available
 // A Printers.conf that is no regular file (a pipe, a device) or is larger than 256 KiB configures
-// nothing. Every printer offers the paper sources 1 (sheet feeder), 2 (manual feed) and 3 (roll paper);
-// models QM06 to QM14 have the roll feed source 1, QM15 to QM17 the feed sources 1 and 2.
+// nothing. Every printer offers the paper sources 1 (sheet feeder), 2 (manual feed) and 3 (roll
+// paper); models QM06 to QM14 have the roll feed source 1, QM15 to QM17 the feed sources 1 and 2.
 #pragma once
 
 #include "foundation/Value.h"

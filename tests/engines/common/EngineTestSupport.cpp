@@ -34,8 +34,8 @@ bool ReturnsWithoutWaitingOnAPipe(const std::filesystem::path& path,
     });
     const bool returned = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     // A reader blocked in its open is let go: a writer opens the pipe and closes it at once.
-    for (int i = 0; i < 1000 && finished.wait_for(std::chrono::milliseconds(10)) !=
-                                    std::future_status::ready;
+    for (int i = 0;
+         i < 1000 && finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready;
          ++i) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {

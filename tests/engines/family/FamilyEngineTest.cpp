@@ -309,7 +309,9 @@ TEST(FamilyEngineTypes, OnlyTL06ResetsTheChannelAfterAFailedJob) {
 // Remote mode with the records, then the graphics-mode command and image data.
 std::vector<uint8_t> JobBytes(std::initializer_list<uint8_t> records,
                               const std::vector<uint8_t>& image) {
-    std::vector<uint8_t> job = {0x1B, '(', 'R', 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'};
+    constexpr std::string_view kRemote = "REMOTE1";
+    std::vector<uint8_t> job = {0x1B, '(', 'R', 0x08, 0x00, 0x00};
+    job.insert(job.end(), kRemote.begin(), kRemote.end());
     job.insert(job.end(), records);
     job.insert(job.end(), {0x1B, 0x00, 0x00, 0x00, 0x1B, '(', 'G', 0x01, 0x00, 0x01});
     job.insert(job.end(), image.begin(), image.end());

@@ -5,9 +5,11 @@
 #include "EngineTestSupport.h"
 #include "engines/directory/PrinterDirectory.h"
 #include "engines/family/FamilyEngine.h"
+#include "interfaces/PrinterInfoLibraries.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace hl::engine {
@@ -184,6 +186,33 @@ TEST(PrinterDirectory, UsbDevicesWhoseDeviceIdNamesTheMaker) {
     EXPECT_EQ(std::string(printers[0].address.begin(), printers[0].address.end()),
               "usb:/dev/usb/lp1");
     EXPECT_EQ(printers[0].port, "USB1");
+}
+
+// The libraries' calls that do nothing say so, instead of answering success.
+TEST(PrinterInfoLibraries, CallsThatDoNothingAnswerUnsupported) {
+    const auto open = [](const char* file) {
+        return ::dlopen((std::string(HL_FRAMEWORKS_DIR) + "/" + file).c_str(),
+                        RTLD_NOW | RTLD_LOCAL);
+    };
+    void* dsq = open(DSQ_LIBRARY_FILE);
+    ASSERT_NE(dsq, nullptr) << ::dlerror();
+    for (const char* name :
+         {"DSQPreset_SelectPreset", "DSQPreset_GetPresetOfIndex", "DSQPreset_SetPresetOfIndex",
+          "DSQPreset_GetPresetOfPresetID", "DSQPreset_SetPresetOfPresetID", "DSQ_SetToDriver",
+          "DSQ_GetPrintSessionData", "DSQ_SetPrintSessionData", "DSQ_PrintDialogOSX",
+          "DSQ_GetDisplayPrinterName"}) {
+        const auto call = reinterpret_cast<DSQForwardFn>(::dlsym(dsq, name));
+        ASSERT_NE(call, nullptr) << name;
+        DSQInstance instance{};
+        EXPECT_EQ(call(&instance, nullptr), DSQ_ERR_UNSUPPORTED) << name;
+    }
+    void* mrij = open(MRIJ_LIBRARY_FILE);
+    ASSERT_NE(mrij, nullptr) << ::dlerror();
+    const auto validate =
+        reinterpret_cast<MRIJCreateListFn>(::dlsym(mrij, "MRIJ_ValidatePrinterList"));
+    ASSERT_NE(validate, nullptr);
+    MRIJPrintSession session{};
+    EXPECT_EQ(validate(&session, nullptr), uint32_t{MRIJ_ERR_UNSUPPORTED});
 }
 
 // A pipe under the configuration file's name would hold the printer list: it is refused.
