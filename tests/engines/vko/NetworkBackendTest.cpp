@@ -50,11 +50,15 @@ void LimitReceives(int fd, std::chrono::milliseconds limit) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof(t));
 }
 
-// A printer's data port that accepts one connection and runs the behaviour on it in a thread.
+// A printer's data port that accepts one connection and runs the behaviour on it in a thread;
+// receiveBuffer (when not 0) makes its receive window small.
 class DataPeer {
 public:
-    explicit DataPeer(std::function<void(int)> behaviour) {
+    explicit DataPeer(std::function<void(int)> behaviour, int receiveBuffer = 0) {
         m_listener = BoundSocket(SOCK_STREAM, m_port);
+        if (receiveBuffer != 0) {
+            ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
         ::listen(m_listener, 1);
         m_thread = std::thread([this, behaviour = std::move(behaviour)] {
             const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -146,8 +150,8 @@ TEST(NetworkBackend, AJobIsSentOnlyWhenThePrinterTookAllOfIt) {
         });
         int snmp = -1;
         // On the real clock: the printer's end comes long before the limits.
-        auto backend = MakeNetworkBackend({"127.0.0.1", peer.port(), SilentSnmpPort(snmp)},
-                                          QuickSettings());
+        auto backend =
+            MakeNetworkBackend({"127.0.0.1", peer.port(), SilentSnmpPort(snmp)}, QuickSettings());
         EXPECT_EQ(SendJob(*backend, kJob), c.expected) << c.what;
         backend.reset();
         ::close(snmp);
@@ -155,6 +159,27 @@ TEST(NetworkBackend, AJobIsSentOnlyWhenThePrinterTookAllOfIt) {
             EXPECT_EQ(read.load(), kJob) << c.what;
         }
     }
+}
+
+// A printer that stops taking bytes before the end of the job, and neither ends nor resets the
+// connection: the close gives up at its limit, and the job is not sent.
+TEST(NetworkBackend, APrinterThatStopsTakingTheJobDoesNotGetItCountedAsSent) {
+    std::atomic<bool> over{false};
+    DataPeer peer(
+        [&](int) {
+            for (int i = 0; i < 1000 && !over; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        },
+        4096);
+    int snmp = -1;
+    auto backend = MakeNetworkBackend({"127.0.0.1", peer.port(), SilentSnmpPort(snmp)},
+                                      QuickSettings(), std::make_shared<SteadyClock>(50.0));
+    // More than the printer's window, less than what the sending side's buffer holds.
+    EXPECT_EQ(SendJob(*backend, 64 * 1024), kVKOErrTimeout);
+    over = true;
+    backend.reset();
+    ::close(snmp);
 }
 
 // A printer that keeps sending after the job, fast or slowly, holds the close only up to its
