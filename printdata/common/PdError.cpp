@@ -41,6 +41,8 @@ const char* DescribePdCode(PdCode code) noexcept {
         return "an option of the colour engine was refused";
     case kPdNotBuilt:
         return "a stage this build does not have";
+    case kPdEngineStatus:
+        return "an imaging engine's status";
     }
     return "unknown print-data result";
 }
@@ -70,6 +72,8 @@ constexpr Boundaries kTable[] = {
     {kPdReadFailed, kHTMWReadFailed, kToolException},
     {kPdNoMemory, kHTMWNoMemory, kToolException},
     {kPdNoVerticalResolution, kHTMWNoVerticalResolution, kToolException},
+    // The tool answers the status it carries (the two-argument ToToolResult).
+    {kPdEngineStatus, kHTMWFailure, kToolException},
 };
 
 const Boundaries* RowOf(PdCode code) {
@@ -100,6 +104,10 @@ int32_t ToJobResult(PdCode code) {
 int32_t ToToolResult(PdCode code) {
     const Boundaries* row = RowOf(code);
     return row ? row->tool : kToolException;
+}
+
+int32_t ToToolResult(PdCode code, int32_t engineStatus) {
+    return code == kPdEngineStatus ? engineStatus : ToToolResult(code);
 }
 
 PdCode FromToolResult(int32_t toolResult) {

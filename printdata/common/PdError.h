@@ -37,6 +37,7 @@ enum class PdCode : int32_t {
     kPdNoColourSetUp = 13, // the halftone loop found no colour set-up
     kPdOptionRefused = 14, // an option of the colour engine refused
     kPdNotBuilt = 15,      // a stage of the tool that this build does not have
+    kPdEngineStatus = 16,  // an imaging engine's status (Status.h), answered by the tool as it is
 };
 using enum PdCode;
 
@@ -76,8 +77,11 @@ int32_t ToJobResult(PdCode code);
 // The halftone tool's result: kPdOk -> kToolOK, kPdInvalid and kPdOpenFailed -> kToolRefused,
 // kPdEngineFailed -> kToolEngineFailed, kPdMissingResource -> kToolResourceMissing,
 // kPdFlushFailed and kPdWriteFailed -> kToolWriteFailed, kPdNoColourSetUp, kPdOptionRefused and
-// kPdNotBuilt -> their kTool codes; any other -> kToolException.
+// kPdNotBuilt -> their kTool codes; any other (kPdEngineStatus too) -> kToolException.
 int32_t ToToolResult(PdCode code);
+// The same, except that kPdEngineStatus answers `engineStatus` as it is: a good run whose
+// release of a colour engine failed answers that release's status (Status.h).
+int32_t ToToolResult(PdCode code, int32_t engineStatus);
 // The PdCode of a tool result: the first row of the table that answers it (kToolRefused ->
 // kPdInvalid, kToolWriteFailed -> kPdFlushFailed, kToolException -> kPdException), kPdFailure for
 // a value the tool never answers.
