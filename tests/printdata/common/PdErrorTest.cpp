@@ -38,6 +38,18 @@ constexpr Row kRows[] = {
     {kPdOptionRefused, kHTMWFailure, kToolOptionRefused},
     {kPdNotBuilt, kHTMWFailure, kToolNotBuilt},
     {kPdEngineStatus, kHTMWFailure, kToolException},
+    {kPdBwDotMode, kHTMWFailure, kToolException},
+    {kPdBwWidth, kHTMWFailure, kToolException},
+    {kPdBwWeaveType, kHTMWFailure, kToolException},
+    {kPdBwRefused, kHTMWFailure, kToolException},
+    {kPdBwResolution, kHTMWFailure, kToolException},
+    {kPdBwPlanes, kHTMWFailure, kToolException},
+    {kPdBwNoPasses, kHTMWFailure, kToolException},
+    {kPdBwTable, kHTMWFailure, kToolException},
+    {kPdBwTableType, kHTMWFailure, kToolException},
+    {kPdBwOverride, kHTMWFailure, kToolException},
+    {kPdBwNoBuffer, kHTMWFailure, kToolException},
+    {kPdBwNotStarted, kHTMWFailure, kToolException},
 };
 
 TEST(PdErrorTest, EveryCodeHasItsJobAndToolResult) {
