@@ -113,7 +113,7 @@ void BM_DivideRow(benchmark::State& state) {
     d.overlap = passes;
     d.mask_count = passes;
     const auto tables = hl::res::WriteMwMaskTables(2);
-    if (!hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2)) {
+    if (hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2) != hl::pd::kPdOk) {
         state.SkipWithError("no tables");
         return;
     }

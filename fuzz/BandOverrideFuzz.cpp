@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const uint8_t pick = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     hl::bw::BandWeaver weaver;
-    if (!hl::bw::ReadOverride(text, weaver.Tables().mwp2)) {
+    if (hl::bw::ReadOverride(text, weaver.Tables().mwp2) != hl::pd::kPdOk) {
         return 0;
     }
     hl::bw::BwInit a;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += n;
         return true;
     };
-    if (!weaver.Init(a)) {
+    if (weaver.Init(a) != hl::pd::kPdOk) {
         return 0;
     }
     uint8_t* buffer = weaver.GetBuffer();

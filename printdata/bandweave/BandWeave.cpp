@@ -121,9 +121,9 @@ BandWeaver::BandWeaver() : m_tables(CompiledTables()) {}
 
 BandWeaver::~BandWeaver() = default;
 
-bool BandWeaver::fail(BwError error) {
+pd::PdCode BandWeaver::fail(pd::PdCode error) {
     m_error = error;
-    return false;
+    return error;
 }
 
 bool BandWeaver::emit(const uint8_t* bytes, size_t count) {
@@ -132,7 +132,7 @@ bool BandWeaver::emit(const uint8_t* bytes, size_t count) {
     }
     if (!m_out || !m_out(bytes, count)) {
         m_outFailed = true;
-        m_error = BwError::Output;
+        m_error = pd::kPdWriteFailed;
         return false;
     }
     return true;
@@ -172,7 +172,7 @@ int32_t BandWeaver::T(int32_t k) const {
 }
 
 const MwSelect* BandWeaver::SelectMw(std::span<const MwSelect> list, std::string_view name) {
-    m_error = BwError::None;
+    m_error = pd::kPdOk;
     for (const MwSelect& entry : list) {
         if (entry.type == kTypeEnd) {
             return nullptr;
@@ -198,7 +198,7 @@ const MwSelect* BandWeaver::SelectMw(std::span<const MwSelect> list, std::string
             default:
                 std::fprintf(stderr, "internal error!! overlap mode %d not supported\n",
                              entry.type);
-                m_error = BwError::TableType;
+                m_error = pd::kPdBwTableType;
                 return nullptr;
             }
             const size_t n = std::min(target.size(), entry.table.size());
@@ -209,7 +209,7 @@ const MwSelect* BandWeaver::SelectMw(std::span<const MwSelect> list, std::string
     return nullptr;
 }
 
-bool BandWeaver::Init(const BwInit& a) {
+pd::PdCode BandWeaver::Init(const BwInit& a) {
     // A page left unfinished by the caller gives its buffers back first.
     for (DBuf& d : m_dbuf) {
         d.line = 0;
@@ -217,12 +217,12 @@ bool BandWeaver::Init(const BwInit& a) {
     }
     m_started = false;
     m_outFailed = false;
-    m_error = BwError::None;
+    m_error = pd::kPdOk;
     m_hres = a.hres;
     m_vres = a.vres;
     const std::optional<DotMode> mode = dotModeOf(a.dotMode);
     if (!mode) {
-        return fail(BwError::DotMode);
+        return fail(pd::kPdBwDotMode);
     }
     m_dotCode = mode->dotCode;
     m_twoBit = mode->twoBit;
@@ -231,13 +231,13 @@ bool BandWeaver::Init(const BwInit& a) {
     m_vdouble = mode->vdouble;
     m_outMode = mode->outMode;
     if (a.width <= 0) {
-        return fail(BwError::Width);
+        return fail(pd::kPdBwWidth);
     }
     const int64_t imSt = int64_t(a.width) * (m_hdouble ? 2 : 1);
     const int64_t lineSize = m_twoBit ? (2 * imSt + 7) / 8 : (imSt + 7) / 8;
     // The raster command carries the row bytes in 16 bits, the inter-file header the width.
     if (lineSize > 0xFFFF || (mode->outMode == 1 && imSt > 0xFFFF)) {
-        return fail(BwError::Width);
+        return fail(pd::kPdBwWidth);
     }
     m_imSt = int32_t(imSt);
     m_lineSize = int32_t(lineSize);
@@ -262,30 +262,30 @@ bool BandWeaver::Init(const BwInit& a) {
     } else {
         m_writer = Writer::None;
         std::fputs("Unavailable resolution and ov_mode!\n", stderr);
-        return fail(BwError::WeaveType);
+        return fail(pd::kPdBwWeaveType);
     }
     m_weaveType = t;
     m_planes = a.planes;
     m_shiftOdd = a.shiftOdd;
     m_unitRes = a.hres;
     if (a.refuse != 0) {
-        return fail(BwError::Refused);
+        return fail(pd::kPdBwRefused);
     }
     if (a.planes < 1 || a.planes > 8) {
-        return fail(BwError::Planes);
+        return fail(pd::kPdBwPlanes);
     }
     // The commands carry 2880 / resolution in a byte, and the writers step by vres / T[1].
     if (a.hres < 12 || a.hres > 2880 || a.vres < 12 || a.vres > 2880 || a.hres < divide) {
-        return fail(BwError::Resolution);
+        return fail(pd::kPdBwResolution);
     }
     // The override replaces the table before anything reads it.
     if (m_writer == Writer::Cycle && !a.overridePath.empty()) {
         std::error_code ec;
         const auto bytes = ReadRegularFile(a.overridePath, kMaxOverrideBytes, ec);
-        if (!bytes || !ReadOverride(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                                     bytes->size()),
-                                    m_tables.mwp2)) {
-            return fail(BwError::Override);
+        if (!bytes || ReadOverride(std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                    bytes->size()),
+                                   m_tables.mwp2) != pd::kPdOk) {
+            return fail(pd::kPdBwOverride);
         }
     }
     m_passHres = a.hres / divide;
@@ -295,8 +295,8 @@ bool BandWeaver::Init(const BwInit& a) {
     } else {
         m_passVres = T(mwp::kNozzleRes);
     }
-    if (!validateTable()) {
-        return false;
+    if (const pd::PdCode code = validateTable(); code != pd::kPdOk) {
+        return code;
     }
 
     m_lineNo = 0;
@@ -327,17 +327,17 @@ bool BandWeaver::Init(const BwInit& a) {
         }
         m_dbufP.assign(size_t(m_lineGroup), nullptr);
     } catch (const std::bad_alloc&) {
-        return fail(BwError::NoMemory);
+        return fail(pd::kPdNoMemory);
     }
     if (m_outMode == 1 && !interFileHeader()) {
-        return false;
+        return m_error; // the output failed
     }
     if (m_writer != Writer::Type0) {
         m_bottomRaster = T(mwp::kFirstDue + m_r);
     }
     m_started = true;
     if (m_outMode != 0) {
-        return true;
+        return pd::kPdOk;
     }
     bool ok = emit({0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}) && emit({0x1B, 0x55, 0x01}) &&
               setDotsize(m_dotSize) && setUnit(m_unitRes) && setInterlaceMode() &&
@@ -353,15 +353,15 @@ bool BandWeaver::Init(const BwInit& a) {
     }
     if (!ok) {
         m_started = false;
-        return false;
+        return m_error; // the output failed
     }
-    return true;
+    return pd::kPdOk;
 }
 
-bool BandWeaver::validateTable() {
+pd::PdCode BandWeaver::validateTable() {
     m_r = m_vres / 720;
     if (m_r > 2) {
-        return fail(BwError::Resolution);
+        return fail(pd::kPdBwResolution);
     }
     auto in = [](int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; };
     constexpr int32_t kMaxLine = 1 << 24;
@@ -369,35 +369,35 @@ bool BandWeaver::validateTable() {
     if (m_writer == Writer::Type0) {
         if (m_dotCode != 0) {
             m_f = 1;
-            return true; // one band per line: the table is not read
+            return pd::kPdOk; // one band per line: the table is not read
         }
         const int32_t rows = T(mwp1::kFeed);
         const int32_t ov = T(mwp1::kOverlap);
         if (!in(rows, 1, kMaxBandRows) || T(mwp1::kNozzleRes) < 1 || !in(ov, 0, rows) ||
             T(mwp1::kTrailing) < 0 || T(mwp1::kLeading) < 0 ||
             int64_t(rows) + ov + T(mwp1::kTrailing) + T(mwp1::kLeading) > kMaxBandRows) {
-            return fail(BwError::Table);
+            return fail(pd::kPdBwTable);
         }
         m_f = m_vres / T(mwp1::kNozzleRes);
         if (!in(m_f, 1, 63)) {
-            return fail(BwError::Resolution);
+            return fail(pd::kPdBwResolution);
         }
         const int32_t n = T(mwp1::kTopPasses + r);
         if (!in(n, 0, 63)) {
-            return fail(BwError::Table);
+            return fail(pd::kPdBwTable);
         }
         for (int32_t p = 1; p <= n; ++p) {
             if (!in(T(mwp1::kTopBlank + 64 * r + p), 0, rows) ||
                 !in(T(mwp1::kTopFirst + 64 * r + p - 1), 1, kMaxLine)) {
-                return fail(BwError::Table);
+                return fail(pd::kPdBwTable);
             }
         }
         for (int32_t k = 1; k <= m_f; ++k) {
             if (!in(T(mwp1::kShortLast + 64 * r + k), 0, 64)) {
-                return fail(BwError::Table);
+                return fail(pd::kPdBwTable);
             }
         }
-        return true;
+        return pd::kPdOk;
     }
     const int32_t rows = T(mwp::kRows);
     const bool cycle = m_writer == Writer::Cycle;
@@ -405,27 +405,27 @@ bool BandWeaver::validateTable() {
     const int32_t trail = T(cycle ? mwp::kTrailing2 : mwp::kTrailingN);
     if (!in(rows, 1, kMaxBandRows) || T(mwp::kNozzleRes) < 1 || lead < 0 || trail < 0 ||
         int64_t(rows) + lead + trail > kMaxBandRows) {
-        return fail(BwError::Table);
+        return fail(pd::kPdBwTable);
     }
     m_f = m_vres / T(mwp::kNozzleRes);
     if (m_f < 1) {
-        return fail(BwError::Resolution);
+        return fail(pd::kPdBwResolution);
     }
     const int32_t n = T(mwp::kCycle + r);
     if (n == 0) {
-        return fail(BwError::NoPasses);
+        return fail(pd::kPdBwNoPasses);
     }
     if (!in(n, 1, 64) || !in(T(mwp::kFirstDue + r), 1, kMaxLine)) {
-        return fail(BwError::Table);
+        return fail(pd::kPdBwTable);
     }
     for (int32_t j = 0; j < n; ++j) {
         if (!in(T(mwp::kFeeds + 64 * r + j), 1, kMaxBandRows * 64) ||
             !in(T(mwp::kTopBlank + 64 * r + j), 0, rows) ||
             !in(T(mwp::kTopFirst + 64 * r + j), 1, kMaxLine)) {
-            return fail(BwError::Table);
+            return fail(pd::kPdBwTable);
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
 // ---- Commands ----------------------------------------------------------------------------
@@ -532,14 +532,14 @@ uint8_t* BandWeaver::allocDbuf() {
                 d.bytes.assign(size, 0);
             }
         } catch (const std::bad_alloc&) {
-            m_error = BwError::NoMemory;
+            m_error = pd::kPdNoMemory;
             return nullptr;
         }
         d.line = -1;
         d.uses = 0;
         return d.bytes.data();
     }
-    m_error = BwError::NoBuffer;
+    m_error = pd::kPdBwNoBuffer;
     return nullptr;
 }
 
@@ -568,7 +568,7 @@ bool BandWeaver::anyNumbered() const {
 
 uint8_t* BandWeaver::GetBuffer() {
     if (!m_started) {
-        m_error = BwError::NotStarted;
+        m_error = pd::kPdBwNotStarted;
         return nullptr;
     }
     return allocDbuf();
@@ -588,11 +588,11 @@ uint8_t** BandWeaver::GetBuffers() {
 
 uint8_t* BandWeaver::Out(uint8_t* buffer, int32_t width) {
     if (!m_started) {
-        m_error = BwError::NotStarted;
+        m_error = pd::kPdBwNotStarted;
         return nullptr;
     }
     if (buffer == nullptr) {
-        m_error = BwError::NoBuffer;
+        m_error = pd::kPdBwNoBuffer;
         return nullptr;
     }
     const size_t ls = size_t(m_lineSize);
@@ -650,7 +650,7 @@ uint8_t* BandWeaver::dispatch(uint8_t* buffer, int32_t width) {
     case Writer::None:
         break;
     }
-    m_error = BwError::WeaveType;
+    m_error = pd::kPdBwWeaveType;
     return nullptr;
 }
 

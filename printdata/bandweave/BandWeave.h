@@ -9,10 +9,12 @@
 // brings its own table (SelectMw) or an override file changes no other writer. Generations that
 // share this generator differ only in the tables and selection lists they hand it.
 //
-// Nothing here ends the process or throws: every refusal is a BwError.
+// Nothing here ends the process or throws: every refusal is a PdCode (common/PdError.h), the
+// band generator's own refusals its kPdBw codes.
 #pragma once
 
 #include "bandweave/BwTables.h"
+#include "common/PdError.h"
 
 #include <array>
 #include <cstdint>
@@ -25,25 +27,6 @@
 #include <vector>
 
 namespace hl::bw {
-
-// Why an initialisation, a selection or a line failed.
-enum class BwError : int32_t {
-    None = 0,
-    DotMode,    // a dot mode outside the table of modes
-    Width,      // a width of 0, or a line too wide for the raster command
-    WeaveType,  // no pass writer for the weave type ("Unavailable resolution and ov_mode!")
-    Refused,    // the caller's refuse flag
-    Resolution, // a resolution the commands or the pass table cannot express
-    Planes,     // a plane count outside 1 to 8
-    NoPasses,   // the weave type's table has no passes at this resolution
-    Table,      // a pass table whose words would read outside it or divide by zero
-    TableType,  // a selection entry brings a table for a type without one
-    Override,   // the override file cannot be read, or a number is missing or out of range
-    NoMemory,   // a work buffer cannot be allocated
-    NoBuffer,   // all band buffers are in use
-    Output,     // the output function reported a failed write
-    NotStarted, // a line or a page end without a successful initialisation
-};
 
 // The output function: bytes and their count; false when they could not be written.
 using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
@@ -83,15 +66,16 @@ public:
     BandWeaver& operator=(const BandWeaver&) = delete;
     ~BandWeaver();
 
-    // The entry of `list` named `name`, or null (Error() None) when none is. An entry with its
+    // The entry of `list` named `name`, or null (Error() kPdOk) when none is. An entry with its
     // own pass table copies it over this writer's table of its type; an entry of a type that
-    // has no table is refused (null, Error() TableType) and nothing is copied.
+    // has no table is refused (null, Error() kPdBwTableType) and nothing is copied.
     const MwSelect* SelectMw(std::span<const MwSelect> list, std::string_view name);
 
-    // Starts a page: true, or false with Error() set. Nothing is written before the checks but,
-    // in the inter-file output mode, the inter-file header.
-    bool Init(const BwInit& args);
-    // A free band buffer for the next line, or null (NoBuffer) when all are handed out.
+    // Starts a page: kPdOk, or the refusal (also in Error()): a kPdBw code, kPdNoMemory, or
+    // kPdWriteFailed when the output failed. Nothing is written before the checks but, in the
+    // inter-file output mode, the inter-file header.
+    pd::PdCode Init(const BwInit& args);
+    // A free band buffer for the next line, or null (kPdBwNoBuffer) when all are handed out.
     uint8_t* GetBuffer();
     // One free buffer per line of the line group; null when one is missing.
     uint8_t** GetBuffers();
@@ -101,11 +85,12 @@ public:
     // Out for each of the `count` buffers of `list`, each replaced by the result; null when
     // one of them fails.
     uint8_t** Outs(uint8_t** list, int32_t width, int32_t count);
-    // Ends the page: writes the remaining passes and frees the buffers. False when the output
-    // failed on the way (or no page was started).
-    bool Flush();
+    // Ends the page: writes the remaining passes and frees the buffers. kPdOk; kPdWriteFailed
+    // when the output failed on the way, kPdBwNotStarted when no page was started.
+    pd::PdCode Flush();
 
-    BwError Error() const { return m_error; }
+    // Why the last initialisation, selection or line failed (kPdOk: it did not).
+    pd::PdCode Error() const { return m_error; }
     // The tables this writer reads (compiled contents until SelectMw or an override changes
     // them).
     BwTables& Tables() { return m_tables; }
@@ -126,11 +111,14 @@ private:
     };
     enum class Writer { Type0, Cycle, Divide2, Divide4, Divide8, None };
 
-    bool fail(BwError error);
+    // Keeps `error` as the writer's Error() and answers it.
+    pd::PdCode fail(pd::PdCode error);
+    // The writers answer whether their bytes went out; a failed output is kept as
+    // kPdWriteFailed.
     bool emit(const uint8_t* bytes, size_t count);
     bool emit(std::initializer_list<uint8_t> bytes);
     bool emitLE32(std::initializer_list<uint8_t> head, int32_t value);
-    bool validateTable();
+    pd::PdCode validateTable();
     std::span<int32_t> table();
     int32_t T(int32_t k) const;
 
@@ -175,7 +163,7 @@ private:
 
     BwTables m_tables;
     BwOutput m_out;
-    BwError m_error = BwError::None;
+    pd::PdCode m_error = pd::kPdOk;
     bool m_started = false;
     bool m_outFailed = false;
 
@@ -249,9 +237,9 @@ void PackColumns(const uint8_t* src, int32_t dots, int32_t bits, int32_t step, i
 // (only 16 to 63 and 80 to 111 do).
 std::optional<int32_t> DotSizeValue(int32_t weaveType, int32_t dotSize, int32_t v, int32_t line);
 
-// Reads the override text of the weave types 1 and 16 to 31 into `table` (a Mwp2 table):
-// false when a number is missing, is not a decimal integer or a count is out of range; the
-// table is then unchanged.
-bool ReadOverride(std::string_view text, std::span<int32_t, kMwp2Words> table);
+// Reads the override text of the weave types 1 and 16 to 31 into `table` (a Mwp2 table): kPdOk,
+// or kPdBwOverride when a number is missing, is not a decimal integer or a count is out of
+// range; the table is then unchanged.
+pd::PdCode ReadOverride(std::string_view text, std::span<int32_t, kMwp2Words> table);
 
 } // namespace hl::bw

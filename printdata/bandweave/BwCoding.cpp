@@ -107,7 +107,7 @@ void PackColumns(const uint8_t* src, int32_t dots, int32_t bits, int32_t step, i
     }
 }
 
-bool ReadOverride(std::string_view text, std::span<int32_t, kMwp2Words> table) {
+pd::PdCode ReadOverride(std::string_view text, std::span<int32_t, kMwp2Words> table) {
     size_t pos = 0;
     auto next = [&](int32_t& value) {
         while (pos < text.size() && std::strchr(" \t\r\n\v\f", text[pos]) != nullptr &&
@@ -142,49 +142,49 @@ bool ReadOverride(std::string_view text, std::span<int32_t, kMwp2Words> table) {
     int32_t rows = 0;
     int32_t counts[2] = {0, 0};
     if (!next(rows) || rows < 1 || rows > kMaxBandRows) {
-        return false;
+        return pd::kPdBwOverride;
     }
     t[mwp::kRows] = rows;
     if (!read(mwp::kNozzleRes, 1) || !next(counts[0]) || !next(counts[1])) {
-        return false;
+        return pd::kPdBwOverride;
     }
     for (int32_t c : counts) {
         if (c < 0 || c > 64) {
-            return false;
+            return pd::kPdBwOverride;
         }
     }
     t[mwp::kCycle] = counts[0];
     t[mwp::kCycle + 1] = counts[1];
     if (!read(mwp::kFirstDue, 2)) {
-        return false;
+        return pd::kPdBwOverride;
     }
     for (int32_t group : {mwp::kFeeds, mwp::kTopBlank, mwp::kTopFirst, mwp::kUnread}) {
         for (int32_t k = 0; k < 2; ++k) {
             if (!read(size_t(group + 64 * k), counts[k])) {
-                return false;
+                return pd::kPdBwOverride;
             }
         }
     }
     for (int32_t k = 0; k < 2; ++k) {
         if (!read(size_t(mwp::kRanges + 128 * k), 2 * counts[k])) {
-            return false;
+            return pd::kPdBwOverride;
         }
     }
     for (int32_t k = 0; k < 2; ++k) {
         if (!read(size_t(mwp::kDotSize + 64 * k), counts[k])) {
-            return false;
+            return pd::kPdBwOverride;
         }
     }
     for (int32_t k = 0; k < 2; ++k) {
         if (!read(size_t(mwp::kSelector + 96 * k), rows)) {
-            return false;
+            return pd::kPdBwOverride;
         }
     }
     if (!read(mwp::kTrailing2, 1)) {
-        return false;
+        return pd::kPdBwOverride;
     }
     std::copy(t.begin(), t.end(), table.begin());
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace hl::bw

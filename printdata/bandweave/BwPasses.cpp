@@ -341,10 +341,10 @@ bool BandWeaver::flushCycle() {
     return true;
 }
 
-bool BandWeaver::Flush() {
+pd::PdCode BandWeaver::Flush() {
     if (!m_started) {
-        m_error = BwError::NotStarted;
-        return false;
+        m_error = pd::kPdBwNotStarted;
+        return m_error;
     }
     bool ok = true;
     if (m_outMode != 2) {
@@ -363,7 +363,7 @@ bool BandWeaver::Flush() {
     m_doublingbuf = {};
     m_keep = {};
     m_started = false;
-    return ok && !m_outFailed;
+    return ok && !m_outFailed ? pd::kPdOk : pd::kPdWriteFailed;
 }
 
 // ---- Inter-file header -------------------------------------------------------------------

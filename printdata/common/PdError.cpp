@@ -41,6 +41,32 @@ const char* DescribePdCode(PdCode code) noexcept {
         return "an option of the colour engine was refused";
     case kPdNotBuilt:
         return "a stage this build does not have";
+    case kPdEngineStatus:
+        return "an imaging engine's status";
+    case kPdBwDotMode:
+        return "a dot mode outside the table of modes";
+    case kPdBwWidth:
+        return "a line width the raster command cannot carry";
+    case kPdBwWeaveType:
+        return "no pass writer for the weave type";
+    case kPdBwRefused:
+        return "refused by the caller";
+    case kPdBwResolution:
+        return "a resolution the commands or the pass table cannot express";
+    case kPdBwPlanes:
+        return "a plane count outside 1 to 8";
+    case kPdBwNoPasses:
+        return "no passes at this resolution";
+    case kPdBwTable:
+        return "a pass table that reads outside itself or divides by zero";
+    case kPdBwTableType:
+        return "a pass table for a weave type without one";
+    case kPdBwOverride:
+        return "the pass-table override cannot be read";
+    case kPdBwNoBuffer:
+        return "all band buffers are in use";
+    case kPdBwNotStarted:
+        return "no page was started";
     }
     return "unknown print-data result";
 }
@@ -70,6 +96,10 @@ constexpr Boundaries kTable[] = {
     {kPdReadFailed, kHTMWReadFailed, kToolException},
     {kPdNoMemory, kHTMWNoMemory, kToolException},
     {kPdNoVerticalResolution, kHTMWNoVerticalResolution, kToolException},
+    // The tool answers the status it carries (the two-argument ToToolResult).
+    {kPdEngineStatus, kHTMWFailure, kToolException},
+    // A code without a row (the band generator's refusals) answers kHTMWFailure and
+    // kToolException.
 };
 
 const Boundaries* RowOf(PdCode code) {
@@ -100,6 +130,10 @@ int32_t ToJobResult(PdCode code) {
 int32_t ToToolResult(PdCode code) {
     const Boundaries* row = RowOf(code);
     return row ? row->tool : kToolException;
+}
+
+int32_t ToToolResult(PdCode code, int32_t engineStatus) {
+    return code == kPdEngineStatus ? engineStatus : ToToolResult(code);
 }
 
 PdCode FromToolResult(int32_t toolResult) {

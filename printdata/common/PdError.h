@@ -37,6 +37,20 @@ enum class PdCode : int32_t {
     kPdNoColourSetUp = 13, // the halftone loop found no colour set-up
     kPdOptionRefused = 14, // an option of the colour engine refused
     kPdNotBuilt = 15,      // a stage of the tool that this build does not have
+    kPdEngineStatus = 16,  // an imaging engine's status (Status.h), answered by the tool as it is
+    // ---- The band generator's refusals (bandweave/BandWeave.h) ----
+    kPdBwDotMode = 17,    // a dot mode outside the table of modes
+    kPdBwWidth = 18,      // a width of 0, or a line too wide for the raster command
+    kPdBwWeaveType = 19,  // no pass writer for the weave type
+    kPdBwRefused = 20,    // the caller's refuse flag
+    kPdBwResolution = 21, // a resolution the commands or the pass table cannot express
+    kPdBwPlanes = 22,     // a plane count outside 1 to 8
+    kPdBwNoPasses = 23,   // the weave type's table has no passes at this resolution
+    kPdBwTable = 24,      // a pass table whose words would read outside it or divide by zero
+    kPdBwTableType = 25,  // a selection entry brings a table for a type without one
+    kPdBwOverride = 26, // the override file cannot be read, or a number is missing or out of range
+    kPdBwNoBuffer = 27, // all band buffers are in use
+    kPdBwNotStarted = 28, // a line or a page end without a successful initialisation
 };
 using enum PdCode;
 
@@ -71,13 +85,17 @@ inline constexpr int32_t kToolNotBuilt = 0x4E42;
 // kHTMWOpenFailed, kPdReadFailed -> kHTMWReadFailed, kPdFlushFailed -> kHTMWFlushFailed,
 // kPdNoMemory -> kHTMWNoMemory, kPdInvalid -> kHTMWInvalid, kPdMissingResource ->
 // kHTMWMissingResource, kPdNoVerticalResolution -> kHTMWNoVerticalResolution; kPdFailure, the
-// tool's other results and any value outside the enumeration -> kHTMWFailure.
+// tool's other results, the band generator's refusals and any value outside the enumeration ->
+// kHTMWFailure.
 int32_t ToJobResult(PdCode code);
 // The halftone tool's result: kPdOk -> kToolOK, kPdInvalid and kPdOpenFailed -> kToolRefused,
 // kPdEngineFailed -> kToolEngineFailed, kPdMissingResource -> kToolResourceMissing,
 // kPdFlushFailed and kPdWriteFailed -> kToolWriteFailed, kPdNoColourSetUp, kPdOptionRefused and
-// kPdNotBuilt -> their kTool codes; any other -> kToolException.
+// kPdNotBuilt -> their kTool codes; any other (kPdEngineStatus too) -> kToolException.
 int32_t ToToolResult(PdCode code);
+// The same, except that kPdEngineStatus answers `engineStatus` as it is: a good run whose
+// release of a colour engine failed answers that release's status (Status.h).
+int32_t ToToolResult(PdCode code, int32_t engineStatus);
 // The PdCode of a tool result: the first row of the table that answers it (kToolRefused ->
 // kPdInvalid, kToolWriteFailed -> kPdFlushFailed, kToolException -> kPdException), kPdFailure for
 // a value the tool never answers.

@@ -25,6 +25,11 @@ inline constexpr int32_t kStatusSmbForm = 992; // form or version of the resourc
 inline constexpr int32_t kStatusSmbLevels = 993;      // a level table of another row count
 inline constexpr int32_t kStatusSmbSecondTable = 994; // a second table not of 2-byte cells
 inline constexpr int32_t kStatusOptionRefused = 1024;
+// The ordered step of a band halftoned in two steps (engine-b/halftone/BandPlanes.h) answers this
+// when the band changes what the planes of earlier bands still read (the band geometry, a blended
+// dot-size table, the error rows' full clear): it has changed nothing, and is to be called again,
+// with `idle`, once no plane of an earlier band runs.
+inline constexpr int32_t kStatusWaitForPlanes = 2049;
 inline constexpr int32_t kStatusBadPackedData = -200;
 inline constexpr int32_t kStatusBadColourTable = -300;
 

@@ -80,11 +80,11 @@ void RebuildColorOrder(INIT_REC& ini) {
 
 namespace detail {
 
-bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, uint8_t cmd_sw6,
-                       uint8_t keep_line_state) {
+pd::PdCode MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count,
+                             uint8_t cmd_sw6, uint8_t keep_line_state) {
     const int64_t h = cmd_sw6 ? ini.h_res : std::min<int64_t>(ini.h_res, 720);
     if (ini.bits_per_dot <= 0 || h <= 0 || ini.v_res <= 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     const int64_t M = left_margin;
     int64_t offset = M;
@@ -92,7 +92,7 @@ bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, 
     if (keep_line_state) {
         const int64_t A = int64_t(ini.bits_per_dot) * mask_count * 8;
         if (A <= 0) {
-            return false;
+            return pd::kPdInvalid;
         }
         // The head's part is whole steps of A in the head's unit; the rest is taken from the
         // margin in h_res dots, so that no dot of h_res is lost to the coarser unit.
@@ -102,10 +102,10 @@ bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, 
     }
     offset *= ini.bits_per_dot;
     if (offset > std::numeric_limits<int32_t>::max()) {
-        return false;
+        return pd::kPdInvalid;
     }
     ini.left_offset = uint32_t(offset);
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace detail
@@ -126,7 +126,7 @@ int32_t hexDigit(char c) {
 }
 
 // The page description (MW_INIT_REC) into the initial values.
-bool readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
+pd::PdCode readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
     INIT_REC& ini = g.init;
     SETTING_REC& s = g.settings;
     int32_t kind = 0;
@@ -134,7 +134,7 @@ bool readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
     if (rec != nullptr && rec->param != nullptr) {
         kind = rec->kind;
         if (kind != 0 && kind != 1) {
-            return false;
+            return pd::kPdInvalid;
         }
         param.page_rasters = rec->param->page_rasters;
         param.required_mode = rec->param->required_mode;
@@ -144,7 +144,7 @@ bool readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
         }
     }
     if (param.page_rasters < ini.raster_count) {
-        return false;
+        return pd::kPdInvalid;
     }
     ini.required_mode = param.required_mode;
     ini.page_rasters = param.page_rasters;
@@ -177,23 +177,24 @@ bool readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
     }
     ini.slant = param.slant != nullptr ? *param.slant : 0;
     if (s.roll_paper != 0 && s.partial_page) {
-        return false;
+        return pd::kPdInvalid;
     }
     ini.init_kind = kind;
     ini.page_rasters_copy = ini.page_rasters;
-    return true;
+    return pd::kPdOk;
 }
 
-bool completeRecords(UNI_MW_GLOBAL& g) {
+pd::PdCode completeRecords(UNI_MW_GLOBAL& g) {
     INIT_REC& ini = g.init;
     const int32_t k = ini.bits_per_dot;
     const int32_t D = g.data[kStatusMicroweave].mask_count;
     if (D <= 0) {
-        return false;
+        return pd::kPdInvalid;
     }
-    if (!MwSetupLeftOffset(uint32_t(ini.left_margin), ini, D, g.cmd.cmd_sw6,
-                           g.settings.keep_line_state)) {
-        return false;
+    if (const pd::PdCode code = MwSetupLeftOffset(uint32_t(ini.left_margin), ini, D, g.cmd.cmd_sw6,
+                                                  g.settings.keep_line_state);
+        code != pd::kPdOk) {
+        return code;
     }
     const int64_t need = std::max<int64_t>(int64_t(k) * k * D, (int64_t(ini.left_offset) + 7) / 8);
     int64_t total = int64_t(ini.raster_bytes) + need;
@@ -201,11 +202,11 @@ bool completeRecords(UNI_MW_GLOBAL& g) {
     if (g.settings.has_hshift) {
         for (int32_t c = 0; c < ini.color_count; ++c) {
             if (std::abs(ini.hshift[size_t(c)]) > ini.hshift_max) {
-                return false;
+                return pd::kPdInvalid;
             }
         }
         if (ini.h_res == 0 || ini.hshift_res / ini.h_res == 0) {
-            return false;
+            return pd::kPdInvalid;
         }
         e = ((int64_t(ini.hshift_max) + 7) / 8) / (ini.hshift_res / ini.h_res);
         total += 2 * e;
@@ -213,7 +214,7 @@ bool completeRecords(UNI_MW_GLOBAL& g) {
     ini.hdata_base = 2 * D;
     const int64_t rounded = (total + 2 * D - 1) / (2 * D) * (2 * D);
     if (rounded > std::numeric_limits<int32_t>::max() / kMaxColors) {
-        return false;
+        return pd::kPdInvalid;
     }
     ini.raster_pad = int32_t(rounded - ini.raster_bytes);
     ini.raster_bytes = int32_t(rounded);
@@ -231,7 +232,7 @@ bool completeRecords(UNI_MW_GLOBAL& g) {
         RebuildColorOrder(ini);
         ini.extra_top = 0;
     }
-    return true;
+    return pd::kPdOk;
 }
 
 int32_t largestNozzleTotal(const UNI_MW_GLOBAL& g) {
@@ -279,7 +280,7 @@ struct InitArgs {
 };
 
 // Initialisation steps 1 to 10: everything but the head, the plan and the buffers.
-bool prepare(UNI_MW_GLOBAL& g, const InitArgs& a, ModeChoice& choice) {
+pd::PdCode prepare(UNI_MW_GLOBAL& g, const InitArgs& a, ModeChoice& choice) {
     INIT_REC& ini = g.init;
     g.res_ctx = a.ctx;
     ini.color_def = a.color_def;
@@ -294,28 +295,38 @@ bool prepare(UNI_MW_GLOBAL& g, const InitArgs& a, ModeChoice& choice) {
     auto colours = MwColorCount(a.color_def);
     // A resolution of 0 would divide by zero in every raster conversion.
     if (!colours || a.h_res == 0 || a.v_res == 0 || a.raster_count < 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     ini.color_count = *colours;
     RebuildColorOrder(ini);
-    if (!readPageDescription(g, a.init_rec)) {
-        return false;
+    if (const pd::PdCode code = readPageDescription(g, a.init_rec); code != pd::kPdOk) {
+        return code;
     }
     auto drv = LoadResource(a.ctx, L::kDriverDependent);
-    if (!drv || !ReadDriverDependent(g, drv->values())) {
-        return false;
+    if (!drv) {
+        return pd::kPdMissingResource;
+    }
+    if (const pd::PdCode code = ReadDriverDependent(g, drv->values()); code != pd::kPdOk) {
+        return code;
     }
     auto cmds = LoadResource(a.ctx, L::kCommands);
-    if (!cmds || !ReadCommands(g.cmd, g.settings, cmds->values())) {
-        return false;
+    if (!cmds) {
+        return pd::kPdMissingResource;
     }
-    if (!ChooseMode(g, a.ctx, choice)) {
-        return false;
+    if (const pd::PdCode code = ReadCommands(g.cmd, g.settings, cmds->values());
+        code != pd::kPdOk) {
+        return code;
+    }
+    if (const pd::PdCode code = ChooseMode(g, a.ctx, choice); code != pd::kPdOk) {
+        return code;
     }
     if (ini.head_row >= 0) {
         auto offsets = LoadResource(a.ctx, L::kHeadOffsets);
-        if (!offsets || !ReadHeadOffsets(ini, offsets->values())) {
-            return false;
+        if (!offsets) {
+            return pd::kPdMissingResource;
+        }
+        if (const pd::PdCode code = ReadHeadOffsets(ini, offsets->values()); code != pd::kPdOk) {
+            return code;
         }
     } else {
         ini.color_offset.fill(0);
@@ -324,29 +335,37 @@ bool prepare(UNI_MW_GLOBAL& g, const InitArgs& a, ModeChoice& choice) {
     if (ini.slant != 0) {
         if (ini.head_row >= 0) {
             auto slant = LoadResource(a.ctx, L::kSlantFactors);
-            if (!slant || !ApplySlant(ini, slant->values())) {
-                return false;
+            if (!slant) {
+                return pd::kPdMissingResource;
+            }
+            if (const pd::PdCode code = ApplySlant(ini, slant->values()); code != pd::kPdOk) {
+                return code;
             }
         } else {
             RebuildColorOrder(ini);
         }
     }
-    if (!completeRecords(g)) {
-        return false;
+    if (const pd::PdCode code = completeRecords(g); code != pd::kPdOk) {
+        return code;
     }
     if (choice.firm_mask_id != -1) {
         auto firm = LoadResource(a.ctx, L::kFirmMasks);
-        if (!firm || !LoadFirmMask(firm->values(), choice.firm_mask_id, g.cmd.firm_mask)) {
-            return false;
+        if (!firm) {
+            return pd::kPdMissingResource;
+        }
+        if (const pd::PdCode code =
+                LoadFirmMask(firm->values(), choice.firm_mask_id, g.cmd.firm_mask);
+            code != pd::kPdOk) {
+            return code;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-bool initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
+pd::PdCode initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
     ModeChoice choice;
-    if (!prepare(g, a, choice)) {
-        return false;
+    if (const pd::PdCode code = prepare(g, a, choice); code != pd::kPdOk) {
+        return code;
     }
     INIT_REC& ini = g.init;
     g.head = std::make_unique<HEAD_REC>();
@@ -355,22 +374,24 @@ bool initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
     for (int32_t n = 0; n < g.head->nozzle_count; ++n) {
         g.head->nozzles[size_t(n)].index = n;
     }
+    // The planner leaves its reason in `status.error`.
     if (!SetUpPassRecords(g, a.ctx, choice) || !SetUpLimits(g)) {
-        return false;
+        return pd::kPdFailure;
     }
     auto masks =
         LoadResource(a.ctx, ini.bits_per_dot == 2 ? L::kMaskTables2Bit : L::kMaskTables1Bit);
     if (!masks) {
-        return false;
+        return pd::kPdMissingResource;
     }
     for (MW_DATA_REC& d : g.data) {
-        if (!BuildMaskTables(d, masks->values(), ini.bits_per_dot)) {
-            return false;
+        if (const pd::PdCode code = BuildMaskTables(d, masks->values(), ini.bits_per_dot);
+            code != pd::kPdOk) {
+            return code;
         }
     }
     int64_t R = 0;
     if (!rasterCapacity(g, false, R)) {
-        return false;
+        return pd::kPdFailure;
     }
     g.raster_capacity = int32_t(R);
     if (!g.settings.no_output) {
@@ -382,7 +403,7 @@ bool initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
         g.blank_buffer.assign(raster + raster / 8 + 64, 0);
         if (line > size_t(std::numeric_limits<int32_t>::max()) ||
             MW_BuffInit(&g, g.raster_capacity, int32_t(line)) == 0) {
-            return false;
+            return pd::kPdNoMemory;
         }
     }
     g.saved_proc = g.proc;
@@ -392,7 +413,7 @@ bool initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
     g.saved_feed5_valid = ini.six_phase || ini.six_phase_b;
     g.saved_feed5 =
         g.saved_feed5_valid ? g.proc[kStatusSecondMicroweave].feed_pattern : MWTPATTERN_REC{};
-    return MwStartPage(&g);
+    return MwStartPage(&g) ? pd::kPdOk : pd::kPdFailure;
 }
 
 } // namespace
@@ -448,7 +469,7 @@ int32_t MwInit2(UNI_MW_GLOBAL** out, TAG_COLOR_DEF color_def, uint16_t h_res, ui
         auto g = std::make_unique<UNI_MW_GLOBAL>();
         InitArgs a{color_def,   h_res,        v_res,        paper_type, flags,
                    left_margin, raster_bytes, raster_count, ctx,        init_rec};
-        if (!initialise(*g, a)) {
+        if (initialise(*g, a) != pd::kPdOk) {
             return 0;
         }
         *out = g.release();
@@ -474,7 +495,7 @@ int32_t memSize(const InitArgs& a, bool withRasterCount, uint32_t sizes[4]) {
     try {
         auto g = std::make_unique<UNI_MW_GLOBAL>();
         ModeChoice choice;
-        if (!prepare(*g, a, choice)) {
+        if (prepare(*g, a, choice) != pd::kPdOk) {
             return 0;
         }
         const INIT_REC& ini = g->init;

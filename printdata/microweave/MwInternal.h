@@ -1,6 +1,7 @@
 // Operations shared by the engine's set-up, planner, mask and footer sources.
 #pragma once
 
+#include "common/PdError.h"
 #include "microweave/MwEngine.h"
 
 #include <optional>
@@ -26,24 +27,30 @@ struct ModeChoice {
     int32_t firm_mask_id = -1;
 };
 
-// Resource readers (each checks the resource's length before it indexes).
-bool ReadDriverDependent(UNI_MW_GLOBAL& g, MwValues v);
-bool ReadCommands(CMD_SETTING_REC& c, SETTING_REC& s, MwValues v);
-bool MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice); // tables 00 and XX
-bool MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues sets,
-                     ModeChoice& choice);
-bool FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode);
-bool FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx, ModeChoice& choice);
-bool FillSixPhase(UNI_MW_GLOBAL& g, MwValues v, const ModeChoice& choice);
-bool LoadPattern(MwValues v, int32_t id, MWTPATTERN_REC& out);
-bool LoadFirmMask(MwValues v, int32_t id, MWTFIRMMASK_REC& out);
-bool ReadHeadOffsets(INIT_REC& ini, MwValues v);
-bool ApplySlant(INIT_REC& ini, MwValues v);
-bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits_per_dot);
+// Resource readers (each checks the resource's length before it indexes): kPdOk;
+// kPdMissingResource for a resource that is short or malformed (a row past its end, an unknown
+// kind, a pattern or row it names that is not there), kPdInvalid when no row of a key, fold or
+// six-phase table matches the job.
+pd::PdCode ReadDriverDependent(UNI_MW_GLOBAL& g, MwValues v);
+pd::PdCode ReadCommands(CMD_SETTING_REC& c, SETTING_REC& s, MwValues v);
+pd::PdCode MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice); // tables 00 and XX
+pd::PdCode MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues sets,
+                           ModeChoice& choice);
+pd::PdCode FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode);
+pd::PdCode FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx, ModeChoice& choice);
+pd::PdCode FillSixPhase(UNI_MW_GLOBAL& g, MwValues v, const ModeChoice& choice);
+pd::PdCode LoadPattern(MwValues v, int32_t id, MWTPATTERN_REC& out);
+pd::PdCode LoadFirmMask(MwValues v, int32_t id, MWTFIRMMASK_REC& out);
+pd::PdCode ReadHeadOffsets(INIT_REC& ini, MwValues v);
+pd::PdCode ApplySlant(INIT_REC& ini, MwValues v);
+// The mask tables of a nozzle record; also kPdInvalid for an overlap and mask count that have
+// no tables.
+pd::PdCode BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits_per_dot);
 void DeriveOverlap(MW_DATA_REC& d, int32_t paper_type);
 
-// The print-mode choice (keys, folding, table fill) of the initialisation.
-bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice);
+// The print-mode choice (keys, folding, table fill) of the initialisation: a reader's code, or
+// kPdMissingResource when a resource it reads is missing.
+pd::PdCode ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice);
 
 // Planner.
 bool Feed(UNI_MW_GLOBAL& g, int32_t status, int32_t pass, int32_t& feed);
@@ -78,8 +85,9 @@ bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position);
 // the horizontal resolution; `left_margin` gets the part realised by head position, in units of
 // the head's resolution (the horizontal one with `cmd_sw6`, else the smaller of it and 720), and
 // `left_offset` the rest in dots of the horizontal resolution, as a bit shift of the stored
-// data. False when `bits_per_dot` or the mask count is not positive.
-bool MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count, uint8_t cmd_sw6,
-                       uint8_t keep_line_state);
+// data. kPdOk, or kPdInvalid when `bits_per_dot` or the mask count is not positive or the shift
+// leaves 32 bits.
+pd::PdCode MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_count,
+                             uint8_t cmd_sw6, uint8_t keep_line_state);
 
 } // namespace hl::mw::detail

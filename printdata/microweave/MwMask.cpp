@@ -181,7 +181,8 @@ int32_t withMoveCount(int32_t n, Kernel kernel) {
     [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
         (void)((n == I + 1 && (done = kernel(std::integral_constant<int32_t, I + 1>{}), true)) ||
                ...);
-    }(std::make_integer_sequence<int32_t, Most>{});
+    }
+    (std::make_integer_sequence<int32_t, Most>{});
     return done;
 }
 
@@ -289,9 +290,8 @@ int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const Group
 // The kernel for the group's number of moves; 0 groups done when there are too many.
 template <size_t K>
 int32_t moveGroups(const uint8_t* src, uint8_t* dst, int32_t groups, const GroupMoves& g) {
-    return withMoveCount<8>(g.count, [&](auto n) {
-        return moveGroups<K, decltype(n)::value>(src, dst, groups, g);
-    });
+    return withMoveCount<8>(
+        g.count, [&](auto n) { return moveGroups<K, decltype(n)::value>(src, dst, groups, g); });
 }
 #endif
 
@@ -377,9 +377,8 @@ __attribute__((target("avx2"))) int32_t moveGroups256(const uint8_t* src, uint8_
 // The kernel for the most moves a byte has; 0 groups done when there are too many.
 template <size_t K>
 int32_t moveGroups256(const uint8_t* src, uint8_t* dst, int32_t groups, const ByteMoves& g) {
-    return withMoveCount<4>(g.count, [&](auto n) {
-        return moveGroups256<K, decltype(n)::value>(src, dst, groups, g);
-    });
+    return withMoveCount<4>(
+        g.count, [&](auto n) { return moveGroups256<K, decltype(n)::value>(src, dst, groups, g); });
 }
 #endif
 
@@ -420,7 +419,8 @@ int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
         uint32_t b = 0;
         [&]<size_t... k>(std::index_sequence<k...>) {
             ((b |= tables[k][s[k * stride]]), ...);
-        }(std::make_index_sequence<K>{});
+        }
+        (std::make_index_sequence<K>{});
         dst[g] = uint8_t(b);
     }
     if (whole * group == n) {
@@ -687,15 +687,15 @@ int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16
     return 0;
 }
 
-bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
+pd::PdCode BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
     d.masks = MwMaskTables{};
     if (d.nzl_pol <= 0 && d.nzl_pol2 <= 0) {
-        return true;
+        return pd::kPdOk;
     }
     int32_t O = d.overlap;
     int32_t M = d.mask_count;
     if (O <= 0 || M <= 0 || O < M) {
-        return false;
+        return pd::kPdInvalid;
     }
     if (bits == 2) {
         O = O == 8 ? 4 : O;
@@ -721,14 +721,14 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
         } else if (O == 4) {
             source = L::kMaskIndex4;
         } else {
-            return false;
+            return pd::kPdInvalid;
         }
         break;
     default:
-        return false;
+        return pd::kPdInvalid;
     }
     if (O > 8 || M > 8) {
-        return false;
+        return pd::kPdInvalid;
     }
     MwMaskTables& T = d.masks;
     T.bytes.assign(size_t(O) * size_t(M) * 256, 0);
@@ -739,7 +739,7 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
     }
     if (O == M) {
         if (!v.has(source, size_t(O) * size_t(O) * 256)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         for (size_t i = 0; i < T.bytes.size(); ++i) {
             T.bytes[i] = uint8_t(v.at(source + i) & 0xFF);
@@ -752,10 +752,10 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
         } else if (O == 4) {
             index = L::kMaskIndex4;
         } else {
-            return false;
+            return pd::kPdInvalid;
         }
         if (!v.has(source, len) || !v.has(index, size_t(O) * 256)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         for (int r = 0; r < O; ++r) {
             const size_t base = (size_t(r) * size_t(M) * 256) % len;
@@ -764,7 +764,7 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
                 for (int c = 0; c < M; ++c) {
                     const size_t at = base + i + 256 * size_t(c);
                     if (at >= len) {
-                        return false;
+                        return pd::kPdMissingResource;
                     }
                     T.bytes[size_t((r * M + c) * 256 + b)] = uint8_t(v.at(source + at) & 0xFF);
                 }
@@ -773,7 +773,7 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
     }
     if (d.nzl_pol2 > 0) {
         if (O != 1 && O != 2 && O != 4) {
-            return false;
+            return pd::kPdInvalid;
         }
         const uint8_t even = bits == 1 ? 0xAA : 0xCC;
         const uint8_t odd = bits == 1 ? 0x55 : 0x33;
@@ -795,7 +795,7 @@ bool BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
     for (size_t i = 0; i < T.moves.size(); ++i) {
         T.moves[i] = dotMovesOf(T.bytes.data() + 256 * i, bits);
     }
-    return true;
+    return pd::kPdOk;
 }
 
 namespace {

@@ -22,7 +22,7 @@ int32_t MW_SetOption(UNI_MW_GLOBAL* g, TAG_OPTION option, int32_t value) {
         }
         return detail::MwSetupLeftOffset(uint32_t(value), ini,
                                          g->data[kStatusMicroweave].mask_count, g->cmd.cmd_sw6,
-                                         g->settings.keep_line_state)
+                                         g->settings.keep_line_state) == pd::kPdOk
                    ? 1
                    : 0;
     case kOptionFirstPrintable:

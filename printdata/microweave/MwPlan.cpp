@@ -234,13 +234,13 @@ bool loadPatterns(UNI_MW_GLOBAL& g, const DRVDEP* ctx, int32_t s, bool feed, boo
     MWTPROC_REC& p = g.proc[size_t(s)];
     if (feed && p.feed_pattern.id != -1) {
         auto r = LoadResource(ctx, L::kFeedPatterns);
-        if (!r || !LoadPattern(r->values(), p.feed_pattern.id, p.feed_pattern)) {
+        if (!r || LoadPattern(r->values(), p.feed_pattern.id, p.feed_pattern) != pd::kPdOk) {
             return false;
         }
     }
     if (mask && p.mask_pattern.id != -1) {
         auto r = LoadResource(ctx, L::kMaskPatterns);
-        if (!r || !LoadPattern(r->values(), p.mask_pattern.id, p.mask_pattern)) {
+        if (!r || LoadPattern(r->values(), p.mask_pattern.id, p.mask_pattern) != pd::kPdOk) {
             return false;
         }
     }

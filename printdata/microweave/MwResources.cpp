@@ -1,8 +1,7 @@
 // Resource readers and the print-mode choice of the microweave engine.
+#include "foundation/SafeFiles.h"
 #include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
-
-#include "foundation/SafeFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,11 +56,11 @@ bool tableRow(MwValues v, int32_t row, int32_t min_length, size_t& first) {
 
 } // namespace
 
-bool ReadDriverDependent(UNI_MW_GLOBAL& g, MwValues v) {
+pd::PdCode ReadDriverDependent(UNI_MW_GLOBAL& g, MwValues v) {
     INIT_REC& ini = g.init;
     SETTING_REC& s = g.settings;
     if (!v.has(0, 1)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t n = v.at(0);
     auto entry = [&](int32_t k) -> std::optional<int32_t> {
@@ -103,16 +102,16 @@ bool ReadDriverDependent(UNI_MW_GLOBAL& g, MwValues v) {
                         ? 0
                         : uint16_t(toRasters(entry(L::kDrvExtraTop).value_or(0), vr));
     s.comp_top = (s.comp_mode >> 7) & 1;
-    return true;
+    return pd::kPdOk;
 }
 
-bool ReadCommands(CMD_SETTING_REC& c, SETTING_REC& s, MwValues v) {
+pd::PdCode ReadCommands(CMD_SETTING_REC& c, SETTING_REC& s, MwValues v) {
     if (!v.has(0, 1)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t n = v.at(0);
     if (n > L::kCommandEntryMax) {
-        return false;
+        return pd::kPdMissingResource;
     }
     auto entry = [&](int32_t k) -> int32_t {
         return (k < n && v.has(1 + size_t(k), 1)) ? v.at(1 + size_t(k)) : 0;
@@ -132,7 +131,7 @@ bool ReadCommands(CMD_SETTING_REC& c, SETTING_REC& s, MwValues v) {
     c.cmd_sw10 = entry(L::kCmdSw10) != 0;
     c.cmd_val11 = entry(L::kCmdVal11);
     c.cmd_extra = -1;
-    return true;
+    return pd::kPdOk;
 }
 
 namespace {
@@ -168,12 +167,12 @@ bool feedFits(int32_t feed, int32_t roll_paper) {
 }
 
 // Nozzle pitch from the divisor; refuses a divisor that gives no pitch.
-bool setPitch(INIT_REC& ini, int32_t divisor) {
+pd::PdCode setPitch(INIT_REC& ini, int32_t divisor) {
     if (divisor <= 0 || ini.v_res / divisor < 1) {
-        return false;
+        return pd::kPdMissingResource;
     }
     ini.nozzle_pitch = ini.v_res / divisor;
-    return true;
+    return pd::kPdOk;
 }
 
 // The extra values of one key row (layouts 2 to 15), applied before the row is tested.
@@ -272,19 +271,19 @@ KeyExtras applyExtras(UNI_MW_GLOBAL& g, int32_t layout, MwValues v, size_t x, Mo
 
 } // namespace
 
-bool MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice) {
+pd::PdCode MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice) {
     INIT_REC& ini = g.init;
     const int32_t layout = ini.key_layout == 1 ? 0 : ini.key_layout;
     const bool tableXX = layout != 0;
     const size_t len = size_t(L::keyRowLength(layout));
     if (!v.has(0, 1)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t rows = v.at(0);
     for (int32_t r = 0; r < rows; ++r) {
         size_t first = 1 + len * size_t(r);
         if (!v.has(first, len)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         auto col = [&](int32_t k) { return int32_t(v.at(first + size_t(k))); };
         KeyExtras extras;
@@ -308,8 +307,8 @@ bool MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice) {
             ini.mw_select = 1;
             divisor = col(L::kKeyDivisor);
         }
-        if (!setPitch(ini, divisor)) {
-            return false;
+        if (const pd::PdCode code = setPitch(ini, divisor); code != pd::kPdOk) {
+            return code;
         }
         ini.cmd_code_a = int16_t(col(L::kKeyCommandCode));
         ini.mode_cmds.count = 1;
@@ -323,22 +322,22 @@ bool MatchKeyTable(UNI_MW_GLOBAL& g, MwValues v, ModeChoice& choice) {
                 ini.extra_top = 0;
             }
         }
-        return true;
+        return pd::kPdOk;
     }
-    return false;
+    return pd::kPdInvalid; // no row matches the job
 }
 
-bool MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues sets,
-                     ModeChoice& choice) {
+pd::PdCode MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues sets,
+                           ModeChoice& choice) {
     INIT_REC& ini = g.init;
     if (!keys.has(0, 1)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t rows = keys.at(0);
     for (int32_t r = 0; r < rows; ++r) {
         size_t first = 1 + size_t(L::kKey01RowLength) * size_t(r);
         if (!keys.has(first, L::kKey01RowLength)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         auto col = [&](int32_t k) { return int32_t(keys.at(first + size_t(k))); };
         int32_t variant = col(L::kKey01Variant);
@@ -351,7 +350,7 @@ bool MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues s
         }
         size_t line = 0;
         if (!tableRow(lines, col(L::kKey01Line), L::kReqMinRowLength, line)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         auto lc = [&](int32_t k) { return int32_t(lines.at(line + size_t(k))); };
         int32_t divisor = ini.v_res;
@@ -363,22 +362,22 @@ bool MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues s
                             : ini.six_phase            ? lc(L::kReqSixPhase)
                                                        : lc(L::kReqCutSheet);
         if (choice.first_mode < 0) {
-            return false;
+            return pd::kPdInvalid; // the line has no mode for this paper
         }
         choice.second_mode = lc(L::kReqSecondMode);
-        if (!setPitch(ini, divisor)) {
-            return false;
+        if (const pd::PdCode code = setPitch(ini, divisor); code != pd::kPdOk) {
+            return code;
         }
         size_t set = 0;
         if (!tableRow(sets, lc(L::kReqCommandSetRow), 1, set)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         int32_t setLength = sets.at(0);
         int32_t count = sets.at(set);
         ini.mode_cmds.count = int16_t(count);
         if (count >= 0 && count <= 16) {
             if (count > setLength - 1) {
-                return false; // the command bytes would run past the row
+                return pd::kPdMissingResource; // the command bytes would run past the row
             }
             for (int32_t k = 0; k < count; ++k) {
                 ini.mode_cmds.bytes[size_t(k)] = uint8_t(sets.at(set + 1 + size_t(k)));
@@ -386,33 +385,33 @@ bool MatchKeyTable01(UNI_MW_GLOBAL& g, MwValues keys, MwValues lines, MwValues s
         }
         size_t codeRow = 0;
         if (!tableRow(sets, lc(L::kReqCommandCodeRow), 2, codeRow)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         ini.cmd_code_a = int16_t((ini.cmd_code_a & 0xFF00) | (sets.at(codeRow + 1) & 0xFF));
         g.settings.cmd_code_b = int16_t(lc(L::kReqCommandCodeB));
-        return true;
+        return pd::kPdOk;
     }
-    return false;
+    return pd::kPdInvalid; // no row matches the job
 }
 
-bool FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode) {
+pd::PdCode FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode) {
     if (ini.required_mode == -1) {
         ini.required_mode = ini.index_scheme == 1 ? 5 : 1;
     }
     if (!v.has(0, 1)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t rows = v.at(0);
     size_t pos = 1;
     for (int32_t r = 0; r < rows; ++r) {
         if (!v.has(pos, L::kFoldIndices)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         int32_t family = v.at(pos + L::kFoldFamily);
         int32_t kind = v.at(pos + L::kFoldKind);
         int32_t m = v.at(pos + L::kFoldCount);
         if (m < 0 || !v.has(pos + L::kFoldIndices, size_t(m))) {
-            return false;
+            return pd::kPdMissingResource;
         }
         if (family != mode) {
             pos += L::kFoldIndices + size_t(m);
@@ -432,7 +431,7 @@ bool FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode) {
                 result = rm;
                 break;
             default:
-                return false;
+                return pd::kPdMissingResource;
             }
         } else {
             switch (kind) {
@@ -446,20 +445,20 @@ bool FoldModeIndex(INIT_REC& ini, MwValues v, int32_t& mode) {
                 result = rm;
                 break;
             default:
-                return false;
+                return pd::kPdMissingResource;
             }
         }
         if (result <= 0 || result > m) {
             result = 1;
         }
         if (m == 0) {
-            return false; // no index to take
+            return pd::kPdMissingResource; // no index to take
         }
         mode = v.at(pos + L::kFoldIndices + size_t(result - 1));
         ini.required_mode = int16_t(result);
-        return true;
+        return pd::kPdOk;
     }
-    return false;
+    return pd::kPdInvalid; // no row of the mode's family
 }
 
 void DeriveOverlap(MW_DATA_REC& d, int32_t paper_type) {
@@ -498,12 +497,13 @@ int32_t minusOneAsZero(int32_t v) {
 
 } // namespace
 
-bool FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx, ModeChoice& choice) {
+pd::PdCode FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx,
+                           ModeChoice& choice) {
     INIT_REC& ini = g.init;
     SETTING_REC& s = g.settings;
     size_t row = 0;
     if (!tableRow(modes, choice.first_mode, L::kModeMinRowLength, row)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     const int32_t n = modes.at(0);
     auto col = [&](int32_t k) { return int32_t(modes.at(row + size_t(k))); };
@@ -571,12 +571,12 @@ bool FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx, ModeCh
     if (s.partial_page && second >= 0) {
         auto ext = LoadResource(ctx, L::kExtendedSets);
         if (!ext) {
-            return false;
+            return pd::kPdMissingResource;
         }
         MwValues e = ext->values();
         size_t er = 0;
         if (!tableRow(e, second, L::kExtRowLength, er)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         auto ec = [&](int32_t k) { return int32_t(e.at(er + size_t(k))); };
         d4.nzl_main = ec(L::kExtMain);
@@ -607,31 +607,31 @@ bool FillSinglePhase(UNI_MW_GLOBAL& g, MwValues modes, const DRVDEP* ctx, ModeCh
     d4.nzl_interval = ini.nozzle_pitch;
     g.data[kStatusFooter] = d2;
     g.data[kStatusHeader] = d2;
-    return true;
+    return pd::kPdOk;
 }
 
-bool FillSixPhase(UNI_MW_GLOBAL& g, MwValues v, const ModeChoice& choice) {
+pd::PdCode FillSixPhase(UNI_MW_GLOBAL& g, MwValues v, const ModeChoice& choice) {
     INIT_REC& ini = g.init;
     size_t pos = 0;
     while (true) {
         if (!v.has(pos, 3)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         int32_t id = v.at(pos);
         if (id < 0) {
-            return false;
+            return pd::kPdInvalid; // the end of the table: no row of the mode
         }
         int32_t rows = v.at(pos + 1);
         int32_t len = v.at(pos + 2);
         if (rows < 0 || len < 0 || !v.has(pos + 3, size_t(rows) * size_t(len))) {
-            return false;
+            return pd::kPdMissingResource;
         }
         if (id != choice.first_mode) {
             pos += 3 + size_t(rows) * size_t(len);
             continue;
         }
         if (rows < kStatusCount || len < L::kSixAppendedB + 1) {
-            return false;
+            return pd::kPdMissingResource;
         }
         for (int32_t s = 0; s < kStatusCount; ++s) {
             size_t row = pos + 3 + size_t(s) * size_t(len);
@@ -658,11 +658,11 @@ bool FillSixPhase(UNI_MW_GLOBAL& g, MwValues v, const ModeChoice& choice) {
             DeriveOverlap(d, ini.paper_type);
             d.nzl_interval = ini.nozzle_pitch;
         }
-        return true;
+        return pd::kPdOk;
     }
 }
 
-bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice) {
+pd::PdCode ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice) {
     INIT_REC& ini = g.init;
     SETTING_REC& s = g.settings;
     ini.range_a = 0;
@@ -680,16 +680,23 @@ bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice) {
         auto keys = LoadResource(ctx, keysId);
         auto lines = LoadResource(ctx, L::kRequiredModeLines);
         auto sets = LoadResource(ctx, L::kCommandSets);
-        if (!keys || !lines || !sets ||
-            !MatchKeyTable01(g, keys->values(), lines->values(), sets->values(), choice)) {
-            return false;
+        if (!keys || !lines || !sets) {
+            return pd::kPdMissingResource;
+        }
+        if (const pd::PdCode code =
+                MatchKeyTable01(g, keys->values(), lines->values(), sets->values(), choice);
+            code != pd::kPdOk) {
+            return code;
         }
         g.band.active = 0;
     } else {
         constexpr int32_t kTables[3] = {L::kKeys1Colour, L::kKeysFewColours, L::kKeysManyColours};
         auto keys = LoadResource(ctx, kTables[colours]);
-        if (!keys || !MatchKeyTable(g, keys->values(), choice)) {
-            return false;
+        if (!keys) {
+            return pd::kPdMissingResource;
+        }
+        if (const pd::PdCode code = MatchKeyTable(g, keys->values(), choice); code != pd::kPdOk) {
+            return code;
         }
         if (ini.key_layout == 0) {
             g.band.active = 0;
@@ -703,14 +710,22 @@ bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice) {
     if (choice.first_mode < 2000) {
         if (choice.first_mode >= 1000) {
             auto fold = LoadResource(ctx, L::kFoldFirst);
-            if (!fold || !FoldModeIndex(ini, fold->values(), choice.first_mode)) {
-                return false;
+            if (!fold) {
+                return pd::kPdMissingResource;
+            }
+            if (const pd::PdCode code = FoldModeIndex(ini, fold->values(), choice.first_mode);
+                code != pd::kPdOk) {
+                return code;
             }
         }
         if (choice.second_mode >= 1000) {
             auto fold = LoadResource(ctx, L::kFoldSecond);
-            if (!fold || !FoldModeIndex(ini, fold->values(), choice.second_mode)) {
-                return false;
+            if (!fold) {
+                return pd::kPdMissingResource;
+            }
+            if (const pd::PdCode code = FoldModeIndex(ini, fold->values(), choice.second_mode);
+                code != pd::kPdOk) {
+                return code;
             }
         }
     }
@@ -722,13 +737,20 @@ bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice) {
     ini.appended_b = 0;
     if (ini.six_phase || ini.six_phase_b) {
         auto table = LoadResource(ctx, L::kSixPhaseTable);
-        if (!table || !FillSixPhase(g, table->values(), choice)) {
-            return false;
+        if (!table) {
+            return pd::kPdMissingResource;
+        }
+        if (const pd::PdCode code = FillSixPhase(g, table->values(), choice); code != pd::kPdOk) {
+            return code;
         }
     } else {
         auto table = LoadResource(ctx, L::kModeTable);
-        if (!table || !FillSinglePhase(g, table->values(), ctx, choice)) {
-            return false;
+        if (!table) {
+            return pd::kPdMissingResource;
+        }
+        if (const pd::PdCode code = FillSinglePhase(g, table->values(), ctx, choice);
+            code != pd::kPdOk) {
+            return code;
         }
     }
     if (choice.first_mode == 0 || g.proc[kStatusHeader].feed_kind == kFeedNone) {
@@ -736,67 +758,67 @@ bool ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice) {
         ini.top_offset = 0;
         ini.extra_offset = 0;
     }
-    return true;
+    return pd::kPdOk;
 }
 
-bool LoadPattern(MwValues v, int32_t id, MWTPATTERN_REC& out) {
+pd::PdCode LoadPattern(MwValues v, int32_t id, MWTPATTERN_REC& out) {
     out.values.clear();
     out.count = 0;
     out.id = id;
     if (id == -1) {
-        return true;
+        return pd::kPdOk;
     }
     if (!v.has(0, 1)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t blocks = v.at(0);
     size_t pos = 1;
     for (int32_t b = 0; b < blocks; ++b) {
         if (!v.has(pos, 2)) {
-            return false;
+            return pd::kPdMissingResource;
         }
         int32_t bid = v.at(pos);
         int32_t count = v.at(pos + 1);
         if (count < 0 || !v.has(pos + 2, size_t(count))) {
-            return false;
+            return pd::kPdMissingResource;
         }
         if (bid == id) {
             if (count == 0) {
-                return false;
+                return pd::kPdMissingResource;
             }
             out.count = count;
             out.values.resize(size_t(count));
             for (int32_t i = 0; i < count; ++i) {
                 out.values[size_t(i)] = uint16_t(v.at(pos + 2 + size_t(i)));
             }
-            return true;
+            return pd::kPdOk;
         }
         pos += 2 + size_t(count);
     }
-    return false;
+    return pd::kPdMissingResource;
 }
 
-bool LoadFirmMask(MwValues v, int32_t id, MWTFIRMMASK_REC& out) {
+pd::PdCode LoadFirmMask(MwValues v, int32_t id, MWTFIRMMASK_REC& out) {
     MWTPATTERN_REC p;
-    if (!LoadPattern(v, id, p)) {
-        return false;
+    if (const pd::PdCode code = LoadPattern(v, id, p); code != pd::kPdOk) {
+        return code;
     }
     out.id = int16_t(id);
     out.length = uint16_t(p.count);
     out.bytes.assign(p.values.size(), 0);
     std::transform(p.values.begin(), p.values.end(), out.bytes.begin(),
                    [](uint16_t x) { return uint8_t(x & 0xFF); });
-    return true;
+    return pd::kPdOk;
 }
 
-bool ReadHeadOffsets(INIT_REC& ini, MwValues v) {
+pd::PdCode ReadHeadOffsets(INIT_REC& ini, MwValues v) {
     size_t row = 0;
     if (!tableRow(v, ini.head_row, L::kHeadRowLength, row)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int32_t r = v.at(row + L::kHeadResolution);
     if (r <= 0) {
-        return false;
+        return pd::kPdMissingResource;
     }
     for (int k = 0; k < kMaxColors; ++k) {
         int32_t e = v.at(row + L::kHeadOffsetColumns + size_t(k));
@@ -806,13 +828,13 @@ bool ReadHeadOffsets(INIT_REC& ini, MwValues v) {
         ini.color_offset[0] = ini.color_offset[7];
     }
     RebuildColorOrder(ini);
-    return true;
+    return pd::kPdOk;
 }
 
-bool ApplySlant(INIT_REC& ini, MwValues v) {
+pd::PdCode ApplySlant(INIT_REC& ini, MwValues v) {
     size_t row = 0;
     if (!tableRow(v, ini.head_row, L::kSlantRowLength, row)) {
-        return false;
+        return pd::kPdMissingResource;
     }
     int64_t d = v.at(row + L::kSlantDivisor);
     if (d != 0) {
@@ -838,7 +860,7 @@ bool ApplySlant(INIT_REC& ini, MwValues v) {
         }
     }
     RebuildColorOrder(ini);
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace hl::mw::detail

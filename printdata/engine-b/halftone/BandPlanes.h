@@ -17,11 +17,6 @@ namespace kern {
 struct BandJobs;
 }
 
-// The ordered step answers this when the band changes what the planes of earlier bands still
-// read (the band geometry, a blended dot-size table, the error rows' full clear): it has changed
-// nothing, and is to be called again, with `idle`, once no plane of an earlier band runs.
-inline constexpr int32_t kStatusWaitForPlanes = 2049;
-
 class HtBandPlanes;
 
 // How a plane that carries error rows runs while the same plane of the band above still runs:

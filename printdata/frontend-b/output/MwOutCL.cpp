@@ -78,7 +78,7 @@ MwOutCL::MwOutCL(std::unique_ptr<hl::bw::BandWeaver> weaver, int32_t entryMode,
         a.feed = int32_t(ht.v_res * ip.top_margin / 25.4);
     }
     m_lineGroup = a.lineGroup;
-    if (m_weaver->Init(a)) {
+    if (m_weaver->Init(a) == pd::kPdOk) {
         m_started = true;
         result = 1;
     }
@@ -113,7 +113,7 @@ uint8_t** MwOutCL::Out(uint8_t** slot) {
 
 int32_t MwOutCL::Flush() {
     if (m_flushed < 0) {
-        const bool ended = m_started && m_weaver->Flush();
+        const bool ended = m_started && m_weaver->Flush() == pd::kPdOk;
         m_started = false;
         const bool closed = m_job.Close();
         m_flushed = ended && closed ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "frontend-b/tool/Mrht26.h"
 
+#include "common/Status.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/InkId.h"
@@ -184,8 +185,8 @@ std::unique_ptr<MrhtInterface> Mrht2_6Interface() {
     return std::make_unique<Mrht26>();
 }
 
-int32_t Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInfo&,
-                             HtInternalParamST& ip) {
+pd::PdCode Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInfo&,
+                                HtInternalParamST& ip) {
     CMM_INFO& info = m_cmm[static_cast<size_t>(table)];
     info = {};
     const int32_t words[12] = {c.reserved,   c.bright,      c.cont,       c.satu,
@@ -200,7 +201,7 @@ int32_t Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInfo&,
     misc.Clear();
     auto refused = [&] {
         info.options = nullptr;
-        return 1;
+        return pd::kPdOptionRefused;
     };
     if (ip.ink_id_flag != -1) {
         misc.set_tag(kTagInkIds, ip.ink_id_data.data());
@@ -251,10 +252,10 @@ int32_t Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInfo&,
     // The monochrome-photo tone block, reset every time.
     m_tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
     info.tone_params = m_tone.data();
-    return 0;
+    return pd::kPdOk;
 }
 
-int32_t Mrht26::set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip) {
+pd::PdCode Mrht26::set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip) {
     m_ht = {};
     int32_t* w = m_ht.word;
     w[0] = ht.ht_type;
@@ -265,7 +266,7 @@ int32_t Mrht26::set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip) {
     w[5] = ht.v_res;
     w[6] = ht.output_bits;
     if (ht.fast720 != 0) {
-        return 1;
+        return pd::kPdInvalid;
     }
     w[7] = ht.h_conversion;
     w[8] = ht.v_conversion;
@@ -274,7 +275,7 @@ int32_t Mrht26::set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip) {
     w[11] = 0x50000;
     w[12] = 0;
     if (ip.border_unit != 0 && ip.border_unit != 1) {
-        return 1;
+        return pd::kPdInvalid;
     }
     w[14] = ip.border_unit == 1 ? 16 : 0;
     for (size_t i = 0; i < 4; ++i) {
@@ -282,20 +283,20 @@ int32_t Mrht26::set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip) {
     }
     w[19] = ip.border_value;
     w[13] = ip.page_lines;
-    return 0;
+    return pd::kPdOk;
 }
 
-int32_t Mrht26::ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) {
+pd::PdCode Mrht26::ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) {
     if (table != 0 && table != 1) {
-        return kToolRefused;
+        return pd::kPdInvalid;
     }
     const size_t t = static_cast<size_t>(table);
-    if (set_cmm_info(table, cmm, ht, ip) != 0) {
-        return kToolOptionRefused;
+    if (const pd::PdCode code = set_cmm_info(table, cmm, ht, ip); code != pd::kPdOk) {
+        return code;
     }
     if (m_htSet == 0) {
-        if (set_ht_info(ht, ip) != 0) {
-            return kToolRefused;
+        if (const pd::PdCode code = set_ht_info(ht, ip); code != pd::kPdOk) {
+            return code;
         }
         m_htSet = 1;
     }
@@ -312,30 +313,30 @@ int32_t Mrht26::ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int3
     const int32_t rc = m_api.CmNew(&m_cmm[t], &m_ht, &next, &handle);
     if (rc != 0 || handle == nullptr) {
         std::fprintf(stderr, "error CmNew. error code == %xh\n", static_cast<unsigned>(rc));
-        return kToolEngineFailed;
+        return pd::kPdEngineFailed;
     }
     while (next != -1) {
         const auto resource = get_qzv_resource(ip, next);
         if (!resource) {
             m_api.CmDelete(handle);
-            return kToolResourceMissing;
+            return pd::kPdMissingResource;
         }
         const int32_t set = m_api.CmSetResource(handle, resource->data(), resource->length, &next);
         if (set != 0) {
             std::fprintf(stderr, "\nerror CmSetResource. error code == %xh\n",
                          static_cast<unsigned>(set));
             m_api.CmDelete(handle);
-            return kToolResourceMissing;
+            return pd::kPdMissingResource;
         }
     }
     m_handles[t] = handle;
     m_tables[t] = m_api.CmGetLut(handle);
-    return 0;
+    return pd::kPdOk;
 }
 
-int32_t Mrht26::MkTestLut(HtHtInfo& ht, int32_t table) {
+pd::PdCode Mrht26::MkTestLut(HtHtInfo& ht, int32_t table) {
     if (table != 0 && table != 1) {
-        return 0;
+        return pd::kPdInvalid;
     }
     const size_t t = static_cast<size_t>(table);
     if (m_handles[t] != nullptr) {
@@ -347,15 +348,15 @@ int32_t Mrht26::MkTestLut(HtHtInfo& ht, int32_t table) {
     if (!test->lut) {
         m_testTables[t].reset();
         m_tables[t] = nullptr;
-        return 0;
+        return pd::kPdNoMemory;
     }
     test->ref.lut = test->lut.get();
     m_tables[t] = &test->ref;
     m_testTables[t] = std::move(test);
-    return 1;
+    return pd::kPdOk;
 }
 
-bool Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
+pd::PdCode Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
     *handle = nullptr;
     int32_t next = -1;
     CM_LUT_REF* const luts[2] = {m_tables[0], m_tables[1]};
@@ -363,7 +364,7 @@ bool Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
     if (rc != 0 || *handle == nullptr) {
         std::fprintf(stderr, "HalftoneNew error. error code == %xh\n", static_cast<unsigned>(rc));
         *handle = nullptr;
-        return false;
+        return pd::kPdEngineFailed;
     }
     // Only a speed-up: an engine that cannot use it sets up on this thread all the same.
     m_api.HalftoneSetUpThreads(*handle, HalftoneSetUpThreads());
@@ -373,7 +374,7 @@ bool Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
             std::fputs("\nResource Error in get_qzv_resource\n", stderr);
             m_api.HalftoneDelete(*handle);
             *handle = nullptr;
-            return false;
+            return pd::kPdEngineFailed;
         }
         const int32_t set =
             m_api.HalftoneSetResource(*handle, resource->data(), resource->length, &next);
@@ -382,23 +383,23 @@ bool Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
                          static_cast<unsigned>(set));
             m_api.HalftoneDelete(*handle);
             *handle = nullptr;
-            return false;
+            return pd::kPdEngineFailed;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
-                                 char** argv, int32_t argc) {
+pd::PdCode Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
+                                    char** argv, int32_t argc) {
     if (m_htSet != 1) {
-        return kToolNoColourSetUp;
+        return pd::kPdNoColourSetUp;
     }
     if (input == nullptr || output == nullptr) {
-        return kToolEngineFailed;
+        return pd::kPdEngineFailed;
     }
     void* handle = nullptr;
-    if (!init_halftone(ip, &handle)) {
-        return kToolEngineFailed;
+    if (const pd::PdCode code = init_halftone(ip, &handle); code != pd::kPdOk) {
+        return code;
     }
     std::FILE* log = nullptr;
     if (ip.count_dot_file_out == 1) {
@@ -410,7 +411,7 @@ int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalPar
         if (log != nullptr) {
             std::fclose(log);
         }
-        return kToolEngineFailed;
+        return pd::kPdEngineFailed;
     }
     HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter, m_pool);
     double halftoneTime = 0, totalTime = 0;
@@ -421,37 +422,37 @@ int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalPar
     for (int32_t i = 0; i < ip.ht_repeat_num && status == HalftoneCL::Ok; ++i) {
         status = loop.RunHalftone(halftoneTime, totalTime);
     }
-    int32_t result = 0;
+    pd::PdCode result = pd::kPdOk;
     switch (status) {
     case HalftoneCL::Ok:
         break;
     case HalftoneCL::HalftoneFailed:
         std::fprintf(stderr, "Error %xh in Halftone() line %d", 1, loop.LinePosition());
-        result = kToolEngineFailed;
+        result = pd::kPdEngineFailed;
         break;
     case HalftoneCL::OutputFailed:
         std::fputs("\nMemory error in output_cl.Out error\n", stderr);
-        result = kToolEngineFailed;
+        result = pd::kPdEngineFailed;
         break;
     case HalftoneCL::ReadFailed:
         std::fprintf(stderr, "\nThe image could not be read at line %d\n", loop.LinePosition());
-        result = kToolEngineFailed;
+        result = pd::kPdEngineFailed;
         break;
     }
     // The output ends whatever happened; an end that fails (the page's last passes not
     // written, a full disk) makes the run fail as a failed write of the job.
-    if (output->Flush() != 1 && result == 0) {
+    if (output->Flush() != 1 && result == pd::kPdOk) {
         std::fputs("\nThe output could not be completed (Flush)\n", stderr);
-        result = kToolWriteFailed;
+        result = pd::kPdFlushFailed;
     }
     const int32_t deleted = m_api.HalftoneDelete(handle);
-    if (deleted != 0 && result == 0) {
+    if (deleted != pd::kStatusOk && result == pd::kPdOk) {
         std::fprintf(stderr, "\nHalftoneDelete error. error code == %xh\n",
                      static_cast<unsigned>(deleted));
-        result = kToolEngineFailed;
+        result = pd::kPdEngineFailed;
     }
     if (log != nullptr) {
-        if (result == 0) {
+        if (result == pd::kPdOk) {
             std::fprintf(log, "Used time : %3.2f    ht_time : %3.2f\n\n", totalTime / 100.0,
                          halftoneTime / 100.0);
         }
@@ -461,11 +462,11 @@ int32_t Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalPar
 }
 
 int32_t Mrht26::ReleaseMrht() {
-    int32_t result = 0;
+    int32_t result = pd::kStatusOk;
     for (size_t t = 0; t < 2; ++t) {
         if (m_handles[t] != nullptr) {
             const int32_t rc = m_api.CmDelete(m_handles[t]);
-            if (rc != 0 && result == 0) {
+            if (rc != pd::kStatusOk && result == pd::kStatusOk) {
                 result = rc;
             }
             m_handles[t] = nullptr;
@@ -603,34 +604,34 @@ void WriteListing(std::FILE* out, const LUT_STRUCT& t) {
 
 } // namespace
 
-int32_t Mrht26::DispLut(int32_t table, int32_t flag) {
+pd::PdCode Mrht26::DispLut(int32_t table, int32_t flag) {
     if (flag == 0) {
-        return 0;
+        return pd::kPdOk;
     }
     if (flag != 1) {
-        return 1;
+        return pd::kPdInvalid;
     }
     const LUT_STRUCT* lut = GridTable(m_tables[size_t(table & 1)]);
     if (lut == nullptr) {
         std::fputs(kListingAlarm, stderr);
         std::fputs("No colour table to list !\n", stderr);
-        return 1;
+        return pd::kPdInvalid;
     }
     std::fputs("lut output to lut.txt...\n", stderr);
     if (lut->grid_r >= kListedGridLimit || lut->grid_g >= kListedGridLimit ||
         lut->grid_b >= kListedGridLimit) {
         std::fputs(kListingAlarm, stderr);
         std::fputs("Grid number to big !\n", stderr);
-        return 1;
+        return pd::kPdInvalid;
     }
     std::FILE* out = std::fopen(kListingName, "w");
     if (out == nullptr) {
         std::fputs(kListingAlarm, stderr);
         std::fputs("Error ! file: lut.txt can not open\n", stderr);
-        return 1;
+        return pd::kPdOpenFailed;
     }
     WriteListing(out, *lut);
-    return std::fclose(out) == 0 ? 0 : 1;
+    return std::fclose(out) == 0 ? pd::kPdOk : pd::kPdOpenFailed;
 }
 
 void Mrht26::LutDump(int32_t table) {

@@ -161,22 +161,22 @@ public:
     explicit Mrht26(EngineApi& api = HandleLayerApi(), WorkerPool& pool = ModuleWorkerPool());
     ~Mrht26() override;
 
-    int32_t ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) override;
-    int32_t MkTestLut(HtHtInfo& ht, int32_t table) override;
-    int32_t HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip, char** argv,
-                             int32_t argc) override;
+    pd::PdCode ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) override;
+    pd::PdCode MkTestLut(HtHtInfo& ht, int32_t table) override;
+    pd::PdCode HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
+                                char** argv, int32_t argc) override;
     int32_t ReleaseMrht() override;
     void ChangeHtHtType(int32_t type) override { m_ht.word[0] = type; }
-    int32_t DispLut(int32_t table, int32_t flag) override;
+    pd::PdCode DispLut(int32_t table, int32_t flag) override;
     void LutDump(int32_t table) override;
 
-    // CMM_INFO of a table: 0, or 1 when an option was refused.
-    int32_t set_cmm_info(int32_t table, const HtCmmInfo& cmm, const HtHtInfo& ht,
-                         HtInternalParamST& ip);
-    // HT_INFO: 0, or 1 when `fast720` is set or `border_unit` is not 0 or 1.
-    int32_t set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip);
-    // The halftone engine with its resources: true, or false after the message.
-    bool init_halftone(const HtInternalParamST& ip, void** handle);
+    // CMM_INFO of a table: kPdOk, or kPdOptionRefused when an option was refused.
+    pd::PdCode set_cmm_info(int32_t table, const HtCmmInfo& cmm, const HtHtInfo& ht,
+                            HtInternalParamST& ip);
+    // HT_INFO: kPdOk, or kPdInvalid when `fast720` is set or `border_unit` is not 0 or 1.
+    pd::PdCode set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip);
+    // The halftone engine with its resources: kPdOk, or kPdEngineFailed after the message.
+    pd::PdCode init_halftone(const HtInternalParamST& ip, void** handle);
 
     const CMM_INFO& CmmInfo(int32_t table) const { return m_cmm[table & 1]; }
     const HT_INFO& HtInfo() const { return m_ht; }

@@ -1,6 +1,7 @@
 #include "frontend-b/tool/ToolMain.h"
 
 #include "common/MemoryManager.h"
+#include "common/Status.h"
 #include "foundation/Portability.h"
 #include "foundation/StringUtil.h"
 
@@ -21,30 +22,30 @@ bool IsTiffName(const char* word) {
 
 // The run after the defaults: steps up to the halftone loop. The engine and output are held by
 // the caller so that the end step releases them whatever happened.
-int32_t Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stages,
-            pd::Ht2MemchkCL& memchk, ToolRecords& r, std::span<const Ht2ParaEntry> keywords,
-            std::unique_ptr<MrhtInterface>& engine, std::unique_ptr<OutputCL>& output) {
-    if (get_params(argv, r, keywords) == 0) {
-        return kToolRefused;
+pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stages,
+               pd::Ht2MemchkCL& memchk, ToolRecords& r, std::span<const Ht2ParaEntry> keywords,
+               std::unique_ptr<MrhtInterface>& engine, std::unique_ptr<OutputCL>& output) {
+    if (const pd::PdCode code = get_params(argv, r, keywords); code != pd::kPdOk) {
+        return code;
     }
-    if (stages.SetOtherPara(r) == 0) {
-        return kToolRefused;
+    if (const pd::PdCode code = stages.SetOtherPara(r); code != pd::kPdOk) {
+        return code;
     }
-    if (const int32_t code = stages.SetPaperSize(r); code != 0) {
+    if (const pd::PdCode code = stages.SetPaperSize(r); code != pd::kPdOk) {
         return code;
     }
     // The memory checker's log, when one is named.
     if (memchk.SetOFname(r.ip.mfnlog.c_str()) == 0) {
-        return kToolRefused;
+        return pd::kPdOpenFailed;
     }
     engine = stages.CreateEngine();
     if (!stages.AllocateLineBuffer()) {
         std::fputs("Lack of memory for input_bufferP byte\n", stderr);
-        return kToolEngineFailed;
+        return pd::kPdEngineFailed;
     }
     output = stages.CreateOutput(ChooseOutputKind(r.ip.out), r, mwFolder);
     if (!output || !engine) {
-        return kToolRefused;
+        return pd::kPdInvalid;
     }
     // Colour set-up: the colour mode reaches the engine through auto_black.
     r.cmm.auto_black = r.ip.intent;
@@ -55,18 +56,18 @@ int32_t Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stages,
             engine->MkTestLut(r.ht, 1);
         }
     } else {
-        if (const int32_t code = engine->ProcCm(r.cmm, r.ht, r.ip, 0); code != 0) {
+        if (const pd::PdCode code = engine->ProcCm(r.cmm, r.ht, r.ip, 0); code != pd::kPdOk) {
             return code;
         }
         if (r.ip.intent2 >= 0) {
             r.cmm.auto_black = r.ip.intent2;
-            if (const int32_t code = engine->ProcCm(r.cmm, r.ht, r.ip, 1); code != 0) {
+            if (const pd::PdCode code = engine->ProcCm(r.cmm, r.ht, r.ip, 1); code != pd::kPdOk) {
                 return code;
             }
         }
     }
     if (r.ip.disp_tbl == 1 || r.ip.disp_tbl == 2) {
-        if (const int32_t code = engine->DispLut(0, r.ip.disp_tbl - 1); code != 0) {
+        if (const pd::PdCode code = engine->DispLut(0, r.ip.disp_tbl - 1); code != pd::kPdOk) {
             return code;
         }
     } else if (r.ip.disp_tbl == 3) {
@@ -125,26 +126,26 @@ void PrintUsage() {
     std::fputs("      3: ht2 <r> <g> <b> <x_size> <y_size>\n", stderr);
 }
 
-int32_t SetParaFromArg(char** argv, ToolRecords& r, int32_t first,
-                       std::span<const Ht2ParaEntry> keywords) {
+pd::PdCode SetParaFromArg(char** argv, ToolRecords& r, int32_t first,
+                          std::span<const Ht2ParaEntry> keywords) {
     ParaArCL source(argv + first);
     if (ChgPara(source, r.cmm, r.ht, r.ip, keywords) != 1) {
         std::fputs("command line parameter error \n", stderr);
-        return 0;
+        return pd::kPdInvalid;
     }
-    return 1;
+    return pd::kPdOk;
 }
 
-int32_t get_params(char** argv, ToolRecords& r, std::span<const Ht2ParaEntry> keywords) {
+pd::PdCode get_params(char** argv, ToolRecords& r, std::span<const Ht2ParaEntry> keywords) {
     ParaInit(r.ip);
     r.ip.input_words.clear();
     r.ip.input_kind = InputKind::None;
-    auto refuse = [&](bool usage) {
+    auto refuse = [&](bool usage, pd::PdCode code = pd::kPdInvalid) {
         if (usage) {
             PrintUsage();
         }
         ParaDelete(r.ip);
-        return 0;
+        return code;
     };
     if (argv == nullptr || argv[0] == nullptr) {
         return refuse(true);
@@ -170,7 +171,7 @@ int32_t get_params(char** argv, ToolRecords& r, std::span<const Ht2ParaEntry> ke
         std::fputs("この実行ファイルではhalftone分割はサポートしていません。\n", stderr);
         return refuse(true);
     }
-    if (SetParaFromArg(argv, r, words, keywords) == 0) {
+    if (SetParaFromArg(argv, r, words, keywords) != pd::kPdOk) {
         return refuse(false);
     }
     if (!r.ip.parafile.empty()) {
@@ -178,7 +179,7 @@ int32_t get_params(char** argv, ToolRecords& r, std::span<const Ht2ParaEntry> ke
         std::FILE* file = _OSfopen(nullptr, name.c_str(), "r");
         if (file == nullptr) {
             std::fprintf(stderr, "%s can not open!\n", name.c_str());
-            return refuse(false);
+            return refuse(false, pd::kPdOpenFailed);
         }
         ParaFileCL source(file);
         const int32_t result = ChgPara(source, r.cmm, r.ht, r.ip, keywords);
@@ -187,11 +188,11 @@ int32_t get_params(char** argv, ToolRecords& r, std::span<const Ht2ParaEntry> ke
             std::fprintf(stderr, "File %s error in line %d\n", name.c_str(), source.Line());
             return refuse(false);
         }
-        if (SetParaFromArg(argv, r, words, keywords) == 0) {
+        if (SetParaFromArg(argv, r, words, keywords) != pd::kPdOk) {
             return refuse(false);
         }
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 const char* CntDOutFName(InputKind kind) {
@@ -238,7 +239,8 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
 
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
                 std::span<const Ht2ParaEntry> keywords) {
-    int32_t result = kToolOK;
+    pd::PdCode code = pd::kPdOk;
+    int32_t engineStatus = pd::kStatusOk; // with kPdEngineStatus: the failed release's status
     ToolRecords records;
     pd::Ht2MemchkCL memchk; // resets the handle memory manager for this run
     std::unique_ptr<MrhtInterface> engine;
@@ -250,35 +252,36 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& sta
             words.push_back(argv[i]);
         }
         words.push_back(nullptr);
-        result =
-            Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, engine, output);
+        code = Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, engine, output);
     } catch (const pd::PdError& e) {
-        result = pd::ToToolResult(e.pdCode());
+        code = e.pdCode();
     } catch (...) {
-        result = kToolException;
+        code = pd::kPdException;
     }
     // The end: raw keyword texts, output object, engine release.
     ParaDelete(records.ip);
     try {
         // The output's last bytes (the page's last passes, the buffered job) are written by its
         // Flush: a failure there fails the run instead of vanishing in the destructor.
-        if (output && result == kToolOK && output->Flush() == 0) {
-            result = kToolWriteFailed;
+        if (output && code == pd::kPdOk && output->Flush() == 0) {
+            code = pd::kPdFlushFailed;
         }
         output.reset();
         if (engine) {
+            // A release that fails makes a good run answer the engine's status itself.
             const int32_t released = engine->ReleaseMrht();
-            if (result == kToolOK) {
-                result = released;
+            if (code == pd::kPdOk && released != pd::kStatusOk) {
+                code = pd::kPdEngineStatus;
+                engineStatus = released;
             }
             engine.reset();
         }
     } catch (...) {
-        if (result == kToolOK) {
-            result = kToolException;
+        if (code == pd::kPdOk) {
+            code = pd::kPdException;
         }
     }
-    return result;
+    return pd::ToToolResult(code, engineStatus);
 }
 
 } // namespace hl::genB

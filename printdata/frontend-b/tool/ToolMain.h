@@ -19,7 +19,8 @@ namespace hl::genB {
 inline constexpr const char* kToolVersion = "ht_20040723a";
 
 // Runs the tool with the stages of this build (MakeToolStages) and the keyword table; answers
-// the tool's result code (kTool*, or another engine release code).
+// the tool's result code: the run's PdCode through ToToolResult, so a kTool* code, or for a good
+// run whose colour engine's release failed that release's engine status (common/Status.h).
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
                 std::span<const Ht2ParaEntry> keywords = Ht2Para);
 // The same with the caller's stages.
@@ -27,13 +28,14 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& sta
                 std::span<const Ht2ParaEntry> keywords = Ht2Para);
 
 // The command line: the input form and words, then the keyword pairs, then the parameter file
-// and the pairs once more (so the command line wins). 1, or 0 after the message (and the usage
-// where the form of the input is wrong). `argv` is null-terminated.
-int32_t get_params(char** argv, ToolRecords& records,
-                   std::span<const Ht2ParaEntry> keywords = Ht2Para);
-// Applies the pairs from `first` on: 1, or 0 after "command line parameter error \n".
-int32_t SetParaFromArg(char** argv, ToolRecords& records, int32_t first,
-                       std::span<const Ht2ParaEntry> keywords = Ht2Para);
+// and the pairs once more (so the command line wins). kPdOk; kPdInvalid after the message (and
+// the usage where the form of the input is wrong), kPdOpenFailed when the parameter file does
+// not open. `argv` is null-terminated.
+pd::PdCode get_params(char** argv, ToolRecords& records,
+                      std::span<const Ht2ParaEntry> keywords = Ht2Para);
+// Applies the pairs from `first` on: kPdOk, or kPdInvalid after "command line parameter error \n".
+pd::PdCode SetParaFromArg(char** argv, ToolRecords& records, int32_t first,
+                          std::span<const Ht2ParaEntry> keywords = Ht2Para);
 // Opens the dot-count log of the input form ("a+") and writes the time and the arguments; null
 // after its message when it does not open.
 std::FILE* LogOpen(char** argv, int32_t argc, InputKind kind);

@@ -1,5 +1,6 @@
 #include "frontend-b/tool/ToolSetUp.h"
 
+#include "common/PdError.h"
 #include "foundation/Portability.h"
 #include "frontend-b/input/InkLimit.h"
 #include "frontend-b/input/PatInput.h"
@@ -31,9 +32,9 @@ int32_t OutOfUpper(int32_t vRes) {
 
 namespace {
 
-int32_t Fail(const char* message) {
+pd::PdCode Fail(const char* message) {
     std::fputs(message, stderr);
-    return 0;
+    return pd::kPdInvalid;
 }
 
 // A number of the tool's records that must lie in [low, high].
@@ -41,15 +42,15 @@ bool InRange(int64_t value, int64_t low, int64_t high) {
     return value >= low && value <= high;
 }
 
-int32_t ConstantInput(InputCL& input, const HtInternalParamST& ip) {
+pd::PdCode ConstantInput(InputCL& input, const HtInternalParamST& ip) {
     const int32_t words = static_cast<int32_t>(ip.input_words.size());
     const int32_t n = words - 2;
     if (n <= 0) {
-        return 0;
+        return pd::kPdInvalid;
     }
     if (n > 12) {
         std::fprintf(stderr, "Error:一定値として指定した色数 %d は大きすぎます。\n", n);
-        return 0;
+        return pd::kPdInvalid;
     }
     int32_t values[13] = {};
     for (int32_t i = 0; i < n; ++i) {
@@ -62,7 +63,7 @@ int32_t ConstantInput(InputCL& input, const HtInternalParamST& ip) {
             std::fprintf(stderr,
                          "Error:一定値として指定した値 %s は-255<値<255の範囲を越えています。\n",
                          word.c_str());
-            return 0;
+            return pd::kPdInvalid;
         }
         values[i] = static_cast<int32_t>(v);
     }
@@ -84,12 +85,12 @@ int32_t ConstantInput(InputCL& input, const HtInternalParamST& ip) {
     if (source->m_error != 0 || input.SetSrc(std::move(source)) == 0) {
         return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 } // namespace
 
-int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
+pd::PdCode set_inputcl(InputCL& input, HtInternalParamST& ip) {
     switch (ip.input_kind) {
     case InputKind::Tiff: {
         if (ip.input_words.empty()) {
@@ -106,7 +107,7 @@ int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
         if (source->m_error != 0 || input.SetSrc(std::move(source)) == 0) {
             return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
         }
-        return 1;
+        return pd::kPdOk;
     }
     case InputKind::Pattern: {
         const long x =
@@ -124,7 +125,7 @@ int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
         if (!source || source->m_error != 0 || input.SetSrc(std::move(source)) == 0) {
             return Fail("Error: ハーフトーン元画像指定が間違っています。\n");
         }
-        return 1;
+        return pd::kPdOk;
     }
     case InputKind::Constant:
         return ConstantInput(input, ip);
@@ -132,7 +133,7 @@ int32_t set_inputcl(InputCL& input, HtInternalParamST& ip) {
         break;
     }
     std::fputs("内部エラー", stderr);
-    return 0;
+    return pd::kPdInvalid;
 }
 
 namespace {
@@ -141,8 +142,8 @@ namespace {
 // limits), variable-dot gradations from resource 0 for bits per dot with bit 1 set. An in-memory
 // source is limited once; any other source gets the limiter as a modifier. 1, or 0 after the
 // message.
-int32_t AddInkLimit(const HtCmmInfo& cmm, const HtHtInfo& ht, HtInternalParamST& ip,
-                    InputCL& input) {
+pd::PdCode AddInkLimit(const HtCmmInfo& cmm, const HtHtInfo& ht, HtInternalParamST& ip,
+                       InputCL& input) {
     int32_t vdA = 0;
     int32_t vdB = 0;
     if ((ip.output_bits & 2) != 0) {
@@ -191,18 +192,18 @@ int32_t AddInkLimit(const HtCmmInfo& cmm, const HtHtInfo& ht, HtInternalParamST&
     InSrcCL* source = input.Source();
     if (source->m_inMemory == 1) {
         source->Limit(*limiter);
-        return 1;
+        return pd::kPdOk;
     }
     if (input.AddModFunc(std::move(limiter)) == 0) {
         return Fail("Error: image size out of range\n");
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 // Step 5: the modifier and engine input kind for the pair (input type, output type). 1, or 0
 // after the message.
-int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input,
-                       int32_t t) {
+pd::PdCode ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input,
+                          int32_t t) {
     const int32_t o = ht.output_type;
     ht.input_type = 0x8fff;
     const bool bitmap = t == ColorType::kBitMinBlack || t == ColorType::kBitMinWhite;
@@ -210,7 +211,7 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
         if (input.AddModFunc(std::move(modifier)) == 0) {
             return Fail("Error: image size out of range\n");
         }
-        return 1;
+        return pd::kPdOk;
     };
     auto order = [&](int32_t highest, int32_t outputs, int16_t invert) {
         return add(std::make_unique<OrderChangeCL>(highest, outputs, ip.cnv_map.data(),
@@ -237,7 +238,7 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
                             "か7色の画像を使って下さい。");
             }
             if (!cnv4nLength(1)) {
-                return 0;
+                return pd::kPdInvalid;
             }
             ht.input_type = 0;
             return order(4, 8, 1);
@@ -248,19 +249,19 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
         }
         if (t == ColorType::kGrayMinBlack) {
             ht.input_type = 0;
-            return 1;
+            return pd::kPdOk;
         }
         std::fprintf(stderr, "OUTPUT_MONO not support input_type 0x%x\n", t);
-        return 0;
+        return pd::kPdInvalid;
     }
     if (o > 10) {
         std::fprintf(stderr, "Unkown output_type %d\n", o);
-        return 0;
+        return pd::kPdInvalid;
     }
     // The colour output types share the RGB, bit-map and min-is-black gray columns.
     if (t == ColorType::kRgb) {
         ht.input_type = 1; // the colour engine takes RGB itself
-        return 1;
+        return pd::kPdOk;
     }
     if (bitmap) {
         ht.input_type = 1;
@@ -273,14 +274,14 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
     if (o == 1 || o == 2 || o == 5) {
         if (t == ColorType::kCmyk) {
             if ((ip.input_cmyk == 1 || ip.input_cmyk == 4) &&
-                AddInkLimit(cmm, ht, ip, input) == 0) {
-                return 0;
+                AddInkLimit(cmm, ht, ip, input) != pd::kPdOk) {
+                return pd::kPdInvalid;
             }
             ht.input_type = 4;
-            return 1;
+            return pd::kPdOk;
         }
         std::fprintf(stderr, "OUTPUT_CMYK not support input_type %d\n", t);
-        return 0;
+        return pd::kPdInvalid;
     }
     if (o == 3 || o == 8) {
         if (t == ColorType::kCmyk) {
@@ -289,16 +290,16 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
                 return add(std::make_unique<Fn4to6CL>(ip.ink_1, ip.ink_2, ip.ink_t));
             }
             if (ip.cnv_mode == 2 && !cnv4nLength(6)) {
-                return 0;
+                return pd::kPdInvalid;
             }
             return order(4, 6, 1);
         }
         if (t == ColorType::kSix) {
             ht.input_type = 6;
-            return 1;
+            return pd::kPdOk;
         }
         std::fprintf(stderr, "OUTPUT_CMYK not support input_type %d\n", t);
-        return 0;
+        return pd::kPdInvalid;
     }
     if (o == 4 || o == 6 || o == 7) {
         if (t == ColorType::kCmyk) {
@@ -307,17 +308,17 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
                             "色の画像を使って下さい。");
             }
             if (!cnv4nLength(8)) {
-                return 0;
+                return pd::kPdInvalid;
             }
             ht.input_type = 8;
             return order(4, 8, 1);
         }
         if (t == ColorType::kEight) {
             ht.input_type = 8;
-            return 1;
+            return pd::kPdOk;
         }
         std::fprintf(stderr, "OUTPUT_CcMmYKDY not support input_type %d\n", t);
-        return 0;
+        return pd::kPdInvalid;
     }
     // Output types 9 and 10.
     if (t == ColorType::kCmyk) {
@@ -326,34 +327,34 @@ int32_t ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip
                         "い。");
         }
         if (!cnv4nLength(8)) {
-            return 0;
+            return pd::kPdInvalid;
         }
         ht.input_type = 9;
         return order(8, 8, ip.order_opt);
     }
     if (t == ColorType::kEight) {
         ht.input_type = 9;
-        return 1;
+        return pd::kPdOk;
     }
     std::fprintf(stderr, "o_type %d not support input_type %d\n", o, t);
-    return 0;
+    return pd::kPdInvalid;
 }
 
 // Step 6: the enlargement. 1, or 0 after the message.
-int32_t SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
+pd::PdCode SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
     auto refused = [] { return Fail("Error: image size out of range\n"); };
     if (ip.res_cnv_mode == 3 || (ip.res_cnv_mode == 2 && ip.input_kind != InputKind::Tiff)) {
         if (ip.res_cnv_dpi <= 0 || ht.h_res < ip.res_cnv_dpi ||
             int64_t{ht.h_res} > int64_t{ip.res_cnv_dpi} * kMaxExpand) {
             std::fprintf(stderr, "Error: resolution conversion %d to %d not supported\n",
                          ip.res_cnv_dpi, ht.h_res);
-            return 0;
+            return pd::kPdInvalid;
         }
         if (input.AddModFunc(std::make_unique<DpiXExpandCL>(ht.h_res, ip.res_cnv_dpi)) == 0) {
             return refused();
         }
         input.SetYExpand(ht.h_res, ip.res_cnv_dpi);
-        return 1;
+        return pd::kPdOk;
     }
     if (ip.res_cnv_mode == 4) {
         InSrcCL* src = input.Source();
@@ -385,38 +386,38 @@ int32_t SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
         input.SetYExpand(static_cast<int32_t>(f));
         ip.x_expand = static_cast<int32_t>(horizontal);
         ip.y_expand = static_cast<int32_t>(f);
-        return 1;
+        return pd::kPdOk;
     }
     if (!InRange(ip.x_expand, 1, kMaxExpand) || !InRange(ip.y_expand, 1, kMaxExpand)) {
         std::fprintf(stderr, "Error: expand %d x %d out of range (1 to %d)\n", ip.x_expand,
                      ip.y_expand, kMaxExpand);
-        return 0;
+        return pd::kPdInvalid;
     }
     if (ip.x_expand > 1 && input.AddModFunc(std::make_unique<XExpandCL>(ip.x_expand)) == 0) {
         return refused();
     }
     input.SetYExpand(ip.y_expand);
-    return 1;
+    return pd::kPdOk;
 }
 
 } // namespace
 
-int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
+pd::PdCode SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
     // 1. The output type.
     if (OutputTypePlanes(ht.output_type) == 0) {
         std::fputs("******************** ERROR ********************\n", stderr);
         std::fprintf(stderr, "Output Type Error !! output_type == %d\n", ht.output_type);
-        return 0;
+        return pd::kPdInvalid;
     }
     ip.output = ht.output_type;
     // Resolutions divide below; a zero or negative one is refused here.
     if (ht.h_res <= 0 || ht.v_res <= 0) {
         std::fprintf(stderr, "Error: resolution %d x %d out of range\n", ht.h_res, ht.v_res);
-        return 0;
+        return pd::kPdInvalid;
     }
     // 2. The source.
-    if (set_inputcl(input, ip) == 0) {
-        return 0;
+    if (set_inputcl(input, ip) != pd::kPdOk) {
+        return pd::kPdInvalid;
     }
     // 3. A multi-file input is not enlarged.
     if (ip.pattern_input == 1) {
@@ -430,7 +431,7 @@ int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputC
         int32_t t = input.Source()->m_colorType;
         if (t != ColorType::kCmyk && (ip.input_cmyk == 1 || ip.input_cmyk == 3)) {
             std::fprintf(stderr, "input_cmyk == %d ERROR. Input data not CMYK\n", ip.input_cmyk);
-            return 0;
+            return pd::kPdInvalid;
         }
         if (ip.input_cmyk == 3) {
             if (input.AddModFunc(InitCmykExtRgb()) == 0) {
@@ -438,18 +439,18 @@ int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputC
             }
             t = ColorType::kRgb;
         }
-        if (ChooseModifier(cmm, ht, ip, input, t) == 0) {
-            return 0;
+        if (ChooseModifier(cmm, ht, ip, input, t) != pd::kPdOk) {
+            return pd::kPdInvalid;
         }
         if (ht.input_type == 0x8fff) {
             return Fail("Error. サポートされない入力/出力の組み合わせ\n");
         }
     } catch (const pd::PdError&) {
-        return 0;
+        return pd::kPdInvalid;
     }
     // 6. Enlargement.
-    if (SetEnlargement(ht, ip, input) == 0) {
-        return 0;
+    if (SetEnlargement(ht, ip, input) != pd::kPdOk) {
+        return pd::kPdInvalid;
     }
     // 7. Geometry, in 64 bits.
     const int64_t inWidth = input.m_pixels;
@@ -531,7 +532,7 @@ int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputC
     if (ip.output_bits > 1 && ip.count_dot_mode != 1) {
         return Fail("Error!! output_per_color == 2 count_dot_mode != 1\n");
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 std::array<uint8_t, 35> PageSizeRecords(int32_t length, int32_t top, int32_t width) {
@@ -554,7 +555,7 @@ std::array<uint8_t, 35> PageSizeRecords(int32_t length, int32_t top, int32_t wid
     return out;
 }
 
-int32_t SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip) {
+pd::PdCode SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip) {
     const int32_t x = static_cast<int32_t>(ht.v_res * 0.1167);
     int64_t length = int64_t{ip.page_lines} + x;
     int32_t top = 0;
@@ -562,7 +563,7 @@ int32_t SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip) {
         const int32_t upper = OutOfUpper(ht.v_res);
         if (upper == 0) {
             ParaDelete(ip);
-            return kToolRefused;
+            return pd::kPdInvalid;
         }
         top = x - upper;
         if ((ip.extension_param & 1U) != 0) {
@@ -570,16 +571,16 @@ int32_t SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip) {
         }
     }
     if (length > INT32_MAX) {
-        return kToolWriteFailed;
+        return pd::kPdWriteFailed;
     }
     const auto records = PageSizeRecords(static_cast<int32_t>(length), top, ip.in_width);
     std::FILE* file = _OSfopen(nullptr, ip.out.c_str(), "ab");
     if (file == nullptr) {
-        return kToolWriteFailed;
+        return pd::kPdWriteFailed;
     }
     const bool written = std::fwrite(records.data(), 1, records.size(), file) == records.size();
     const bool closed = std::fclose(file) == 0;
-    return written && closed ? 0 : kToolWriteFailed;
+    return written && closed ? pd::kPdOk : pd::kPdWriteFailed;
 }
 
 } // namespace hl::genB

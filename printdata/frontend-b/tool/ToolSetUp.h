@@ -7,6 +7,7 @@
 // in 64 bits and refused when they leave the range a line buffer or a record word can hold.
 #pragma once
 
+#include "common/PdError.h"
 #include "frontend-b/input/InputChain.h"
 #include "frontend-b/tool/HtParams.h"
 
@@ -32,17 +33,18 @@ inline constexpr std::array<uint8_t, 5> kPaperSize = {0x1B, 0x28, 0x53, 0x08, 0x
 // Vertical resolution -> upper value of the page format; 0 when the resolution has no row.
 int32_t OutOfUpper(int32_t vRes);
 
-// Builds the input source of the input form and sets it into the chain: 1, or 0 after the
-// message.
-int32_t set_inputcl(InputCL& input, HtInternalParamST& ip);
+// Builds the input source of the input form and sets it into the chain: kPdOk, or kPdInvalid
+// after the message.
+pd::PdCode set_inputcl(InputCL& input, HtInternalParamST& ip);
 
-// Source, checks, modifiers, enlargement and geometry: 1, or 0 after the message.
-int32_t SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input);
+// Source, checks, modifiers, enlargement and geometry: kPdOk, or kPdInvalid after the message
+// (a modifier that refuses its table refuses silently).
+pd::PdCode SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input);
 
-// Appends PAGELENGTH, PAGEFORMAT and PAPERSIZE to the file named by `out`: 0; 1 when the
-// vertical resolution has no upper value (paper paths other than 3); 5 when the file does not
-// open or a record is not written whole.
-int32_t SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip);
+// Appends PAGELENGTH, PAGEFORMAT and PAPERSIZE to the file named by `out`: kPdOk; kPdInvalid
+// when the vertical resolution has no upper value (paper paths other than 3); kPdWriteFailed
+// when the file does not open or a record is not written whole.
+pd::PdCode SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip);
 
 // The three records' bytes as SetPaperSize writes them (for a caller that checks them).
 std::array<uint8_t, 35> PageSizeRecords(int32_t length, int32_t top, int32_t width);

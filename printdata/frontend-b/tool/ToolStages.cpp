@@ -134,10 +134,10 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
 // classes and the engine wrapper.
 class BuiltStages final : public ToolStages {
 public:
-    int32_t SetOtherPara(ToolRecords& r) override {
+    pd::PdCode SetOtherPara(ToolRecords& r) override {
         return hl::genB::SetOtherPara(r.cmm, r.ht, r.ip, m_input);
     }
-    int32_t SetPaperSize(ToolRecords& r) override { return hl::genB::SetPaperSize(r.ht, r.ip); }
+    pd::PdCode SetPaperSize(ToolRecords& r) override { return hl::genB::SetPaperSize(r.ht, r.ip); }
     bool AllocateLineBuffer() override { return m_input.AllocBuffer(); }
     InputCL* Input() override { return &m_input; }
     std::unique_ptr<OutputCL> CreateOutput(OutputKind kind, ToolRecords& r,

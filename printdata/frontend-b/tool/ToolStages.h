@@ -48,17 +48,24 @@ using OutputCL = hl::mw::OutputCL;
 class MrhtInterface {
 public:
     virtual ~MrhtInterface() = default;
-    // Colour set-up of table 0 or 1: 0, 1, 2, 4 or kToolOptionRefused.
-    virtual int32_t ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, int32_t table) = 0;
-    // A test colour table in place of the colour engine: 1, or 0 when memory runs out.
-    virtual int32_t MkTestLut(HtHtInfo& ht, int32_t table) = 0;
-    // The line loop: 0, 2 or kToolNoColourSetUp.
-    virtual int32_t HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
-                                     char** argv, int32_t argc) = 0;
-    // 0 or the first failing release of a colour engine.
+    // Colour set-up of table 0 or 1: kPdOk; kPdInvalid for another table or a refused HT_INFO,
+    // kPdOptionRefused, kPdEngineFailed (no colour engine) or kPdMissingResource.
+    virtual pd::PdCode ProcCm(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip,
+                              int32_t table) = 0;
+    // A test colour table in place of the colour engine: kPdOk; kPdInvalid for a table other
+    // than 0 and 1, kPdNoMemory when memory runs out.
+    virtual pd::PdCode MkTestLut(HtHtInfo& ht, int32_t table) = 0;
+    // The line loop: kPdOk, kPdEngineFailed, kPdFlushFailed (the output's end not written) or
+    // kPdNoColourSetUp.
+    virtual pd::PdCode HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternalParamST& ip,
+                                        char** argv, int32_t argc) = 0;
+    // The engines' own status (common/Status.h): kStatusOk, or the first failing release of a
+    // colour engine.
     virtual int32_t ReleaseMrht() = 0;
     virtual void ChangeHtHtType(int32_t type) = 0;
-    virtual int32_t DispLut(int32_t table, int32_t flag) = 0;
+    // The table listing: kPdOk; kPdInvalid for another flag, no table or a grid too fine to list,
+    // kPdOpenFailed when the listing file cannot be written (each the tool's kToolRefused).
+    virtual pd::PdCode DispLut(int32_t table, int32_t flag) = 0;
     virtual void LutDump(int32_t table) = 0;
 
     static const char* GetRgbInputModeStr() { return "RGB:"; }
@@ -70,10 +77,11 @@ public:
 class ToolStages {
 public:
     virtual ~ToolStages() = default;
-    // Input source, modifiers and geometry: 1, or 0 after the refusal's message.
-    virtual int32_t SetOtherPara(ToolRecords& records) = 0;
-    // Appends the page-size records to the file named by `out`: 0, 1 or 5.
-    virtual int32_t SetPaperSize(ToolRecords& records) = 0;
+    // Input source, modifiers and geometry: kPdOk, or kPdInvalid after the refusal's message.
+    virtual pd::PdCode SetOtherPara(ToolRecords& records) = 0;
+    // Appends the page-size records to the file named by `out`: kPdOk, kPdInvalid or
+    // kPdWriteFailed (ToolSetUp.h SetPaperSize).
+    virtual pd::PdCode SetPaperSize(ToolRecords& records) = 0;
     // The input chain's line buffer: false when there is no memory for it.
     virtual bool AllocateLineBuffer() = 0;
     virtual InputCL* Input() = 0;

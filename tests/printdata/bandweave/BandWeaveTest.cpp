@@ -71,9 +71,9 @@ TEST_P(BandWeavePage, EveryDotPrintedOnceAtItsPlace) {
     BandWeaver w;
     BwInit a = MakeInit(rec, c.type, c.dotMode, c.hres, c.vres, kPlanes, kWidth);
     a.leftDots = 5;
-    ASSERT_TRUE(w.Init(a)) << int(w.Error());
-    ASSERT_TRUE(SendLines(w, c.lines, kPlanes, kWidth, bits)) << int(w.Error());
-    ASSERT_TRUE(w.Flush());
+    ASSERT_EQ(w.Init(a), pd::kPdOk) << static_cast<int32_t>(w.Error());
+    ASSERT_TRUE(SendLines(w, c.lines, kPlanes, kWidth, bits)) << static_cast<int32_t>(w.Error());
+    ASSERT_EQ(w.Flush(), pd::kPdOk);
 
     const auto page = DecodeStream(rec.all(), c.hres, c.vres);
     ASSERT_EQ(page.error, "");
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BandWeaveType0, TopPassAtLine67) {
     Recorder rec;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 0, 360, 360, 1, 16)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 0, 360, 360, 1, 16)), pd::kPdOk);
     const size_t preamble = rec.calls.size();
     uint8_t* buffer = w.GetBuffer();
     for (int32_t line = 1; line <= 66; ++line) {
@@ -157,7 +157,7 @@ TEST(BandWeaveType0, TopPassAtLine67) {
 TEST(BandWeaveType0, DotCode3GivesTwoRowBands) {
     Recorder rec;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 3, 360, 360, 1, 8)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 3, 360, 360, 1, 8)), pd::kPdOk);
     const size_t preamble = rec.calls.size();
     uint8_t* buffer = w.GetBuffer();
     buffer[0] = 0x5A;
@@ -173,9 +173,9 @@ TEST(BandWeaveType0, DotCode3GivesTwoRowBands) {
 TEST(BandWeaveType0, OneLinePageAt720EndsAfterPassOne) {
     Recorder rec;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 0, 720, 720, 1, 8)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 0, 720, 720, 1, 8)), pd::kPdOk);
     ASSERT_TRUE(SendLines(w, 1, 1, 8, 1));
-    ASSERT_TRUE(w.Flush());
+    ASSERT_EQ(w.Flush(), pd::kPdOk);
     EXPECT_EQ(w.PassCount(), 1);
 }
 
@@ -185,34 +185,34 @@ TEST(BandWeaveInit, RefusedDotModesAndWeaveTypes) {
     for (int32_t mode : {4, 14, 100, 200, 210, 220, 230, 240, -1, 104}) {
         Recorder rec;
         BandWeaver w;
-        EXPECT_FALSE(w.Init(MakeInit(rec, 0, mode, 360, 360, 1, 8))) << mode;
-        EXPECT_EQ(w.Error(), BwError::DotMode) << mode;
+        EXPECT_NE(w.Init(MakeInit(rec, 0, mode, 360, 360, 1, 8)), pd::kPdOk) << mode;
+        EXPECT_EQ(w.Error(), pd::kPdBwDotMode) << mode;
         EXPECT_TRUE(rec.calls.empty());
     }
     for (int32_t type : {4, 64, 70, 79, 7, 15, 112, -3}) {
         Recorder rec;
         BandWeaver w;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(w.Init(MakeInit(rec, type, 0, 720, 720, 1, 8))) << type;
+        EXPECT_NE(w.Init(MakeInit(rec, type, 0, 720, 720, 1, 8)), pd::kPdOk) << type;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unavailable resolution and ov_mode!\n");
-        EXPECT_EQ(w.Error(), BwError::WeaveType);
+        EXPECT_EQ(w.Error(), pd::kPdBwWeaveType);
     }
     Recorder rec;
     BandWeaver w;
     BwInit a = MakeInit(rec, 0, 0, 360, 360, 1, 0);
-    EXPECT_FALSE(w.Init(a));
-    EXPECT_EQ(w.Error(), BwError::Width);
+    EXPECT_NE(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Error(), pd::kPdBwWidth);
     a = MakeInit(rec, 0, 0, 360, 360, 1, 8);
     a.refuse = 1;
-    EXPECT_FALSE(w.Init(a));
-    EXPECT_EQ(w.Error(), BwError::Refused);
+    EXPECT_NE(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Error(), pd::kPdBwRefused);
     // A class without passes (the eighth-column weave below 720 dpi) is refused, not run.
     a = MakeInit(rec, 6, 0, 720, 360, 1, 8);
-    EXPECT_FALSE(w.Init(a));
-    EXPECT_EQ(w.Error(), BwError::NoPasses);
+    EXPECT_NE(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Error(), pd::kPdBwNoPasses);
     a = MakeInit(rec, 0, 0, 360, 0, 1, 8);
-    EXPECT_FALSE(w.Init(a));
-    EXPECT_EQ(w.Error(), BwError::Resolution);
+    EXPECT_NE(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Error(), pd::kPdBwResolution);
     EXPECT_TRUE(rec.calls.empty());
 }
 
@@ -220,7 +220,7 @@ TEST(BandWeaveInit, RefusedDotModesAndWeaveTypes) {
 TEST(BandWeaveInit, Mode221IsTwoBitWithoutCoding) {
     Recorder rec;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 221, 360, 360, 1, 8)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 221, 360, 360, 1, 8)), pd::kPdOk);
     EXPECT_EQ(w.LineSize(), 2);
     EXPECT_EQ(rec.calls[4], (Bytes{0x1B, 0x28, 0x69, 0x03, 0x00, 0x01, 0x00, 0x00}));
     uint8_t* buffer = w.GetBuffer();
@@ -241,7 +241,7 @@ TEST(BandWeaveInit, PreambleAndLongerInitialisers) {
     a.feed = 100;
     a.pageLength = 7560;
     a.bidirectional = 0;
-    ASSERT_TRUE(w.Init(a));
+    ASSERT_EQ(w.Init(a), pd::kPdOk);
     const std::vector<Bytes> want = {
         {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01},
         {0x1B, 0x55, 0x01},
@@ -272,7 +272,7 @@ TEST(BandWeaveInit, DotSizeCommand) {
         BandWeaver w;
         BwInit a = MakeInit(rec, c.type, 0, 720, 720, 1, 8);
         a.dotSize = c.dotSize;
-        ASSERT_TRUE(w.Init(a));
+        ASSERT_EQ(w.Init(a), pd::kPdOk);
         EXPECT_EQ(rec.calls[2], (Bytes{0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, c.want}))
             << c.type << " " << c.dotSize;
     }
@@ -291,17 +291,17 @@ TEST(BandWeaveInit, DotSizePerPass) {
 TEST(BandWeaveInit, InterFileHeader) {
     Recorder rec;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 20, 360, 360, 4, 100)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 20, 360, 360, 4, 100)), pd::kPdOk);
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0], (Bytes{4, 64, 0, 61, 0, 61, 0, 4 * 16 + 1, 0, 100, 0, 13}));
 
     Recorder rec2;
-    ASSERT_TRUE(w.Init(MakeInit(rec2, 1, 21, 720, 360, 2, 100)));
+    ASSERT_EQ(w.Init(MakeInit(rec2, 1, 21, 720, 360, 2, 100)), pd::kPdOk);
     // Four passes with their dot-size value in the high bit, mode 17 at 720, two bits.
     EXPECT_EQ(rec2.calls[0],
               (Bytes{8, 62, 0, 31, 0x80, 31, 0x80, 31, 0, 31, 17, 2 * 16 + 2, 0, 100, 0, 25}));
     Recorder rec3;
-    ASSERT_TRUE(w.Init(MakeInit(rec3, 6, 20, 1440, 720, 1, 100)));
+    ASSERT_EQ(w.Init(MakeInit(rec3, 6, 20, 1440, 720, 1, 100)), pd::kPdOk);
     EXPECT_EQ(rec3.calls[0].size(), 2u * 32 + 8);
     EXPECT_EQ(rec3.calls[0][2 + 2 * 1], (1 << 5)); // phase 1 of pass 1
     EXPECT_EQ(rec3.calls[0][2 + 2 * 32], 38);      // mode byte at 1440
@@ -344,7 +344,7 @@ TEST(BandWeaveSelect, TableOfUnsupportedTypeIsAnErrorNotAnAbort) {
     EXPECT_EQ(w.SelectMw(list, "odd"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "internal error!! overlap mode 3 not supported\n");
-    EXPECT_EQ(w.Error(), BwError::TableType);
+    EXPECT_EQ(w.Error(), pd::kPdBwTableType);
     EXPECT_EQ(w.Tables().mwp4, CompiledTables().mwp4);
     ASSERT_NE(w.SelectMw(list, "own"), nullptr);
     EXPECT_EQ(w.Tables().mwp1[3], 4);
@@ -369,7 +369,7 @@ std::string OverrideText() {
 
 TEST(BandWeaveOverride, ReadsTheNumbersInOrder) {
     auto table = CompiledTables().mwp2;
-    ASSERT_TRUE(ReadOverride(OverrideText(), table));
+    ASSERT_EQ(ReadOverride(OverrideText(), table), pd::kPdOk);
     EXPECT_EQ(table[0], 4);
     EXPECT_EQ(table[1], 180);
     EXPECT_EQ(table[2], 2);
@@ -397,7 +397,7 @@ TEST(BandWeaveOverride, RefusesBrokenTextAndKeepsTheTable) {
           std::string("97 180"), std::string("4 180 65 0"), std::string("4 180 -1 0"),
           std::string("4 18x0"), std::string("4 99999999999 1 1")}) {
         auto table = compiled;
-        EXPECT_FALSE(ReadOverride(text, table)) << text;
+        EXPECT_EQ(ReadOverride(text, table), pd::kPdBwOverride) << text;
         EXPECT_EQ(table, compiled);
     }
 }
@@ -410,27 +410,27 @@ TEST(BandWeaveOverride, OnlyFromAnExplicitPath) {
     std::filesystem::current_path(dir.path());
     Recorder rec;
     BandWeaver w;
-    const bool started = w.Init(MakeInit(rec, 1, 0, 360, 360, 1, 8));
+    const pd::PdCode started = w.Init(MakeInit(rec, 1, 0, 360, 360, 1, 8));
     std::filesystem::current_path(cwd);
-    EXPECT_TRUE(started);
+    EXPECT_EQ(started, pd::kPdOk);
     EXPECT_EQ(w.Tables().mwp2, CompiledTables().mwp2);
 
     BwInit a = MakeInit(rec, 1, 0, 360, 360, 1, 8);
     a.overridePath = dir / "mwout.ov1";
-    EXPECT_FALSE(w.Init(a));
-    EXPECT_EQ(w.Error(), BwError::Override);
+    EXPECT_NE(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Error(), pd::kPdBwOverride);
     a.overridePath = dir / "missing.ov1";
-    EXPECT_FALSE(w.Init(a));
-    EXPECT_EQ(w.Error(), BwError::Override);
+    EXPECT_NE(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Error(), pd::kPdBwOverride);
 
     hl::test::WriteFileText(dir / "good.ov1", OverrideText());
     a.overridePath = dir / "good.ov1";
-    ASSERT_TRUE(w.Init(a));
+    ASSERT_EQ(w.Init(a), pd::kPdOk);
     EXPECT_EQ(w.Tables().mwp2[0], 4);
     // The overridden weave still prints every line: two passes a cycle, each line under
     // complementary masks.
     ASSERT_TRUE(SendLines(w, 40, 1, 8, 1));
-    EXPECT_TRUE(w.Flush());
+    EXPECT_EQ(w.Flush(), pd::kPdOk);
 }
 
 // ---- Line handling ---------------------------------------------------------------------------
@@ -443,22 +443,22 @@ TEST(BandWeaveLines, HorizontalDoubling) {
     EXPECT_EQ(out[1], 0x03);
     Recorder rec;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 101, 360, 360, 1, 8)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 101, 360, 360, 1, 8)), pd::kPdOk);
     EXPECT_EQ(w.LineSize(), 2);
 }
 
 TEST(BandWeaveLines, RefusesWithoutStartAndWhenBuffersRunOut) {
     BandWeaver w;
     EXPECT_EQ(w.GetBuffer(), nullptr);
-    EXPECT_EQ(w.Error(), BwError::NotStarted);
-    EXPECT_FALSE(w.Flush());
+    EXPECT_EQ(w.Error(), pd::kPdBwNotStarted);
+    EXPECT_NE(w.Flush(), pd::kPdOk);
     Recorder rec;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 0, 360, 360, 1, 8)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 0, 360, 360, 1, 8)), pd::kPdOk);
     for (int32_t i = 0; i < kBandBuffers; ++i) {
         ASSERT_NE(w.GetBuffer(), nullptr);
     }
     EXPECT_EQ(w.GetBuffer(), nullptr);
-    EXPECT_EQ(w.Error(), BwError::NoBuffer);
+    EXPECT_EQ(w.Error(), pd::kPdBwNoBuffer);
 }
 
 // A failed write stops the page: the next line is refused and the page end reports it.
@@ -467,10 +467,10 @@ TEST(BandWeaveLines, OutputFailureIsReported) {
     rec.failAfter = true;
     rec.failAt = 10;
     BandWeaver w;
-    ASSERT_TRUE(w.Init(MakeInit(rec, 0, 0, 360, 360, 1, 8)));
+    ASSERT_EQ(w.Init(MakeInit(rec, 0, 0, 360, 360, 1, 8)), pd::kPdOk);
     EXPECT_FALSE(SendLines(w, 100, 1, 8, 1));
-    EXPECT_EQ(w.Error(), BwError::Output);
-    EXPECT_FALSE(w.Flush());
+    EXPECT_EQ(w.Error(), pd::kPdWriteFailed);
+    EXPECT_NE(w.Flush(), pd::kPdOk);
 }
 
 // With the odd-pass shift every odd pass moves one unit right, and a page with an odd number
@@ -480,9 +480,9 @@ TEST(BandWeaveLines, OddPassShift) {
     BandWeaver w;
     BwInit a = MakeInit(rec, 0, 1, 360, 360, 1, 8);
     a.shiftOdd = 1;
-    ASSERT_TRUE(w.Init(a));
+    ASSERT_EQ(w.Init(a), pd::kPdOk);
     ASSERT_TRUE(SendLines(w, 1, 1, 8, 1));
-    ASSERT_TRUE(w.Flush());
+    ASSERT_EQ(w.Flush(), pd::kPdOk);
     const Bytes shift = {0x1B, 0x28, 0x2F, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00};
     const Bytes back = {0x1B, 0x28, 0x2F, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
     ASSERT_GE(rec.calls.size(), 2u);

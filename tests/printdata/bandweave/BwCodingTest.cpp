@@ -86,7 +86,7 @@ TEST(BwRunLength, BlankBandSendsNothing) {
     a.planes = 1;
     a.dotMode = 11; // dot code 1: one band per line, coded
     a.out = rec.fn();
-    ASSERT_TRUE(w.Init(a));
+    ASSERT_EQ(w.Init(a), pd::kPdOk);
     const size_t before = rec.calls.size();
     uint8_t* buffer = w.GetBuffer();
     buffer[0] = buffer[1] = 0;

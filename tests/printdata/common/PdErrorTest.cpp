@@ -2,6 +2,7 @@
 // print-job result and to the halftone tool's result.
 #include "common/PdError.h"
 
+#include "common/Status.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <cstdint>
@@ -36,6 +37,19 @@ constexpr Row kRows[] = {
     {kPdNoColourSetUp, kHTMWFailure, kToolNoColourSetUp},
     {kPdOptionRefused, kHTMWFailure, kToolOptionRefused},
     {kPdNotBuilt, kHTMWFailure, kToolNotBuilt},
+    {kPdEngineStatus, kHTMWFailure, kToolException},
+    {kPdBwDotMode, kHTMWFailure, kToolException},
+    {kPdBwWidth, kHTMWFailure, kToolException},
+    {kPdBwWeaveType, kHTMWFailure, kToolException},
+    {kPdBwRefused, kHTMWFailure, kToolException},
+    {kPdBwResolution, kHTMWFailure, kToolException},
+    {kPdBwPlanes, kHTMWFailure, kToolException},
+    {kPdBwNoPasses, kHTMWFailure, kToolException},
+    {kPdBwTable, kHTMWFailure, kToolException},
+    {kPdBwTableType, kHTMWFailure, kToolException},
+    {kPdBwOverride, kHTMWFailure, kToolException},
+    {kPdBwNoBuffer, kHTMWFailure, kToolException},
+    {kPdBwNotStarted, kHTMWFailure, kToolException},
 };
 
 TEST(PdErrorTest, EveryCodeHasItsJobAndToolResult) {
@@ -72,6 +86,21 @@ TEST(PdErrorTest, ToolResultsReadBack) {
         EXPECT_EQ(FromToolResult(c.tool), c.code) << c.tool;
         if (c.code != kPdFailure) {
             EXPECT_EQ(ToToolResult(FromToolResult(c.tool)), c.tool) << c.tool;
+        }
+    }
+}
+
+// An engine status is the tool's answer as it is, and the job reads it back as a failure; the
+// status leaves every other code's answer alone.
+TEST(PdErrorTest, EngineStatusIsTheToolsAnswerAsItIs) {
+    for (const int32_t status : {kStatusBadArgument, kStatusFreeFailed, kStatusNoOwnHandle}) {
+        EXPECT_EQ(ToToolResult(kPdEngineStatus, status), status);
+        EXPECT_EQ(ToJobResult(FromToolResult(ToToolResult(kPdEngineStatus, status))), kHTMWFailure);
+        for (const Row& row : kRows) {
+            if (row.code != kPdEngineStatus) {
+                EXPECT_EQ(ToToolResult(row.code, status), row.tool)
+                    << static_cast<int32_t>(row.code);
+            }
         }
     }
 }

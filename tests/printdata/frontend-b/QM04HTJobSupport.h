@@ -67,8 +67,8 @@ struct CapturedRun {
 class CapturingStages final : public ToolStages {
 public:
     explicit CapturingStages(CapturedRun& run) : m_inner(MakeToolStages()), m_run(run) {}
-    int32_t SetOtherPara(ToolRecords& r) override { return m_inner->SetOtherPara(r); }
-    int32_t SetPaperSize(ToolRecords& r) override { return m_inner->SetPaperSize(r); }
+    pd::PdCode SetOtherPara(ToolRecords& r) override { return m_inner->SetOtherPara(r); }
+    pd::PdCode SetPaperSize(ToolRecords& r) override { return m_inner->SetPaperSize(r); }
     bool AllocateLineBuffer() override { return m_inner->AllocateLineBuffer(); }
     InputCL* Input() override { return m_inner->Input(); }
     std::unique_ptr<OutputCL> CreateOutput(OutputKind kind, ToolRecords& r,

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace hl::mw::test {
@@ -164,14 +165,15 @@ TEST(MwInit, LeftOffsetSplitsTheMarginIntoHeadUnitsAndDataBits) {
         ini.h_res = c.h;
         ini.v_res = c.v;
         ini.bits_per_dot = 2;
-        ASSERT_TRUE(detail::MwSetupLeftOffset(uint32_t(c.margin), ini, c.maskCount, c.sw6, c.keep));
+        ASSERT_EQ(detail::MwSetupLeftOffset(uint32_t(c.margin), ini, c.maskCount, c.sw6, c.keep),
+                  pd::kPdOk);
         EXPECT_EQ(ini.left_margin, c.headPart);
         EXPECT_EQ(ini.left_offset, uint32_t(c.shiftBits));
     }
     INIT_REC ini{};
     ini.h_res = ini.v_res = 720;
     ini.bits_per_dot = 0;
-    EXPECT_FALSE(detail::MwSetupLeftOffset(10, ini, 1, 0, 1)); // no bits per dot
+    EXPECT_EQ(detail::MwSetupLeftOffset(10, ini, 1, 0, 1), pd::kPdInvalid); // no bits per dot
 }
 
 TEST(MwInit, PageDescription) {
@@ -254,6 +256,59 @@ TEST(MwInit, DriverDependentDefaultsAndConversion) {
         EXPECT_EQ(g->init.index_scheme, 1);
         EXPECT_EQ(g->init.hshift_res, h);
         MwEnd(g);
+    }
+}
+
+// The readers say why they refuse: a table cut short (or naming what it does not hold) is a
+// refused resource, a whole table without a row for the job leaves the job without a print mode.
+TEST(MwResources, ReadersTellARefusedResourceFromNoMatchingRow) {
+    auto values = [](std::initializer_list<int16_t> list) {
+        std::vector<uint8_t> bytes;
+        for (int16_t v : list) {
+            bytes.push_back(uint8_t(uint16_t(v) & 0xFF));
+            bytes.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+        return bytes;
+    };
+    const std::vector<uint8_t> empty = values({});
+    const std::vector<uint8_t> noRows = values({0});
+    const std::vector<uint8_t> rowMissing = values({1});
+    const std::vector<uint8_t> tableEnd = values({-1, 0, 0});
+    auto g = std::make_unique<UNI_MW_GLOBAL>();
+    detail::ModeChoice choice;
+    int32_t mode = 0;
+    MWTPATTERN_REC pattern;
+    struct Case {
+        const char* name;
+        std::function<pd::PdCode()> read;
+        pd::PdCode code;
+    };
+    const Case cases[] = {
+        {"driver values empty", [&] { return detail::ReadDriverDependent(*g, MwValues(empty)); },
+         pd::kPdMissingResource},
+        {"commands empty",
+         [&] { return detail::ReadCommands(g->cmd, g->settings, MwValues(empty)); },
+         pd::kPdMissingResource},
+        {"keys without rows", [&] { return detail::MatchKeyTable(*g, MwValues(noRows), choice); },
+         pd::kPdInvalid},
+        {"keys cut short", [&] { return detail::MatchKeyTable(*g, MwValues(rowMissing), choice); },
+         pd::kPdMissingResource},
+        {"fold without rows",
+         [&] { return detail::FoldModeIndex(g->init, MwValues(noRows), mode); }, pd::kPdInvalid},
+        {"fold cut short",
+         [&] { return detail::FoldModeIndex(g->init, MwValues(rowMissing), mode); },
+         pd::kPdMissingResource},
+        {"six-phase table end",
+         [&] { return detail::FillSixPhase(*g, MwValues(tableEnd), choice); }, pd::kPdInvalid},
+        {"six-phase cut short", [&] { return detail::FillSixPhase(*g, MwValues(empty), choice); },
+         pd::kPdMissingResource},
+        {"pattern not held", [&] { return detail::LoadPattern(MwValues(noRows), 3, pattern); },
+         pd::kPdMissingResource},
+        {"no pattern named", [&] { return detail::LoadPattern(MwValues(empty), -1, pattern); },
+         pd::kPdOk},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.read(), c.code) << c.name;
     }
 }
 

@@ -20,7 +20,7 @@ MW_DATA_REC tablesFor(int32_t overlap, int32_t mask_count, int32_t bits, int32_t
     d.overlap = overlap;
     d.mask_count = mask_count;
     auto bytes = hl::res::WriteMwMaskTables(bits);
-    EXPECT_TRUE(detail::BuildMaskTables(d, MwValues(bytes), bits));
+    EXPECT_EQ(detail::BuildMaskTables(d, MwValues(bytes), bits), pd::kPdOk);
     return d;
 }
 
@@ -238,13 +238,13 @@ TEST(MwMaskTables, StatusWithoutPartialOverlapGetsNone) {
     d.overlap = 1;
     d.mask_count = 1;
     auto bytes = hl::res::WriteMwMaskTables(2);
-    ASSERT_TRUE(detail::BuildMaskTables(d, MwValues(bytes), 2));
+    ASSERT_EQ(detail::BuildMaskTables(d, MwValues(bytes), 2), pd::kPdOk);
     EXPECT_EQ(d.masks.table(0, 0, 0), nullptr);
     // A partial-overlap status with an overlap below its mask count is refused.
     d.nzl_pol = 2;
     d.overlap = 2;
     d.mask_count = 4;
-    EXPECT_FALSE(detail::BuildMaskTables(d, MwValues(bytes), 2));
+    EXPECT_EQ(detail::BuildMaskTables(d, MwValues(bytes), 2), pd::kPdInvalid);
 }
 
 // Mask pass triples on a real page: a single-pass mode has all 0xFFFF, a woven pass the pattern.

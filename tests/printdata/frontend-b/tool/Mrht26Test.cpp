@@ -188,9 +188,9 @@ protected:
         std::snprintf(name, sizeof name, "Pyr%03d.bin", n);
         hl::test::WriteFileText(m_dir / name, text);
     }
-    int32_t Loop(Mrht26& engine, RecordingOutput& out) {
+    pd::PdCode Loop(Mrht26& engine, RecordingOutput& out) {
         ::testing::internal::CaptureStderr();
-        const int32_t rc = engine.HalftoneMainLoop(m_input.get(), &out, m_r.ip, nullptr, 0);
+        const pd::PdCode rc = engine.HalftoneMainLoop(m_input.get(), &out, m_r.ip, nullptr, 0);
         m_messages = ::testing::internal::GetCapturedStderr();
         return rc;
     }
@@ -229,7 +229,7 @@ TEST_F(Mrht26Test, RecordsAsTheEngineGetsThem) {
     m_r.ip.ink_id_flag = 1;
     m_r.ip.ink_id_data[0] = 'C';
     Mrht26 engine(m_api);
-    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
     for (int32_t w = 0; w < 12; ++w) {
         EXPECT_EQ(m_api.cmm.word[w], w == 11 ? 50 : w) << w;
     }
@@ -258,11 +258,11 @@ TEST_F(Mrht26Test, RecordsAsTheEngineGetsThem) {
     // Without any option the list is null; a CMYK tone curve is refused.
     ToolRecords plain;
     Mrht26 second(m_api);
-    ASSERT_EQ(second.ProcCm(plain.cmm, plain.ht, plain.ip, 0), 0);
+    ASSERT_EQ(second.ProcCm(plain.cmm, plain.ht, plain.ip, 0), pd::kPdOk);
     EXPECT_EQ(m_api.cmm.options, nullptr);
     plain.ip.tone_kind = 2;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(second.ProcCm(plain.cmm, plain.ht, plain.ip, 1), kToolOptionRefused);
+    EXPECT_EQ(second.ProcCm(plain.cmm, plain.ht, plain.ip, 1), pd::kPdOptionRefused);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("CMYK tone curve not support"),
               std::string::npos);
 }
@@ -274,7 +274,7 @@ TEST_F(Mrht26Test, ResourcePullsAndTheirFailures) {
     m_api.cmWants = {7, 12};
     {
         Mrht26 engine(m_api);
-        ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+        ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
         ASSERT_EQ(m_api.resources.size(), 2u);
         EXPECT_EQ(std::string(m_api.resources[1].begin(), m_api.resources[1].end()), "twelve");
         EXPECT_EQ(m_api.calls, (std::vector<std::string>{"CmNew", "CmSetResource", "CmSetResource",
@@ -287,7 +287,7 @@ TEST_F(Mrht26Test, ResourcePullsAndTheirFailures) {
     m_api.cmWants = {7, 13};
     Mrht26 missing(m_api);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(missing.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), kToolResourceMissing);
+    EXPECT_EQ(missing.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdMissingResource);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Pyr013.bin can not open"),
               std::string::npos);
     EXPECT_EQ(m_api.calls.back(), "CmDelete");
@@ -298,14 +298,14 @@ TEST_F(Mrht26Test, ResourcePullsAndTheirFailures) {
     ToolRecords fast;
     fast.ht.fast720 = 1;
     Mrht26 refused(m_api);
-    EXPECT_EQ(refused.ProcCm(fast.cmm, fast.ht, fast.ip, 0), kToolRefused);
+    EXPECT_EQ(refused.ProcCm(fast.cmm, fast.ht, fast.ip, 0), pd::kPdInvalid);
     ToolRecords border;
     border.ip.border_unit = 2;
-    EXPECT_EQ(refused.ProcCm(border.cmm, border.ht, border.ip, 0), kToolRefused);
+    EXPECT_EQ(refused.ProcCm(border.cmm, border.ht, border.ip, 0), pd::kPdInvalid);
     m_api.cmNewResult = kStatusAllocFailed;
     Mrht26 failing(m_api);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(failing.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), kToolEngineFailed);
+    EXPECT_EQ(failing.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdEngineFailed);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("error CmNew. error code == 101h"),
               std::string::npos);
     // The loop then finds a colour set-up but no table: the halftone engine refuses it.
@@ -334,9 +334,9 @@ TEST_P(Mrht26LoopTest, BandsOfTwoLines) {
         m_api.bands.clear();
         Image(lines);
         Mrht26 engine(m_api);
-        ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+        ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
         RecordingOutput out(16 * 1);
-        ASSERT_EQ(Loop(engine, out), 0) << m_messages;
+        ASSERT_EQ(Loop(engine, out), pd::kPdOk) << m_messages;
         const size_t calls = static_cast<size_t>((lines + 1) / 2);
         ASSERT_EQ(m_api.bands.size(), calls);
         for (size_t i = 0; i < calls; ++i) {
@@ -358,9 +358,9 @@ TEST_P(Mrht26LoopTest, BandsOfTwoLines) {
     m_r.ip.ht_repeat_num = 3;
     WorkerPool pool(2);
     Mrht26 engine(m_api, pool);
-    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
     RecordingOutput out(16);
-    ASSERT_EQ(Loop(engine, out), 0);
+    ASSERT_EQ(Loop(engine, out), pd::kPdOk);
     EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
     if (GetParam()) {
         EXPECT_GE(pool.started(), 1 + HalftonePlaneThreads());
@@ -376,9 +376,9 @@ TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
     NumberedSource* src = Image(6);
     src->failAt = 3;
     Mrht26 engine(m_api);
-    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
     RecordingOutput out(16);
-    EXPECT_EQ(Loop(engine, out), kToolEngineFailed);
+    EXPECT_EQ(Loop(engine, out), pd::kPdEngineFailed);
     EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(out.flushes, 1);
     EXPECT_NE(m_messages.find("could not be read at line 2"), std::string::npos) << m_messages;
@@ -388,13 +388,13 @@ TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
     src->failAt = -1;
     RecordingOutput failing(16);
     failing.failAfter = 3;
-    EXPECT_EQ(Loop(engine, failing), kToolEngineFailed);
+    EXPECT_EQ(Loop(engine, failing), pd::kPdEngineFailed);
     EXPECT_EQ(failing.lines, (std::vector<int32_t>{0, 1, 2})); // nothing after the failure
     EXPECT_EQ(failing.flushes, 1);
     EXPECT_NE(m_messages.find("Memory error in output_cl.Out error"), std::string::npos);
     m_api.halftoneResult = kStatusBadArgument;
     RecordingOutput refused(16);
-    EXPECT_EQ(Loop(engine, refused), kToolEngineFailed);
+    EXPECT_EQ(Loop(engine, refused), pd::kPdEngineFailed);
     EXPECT_TRUE(refused.lines.empty());
     EXPECT_NE(m_messages.find("Error 1h in Halftone() line 0"), std::string::npos);
     m_api.halftoneResult = 0;
@@ -402,7 +402,7 @@ TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
     // A second pass over a source that cannot go back says so.
     src->rewinds = false;
     RecordingOutput again(16);
-    EXPECT_EQ(Loop(engine, again), kToolEngineFailed);
+    EXPECT_EQ(Loop(engine, again), pd::kPdEngineFailed);
     EXPECT_NE(m_messages.find("cannot be read a second time"), std::string::npos);
 }
 
@@ -413,7 +413,7 @@ TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
 TEST_P(Mrht26LoopTest, MemoryThatRunsOutAnywhereFailsTheRunCleanly) {
     Image(5);
     Mrht26 engine(m_api);
-    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), 0);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
     const std::vector<int32_t> page = {0, 1, 2, 3, 4};
     int32_t failedRuns = 0;
     for (long n = 1;; ++n) {
@@ -422,27 +422,27 @@ TEST_P(Mrht26LoopTest, MemoryThatRunsOutAnywhereFailsTheRunCleanly) {
         out.lines.reserve(page.size()); // the recording itself does not allocate
         ::testing::internal::CaptureStderr();
         hl::test::FailAllocationAfter(n);
-        int32_t rc = -1;
+        pd::PdCode rc = pd::kPdFailure;
         try {
             rc = engine.HalftoneMainLoop(m_input.get(), &out, m_r.ip, nullptr, 0);
         } catch (const std::bad_alloc&) {
-            rc = kToolEngineFailed;
+            rc = pd::kPdEngineFailed;
         }
         const bool failed = hl::test::AllocationFailed();
         hl::test::FailAllocationAfter(0);
         m_messages = ::testing::internal::GetCapturedStderr();
         ASSERT_LE(out.lines.size(), page.size());
         EXPECT_TRUE(std::equal(out.lines.begin(), out.lines.end(), page.begin()));
-        if (rc == 0) {
+        if (rc == pd::kPdOk) {
             EXPECT_EQ(out.lines, page);
         } else {
             EXPECT_TRUE(failed);
-            EXPECT_EQ(rc, kToolEngineFailed);
+            EXPECT_EQ(rc, pd::kPdEngineFailed);
         }
         if (!failed) {
             break; // every allocation of the run has failed once
         }
-        failedRuns += rc != 0 ? 1 : 0;
+        failedRuns += rc != pd::kPdOk ? 1 : 0;
     }
     EXPECT_GT(failedRuns, 0);
 }
@@ -452,7 +452,7 @@ TEST_F(Mrht26Test, TestTablesAndMissingColourSetUp) {
     // f_module 0: test tables only; the loop finds no colour set-up.
     Mrht26 engine(m_api);
     m_r.ht.output_type = 3;
-    EXPECT_EQ(engine.MkTestLut(m_r.ht, 0), 1);
+    EXPECT_EQ(engine.MkTestLut(m_r.ht, 0), pd::kPdOk);
     ASSERT_NE(engine.Table(0), nullptr);
     const auto* lut = static_cast<const LUT_STRUCT*>(engine.Table(0)->lut);
     EXPECT_EQ(lut->outputs, 6);
@@ -462,7 +462,7 @@ TEST_F(Mrht26Test, TestTablesAndMissingColourSetUp) {
     EXPECT_EQ(lut->data[((8 * 9 + 0) * 9 + 4) * 6 + 0], 0);  // 112 - 14 x 8
     EXPECT_EQ(lut->data[((8 * 9 + 0) * 9 + 4) * 6 + 2], 56); // 112 - 14 x 4
     RecordingOutput out(16);
-    EXPECT_EQ(Loop(engine, out), kToolNoColourSetUp);
+    EXPECT_EQ(Loop(engine, out), pd::kPdNoColourSetUp);
     EXPECT_TRUE(out.lines.empty());
     EXPECT_EQ(engine.ReleaseMrht(), 0);
     EXPECT_EQ(engine.Table(0), nullptr);
@@ -481,13 +481,13 @@ TEST_F(Mrht26Test, ColourTableListingAndDump) {
     } restore{before};
 
     Mrht26 engine(m_api);
-    EXPECT_EQ(engine.MkTestLut(m_r.ht, 0), 1);
-    EXPECT_EQ(engine.DispLut(0, 0), 0); // flag 0: nothing
-    EXPECT_EQ(engine.DispLut(0, 2), 1);
+    EXPECT_EQ(engine.MkTestLut(m_r.ht, 0), pd::kPdOk);
+    EXPECT_EQ(engine.DispLut(0, 0), pd::kPdOk); // flag 0: nothing
+    EXPECT_EQ(engine.DispLut(0, 2), pd::kPdInvalid);
     EXPECT_FALSE(fs::exists("lut.txt"));
 
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(engine.DispLut(0, 1), 0);
+    ASSERT_EQ(engine.DispLut(0, 1), pd::kPdOk);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "lut output to lut.txt...\n");
     std::vector<std::string> lines;
     {
@@ -533,7 +533,7 @@ TEST_F(Mrht26Test, ColourTableListingAndDump) {
         SCOPED_TRACE(outputs);
         m_r.ht.output_type = outputs == 6 ? 3 : 1;
         Mrht26 dumped(m_api);
-        EXPECT_EQ(dumped.MkTestLut(m_r.ht, 0), 1);
+        EXPECT_EQ(dumped.MkTestLut(m_r.ht, 0), pd::kPdOk);
         ::testing::internal::CaptureStdout();
         dumped.LutDump(0);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "grid count 9\n");
@@ -544,9 +544,9 @@ TEST_F(Mrht26Test, ColourTableListingAndDump) {
     }
 
     // Refusals: no table, a grid too fine to list, files that cannot be written.
-    const auto refusal = [&](const std::function<int32_t()>& call) {
+    const auto refusal = [&](const std::function<pd::PdCode()>& call) {
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(call(), 1);
+        EXPECT_EQ(pd::ToToolResult(call()), kToolRefused);
         return ::testing::internal::GetCapturedStderr();
     };
     EXPECT_NE(refusal([&] { return engine.DispLut(1, 1); }).find("!!!!\n"), std::string::npos);
@@ -575,7 +575,7 @@ TEST(Mrht26HandleLayerTest, UnusableColourSetUpReturnsACode) {
     r.cmm.auto_black = kCmmColourModeMonoPhoto;
     Mrht26 engine;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(engine.ProcCm(r.cmm, r.ht, r.ip, 0), kToolEngineFailed);
+    EXPECT_EQ(engine.ProcCm(r.cmm, r.ht, r.ip, 0), pd::kPdEngineFailed);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("error CmNew"), std::string::npos);
     EXPECT_EQ(engine.ReleaseMrht(), 0);
 }
@@ -650,20 +650,20 @@ TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
     r.ip.SetRcExtention("bin");
     InputCL input;
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), 1);
+    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), pd::kPdOk);
     ASSERT_TRUE(input.AllocBuffer());
     Mrht26 engine;
-    const int32_t colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
+    const pd::PdCode colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
     std::string messages = ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(colour, 0) << messages;
+    ASSERT_EQ(colour, pd::kPdOk) << messages;
     ASSERT_NE(engine.Table(0), nullptr);
     EXPECT_NE(engine.Table(0)->lut, nullptr);
 
     RecordingOutput out(static_cast<size_t>(r.ip.plane_stride) * 4);
     ::testing::internal::CaptureStderr();
-    const int32_t loop = engine.HalftoneMainLoop(&input, &out, r.ip, nullptr, 0);
+    const pd::PdCode loop = engine.HalftoneMainLoop(&input, &out, r.ip, nullptr, 0);
     messages = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(loop, 0) << messages;
+    EXPECT_EQ(loop, pd::kPdOk) << messages;
     EXPECT_EQ(out.lines.size(), 5u);
     EXPECT_EQ(out.flushes, 1);
     EXPECT_EQ(engine.ReleaseMrht(), 0);
@@ -694,12 +694,12 @@ TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
     r.ip.SetRcExtention("bin");
     InputCL input;
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), 1);
+    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), pd::kPdOk);
     ASSERT_TRUE(input.AllocBuffer());
     Mrht26 engine;
-    const int32_t colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
+    const pd::PdCode colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
     const std::string messages = ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(colour, 0) << messages;
+    ASSERT_EQ(colour, pd::kPdOk) << messages;
 
     // The statuses of the passes and every count of a counter of each kind (1: 2-bit sizes, 2:
     // phases), from a halftone engine of its own (whose draws go on from pass to pass).
@@ -710,7 +710,7 @@ TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
         auto counter = InitCountDot(r.ip, 2, nullptr);
         void* handle = nullptr;
         EXPECT_NE(counter, nullptr);
-        EXPECT_TRUE(engine.init_halftone(r.ip, &handle));
+        EXPECT_EQ(engine.init_halftone(r.ip, &handle), pd::kPdOk);
         std::vector<int64_t> all;
         if (!counter || handle == nullptr) {
             return all;

@@ -17,7 +17,7 @@ using test::Argv;
 struct FormCase {
     const char* name;
     std::vector<std::string> words;
-    int32_t result;
+    pd::PdCode result;
     InputKind kind;
     std::size_t inputWords;
 };
@@ -29,7 +29,7 @@ TEST_P(GetParamsForms, InputForm) {
     Argv argv(c.words);
     ToolRecords r;
     EXPECT_EQ(get_params(argv.get(), r), c.result);
-    if (c.result == 1) {
+    if (c.result == pd::kPdOk) {
         EXPECT_EQ(r.ip.input_kind, c.kind);
         EXPECT_EQ(r.ip.input_words.size(), c.inputWords);
     }
@@ -38,15 +38,21 @@ TEST_P(GetParamsForms, InputForm) {
 INSTANTIATE_TEST_SUITE_P(
     Words, GetParamsForms,
     ::testing::Values(
-        FormCase{"TiffUpperCase", {"CHART.TIF", "h_res", "360"}, 1, InputKind::Tiff, 1},
-        FormCase{"SecondTiffIsHalftoneDivision", {"a.tif", "b.tif"}, 0, InputKind::None, 0},
-        FormCase{"PatternWithTwoNumbers", {"p.pat", "64", "32"}, 1, InputKind::Pattern, 3},
-        FormCase{"PatternWithOneNumber", {"p.pat", "64"}, 0, InputKind::None, 0},
-        FormCase{"PatternWithThreeNumbers", {"p.pat", "1", "2", "3"}, 0, InputKind::None, 0},
-        FormCase{"ConstantColour", {"255", "0", "0", "64", "64"}, 1, InputKind::Constant, 5},
+        FormCase{"TiffUpperCase", {"CHART.TIF", "h_res", "360"}, pd::kPdOk, InputKind::Tiff, 1},
+        FormCase{
+            "SecondTiffIsHalftoneDivision", {"a.tif", "b.tif"}, pd::kPdInvalid, InputKind::None, 0},
+        FormCase{"PatternWithTwoNumbers", {"p.pat", "64", "32"}, pd::kPdOk, InputKind::Pattern, 3},
+        FormCase{"PatternWithOneNumber", {"p.pat", "64"}, pd::kPdInvalid, InputKind::None, 0},
+        FormCase{"PatternWithThreeNumbers",
+                 {"p.pat", "1", "2", "3"},
+                 pd::kPdInvalid,
+                 InputKind::None,
+                 0},
+        FormCase{
+            "ConstantColour", {"255", "0", "0", "64", "64"}, pd::kPdOk, InputKind::Constant, 5},
         // Two numbers are no input: they are read as keywords and the first is refused.
-        FormCase{"TwoNumbersRefused", {"1", "2"}, 0, InputKind::None, 0},
-        FormCase{"Empty", std::vector<std::string>{}, 0, InputKind::None, 0}),
+        FormCase{"TwoNumbersRefused", {"1", "2"}, pd::kPdInvalid, InputKind::None, 0},
+        FormCase{"Empty", std::vector<std::string>{}, pd::kPdInvalid, InputKind::None, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetParamsTest, CommandLineWinsOverTheParameterFile) {
@@ -54,13 +60,13 @@ TEST(GetParamsTest, CommandLineWinsOverTheParameterFile) {
     hl::test::WriteFileText(dir / "p.txt", "o_type 3\nv_res 360\n");
     Argv argv({"a.tif", "parafile", (dir / "p.txt").string(), "o_type", "9"});
     ToolRecords r;
-    ASSERT_EQ(get_params(argv.get(), r), 1);
+    ASSERT_EQ(get_params(argv.get(), r), pd::kPdOk);
     EXPECT_EQ(r.ht.output_type, 9);
     EXPECT_EQ(r.ht.v_res, 360);
 
     Argv missing({"a.tif", "parafile", (dir / "none.txt").string()});
     ToolRecords r2;
-    EXPECT_EQ(get_params(missing.get(), r2), 0);
+    EXPECT_EQ(get_params(missing.get(), r2), pd::kPdOpenFailed);
     EXPECT_FALSE(r2.ip.para_str.has_value()); // the raw texts are freed on refusal
 }
 
@@ -78,16 +84,16 @@ private:
 
 class FakeStages final : public ToolStages {
 public:
-    int32_t setUp = 1;
+    pd::PdCode setUp = pd::kPdOk;
     int32_t flushResult = 1;
     std::vector<std::string> calls;
-    int32_t SetOtherPara(ToolRecords&) override {
+    pd::PdCode SetOtherPara(ToolRecords&) override {
         calls.push_back("SetOtherPara");
         return setUp;
     }
-    int32_t SetPaperSize(ToolRecords&) override {
+    pd::PdCode SetPaperSize(ToolRecords&) override {
         calls.push_back("SetPaperSize");
-        return 0;
+        return pd::kPdOk;
     }
     bool AllocateLineBuffer() override { return true; }
     InputCL* Input() override { return nullptr; }
@@ -96,20 +102,20 @@ public:
         return std::make_unique<FakeOutput>(flushResult);
     }
     std::unique_ptr<MrhtInterface> CreateEngine() override;
-    int32_t loopResult = 0;
+    pd::PdCode loopResult = pd::kPdOk;
     int32_t releaseResult = 0;
 };
 
 class FakeEngine final : public MrhtInterface {
 public:
     explicit FakeEngine(FakeStages& s) : m_s(s) {}
-    int32_t ProcCm(HtCmmInfo& cmm, HtHtInfo&, HtInternalParamST&, int32_t table) override {
+    pd::PdCode ProcCm(HtCmmInfo& cmm, HtHtInfo&, HtInternalParamST&, int32_t table) override {
         m_s.calls.push_back("ProcCm" + std::to_string(table) + " mode " +
                             std::to_string(cmm.auto_black));
-        return 0;
+        return pd::kPdOk;
     }
-    int32_t MkTestLut(HtHtInfo&, int32_t) override { return 1; }
-    int32_t HalftoneMainLoop(InputCL*, OutputCL*, HtInternalParamST&, char**, int32_t) override {
+    pd::PdCode MkTestLut(HtHtInfo&, int32_t) override { return pd::kPdOk; }
+    pd::PdCode HalftoneMainLoop(InputCL*, OutputCL*, HtInternalParamST&, char**, int32_t) override {
         m_s.calls.push_back("HalftoneMainLoop");
         return m_s.loopResult;
     }
@@ -118,7 +124,7 @@ public:
         return m_s.releaseResult;
     }
     void ChangeHtHtType(int32_t) override {}
-    int32_t DispLut(int32_t, int32_t) override { return 0; }
+    pd::PdCode DispLut(int32_t, int32_t) override { return pd::kPdOk; }
     void LutDump(int32_t) override {}
 
 private:
@@ -139,7 +145,7 @@ TEST(ExemainTest, RoadOrderAndResults) {
     EXPECT_EQ(stages.calls, expected);
 
     FakeStages refused;
-    refused.setUp = 0;
+    refused.setUp = pd::kPdInvalid;
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW", refused), 1);
 
     FakeStages release;
@@ -147,7 +153,7 @@ TEST(ExemainTest, RoadOrderAndResults) {
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW", release), 512);
 
     FakeStages loop;
-    loop.loopResult = 2;
+    loop.loopResult = pd::kPdEngineFailed;
     loop.releaseResult = 512;
     EXPECT_EQ(exemain(argv.count(), argv.get(), "/res/MW", loop), 2);
 
@@ -197,8 +203,8 @@ TEST(ExemainTest, BuiltStagesRunUpToTheOutputClasses) {
 class LineKeepingStages final : public ToolStages {
 public:
     std::vector<std::vector<uint8_t>> lines;
-    int32_t SetOtherPara(ToolRecords& r) override { return m_built->SetOtherPara(r); }
-    int32_t SetPaperSize(ToolRecords& r) override { return m_built->SetPaperSize(r); }
+    pd::PdCode SetOtherPara(ToolRecords& r) override { return m_built->SetOtherPara(r); }
+    pd::PdCode SetPaperSize(ToolRecords& r) override { return m_built->SetPaperSize(r); }
     bool AllocateLineBuffer() override { return m_built->AllocateLineBuffer(); }
     InputCL* Input() override { return m_built->Input(); }
     std::unique_ptr<OutputCL> CreateOutput(OutputKind, ToolRecords&, const char*) override {
@@ -213,25 +219,27 @@ private:
 class LineKeepingEngine final : public MrhtInterface {
 public:
     explicit LineKeepingEngine(LineKeepingStages& s) : m_s(s) {}
-    int32_t ProcCm(HtCmmInfo&, HtHtInfo&, HtInternalParamST&, int32_t) override { return 0; }
-    int32_t MkTestLut(HtHtInfo&, int32_t) override { return 1; }
-    int32_t HalftoneMainLoop(InputCL* input, OutputCL*, HtInternalParamST&, char**,
-                             int32_t) override {
+    pd::PdCode ProcCm(HtCmmInfo&, HtHtInfo&, HtInternalParamST&, int32_t) override {
+        return pd::kPdOk;
+    }
+    pd::PdCode MkTestLut(HtHtInfo&, int32_t) override { return pd::kPdOk; }
+    pd::PdCode HalftoneMainLoop(InputCL* input, OutputCL*, HtInternalParamST&, char**,
+                                int32_t) override {
         if (!input->ResetYPos()) {
-            return kToolEngineFailed;
+            return pd::kPdEngineFailed;
         }
         const size_t bytes = size_t(input->m_pixels) * size_t(input->m_bytesPerPixel);
         while (input->LineCnt() != 0) {
             if (input->GetData() == 0) {
-                return kToolEngineFailed;
+                return pd::kPdEngineFailed;
             }
             m_s.lines.emplace_back(input->Buffer(), input->Buffer() + bytes);
         }
-        return 0;
+        return pd::kPdOk;
     }
     int32_t ReleaseMrht() override { return 0; }
     void ChangeHtHtType(int32_t) override {}
-    int32_t DispLut(int32_t, int32_t) override { return 0; }
+    pd::PdCode DispLut(int32_t, int32_t) override { return pd::kPdOk; }
     void LutDump(int32_t) override {}
 
 private:

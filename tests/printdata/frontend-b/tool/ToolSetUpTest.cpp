@@ -22,9 +22,9 @@ struct SetUpRun {
     ToolRecords r;
     InputCL input;
     std::string messages;
-    int32_t run() {
+    pd::PdCode run() {
         ::testing::internal::CaptureStderr();
-        const int32_t result = SetOtherPara(r.cmm, r.ht, r.ip, input);
+        const pd::PdCode result = SetOtherPara(r.cmm, r.ht, r.ip, input);
         messages = ::testing::internal::GetCapturedStderr();
         return result;
     }
@@ -41,7 +41,7 @@ TEST(ToolSetUpTest, ConstantColours) {
         SetUpRun s;
         Constant(s, {"255", "0", "0", "64", "64"});
         s.r.ht.output_type = 1;
-        ASSERT_EQ(s.run(), 1) << s.messages;
+        ASSERT_EQ(s.run(), pd::kPdOk) << s.messages;
         EXPECT_EQ(s.input.Source()->m_colorType, ColorType::kRgb);
         EXPECT_EQ(s.r.ht.input_type, 1);
         EXPECT_EQ(s.r.ip.page_lines, 64);
@@ -52,19 +52,19 @@ TEST(ToolSetUpTest, ConstantColours) {
     }
     struct Case {
         std::vector<std::string> words;
-        int32_t result;
+        pd::PdCode result;
         const char* message;
         uint8_t first;
     };
     const Case cases[] = {
-        {{"-10", "-255", "0", "4", "4"}, 1, "", 245},
-        {{"300", "0", "0", "4", "4"}, 0, "は-255<値<255の範囲を越えています", 0},
-        {{"-300", "0", "0", "4", "4"}, 0, "は-255<値<255の範囲を越えています", 0},
+        {{"-10", "-255", "0", "4", "4"}, pd::kPdOk, "", 245},
+        {{"300", "0", "0", "4", "4"}, pd::kPdInvalid, "は-255<値<255の範囲を越えています", 0},
+        {{"-300", "0", "0", "4", "4"}, pd::kPdInvalid, "は-255<値<255の範囲を越えています", 0},
         {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "4", "4"},
-         0,
+         pd::kPdInvalid,
          "は大きすぎます",
          0},
-        {{"1", "2", "3", "0", "4"}, 0, "一定値のサイズ指定が0以下です", 0},
+        {{"1", "2", "3", "0", "4"}, pd::kPdInvalid, "一定値のサイズ指定が0以下です", 0},
     };
     for (const Case& c : cases) {
         SetUpRun s;
@@ -72,7 +72,7 @@ TEST(ToolSetUpTest, ConstantColours) {
         s.r.ht.output_type = 1;
         EXPECT_EQ(s.run(), c.result) << c.words[0];
         EXPECT_NE(s.messages.find(c.message), std::string::npos) << s.messages;
-        if (c.result == 1) {
+        if (c.result == pd::kPdOk) {
             ASSERT_TRUE(s.input.AllocBuffer());
             ASSERT_TRUE(s.input.ResetYPos());
             ASSERT_EQ(s.input.GetData(), 1);
@@ -84,7 +84,7 @@ TEST(ToolSetUpTest, ConstantColours) {
     SetUpRun seven;
     Constant(seven, {"1", "2", "3", "4", "5", "6", "7", "2", "2"});
     seven.r.ht.output_type = 4;
-    ASSERT_EQ(seven.run(), 1) << seven.messages;
+    ASSERT_EQ(seven.run(), pd::kPdOk) << seven.messages;
     EXPECT_EQ(seven.input.Source()->m_bytesPerPixel, 8);
     EXPECT_EQ(seven.r.ht.input_type, 8);
 }
@@ -98,7 +98,7 @@ TEST(ToolSetUpTest, ModifiersByInputAndOutputType) {
     mono.r.ip.input_kind = InputKind::Tiff;
     mono.r.ip.input_words = {(dir / "rgb.tif").string()};
     mono.r.ht.output_type = 0;
-    ASSERT_EQ(mono.run(), 1) << mono.messages;
+    ASSERT_EQ(mono.run(), pd::kPdOk) << mono.messages;
     EXPECT_EQ(mono.r.ht.input_type, 0);
     EXPECT_EQ(mono.input.m_bytesPerPixel, 1);
     EXPECT_EQ(mono.r.ip.plane_stride, 0);
@@ -111,13 +111,13 @@ TEST(ToolSetUpTest, ModifiersByInputAndOutputType) {
     eight.r.ip.cnv_mode = 2;
     eight.r.ip.cnv4n_len = 8;
     eight.r.ip.cnv_map = {1, 5, 2, 6, 3, 4, 7, 8};
-    ASSERT_EQ(eight.run(), 1) << eight.messages;
+    ASSERT_EQ(eight.run(), pd::kPdOk) << eight.messages;
     EXPECT_EQ(eight.r.ht.input_type, 9);
     EXPECT_EQ(eight.input.m_bytesPerPixel, 8);
     SetUpRun noMap;
     Constant(noMap, {"1", "2", "3", "4", "8", "2"});
     noMap.r.ht.output_type = 9;
-    EXPECT_EQ(noMap.run(), 0);
+    EXPECT_EQ(noMap.run(), pd::kPdInvalid);
     EXPECT_NE(noMap.messages.find("8色出力のときはCMYK入力は使用できません"), std::string::npos);
 
     // The plug-in road: RGB TIFF, output type 9, 2 bits, expand 4: no colour modifier.
@@ -128,7 +128,7 @@ TEST(ToolSetUpTest, ModifiersByInputAndOutputType) {
     road.r.ht.output_bits = road.r.ip.output_bits = 2;
     road.r.ip.x_expand = road.r.ip.y_expand = 4;
     road.r.ht.h_conversion = 1;
-    ASSERT_EQ(road.run(), 1) << road.messages;
+    ASSERT_EQ(road.run(), pd::kPdOk) << road.messages;
     EXPECT_EQ(road.r.ht.input_type, 1);
     EXPECT_EQ(road.r.ip.in_width, 20);
     EXPECT_EQ(road.r.ip.out_width, 40);
@@ -139,14 +139,14 @@ TEST(ToolSetUpTest, ModifiersByInputAndOutputType) {
     SetUpRun unknown;
     Constant(unknown, {"1", "2", "3", "8", "2"});
     unknown.r.ht.output_type = 11;
-    EXPECT_EQ(unknown.run(), 0);
+    EXPECT_EQ(unknown.run(), pd::kPdInvalid);
     EXPECT_NE(unknown.messages.find("Output Type Error !! output_type == 11"), std::string::npos);
 }
 
 // The records of a command line (input words, then keyword pairs), through the keyword parser.
 void Params(SetUpRun& s, std::vector<std::string> words) {
     test::Argv argv(std::move(words));
-    ASSERT_EQ(get_params(argv.get(), s.r), 1);
+    ASSERT_EQ(get_params(argv.get(), s.r), pd::kPdOk);
 }
 
 // The next `count` bytes the chain delivers.
@@ -190,7 +190,7 @@ TEST(ToolSetUpTest, PatternInput) {
     hl::test::WriteFileText(dir / "grid.pat", "2 1 3\n1 0\n10 20\n30 40\n50 60\n");
     SetUpRun s;
     Params(s, {(dir / "grid.pat").string(), "5", "2", "o_type", "1"});
-    ASSERT_EQ(s.run(), 1) << s.messages;
+    ASSERT_EQ(s.run(), pd::kPdOk) << s.messages;
     EXPECT_EQ(s.input.Source()->m_colorType, ColorType::kRgb);
     EXPECT_EQ(s.r.ht.input_type, 1);
     EXPECT_EQ(s.r.ip.in_width, 5);
@@ -223,7 +223,7 @@ TEST(ToolSetUpTest, PatternInput) {
         SetUpRun bad;
         Params(bad, {path.string(), c.size[0], c.size[1], "o_type", "1"});
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(bad.run(), 0) << path;
+        EXPECT_EQ(bad.run(), pd::kPdInvalid) << path;
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_NE(bad.messages.find(c.message), std::string::npos) << bad.messages;
         if (c.text == nullptr && c.size[0] != "0") {
@@ -246,7 +246,7 @@ TEST(ToolSetUpTest, InkLimitThroughTheChain) {
     SetUpRun five;
     Params(five, {tiff, "o_type", "1", "input_cmyk", "4", "ink_1", "100,100,100,100", "ink_2",
                   "150,150,150", "ink_t", "400"});
-    ASSERT_EQ(five.run(), 1) << five.messages;
+    ASSERT_EQ(five.run(), pd::kPdOk) << five.messages;
     EXPECT_EQ(five.r.ht.input_type, 4);
     EXPECT_EQ(five.r.ip.ink_limit_a, 250);
     EXPECT_EQ(five.r.ip.ink_limit_b, 100);
@@ -263,7 +263,7 @@ TEST(ToolSetUpTest, InkLimitThroughTheChain) {
     SetUpRun da;
     Params(da, {"200", "100", "50", "80", "3", "2", "o_type", "2", "input_cmyk", "1", "ht_type",
                 "2", "ink_1", "85"});
-    ASSERT_EQ(da.run(), 1) << da.messages;
+    ASSERT_EQ(da.run(), pd::kPdOk) << da.messages;
     EXPECT_TRUE(da.input.Modifiers().empty());
     EXPECT_EQ(da.r.ip.ink_limit_a, 350); // 85 percent: (350, 117)
     EXPECT_EQ(da.r.ip.ink_limit_b, 117);
@@ -276,7 +276,7 @@ TEST(ToolSetUpTest, InkLimitThroughTheChain) {
     SetUpRun pat;
     Params(pat, {(dir / "cmyk.pat").string(), "2", "1", "o_type", "5", "input_cmyk", "1", "ht_type",
                  "2"});
-    ASSERT_EQ(pat.run(), 1) << pat.messages;
+    ASSERT_EQ(pat.run(), pd::kPdOk) << pat.messages;
     EXPECT_TRUE(pat.input.Modifiers().empty());
     ASSERT_TRUE(pat.input.AllocBuffer());
     ASSERT_TRUE(pat.input.ResetYPos());
@@ -301,7 +301,7 @@ TEST(ToolSetUpTest, InkLimitThroughTheChain) {
         std::vector<std::string> words = {tiff, "o_type", "1"};
         words.insert(words.end(), c.keywords.begin(), c.keywords.end());
         Params(s, words);
-        EXPECT_EQ(s.run(), 0) << c.message;
+        EXPECT_EQ(s.run(), pd::kPdInvalid) << c.message;
         EXPECT_NE(s.messages.find(c.message), std::string::npos) << s.messages;
     }
 
@@ -320,7 +320,7 @@ TEST(ToolSetUpTest, InkLimitThroughTheChain) {
     std::vector<std::string> words = {tiff, "input_cmyk", "1"};
     words.insert(words.end(), vd.begin(), vd.end());
     Params(vd1, words);
-    ASSERT_EQ(vd1.run(), 1) << vd1.messages;
+    ASSERT_EQ(vd1.run(), pd::kPdOk) << vd1.messages;
     EXPECT_EQ(ModifierTypes(vd1.input), std::vector<std::type_index>{typeid(InkLimitVdCL)});
     EXPECT_EQ(vd1.r.ip.ink_limit_a, 120);
     EXPECT_EQ(vd1.r.ip.ink_limit_b, 80);
@@ -328,14 +328,14 @@ TEST(ToolSetUpTest, InkLimitThroughTheChain) {
     words = {tiff, "input_cmyk", "4", "ink_1", "100,100,100,100", "ink_2", "150,150,150"};
     words.insert(words.end(), vd.begin(), vd.end());
     Params(vd5, words);
-    ASSERT_EQ(vd5.run(), 1) << vd5.messages;
+    ASSERT_EQ(vd5.run(), pd::kPdOk) << vd5.messages;
     EXPECT_EQ(ModifierTypes(vd5.input), std::vector<std::type_index>{typeid(InkLimit5VdCL)});
     EXPECT_EQ(vd5.r.ip.ink_limit_a, 120);
     // No row for 360 dpi.
     SetUpRun noRow;
     words.insert(words.end(), {"v_res", "360"});
     Params(noRow, words);
-    EXPECT_EQ(noRow.run(), 0);
+    EXPECT_EQ(noRow.run(), pd::kPdInvalid);
     EXPECT_NE(noRow.messages.find("ink limit VD parameter error\n"), std::string::npos)
         << noRow.messages;
 }
@@ -380,7 +380,7 @@ TEST(ToolSetUpTest, ModifierOrder) {
         std::vector<std::string> words = {tiff};
         words.insert(words.end(), c.keywords.begin(), c.keywords.end());
         Params(s, words);
-        ASSERT_EQ(s.run(), 1) << c.name << ": " << s.messages;
+        ASSERT_EQ(s.run(), pd::kPdOk) << c.name << ": " << s.messages;
         EXPECT_EQ(ModifierTypes(s.input), c.modifiers) << c.name;
         EXPECT_EQ(s.r.ht.input_type, c.kind) << c.name;
         ASSERT_TRUE(s.input.AllocBuffer());
@@ -390,7 +390,7 @@ TEST(ToolSetUpTest, ModifierOrder) {
     // (255, 0, 0, 0) is (0, 255, 255) in RGB and K 255 is black, before the colour engine.
     SetUpRun rgb;
     Params(rgb, {tiff, "o_type", "9", "input_cmyk", "3"});
-    ASSERT_EQ(rgb.run(), 1) << rgb.messages;
+    ASSERT_EQ(rgb.run(), pd::kPdOk) << rgb.messages;
     EXPECT_EQ(rgb.input.m_bytesPerPixel, 3);
     ASSERT_TRUE(rgb.input.AllocBuffer());
     ASSERT_TRUE(rgb.input.ResetYPos());
@@ -398,7 +398,7 @@ TEST(ToolSetUpTest, ModifierOrder) {
     // The conversion needs CMYK input.
     SetUpRun notCmyk;
     Params(notCmyk, {"1", "2", "3", "4", "4", "o_type", "9", "input_cmyk", "3"});
-    EXPECT_EQ(notCmyk.run(), 0);
+    EXPECT_EQ(notCmyk.run(), pd::kPdInvalid);
     EXPECT_NE(notCmyk.messages.find("input_cmyk == 3 ERROR. Input data not CMYK\n"),
               std::string::npos);
 }
@@ -410,7 +410,7 @@ TEST(ToolSetUpTest, EnlargementAndItsBounds) {
     a4.r.ht.output_type = 1;
     a4.r.ht.h_res = 1440;
     a4.r.ip.res_cnv_mode = 4;
-    ASSERT_EQ(a4.run(), 1) << a4.messages;
+    ASSERT_EQ(a4.run(), pd::kPdOk) << a4.messages;
     EXPECT_EQ(a4.r.ip.x_expand, 1);
     EXPECT_EQ(a4.r.ip.y_expand, 1);
 
@@ -431,7 +431,7 @@ TEST(ToolSetUpTest, EnlargementAndItsBounds) {
         s.r.ip.x_expand = c.x;
         s.r.ip.y_expand = c.y;
         s.r.ht.h_res = c.hRes;
-        EXPECT_EQ(s.run(), 0) << c.x;
+        EXPECT_EQ(s.run(), pd::kPdInvalid) << c.x;
         EXPECT_NE(s.messages.find(c.message), std::string::npos) << s.messages;
     }
     // Width x expand x channels beyond what a line may hold, and a conversion that multiplies
@@ -440,18 +440,18 @@ TEST(ToolSetUpTest, EnlargementAndItsBounds) {
     Constant(wide, {"1", "2", "3", "2000000", "2"});
     wide.r.ht.output_type = 1;
     wide.r.ip.x_expand = 64;
-    EXPECT_EQ(wide.run(), 0);
+    EXPECT_EQ(wide.run(), pd::kPdInvalid);
     EXPECT_NE(wide.messages.find("image size out of range"), std::string::npos);
     SetUpRun conv;
     Constant(conv, {"1", "2", "3", "2000000", "2"});
     conv.r.ht.output_type = 1;
     conv.r.ht.h_conversion = 15;
-    EXPECT_EQ(conv.run(), 0);
+    EXPECT_EQ(conv.run(), pd::kPdInvalid);
     SetUpRun lines;
     Constant(lines, {"1", "2", "3", "2", "2000000"});
     lines.r.ht.output_type = 1;
     lines.r.ip.y_expand = 64;
-    EXPECT_EQ(lines.run(), 0);
+    EXPECT_EQ(lines.run(), pd::kPdInvalid);
     EXPECT_NE(lines.messages.find("image size out of range"), std::string::npos);
 }
 
@@ -480,7 +480,7 @@ TEST(ToolSetUpTest, PageSizeRecords) {
         r.ip.p_path = c.pPath;
         r.ip.extension_param = c.extension;
         r.ht.v_res = c.vRes;
-        ASSERT_EQ(SetPaperSize(r.ht, r.ip), c.result) << c.vRes;
+        ASSERT_EQ(pd::ToToolResult(SetPaperSize(r.ht, r.ip)), c.result) << c.vRes;
         if (c.result != 0) {
             EXPECT_FALSE(r.ip.para_str.has_value()); // the raw texts were freed
             continue;
@@ -498,7 +498,7 @@ TEST(ToolSetUpTest, PageSizeRecords) {
     ToolRecords r;
     r.ip.out = (dir / "missing" / "job.prn").string();
     r.ip.page_lines = 1;
-    EXPECT_EQ(SetPaperSize(r.ht, r.ip), kToolWriteFailed);
+    EXPECT_EQ(pd::ToToolResult(SetPaperSize(r.ht, r.ip)), kToolWriteFailed);
 }
 
 } // namespace
