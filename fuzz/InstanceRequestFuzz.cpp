@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ec;
     Check(g_instance->acquire(ec) == hl::SingleInstance::Outcome::First);
     Check(g_instance->listen([] { ++g_activations; }));
-    g_socket = QString::fromStdString((hl::PrivateTempFolder(ec) / "fuzz-instance.socket").string());
+    const std::filesystem::path socket = hl::PrivateTempFolder(ec) / "fuzz-instance.socket";
+    g_socket = QString::fromStdString(socket.string());
     return 0;
 }
 

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (entry->empty() || entry->find_first_of(".@") != std::string::npos) {
         std::abort();
     }
-    if (hl::PreferredLanguageFromLocaleName(*entry) != entry) {
+    // ("C_X" gives the language "C", which as a whole name is the C locale, so gives nothing.)
+    const bool cLocale = *entry == "C" || *entry == "POSIX";
+    if (!cLocale && hl::PreferredLanguageFromLocaleName(*entry) != entry) {
         std::abort();
     }
     (void)hl::LanguageFolderForPreferredLanguage(*entry);

@@ -7,6 +7,7 @@
 #include "FuzzScratch.h"
 #include "engines/directory/PrinterDirectory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,16 @@ std::filesystem::path g_deviceId;
 
 std::string_view TextOf(std::span<const std::uint8_t> chunk) {
     return {reinterpret_cast<const char*>(chunk.data()), chunk.size()};
+}
+
+// Writes the file only when its bytes differ from the last ones written (a mutation mostly
+// changes one chunk): the file writes are most of a run's time.
+void WriteIfChanged(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                    std::vector<std::uint8_t>& last) {
+    if (!std::equal(bytes.begin(), bytes.end(), last.begin(), last.end())) {
+        hl::fuzz::WriteScratchFile(file, bytes);
+        last.assign(bytes.begin(), bytes.end());
+    }
 }
 
 } // namespace
@@ -43,12 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto deviceId = chunks.size() > 1 ? chunks[1] : none;
     const auto uri = chunks.size() > 2 ? chunks[2] : none;
 
-    hl::fuzz::WriteScratchFile(g_config, config);
-    hl::fuzz::WriteScratchFile(g_deviceId, deviceId);
+    static std::vector<std::uint8_t> lastConfig;
+    static std::vector<std::uint8_t> lastDeviceId;
     hl::directory::Sources sources;
-    sources.configFile = g_config;
-    sources.sysfsRoot = g_sysfs;
     sources.cups = false;
+    // An empty chunk stands for a source that is not there.
+    if (!config.empty()) {
+        WriteIfChanged(g_config, config, lastConfig);
+        sources.configFile = g_config;
+    }
+    sources.sysfsRoot = g_sysfs.parent_path() / "none";
+    if (!deviceId.empty()) {
+        WriteIfChanged(g_deviceId, deviceId, lastDeviceId);
+        sources.sysfsRoot = g_sysfs;
+    }
     for (const auto& p : hl::directory::ListPrinters(sources)) {
         if (p.model.empty() || p.queue.empty() || p.address.empty() || p.inkSet > 2 ||
             p.paperSources.empty()) {
