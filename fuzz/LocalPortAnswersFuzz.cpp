@@ -6,7 +6,7 @@
 #include "Backend.h"
 #include "FuzzChunks.h"
 #include "FuzzScratch.h"
-#include "printersim/LocalPort.h"
+#include "engines/sim/LocalPort.h"
 
 #include <cstdint>
 #include <cstdlib>

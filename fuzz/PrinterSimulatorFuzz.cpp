@@ -5,9 +5,9 @@
 // starts with its header, an SNMP answer decodes, and the jobs kept hold no more than was sent.
 #include "FuzzChunks.h"
 #include "engines/common/Snmp.h"
-#include "printersim/LocalPort.h"
-#include "printersim/PrinterSimulator.h"
-#include "printersim/SimulatorServer.h"
+#include "engines/sim/LocalPort.h"
+#include "engines/sim/PrinterSimulator.h"
+#include "engines/sim/SimulatorServer.h"
 
 #include <algorithm>
 #include <cstdint>
