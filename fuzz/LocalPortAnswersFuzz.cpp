@@ -3,10 +3,10 @@
 // next chunk of the input (FuzzChunks.h); when they run out it ends the connection. The back end
 // then runs every operation of a job: results are the module's own codes, a read never fills more
 // than its capacity, and a write never counts more bytes than it was given.
-#include "Backend.h"
 #include "FuzzChunks.h"
 #include "FuzzScratch.h"
 #include "engines/sim/LocalPort.h"
+#include "engines/vko/Backend.h"
 
 #include <cstdint>
 #include <cstdlib>
