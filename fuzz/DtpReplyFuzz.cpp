@@ -3,6 +3,7 @@
 // scripted for one of the accessor's commands or a notification sent to its listeners, and after
 // each the accessor runs one of its commands. Texts handed on never exceed the instrument's
 // buffer, and a failed target-ID read hands on no text.
+#include "FuzzCheck.h"
 #include "FuzzChunks.h"
 #include "foundation/Clock.h"
 #include "instruments/xds/DtpAccessor.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using hl::fuzz::Check;
 using namespace hl::xds;
 
 // The commands whose replies the accessor reads.
@@ -37,27 +39,19 @@ std::string TextFrom(std::span<const std::uint8_t> b, std::size_t at) {
                          : std::string();
 }
 
-void Check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
 void RunCommand(DtpAccessor& dtp, const DtpProfile& profile, std::uint8_t which) {
     const std::size_t most = profile.bufferSize - 1;
     std::string out;
+    // The commands that hand on the instrument's reply.
+    constexpr std::array<InstrumentCode (DtpAccessor::*)(std::string&), 4> kReaders = {
+        &DtpAccessor::getSerial, &DtpAccessor::getData, &DtpAccessor::getScannedIndex,
+        &DtpAccessor::sendTargetDefinition};
     switch (which % 9) {
     case 0:
-        Check(dtp.getSerial(out) != kInstrOk || out.size() <= most);
-        break;
     case 1:
-        Check(dtp.getData(out) != kInstrOk || out.size() <= most);
-        break;
     case 2:
-        Check(dtp.getScannedIndex(out) != kInstrOk || out.size() <= most);
-        break;
     case 3:
-        Check(dtp.sendTargetDefinition(out) != kInstrOk || out.size() <= most);
+        Check((dtp.*kReaders[which % 9])(out) != kInstrOk || out.size() <= most);
         break;
     case 4: {
         uint16_t uv = 7;

@@ -4,6 +4,7 @@
 // gone). The first byte chooses the layer: the head's device functions, the table's accessor
 // through a whole chart, or the hand-held reading worker. Counts handed on stay within what was
 // asked for, texts within their fields, and no arithmetic on the answers is undefined.
+#include "FuzzCheck.h"
 #include "instruments/eyeone/EyeOneDevice.h"
 #include "instruments/eyeone/I1ioDevice.h"
 #include "instruments/eyeone/ReadingWorker.h"
@@ -21,13 +22,8 @@
 
 namespace {
 
+using hl::fuzz::Check;
 using namespace hl::eyeone;
-
-void Check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 // An SDK whose every answer is the next bytes of the input.
 class AnsweringSdk final : public Sdk {

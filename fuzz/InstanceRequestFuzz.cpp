@@ -3,6 +3,7 @@
 // instance (lock and socket in a private scratch folder); only a request that begins with
 // "front\n" may bring it to the front, once per connection, and the instance ends every
 // connection after its request.
+#include "FuzzCheck.h"
 #include "FuzzScratch.h"
 #include "ui/main/SingleInstance.h"
 
@@ -15,17 +16,13 @@
 
 namespace {
 
+using hl::fuzz::Check;
+
 // Never deleted: at exit Qt's own globals are gone before ours would be destroyed.
 QCoreApplication* g_app = nullptr;
 hl::SingleInstance* g_instance = nullptr;
 QString g_socket;
 int g_activations = 0;
-
-void Check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 // Runs the event loop until done() holds or a generous limit passes; answers done().
 template <class Done>

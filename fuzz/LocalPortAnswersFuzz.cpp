@@ -3,6 +3,7 @@
 // next chunk of the input (FuzzChunks.h); when they run out it ends the connection. The back end
 // then runs every operation of a job: results are the module's own codes, a read never fills more
 // than its capacity, and a write never counts more bytes than it was given.
+#include "FuzzCheck.h"
 #include "FuzzChunks.h"
 #include "FuzzScratch.h"
 #include "engines/sim/LocalPort.h"
@@ -20,13 +21,8 @@
 
 namespace {
 
+using hl::fuzz::Check;
 using namespace hl;
-
-void Check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 constexpr char kPortName[] = "fuzz";
 

@@ -3,6 +3,7 @@
 // The input is a sequence of requests (FuzzChunks.h), each served as one local-port packet. Every
 // answer carries a known result, a reply never exceeds the capacity asked for, a status read
 // starts with its header, an SNMP answer decodes, and the jobs kept hold no more than was sent.
+#include "FuzzCheck.h"
 #include "FuzzChunks.h"
 #include "engines/common/Snmp.h"
 #include "engines/sim/LocalPort.h"
@@ -17,13 +18,8 @@
 
 namespace {
 
+using hl::fuzz::Check;
 using namespace hl::sim;
-
-void Check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 } // namespace
 

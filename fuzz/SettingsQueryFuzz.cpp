@@ -2,6 +2,7 @@
 // outside. The input fills a query's reply buffer as the printer would (the rest stays zero); the
 // answer found must lie inside the buffer right after its header, and each value must be one of
 // those its setting can take.
+#include "FuzzCheck.h"
 #include "engines/common/VKOCommand.h"
 
 #include <algorithm>
@@ -13,13 +14,8 @@
 
 namespace {
 
+using hl::fuzz::Check;
 using namespace hl::engine;
-
-void Check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
 
 } // namespace
 
