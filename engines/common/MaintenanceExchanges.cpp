@@ -14,7 +14,7 @@ namespace {
 // The room AddLoad is given inside the automatic-cleaning sequence.
 constexpr size_t kLoadRoom = 4;
 
-bool decimalPair(const char (&a)[3], int32_t& value) {
+bool decimalPair(const QueryAnswer& a, int32_t& value) {
     if (!std::isdigit(static_cast<unsigned char>(a[0])) ||
         !std::isdigit(static_cast<unsigned char>(a[1]))) {
         return false;
@@ -23,7 +23,7 @@ bool decimalPair(const char (&a)[3], int32_t& value) {
     return true;
 }
 
-bool hexPair(const char (&a)[3], int32_t& value) {
+bool hexPair(const QueryAnswer& a, int32_t& value) {
     if (!std::isxdigit(static_cast<unsigned char>(a[0])) ||
         !std::isxdigit(static_cast<unsigned char>(a[1]))) {
         return false;
@@ -120,8 +120,50 @@ EngineCode CVKOCommand::HWReset(uint16_t checkStatus) {
     });
 }
 
+std::optional<QueryAnswer> FindQueryAnswer(std::span<const uint8_t> reply,
+                                           std::string_view header) {
+    const char* text = reinterpret_cast<const char*>(reply.data());
+    const char* found = SearchReplyTop(text, header, reply.size());
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    const char* value = found + header.size();
+    if (value + 2 > text + reply.size()) {
+        return std::nullopt;
+    }
+    return QueryAnswer{value[0], value[1]};
+}
+
+std::optional<uint16_t> AutoCutOfAnswer(const QueryAnswer& answer) {
+    int32_t v = 0;
+    if (!decimalPair(answer, v)) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(v);
+}
+
+std::optional<int32_t> UserPaperOfAnswer(const QueryAnswer& answer) {
+    if (answer == QueryAnswer{'0', '0'}) {
+        return 0;
+    }
+    int32_t v = 0;
+    if (!hexPair(answer, v) || v <= 0) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<int32_t> PlatenGapOfAnswer(const QueryAnswer& answer) {
+    int32_t code = 0;
+    // Settings 00 to 03 are the positions 1 to 4; any other answer gives no value and fails.
+    if (!decimalPair(answer, code) || code > 3) {
+        return std::nullopt;
+    }
+    return code + 1;
+}
+
 EngineCode CVKOCommand::query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
-                              char (&answer)[3]) {
+                              QueryAnswer& answer) {
     uint8_t command[kQueryBuffer] = {};
     CommandSequence seq(*this, command, sizeof(command));
     // On a network port the command travels inside an SNMP request, without the remote wrapper.
@@ -135,66 +177,42 @@ EngineCode CVKOCommand::query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std:
         r != kVKOSuccess) {
         return r;
     }
-    const char* text = reinterpret_cast<const char*>(reply);
-    const char* found = SearchReplyTop(text, header, sizeof(reply));
-    if (found == nullptr) {
+    const auto found = FindQueryAnswer(reply, header);
+    if (!found) {
         return kVKOGeneral;
     }
-    const char* value = found + header.size();
-    if (value + 2 > text + sizeof(reply)) {
+    answer = *found;
+    return kVKOSuccess;
+}
+
+// Runs the query and reads its answer: the query's code, kVKOGeneral when the answer holds no
+// value (the output is then untouched).
+template <class T, class Value>
+EngineCode CVKOCommand::queryValue(size_t (IPrnCmd::*builder)(uint8_t*, size_t),
+                                   std::string_view header,
+                                   std::optional<Value> (*read)(const QueryAnswer&), T& out) {
+    QueryAnswer answer{};
+    if (const EngineCode r = query(builder, header, answer); r != kVKOSuccess) {
+        return r;
+    }
+    const auto value = read(answer);
+    if (!value) {
         return kVKOGeneral;
     }
-    answer[0] = value[0];
-    answer[1] = value[1];
-    answer[2] = '\0';
+    out = *value;
     return kVKOSuccess;
 }
 
 EngineCode CVKOCommand::GetAutoCut(uint16_t& value) {
-    char answer[3];
-    if (const EngineCode r = query(&IPrnCmd::AddGetAutoCut, CMD_GET_ANS_AUTOCUT, answer);
-        r != kVKOSuccess) {
-        return r;
-    }
-    int32_t v = 0;
-    if (!decimalPair(answer, v)) {
-        return kVKOGeneral;
-    }
-    value = static_cast<uint16_t>(v);
-    return kVKOSuccess;
+    return queryValue(&IPrnCmd::AddGetAutoCut, CMD_GET_ANS_AUTOCUT, &AutoCutOfAnswer, value);
 }
 
 EngineCode CVKOCommand::GetUserPaperSetting(int32_t& value) {
-    char answer[3];
-    if (const EngineCode r = query(&IPrnCmd::AddGetUserPaper, CMD_GET_ANS_USERPAPER, answer);
-        r != kVKOSuccess) {
-        return r;
-    }
-    if (std::strcmp(answer, "00") == 0) {
-        value = 0;
-        return kVKOSuccess;
-    }
-    int32_t v = 0;
-    if (!hexPair(answer, v) || v <= 0) {
-        return kVKOGeneral;
-    }
-    value = v;
-    return kVKOSuccess;
+    return queryValue(&IPrnCmd::AddGetUserPaper, CMD_GET_ANS_USERPAPER, &UserPaperOfAnswer, value);
 }
 
 EngineCode CVKOCommand::GetPlatenGap(int32_t& value) {
-    char answer[3];
-    if (const EngineCode r = query(&IPrnCmd::AddGetPlaten, CMD_GET_ANS_PLATEN, answer);
-        r != kVKOSuccess) {
-        return r;
-    }
-    int32_t code = 0;
-    // Settings 00 to 03 are the positions 1 to 4; any other answer gives no value and fails.
-    if (!decimalPair(answer, code) || code > 3) {
-        return kVKOGeneral;
-    }
-    value = code + 1;
-    return kVKOSuccess;
+    return queryValue(&IPrnCmd::AddGetPlaten, CMD_GET_ANS_PLATEN, &PlatenGapOfAnswer, value);
 }
 
 } // namespace hl::engine

@@ -20,6 +20,7 @@
 #include "foundation/Locations.h"
 #include "interfaces/VKOPlugin.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -105,6 +106,19 @@ inline constexpr size_t kSnmpRequestBuffer = 200;
 inline constexpr size_t kSnmpResponseBuffer = 300;
 // The status thread's pause between reads.
 inline constexpr uint32_t kStatusPollMs = 1000;
+
+// ---- The settings queries' answers (MaintenanceExchanges.cpp) ----
+
+// The two characters after the header in a query's reply buffer (all of it is searched, as
+// SearchReplyTop does); nothing when the header is absent or the answer would end past the buffer.
+using QueryAnswer = std::array<char, 2>;
+std::optional<QueryAnswer> FindQueryAnswer(std::span<const uint8_t> reply, std::string_view header);
+// The values of the answers; nothing for an answer that holds no valid value. Automatic cut: two
+// decimal digits. User paper: "00" is 0, else two hexadecimal digits of a positive value. Platen
+// gap: the settings "00" to "03" are the positions 1 to 4.
+std::optional<uint16_t> AutoCutOfAnswer(const QueryAnswer& answer);
+std::optional<int32_t> UserPaperOfAnswer(const QueryAnswer& answer);
+std::optional<int32_t> PlatenGapOfAnswer(const QueryAnswer& answer);
 
 class CVKOCommand : public IPrnCmd {
 public:
@@ -198,9 +212,14 @@ protected:
     EngineCode sendSequence(uint16_t checkStatus, const uint8_t* bytes, size_t length);
     // The ready check: kVKOSuccess, the status read's code, or kVKONotReady.
     EngineCode checkReady();
-    // A query: build, SendAndRecv with 512 bytes, the two characters after the header.
+    // A query: build, SendAndRecv with 512 bytes, the two characters after the header
+    // (FindQueryAnswer); kVKOGeneral when there are none.
     EngineCode query(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
-                     char (&answer)[3]);
+                     QueryAnswer& answer);
+    // A query whose answer read() turns into the value stored in out.
+    template <class T, class Value>
+    EngineCode queryValue(size_t (IPrnCmd::*builder)(uint8_t*, size_t), std::string_view header,
+                          std::optional<Value> (*read)(const QueryAnswer&), T& out);
     // Builds a sequence of up to `capacity` bytes with fill(CommandSequence&) and sends it (after
     // the ready check when asked).
     template <class Fill>

@@ -76,23 +76,6 @@ Printer withDefaults(Printer p) {
 
 // ---- CUPS ----
 
-// "socket://host[:port]" as the I/O module's network address.
-std::optional<std::string> networkAddressOf(std::string_view uri) {
-    constexpr std::string_view kSocket = "socket://";
-    if (uri.substr(0, kSocket.size()) != kSocket) {
-        return std::nullopt;
-    }
-    std::string rest(uri.substr(kSocket.size()));
-    rest = rest.substr(0, rest.find_first_of("/?"));
-    if (rest.empty()) {
-        return std::nullopt;
-    }
-    if (rest.find(':') == std::string::npos) {
-        rest += ":9100";
-    }
-    return "net:" + rest;
-}
-
 void listCups(std::vector<Printer>& out) {
     // A print service that does not answer quickly is left out rather than waited for.
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
@@ -114,7 +97,7 @@ void listCups(std::vector<Printer>& out) {
         if (!NamesMaker(uriText) && !NamesMaker(makeText)) {
             continue;
         }
-        const auto address = networkAddressOf(uriText);
+        const auto address = NetworkAddressOfDeviceUri(uriText);
         if (!address) {
             continue; // USB queues are listed through their device
         }
@@ -276,6 +259,22 @@ std::string DeviceIdValue(std::string_view id, std::string_view key) {
         at = end + 1;
     }
     return {};
+}
+
+std::optional<std::string> NetworkAddressOfDeviceUri(std::string_view uri) {
+    constexpr std::string_view kSocket = "socket://";
+    if (uri.substr(0, kSocket.size()) != kSocket) {
+        return std::nullopt;
+    }
+    std::string rest(uri.substr(kSocket.size()));
+    rest = rest.substr(0, rest.find_first_of("/?"));
+    if (rest.empty()) {
+        return std::nullopt;
+    }
+    if (rest.find(':') == std::string::npos) {
+        rest += ":9100";
+    }
+    return "net:" + rest;
 }
 
 std::filesystem::path DefaultConfigFile() {

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,8 @@ std::vector<Item> FeedSourcesOf(std::string_view model);
 bool NamesMaker(std::string_view text);
 // The value of a key ("MDL", "MFG", ...) in an IEEE 1284 device ID; empty when absent.
 std::string DeviceIdValue(std::string_view id, std::string_view key);
+// A print queue's device URI "socket://host[:port]" as the I/O module's network address
+// "net:host:port" (port 9100 when the URI names none); nothing for any other URI.
+std::optional<std::string> NetworkAddressOfDeviceUri(std::string_view uri);
 
 } // namespace hl::directory

@@ -146,13 +146,13 @@ std::string SimulatorServer::localAddress() const {
     return m_localName.empty() ? std::string() : "sim:socket=" + m_localName;
 }
 
-bool SimulatorServer::serveLocalRequest(int client, bool& dataOpen, std::vector<uint8_t>& packet) {
-    const ssize_t n = ::recv(client, packet.data(), packet.size(), MSG_TRUNC);
-    if (n <= 0 || size_t(n) > packet.size()) {
-        return false; // gone, or a packet larger than any request
+std::vector<uint8_t> AnswerLocalRequest(PrinterSimulator& simulator, bool& dataOpen,
+                                        std::span<const uint8_t> request) {
+    if (request.empty()) {
+        return {static_cast<uint8_t>(LocalResult::Bad)};
     }
-    const auto op = static_cast<LocalOp>(packet[0]);
-    const std::span<const uint8_t> body(packet.data() + 1, size_t(n) - 1);
+    const auto op = static_cast<LocalOp>(request[0]);
+    const std::span<const uint8_t> body = request.subspan(1);
     std::vector<uint8_t> answer{static_cast<uint8_t>(LocalResult::Ok)};
     auto result = [&](LocalResult r) { answer[0] = static_cast<uint8_t>(r); };
     auto append = [&](const auto& bytes) {
@@ -160,56 +160,66 @@ bool SimulatorServer::serveLocalRequest(int client, bool& dataOpen, std::vector<
     };
     switch (op) {
     case LocalOp::Open:
-        m_simulator.openData();
+        simulator.openData();
         dataOpen = true;
         break;
     case LocalOp::Close:
     case LocalOp::Cancel:
         if (dataOpen) {
-            m_simulator.closeData(op == LocalOp::Close);
+            simulator.closeData(op == LocalOp::Close);
             dataOpen = false;
         }
         break;
     case LocalOp::Data:
         if (!dataOpen) {
             result(LocalResult::Bad);
-        } else if (!m_simulator.receive(body)) {
-            m_simulator.closeData(false);
+        } else if (!simulator.receive(body)) {
+            simulator.closeData(false);
             dataOpen = false;
-            result(m_simulator.cancelledOnPanel() ? LocalResult::PanelCancel
-                                                  : LocalResult::Dropped);
+            result(simulator.cancelledOnPanel() ? LocalResult::PanelCancel
+                                                : LocalResult::Dropped);
         }
         break;
     case LocalOp::Replies:
         if (body.size() != 4) {
             result(LocalResult::Bad);
         } else {
-            append(m_simulator.takeReplies(std::min<size_t>(LoadLE32(body.data()), kLocalPacket)));
+            append(simulator.takeReplies(std::min<size_t>(LoadLE32(body.data()), kLocalPacket)));
         }
         break;
     case LocalOp::Status:
-        append(m_simulator.status());
+        append(simulator.status());
         break;
     case LocalOp::DeviceId:
-        append(m_simulator.deviceId());
+        append(simulator.deviceId());
         break;
     case LocalOp::Snmp:
-        if (auto response = m_simulator.snmp(body)) {
+        if (auto response = simulator.snmp(body)) {
             append(*response);
         } else {
             result(LocalResult::NoAnswer);
         }
         break;
     case LocalOp::Channel:
-        m_simulator.control(body);
+        simulator.control(body);
         break;
     case LocalOp::Info:
-        answer.push_back(m_simulator.d4Channel() ? 1 : 0);
+        answer.push_back(simulator.d4Channel() ? 1 : 0);
         break;
     default:
         result(LocalResult::Bad);
         break;
     }
+    return answer;
+}
+
+bool SimulatorServer::serveLocalRequest(int client, bool& dataOpen, std::vector<uint8_t>& packet) {
+    const ssize_t n = ::recv(client, packet.data(), packet.size(), MSG_TRUNC);
+    if (n <= 0 || size_t(n) > packet.size()) {
+        return false; // gone, or a packet larger than any request
+    }
+    const std::vector<uint8_t> answer =
+        AnswerLocalRequest(m_simulator, dataOpen, std::span(packet.data(), size_t(n)));
     return ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(answer.size());
 }

@@ -8,11 +8,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace hl::sim {
+
+// The simulator's answer to one local-port request (LocalPort.h): the LocalResult byte and its
+// bytes; Bad for an empty request or an unknown operation. dataOpen says whether a job is being
+// received on the port, and is updated.
+std::vector<uint8_t> AnswerLocalRequest(PrinterSimulator& simulator, bool& dataOpen,
+                                        std::span<const uint8_t> request);
 
 class SimulatorServer {
 public:

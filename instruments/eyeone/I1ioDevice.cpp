@@ -24,7 +24,12 @@ constexpr std::pair<std::string_view, std::string_view> kTableOptions[] = {
 constexpr int32_t kTries = 3;
 
 uint32_t SpeedOf(double distance, double perSample) {
-    return static_cast<uint32_t>(std::trunc(std::max(distance / perSample, 0.0)));
+    const double speed = std::trunc(distance / perSample);
+    // An integration time no head has (not a number, below zero, tiny) must not leave the range.
+    if (!(speed > 0.0)) {
+        return 0;
+    }
+    return speed < 4294967295.0 ? static_cast<uint32_t>(speed) : UINT32_MAX;
 }
 
 } // namespace
@@ -105,7 +110,12 @@ int32_t MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info) {
     info.base[0].x += 0.5f;
     info.base[1].x += 0.5f;
     info.base[2].x -= 0.5f;
-    const auto span = static_cast<uint32_t>(std::fabs(std::trunc(info.base[2].x - info.base[1].x)));
+    const float apart = std::fabs(std::trunc(info.base[2].x - info.base[1].x));
+    // Positions no table reports (not finite, beyond any travel) are refused like a short pitch.
+    if (!(apart < 4294967296.0f)) {
+        return 1;
+    }
+    const auto span = static_cast<uint32_t>(apart);
     const float pitch = static_cast<float>(span / (info.rowLength - 1));
     if (pitch < kMinPitch) {
         return 1;

@@ -65,6 +65,9 @@ std::optional<std::string> PreferredLanguageFromLocaleName(std::string_view name
         start = end + 1;
     }
     std::string_view language = parts.front();
+    if (language.empty()) {
+        return std::nullopt; // "_US.UTF-8": an empty entry would hide the languages after it
+    }
     auto has = [&](std::string_view subtag) {
         for (std::size_t i = 1; i < parts.size(); ++i) {
             if (parts[i] == subtag) {

@@ -26,7 +26,7 @@ std::string LanguageFolderForPreferredLanguage(std::string_view entry);
 // ("zh-Hans-CN", "pt-PT", "en-US") in the entry form of the preferred-languages
 // list: Portuguese of Portugal "pt-PT", Chinese "zh-Hans"/"zh-Hant" by script or
 // "zh_CN"/"zh_TW" by region, everything else its language alone. Nothing for an
-// empty name or the "C"/"POSIX" locales.
+// empty name, a name without a language ("_US", "-Hans") or the "C"/"POSIX" locales.
 std::optional<std::string> PreferredLanguageFromLocaleName(std::string_view name);
 
 // The preferred languages as the environment gives them (LANGUAGE's list, else the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace hl::eyeone {
@@ -46,6 +47,18 @@ TEST(I1ioDevice, PitchCheck) {
     }
 }
 
+// Positions are the table's answers: one that no table reports is refused, not converted.
+TEST(I1ioDevice, PositionsBeyondAnyTravelAreRefused) {
+    for (const float x3 : {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), 1.7e38f, -5e9f}) {
+        EyeOneSimulator sim;
+        MeasureInfo info = Geometry(22, 11, 10, x3);
+        EXPECT_EQ(MRi1iO_PrepareScan(sim, info), 1) << x3;
+        EXPECT_EQ(info.pitch, 0) << x3;
+        EXPECT_TRUE(sim.calls().empty()) << x3;
+    }
+}
+
 TEST(I1ioDevice, SpeedsAndDelay) {
     struct Case {
         double t;
@@ -57,6 +70,9 @@ TEST(I1ioDevice, SpeedsAndDelay) {
         {0.02, 12, {123, 108, 300}},
         {0.01, 12, {245, 216, 200}},
         {0.01, 4, {14, 0, 300}}, // the slow speed never goes below 0
+        // Answers no head gives: the speeds stay inside their range.
+        {0.01, 1e9f, {UINT32_MAX, UINT32_MAX, 200}},
+        {std::numeric_limits<double>::quiet_NaN(), 12, {0, 0, 200}},
     };
     for (const Case& c : cases) {
         const ScanTiming timing = GetSpeedAndDelay(c.t, c.pitch);

@@ -35,7 +35,8 @@ TEST(LanguageTest, LocaleNamesBecomeEntries) {
         {"zh_TW.Big5", "zh_TW"},   {"zh_HK", "zh_TW"},         {"zh-Hans-CN", "zh-Hans"},
         {"zh-Hant-TW", "zh-Hant"}, {"pt-PT", "pt-PT"},         {"en-US", "en"},
         {"ko_KR.UTF-8", "ko"},     {"C", std::nullopt},        {"POSIX", std::nullopt},
-        {"C.UTF-8", std::nullopt}, {"", std::nullopt},
+        {"C.UTF-8", std::nullopt}, {"", std::nullopt},          {"_US.UTF-8", std::nullopt},
+        {"-Hans", std::nullopt},   {"_", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreferredLanguageFromLocaleName(c.name), c.entry) << c.name;
@@ -56,6 +57,7 @@ TEST(LanguageTest, EnvironmentChoosesTheFolder) {
         {"", "sv_SE.UTF-8", "English"},
         {"", "C", "English"},
         {"fr_CA:de", "", "French"},
+        {"_JP:ja_JP", "", "Japanese"}, // a name without a language is passed over
     };
     SetPreferredLanguagesProvider(nullptr);
     for (const Case& c : cases) {
