@@ -1,7 +1,8 @@
 // The whole QM04HT job in-process, chart TIFF to job file: an A4 chart (180 dpi, as the
 // application makes it) at 1440 x 720 and 1440 x 1440, 8 inks, 2 bits per dot, over the
 // bundle's generated resources. Reports the wall time per job, the peak resident memory of
-// the job (the process's high-water mark, reset before each job) and the job's size; the half
+// the job (the process's high-water mark, reset before each job), its processor time (every
+// thread's together) and the job's size; the half
 // page shows whether the memory stays flat in page length. The last argument runs the halftone
 // loop's stages on threads of their own (1: as many as the machine has cores, N >= 2: at most N)
 // or in line on one thread (0); run the latter under `taskset -c N` for the one-core figure. The
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -116,6 +118,14 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// CPU seconds the process has used, all its threads together (user and system).
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Args: horizontal resolution, vertical resolution, page length in chart lines, and the halftone
 // loop's threads: 0 in line on one thread, 1 the machine's cores, N a cap of N threads.
 void BM_QM04HTJob(benchmark::State& state) {
@@ -138,6 +148,7 @@ void BM_QM04HTJob(benchmark::State& state) {
     request.leftMargin = 3;
     const std::string resources = std::string(HL_QM04HT_BUNDLE) + "/Resources";
     long peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         ResetPeak();
         const long before = PeakKiB();
@@ -145,10 +156,12 @@ void BM_QM04HTJob(benchmark::State& state) {
         // job never replaces a file (a rename over one makes ext4 write the data out at once).
         std::error_code removeError;
         fs::remove(job, removeError);
+        const double cpuBefore = ProcessCpuSeconds();
         hl::genB::CHTMW driver;
         std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
         const int32_t rc = hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
         (void)quiet;
+        cpu += ProcessCpuSeconds() - cpuBefore;
         if (rc != 0) {
             state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());
             break;
@@ -173,14 +186,20 @@ void BM_QM04HTJob(benchmark::State& state) {
     state.counters["job_MiB"] =
         fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
     state.counters["growth_MiB"] = double(peak) / 1024.0;
+    // The processor time of one job, every thread's together (s).
+    state.counters["job_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
 }
 
 BENCHMARK(BM_QM04HTJob)
     ->ArgNames({"h", "v", "lines", "threads"})
     ->Args({1440, 720, kA4Length, 0})
     ->Args({1440, 720, kA4Length, 1})
+    ->Args({1440, 720, kA4Length, 2})
     ->Args({1440, 720, kA4Length, 4})
+    ->Args({1440, 720, kA4Length, 6})
     ->Args({1440, 720, kA4Length, 8})
+    ->Args({1440, 720, kA4Length, 12})
+    ->Args({1440, 720, kA4Length, 16})
     ->Args({1440, 1440, kA4Length, 0})
     ->Args({1440, 1440, kA4Length, 1})
     ->Args({1440, 720, kA4Length / 2, 1})

@@ -27,23 +27,27 @@ inline constexpr int32_t kWaveAhead = 20;
 inline constexpr int32_t kWaveChunk = 512;
 
 // A walk's published progress: columns left of it are done with by this band and every band
-// above it. INT32_MIN: none yet; INT32_MAX: the walk is over. A walk that has to wait for it
-// spins for a short while, then sleeps in the kernel (a futex on the column word), so that a
-// walk kept waiting long leaves its core to the walks it waits for; a publication wakes it only
-// when one sleeps.
+// above it. INT32_MIN: none yet; INT32_MAX: the walk is over. One walk at a time waits for it
+// (the band below). A walk that has to wait sleeps in the kernel at once (a futex on the column
+// word), so that it leaves its core to the walks it waits for, and asks for a chunk more than it
+// needs, so that it sleeps once per chunk at most rather than once per publication; a
+// publication wakes it only once it has come as far as the sleeper asked.
 class WaveProgress {
 public:
     // Before the walks of a band: none yet.
     void Reset() { m_column.store(INT32_MIN, std::memory_order_relaxed); }
     int32_t Load() const { return m_column.load(std::memory_order_acquire); }
-    // Publishes the progress and wakes a walk sleeping on it.
+    // Publishes the progress and wakes the walk sleeping on it, when it has come as far as
+    // that one asked.
     void Publish(int32_t column);
-    // Waits until the progress reaches `column`; answers the progress seen.
-    int32_t WaitFor(int32_t column) const;
+    // Waits until the progress reaches `column`, and, once it has to sleep, until it reaches
+    // `enough` (at least `column`) or the walk ends; answers the progress seen.
+    int32_t WaitFor(int32_t column, int32_t enough) const;
 
 private:
     std::atomic<int32_t> m_column{INT32_MIN};
-    mutable std::atomic<int32_t> m_sleepers{0};
+    // The progress the sleeping walk waits for; INT32_MAX: none sleeps.
+    mutable std::atomic<int32_t> m_wanted{INT32_MAX};
 };
 
 struct EdWave {
@@ -115,7 +119,11 @@ private:
         m_cleared = std::max(m_cleared, to);
     }
     int32_t wait(int32_t column) const {
-        return above == nullptr ? INT32_MAX : above->WaitFor(column);
+        if (above == nullptr) {
+            return INT32_MAX;
+        }
+        const int64_t enough = int64_t(column) + chunk;
+        return above->WaitFor(column, int32_t(std::min<int64_t>(enough, INT32_MAX)));
     }
     void publish(int32_t column) {
         if (column > m_published) {
