@@ -95,14 +95,12 @@ private:
 // One pass of the line loop.
 // The halftone loop runs its stages (read, the bands' ordered step, the ink planes, output) on
 // threads of their own unless the environment variable named here is "0"; a number of 2 or more
-// caps the threads, else the processors the job may run on are the cap. The job is the same
-// either way.
+// caps the threads, else the threads that help the loop (8), within the processors the job may
+// run on, are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();
 // Worker threads for the bands' conversions and ink planes: the cap less one core for the three
 // stages' own threads (together they keep about one busy) and the output's helpers, 1 to 13.
-// Not more: a plane waiting for the band above spins a moment before it sleeps, and a spinning
-// thread that takes the core of the one it waits for holds up every band behind it.
 int32_t HalftonePlaneThreads();
 // Threads the engine's set-up may use for its table work before the loop starts: up to 4
 // within the cap when the loop runs on threads, else 1.

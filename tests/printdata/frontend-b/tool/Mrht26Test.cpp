@@ -768,5 +768,23 @@ TEST(HalftoneSetUpThreads, FollowTheLoopsThreadCap) {
     }
 }
 
+// The loop's threads (the stages', the plane workers and the output's helpers) stay within the
+// eight that help however many processors there are, and within a cap the variable sets.
+TEST(HalftonePlaneThreads, StayWithinTheThreadsThatHelp) {
+    const int32_t cores = hl::UsableProcessors();
+    const struct {
+        const char* setting; // null: none
+        int32_t most;
+    } cases[] = {{nullptr, std::min(cores, 8)}, {"1", std::min(cores, 8)}, {"64", std::min(cores, 8)},
+                 {"4", std::min(cores, 4)}};
+    for (const auto& c : cases) {
+        hl::test::ScopedEnv env;
+        env.Set(kHalftonePipelineVariable, c.setting);
+        const int32_t loop = 1 + HalftonePlaneThreads() + HalftoneOutputHelpers();
+        EXPECT_LE(loop, std::max(c.most, 2)) << (c.setting ? c.setting : "none");
+        EXPECT_GE(HalftonePlaneThreads(), 1);
+    }
+}
+
 } // namespace
 } // namespace hl::genB
