@@ -2,11 +2,11 @@
 // application makes it) at 1440 x 720 and 1440 x 1440, 8 inks, 2 bits per dot, over the
 // bundle's generated resources. Reports the wall time per job, the peak resident memory of
 // the job (the process's high-water mark, reset before each job), its processor time (every
-// thread's together) and the job's size; the half
-// page shows whether the memory stays flat in page length. The last argument runs the halftone
-// loop's stages on threads of their own (1: as many as the machine has cores, N >= 2: at most N)
-// or in line on one thread (0); run the latter under `taskset -c N` for the one-core figure. The
-// pipelined runs also report each stage's CPU time and waits.
+// thread's together) and the job's size; the half page shows whether the memory stays flat in
+// page length. The last argument runs the halftone loop's stages on threads of their own (1: the
+// eight that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
+// latter under `taskset -c N` for the one-core figure. The pipelined runs also report each
+// stage's CPU time and waits.
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/job/JobRequest.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -127,7 +127,7 @@ double ProcessCpuSeconds() {
 }
 
 // Args: horizontal resolution, vertical resolution, page length in chart lines, and the halftone
-// loop's threads: 0 in line on one thread, 1 the machine's cores, N a cap of N threads.
+// loop's threads: 0 in line on one thread, 1 the eight that help (within the cores), N a cap of N.
 void BM_QM04HTJob(benchmark::State& state) {
     ::setenv(hl::genB::kHalftonePipelineVariable, std::to_string(state.range(3)).c_str(), 1);
     const uint32_t h = uint32_t(state.range(0));
@@ -198,8 +198,6 @@ BENCHMARK(BM_QM04HTJob)
     ->Args({1440, 720, kA4Length, 4})
     ->Args({1440, 720, kA4Length, 6})
     ->Args({1440, 720, kA4Length, 8})
-    ->Args({1440, 720, kA4Length, 12})
-    ->Args({1440, 720, kA4Length, 16})
     ->Args({1440, 1440, kA4Length, 0})
     ->Args({1440, 1440, kA4Length, 1})
     ->Args({1440, 720, kA4Length / 2, 1})

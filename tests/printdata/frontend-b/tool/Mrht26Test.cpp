@@ -775,7 +775,9 @@ TEST(HalftonePlaneThreads, StayWithinTheThreadsThatHelp) {
     const struct {
         const char* setting; // null: none
         int32_t most;
-    } cases[] = {{nullptr, std::min(cores, 8)}, {"1", std::min(cores, 8)}, {"64", std::min(cores, 8)},
+    } cases[] = {{nullptr, std::min(cores, 8)},
+                 {"1", std::min(cores, 8)},
+                 {"64", std::min(cores, 8)},
                  {"4", std::min(cores, 4)}};
     for (const auto& c : cases) {
         hl::test::ScopedEnv env;
