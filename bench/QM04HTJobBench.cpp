@@ -4,7 +4,7 @@
 // the job (the process's high-water mark, reset before each job), its processor time (every
 // thread's together) and the job's size; the half page shows whether the memory stays flat in
 // page length. The last argument runs the halftone loop's stages on threads of their own (1: the
-// eight that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
+// six that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
 // latter under `taskset -c N` for the one-core figure. The pipelined runs also report each
 // stage's CPU time and waits.
 #include "frontend-b/job/CHTMW.h"
@@ -127,7 +127,7 @@ double ProcessCpuSeconds() {
 }
 
 // Args: horizontal resolution, vertical resolution, page length in chart lines, and the halftone
-// loop's threads: 0 in line on one thread, 1 the eight that help (within the cores), N a cap of N.
+// loop's threads: 0 in line on one thread, 1 the six that help (within the cores), N a cap of N.
 void BM_QM04HTJob(benchmark::State& state) {
     ::setenv(hl::genB::kHalftonePipelineVariable, std::to_string(state.range(3)).c_str(), 1);
     const uint32_t h = uint32_t(state.range(0));

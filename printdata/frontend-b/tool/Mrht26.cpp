@@ -708,12 +708,13 @@ namespace {
 
 // The threads that help the loop. The page's pace is set by its three error-diffused planes,
 // each a wave of bands that the bands' conversions and the ordered step feed, and by the output
-// (one thread and its helpers), which takes the bands in page order. Six plane workers keep two
-// bands of every diffused plane walking while the ordered step, the output and its helper run;
-// more let bands catch up with the band above and sleep until it has come far enough, which only
-// adds wake-ups and bands moved between cores (the job took longer and used more processor time
-// at 12 and 16 threads than at 8).
-constexpr int64_t kThreadsThatHelp = 8;
+// (one thread and its helper), which takes the bands in page order. Four plane workers keep the
+// diffused planes walking while the ordered step, the output and its helper run; more let bands
+// catch up with the band above and sleep until it has come far enough, which only adds wake-ups
+// and bands moved between cores: on a machine with other work running, the job took as long at
+// 8 threads as at 6 with 5 % more processor time, and longer with more processor time at 12 and
+// 16.
+constexpr int64_t kThreadsThatHelp = 6;
 
 // The threads the loop may use: those that help, within the processors the job may run on, or
 // fewer as the variable says.

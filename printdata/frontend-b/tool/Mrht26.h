@@ -95,7 +95,7 @@ private:
 // One pass of the line loop.
 // The halftone loop runs its stages (read, the bands' ordered step, the ink planes, output) on
 // threads of their own unless the environment variable named here is "0"; a number of 2 or more
-// caps the threads, else the threads that help the loop (8), within the processors the job may
+// caps the threads, else the threads that help the loop (6), within the processors the job may
 // run on, are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
 bool HalftonePipelineEnabled();

@@ -769,15 +769,15 @@ TEST(HalftoneSetUpThreads, FollowTheLoopsThreadCap) {
 }
 
 // The loop's threads (the stages', the plane workers and the output's helpers) stay within the
-// eight that help however many processors there are, and within a cap the variable sets.
+// six that help however many processors there are, and within a cap the variable sets.
 TEST(HalftonePlaneThreads, StayWithinTheThreadsThatHelp) {
     const int32_t cores = hl::UsableProcessors();
     const struct {
         const char* setting; // null: none
         int32_t most;
-    } cases[] = {{nullptr, std::min(cores, 8)},
-                 {"1", std::min(cores, 8)},
-                 {"64", std::min(cores, 8)},
+    } cases[] = {{nullptr, std::min(cores, 6)},
+                 {"1", std::min(cores, 6)},
+                 {"64", std::min(cores, 6)},
                  {"4", std::min(cores, 4)}};
     for (const auto& c : cases) {
         hl::test::ScopedEnv env;
