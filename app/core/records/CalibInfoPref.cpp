@@ -13,9 +13,7 @@
 
 namespace hl {
 
-namespace {
-
-std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& folder) {
+std::optional<CalibInfoPref::Pointer> CalibInfoPref::readPointer(const std::filesystem::path& folder) {
     std::error_code ec;
     std::optional<std::vector<uint8_t>> bytes;
     if (const auto relative = dataroot::Beneath(folder)) {
@@ -35,8 +33,6 @@ std::optional<CalibInfoPref::Pointer> ReadPointer(const std::filesystem::path& f
     }
     return CalibInfoPref::decode(*bytes);
 }
-
-} // namespace
 
 std::string CalibInfoPref::colonPath(const std::filesystem::path& recordPath) {
     std::error_code ec;
@@ -152,7 +148,7 @@ bool CalibInfoPref::calibInfoPrefProcess(const std::filesystem::path& recordPath
     // what it held, so that nothing changed.
     const auto partnerFolder = prefFolder(prefModelName, serialNo, *otherCalibIndex);
     std::optional<std::vector<uint8_t>> previous;
-    if (partnerFolder && ReadPointer(*partnerFolder)) {
+    if (partnerFolder && readPointer(*partnerFolder)) {
         previous = ReadRegularFile(*partnerFolder / kFileName, calibinfo::kMaxFileSize);
     }
     if (!work(*otherCalibIndex)) {
@@ -175,11 +171,11 @@ bool CalibInfoPref::finishPairedPointer(std::string_view prefModelName, std::str
     if (!own || !partner) {
         return false;
     }
-    const auto partnerPointer = ReadPointer(*partner);
+    const auto partnerPointer = readPointer(*partner);
     if (!partnerPointer || !ofIndex(partnerPointer->path)) {
         return false;
     }
-    const auto ownPointer = ReadPointer(*own);
+    const auto ownPointer = readPointer(*own);
     if (ownPointer && ownPointer->path == partnerPointer->path &&
         ownPointer->apply == partnerPointer->apply) {
         return false;
@@ -201,7 +197,7 @@ std::error_code CalibInfoPref::checkPrefFolder(std::string_view prefModelName,
 
 std::optional<std::string>
 CalibInfoPref::getCalibInfoPrefFilePath(const std::filesystem::path& folder) {
-    auto p = ReadPointer(folder);
+    auto p = readPointer(folder);
     if (!p) {
         return std::nullopt;
     }
@@ -209,7 +205,7 @@ CalibInfoPref::getCalibInfoPrefFilePath(const std::filesystem::path& folder) {
 }
 
 std::optional<uint32_t> CalibInfoPref::getCalibInfoPrefApply(const std::filesystem::path& folder) {
-    const auto p = ReadPointer(folder);
+    const auto p = readPointer(folder);
     if (!p) {
         return std::nullopt;
     }

@@ -86,6 +86,8 @@ public:
     // past its end.
     static std::optional<std::string> getCalibInfoPrefFilePath(const std::filesystem::path& folder);
     static std::optional<uint32_t> getCalibInfoPrefApply(const std::filesystem::path& folder);
+    // Both at once, from one read of the file; none as for the two above.
+    static std::optional<Pointer> readPointer(const std::filesystem::path& folder);
 };
 
 } // namespace hl

@@ -237,16 +237,30 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
     return record;
 }
 
-std::optional<ClbCodec::RecordFile> ClbCodec::readClbFile(const std::filesystem::path& file) {
-    auto bytes = ReadRegularFile(file, kRecordFileReadLimit);
+namespace {
+
+// The record file of the bytes read; none when nothing was read or they hold no record.
+std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<Bytes> bytes) {
     if (!bytes || bytes->size() <= kMinRejectedSize) {
         return std::nullopt;
     }
-    Value record = clbBinToXml(*bytes, std::nullopt);
+    Value record = ClbCodec::clbBinToXml(*bytes, std::nullopt);
     if (record.isNull()) {
         return std::nullopt;
     }
-    return RecordFile{std::move(*bytes), std::move(record)};
+    return ClbCodec::RecordFile{std::move(*bytes), std::move(record)};
+}
+
+} // namespace
+
+std::optional<ClbCodec::RecordFile> ClbCodec::readClbFile(const std::filesystem::path& file) {
+    return DecodedFile(ReadRegularFile(file, kRecordFileReadLimit));
+}
+
+std::optional<ClbCodec::RecordFile> ClbCodec::readClbFileAt(int folderFd,
+                                                            const std::filesystem::path& name) {
+    std::error_code ec;
+    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, ec));
 }
 
 // --- Upgrade ---------------------------------------------------------------------

@@ -135,6 +135,9 @@ public:
     // None when it is no regular file that can be read, is larger than any
     // record, or holds no record (clbBinToXml).
     static std::optional<RecordFile> readClbFile(const std::filesystem::path& file);
+    // The same for the entry `name` of the open folder `folderFd`: a symbolic
+    // link under the name is refused (none), never followed.
+    static std::optional<RecordFile> readClbFileAt(int folderFd, const std::filesystem::path& name);
 
     // The bytes brought up to the target block version: unchanged unless the
     // stored version is below both the target and 512.

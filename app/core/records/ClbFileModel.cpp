@@ -260,7 +260,9 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 const fs::path file = serialFolder / name;
                 // Decoded in memory first: an old-layout file is rewritten in
                 // the current layout only once it passed every check below.
-                auto read = ClbCodec::readClbFile(file);
+                // Read beneath the open folder: a link put under the name
+                // since the listing is refused, not followed.
+                auto read = ClbCodec::readClbFileAt(serialFd.get(), name);
                 if (!read) {
                     continue;
                 }
@@ -304,10 +306,20 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 accepted.push_back({file, std::move(record), list, index});
             }
             finishPairs(model, serial, accepted);
+            // The records of a printer share a few indexes: each pointer file
+            // is read once (nothing below writes one).
+            std::unordered_map<int32_t, std::optional<calibinfo::Pointer>> pointers;
             for (Accepted& a : accepted) {
-                Value record = checkPreferencFile(a.file, a.record);
+                Value record = std::move(a.record);
                 const int list = a.list;
                 const fs::path& file = a.file;
+                if (const auto folder = prefFolderOf(record)) {
+                    auto [it, added] = pointers.try_emplace(a.index);
+                    if (added) {
+                        it->second = CalibInfoPref::readPointer(*folder);
+                    }
+                    applyPointerFlag(file, record, it->second);
+                }
 
                 Value entry = Value::dictionary();
                 if (dryTime) {
@@ -678,25 +690,28 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
     if (!folder) {
         return record;
     }
+    Value copy = record;
+    applyPointerFlag(filePath, copy, CalibInfoPref::readPointer(*folder));
+    return copy;
+}
+
+void ClbFileModel::applyPointerFlag(const fs::path& filePath, Value& record,
+                                    const std::optional<calibinfo::Pointer>& pointer) {
     const int64_t flag = NumberAt(record, clb::kApply);
-    const auto stored = CalibInfoPref::getCalibInfoPrefFilePath(*folder);
-    const auto apply = CalibInfoPref::getCalibInfoPrefApply(*folder);
     std::optional<int64_t> wanted;
-    if (stored && apply && *stored == CalibInfoPref::colonPath(filePath)) {
-        if (flag != static_cast<int64_t>(*apply)) {
-            wanted = static_cast<int64_t>(*apply);
+    if (pointer && pointer->path == CalibInfoPref::colonPath(filePath)) {
+        if (flag != static_cast<int64_t>(pointer->apply)) {
+            wanted = static_cast<int64_t>(pointer->apply);
         }
     } else if (flag == 1) {
         wanted = 0;
     }
     if (!wanted) {
-        return record;
+        return;
     }
-    Value copy = record;
-    copy[Field(clb::kApply)] = *wanted;
+    record[Field(clb::kApply)] = *wanted;
     // The store shows the pointer file's state even when the rewrite failed.
-    (void)writeClbFile(copy, filePath, kWriteApply);
-    return copy;
+    (void)writeClbFile(record, filePath, kWriteApply);
 }
 
 void ClbFileModel::writeClbFilePrepareProc(const Value& record, const fs::path& filePath) {

@@ -20,6 +20,7 @@
 // screens, the drying timer and the hand-back of a finished print).
 #pragma once
 
+#include "foundation/CalibInfoPrefFormat.h"
 #include "foundation/Value.h"
 #include "records/ClbCodec.h"
 
@@ -232,6 +233,11 @@ private:
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
     };
+    // Sets the record's apply flag as the pointer file read from the record's
+    // pointer folder says (`pointer`, none when there is none) and rewrites the
+    // record file when the flag changes.
+    void applyPointerFlag(const std::filesystem::path& filePath, Value& record,
+                          const std::optional<calibinfo::Pointer>& pointer);
     // Removes the stale temporaries of the pointer folder, once per scan.
     void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
                                        int32_t index);
