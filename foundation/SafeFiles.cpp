@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -733,6 +734,29 @@ std::size_t RemoveStaleTemporariesAt(int folder,
             continue;
         }
         if (::unlinkat(folder, e.name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+std::size_t RemoveUnheldPrivateFiles(const std::function<bool(std::string_view name)>& belongs) {
+    std::filesystem::path folder;
+    std::error_code ec;
+    const UniqueFd dir = OpenPrivateFolder(folder, ec);
+    if (ec) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    for (const FolderEntry& e : ListFolderAt(dir.get(), ec)) {
+        if (e.kind != EntryKind::File || !belongs(e.name)) {
+            continue;
+        }
+        const UniqueFd file(OpenAtRetrying(dir.get(), e.name.c_str(),
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // Unlinked while the lock is ours, so no holder can take it meanwhile.
+        if (file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(dir.get(), e.name.c_str(), 0) == 0) {
             ++removed;
         }
     }

@@ -149,6 +149,14 @@ std::filesystem::path PrivateTempFolder(std::error_code& ec);
 // Answers the file descriptor (the caller closes it), or -1 with ec set.
 int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec);
 
+// Removes from the private temporary folder the regular files whose name `belongs`
+// accepts and on which no process holds an advisory lock (flock): the files that a
+// process keeps locked while it works on them, left behind by one that was killed. A
+// file locked now is kept; a symbolic link is never followed. Meant for the start of
+// the one running application, before it begins work of its own: a file made but not
+// yet locked counts as left behind. Answers the number removed.
+std::size_t RemoveUnheldPrivateFiles(const std::function<bool(std::string_view name)>& belongs);
+
 // ---- Work beneath an open folder ----------------------------------------------
 // Shared data folders are reached through an open folder, one component at a
 // time, so that a symbolic link planted below them can redirect no write, no

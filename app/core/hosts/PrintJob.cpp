@@ -9,6 +9,8 @@
 #include "settings/Localize.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -21,6 +23,7 @@ namespace hl {
 
 namespace {
 
+constexpr const char* kJobFileName = "Chart.prn";
 constexpr uint32_t kResolutionPerExpand = 180;
 constexpr uint32_t kRollPaperPath = 3;
 
@@ -75,7 +78,19 @@ std::string Localized(std::string_view key) {
 
 std::filesystem::path PrintJobFilePath(std::error_code& ec) {
     const std::filesystem::path folder = PrivateTempFolder(ec);
-    return ec ? std::filesystem::path() : folder / "Chart.prn";
+    return ec ? std::filesystem::path() : folder / kJobFileName;
+}
+
+std::size_t RemoveAbandonedJobFiles() {
+    // "Chart.prn." and the six letters or digits mkstemp fills in.
+    constexpr std::string_view kStaged = "Chart.prn.";
+    constexpr std::size_t kUnique = 6;
+    return RemoveUnheldPrivateFiles([&](std::string_view name) {
+        return name.size() == kStaged.size() + kUnique && name.starts_with(kStaged) &&
+               std::all_of(name.begin() + kStaged.size(), name.end(), [](char c) {
+                   return std::isalnum(static_cast<unsigned char>(c)) != 0;
+               });
+    });
 }
 
 int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {

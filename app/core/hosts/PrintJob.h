@@ -27,6 +27,11 @@ inline constexpr const char* kApplicationName = "HueLedger";
 // "Chart.prn" in the private temporary folder; empty with ec set when that folder is unsafe.
 std::filesystem::path PrintJobFilePath(std::error_code& ec);
 
+// At the start: removes the staged job files "Chart.prn.XXXXXX" that print-data plug-ins
+// left in the private temporary folder when their job was killed, keeping those a running
+// job still holds locked. Answers the number removed.
+std::size_t RemoveAbandonedJobFiles();
+
 // Fills the print-job record for a job of the model (the job's "printer_name" already
 // resolved): zeroed, then every field. Margins come from the instrument record of the
 // last chart. 718 when the job names no calibration index of the model, or a path does

@@ -5,12 +5,15 @@
 #include "frontend-b/job/CCreatePrnFile.h"
 #include "frontend-b/tool/ToolMain.h"
 
+#include "foundation/SafeFiles.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <string>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -27,7 +30,9 @@ constexpr const char* kMicroweaveFolder = "/MW";
 static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
 
 // The job file being written: a fresh file "<job path>.XXXXXX" in the job's folder, removed
-// unless Commit renamed it to the job path.
+// unless Commit renamed it to the job path. It stays locked (flock) while the job runs, so
+// that a later start can tell the file of a killed job (RemoveUnheldPrivateFiles) from one
+// in use.
 class StagedJobFile {
 public:
     ~StagedJobFile() {
@@ -35,14 +40,18 @@ public:
             ::unlink(m_path.c_str());
         }
     }
-    // Creates the file: kPdOk, kPdWriteFailed when the folder does not take it.
+    // Creates and locks the file: kPdOk, kPdWriteFailed when the folder does not take it.
     PdCode Create(const std::string& jobPath) {
         std::string name = jobPath + ".XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+        if (!fd.valid()) {
             return kPdWriteFailed;
         }
-        ::close(fd);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            ::unlink(name.c_str());
+            return kPdWriteFailed;
+        }
+        m_lock = std::move(fd);
         m_path = std::move(name);
         return kPdOk;
     }
@@ -57,6 +66,8 @@ public:
     }
 
 private:
+    // Declared first so that it goes last: the file is unlinked while still locked.
+    UniqueFd m_lock;
     std::string m_path;
 };
 

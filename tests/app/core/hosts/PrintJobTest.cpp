@@ -10,6 +10,8 @@
 
 #include <QGuiApplication>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -429,6 +431,42 @@ TEST_F(ChartImageTest, WholeRoadThroughTheLoadedPlugIns) {
     EXPECT_FALSE(std::filesystem::exists(ChartImagePath(ec)));
     EXPECT_FALSE(std::filesystem::exists(PrintJobFilePath(ec)));
     EXPECT_EQ(prints(), printsBefore + 1);
+}
+
+// A job killed mid-way leaves its staged file behind; the next start removes those no
+// running job holds locked, and nothing else of the private temporary folder.
+TEST(AbandonedJobFiles, StartRemovesTheStagedFilesNoJobHolds) {
+    namespace fs = std::filesystem;
+    test::ScratchDir run("hl-hosts-staged");
+    fs::permissions(run.path(), fs::perms::owner_all, fs::perm_options::replace);
+    test::ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", run.path().c_str());
+    std::error_code ec;
+    const fs::path folder = PrivateTempFolder(ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::vector<uint8_t> job(64, 0x1b);
+    for (const char* name : {"Chart.prn.a1B2c3", "Chart.prn.zzzzzz", "Chart.prn.held00",
+                             "Chart.prn", "Chart.prn.short", "TempChart.tif.abc123"}) {
+        test::WriteFileBytes(folder / name, job);
+    }
+    // A link under a staged name is neither followed nor removed.
+    test::WriteFileBytes(run.path() / "elsewhere", job);
+    fs::create_symlink(run.path() / "elsewhere", folder / "Chart.prn.linked");
+    // The running job's lock.
+    const UniqueFd held(::open((folder / "Chart.prn.held00").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+
+    EXPECT_EQ(RemoveAbandonedJobFiles(), 2u);
+    for (const char* gone : {"Chart.prn.a1B2c3", "Chart.prn.zzzzzz"}) {
+        EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+    }
+    for (const char* kept : {"Chart.prn.held00", "Chart.prn", "Chart.prn.short",
+                             "TempChart.tif.abc123"}) {
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "Chart.prn.linked"));
+    EXPECT_TRUE(fs::exists(run.path() / "elsewhere"));
 }
 
 } // namespace
