@@ -3,6 +3,7 @@
 // started; the application finds its settings, pictures and plug-ins in its tree
 // (bin/ beside Resources/ and PlugIns/).
 #include "hosts/InstrumentHost.h"
+#include "hosts/PrintJob.h"
 #include "settings/IniFileModel.h"
 #include "ui/alerts/QtAlertPresenter.h"
 #include "ui/config/ConfigController.h"
@@ -33,8 +34,16 @@ int main(int argc, char** argv) {
     std::error_code ec;
     switch (instance.acquire(ec)) {
     case hl::SingleInstance::Outcome::AlreadyRunning:
-        instance.askRunningToFront();
-        return 0;
+        if (instance.askRunningToFront()) {
+            return 0;
+        }
+        // The lock goes with its holder, so it is never stale: the holder lives but
+        // does not answer.
+        std::fprintf(stderr,
+                     "hueledger: not started: HueLedger is already running for this user but "
+                     "does not answer. End the running one (or wait until it has started) and "
+                     "start again.\n");
+        return 1;
     case hl::SingleInstance::Outcome::Unavailable:
         std::fprintf(stderr, "hueledger: the private temporary folder cannot be used: %s\n",
                      ec.message().c_str());
@@ -42,6 +51,8 @@ int main(int argc, char** argv) {
     case hl::SingleInstance::Outcome::First:
         break;
     }
+    // No other instance runs, so a staged job file no job holds is a killed job's.
+    hl::RemoveAbandonedJobFiles();
 
     const std::filesystem::path resources = hl::IniFileModel::DefaultResourcesFolder();
     QApplication::setWindowIcon(

@@ -1,7 +1,9 @@
 #include "ui/main/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +12,7 @@ namespace hl {
 
 namespace {
 constexpr int kConnectWaitMs = 2000;
+constexpr unsigned long kRetryMs = 50;
 const QByteArray kFrontRequest = QByteArrayLiteral("front\n");
 } // namespace
 
@@ -69,10 +72,22 @@ bool SingleInstance::askRunningToFront() const {
     if (path.empty()) {
         return false;
     }
+    // A holder that is still starting has the lock but no socket yet: it is asked
+    // again until the wait is over, as long as somebody holds the lock.
+    QDeadlineTimer deadline(kConnectWaitMs);
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path));
-    if (!socket.waitForConnected(kConnectWaitMs)) {
-        return false;
+    for (;;) {
+        socket.connectToServer(QString::fromStdString(path));
+        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
+            break;
+        }
+        const bool notYet = socket.error() == QLocalSocket::ServerNotFoundError ||
+                            socket.error() == QLocalSocket::ConnectionRefusedError;
+        if (!notYet || deadline.hasExpired() || !isHeldElsewhere(m_name)) {
+            return false;
+        }
+        socket.abort();
+        QThread::msleep(kRetryMs);
     }
     socket.write(kFrontRequest);
     return socket.waitForBytesWritten(kConnectWaitMs);

@@ -34,8 +34,9 @@ public:
     // After First: listens for later starts and calls `activate` for each.
     bool listen(std::function<void()> activate);
 
-    // After AlreadyRunning: asks the running process to come to the front; true when
-    // it took the request.
+    // After AlreadyRunning: asks the running process to come to the front, waiting up
+    // to two seconds for one that is still starting to listen; true when it took the
+    // request, false when it does not answer.
     bool askRunningToFront() const;
 
     // True when another process holds the lock of that name (another edition running).

@@ -2,7 +2,13 @@
 
 #include "UiTestSupport.h"
 
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace hl {
 namespace {
@@ -37,6 +43,38 @@ TEST(SingleInstance, LockGoesWithItsHolder) {
     EXPECT_EQ(next.acquire(ec), SingleInstance::Outcome::First);
     // A socket left behind is replaced.
     EXPECT_TRUE(next.listen([] {}));
+}
+
+// The running process takes the lock first and listens only once it has set itself up:
+// a start in between waits for it rather than ending unheard.
+TEST(SingleInstance, SecondStartWaitsForAHolderStillStarting) {
+    std::promise<void> locked;
+    std::atomic<int> activated = 0;
+    std::thread holder([&] {
+        SingleInstance first("hl-test-starting");
+        std::error_code ec;
+        const bool ours = first.acquire(ec) == SingleInstance::Outcome::First;
+        locked.set_value();
+        if (!ours) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QEventLoop loop;
+        if (first.listen([&] {
+                ++activated;
+                loop.quit();
+            })) {
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    });
+    locked.get_future().wait();
+    SingleInstance second("hl-test-starting");
+    std::error_code ec;
+    EXPECT_EQ(second.acquire(ec), SingleInstance::Outcome::AlreadyRunning);
+    EXPECT_TRUE(second.askRunningToFront());
+    holder.join();
+    EXPECT_EQ(activated, 1);
 }
 
 TEST(SingleInstance, NoRunningInstanceToAsk) {
