@@ -5,8 +5,13 @@
 #include "frontend-b/tool/ToolStages.h"
 #include "support/TestSupport.h"
 
+#include "foundation/SafeFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <vector>
 
 namespace hl::genB {
@@ -28,6 +33,7 @@ protected:
             for (int32_t i = 0; i + 1 < argc && argv[i] != nullptr; ++i) {
                 if (std::string(argv[i]) == "out") {
                     m_out = argv[i + 1];
+                    m_outLocked = LockedElsewhere(m_out);
                     std::FILE* f = std::fopen(argv[i + 1], "ab");
                     std::fputs("RASTER", f);
                     std::fclose(f);
@@ -55,8 +61,15 @@ protected:
         return names;
     }
 
+    // True when another open of the file cannot take its lock (flock).
+    static bool LockedElsewhere(const std::string& path) {
+        const hl::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        return fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+
     hl::test::ScratchDir m_dir;
     CHTMW m_driver;
+    bool m_outLocked = false;
     int32_t m_toolResult = 0;
     int m_runs = 0;
     std::vector<char*> m_argv;
@@ -96,6 +109,14 @@ TEST_F(CHTMWTest, FailedToolLeavesNoJobFile) {
         EXPECT_EQ(Make(Job()), pd::ToJobResult(pd::FromToolResult(result))) << result;
         EXPECT_TRUE(JobFolderFiles().empty()) << result;
     }
+}
+
+// While the job runs its staged file is locked, so that a later start can tell it from the
+// staged file of a killed job; the finished job file is no longer locked.
+TEST_F(CHTMWTest, StagedFileIsLockedWhileTheJobRuns) {
+    ASSERT_EQ(Make(Job()), 0);
+    EXPECT_TRUE(m_outLocked);
+    EXPECT_FALSE(LockedElsewhere((m_dir / "Chart.prn").string()));
 }
 
 TEST_F(CHTMWTest, FailedFooterLeavesNoJobFileAndKeepsAnEarlierOne) {
