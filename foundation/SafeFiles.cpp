@@ -268,13 +268,7 @@ ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code&
             if (n == 0) {
                 break;
             }
-            const bool shortRead = static_cast<std::size_t>(n) < bytes.size() - done;
             done += static_cast<std::size_t>(n);
-            // A regular file answers less than asked only at its end: no
-            // second read to find that out.
-            if (shortRead) {
-                break;
-            }
         }
         if (done > maxBytes) {
             ec = std::make_error_code(std::errc::file_too_large);
