@@ -817,6 +817,8 @@ void MainController::setImmediateTerminateFlg(std::uint16_t flag) {
 
 int MainController::performExitAction() {
     if (applicationShouldTerminate()) {
+        // Quitting closes the main window, which must then close without asking again.
+        m_quitConfirmed = true;
         m_terminate();
     }
     return 0;
@@ -896,7 +898,10 @@ void MainController::windowDidEndSheet() {
 }
 
 bool MainController::windowShouldClose() {
-    return performExitAction() != 0;
+    if (!m_quitConfirmed) {
+        performExitAction();
+    }
+    return m_quitConfirmed;
 }
 
 } // namespace hl

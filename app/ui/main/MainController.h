@@ -220,6 +220,7 @@ private:
     Locations m_locations = Locations::OfProgram();
     KeepAwake m_keepAwake;
     std::function<void()> m_terminate;
+    bool m_quitConfirmed = false; // the operator answered OK to "Alert_exit"
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;
 

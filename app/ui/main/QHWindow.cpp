@@ -77,8 +77,8 @@ bool QHWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void QHWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_delegate) {
-        m_delegate->windowShouldClose();
+    if (m_delegate && m_delegate->windowShouldClose()) {
+        event->accept();
     }
 }
 

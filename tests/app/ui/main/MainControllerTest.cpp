@@ -239,6 +239,31 @@ TEST_F(MainControllerTest, MissingLocalizationShowsTheFixedAlert) {
     EXPECT_EQ(app.terminated, 1);
 }
 
+// Every way of quitting asks once. Quitting closes the main window (as the application's quit
+// closes every window), which must not ask again.
+TEST_F(MainControllerTest, EveryWayOfQuittingAsksOnce) {
+    const std::vector<std::pair<std::string, std::function<void(MainController&)>>> ways = {
+        {"home Quit button", [](MainController& c) { c.homeController()->quitButton(); }},
+        {"Quit menu item", [](MainController& c) { c.menuAction("exitAction")->trigger(); }},
+        {"window close", [](MainController& c) { c.oMainWindow()->close(); }},
+    };
+    for (const auto& [name, quit] : ways) {
+        SCOPED_TRACE(name);
+        TestApp app;
+        app.launch();
+        ASSERT_TRUE(app.controller->launchFinished());
+        QWidget* window = app.controller->oMainWindow();
+        app.controller->setTerminator([&] {
+            ++app.terminated;
+            window->close();
+        });
+        app.alerts->pressIndex(0); // OK
+        quit(*app.controller);
+        EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_exit")});
+        EXPECT_EQ(app.terminated, 1);
+    }
+}
+
 TEST_F(MainControllerTest, QuitAsksAndSavesTheList) {
     TestApp app;
     app.launch();
