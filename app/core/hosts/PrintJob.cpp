@@ -163,8 +163,13 @@ std::string PrintModeName(const Value& job) {
     if (index) {
         const Value desc = GetCalibIndexDicFromPrinterNameAndCalibIndex(*model, *index);
         if (!desc.isNull()) {
-            name += " (" + std::to_string(IntOf(desc.find("res_h"))) + " x " +
-                    std::to_string(IntOf(desc.find("res_v"))) + " dpi)";
+            // The authored quality names carry their resolution already ("Fine (1440 x 720
+            // dpi)"): it is added only to a name that does not show it.
+            const std::string resolution = std::to_string(IntOf(desc.find("res_h"))) + " x " +
+                                           std::to_string(IntOf(desc.find("res_v")));
+            if (name.find(resolution) == std::string::npos) {
+                name += " (" + resolution + " dpi)";
+            }
         }
     }
     return name + " on " + std::string(job.textAt("media_name"));

@@ -47,7 +47,8 @@ int MakePrnFileForModel(const Value& job, std::string_view model, const Location
 
 // The print mode of a job as the operator chose it, for messages: its quality with the
 // resolution of its calibration index, and its paper, e.g. "Speed (720 x 720 dpi) on Media 2";
-// without a calibration index the resolution is left out.
+// the resolution is added once, only when the quality's name does not show it already, and
+// left out without a calibration index.
 std::string PrintModeName(const Value& job);
 // The message text that replaces the message key's own for a failed chart job: for
 // kJobRefusedRecord one naming the refused print mode; none for every other code.

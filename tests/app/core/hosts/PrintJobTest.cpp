@@ -194,17 +194,21 @@ TEST_F(PrintJobTest, PlugInResultsMapToApplicationCodes) {
               std::optional<std::string>("ERR0000"));
 }
 
-// A print mode the plug-in refuses is named in the message, with its resolution and paper;
-// other failures keep their key's own text.
+// A print mode the plug-in refuses is named in the message, with its resolution (once: the
+// quality names carry theirs) and paper; other failures keep their key's own text.
 TEST_F(PrintJobTest, RefusedPrintModeIsNamedInTheMessage) {
     const Value job = Job("MIRAL QM04 Printer", "Media 2", "Quality_Fine", 0);
     qm04->set("result", kHTMWInvalid);
     ASSERT_EQ(MakePrnFile(job), kJobRefusedRecord);
     const std::optional<std::string> message = ChartJobMessage(kJobRefusedRecord, job);
     ASSERT_TRUE(message.has_value());
-    EXPECT_NE(message->find(test::Text("Quality_Fine") + " (1440 x 720 dpi) on Media 2"),
-              std::string::npos)
-        << *message;
+    const std::string named = test::Text("Quality_Fine") + " on Media 2";
+    ASSERT_NE(test::Text("Quality_Fine").find("1440 x 720"), std::string::npos);
+    EXPECT_NE(message->find(named), std::string::npos) << *message;
+    EXPECT_EQ(message->find("1440 x 720"), message->rfind("1440 x 720")) << *message;
+    // A name that does not show the calibration index's resolution gets it added.
+    EXPECT_EQ(PrintModeName(Job("MIRAL QM04 Printer", "Media 2", "Quality_Speed", 0)),
+              test::Text("Quality_Speed") + " (360 x 360 dpi) on Media 2");
     EXPECT_FALSE(ChartJobMessage(kJobFailure, job).has_value());
     EXPECT_FALSE(ChartJobMessage(kJobOK, job).has_value());
     // Without a calibration index only the names are given.
