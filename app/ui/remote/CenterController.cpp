@@ -27,6 +27,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,6 +47,18 @@ constexpr int kSerialLength = 10;
 constexpr int kNameMaxLen = 251;
 constexpr int32_t kMeasuredVersion = 400;
 constexpr int kCommentMaxBytes = 32;
+
+// The folder the screen opens on before one was chosen: the user's documents folder when it
+// exists (the location is named even where the folder was never made), else the home folder.
+std::filesystem::path DefaultOpenFolder() {
+    const std::filesystem::path documents =
+        S(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    std::error_code ec;
+    if (!documents.empty() && std::filesystem::is_directory(documents, ec)) {
+        return documents;
+    }
+    return S(QDir::homePath());
+}
 
 } // namespace
 
@@ -180,7 +193,7 @@ void CenterController::loadNib(QWidget* mainWindow) {
          {oCenPopupPrinter, oCenPopupCalib, oCenPopupPaper, oCenPopupQuality, oCenPopupInk}) {
         p->clear();
     }
-    m_openPath = S(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    m_openPath = DefaultOpenFolder();
     const std::vector<std::string> models = GetModelNameArray();
     if (!models.empty()) {
         for (const std::string& m : models) {

@@ -60,6 +60,24 @@ protected:
     ScratchDir m_folder{"hl-ui-remote"};
 };
 
+// The folder the remote screen opens on is one that exists: the user's documents folder, else
+// the home folder.
+TEST_F(CenterControllerTest, OpensOnAFolderThatExists) {
+    ScratchDir home("hl-ui-home");
+    m_env.Set("HOME", home.path().c_str());
+    m_env.Set("XDG_CONFIG_HOME", (home.path() / ".config").c_str());
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents);
+        if (documents) {
+            std::filesystem::create_directories(home.path() / "Documents");
+        }
+        launch();
+        main().setCurrentContentViewAtIndex(kViewRemote, 9);
+        EXPECT_EQ(m_remote->openPath(), documents ? home.path() / "Documents" : home.path());
+        EXPECT_EQ(m_remote->oCenTextPath->text().toStdString(), m_remote->openPath().string());
+    }
+}
+
 TEST_F(CenterControllerTest, SerialNumberMustHaveTenCharacters) {
     openRemote();
     m_remote->oCenTextSerial->setText(QStringLiteral("123456789"));
