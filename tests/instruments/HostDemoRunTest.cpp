@@ -76,7 +76,7 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
     ASSERT_EQ(host.doParameterProc(device, std::string_view("MIRAL QM04")), kMRDOk);
     Value dic = Value::dictionary();
     dic["modelname"] = "MIRAL QM04";
-    dic["calibindex"] = 40110;
+    dic["calibindex"] = 40120;
     dic["inkset"] = 0;
     dic["chart_use_type"] = 0;
     dic["serial_no"] = "AB12345678";

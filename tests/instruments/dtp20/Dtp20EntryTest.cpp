@@ -36,7 +36,7 @@ protected:
     }
 
     void prepare() {
-        info = PrepareRecord("MIRAL QM04", "040110", 0, kSerial);
+        info = PrepareRecord("MIRAL QM04", "040120", 0, kSerial);
         ASSERT_EQ(entry.DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry.DoPrepare(&info), kMRDOk);
     }
@@ -45,7 +45,7 @@ protected:
     std::string targetIdText(std::string_view serial = kSerial) const {
         instr::CHART_ID_INFO id{};
         id.m_lInkSet = 0;
-        std::snprintf(id.m_szChartCalibIndex, sizeof id.m_szChartCalibIndex, "040110");
+        std::snprintf(id.m_szChartCalibIndex, sizeof id.m_szChartCalibIndex, "040120");
         std::snprintf(id.m_szSerialNo, sizeof id.m_szSerialNo, "%.*s",
                       static_cast<int>(serial.size()), serial.data());
         instr::InstrumentCode result = instr::kInstrOk;
@@ -62,7 +62,7 @@ protected:
 
     // Line L's strip with the target values (+ delta on L*), as read while connected.
     std::string stripText(int line, double delta = 0.0, bool header = true) const {
-        const fs::path target = bundle / "Resources/MIRAL QM04/040110/Target.txt";
+        const fs::path target = bundle / "Resources/MIRAL QM04/040120/Target.txt";
         instr::DescriptionResult result;
         const StringList names{"DTP20"};
         auto dic = instr::MakeTargetDicFromFile(target, &names, instr::kDisplayNameDTP20, result);
@@ -224,7 +224,7 @@ TEST_F(Dtp20EntryTest, DemonstrationModeMeasuresTheTargets) {
     const fs::path demo = MakeBundle(demoScratch, "MRHLDTP20", "U");
     Dtp20Entry demoEntry(&sim, &clock);
     ASSERT_EQ(demoEntry.InitMRDEntry(&host, demo.c_str()), kMRDOk);
-    info = PrepareRecord("MIRAL QM04", "040110", 0, kSerial);
+    info = PrepareRecord("MIRAL QM04", "040120", 0, kSerial);
     ASSERT_EQ(demoEntry.DoPrepare(&info), kMRDOk);
     sim.clearCommands();
     ASSERT_EQ(demoEntry.DoStart(&info), kMRDOk);

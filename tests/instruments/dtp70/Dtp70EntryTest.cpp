@@ -30,7 +30,7 @@ protected:
             QTimer::singleShot(0, std::move(fn));
         });
         ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("MIRAL QM04", "040110", 0);
+        info = PrepareRecord("MIRAL QM04", "040120", 0);
         ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     }

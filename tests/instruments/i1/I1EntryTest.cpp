@@ -47,7 +47,7 @@ protected:
             QTimer::singleShot(1, std::move(fn));
         });
         ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("MIRAL QM04", "040110", 0);
+        info = PrepareRecord("MIRAL QM04", "040120", 0);
         ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
         ASSERT_EQ(entry->DoStart(&info), kMRDOk);
@@ -198,7 +198,7 @@ TEST(I1EntryStart, InstrumentFailures) {
         c.script(sim);
         I1Entry entry(&sim);
         ASSERT_EQ(entry.InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        mrdplg_info info = PrepareRecord("MIRAL QM04", "040110", 0);
+        mrdplg_info info = PrepareRecord("MIRAL QM04", "040120", 0);
         ASSERT_EQ(entry.DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry.DoPrepare(&info), kMRDOk);
         EXPECT_EQ(entry.DoStart(&info), c.result);

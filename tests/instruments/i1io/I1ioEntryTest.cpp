@@ -34,7 +34,7 @@ protected:
             QTimer::singleShot(0, std::move(fn));
         });
         ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("MIRAL QM04", "040110", 0);
+        info = PrepareRecord("MIRAL QM04", "040120", 0);
         ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     }
@@ -205,15 +205,15 @@ TEST_F(I1ioEntryTest, StartFailures) {
 TEST_F(I1ioEntryTest, APartialLastLineIsRefusedBeforeTheTableMoves) {
     start("0");
     // A target whose line length does not divide the chart: the last line would be partial.
-    const fs::path target = bundle / "Resources/MIRAL QM04/040110/Target_UV.txt";
+    const fs::path target = bundle / "Resources/MIRAL QM04/040120/Target_UV.txt";
     const auto bytes = ReadFileBytes(target);
     std::string text(bytes.begin(), bytes.end());
     const auto at = text.find("LGOROWLENGTH 17");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 15, "LGOROWLENGTH 16");
     WriteFileText(target, text);
-    WriteFileText(bundle / "Resources/MIRAL QM04/040110/Target.txt", text);
-    mrdplg_info fresh = PrepareRecord("MIRAL QM04", "040110", 0);
+    WriteFileText(bundle / "Resources/MIRAL QM04/040120/Target.txt", text);
+    mrdplg_info fresh = PrepareRecord("MIRAL QM04", "040120", 0);
     ASSERT_EQ(entry->DoPrepare(&fresh), kMRDOk);
     EXPECT_EQ(entry->DoStart(&fresh), kMRDChartFault);
     EXPECT_EQ(fresh.m_lErrDetail, instr::kErrRowLength);

@@ -37,7 +37,7 @@ std::string Number(double v) {
     return text;
 }
 
-// A chart of 210 patches in lines of 21 for QM04's index 040110.
+// A chart of 210 patches in lines of 21 for QM04's index 040120.
 void WriteChart(const fs::path& folder) {
     std::vector<std::string> grad{"CGATS.17",        "NUMBER_OF_SETS 210", "NUMBER_OF_GRAD 16",
                                   "INK_TYPE 2",      "BEGIN_DATA_FORMAT",  "K C M Y LC LM",
@@ -126,9 +126,9 @@ protected:
     }
     void start(const std::string& mode = "0") {
         bundle = MakeBundle(scratch, "MRHLSpectrolino", mode);
-        WriteChart(bundle / "Resources/MIRAL QM04/040110");
+        WriteChart(bundle / "Resources/MIRAL QM04/040120");
         ASSERT_EQ(entry.InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("MIRAL QM04", "040110", 0);
+        info = PrepareRecord("MIRAL QM04", "040120", 0);
         ASSERT_EQ(entry.DoParameter(&info), kMRDOk);
         ASSERT_EQ(entry.DoPrepare(&info), kMRDOk);
         ASSERT_EQ(info.m_lNumOfSets, kOwn);

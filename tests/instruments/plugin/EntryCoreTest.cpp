@@ -69,7 +69,7 @@ TEST_P(EntryCoreTest, DiscoveryWritesMagicNameAndFlag) {
 
 TEST_P(EntryCoreTest, SupportFlagsFollowTheResourceFolders) {
     WriteFileText(base() / "040999", "a file, not a folder");
-    SUPPORT_CALIB_ENTRY entries[4] = {{"040110", 0}, {"999999", 1}, {"040999", 1}, {"../QM", 1}};
+    SUPPORT_CALIB_ENTRY entries[4] = {{"040120", 0}, {"999999", 1}, {"040999", 1}, {"../QM", 1}};
     SUPPORT_CALIB_TABLE table{4, entries};
     mrdplg_info info = ParameterRecord("MIRAL QM04");
     info.m_pSupportCalibTable = &table;
@@ -87,8 +87,8 @@ TEST_P(EntryCoreTest, SupportFlagsFollowTheResourceFolders) {
 }
 
 TEST_P(EntryCoreTest, PrepareFillsTheRecordFromTheResources) {
-    fs::remove(base() / "040110" / "Target.txt"); // not read for a description alone
-    mrdplg_info info = PrepareRecord("MIRAL QM04", "040110", std::nullopt);
+    fs::remove(base() / "040120" / "Target.txt"); // not read for a description alone
+    mrdplg_info info = PrepareRecord("MIRAL QM04", "040120", std::nullopt);
     ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     EXPECT_EQ(info.m_lPrintSize, 0);
     EXPECT_EQ(fs::path(info.m_szChart), base() / GetParam().picture);
@@ -111,10 +111,10 @@ TEST_P(EntryCoreTest, FaultyChartFilesAreRefused) {
     } faults[] = {
         {"PrinterModel.ini", "LogoPos=15,12", "LogoPos=0.0,12", kMRDParameter, 0},
         {"PrinterModel.ini", "TextRect=60,10,195,20", "TextRect=60,10,195", kMRDParameter, 0},
-        {"040110/Grad.txt", "NUMBER_OF_SETS 102", "NUMBER_OF_SOTS 102", kMRDChartFault,
+        {"040120/Grad.txt", "NUMBER_OF_SETS 102", "NUMBER_OF_SOTS 102", kMRDChartFault,
          instr::kErrNumberOfSets},
         // Six ink columns under the ink type of four inks: the host's array would be too small.
-        {"040110/Grad.txt", "INK_TYPE 2", "INK_TYPE 1", kMRDChartFault, instr::kErrInkType},
+        {"040120/Grad.txt", "INK_TYPE 2", "INK_TYPE 1", kMRDChartFault, instr::kErrInkType},
     };
     for (const Fault& f : faults) {
         const fs::path path = base() / f.file;
@@ -123,19 +123,19 @@ TEST_P(EntryCoreTest, FaultyChartFilesAreRefused) {
         const auto at = text.find(f.from);
         ASSERT_NE(at, std::string::npos) << f.from;
         WriteFileText(path, std::string(text).replace(at, std::strlen(f.from), f.to));
-        mrdplg_info info = PrepareRecord("MIRAL QM04", "040110");
+        mrdplg_info info = PrepareRecord("MIRAL QM04", "040120");
         EXPECT_EQ(entry->DoPrepare(&info), f.result) << f.to;
         EXPECT_EQ(info.m_lErrDetail & (f.detail ? f.detail : -1), f.detail) << f.to;
         WriteFileText(path, text);
     }
     fs::remove(base() / GetParam().picture);
-    mrdplg_info info = PrepareRecord("MIRAL QM04", "040110");
+    mrdplg_info info = PrepareRecord("MIRAL QM04", "040120");
     EXPECT_EQ(entry->DoPrepare(&info), kMRDNoInstrument);
 }
 
 TEST_P(EntryCoreTest, TheComposedChartDraws) {
     SDataHeader header{};
-    mrdplg_info info = PrepareRecord("MIRAL QM04", "040110", 0);
+    mrdplg_info info = PrepareRecord("MIRAL QM04", "040120", 0);
     info.m_pTiffDataHeader = &header;
     ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
     // Copies: the header is packed, its fields are not aligned.

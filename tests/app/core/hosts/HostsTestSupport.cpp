@@ -9,9 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace hl::test {
 
@@ -20,13 +18,6 @@ namespace {
 // The private folder of the settings copy, the data root and the temporary folder.
 std::optional<ScratchDir> g_scratch;
 std::filesystem::path g_root;
-
-std::string ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 } // namespace
 
@@ -81,9 +72,10 @@ std::string SetUpHostsSettings() {
         const std::filesystem::path settings = g_root / "Resources";
         std::filesystem::copy(std::filesystem::path(HL_SOURCE_DIR) / "resources", settings,
                               std::filesystem::copy_options::recursive);
-        WriteFileText(
-            settings / "MIRAL QM04.ini",
-            ReplaceString(ReadText(settings / "MIRAL QM04.ini"), 0, ",720,720,", ",360,360,"));
+        std::filesystem::copy_file(std::filesystem::path(HL_SOURCE_DIR) /
+                                       "tests/app/core/hosts/definitions/MIRAL QM04.ini",
+                                   settings / "MIRAL QM04.ini",
+                                   std::filesystem::copy_options::overwrite_existing);
 
         setenv("HUELEDGER_ROOT", (g_root / "data").c_str(), 1);
         std::filesystem::create_directories(g_root / "run");

@@ -23,8 +23,9 @@ std::string SetUpHostsSettings();
 // Removes the folder SetUpHostsSettings made.
 void RemoveHostsSettings();
 
-// The settings copy: the sample resources, with QM04's 720 x 720 modes turned into
-// 360 x 360 ones; every model's media named "Media <open-API id>".
+// The settings copy: the sample resources, with the test definition of QM04 (definitions/),
+// which adds a 360 x 360 "Speed" mode on every paper that QM04HT refuses; every model's media
+// named "Media <open-API id>".
 std::filesystem::path HostsSettingsFolder();
 // What a printer of the model reports as its media: every media of the definition, named
 // "Media <open-API id>" (the input of IniFileModel::updatePrinterDriverIniDic).

@@ -4,6 +4,8 @@
 #include "HostsTestSupport.h"
 #include "UiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 namespace hl::test {
 
 namespace {
@@ -31,6 +33,21 @@ SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& 
         return;
     }
     LaunchWithPlugIns(m_tree / "PlugIns");
+}
+
+void SimulatedTree::offerFineAt720OnGlossy(const std::filesystem::path& resources) {
+    const std::filesystem::path ini = resources / "MIRAL QM04.ini";
+    const std::vector<uint8_t> bytes = ReadFileBytes(ini);
+    std::string text(bytes.begin(), bytes.end());
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"Mode1=Quality_Fine,1440,720,0",
+                                              "Mode1=Quality_Fine,720,720,0"},
+          {"=040120,MRGL01,2,1440,720,", "=040120,MRGL01,2,720,720,"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    WriteFileText(ini, text);
 }
 
 void SimulatedTree::prepareSettings(const std::filesystem::path& resources) const {

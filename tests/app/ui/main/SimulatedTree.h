@@ -29,6 +29,10 @@ public:
     // 360 x 360 ones, which the real instruments' charts have no entries for), and the chart's
     // logo (the application tree has none yet: a small grey one, as the road test uses).
     void prepareSettings(const std::filesystem::path& resources) const;
+    // Makes the QM04 definition of the prepared `resources` offer a print mode QM04HT has no
+    // row for, whose chart the instruments have: glossy paper's "Quality_Fine" (040120) at
+    // 720 x 720.
+    static void offerFineAt720OnGlossy(const std::filesystem::path& resources);
 
     // Empty when the simulator runs and the tree is ready.
     const std::string& error() const { return m_error; }

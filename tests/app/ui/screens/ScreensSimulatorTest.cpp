@@ -46,11 +46,6 @@ constexpr char kGlossy[] = "Glossy Photo Paper";
 // The bound of every wait on the real plug-ins: generous, for a loaded machine.
 constexpr int kWaitMs = 180000;
 
-std::string ReadFileText(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // A chart image is a readable TIFF with a size, and its last strip decodes (the file is whole).
 ::testing::AssertionResult IsWholeTiff(const std::filesystem::path& path) {
     TIFFSetWarningHandler(nullptr);
@@ -130,21 +125,6 @@ protected:
         ASSERT_FALSE(ec) << ec.message();
         EXPECT_TRUE(jobs.back().bytes == ReadFileBytes(prn));
     }
-    // QM04's definition offers a 720 x 720 "Speed" quality on every paper, a print mode QM04HT
-    // has not got; the roads that print every quality take it off the glossy paper.
-    void withoutSpeedOnGlossy() {
-        const std::filesystem::path ini = resources() / "MIRAL QM04.ini";
-        std::string text = ReadFileText(ini);
-        const std::string modes = "ModeNum=3\r\nMode1=Quality_Speed,720,720,0\r\n"
-                                  "Mode2=Quality_Fine,1440,720,0\r\n"
-                                  "Mode3=Quality_SuperFine,2880,1440,0\r\n";
-        const size_t at = text.find(modes, text.find("[Media1]"));
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, modes.size(),
-                     "ModeNum=2\r\nMode1=Quality_Fine,1440,720,0\r\n"
-                     "Mode2=Quality_SuperFine,2880,1440,0\r\n");
-        WriteFileText(ini, text);
-    }
     // Glossy paper on the manual screen.
     void chooseGlossy() {
         const int paper = m_manual->oManPopupPaper->findText(QString::fromLatin1(kGlossy));
@@ -160,7 +140,6 @@ protected:
 // One quality, then every quality of the paper from the new-record row: one record and one job
 // per page, each job whole and decodable.
 TEST_F(ScreensSimulatorTest, ManualPrintOfOneQualityAndOfAllQualitiesReachesThePrinter) {
-    withoutSpeedOnGlossy();
     launch("0");
     main().setCurrentContentViewAtIndex(kViewManual, 4);
     chooseGlossy();
@@ -188,21 +167,22 @@ TEST_F(ScreensSimulatorTest, ManualPrintOfOneQualityAndOfAllQualitiesReachesTheP
     }
 }
 
-// The definition's 720 x 720 quality, which QM04HT has no print mode for: the page fails before
-// anything is sent, with a message that names the quality, its resolution and the paper.
+// A quality the definition offers at a resolution QM04HT has no print mode for: the page fails
+// before anything is sent, with a message that names the quality, its resolution and the paper.
 TEST_F(ScreensSimulatorTest, QualityThePrintDataPlugInLacksIsNamedBeforeAnythingIsSent) {
+    SimulatedTree::offerFineAt720OnGlossy(resources());
     launch("0");
     main().setCurrentContentViewAtIndex(kViewManual, 4);
     chooseGlossy();
-    const int speed =
-        m_manual->oManPopupQuality->findText(QString::fromStdString(Text("Quality_Speed")));
-    ASSERT_GE(speed, 1);
+    const int fine =
+        m_manual->oManPopupQuality->findText(QString::fromStdString(Text("Quality_Fine")));
+    ASSERT_GE(fine, 1);
     const size_t before = jobs(0).size();
-    printOnManual(speed);
+    printOnManual(fine);
     ASSERT_FALSE(alerts().shown().empty());
     const AlertRequest shown = alerts().shown().back();
     EXPECT_EQ(shown.title, TitleOf("ERR0018"));
-    EXPECT_NE(shown.message.find(Text("Quality_Speed") + " (720 x 720 dpi) on " + kGlossy),
+    EXPECT_NE(shown.message.find(Text("Quality_Fine") + " (720 x 720 dpi) on " + kGlossy),
               std::string::npos)
         << shown.message;
     EXPECT_EQ(records(), 0);
@@ -212,7 +192,6 @@ TEST_F(ScreensSimulatorTest, QualityThePrintDataPlugInLacksIsNamedBeforeAnything
 // A record printed on the simulator, dried and measured: apply, comment, export, delete and
 // import on the configuration screen; the serial number is the simulated printer's.
 TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
-    withoutSpeedOnGlossy();
     launch("0");
     main().setCurrentContentViewAtIndex(kViewManual, 4);
     chooseGlossy();

@@ -115,10 +115,11 @@ TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
     EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
 }
 
-// The definition's 720 x 720 quality, which QM04HT has no print mode for, fails before anything
-// is sent, with a message naming the quality, its resolution and the paper.
+// A quality the definition offers at a resolution QM04HT has no print mode for fails before
+// anything is sent, with a message naming the quality, its resolution and the paper.
 TEST_F(WizardSimulatorTest, QualityThePrintDataPlugInLacksIsNamed) {
-    walkToPrint("Quality_Speed");
+    test::SimulatedTree::offerFineAt720OnGlossy(resources());
+    walkToPrint("Quality_Fine");
     const size_t before = tree().printer().jobs().size();
     wizard->oWizButtonNext->click();
     const std::string failed = test::TitleOf("ERR0018");
@@ -128,7 +129,7 @@ TEST_F(WizardSimulatorTest, QualityThePrintDataPlugInLacksIsNamed) {
         << testing::PrintToString(titles());
     const AlertRequest shown = app->alerts->shown().back();
     EXPECT_EQ(shown.title, test::TitleOf("ERR0018"));
-    EXPECT_NE(shown.message.find(test::Text("Quality_Speed") + " (720 x 720 dpi) on Media 2"),
+    EXPECT_NE(shown.message.find(test::Text("Quality_Fine") + " (720 x 720 dpi) on Media 2"),
               std::string::npos)
         << shown.message;
     EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName(test::kSimulatedPrinter)), 0);
