@@ -330,11 +330,13 @@ int32_t PrinterModel::getPrinterInkSetStatus(std::string_view model) const {
             matte += ink == 2 ? 1 : 0;
         }
     }
+    // No paper suits the loaded ink only when every medium takes the other ink alone; mixed
+    // media (-1) always include one for either ink.
     const int32_t all = GetAllMediaInkSet(model);
-    if (photo > 0 && matte == 0 && all != 0 && all != 2) {
+    if (photo > 0 && matte == 0 && all == 1) {
         return -1;
     }
-    if (photo == 0 && matte > 0 && all != 1 && all != 2) {
+    if (photo == 0 && matte > 0 && all == 0) {
         return -1;
     }
     return 0;

@@ -86,6 +86,8 @@ public:
     PrintEngineProtocol* getPrnEngObject(std::string_view printerOrModel) const;
     Value getPrinterListExtraDic() const;
     int32_t getInkSet(std::string_view printer) const;
+    // -1 when the listed printers of the model have one black ink loaded and every medium of the
+    // model takes the other ink alone (no paper suits them), else 0.
     int32_t getPrinterInkSetStatus(std::string_view model) const;
     int32_t getInkSetFromSelPrinterAll(std::string_view model) const;
     uint16_t getCurrentInkSet(std::string_view printer);

@@ -338,6 +338,25 @@ TEST_F(PrinterHostTest, ExtraListsMergeMediaOfLaterPrintersOfAModel) {
     EXPECT_EQ(model.getPrinterInkSetStatus("MIRAL QM04"), 0);
 }
 
+// QM04's media are of both black inks (mixed): whichever ink its printers have loaded, some
+// paper suits it.
+TEST_F(PrinterHostTest, InkSetStatusFindsPaperForEitherInkOnMixedMedia) {
+    auto tl00 = Engine("PortDrvTL00");
+    ASSERT_EQ(GetAllMediaInkSet("MIRAL QM04"), -1);
+    for (const int inkset : {1, 2}) {
+        SCOPED_TRACE(inkset);
+        Value printer = Value::dictionary();
+        printer["popupname"] = "Studio";
+        printer["modelname"] = "MIRAL QM04";
+        printer["address"] = Data{9};
+        printer["portname"] = "usb";
+        printer["inkset"] = inkset;
+        tl00->set("printers", Value(Array{printer}));
+        ASSERT_EQ(model.initPrinterModel(locations), 0);
+        EXPECT_EQ(model.getPrinterInkSetStatus("MIRAL QM04"), 0);
+    }
+}
+
 TEST_F(PrinterHostTest, CurrentInkSetReplacesTheEntryWhenThePrinterChangedInk) {
     auto tl00 = Engine("PortDrvTL00");
     Value printer = Value::dictionary();
