@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -325,6 +326,28 @@ TEST_F(MainControllerTest, FailedWriteIsReportedAtQuit) {
               (std::vector<std::string>{TitleOf("Alert_exit"), TitleOf("ERR0032")}));
     EXPECT_NE(app.alerts->shown()[1].message.find(paths::PreferenceList().string()),
               std::string::npos);
+}
+
+// A drying time out of range is brought to the nearer limit, and the sheet shows both limits
+// beside the minutes.
+TEST_F(MainControllerTest, DryingTimeSheetShowsTheLimitsItKeepsTo) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    MainController& c = *app.controller;
+    const QLabel* unit = c.sheets().oPanelPreferences->findChild<QLabel*>("oPrfLabelMinute");
+    ASSERT_NE(unit, nullptr);
+    for (const char* typed : {"1", "999"}) {
+        SCOPED_TRACE(typed);
+        app.alerts->pressIndex(0); // "INF0016"
+        c.setPreferences();
+        c.sheets().oPrfTextMinute->setText(QString::fromLatin1(typed));
+        c.preferencesOkButton();
+        test::Spin();
+        const int kept = c.sheets().oViewDrytime->intValue();
+        EXPECT_NE(kept, std::atoi(typed));
+        EXPECT_TRUE(unit->text().contains(QString::number(kept))) << unit->text().toStdString();
+    }
 }
 
 TEST_F(MainControllerTest, SheetDisablesQuitAndPreferencesAndDropsClicks) {
