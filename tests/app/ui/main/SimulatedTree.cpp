@@ -39,10 +39,10 @@ void SimulatedTree::offerFineAt720OnGlossy(const std::filesystem::path& resource
     const std::filesystem::path ini = resources / "MIRAL QM04.ini";
     const std::vector<uint8_t> bytes = ReadFileBytes(ini);
     std::string text(bytes.begin(), bytes.end());
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"Mode1=Quality_Fine,1440,720,0",
-                                              "Mode1=Quality_Fine,720,720,0"},
-          {"=040120,MRGL01,2,1440,720,", "=040120,MRGL01,2,720,720,"}}) {
+    const std::pair<std::string, std::string> edits[] = {
+        {"Mode1=Quality_Fine,1440,720,0", "Mode1=Quality_Fine,720,720,0"},
+        {"=040120,MRGL01,2,1440,720,", "=040120,MRGL01,2,720,720,"}};
+    for (const auto& [from, to] : edits) {
         const size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
