@@ -256,16 +256,17 @@ ChartIdCode CIdentifyChartID::GetIDGradValue(std::vector<GRAD_COLOR_INFO>& patch
     return ChartIdCode::OK;
 }
 
-int32_t CIdentifyChartID::GetNumOfSets(int32_t numOfSets, int32_t& rowLength) const {
+std::optional<int32_t> CIdentifyChartID::GetNumOfSets(int32_t numOfSets,
+                                                      int32_t& rowLength) const {
     if (!m_valid || numOfSets < 1 || rowLength < 1) {
-        return -1;
+        return std::nullopt;
     }
     const int64_t rows = numOfSets / rowLength;
     const int64_t withRow = int64_t{rowLength} + std::max(m_def.m_lAddRowLength, 0);
     const int64_t withSets = (rows + std::max(m_def.m_lAddRowNum, 0)) * withRow;
     if (withRow > std::numeric_limits<int32_t>::max() ||
         withSets > std::numeric_limits<int32_t>::max() || withSets < 1) {
-        return -1;
+        return std::nullopt;
     }
     rowLength = static_cast<int32_t>(withRow);
     return static_cast<int32_t>(withSets);
@@ -678,14 +679,14 @@ InstrumentCode ChartIdFacade::chartIdInitialize(const CHART_ID_INFO* info,
         }
         auto object = std::make_unique<CIdentifyChartID>(info, &*def, 0);
         int32_t withRow = rowLength;
-        const int32_t withSets = object->GetNumOfSets(numOfSets, withRow);
-        if (!object->IsValid() || withSets < 1) {
+        const auto withSets = object->GetNumOfSets(numOfSets, withRow);
+        if (!object->IsValid() || !withSets) {
             return kInstrParameter;
         }
         LineObject() = std::move(object);
         m_lNumOfSetsOrg = numOfSets;
         m_lRowLengthOrg = rowLength;
-        m_lNumOfSets = withSets;
+        m_lNumOfSets = *withSets;
         m_lRowLength = withRow;
     } catch (const std::bad_alloc&) {
         return kInstrNoMemory;
@@ -698,9 +699,10 @@ void ChartIdFacade::chartIdTerminate() {
     m_lNumOfSetsOrg = m_lRowLengthOrg = m_lNumOfSets = m_lRowLength = -1;
 }
 
-int32_t ChartIdFacade::chartIdGetNumOfSets(int32_t numOfSets, int32_t& rowLength) const {
+std::optional<int32_t> ChartIdFacade::chartIdGetNumOfSets(int32_t numOfSets,
+                                                          int32_t& rowLength) const {
     const auto& object = LineObject();
-    return object ? object->GetNumOfSets(numOfSets, rowLength) : -1;
+    return object ? object->GetNumOfSets(numOfSets, rowLength) : std::nullopt;
 }
 
 std::optional<Value> ChartIdFacade::chartIdSetGradData(int32_t inks, std::span<int32_t> buffer,

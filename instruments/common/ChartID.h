@@ -87,8 +87,9 @@ public:
     ChartIdCode GetIDPatchGrad(uint32_t digit, GRAD_COLOR_INFO& patch) const;
     ChartIdCode GetIDGradValue(std::vector<GRAD_COLOR_INFO>& patches);
 
-    // Patches and row length with the line from the chart's own; -1 when invalid.
-    int32_t GetNumOfSets(int32_t numOfSets, int32_t& rowLength) const;
+    // Patches (at least 1) and row length with the line from the chart's own; nothing (and the
+    // row length unchanged) when invalid.
+    std::optional<int32_t> GetNumOfSets(int32_t numOfSets, int32_t& rowLength) const;
     // The chart's own patches and row length from the sizes with the line; -1 when invalid.
     int32_t GetOrgNumOfSets(int32_t numOfSets, int32_t rowLength) const;
     int32_t GetOrgRowLength(int32_t rowLength) const;
@@ -170,8 +171,8 @@ public:
     InstrumentCode chartIdInitialize(const CHART_ID_INFO* info, const Value* chartIdDefDic,
                                      int32_t numOfSets, int32_t rowLength);
     void chartIdTerminate();
-    // Patches with the line (rowLength widened); -1 without a line.
-    int32_t chartIdGetNumOfSets(int32_t numOfSets, int32_t& rowLength) const;
+    // Patches with the line (rowLength widened); nothing without a line or for sizes it refuses.
+    std::optional<int32_t> chartIdGetNumOfSets(int32_t numOfSets, int32_t& rowLength) const;
     // The buffer holds the own gradation values with room for the line; answers it as rows of
     // decimal texts, one row per patch.
     std::optional<Value> chartIdSetGradData(int32_t inks, std::span<int32_t> buffer,

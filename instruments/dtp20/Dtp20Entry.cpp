@@ -74,25 +74,21 @@ int32_t Dtp20Entry::DoParameter(mrdplg_info* info) {
     return CatchAll([&] { return ToMRDResult(m_core.doParameter(info)); }, kMRDInternal);
 }
 
-int32_t Dtp20Entry::makeTargetDicWithUv(bool uv) {
-    return ErrValue(m_core.makeTargetDicWithUv(uv));
-}
-
-int32_t Dtp20Entry::getChartID(const mrdplg_info& info) {
+InstrumentCode Dtp20Entry::getChartID(const mrdplg_info& info) {
     const CHART_ID_INFO id = ChartIdInfoOf(info);
     InstrumentCode result = kInstrOk;
     const auto text = m_core.chartId().chartIdGet8NumericalId(&id, 10, &result);
     if (result != kInstrOk) {
-        return ToMRDResult(result);
+        return result;
     }
     if (!text) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     // The target-ID strip carries the chart ID.
     Value target = m_core.target();
     target["UserDefine"] = *text;
     m_core.setTarget(std::move(target));
-    return kMRDOk;
+    return kInstrOk;
 }
 
 int32_t Dtp20Entry::DoPrepare(mrdplg_info* info) {
@@ -106,11 +102,11 @@ int32_t Dtp20Entry::DoPrepare(mrdplg_info* info) {
             if (info->m_lInkSet == -1) {
                 return kMRDOk;
             }
-            if (const int32_t r = makeTargetDicWithUv(false); r != kMRDOk) {
-                return ErrorResult(r, info);
+            if (const DescriptionResult r = m_core.makeTargetDicWithUv(false); !r.ok()) {
+                return ToMRDResult(ChartFault(r, info));
             }
-            if (const int32_t r = getChartID(*info); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = getChartID(*info); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             if (info->m_pTiffDataHeader == nullptr) {
                 return kMRDOk;
@@ -120,17 +116,17 @@ int32_t Dtp20Entry::DoPrepare(mrdplg_info* info) {
         kMRDInternal);
 }
 
-int32_t Dtp20Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
-    if (const int32_t r = makeTargetDicWithUv(uv); r != kMRDOk) {
-        return r;
+InstrumentCode Dtp20Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
+    if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
+        return ChartFault(r, info);
     }
     m_paramX = static_cast<int32_t>(IntOfField(Get_LGOROWLENGTH(&m_core.target())));
     if (m_paramX < 1) {
-        return kErrRowLength;
+        return ChartFault(kErrRowLength, info);
     }
     m_paramY = m_core.paramTotal() / m_paramX;
     if (m_paramY < 1 || m_paramX * m_paramY != m_core.paramTotal()) {
-        return kErrNumberOfSets; // the chart must be whole strip lines
+        return ChartFault(kErrNumberOfSets, info); // the chart must be whole strip lines
     }
     {
         std::lock_guard lock(m_bufferMutex);
@@ -149,19 +145,19 @@ int32_t Dtp20Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
         white(m_lidLabSample, static_cast<std::size_t>(m_paramY) * kLineIdPatches);
     }
     if (const InstrumentCode r = m_core.fillOwnBuffers(nullptr); r != kInstrOk) {
-        return kErrData;
+        return ChartFault(kErrData, info);
     }
     std::lock_guard lock(m_bufferMutex);
     if (GetLIDLabParam(&m_core.target(), m_lidLab) != kInstrOk) {
-        return kErrColorId;
+        return ChartFault(kErrColorId, info);
     }
-    if (const int32_t r = getChartID(*info); r != kMRDOk) {
+    if (const InstrumentCode r = getChartID(*info); r != kInstrOk) {
         return r;
     }
     if (GetTIDLabParam(&m_core.target(), m_tidLab) != kInstrOk) {
-        return kErrTargetId;
+        return ChartFault(kErrTargetId, info);
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
 void Dtp20Entry::closeInstrument() {
@@ -171,18 +167,18 @@ void Dtp20Entry::closeInstrument() {
 int32_t Dtp20Entry::DoStart(mrdplg_info* info) {
     return CatchAll(
         [&] {
-            const int32_t result = startMeasurement(info);
-            if (result != kMRDOk && !m_calibStart) {
+            const InstrumentCode result = startMeasurement(info);
+            if (result != kInstrOk && !m_calibStart) {
                 closeInstrument();
             }
-            return result;
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
 
-int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
+InstrumentCode Dtp20Entry::startMeasurement(mrdplg_info* info) {
     if (info == nullptr || m_sheet == nullptr || m_calibStart) {
-        return kMRDParameter;
+        return kInstrParameter;
     }
     QWidget* window = m_core.host()->toolWindow();
     const StringTable* texts = &m_core.localize();
@@ -192,12 +188,12 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
     if (m_demoMode != 0) {
         AlertOk("Demo_mode", texts, window);
         if (!AlertOkCancel("OPE0001", texts, window)) {
-            return kMRDCancelled;
+            return kInstrCancelled;
         }
     } else {
         while (m_accessor.initialize() != kInstrOk) {
             if (!AlertOkCancel("OPE0001", texts, window)) {
-                return kMRDCancelled;
+                return kInstrCancelled;
             }
         }
     }
@@ -209,7 +205,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
     } else {
         std::string serial;
         if (m_accessor.getSerial(serial) != kInstrOk) {
-            return kMRDSetupFailed;
+            return kInstrSetupFailed;
         }
         m_serialNo = serial;
     }
@@ -222,8 +218,8 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
     }
     setUVLabel(m_uvMachine ? 1 : 0);
 
-    if (const int32_t r = prepareForCalibStart(m_uvMachine, info); r != kMRDOk) {
-        return ErrorResult(r, info);
+    if (const InstrumentCode r = prepareForCalibStart(m_uvMachine, info); r != kInstrOk) {
+        return r;
     }
 
     if (m_demoMode == 0) {
@@ -231,7 +227,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
             {5, 1}, {7, 2}, {22, 4}, {24, 4}, {34, 1}};
         for (const auto& [setting, value] : kSettings) {
             if (m_accessor.configuration(setting, value) != kInstrOk) {
-                return kMRDSetupFailed;
+                return kInstrSetupFailed;
             }
         }
     }
@@ -242,7 +238,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
         for (;;) {
             const int32_t load = AlertYesNoCancel("OPE0004", texts, window);
             if (load == -1) {
-                return kMRDCancelled;
+                return kInstrCancelled;
             }
             if (load == 1) {
                 memLoad = true;
@@ -255,7 +251,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
     } else if (m_demoMode == 0) {
         std::string stored;
         if (m_accessor.sendTargetDefinition(stored) != kInstrOk) {
-            return kMRDSetupFailed;
+            return kInstrSetupFailed;
         }
         if (!stored.empty()) {
             const bool ours = CheckTIDFormat(m_core.target(), stored);
@@ -263,7 +259,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
                 if (ours) {
                     const int32_t load = AlertYesNoCancel("OPE0004", texts, window);
                     if (load == -1) {
-                        return kMRDCancelled;
+                        return kInstrCancelled;
                     }
                     if (load == 1) {
                         memLoad = true;
@@ -272,12 +268,12 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
                 }
                 if (AlertYesNo("OPE0005", texts, window) == 1) {
                     if (m_accessor.clearDatabaseRecords() != kInstrOk) {
-                        return kMRDSetupFailed;
+                        return kInstrSetupFailed;
                     }
                     break;
                 }
                 if (!ours) {
-                    return kMRDCancelled;
+                    return kInstrCancelled;
                 }
             }
         }
@@ -288,16 +284,16 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
         AlertOk(m_core.backColor() == 1 ? "OPE0002" : "OPE0010", texts, window);
         if (m_demoMode != 0) {
             if (!AlertOkCancel("OPE0003", texts, window)) {
-                return kMRDCancelled;
+                return kInstrCancelled;
             }
         } else {
             for (;;) {
                 if (!AlertOkCancel("OPE0003", texts, window)) {
-                    return kMRDCancelled;
+                    return kInstrCancelled;
                 }
                 if (m_accessor.isConnection() == 0) {
                     closeInstrument();
-                    return AlertOkCancel("OPE0001", texts, window) ? kMRDRepeat : kMRDCancelled;
+                    return AlertOkCancel("OPE0001", texts, window) ? kInstrRepeat : kInstrCancelled;
                 }
                 if (m_accessor.whiteCalibration() == kInstrOk) {
                     break;
@@ -314,7 +310,7 @@ int32_t Dtp20Entry::startMeasurement(mrdplg_info* info) {
     m_online = true;
     m_terminate = false;
     m_worker = std::thread([this] { m_demoMode != 0 ? demoThread() : calibThread(); });
-    return kMRDOk;
+    return kInstrOk;
 }
 
 int32_t Dtp20Entry::DoGetData(mrdplg_info* info) {

@@ -94,10 +94,9 @@ private:
     static constexpr int kSheetCancel = 0;
     static constexpr int kSheetRepeat = 100;
 
-    int32_t makeTargetDicWithUv(bool uv);
-    int32_t getChartID(const mrdplg_info& info);
-    int32_t prepareForCalibStart(bool uv, mrdplg_info* info);
-    int32_t startMeasurement(mrdplg_info* info);
+    InstrumentCode getChartID(const mrdplg_info& info);
+    InstrumentCode prepareForCalibStart(bool uv, mrdplg_info* info);
+    InstrumentCode startMeasurement(mrdplg_info* info);
     void closeInstrument();
     bool buildSheet();
     void setUpSheet();

@@ -53,17 +53,17 @@ int32_t Dtp70Entry::DoStart(mrdplg_info* info) {
                     return ToMRDResult(r);
                 }
             }
-            const int32_t result = startMeasure(info);
-            if (result != kMRDOk && !m_demo) {
+            const InstrumentCode result = startMeasure(info);
+            if (result != kInstrOk && !m_demo) {
                 m_accessor.terminate();
             }
-            return result;
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
 
-int32_t Dtp70Entry::startMeasure(mrdplg_info*) {
-    m_result = 0;
+InstrumentCode Dtp70Entry::startMeasure(mrdplg_info*) {
+    m_result = {};
     m_calibStep = 0;
     m_cancelled = false;
     QWidget* window = m_core.host()->toolWindow();
@@ -78,20 +78,20 @@ int32_t Dtp70Entry::startMeasure(mrdplg_info*) {
             {2, 1}, {3, 0}, {4, 2}, {5, 4}, {8, 2}};
         for (const auto& [item, value] : kItems) {
             if (const InstrumentCode r = m_accessor.configuration(item, value); r != kInstrOk) {
-                return ToMRDResult(item == 5 ? kInstrSetupFailed : r);
+                return item == 5 ? kInstrSetupFailed : r;
             }
         }
         if (const InstrumentCode r =
                 m_accessor.loadTDLFile(m_core.baseModelFolder() / "MRHLDTP70.tdl");
             r != kInstrOk) {
-            return ToMRDResult(r);
+            return r;
         }
     }
     m_scanning = false;
     m_running = true;
     openSheet("OPE0001 title");
     rearm();
-    return kMRDOk;
+    return kInstrOk;
 }
 
 void Dtp70Entry::rearm() {
@@ -125,9 +125,9 @@ void Dtp70Entry::closeSheet() {
     m_alertSheet = nullptr;
 }
 
-void Dtp70Entry::finishWith(int32_t code) {
+void Dtp70Entry::finishWith(InstrumentCode code) {
     m_running = false;
-    m_core.host()->calibComplete(code);
+    m_core.host()->calibComplete(ToMRDResult(code));
 }
 
 void Dtp70Entry::calibInterval() {
@@ -151,7 +151,7 @@ void Dtp70Entry::calibInterval() {
         // Gone in the middle of a scan: the connection is dropped without talking to it.
         m_scanning ? m_accessor.terminate2() : m_accessor.terminate();
         notice("OPE0004 title", AlertStyle::Warning);
-        finishWith(kMRDCancelled);
+        finishWith(kInstrCancelled);
         return;
     }
     const bool demoStepOver = m_clock.ticks() > m_demoStart + kDemoStepTicks;
@@ -166,7 +166,7 @@ void Dtp70Entry::calibInterval() {
             if (!m_demo) {
                 m_accessor.terminate();
             }
-            finishWith(kMRDCancelled);
+            finishWith(kInstrCancelled);
             return;
         }
         if (m_calibStep == 0) {
@@ -189,7 +189,7 @@ void Dtp70Entry::calibInterval() {
         if (m_clock.ticks() <= m_demoStart + kDemoStepTicks) {
             if (m_cancelled) {
                 closeSheet();
-                finishWith(kMRDCancelled);
+                finishWith(kInstrCancelled);
             } else {
                 rearm();
             }
@@ -197,7 +197,7 @@ void Dtp70Entry::calibInterval() {
         }
         closeSheet();
         m_result = prepareForCalibStart(false);
-        finishWith(kMRDOk);
+        finishWith(kInstrOk);
         return;
     }
     if (!m_accessor.isScanCompleted()) {
@@ -205,7 +205,7 @@ void Dtp70Entry::calibInterval() {
             m_accessor.stopScan();
             m_accessor.terminate();
             closeSheet();
-            finishWith(kMRDCancelled);
+            finishWith(kInstrCancelled);
         } else {
             rearm();
         }
@@ -216,43 +216,46 @@ void Dtp70Entry::calibInterval() {
     if (m_accessor.isButtonPushed()) {
         m_accessor.terminate();
         notice("OPE0002 title", AlertStyle::Critical);
-        finishWith(kMRDCancelled);
+        finishWith(kInstrCancelled);
         return;
     }
     if (m_accessor.isErrorOccured()) {
         m_accessor.terminate();
-        finishWith(kMRDDeviceFailed);
+        finishWith(kInstrDeviceFailed);
         return;
     }
     uint16_t uv = 0;
     if (m_accessor.checkUVFilter(uv) != kInstrOk) {
         m_accessor.terminate();
-        finishWith(kMRDDeviceFailed);
+        finishWith(kInstrDeviceFailed);
         return;
     }
     m_uvMachine = uv != 0;
-    if (const int32_t r = prepareForCalibStart(m_uvMachine); r != kMRDOk) {
+    if (const DescriptionResult r = prepareForCalibStart(m_uvMachine); !r.ok()) {
         m_accessor.terminate();
         m_result = r;
-        finishWith(kMRDOk);
+        finishWith(kInstrOk);
         return;
     }
     std::string reply;
     const bool read = m_accessor.getData(reply) == kInstrOk && setLabParamFromData(reply);
     m_accessor.terminate();
     // A reply that does not hold the whole chart is no measurement.
-    finishWith(read ? kMRDOk : kMRDDeviceFailed);
+    finishWith(read ? kInstrOk : kInstrDeviceFailed);
 }
 
-int32_t Dtp70Entry::prepareForCalibStart(bool uv) {
+DescriptionResult Dtp70Entry::prepareForCalibStart(bool uv) {
     if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
-        return ErrValue(r);
+        return r;
     }
     if (const InstrumentCode r = takeChartGeometry(); r != kInstrOk) {
-        return ToMRDResult(r);
+        return {r};
     }
     initLabParam(m_paramTotalChartID);
-    return m_core.fillOwnBuffers(nullptr) == kInstrOk ? kMRDOk : kErrNumberOfSets;
+    if (m_core.fillOwnBuffers(nullptr) != kInstrOk) {
+        return {kInstrChartFault, kErrNumberOfSets};
+    }
+    return {kInstrOk};
 }
 
 void Dtp70Entry::initLabParam(int32_t patches) {
@@ -295,22 +298,24 @@ bool Dtp70Entry::setLabParamFromData(std::string_view reply) {
 int32_t Dtp70Entry::DoGetData(mrdplg_info* info) {
     return CatchAll(
         [&]() -> int32_t {
-            if (m_result != 0) {
-                return ErrorResult(m_result, info);
+            if (!m_result.ok()) {
+                return ToMRDResult(ChartFault(m_result, info));
             }
             int32_t rowLength = 0;
-            const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-            if (sets < 1 || rowLength < 1 || m_returnParam.size() != std::size_t(sets) * 3) {
+            const auto chartSets = m_core.chartIdNumOfSets(rowLength);
+            if (!chartSets || rowLength < 1 ||
+                m_returnParam.size() != std::size_t(*chartSets) * 3) {
                 return kMRDParameter;
             }
+            const int32_t sets = *chartSets;
             // The statuses stay as the preparation set them.
             const WholeChartReview review{
                 .sets = sets, .idQuestionKey = "OPE0006", .demo = m_demo, .uv = m_uvMachine};
-            return ReviewWholeChart(
+            return ToMRDResult(ReviewWholeChart(
                 m_core, *m_window, info, review,
                 MakeChartSheet(
                     {.direction = 1, .patches = sets, .rows = m_paramY, .lines = m_paramX}),
-                m_returnParam, m_patchStatus);
+                m_returnParam, m_patchStatus));
         },
         kMRDInternal);
 }

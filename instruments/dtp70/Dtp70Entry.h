@@ -46,13 +46,13 @@ public:
 
 private:
     InstrumentCode afterInit() override;
-    int32_t startMeasure(mrdplg_info* info);
+    InstrumentCode startMeasure(mrdplg_info* info);
     void calibInterval();
     void rearm();
     void openSheet(const char* key);
     void closeSheet();
-    void finishWith(int32_t code);
-    int32_t prepareForCalibStart(bool uv);
+    void finishWith(InstrumentCode code);
+    DescriptionResult prepareForCalibStart(bool uv);
     void initLabParam(int32_t patches);
 
     Clock& m_clock;
@@ -63,7 +63,7 @@ private:
     bool m_cancelled = false; // the waiting sheet's Cancel was pressed
     bool m_running = false;   // a step machine is under way
     int m_calibStep = 0;
-    int32_t m_result = 0;     // a failure of the preparation, reported by DoGetData
+    DescriptionResult m_result; // a failure of the preparation, reported by DoGetData
     uint64_t m_demoStart = 0; // ticks
     QPointer<QMessageBox> m_alertSheet;
     std::unique_ptr<ResultWindow> m_window;

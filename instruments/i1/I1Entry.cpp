@@ -140,12 +140,12 @@ void I1Entry::closeInstrument() {
     m_worker.i1_Close();
 }
 
-int32_t I1Entry::prepareForCalibStart(bool uv) {
+InstrumentCode I1Entry::prepareForCalibStart(bool uv, mrdplg_info* info) {
     if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
-        return ErrValue(r);
+        return ChartFault(r, info);
     }
     if (const InstrumentCode r = takeChartGeometry(); r != kInstrOk) {
-        return ToMRDResult(r);
+        return r;
     }
     const auto n = static_cast<std::size_t>(m_paramTotalChartID);
     m_returnParam.assign(n * 3, 0.0);
@@ -156,15 +156,15 @@ int32_t I1Entry::prepareForCalibStart(bool uv) {
     }
     m_patchStatus.assign(n, kPatchOpen);
     if (const InstrumentCode r = m_core.fillOwnBuffers(nullptr); r != kInstrOk) {
-        return ToMRDResult(r);
+        return r;
     }
     m_targetWhole.assign(n * 3, 0.0);
     if (const InstrumentCode r = m_core.chartIdTargetData(m_targetWhole); r != kInstrOk) {
-        return ToMRDResult(r);
+        return r;
     }
     m_displayLab.assign(m_targetWhole.begin(), m_targetWhole.end());
     m_samples.assign(static_cast<std::size_t>(m_paramX), eyeone::Lab{});
-    return kMRDOk;
+    return kInstrOk;
 }
 
 int32_t I1Entry::DoStart(mrdplg_info* info) {
@@ -204,11 +204,11 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
                 closeInstrument();
                 return kMRDDeviceFailed;
             }
-            if (const int32_t r = prepareForCalibStart(m_uvMachine); r != kMRDOk) {
+            if (const InstrumentCode r = prepareForCalibStart(m_uvMachine, info); r != kInstrOk) {
                 if (!m_demo) {
                     closeInstrument();
                 }
-                return ErrorResult(r, info);
+                return ToMRDResult(r);
             }
             Value sheetDic = Value::dictionary();
             sheetDic["nPatch"] = std::to_string(m_paramTotalChartID);

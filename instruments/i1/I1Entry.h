@@ -60,14 +60,14 @@ public:
     bool allGet() const;
 
 private:
-    // The sheet; kMRDNoInstrument when its table cannot be made.
+    // The sheet; kInstrNoInstrument when its table cannot be made.
     InstrumentCode afterInit() override;
     // The instrument's generation.
     void afterModelParameter(mrdplg_info& info) override;
     // Ends a sheet that an instrument failure left open.
     void afterFinish() override;
     void buildSheet();
-    int32_t prepareForCalibStart(bool uv);
+    InstrumentCode prepareForCalibStart(bool uv, mrdplg_info* info);
     void calibInterval();
     void rearm();
     void collect();

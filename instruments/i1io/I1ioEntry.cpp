@@ -74,15 +74,15 @@ int32_t I1ioEntry::DoStart(mrdplg_info* info) {
                 AlertOk("Demo_mode", &m_core.localize(), window);
             }
             AlertOk("OPE0002", &m_core.localize(), window);
-            if (const int32_t r = startMeasurement(); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = startMeasurement(); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             // The table scans whole lines only: patches of a partial last line would be handed
             // over unmeasured, so such a chart is refused.
             const int64_t ownRow = m_core.target().intAt("LGOROWLENGTH");
             if (ownRow < 1 || m_core.paramTotal() % ownRow != 0 ||
                 m_paramTotalChartID % m_paramX != 0) {
-                return ErrorResult(kErrRowLength, info);
+                return ToMRDResult(ChartFault(kErrRowLength, info));
             }
             if (!m_demo) {
                 const int32_t r = m_accessor.i1iOInitialize(
@@ -91,37 +91,37 @@ int32_t I1ioEntry::DoStart(mrdplg_info* info) {
                     return kMRDSetupFailed;
                 }
             }
-            const int32_t result = startMeasure();
-            if (result != kMRDOk && !m_demo) {
+            const InstrumentCode result = startMeasure(info);
+            if (result != kInstrOk && !m_demo) {
                 m_accessor.i1iOTerminate();
             }
-            return ErrorResult(result, info);
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
 
-int32_t I1ioEntry::startMeasure() {
+InstrumentCode I1ioEntry::startMeasure(mrdplg_info* info) {
     uint16_t uv = 1;
     if (!m_demo && m_accessor.i1iOGetUVFilter(uv) != eyeone::kAccessorOk) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
     m_uvMachine = uv != 0;
-    if (const int32_t r = prepareForCalibStart(m_uvMachine, kBlank); r != kMRDOk) {
+    if (const InstrumentCode r = prepareForCalibStart(m_uvMachine, kBlank, info); r != kInstrOk) {
         return r;
     }
     if (!m_demo && (m_accessor.i1iOCalibrate() != eyeone::kAccessorOk ||
                     m_accessor.i1iOPrepareGetBasePosition() != eyeone::kAccessorOk)) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
     m_cancel = false;
     m_calibStep = AtBasePosition;
     m_positionCount = 0;
-    m_result = 0;
+    m_result = kInstrOk;
     beginSheet("OPE0003 title", [this](int code) { firstStageDidEnd(code); });
     setSheetText(positionPrompt(1));
     rearm();
     startWorker([this] { getPositionThread(); });
-    return kMRDOk;
+    return kInstrOk;
 }
 
 void I1ioEntry::calibInterval() {
@@ -135,7 +135,7 @@ void I1ioEntry::calibInterval() {
             if (!m_demo) {
                 m_accessor.i1iOTerminate();
             }
-            m_result = kMRDCancelled;
+            m_result = kInstrCancelled;
             report(kMRDCancelled);
             return;
         }
@@ -157,24 +157,24 @@ void I1ioEntry::calibInterval() {
 }
 
 void I1ioEntry::getPositionThread() {
-    int32_t r = getBasePosition();
-    if (r == kMRDOk && m_cancel.load()) {
-        r = kMRDCancelled;
+    InstrumentCode r = getBasePosition();
+    if (r == kInstrOk && m_cancel.load()) {
+        r = kInstrCancelled;
     }
-    if (r != kMRDOk && !m_demo) {
+    if (r != kInstrOk && !m_demo) {
         m_accessor.i1iOTerminate();
     }
     finishWorker(r, PositionsDone);
 }
 
-int32_t I1ioEntry::getBasePosition() {
+InstrumentCode I1ioEntry::getBasePosition() {
     for (int32_t index = 0; index < m_accessor.i1iOGetBasePosNum(); ++index) {
         m_positionCount = index;
         m_calibStep = NextPosition;
         const uint64_t start = m_clock.ticks();
         for (;;) {
             if (m_cancel.load()) {
-                return kMRDCancelled;
+                return kInstrCancelled;
             }
             // The timer shows the prompt first (and sets step 0).
             if (m_calibStep.load() == AtBasePosition) {
@@ -188,27 +188,27 @@ int32_t I1ioEntry::getBasePosition() {
                         break;
                     }
                     if (key >= 2) {
-                        return kMRDDeviceFailed;
+                        return kInstrDeviceFailed;
                     }
                 }
             }
             m_clock.sleepFor(100ms);
         }
         if (!m_demo && m_accessor.i1iOGetBasePosition(index) != 0) {
-            return kMRDDeviceFailed;
+            return kInstrDeviceFailed;
         }
         PostToMainThread([] { QApplication::beep(); });
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
 void I1ioEntry::scanThread() {
-    int32_t r = kMRDOk;
+    InstrumentCode r = kInstrOk;
     if (m_demo) {
         m_calibStep = Scanning;
         r = demoWait(kDemoScan);
     } else if (m_cancel.load()) {
-        r = kMRDCancelled;
+        r = kInstrCancelled;
     } else {
         m_calibStep = Scanning;
         r = scanProcess();
@@ -216,26 +216,26 @@ void I1ioEntry::scanThread() {
     if (!m_demo) {
         m_accessor.i1iOTerminate();
     }
-    if (r == kMRDOk && m_cancel.load()) {
-        r = kMRDCancelled;
+    if (r == kInstrOk && m_cancel.load()) {
+        r = kInstrCancelled;
     }
     finishWorker(r, ScanDone);
 }
 
-int32_t I1ioEntry::scanProcess() {
+InstrumentCode I1ioEntry::scanProcess() {
     const auto length = static_cast<std::size_t>(m_paramX);
     std::vector<eyeone::Lab> line(length);
     if (m_accessor.i1iOPrepareScan() != eyeone::kAccessorOk) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
     uint8_t direction = 0;
     for (int32_t k = 0; k < m_paramY; ++k) {
         if (m_cancel.load()) {
-            return kMRDCancelled;
+            return kInstrCancelled;
         }
         std::fill(line.begin(), line.end(), eyeone::Lab{});
         if (m_accessor.i1iOLineScan(k, direction, line) != eyeone::kAccessorOk) {
-            return kMRDDeviceFailed;
+            return kInstrDeviceFailed;
         }
         for (std::size_t p = 0; p < length; ++p) {
             const std::size_t at = (static_cast<std::size_t>(k) * length + p) * 3;
@@ -244,7 +244,7 @@ int32_t I1ioEntry::scanProcess() {
             }
         }
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
 } // namespace hl::instr

@@ -37,12 +37,12 @@ protected:
     void calibInterval() override;
 
 private:
-    int32_t startMeasure();
+    InstrumentCode startMeasure(mrdplg_info* info);
     std::string positionPrompt(int position) const;
     void getPositionThread();
-    int32_t getBasePosition();
+    InstrumentCode getBasePosition();
     void scanThread();
-    int32_t scanProcess();
+    InstrumentCode scanProcess();
 
     eyeone::i1iO_Accessor m_accessor;
     Locations m_locations;

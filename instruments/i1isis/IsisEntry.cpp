@@ -49,45 +49,45 @@ int32_t IsisEntry::DoStart(mrdplg_info* info) {
             if (m_demo) {
                 AlertOk("Demo_mode", &m_core.localize(), m_core.host()->toolWindow());
             }
-            if (const int32_t r = startMeasurement(); r != kMRDOk) {
-                return r;
+            if (const InstrumentCode r = startMeasurement(); r != kInstrOk) {
+                return ToMRDResult(r);
             }
             if (!m_demo && m_accessor.i1iSisInitialize() != isis::kIsisAccessorOk) {
                 return kMRDSetupFailed;
             }
-            const int32_t result = startMeasure();
-            if (result != kMRDOk && !m_demo) {
+            const InstrumentCode result = startMeasure(info);
+            if (result != kInstrOk && !m_demo) {
                 m_accessor.i1iSisTerminate();
             }
-            return ErrorResult(result, info);
+            return ToMRDResult(result);
         },
         kMRDInternal);
 }
 
-int32_t IsisEntry::startMeasure() {
+InstrumentCode IsisEntry::startMeasure(mrdplg_info* info) {
     m_uvMachine = true;
     if (!m_demo) {
         const auto geometry = m_core.baseModelFolder() / "MRHLi1iSis.ini";
         if (m_accessor.i1iSisSetUVFilter(true) != isis::kIsisAccessorOk ||
             m_accessor.i1iSisSetChartInfo(geometry) != isis::kIsisAccessorOk) {
-            return kMRDDeviceFailed;
+            return kInstrDeviceFailed;
         }
         // A geometry of another patch count would leave patches unread, or not fit.
         if (m_accessor.numOfSets() != static_cast<uint32_t>(m_paramX * m_paramY) ||
             m_accessor.rows() != static_cast<uint32_t>(m_paramX)) {
-            return kMRDDeviceFailed;
+            return kInstrDeviceFailed;
         }
     }
-    if (const int32_t r = prepareForCalibStart(true, kBlank); r != kMRDOk) {
+    if (const InstrumentCode r = prepareForCalibStart(true, kBlank, info); r != kInstrOk) {
         return r;
     }
     m_cancel = false;
     m_calibStep = WaitingForChart;
-    m_result = 0;
+    m_result = kInstrOk;
     beginSheet("OPE0001 title", [this](int code) { firstStageDidEnd(code); });
     rearm();
     startWorker([this] { waitInsertChartThread(); });
-    return kMRDOk;
+    return kInstrOk;
 }
 
 void IsisEntry::calibInterval() {
@@ -107,78 +107,78 @@ void IsisEntry::calibInterval() {
 }
 
 void IsisEntry::waitInsertChartThread() {
-    int32_t r = waitInsertChart();
-    if (r == kMRDOk && m_cancel.load()) {
-        r = kMRDCancelled;
+    InstrumentCode r = waitInsertChart();
+    if (r == kInstrOk && m_cancel.load()) {
+        r = kInstrCancelled;
     }
-    if (r != kMRDOk && !m_demo) {
+    if (r != kInstrOk && !m_demo) {
         m_accessor.i1iSisMoveHome();
         m_accessor.i1iSisTerminate();
     }
     finishWorker(r, ChartInserted);
 }
 
-int32_t IsisEntry::waitInsertChart() {
+InstrumentCode IsisEntry::waitInsertChart() {
     if (m_demo) {
         return demoWait(kDemoWait);
     }
     for (;;) {
         if (m_cancel.load()) {
-            return kMRDCancelled;
+            return kInstrCancelled;
         }
         const int32_t inserted = m_accessor.i1iSisIsChartInserted();
         if (inserted == 0) {
-            return kMRDOk;
+            return kInstrOk;
         }
         if (inserted != 1) {
-            return kMRDDeviceFailed;
+            return kInstrDeviceFailed;
         }
         m_clock.sleepFor(100ms);
     }
 }
 
 void IsisEntry::scanThread() {
-    int32_t r = kMRDOk;
+    InstrumentCode r = kInstrOk;
     if (m_demo) {
         m_calibStep = Scanning;
         r = demoWait(kDemoWait);
     } else {
         r = scanProcess();
-        if (r != kMRDOk) {
+        if (r != kInstrOk) {
             m_accessor.i1iSisMoveHome();
         }
         m_accessor.i1iSisTerminate();
     }
-    if (r == kMRDOk && m_cancel.load()) {
-        r = kMRDCancelled;
+    if (r == kInstrOk && m_cancel.load()) {
+        r = kInstrCancelled;
     }
     finishWorker(r, ScanDone);
 }
 
-int32_t IsisEntry::scanProcess() {
+InstrumentCode IsisEntry::scanProcess() {
     const auto patches = static_cast<std::size_t>(m_paramX) * static_cast<std::size_t>(m_paramY);
     std::vector<isis::Lab> buffers(patches, isis::Lab{});
     if (m_accessor.i1iSisTriggerPreScan() != isis::kIsisAccessorOk) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
     // One two-line pass for every two patches of a chart line (the last may cover one).
     for (int32_t k = 0; k < m_paramX; k += 2) {
         if (m_cancel.load()) {
-            return kMRDCancelled;
+            return kInstrCancelled;
         }
         if (m_accessor.i1iSisTriggerMeasurementTwoLine() != isis::kIsisAccessorOk) {
-            return kMRDDeviceFailed;
+            return kInstrDeviceFailed;
         }
     }
     if (m_accessor.i1iSisGetWholeChartTriStimulus(buffers) != isis::kIsisAccessorOk) {
-        return kMRDDeviceFailed;
+        return kInstrDeviceFailed;
     }
     for (std::size_t i = 0; i < patches; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
             m_returnParam[i * 3 + c] = static_cast<double>(buffers[i][c]);
         }
     }
-    return kMRDOk;
+    return kInstrOk;
 }
 
 } // namespace hl::instr

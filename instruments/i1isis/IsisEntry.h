@@ -34,11 +34,11 @@ protected:
     void calibInterval() override;
 
 private:
-    int32_t startMeasure();
+    InstrumentCode startMeasure(mrdplg_info* info);
     void waitInsertChartThread();
-    int32_t waitInsertChart();
+    InstrumentCode waitInsertChart();
     void scanThread();
-    int32_t scanProcess();
+    InstrumentCode scanProcess();
 
     isis::i1iSis_Accessor m_accessor;
 };

@@ -86,19 +86,20 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
                     return ToMRDResult(read);
                 }
                 if (const DescriptionResult r = DescriptionError(*description); !r.ok()) {
-                    return ErrorResult(ErrValue(r), info);
+                    return ToMRDResult(ChartFault(r, info));
                 }
                 uv = MeasuredWithUV(*description);
                 sample = std::move(*description);
             }
             if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
-                return ErrorResult(ErrValue(r), info);
+                return ToMRDResult(ChartFault(r, info));
             }
             int32_t rowLength = 0;
-            const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-            if (sets < 1 || rowLength < 1) {
+            const auto chartSets = m_core.chartIdNumOfSets(rowLength);
+            if (!chartSets || rowLength < 1) {
                 return kMRDParameter;
             }
+            const int32_t sets = *chartSets;
             m_returnParam.assign(static_cast<std::size_t>(sets) * 3, 0.0);
             m_patchStatus.assign(static_cast<std::size_t>(sets), 1);
             if (const InstrumentCode r = m_core.fillOwnBuffers(info); r != kInstrOk) {
@@ -110,8 +111,9 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             }
             if (m_demo) {
                 m_returnParam = expected;
-            } else if (const int32_t r = MeasuredLab(sample, sets, m_returnParam); r != 0) {
-                return ErrorResult(r, info);
+            } else if (const DescriptionResult r = MeasuredLab(sample, sets, m_returnParam);
+                       !r.ok()) {
+                return ToMRDResult(ChartFault(r, info));
             }
             if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
                 AlertYesNoDefaultNo("OPE0001", &m_core.localize(), nullptr) == 1) {

@@ -46,14 +46,15 @@ InstrumentCode ChartScanEntry::afterInit() {
     return m_window ? kInstrOk : kInstrNoInstrument;
 }
 
-int32_t ChartScanEntry::startMeasurement() {
+InstrumentCode ChartScanEntry::startMeasurement() {
     m_measured = false;
-    return ToMRDResult(takeChartGeometry());
+    return takeChartGeometry();
 }
 
-int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank) {
+InstrumentCode ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3>& blank,
+                                                    mrdplg_info* info) {
     if (const DescriptionResult r = m_core.makeTargetDicWithUv(uv); !r.ok()) {
-        return ErrValue(r);
+        return ChartFault(r, info);
     }
     const auto n = static_cast<std::size_t>(m_paramTotalChartID);
     m_returnParam.resize(n * 3);
@@ -61,7 +62,7 @@ int32_t ChartScanEntry::prepareForCalibStart(bool uv, const std::array<double, 3
         std::copy(blank.begin(), blank.end(), m_returnParam.begin() + static_cast<long>(i * 3));
     }
     m_patchStatus.assign(n, 1);
-    return ToMRDResult(m_core.fillOwnBuffers(nullptr));
+    return m_core.fillOwnBuffers(nullptr);
 }
 
 void ChartScanEntry::rearm() {
@@ -158,9 +159,9 @@ bool ChartScanEntry::pause() {
 }
 
 bool ChartScanEntry::endFirstStage() {
-    const int32_t r = m_result.load();
-    // -1: the sheet ended with the operator's Cancel, which reported already.
-    return r != kMRDCancelled && endSheet(r) && r == kMRDOk;
+    const InstrumentCode r = m_result.load();
+    // Cancelled: the sheet ended with the operator's Cancel, which reported already.
+    return r != kInstrCancelled && endSheet(ToMRDResult(r)) && r == kInstrOk;
 }
 
 void ChartScanEntry::beginScanStage(const std::string& titleKey, int due, int scanning,
@@ -174,43 +175,43 @@ void ChartScanEntry::beginScanStage(const std::string& titleKey, int due, int sc
 }
 
 void ChartScanEntry::endScanStage() {
-    const int32_t r = m_result.load();
-    if (r != kMRDCancelled) {
-        endSheet(r);
+    const InstrumentCode r = m_result.load();
+    if (r != kInstrCancelled) {
+        endSheet(ToMRDResult(r));
     }
 }
 
-int32_t ChartScanEntry::demoWait(std::chrono::milliseconds duration) {
+InstrumentCode ChartScanEntry::demoWait(std::chrono::milliseconds duration) {
     const uint64_t end = m_clock.ticks() + TicksOf(duration);
     while (m_clock.ticks() <= end) {
         if (m_cancel.load()) {
-            return kMRDCancelled;
+            return kInstrCancelled;
         }
         m_clock.sleepFor(kPoll);
     }
-    return m_cancel.load() ? kMRDCancelled : kMRDOk;
+    return m_cancel.load() ? kInstrCancelled : kInstrOk;
 }
 
-void ChartScanEntry::finishWorker(int32_t result, int nextStep) {
+void ChartScanEntry::finishWorker(InstrumentCode result, int nextStep) {
     m_result = result;
     m_terminate = true;
     m_calibStep = nextStep;
 }
 
-int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* info,
-                         const WholeChartReview& review, const Value& sheet,
-                         std::vector<double>& measured, std::vector<int32_t>& status) {
+InstrumentCode ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* info,
+                                const WholeChartReview& review, const Value& sheet,
+                                std::vector<double>& measured, std::vector<int32_t>& status) {
     const auto sets = static_cast<std::size_t>(review.sets);
     std::vector<double> expected(sets * 3, 0.0);
     if (const InstrumentCode r = core.chartIdTargetData(expected); r != kInstrOk) {
-        return ToMRDResult(r);
+        return r;
     }
     if (review.demo) {
         measured = expected; // demonstration measurements equal the targets
     }
     if (core.chartIdCheckLine(measured) != kInstrOk &&
         AlertYesNoDefaultNo(review.idQuestionKey, &core.localize(), nullptr) == 1) {
-        return kMRDCancelled;
+        return kInstrCancelled;
     }
     window.setUp(sheet);
     if (review.resetStatus) {
@@ -222,13 +223,13 @@ int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* inf
     const int answer = Ui().runModal(window);
     window.hide();
     if (answer != 1) {
-        return kMRDCancelled;
+        return kInstrCancelled;
     }
     std::vector<double> own(static_cast<std::size_t>(core.paramTotal()) * 3, 0.0);
     if (const InstrumentCode r = core.chartIdSampleData(measured, own); r != kInstrOk) {
-        return ToMRDResult(r);
+        return r;
     }
-    return ToMRDResult(core.handOver(info, own, review.uv));
+    return core.handOver(info, own, review.uv);
 }
 
 int32_t ChartScanEntry::DoGetData(mrdplg_info* info) {
@@ -243,9 +244,9 @@ int32_t ChartScanEntry::DoGetData(mrdplg_info* info) {
                                           .demo = m_demo,
                                           .uv = m_uvMachine,
                                           .resetStatus = true};
-            return ReviewWholeChart(m_core, *m_window, info, review,
-                                    sheetDictionary(m_paramTotalChartID), m_returnParam,
-                                    m_patchStatus);
+            return ToMRDResult(ReviewWholeChart(m_core, *m_window, info, review,
+                                                sheetDictionary(m_paramTotalChartID),
+                                                m_returnParam, m_patchStatus));
         },
         kMRDInternal);
 }

@@ -48,10 +48,11 @@ struct WholeChartReview {
 // demonstration mode the measured values become them; a mismatched chart-ID line asks the
 // question, and Yes cancels; the result window, set up from the sheet, shows every patch with
 // those too far from their references marked, modally; OK hands the chart's own patches over.
-// Answers kMRDCancelled, a failure of the references or of the hand-over, or the hand-over's code.
-int32_t ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* info,
-                         const WholeChartReview& review, const Value& sheet,
-                         std::vector<double>& measured, std::vector<int32_t>& status);
+// Answers kInstrCancelled, a failure of the references or of the hand-over, or the hand-over's
+// code.
+InstrumentCode ReviewWholeChart(EntryCore& core, ResultWindow& window, mrdplg_info* info,
+                                const WholeChartReview& review, const Value& sheet,
+                                std::vector<double>& measured, std::vector<int32_t>& status);
 
 class ChartScanEntry : public ForwardingEntry {
 public:
@@ -77,10 +78,12 @@ protected:
     virtual void calibInterval() = 0;
 
     // DoStart's first step: no measurement yet, and the chart's geometry (takeChartGeometry).
-    int32_t startMeasurement();
+    InstrumentCode startMeasurement();
     // The target file for the filter, the measured values (each `blank`), all statuses 1, and the
-    // chart's own gradations and targets.
-    int32_t prepareForCalibStart(bool uv, const std::array<double, 3>& blank);
+    // chart's own gradations and targets. A fault of the target file puts its detail flags into
+    // info's m_lErrDetail (when given).
+    InstrumentCode prepareForCalibStart(bool uv, const std::array<double, 3>& blank,
+                                        mrdplg_info* info);
 
     // Schedules the next timer pass (0.5 s).
     void rearm();
@@ -113,10 +116,10 @@ protected:
     void stopWorker();
     // Worker: sleeps 100 ms on the clock; false when the cancel flag is set.
     bool pause();
-    // Worker: waits `duration` on the clock polling the cancel flag; 0, or kMRDCancelled.
-    int32_t demoWait(std::chrono::milliseconds duration);
+    // Worker: waits `duration` on the clock polling the cancel flag; kInstrOk, or kInstrCancelled.
+    InstrumentCode demoWait(std::chrono::milliseconds duration);
     // Worker: the result goes out, terminate is set, then the step.
-    void finishWorker(int32_t result, int nextStep);
+    void finishWorker(InstrumentCode result, int nextStep);
 
     Clock& m_clock;
     Scheduler m_schedule;
@@ -126,7 +129,7 @@ protected:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_terminate{true};
     std::atomic<int> m_calibStep{0};
-    std::atomic<int32_t> m_result{0};
+    std::atomic<InstrumentCode> m_result{kInstrOk}; // the worker's result
 
 private:
     void closeSheet();

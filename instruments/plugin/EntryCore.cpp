@@ -99,10 +99,6 @@ InstrumentCode ChartFault(const DescriptionResult& result, mrdplg_info* info) {
     return result.code == kInstrChartFault ? ChartFault(result.detail, info) : result.code;
 }
 
-int32_t ErrorResult(int32_t err, mrdplg_info* info) {
-    return err <= 0 ? err : ToMRDResult(ChartFault(err, info));
-}
-
 EntryCore::EntryCore(DeviceProfile profile) : m_profile(std::move(profile)) {}
 
 EntryCore::~EntryCore() {
@@ -296,7 +292,7 @@ DescriptionResult EntryCore::chartIdInitialize(const mrdplg_info& info) {
                                         static_cast<int32_t>(m_target.intAt("LGOROWLENGTH")))};
 }
 
-int32_t EntryCore::chartIdNumOfSets(int32_t& rowLength) const {
+std::optional<int32_t> EntryCore::chartIdNumOfSets(int32_t& rowLength) const {
     rowLength = static_cast<int32_t>(m_target.intAt("LGOROWLENGTH"));
     return m_chartId.chartIdGetNumOfSets(m_paramTotal, rowLength);
 }
@@ -340,17 +336,17 @@ InstrumentCode EntryCore::chartIdCheckLine(std::span<const double> measured) {
 
 InstrumentCode EntryCore::composeWithIdLine(mrdplg_info* info) {
     int32_t rowLength = 0;
-    const int32_t sets = chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
+    const auto sets = chartIdNumOfSets(rowLength);
+    if (!sets || rowLength < 1) {
         return kInstrParameter;
     }
     InstrumentCode result = kInstrOk;
-    auto gradation = chartIdGradData(sets, result);
+    auto gradation = chartIdGradData(*sets, result);
     if (result != kInstrOk) {
         return result;
     }
     Value target = Value::dictionary();
-    target["NUMBER_OF_SETS"] = sets;
+    target["NUMBER_OF_SETS"] = *sets;
     target["LGOROWLENGTH"] = rowLength;
     return compose(info, target, *gradation);
 }

@@ -14,9 +14,8 @@
 // Every step answers InstrumentCode (InstrumentError.h); a chart fault's detail flags go to the
 // record's m_lErrDetail as the fault is found (ChartFault), and the steps that have no record to
 // hand (makeTargetDicWithUv, chartIdInitialize) answer a DescriptionResult carrying them. The
-// entries turn a code into the host's integer with ToMRDResult; their own results still travel as
-// "ERR"-style integers (a negative result code, or positive detail flags), which ErrorResult hands
-// to the host.
+// entries' own helpers answer the same two types; only the protocol functions turn a code into
+// the host's integer, with ToMRDResult.
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
@@ -49,9 +48,6 @@ InstrumentCode ChartFault(int32_t flags, mrdplg_info* info);
 // A description's result: the detail flags of a chart fault go to m_lErrDetail the same way; its
 // code.
 InstrumentCode ChartFault(const DescriptionResult& result, mrdplg_info* info);
-// An entry's "ERR"-style result as the host's integer: a negative result code passes, detail flags
-// go to the record's m_lErrDetail (when given) with kMRDChartFault.
-int32_t ErrorResult(int32_t err, mrdplg_info* info);
 
 // One whole field as a finite number; nothing for an empty or partly numeric field (replies and
 // measurement files are outside input).
@@ -106,8 +102,8 @@ public:
     // Sets the line up from ChartID.txt for this chart and the record's printer; the result of
     // ChartID.txt's description, or of the set-up.
     DescriptionResult chartIdInitialize(const mrdplg_info& info);
-    // Patches with the line (and the row length with it in rowLength); -1 without a line.
-    int32_t chartIdNumOfSets(int32_t& rowLength) const;
+    // Patches with the line (and the row length with it in rowLength); nothing without a line.
+    std::optional<int32_t> chartIdNumOfSets(int32_t& rowLength) const;
     // The gradation description with the line's rows, for a chart of numOfSets patches.
     std::optional<Value> chartIdGradData(int32_t numOfSets, InstrumentCode& result);
     // Expected L*a*b* of every patch with the line (out holds numOfSets x 3).

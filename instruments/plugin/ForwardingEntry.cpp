@@ -57,13 +57,13 @@ int32_t ForwardingEntry::DoFinish(mrdplg_info*) {
 
 InstrumentCode ForwardingEntry::takeChartGeometry() {
     int32_t rowLength = 0;
-    const int32_t sets = m_core.chartIdNumOfSets(rowLength);
-    if (sets < 1 || rowLength < 1) {
+    const auto sets = m_core.chartIdNumOfSets(rowLength);
+    if (!sets || rowLength < 1) {
         return kInstrParameter;
     }
-    m_paramTotalChartID = sets;
+    m_paramTotalChartID = *sets;
     m_paramX = rowLength;
-    m_paramY = sets / rowLength;
+    m_paramY = *sets / rowLength;
     return kInstrOk;
 }
 

@@ -36,17 +36,17 @@ bool MeasuredWithUV(const Value& description) {
     return description.textAt("Filter") == "UV";
 }
 
-int32_t MeasuredLab(const Value& description, int32_t patches, std::span<double> out) {
+DescriptionResult MeasuredLab(const Value& description, int32_t patches, std::span<double> out) {
     const Array* rows = description.arrayAt("DATA");
     if (patches < 0 || rows == nullptr || rows->size() != static_cast<std::size_t>(patches) ||
         out.size() < rows->size() * 3) {
-        return kErrNumberOfSets;
+        return {kInstrChartFault, kErrNumberOfSets};
     }
     const Value* format = description.find("DATA_FORMAT");
     const Value* formatRow = format && format->asArray() ? format->at(0) : nullptr;
     const auto columns = formatRow ? FindLabColumns(*formatRow) : std::nullopt;
     if (!columns) {
-        return kErrDataFormat;
+        return {kInstrChartFault, kErrDataFormat};
     }
     for (std::size_t r = 0; r < rows->size(); ++r) {
         const Value& row = (*rows)[r];
@@ -55,12 +55,12 @@ int32_t MeasuredLab(const Value& description, int32_t patches, std::span<double>
             const Value* field = row.at(at[k]);
             const auto value = field ? WholeNumber(field->toText()) : std::nullopt;
             if (!value) {
-                return kErrData;
+                return {kInstrChartFault, kErrData};
             }
             out[r * 3 + k] = *value;
         }
     }
-    return 0;
+    return {kInstrOk};
 }
 
 } // namespace hl::instr

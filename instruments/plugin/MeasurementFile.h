@@ -9,6 +9,7 @@
 
 #include "foundation/IniText.h"
 #include "foundation/Value.h"
+#include "instruments/common/ChartFiles.h"
 #include "instruments/common/InstrumentError.h"
 
 #include <cstdint>
@@ -35,9 +36,10 @@ std::optional<Value> ReadMeasurementFile(const std::filesystem::path& path, Inst
 // Whether the description says it was measured with a UV filter.
 bool MeasuredWithUV(const Value& description);
 
-// The L*a*b* of every data row into out (three values per row). 0; kErrNumberOfSets when the
-// description has not exactly `patches` rows or out has no room for them; kErrData when a row
-// lacks an L*a*b* column or its value is no number.
-int32_t MeasuredLab(const Value& description, int32_t patches, std::span<double> out);
+// The L*a*b* of every data row into out (three values per row). kInstrOk; kInstrChartFault with
+// kErrNumberOfSets when the description has not exactly `patches` rows or out has no room for
+// them, with kErrDataFormat when it names no L*a*b* columns, with kErrData when a row lacks an
+// L*a*b* column or its value is no number.
+DescriptionResult MeasuredLab(const Value& description, int32_t patches, std::span<double> out);
 
 } // namespace hl::instr

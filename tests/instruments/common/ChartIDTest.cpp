@@ -219,13 +219,13 @@ TEST(ChartId, SetUpSizes) {
     EXPECT_EQ(facade.chartIdIsIdLine(8), 0);
     // A row too long to take the ID column is refused, not wrapped round.
     rowLength = std::numeric_limits<int32_t>::max();
-    EXPECT_EQ(facade.chartIdGetNumOfSets(136, rowLength), -1);
+    EXPECT_EQ(facade.chartIdGetNumOfSets(136, rowLength), std::nullopt);
     EXPECT_EQ(rowLength, std::numeric_limits<int32_t>::max());
 
     const Value six = MakeChartIdDefDic(ChartIdText(6, 0, 1, 1, 0, 6, 2));
     EXPECT_EQ(facade.chartIdInitialize(&kInfo, &six, 68, 17), kInstrParameter);
     EXPECT_EQ(facade.numOfSets(), -1);
-    EXPECT_EQ(facade.chartIdGetNumOfSets(68, rowLength), -1);
+    EXPECT_EQ(facade.chartIdGetNumOfSets(68, rowLength), std::nullopt);
     EXPECT_EQ(facade.chartIdInitialize(&kInfo, nullptr, 68, 17), kInstrParameter);
     EXPECT_EQ(facade.chartIdInitialize(&kInfo, &row, 68, 0), kInstrParameter);
     facade.chartIdTerminate();

@@ -34,20 +34,20 @@ TEST(MeasurementFile, LabColumnsAreFoundByName) {
     ASSERT_EQ(ErrValue(DescriptionError(d)), 0);
     EXPECT_TRUE(MeasuredWithUV(d));
     std::vector<double> lab(6);
-    ASSERT_EQ(MeasuredLab(d, 2, lab), 0);
+    ASSERT_EQ(ErrValue(MeasuredLab(d, 2, lab)), 0);
     EXPECT_EQ(lab, (std::vector<double>{50, 2.5, -3, 60.25, -1, 4}));
 }
 
 TEST(MeasurementFile, RowsAndValuesMustBeWhole) {
     std::vector<double> lab(6);
     const Value two = Describe(File("LAB_L LAB_A LAB_B", {"1 2 3", "4 5 6"}));
-    EXPECT_EQ(MeasuredLab(two, 3, lab), kErrNumberOfSets);
+    EXPECT_EQ(ErrValue(MeasuredLab(two, 3, lab)), kErrNumberOfSets);
     std::vector<double> small(5);
-    EXPECT_EQ(MeasuredLab(two, 2, small), kErrNumberOfSets);
+    EXPECT_EQ(ErrValue(MeasuredLab(two, 2, small)), kErrNumberOfSets);
     const Value bad = Describe(File("LAB_L LAB_A LAB_B", {"1 2 3", "4 x 6"}));
-    EXPECT_EQ(MeasuredLab(bad, 2, lab), kErrData);
+    EXPECT_EQ(ErrValue(MeasuredLab(bad, 2, lab)), kErrData);
     const Value noB = Describe(File("LAB_L LAB_A X", {"1 2 3", "4 5 6"}));
-    EXPECT_EQ(MeasuredLab(noB, 2, lab), kErrDataFormat);
+    EXPECT_EQ(ErrValue(MeasuredLab(noB, 2, lab)), kErrDataFormat);
 }
 
 TEST(MeasurementFile, TheFileIsBounded) {

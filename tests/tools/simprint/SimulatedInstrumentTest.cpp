@@ -86,14 +86,14 @@ TEST(SimulatedInstrument, MeasurementFileReadsBackThroughThePlugInsReader) {
     ASSERT_EQ(description.intAt("ERR"), 0);
     EXPECT_FALSE(instr::MeasuredWithUV(description));
     std::vector<double> lab(119 * 3);
-    ASSERT_EQ(instr::MeasuredLab(description, 119, lab), 0);
+    ASSERT_EQ(instr::ErrValue(instr::MeasuredLab(description, 119, lab)), 0);
     for (size_t i = 0; i < measured.size(); ++i) {
         for (size_t c = 0; c < 3; ++c) {
             EXPECT_NEAR(lab[i * 3 + c], measured[i][c], 0.0051) << i; // two decimals
         }
     }
     // A chart of another size is refused.
-    EXPECT_NE(instr::MeasuredLab(description, 102, lab), 0);
+    EXPECT_NE(instr::ErrValue(instr::MeasuredLab(description, 102, lab)), 0);
 }
 
 // A received job measured as the instrument reads it: the first patch has the printer model's
@@ -117,7 +117,8 @@ TEST(SimulatedInstrument, MeasureJobReadsThePrintAtThePatches) {
     const Value description = instr::DescribeMeasurement(bytes);
     ASSERT_EQ(description.intAt("ERR"), 0);
     std::vector<double> lab(layout->patches.size() * 3);
-    ASSERT_EQ(instr::MeasuredLab(description, int32_t(layout->patches.size()), lab), 0);
+    ASSERT_EQ(
+        instr::ErrValue(instr::MeasuredLab(description, int32_t(layout->patches.size()), lab)), 0);
     const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
     const SimulatedPrint print(decoded, printer);
     const Lab expected = print.colour(Aperture(layout->patches[0], GeometryOf(decoded, 0.0)));
