@@ -1,15 +1,22 @@
 #pragma once
 
-// The application core's one error type.
+// The application core's one error type, the application's result codes, and the one table
+// between them.
 //
 // Inside the core, an operation that can fail answers a CoreCode: the calibration numerics
-// (app/core/calib) and the chart road (app/core/chart: canvas, drawing operations, composer).
+// (app/core/calib), the chart road (app/core/chart: canvas, drawing operations, composer) and the
+// settings loaders (app/core/settings).
 // Each result has one name; kCoreOK and kCoreNoMemory serve every part. The chart's codes keep
 // the values its canvas and composer have always had (they fit a byte); the calibration
-// generator's codes lie above 0x100. Where the rest of the application reads a result as an integer
-// of its own, one table turns the CoreCode into it, and only there: CGencal::ConvertErrorCode for
-// the generator's class results (CGencal::kOk, kNoMemory, kFailed), ChartCodeToJobCode
-// (chart/ChartJob.h) for the application codes of a chart job.
+// generator's codes lie above 0x100. Where the rest of the application reads a result as an
+// integer of its own, the one table kCoreCodeTable turns the CoreCode into it, and only there:
+// JobCodeOf for the application codes of a chart job, GencalResultOf for the generator class's
+// results (CGencal::ConvertErrorCode).
+//
+// The application's result codes (AppCode, 700 to 799) are what its printer side, its chart and
+// print-job road and its screens answer and show. They live here, in the application, because
+// the plug-ins never see them: each plug-in family turns its own codes into these integers at its
+// boundary (engines/common/EngineError.h for the engines).
 
 #include "foundation/ErrorCategory.h"
 
@@ -65,8 +72,75 @@ enum class CoreCode : int32_t {
     kGencalNoResponse = 0x10B,
     // ---- Colour differences (GetDeltaE) ----
     kDeltaEInvalid = -2, // a null pointer, no pairs, an unknown formula or a negative difference
+    // ---- Settings files (the loaders of settings/IniFileModel.h) ----
+    kSettingsMissing = 0x201,     // the file is missing; of the printer definitions, every one
+    kSettingsSomeMissing = 0x202, // some printer definitions missing, the others read
 };
 using enum CoreCode;
+
+// The application's result codes; 0 is success.
+enum AppCode : int {
+    kJobOK = 0,
+    kJobNoPlugIn = 700, // a print-data or engine plug-in missing or not conforming
+    kJobNoMemory = 702,
+    kJobFailure = 718, // general failure
+    // plug-in result kHTMWInvalid: the plug-in refused the job's record, as a rule because it
+    // has no print mode for its resolution, paper and paper path (shown with kJobFailure's
+    // message key and a text that names the mode)
+    kJobRefusedRecord = 719,
+    kJobDiskFull = 730,
+    kJobPlugInFile = 731,  // plug-in result kHTMWOpenFailed or kHTMWReadFailed
+    kJobPlugInWrite = 732, // plug-in result kHTMWWriteFailed or kHTMWFlushFailed
+    kJobPlugInOther = 733, // plug-in result kHTMWAborted
+    kJobCancelledAtPrinter = 738,
+    kJobCancelled = 799, // cancelled by the operator; nothing is shown
+};
+
+// Results of the calibration generator class's operations; CGencal has them as CGencal::kOk ...
+struct GencalResults {
+    static constexpr int32_t kOk = 0;
+    static constexpr int32_t kNoMemory = 2;
+    static constexpr int32_t kFailed = 3;
+    static constexpr int32_t kBadParameter = 4;
+};
+
+// ---- The one table ----
+
+// A CoreCode as the rest of the application reads it.
+struct CoreCodeRow {
+    CoreCode code;
+    AppCode job;    // of a chart job
+    int32_t gencal; // of the generator class
+};
+// The codes that are not read as a failure everywhere; every other code is kJobFailure for a
+// chart job and GencalResults::kFailed for the generator class.
+inline constexpr CoreCodeRow kCoreCodeTable[] = {
+    {kCoreOK, kJobOK, GencalResults::kOk},
+    {kCoreNoMemory, kJobNoMemory, GencalResults::kNoMemory},
+    {kChartOKAlso, kJobOK, GencalResults::kFailed},
+    {kChartEmptyText, kJobOK, GencalResults::kFailed}, // the comment line is simply left out
+    {kChartDiskFull, kJobDiskFull, GencalResults::kFailed},
+};
+inline constexpr CoreCodeRow kCoreCodeOther = {kCoreOK, kJobFailure, GencalResults::kFailed};
+
+inline constexpr const CoreCodeRow& CoreCodeRowOf(CoreCode code) noexcept {
+    for (const CoreCodeRow& row : kCoreCodeTable) {
+        if (row.code == code) {
+            return row;
+        }
+    }
+    return kCoreCodeOther;
+}
+// The application code of a chart job for a composer result: kCoreOK, kChartOKAlso and
+// kChartEmptyText give kJobOK; kChartDiskFull kJobDiskFull; kCoreNoMemory kJobNoMemory; every
+// other code kJobFailure.
+inline constexpr AppCode JobCodeOf(CoreCode code) noexcept {
+    return CoreCodeRowOf(code).job;
+}
+// The generator class's result: kCoreOK kOk, kCoreNoMemory kNoMemory, every other code kFailed.
+inline constexpr int32_t GencalResultOf(CoreCode code) noexcept {
+    return CoreCodeRowOf(code).gencal;
+}
 
 // What each code means, for messages and logs.
 inline const char* DescribeCoreCode(CoreCode code) noexcept {
@@ -97,6 +171,10 @@ inline const char* DescribeCoreCode(CoreCode code) noexcept {
         return "an ink's colour does not follow its levels";
     case kDeltaEInvalid:
         return "invalid colour-difference request";
+    case kSettingsMissing:
+        return "the settings file is missing";
+    case kSettingsSomeMissing:
+        return "some printer definition files are missing";
     case kChartOKAlso:
         return "success (also)";
     case kChartNoPath:

@@ -21,14 +21,7 @@ int32_t CGencal::InkNumFromInkType(int32_t inkType) {
 }
 
 int32_t CGencal::ConvertErrorCode(CoreCode gencalResult) {
-    switch (gencalResult) {
-    case kCoreOK:
-        return kOk;
-    case kCoreNoMemory:
-        return kNoMemory;
-    default:
-        return kFailed;
-    }
+    return GencalResultOf(gencalResult);
 }
 
 void CGencal::Terminate() {

@@ -2,6 +2,7 @@
 // The calibration table generator: one chart measurement in, the calibration header, one
 // 256-entry table per ink and the remaining average colour distance out.
 
+#include "CoreError.h"
 #include "calib/CalibData.h"
 #include "calib/CalibTable.h"
 
@@ -11,14 +12,10 @@
 
 namespace hl {
 
-class CGencal {
+// The class's operations answer GencalResults (CoreError.h): kOk, kNoMemory, kFailed,
+// kBadParameter; the generator's CoreCode becomes one of them through ConvertErrorCode.
+class CGencal : public GencalResults {
 public:
-    // Results of the class's operations (the generator's CoreCode becomes one of them through
-    // ConvertErrorCode).
-    static constexpr int32_t kOk = 0;
-    static constexpr int32_t kNoMemory = 2;
-    static constexpr int32_t kFailed = 3;
-    static constexpr int32_t kBadParameter = 4;
 
     CGencal();
     virtual ~CGencal();
@@ -43,7 +40,7 @@ public:
     int32_t GetGenTable(uint16_t* out, size_t sizeInBytes) const;
     double GetAveDeltaE() const { return m_aveDeltaE; }
     static int32_t InkNumFromInkType(int32_t inkType);
-    // The one table: kCoreOK -> kOk, kCoreNoMemory -> kNoMemory, any other code -> kFailed.
+    // kCoreOK -> kOk, kCoreNoMemory -> kNoMemory, any other code -> kFailed (GencalResultOf).
     static int32_t ConvertErrorCode(CoreCode gencalResult);
     void Terminate();
 

@@ -61,21 +61,6 @@ std::optional<std::string> GetMakeTiffErrorCodeKey(int code) {
     }
 }
 
-int ChartCodeToJobCode(CoreCode chartCode) {
-    switch (chartCode) {
-    case kCoreOK:
-    case kChartOKAlso:
-    case kChartEmptyText:
-        return kJobOK;
-    case kChartDiskFull:
-        return kJobDiskFull;
-    case kCoreNoMemory:
-        return kJobNoMemory;
-    default:
-        return kJobFailure;
-    }
-}
-
 std::filesystem::path ChartImagePath(std::error_code& ec) {
     const std::filesystem::path folder = PrivateTempFolder(ec);
     if (ec) {
@@ -359,7 +344,7 @@ int DoMakeTiff(const SDataHeader& header) {
         return kJobFailure;
     }
     try {
-        return ChartCodeToJobCode(composer->MakeTiff(header));
+        return JobCodeOf(composer->MakeTiff(header));
     } catch (...) {
         return kJobFailure;
     }

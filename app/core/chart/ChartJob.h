@@ -3,7 +3,7 @@
 // The chart-image side of a chart job: the application's own records (logo and comment line),
 // joining them to the instrument plug-in's chart description, choosing the colour replacement
 // for the job's resolution, running the composer and mapping every chart and print-data result
-// to the application's codes and message keys.
+// to the application's codes (AppCode, CoreError.h) and message keys.
 //
 // Drawing headers here own their blocks: malloc'd, released with ReleaseChartBlock (free).
 
@@ -22,24 +22,6 @@
 
 namespace hl {
 
-// Application result codes of the chart and print-job road.
-enum ChartJobCode : int {
-    kJobOK = 0,
-    kJobNoPlugIn = 700, // print-data plug-in missing or not conforming
-    kJobNoMemory = 702,
-    kJobFailure = 718, // general failure
-    // plug-in result kHTMWInvalid: the plug-in refused the job's record, as a rule because it
-    // has no print mode for its resolution, paper and paper path (shown with kJobFailure's
-    // message key and a text that names the mode)
-    kJobRefusedRecord = 719,
-    kJobDiskFull = 730,
-    kJobPlugInFile = 731,  // plug-in result kHTMWOpenFailed or kHTMWReadFailed
-    kJobPlugInWrite = 732, // plug-in result kHTMWWriteFailed or kHTMWFlushFailed
-    kJobPlugInOther = 733, // plug-in result kHTMWAborted
-    kJobCancelledAtPrinter = 738,
-    kJobCancelled = 799, // cancelled by the operator; nothing is shown
-};
-
 // The comment line is drawn with the fourth channel full (black ink on a separated chart).
 inline constexpr int32_t CHART_COMMENT_COLOR[kMaxRecordColors] = {0, 0, 0, 255, 0, 0, 0, 0,
                                                                   0, 0, 0, 0,   0, 0, 0, 0};
@@ -50,9 +32,6 @@ inline constexpr const char* kChartImageName = "TempChart.tif";
 int GetHTMWErrorCode(int32_t pluginResult);
 // The message key of an application code; none for kJobOK and kJobCancelled (nothing is shown).
 std::optional<std::string> GetMakeTiffErrorCodeKey(int code);
-// A composer result as an application code: kCoreOK, kChartOKAlso and kChartEmptyText give kJobOK;
-// kChartDiskFull kJobDiskFull; kCoreNoMemory kJobNoMemory; every other code kJobFailure.
-int ChartCodeToJobCode(CoreCode chartCode);
 
 // "TempChart.tif" in the private temporary folder; empty with ec set when that folder is unsafe.
 std::filesystem::path ChartImagePath(std::error_code& ec);

@@ -119,12 +119,12 @@ int32_t PrinterModel::initPrinterModel(const Locations& locations) {
             }
             const PlugInLoadResult result = LoadPlugInBundle(bundle);
             if (result.status != PlugInLoadStatus::Loaded) {
-                return kPrinterNoEngine;
+                return kJobNoPlugIn;
             }
             std::unique_ptr<PrintEngineProtocol> engine(
                 CreateInstance<PrintEngineProtocol>(*result.plugIn));
             if (!engine || engine->getInterfaceVersion() != kPrintEngineInterfaceVersion) {
-                return kPrinterNoEngine;
+                return kJobNoPlugIn;
             }
             if (const Array* list = models.asArray()) {
                 supportedModels.insert(supportedModels.end(), list->begin(), list->end());
@@ -136,7 +136,7 @@ int32_t PrinterModel::initPrinterModel(const Locations& locations) {
         }
     }
     if (loaded.empty()) {
-        return kPrinterNoEngine;
+        return kJobNoPlugIn;
     }
 
     Array printers;
@@ -531,7 +531,7 @@ int32_t PrinterModel::checkDeviceIDWithPrinterAccess(std::string_view printer) {
     }
     const Target t = target(printer);
     if (!t.engine) {
-        return kPrinterGeneral;
+        return kJobFailure;
     }
     const int32_t result = t.engine->isEqualDeviceID(t.address, t.port, t.rcode, t.model);
     if (result == 0) {
@@ -556,7 +556,7 @@ int32_t PrinterModel::initVKO(std::string_view printer) {
     }
     const Target t = target(printer);
     const int32_t result =
-        t.engine ? t.engine->initVKO(t.address, t.port, t.rcode) : kPrinterGeneral;
+        t.engine ? t.engine->initVKO(t.address, t.port, t.rcode) : kJobFailure;
     std::lock_guard lock(m_mutex);
     m_lastInitVKOPrinter = std::string(printer);
     m_lastInitVKOFlg = result == 0 ? 1 : 0;
@@ -571,7 +571,7 @@ int32_t PrinterModel::withCheckedPrinter(std::string_view printer, Call&& call) 
         return check;
     }
     const Target t = target(printer);
-    return t.engine ? call(t) : kPrinterGeneral;
+    return t.engine ? call(t) : kJobFailure;
 }
 
 int32_t PrinterModel::poll(std::atomic<int32_t>& counter, int32_t done) {
@@ -688,7 +688,7 @@ int32_t PrinterModel::getStatusAutoCleaningWithPrinterAccess(std::string_view pr
         return poll(m_autoCleaningCounter, kAutoCleaningFinished);
     }
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->getStatusAutoCleaning() : kPrinterGeneral;
+    return engine ? engine->getStatusAutoCleaning() : kJobFailure;
 }
 
 int32_t PrinterModel::getStatusHeadCleaningWithPrinterAccess(std::string_view printer) {
@@ -696,7 +696,7 @@ int32_t PrinterModel::getStatusHeadCleaningWithPrinterAccess(std::string_view pr
         return poll(m_headCleaningCounter, kHeadCleaningFinished);
     }
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->getStatusHeadCleaning() : kPrinterGeneral;
+    return engine ? engine->getStatusHeadCleaning() : kJobFailure;
 }
 
 int32_t PrinterModel::getPlatenGapWithPrinterAccess(std::string_view printer, int32_t& pg) {
@@ -757,7 +757,7 @@ int32_t PrinterModel::autoCleaningCancelWithPrinterAccess(std::string_view print
         return 0;
     }
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->autoCleaningCancel(endProc) : kPrinterGeneral;
+    return engine ? engine->autoCleaningCancel(endProc) : kJobFailure;
 }
 
 int32_t PrinterModel::autoCleaningRetryWithPrinterAccess(std::string_view printer) {
@@ -765,7 +765,7 @@ int32_t PrinterModel::autoCleaningRetryWithPrinterAccess(std::string_view printe
         return 0;
     }
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->autoCleaningRetry() : kPrinterGeneral;
+    return engine ? engine->autoCleaningRetry() : kJobFailure;
 }
 
 int32_t PrinterModel::headCleaningWithPrinterAccess(std::string_view printer) {
@@ -794,7 +794,7 @@ int32_t PrinterModel::headCleaningCancelWithPrinterAccess(std::string_view print
         return 0;
     }
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->headCleaningCancel() : kPrinterGeneral;
+    return engine ? engine->headCleaningCancel() : kJobFailure;
 }
 
 std::string PrinterModel::PrintJobPath() {
@@ -806,11 +806,11 @@ int32_t PrinterModel::printDataWithPrinterAccess(std::string_view printer) {
     if (simulated()) {
         simulationWait();
         // The cancel request of the main thread is taken exactly once.
-        return m_cancelFlag.exchange(0) != 0 ? kPrinterCancelled : 0;
+        return m_cancelFlag.exchange(0) != 0 ? kJobCancelled : 0;
     }
     return withCheckedPrinter(printer, [&](const Target& t) {
         const std::string path = PrintJobPath();
-        return path.empty() ? kPrinterGeneral
+        return path.empty() ? kJobFailure
                             : t.engine->printData(t.address, t.port, t.rcode, path);
     });
 }
@@ -825,12 +825,12 @@ int32_t PrinterModel::printDataCancelWithPrinterAccess(std::string_view printer)
         return check;
     }
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->printDataCancel() : kPrinterGeneral;
+    return engine ? engine->printDataCancel() : kJobFailure;
 }
 
 int32_t PrinterModel::printDataPrepareWithPrinterAccess(std::string_view printer) {
     PrintEngineProtocol* engine = getPrnEngObject(printer);
-    return engine ? engine->printDataPrepare() : kPrinterGeneral;
+    return engine ? engine->printDataPrepare() : kJobFailure;
 }
 
 int32_t PrinterModel::getColorIDWithPrinterAccess(std::string_view printer, uint8_t* colorID,

@@ -20,6 +20,7 @@
 // The engines guard their own shared state.
 #pragma once
 
+#include "CoreError.h"
 #include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "interfaces/PrintEngineProtocol.h"
@@ -38,13 +39,12 @@
 
 namespace hl {
 
-// Application result codes of the printer side.
-inline constexpr int32_t kPrinterNoEngine = 700;  // engine missing or not conforming
+// Application result codes of the printer side besides those it shares with the chart and
+// print-job road (AppCode, CoreError.h: kJobNoPlugIn for an engine missing or not conforming,
+// kJobFailure, kJobCancelled).
 inline constexpr int32_t kPrinterNoPrinter = 701; // no printer listed
 inline constexpr int32_t kPrinterInkLow = 706;    // ink below the cleaning threshold
 inline constexpr int32_t kPrinterTankFull = 707;  // maintenance tank above its threshold
-inline constexpr int32_t kPrinterGeneral = 718;   // general failure
-inline constexpr int32_t kPrinterCancelled = 799; // cancelled by the operator
 
 // Answers of the simulated polls when they complete.
 inline constexpr int32_t kAutoCleaningFinished = 905;
@@ -158,7 +158,7 @@ private:
     int32_t levelCheckThen(const Target& t, const Value& thresholds, uint8_t type,
                            const std::function<int32_t()>& action);
     // The device-ID check, then `call` with the printer's engine and address;
-    // kPrinterGeneral when no engine serves the printer.
+    // kJobFailure when no engine serves the printer.
     template <class Call>
     int32_t withCheckedPrinter(std::string_view printer, Call&& call);
     // Records the address under the serial number (removing it from any other serial

@@ -27,7 +27,7 @@ bool Failed(MainController& main, int32_t code) {
     if (code == 0) {
         return false;
     }
-    if (code != kPrinterCancelled) {
+    if (code != kJobCancelled) {
         CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"),
                                              ScreenTable(), main.oMainWindow());
     }

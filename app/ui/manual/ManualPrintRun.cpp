@@ -35,14 +35,14 @@ constexpr int kRecordLimit = 99999;
 constexpr int kChartFailure = 718;
 
 std::optional<std::string> PrinterErrorKey(int32_t code) {
-    if (code == kPrinterCancelled) {
+    if (code == kJobCancelled) {
         return std::nullopt;
     }
     return GetPrinterErrorCodeKey(code).value_or("ERR0018");
 }
 
 std::optional<std::string> ChartErrorKey(int code) {
-    if (code == kPrinterCancelled) {
+    if (code == kJobCancelled) {
         return std::nullopt;
     }
     return GetMakeTiffErrorCodeKey(code).value_or("ERR0018");

@@ -39,7 +39,7 @@ constexpr std::int32_t kMeasureAgain = 100;
 // The message of a failed printer call; a failure the table has no key for still shows
 // the general failure, a cancel (799) nothing.
 std::optional<std::string> PrinterFailureKey(std::int32_t code) {
-    if (code == kPrinterCancelled) {
+    if (code == kJobCancelled) {
         return std::nullopt;
     }
     return GetPrinterErrorCodeKey(code).value_or("ERR0018");

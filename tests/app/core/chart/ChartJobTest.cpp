@@ -28,7 +28,7 @@ TEST(ChartJobCodes, PrintDataResultsAndComposerResultsMapToApplicationCodes) {
         {kCoreOK, 0},         {kChartOKAlso, 0},    {kChartEmptyText, 0},    {kChartDiskFull, 730},
         {kCoreNoMemory, 702}, {kChartInvalid, 718}, {kChartOpenFailed, 718}, {kChartNoPath, 718}};
     for (const auto& [result, code] : composer) {
-        EXPECT_EQ(ChartCodeToJobCode(result), code) << result;
+        EXPECT_EQ(JobCodeOf(result), code) << result;
     }
     const std::pair<int, const char*> keys[] = {
         {700, "ERR0000"}, {702, "ERR0002"}, {730, "ERR0030"}, {738, "ERR0038"},

@@ -189,7 +189,7 @@ TEST_P(PrinterSimulationTest, AnswersWithoutAnyEngineCall) {
     EXPECT_EQ(model.checkDeviceIDWithPrinterAccess(printer), 0);
 
     // The cancel requested during the print's wait ends it with 799, once.
-    EXPECT_EQ(model.printDataWithPrinterAccess(printer), kPrinterCancelled);
+    EXPECT_EQ(model.printDataWithPrinterAccess(printer), kJobCancelled);
     EXPECT_EQ(model.printDataWithPrinterAccess(printer), 0);
     EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(5000))));
 
@@ -217,8 +217,8 @@ TEST_F(PrinterHostTest, NormalModeSendsTheOperationsWithTheAddressTriple) {
 TEST_F(PrinterHostTest, UnlistedPrinterIsAFailureNotASuccess) {
     LoadTwoEngines();
     int32_t status = 0;
-    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("No Such Printer", status), kPrinterGeneral);
-    EXPECT_EQ(model.printDataWithPrinterAccess("No Such Printer"), kPrinterGeneral);
+    EXPECT_EQ(model.getPrinterStatusWithPrinterAccess("No Such Printer", status), kJobFailure);
+    EXPECT_EQ(model.printDataWithPrinterAccess("No Such Printer"), kJobFailure);
 }
 
 // ---- Level check before cleanings ----
