@@ -518,30 +518,30 @@ Value MergedTable(const Value& base, const std::optional<std::string>& text) {
 }
 } // namespace
 
-std::int32_t IniFileModel::setLocalizeIniDic() {
+CoreCode IniFileModel::setLocalizeIniDic() {
     SettingsFileText file = ReadSettingsFile(languageFile("Localize"));
     if (!file.exists) {
-        return -1;
+        return kSettingsMissing;
     }
     std::lock_guard lock(m_mutex);
     m_lIniDic = std::make_shared<Value>(MergedTable(*m_lIniDic, file.text));
-    return 0;
+    return kCoreOK;
 }
 
-std::int32_t IniFileModel::setLConstIniDic() {
+CoreCode IniFileModel::setLConstIniDic() {
     SettingsFileText file = ReadSettingsFile(topFile("L_Const"));
     if (!file.exists) {
-        return -1;
+        return kSettingsMissing;
     }
     std::lock_guard lock(m_mutex);
     m_lIniDic = std::make_shared<Value>(MergedTable(*m_lIniDic, file.text));
-    return 0;
+    return kCoreOK;
 }
 
-std::int32_t IniFileModel::setPrinterIniDic() {
+CoreCode IniFileModel::setPrinterIniDic() {
     SettingsFileText file = ReadSettingsFile(topFile("Printer"));
     if (!file.exists) {
-        return -1;
+        return kSettingsMissing;
     }
     std::optional<std::string_view> text = ViewOf(file.text);
     auto num = GetTargetString(text, "PRINTER_NUM", kEq);
@@ -562,13 +562,13 @@ std::int32_t IniFileModel::setPrinterIniDic() {
     auto defs = std::make_shared<Definitions>(*m_defs);
     defs->printerList = std::move(list);
     m_defs = std::move(defs);
-    return 0;
+    return kCoreOK;
 }
 
-std::int32_t IniFileModel::setSettingsIniDic() {
+CoreCode IniFileModel::setSettingsIniDic() {
     SettingsFileText file = ReadSettingsFile(languageFile("Settings"));
     if (!file.exists) {
-        return -1;
+        return kSettingsMissing;
     }
     auto t = GetTargetString(ViewOf(file.text), "Temparature", kEq);
     {
@@ -580,28 +580,28 @@ std::int32_t IniFileModel::setSettingsIniDic() {
     return setOperationIni();
 }
 
-std::int32_t IniFileModel::setOperationIni() {
+CoreCode IniFileModel::setOperationIni() {
     SettingsFileText file = ReadSettingsFile(topFile("Operation"));
     auto ope = GetTargetString(ViewOf(file.text), "OPE", kEq);
     std::lock_guard lock(m_mutex);
     Value s = *m_sIniDic;
     s["ope"] = ope ? *ope : std::string("0");
     m_sIniDic = std::make_shared<Value>(std::move(s));
-    return 0;
+    return kCoreOK;
 }
 
-std::int32_t IniFileModel::setManualIniDic() {
+CoreCode IniFileModel::setManualIniDic() {
     SettingsFileText file = ReadSettingsFile(topFile("Manual"));
     if (!file.exists) {
-        return -1;
+        return kSettingsMissing;
     }
     Value table = MergedTable(Value::dictionary(), file.text);
     std::lock_guard lock(m_mutex);
     m_mIniDic = std::make_shared<Value>(std::move(table));
-    return 0;
+    return kCoreOK;
 }
 
-std::int32_t IniFileModel::setPrinterDriverIniDic(std::string& missing) {
+CoreCode IniFileModel::setPrinterDriverIniDic(std::string& missing) {
     std::shared_ptr<const Definitions> current = definitions();
     ValuePtr table = localize();
     std::vector<std::string> read;
@@ -619,19 +619,19 @@ std::int32_t IniFileModel::setPrinterDriverIniDic(std::string& missing) {
         read.push_back(std::move(name));
     });
     if (read.empty()) {
-        return -1;
+        return kSettingsMissing;
     }
     auto defs = std::make_shared<Definitions>();
     defs->definitions = std::move(built);
     defs->printerList = current->printerList;
-    std::int32_t result = 0;
+    CoreCode result = kCoreOK;
     if (read.size() != listed) {
         Value list = Value::dictionary();
         for (std::size_t i = 0; i < read.size(); ++i) {
             list[Num(i)] = read[i];
         }
         defs->printerList = std::move(list);
-        result = 1;
+        result = kSettingsSomeMissing;
     }
     std::lock_guard lock(m_mutex);
     m_defs = std::move(defs);

@@ -21,6 +21,7 @@
 // half-changed, and a snapshot it holds stays valid after a later swap.
 #pragma once
 
+#include "CoreError.h"
 #include "foundation/Value.h"
 
 #include <cstdint>
@@ -64,18 +65,19 @@ public:
     void setPrinterInkSetProvider(PrinterInkSetProvider provider);
     void setLogSink(SettingsLogSink sink);
 
-    // Loaders: 0 read, -1 file missing. A file that is not valid UTF-8 reads as
-    // no text (every key absent) and answers 0.
-    std::int32_t setLocalizeIniDic();
-    std::int32_t setLConstIniDic();
-    std::int32_t setPrinterIniDic();
-    std::int32_t setSettingsIniDic();
-    std::int32_t setOperationIni();
-    std::int32_t setManualIniDic();
-    // Reads every definition file of the printer list: 0 all read; 1 some missing
-    // (their names appended to `missing`, each followed by a line feed, and the
-    // printer list thinned to the files read); -1 none read.
-    std::int32_t setPrinterDriverIniDic(std::string& missing);
+    // Loaders: kCoreOK read, kSettingsMissing file missing. A file that is not
+    // valid UTF-8 reads as no text (every key absent) and answers kCoreOK.
+    CoreCode setLocalizeIniDic();
+    CoreCode setLConstIniDic();
+    CoreCode setPrinterIniDic();
+    CoreCode setSettingsIniDic();
+    CoreCode setOperationIni();
+    CoreCode setManualIniDic();
+    // Reads every definition file of the printer list: kCoreOK all read;
+    // kSettingsSomeMissing some missing (their names appended to `missing`, each
+    // followed by a line feed, and the printer list thinned to the files read);
+    // kSettingsMissing none read.
+    CoreCode setPrinterDriverIniDic(std::string& missing);
     // Merges the media and paper-source names the printers report: a dictionary
     // from model name to {"media", "papersource", "feedsource"} arrays.
     void updatePrinterDriverIniDic(const Value& input);

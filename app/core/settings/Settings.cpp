@@ -8,22 +8,22 @@ IniFileModel& Model() {
 }
 } // namespace
 
-std::int32_t SetLocalizeIniDic() {
+CoreCode SetLocalizeIniDic() {
     return Model().setLocalizeIniDic();
 }
-std::int32_t SetLConstIniDic() {
+CoreCode SetLConstIniDic() {
     return Model().setLConstIniDic();
 }
-std::int32_t SetPrinterIniDic() {
+CoreCode SetPrinterIniDic() {
     return Model().setPrinterIniDic();
 }
-std::int32_t SetSettingsIniDic() {
+CoreCode SetSettingsIniDic() {
     return Model().setSettingsIniDic();
 }
-std::int32_t SetManualIniDic() {
+CoreCode SetManualIniDic() {
     return Model().setManualIniDic();
 }
-std::int32_t SetPrinterDriverIniDic(std::string& missing) {
+CoreCode SetPrinterDriverIniDic(std::string& missing) {
     return Model().setPrinterDriverIniDic(missing);
 }
 void UpdatePrinterDriverIniDic(const Value& input) {

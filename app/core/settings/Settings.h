@@ -13,12 +13,12 @@
 
 namespace hl {
 
-std::int32_t SetLocalizeIniDic();
-std::int32_t SetLConstIniDic();
-std::int32_t SetPrinterIniDic();
-std::int32_t SetSettingsIniDic();
-std::int32_t SetManualIniDic();
-std::int32_t SetPrinterDriverIniDic(std::string& missing);
+CoreCode SetLocalizeIniDic();
+CoreCode SetLConstIniDic();
+CoreCode SetPrinterIniDic();
+CoreCode SetSettingsIniDic();
+CoreCode SetManualIniDic();
+CoreCode SetPrinterDriverIniDic(std::string& missing);
 void UpdatePrinterDriverIniDic(const Value& input);
 ValuePtr GetSettingsIniDic();
 ValuePtr GetPrinterIniDic();

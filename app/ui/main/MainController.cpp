@@ -185,7 +185,7 @@ void MainController::quitLaunch() {
 
 void MainController::applicationDidFinishLaunching() {
     // 1. The localisation table; without it no text can be shown but this fixed one.
-    if (SetLocalizeIniDic() == -1) {
+    if (SetLocalizeIniDic() == kSettingsMissing) {
         AlertRequest request;
         request.style = AlertStyle::Critical;
         request.title = kFixedMissingLocalization;
@@ -228,21 +228,21 @@ void MainController::applicationDidFinishLaunching() {
     m_filePathToList_create.clear();
     m_filePathToList_confirm.clear();
     // 7. The settings files.
-    if (SetLConstIniDic() == -1 || SetPrinterIniDic() == -1 || SetSettingsIniDic() == -1 ||
-        SetManualIniDic() == -1) {
+    if (SetLConstIniDic() == kSettingsMissing || SetPrinterIniDic() == kSettingsMissing ||
+        SetSettingsIniDic() == kSettingsMissing || SetManualIniDic() == kSettingsMissing) {
         CriticalAlertPanelRelativeToWindowOk("ERR0000", ScreenTable());
         quitLaunch();
         return;
     }
     // 8. The printer definitions.
     std::string missing;
-    const std::int32_t definitions = SetPrinterDriverIniDic(missing);
-    if (definitions == -1) {
+    const CoreCode definitions = SetPrinterDriverIniDic(missing);
+    if (definitions == kSettingsMissing) {
         CriticalAlertPanelRelativeToWindowOk("ERR0000", ScreenTable());
         quitLaunch();
         return;
     }
-    if (definitions == 1) {
+    if (definitions == kSettingsSomeMissing) {
         // The key's message followed by the names of the missing files.
         CriticalAlertPanelRelativeToWindowOkAddSubMsg(
             "WRM0004", GetKindString("msg", "WRM0004", ScreenTable()) + "\n" + missing,

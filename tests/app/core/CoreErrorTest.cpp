@@ -53,6 +53,8 @@ constexpr Row kRows[] = {
     {kGencalNotFinite, 0x10A, CGencal::kFailed},
     {kGencalNoResponse, 0x10B, CGencal::kFailed},
     {kDeltaEInvalid, -2, CGencal::kFailed},
+    {kSettingsMissing, 0x201, CGencal::kFailed},
+    {kSettingsSomeMissing, 0x202, CGencal::kFailed},
 };
 
 TEST(CoreError, ValuesAndTheGeneratorsTable) {

@@ -86,12 +86,12 @@ std::string SetUpHostsSettings() {
         IniFileModel& model = IniFileModel::defaultIniFileModel();
         model.setLogSink([](std::string_view) {});
         model.setResourcesFolder(settings);
-        if (model.setLocalizeIniDic() != 0 || model.setLConstIniDic() != 0 ||
-            model.setPrinterIniDic() != 0 || model.setSettingsIniDic() != 0) {
+        if (model.setLocalizeIniDic() != kCoreOK || model.setLConstIniDic() != kCoreOK ||
+            model.setPrinterIniDic() != kCoreOK || model.setSettingsIniDic() != kCoreOK) {
             return "cannot load the sample settings";
         }
         std::string missing;
-        if (model.setPrinterDriverIniDic(missing) != 0) {
+        if (model.setPrinterDriverIniDic(missing) != kCoreOK) {
             return "cannot load the printer driver settings: " + missing;
         }
         const ValuePtr all = model.getPrinterDriverIniDic(std::nullopt);

@@ -32,7 +32,7 @@ std::string SetUpOnce() {
     WriteFileText(ini, s);
     std::string missing;
     IniFileModel& settings = IniFileModel::defaultIniFileModel();
-    if (settings.setPrinterDriverIniDic(missing) != 0) {
+    if (settings.setPrinterDriverIniDic(missing) != kCoreOK) {
         return "cannot reload the printer driver settings: " + missing;
     }
     // The media names a printer of the model reports, as the hosts' set-up does.

@@ -80,13 +80,13 @@ protected:
     void TearDown() override { SetPreferredLanguagesProvider(nullptr); }
 
     // Runs the launch's loaders in order; answers the definition loader's result.
-    std::int32_t LoadAll(const std::filesystem::path& folder) {
+    CoreCode LoadAll(const std::filesystem::path& folder) {
         model.setResourcesFolder(folder);
-        EXPECT_EQ(model.setLocalizeIniDic(), 0);
-        EXPECT_EQ(model.setLConstIniDic(), 0);
-        EXPECT_EQ(model.setPrinterIniDic(), 0);
-        EXPECT_EQ(model.setSettingsIniDic(), 0);
-        EXPECT_EQ(model.setManualIniDic(), 0);
+        EXPECT_EQ(model.setLocalizeIniDic(), kCoreOK);
+        EXPECT_EQ(model.setLConstIniDic(), kCoreOK);
+        EXPECT_EQ(model.setPrinterIniDic(), kCoreOK);
+        EXPECT_EQ(model.setSettingsIniDic(), kCoreOK);
+        EXPECT_EQ(model.setManualIniDic(), kCoreOK);
         missing.clear();
         return model.setPrinterDriverIniDic(missing);
     }
@@ -107,7 +107,7 @@ protected:
 // ---- The sample data ----
 
 TEST_F(SettingsFixture, SampleDataLoads) {
-    ASSERT_EQ(LoadAll(test::SourceResources()), 0);
+    ASSERT_EQ(LoadAll(test::SourceResources()), kCoreOK);
     EXPECT_EQ(missing, "");
     std::vector<std::string> expected;
     for (int m = 1; m <= 17; ++m) {
@@ -130,7 +130,7 @@ TEST_F(SettingsFixture, SampleDataLoads) {
 // Every model is coherent with the plug-ins it names and every calibration index
 // of it can be described, with a base index that is itself described.
 TEST_F(SettingsFixture, SampleDefinitionsAreCoherent) {
-    ASSERT_EQ(LoadAll(test::SourceResources()), 0);
+    ASSERT_EQ(LoadAll(test::SourceResources()), kCoreOK);
     ReportAll();
     std::set<std::string> engines;
     for (const std::string& name : Texts(*model.getPrinterIniDic())) {
@@ -191,7 +191,7 @@ TEST_F(SettingsFixture, MissingDefinitionFileTakesTheWarningPath) {
     ScratchDir folder{"hl-settings"};
     CopyResources(folder);
     std::filesystem::remove(folder.path() / "MIRAL QM07.ini");
-    ASSERT_EQ(LoadAll(folder.path()), 1);
+    ASSERT_EQ(LoadAll(folder.path()), kSettingsSomeMissing);
     EXPECT_EQ(missing, "MIRAL QM07\n");
     std::vector<std::string> list = Texts(*model.getPrinterIniDic());
     EXPECT_EQ(list.size(), 16u);
@@ -214,30 +214,30 @@ TEST_F(SettingsFixture, NoDefinitionFileRead) {
     ScratchDir folder{"hl-settings"};
     WriteLines(folder, "Printer.ini", {"PRINTER_NUM=2", "PRINTER1=XA", "PRINTER2=XB"});
     model.setResourcesFolder(folder.path());
-    ASSERT_EQ(model.setPrinterIniDic(), 0);
-    EXPECT_EQ(model.setPrinterDriverIniDic(missing), -1);
+    ASSERT_EQ(model.setPrinterIniDic(), kCoreOK);
+    EXPECT_EQ(model.setPrinterDriverIniDic(missing), kSettingsMissing);
     EXPECT_EQ(missing, "XA\nXB\n");
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"XA", "XB"}));
 
     WriteLines(folder, "Printer.ini", {"PRINTER_NUM=0"});
-    ASSERT_EQ(model.setPrinterIniDic(), 0);
+    ASSERT_EQ(model.setPrinterIniDic(), kCoreOK);
     missing.clear();
-    EXPECT_EQ(model.setPrinterDriverIniDic(missing), -1);
+    EXPECT_EQ(model.setPrinterDriverIniDic(missing), kSettingsMissing);
     EXPECT_EQ(missing, "");
 }
 
 TEST_F(SettingsFixture, MissingFilesAnswerMinusOne) {
     ScratchDir folder{"hl-settings"};
     model.setResourcesFolder(folder.path());
-    EXPECT_EQ(model.setLocalizeIniDic(), -1);
-    EXPECT_EQ(model.setLConstIniDic(), -1);
-    EXPECT_EQ(model.setPrinterIniDic(), -1);
-    EXPECT_EQ(model.setSettingsIniDic(), -1);
-    EXPECT_EQ(model.setManualIniDic(), -1);
+    EXPECT_EQ(model.setLocalizeIniDic(), kSettingsMissing);
+    EXPECT_EQ(model.setLConstIniDic(), kSettingsMissing);
+    EXPECT_EQ(model.setPrinterIniDic(), kSettingsMissing);
+    EXPECT_EQ(model.setSettingsIniDic(), kSettingsMissing);
+    EXPECT_EQ(model.setManualIniDic(), kSettingsMissing);
     // Without the Settings file the operation mode is not read at all.
     EXPECT_EQ(model.getSettingsIniDic()->find("ope"), nullptr);
     // The Operation file is optional.
-    EXPECT_EQ(model.setOperationIni(), 0);
+    EXPECT_EQ(model.setOperationIni(), kCoreOK);
     EXPECT_EQ(model.getSettingsIniDic()->find("ope")->toText(), "0");
     EXPECT_EQ(model.getOperationMode(), 0);
     EXPECT_TRUE(log.empty());
@@ -248,12 +248,12 @@ TEST_F(SettingsFixture, UnreadableLocalizeFile) {
     // Valid lines, but a byte sequence that is not UTF-8 makes the whole file no text.
     WriteBytes(folder, "English/Settings/Localize.ini", "OK Button=OK\r\nBad=\xC3\x28\r\n");
     model.setResourcesFolder(folder.path());
-    EXPECT_EQ(model.setLocalizeIniDic(), 0);
+    EXPECT_EQ(model.setLocalizeIniDic(), kCoreOK);
     EXPECT_EQ(model.getLocalizeIniDic()->size(), 0u);
     EXPECT_EQ(L("OK Button"), "OK Button");
 
     WriteBytes(folder, "English/Settings/Localize.ini", "OK Button=Fine\r\n");
-    EXPECT_EQ(model.setLocalizeIniDic(), 0);
+    EXPECT_EQ(model.setLocalizeIniDic(), kCoreOK);
     EXPECT_EQ(L("OK Button"), "Fine");
 }
 
@@ -266,12 +266,12 @@ TEST_F(SettingsFixture, LanguageFolderChoosesThePerLanguageFiles) {
     struct Case {
         const char* language;
         const char* which;
-        std::int32_t result;
+        CoreCode result;
     };
-    const Case cases[] = {{"pt-PT", "Portuguese", 0},
-                          {"zh-Hant", "zh_TW", 0},
-                          {"sv", "English", 0},
-                          {"ja", nullptr, -1}};
+    const Case cases[] = {{"pt-PT", "Portuguese", kCoreOK},
+                          {"zh-Hant", "zh_TW", kCoreOK},
+                          {"sv", "English", kCoreOK},
+                          {"ja", nullptr, kSettingsMissing}};
     for (const Case& c : cases) {
         IniFileModel m;
         m.setResourcesFolder(folder.path());
@@ -286,7 +286,7 @@ TEST_F(SettingsFixture, LanguageFolderChoosesThePerLanguageFiles) {
     IniFileModel m;
     m.setResourcesFolder(folder.path());
     SetPreferredLanguagesProvider([] { return std::vector<std::string>{"pt"}; });
-    EXPECT_EQ(m.setSettingsIniDic(), 0);
+    EXPECT_EQ(m.setSettingsIniDic(), kCoreOK);
     EXPECT_EQ(m.getSettingsIniDic()->find("temperature")->toInt(), 1);
 }
 
@@ -307,16 +307,16 @@ TEST_F(SettingsFixture, PrinterListIsSortedWithoutRegardToCase) {
     ScratchDir folder{"hl-settings"};
     WriteLines(folder, "Printer.ini", {"PRINTER_NUM=3", "PRINTER1=b", "PRINTER2=C", "PRINTER3=a"});
     model.setResourcesFolder(folder.path());
-    ASSERT_EQ(model.setPrinterIniDic(), 0);
+    ASSERT_EQ(model.setPrinterIniDic(), kCoreOK);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b", "C"}));
     // A gap in the numbering leaves the list dense.
     WriteLines(folder, "Printer.ini", {"PRINTER_NUM=3", "PRINTER1=b", "PRINTER3=a"});
-    ASSERT_EQ(model.setPrinterIniDic(), 0);
+    ASSERT_EQ(model.setPrinterIniDic(), kCoreOK);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(model.getPrinterIniDic()->size(), 2u);
     // A damaged count is capped at the file's lines: before, two billion names were looked up.
     WriteLines(folder, "Printer.ini", {"PRINTER_NUM=2000000000", "PRINTER1=b", "PRINTER2=a"});
-    ASSERT_EQ(model.setPrinterIniDic(), 0);
+    ASSERT_EQ(model.setPrinterIniDic(), kCoreOK);
     EXPECT_EQ(Texts(*model.getPrinterIniDic()), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -325,8 +325,8 @@ TEST_F(SettingsFixture, LConstOverridesLocalize) {
     WriteLines(folder, "English/Settings/Localize.ini", {"A=from localize", "B=only localize"});
     WriteLines(folder, "L_Const.ini", {"A=from constants"});
     model.setResourcesFolder(folder.path());
-    ASSERT_EQ(model.setLocalizeIniDic(), 0);
-    ASSERT_EQ(model.setLConstIniDic(), 0);
+    ASSERT_EQ(model.setLocalizeIniDic(), kCoreOK);
+    ASSERT_EQ(model.setLConstIniDic(), kCoreOK);
     EXPECT_EQ(L("A"), "from constants");
     EXPECT_EQ(L("B"), "only localize");
 }
@@ -366,8 +366,8 @@ TEST_F(SettingsFixture, OperationModeCodes) {
         std::vector<std::string> lines;
         m.setLogSink([&](std::string_view line) { lines.emplace_back(line); });
         m.setResourcesFolder(folder.path());
-        ASSERT_EQ(m.setLocalizeIniDic(), 0);
-        ASSERT_EQ(m.setSettingsIniDic(), 0);
+        ASSERT_EQ(m.setLocalizeIniDic(), kCoreOK);
+        ASSERT_EQ(m.setSettingsIniDic(), kCoreOK);
         EXPECT_EQ(m.getOperationMode(), c.mode);
         EXPECT_EQ(m.getOperationModeString(), c.suffix);
         EXPECT_EQ(KeepsMaintenanceDates(c.mode), c.keepsMaintenanceDates);
@@ -405,9 +405,9 @@ protected:
         WriteLines(folder, "Printer.ini", {"PRINTER_NUM=1", "PRINTER1=T1"});
         WriteBytes(folder, "T1.ini", definition);
         model.setResourcesFolder(folder.path());
-        ASSERT_EQ(model.setLocalizeIniDic(), 0);
-        ASSERT_EQ(model.setPrinterIniDic(), 0);
-        ASSERT_EQ(model.setPrinterDriverIniDic(missing), 0);
+        ASSERT_EQ(model.setLocalizeIniDic(), kCoreOK);
+        ASSERT_EQ(model.setPrinterIniDic(), kCoreOK);
+        ASSERT_EQ(model.setPrinterDriverIniDic(missing), kCoreOK);
     }
     const Value& Def() {
         keep = model.getPrinterDriverIniDic("T1");
@@ -815,7 +815,7 @@ TEST_F(SettingsFixture, MediaPopupCache) {
 // Worker threads read while the main thread merges: a reader sees the names of a
 // merge all at once or not at all, and a snapshot it holds never changes.
 TEST_F(SettingsFixture, ReadersSeeWholeMerges) {
-    ASSERT_EQ(LoadAll(test::SourceResources()), 0);
+    ASSERT_EQ(LoadAll(test::SourceResources()), kCoreOK);
     Value input = ReportEverything(model, "MIRAL QM10");
     const std::size_t mediaCount = input.find("MIRAL QM10")->find("media")->size();
     ValuePtr before = model.getPrinterDriverIniDic("MIRAL QM10");

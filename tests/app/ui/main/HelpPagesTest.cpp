@@ -37,7 +37,7 @@ TEST(HelpPages, KeyOfEachScreenAndWizardStep) {
 }
 
 TEST(HelpPages, PageIsTheFileNameWithHtmInTheLanguageFolder) {
-    ASSERT_EQ(IniFileModel::defaultIniFileModel().setManualIniDic(), 0);
+    ASSERT_EQ(IniFileModel::defaultIniFileModel().setManualIniDic(), kCoreOK);
     const std::optional<std::filesystem::path> page = HelpPagePath("MANUAL_1200");
     ASSERT_TRUE(page);
     EXPECT_EQ(*page, test::HostsSettingsFolder() / "English/MANUAL/help1200.htm");
@@ -51,10 +51,10 @@ TEST(HelpPages, FileNameThatIsNoPlainNameNamesNoPage) {
     test::WriteFileText(dir / "Resources/Manual.ini", "MANUAL_0000=../../etc/passwd.html\r\n");
     IniFileModel& model = IniFileModel::defaultIniFileModel();
     model.setResourcesFolder(dir / "Resources");
-    ASSERT_EQ(model.setManualIniDic(), 0);
+    ASSERT_EQ(model.setManualIniDic(), kCoreOK);
     EXPECT_FALSE(HelpPagePath("MANUAL_0000"));
     model.setResourcesFolder(test::HostsSettingsFolder());
-    ASSERT_EQ(model.setManualIniDic(), 0);
+    ASSERT_EQ(model.setManualIniDic(), kCoreOK);
 }
 
 } // namespace
