@@ -46,7 +46,7 @@ const std::string& LaunchSetUp() {
 // The records the scan keeps in the printer's list.
 int64_t KeptRecords(hl::ClbFileModel& store, int32_t dryTime) {
     store.reset();
-    if (store.readClbFile(dryTime) == 0) {
+    if (!store.readClbFile(dryTime)) {
         return 0;
     }
     return store.getClbListCount(store.getPrinterKeyFromName(kPrinter));
@@ -124,7 +124,7 @@ void BM_NewRecordName(benchmark::State& state) {
     // As in the application: the launch scan has run, and the names it found
     // in use are the store's.
     hl::ClbFileModel store;
-    if (store.readClbFile(30) == 0) {
+    if (!store.readClbFile(30)) {
         state.SkipWithError("the scan found no records");
         return;
     }

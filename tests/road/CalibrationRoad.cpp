@@ -525,7 +525,7 @@ RoadResult RunRoad(const RoadOptions& options) {
     item["humidity"] = 45;
     item["mes_date"] = now;
     item["comment"] = "closed loop";
-    if (UpdateClbDicOfMeasurement(0, item) == 0) {
+    if (!UpdateClbDicOfMeasurement(0, item)) {
         r.failure = "the measured record was not written";
         return r;
     }

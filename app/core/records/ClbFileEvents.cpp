@@ -133,7 +133,7 @@ Value ClbFileModel::updateClbDicOfPrint(int32_t row, const Value& job) {
             writeClbFilePrepareProc(*RecordOf(*e), *path);
         }
         writeClbFilePrepareProc(d, *path);
-        if (writeClbFile(d, *path, kWritePrint) == 0) {
+        if (!writeClbFile(d, *path, kWritePrint)) {
             return Value();
         }
     }
@@ -162,7 +162,7 @@ Value ClbFileModel::updateClbDicOfPrint_confirm(int32_t row, const Value& job) {
     d[Field(clb::kConfirmStatus)] = clb::kConfirmPrinted;
     Value entry = NewEntry(d, r->path);
     entry[kDryTimeConfirm] = NumberAt(job, "drytime");
-    if (writeClbFile(d, r->path, kWritePrintConfirm) == 0) {
+    if (!writeClbFile(d, r->path, kWritePrintConfirm)) {
         return Value();
     }
     if (m_currentMode == 2) {
@@ -177,10 +177,10 @@ Value ClbFileModel::updateClbDicOfPrint_confirm(int32_t row, const Value& job) {
 
 // ------------------------------------------------------------------ measurement
 
-uint16_t ClbFileModel::updateClbDicOfMeasurement(int32_t row, const Value& item) {
+bool ClbFileModel::updateClbDicOfMeasurement(int32_t row, const Value& item) {
     const auto r = rowRecord(TextAt(item, kPrinterName), row);
     if (!r) {
-        return 0;
+        return false;
     }
     Value d = *RecordOf(*r->entry);
     d[Field(clb::kTemperature)] = NumberAt(item, "temperature");
@@ -188,32 +188,32 @@ uint16_t ClbFileModel::updateClbDicOfMeasurement(int32_t row, const Value& item)
     SetDate(d, clb::kMeasureDate, LocalNumbers(item.find("mes_date")));
     d[Field(clb::kComment)] = TextAt(item, "comment");
     d[Field(clb::kStatus)] = clb::kStatusMeasured;
-    if (writeClbFile(d, r->path, kWriteMeasurement) == 0) {
-        return 0;
+    if (!writeClbFile(d, r->path, kWriteMeasurement)) {
+        return false;
     }
     // Measured: the chart's drying countdown is over for good.
     r->entry->erase(kDryTime);
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
-    return 1;
+    return true;
 }
 
-uint16_t ClbFileModel::updateClbDicOfMeasurement_confirm(int32_t row, const Value& item) {
+bool ClbFileModel::updateClbDicOfMeasurement_confirm(int32_t row, const Value& item) {
     const auto r = rowRecord(TextAt(item, kPrinterName), row);
     if (!r) {
-        return 0;
+        return false;
     }
     Value d = *RecordOf(*r->entry);
     d[Field(clb::kConfirmPrecision)] = NumberAt(item, "precision");
     SetDate(d, clb::kConfirmMeasureDate, LocalNumbers(item.find("mes_date")));
     d[Field(clb::kConfirmStatus)] = clb::kConfirmMeasured;
-    if (writeClbFile(d, r->path, kWriteMeasureConfirm) == 0) {
-        return 0;
+    if (!writeClbFile(d, r->path, kWriteMeasureConfirm)) {
+        return false;
     }
     r->entry->erase(kDryTimeConfirm);
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
-    return 1;
+    return true;
 }
 
 // ------------------------------------------------------------------ apply
@@ -238,11 +238,11 @@ Value ClbFileModel::updateClbDicOfApply(int32_t row, const Value& item) {
 
     Value copy = record;
     copy[Field(clb::kApply)] = flag;
-    if (writeClbFile(copy, r->path, kWriteApply) == 0) {
+    if (!writeClbFile(copy, r->path, kWriteApply)) {
         return Value();
     }
     std::vector<std::string> cleared;
-    if (flag == 1 && applyExclusiveOperation(r->clbKey, r->printerKey, &cleared) == 0) {
+    if (flag == 1 && !applyExclusiveOperation(r->clbKey, r->printerKey, &cleared)) {
         copy[Field(clb::kApply)] = 0;
         (void)writeClbFile(copy, r->path, kWriteApply);
         return Value();
@@ -256,7 +256,7 @@ Value ClbFileModel::updateClbDicOfApply(int32_t row, const Value& item) {
             Value* entry = recordEntry(key);
             Value restored = *RecordOf(*entry);
             restored[Field(clb::kApply)] = 1;
-            if (writeClbFile(restored, TextAt(*entry, kClbPath), kWriteApply) != 0) {
+            if (writeClbFile(restored, TextAt(*entry, kClbPath), kWriteApply)) {
                 (*entry)[kClbData] = std::move(restored);
                 SyncFrozen(m_lockedClbDic, key, *entry);
             }
@@ -275,14 +275,14 @@ Value ClbFileModel::updateClbDicOfApply(int32_t row, const Value& item) {
     return getApplyPanelItemDic(model, index, flag);
 }
 
-uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
-                                               std::vector<std::string>* cleared) {
+bool ClbFileModel::applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
+                                           std::vector<std::string>* cleared) {
     const Value* applied = recordEntry(clbKey);
     if (applied == nullptr || RecordOf(*applied) == nullptr) {
-        return 0;
+        return false;
     }
     const int64_t index = NumberAt(*RecordOf(*applied), clb::kCalibIndex);
-    uint16_t result = 1;
+    bool result = true;
     const int32_t count = getClbListCount(printerKey);
     for (int32_t n = 0; n < count; ++n) {
         const std::string key = ClbKey(printerKey, n);
@@ -296,14 +296,14 @@ uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey, std::str
         }
         Value copy = record;
         copy[Field(clb::kApply)] = 0;
-        if (writeClbFile(copy, TextAt(*entry, kClbPath), kWriteApply) != 0) {
+        if (writeClbFile(copy, TextAt(*entry, kClbPath), kWriteApply)) {
             (*entry)[kClbData] = std::move(copy);
             SyncFrozen(m_lockedClbDic, key, *entry);
             if (cleared != nullptr) {
                 cleared->push_back(key);
             }
         } else {
-            result = 0;
+            result = false;
         }
     }
     return result;
@@ -311,10 +311,10 @@ uint16_t ClbFileModel::applyExclusiveOperation(std::string_view clbKey, std::str
 
 // ------------------------------------------------------------------ delete, comment, export
 
-uint16_t ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_t row) {
+bool ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_t row) {
     const auto r = rowRecord(printerName, row);
     if (!r) {
-        return 0;
+        return false;
     }
     const Value record = *RecordOf(*r->entry);
     const bool applied = NumberAt(record, clb::kApply) == 1;
@@ -325,7 +325,7 @@ uint16_t ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_
     // An applied record whose pointer file cannot be reached stays: deleting
     // it would leave the driver pointing at a missing file.
     if (applied && (!pref || !CalibInfoPref::prefFolder(*pref, serial, index))) {
-        return 0;
+        return false;
     }
     // Nor when a pointer folder has become a symbolic link: its removal would
     // be refused after the record file had gone.
@@ -335,12 +335,12 @@ uint16_t ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_
             if (const std::error_code ec = CalibInfoPref::checkPrefFolder(*pref, serial, i)) {
                 m_lastError =
                     dataroot::FolderError(*CalibInfoPref::prefFolder(*pref, serial, i), ec);
-                return 0;
+                return false;
             }
         }
     }
-    if (deleteClbFile(r->path) == 0) {
-        return 0;
+    if (!deleteClbFile(r->path)) {
+        return false;
     }
     if (applied) {
         calibInfoPrefProcess(r->path, model, serial, index, *pref, -1);
@@ -354,33 +354,33 @@ uint16_t ClbFileModel::updateClbDicOfDelete(std::string_view printerName, int32_
         renumbered[ClbKey(r->printerKey, n++)] = std::move(entry);
     }
     list = std::move(renumbered);
-    return 1;
+    return true;
 }
 
-uint16_t ClbFileModel::updateClbDicOfCommentEdit(int32_t row, const Value& item) {
+bool ClbFileModel::updateClbDicOfCommentEdit(int32_t row, const Value& item) {
     const auto r = rowRecord(TextAt(item, kPrinterName), row);
     if (!r) {
-        return 0;
+        return false;
     }
     Value d = *RecordOf(*r->entry);
     d[Field(clb::kComment)] = TextAt(item, "comment");
-    if (writeClbFile(d, r->path, kWriteComment) == 0) {
-        return 0;
+    if (!writeClbFile(d, r->path, kWriteComment)) {
+        return false;
     }
     (*r->entry)[kClbData] = std::move(d);
     SyncFrozen(m_lockedClbDic, r->clbKey, *r->entry);
-    return 1;
+    return true;
 }
 
-uint16_t ClbFileModel::writeClbDicOfWriteData(std::string_view printerName, int32_t row,
-                                              const fs::path& filePath) {
+bool ClbFileModel::writeClbDicOfWriteData(std::string_view printerName, int32_t row,
+                                          const fs::path& filePath) {
     const auto r = rowRecord(printerName, row);
     if (!r) {
-        return 0;
+        return false;
     }
     auto bytes = ReadRegularFile(r->path, clb::kRecordFileReadLimit);
     if (!bytes || bytes->size() <= clb::kMinRejectedSize) {
-        return 0;
+        return false;
     }
     return writeClbFile(Value(std::move(*bytes)), filePath, kWriteCopy);
 }
@@ -464,7 +464,7 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
             copy[Field(statusOffset)] = status;
             // The file first: a record whose file could not be written stays
             // drying in memory too, and the next tick tries again.
-            if (writeClbFile(copy, TextAt(entry, kClbPath), mode) == 0) {
+            if (!writeClbFile(copy, TextAt(entry, kClbPath), mode)) {
                 continue;
             }
             entry.erase(dryKey);

@@ -20,7 +20,7 @@ void SetCurrentMode(int32_t mode) {
 void SetFilteringWizardConfirmStart(uint16_t start) {
     M().setFilteringWizardConfirmStart(start);
 }
-int32_t ReadClbFile(std::optional<int32_t> dryTime) {
+bool ReadClbFile(std::optional<int32_t> dryTime) {
     return M().readClbFile(dryTime);
 }
 Value UpdateClbDicOfPrint(int32_t row, const Value& job) {
@@ -33,13 +33,13 @@ Value UpdateClbDicOfPrint_confirm(int32_t row, const Value& job) {
     PostListUpdate(kListUpdateRecord);
     return result;
 }
-int32_t UpdateClbDicOfMeasurement(int32_t row, const Value& item) {
-    const int32_t result = M().updateClbDicOfMeasurement(row, item);
+bool UpdateClbDicOfMeasurement(int32_t row, const Value& item) {
+    const bool result = M().updateClbDicOfMeasurement(row, item);
     PostListUpdate(kListUpdateRecord);
     return result;
 }
-int32_t UpdateClbDicOfMeasurement_confirm(int32_t row, const Value& item) {
-    const int32_t result = M().updateClbDicOfMeasurement_confirm(row, item);
+bool UpdateClbDicOfMeasurement_confirm(int32_t row, const Value& item) {
+    const bool result = M().updateClbDicOfMeasurement_confirm(row, item);
     PostListUpdate(kListUpdateRecord);
     return result;
 }
@@ -48,15 +48,15 @@ Value UpdateClbDicOfApply(int32_t row, const Value& item) {
     PostListUpdate(kListUpdateRecord);
     return result;
 }
-int32_t UpdateClbDicOfDelete(std::string_view printerName, int32_t row) {
-    const int32_t result = M().updateClbDicOfDelete(printerName, row);
-    if (result == 1) {
+bool UpdateClbDicOfDelete(std::string_view printerName, int32_t row) {
+    const bool result = M().updateClbDicOfDelete(printerName, row);
+    if (result) {
         PostListUpdate(kListUpdateDeleted);
     }
     return result;
 }
-int32_t UpdateClbDicOfCommentEdit(int32_t row, const Value& item) {
-    const int32_t result = M().updateClbDicOfCommentEdit(row, item);
+bool UpdateClbDicOfCommentEdit(int32_t row, const Value& item) {
+    const bool result = M().updateClbDicOfCommentEdit(row, item);
     PostListUpdate(kListUpdateRecord);
     return result;
 }
@@ -69,8 +69,8 @@ std::optional<std::string> UpdateClbDicOfReadData(std::string_view printerName,
     }
     return result;
 }
-int32_t WriteClbDicOfWriteData(std::string_view printerName, int32_t row,
-                               const std::filesystem::path& filePath) {
+bool WriteClbDicOfWriteData(std::string_view printerName, int32_t row,
+                            const std::filesystem::path& filePath) {
     return M().writeClbDicOfWriteData(printerName, row, filePath);
 }
 int32_t GetPrinterListCount() {
@@ -146,8 +146,8 @@ int32_t ClbDicSort(std::string_view printerName, bool ascending, std::string_vie
 int32_t GetListIndexFromFilePath(std::string_view printerKey, const std::filesystem::path& path) {
     return M().getListIndexFromFilePath(printerKey, path);
 }
-int32_t ReadClb2File(const std::filesystem::path& folder) {
-    const int32_t result = M().readClb2File(folder);
+bool ReadClb2File(const std::filesystem::path& folder) {
+    const bool result = M().readClb2File(folder);
     SendNotification(kList2UpdateNotification, 0);
     return result;
 }
@@ -163,7 +163,7 @@ int32_t GetClb2ListCount() {
 Value GetCompensationList2Item(std::string_view identifier, int32_t row) {
     return M().getCompensationList2Item(identifier, row);
 }
-int32_t WriteClb2Dic(const Value& measurement, const std::filesystem::path& filePath) {
+bool WriteClb2Dic(const Value& measurement, const std::filesystem::path& filePath) {
     return M().writeClb2Dic(measurement, filePath);
 }
 int32_t Clb2DicSort(bool ascending, std::string_view sortKind, int32_t row) {

@@ -13,19 +13,19 @@ namespace hl {
 
 void SetCurrentMode(int32_t mode);
 void SetFilteringWizardConfirmStart(uint16_t start);
-int32_t ReadClbFile(std::optional<int32_t> dryTime);
+bool ReadClbFile(std::optional<int32_t> dryTime);
 Value UpdateClbDicOfPrint(int32_t row, const Value& job);
 Value UpdateClbDicOfPrint_confirm(int32_t row, const Value& job);
-int32_t UpdateClbDicOfMeasurement(int32_t row, const Value& item);
-int32_t UpdateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
+bool UpdateClbDicOfMeasurement(int32_t row, const Value& item);
+bool UpdateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
 Value UpdateClbDicOfApply(int32_t row, const Value& item);
-int32_t UpdateClbDicOfDelete(std::string_view printerName, int32_t row);
-int32_t UpdateClbDicOfCommentEdit(int32_t row, const Value& item);
+bool UpdateClbDicOfDelete(std::string_view printerName, int32_t row);
+bool UpdateClbDicOfCommentEdit(int32_t row, const Value& item);
 std::optional<std::string> UpdateClbDicOfReadData(std::string_view printerName,
                                                   const std::filesystem::path& filePath,
                                                   Value& errDic, std::optional<int32_t> dryTime);
-int32_t WriteClbDicOfWriteData(std::string_view printerName, int32_t row,
-                               const std::filesystem::path& filePath);
+bool WriteClbDicOfWriteData(std::string_view printerName, int32_t row,
+                            const std::filesystem::path& filePath);
 int32_t GetPrinterListCount();
 std::optional<std::string> GetPrinterNameFromKey(std::string_view printerKey);
 std::string GetPrinterKeyFromName(std::string_view printerName);
@@ -53,12 +53,12 @@ Value GetFilteredClbDicWithStatus(std::string_view printerKey, int32_t status);
 int32_t ClbDicSort(std::string_view printerName, bool ascending, std::string_view sortKind,
                    int32_t row);
 int32_t GetListIndexFromFilePath(std::string_view printerKey, const std::filesystem::path& path);
-int32_t ReadClb2File(const std::filesystem::path& folder);
+bool ReadClb2File(const std::filesystem::path& folder);
 Value GetClb2Dic();
 std::optional<Value> GetClb2DicFromListIndex(int32_t row);
 int32_t GetClb2ListCount();
 Value GetCompensationList2Item(std::string_view identifier, int32_t row);
-int32_t WriteClb2Dic(const Value& measurement, const std::filesystem::path& filePath);
+bool WriteClb2Dic(const Value& measurement, const std::filesystem::path& filePath);
 int32_t Clb2DicSort(bool ascending, std::string_view sortKind, int32_t row);
 
 // What the application's 5-second drying timer calls: both countdowns, the

@@ -183,7 +183,7 @@ void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
     }
 }
 
-uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
+bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
     m_cleanedFolders.clear();
     const fs::path dataFolder = paths::DataFolder();
     std::error_code ec;
@@ -192,7 +192,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
         if (ec != std::errc::no_such_file_or_directory) {
             m_lastError = dataroot::FolderError(dataFolder, ec);
         }
-        return 0;
+        return false;
     }
     // Folders below the data root that are links are refused, never scanned:
     // the store would not write through them either.
@@ -207,7 +207,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
     const std::vector<std::string> models = ListSorted(data.get(), EntryKind::Folder, ec, &linked);
     refuseLinked(dataFolder);
     if (ec || models.empty()) {
-        return 0;
+        return false;
     }
     const std::vector<std::string> instruments = GetSpectrometerNameArray();
     int64_t next = 0;
@@ -352,7 +352,7 @@ uint16_t ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             }
         }
     }
-    return 1;
+    return true;
 }
 
 // ------------------------------------------------------------------ naming
@@ -577,7 +577,7 @@ int32_t ClbFileModel::getCalibIndexFromPrinterNameAndListIndex(std::string_view 
 
 // ------------------------------------------------------------------ writing
 
-uint16_t ClbFileModel::writeClbFile(const Value& value, const fs::path& filePath, int32_t mode) {
+bool ClbFileModel::writeClbFile(const Value& value, const fs::path& filePath, int32_t mode) {
     std::optional<ClbCodec::Bytes> bytes;
     const bool isRecord = value.isDictionary();
     switch (mode) {
@@ -622,10 +622,10 @@ uint16_t ClbFileModel::writeClbFile(const Value& value, const fs::path& filePath
         }
         break;
     default:
-        return 0;
+        return false;
     }
     if (!bytes || bytes->size() <= clb::kMinRejectedSize || !filePath.has_filename()) {
-        return 0;
+        return false;
     }
     std::error_code ec;
     if (dataroot::Beneath(filePath)) {
@@ -640,15 +640,15 @@ uint16_t ClbFileModel::writeClbFile(const Value& value, const fs::path& filePath
     }
     if (ec) {
         m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint16_t ClbFileModel::deleteClbFile(const fs::path& filePath) {
+bool ClbFileModel::deleteClbFile(const fs::path& filePath) {
     std::error_code ec;
     if (!dataroot::Beneath(filePath)) {
-        return fs::remove(filePath, ec) && !ec ? 1 : 0;
+        return fs::remove(filePath, ec) && !ec;
     }
     // The file itself only: never a folder, never through a link.
     std::string name;
@@ -658,14 +658,14 @@ uint16_t ClbFileModel::deleteClbFile(const fs::path& filePath) {
     }
     if (ec) {
         m_lastError = dataroot::FolderError(filePath.parent_path(), ec);
-        return 0;
+        return false;
     }
     if (const auto it = m_names.find(filePath.parent_path().string()); it != m_names.end()) {
         if (const auto n = RecordNumber(name)) {
             it->second.release(*n);
         }
     }
-    return 1;
+    return true;
 }
 
 // ------------------------------------------------------------------ pointer files

@@ -85,9 +85,9 @@ public:
     // ---- Scan, naming and lookups ----
 
     // The launch scan: adds every listed record of the data folder. dryTime is
-    // the drying time (minutes) given to charts still drying. 1 when the data
-    // folder holds at least one model folder, else 0.
-    uint16_t readClbFile(std::optional<int32_t> dryTime);
+    // the drying time (minutes) given to charts still drying. True when the
+    // data folder holds at least one model folder.
+    bool readClbFile(std::optional<int32_t> dryTime);
     // The first free "dat%05d.clb" of the printer's serial folder; none when
     // all 100 000 are taken or the names cannot serve as folder names. The
     // names in use are those the launch scan found, those the store made or
@@ -116,10 +116,10 @@ public:
 
     // The only way a record file is written. `value` is a record dictionary, or
     // the file bytes (a data value) for modes 3 and 5. Missing folders are
-    // made; the file is replaced atomically with the shared file mode. 1
-    // written, 0 failed (unknown mode, no bytes or too few, failed write).
-    uint16_t writeClbFile(const Value& value, const std::filesystem::path& filePath, int32_t mode);
-    uint16_t deleteClbFile(const std::filesystem::path& filePath);
+    // made; the file is replaced atomically with the shared file mode. True
+    // written, false failed (unknown mode, no bytes or too few, failed write).
+    bool writeClbFile(const Value& value, const std::filesystem::path& filePath, int32_t mode);
+    bool deleteClbFile(const std::filesystem::path& filePath);
 
     // ---- Pointer files ----
 
@@ -159,12 +159,12 @@ public:
 
     // ---- Remote-measurement list ----
 
-    uint16_t readClb2File(const std::filesystem::path& folder);
+    bool readClb2File(const std::filesystem::path& folder);
     const Value& getClb2Dic() const { return m_centerClbDic; }
     std::optional<Value> getClb2DicFromListIndex(int32_t row) const;
     int32_t getClb2ListCount() const;
     Value getCompensationList2Item(std::string_view identifier, int32_t row) const;
-    uint16_t writeClb2Dic(const Value& measurement, const std::filesystem::path& filePath);
+    bool writeClb2Dic(const Value& measurement, const std::filesystem::path& filePath);
     int32_t clb2DicSort(bool ascending, std::string_view sortKind, int32_t row);
 
     // ---- Record events ----
@@ -172,17 +172,17 @@ public:
     // Null on failure, else the new (changed) record dictionary.
     Value updateClbDicOfPrint(int32_t row, const Value& job);
     Value updateClbDicOfPrint_confirm(int32_t row, const Value& job);
-    uint16_t updateClbDicOfMeasurement(int32_t row, const Value& item);
-    uint16_t updateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
+    bool updateClbDicOfMeasurement(int32_t row, const Value& item);
+    bool updateClbDicOfMeasurement_confirm(int32_t row, const Value& item);
     // Null on failure, else the apply panel dictionary.
     Value updateClbDicOfApply(int32_t row, const Value& item);
     // `cleared`, when given, receives the keys of the records it cleared.
-    uint16_t applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
-                                     std::vector<std::string>* cleared = nullptr);
-    uint16_t updateClbDicOfDelete(std::string_view printerName, int32_t row);
-    uint16_t updateClbDicOfCommentEdit(int32_t row, const Value& item);
-    uint16_t writeClbDicOfWriteData(std::string_view printerName, int32_t row,
-                                    const std::filesystem::path& filePath);
+    bool applyExclusiveOperation(std::string_view clbKey, std::string_view printerKey,
+                                 std::vector<std::string>* cleared = nullptr);
+    bool updateClbDicOfDelete(std::string_view printerName, int32_t row);
+    bool updateClbDicOfCommentEdit(int32_t row, const Value& item);
+    bool writeClbDicOfWriteData(std::string_view printerName, int32_t row,
+                                const std::filesystem::path& filePath);
     // Import of a record file for the printer: none on success, else the
     // message key of the first check that failed ("ERR0032" when the write
     // failed); errDic is filled as ClbImport says.

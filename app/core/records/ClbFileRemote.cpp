@@ -38,7 +38,7 @@ std::optional<Date> ModificationDate(const fs::path& file) {
 
 } // namespace
 
-uint16_t ClbFileModel::readClb2File(const fs::path& folder) {
+bool ClbFileModel::readClb2File(const fs::path& folder) {
     m_centerClbDic = Value::dictionary();
     std::vector<fs::path> files;
     std::error_code ec;
@@ -64,7 +64,7 @@ uint16_t ClbFileModel::readClb2File(const fs::path& folder) {
         }
         m_centerClbDic[RowKey(n++)] = std::move(entry);
     }
-    return 1;
+    return true;
 }
 
 std::optional<Value> ClbFileModel::getClb2DicFromListIndex(int32_t row) const {
@@ -93,14 +93,14 @@ Value ClbFileModel::getCompensationList2Item(std::string_view identifier, int32_
     return Value();
 }
 
-uint16_t ClbFileModel::writeClb2Dic(const Value& measurement, const fs::path& filePath) {
+bool ClbFileModel::writeClb2Dic(const Value& measurement, const fs::path& filePath) {
     const std::string model = TextAt(measurement, kPrinterName);
     const auto index =
         GetCalibIndex(model, TextAt(measurement, "media_name"), TextAt(measurement, "quality"),
                       static_cast<int32_t>(NumberAt(measurement, "ink_info")));
     // A record without a calibration index of the model could never be used.
     if (!index) {
-        return 0;
+        return false;
     }
     Value record = Value::dictionary();
     record[Field(clb::kModelName)] = model;

@@ -310,7 +310,7 @@ void ConfigController::deleteButton() {
         kAlertDefault) {
         return;
     }
-    if (UpdateClbDicOfDelete(getSelectedPrinter(), selectedRow()) == 0) {
+    if (!UpdateClbDicOfDelete(getSelectedPrinter(), selectedRow())) {
         CriticalAlertPanelRelativeToWindowOk("ERR0033", ScreenTable(), m_mainWindow);
     }
 }
@@ -395,7 +395,7 @@ void ConfigController::writeButton() {
         return;
     }
     m_savePath = file->parent_path();
-    if (WriteClbDicOfWriteData(printer, row, *file) == 0) {
+    if (!WriteClbDicOfWriteData(printer, row, *file)) {
         CriticalAlertLater(this, "ERR0032", m_mainWindow);
     }
 }
@@ -415,7 +415,7 @@ void ConfigController::commentButton() {
             Value item = Value::dictionary();
             item["printer_name"] = printer;
             item["comment"] = S(s.oComTextComment2->text());
-            if (UpdateClbDicOfCommentEdit(row, item) == 0) {
+            if (!UpdateClbDicOfCommentEdit(row, item)) {
                 CriticalAlertLater(this, "ERR0032", m_mainWindow);
             }
         },

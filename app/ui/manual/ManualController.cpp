@@ -570,7 +570,7 @@ void ManualController::calibCompleteProcess(int result) {
         }
         Value item = measurementItem(printer);
         item["precision"] = static_cast<uint16_t>(precision);
-        if (UpdateClbDicOfMeasurement_confirm(row, item) == 0) {
+        if (!UpdateClbDicOfMeasurement_confirm(row, item)) {
             CriticalAlertLater(this, "ERR0032", m_mainWindow);
         }
         return;
@@ -611,7 +611,7 @@ void ManualController::generateEnded(int32_t forecast) {
             if (code != 1) {
                 return;
             }
-            if (UpdateClbDicOfMeasurement(row, measurementItem(printer)) == 0) {
+            if (!UpdateClbDicOfMeasurement(row, measurementItem(printer))) {
                 CriticalAlertLater(this, "ERR0032", m_mainWindow);
             }
         },

@@ -526,7 +526,7 @@ void CenterController::measurementPanelSaved(const std::string& name) {
         SaveMeasureFile(text.c_str(), info->m_lNumOfSets, info->m_szMenuItem,
                         info->m_usMeasFilter == 2, info->m_stMeasTable.m_pdSampleLab);
     }
-    if (WriteClb2Dic(record, path) == 0) {
+    if (!WriteClb2Dic(record, path)) {
         CriticalAlertLater(this, "ERR0032", m_mainWindow);
     }
     ReadClb2File(folder);

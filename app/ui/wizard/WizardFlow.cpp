@@ -265,7 +265,7 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
         item["temperature"] = info.intAt("temperature");
         item["humidity"] = info.intAt("humidity");
         item["comment"] = std::string(info.textAt("comment"));
-        if (UpdateClbDicOfMeasurement_confirm(row, item) != 0) {
+        if (UpdateClbDicOfMeasurement_confirm(row, item)) {
             QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
         } else {
             CriticalAlertLater(m_view, "ERR0032", m_mainWindow);
@@ -327,7 +327,7 @@ void WizardController::commentPanelSheetDidEnd(int returnCode) {
     item["humidity"] = oViewHumidity->intValue();
     item["mes_date"] = m_mesDate;
     item["comment"] = m_main.sheets().oComTextComment->text().toStdString();
-    if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item) != 0) {
+    if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item)) {
         QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
     } else {
         CriticalAlertLater(m_view, "ERR0032", m_mainWindow);

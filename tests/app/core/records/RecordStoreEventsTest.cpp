@@ -124,8 +124,8 @@ public:
         }
         DryTimeTick();
         const Value item = Item({{"mes_date", printDate}, {"comment", "m"}});
-        ASSERT_EQ(UpdateClbDicOfMeasurement(1, item), 1);
-        ASSERT_EQ(UpdateClbDicOfMeasurement(2, item), 1);
+        ASSERT_TRUE(UpdateClbDicOfMeasurement(1, item));
+        ASSERT_TRUE(UpdateClbDicOfMeasurement(2, item));
         Value confirm = Job(kSuperIndex, 10);
         ASSERT_FALSE(UpdateClbDicOfPrint_confirm(2, confirm).isNull());
     }
@@ -189,7 +189,7 @@ TEST_F(ListTest, DryingTextCountsFromThePrintDate) {
 TEST_F(ListTest, SortByStatusKeepsPathOrderForEqualRows) {
     MakeThree();
     ASSERT_FALSE(UpdateClbDicOfPrint(3, Job(kSuperIndex, 0)).isNull());
-    ASSERT_EQ(UpdateClbDicOfMeasurement(3, Item({{"mes_date", printDate}})), 1);
+    ASSERT_TRUE(UpdateClbDicOfMeasurement(3, Item({{"mes_date", printDate}})));
     // Display status by record: 1, 2, 3, 2 (record 0 is dry, not measured).
     auto keysByStatus = [&] {
         std::vector<std::pair<int64_t, std::string>> rows;
@@ -230,11 +230,10 @@ TEST_F(ListTest, ApplyPanelOfAPairedSuperIndexShowsBothTexts) {
 
 TEST_F(ListTest, CommentAndConfirmationMeasurementWriteTheirFields) {
     MakeThree();
-    ASSERT_EQ(UpdateClbDicOfCommentEdit(0, Item({{"comment", "weekly"}})), 1);
+    ASSERT_TRUE(UpdateClbDicOfCommentEdit(0, Item({{"comment", "weekly"}})));
     Bytes b = ReadFileBytes(RecordFile(0));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 0x138)), "weekly");
-    ASSERT_EQ(
-        UpdateClbDicOfMeasurement_confirm(2, Item({{"mes_date", printDate}, {"precision", 7}})), 1);
+    ASSERT_TRUE(UpdateClbDicOfMeasurement_confirm(2, Item({{"mes_date", printDate}, {"precision", 7}})));
     b = ReadFileBytes(RecordFile(2));
     EXPECT_EQ(LoadLE16(b.data() + 0x162), 5);
     EXPECT_EQ(LoadLE16(b.data() + 0x164), 7);
@@ -246,9 +245,9 @@ TEST_F(ListTest, CommentAndConfirmationMeasurementWriteTheirFields) {
 TEST_F(ListTest, ExportCopiesTheFileUnchanged) {
     MakeThree();
     const auto out = root.path() / "export" / "copy.clb";
-    ASSERT_EQ(WriteClbDicOfWriteData(kPrinter, 1, out), 1);
+    ASSERT_TRUE(WriteClbDicOfWriteData(kPrinter, 1, out));
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(RecordFile(1)));
-    EXPECT_EQ(WriteClbDicOfWriteData(kPrinter, 7, out), 0);
+    EXPECT_FALSE(WriteClbDicOfWriteData(kPrinter, 7, out));
 }
 
 // Sorting the remote list with no row selected (-1) or a row without an entry
@@ -259,7 +258,7 @@ TEST_F(ListTest, RemoteListSortsWithoutASelectedRow) {
     for (const char* name : {"b.clb", "A.CLB", "c.clb"}) {
         WriteFileBytes(folder / name, Importable());
     }
-    ASSERT_EQ(ReadClb2File(folder), 1);
+    ASSERT_TRUE(ReadClb2File(folder));
     for (int32_t row : {-1, 3}) {
         EXPECT_EQ(Clb2DicSort(row == -1, kListFileName, row), row);
         const std::vector<Value> expected =
@@ -281,15 +280,13 @@ TEST_F(ListTest, WritesThroughAFrozenRowReachTheRecordItShows) {
     DryTimeTick();
     for (int n = 0; n < 3; ++n) {
         const std::string comment(1, static_cast<char>('a' + n));
-        ASSERT_EQ(
-            UpdateClbDicOfMeasurement(n, Item({{"mes_date", printDate}, {"comment", comment}})), 1);
+        ASSERT_TRUE(UpdateClbDicOfMeasurement(n, Item({{"mes_date", printDate}, {"comment", comment}})));
     }
     SetCurrentMode(2);
     ASSERT_EQ(GetFilteredClbListCount("00000"), 3);
     ASSERT_FALSE(UpdateClbDicOfPrint_confirm(0, Job(kSuperIndex, 0)).isNull()); // freezes
     ClbDicSort(kPrinter, false, kListComment, 0);                               // c, b, a
-    ASSERT_EQ(
-        UpdateClbDicOfMeasurement_confirm(0, Item({{"mes_date", printDate}, {"precision", 7}})), 1);
+    ASSERT_TRUE(UpdateClbDicOfMeasurement_confirm(0, Item({{"mes_date", printDate}, {"precision", 7}})));
     EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(0)).data() + 0x162), 5);
     EXPECT_EQ(LoadLE16(ReadFileBytes(RecordFile(0)).data() + 0x164), 7);
     for (int n : {1, 2}) {
@@ -307,7 +304,7 @@ TEST_F(ListTest, WritesThroughAFrozenRowReachTheRecordItShows) {
 // would rewrite it without its tables).
 TEST_F(ListTest, MeasurementEndsTheDryingCountdown) {
     ASSERT_FALSE(UpdateClbDicOfPrint(0, Job(kSuperIndex, 30)).isNull());
-    ASSERT_EQ(UpdateClbDicOfMeasurement(0, Item({{"mes_date", printDate}})), 1);
+    ASSERT_TRUE(UpdateClbDicOfMeasurement(0, Item({{"mes_date", printDate}})));
     const Bytes measured = ReadFileBytes(RecordFile(0));
     EXPECT_EQ(GetPrintedDryTime("00000", 0), "");
     clock.secondsSince1970 += 31 * 60;
@@ -329,7 +326,7 @@ TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     WriteFileBytes(folder / "huge.clb", record);
     std::filesystem::resize_file(folder / "huge.clb", 1581543); // beyond any record
     WriteFileText(folder / "note.txt", "x");
-    ASSERT_EQ(ReadClb2File(folder), 1);
+    ASSERT_TRUE(ReadClb2File(folder));
     ASSERT_EQ(GetClb2ListCount(), 3);
     EXPECT_EQ(GetCompensationList2Item(kListFileName, 0), Value("A.CLB"));
     EXPECT_EQ(Clb2DicSort(false, kListFileName, 1), 1); // b stays in the middle
@@ -346,7 +343,7 @@ TEST_F(ListTest, RemoteListReadsSortsAndWrites) {
     m["print_date"] = printDate;
     m["mes_date"] = printDate;
     const auto out = folder / "new" / "remote.clb";
-    ASSERT_EQ(WriteClb2Dic(m, out), 1);
+    ASSERT_TRUE(WriteClb2Dic(m, out));
     const Bytes b = ReadFileBytes(out);
     EXPECT_EQ(LoadLE16(b.data() + 0xd0), 2);
     EXPECT_EQ(LoadLE32(b.data() + 0xd2), 0u);

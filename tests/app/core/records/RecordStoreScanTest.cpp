@@ -39,11 +39,11 @@ protected:
 };
 
 TEST_F(ScanTest, DataFolderWithoutModelFoldersYieldsZero) {
-    EXPECT_EQ(ReadClbFile(30), 0); // no data folder at all
+    EXPECT_FALSE(ReadClbFile(30)); // no data folder at all
     const auto data = root.path() / "MIRAL HueLedger" / "Data";
     std::filesystem::create_directories(data);
     WriteFileBytes(data / "dat00000.clb", PrintedBytes(0, 0));
-    EXPECT_EQ(ReadClbFile(30), 0);
+    EXPECT_FALSE(ReadClbFile(30));
     EXPECT_EQ(store().commonClbDic().size(), 0u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ScanTest, OnlyRecordsPassingEveryCheckAreListed) {
     ASSERT_EQ(::mkfifo((SerialFolder() / "dat00012.clb").c_str(), 0600), 0);
     std::filesystem::create_directories(SerialFolder().parent_path() / "SN0002");
 
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     ASSERT_EQ(store().commonClbDic().size(), 4u);
     EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb", "dat00003.clb",
                                                               "dat00004.clb", "dat00006.clb"}));
@@ -133,7 +133,7 @@ TEST_F(ScanTest, OnlyRecordsThatPassTheChecksAreUpgradedOnDisk) {
     WriteFileBytes(RecordFile(0), mine);
     WriteFileBytes(RecordFile(1), foreign);
     WriteFileBytes(RecordFile(2), garbage);
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb"}));
     EXPECT_EQ(ReadFileBytes(RecordFile(0)).size(), 510u);
     EXPECT_EQ(ReadFileBytes(RecordFile(1)), foreign);
@@ -168,7 +168,7 @@ TEST_F(ScanTest, LaunchRemovesStaleTemporariesOfItsOwnFilesOnly) {
             std::filesystem::last_write_time(c.file, stale);
         }
     }
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     for (const auto& c : cases) {
         EXPECT_EQ(std::filesystem::exists(c.file), !c.removed) << c.file;
     }
@@ -183,7 +183,7 @@ TEST_F(ScanTest, FileLargerThanTheLargestRecordIsNotRead) {
     }
     std::filesystem::resize_file(RecordFile(0), 1581542);
     std::filesystem::resize_file(RecordFile(1), 1581543);
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     EXPECT_EQ(ListedFiles("00000"), (std::vector<std::string>{"dat00000.clb"}));
 }
 
@@ -193,7 +193,7 @@ TEST_F(ScanTest, ChartThatDriedWhileClosedIsDryAtTheFirstTick) {
     std::filesystem::create_directories(SerialFolder());
     WriteFileBytes(RecordFile(0), PrintedBytes(0, 0));
     clock.secondsSince1970 += 31 * 60;
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     Posted list(kListUpdateNotification);
     DryTimeTick();
     EXPECT_EQ(list.numbers, (std::vector<int32_t>{-3}));
@@ -225,7 +225,7 @@ TEST_P(ReconcileTest, PointerFileDecidesTheApplyFlag) {
         std::filesystem::create_directories(PointerFile(kSuperIndex).parent_path());
         WriteFileBytes(PointerFile(kSuperIndex), *c.pointer);
     }
-    ASSERT_EQ(ReadClbFile(std::nullopt), 1);
+    ASSERT_TRUE(ReadClbFile(std::nullopt));
     EXPECT_EQ(store().getClbDic("00000_00000")->find("clb_data")->find("d2_00d2")->toInt(),
               c.expected);
     EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(1, c.expected));
@@ -345,7 +345,7 @@ TEST_P(CutApplyTest, RelaunchMakesThePairAgree) {
         std::filesystem::create_directories(PointerFile(index).parent_path());
         WriteFileBytes(PointerFile(index), bytes);
     }
-    ASSERT_EQ(ReadClbFile(std::nullopt), 1);
+    ASSERT_TRUE(ReadClbFile(std::nullopt));
     EXPECT_EQ(ReadFileBytes(PointerFile(kSuperIndex)), c.expectedPointer);
     EXPECT_EQ(ReadFileBytes(PointerFile(kPartnerIndex)), c.expectedPartner);
     EXPECT_EQ(GetCompensationListItem(kPrinter, kListApply, 0), Value(c.expected0));
@@ -394,7 +394,7 @@ TEST_F(RecordStoreTest, ExportOfATooShortRecordWritesNothing) {
     ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
     WriteFileBytes(RecordFile(0), Bytes(351, 7));
     const auto out = root.path() / "export" / "copy.clb";
-    EXPECT_EQ(WriteClbDicOfWriteData(kPrinter, 0, out), 0);
+    EXPECT_FALSE(WriteClbDicOfWriteData(kPrinter, 0, out));
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -77,11 +77,10 @@ TEST_F(RecordLifeGoldenTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
 
     // Measure record 0: the file is the measured layout (mode 1).
     const Date measured{printDate.secondsSince1970 + 3600};
-    ASSERT_EQ(UpdateClbDicOfMeasurement(0, Item({{"temperature", 24},
+    ASSERT_TRUE(UpdateClbDicOfMeasurement(0, Item({{"temperature", 24},
                                                  {"humidity", 40},
                                                  {"mes_date", measured},
-                                                 {"comment", "first"}})),
-              1);
+                                                 {"comment", "first"}})));
     Bytes expected = MeasuredRecord(3, 2);
     std::fill(expected.begin() + 0xa0, expected.begin() + 510, 0);
     Put16(expected, 0xa0, 512);
@@ -137,7 +136,7 @@ TEST_F(RecordLifeGoldenTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
     // Apply record 1 and delete it: the keys close up, the pointer folders go.
     ASSERT_FALSE(UpdateClbDicOfApply(1, Item({})).isNull());
     list.numbers.clear();
-    ASSERT_EQ(UpdateClbDicOfDelete(kPrinter, 1), 1);
+    ASSERT_TRUE(UpdateClbDicOfDelete(kPrinter, 1));
     EXPECT_EQ(list.numbers, (std::vector<int32_t>{0}));
     EXPECT_FALSE(std::filesystem::exists(RecordFile(1)));
     EXPECT_FALSE(std::filesystem::exists(PointerFile(kSuperIndex).parent_path()));
@@ -156,10 +155,10 @@ TEST_F(RecordLifeGoldenTest, PrintDryMeasureApplyReprintDeleteAndRelaunch) {
                                  1);
     Value flagged = *store().getClbDic("00000_00000")->find("clb_data");
     flagged["d2_00d2"] = 1;
-    ASSERT_EQ(store().writeClbFile(flagged, RecordFile(0), kWriteApply), 1);
+    ASSERT_TRUE(store().writeClbFile(flagged, RecordFile(0), kWriteApply));
 
     store().reset();
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     ASSERT_EQ(store().commonClbDic().size(), 2u); // photo and matte entries of the printer
     EXPECT_EQ(GetPrinterNameFromKey("00001"), std::optional<std::string>(kModel));
     EXPECT_EQ(GetClbListCount("00000"), 2);
@@ -198,7 +197,7 @@ TEST_F(RecordStoreTest, WriteFailingHalfWayLeavesThePreviousFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(result);
     EXPECT_EQ(ReadFileBytes(RecordFile(0)), before);
     EXPECT_EQ(GetCompensationListItem(kPrinter, kListStatus, 0), Value(1));
     size_t files = 0;
@@ -232,13 +231,13 @@ TEST_F(RecordStoreTest, FlatLayerPostsTheListNumbers) {
     Value unknown = Job();
     unknown["printer_name"] = "No Such Printer";
     EXPECT_TRUE(UpdateClbDicOfPrint(0, unknown).isNull());
-    EXPECT_EQ(UpdateClbDicOfCommentEdit(5, Item({{"comment", "c"}})), 0);
-    EXPECT_EQ(UpdateClbDicOfDelete(kPrinter, 0), 0); // failed: nothing posted
+    EXPECT_FALSE(UpdateClbDicOfCommentEdit(5, Item({{"comment", "c"}})));
+    EXPECT_FALSE(UpdateClbDicOfDelete(kPrinter, 0)); // failed: nothing posted
     ASSERT_FALSE(UpdateClbDicOfPrint(0, Job()).isNull());
-    EXPECT_EQ(UpdateClbDicOfCommentEdit(0, Item({{"comment", "c"}})), 1);
-    EXPECT_EQ(UpdateClbDicOfDelete(kPrinter, 0), 1);
+    EXPECT_TRUE(UpdateClbDicOfCommentEdit(0, Item({{"comment", "c"}})));
+    EXPECT_TRUE(UpdateClbDicOfDelete(kPrinter, 0));
     EXPECT_EQ(list.numbers, (std::vector<int32_t>{-1, -1, -1, -1, 0}));
-    EXPECT_EQ(ReadClb2File(root.path()), 1);
+    EXPECT_TRUE(ReadClb2File(root.path()));
     EXPECT_EQ(list2.numbers, (std::vector<int32_t>{0}));
 }
 
@@ -253,11 +252,11 @@ TEST_F(RecordStoreTest, ModelWithoutListedPrinterIsNotReconciled) {
     record["d2_00a2"] = "MIRAL QM05";
     record["d2_00d2"] = 1;
     record["d2_0130"] = 50110;
-    ASSERT_EQ(store().writeClbFile(record, otherFolder / "dat00000.clb", kWritePrint), 1);
+    ASSERT_TRUE(store().writeClbFile(record, otherFolder / "dat00000.clb", kWritePrint));
     ASSERT_TRUE(CheckCalibIndexFromPrinterDriverIni("MIRAL QM05", 50110));
 
     store().reset();
-    ASSERT_EQ(ReadClbFile(std::nullopt), 1);
+    ASSERT_TRUE(ReadClbFile(std::nullopt));
     // QM04 sorts first: entries 00000/00001 are QM04's, 00002/00003 QM05's.
     ASSERT_EQ(GetPrinterNameFromKey("00002"), std::optional<std::string>("MIRAL QM05"));
     const auto key = GetClbKeyFromListIndex("00002", 0);
@@ -316,7 +315,7 @@ TEST_F(RecordStoreTest, TwoProcessesCreatingRecordsTogetherKeepEveryRecord) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed prints: " << status;
     }
 
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     std::set<int64_t> found;
     for (int32_t n = 0; n < GetClbListCount("00000"); ++n) {
         char key[32];
@@ -336,7 +335,7 @@ struct DispatchCase {
     const char* name;
     int32_t mode;
     size_t bytes;
-    uint16_t expected;
+    bool written;
 };
 
 class WriteDispatchTest : public RecordStoreTest,
@@ -348,9 +347,9 @@ TEST_P(WriteDispatchTest, WritesOnlyWholeRecords) {
     for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<uint8_t>(i);
     }
-    EXPECT_EQ(store().writeClbFile(Value(data), target, GetParam().mode), GetParam().expected);
-    EXPECT_EQ(std::filesystem::exists(target), GetParam().expected == 1);
-    if (GetParam().expected == 1) {
+    EXPECT_EQ(store().writeClbFile(Value(data), target, GetParam().mode), GetParam().written);
+    EXPECT_EQ(std::filesystem::exists(target), GetParam().written);
+    if (GetParam().written) {
         EXPECT_EQ(ReadFileBytes(target), data);
         const auto perms = std::filesystem::status(target).permissions();
         EXPECT_EQ(perms & std::filesystem::perms::others_write, std::filesystem::perms::none);
@@ -361,12 +360,12 @@ TEST_P(WriteDispatchTest, WritesOnlyWholeRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WriteDispatchTest,
-                         ::testing::Values(DispatchCase{"CopyMakesFolders", 5, 400, 1},
-                                           DispatchCase{"RawBytes", 3, 352, 1},
-                                           DispatchCase{"TooShort", 5, 351, 0},
-                                           DispatchCase{"UnknownMode", 8, 600, 0},
-                                           DispatchCase{"NegativeMode", -1, 600, 0},
-                                           DispatchCase{"BytesWhereRecordExpected", 0, 600, 0}),
+                         ::testing::Values(DispatchCase{"CopyMakesFolders", 5, 400, true},
+                                           DispatchCase{"RawBytes", 3, 352, true},
+                                           DispatchCase{"TooShort", 5, 351, false},
+                                           DispatchCase{"UnknownMode", 8, 600, false},
+                                           DispatchCase{"NegativeMode", -1, 600, false},
+                                           DispatchCase{"BytesWhereRecordExpected", 0, 600, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Folders below the data root that are symbolic links ----
@@ -425,7 +424,7 @@ TEST_F(LinkedFolderTest, PointerFilesAreNotWrittenOrRemovedThroughALink) {
     ASSERT_TRUE(std::filesystem::exists(PointerFile(kSuperIndex)));
     const auto moved = LinkOutside(PointerFile(kSuperIndex).parent_path().parent_path());
     WriteFileText(moved / "040120" / "unrelated.txt", "keep");
-    EXPECT_EQ(UpdateClbDicOfDelete(kPrinter, 0), 0);
+    EXPECT_FALSE(UpdateClbDicOfDelete(kPrinter, 0));
     EXPECT_TRUE(std::filesystem::exists(moved / "040120" / "unrelated.txt"));
     EXPECT_TRUE(std::filesystem::exists(moved / "040120" / "CalibInfo pref"));
     EXPECT_TRUE(std::filesystem::exists(RecordFile(0)));
@@ -436,7 +435,7 @@ TEST_F(LinkedFolderTest, LaunchScanRefusesALinkedSerialFolderWithAnError) {
     std::filesystem::create_directories(SerialFolder());
     WriteFileBytes(RecordFile(0), PrintedBytes(1, 0));
     LinkOutside(SerialFolder());
-    ASSERT_EQ(ReadClbFile(30), 1);
+    ASSERT_TRUE(ReadClbFile(30));
     EXPECT_EQ(GetClbListCount("00000"), 0);
     EXPECT_NE(store().lastError().find(kSerial), std::string::npos) << store().lastError();
     EXPECT_NE(store().lastError().find("symbolic link"), std::string::npos);

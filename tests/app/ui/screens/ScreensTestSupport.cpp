@@ -188,7 +188,7 @@ void ScreensTest::makeRecord(bool dry, bool measured) {
         item["mes_date"] = m_clock;
         item["comment"] = "measured";
         const int row = m_manual->list().getListIndex();
-        ASSERT_NE(UpdateClbDicOfMeasurement(row, item), 0);
+        ASSERT_TRUE(UpdateClbDicOfMeasurement(row, item));
     }
 }
 
