@@ -61,12 +61,12 @@ TEST(OfferedPrintModes, EveryModeTheQM04PopUpsOfferIsOneQM04HTPrints) {
     IniFileModel& settings = IniFileModel::defaultIniFileModel();
     settings.setLogSink([](std::string_view) {});
     settings.setResourcesFolder(std::filesystem::path(HL_SOURCE_DIR) / "resources");
-    ASSERT_EQ(settings.setLocalizeIniDic(), 0);
-    ASSERT_EQ(settings.setLConstIniDic(), 0);
-    ASSERT_EQ(settings.setPrinterIniDic(), 0);
-    ASSERT_EQ(settings.setSettingsIniDic(), 0);
+    ASSERT_EQ(settings.setLocalizeIniDic(), kCoreOK);
+    ASSERT_EQ(settings.setLConstIniDic(), kCoreOK);
+    ASSERT_EQ(settings.setPrinterIniDic(), kCoreOK);
+    ASSERT_EQ(settings.setSettingsIniDic(), kCoreOK);
     std::string missing;
-    ASSERT_EQ(settings.setPrinterDriverIniDic(missing), 0) << missing;
+    ASSERT_EQ(settings.setPrinterDriverIniDic(missing), kCoreOK) << missing;
     // The media pop-up lists the media a printer of the model reports.
     for (const std::string& model : TextsOf(*settings.getPrinterIniDic())) {
         settings.updatePrinterDriverIniDic(test::ReportMedia(settings, model));
