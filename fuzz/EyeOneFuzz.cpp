@@ -149,7 +149,7 @@ void HeadFunctions(AnsweringSdk& sdk, std::uint8_t wanted) {
     while (!sdk.drained()) {
         std::vector<Lab> line(wanted % (kMaxLineSamples + 1));
         int32_t count = -7;
-        const int32_t r = MRi1_LabScan(sdk, line, count);
+        const DeviceCode r = MRi1_LabScan(sdk, line, count);
         Check(count == -7 || (count >= 0 && static_cast<std::size_t>(count) <= line.size()));
         Check(r != kMRi1Ok || static_cast<std::size_t>(count) == line.size());
         Lab spot{};
@@ -197,12 +197,12 @@ void HandHeldWorker(AnsweringSdk& sdk, std::uint8_t setup) {
     // The button is pressed at once, so each input takes its reading without a poll's pause.
     sdk.keyAlwaysPressed();
     ReadingWorker worker(sdk);
-    if (worker.i1_Open() != 0) {
+    if (worker.i1_Open() != kMRi1Ok) {
         return;
     }
     const int32_t wanted = setup % 64 - 4; // a few impossible counts too
     const int32_t mode = (setup & 0x40) != 0 ? kSpotMode : kLineMode;
-    if (worker.startScan(wanted, mode) != 0) {
+    if (worker.startScan(wanted, mode) != kMRi1Ok) {
         return;
     }
     // One reading: the worker pauses after each, and the run must stay quick.
@@ -211,7 +211,7 @@ void HandHeldWorker(AnsweringSdk& sdk, std::uint8_t setup) {
     }
     std::array<Lab, kMaxLineSamples> out{};
     int32_t count = -7;
-    Check(worker.getLab(out, wanted, count) == 0);
+    Check(worker.getLab(out, wanted, count) == kLabTaken);
     Check(count >= 0 && count <= std::max(mode == kSpotMode ? 1 : wanted, 0));
     (void)worker.stopScan();
     (void)worker.i1_Close();

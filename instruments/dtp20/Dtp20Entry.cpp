@@ -410,14 +410,14 @@ void Dtp20Entry::setUpSheet() {
     m_buttonOk->setEnabled(false);
 }
 
-void Dtp20Entry::endSheet(int code) {
+void Dtp20Entry::endSheet(InstrumentCode code) {
     if (m_sheet == nullptr || !m_sheet->isVisible()) {
         return;
     }
     calibSheetDidEnd(code);
 }
 
-void Dtp20Entry::calibSheetDidEnd(int code) {
+void Dtp20Entry::calibSheetDidEnd(InstrumentCode code) {
     m_calibStart = false;
     // The worker notices within one poll; meanwhile the main thread serves what it hands over.
     WaitServingEvents(
@@ -427,12 +427,11 @@ void Dtp20Entry::calibSheetDidEnd(int code) {
     }
     joinDrawThreads();
     m_sheet->hide();
-    const int32_t result = code == kSheetOk ? kMRDOk : code == kSheetCancel ? kMRDCancelled : code;
-    m_core.host()->calibComplete(result);
+    m_core.host()->calibComplete(ToMRDResult(code));
 }
 
 void Dtp20Entry::actColorTableOK() {
-    endSheet(kSheetOk);
+    endSheet(kInstrOk);
 }
 
 void Dtp20Entry::actColorTableCancel() {
@@ -441,7 +440,7 @@ void Dtp20Entry::actColorTableCancel() {
         return;
     }
     if (m_cancelButtonState == 0) {
-        endSheet(kSheetCancel);
+        endSheet(kInstrCancelled);
     }
 }
 
@@ -452,7 +451,7 @@ void Dtp20Entry::actColorTableFilter() {
     Value uvList = ReadUserState(kProfile.bundleName);
     uvList.erase(m_serialNo);
     WriteUserState(kProfile.bundleName, uvList);
-    endSheet(kSheetRepeat);
+    endSheet(kInstrRepeat);
 }
 
 // Control changes from any thread: queued to the main thread.
@@ -886,7 +885,7 @@ ScanPhase Dtp20Entry::offlineScan() {
 
 void Dtp20Entry::calibThread() {
     ScanPhase last = ScanPhase::Finished;
-    std::optional<int> sheetCode;
+    std::optional<InstrumentCode> sheetCode;
     while (running() && !sheetCode) {
         if (m_online && (m_accessor.isConnection() == 0 || last == ScanPhase::Disconnected)) {
             setOfflineState();
@@ -895,12 +894,12 @@ void Dtp20Entry::calibThread() {
             if (m_accessor.reconnectUSB() == kInstrOk) {
                 std::string serial;
                 if (m_accessor.getSerial(serial) != kInstrOk) {
-                    sheetCode = kMRDDeviceFailed;
+                    sheetCode = kInstrDeviceFailed;
                     break;
                 }
                 if (serial != m_serialNo) {
                     workerAlert("OPE0009");
-                    sheetCode = kSheetCancel;
+                    sheetCode = kInstrCancelled;
                     break;
                 }
                 m_view->setCurrentStatus(StripView::WaitingForTargetId);
@@ -908,7 +907,7 @@ void Dtp20Entry::calibThread() {
                 m_online = true;
                 m_memLoad = true;
                 if (m_accessor.clearErrors() != kInstrOk) {
-                    sheetCode = kMRDDeviceFailed;
+                    sheetCode = kInstrDeviceFailed;
                     break;
                 }
             }
@@ -929,14 +928,14 @@ void Dtp20Entry::calibThread() {
             case ScanPhase::Ended:
                 break;
             case ScanPhase::DeviceFailed:
-                sheetCode = kMRDDeviceFailed;
+                sheetCode = kInstrDeviceFailed;
                 break;
             case ScanPhase::ReadFailed:
                 workerAlert("OPE0007");
                 break;
             case ScanPhase::ForeignChart:
                 workerAlert("OPE0006");
-                sheetCode = kSheetCancel;
+                sheetCode = kInstrCancelled;
                 break;
             default:
                 break;
@@ -952,7 +951,7 @@ void Dtp20Entry::calibThread() {
     const bool endByWorker = sheetCode.has_value() && running();
     m_terminate = true;
     if (endByWorker) {
-        const int code = *sheetCode;
+        const InstrumentCode code = *sheetCode;
         PostToMainThread([this, code] { endSheet(code); });
     }
 }

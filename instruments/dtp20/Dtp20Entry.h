@@ -89,19 +89,17 @@ public:
     bool isAllPatchScanned() const;
 
 private:
-    // Sheet codes.
-    static constexpr int kSheetOk = 1;
-    static constexpr int kSheetCancel = 0;
-    static constexpr int kSheetRepeat = 100;
-
     InstrumentCode getChartID(const mrdplg_info& info);
     InstrumentCode prepareForCalibStart(bool uv, mrdplg_info* info);
     InstrumentCode startMeasurement(mrdplg_info* info);
     void closeInstrument();
     bool buildSheet();
     void setUpSheet();
-    void endSheet(int code);
-    void calibSheetDidEnd(int code);
+    // The measuring sheet ends with what the host is told: kInstrOk (OK), kInstrCancelled (the
+    // operator's Cancel, or the instrument's), kInstrRepeat (measure again after the filter
+    // changed) or the worker's failure.
+    void endSheet(InstrumentCode code);
+    void calibSheetDidEnd(InstrumentCode code);
 
     void calibThread();
     void demoThread();

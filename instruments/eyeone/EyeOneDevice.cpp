@@ -38,7 +38,7 @@ std::string_view InfoText(const char (&field)[32]) {
     return std::string_view(field, strnlen(field, sizeof field));
 }
 
-int32_t MRi1_Open(Sdk& sdk) {
+DeviceCode MRi1_Open(Sdk& sdk) {
     if (sdk.IsConnected() != kI1Ok) {
         return kMRi1Failed;
     }
@@ -54,12 +54,12 @@ int32_t MRi1_Open(Sdk& sdk) {
     return kMRi1Ok;
 }
 
-int32_t MRi1_Close(Sdk& sdk) {
+DeviceCode MRi1_Close(Sdk& sdk) {
     sdk.SetOption("Reset", "All");
     return kMRi1Ok;
 }
 
-int32_t MRi1_Calibrate(Sdk& sdk) {
+DeviceCode MRi1_Calibrate(Sdk& sdk) {
     if (sdk.SetOption("MeasurementMode", kScanning) != kI1Ok || sdk.Calibrate() != kI1Ok) {
         return kMRi1Failed;
     }
@@ -67,7 +67,7 @@ int32_t MRi1_Calibrate(Sdk& sdk) {
     return sdk.Calibrate() == kI1Ok ? kMRi1Ok : kMRi1Failed;
 }
 
-int32_t MRi1_KeyPressed(Sdk& sdk) {
+KeyState MRi1_KeyPressed(Sdk& sdk) {
     switch (sdk.KeyPressed()) {
     case kI1Ok:
         return kKeyPressed;
@@ -80,12 +80,12 @@ int32_t MRi1_KeyPressed(Sdk& sdk) {
     }
 }
 
-int32_t MRi1_SetScanMethod(Sdk& sdk, bool spot) {
+DeviceCode MRi1_SetScanMethod(Sdk& sdk, bool spot) {
     return sdk.SetOption("MeasurementMode", spot ? kSpot : kScanning) == kI1Ok ? kMRi1Ok
                                                                                : kMRi1Failed;
 }
 
-int32_t MRi1_LabScan(Sdk& sdk, std::span<Lab> out, int32_t& count) {
+DeviceCode MRi1_LabScan(Sdk& sdk, std::span<Lab> out, int32_t& count) {
     const auto wanted = static_cast<int32_t>(std::min<std::size_t>(out.size(), kMaxLineSamples));
     if (sdk.SetOption("Recognition", "yes") != kI1Ok || sdk.TriggerMeasurement() != kI1Ok) {
         return kMRi1Failed;
@@ -103,7 +103,7 @@ int32_t MRi1_LabScan(Sdk& sdk, std::span<Lab> out, int32_t& count) {
     return read == wanted ? kMRi1Ok : kMRi1Failed;
 }
 
-int32_t MRi1_LabSpot(Sdk& sdk, Lab& out) {
+DeviceCode MRi1_LabSpot(Sdk& sdk, Lab& out) {
     if (sdk.TriggerMeasurement() != kI1Ok) {
         return kMRi1Failed;
     }
@@ -115,7 +115,7 @@ int32_t MRi1_LabSpot(Sdk& sdk, Lab& out) {
     return kMRi1Ok;
 }
 
-int32_t MRi1_GetInfo(Sdk& sdk, DeviceInfo& info) {
+DeviceCode MRi1_GetInfo(Sdk& sdk, DeviceInfo& info) {
     CopyField(info.version, OptionOf(sdk, "Version"));
     CopyField(info.serialNumber, OptionOf(sdk, "SerialNumber"));
     const std::string filter = OptionOf(sdk, "PhysicalFilter");
@@ -128,8 +128,8 @@ int32_t MRi1_GetInfo(Sdk& sdk, DeviceInfo& info) {
     return kMRi1Ok;
 }
 
-int32_t MRi1_isConnected(Sdk& sdk) {
-    return sdk.IsConnected() != kI1Ok ? 1 : 0;
+DeviceCode MRi1_isConnected(Sdk& sdk) {
+    return sdk.IsConnected() != kI1Ok ? kMRi1Failed : kMRi1Ok;
 }
 
 } // namespace hl::eyeone

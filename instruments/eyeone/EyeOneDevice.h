@@ -13,15 +13,22 @@
 
 namespace hl::eyeone {
 
-inline constexpr int32_t kMRi1Ok = 0;
-inline constexpr int32_t kMRi1Failed = 1;
-inline constexpr int32_t kMRi1WrongDevice = 100; // MRi1_Open: the head is not an Eye-One
+// What the device functions answer (the SDK's own results stay inside them).
+enum class DeviceCode : int32_t {
+    kMRi1Ok = 0,
+    kMRi1Failed = 1,
+    kMRi1WrongDevice = 100, // MRi1_Open: the head is not an Eye-One
+};
+using enum DeviceCode;
 
-// MRi1_KeyPressed answers.
-inline constexpr int32_t kKeyPressed = 0;
-inline constexpr int32_t kKeyNotPressed = 1;
-inline constexpr int32_t kKeyNotConnected = 2; // the SDK's kI1DeviceNotConnected
-inline constexpr int32_t kKeyFailed = 3;       // any other SDK answer
+// The instrument button, as MRi1_KeyPressed and the scanning table's accessor report it.
+enum class KeyState : int32_t {
+    kKeyPressed = 0,
+    kKeyNotPressed = 1,
+    kKeyNotConnected = 2, // the SDK's kI1DeviceNotConnected
+    kKeyFailed = 3,       // any other SDK answer
+};
+using enum KeyState;
 
 // Most samples one line reading holds.
 inline constexpr int32_t kMaxLineSamples = 256;
@@ -43,26 +50,26 @@ static_assert(sizeof(DeviceInfo) == 256);
 // The text of a field up to its terminating zero.
 std::string_view InfoText(const char (&field)[32]);
 
-// 0, 1 when no head answers, kMRi1WrongDevice when the head is not an Eye-One. Sets the fixed
+// kMRi1Ok, kMRi1Failed when no head answers, kMRi1WrongDevice when the head is not an Eye-One. Sets the fixed
 // colorimetric options for the scanning and then the spot mode (their results are not checked).
-int32_t MRi1_Open(Sdk& sdk);
-// Resets the head. 0.
-int32_t MRi1_Close(Sdk& sdk);
-// White calibration of the scanning and then the spot mode. 0, or 1 on any failure.
-int32_t MRi1_Calibrate(Sdk& sdk);
+DeviceCode MRi1_Open(Sdk& sdk);
+// Resets the head. kMRi1Ok.
+DeviceCode MRi1_Close(Sdk& sdk);
+// White calibration of the scanning and then the spot mode; kMRi1Failed on any failure.
+DeviceCode MRi1_Calibrate(Sdk& sdk);
 // kKeyPressed, kKeyNotPressed, kKeyNotConnected or kKeyFailed.
-int32_t MRi1_KeyPressed(Sdk& sdk);
-// The measurement mode for spot readings (spot) or line readings. 0 / 1.
-int32_t MRi1_SetScanMethod(Sdk& sdk, bool spot);
+KeyState MRi1_KeyPressed(Sdk& sdk);
+// The measurement mode for spot readings (spot) or line readings.
+DeviceCode MRi1_SetScanMethod(Sdk& sdk, bool spot);
 // A line reading of out.size() wanted samples (at most kMaxLineSamples): the samples delivered,
-// at most the wanted ones, go to out and their number to count. 0 when exactly the wanted number
-// came, else 1; a failed trigger leaves count untouched.
-int32_t MRi1_LabScan(Sdk& sdk, std::span<Lab> out, int32_t& count);
-// A spot reading into out. 0 / 1 (a failed trigger or read leaves out untouched).
-int32_t MRi1_LabSpot(Sdk& sdk, Lab& out);
-// Fills the device information record. 0.
-int32_t MRi1_GetInfo(Sdk& sdk, DeviceInfo& info);
-// 1 when no head answers, else 0.
-int32_t MRi1_isConnected(Sdk& sdk);
+// at most the wanted ones, go to out and their number to count. kMRi1Ok when exactly the wanted
+// number came, else kMRi1Failed; a failed trigger leaves count untouched.
+DeviceCode MRi1_LabScan(Sdk& sdk, std::span<Lab> out, int32_t& count);
+// A spot reading into out (a failed trigger or read leaves out untouched).
+DeviceCode MRi1_LabSpot(Sdk& sdk, Lab& out);
+// Fills the device information record. kMRi1Ok.
+DeviceCode MRi1_GetInfo(Sdk& sdk, DeviceInfo& info);
+// kMRi1Failed when no head answers, else kMRi1Ok.
+DeviceCode MRi1_isConnected(Sdk& sdk);
 
 } // namespace hl::eyeone

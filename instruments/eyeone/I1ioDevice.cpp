@@ -44,9 +44,9 @@ ScanTiming GetSpeedAndDelay(double integrationTime, float pitch) {
     return timing;
 }
 
-int32_t GetStartEndPos(int32_t line, const MeasureInfo& info, TablePos& start, TablePos& end) {
+DeviceCode GetStartEndPos(int32_t line, const MeasureInfo& info, TablePos& start, TablePos& end) {
     if (info.numOfSets < 2 || info.rowLength < 2 || line < 0) {
-        return 1;
+        return kMRi1Failed;
     }
     const TablePos& b1 = info.base[0];
     const TablePos& b2 = info.base[1];
@@ -58,53 +58,53 @@ int32_t GetStartEndPos(int32_t line, const MeasureInfo& info, TablePos& start, T
     start.y = b1.y + (b2.y - b1.y) * share;
     end.x = start.x + (b3.x - b2.x);
     end.y = start.y + (b3.y - b2.y);
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t MRi1iO_Open(Sdk& sdk) {
+DeviceCode MRi1iO_Open(Sdk& sdk) {
     if (sdk.IsTableConnected() != kI1Ok) {
-        return 1;
+        return kMRi1Failed;
     }
     g_tableConnected = true;
     std::string type;
     if (sdk.GetOption("DeviceType", type) != kI1Ok || type != "EyeOne") {
-        return 1;
+        return kMRi1Failed;
     }
     for (const auto& [key, value] : kTableOptions) {
         sdk.SetOption(key, value);
     }
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t MRi1iO_Calibrate(Sdk& sdk) {
+DeviceCode MRi1iO_Calibrate(Sdk& sdk) {
     sdk.SetOption("I1TEnableElectrostaticFoil", "yes");
     if (sdk.GoToHomePosition() != kI1Ok ||
         sdk.SetOption("MeasurementMode", "ScanningReflectance") != kI1Ok ||
         sdk.Calibrate() != kI1Ok) {
-        return 1;
+        return kMRi1Failed;
     }
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t MRi1iO_PrepareGetBasePosition(Sdk& sdk) {
+DeviceCode MRi1iO_PrepareGetBasePosition(Sdk& sdk) {
     sdk.SetOption("I1TEnableElectrostaticFoil", "yes");
     sdk.SetPosition(110.0f, 110.0f);
     sdk.SetOption("I1THoldPosition", "no");
     sdk.SetOption("I1TIsVisorCoordinate", "yes");
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t MRi1iO_KeyPressed(Sdk& sdk) {
+KeyState MRi1iO_KeyPressed(Sdk& sdk) {
     return MRi1_KeyPressed(sdk);
 }
 
-int32_t MRi1iO_GetPosition(Sdk& sdk, float& x, float& y) {
-    return sdk.GetPosition(x, y) == kI1Ok ? 0 : 1;
+DeviceCode MRi1iO_GetPosition(Sdk& sdk, float& x, float& y) {
+    return sdk.GetPosition(x, y) == kI1Ok ? kMRi1Ok : kMRi1Failed;
 }
 
-int32_t MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info) {
+DeviceCode MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info) {
     if (info.numOfSets < 2 || info.rowLength < 2) {
-        return 1;
+        return kMRi1Failed;
     }
     // Half a unit off both ends of every line keeps the head inside the first and last patch.
     info.base[0].x += 0.5f;
@@ -113,12 +113,12 @@ int32_t MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info) {
     const float apart = std::fabs(std::trunc(info.base[2].x - info.base[1].x));
     // Positions no table reports (not finite, beyond any travel) are refused like a short pitch.
     if (!(apart < 4294967296.0f)) {
-        return 1;
+        return kMRi1Failed;
     }
     const auto span = static_cast<uint32_t>(apart);
     const float pitch = static_cast<float>(span / (info.rowLength - 1));
     if (pitch < kMinPitch) {
-        return 1;
+        return kMRi1Failed;
     }
     info.pitch = pitch;
     std::string time;
@@ -128,16 +128,16 @@ int32_t MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info) {
     info.slowSpeed = timing.slowSpeed;
     sdk.SetOption("I1TScanDelay", std::to_string(timing.delay));
     sdk.SetOption("I1TIsVisorCoordinate", "no");
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t MRi1iO_LineScan(Sdk& sdk, int32_t line, const MeasureInfo& info, uint8_t& direction,
+DeviceCode MRi1iO_LineScan(Sdk& sdk, int32_t line, const MeasureInfo& info, uint8_t& direction,
                         std::span<Lab> out, int32_t& sampleCount) {
     sampleCount = 0;
     TablePos start;
     TablePos end;
-    if (line < 0 || GetStartEndPos(line, info, start, end) != 0) {
-        return 1;
+    if (line < 0 || GetStartEndPos(line, info, start, end) != kMRi1Ok) {
+        return kMRi1Failed;
     }
     const auto wanted = static_cast<int32_t>(out.size());
     bool backward = false;
@@ -151,7 +151,7 @@ int32_t MRi1iO_LineScan(Sdk& sdk, int32_t line, const MeasureInfo& info, uint8_t
                                         : sdk.Scan(start.x, start.y, end.x, end.y);
         direction = backward ? 0 : 1;
         if (result == kI1DeviceNotConnected || result == kI1TableNotConnected) {
-            return 1;
+            return kMRi1Failed;
         }
         if (result != kI1Ok) {
             continue;
@@ -160,34 +160,34 @@ int32_t MRi1iO_LineScan(Sdk& sdk, int32_t line, const MeasureInfo& info, uint8_t
         scanned = sampleCount >= wanted;
     }
     if (!scanned) {
-        return 1;
+        return kMRi1Failed;
     }
     const auto length = static_cast<int32_t>(info.rowLength);
     for (int32_t i = 0; i < wanted; ++i) {
         // A backward scan delivers the line from its end: patch i is sample L - 1 - i.
         const int32_t index = backward ? length - 1 - i : i;
         if (sdk.GetTriStimulus(out[static_cast<std::size_t>(i)], index) != kI1Ok) {
-            return 1;
+            return kMRi1Failed;
         }
     }
     sampleCount = wanted;
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t MRi1iO_Close(Sdk& sdk) {
+DeviceCode MRi1iO_Close(Sdk& sdk) {
     if (g_tableConnected.exchange(false)) {
         sdk.GoToHomePosition();
         sdk.SetOption("I1TEnableElectrostaticFoil", "no");
         sdk.SetOption("I1THoldPosition", "no");
     }
     MRi1_Close(sdk);
-    return 0;
+    return kMRi1Ok;
 }
 
 // ---- i1iO_Accessor
 
-int32_t i1iO_Accessor::i1iOInitialize(uint32_t numOfSets, uint32_t rowLength) {
-    if (MRi1iO_Open(m_sdk) != 0) {
+AccessorCode i1iO_Accessor::i1iOInitialize(uint32_t numOfSets, uint32_t rowLength) {
+    if (MRi1iO_Open(m_sdk) != kMRi1Ok) {
         return kAccessorFailed;
     }
     m_open = true;
@@ -196,7 +196,7 @@ int32_t i1iO_Accessor::i1iOInitialize(uint32_t numOfSets, uint32_t rowLength) {
     return kAccessorOk;
 }
 
-int32_t i1iO_Accessor::i1iOTerminate() {
+AccessorCode i1iO_Accessor::i1iOTerminate() {
     if (m_open) {
         MRi1iO_Close(m_sdk);
         m_open = false;
@@ -205,35 +205,35 @@ int32_t i1iO_Accessor::i1iOTerminate() {
     return kAccessorOk;
 }
 
-int32_t i1iO_Accessor::i1iOGetInfo(DeviceInfo& info) {
+AccessorCode i1iO_Accessor::i1iOGetInfo(DeviceInfo& info) {
     if (!m_open) {
         return kAccessorNotOpen;
     }
     return MRi1_GetInfo(m_sdk, info) == kMRi1Ok ? kAccessorOk : kAccessorFailed;
 }
 
-int32_t i1iO_Accessor::i1iOCalibrate() {
+AccessorCode i1iO_Accessor::i1iOCalibrate() {
     if (!m_open) {
         return kAccessorNotOpen;
     }
-    return MRi1iO_Calibrate(m_sdk) == 0 ? kAccessorOk : kAccessorFailed;
+    return MRi1iO_Calibrate(m_sdk) == kMRi1Ok ? kAccessorOk : kAccessorFailed;
 }
 
-int32_t i1iO_Accessor::i1iOKeyPressed() {
+KeyState i1iO_Accessor::i1iOKeyPressed() {
     if (!m_open) {
-        return kAccessorNotOpen;
+        return kKeyNotConnected;
     }
     switch (MRi1iO_KeyPressed(m_sdk)) {
     case kKeyPressed:
-        return 0;
+        return kKeyPressed;
     case kKeyNotConnected:
-        return 2;
+        return kKeyNotConnected;
     default:
-        return 1;
+        return kKeyNotPressed;
     }
 }
 
-int32_t i1iO_Accessor::i1iOIsTableConnected() {
+AccessorCode i1iO_Accessor::i1iOIsTableConnected() {
     if (!m_open) {
         return kAccessorNotOpen;
     }
@@ -244,7 +244,7 @@ int32_t i1iO_Accessor::i1iOIsTableConnected() {
     return kAccessorNotOpen;
 }
 
-int32_t i1iO_Accessor::i1iOGetUVFilter(uint16_t& uv) {
+AccessorCode i1iO_Accessor::i1iOGetUVFilter(uint16_t& uv) {
     if (!m_open) {
         return kAccessorNotOpen;
     }
@@ -263,29 +263,30 @@ int32_t i1iO_Accessor::i1iOGetUVFilter(uint16_t& uv) {
     return kAccessorOk;
 }
 
-int32_t i1iO_Accessor::i1iOPrepareGetBasePosition() {
+AccessorCode i1iO_Accessor::i1iOPrepareGetBasePosition() {
     if (!m_open) {
         return kAccessorNotOpen;
     }
-    return MRi1iO_PrepareGetBasePosition(m_sdk);
+    MRi1iO_PrepareGetBasePosition(m_sdk);
+    return kAccessorOk;
 }
 
-int32_t i1iO_Accessor::i1iOGetBasePosition(int32_t index) {
+AccessorCode i1iO_Accessor::i1iOGetBasePosition(int32_t index) {
     if (index < 0 || index >= i1iOGetBasePosNum()) {
         return kAccessorFailed;
     }
     TablePos& pos = m_info.base[static_cast<std::size_t>(index)];
-    return MRi1iO_GetPosition(m_sdk, pos.x, pos.y);
+    return MRi1iO_GetPosition(m_sdk, pos.x, pos.y) == kMRi1Ok ? kAccessorOk : kAccessorFailed;
 }
 
-int32_t i1iO_Accessor::i1iOPrepareScan() {
+AccessorCode i1iO_Accessor::i1iOPrepareScan() {
     if (!m_open) {
         return kAccessorNotOpen;
     }
-    return MRi1iO_PrepareScan(m_sdk, m_info) == 0 ? kAccessorOk : kAccessorFailed;
+    return MRi1iO_PrepareScan(m_sdk, m_info) == kMRi1Ok ? kAccessorOk : kAccessorFailed;
 }
 
-int32_t i1iO_Accessor::i1iOLineScan(int32_t line, uint8_t& reverse, std::span<Lab> lab) {
+AccessorCode i1iO_Accessor::i1iOLineScan(int32_t line, uint8_t& reverse, std::span<Lab> lab) {
     if (!m_open) {
         return kAccessorNotOpen;
     }
@@ -293,7 +294,7 @@ int32_t i1iO_Accessor::i1iOLineScan(int32_t line, uint8_t& reverse, std::span<La
         return kAccessorFailed;
     }
     int32_t samples = 0;
-    return MRi1iO_LineScan(m_sdk, line, m_info, reverse, lab, samples) == 0 ? kAccessorOk
+    return MRi1iO_LineScan(m_sdk, line, m_info, reverse, lab, samples) == kMRi1Ok ? kAccessorOk
                                                                             : kAccessorFailed;
 }
 

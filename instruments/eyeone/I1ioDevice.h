@@ -48,41 +48,44 @@ inline constexpr float kMinPitch = 6.0f;
 // 100 when t > 0.011.
 ScanTiming GetSpeedAndDelay(double integrationTime, float pitch);
 
-// The start and end of line k. 1 (nothing set) when N or L is below 2 or k is negative, else 0.
-int32_t GetStartEndPos(int32_t line, const MeasureInfo& info, TablePos& start, TablePos& end);
+// The start and end of line k. kMRi1Failed (nothing set) when N or L is below 2 or k is negative.
+DeviceCode GetStartEndPos(int32_t line, const MeasureInfo& info, TablePos& start, TablePos& end);
 
-// ---- Plain functions: 0 success, 1 failure unless said otherwise
+// ---- Plain functions: kMRi1Ok or kMRi1Failed unless said otherwise
 
 // The table must answer and the head must be an Eye-One; sets the fixed colorimetric options of
 // the scanning mode.
-int32_t MRi1iO_Open(Sdk& sdk);
+DeviceCode MRi1iO_Open(Sdk& sdk);
 // Electrostatic foil on, home position, white calibration in the scanning mode.
-int32_t MRi1iO_Calibrate(Sdk& sdk);
-// Moves the head out for teaching and has positions read at the visor. 0.
-int32_t MRi1iO_PrepareGetBasePosition(Sdk& sdk);
+DeviceCode MRi1iO_Calibrate(Sdk& sdk);
+// Moves the head out for teaching and has positions read at the visor. kMRi1Ok.
+DeviceCode MRi1iO_PrepareGetBasePosition(Sdk& sdk);
 // The head's button: MRi1_KeyPressed.
-int32_t MRi1iO_KeyPressed(Sdk& sdk);
+KeyState MRi1iO_KeyPressed(Sdk& sdk);
 // The head's position.
-int32_t MRi1iO_GetPosition(Sdk& sdk, float& x, float& y);
-// Shortens the lines by half a unit at both ends, computes the pitch (below kMinPitch: 1, before
-// any movement), the speeds and the delay, and sets the delay; positions are then read at the
+DeviceCode MRi1iO_GetPosition(Sdk& sdk, float& x, float& y);
+// Shortens the lines by half a unit at both ends, computes the pitch (below kMinPitch:
+// kMRi1Failed, before any movement), the speeds and the delay, and sets the delay; positions are then read at the
 // head again.
-int32_t MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info);
+DeviceCode MRi1iO_PrepareScan(Sdk& sdk, MeasureInfo& info);
 // Scans line k in up to three tries, each in the other direction and slower (a lost head or table
 // ends at once); out.size() samples go to out in the line's patch order whatever the direction,
 // and `direction` (0 forward) is left toggled for the next line. sampleCount is the number of
 // samples the successful try delivered.
-int32_t MRi1iO_LineScan(Sdk& sdk, int32_t line, const MeasureInfo& info, uint8_t& direction,
-                        std::span<Lab> out, int32_t& sampleCount);
-// Home, foil and hold off when the table was opened; resets the head in every case. 0.
-int32_t MRi1iO_Close(Sdk& sdk);
+DeviceCode MRi1iO_LineScan(Sdk& sdk, int32_t line, const MeasureInfo& info, uint8_t& direction,
+                           std::span<Lab> out, int32_t& sampleCount);
+// Home, foil and hold off when the table was opened; resets the head in every case. kMRi1Ok.
+DeviceCode MRi1iO_Close(Sdk& sdk);
 
 // ---- The accessor
 
-// Accessor codes.
-inline constexpr int32_t kAccessorOk = 0;
-inline constexpr int32_t kAccessorFailed = 1;
-inline constexpr int32_t kAccessorNotOpen = 2;
+// What the accessor answers.
+enum class AccessorCode : int32_t {
+    kAccessorOk = 0,
+    kAccessorFailed = 1,
+    kAccessorNotOpen = 2,
+};
+using enum AccessorCode;
 
 class i1iO_Accessor {
 public:
@@ -92,24 +95,27 @@ public:
     i1iO_Accessor& operator=(const i1iO_Accessor&) = delete;
 
     // Opens the table for a chart of N patches, L per line.
-    int32_t i1iOInitialize(uint32_t numOfSets, uint32_t rowLength);
+    AccessorCode i1iOInitialize(uint32_t numOfSets, uint32_t rowLength);
     // Closes the table when open; the geometry is cleared in every case.
-    int32_t i1iOTerminate();
-    int32_t i1iOGetInfo(DeviceInfo& info);
-    int32_t i1iOCalibrate();
-    // 0 pressed, 1 not pressed, 2 head lost, (not open: 2).
-    int32_t i1iOKeyPressed();
-    // 0 while the table answers; a lost table closes the accessor's open state (2).
-    int32_t i1iOIsTableConnected();
-    // Filter text "no" sets 0, "uv" 1, "unknown" fails (1); any other text leaves `uv` as it is.
-    int32_t i1iOGetUVFilter(uint16_t& uv);
-    int32_t i1iOPrepareGetBasePosition();
+    AccessorCode i1iOTerminate();
+    AccessorCode i1iOGetInfo(DeviceInfo& info);
+    AccessorCode i1iOCalibrate();
+    // kKeyPressed, kKeyNotPressed (also for any other failure) or kKeyNotConnected (the head is
+    // lost, or the accessor is not open).
+    KeyState i1iOKeyPressed();
+    // kAccessorOk while the table answers; a lost table closes the accessor's open state
+    // (kAccessorNotOpen).
+    AccessorCode i1iOIsTableConnected();
+    // Filter text "no" sets 0, "uv" 1, "unknown" fails (kAccessorFailed); any other text leaves
+    // `uv` as it is.
+    AccessorCode i1iOGetUVFilter(uint16_t& uv);
+    AccessorCode i1iOPrepareGetBasePosition();
     int32_t i1iOGetBasePosNum() const { return 3; }
     // Stores the head's position as base position index (0..2).
-    int32_t i1iOGetBasePosition(int32_t index);
-    int32_t i1iOPrepareScan();
+    AccessorCode i1iOGetBasePosition(int32_t index);
+    AccessorCode i1iOPrepareScan();
     // Scans line k into lab (L samples).
-    int32_t i1iOLineScan(int32_t line, uint8_t& reverse, std::span<Lab> lab);
+    AccessorCode i1iOLineScan(int32_t line, uint8_t& reverse, std::span<Lab> lab);
 
     const MeasureInfo& measureInfo() const { return m_info; }
     bool isOpen() const { return m_open; }

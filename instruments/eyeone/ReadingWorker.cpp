@@ -19,57 +19,57 @@ ReadingWorker::~ReadingWorker() {
     i1_Close();
 }
 
-int32_t ReadingWorker::Isi1_Open() {
+bool ReadingWorker::Isi1_Open() {
     std::lock_guard lock(m_mutex);
-    return m_open ? 1 : 0;
+    return m_open;
 }
 
-int32_t ReadingWorker::i1_Open() {
+DeviceCode ReadingWorker::i1_Open() {
     std::lock_guard lock(m_mutex);
     if (m_open) {
-        return 0;
+        return kMRi1Ok;
     }
     if (MRi1_Open(m_sdk) != kMRi1Ok) {
-        return 1;
+        return kMRi1Failed;
     }
     m_open = true;
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t ReadingWorker::i1_Close() {
+DeviceCode ReadingWorker::i1_Close() {
     std::lock_guard lock(m_mutex);
     if (m_open) {
         MRi1_Close(m_sdk);
     }
     m_open = false;
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t ReadingWorker::Isi1_Connected() {
+bool ReadingWorker::Isi1_Connected() {
     std::lock_guard lock(m_mutex);
-    return MRi1_isConnected(m_sdk) == 0 ? 1 : 0;
+    return MRi1_isConnected(m_sdk) == kMRi1Ok;
 }
 
-int32_t ReadingWorker::i1_GetInfo(DeviceInfo& info) {
+DeviceCode ReadingWorker::i1_GetInfo(DeviceInfo& info) {
     std::lock_guard lock(m_mutex);
     if (!m_open) {
-        return 1;
+        return kMRi1Failed;
     }
     return MRi1_GetInfo(m_sdk, info);
 }
 
-int32_t ReadingWorker::i1Calibrate() {
+DeviceCode ReadingWorker::i1Calibrate() {
     std::lock_guard lock(m_mutex);
     if (!m_open) {
-        return 1;
+        return kMRi1Failed;
     }
     return MRi1_Calibrate(m_sdk);
 }
 
-int32_t ReadingWorker::startScan(int32_t wanted, int32_t mode) {
+DeviceCode ReadingWorker::startScan(int32_t wanted, int32_t mode) {
     std::lock_guard lock(m_mutex);
     if (!m_open || m_state != kNoWorker) {
-        return 1;
+        return kMRi1Failed;
     }
     m_state = kWorkerRunning;
     m_stop = false;
@@ -82,20 +82,20 @@ int32_t ReadingWorker::startScan(int32_t wanted, int32_t mode) {
         m_thread = std::thread([this] { loop(); });
     } catch (const std::system_error&) {
         m_state = kNoWorker;
-        return 1;
+        return kMRi1Failed;
     } catch (const std::bad_alloc&) {
         m_state = kNoWorker;
-        return 1;
+        return kMRi1Failed;
     }
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t ReadingWorker::stopScan() {
+DeviceCode ReadingWorker::stopScan() {
     std::thread worker;
     {
         std::lock_guard lock(m_mutex);
         if (!m_thread.joinable()) {
-            return 0;
+            return kMRi1Ok;
         }
         m_stop = true;
         worker = std::move(m_thread);
@@ -106,26 +106,26 @@ int32_t ReadingWorker::stopScan() {
     m_state = kNoWorker;
     m_stop = false;
     m_count = 0;
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t ReadingWorker::setMode(int32_t mode) {
+DeviceCode ReadingWorker::setMode(int32_t mode) {
     std::lock_guard lock(m_mutex);
     m_mode = mode;
-    return 0;
+    return kMRi1Ok;
 }
 
-int32_t ReadingWorker::isScan() {
+WorkerState ReadingWorker::isScan() {
     std::lock_guard lock(m_mutex);
     return m_state;
 }
 
-int32_t ReadingWorker::getLab(std::span<Lab> out, int32_t wanted, int32_t& count) {
+LabResult ReadingWorker::getLab(std::span<Lab> out, int32_t wanted, int32_t& count) {
     std::lock_guard lock(m_mutex);
     if (m_state != kReadingWaiting) {
         return kNoReadingYet;
     }
-    int32_t result = 0;
+    LabResult result = kLabTaken;
     if (m_mode == kLineMode) {
         const auto n = std::min({static_cast<std::size_t>(std::max(wanted, 0)),
                                  static_cast<std::size_t>(m_count), out.size()});
@@ -137,7 +137,7 @@ int32_t ReadingWorker::getLab(std::span<Lab> out, int32_t wanted, int32_t& count
         }
         count = m_count;
     } else {
-        result = 1;
+        result = kLabOtherMode;
     }
     m_count = 0;
     m_state = kWorkerRunning;

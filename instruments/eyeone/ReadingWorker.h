@@ -24,12 +24,20 @@ inline constexpr int32_t kLineMode = 0;
 inline constexpr int32_t kSpotMode = 1;
 
 // Worker states (isScan).
-inline constexpr int32_t kNoWorker = 0;
-inline constexpr int32_t kWorkerRunning = 1;
-inline constexpr int32_t kReadingWaiting = 10;
+enum class WorkerState : int32_t {
+    kNoWorker = 0,
+    kWorkerRunning = 1,
+    kReadingWaiting = 10,
+};
+using enum WorkerState;
 
-// getLab: no reading has come yet.
-inline constexpr int32_t kNoReadingYet = 100;
+// What getLab answers.
+enum class LabResult : int32_t {
+    kLabTaken = 0,     // the waiting reading was collected
+    kLabOtherMode = 1, // neither line nor spot mode: the reading was dropped
+    kNoReadingYet = 100,
+};
+using enum LabResult;
 
 class ReadingWorker {
 public:
@@ -39,32 +47,32 @@ public:
     ReadingWorker(const ReadingWorker&) = delete;
     ReadingWorker& operator=(const ReadingWorker&) = delete;
 
-    // 1 while the instrument is open.
-    int32_t Isi1_Open();
-    // Opens the instrument (MRi1_Open); 0 also when it is open already, else 1.
-    int32_t i1_Open();
-    // Closes the instrument when it is open. 0.
-    int32_t i1_Close();
-    // 1 while the instrument answers.
-    int32_t Isi1_Connected();
-    // 1 when not open, else MRi1_GetInfo.
-    int32_t i1_GetInfo(DeviceInfo& info);
-    // 1 when not open, else MRi1_Calibrate.
-    int32_t i1Calibrate();
-    // Starts the worker for readings of `wanted` samples (at most kMaxLineSamples) in `mode`.
-    // 0; 1 when the instrument is not open, a worker runs already or the thread cannot start.
-    int32_t startScan(int32_t wanted, int32_t mode);
-    // Stops the worker, dropping a waiting reading. 0.
-    int32_t stopScan();
-    // The mode of the next reading. 0.
-    int32_t setMode(int32_t mode);
-    // kNoWorker, kWorkerRunning or kReadingWaiting.
-    int32_t isScan();
+    // True while the instrument is open.
+    bool Isi1_Open();
+    // Opens the instrument (MRi1_Open); kMRi1Ok also when it is open already, else kMRi1Failed.
+    DeviceCode i1_Open();
+    // Closes the instrument when it is open. kMRi1Ok.
+    DeviceCode i1_Close();
+    // True while the instrument answers.
+    bool Isi1_Connected();
+    // kMRi1Failed when not open, else MRi1_GetInfo.
+    DeviceCode i1_GetInfo(DeviceInfo& info);
+    // kMRi1Failed when not open, else MRi1_Calibrate.
+    DeviceCode i1Calibrate();
+    // Starts the worker for readings of `wanted` samples (at most kMaxLineSamples) in `mode`;
+    // kMRi1Failed when the instrument is not open, a worker runs already or the thread cannot
+    // start.
+    DeviceCode startScan(int32_t wanted, int32_t mode);
+    // Stops the worker, dropping a waiting reading. kMRi1Ok.
+    DeviceCode stopScan();
+    // The mode of the next reading. kMRi1Ok.
+    DeviceCode setMode(int32_t mode);
+    WorkerState isScan();
     // Collects the waiting reading: line mode copies min(wanted, count, out.size()) samples,
     // spot mode one sample; count is the reading's sample count (0 for a reading that failed).
-    // 0, or 1 in another mode (the reading is dropped either way) and the worker goes on.
-    // kNoReadingYet (nothing changed) when no reading waits.
-    int32_t getLab(std::span<Lab> out, int32_t wanted, int32_t& count);
+    // kLabTaken, or kLabOtherMode in another mode (the reading is dropped either way), and the
+    // worker goes on. kNoReadingYet (nothing changed) when no reading waits.
+    LabResult getLab(std::span<Lab> out, int32_t wanted, int32_t& count);
 
 private:
     void loop();
@@ -74,7 +82,7 @@ private:
     std::condition_variable m_wake;
     std::thread m_thread;
     bool m_open = false;
-    int32_t m_state = kNoWorker;
+    WorkerState m_state = kNoWorker;
     bool m_stop = false;
     int32_t m_mode = kLineMode;
     int32_t m_wanted = 0;

@@ -29,9 +29,6 @@ using plugin::CatchAll;
 const DeviceProfile kProfile{"MRHLi1", "Eye-One", "i1.tif", "Eye-One", {"eye-one"}, 1};
 
 constexpr auto kTick = 100ms;
-// Sheet codes.
-constexpr int kSheetOk = 1;
-constexpr int kSheetCancel = 0;
 
 // The sound of a reading that came back short or failed.
 void Basso() {
@@ -181,12 +178,12 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
             const StringTable* texts = &m_core.localize();
             if (m_demo) {
                 AlertOk("Demo_mode", texts, window);
-            } else if (m_worker.Isi1_Open() == 0) {
-                if (m_worker.i1_Open() != 0) {
+            } else if (!m_worker.Isi1_Open()) {
+                if (m_worker.i1_Open() != eyeone::kMRi1Ok) {
                     return kMRDSetupFailed;
                 }
                 eyeone::DeviceInfo device{};
-                if (m_worker.i1_GetInfo(device) != 0) {
+                if (m_worker.i1_GetInfo(device) != eyeone::kMRi1Ok) {
                     closeInstrument();
                     return kMRDSetupFailed;
                 }
@@ -200,7 +197,7 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
             }
             AlertOk(m_core.backColor() == 1 ? "OPE0001" : "OPE0004", texts, window);
             AlertOk("OPE0002", texts, window);
-            if (!m_demo && m_worker.i1Calibrate() != 0) {
+            if (!m_demo && m_worker.i1Calibrate() != eyeone::kMRi1Ok) {
                 closeInstrument();
                 return kMRDDeviceFailed;
             }
@@ -224,7 +221,7 @@ int32_t I1Entry::DoStart(mrdplg_info* info) {
                 Q(Localized(texts, m_uvMachine ? "Bundle_oLabelUV_On" : "Bundle_oLabelUV_Off")));
             m_view->setPrintLab(m_displayLab.data(), m_paramTotalChartID);
             setLineScanState();
-            if (!m_demo && m_worker.startScan(m_paramX, eyeone::kLineMode) != 0) {
+            if (!m_demo && m_worker.startScan(m_paramX, eyeone::kLineMode) != eyeone::kMRi1Ok) {
                 closeInstrument();
                 return kMRDDeviceFailed;
             }
@@ -254,17 +251,17 @@ void I1Entry::calibInterval() {
     if (!m_running) {
         return;
     }
-    if (!m_demo && m_worker.Isi1_Connected() == 0) {
+    if (!m_demo && !m_worker.Isi1_Connected()) {
         // The instrument is gone: one report, and the sheet closes without a second.
         m_machineErr = true;
         m_core.host()->calibComplete(kMRDDeviceFailed);
         if (m_running) {
-            endSheet(kSheetCancel);
+            endSheet(kInstrCancelled);
         }
         return;
     }
     setButtonState();
-    if (!m_demo && m_worker.Isi1_Open() == 0) {
+    if (!m_demo && !m_worker.Isi1_Open()) {
         return;
     }
     collect();
@@ -286,8 +283,7 @@ void I1Entry::collect() {
             count = 1;
             lab = &m_targetWhole[static_cast<std::size_t>(p) * 3];
         } else {
-            const int32_t r = m_worker.getLab(m_samples, 1, count);
-            if (r != 0) {
+            if (m_worker.getLab(m_samples, 1, count) != eyeone::kLabTaken) {
                 return; // nothing yet, or a reading of another mode
             }
         }
@@ -322,7 +318,7 @@ void I1Entry::collect() {
                 storeSample(p + i, &m_targetWhole[static_cast<std::size_t>(p + i) * 3]);
             }
         } else {
-            if (m_worker.getLab(m_samples, m_paramX, count) != 0) {
+            if (m_worker.getLab(m_samples, m_paramX, count) != eyeone::kLabTaken) {
                 return;
             }
             count = std::clamp(count, 0, m_paramX);
@@ -414,24 +410,24 @@ void I1Entry::setLineScanState() {
 void I1Entry::colorTableOK() {
     if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
         AlertYesNoDefaultNo("OPE0003", &m_core.localize(), nullptr) == 1) {
-        endSheet(kSheetCancel);
+        endSheet(kInstrCancelled);
         return;
     }
-    endSheet(kSheetOk);
+    endSheet(kInstrOk);
 }
 
 void I1Entry::colorTableCancel() {
-    endSheet(kSheetCancel);
+    endSheet(kInstrCancelled);
 }
 
-void I1Entry::endSheet(int code) {
+void I1Entry::endSheet(InstrumentCode code) {
     if (!m_running) {
         return;
     }
     calibSheetDidEnd(code);
 }
 
-void I1Entry::calibSheetDidEnd(int code) {
+void I1Entry::calibSheetDidEnd(InstrumentCode code) {
     m_running = false;
     if (!m_demo) {
         closeInstrument();
@@ -443,8 +439,8 @@ void I1Entry::calibSheetDidEnd(int code) {
         m_machineErr = false; // the -14 went out already
         return;
     }
-    m_measured = code == kSheetOk;
-    m_core.host()->calibComplete(code == kSheetOk ? kMRDOk : kMRDCancelled);
+    m_measured = code == kInstrOk;
+    m_core.host()->calibComplete(m_measured ? kMRDOk : kMRDCancelled);
 }
 
 int32_t I1Entry::DoGetData(mrdplg_info* info) {
@@ -465,7 +461,7 @@ int32_t I1Entry::DoGetData(mrdplg_info* info) {
 
 void I1Entry::afterFinish() {
     if (m_machineErr) {
-        endSheet(kSheetCancel); // closes without a second report
+        endSheet(kInstrCancelled); // closes without a second report
     }
 }
 

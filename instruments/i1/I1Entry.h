@@ -74,8 +74,10 @@ private:
     void setButtonState();
     bool checkColorDifference(int patch) const;
     void storeSample(int patch, const double* lab);
-    void endSheet(int code);
-    void calibSheetDidEnd(int code);
+    // The measuring sheet ends with kInstrOk (OK) or kInstrCancelled (Cancel, or a failure that
+    // reported already).
+    void endSheet(InstrumentCode code);
+    void calibSheetDidEnd(InstrumentCode code);
     void closeInstrument();
 
     eyeone::ReadingWorker m_worker;

@@ -85,9 +85,9 @@ int32_t I1ioEntry::DoStart(mrdplg_info* info) {
                 return ToMRDResult(ChartFault(kErrRowLength, info));
             }
             if (!m_demo) {
-                const int32_t r = m_accessor.i1iOInitialize(
-                    static_cast<uint32_t>(m_paramTotalChartID), static_cast<uint32_t>(m_paramX));
-                if (r != eyeone::kAccessorOk) {
+                if (m_accessor.i1iOInitialize(static_cast<uint32_t>(m_paramTotalChartID),
+                                              static_cast<uint32_t>(m_paramX)) !=
+                    eyeone::kAccessorOk) {
                     return kMRDSetupFailed;
                 }
             }
@@ -117,7 +117,7 @@ InstrumentCode I1ioEntry::startMeasure(mrdplg_info* info) {
     m_calibStep = AtBasePosition;
     m_positionCount = 0;
     m_result = kInstrOk;
-    beginSheet("OPE0003 title", [this](int code) { firstStageDidEnd(code); });
+    beginSheet("OPE0003 title", [this](InstrumentCode code) { firstStageDidEnd(code); });
     setSheetText(positionPrompt(1));
     rearm();
     startWorker([this] { getPositionThread(); });
@@ -136,7 +136,7 @@ void I1ioEntry::calibInterval() {
                 m_accessor.i1iOTerminate();
             }
             m_result = kInstrCancelled;
-            report(kMRDCancelled);
+            report(kInstrCancelled);
             return;
         }
         beginScanStage("OPE0005 title", ScanDue, Scanning, [this] { scanThread(); });
@@ -183,18 +183,18 @@ InstrumentCode I1ioEntry::getBasePosition() {
                         break;
                     }
                 } else {
-                    const int32_t key = m_accessor.i1iOKeyPressed();
-                    if (key == 0) {
+                    const eyeone::KeyState key = m_accessor.i1iOKeyPressed();
+                    if (key == eyeone::kKeyPressed) {
                         break;
                     }
-                    if (key >= 2) {
+                    if (key != eyeone::kKeyNotPressed) {
                         return kInstrDeviceFailed;
                     }
                 }
             }
             m_clock.sleepFor(100ms);
         }
-        if (!m_demo && m_accessor.i1iOGetBasePosition(index) != 0) {
+        if (!m_demo && m_accessor.i1iOGetBasePosition(index) != eyeone::kAccessorOk) {
             return kInstrDeviceFailed;
         }
         PostToMainThread([] { QApplication::beep(); });

@@ -84,7 +84,7 @@ InstrumentCode IsisEntry::startMeasure(mrdplg_info* info) {
     m_cancel = false;
     m_calibStep = WaitingForChart;
     m_result = kInstrOk;
-    beginSheet("OPE0001 title", [this](int code) { firstStageDidEnd(code); });
+    beginSheet("OPE0001 title", [this](InstrumentCode code) { firstStageDidEnd(code); });
     rearm();
     startWorker([this] { waitInsertChartThread(); });
     return kInstrOk;
@@ -126,11 +126,11 @@ InstrumentCode IsisEntry::waitInsertChart() {
         if (m_cancel.load()) {
             return kInstrCancelled;
         }
-        const int32_t inserted = m_accessor.i1iSisIsChartInserted();
-        if (inserted == 0) {
+        const isis::ChartInsertion inserted = m_accessor.i1iSisIsChartInserted();
+        if (inserted == isis::kChartInserted) {
             return kInstrOk;
         }
-        if (inserted != 1) {
+        if (inserted != isis::kNoChartYet) {
             return kInstrDeviceFailed;
         }
         m_clock.sleepFor(100ms);

@@ -40,7 +40,7 @@ uint32_t CountOf(std::string_view text, std::string_view key) {
 
 } // namespace
 
-int32_t ReadChartGeometry(std::string_view text, ChartInfo& info) {
+AccessorCode ReadChartGeometry(std::string_view text, ChartInfo& info) {
     const uint32_t rows = CountOf(text, "NumberOfRows");
     const uint32_t columns = CountOf(text, "NumberOfColumns");
     if (rows == 0 || columns == 0) {
@@ -79,7 +79,7 @@ int32_t ReadChartGeometry(std::string_view text, ChartInfo& info) {
 
 // ---- MRHLi1iSis
 
-int32_t MRHLi1iSis::setOption(std::string_view key, std::string_view value) {
+ReaderCode MRHLi1iSis::setOption(std::string_view key, std::string_view value) {
     switch (m_sdk.SetOption(key, value)) {
     case kIsisOk:
         return kReaderOk;
@@ -92,7 +92,7 @@ int32_t MRHLi1iSis::setOption(std::string_view key, std::string_view value) {
     }
 }
 
-int32_t MRHLi1iSis::simple(int32_t sdkResult) {
+ReaderCode MRHLi1iSis::simple(int32_t sdkResult) {
     switch (sdkResult) {
     case kIsisOk:
         return kReaderOk;
@@ -103,14 +103,14 @@ int32_t MRHLi1iSis::simple(int32_t sdkResult) {
     }
 }
 
-int32_t MRHLi1iSis::Initialize() {
+ReaderCode MRHLi1iSis::Initialize() {
     if (m_sdk.IsConnected() != kIsisOk) {
         m_connected = false;
         return kReaderNotConnected;
     }
     m_connected = true;
     for (const auto& [key, value] : kOpenOptions) {
-        if (const int32_t r = setOption(key, value); r != kReaderOk) {
+        if (const ReaderCode r = setOption(key, value); r != kReaderOk) {
             Terminate();
             return r;
         }
@@ -118,18 +118,18 @@ int32_t MRHLi1iSis::Initialize() {
     return kReaderOk;
 }
 
-int32_t MRHLi1iSis::SetUVFilter(bool on) {
+ReaderCode MRHLi1iSis::SetUVFilter(bool on) {
     if (!m_connected) {
         return kReaderNotConnected;
     }
     const std::string_view value = on ? "0" : "1";
-    if (const int32_t r = setOption("MeasurementFlow", value); r != kReaderOk) {
+    if (const ReaderCode r = setOption("MeasurementFlow", value); r != kReaderOk) {
         return r;
     }
     return setOption("IlluminationMode", value);
 }
 
-int32_t MRHLi1iSis::GetNoUVFilterSupport(bool& supported) {
+ReaderCode MRHLi1iSis::GetNoUVFilterSupport(bool& supported) {
     if (!m_connected) {
         return kReaderNotConnected;
     }
@@ -147,7 +147,7 @@ int32_t MRHLi1iSis::GetNoUVFilterSupport(bool& supported) {
     return kReaderOk;
 }
 
-int32_t MRHLi1iSis::SetChartInfo(const ChartInfo& info) {
+ReaderCode MRHLi1iSis::SetChartInfo(const ChartInfo& info) {
     if (info.patchCount == 0 || info.rows == 0 || info.columns == 0) {
         return kReaderBadArgument;
     }
@@ -169,46 +169,46 @@ int32_t MRHLi1iSis::SetChartInfo(const ChartInfo& info) {
         {"DistToFirstField", Decimal(info.markerPatchDistance)},
     };
     for (const auto& [key, value] : options) {
-        if (const int32_t r = setOption(key, value); r != kReaderOk) {
+        if (const ReaderCode r = setOption(key, value); r != kReaderOk) {
             return r;
         }
     }
     return kReaderOk;
 }
 
-int32_t MRHLi1iSis::IsChartInserted() {
+ChartInsertion MRHLi1iSis::IsChartInserted() {
     if (!m_connected) {
-        return kReaderNotConnected;
+        return kReaderGone;
     }
     switch (m_sdk.IsChartInserted()) {
     case kIsisOk:
-        return 0;
+        return kChartInserted;
     case kIsisNoChart:
-        return 1;
+        return kNoChartYet;
     case kIsisNotConnected:
-        return kReaderNotConnected;
+        return kReaderGone;
     default:
-        return kReaderUnexpected;
+        return kInsertionUnknown;
     }
 }
 
-int32_t MRHLi1iSis::TriggerPreScan() {
+ReaderCode MRHLi1iSis::TriggerPreScan() {
     return m_connected ? simple(m_sdk.TriggerPreScan()) : kReaderNotConnected;
 }
 
-int32_t MRHLi1iSis::MoveHome() {
+ReaderCode MRHLi1iSis::MoveHome() {
     return m_connected ? simple(m_sdk.MoveHome()) : kReaderNotConnected;
 }
 
-int32_t MRHLi1iSis::TriggerMeasurementTwoLine() {
+ReaderCode MRHLi1iSis::TriggerMeasurementTwoLine() {
     return m_connected ? simple(m_sdk.TriggerMeasurement(false)) : kReaderNotConnected;
 }
 
-int32_t MRHLi1iSis::TriggerMeasurementWholeChart() {
+ReaderCode MRHLi1iSis::TriggerMeasurementWholeChart() {
     return m_connected ? simple(m_sdk.TriggerMeasurement(true)) : kReaderNotConnected;
 }
 
-int32_t MRHLi1iSis::readPatches(std::span<Lab> out, uint32_t firstRow, uint32_t rows,
+ReaderCode MRHLi1iSis::readPatches(std::span<Lab> out, uint32_t firstRow, uint32_t rows,
                                 uint32_t& count) {
     count = 0;
     if (!m_connected) {
@@ -219,7 +219,7 @@ int32_t MRHLi1iSis::readPatches(std::span<Lab> out, uint32_t firstRow, uint32_t 
             if (count >= out.size()) {
                 return kReaderOk;
             }
-            if (const int32_t r = simple(m_sdk.GetTriStimulus(out[count], row, column));
+            if (const ReaderCode r = simple(m_sdk.GetTriStimulus(out[count], row, column));
                 r != kReaderOk) {
                 return r;
             }
@@ -229,7 +229,7 @@ int32_t MRHLi1iSis::readPatches(std::span<Lab> out, uint32_t firstRow, uint32_t 
     return kReaderOk;
 }
 
-int32_t MRHLi1iSis::GetWholeChartTriStimulus(std::span<Lab> out, uint32_t& count) {
+ReaderCode MRHLi1iSis::GetWholeChartTriStimulus(std::span<Lab> out, uint32_t& count) {
     count = 0;
     if (!m_chart || m_chart->patchCount > out.size()) {
         return kReaderBadArgument;
@@ -237,7 +237,7 @@ int32_t MRHLi1iSis::GetWholeChartTriStimulus(std::span<Lab> out, uint32_t& count
     return readPatches(out, 0, m_chart->rows, count);
 }
 
-int32_t MRHLi1iSis::GetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out, uint32_t& count) {
+ReaderCode MRHLi1iSis::GetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out, uint32_t& count) {
     count = 0;
     if (!m_chart || firstRow >= m_chart->rows) {
         return kReaderBadArgument;
@@ -252,7 +252,7 @@ int32_t MRHLi1iSis::GetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out,
             if (count >= out.size()) {
                 return kReaderOk;
             }
-            if (const int32_t r = simple(m_sdk.GetTriStimulus(out[count], row, column));
+            if (const ReaderCode r = simple(m_sdk.GetTriStimulus(out[count], row, column));
                 r != kReaderOk) {
                 return r;
             }
@@ -262,7 +262,7 @@ int32_t MRHLi1iSis::GetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out,
     return kReaderOk;
 }
 
-int32_t MRHLi1iSis::IsConnected() {
+ReaderCode MRHLi1iSis::IsConnected() {
     if (m_sdk.IsConnected() == kIsisOk) {
         m_connected = true;
         return kReaderOk;
@@ -281,14 +281,14 @@ void MRHLi1iSis::Terminate() {
 
 // ---- i1iSis_Accessor
 
-int32_t i1iSis_Accessor::step(int32_t readerResult) {
+AccessorCode i1iSis_Accessor::step(ReaderCode readerResult) {
     if (!m_open) {
         return kIsisAccessorNotOpen;
     }
     return readerResult == kReaderOk ? kIsisAccessorOk : kIsisAccessorFailed;
 }
 
-int32_t i1iSis_Accessor::i1iSisInitialize() {
+AccessorCode i1iSis_Accessor::i1iSisInitialize() {
     if (m_reader.Initialize() != kReaderOk) {
         return kIsisAccessorFailed;
     }
@@ -296,7 +296,7 @@ int32_t i1iSis_Accessor::i1iSisInitialize() {
     return kIsisAccessorOk;
 }
 
-int32_t i1iSis_Accessor::i1iSisTerminate() {
+AccessorCode i1iSis_Accessor::i1iSisTerminate() {
     if (m_open) {
         m_reader.Terminate();
         m_open = false;
@@ -304,7 +304,7 @@ int32_t i1iSis_Accessor::i1iSisTerminate() {
     return kIsisAccessorOk;
 }
 
-int32_t i1iSis_Accessor::i1iSisSetUVFilter(bool on) {
+AccessorCode i1iSis_Accessor::i1iSisSetUVFilter(bool on) {
     if (!m_open) {
         return kIsisAccessorNotOpen;
     }
@@ -317,7 +317,7 @@ int32_t i1iSis_Accessor::i1iSisSetUVFilter(bool on) {
     return m_reader.SetUVFilter(on) == kReaderOk ? kIsisAccessorOk : kIsisAccessorFailed;
 }
 
-int32_t i1iSis_Accessor::i1iSisGetNoUVFilterSupport(bool& supported) {
+AccessorCode i1iSis_Accessor::i1iSisGetNoUVFilterSupport(bool& supported) {
     if (!m_open) {
         return kIsisAccessorNotOpen;
     }
@@ -325,13 +325,13 @@ int32_t i1iSis_Accessor::i1iSisGetNoUVFilterSupport(bool& supported) {
                                                                  : kIsisAccessorFailed;
 }
 
-int32_t i1iSis_Accessor::getChartDefineInfo(const std::filesystem::path& geometryFile,
+AccessorCode i1iSis_Accessor::getChartDefineInfo(const std::filesystem::path& geometryFile,
                                             ChartInfo& info) {
     const auto text = instr::StringWithoutEncodingFromFile(geometryFile);
     if (!text) {
         return kIsisAccessorNoFile;
     }
-    if (const int32_t r = ReadChartGeometry(*text, info); r != kIsisAccessorOk) {
+    if (const AccessorCode r = ReadChartGeometry(*text, info); r != kIsisAccessorOk) {
         return r;
     }
     m_numOfSets = info.patchCount;
@@ -340,45 +340,44 @@ int32_t i1iSis_Accessor::getChartDefineInfo(const std::filesystem::path& geometr
     return kIsisAccessorOk;
 }
 
-int32_t i1iSis_Accessor::i1iSisSetChartInfo(const std::filesystem::path& geometryFile) {
+AccessorCode i1iSis_Accessor::i1iSisSetChartInfo(const std::filesystem::path& geometryFile) {
     ChartInfo info;
-    if (const int32_t r = getChartDefineInfo(geometryFile, info); r != kIsisAccessorOk) {
+    if (const AccessorCode r = getChartDefineInfo(geometryFile, info); r != kIsisAccessorOk) {
         return r;
     }
     return m_reader.SetChartInfo(info) == kReaderOk ? kIsisAccessorOk : kIsisAccessorFailed;
 }
 
-int32_t i1iSis_Accessor::i1iSisIsChartInserted() {
+ChartInsertion i1iSis_Accessor::i1iSisIsChartInserted() {
     if (!m_open) {
-        return kIsisAccessorNotOpen;
+        return kReaderGone;
     }
-    switch (m_reader.IsChartInserted()) {
-    case 0:
-        return 0;
-    case 1:
-        return 1;
+    switch (const ChartInsertion inserted = m_reader.IsChartInserted()) {
+    case kChartInserted:
+    case kNoChartYet:
+        return inserted;
     default:
-        return kIsisAccessorUnexpected;
+        return kInsertionUnknown;
     }
 }
 
-int32_t i1iSis_Accessor::i1iSisTriggerPreScan() {
+AccessorCode i1iSis_Accessor::i1iSisTriggerPreScan() {
     return step(m_open ? m_reader.TriggerPreScan() : kReaderOk);
 }
 
-int32_t i1iSis_Accessor::i1iSisMoveHome() {
+AccessorCode i1iSis_Accessor::i1iSisMoveHome() {
     return step(m_open ? m_reader.MoveHome() : kReaderOk);
 }
 
-int32_t i1iSis_Accessor::i1iSisTriggerMeasurementTwoLine() {
+AccessorCode i1iSis_Accessor::i1iSisTriggerMeasurementTwoLine() {
     return step(m_open ? m_reader.TriggerMeasurementTwoLine() : kReaderOk);
 }
 
-int32_t i1iSis_Accessor::i1iSisTriggerMeasurementWholeChart() {
+AccessorCode i1iSis_Accessor::i1iSisTriggerMeasurementWholeChart() {
     return step(m_open ? m_reader.TriggerMeasurementWholeChart() : kReaderOk);
 }
 
-int32_t i1iSis_Accessor::i1iSisGetWholeChartTriStimulus(std::span<Lab> out) {
+AccessorCode i1iSis_Accessor::i1iSisGetWholeChartTriStimulus(std::span<Lab> out) {
     if (!m_open) {
         return kIsisAccessorNotOpen;
     }
@@ -386,21 +385,21 @@ int32_t i1iSis_Accessor::i1iSisGetWholeChartTriStimulus(std::span<Lab> out) {
         return kIsisAccessorBadArgument;
     }
     uint32_t count = 0;
-    const int32_t r = m_reader.GetWholeChartTriStimulus(out.first(m_numOfSets), count);
+    const ReaderCode r = m_reader.GetWholeChartTriStimulus(out.first(m_numOfSets), count);
     return r == kReaderOk && count == m_numOfSets ? kIsisAccessorOk : kIsisAccessorFailed;
 }
 
-int32_t i1iSis_Accessor::i1iSisGetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out) {
+AccessorCode i1iSis_Accessor::i1iSisGetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out) {
     if (!m_open) {
         return kIsisAccessorNotOpen;
     }
     const uint32_t wanted = (firstRow + 1 < m_rows ? 2 : 1) * m_rowLength;
     uint32_t count = 0;
-    const int32_t r = m_reader.GetTwoLineTriStimulus(firstRow, out, count);
+    const ReaderCode r = m_reader.GetTwoLineTriStimulus(firstRow, out, count);
     return r == kReaderOk && count == wanted ? kIsisAccessorOk : kIsisAccessorFailed;
 }
 
-int32_t i1iSis_Accessor::i1iSisIsConnected() {
+AccessorCode i1iSis_Accessor::i1iSisIsConnected() {
     if (!m_open) {
         return kIsisAccessorNotOpen;
     }

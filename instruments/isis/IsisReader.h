@@ -43,26 +43,41 @@ struct ChartInfo {
 // Most patches a chart geometry may name.
 inline constexpr uint32_t kMaxChartPatches = 65536;
 
-// Codes of MRHLi1iSis.
-inline constexpr int32_t kReaderOk = 0;
-inline constexpr int32_t kReaderFailed = 1; // an SDK call failed
-inline constexpr int32_t kReaderNotConnected = 2;
-inline constexpr int32_t kReaderNoMemory = 3;
-inline constexpr int32_t kReaderBadArgument = 5; // also: no chart information, option refused
-inline constexpr int32_t kReaderUnexpected = 100;
+// What MRHLi1iSis answers (the SDK's own results stay inside it).
+enum class ReaderCode : int32_t {
+    kReaderOk = 0,
+    kReaderFailed = 1, // an SDK call failed
+    kReaderNotConnected = 2,
+    kReaderNoMemory = 3,
+    kReaderBadArgument = 5, // also: no chart information, option refused
+    kReaderUnexpected = 100,
+};
+using enum ReaderCode;
 
-// Codes of i1iSis_Accessor.
-inline constexpr int32_t kIsisAccessorOk = 0;
-inline constexpr int32_t kIsisAccessorFailed = 1;
-inline constexpr int32_t kIsisAccessorNotOpen = 2;
-inline constexpr int32_t kIsisAccessorNoFile = 4;      // geometry file missing or unreadable
-inline constexpr int32_t kIsisAccessorBadArgument = 5; // also: no valid row or column count
-inline constexpr int32_t kIsisAccessorUnexpected = 6;
+// What i1iSis_Accessor answers.
+enum class AccessorCode : int32_t {
+    kIsisAccessorOk = 0,
+    kIsisAccessorFailed = 1,
+    kIsisAccessorNotOpen = 2,
+    kIsisAccessorNoFile = 4,      // geometry file missing or unreadable
+    kIsisAccessorBadArgument = 5, // also: no valid row or column count
+    kIsisAccessorUnexpected = 6,
+};
+using enum AccessorCode;
+
+// Whether a chart is pulled in (IsChartInserted of the reader and of the accessor).
+enum class ChartInsertion : int32_t {
+    kChartInserted = 0,
+    kNoChartYet = 1,
+    kReaderGone = 2,         // the reader does not answer; the accessor: it is not open
+    kInsertionUnknown = 100, // any other answer; the accessor: also a reader that is gone
+};
+using enum ChartInsertion;
 
 // Reads a chart geometry text. kIsisAccessorBadArgument when the row or column count is missing
 // or not above 0, kIsisAccessorUnexpected when the chart is larger than kMaxChartPatches or a
 // length is not a finite number; else kIsisAccessorOk with `info` filled.
-int32_t ReadChartGeometry(std::string_view text, ChartInfo& info);
+AccessorCode ReadChartGeometry(std::string_view text, ChartInfo& info);
 
 class MRHLi1iSis {
 public:
@@ -73,26 +88,25 @@ public:
 
     // The reader must answer; sets the fixed colorimetric options and the chart type. Any failure
     // terminates the reader first.
-    int32_t Initialize();
+    ReaderCode Initialize();
     // UV-cut measurement (on) or without filter.
-    int32_t SetUVFilter(bool on);
+    ReaderCode SetUVFilter(bool on);
     // supported: the reader can measure without a filter ("PhysicalFilter" "1").
-    int32_t GetNoUVFilterSupport(bool& supported);
+    ReaderCode GetNoUVFilterSupport(bool& supported);
     // Keeps a copy of the chart information and sends it.
-    int32_t SetChartInfo(const ChartInfo& info);
-    // 0 inserted, 1 not yet, kReaderNotConnected, kReaderUnexpected for any other answer.
-    int32_t IsChartInserted();
-    int32_t TriggerPreScan();
-    int32_t MoveHome();
-    int32_t TriggerMeasurementTwoLine();
-    int32_t TriggerMeasurementWholeChart();
+    ReaderCode SetChartInfo(const ChartInfo& info);
+    ChartInsertion IsChartInserted();
+    ReaderCode TriggerPreScan();
+    ReaderCode MoveHome();
+    ReaderCode TriggerMeasurementTwoLine();
+    ReaderCode TriggerMeasurementWholeChart();
     // Reads the whole chart column by column into out (at least the chart's patch count); count
     // is the number read. kReaderBadArgument without chart information or with too small an out.
-    int32_t GetWholeChartTriStimulus(std::span<Lab> out, uint32_t& count);
+    ReaderCode GetWholeChartTriStimulus(std::span<Lab> out, uint32_t& count);
     // Reads rows r and r + 1 (r alone when it is the last), each column by column.
-    int32_t GetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out, uint32_t& count);
+    ReaderCode GetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out, uint32_t& count);
     // 0 while the reader answers, else the connected flag is cleared and kReaderNotConnected.
-    int32_t IsConnected();
+    ReaderCode IsConnected();
     // Resets the reader when connected and drops the chart information.
     void Terminate();
 
@@ -100,9 +114,9 @@ public:
     const std::optional<ChartInfo>& chartInfo() const { return m_chart; }
 
 private:
-    int32_t setOption(std::string_view key, std::string_view value);
-    int32_t readPatches(std::span<Lab> out, uint32_t firstRow, uint32_t rows, uint32_t& count);
-    int32_t simple(int32_t sdkResult);
+    ReaderCode setOption(std::string_view key, std::string_view value);
+    ReaderCode readPatches(std::span<Lab> out, uint32_t firstRow, uint32_t rows, uint32_t& count);
+    ReaderCode simple(int32_t sdkResult);
 
     Sdk& m_sdk;
     bool m_connected = false;
@@ -114,25 +128,24 @@ public:
     explicit i1iSis_Accessor(Sdk& sdk) : m_reader(sdk) {}
     ~i1iSis_Accessor() { i1iSisTerminate(); }
 
-    int32_t i1iSisInitialize();
-    int32_t i1iSisTerminate();
+    AccessorCode i1iSisInitialize();
+    AccessorCode i1iSisTerminate();
     // on: UV-cut; off only on a reader that supports measuring without a filter (else
     // kIsisAccessorBadArgument, nothing sent).
-    int32_t i1iSisSetUVFilter(bool on);
-    int32_t i1iSisGetNoUVFilterSupport(bool& supported);
+    AccessorCode i1iSisSetUVFilter(bool on);
+    AccessorCode i1iSisGetNoUVFilterSupport(bool& supported);
     // Reads the geometry file and sends it.
-    int32_t i1iSisSetChartInfo(const std::filesystem::path& geometryFile);
-    int32_t getChartDefineInfo(const std::filesystem::path& geometryFile, ChartInfo& info);
-    // 0 inserted, 1 not yet, kIsisAccessorUnexpected for any other answer.
-    int32_t i1iSisIsChartInserted();
-    int32_t i1iSisTriggerPreScan();
-    int32_t i1iSisMoveHome();
-    int32_t i1iSisTriggerMeasurementTwoLine();
-    int32_t i1iSisTriggerMeasurementWholeChart();
+    AccessorCode i1iSisSetChartInfo(const std::filesystem::path& geometryFile);
+    AccessorCode getChartDefineInfo(const std::filesystem::path& geometryFile, ChartInfo& info);
+    ChartInsertion i1iSisIsChartInserted();
+    AccessorCode i1iSisTriggerPreScan();
+    AccessorCode i1iSisMoveHome();
+    AccessorCode i1iSisTriggerMeasurementTwoLine();
+    AccessorCode i1iSisTriggerMeasurementWholeChart();
     // The whole chart (m_unNumOfSets patches) into out.
-    int32_t i1iSisGetWholeChartTriStimulus(std::span<Lab> out);
-    int32_t i1iSisGetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out);
-    int32_t i1iSisIsConnected();
+    AccessorCode i1iSisGetWholeChartTriStimulus(std::span<Lab> out);
+    AccessorCode i1iSisGetTwoLineTriStimulus(uint32_t firstRow, std::span<Lab> out);
+    AccessorCode i1iSisIsConnected();
 
     uint32_t numOfSets() const { return m_numOfSets; }
     uint32_t rowLength() const { return m_rowLength; }
@@ -140,7 +153,7 @@ public:
     bool isOpen() const { return m_open; }
 
 private:
-    int32_t step(int32_t readerResult);
+    AccessorCode step(ReaderCode readerResult);
 
     MRHLi1iSis m_reader;
     bool m_open = false;

@@ -74,16 +74,16 @@ void ChartScanEntry::rearm() {
     });
 }
 
-void ChartScanEntry::beginSheet(const std::string& titleKey, std::function<void(int)> onEnd) {
+void ChartScanEntry::beginSheet(const std::string& titleKey, std::function<void(InstrumentCode)> onEnd) {
     closeSheet();
     auto* sheet = new QMessageBox(m_core.host()->toolWindow());
     sheet->setText(Q(Localized(&m_core.localize(), titleKey)));
     QPushButton* cancel = sheet->addButton(
         Q(Localized(&m_core.localize(), std::string(kCancelButton))), QMessageBox::RejectRole);
     QObject::connect(cancel, &QPushButton::clicked, sheet,
-                     [this] { endSheet(kSheetCancelButton); });
+                     [this] { endSheet(kInstrCancelled); });
     // The sheet ends through its Cancel button (or the worker) only.
-    QObject::connect(sheet, &QDialog::rejected, sheet, [this] { endSheet(kSheetCancelButton); });
+    QObject::connect(sheet, &QDialog::rejected, sheet, [this] { endSheet(kInstrCancelled); });
     sheet->setWindowModality(Qt::WindowModal);
     m_onEnd = std::move(onEnd);
     m_sheet = sheet;
@@ -97,11 +97,11 @@ void ChartScanEntry::setSheetText(const std::string& text) {
     }
 }
 
-bool ChartScanEntry::endSheet(int code) {
+bool ChartScanEntry::endSheet(InstrumentCode code) {
     if (!m_onEnd) {
         return false;
     }
-    std::function<void(int)> handler = std::move(m_onEnd);
+    std::function<void(InstrumentCode)> handler = std::move(m_onEnd);
     m_onEnd = nullptr;
     handler(code);
     return true;
@@ -116,23 +116,21 @@ void ChartScanEntry::closeSheet() {
     m_sheet = nullptr;
 }
 
-void ChartScanEntry::firstStageDidEnd(int code) {
-    if (code == kSheetCancelButton) {
+void ChartScanEntry::firstStageDidEnd(InstrumentCode code) {
+    if (code == kInstrCancelled) {
         m_cancel = true;
         WaitServingEvents(
             m_clock, [this] { return m_terminate.load(); }, kWorkerEndLimit);
-        code = kMRDCancelled;
     }
     closeSheet();
-    if (code != 0) {
+    if (code != kInstrOk) {
         report(code);
     }
 }
 
-void ChartScanEntry::lastStageDidEnd(int code) {
-    if (code == kSheetCancelButton) {
+void ChartScanEntry::lastStageDidEnd(InstrumentCode code) {
+    if (code == kInstrCancelled) {
         m_cancel = true;
-        code = kMRDCancelled;
     }
     WaitServingEvents(
         m_clock, [this] { return m_terminate.load(); }, kWorkerEndLimit);
@@ -140,9 +138,9 @@ void ChartScanEntry::lastStageDidEnd(int code) {
     report(code);
 }
 
-void ChartScanEntry::report(int32_t code) {
-    m_measured = code == kMRDOk;
-    m_core.host()->calibCompleteNoWaitUntilDone(code);
+void ChartScanEntry::report(InstrumentCode code) {
+    m_measured = code == kInstrOk;
+    m_core.host()->calibCompleteNoWaitUntilDone(ToMRDResult(code));
 }
 
 void ChartScanEntry::startWorker(std::function<void()> body) {
@@ -161,14 +159,14 @@ bool ChartScanEntry::pause() {
 bool ChartScanEntry::endFirstStage() {
     const InstrumentCode r = m_result.load();
     // Cancelled: the sheet ended with the operator's Cancel, which reported already.
-    return r != kInstrCancelled && endSheet(ToMRDResult(r)) && r == kInstrOk;
+    return r != kInstrCancelled && endSheet(r) && r == kInstrOk;
 }
 
 void ChartScanEntry::beginScanStage(const std::string& titleKey, int due, int scanning,
                                     std::function<void()> scan) {
     m_calibStep = due;
     m_cancel = false;
-    beginSheet(titleKey, [this](int code) { lastStageDidEnd(code); });
+    beginSheet(titleKey, [this](InstrumentCode code) { lastStageDidEnd(code); });
     m_calibStep = scanning;
     startWorker(std::move(scan));
     rearm();
@@ -177,7 +175,7 @@ void ChartScanEntry::beginScanStage(const std::string& titleKey, int due, int sc
 void ChartScanEntry::endScanStage() {
     const InstrumentCode r = m_result.load();
     if (r != kInstrCancelled) {
-        endSheet(ToMRDResult(r));
+        endSheet(r);
     }
 }
 

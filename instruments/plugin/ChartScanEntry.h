@@ -32,9 +32,6 @@
 
 namespace hl::instr {
 
-// Sheet end codes besides a worker's result.
-inline constexpr int kSheetCancelButton = 1;
-
 // What the review of a whole measured chart needs besides the entry core and the result window.
 struct WholeChartReview {
     int32_t sets = 0;                    // patches of the whole chart (chart-ID order)
@@ -88,17 +85,18 @@ protected:
     // Schedules the next timer pass (0.5 s).
     void rearm();
     // Shows a waiting sheet titled by the text of `titleKey` with one Cancel button; its end
-    // (Cancel: kSheetCancelButton, else a worker's result) goes to onEnd once.
-    void beginSheet(const std::string& titleKey, std::function<void(int)> onEnd);
+    // (the operator's Cancel: kInstrCancelled, else a worker's result) goes to onEnd once. A
+    // worker's kInstrCancelled never ends a sheet: the operator's Cancel did that already.
+    void beginSheet(const std::string& titleKey, std::function<void(InstrumentCode)> onEnd);
     // Retitles the open sheet.
     void setSheetText(const std::string& text);
     // Ends the open sheet with the code (its handler runs); false when no sheet is open.
-    bool endSheet(int code);
-    // The two end handlers: the first stage reports only a non-zero code; the second always.
-    void firstStageDidEnd(int code);
-    void lastStageDidEnd(int code);
-    // Posts the end of the measurement to the host.
-    void report(int32_t code);
+    bool endSheet(InstrumentCode code);
+    // The two end handlers: the first stage reports only a failure; the second always.
+    void firstStageDidEnd(InstrumentCode code);
+    void lastStageDidEnd(InstrumentCode code);
+    // Posts the end of the measurement to the host (its protocol integer).
+    void report(InstrumentCode code);
     // Timer: ends the first stage's sheet with the worker's result; true when the measurement
     // goes on (the result was 0 and the sheet was still open).
     bool endFirstStage();
@@ -137,7 +135,7 @@ private:
     std::string m_windowTitle;
     std::unique_ptr<ResultWindow> m_window;
     QPointer<QMessageBox> m_sheet;
-    std::function<void(int)> m_onEnd;
+    std::function<void(InstrumentCode)> m_onEnd;
     std::thread m_worker;
 };
 

@@ -64,7 +64,7 @@ TEST(EyeOneDevice, CalibrateFailsOnEitherMode) {
 TEST(EyeOneDevice, KeyAnswers) {
     struct Case {
         int32_t sdk;
-        int32_t expected;
+        KeyState expected;
     };
     for (const Case c : {Case{kI1Ok, kKeyPressed}, Case{kI1KeyNotPressed, kKeyNotPressed},
                          Case{kI1DeviceNotConnected, kKeyNotConnected}, Case{7, kKeyFailed}}) {
@@ -125,9 +125,9 @@ TEST(EyeOneDevice, InformationNamesTheFilter) {
 
 TEST(EyeOneDevice, ConnectionQuery) {
     EyeOneSimulator sim;
-    EXPECT_EQ(MRi1_isConnected(sim), 0);
+    EXPECT_EQ(MRi1_isConnected(sim), kMRi1Ok);
     sim.setConnected(false);
-    EXPECT_EQ(MRi1_isConnected(sim), 1);
+    EXPECT_EQ(MRi1_isConnected(sim), kMRi1Failed);
 }
 
 } // namespace

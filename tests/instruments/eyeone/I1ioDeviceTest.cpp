@@ -33,15 +33,16 @@ MeasureInfo Geometry(uint32_t n, uint32_t l, float x2, float x3) {
 TEST(I1ioDevice, PitchCheck) {
     struct Case {
         float apart;
-        int32_t result;
+        DeviceCode result;
         float pitch;
     };
-    for (const Case c : {Case{60, 1, 0}, Case{61, 0, 6}, Case{90, 0, 8}}) {
+    for (const Case c :
+         {Case{60, kMRi1Failed, 0}, Case{61, kMRi1Ok, 6}, Case{90, kMRi1Ok, 8}}) {
         EyeOneSimulator sim;
         MeasureInfo info = Geometry(22, 11, 10, 10 + c.apart);
         EXPECT_EQ(MRi1iO_PrepareScan(sim, info), c.result) << c.apart;
         EXPECT_EQ(info.pitch, c.pitch) << c.apart;
-        if (c.result != 0) {
+        if (c.result != kMRi1Ok) {
             EXPECT_TRUE(sim.calls().empty()); // refused before any movement or option
         }
     }
@@ -53,7 +54,7 @@ TEST(I1ioDevice, PositionsBeyondAnyTravelAreRefused) {
                            std::numeric_limits<float>::infinity(), 1.7e38f, -5e9f}) {
         EyeOneSimulator sim;
         MeasureInfo info = Geometry(22, 11, 10, x3);
-        EXPECT_EQ(MRi1iO_PrepareScan(sim, info), 1) << x3;
+        EXPECT_EQ(MRi1iO_PrepareScan(sim, info), kMRi1Failed) << x3;
         EXPECT_EQ(info.pitch, 0) << x3;
         EXPECT_TRUE(sim.calls().empty()) << x3;
     }
@@ -87,7 +88,7 @@ TEST(I1ioDevice, PrepareScanSetsDelayFromTheIntegrationTime) {
     sim.scriptOption("IntegrationTime", "0.02");
     // 11 patches per line, 121 units: 120 after shortening, P = 12.
     MeasureInfo info = Geometry(33, 11, 10, 131);
-    ASSERT_EQ(MRi1iO_PrepareScan(sim, info), 0);
+    ASSERT_EQ(MRi1iO_PrepareScan(sim, info), kMRi1Ok);
     EXPECT_EQ(info.fastSpeed, 123u);
     EXPECT_EQ(info.slowSpeed, 108u);
     EXPECT_EQ(info.base[0].x, 10.5f);
@@ -102,7 +103,7 @@ TEST(I1ioDevice, LineGeometry) {
     info.base[2] = {110, 52};
     TablePos start;
     TablePos end;
-    ASSERT_EQ(GetStartEndPos(1, info, start, end), 0);
+    ASSERT_EQ(GetStartEndPos(1, info, start, end), kMRi1Ok);
     EXPECT_FLOAT_EQ(start.x, 15);
     EXPECT_FLOAT_EQ(start.y, 30);
     EXPECT_FLOAT_EQ(end.x, 105);
@@ -110,10 +111,10 @@ TEST(I1ioDevice, LineGeometry) {
     // A chart of one line: from B1 by (B3 - B2).
     MeasureInfo one = Geometry(10, 10, 10, 100);
     one.base[2] = {100, 50};
-    ASSERT_EQ(GetStartEndPos(0, one, start, end), 0);
+    ASSERT_EQ(GetStartEndPos(0, one, start, end), kMRi1Ok);
     EXPECT_FLOAT_EQ(start.x, 10);
     EXPECT_FLOAT_EQ(end.x, 100);
-    EXPECT_EQ(GetStartEndPos(0, Geometry(1, 1, 0, 0), start, end), 1);
+    EXPECT_EQ(GetStartEndPos(0, Geometry(1, 1, 0, 0), start, end), kMRi1Failed);
 }
 
 TEST(I1ioDevice, LinesAlternateAndBackwardSamplesAreReversed) {
@@ -127,7 +128,7 @@ TEST(I1ioDevice, LinesAlternateAndBackwardSamplesAreReversed) {
     int32_t samples = 0;
     std::vector<std::vector<float>> firstSamples;
     for (int32_t line = 0; line < 3; ++line) {
-        ASSERT_EQ(MRi1iO_LineScan(sim, line, info, direction, out, samples), 0);
+        ASSERT_EQ(MRi1iO_LineScan(sim, line, info, direction, out, samples), kMRi1Ok);
         EXPECT_EQ(samples, 10);
         firstSamples.push_back({out[0][0], out[9][0]});
     }
@@ -152,7 +153,7 @@ TEST(I1ioDevice, ARetryRunsTheOtherWayAndSlower) {
     std::vector<Lab> out(10);
     int32_t samples = 0;
     sim.queueResult("Scan", kI1Failed);
-    ASSERT_EQ(MRi1iO_LineScan(sim, 1, info, direction, out, samples), 0);
+    ASSERT_EQ(MRi1iO_LineScan(sim, 1, info, direction, out, samples), kMRi1Ok);
     const auto scans = sim.scans();
     ASSERT_EQ(scans.size(), 2u);
     EXPECT_GT(scans[0].x1, scans[0].x2);
@@ -174,7 +175,7 @@ TEST(I1ioDevice, LineFailures) {
         EyeOneSimulator sim;
         DeliverSamples(sim, 9);
         uint8_t direction = 0;
-        EXPECT_EQ(MRi1iO_LineScan(sim, 0, info, direction, out, samples), 1);
+        EXPECT_EQ(MRi1iO_LineScan(sim, 0, info, direction, out, samples), kMRi1Failed);
         const auto scans = sim.scans();
         ASSERT_EQ(scans.size(), 3u);
         EXPECT_EQ(scans[2].speed, "100");
@@ -184,12 +185,12 @@ TEST(I1ioDevice, LineFailures) {
         DeliverSamples(sim, 10);
         sim.queueResult("Scan", lost);
         uint8_t direction = 0;
-        EXPECT_EQ(MRi1iO_LineScan(sim, 0, info, direction, out, samples), 1) << lost;
+        EXPECT_EQ(MRi1iO_LineScan(sim, 0, info, direction, out, samples), kMRi1Failed) << lost;
         EXPECT_EQ(sim.scans().size(), 1u) << lost; // no retry
     }
     EyeOneSimulator sim;
     uint8_t direction = 0;
-    EXPECT_EQ(MRi1iO_LineScan(sim, -1, info, direction, out, samples), 1);
+    EXPECT_EQ(MRi1iO_LineScan(sim, -1, info, direction, out, samples), kMRi1Failed);
     EXPECT_TRUE(sim.scans().empty());
 }
 
@@ -197,7 +198,7 @@ TEST(I1ioAccessor, OpenCalibrateTeachAndClose) {
     EyeOneSimulator sim;
     i1iO_Accessor accessor(sim);
     EXPECT_EQ(accessor.i1iOCalibrate(), kAccessorNotOpen);
-    EXPECT_EQ(accessor.i1iOKeyPressed(), kAccessorNotOpen);
+    EXPECT_EQ(accessor.i1iOKeyPressed(), kKeyNotConnected);
     ASSERT_EQ(accessor.i1iOInitialize(30, 10), kAccessorOk);
     ASSERT_EQ(accessor.i1iOCalibrate(), kAccessorOk);
     sim.clearCalls();
@@ -210,7 +211,7 @@ TEST(I1ioAccessor, OpenCalibrateTeachAndClose) {
     sim.queuePosition(10, 50);
     sim.queuePosition(71, 50);
     for (int32_t i = 0; i < accessor.i1iOGetBasePosNum(); ++i) {
-        ASSERT_EQ(accessor.i1iOGetBasePosition(i), 0);
+        ASSERT_EQ(accessor.i1iOGetBasePosition(i), kAccessorOk);
     }
     EXPECT_EQ(accessor.i1iOGetBasePosition(3), kAccessorFailed);
     EXPECT_EQ(accessor.measureInfo().base[2].x, 71.0f);
@@ -245,13 +246,13 @@ TEST(I1ioAccessor, UVFilterFromTheDeviceInformation) {
     struct Case {
         const char* physical;
         uint16_t start;
-        int32_t result;
+        AccessorCode result;
         uint16_t uv;
     };
     // The information names the filter "UVCut", "no" or "unknown": "UVCut" leaves the caller's
     // value (the plug-in starts with 1).
-    for (const Case c : {Case{"2", 1, 0, 1}, Case{"2", 0, 0, 0}, Case{"1", 1, 0, 0},
-                         Case{"3", 1, kAccessorFailed, 1}}) {
+    for (const Case c : {Case{"2", 1, kAccessorOk, 1}, Case{"2", 0, kAccessorOk, 0},
+                         Case{"1", 1, kAccessorOk, 0}, Case{"3", 1, kAccessorFailed, 1}}) {
         EyeOneSimulator sim;
         sim.scriptOption("PhysicalFilter", c.physical);
         i1iO_Accessor accessor(sim);
@@ -266,13 +267,13 @@ TEST(I1ioAccessor, KeyAndTable) {
     EyeOneSimulator sim;
     i1iO_Accessor accessor(sim);
     ASSERT_EQ(accessor.i1iOInitialize(30, 10), kAccessorOk);
-    EXPECT_EQ(accessor.i1iOKeyPressed(), 1);
+    EXPECT_EQ(accessor.i1iOKeyPressed(), kKeyNotPressed);
     sim.pressKey();
-    EXPECT_EQ(accessor.i1iOKeyPressed(), 0);
+    EXPECT_EQ(accessor.i1iOKeyPressed(), kKeyPressed);
     sim.queueKeyAnswers({kI1DeviceNotConnected});
-    EXPECT_EQ(accessor.i1iOKeyPressed(), 2);
+    EXPECT_EQ(accessor.i1iOKeyPressed(), kKeyNotConnected);
     sim.queueKeyAnswers({17});
-    EXPECT_EQ(accessor.i1iOKeyPressed(), 1);
+    EXPECT_EQ(accessor.i1iOKeyPressed(), kKeyNotPressed);
     EXPECT_EQ(accessor.i1iOIsTableConnected(), kAccessorOk);
     sim.setTableConnected(false);
     EXPECT_EQ(accessor.i1iOIsTableConnected(), kAccessorNotOpen);

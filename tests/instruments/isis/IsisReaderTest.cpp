@@ -42,7 +42,7 @@ TEST(IsisGeometry, ReadsCountsAndLengths) {
 TEST(IsisGeometry, Refusals) {
     struct Case {
         const char* text;
-        int32_t result;
+        AccessorCode result;
     };
     const Case cases[] = {
         {"NumberOfRows=0\r\nNumberOfColumns=3\r\n", kIsisAccessorBadArgument},
@@ -156,11 +156,13 @@ TEST_F(IsisAccessorTest, TwoLineReadOut) {
 
 TEST_F(IsisAccessorTest, ChartInsertion) {
     sim.insertChartAfter(2);
-    EXPECT_EQ(accessor.i1iSisIsChartInserted(), 1);
-    EXPECT_EQ(accessor.i1iSisIsChartInserted(), 1);
-    EXPECT_EQ(accessor.i1iSisIsChartInserted(), 0);
+    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kNoChartYet);
+    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kNoChartYet);
+    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kChartInserted);
     sim.queueResult("IsChartInserted", 12);
-    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kIsisAccessorUnexpected);
+    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kInsertionUnknown);
+    sim.queueResult("IsChartInserted", kIsisNotConnected);
+    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kInsertionUnknown);
 }
 
 TEST_F(IsisAccessorTest, UVFilter) {
@@ -189,7 +191,7 @@ TEST_F(IsisAccessorTest, StepsAndClosing) {
     EXPECT_EQ(accessor.i1iSisTerminate(), kIsisAccessorOk);
     EXPECT_EQ(sim.calls(), std::vector<std::string>{"SetOption Reset=All"});
     EXPECT_EQ(accessor.i1iSisTriggerPreScan(), kIsisAccessorNotOpen);
-    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kIsisAccessorNotOpen);
+    EXPECT_EQ(accessor.i1iSisIsChartInserted(), kReaderGone);
     std::vector<Lab> out(12);
     EXPECT_EQ(accessor.i1iSisGetWholeChartTriStimulus(out), kIsisAccessorNotOpen);
     EXPECT_EQ(accessor.i1iSisSetUVFilter(true), kIsisAccessorNotOpen);
