@@ -67,6 +67,10 @@ const char* DescribePdCode(PdCode code) noexcept {
         return "all band buffers are in use";
     case kPdBwNotStarted:
         return "no page was started";
+    case kPdOutPlanes:
+        return "a plane count the output does not write";
+    case kPdOutBits:
+        return "a bit offset, dot bits or width the output does not write";
     }
     return "unknown print-data result";
 }
@@ -98,8 +102,8 @@ constexpr Boundaries kTable[] = {
     {kPdNoVerticalResolution, kHTMWNoVerticalResolution, kToolException},
     // The tool answers the status it carries (the two-argument ToToolResult).
     {kPdEngineStatus, kHTMWFailure, kToolException},
-    // A code without a row (the band generator's refusals) answers kHTMWFailure and
-    // kToolException.
+    // A code without a row (the band generator's and the TIFF outputs' refusals) answers
+    // kHTMWFailure and kToolException.
 };
 
 const Boundaries* RowOf(PdCode code) {

@@ -51,6 +51,9 @@ enum class PdCode : int32_t {
     kPdBwOverride = 26, // the override file cannot be read, or a number is missing or out of range
     kPdBwNoBuffer = 27, // all band buffers are in use
     kPdBwNotStarted = 28, // a line or a page end without a successful initialisation
+    // ---- The halftone tool's TIFF outputs' refusals (frontend-b/output/TiffOutputs.h) ----
+    kPdOutPlanes = 29, // a plane count the output does not write
+    kPdOutBits = 30,   // a bit offset, dot bits or width the output does not write
 };
 using enum PdCode;
 
@@ -85,8 +88,8 @@ inline constexpr int32_t kToolNotBuilt = 0x4E42;
 // kHTMWOpenFailed, kPdReadFailed -> kHTMWReadFailed, kPdFlushFailed -> kHTMWFlushFailed,
 // kPdNoMemory -> kHTMWNoMemory, kPdInvalid -> kHTMWInvalid, kPdMissingResource ->
 // kHTMWMissingResource, kPdNoVerticalResolution -> kHTMWNoVerticalResolution; kPdFailure, the
-// tool's other results, the band generator's refusals and any value outside the enumeration ->
-// kHTMWFailure.
+// tool's other results, the band generator's and the TIFF outputs' refusals and any value
+// outside the enumeration -> kHTMWFailure.
 int32_t ToJobResult(PdCode code);
 // The halftone tool's result: kPdOk -> kToolOK, kPdInvalid and kPdOpenFailed -> kToolRefused,
 // kPdEngineFailed -> kToolEngineFailed, kPdMissingResource -> kToolResourceMissing,

@@ -1,5 +1,6 @@
 #include "frontend-b/output/HtOutputs.h"
 
+#include "common/PdError.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
@@ -20,12 +21,12 @@ HtOutCL::HtOutCL(const std::string& path, int32_t planes, int32_t width, int32_t
     if (planes < 1 || width < 1 || bits < 1 || linesPerCall < 1 ||
         (planes > 1 && planeStride < m_lineBytes)) {
         std::fprintf(stderr, "HtOut parameter error\n");
-        return;
+        throw pd::PdError(pd::kPdInvalid);
     }
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file.reset(std::fopen(path.c_str(), "wb"));
     if (m_file == nullptr) {
         std::fprintf(stderr, "HtOut can not open file %s\n", path.c_str());
-        return;
+        throw pd::PdError(pd::kPdOpenFailed);
     }
     const size_t lineSize = size_t(planes - 1) * size_t(planeStride) + size_t(m_lineBytes);
     m_buffers.assign(size_t(linesPerCall), std::vector<uint8_t>(std::max<size_t>(
@@ -41,12 +42,8 @@ HtOutCL::HtOutCL(const std::string& path, int32_t planes, int32_t width, int32_t
     StoreBE32(head + h2o::kLineBytes, uint32_t(m_lineBytes));
     StoreBE32(head + h2o::kVres, uint32_t(vres));
     StoreBE32(head + h2o::kHres, uint32_t(hres));
-    write(head, sizeof head);
-}
-
-HtOutCL::~HtOutCL() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
+    if (!write(head, sizeof head)) {
+        throw pd::PdError(pd::kPdWriteFailed);
     }
 }
 
@@ -54,7 +51,7 @@ bool HtOutCL::write(const void* bytes, size_t count) {
     if (m_failed || m_file == nullptr) {
         return false;
     }
-    if (std::fwrite(bytes, 1, count, m_file) != count) {
+    if (std::fwrite(bytes, 1, count, m_file.get()) != count) {
         std::fputs("HtOut write error\n", stderr);
         m_failed = true;
     }
@@ -87,11 +84,10 @@ int32_t HtOutCL::Flush() {
     bool ok = write(h2o::kTrailer, sizeof h2o::kTrailer);
     uint8_t count[4];
     StoreBE32(count, m_lines);
-    ok = ok && std::fseek(m_file, long(h2o::kLines), SEEK_SET) == 0 && write(count, 4);
-    if (m_file != nullptr && std::fclose(m_file) != 0) {
+    ok = ok && std::fseek(m_file.get(), long(h2o::kLines), SEEK_SET) == 0 && write(count, 4);
+    if (m_file != nullptr && std::fclose(m_file.release()) != 0) {
         ok = false;
     }
-    m_file = nullptr;
     m_flushed = ok ? 1 : 0;
     return m_flushed;
 }

@@ -1,7 +1,7 @@
 // Output classes of the halftone tool that serve its stand-alone use: the null output, the
-// halftone dump (".h2o") and the conversions of the palette TIFF output. Every class reports a
-// file that does not open (its GetBuffer answers null, so the line loop stops) and a failed
-// write (Out answers null, Flush 0).
+// halftone dump (".h2o") and the conversions of the palette TIFF output. A class that cannot
+// make its output throws pd::PdError from its constructor (HtOutCL below); a failed write later
+// makes Out answer null and Flush 0.
 #pragma once
 
 #include "microweave/OutputCL.h"
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,15 +44,17 @@ inline constexpr size_t kHeaderSize = 64;
 inline constexpr uint8_t kTrailer[4] = {0xAA, 0x55, 0xCC, 0x33};
 } // namespace h2o
 
-// The halftone dump: a 64-byte header, every line's planes one after another, a trailer.
+// The halftone dump: a 64-byte header, every line's planes one after another, a trailer. The
+// constructor throws PdError after its message: kPdInvalid for a geometry without room ("HtOut
+// parameter error"), kPdOpenFailed when the file does not open, kPdWriteFailed when the header
+// is not written.
 class HtOutCL final : public OutputCL {
 public:
     HtOutCL(const std::string& path, int32_t planes, int32_t width, int32_t planeStride,
             int32_t linesPerCall, int32_t bits, int32_t hres, int32_t vres);
-    ~HtOutCL() override;
-    // True when the file is open and every write so far succeeded.
+    // True while the file is open and every write so far succeeded.
     bool Ok() const { return m_file != nullptr && !m_failed; }
-    // The line buffers, or null when the object has no file.
+    // The line buffers, or null after a failed write or the flush.
     uint8_t** GetBuffer() override;
     uint8_t** Out(uint8_t** slot) override;
     // Trailer and line count; 1, or 0 when a write failed (a second call answers the same).
@@ -60,7 +63,10 @@ public:
 private:
     bool write(const void* bytes, size_t count);
 
-    std::FILE* m_file = nullptr;
+    struct CloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, CloseFile> m_file;
     bool m_failed = false;
     int32_t m_flushed = -1;
     int32_t m_planes;

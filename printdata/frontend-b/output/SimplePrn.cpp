@@ -1,5 +1,6 @@
 #include "frontend-b/output/SimplePrn.h"
 
+#include "common/PdError.h"
 #include "foundation/ByteOrder.h"
 #include "microweave/OutputType.h"
 
@@ -110,17 +111,18 @@ int32_t SimpleDotSize(int32_t microDot) {
     return microDot >= 100 && microDot <= 199 ? microDot - 100 : microDot;
 }
 
-SMwCL::SMwCL(int32_t hres, int32_t vres, const HtInternalParamST& ip, const std::string& file,
-             int32_t& result) {
-    result = 0;
+SMwCL::SMwCL(int32_t hres, int32_t vres, const HtInternalParamST& ip, const std::string& file) {
     if (m_prn.OutFileOpen(file) == 0) {
-        return;
+        throw pd::PdError(pd::kPdOpenFailed);
     }
     const int32_t left = int32_t(hres * ip.left_margin / 25.4);
     const int32_t top = int32_t(vres * ip.top_margin / 25.4);
-    if (m_prn.SetParam(ip.line_width, hl::mw::HtOutputType::PlanesOf(ip.output), ip.plane_stride,
-                       left, top, SimpleDotSize(ip.micro_dot))) {
-        m_prn.InitUnit();
+    if (!m_prn.SetParam(ip.line_width, hl::mw::HtOutputType::PlanesOf(ip.output), ip.plane_stride,
+                        left, top, SimpleDotSize(ip.micro_dot))) {
+        throw pd::PdError(pd::kPdInvalid);
+    }
+    if (!m_prn.InitUnit()) {
+        throw pd::PdError(pd::kPdWriteFailed);
     }
     m_slot[0] = m_prn.LineBuffer();
 }

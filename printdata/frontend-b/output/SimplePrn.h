@@ -75,12 +75,14 @@ private:
 // 100, anything else the value.
 int32_t SimpleDotSize(int32_t microDot);
 
-// The output class over SimplePrn for an output name "s:<file>" (the file is the rest).
+// The output class over SimplePrn for an output name "s:<file>" (the file is the rest). The
+// constructor throws pd::PdError: kPdOpenFailed when the stream does not open (after
+// OutFileOpen's message), kPdInvalid for a geometry SetParam refuses, kPdWriteFailed when the
+// set-up block is not written.
 class SMwCL final : public hl::mw::OutputCL {
 public:
-    SMwCL(int32_t hres, int32_t vres, const HtInternalParamST& ip, const std::string& file,
-          int32_t& result);
-    // Null when the stream could not be opened or written.
+    SMwCL(int32_t hres, int32_t vres, const HtInternalParamST& ip, const std::string& file);
+    // Null after a failed write.
     uint8_t** GetBuffer() override;
     uint8_t** Out(uint8_t** slot) override;
     int32_t Flush() override;

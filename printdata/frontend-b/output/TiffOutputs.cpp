@@ -1,24 +1,14 @@
 #include "frontend-b/output/TiffOutputs.h"
 
-#include "common/PdError.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace hl::genB {
 
-namespace {
-
-constexpr int32_t kOpenFailed = -1;
-constexpr int32_t kPlanesRefused = -2;
-constexpr int32_t kNoMemory = -3;
-constexpr int32_t kBitsRefused = -4;
-
-} // namespace
+using pd::PdError;
 
 std::string TiffPlaneName(const std::string& pattern, int32_t number) {
     const size_t at = pattern.find("%d");
@@ -78,7 +68,7 @@ int32_t TiffOutBase::Flush() {
         for (auto& f : m_files) {
             f->Close();
         }
-        m_flushed = m_ok && !m_failed ? 1 : 0;
+        m_flushed = m_failed ? 0 : 1;
     }
     return m_flushed;
 }
@@ -86,34 +76,28 @@ int32_t TiffOutBase::Flush() {
 // ---- One palette TIFF ----------------------------------------------------------------------
 
 TiffOutCL::TiffOutCL(const std::string& path, int32_t planes, int32_t width, int32_t bitOffset,
-                     int32_t height, int32_t planeStride, int32_t linesPerCall, int32_t& result)
+                     int32_t height, int32_t planeStride, int32_t linesPerCall)
     : m_planes(planes), m_width(width), m_bitOffset(bitOffset), m_planeStride(planeStride) {
     if (planes != 1 && planes != 4 && planes != 6) {
-        result = kPlanesRefused;
-        return;
+        throw PdError(pd::kPdOutPlanes);
     }
     if (bitOffset < 0 || bitOffset > 7 || width < 1 ||
         int64_t(planeStride) * 8 < int64_t(width) + bitOffset) {
-        result = kBitsRefused;
-        return;
+        throw PdError(pd::kPdOutBits);
     }
     const TiffPalette palette = TiffPaletteOf(planes);
     if (!openTiff(path, planes == 6 ? TiffRW::Palette8 : TiffRW::Palette4, width, height,
                   &palette)) {
-        result = kOpenFailed;
-        return;
+        throw PdError(pd::kPdOpenFailed);
     }
     if (!allocate(size_t(linesPerCall), size_t(planes) * size_t(planeStride))) {
-        result = kNoMemory;
-        return;
+        throw PdError(pd::kPdNoMemory);
     }
     m_row.assign(size_t(m_files[0]->ReqBufferSize()), 0);
-    m_ok = true;
-    result = 1;
 }
 
 uint8_t** TiffOutCL::Out(uint8_t** slot) {
-    if (!m_ok || slot != m_slot.data()) {
+    if (slot != m_slot.data()) {
         return nullptr;
     }
     for (uint8_t* line : m_slot) {
@@ -129,41 +113,32 @@ uint8_t** TiffOutCL::Out(uint8_t** slot) {
 
 McTiffOutCL::McTiffOutCL(const std::string& pattern, int32_t planes, int32_t width,
                          int32_t bitOffset, int32_t height, int32_t planeStride, int32_t bits,
-                         int32_t linesPerCall, int32_t& result)
+                         int32_t linesPerCall)
     : m_planes(planes), m_width(width), m_planeStride(planeStride), m_bits(bits) {
     if (planes < 1 || planes > 16) {
-        result = kPlanesRefused;
-        return;
+        throw PdError(pd::kPdOutPlanes);
     }
     if (bitOffset != 0 || (bits != 1 && bits != 2) ||
         int64_t(planeStride) * 8 < int64_t(width) * bits) {
-        result = kBitsRefused;
-        return;
+        throw PdError(pd::kPdOutBits);
     }
     for (int32_t p = 0; p < planes; ++p) {
         if (!openTiff(TiffPlaneName(pattern, p), TiffRW::Gray8, width, height)) {
-            for (auto& f : m_files) {
-                f->Close();
-            }
-            result = kOpenFailed;
-            return;
+            throw PdError(pd::kPdOpenFailed);
         }
     }
     if (!allocate(size_t(linesPerCall), size_t(planes) * size_t(planeStride))) {
-        result = kNoMemory;
-        return;
+        throw PdError(pd::kPdNoMemory);
     }
     const int32_t levels = 1 << bits;
     for (int32_t v = 0; v < levels; ++v) {
         m_levels.push_back(v == levels - 1 ? 255 : uint8_t(v * 256 / levels));
     }
     m_row.assign(size_t(width), 0);
-    m_ok = true;
-    result = 1;
 }
 
 uint8_t** McTiffOutCL::Out(uint8_t** slot) {
-    if (!m_ok || slot != m_slot.data()) {
+    if (slot != m_slot.data()) {
         return nullptr;
     }
     const uint32_t mask = (1u << m_bits) - 1;
@@ -205,52 +180,43 @@ uint8_t Dot6TiffOutCL::Level(uint8_t code) {
 
 Dot6TiffOutCL::Dot6TiffOutCL(const std::string& pattern, int32_t planes, int32_t width,
                              int32_t bitOffset, int32_t, int32_t planeStride, int32_t bits,
-                             int32_t linesPerCall, int32_t& result) {
+                             int32_t linesPerCall) {
     if (bits != 4) {
-        result = kNoMemory;
-        return;
+        throw PdError(pd::kPdNoMemory);
     }
     if (planes < 1 || planes > 16) {
-        result = kPlanesRefused;
-        return;
+        throw PdError(pd::kPdOutPlanes);
     }
     if (bitOffset != 0) {
-        result = kBitsRefused;
-        return;
+        throw PdError(pd::kPdOutBits);
     }
     for (int32_t p = 0; p < planes; ++p) {
         const std::string name = TiffPlaneName(pattern, p);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             std::fprintf(stderr, "TiffOut can not create file %s\n", name.c_str());
-            result = kOpenFailed;
-            return;
+            throw PdError(pd::kPdOpenFailed);
         }
         ::close(fd);
     }
     const size_t bytes = std::max(size_t(planes) * size_t(std::max(planeStride, 0)),
                                   size_t(planes) * ((size_t(std::max(width, 0)) * 4 + 7) / 8));
     if (!allocate(size_t(linesPerCall), bytes)) {
-        result = kNoMemory;
-        return;
+        throw PdError(pd::kPdNoMemory);
     }
-    m_ok = true;
-    result = 1;
 }
 
 // ---- One-bit planes ------------------------------------------------------------------------
 
 Tiff2bOut::Tiff2bOut(const std::string& pattern, int32_t planes, int32_t width, int32_t height,
-                     int32_t planeStride, int32_t bits, int32_t count, const int32_t* list,
-                     int32_t& result)
+                     int32_t planeStride, int32_t bits, int32_t count, const int32_t* list)
     : m_width(width), m_planeStride(planeStride), m_bits(bits) {
     if (count < 0) {
-        throw std::invalid_argument("mwt_tiff_cnv refused");
+        throw PdError(pd::kPdInvalid);
     }
-    result = kOpenFailed;
     if (bits < 1 || bits > 2 || width < 1 || planes < 1 ||
         int64_t(planeStride) * 8 < int64_t(width) * bits) {
-        return;
+        throw PdError(pd::kPdOpenFailed);
     }
     if (count == 0) {
         for (int32_t p = 0; p < planes; ++p) {
@@ -261,8 +227,7 @@ Tiff2bOut::Tiff2bOut(const std::string& pattern, int32_t planes, int32_t width, 
     }
     for (int32_t entry : m_list) {
         if (entry >= planes || entry < -1) {
-            m_list.clear();
-            return;
+            throw PdError(pd::kPdOpenFailed);
         }
     }
     const int32_t n = int32_t(m_list.size());
@@ -271,22 +236,18 @@ Tiff2bOut::Tiff2bOut(const std::string& pattern, int32_t planes, int32_t width, 
             if (!openTiff(TiffPlaneName(pattern, j * n + k), TiffRW::Bit1, width, height)) {
                 std::fprintf(stderr, "TiffOut can not open file %s\n",
                              TiffPlaneName(pattern, j * n + k).c_str());
-                m_files.clear();
-                return;
+                throw PdError(pd::kPdOpenFailed);
             }
         }
     }
     if (!allocate(1, size_t(planes) * size_t(planeStride))) {
-        m_files.clear();
-        return;
+        throw PdError(pd::kPdOpenFailed);
     }
     m_row.assign((size_t(width) + 7) / 8, 0);
-    m_ok = true;
-    result = 1;
 }
 
 uint8_t** Tiff2bOut::Out(uint8_t** slot) {
-    if (!m_ok || slot != m_slot.data()) {
+    if (slot != m_slot.data()) {
         return nullptr;
     }
     const uint8_t* line = m_slot[0];

@@ -1,14 +1,17 @@
 // The TIFF outputs of the halftone tool, written through the tool's libtiff writer: one palette
 // TIFF of all planes (TiffOutCL), one 8-bit grey TIFF per plane (McTiffOutCL), one file per
 // plane of 4-bit dots (Dot6TiffOutCL) and 1-bit TIFFs of chosen planes and bits (Tiff2bOut).
-// Constructor results: 1 success, -1 a file could not be created or opened, -2 an unsupported
-// plane count, -3 memory exhausted (Dot6TiffOutCL: wrong bits), -4 an unsupported bit offset or
-// bits. Out answers null and Flush 0 when a row could not be written.
+// A constructor that cannot make its output throws pd::PdError with kPdOpenFailed (a file could
+// not be created or opened), kPdOutPlanes (a plane count it does not write), kPdNoMemory (memory
+// exhausted; Dot6TiffOutCL also for dot bits other than 4, which the tool has always reported
+// under the memory message) or kPdOutBits (a bit offset, dot bits or width it does not write).
+// Out answers null and Flush 0 when a row could not be written.
 //
 // File names are made by putting the number in place of the pattern's first "%d"; the pattern
 // is never used as a format.
 #pragma once
 
+#include "common/PdError.h"
 #include "frontend-b/input/TiffAccess.h"
 #include "frontend-b/output/HtOutputs.h"
 #include "microweave/OutputCL.h"
@@ -26,7 +29,7 @@ std::string TiffPlaneName(const std::string& pattern, int32_t number);
 // Shared by the TIFF outputs: the line buffers of a slot, the files, the flush.
 class TiffOutBase : public hl::mw::OutputCL {
 public:
-    uint8_t** GetBuffer() override { return m_ok ? m_slot.data() : nullptr; }
+    uint8_t** GetBuffer() override { return m_slot.data(); }
     int32_t Flush() override;
 
 protected:
@@ -38,7 +41,6 @@ protected:
     std::vector<std::unique_ptr<LibTiff>> m_files;
     std::vector<std::vector<uint8_t>> m_lines;
     std::vector<uint8_t*> m_slot;
-    bool m_ok = false;
     bool m_failed = false;
     int32_t m_flushed = -1;
 };
@@ -46,7 +48,7 @@ protected:
 class TiffOutCL final : public TiffOutBase {
 public:
     TiffOutCL(const std::string& path, int32_t planes, int32_t width, int32_t bitOffset,
-              int32_t height, int32_t planeStride, int32_t linesPerCall, int32_t& result);
+              int32_t height, int32_t planeStride, int32_t linesPerCall);
     uint8_t** Out(uint8_t** slot) override;
 
 private:
@@ -57,8 +59,7 @@ private:
 class McTiffOutCL final : public TiffOutBase {
 public:
     McTiffOutCL(const std::string& pattern, int32_t planes, int32_t width, int32_t bitOffset,
-                int32_t height, int32_t planeStride, int32_t bits, int32_t linesPerCall,
-                int32_t& result);
+                int32_t height, int32_t planeStride, int32_t bits, int32_t linesPerCall);
     uint8_t** Out(uint8_t** slot) override;
 
 private:
@@ -71,21 +72,21 @@ private:
 class Dot6TiffOutCL final : public TiffOutBase {
 public:
     Dot6TiffOutCL(const std::string& pattern, int32_t planes, int32_t width, int32_t bitOffset,
-                  int32_t height, int32_t planeStride, int32_t bits, int32_t linesPerCall,
-                  int32_t& result);
-    uint8_t** Out(uint8_t** slot) override { return m_ok ? slot : nullptr; }
+                  int32_t height, int32_t planeStride, int32_t bits, int32_t linesPerCall);
+    uint8_t** Out(uint8_t** slot) override { return slot; }
     // The level of each 4-bit dot code.
     static uint8_t Level(uint8_t code);
 };
 
 // For each bit j (0 the high bit of a 2-bit dot, 1 the low; only 0 with 1 bit) and each listed
-// plane k, the file numbered j x count + k. A plane of -1 is blank. Throws
-// std::invalid_argument for a negative count.
+// plane k, the file numbered j x count + k (a count of 0 lists every plane). A plane of -1 is
+// blank. A negative count throws PdError(kPdInvalid); a listed plane beyond the planes, bits
+// other than 1 and 2, a width or stride without room, a file that cannot be opened and memory
+// exhausted all throw kPdOpenFailed, under the one message the tool has for them.
 class Tiff2bOut final : public TiffOutBase {
 public:
     Tiff2bOut(const std::string& pattern, int32_t planes, int32_t width, int32_t height,
-              int32_t planeStride, int32_t bits, int32_t count, const int32_t* list,
-              int32_t& result);
+              int32_t planeStride, int32_t bits, int32_t count, const int32_t* list);
     uint8_t** Out(uint8_t** slot) override;
 
 private:

@@ -16,26 +16,41 @@ namespace hl::genB {
 
 namespace {
 
-// The TIFF outputs' construction results as the tool reports them; null after the message.
-std::unique_ptr<OutputCL> CheckedTiff(std::unique_ptr<OutputCL> out, int32_t result, int32_t planes,
-                                      const std::string& name) {
-    switch (result) {
-    case 1:
-        return out;
-    case -1:
-        std::fprintf(stderr, "TiffOut can not open file %s\n", name.c_str());
-        break;
-    case -2:
-        std::fprintf(stderr, "TiffOut not Support %d color\n", planes);
-        break;
-    case -3:
-        std::fputs("Tiffout Memory error.\n", stderr);
-        break;
-    default:
-        std::fputs("Tiffout unkonwn Error\n", stderr);
-        break;
+// What `make` builds, or null when the output's constructor refuses with a PdError: the output
+// has printed its own message, and `report` adds the tool's for the code.
+template <class Make, class Report>
+std::unique_ptr<OutputCL> Made(Make make, Report report) {
+    try {
+        return make();
+    } catch (const pd::PdError& e) {
+        report(e.pdCode());
+        return nullptr;
     }
-    return nullptr;
+}
+template <class Make>
+std::unique_ptr<OutputCL> Made(Make make) {
+    return Made(make, [](pd::PdCode) {});
+}
+
+// The tool's message for the code a TIFF output refused with (TiffOutputs.h): kPdNoMemory is the
+// memory message whatever the output meant by it.
+auto TiffReport(int32_t planes, const std::string& name) {
+    return [planes, &name](pd::PdCode code) {
+        switch (code) {
+        case pd::kPdOpenFailed:
+            std::fprintf(stderr, "TiffOut can not open file %s\n", name.c_str());
+            break;
+        case pd::kPdOutPlanes:
+            std::fprintf(stderr, "TiffOut not Support %d color\n", planes);
+            break;
+        case pd::kPdNoMemory:
+            std::fputs("Tiffout Memory error.\n", stderr);
+            break;
+        default:
+            std::fputs("Tiffout unkonwn Error\n", stderr);
+            break;
+        }
+    };
 }
 
 // The output object of the kind, or null after its message.
@@ -47,19 +62,18 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
     const int32_t bits = ip.output_bits;
     int32_t result = 0;
     switch (kind) {
-    case OutputKind::TiffPlanes: {
-        std::unique_ptr<OutputCL> out;
-        if (bits == 4) {
-            out = std::make_unique<Dot6TiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
-                                                  ip.page_lines, ip.plane_stride, bits, lines,
-                                                  result);
-        } else {
-            out =
-                std::make_unique<McTiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
-                                              ip.page_lines, ip.plane_stride, bits, lines, result);
-        }
-        return CheckedTiff(std::move(out), result, planes, ip.out);
-    }
+    case OutputKind::TiffPlanes:
+        return Made(
+            [&]() -> std::unique_ptr<OutputCL> {
+                if (bits == 4) {
+                    return std::make_unique<Dot6TiffOutCL>(ip.out, planes, ip.out_width,
+                                                           ip.out_bit_ofs, ip.page_lines,
+                                                           ip.plane_stride, bits, lines);
+                }
+                return std::make_unique<McTiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
+                                                     ip.page_lines, ip.plane_stride, bits, lines);
+            },
+            TiffReport(planes, ip.out));
     case OutputKind::Tiff2Bit: {
         int32_t width = ip.out_width;
         int32_t usedBits = bits;
@@ -81,31 +95,41 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
                 return nullptr;
             }
         }
-        auto out =
-            std::make_unique<Tiff2bOut>(name, planes, width, ip.page_lines, ip.plane_stride,
-                                        usedBits, ip.mwt_count, ip.mwt_planes.data(), result);
-        return CheckedTiff(std::move(out), result, planes, name);
+        if (ip.mwt_count < 0) {
+            // A refused mwt_tiff_cnv list (Ht2Para marks it negative and goes on) ends the run
+            // as an exception, without an output message.
+            throw pd::PdError(pd::kPdException);
+        }
+        return Made(
+            [&] {
+                return std::make_unique<Tiff2bOut>(name, planes, width, ip.page_lines,
+                                                   ip.plane_stride, usedBits, ip.mwt_count,
+                                                   ip.mwt_planes.data());
+            },
+            TiffReport(planes, name));
     }
     case OutputKind::Tiff: {
         if (bits != 1) {
             std::fputs("Tiffout error output_bit_per_color != 1\n", stderr);
             return nullptr;
         }
-        auto out = std::make_unique<TiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
-                                               ip.page_lines, ip.plane_stride, lines, result);
-        return CheckedTiff(std::move(out), result, planes, ip.out);
+        return Made(
+            [&] {
+                return std::make_unique<TiffOutCL>(ip.out, planes, ip.out_width, ip.out_bit_ofs,
+                                                   ip.page_lines, ip.plane_stride, lines);
+            },
+            TiffReport(planes, ip.out));
     }
     case OutputKind::Null:
         return std::make_unique<NullOutCL>(bits, planes, ip.out_width, lines);
-    case OutputKind::HalftoneDump: {
-        auto out = std::make_unique<HtOutCL>(ip.out, planes, ip.out_width, ip.plane_stride, lines,
+    case OutputKind::HalftoneDump:
+        return Made([&] {
+            return std::make_unique<HtOutCL>(ip.out, planes, ip.out_width, ip.plane_stride, lines,
                                              bits, ht.h_res, ht.v_res);
-        return out->Ok() ? std::unique_ptr<OutputCL>(std::move(out)) : nullptr;
-    }
-    case OutputKind::SimpleMw: {
-        auto out = std::make_unique<SMwCL>(ht.h_res, ht.v_res, ip, ip.out.substr(2), result);
-        return out->GetBuffer() != nullptr ? std::unique_ptr<OutputCL>(std::move(out)) : nullptr;
-    }
+        });
+    case OutputKind::SimpleMw:
+        return Made(
+            [&] { return std::make_unique<SMwCL>(ht.h_res, ht.v_res, ip, ip.out.substr(2)); });
     case OutputKind::UniversalMw: {
         hl::mw::CUMWCLParams params;
         params.output_type = ip.output;

@@ -50,6 +50,8 @@ constexpr Row kRows[] = {
     {kPdBwOverride, kHTMWFailure, kToolException},
     {kPdBwNoBuffer, kHTMWFailure, kToolException},
     {kPdBwNotStarted, kHTMWFailure, kToolException},
+    {kPdOutPlanes, kHTMWFailure, kToolException},
+    {kPdOutBits, kHTMWFailure, kToolException},
 };
 
 TEST(PdErrorTest, EveryCodeHasItsJobAndToolResult) {

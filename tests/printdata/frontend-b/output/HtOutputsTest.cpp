@@ -1,5 +1,6 @@
 #include "frontend-b/output/HtOutputs.h"
 
+#include "PdTestSupport.h"
 #include "microweave/OutputType.h"
 #include "support/TestSupport.h"
 
@@ -60,18 +61,21 @@ TEST(HtOutCL, DumpLayout) {
     EXPECT_EQ(Bytes(f.end() - 4, f.end()), (Bytes{0xAA, 0x55, 0xCC, 0x33}));
 }
 
-// A dump that cannot be opened, or whose stride is too small, gives no buffer (the line loop
-// stops) and says so.
+// A dump that cannot be opened, or whose stride is too small, is refused and says so.
 TEST(HtOutCL, ReportsOpenFailure) {
     test::ScratchDir dir;
     testing::internal::CaptureStderr();
-    HtOutCL missing((dir / "no" / "dump.h2o").string(), 1, 8, 1, 1, 1, 360, 360);
-    HtOutCL narrow((dir / "d.h2o").string(), 2, 32, 2, 1, 1, 360, 360);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("HtOut can not open file"), std::string::npos);
-    EXPECT_EQ(missing.GetBuffer(), nullptr);
-    EXPECT_EQ(narrow.GetBuffer(), nullptr);
-    EXPECT_EQ(missing.Flush(), 0);
+    EXPECT_EQ(pd::test::RefusalOf(
+                  [&] { HtOutCL((dir / "no" / "dump.h2o").string(), 1, 8, 1, 1, 1, 360, 360); }),
+              pd::kPdOpenFailed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "HtOut can not open file " + (dir / "no" / "dump.h2o").string() + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        pd::test::RefusalOf([&] { HtOutCL((dir / "d.h2o").string(), 2, 32, 2, 1, 1, 360, 360); }),
+        pd::kPdInvalid);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "HtOut parameter error\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.h2o"));
 }
 
 // A full device makes the write fail: Out or Flush reports it.

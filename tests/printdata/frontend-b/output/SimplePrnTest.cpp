@@ -1,5 +1,6 @@
 #include "frontend-b/output/SimplePrn.h"
 
+#include "PdTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -26,9 +27,7 @@ TEST(SimplePrn, LinesAndPageEnd) {
     const auto path = dir / "simple.prn";
     HtInternalParamST ip = Params(100, 1, 25);
     ip.micro_dot = 116;
-    int32_t result = -1;
-    SMwCL out(360, 360, ip, path.string(), result);
-    EXPECT_EQ(result, 0);
+    SMwCL out(360, 360, ip, path.string());
     uint8_t** slot = out.GetBuffer();
     for (int32_t line = 0; line < 10; ++line) {
         ASSERT_NE(slot, nullptr);
@@ -64,8 +63,7 @@ TEST(SimplePrn, DotSizeAndLeftMargin) {
     test::ScratchDir dir;
     HtInternalParamST ip = Params(8, 0, 2);
     ip.left_margin = 10;
-    int32_t result = 0;
-    SMwCL out(360, 360, ip, (dir / "m.prn").string(), result);
+    SMwCL out(360, 360, ip, (dir / "m.prn").string());
     uint8_t** slot = out.GetBuffer();
     ASSERT_NE(out.Out(slot), nullptr);
     ASSERT_EQ(out.Flush(), 1);
@@ -76,18 +74,23 @@ TEST(SimplePrn, DotSizeAndLeftMargin) {
     EXPECT_EQ(f[at + 11], 0x02); // one plane: the colour code of plane 0
 }
 
-// An unopenable file or a failing device is reported: no buffer, or a failed Out or Flush.
+// An unopenable file or a geometry without room refuses the output; a failing device is
+// reported by a failed Out or Flush.
 TEST(SimplePrn, ReportsOpenAndWriteFailures) {
     test::ScratchDir dir;
-    int32_t result = 0;
     testing::internal::CaptureStderr();
-    SMwCL missing(360, 360, Params(8, 0, 2), (dir / "no" / "x.prn").string(), result);
+    EXPECT_EQ(pd::test::RefusalOf(
+                  [&] { SMwCL(360, 360, Params(8, 0, 2), (dir / "no" / "x.prn").string()); }),
+              pd::kPdOpenFailed);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("can not open"), std::string::npos);
-    EXPECT_EQ(missing.GetBuffer(), nullptr);
-    EXPECT_EQ(missing.Flush(), 0);
+    for (const HtInternalParamST& ip : {Params(8, -1, 2), Params(0, 0, 2), Params(16, 1, 3)}) {
+        EXPECT_EQ(pd::test::RefusalOf([&] { SMwCL(360, 360, ip, (dir / "g.prn").string()); }),
+                  pd::kPdInvalid)
+            << ip.output << " " << ip.line_width << " " << ip.plane_stride;
+    }
     if (std::filesystem::exists("/dev/full")) {
         testing::internal::CaptureStderr();
-        SMwCL full(360, 360, Params(800, 1, 200), "/dev/full", result);
+        SMwCL full(360, 360, Params(800, 1, 200), "/dev/full");
         uint8_t** slot = full.GetBuffer();
         bool failed = slot == nullptr;
         for (int32_t i = 0; i < 2000 && !failed; ++i) {

@@ -1,5 +1,6 @@
 #include "frontend-b/output/TiffOutputs.h"
 
+#include "PdTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,8 @@ TEST(TiffOutputs, Tiff2bOutNumbering) {
     test::ScratchDir dir;
     const std::string pattern = (dir / "bit%d.tif").string();
     const int32_t list[2] = {0, 3};
-    int32_t result = 0;
     {
-        Tiff2bOut out(pattern, 4, 4, 1, 1, 2, 2, list, result);
-        ASSERT_EQ(result, 1);
+        Tiff2bOut out(pattern, 4, 4, 1, 1, 2, 2, list);
         uint8_t** slot = out.GetBuffer();
         slot[0][0] = 0xE4; // C: codes 3, 2, 1, 0
         slot[0][1] = 0x55;
@@ -65,26 +64,27 @@ TEST(TiffOutputs, Tiff2bOutNumbering) {
         EXPECT_EQ(photometric, PHOTOMETRIC_MINISWHITE);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "bit4.tif"));
-    // A listed plane beyond the planes, an unopenable name and more than 2 bits are refused.
+    // A listed plane beyond the planes, an unopenable name and more than 2 bits are refused as
+    // files that cannot be opened; a negative count is refused as invalid.
     const int32_t bad[1] = {4};
-    Tiff2bOut beyond(pattern, 4, 4, 1, 1, 2, 1, bad, result);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(beyond.GetBuffer(), nullptr);
+    EXPECT_EQ(pd::test::RefusalOf([&] { Tiff2bOut(pattern, 4, 4, 1, 1, 2, 1, bad); }),
+              pd::kPdOpenFailed);
     testing::internal::CaptureStderr();
-    Tiff2bOut missing((dir / "no" / "b%d.tif").string(), 4, 4, 1, 1, 2, 0, nullptr, result);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, -1);
-    Tiff2bOut deep(pattern, 4, 4, 1, 2, 3, 0, nullptr, result);
-    EXPECT_EQ(result, -1);
-    EXPECT_THROW(Tiff2bOut(pattern, 4, 4, 1, 1, 2, -1, nullptr, result), std::invalid_argument);
+    EXPECT_EQ(pd::test::RefusalOf(
+                  [&] { Tiff2bOut((dir / "no" / "b%d.tif").string(), 4, 4, 1, 1, 2, 0, nullptr); }),
+              pd::kPdOpenFailed);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("TiffOut can not open file"),
+              std::string::npos);
+    EXPECT_EQ(pd::test::RefusalOf([&] { Tiff2bOut(pattern, 4, 4, 1, 2, 3, 0, nullptr); }),
+              pd::kPdOpenFailed);
+    EXPECT_EQ(pd::test::RefusalOf([&] { Tiff2bOut(pattern, 4, 4, 1, 1, 2, -1, nullptr); }),
+              pd::kPdInvalid);
 }
 
 TEST(TiffOutputs, PaletteTiff) {
     test::ScratchDir dir;
-    int32_t result = 0;
     {
-        TiffOutCL out((dir / "p.tif").string(), 4, 5, 0, 1, 1, 1, result);
-        ASSERT_EQ(result, 1);
+        TiffOutCL out((dir / "p.tif").string(), 4, 5, 0, 1, 1, 1);
         uint8_t** slot = out.GetBuffer();
         slot[0][0] = 0x80;
         slot[0][1] = 0x40;
@@ -98,21 +98,21 @@ TEST(TiffOutputs, PaletteTiff) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (Bytes{0x12, 0x48, 0x00}));
     EXPECT_EQ(photometric, PHOTOMETRIC_PALETTE);
-    TiffOutCL three((dir / "t.tif").string(), 3, 5, 0, 1, 1, 1, result);
-    EXPECT_EQ(result, -2);
+    EXPECT_EQ(pd::test::RefusalOf([&] { TiffOutCL((dir / "t.tif").string(), 3, 5, 0, 1, 1, 1); }),
+              pd::kPdOutPlanes);
+    EXPECT_EQ(pd::test::RefusalOf([&] { TiffOutCL((dir / "t.tif").string(), 1, 5, 8, 1, 1, 1); }),
+              pd::kPdOutBits);
     testing::internal::CaptureStderr();
-    TiffOutCL missing((dir / "no" / "t.tif").string(), 1, 5, 0, 1, 1, 1, result);
+    EXPECT_EQ(
+        pd::test::RefusalOf([&] { TiffOutCL((dir / "no" / "t.tif").string(), 1, 5, 0, 1, 1, 1); }),
+        pd::kPdOpenFailed);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(missing.GetBuffer(), nullptr);
 }
 
 TEST(TiffOutputs, GreyPlanesAndFourBitFiles) {
     test::ScratchDir dir;
-    int32_t result = 0;
     {
-        McTiffOutCL out((dir / "plane%d.tif").string(), 2, 4, 0, 1, 1, 2, 1, result);
-        ASSERT_EQ(result, 1);
+        McTiffOutCL out((dir / "plane%d.tif").string(), 2, 4, 0, 1, 1, 2, 1);
         uint8_t** slot = out.GetBuffer();
         slot[0][0] = 0xE4;
         slot[0][1] = 0x1B;
@@ -121,14 +121,23 @@ TEST(TiffOutputs, GreyPlanesAndFourBitFiles) {
     }
     EXPECT_EQ(Rows(dir / "plane0.tif"), (std::vector<Bytes>{{255, 128, 64, 0}}));
     EXPECT_EQ(Rows(dir / "plane1.tif"), (std::vector<Bytes>{{0, 64, 128, 255}}));
-    McTiffOutCL offset((dir / "o%d.tif").string(), 2, 4, 1, 1, 1, 2, 1, result);
-    EXPECT_EQ(result, -4);
+    EXPECT_EQ(
+        pd::test::RefusalOf([&] { McTiffOutCL((dir / "o%d.tif").string(), 2, 4, 1, 1, 1, 2, 1); }),
+        pd::kPdOutBits);
+    EXPECT_EQ(
+        pd::test::RefusalOf([&] { McTiffOutCL((dir / "o%d.tif").string(), 17, 4, 0, 1, 1, 2, 1); }),
+        pd::kPdOutPlanes);
 
-    Dot6TiffOutCL dot6((dir / "d%d.tif").string(), 3, 4, 0, 1, 2, 4, 1, result);
-    EXPECT_EQ(result, 1);
+    Dot6TiffOutCL dot6((dir / "d%d.tif").string(), 3, 4, 0, 1, 2, 4, 1);
+    EXPECT_NE(dot6.GetBuffer(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(dir / "d2.tif"));
-    Dot6TiffOutCL two((dir / "d%d.tif").string(), 3, 4, 0, 1, 2, 2, 1, result);
-    EXPECT_EQ(result, -3);
+    // Dot bits other than 4 are the memory refusal, which is the message the tool has for them.
+    EXPECT_EQ(pd::test::RefusalOf(
+                  [&] { Dot6TiffOutCL((dir / "d%d.tif").string(), 3, 4, 0, 1, 2, 2, 1); }),
+              pd::kPdNoMemory);
+    EXPECT_EQ(pd::test::RefusalOf(
+                  [&] { Dot6TiffOutCL((dir / "d%d.tif").string(), 3, 4, 1, 1, 2, 4, 1); }),
+              pd::kPdOutBits);
     EXPECT_EQ(Dot6TiffOutCL::Level(10), 213);
     EXPECT_EQ(Dot6TiffOutCL::Level(3), 0);
 }
