@@ -151,12 +151,12 @@ void InkLimit5(const Gradation& g, int32_t* C, int32_t* M, int32_t* Y, int32_t* 
     *K = int32_t(g.Inverse(gk) + 0.5);
 }
 
-bool CmykLimitCL::SetInputClPara(InputCL& chain) {
+pd::PdCode CmykLimitCL::SetInputClPara(InputCL& chain) {
     if (chain.m_bytesPerPixel != 4) {
-        return false;
+        return pd::kPdInvalid;
     }
     m_pixels = chain.m_pixels;
-    return true;
+    return pd::kPdOk;
 }
 
 void CmykLimitCL::Modify(uint8_t* line) {
@@ -220,13 +220,13 @@ void CmykExtRgb::Convert(int32_t c, int32_t m, int32_t y, int32_t k, int32_t& r,
     b = row[size_t(clamp255(y))][size_t(clamp255(k))];
 }
 
-bool CmykExtRgb::SetInputClPara(InputCL& chain) {
+pd::PdCode CmykExtRgb::SetInputClPara(InputCL& chain) {
     if (chain.m_bytesPerPixel != 4) {
-        return false;
+        return pd::kPdInvalid;
     }
     m_pixels = chain.m_pixels;
     chain.m_bytesPerPixel = 3;
-    return true;
+    return pd::kPdOk;
 }
 
 void CmykExtRgb::Modify(uint8_t* line) {

@@ -49,7 +49,7 @@ public:
     void Modify(uint8_t* line) override;
     // Keeps the chain's pixels; the geometry is unchanged. False when the chain's pixels are not
     // four bytes each.
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
     // The pixels of a line (SetInputClPara sets them from the chain).
     void SetPixels(int32_t pixels) { m_pixels = pixels; }
     virtual void LimitFunc(int32_t* c, int32_t* m, int32_t* y, int32_t* k) const = 0;
@@ -107,7 +107,7 @@ public:
     void Modify(uint8_t* line) override;
     // Keeps the chain's pixels and sets its bytes per pixel to 3 (line bytes unchanged): false
     // when the chain's pixels are not four bytes each.
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
     void Convert(int32_t c, int32_t m, int32_t y, int32_t k, int32_t& r, int32_t& g,
                  int32_t& b) const;
 

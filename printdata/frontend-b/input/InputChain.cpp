@@ -58,16 +58,16 @@ int32_t InputCL::SetSrc(std::unique_ptr<InSrcCL> source) {
     return 1;
 }
 
-int32_t InputCL::AddModFunc(std::unique_ptr<IbModCL> modifier) {
+pd::PdCode InputCL::AddModFunc(std::unique_ptr<IbModCL> modifier) {
     const int32_t lineBytes = m_lineBytes, pixels = m_pixels, bpp = m_bytesPerPixel;
-    if (!modifier->SetInputClPara(*this)) {
+    if (const pd::PdCode code = modifier->SetInputClPara(*this); code != pd::kPdOk) {
         m_lineBytes = lineBytes;
         m_pixels = pixels;
         m_bytesPerPixel = bpp;
-        return 0;
+        return code;
     }
     m_modifiers.push_back(std::move(modifier));
-    return 1;
+    return pd::kPdOk;
 }
 
 void InputCL::SetYExpand(int32_t num, int32_t den) {
@@ -417,29 +417,30 @@ bool BufferedInput::Rewind() {
 
 namespace {
 
-// Sets the chain's geometry after a modifier: false when the line would be out of range.
-bool Widen(InputCL& chain, int64_t pixels, int64_t bytesPerPixel, bool raiseOnly) {
+// Sets the chain's geometry after a modifier: kPdOk, or kPdInvalid when the line would be
+// out of range.
+pd::PdCode Widen(InputCL& chain, int64_t pixels, int64_t bytesPerPixel, bool raiseOnly) {
     const int64_t bytes = CheckedLineBytes(pixels, bytesPerPixel);
     if (bytes < 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     chain.m_pixels = static_cast<int32_t>(pixels);
     chain.m_bytesPerPixel = static_cast<int32_t>(bytesPerPixel);
     if (!raiseOnly || bytes > chain.m_lineBytes) {
         chain.m_lineBytes = static_cast<int32_t>(bytes);
     }
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace
 
-bool Fn4to6CL::SetInputClPara(InputCL& chain) {
-    if (!Widen(chain, chain.m_pixels, 6, true)) {
-        return false;
+pd::PdCode Fn4to6CL::SetInputClPara(InputCL& chain) {
+    if (const pd::PdCode code = Widen(chain, chain.m_pixels, 6, true); code != pd::kPdOk) {
+        return code;
     }
     m_pixels = chain.m_pixels;
     m_copy.assign(static_cast<size_t>(m_pixels) * 4, 0);
-    return true;
+    return pd::kPdOk;
 }
 
 void Fn4to6CL::Modify(uint8_t* line) {
@@ -479,12 +480,12 @@ OrderChangeCL::OrderChangeCL(int32_t highestSource, int32_t outputs, const int32
     m_work[0] = cell0;
 }
 
-bool OrderChangeCL::SetInputClPara(InputCL& chain) {
+pd::PdCode OrderChangeCL::SetInputClPara(InputCL& chain) {
     m_sourceChannels = chain.m_bytesPerPixel;
     m_pixels = chain.m_pixels;
     // The work area holds cells 1..source channels as well.
     if (m_sourceChannels < 0 || m_sourceChannels > 16) {
-        return false;
+        return pd::kPdInvalid;
     }
     m_work.resize(static_cast<size_t>(std::max(m_outputs, m_sourceChannels)) + 1, 0);
     return Widen(chain, chain.m_pixels, m_outputs, true);
@@ -515,7 +516,7 @@ bool BitOf(const uint8_t* line, int32_t x) {
 
 } // namespace
 
-bool BitMap2Gray256CL::SetInputClPara(InputCL& chain) {
+pd::PdCode BitMap2Gray256CL::SetInputClPara(InputCL& chain) {
     m_pixels = chain.m_pixels;
     return Widen(chain, chain.m_pixels, 1, true);
 }
@@ -526,7 +527,7 @@ void BitMap2Gray256CL::Modify(uint8_t* line) {
     }
 }
 
-bool BitMap2Rgb24CL::SetInputClPara(InputCL& chain) {
+pd::PdCode BitMap2Rgb24CL::SetInputClPara(InputCL& chain) {
     m_pixels = chain.m_pixels;
     return Widen(chain, chain.m_pixels, 3, false);
 }
@@ -539,7 +540,7 @@ void BitMap2Rgb24CL::Modify(uint8_t* line) {
     }
 }
 
-bool Mono256MinBlack2RgbCL::SetInputClPara(InputCL& chain) {
+pd::PdCode Mono256MinBlack2RgbCL::SetInputClPara(InputCL& chain) {
     m_pixels = chain.m_pixels;
     return Widen(chain, chain.m_pixels, 3, false);
 }
@@ -552,7 +553,7 @@ void Mono256MinBlack2RgbCL::Modify(uint8_t* line) {
     }
 }
 
-bool Mono256MinWhite2RgbCL::SetInputClPara(InputCL& chain) {
+pd::PdCode Mono256MinWhite2RgbCL::SetInputClPara(InputCL& chain) {
     m_pixels = chain.m_pixels;
     return Widen(chain, chain.m_pixels, 3, false);
 }
@@ -565,7 +566,7 @@ void Mono256MinWhite2RgbCL::Modify(uint8_t* line) {
     }
 }
 
-bool Rgb2Mono256CL::SetInputClPara(InputCL& chain) {
+pd::PdCode Rgb2Mono256CL::SetInputClPara(InputCL& chain) {
     m_pixels = chain.m_pixels;
     return Widen(chain, chain.m_pixels, 1, true);
 }
@@ -577,9 +578,9 @@ void Rgb2Mono256CL::Modify(uint8_t* line) {
     }
 }
 
-bool XExpandCL::SetInputClPara(InputCL& chain) {
+pd::PdCode XExpandCL::SetInputClPara(InputCL& chain) {
     if (m_factor < 1) {
-        return false;
+        return pd::kPdInvalid;
     }
     m_pixels = chain.m_pixels;
     m_bytesPerPixel = chain.m_bytesPerPixel;
@@ -597,14 +598,14 @@ void XExpandCL::Modify(uint8_t* line) {
     }
 }
 
-bool DpiXExpandCL::SetInputClPara(InputCL& chain) {
+pd::PdCode DpiXExpandCL::SetInputClPara(InputCL& chain) {
     // Only enlargement works in place from the end of the line.
     if (m_num <= 0 || m_den <= 0 || m_num < m_den || chain.m_bytesPerPixel > 16) {
-        return false;
+        return pd::kPdInvalid;
     }
     const int64_t width = int64_t{chain.m_pixels} * m_num / m_den;
     if (CheckedLineBytes(width, chain.m_bytesPerPixel) < 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     m_bytesPerPixel = chain.m_bytesPerPixel;
     m_map.assign(static_cast<size_t>(width) + 1, -1);

@@ -9,6 +9,7 @@
 // caller ends the run instead of halftoning a stale line.
 #pragma once
 
+#include "common/PdError.h"
 #include "frontend-b/input/TiffAccess.h"
 
 #include <array>
@@ -81,8 +82,9 @@ public:
     virtual ~IbModCL() = default;
     virtual void Modify(uint8_t* line) = 0;
     // Reads the chain's geometry, keeps what it needs and writes its output's geometry back:
-    // false when that geometry would be out of range (the chain is then unchanged).
-    virtual bool SetInputClPara(InputCL& chain) = 0;
+    // kPdOk, or kPdInvalid when the chain's geometry is not one it takes or its output's would
+    // be out of range.
+    virtual pd::PdCode SetInputClPara(InputCL& chain) = 0;
 };
 
 class InputCL {
@@ -95,9 +97,9 @@ public:
     // Takes the source: 1, or 0 when its line would be out of range (the source is then
     // deleted).
     int32_t SetSrc(std::unique_ptr<InSrcCL> source);
-    // Appends the modifier and applies its geometry: 1, or 0 when that geometry is out of range
-    // (the modifier is then deleted).
-    int32_t AddModFunc(std::unique_ptr<IbModCL> modifier);
+    // Appends the modifier and applies its geometry: kPdOk, or the modifier's refusal
+    // (kPdInvalid) with the chain's geometry unchanged and the modifier deleted.
+    pd::PdCode AddModFunc(std::unique_ptr<IbModCL> modifier);
     void SetYExpand(int32_t n) { SetYExpand(n, 1); }
     void SetYExpand(int32_t num, int32_t den);
     // The line buffer for the current geometry: false when there is no memory or no usable size.
@@ -205,7 +207,7 @@ class Fn4to6CL final : public IbModCL {
 public:
     Fn4to6CL(int32_t ink1, int32_t ink2, int32_t inkT) : m_ink{ink1, ink2, inkT} {}
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
     // The ink settings it was made with (kept; the split does not use them).
     const std::array<int32_t, 3>& Inks() const { return m_ink; }
 
@@ -222,7 +224,7 @@ public:
     OrderChangeCL(int32_t highestSource, int32_t outputs, const int32_t* order, uint8_t cell0,
                   int16_t invert);
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_outputs;
@@ -238,7 +240,7 @@ class BitMap2Gray256CL final : public IbModCL {
 public:
     explicit BitMap2Gray256CL(int32_t reference) : m_reference(reference & 1) {}
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_reference;
@@ -250,7 +252,7 @@ class BitMap2Rgb24CL final : public IbModCL {
 public:
     explicit BitMap2Rgb24CL(int32_t reference) : m_reference(reference & 1) {}
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_reference;
@@ -261,7 +263,7 @@ private:
 class Mono256MinBlack2RgbCL final : public IbModCL {
 public:
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_pixels = 0;
@@ -271,7 +273,7 @@ private:
 class Mono256MinWhite2RgbCL final : public IbModCL {
 public:
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_pixels = 0;
@@ -281,7 +283,7 @@ private:
 class Rgb2Mono256CL final : public IbModCL {
 public:
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_pixels = 0;
@@ -292,7 +294,7 @@ class XExpandCL final : public IbModCL {
 public:
     explicit XExpandCL(int32_t factor) : m_factor(factor) {}
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
 
 private:
     int32_t m_factor;
@@ -305,7 +307,7 @@ class DpiXExpandCL final : public IbModCL {
 public:
     DpiXExpandCL(int32_t num, int32_t den) : m_num(num), m_den(den) {}
     void Modify(uint8_t* line) override;
-    bool SetInputClPara(InputCL& chain) override;
+    pd::PdCode SetInputClPara(InputCL& chain) override;
     // Entry i + 1 is the source pixel of output pixel i; entry 0 is -1.
     const std::vector<int32_t>& Map() const { return m_map; }
 

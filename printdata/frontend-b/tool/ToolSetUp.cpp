@@ -194,7 +194,7 @@ pd::PdCode AddInkLimit(const HtCmmInfo& cmm, const HtHtInfo& ht, HtInternalParam
         source->Limit(*limiter);
         return pd::kPdOk;
     }
-    if (input.AddModFunc(std::move(limiter)) == 0) {
+    if (input.AddModFunc(std::move(limiter)) != pd::kPdOk) {
         return Fail("Error: image size out of range\n");
     }
     return pd::kPdOk;
@@ -208,7 +208,7 @@ pd::PdCode ChooseModifier(const HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST&
     ht.input_type = 0x8fff;
     const bool bitmap = t == ColorType::kBitMinBlack || t == ColorType::kBitMinWhite;
     auto add = [&](std::unique_ptr<IbModCL> modifier) {
-        if (input.AddModFunc(std::move(modifier)) == 0) {
+        if (input.AddModFunc(std::move(modifier)) != pd::kPdOk) {
             return Fail("Error: image size out of range\n");
         }
         return pd::kPdOk;
@@ -350,7 +350,8 @@ pd::PdCode SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
                          ip.res_cnv_dpi, ht.h_res);
             return pd::kPdInvalid;
         }
-        if (input.AddModFunc(std::make_unique<DpiXExpandCL>(ht.h_res, ip.res_cnv_dpi)) == 0) {
+        if (input.AddModFunc(std::make_unique<DpiXExpandCL>(ht.h_res, ip.res_cnv_dpi)) !=
+            pd::kPdOk) {
             return refused();
         }
         input.SetYExpand(ht.h_res, ip.res_cnv_dpi);
@@ -380,7 +381,8 @@ pd::PdCode SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
         if (horizontal > kMaxExpand || f > kMaxExpand) {
             return refused();
         }
-        if (input.AddModFunc(std::make_unique<XExpandCL>(static_cast<int32_t>(horizontal))) == 0) {
+        if (input.AddModFunc(std::make_unique<XExpandCL>(static_cast<int32_t>(horizontal))) !=
+            pd::kPdOk) {
             return refused();
         }
         input.SetYExpand(static_cast<int32_t>(f));
@@ -393,7 +395,8 @@ pd::PdCode SetEnlargement(HtHtInfo& ht, HtInternalParamST& ip, InputCL& input) {
                      ip.y_expand, kMaxExpand);
         return pd::kPdInvalid;
     }
-    if (ip.x_expand > 1 && input.AddModFunc(std::make_unique<XExpandCL>(ip.x_expand)) == 0) {
+    if (ip.x_expand > 1 &&
+        input.AddModFunc(std::make_unique<XExpandCL>(ip.x_expand)) != pd::kPdOk) {
         return refused();
     }
     input.SetYExpand(ip.y_expand);
@@ -434,7 +437,7 @@ pd::PdCode SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, Inp
             return pd::kPdInvalid;
         }
         if (ip.input_cmyk == 3) {
-            if (input.AddModFunc(InitCmykExtRgb()) == 0) {
+            if (input.AddModFunc(InitCmykExtRgb()) != pd::kPdOk) {
                 return Fail("Error: image size out of range\n");
             }
             t = ColorType::kRgb;

@@ -4,6 +4,7 @@
 
 #include "TiffTestFiles.h"
 #include "common/PdError.h"
+#include "frontend-b/input/InkLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ class CountingModifier final : public IbModCL {
 public:
     explicit CountingModifier(int32_t* calls) : m_calls(calls) {}
     void Modify(uint8_t*) override { ++*m_calls; }
-    bool SetInputClPara(InputCL&) override { return true; }
+    pd::PdCode SetInputClPara(InputCL&) override { return pd::kPdOk; }
 
 private:
     int32_t* m_calls;
@@ -86,7 +87,7 @@ TEST(InputChainTest, VerticalFactors) {
         CountingSource* src = source.get();
         ASSERT_EQ(chain.SetSrc(std::move(source)), 1);
         int32_t modifies = 0;
-        ASSERT_EQ(chain.AddModFunc(std::make_unique<CountingModifier>(&modifies)), 1);
+        ASSERT_EQ(chain.AddModFunc(std::make_unique<CountingModifier>(&modifies)), pd::kPdOk);
         chain.SetYExpand(c.num, c.den);
         ASSERT_TRUE(chain.AllocBuffer());
         EXPECT_EQ(chain.HtYSizeQ(), 5 * c.num / c.den);
@@ -130,12 +131,30 @@ TEST(InputChainTest, OversizedGeometryIsRefused) {
     EXPECT_EQ(chain.SetSrc(std::make_unique<CountingSource>(0x40000000, 1, 3)), 0);
     ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(0x1000000, 1, 8)), 1);
     EXPECT_EQ(chain.m_lineBytes, 0x8000000);
-    EXPECT_EQ(chain.AddModFunc(std::make_unique<XExpandCL>(4)), 0);
-    EXPECT_EQ(chain.AddModFunc(std::make_unique<XExpandCL>(0)), 0);
-    EXPECT_EQ(chain.AddModFunc(std::make_unique<DpiXExpandCL>(1000, 1)), 0);
+    EXPECT_EQ(chain.AddModFunc(std::make_unique<XExpandCL>(4)), pd::kPdInvalid);
+    EXPECT_EQ(chain.AddModFunc(std::make_unique<XExpandCL>(0)), pd::kPdInvalid);
+    EXPECT_EQ(chain.AddModFunc(std::make_unique<DpiXExpandCL>(1000, 1)), pd::kPdInvalid);
     EXPECT_EQ(chain.m_pixels, 0x1000000); // unchanged by the refusals
     EXPECT_EQ(chain.m_lineBytes, 0x8000000);
-    EXPECT_EQ(chain.AddModFunc(std::make_unique<DpiXExpandCL>(1, 2)), 0); // no reduction
+    EXPECT_EQ(chain.AddModFunc(std::make_unique<DpiXExpandCL>(1, 2)),
+              pd::kPdInvalid); // no reduction
+}
+
+// A modifier refuses a chain whose pixels it does not take: the CMYK ones anything but four
+// bytes, the order change more than 16 source channels. The chain keeps its geometry.
+TEST(InputChainTest, ModifiersRefuseForeignPixels) {
+    InputCL chain;
+    ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(4, 1, 3)), 1);
+    EXPECT_EQ(chain.AddModFunc(InitCmykExtRgb()), pd::kPdInvalid);
+    int32_t a = 0, b = 0;
+    EXPECT_EQ(chain.AddModFunc(InitInkLimitCL(200, 300, 1, a, b)), pd::kPdInvalid);
+    EXPECT_EQ(chain.m_bytesPerPixel, 3);
+    const int32_t order[1] = {1};
+    InputCL wide;
+    ASSERT_EQ(wide.SetSrc(std::make_unique<CountingSource>(4, 1, 17)), 1);
+    EXPECT_EQ(wide.AddModFunc(std::make_unique<OrderChangeCL>(1, 1, order, 0, 0)), pd::kPdInvalid);
+    EXPECT_EQ(wide.m_bytesPerPixel, 17);
+    EXPECT_TRUE(wide.Modifiers().empty());
 }
 
 TEST(InputChainTest, ModifierVectors) {
@@ -144,7 +163,7 @@ TEST(InputChainTest, ModifierVectors) {
         DpiXExpandCL dpi(3, 2);
         InputCL chain;
         ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(4, 1, 1)), 1);
-        ASSERT_TRUE(dpi.SetInputClPara(chain));
+        ASSERT_EQ(dpi.SetInputClPara(chain), pd::kPdOk);
         EXPECT_EQ(chain.m_pixels, 6);
         EXPECT_EQ(dpi.Map(), (std::vector<int32_t>{-1, 0, 0, 1, 2, 2, 3}));
         Bytes line = {10, 11, 12, 13, 0, 0};
@@ -156,7 +175,7 @@ TEST(InputChainTest, ModifierVectors) {
         Fn4to6CL fn(1, 2, 3);
         InputCL chain;
         ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(3, 1, 4)), 1);
-        ASSERT_TRUE(fn.SetInputClPara(chain));
+        ASSERT_EQ(fn.SetInputClPara(chain), pd::kPdOk);
         EXPECT_EQ(chain.m_bytesPerPixel, 6);
         EXPECT_EQ(chain.m_lineBytes, 18);
         Bytes line(18, 0);
@@ -170,7 +189,7 @@ TEST(InputChainTest, ModifierVectors) {
         Rgb2Mono256CL mono;
         InputCL chain;
         ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(3, 1, 3)), 1);
-        ASSERT_TRUE(mono.SetInputClPara(chain));
+        ASSERT_EQ(mono.SetInputClPara(chain), pd::kPdOk);
         EXPECT_EQ(chain.m_bytesPerPixel, 1);
         EXPECT_EQ(chain.m_lineBytes, 9); // a narrowing modifier leaves the line bytes
         Bytes line = {255, 255, 255, 1, 1, 1, 0, 0, 9};
@@ -182,7 +201,7 @@ TEST(InputChainTest, ModifierVectors) {
         BitMap2Gray256CL gray(0);
         InputCL chain;
         ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(9, 1, 1)), 1);
-        ASSERT_TRUE(gray.SetInputClPara(chain));
+        ASSERT_EQ(gray.SetInputClPara(chain), pd::kPdOk);
         Bytes line(9, 0);
         line[0] = 0b10100000;
         line[1] = 0b10000000;
@@ -191,7 +210,7 @@ TEST(InputChainTest, ModifierVectors) {
         BitMap2Rgb24CL rgb(1);
         InputCL chain3;
         ASSERT_EQ(chain3.SetSrc(std::make_unique<CountingSource>(9, 1, 1)), 1);
-        ASSERT_TRUE(rgb.SetInputClPara(chain3));
+        ASSERT_EQ(rgb.SetInputClPara(chain3), pd::kPdOk);
         EXPECT_EQ(chain3.m_lineBytes, 27);
         Bytes line3(27, 0);
         line3[1] = 0b10000000;
@@ -206,8 +225,8 @@ TEST(InputChainTest, ModifierVectors) {
         InputCL a, b;
         ASSERT_EQ(a.SetSrc(std::make_unique<CountingSource>(2, 1, 1)), 1);
         ASSERT_EQ(b.SetSrc(std::make_unique<CountingSource>(2, 1, 1)), 1);
-        ASSERT_TRUE(black.SetInputClPara(a));
-        ASSERT_TRUE(white.SetInputClPara(b));
+        ASSERT_EQ(black.SetInputClPara(a), pd::kPdOk);
+        ASSERT_EQ(white.SetInputClPara(b), pd::kPdOk);
         Bytes la = {10, 20, 0, 0, 0, 0}, lb = la;
         black.Modify(la.data());
         white.Modify(lb.data());
@@ -216,7 +235,7 @@ TEST(InputChainTest, ModifierVectors) {
         XExpandCL x(3);
         InputCL c;
         ASSERT_EQ(c.SetSrc(std::make_unique<CountingSource>(2, 1, 2)), 1);
-        ASSERT_TRUE(x.SetInputClPara(c));
+        ASSERT_EQ(x.SetInputClPara(c), pd::kPdOk);
         EXPECT_EQ(c.m_pixels, 6);
         Bytes lc = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0};
         x.Modify(lc.data());
@@ -229,7 +248,7 @@ TEST(InputChainTest, ModifierVectors) {
         OrderChangeCL change(4, 8, order, 7, 1);
         InputCL chain;
         ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(2, 1, 4)), 1);
-        ASSERT_TRUE(change.SetInputClPara(chain));
+        ASSERT_EQ(change.SetInputClPara(chain), pd::kPdOk);
         EXPECT_EQ(chain.m_lineBytes, 16);
         Bytes line(16, 0);
         const Bytes in = {1, 2, 3, 4, 5, 6, 7, 8};
