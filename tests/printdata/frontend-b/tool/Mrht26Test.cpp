@@ -628,45 +628,55 @@ void WriteResourceSet(const std::filesystem::path& dir) {
     }
 }
 
-// A chart image through the real handle layer, engines and colour kernels (2 bits, dot mode
-// 1x1), pulling every resource from files the resource writer made, runs to the end.
-TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
-    hl::test::ScratchDir dir;
-    WriteResourceSet(dir.path());
-    test::TiffForm form;
-    form.width = 16;
-    form.length = 5;
-    ASSERT_TRUE(test::WriteWithLibTiff(dir / "chart.tif", form, test::Pattern(form)));
+// A chart image of the resource set's job, set up through the real handle layer, engines and
+// colour kernels (2 bits, dot mode 1x1) with every resource pulled from the files.
+class Mrht26RealEngineTest : public ::testing::Test {
+protected:
+    // Writes the resources and a width x length chart, and runs the set-up and the colour
+    // set-up of table 0.
+    void SetUpChart(uint32_t width, uint32_t length) {
+        WriteResourceSet(m_dir.path());
+        m_form.width = width;
+        m_form.length = length;
+        ASSERT_TRUE(test::WriteWithLibTiff(m_dir / "chart.tif", m_form, test::Pattern(m_form)));
+        m_r.ip.input_kind = InputKind::Tiff;
+        m_r.ip.input_words = {(m_dir / "chart.tif").string()};
+        m_r.ht.output_type = 1;
+        m_r.ht.ht_type = 1;
+        m_r.ht.output_bits = m_r.ip.output_bits = 2;
+        m_r.ip.SetRcDirectry(m_dir.path().string());
+        m_r.ip.SetRcBaseName("Pyr");
+        m_r.ip.SetRcExtention("bin");
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(SetOtherPara(m_r.cmm, m_r.ht, m_r.ip, m_input), pd::kPdOk);
+        ASSERT_TRUE(m_input.AllocBuffer());
+        const pd::PdCode colour = m_engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(colour, pd::kPdOk) << messages;
+    }
 
-    Ht2MemchkCL memory;
-    ToolRecords r;
-    r.ip.input_kind = InputKind::Tiff;
-    r.ip.input_words = {(dir / "chart.tif").string()};
-    r.ht.output_type = 1;
-    r.ht.ht_type = 1;
-    r.ht.output_bits = r.ip.output_bits = 2;
-    r.ip.SetRcDirectry(dir.path().string());
-    r.ip.SetRcBaseName("Pyr");
-    r.ip.SetRcExtention("bin");
-    InputCL input;
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), pd::kPdOk);
-    ASSERT_TRUE(input.AllocBuffer());
-    Mrht26 engine;
-    const pd::PdCode colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
-    std::string messages = ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(colour, pd::kPdOk) << messages;
-    ASSERT_NE(engine.Table(0), nullptr);
-    EXPECT_NE(engine.Table(0)->lut, nullptr);
+    hl::test::ScratchDir m_dir;
+    test::TiffForm m_form;
+    Ht2MemchkCL m_memory; // resets the handle memory manager before the engine's first handle
+    ToolRecords m_r;
+    InputCL m_input;
+    Mrht26 m_engine;
+};
 
-    RecordingOutput out(static_cast<size_t>(r.ip.plane_stride) * 4);
+// The chart runs to the end.
+TEST_F(Mrht26RealEngineTest, ChartThroughTheRealEngine) {
+    ASSERT_NO_FATAL_FAILURE(SetUpChart(16, 5));
+    ASSERT_NE(m_engine.Table(0), nullptr);
+    EXPECT_NE(m_engine.Table(0)->lut, nullptr);
+
+    RecordingOutput out(static_cast<size_t>(m_r.ip.plane_stride) * 4);
     ::testing::internal::CaptureStderr();
-    const pd::PdCode loop = engine.HalftoneMainLoop(&input, &out, r.ip, nullptr, 0);
-    messages = ::testing::internal::GetCapturedStderr();
+    const pd::PdCode loop = m_engine.HalftoneMainLoop(&m_input, &out, m_r.ip, nullptr, 0);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(loop, pd::kPdOk) << messages;
     EXPECT_EQ(out.lines.size(), 5u);
     EXPECT_EQ(out.flushes, 1);
-    EXPECT_EQ(engine.ReleaseMrht(), 0);
+    EXPECT_EQ(m_engine.ReleaseMrht(), 0);
 }
 
 // The dots the loop counts through the real engine: the pipelined loop's workers count each
@@ -674,50 +684,26 @@ TEST(Mrht26HandleLayerTest, ChartThroughTheRealEngine) {
 // counter, over two passes of an odd number of lines (the phase counter's line parity runs on
 // from one pass to the next), and when the output fails in the middle of a group (the lines up
 // to the failed one).
-TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
-    hl::test::ScratchDir dir;
-    WriteResourceSet(dir.path());
-    test::TiffForm form;
-    form.width = 24;
-    form.length = 41;
-    ASSERT_TRUE(test::WriteWithLibTiff(dir / "chart.tif", form, test::Pattern(form)));
-
-    Ht2MemchkCL memory;
-    ToolRecords r;
-    r.ip.input_kind = InputKind::Tiff;
-    r.ip.input_words = {(dir / "chart.tif").string()};
-    r.ht.output_type = 1;
-    r.ht.ht_type = 1;
-    r.ht.output_bits = r.ip.output_bits = 2;
-    r.ip.SetRcDirectry(dir.path().string());
-    r.ip.SetRcBaseName("Pyr");
-    r.ip.SetRcExtention("bin");
-    InputCL input;
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(SetOtherPara(r.cmm, r.ht, r.ip, input), pd::kPdOk);
-    ASSERT_TRUE(input.AllocBuffer());
-    Mrht26 engine;
-    const pd::PdCode colour = engine.ProcCm(r.cmm, r.ht, r.ip, 0);
-    const std::string messages = ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(colour, pd::kPdOk) << messages;
-
+TEST_F(Mrht26RealEngineTest, PipelinedDotCountsAreTheInLineCounts) {
+    ASSERT_NO_FATAL_FAILURE(SetUpChart(24, 41));
     // The statuses of the passes and every count of a counter of each kind (1: 2-bit sizes, 2:
     // phases), from a halftone engine of its own (whose draws go on from pass to pass).
     auto counts = [&](const char* pipeline, int32_t countDotMode, int32_t failAfter) {
         hl::test::ScopedEnv env;
         env.Set(kHalftonePipelineVariable, pipeline);
-        r.ip.count_dot_mode = countDotMode;
-        auto counter = InitCountDot(r.ip, 2, nullptr);
+        m_r.ip.count_dot_mode = countDotMode;
+        auto counter = InitCountDot(m_r.ip, 2, nullptr);
         void* handle = nullptr;
         EXPECT_NE(counter, nullptr);
-        EXPECT_EQ(engine.init_halftone(r.ip, &handle), pd::kPdOk);
+        EXPECT_EQ(m_engine.init_halftone(m_r.ip, &handle), pd::kPdOk);
         std::vector<int64_t> all;
         if (!counter || handle == nullptr) {
             return all;
         }
-        RecordingOutput out(static_cast<size_t>(r.ip.plane_stride) * 4);
+        RecordingOutput out(static_cast<size_t>(m_r.ip.plane_stride) * 4);
         out.failAfter = failAfter;
-        HalftoneCL loop(HandleLayerApi(), engine.HtInfo(), r.ip, handle, input, out, *counter);
+        HalftoneCL loop(HandleLayerApi(), m_engine.HtInfo(), m_r.ip, handle, m_input, out,
+                        *counter);
         // The tool stops after a failed pass: a failure is tried in the first of one.
         for (int pass = 0; pass < (failAfter < 0 ? 2 : 1); ++pass) {
             double halftoneTime = 0, totalTime = 0;
@@ -746,11 +732,11 @@ TEST(Mrht26HandleLayerTest, PipelinedDotCountsAreTheInLineCounts) {
             ASSERT_GT(inLine.size(), 3u);
             EXPECT_EQ(inLine[0], failAfter < 0 ? HalftoneCL::Ok : HalftoneCL::OutputFailed);
             EXPECT_EQ(inLine[failAfter < 0 ? 2 : 1],
-                      int64_t{form.width} * (failAfter < 0 ? 82 : 21));
+                      int64_t{m_form.width} * (failAfter < 0 ? 82 : 21));
             EXPECT_EQ(counts("1", mode, failAfter), inLine);
         }
     }
-    EXPECT_EQ(engine.ReleaseMrht(), 0);
+    EXPECT_EQ(m_engine.ReleaseMrht(), 0);
 }
 
 // The set-up's threads: 1 when the loop runs in line, else the cap, at most 4.
