@@ -1,4 +1,5 @@
 // Speed of the generation-B engine core.
+#include "KernelFixture.h"
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
@@ -9,7 +10,6 @@
 #include "engine-b/mono/MonoErrorDiffusion.h"
 #include "foundation/ByteOrder.h"
 #include "htgen/QM04HalftoneSet.h"
-#include "kernels/KernelFixture.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"

@@ -56,8 +56,10 @@ endfunction()
 # Gives <target> an include root that holds only <folder> of the source tree, so that its users
 # write "<folder>/Header.h" (or "<name>/Header.h" with AS) and see nothing else of the tree (a
 # plug-in that links the foundation cannot reach the application's headers by accident). <folder>
-# may also be one header that a family's libraries share, included as "<name>". Every library of
-# the project gets its include root this way.
+# may also be one header that a family's libraries share, included as "<name>" (a test-support
+# header that its users include without a folder is such a root). Every library and program of
+# the project gets its include roots this way: a library hands them to its users, a program
+# keeps them to itself.
 function(hl_include_root target folder)
   cmake_parse_arguments(ARG "" "AS" "" ${ARGN})
   set(name "${folder}")
@@ -71,6 +73,8 @@ function(hl_include_root target folder)
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE "${root}")
+  elseif(kind STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE "${root}")
   else()
     target_include_directories(${target} PUBLIC "${root}")
   endif()

@@ -4,9 +4,9 @@
 // bands that must wait for the planes before them say so and change nothing.
 #include "engine-b/halftone/BandPlanes.h"
 
+#include "KernelFixture.h"
 #include "engine-b/kernels/BandJobs.h"
 #include "engine-b/kernels/ColorKernels.h"
-#include "kernels/KernelFixture.h"
 
 #include <cctype>
 #include <chrono>
@@ -358,9 +358,9 @@ TEST(BandPlanes, ConversionThatRefusesFailsInTheOrderedStep) {
         // A first band through the engine (for one bit per dot, one the check lets through).
         ASSERT_EQ(Refine_Halftone(whole.ht.get(), in, dstA, bytes, 0, kWidth, 0, 2, 0, 0, nullptr),
                   0);
-        ASSERT_EQ(Refine_HalftoneSplit(split.ht.get(), in, dstB, bytes, 0, kWidth, 0, 2, 0, true,
-                                       planes),
-                  0);
+        ASSERT_EQ(
+            Refine_HalftoneSplit(split.ht.get(), in, dstB, bytes, 0, kWidth, 0, 2, 0, true, planes),
+            0);
         EXPECT_TRUE(planes.Converts());
         planes.Convert();
         for (int32_t i = 0; i < planes.Count(); ++i) {
