@@ -7,6 +7,7 @@
 #include "common/CpuFeatures.h"
 #include "microweave/MwEngine.h"
 #include "microweave/MwHost.h"
+#include "microweave/MwInternal.h"
 #include "microweave/MwRasterRing.h"
 
 #include <algorithm>
@@ -295,9 +296,10 @@ void blankCounts(const uint8_t* raster, int32_t size, int32_t& left, int32_t& ri
     right = r;
 }
 
-// Stores line i of the block as raster r into entry e.
-bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, int32_t i, int32_t r,
-               bool blank) {
+// Stores line i of the block as raster r into entry e: kPdOk, kPdMwStore when the line does not
+// fit the raster, kPdMwSpill when its spill-file write fails.
+pd::PdCode storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, int32_t i,
+                     int32_t r, bool blank) {
     RasterRing& ring = *ringOf(g);
     const INIT_REC& ini = g->init;
     const int32_t rb = ini.raster_bytes;
@@ -325,8 +327,7 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
         const int64_t shift = int64_t(ini.left_offset) + ini.hshift_max +
                               (same ? ini.hshift[size_t(c)] : -ini.hshift[size_t(c)]);
         if (shift < 0) {
-            g->status.error = kErrStore;
-            return false;
+            return pd::kPdMwStore;
         }
         int32_t& left = e.left_blank[size_t(c)];
         int32_t& right = e.right_blank[size_t(c)];
@@ -359,8 +360,7 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
             }
         }
         if (!ok) {
-            g->status.error = kErrStore;
-            return false;
+            return pd::kPdMwStore;
         }
         e.empty[size_t(c)] = e.left_blank[size_t(c)] == rb ? 1 : 0;
         anyDots = anyDots || !e.empty[size_t(c)];
@@ -372,8 +372,7 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
         const size_t colours = size_t(ini.color_count) * size_t(rb);
         std::memset(line + colours, 0, size_t(ini.line_pad));
         if (MW_FileWrite(ring.m_file, line, e.data, uint32_t(ring.m_lineSize), 0) == 0) {
-            g->status.error = kErrSpill;
-            return false;
+            return pd::kPdMwSpill;
         }
     }
     if (anyDots) {
@@ -387,48 +386,52 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
             e.entry_flags |= kEntryFree;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-// Room for raster r: passes are printed until its entry is free (with wait).
-RASTERIDX_REC* roomFor(UNI_MW_GLOBAL* g, int32_t r, uint8_t wait) {
+// Room for raster r: passes are printed until its entry is free (with wait). kPdOk with the
+// entry; kPdMwNoRoom without wait; kPdFailure when a pass fails (MwRead has written its reason
+// into the status word, as it does for any caller); kPdMwHead when, in spill mode, the planner
+// cannot look ahead at the next passes.
+pd::PdCode roomFor(UNI_MW_GLOBAL* g, int32_t r, uint8_t wait, RASTERIDX_REC*& entry) {
     for (;;) {
-        if (RASTERIDX_REC* e = takeEntry(g, r)) {
-            return e;
+        if ((entry = takeEntry(g, r)) != nullptr) {
+            return pd::kPdOk;
         }
         if (!wait) {
-            g->status.error = kErrNoRoom;
-            return nullptr;
+            return pd::kPdMwNoRoom;
         }
         if (MwRead(g) == 0) {
-            return nullptr;
+            return pd::kPdFailure;
         }
         if (spillMode(*ringOf(g))) {
-            // The planner must be able to look ahead at the next passes.
-            STATUS_REC& st = g->status;
+            const STATUS_REC& st = g->status;
             int32_t feed = 0;
-            bool ok = MwTGet1Move(g, st.pass_in_status + 1, st.cur_status, &feed) != 0;
-            if (ok && st.cur_status < g->settings.status_limit) {
-                ok = MwTGet1Move(g, 0, st.cur_status + 1, &feed) != 0;
+            const pd::PdCode ahead = detail::FirstFailure(
+                [&] { return detail::Feed(*g, st.cur_status, st.pass_in_status + 1, feed); },
+                [&] {
+                    return st.cur_status < g->settings.status_limit
+                               ? detail::Feed(*g, st.cur_status + 1, 0, feed)
+                               : pd::kPdOk;
+                });
+            if (ahead != pd::kPdOk) {
+                return pd::kPdMwHead;
             }
-            if (!ok) {
-                st.error = kErrHead;
-                return nullptr;
-            }
-            st.error = kErrNone;
         }
     }
 }
 
-bool resetPageLength(UNI_MW_GLOBAL* g, int64_t end) {
+// Lengthens the page by its length until it reaches `end`: kPdOk, or kPdInvalid when it has no
+// length to add or would leave 32 bits.
+pd::PdCode resetPageLength(UNI_MW_GLOBAL* g, int64_t end) {
     INIT_REC& ini = g->init;
     if (ini.page_rasters_copy <= 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     while (end > ini.page_rasters) {
         if (int64_t(ini.page_rasters) + ini.page_rasters_copy >
             std::numeric_limits<int32_t>::max()) {
-            return false;
+            return pd::kPdInvalid;
         }
         ini.raster_count += ini.page_rasters_copy;
         ini.page_rasters += ini.page_rasters_copy;
@@ -438,45 +441,49 @@ bool resetPageLength(UNI_MW_GLOBAL* g, int64_t end) {
             p.raster_limit += ini.page_rasters_copy;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-int32_t storeBlock(UNI_MW_GLOBAL* g, const INPUT_RASTER_2& blk, uint8_t wait, uint8_t blank) {
+// Stores the block's lines (a gap before them as blank lines): kPdOk, kPdInvalid for lines that
+// do not follow the last one stored (no word of its own), or the reason of roomFor, storeLine or
+// resetPageLength.
+pd::PdCode storeBlock(UNI_MW_GLOBAL* g, const INPUT_RASTER_2& blk, uint8_t wait, uint8_t blank) {
     STATUS_REC& st = g->status;
     if (blk.line_count < 0 || blk.lead_bytes < 0 ||
         int64_t(blk.first_raster) + blk.line_count > std::numeric_limits<int32_t>::max()) {
-        return 0;
+        return pd::kPdInvalid;
     }
     // Lines come in page order; a raster sent twice would be buffered twice.
     if (blk.first_raster <= st.last_raster) {
-        return 0;
+        return pd::kPdInvalid;
     }
     if (blk.first_raster > st.last_raster + 1) {
         INPUT_RASTER_2 gap;
         gap.first_raster = st.last_raster + 1;
         gap.line_count = blk.first_raster - gap.first_raster;
-        if (storeBlock(g, gap, wait, 1) == 0) {
-            return 0;
+        if (const pd::PdCode code = storeBlock(g, gap, wait, 1); code != pd::kPdOk) {
+            return code;
         }
     }
-    if (!resetPageLength(g, int64_t(blk.first_raster) + blk.line_count)) {
-        return 0;
+    if (const pd::PdCode code = resetPageLength(g, int64_t(blk.first_raster) + blk.line_count);
+        code != pd::kPdOk) {
+        return code;
     }
     const INIT_REC& ini = g->init;
     for (int32_t i = 0; i < blk.line_count; ++i) {
         const int32_t r = blk.first_raster + i;
-        RASTERIDX_REC* e = roomFor(g, r, wait);
-        if (e == nullptr) {
-            return 0;
+        RASTERIDX_REC* e = nullptr;
+        if (const pd::PdCode code = roomFor(g, r, wait, e); code != pd::kPdOk) {
+            return code;
         }
         prepareEntry(g, *e, r);
         const bool lineBlank = blank || r < ini.header_shift || r < ini.first_printable;
-        if (!storeLine(g, *e, blk, i, r, lineBlank)) {
-            return 0;
+        if (const pd::PdCode code = storeLine(g, *e, blk, i, r, lineBlank); code != pd::kPdOk) {
+            return code;
         }
         st.last_raster = r;
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 } // namespace
@@ -506,7 +513,7 @@ int32_t MwWrite2(UNI_MW_GLOBAL* g, const INPUT_RASTER_PARAM* param, uint8_t flus
     } else {
         return 0;
     }
-    return storeBlock(g, blk, wait, blank);
+    return detail::Answer(*g, storeBlock(g, blk, wait, blank));
 }
 
 int32_t MwWrite(UNI_MW_GLOBAL* g, const tagInputRaster* block, uint8_t flush, uint8_t wait,

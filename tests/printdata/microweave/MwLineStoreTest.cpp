@@ -75,7 +75,7 @@ TEST_F(Raster, StoredRastersAreShiftedCountedAndBounded) {
     EXPECT_EQ(stored(2)[size_t(rb - 1)], 0x3F);
     line.back() = 0xFD; // now one dot would fall off the raster
     EXPECT_EQ(store(3, rb - 20, 2, line), 0);
-    EXPECT_EQ(m_g->status.error, kErrStore);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrStore);
 }
 
 // The store moves the line's bits as one bit stream, for every bit shift and every length

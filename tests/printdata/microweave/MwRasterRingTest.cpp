@@ -83,7 +83,7 @@ TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
         ++r;
     }
     EXPECT_EQ(r, m_g->raster_capacity);
-    EXPECT_EQ(m_g->status.error, kErrNoRoom);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrNoRoom);
 }
 
 TEST(MwSpill, ASmallBudgetPutsRastersInTheSpillFile) {
