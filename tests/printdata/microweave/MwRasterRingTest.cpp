@@ -86,6 +86,28 @@ TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
     EXPECT_EQ(m_g->status.error, pd::kMwErrNoRoom);
 }
 
+// A pass whose printer command cannot be sent (no job file) fails with kMwErrCommand in the status
+// word, whether MwWrite2 prints it to make room or MwRead prints it; a refused block leaves the
+// word as it is.
+TEST_F(Raster, APassWhoseCommandCannotBeSentLeavesTheCommandWord) {
+    int32_t r = 0;
+    while (r < 5000 && write(r, 1, 0) == 1) {
+        ++r;
+    }
+    ASSERT_EQ(m_g->status.error, pd::kMwErrNoRoom);
+    std::FILE* job = m_ctx.spool;
+    m_ctx.spool = nullptr;
+    EXPECT_EQ(write(r, 1), 0);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrCommand);
+    EXPECT_EQ(write(0, 1), 0); // not after the last line stored
+    EXPECT_EQ(m_g->status.error, pd::kMwErrCommand);
+    EXPECT_EQ(MwRead(m_g), 0);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrCommand);
+    m_ctx.spool = job;
+    EXPECT_EQ(MwRead(m_g), 1);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrNone);
+}
+
 TEST(MwSpill, ASmallBudgetPutsRastersInTheSpillFile) {
     hl::test::ScratchDir dir;
     hl::test::ScopedEnv env;
