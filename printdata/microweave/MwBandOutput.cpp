@@ -122,7 +122,7 @@ struct ColourBand {
     int32_t left_trim = 0;
     int32_t right_trim = 0;
     uint8_t compress = 0;
-    bool rows_ok = true; // the row count is known
+    pd::PdCode rows_known = pd::kPdOk; // the row count, or why it is not known
     int32_t rows = 0;
     int32_t density = 0;
     // Per row: its byte count, and its bytes (`direct`) or their offset in `arena`; a row that
@@ -269,7 +269,7 @@ int8_t compressionMode(const UNI_MW_GLOBAL& g) {
 int32_t bandRows(const UNI_MW_GLOBAL& g) {
     int32_t density = 0;
     int32_t rows = 0;
-    return CalcRasterCmmanParam(g, density, rows) ? rows : 0;
+    return CalcRasterCmmanParam(g, density, rows) == pd::kPdOk ? rows : 0;
 }
 
 uint8_t chooseCompression(UNI_MW_GLOBAL* g, const ColourBand& band) {
@@ -444,8 +444,8 @@ void prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
         return;
     }
     band.compress = chooseCompression(g, band);
-    band.rows_ok = CalcRasterCmmanParam(*g, band.density, band.rows);
-    if (!band.rows_ok) {
+    band.rows_known = CalcRasterCmmanParam(*g, band.density, band.rows);
+    if (band.rows_known != pd::kPdOk) {
         return;
     }
     const size_t rows = size_t(std::max(band.rows, 0));
@@ -485,8 +485,8 @@ pd::PdCode sendRow(UNI_MW_GLOBAL* g, const ColourBand& band, int32_t j) {
 // Each of these answers kPdOk, a sender's code, or the failure of the part it stops at.
 pd::PdCode sendBand(UNI_MW_GLOBAL* g, const ColourBand& band) {
     HEAD_REC& head = *g->head;
-    if (!band.rows_ok) {
-        return pd::kPdInvalid;
+    if (band.rows_known != pd::kPdOk) {
+        return band.rows_known;
     }
     const int32_t c = band.c;
     const int32_t density = band.density;

@@ -284,16 +284,16 @@ pd::PdCode SendVPos2Command(UNI_MW_GLOBAL* g, int32_t feed) {
     return pd::kPdOk;
 }
 
-bool CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows) {
+pd::PdCode CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows) {
     const INIT_REC& ini = g.init;
     const int32_t base = g.cmd.cmd_sw3 ? 14400 : 3600;
     if (ini.nozzle_pitch <= 0 || ini.v_res / ini.nozzle_pitch == 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     density = base / (ini.v_res / ini.nozzle_pitch);
     const MW_DATA_REC& d = g.data[size_t(std::clamp(g.status.cur_status, 0, kStatusCount - 1))];
     rows = uint16_t(d.nzl_main + d.nzl_pol + d.nzl_skip + d.nzl_spare + d.nzl_pol2);
-    return true;
+    return pd::kPdOk;
 }
 
 pd::PdCode SendRasterCommandHead(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
@@ -342,7 +342,7 @@ pd::PdCode SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color
     const int32_t perRow = bytes / M;
     int32_t density = 0;
     int32_t total = 0;
-    if (perRow > 65535 || !CalcRasterCmmanParam(*g, density, total)) {
+    if (perRow > 65535 || CalcRasterCmmanParam(*g, density, total) != pd::kPdOk) {
         return pd::kPdMwCommand;
     }
     std::optional<uint8_t> code;
@@ -396,7 +396,7 @@ pd::PdCode SendRasterCommandData(UNI_MW_GLOBAL* g, const HEAD_REC* head, int32_t
     (void)head;
     int32_t density = 0;
     int32_t total = 0;
-    if (count >= 65536 || count < 0 || !CalcRasterCmmanParam(*g, density, total)) {
+    if (count >= 65536 || count < 0 || CalcRasterCmmanParam(*g, density, total) != pd::kPdOk) {
         return pd::kPdMwCommand;
     }
     TAG_RCMD_REC rec;
@@ -424,7 +424,7 @@ pd::PdCode SendACKCommand(UNI_MW_GLOBAL* g) {
 pd::PdCode SendRaster2HeadCommand(UNI_MW_GLOBAL* g) {
     int32_t density = 0;
     int32_t rows = 0;
-    if (!CalcRasterCmmanParam(*g, density, rows) || g->init.h_res == 0) {
+    if (CalcRasterCmmanParam(*g, density, rows) != pd::kPdOk || g->init.h_res == 0) {
         return pd::kPdMwCommand;
     }
     if (g->cmd.cmd_val11 == 2 || g->init.range_d) {

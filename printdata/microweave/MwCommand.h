@@ -101,8 +101,8 @@ pd::PdCode SendExtMonoModeCommand(UNI_MW_GLOBAL* g, uint8_t mono, uint8_t value)
 pd::PdCode SendPageEndCommand(UNI_MW_GLOBAL* g);
 
 // Band parameters of the current status: the nozzle spacing in 1/3600 inch (1/14400 with the
-// extended form) and the rows of a band (the five nozzle counts). False when `v_res` is below
-// the nozzle pitch.
-bool CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows);
+// extended form) and the rows of a band (the five nozzle counts). kPdOk, or kPdInvalid when
+// `v_res` is below the nozzle pitch.
+pd::PdCode CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows);
 
 } // namespace hl::mw

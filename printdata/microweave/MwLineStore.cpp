@@ -137,12 +137,12 @@ void clearOutside(uint8_t* dst, int32_t from, int32_t to, int32_t keepFrom, int3
 
 } // namespace
 
-bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                  int64_t shift) {
+pd::PdCode StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
+                        int64_t shift) {
     const int64_t first = lead + shift / 8;
     const int32_t bit = int32_t(shift % 8);
     if (n < 0 || first < 0 || first + n > size) {
-        return false;
+        return pd::kPdMwStore;
     }
     uint8_t* out = dst + first;
     std::memset(dst, 0, size_t(first));
@@ -156,7 +156,7 @@ bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
         // the last byte lands behind the data, and must not fall off the raster.
         const uint8_t last = uint8_t(src[n - 1] << (8 - bit));
         if (last != 0 && end >= size) {
-            return false;
+            return pd::kPdMwStore;
         }
         shiftBytes(out, src, n, bit);
         if (end < size) {
@@ -165,29 +165,30 @@ bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
         }
     }
     std::memset(dst + end, 0, size_t(size - end));
-    return true;
+    return pd::kPdOk;
 }
 
-bool StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                         int64_t shift, RasterDirt& dirt, int32_t& left, int32_t& right) {
+pd::PdCode StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n,
+                               int64_t lead, int64_t shift, RasterDirt& dirt, int32_t& left,
+                               int32_t& right) {
     const int64_t first = lead + shift / 8;
     const int32_t bit = int32_t(shift % 8);
     if (n < 0 || first < 0 || first + n > size) {
-        return false;
+        return pd::kPdMwStore;
     }
     // Only the source's bytes from its first to its last dot are moved; the zero bytes around
     // them are read once, here, and give the blank counts.
     const int32_t i0 = n > 0 ? firstNonZero(src, n) : 0;
     if (i0 == n) {
         left = right = size;
-        return true;
+        return pd::kPdOk;
     }
     const int32_t i1 = lastNonZero(src, i0, n);
     const uint8_t carry = bit == 0 ? 0 : uint8_t(src[i1] << (8 - bit));
     const int32_t from = int32_t(first) + i0;
     int32_t to = int32_t(first) + i1 + 1;
     if (carry != 0 && to >= size) {
-        return false; // the carry of the last dot would fall off the raster
+        return pd::kPdMwStore; // the carry of the last dot would fall off the raster
     }
     if (bit == 0) {
         std::memcpy(dst + from, src + i0, size_t(to - from));
@@ -203,7 +204,7 @@ bool StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t
     // dots when it is not 0.
     left = bit != 0 && (src[i0] >> bit) == 0 ? from + 1 : from;
     right = size - to;
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace detail
@@ -331,36 +332,36 @@ pd::PdCode storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& b
         }
         int32_t& left = e.left_blank[size_t(c)];
         int32_t& right = e.right_blank[size_t(c)];
-        bool ok = false;
+        pd::PdCode stored = pd::kPdOk;
         if (g->settings.reverse_store) {
             // Mirrored: the forward store with the tail in front, read from its last dot.
             std::vector<uint8_t>& forward = ring.m_forward;
             forward.resize(size_t(rb));
-            ok = detail::StoreForward(forward.data(), rb, src, blk.line_bytes,
-                                      int64_t(ini.raster_tail) + blk.lead_bytes, shift);
-            for (int32_t k = 0; ok && k < rb; ++k) {
+            stored = detail::StoreForward(forward.data(), rb, src, blk.line_bytes,
+                                          int64_t(ini.raster_tail) + blk.lead_bytes, shift);
+            for (int32_t k = 0; stored == pd::kPdOk && k < rb; ++k) {
                 dst[k] = reverseDots(forward[size_t(rb - 1 - k)], ini.bits_per_dot);
             }
-            if (ok) {
+            if (stored == pd::kPdOk) {
                 blankCounts(dst, rb, left, right);
                 if (inMemory) {
                     ring.dirtOf(e, c) = {0, rb};
                 }
             }
         } else if (inMemory) {
-            ok = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift,
-                                             ring.dirtOf(e, c), left, right);
+            stored = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes,
+                                                 shift, ring.dirtOf(e, c), left, right);
         } else {
             // The spill line is shared by all entries: every byte of it is written.
             detail::RasterDirt whole{0, rb};
-            ok = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift,
-                                             whole, left, right);
-            if (ok && left == rb) {
+            stored = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes,
+                                                 shift, whole, left, right);
+            if (stored == pd::kPdOk && left == rb) {
                 std::memset(dst, 0, size_t(rb));
             }
         }
-        if (!ok) {
-            return pd::kPdMwStore;
+        if (stored != pd::kPdOk) {
+            return stored;
         }
         e.empty[size_t(c)] = e.left_blank[size_t(c)] == rb ? 1 : 0;
         anyDots = anyDots || !e.empty[size_t(c)];

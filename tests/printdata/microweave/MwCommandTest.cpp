@@ -154,7 +154,7 @@ TEST_F(Commands, ColoursAndRasterHeaders) {
     // ESC . c v h m nL nH: 48 bytes over 4 masks = 96 dots; spacing 3600 / (720 / 8).
     int32_t density = 0;
     int32_t rows = 0;
-    ASSERT_TRUE(CalcRasterCmmanParam(g, density, rows));
+    ASSERT_EQ(CalcRasterCmmanParam(g, density, rows), pd::kPdOk);
     EXPECT_EQ(density, 40);
     EXPECT_EQ(rows, 180);
     ASSERT_EQ(SendRasterCommandHead(&g, 48, density, rows, 0, 1), pd::kPdOk);

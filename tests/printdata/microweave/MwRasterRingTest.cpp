@@ -70,7 +70,8 @@ TEST_F(Raster, AReusedEntryHoldsOnlyItsNewLine) {
             const int64_t parity = r % 2 == m_g->init.first_pos_parity % 2 ? hshift : -hshift;
             const int64_t shift = int64_t(m_g->init.left_offset) + m_g->init.hshift_max + parity;
             std::vector<uint8_t> want(static_cast<size_t>(rb));
-            ASSERT_TRUE(detail::StoreForward(want.data(), rb, line.data(), kStride, 0, shift));
+            ASSERT_EQ(detail::StoreForward(want.data(), rb, line.data(), kStride, 0, shift),
+                      pd::kPdOk);
             const auto* d = reinterpret_cast<const uint8_t*>(e->data) + size_t(c) * size_t(rb);
             EXPECT_EQ(std::vector<uint8_t>(d, d + rb), want);
         }
