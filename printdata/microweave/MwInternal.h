@@ -95,7 +95,8 @@ pd::PdCode NextPass(UNI_MW_GLOBAL& g);
 // page end), kPdMwHead when the nozzles cannot be assigned.
 pd::PdCode PlaceHead(UNI_MW_GLOBAL& g);
 
-// Masks: kPdOk, or kPdFailure for a mask code, pattern or remap the tables cannot give.
+// Masks: kPdOk, kPdFailure for a mask code, pattern or remap the tables cannot give, or the
+// planner's code of a feed they look ahead with.
 pd::PdCode AssignNozzles(UNI_MW_GLOBAL& g);
 // The vectors the dot division moves dots with: none (a table lookup per byte), 128-bit or
 // 256-bit ones; the widest this build and processor offer.
