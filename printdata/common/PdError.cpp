@@ -71,6 +71,24 @@ const char* DescribePdCode(PdCode code) noexcept {
         return "a plane count the output does not write";
     case kPdOutBits:
         return "a bit offset, dot bits or width the output does not write";
+    case kPdMwNoRoom:
+        return "no free raster entry";
+    case kPdMwWaitData:
+        return "a raster of the pass has not arrived";
+    case kPdMwBuffer:
+        return "the raster buffer cannot be made";
+    case kPdMwCommand:
+        return "a printer command cannot be built or sent";
+    case kPdMwFeed:
+        return "a feed, footer or dot-division rule failed";
+    case kPdMwNoPass:
+        return "no pass left on the page";
+    case kPdMwHead:
+        return "the head cannot be placed";
+    case kPdMwSpill:
+        return "a spill-file read or write failed";
+    case kPdMwStore:
+        return "a line does not fit its raster";
     }
     return "unknown print-data result";
 }
@@ -81,6 +99,7 @@ struct Boundaries {
     PdCode code;
     int32_t job;  // ToJobResult
     int32_t tool; // ToToolResult
+    int32_t mw = kMwErrNone; // ToMwStatus
 };
 constexpr Boundaries kTable[] = {
     {kPdOk, kHTMWOK, kToolOK},
@@ -102,8 +121,18 @@ constexpr Boundaries kTable[] = {
     {kPdNoVerticalResolution, kHTMWNoVerticalResolution, kToolException},
     // The tool answers the status it carries (the two-argument ToToolResult).
     {kPdEngineStatus, kHTMWFailure, kToolException},
+    // The microweave engine's reasons, each with its status word.
+    {kPdMwNoRoom, kHTMWFailure, kToolException, kMwErrNoRoom},
+    {kPdMwWaitData, kHTMWFailure, kToolException, kMwErrWaitData},
+    {kPdMwBuffer, kHTMWFailure, kToolException, kMwErrBuffer},
+    {kPdMwCommand, kHTMWFailure, kToolException, kMwErrCommand},
+    {kPdMwFeed, kHTMWFailure, kToolException, kMwErrFeed},
+    {kPdMwNoPass, kHTMWFailure, kToolException, kMwErrNoPass},
+    {kPdMwHead, kHTMWFailure, kToolException, kMwErrHead},
+    {kPdMwSpill, kHTMWFailure, kToolException, kMwErrSpill},
+    {kPdMwStore, kHTMWFailure, kToolException, kMwErrStore},
     // A code without a row (the band generator's and the TIFF outputs' refusals) answers
-    // kHTMWFailure and kToolException.
+    // kHTMWFailure, kToolException and kMwErrNone.
 };
 
 const Boundaries* RowOf(PdCode code) {
@@ -138,6 +167,11 @@ int32_t ToToolResult(PdCode code) {
 
 int32_t ToToolResult(PdCode code, int32_t engineStatus) {
     return code == kPdEngineStatus ? engineStatus : ToToolResult(code);
+}
+
+int32_t ToMwStatus(PdCode code) {
+    const Boundaries* row = RowOf(code);
+    return row ? row->mw : kMwErrNone;
 }
 
 PdCode FromToolResult(int32_t toolResult) {

@@ -6,7 +6,8 @@
 // points turn a PdCode into an integer, through the table in PdError.cpp:
 //   - the print-job entries (MakePrnFileEx and its older forms) answer ToJobResult,
 //   - the halftone tool's main function answers ToToolResult, and a job that runs the tool reads
-//     its answer back with FromToolResult.
+//     its answer back with FromToolResult,
+//   - the microweave engine's entries (MwEngine.h) write ToMwStatus into their status word.
 // The imaging engines' functions keep their own integers (Status.h): their API is itself fixed.
 #pragma once
 
@@ -54,6 +55,16 @@ enum class PdCode : int32_t {
     // ---- The halftone tool's TIFF outputs' refusals (frontend-b/output/TiffOutputs.h) ----
     kPdOutPlanes = 29, // a plane count the output does not write
     kPdOutBits = 30,   // a bit offset, dot bits or width the output does not write
+    // ---- The microweave engine's reasons (the words of its status, below) ----
+    kPdMwNoRoom = 31,   // no free raster entry, and the caller does not let passes print
+    kPdMwWaitData = 32, // a raster the pass prints has not arrived yet
+    kPdMwBuffer = 33,   // the raster buffer or its spill file cannot be made
+    kPdMwCommand = 34,  // a printer command cannot be built or sent
+    kPdMwFeed = 35,     // a feed rule, footer rule or dot division fails
+    kPdMwNoPass = 36,   // no pass left: the page has ended
+    kPdMwHead = 37,     // the head cannot be placed or its nozzles assigned
+    kPdMwSpill = 38,    // a spill-file read or write failed
+    kPdMwStore = 39,    // a line does not fit its raster
 };
 using enum PdCode;
 
@@ -81,6 +92,18 @@ inline constexpr int32_t kToolOptionRefused = 0x4000; // an option of the colour
 // A stage of the tool that this build does not have yet.
 inline constexpr int32_t kToolNotBuilt = 0x4E42;
 
+// ---- The microweave engine's status words (STATUS_REC::error, MwRecords.h) ----
+inline constexpr int32_t kMwErrNone = 0; // no reason: success, or a failure without a word
+inline constexpr int32_t kMwErrNoRoom = 1;
+inline constexpr int32_t kMwErrWaitData = 3;
+inline constexpr int32_t kMwErrBuffer = 4;
+inline constexpr int32_t kMwErrCommand = 7;
+inline constexpr int32_t kMwErrFeed = 8;
+inline constexpr int32_t kMwErrNoPass = 9;
+inline constexpr int32_t kMwErrHead = 10;
+inline constexpr int32_t kMwErrSpill = 11;
+inline constexpr int32_t kMwErrStore = 12;
+
 // ---- The one table (PdError.cpp) ----
 
 // The print-job result (HTMWProtocol.h): kPdOk -> kHTMWOK, kPdDiskFull -> kHTMWDiskFull,
@@ -103,6 +126,12 @@ int32_t ToToolResult(PdCode code, int32_t engineStatus);
 // kPdInvalid, kToolWriteFailed -> kPdFlushFailed, kToolException -> kPdException), kPdFailure for
 // a value the tool never answers.
 PdCode FromToolResult(int32_t toolResult);
+// The microweave engine's status word: kPdMwNoRoom -> kMwErrNoRoom, kPdMwWaitData ->
+// kMwErrWaitData, kPdMwBuffer -> kMwErrBuffer, kPdMwCommand -> kMwErrCommand, kPdMwFeed ->
+// kMwErrFeed, kPdMwNoPass -> kMwErrNoPass, kPdMwHead -> kMwErrHead, kPdMwSpill -> kMwErrSpill,
+// kPdMwStore -> kMwErrStore; kPdOk and every other code (a failure without a word of its own)
+// -> kMwErrNone.
+int32_t ToMwStatus(PdCode code);
 
 } // namespace hl::pd
 

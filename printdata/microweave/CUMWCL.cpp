@@ -225,21 +225,18 @@ uint8_t** CUMWCL::outPlanes(uint8_t** slot, const uint8_t* line) {
     return slot;
 }
 
-int32_t CUMWCL::PageEnd() {
+pd::PdCode CUMWCL::PageEnd() {
     std::fill(std::begin(m_block.planes), std::end(m_block.planes), nullptr);
     if (m_engine == nullptr) {
-        return 1;
+        return pd::kPdOk;
     }
     INPUT_RASTER_PARAM param{kInputFull, &m_block};
-    int32_t ok = MwWrite2(m_engine, &param, 1, 1, 1);
-    if (ok != 0) {
-        ok = MwEnd(m_engine);
-    } else {
-        MwEnd(m_engine); // the engine is released either way
-    }
+    const bool ended = MwWrite2(m_engine, &param, 1, 1, 1) != 0;
+    const bool released = MwEnd(m_engine) != 0; // the engine is released either way
     m_engine = nullptr;
-    m_failed = m_failed || ok == 0;
-    return ok != 0 ? 1 : 0;
+    const bool ok = ended && released;
+    m_failed = m_failed || !ok;
+    return ok ? pd::kPdOk : pd::kPdFlushFailed;
 }
 
 int32_t CUMWCL::closeJob() {
@@ -255,9 +252,9 @@ int32_t CUMWCL::closeJob() {
 
 int32_t CUMWCL::Flush() {
     if (!m_flushed) {
-        const int32_t page = PageEnd();
+        const pd::PdCode page = PageEnd();
         const int32_t closed = closeJob();
-        m_flush_result = page != 0 && closed != 0 && !m_failed ? 1 : 0;
+        m_flush_result = page == pd::kPdOk && closed != 0 && !m_failed ? 1 : 0;
         m_flushed = true;
     }
     return m_flush_result;

@@ -59,8 +59,8 @@ public:
     // Ends the page and closes the job file; 0 when a line, the end of the page or any write
     // (also the last one, at the close) failed. A second call answers the same.
     int32_t Flush() override;
-    // Ends the page once: 1, or 0 when the last passes could not be written.
-    int32_t PageEnd();
+    // Ends the page once: kPdOk, or kPdFlushFailed when the last passes could not be written.
+    pd::PdCode PageEnd();
 
     UNI_MW_GLOBAL* engine() const { return m_engine; }
 

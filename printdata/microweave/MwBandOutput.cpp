@@ -5,6 +5,7 @@
 #include "microweave/MwCommand.h"
 #include "microweave/MwEngine.h"
 #include "microweave/MwHost.h"
+#include "microweave/MwInternal.h"
 #include "microweave/MwPackBits.h"
 #include "microweave/MwRasterRing.h"
 
@@ -58,8 +59,9 @@ RASTERIDX_REC* countedRow(UNI_MW_GLOBAL* g, int32_t j, int32_t c) {
     return e;
 }
 
-// Checks that every raster a printing nozzle needs is buffered; `hasData` when one holds dots.
-bool checkPass(UNI_MW_GLOBAL* g, bool& hasData) {
+// Checks that every raster a printing nozzle needs is buffered (else kPdMwWaitData); `hasData`
+// when one holds dots.
+pd::PdCode checkPass(UNI_MW_GLOBAL* g, bool& hasData) {
     const INIT_REC& ini = g->init;
     HEAD_REC& head = *g->head;
     hasData = false;
@@ -78,7 +80,7 @@ bool checkPass(UNI_MW_GLOBAL* g, bool& hasData) {
             }
             if (e == nullptr) {
                 if (inBand(*g, raster)) {
-                    return false;
+                    return pd::kPdMwWaitData;
                 }
                 continue;
             }
@@ -90,7 +92,7 @@ bool checkPass(UNI_MW_GLOBAL* g, bool& hasData) {
     if (g->status.pass_no == 0 && g->cmd.line_bytes_used != 0) {
         hasData = true;
     }
-    return true;
+    return pd::kPdOk;
 }
 
 // Horizontal positions are dots of the horizontal resolution: the unit the job's unit command
@@ -114,21 +116,21 @@ int64_t bytesOf(const UNI_MW_GLOBAL& g, int64_t v) {
 // only reads the engine's state, so the colours of a pass can be prepared at the same time.
 struct ColourBand {
     int32_t c = 0;
-    bool extent_ok = true;
+    pd::PdCode extent = pd::kPdOk;
     int64_t x = 0;
     int32_t band_bytes = 0;
     int32_t left_trim = 0;
     int32_t right_trim = 0;
     uint8_t compress = 0;
-    bool rows_ok = true; // the row count is known
+    pd::PdCode rows_known = pd::kPdOk; // the row count, or why it is not known
     int32_t rows = 0;
     int32_t density = 0;
     // Per row: its byte count, and its bytes (`direct`) or their offset in `arena`; a row that
-    // failed has a count of -1 and the engine error it sets (0 for none).
+    // failed has a count of -1 and the reason of its failure.
     std::vector<int32_t> count;
     std::vector<const uint8_t*> direct;
     std::vector<size_t> offset;
-    std::vector<int32_t> error;
+    std::vector<pd::PdCode> error;
     std::vector<uint8_t> arena; // grown once to the largest pass; `used` bytes hold rows
     size_t used = 0;
     std::vector<uint8_t> line; // the masked row before it is coded
@@ -151,8 +153,9 @@ void countRows(UNI_MW_GLOBAL* g, ColourBand& band) {
     }
 }
 
-// Band extent of colour c and its horizontal position (and the band's counted rows).
-bool bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
+// Band extent of colour c and its horizontal position (and the band's counted rows): kPdOk, or
+// kPdInvalid without a positioning unit.
+pd::PdCode bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
     const int32_t c = band.c;
     const INIT_REC& ini = g->init;
     const int32_t rb = ini.raster_bytes;
@@ -176,13 +179,13 @@ bool bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
         band.band_bytes = 0;
         band.left_trim = rb;
         band.right_trim = 0;
-        return true;
+        return pd::kPdOk;
     }
     const int32_t A = ini.hdata_base;
     const int32_t M = g->data[size_t(g->status.cur_status)].mask_count;
     const int32_t u = positionUnit(*g, M);
     if (A <= 0 || u <= 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     int64_t lp = int64_t(A) * (l / A);
     const int64_t rp = int64_t(A) * (std::max(r, 0) / A);
@@ -195,7 +198,7 @@ bool bandExtent(UNI_MW_GLOBAL* g, ColourBand& band) {
     band.band_bytes = lp + rp > rb ? 0 : int32_t(rb - lp - rp);
     band.left_trim = int32_t(lp);
     band.right_trim = int32_t(rp);
-    return true;
+    return pd::kPdOk;
 }
 
 // The spill-file entry of row j for colour c's offset when it holds dots in some colour: its
@@ -218,8 +221,8 @@ RASTERIDX_REC* fileRow(UNI_MW_GLOBAL* g, int32_t j, int32_t c) {
 }
 
 // Reads the spill-file rows of colour c's offset into the read-back buffer, whole runs of
-// consecutive entries at a time.
-bool readBack(UNI_MW_GLOBAL* g, int32_t c) {
+// consecutive entries at a time: kPdOk, or kPdMwSpill.
+pd::PdCode readBack(UNI_MW_GLOBAL* g, int32_t c) {
     RasterRing& ring = *ringOf(g);
     const int32_t rows = consideredRows(*g);
     const size_t L = size_t(ring.m_lineSize);
@@ -234,18 +237,14 @@ bool readBack(UNI_MW_GLOBAL* g, int32_t c) {
         while (j + run < rows && run < room && fileRow(g, j + run, c) == e + run) {
             ++run;
         }
-        if ((size_t(j) + size_t(run)) * L > ring.m_readBack.size()) {
-            g->status.error = kErrSpill;
-            return false;
-        }
-        if (MW_FileRead(ring.m_file, ring.m_readBack.data() + size_t(j) * L, e->data,
+        if ((size_t(j) + size_t(run)) * L > ring.m_readBack.size() ||
+            MW_FileRead(ring.m_file, ring.m_readBack.data() + size_t(j) * L, e->data,
                         uint32_t(size_t(run) * L), 0) == 0) {
-            g->status.error = kErrSpill;
-            return false;
+            return pd::kPdMwSpill;
         }
         j += run;
     }
-    return true;
+    return pd::kPdOk;
 }
 
 // Row j's band data of colour c (band_bytes bytes from left_trim).
@@ -270,7 +269,7 @@ int8_t compressionMode(const UNI_MW_GLOBAL& g) {
 int32_t bandRows(const UNI_MW_GLOBAL& g) {
     int32_t density = 0;
     int32_t rows = 0;
-    return CalcRasterCmmanParam(g, density, rows) ? rows : 0;
+    return CalcRasterCmmanParam(g, density, rows) == pd::kPdOk ? rows : 0;
 }
 
 uint8_t chooseCompression(UNI_MW_GLOBAL* g, const ColourBand& band) {
@@ -363,12 +362,13 @@ int32_t flag15Phase(const UNI_MW_GLOBAL& g, uint16_t mask) {
     }
 }
 
-bool sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
+// kPdOk, a sender's code, or kPdInvalid for a position the commands cannot carry.
+pd::PdCode sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
     const INIT_REC& ini = g->init;
     const int32_t M = g->data[size_t(g->status.cur_status)].mask_count;
     const int64_t unit = int64_t(M) * ini.bits_per_dot * 8;
     if (unit <= 0 || x % unit != 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     if (M > 1) {
         const uint16_t mask = uint16_t(g->head->pass_mask);
@@ -379,10 +379,10 @@ bool sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
         }
     }
     if (x > std::numeric_limits<uint32_t>::max()) {
-        return false;
+        return pd::kPdInvalid;
     }
-    return g->cmd.cmd_sw2 ? SendDotControlCommand(g, uint16_t(x)) != 0
-                          : SendHPosCommand(g, uint32_t(x), force) != 0;
+    return g->cmd.cmd_sw2 ? SendDotControlCommand(g, uint16_t(x))
+                          : SendHPosCommand(g, uint32_t(x), force);
 }
 
 // Row j of a band as it goes out: masked by its nozzle's mask when the pass divides dots, coded
@@ -393,7 +393,7 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
     const MW_DATA_REC& d = g->data[size_t(g->status.cur_status)];
     const uint8_t* data = rowData(g, j, band);
     int32_t count = band.band_bytes;
-    auto failed = [&](int32_t error) {
+    auto failed = [&](pd::PdCode error) {
         band.count[size_t(j)] = -1;
         band.error[size_t(j)] = error;
     };
@@ -402,17 +402,17 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
     if (uint16_t(head.pass_mask) != 0xFFFF || (n != nullptr && n->mask != 0xFFFF)) {
         if (n == nullptr || !printing(*n)) {
             if (d.mask_count == 0 || d.overlap / d.mask_count == 0) {
-                return failed(0);
+                return failed(pd::kPdInvalid);
             }
             const int32_t divisor = d.overlap / (d.overlap / d.mask_count);
             if (divisor == 0) {
-                return failed(0);
+                return failed(pd::kPdInvalid);
             }
             count = (count + divisor - 1) / divisor;
             data = g->blank_buffer.data();
         } else {
             if (MWBitMask(data, band.line.data(), n->mask, &count, &d, ini.bits_per_dot) == 0) {
-                return failed(kErrFeed);
+                return failed(pd::kPdMwFeed);
             }
             data = band.line.data();
             masked = true;
@@ -434,24 +434,25 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
     band.count[size_t(j)] = count;
 }
 
-// Colour c's band of the current pass, ready to be sent (spill mode reads its rows back first).
-bool prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
+// Colour c's band of the current pass, ready to be sent (spill mode reads its rows back first);
+// what fails is kept in the band for the send.
+void prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     band.c = c;
     band.band_bytes = band.left_trim = band.right_trim = 0;
-    band.extent_ok = bandExtent(g, band);
-    if (!band.extent_ok || band.band_bytes == 0) {
-        return true;
+    band.extent = bandExtent(g, band);
+    if (band.extent != pd::kPdOk || band.band_bytes == 0) {
+        return;
     }
     band.compress = chooseCompression(g, band);
-    band.rows_ok = CalcRasterCmmanParam(*g, band.density, band.rows);
-    if (!band.rows_ok) {
-        return true;
+    band.rows_known = CalcRasterCmmanParam(*g, band.density, band.rows);
+    if (band.rows_known != pd::kPdOk) {
+        return;
     }
     const size_t rows = size_t(std::max(band.rows, 0));
     band.count.assign(rows, 0);
     band.direct.assign(rows, nullptr);
     band.offset.assign(rows, 0);
-    band.error.assign(rows, 0);
+    band.error.assign(rows, pd::kPdOk);
     // Room for every row coded at its worst.
     const size_t room =
         rows * std::max(size_t(band.band_bytes) + size_t(band.band_bytes) / 64 + 8,
@@ -472,66 +473,63 @@ bool prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
         }
         prepareRow(g, band, j);
     }
-    return true;
 }
 
-bool sendRow(UNI_MW_GLOBAL* g, const ColourBand& band, int32_t j) {
+pd::PdCode sendRow(UNI_MW_GLOBAL* g, const ColourBand& band, int32_t j) {
     if (band.count[size_t(j)] < 0) {
-        if (band.error[size_t(j)] != 0) {
-            g->status.error = band.error[size_t(j)];
-        }
-        return false;
+        return band.error[size_t(j)];
     }
-    return SendRasterCommandData(g, g->head.get(), band.count[size_t(j)], band.rowBytes(j), j) != 0;
+    return SendRasterCommandData(g, g->head.get(), band.count[size_t(j)], band.rowBytes(j), j);
 }
 
-bool sendBand(UNI_MW_GLOBAL* g, const ColourBand& band) {
+// Each of these answers kPdOk, a sender's code, or the failure of the part it stops at.
+pd::PdCode sendBand(UNI_MW_GLOBAL* g, const ColourBand& band) {
     HEAD_REC& head = *g->head;
-    if (!band.rows_ok) {
-        return false;
+    if (band.rows_known != pd::kPdOk) {
+        return band.rows_known;
     }
     const int32_t c = band.c;
     const int32_t density = band.density;
     const int32_t rows = band.rows;
     const bool split = g->cmd.cmd_val11 == 2 || g->init.range_d;
-    if (!split) {
-        if (SendRasterCommandHead(g, head.band_bytes, density, rows, c, head.compress) == 0) {
-            return false;
-        }
-        for (int32_t j = 0; j < rows; ++j) {
-            if (!sendRow(g, band, j)) {
-                return false;
+    // Rows first, first + 2, ... below `rows`.
+    auto sendRows = [&](int32_t first, int32_t step) {
+        for (int32_t j = first; j < rows; j += step) {
+            if (const pd::PdCode code = sendRow(g, band, j); code != pd::kPdOk) {
+                return code;
             }
         }
-    } else {
-        if (SendRasterCommandHead(g, head.band_bytes, density, (rows + 1) / 2, c, head.compress) ==
-            0) {
-            return false;
-        }
-        for (int32_t j = 0; j < rows; j += 2) {
-            if (!sendRow(g, band, j)) {
-                return false;
-            }
-        }
-        if (!sendPosition(g, band.x, 1) ||
-            SendRasterCommandHead(g, head.band_bytes, density, rows / 2, c | 4, head.compress) ==
-                0) {
-            return false;
-        }
-        for (int32_t j = 1; j < rows; j += 2) {
-            if (!sendRow(g, band, j)) {
-                return false;
-            }
-        }
+        return pd::kPdOk;
+    };
+    const pd::PdCode code =
+        !split ? detail::FirstFailure(
+                     [&] {
+                         return SendRasterCommandHead(g, head.band_bytes, density, rows, c,
+                                                      head.compress);
+                     },
+                     [&] { return sendRows(0, 1); })
+               : detail::FirstFailure(
+                     [&] {
+                         return SendRasterCommandHead(g, head.band_bytes, density, (rows + 1) / 2,
+                                                      c, head.compress);
+                     },
+                     [&] { return sendRows(0, 2); }, [&] { return sendPosition(g, band.x, 1); },
+                     [&] {
+                         return SendRasterCommandHead(g, head.band_bytes, density, rows / 2, c | 4,
+                                                      head.compress);
+                     },
+                     [&] { return sendRows(1, 2); });
+    if (code != pd::kPdOk) {
+        return code;
     }
     g->status.pass_printed = 1;
-    return true;
+    return pd::kPdOk;
 }
 
 // The colour bands of the pass: each prepared (all at once through the engine's `parallel`
 // when the rasters are in memory; in spill mode one after the other, each after its read-back),
 // then sent in the colour order.
-bool sendColourBands(UNI_MW_GLOBAL* g) {
+pd::PdCode sendColourBands(UNI_MW_GLOBAL* g) {
     const INIT_REC& ini = g->init;
     HEAD_REC& head = *g->head;
     RasterRing& ring = *ringOf(g);
@@ -563,10 +561,10 @@ bool sendColourBands(UNI_MW_GLOBAL* g) {
         if (spill) {
             band.c = c;
             band.band_bytes = band.left_trim = band.right_trim = 0;
-            band.extent_ok = bandExtent(g, band);
+            band.extent = bandExtent(g, band);
         }
-        if (!band.extent_ok) {
-            return false;
+        if (band.extent != pd::kPdOk) {
+            return band.extent;
         }
         head.band_bytes = band.band_bytes;
         head.left_trim = band.left_trim;
@@ -578,8 +576,8 @@ bool sendColourBands(UNI_MW_GLOBAL* g) {
         // and in spill mode and both give the same job.
         if (spill) {
             if (!readAny || lastOffset != ini.color_offset[size_t(c)]) {
-                if (!readBack(g, c)) {
-                    return false;
+                if (const pd::PdCode code = readBack(g, c); code != pd::kPdOk) {
+                    return code;
                 }
                 readAny = true;
                 lastOffset = ini.color_offset[size_t(c)];
@@ -588,40 +586,42 @@ bool sendColourBands(UNI_MW_GLOBAL* g) {
         }
         head.compress = band.compress;
         const int64_t x = band.x;
+        auto colour = [&] { return g->cmd.cmd_sw3 ? pd::kPdOk : SendColorCommand(g, c); };
+        pd::PdCode code = pd::kPdOk;
         if (!g->cmd.cmd_sw2) {
-            if (!g->cmd.cmd_sw3 && SendColorCommand(g, c) == 0) {
-                return false;
-            }
-            if (!sendPosition(g, x, 0)) {
-                return false;
-            }
+            code = detail::FirstFailure(colour, [&] { return sendPosition(g, x, 0); });
         } else {
-            if (!positionSent && !sendPosition(g, x, 0)) {
-                return false;
-            }
-            positionSent = true;
-            if (!g->cmd.cmd_sw3 && SendColorCommand(g, c) == 0) {
-                return false;
-            }
+            code = detail::FirstFailure(
+                [&] { return positionSent ? pd::kPdOk : sendPosition(g, x, 0); },
+                [&] {
+                    positionSent = true;
+                    return colour();
+                });
         }
-        if (!sendBand(g, band) || SendCRCommand(g) == 0) {
-            return false;
+        if (code == pd::kPdOk) {
+            code = detail::FirstFailure([&] { return sendBand(g, band); },
+                                        [&] { return SendCRCommand(g); });
+        }
+        if (code != pd::kPdOk) {
+            return code;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-// The extended mono flag: 1 when the next `pitch` passes print only colour 0.
-bool extendedMono(UNI_MW_GLOBAL* g, uint8_t& mono) {
+// The extended mono flag: 1 when the next `pitch` passes print only colour 0. kPdOk, the
+// planner's code, or kPdInvalid when a raster it looks at is not buffered.
+pd::PdCode extendedMono(UNI_MW_GLOBAL* g, uint8_t& mono) {
     const INIT_REC& ini = g->init;
     const STATUS_REC& st = g->status;
     const int32_t span = consideredRows(*g);
     mono = 1;
     for (int32_t k = 0; k < ini.nozzle_pitch; ++k) {
         int32_t sum = 0;
-        if (MwTGetMove(g, st.pass_in_status + 1, st.pass_in_status + 1 + k, st.cur_status, &sum) ==
-            0) {
-            return false;
+        if (const pd::PdCode code = detail::FeedSum(*g, st.cur_status, st.pass_in_status + 1,
+                                                    st.pass_in_status + 1 + k, sum);
+            code != pd::kPdOk) {
+            return code;
         }
         const int64_t base = int64_t(g->head->position) + sum;
         for (int32_t j = 0; j < span; ++j) {
@@ -631,7 +631,7 @@ bool extendedMono(UNI_MW_GLOBAL* g, uint8_t& mono) {
             }
             const RASTERIDX_REC* e = g->raster_index->find(int32_t(r));
             if (e == nullptr) {
-                return false;
+                return pd::kPdInvalid;
             }
             for (int32_t c = 1; c < ini.color_count; ++c) {
                 if (!e->empty[size_t(c)]) {
@@ -640,66 +640,73 @@ bool extendedMono(UNI_MW_GLOBAL* g, uint8_t& mono) {
             }
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-bool sendPass(UNI_MW_GLOBAL* g) {
+// The page's commands before its first pass (once), then the pass: its feed, direction and
+// colour bands.
+pd::PdCode sendPageCommands(UNI_MW_GLOBAL* g) {
+    const CMD_SETTING_REC& cmd = g->cmd;
+    pd::PdCode code = pd::kPdOk;
+    switch (cmd.cmd_val8) {
+    case 0:
+        break;
+    case 1:
+        code = SendMWPrintModeCommand(g);
+        break;
+    case 2:
+        code = SendMWPrintModeCommand2(g);
+        break;
+    default:
+        return pd::kPdInvalid;
+    }
+    return detail::FirstFailure(
+        [&] { return code; }, [&] { return cmd.cmd_sw9 ? SendDotControlCommand(g, 0) : pd::kPdOk; },
+        [&] { return cmd.cmd_sw3 ? SendRaster2HeadCommand(g) : pd::kPdOk; },
+        [&] { return uint16_t(cmd.cmd_extra) != 0xFFFF ? SendUnitNumber(g) : pd::kPdOk; },
+        [&] { return cmd.firm_mask.id != -1 ? SendFirmMask(g) : pd::kPdOk; });
+}
+
+pd::PdCode sendPass(UNI_MW_GLOBAL* g) {
     STATUS_REC& st = g->status;
     const INIT_REC& ini = g->init;
     const CMD_SETTING_REC& cmd = g->cmd;
     if (!st.page_cmds_sent) {
-        switch (cmd.cmd_val8) {
-        case 0:
-            break;
-        case 1:
-            if (SendMWPrintModeCommand(g) == 0) {
-                return false;
-            }
-            break;
-        case 2:
-            if (SendMWPrintModeCommand2(g) == 0) {
-                return false;
-            }
-            break;
-        default:
-            return false;
-        }
-        if ((cmd.cmd_sw9 && SendDotControlCommand(g, 0) == 0) ||
-            (cmd.cmd_sw3 && SendRaster2HeadCommand(g) == 0) ||
-            (uint16_t(cmd.cmd_extra) != 0xFFFF && SendUnitNumber(g) == 0) ||
-            (cmd.firm_mask.id != -1 && SendFirmMask(g) == 0)) {
-            return false;
+        if (const pd::PdCode code = sendPageCommands(g); code != pd::kPdOk) {
+            return code;
         }
         st.page_cmds_sent = 1;
     }
     if (g->settings.cmd_code_b != -1 && ini.color_count > 1 &&
         st.pass_in_status % ini.nozzle_pitch == 0) {
         uint8_t mono = 0;
-        if (!extendedMono(g, mono) ||
-            SendExtMonoModeCommand(g, mono, uint8_t(g->settings.cmd_code_b)) == 0) {
-            return false;
+        if (const pd::PdCode code = detail::FirstFailure(
+                [&] { return extendedMono(g, mono); },
+                [&] { return SendExtMonoModeCommand(g, mono, uint8_t(g->settings.cmd_code_b)); });
+            code != pd::kPdOk) {
+            return code;
         }
     }
     const int64_t target =
         int64_t(ini.appended_a > 0 ? ini.appended_a : ini.top_offset) + g->head->position;
     const int64_t feed = target - st.status_word3;
     if (feed < 0 || feed > std::numeric_limits<int32_t>::max()) {
-        return false;
+        return pd::kPdInvalid;
     }
     if (feed == 0) {
         if (cmd.cmd_val7 == 2 && st.pass_printed) {
-            if (SendACKCommand(g) == 0) {
-                return false;
+            if (const pd::PdCode code = SendACKCommand(g); code != pd::kPdOk) {
+                return code;
             }
             st.pass_printed = 0;
         }
-    } else if (SendVPosCommand(g, int32_t(feed)) == 0) {
-        return false;
+    } else if (const pd::PdCode code = SendVPosCommand(g, int32_t(feed)); code != pd::kPdOk) {
+        return code;
     }
-    if (SendDirectionCommand(g, st.pass_no % 2 == 0 ? 1 : 0) == 0 || !sendColourBands(g)) {
-        return false;
-    }
-    return cmd.cmd_val7 != 1 || SendACKCommand(g) != 0;
+    return detail::FirstFailure(
+        [&] { return SendDirectionCommand(g, st.pass_no % 2 == 0 ? 1 : 0); },
+        [&] { return sendColourBands(g); },
+        [&] { return cmd.cmd_val7 == 1 ? SendACKCommand(g) : pd::kPdOk; });
 }
 
 void releasePass(UNI_MW_GLOBAL* g) {
@@ -746,39 +753,46 @@ void releasePass(UNI_MW_GLOBAL* g) {
     }
 }
 
+// The pass MwRead prints: kPdOk, kPdMwNoPass at the page end, kPdMwWaitData, or the reason
+// of the planner or the output.
+pd::PdCode readPass(UNI_MW_GLOBAL* g) {
+    STATUS_REC& st = g->status;
+    if (g->settings.page_end && !anyEntryBusy(g)) {
+        return pd::kPdMwNoPass;
+    }
+    if (st.advance_pending) {
+        if (const pd::PdCode code = detail::NextPass(*g); code != pd::kPdOk) {
+            return code;
+        }
+        st.advance_pending = 0;
+    }
+    bool hasData = false;
+    if (const pd::PdCode code = detail::FirstFailure([&] { return detail::PlaceHead(*g); },
+                                                     [&] { return checkPass(g, hasData); });
+        code != pd::kPdOk) {
+        return code;
+    }
+    st.status_word6 = PositionPhase(g->head->position, g->init.nozzle_pitch);
+    if (hasData) {
+        if (const pd::PdCode code = sendPass(g); code != pd::kPdOk) {
+            return code;
+        }
+    }
+    releasePass(g);
+    st.advance_pending = 1;
+    return pd::kPdOk;
+}
+
 } // namespace
 
 int32_t MwRead(UNI_MW_GLOBAL* g) {
     if (g == nullptr || !g->head || g->raster_index == nullptr) {
         return 0;
     }
-    STATUS_REC& st = g->status;
-    st.error = kErrNone;
-    if (g->settings.page_end && !anyEntryBusy(g)) {
-        st.error = kErrNoPass;
-        return 0;
-    }
-    if (st.advance_pending) {
-        if (MWSetNextHead2(g) == 0) {
-            return 0;
-        }
-        st.advance_pending = 0;
-    }
-    if (MWGetCurrentHead2(g, g->head.get()) == nullptr) {
-        return 0;
-    }
-    bool hasData = false;
-    if (!checkPass(g, hasData)) {
-        st.error = kErrWaitData;
-        return 0;
-    }
-    st.status_word6 = PositionPhase(g->head->position, g->init.nozzle_pitch);
-    if (hasData && !sendPass(g)) {
-        return 0;
-    }
-    releasePass(g);
-    st.advance_pending = 1;
-    return 1;
+    // Each pass starts from a clear word: a pass that fails without a word of its own leaves
+    // it clear.
+    g->status.error = pd::kMwErrNone;
+    return detail::Answer(*g, readPass(g));
 }
 
 int32_t MwFlash(UNI_MW_GLOBAL* g, uint8_t wait) {
@@ -791,16 +805,14 @@ int32_t MwFlash(UNI_MW_GLOBAL* g, uint8_t wait) {
     }
     while (MwRead(g) != 0) {
     }
-    if (g->status.error != kErrNoPass) {
+    // The page ended normally when the last pass found none left.
+    if (g->status.error != pd::ToMwStatus(pd::kPdMwNoPass)) {
         return 0;
     }
-    if (g->settings.hot_continue && !MwStartPage(g)) {
-        return 0;
-    }
-    if (g->settings.send_page_end && SendPageEndCommand(g) == 0) {
-        return 0;
-    }
-    return 1;
+    return detail::Answer(
+        *g, detail::FirstFailure(
+                [&] { return g->settings.hot_continue ? MwStartPage(g) : pd::kPdOk; },
+                [&] { return g->settings.send_page_end ? SendPageEndCommand(g) : pd::kPdOk; }));
 }
 
 } // namespace hl::mw

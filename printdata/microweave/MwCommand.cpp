@@ -63,33 +63,24 @@ constexpr std::array<CommandTemplate, kCmdTagCount> kTemplates{{
 }};
 constexpr size_t kMaxListBytes = 16;
 
-// One send: the builder's failure becomes kErrCommand.
-int32_t send(UNI_MW_GLOBAL* g, TAG_RCMD_COMMAND tag, TAG_RCMD_REC& rec, int16_t hint = 0) {
-    if (UniversalRCMD(g, tag, hint, &rec) == 0) {
-        g->status.error = kErrCommand;
-        return 0;
-    }
-    return 1;
-}
-
-int32_t fail(UNI_MW_GLOBAL* g) {
-    g->status.error = kErrCommand;
-    return 0;
+// One send: the builder's failure is kPdMwCommand.
+pd::PdCode send(UNI_MW_GLOBAL* g, TAG_RCMD_COMMAND tag, TAG_RCMD_REC& rec, int16_t hint = 0) {
+    return UniversalRCMD(g, tag, hint, &rec) == 0 ? pd::kPdMwCommand : pd::kPdOk;
 }
 
 // Sends `total` in pieces of at most `piece`, the full pieces first; `fill` puts one piece in.
-int32_t sendPieces(UNI_MW_GLOBAL* g, TAG_RCMD_COMMAND tag, int64_t total, int64_t piece,
-                   void (*fill)(TAG_RCMD_REC&, int64_t)) {
+pd::PdCode sendPieces(UNI_MW_GLOBAL* g, TAG_RCMD_COMMAND tag, int64_t total, int64_t piece,
+                      void (*fill)(TAG_RCMD_REC&, int64_t)) {
     while (total > 0) {
         const int64_t part = std::min(total, piece);
         TAG_RCMD_REC rec;
         fill(rec, part);
-        if (send(g, tag, rec) == 0) {
-            return 0;
+        if (const pd::PdCode code = send(g, tag, rec); code != pd::kPdOk) {
+            return code;
         }
         total -= part;
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 // Colour codes of the extended raster header.
@@ -173,7 +164,7 @@ uint8_t UniversalRCMD(UNI_MW_GLOBAL* g, TAG_RCMD_COMMAND tag, int16_t hint, TAG_
     return uint8_t(MW_UniRCMD(g->res_ctx, tag, bytes.data(), uint32_t(n), hint, rec));
 }
 
-int32_t SendColorCommand(UNI_MW_GLOBAL* g, int32_t color) {
+pd::PdCode SendColorCommand(UNI_MW_GLOBAL* g, int32_t color) {
     // ESC ( r parameter bytes, in the order sent.
     static constexpr uint8_t kTableA[][2] = {{0x00, 0x00}, {0x00, 0x02}, {0x00, 0x01},
                                              {0x00, 0x04}, {0x01, 0x02}, {0x01, 0x01}};
@@ -181,7 +172,7 @@ int32_t SendColorCommand(UNI_MW_GLOBAL* g, int32_t color) {
     TAG_RCMD_REC rec;
     if (g->cmd.cmd_kind == 1) {
         if (color < 0 || color >= int32_t(std::size(kTableA))) {
-            return fail(g);
+            return pd::kPdMwCommand;
         }
         rec.b(0, kTableA[size_t(color)][0]);
         rec.b(1, kTableA[size_t(color)][1]);
@@ -189,13 +180,13 @@ int32_t SendColorCommand(UNI_MW_GLOBAL* g, int32_t color) {
     }
     const int32_t index = color + (g->init.color_def == 2 ? 1 : 0);
     if (index < 0 || index >= int32_t(std::size(kTableB))) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     rec.b(0, kTableB[size_t(index)]);
     return send(g, kCmdColor, rec);
 }
 
-int32_t SendHPosCommand(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force) {
+pd::PdCode SendHPosCommand(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force) {
     return g->cmd.cmd_sw4 ? SendHPos2Command(g, x, force) : SendHPos1Command(g, x);
 }
 
@@ -210,10 +201,10 @@ int64_t headMarginDots(const UNI_MW_GLOBAL& g) {
 
 } // namespace
 
-int32_t SendHPos1Command(UNI_MW_GLOBAL* g, uint32_t x) {
+pd::PdCode SendHPos1Command(UNI_MW_GLOBAL* g, uint32_t x) {
     const INIT_REC& ini = g->init;
     if (x == 0 && ini.left_margin == 0) {
-        return 1;
+        return pd::kPdOk;
     }
     // ESC ( \ counts 1/1440 inch; ESC \ counts the unit command's dots of h_res.
     const bool fine = ini.h_res == 1440;
@@ -222,24 +213,24 @@ int32_t SendHPos1Command(UNI_MW_GLOBAL* g, uint32_t x) {
                       [](TAG_RCMD_REC& r, int64_t v) { r.w(0, uint16_t(v)); });
 }
 
-int32_t SendHPos2Command(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force) {
+pd::PdCode SendHPos2Command(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force) {
     const INIT_REC& ini = g->init;
     if (x == 0 && ini.left_margin == 0 && force == 0) {
-        return 1;
+        return pd::kPdOk;
     }
     // x is in dots of h_res (half dots with flag15). (Scaling the margin by 1440 / v_res held
     // only at a vertical resolution of 720.)
     const int64_t margin = headMarginDots(*g);
     const int64_t p = int64_t(x) + (ini.flag15 ? 2 : 1) * margin;
     if (p > kMaxMove32) {
-        return 0; // no command, no error code
+        return pd::kPdInvalid; // no command, no word of its own
     }
     TAG_RCMD_REC rec;
     rec.d(0, uint32_t(p));
     return send(g, kCmdHAbs32, rec);
 }
 
-int32_t SendDotControlCommand(UNI_MW_GLOBAL* g, uint16_t value) {
+pd::PdCode SendDotControlCommand(UNI_MW_GLOBAL* g, uint16_t value) {
     const INIT_REC& ini = g->init;
     TAG_RCMD_REC rec;
     const int32_t v = ini.h_res == 1440 || ini.v_res == 0 ? value : value * (1440 / ini.v_res);
@@ -248,63 +239,65 @@ int32_t SendDotControlCommand(UNI_MW_GLOBAL* g, uint16_t value) {
     return send(g, kCmdDotControl, rec);
 }
 
-int32_t SendDirectionCommand(UNI_MW_GLOBAL* g, uint8_t forward) {
+pd::PdCode SendDirectionCommand(UNI_MW_GLOBAL* g, uint8_t forward) {
     if (g->cmd.cmd_sw10 == 0 || g->settings.has_hshift == 0) {
-        return 1;
+        return pd::kPdOk;
     }
     TAG_RCMD_REC rec;
     rec.b(0, forward ? 0x31 : 0x33);
     return send(g, kCmdDirection, rec);
 }
 
-int32_t SendVPosCommand(UNI_MW_GLOBAL* g, int32_t feed) {
+pd::PdCode SendVPosCommand(UNI_MW_GLOBAL* g, int32_t feed) {
     return g->cmd.cmd_sw5 ? SendVPos2Command(g, feed) : SendVPos1Command(g, feed);
 }
 
-int32_t SendVPos1Command(UNI_MW_GLOBAL* g, int32_t feed) {
+pd::PdCode SendVPos1Command(UNI_MW_GLOBAL* g, int32_t feed) {
     if (feed == 0) {
-        return 1;
+        return pd::kPdOk;
     }
     if (feed < 0) {
-        return 0; // a feed only moves the paper forward
+        return pd::kPdInvalid; // a feed only moves the paper forward
     }
-    if (sendPieces(g, kCmdVRel16, feed, kMaxMove16,
-                   [](TAG_RCMD_REC& r, int64_t v) { r.w(0, uint16_t(v)); }) == 0) {
-        return 0;
+    if (const pd::PdCode code = sendPieces(g, kCmdVRel16, feed, kMaxMove16,
+                                           [](TAG_RCMD_REC& r, int64_t v) { r.w(0, uint16_t(v)); });
+        code != pd::kPdOk) {
+        return code;
     }
     g->status.status_word3 += feed;
-    return 1;
+    return pd::kPdOk;
 }
 
-int32_t SendVPos2Command(UNI_MW_GLOBAL* g, int32_t feed) {
+pd::PdCode SendVPos2Command(UNI_MW_GLOBAL* g, int32_t feed) {
     if (feed == 0) {
-        return 1;
+        return pd::kPdOk;
     }
     if (feed < 0) {
-        return 0;
+        return pd::kPdInvalid;
     }
-    if (sendPieces(g, kCmdVRel32, feed, kMaxMove32,
-                   [](TAG_RCMD_REC& r, int64_t v) { r.d(0, uint32_t(v)); }) == 0) {
-        return 0;
+    if (const pd::PdCode code = sendPieces(g, kCmdVRel32, feed, kMaxMove32,
+                                           [](TAG_RCMD_REC& r, int64_t v) { r.d(0, uint32_t(v)); });
+        code != pd::kPdOk) {
+        return code;
     }
     g->status.status_word3 += feed;
-    return 1;
+    return pd::kPdOk;
 }
 
-bool CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows) {
+pd::PdCode CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows) {
     const INIT_REC& ini = g.init;
     const int32_t base = g.cmd.cmd_sw3 ? 14400 : 3600;
     if (ini.nozzle_pitch <= 0 || ini.v_res / ini.nozzle_pitch == 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     density = base / (ini.v_res / ini.nozzle_pitch);
     const MW_DATA_REC& d = g.data[size_t(std::clamp(g.status.cur_status, 0, kStatusCount - 1))];
     rows = uint16_t(d.nzl_main + d.nzl_pol + d.nzl_skip + d.nzl_spare + d.nzl_pol2);
-    return true;
+    return pd::kPdOk;
 }
 
-int32_t SendRasterCommandHead(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
-                              int32_t color, uint8_t compress) {
+pd::PdCode SendRasterCommandHead(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
+                                 int32_t color, uint8_t compress) {
     return g->cmd.cmd_sw3 ? SendRasterCommand2Head(g, bytes, color, compress, rows)
                           : SendRasterCommand1Head(g, bytes, density, rows, compress);
 }
@@ -317,18 +310,18 @@ int32_t currentMaskCount(const UNI_MW_GLOBAL& g) {
 
 } // namespace
 
-int32_t SendRasterCommand1Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
-                               uint8_t compress) {
+pd::PdCode SendRasterCommand1Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
+                                  uint8_t compress) {
     if (rows > 255 || rows < 0) {
-        return 0;
+        return pd::kPdInvalid;
     }
     const int32_t M = currentMaskCount(*g);
     if (M <= 0 || g->init.h_res == 0) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     const int64_t dots = 8 * int64_t(bytes) / M;
     if (dots > 65535 || dots < 0) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     TAG_RCMD_REC rec;
     rec.b(0, compress);
@@ -339,18 +332,18 @@ int32_t SendRasterCommand1Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density,
     return send(g, kCmdRasterPlain, rec, 1);
 }
 
-int32_t SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color, uint8_t compress,
-                               int32_t rows) {
+pd::PdCode SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color, uint8_t compress,
+                                  int32_t rows) {
     const INIT_REC& ini = g->init;
     const int32_t M = currentMaskCount(*g);
     if (M <= 0) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     const int32_t perRow = bytes / M;
     int32_t density = 0;
     int32_t total = 0;
-    if (perRow > 65535 || !CalcRasterCmmanParam(*g, density, total)) {
-        return fail(g);
+    if (perRow > 65535 || CalcRasterCmmanParam(*g, density, total) != pd::kPdOk) {
+        return pd::kPdMwCommand;
     }
     std::optional<uint8_t> code;
     switch (g->cmd.cmd_val11) {
@@ -387,7 +380,7 @@ int32_t SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color, u
         break;
     }
     if (!code || total == 0 || perRow == 0) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     TAG_RCMD_REC rec;
     rec.b(0, *code);
@@ -398,13 +391,13 @@ int32_t SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color, u
     return send(g, kCmdRasterExt, rec, 1);
 }
 
-int32_t SendRasterCommandData(UNI_MW_GLOBAL* g, const HEAD_REC* head, int32_t count,
-                              const uint8_t* bytes, int32_t row) {
+pd::PdCode SendRasterCommandData(UNI_MW_GLOBAL* g, const HEAD_REC* head, int32_t count,
+                                 const uint8_t* bytes, int32_t row) {
     (void)head;
     int32_t density = 0;
     int32_t total = 0;
-    if (count >= 65536 || count < 0 || !CalcRasterCmmanParam(*g, density, total)) {
-        return fail(g);
+    if (count >= 65536 || count < 0 || CalcRasterCmmanParam(*g, density, total) != pd::kPdOk) {
+        return pd::kPdMwCommand;
     }
     TAG_RCMD_REC rec;
     rec.raw = bytes;
@@ -412,27 +405,27 @@ int32_t SendRasterCommandData(UNI_MW_GLOBAL* g, const HEAD_REC* head, int32_t co
     return send(g, kCmdRaw, rec, int16_t(row < total - 1 ? 1 : 0));
 }
 
-int32_t SendCRCommand(UNI_MW_GLOBAL* g) {
+pd::PdCode SendCRCommand(UNI_MW_GLOBAL* g) {
     if (g->cmd.cmd_sw1 == 0) {
-        return 1;
+        return pd::kPdOk;
     }
     TAG_RCMD_REC rec;
     return send(g, kCmdCarriageReturn, rec);
 }
 
-int32_t SendACKCommand(UNI_MW_GLOBAL* g) {
+pd::PdCode SendACKCommand(UNI_MW_GLOBAL* g) {
     if (g->init.mw_select != 1) {
-        return 1;
+        return pd::kPdOk;
     }
     TAG_RCMD_REC rec;
     return send(g, kCmdAck, rec);
 }
 
-int32_t SendRaster2HeadCommand(UNI_MW_GLOBAL* g) {
+pd::PdCode SendRaster2HeadCommand(UNI_MW_GLOBAL* g) {
     int32_t density = 0;
     int32_t rows = 0;
-    if (!CalcRasterCmmanParam(*g, density, rows) || g->init.h_res == 0) {
-        return fail(g);
+    if (CalcRasterCmmanParam(*g, density, rows) != pd::kPdOk || g->init.h_res == 0) {
+        return pd::kPdMwCommand;
     }
     if (g->cmd.cmd_val11 == 2 || g->init.range_d) {
         density *= 2;
@@ -444,22 +437,22 @@ int32_t SendRaster2HeadCommand(UNI_MW_GLOBAL* g) {
     return send(g, kCmdRasterRes, rec);
 }
 
-int32_t SendUnitNumber(UNI_MW_GLOBAL* g) {
+pd::PdCode SendUnitNumber(UNI_MW_GLOBAL* g) {
     TAG_RCMD_REC rec;
     const uint16_t extra = uint16_t(g->cmd.cmd_extra);
     rec.b(0, g->init.flag15 ? uint8_t(extra >> 8) : uint8_t(extra));
     return send(g, kCmdUnitNumber, rec);
 }
 
-int32_t SendFirmMask(UNI_MW_GLOBAL* g) {
+pd::PdCode SendFirmMask(UNI_MW_GLOBAL* g) {
     const MWTFIRMMASK_REC& m = g->cmd.firm_mask;
     if (m.bytes.size() < m.length) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     TAG_RCMD_REC head;
     head.w(0, uint16_t(m.length + 1));
-    if (send(g, kCmdFirmMask, head) == 0) {
-        return 0;
+    if (const pd::PdCode code = send(g, kCmdFirmMask, head); code != pd::kPdOk) {
+        return code;
     }
     TAG_RCMD_REC body;
     body.raw = m.bytes.data();
@@ -467,16 +460,16 @@ int32_t SendFirmMask(UNI_MW_GLOBAL* g) {
     return send(g, kCmdRaw, body);
 }
 
-int32_t SendMWPrintModeCommand(UNI_MW_GLOBAL* g) {
+pd::PdCode SendMWPrintModeCommand(UNI_MW_GLOBAL* g) {
     TAG_RCMD_REC rec;
     rec.b(0, g->init.mode_cmds.bytes[0]);
     return send(g, kCmdPrintMode, rec);
 }
 
-int32_t SendMWPrintModeCommand2(UNI_MW_GLOBAL* g) {
+pd::PdCode SendMWPrintModeCommand2(UNI_MW_GLOBAL* g) {
     const TAG_SelectMWMode2& m = g->init.mode_cmds;
     if (m.count < 0 || size_t(m.count) > kMaxListBytes) {
-        return fail(g);
+        return pd::kPdMwCommand;
     }
     TAG_RCMD_REC rec;
     rec.w(0, uint16_t(m.count));
@@ -486,14 +479,14 @@ int32_t SendMWPrintModeCommand2(UNI_MW_GLOBAL* g) {
     return send(g, kCmdPrintModeList, rec);
 }
 
-int32_t SendExtMonoModeCommand(UNI_MW_GLOBAL* g, uint8_t mono, uint8_t value) {
+pd::PdCode SendExtMonoModeCommand(UNI_MW_GLOBAL* g, uint8_t mono, uint8_t value) {
     TAG_RCMD_REC rec;
     rec.b(0, mono);
     rec.b(1, value);
     return send(g, kCmdExtMono, rec);
 }
 
-int32_t SendPageEndCommand(UNI_MW_GLOBAL* g) {
+pd::PdCode SendPageEndCommand(UNI_MW_GLOBAL* g) {
     TAG_RCMD_REC rec;
     return send(g, kCmdFormFeed, rec);
 }

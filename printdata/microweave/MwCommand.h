@@ -1,10 +1,12 @@
 // Printer commands of the microweave engine's raster output: one builder that turns a command
 // tag and a small parameter record into the bytes of one escape sequence, and the senders that
 // decide from the engine state whether and in which form a command is due. Every multi-byte
-// parameter is little-endian. Every function returns 1 on success and 0 on failure; a sender
-// whose builder fails leaves kErrCommand in `status.error`.
+// parameter is little-endian. A sender answers kPdOk, kPdMwCommand when the command cannot be
+// built or sent, or kPdInvalid for a value it does not send (a feed backwards, a position or row
+// count beyond the command's range) and that has no word of its own.
 #pragma once
 
+#include "common/PdError.h"
 #include "microweave/MwRecords.h"
 
 #include <array>
@@ -71,36 +73,36 @@ inline constexpr int32_t kMaxMove32 = (1 << 27) - 1;
 uint8_t UniversalRCMD(UNI_MW_GLOBAL* g, TAG_RCMD_COMMAND tag, int16_t hint, TAG_RCMD_REC* rec);
 
 // The senders.
-int32_t SendColorCommand(UNI_MW_GLOBAL* g, int32_t color);
-int32_t SendHPosCommand(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force);
-int32_t SendHPos1Command(UNI_MW_GLOBAL* g, uint32_t x);
-int32_t SendHPos2Command(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force);
-int32_t SendDotControlCommand(UNI_MW_GLOBAL* g, uint16_t value);
-int32_t SendDirectionCommand(UNI_MW_GLOBAL* g, uint8_t forward);
-int32_t SendVPosCommand(UNI_MW_GLOBAL* g, int32_t feed);
-int32_t SendVPos1Command(UNI_MW_GLOBAL* g, int32_t feed);
-int32_t SendVPos2Command(UNI_MW_GLOBAL* g, int32_t feed);
-int32_t SendRasterCommandHead(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
-                              int32_t color, uint8_t compress);
-int32_t SendRasterCommand1Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
-                               uint8_t compress);
-int32_t SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color, uint8_t compress,
-                               int32_t rows);
-int32_t SendRasterCommandData(UNI_MW_GLOBAL* g, const HEAD_REC* head, int32_t count,
-                              const uint8_t* bytes, int32_t row);
-int32_t SendCRCommand(UNI_MW_GLOBAL* g);
-int32_t SendACKCommand(UNI_MW_GLOBAL* g);
-int32_t SendRaster2HeadCommand(UNI_MW_GLOBAL* g);
-int32_t SendUnitNumber(UNI_MW_GLOBAL* g);
-int32_t SendFirmMask(UNI_MW_GLOBAL* g);
-int32_t SendMWPrintModeCommand(UNI_MW_GLOBAL* g);
-int32_t SendMWPrintModeCommand2(UNI_MW_GLOBAL* g);
-int32_t SendExtMonoModeCommand(UNI_MW_GLOBAL* g, uint8_t mono, uint8_t value);
-int32_t SendPageEndCommand(UNI_MW_GLOBAL* g);
+pd::PdCode SendColorCommand(UNI_MW_GLOBAL* g, int32_t color);
+pd::PdCode SendHPosCommand(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force);
+pd::PdCode SendHPos1Command(UNI_MW_GLOBAL* g, uint32_t x);
+pd::PdCode SendHPos2Command(UNI_MW_GLOBAL* g, uint32_t x, uint8_t force);
+pd::PdCode SendDotControlCommand(UNI_MW_GLOBAL* g, uint16_t value);
+pd::PdCode SendDirectionCommand(UNI_MW_GLOBAL* g, uint8_t forward);
+pd::PdCode SendVPosCommand(UNI_MW_GLOBAL* g, int32_t feed);
+pd::PdCode SendVPos1Command(UNI_MW_GLOBAL* g, int32_t feed);
+pd::PdCode SendVPos2Command(UNI_MW_GLOBAL* g, int32_t feed);
+pd::PdCode SendRasterCommandHead(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
+                                 int32_t color, uint8_t compress);
+pd::PdCode SendRasterCommand1Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t density, int32_t rows,
+                                  uint8_t compress);
+pd::PdCode SendRasterCommand2Head(UNI_MW_GLOBAL* g, int32_t bytes, int32_t color, uint8_t compress,
+                                  int32_t rows);
+pd::PdCode SendRasterCommandData(UNI_MW_GLOBAL* g, const HEAD_REC* head, int32_t count,
+                                 const uint8_t* bytes, int32_t row);
+pd::PdCode SendCRCommand(UNI_MW_GLOBAL* g);
+pd::PdCode SendACKCommand(UNI_MW_GLOBAL* g);
+pd::PdCode SendRaster2HeadCommand(UNI_MW_GLOBAL* g);
+pd::PdCode SendUnitNumber(UNI_MW_GLOBAL* g);
+pd::PdCode SendFirmMask(UNI_MW_GLOBAL* g);
+pd::PdCode SendMWPrintModeCommand(UNI_MW_GLOBAL* g);
+pd::PdCode SendMWPrintModeCommand2(UNI_MW_GLOBAL* g);
+pd::PdCode SendExtMonoModeCommand(UNI_MW_GLOBAL* g, uint8_t mono, uint8_t value);
+pd::PdCode SendPageEndCommand(UNI_MW_GLOBAL* g);
 
 // Band parameters of the current status: the nozzle spacing in 1/3600 inch (1/14400 with the
-// extended form) and the rows of a band (the five nozzle counts). False when `v_res` is below
-// the nozzle pitch.
-bool CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows);
+// extended form) and the rows of a band (the five nozzle counts). kPdOk, or kPdInvalid when
+// `v_res` is below the nozzle pitch.
+pd::PdCode CalcRasterCmmanParam(const UNI_MW_GLOBAL& g, int32_t& density, int32_t& rows);
 
 } // namespace hl::mw

@@ -1,8 +1,10 @@
 // Universal microweave engine: set-up, pass planning, nozzle masks and dot division.
-// Every entry returns 1 for success and 0 for failure; the planner leaves the reason of a
-// failure in `status.error` of the engine state (MwError).
+// Every entry returns 1 for success and 0 for failure. Inside, the engine's functions answer a
+// pd::PdCode; the entries write the reason of a failure into the status word (`status.error` of
+// the engine state) through pd::ToMwStatus, and only they do.
 #pragma once
 
+#include "common/PdError.h"
 #include "microweave/MwRecords.h"
 #include "microweave/MwValues.h"
 
@@ -40,7 +42,7 @@ int32_t MwEnd(UNI_MW_GLOBAL* g);
 // ---- Raster input and output ----
 // Builds the raster buffer of N lines of L bytes: in one memory block when the host's memory
 // budget allows, else (spill mode) 2N entries of which those without memory live in the spill
-// file. 0 with kErrBuffer when the buffer or the spill file cannot be made.
+// file. 0 with kMwErrBuffer when the buffer or the spill file cannot be made.
 int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L);
 // Stores the lines of a block (kind 0: tagInputRaster, kind 1: INPUT_RASTER_2), printing passes
 // to make room when `wait` allows; `blank` stores them as holding no dot. With `flush` it ends
@@ -52,8 +54,10 @@ int32_t MwWrite2(UNI_MW_GLOBAL* g, const INPUT_RASTER_PARAM* param, uint8_t flus
                  uint8_t blank);
 int32_t MwWrite(UNI_MW_GLOBAL* g, const tagInputRaster* block, uint8_t flush, uint8_t wait,
                 uint8_t blank);
-// Prints the current pass: 1 when it was handled, 0 when none could be (`status.error`: 9 at the
-// end of the page, 3 when a raster it needs has not arrived, 7, 8, 10, 11 on failures).
+// Prints the current pass: 1 when it was handled, 0 when none could be. It always writes the
+// status word: kMwErrNoPass at the end of the page, kMwErrWaitData when a raster it needs has not
+// arrived, kMwErrCommand, kMwErrFeed, kMwErrHead, kMwErrSpill on failures, kMwErrNone on success
+// and on a failure without a word (a feed or position the commands cannot carry).
 int32_t MwRead(UNI_MW_GLOBAL* g);
 // Ends the page: with `wait` prints every remaining pass; 1 only when the page ended normally.
 int32_t MwFlash(UNI_MW_GLOBAL* g, uint8_t wait);
@@ -62,8 +66,10 @@ int32_t MwFlash(UNI_MW_GLOBAL* g, uint8_t wait);
 int32_t MW_SetOption(UNI_MW_GLOBAL* g, TAG_OPTION option, int32_t value);
 int32_t MW_GetValue(UNI_MW_GLOBAL* g, TAG_VALUE value, void* out, int32_t size);
 
-// Restores the saved plan and advances to the first pass of a page.
-bool MwStartPage(UNI_MW_GLOBAL* g);
+// Restores the saved plan and advances to the first pass of a page: kPdOk, kPdInvalid for a null
+// handle or an engine without a head, or the planner's reason (MwInternal.h; one without a word
+// of its own reads as kPdMwFeed). The status word is cleared; the caller answers the code.
+pd::PdCode MwStartPage(UNI_MW_GLOBAL* g);
 
 // Flag word decode into the settings and initial values (bits 1, 6 and 16-31 have no effect).
 void MwDecodeFlags(uint32_t flags, SETTING_REC& s, INIT_REC& ini);

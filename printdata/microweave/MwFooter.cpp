@@ -25,20 +25,15 @@ void rotate(MWTPATTERN_REC& p, int32_t k) {
     std::rotate(p.values.begin(), p.values.begin() + mod(k, p.count), p.values.end());
 }
 
-bool fail(UNI_MW_GLOBAL& g, MwError e) {
-    g.status.error = e;
-    return false;
-}
-
 // Lowest footer start from the current one up to h + f + pitch * skip whose passes, with the
 // microweave's, cover the rasters the microweave leaves.
-bool positionSearch(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& result) {
+pd::PdCode positionSearch(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& result) {
     INIT_REC& ini = g.init;
     MWTPROC_REC& p3 = g.proc[kStatusFooter];
     const int32_t pitch = ini.nozzle_pitch;
     const int32_t n = pitch * g.data[kStatusMicroweave].overlap;
     if (n > kMaxCoverage || n <= 0) {
-        return false;
+        return pd::kPdFailure;
     }
     const int32_t B = h + f + pitch * g.data[size_t(g.status.cur_status)].nzl_skip;
     std::vector<int32_t> targets(static_cast<size_t>(n)), offsets(targets), cand(targets);
@@ -47,12 +42,12 @@ bool positionSearch(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& 
     for (int32_t i = 0; i < n; ++i) {
         int32_t fd = 0;
         if (i > 0) {
-            if (!Feed(g, kStatusMicroweave, p + i, fd)) {
-                return false;
+            if (const pd::PdCode code = Feed(g, kStatusMicroweave, p + i, fd); code != pd::kPdOk) {
+                return code;
             }
             t += fd;
-            if (!Feed(g, kStatusFooter, i, fd)) {
-                return false;
+            if (const pd::PdCode code = Feed(g, kStatusFooter, i, fd); code != pd::kPdOk) {
+                return code;
             }
             o += fd;
         }
@@ -66,7 +61,7 @@ bool positionSearch(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& 
     const int32_t old = p3.start_pos;
     if (old > B) {
         result = old;
-        return true;
+        return pd::kPdOk;
     }
     for (int32_t k = old; k <= B; ++k) {
         for (size_t i = 0; i < cand.size(); ++i) {
@@ -78,26 +73,28 @@ bool positionSearch(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& 
             }
             p3.raster_limit += k - old;
             result = k;
-            return true;
+            return pd::kPdOk;
         }
     }
     result = B + 1;
-    return true;
+    return pd::kPdOk;
 }
 
-bool footerPassCountPositive(UNI_MW_GLOBAL& g, int32_t d) {
-    return d > 0 || fail(g, kErrFeed);
+pd::PdCode footerPassCountPositive(int32_t d) {
+    return d > 0 ? pd::kPdOk : pd::kPdMwFeed;
 }
 
 // Footer feed and pass count of the single-footer rule below 100, by the footer's mode index.
-bool modeRule(UNI_MW_GLOBAL& g, int32_t s0, int32_t d, int32_t f, int32_t& feed) {
+pd::PdCode modeRule(UNI_MW_GLOBAL& g, int32_t s0, int32_t d, int32_t f, int32_t& feed) {
     INIT_REC& ini = g.init;
     MWTPROC_REC& p3 = g.proc[kStatusFooter];
     const int32_t mi = g.data[kStatusFooter].mode_index;
     int32_t& rest = ini.rest_rasters;
     int32_t f2 = 0;
-    if (is(mi, {3, 74, 27, 58, 59, 63, 68, 86}) && !Feed(g, kStatusMicroweave, s0, f2)) {
-        return false;
+    if (is(mi, {3, 74, 27, 58, 59, 63, 68, 86})) {
+        if (const pd::PdCode code = Feed(g, kStatusMicroweave, s0, f2); code != pd::kPdOk) {
+            return code;
+        }
     }
     if (is(mi, {3, 74})) {
         feed = f2 - 6;
@@ -109,16 +106,16 @@ bool modeRule(UNI_MW_GLOBAL& g, int32_t s0, int32_t d, int32_t f, int32_t& feed)
         feed = 11;
         p3.pass_count = 16;
     } else if (mi == 10) {
-        if (!footerPassCountPositive(g, d)) {
-            return false;
+        if (const pd::PdCode code = footerPassCountPositive(d); code != pd::kPdOk) {
+            return code;
         }
         feed = d;
         p3.pass_count = (std::max(rest, 1) - 1) / d + 16;
     } else if (is(mi, {27, 58, 59, 63, 68, 86})) {
         feed = f2;
     } else if (is(mi, {29, 52, 53, 70})) {
-        if (!footerPassCountPositive(g, d)) {
-            return false;
+        if (const pd::PdCode code = footerPassCountPositive(d); code != pd::kPdOk) {
+            return code;
         }
         feed = d;
         p3.pass_count = (std::max(rest, 1) - 1) / d + 11;
@@ -130,8 +127,8 @@ bool modeRule(UNI_MW_GLOBAL& g, int32_t s0, int32_t d, int32_t f, int32_t& feed)
         feed = 13;
         p3.pass_count = 16;
     } else if (is(mi, {55, 56})) {
-        if (!footerPassCountPositive(g, d)) {
-            return false;
+        if (const pd::PdCode code = footerPassCountPositive(d); code != pd::kPdOk) {
+            return code;
         }
         feed = d;
         p3.pass_count = (std::max(rest, 6) - 1) / d + 5;
@@ -140,14 +137,14 @@ bool modeRule(UNI_MW_GLOBAL& g, int32_t s0, int32_t d, int32_t f, int32_t& feed)
     } else if (is(mi, {81, 83})) {
         feed = f - ini.nozzle_pitch;
     } else {
-        return fail(g, kErrFeed);
+        return pd::kPdMwFeed;
     }
-    return true;
+    return pd::kPdOk;
 }
 
 // Footer feed and pass count of the end rules 101 to 115.
-bool endRule(UNI_MW_GLOBAL& g, int32_t rule, int32_t h, int32_t f, int32_t p, int32_t d,
-             int32_t& feed) {
+pd::PdCode endRule(UNI_MW_GLOBAL& g, int32_t rule, int32_t h, int32_t f, int32_t p, int32_t d,
+                   int32_t& feed) {
     INIT_REC& ini = g.init;
     MWTPROC_REC& p3 = g.proc[kStatusFooter];
     const int32_t pitch = ini.nozzle_pitch;
@@ -160,14 +157,14 @@ bool endRule(UNI_MW_GLOBAL& g, int32_t rule, int32_t h, int32_t f, int32_t p, in
     case 101:
     case 102:
         if (d <= 0) {
-            return fail(g, kErrFeed);
+            return pd::kPdMwFeed;
         }
         feed = d;
         p3.pass_count = P + rest / d - (rule == 101 ? 1 : 0);
-        return true;
+        return pd::kPdOk;
     case 103:
         if (P <= 0) {
-            return fail(g, kErrFeed);
+            return pd::kPdMwFeed;
         }
         p3.pass_count = P;
         return Feed(g, kStatusFooter, mod(g.status.pass_no, P), feed);
@@ -177,24 +174,25 @@ bool endRule(UNI_MW_GLOBAL& g, int32_t rule, int32_t h, int32_t f, int32_t p, in
         return Feed(g, kStatusFooter, 0, feed);
     case 105:
         feed = f - pitch;
-        return true;
+        return pd::kPdOk;
     case 106:
-        if (!Feed(g, kStatusFooter, 0, feed)) {
-            return false;
+        if (const pd::PdCode code = Feed(g, kStatusFooter, 0, feed); code != pd::kPdOk) {
+            return code;
         }
         ++feed;
-        return true;
+        return pd::kPdOk;
     case 107: {
         int32_t sum = 0;
-        if (!FeedSum(g, kStatusFooter, 0, p3.pass_count - 1, sum)) {
-            return false;
+        if (const pd::PdCode code = FeedSum(g, kStatusFooter, 0, p3.pass_count - 1, sum);
+            code != pd::kPdOk) {
+            return code;
         }
         feed = ini.raster_count + pitch - ini.appended_b - sum - h - 1;
-        return feed > 0 || fail(g, kErrFeed);
+        return feed > 0 ? pd::kPdOk : pd::kPdMwFeed;
     }
     case 108:
-        if (!Feed(g, kStatusMicroweave, p - 1, q)) {
-            return false;
+        if (const pd::PdCode code = Feed(g, kStatusMicroweave, p - 1, q); code != pd::kPdOk) {
+            return code;
         }
         if (q % 2 != 0) {
             feed = R <= 1 ? 1 : (R % 2 != 0 ? R - 1 : R);
@@ -202,40 +200,41 @@ bool endRule(UNI_MW_GLOBAL& g, int32_t rule, int32_t h, int32_t f, int32_t p, in
             feed = R % 2 == 0 ? (R <= 0 ? 1 : R - 1) : R;
         }
         p3.pass_count = P;
-        return true;
+        return pd::kPdOk;
     case 109:
         feed = std::max(R - 1, 1);
         p3.pass_count = P;
-        return true;
+        return pd::kPdOk;
     case 110:
         feed = R < 3 ? 1 : R == 82 ? 79 : R == 83 ? 82 : R - 2;
         p3.pass_count = P;
-        return true;
+        return pd::kPdOk;
     case 111:
         feed = R;
-        return true;
+        return pd::kPdOk;
     case 112:
         feed = R <= 3 ? 3 : R - 1;
-        return true;
+        return pd::kPdOk;
     case 113:
         feed = R <= 2 ? 3 : R - 1;
-        return true;
+        return pd::kPdOk;
     default:
-        return fail(g, kErrFeed);
+        return pd::kPdMwFeed;
     }
 }
 
-bool footerLimit(UNI_MW_GLOBAL& g) {
+pd::PdCode footerLimit(UNI_MW_GLOBAL& g) {
     MWTPROC_REC& p3 = g.proc[kStatusFooter];
     int32_t sum = 0;
-    if (!FeedSum(g, kStatusFooter, 0, p3.pass_count, sum)) {
-        return false;
+    if (const pd::PdCode code = FeedSum(g, kStatusFooter, 0, p3.pass_count, sum);
+        code != pd::kPdOk) {
+        return code;
     }
     p3.pos_limit = p3.start_pos + sum;
-    return true;
+    return pd::kPdOk;
 }
 
-bool singleFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& position) {
+pd::PdCode singleFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& position) {
     INIT_REC& ini = g.init;
     STATUS_REC& st = g.status;
     MWTPROC_REC& p3 = g.proc[kStatusFooter];
@@ -245,29 +244,29 @@ bool singleFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& po
         g.proc[kStatusHeader].feed_kind == kFeedPattern ? g.proc[kStatusHeader].pass_count - 1 : 0;
     s0 += g.proc[kStatusMicroweave].feed_kind == kFeedPattern ? p : 0;
     int32_t d = 0;
-    if (!Feed(g, kStatusFooter, s0, d)) {
-        return false;
+    if (const pd::PdCode code = Feed(g, kStatusFooter, s0, d); code != pd::kPdOk) {
+        return code;
     }
     const int32_t rule = p3.end_rule;
     bool search = false;
     if (rule == kEndRuleSearch) {
         if (ini.bottom_trim == 1) {
             int32_t d0 = 0;
-            if (!Feed(g, kStatusFooter, 0, d0)) {
-                return false;
+            if (const pd::PdCode code = Feed(g, kStatusFooter, 0, d0); code != pd::kPdOk) {
+                return code;
             }
             int32_t feed = d0 + 1 < ini.rest_rasters ? ini.rest_rasters - 1 : d0;
             p3.pass_count = ini.nozzle_pitch * g.data[kStatusFooter].overlap;
             position = h + feed;
             p3.start_pos = position;
-            if (!footerLimit(g)) {
-                return false;
+            if (const pd::PdCode code = footerLimit(g); code != pd::kPdOk) {
+                return code;
             }
         } else if (ini.bottom_trim == 0) {
             search = true;
             int32_t k = 0;
-            if (!positionSearch(g, h, f, p, k)) {
-                return false;
+            if (const pd::PdCode code = positionSearch(g, h, f, p, k); code != pd::kPdOk) {
+                return code;
             }
             if (h + f < k) {
                 st.cur_status = kStatusMicroweave;
@@ -283,50 +282,53 @@ bool singleFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& po
                 position = k;
             }
         } else {
-            return fail(g, kErrFeed);
+            return pd::kPdMwFeed;
         }
     } else if (rule < kEndRuleSearch) {
         int32_t feed = 0;
-        if (!modeRule(g, s0, d, f, feed)) {
-            return false;
+        if (const pd::PdCode code = modeRule(g, s0, d, f, feed); code != pd::kPdOk) {
+            return code;
         }
         position = h + feed;
         p3.start_pos = position;
-        if (!footerLimit(g)) {
-            return false;
+        if (const pd::PdCode code = footerLimit(g); code != pd::kPdOk) {
+            return code;
         }
     } else if (rule <= 115) {
         int32_t feed = 0;
-        if (!endRule(g, rule, h, f, p, d, feed)) {
-            return false;
+        if (const pd::PdCode code = endRule(g, rule, h, f, p, d, feed); code != pd::kPdOk) {
+            return code;
         }
         position = h + feed;
         p3.start_pos = position;
-        if (p3.pass_count != kPassesToPageEnd && !footerLimit(g)) {
-            return false;
+        if (p3.pass_count != kPassesToPageEnd) {
+            if (const pd::PdCode code = footerLimit(g); code != pd::kPdOk) {
+                return code;
+            }
         }
     } else {
-        return fail(g, kErrFeed);
+        return pd::kPdMwFeed;
     }
     int32_t S = 0;
-    if (!search && p3.pass_count != kPassesToPageEnd &&
-        !FeedSum(g, kStatusFooter, 0, p3.pass_count, S)) {
-        return false;
+    if (!search && p3.pass_count != kPassesToPageEnd) {
+        if (const pd::PdCode code = FeedSum(g, kStatusFooter, 0, p3.pass_count, S);
+            code != pd::kPdOk) {
+            return code;
+        }
     }
     g.proc[kStatusSecondMicroweave].start_pos = p3.start_pos + S;
-    if (!Simulate(g, kStatusFooter, 1) ||
-        !Simulate(g, kStatusSecondMicroweave, st.pass_no + p3.pass_count + 1) ||
-        !RemapMaskPattern(g, kStatusMicroweave, kStatusFooter, p)) {
-        return false;
-    }
-    if (g.proc[kStatusSecondMicroweave].pass_count > 0 &&
-        !RemapMaskPattern(g, kStatusFooter, kStatusSecondMicroweave, p3.pass_count)) {
-        return false;
-    }
-    return true;
+    return FirstFailure(
+        [&] { return Simulate(g, kStatusFooter, 1); },
+        [&] { return Simulate(g, kStatusSecondMicroweave, st.pass_no + p3.pass_count + 1); },
+        [&] { return RemapMaskPattern(g, kStatusMicroweave, kStatusFooter, p); },
+        [&] {
+            return g.proc[kStatusSecondMicroweave].pass_count > 0
+                       ? RemapMaskPattern(g, kStatusFooter, kStatusSecondMicroweave, p3.pass_count)
+                       : pd::kPdOk;
+        });
 }
 
-bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& position) {
+pd::PdCode twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& position) {
     INIT_REC& ini = g.init;
     STATUS_REC& st = g.status;
     MWTPROC_REC& p2 = g.proc[kStatusMicroweave];
@@ -346,10 +348,10 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
         rotate(p3.feed_pattern, k);
         rotate(p5.feed_pattern, k);
     };
-    bool ok = true;
+    pd::PdCode code = pd::kPdOk;
     if (rule == -500) {
         if (mi == 203) {
-            ok = Feed(g, kStatusMicroweave, p, feed);
+            code = Feed(g, kStatusMicroweave, p, feed);
             if (p % 4 == 1) {
                 p3.pass_count = 31;
             } else if (p % 4 == 3) {
@@ -360,12 +362,12 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
             rotate(p5.mask_pattern, p % 8);
             r0 = 0;
         } else if (mi == 204) {
-            ok = Feed(g, kStatusMicroweave, p, feed);
-            if (ok && feed % 2 == 0) {
+            code = Feed(g, kStatusMicroweave, p, feed);
+            if (code == pd::kPdOk && feed % 2 == 0) {
                 rotate(p3.feed_pattern, 1);
-            } else if (ok && feed == 9) {
+            } else if (code == pd::kPdOk && feed == 9) {
                 rotate(p5.feed_pattern, 1);
-            } else if (ok && feed == 15) {
+            } else if (code == pd::kPdOk && feed == 15) {
                 rotate(p5.feed_pattern, 1);
                 p3.pass_count = 63;
             }
@@ -375,21 +377,21 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
                 --p3.pass_count;
                 rotateBoth(1);
             }
-            ok = footerFeed(0);
+            code = footerFeed(0);
         } else if (is(mi, {208, 210, 211, 246, 253, 255, 256, 258, 262, 267, 270})) {
             if (p % 2 != 0) {
                 rotateBoth(1);
             }
-            ok = footerFeed(0);
+            code = footerFeed(0);
         } else if (mi == 209) {
             if (p % 2 != 0) {
                 p3.pass_count = 31;
             }
             rotate(p3.feed_pattern, p % 4);
             r0 = 0;
-            ok = footerFeed(0);
+            code = footerFeed(0);
         } else if (mi == 212) {
-            ok = Feed(g, kStatusMicroweave, p, feed);
+            code = Feed(g, kStatusMicroweave, p, feed);
             const int32_t c2 = p2.feed_pattern.count;
             if (c2 > 0 && (p % c2 == 4 || p % c2 == 5)) {
                 ++p3.pass_count;
@@ -410,19 +412,19 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
                 rotateBoth(1);
                 ++p3.pass_count;
             }
-            ok = footerFeed(0);
+            code = footerFeed(0);
         } else if (is(mi, {223, 271})) {
             if (p % 2 == 0) {
                 rotate(p3.feed_pattern, 1);
             }
-            ok = footerFeed(0);
+            code = footerFeed(0);
         } else if (mi == 240) {
             if (p % 3 == 2) {
                 rotate(p5.feed_pattern, 1);
             } else if (p % 3 == 0) {
                 rotate(p5.feed_pattern, 2);
             }
-            ok = footerFeed(0);
+            code = footerFeed(0);
         } else if (mi == 259) {
             if (p % 2 != 0) {
                 rotateBoth(1);
@@ -438,35 +440,37 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
     } else if (rule == -304) {
         r0 = mod(p, p3.pass_count);
         rotate(p3.feed_pattern, r0);
-        ok = footerFeed(0);
+        code = footerFeed(0);
     } else if (rule == -303) {
         r0 = mod(p, p3.pass_count);
-        ok = footerFeed(r0);
+        code = footerFeed(r0);
     } else if (rule == -302) {
-        ok = footerFeed(0);
+        code = footerFeed(0);
         r0 = 0;
     } else if (rule == -301) {
         r0 = mod(st.pass_no, p3.pass_count);
-        ok = footerFeed(r0);
+        code = footerFeed(r0);
     } else if (rule == -300) {
         feed = f - ini.nozzle_pitch;
     } else {
         feed = rule >= 1 ? rule : f;
     }
-    if (!ok) {
-        return false;
+    if (code != pd::kPdOk) {
+        return code;
     }
     position = h + feed;
     p3.start_pos = position;
     const int32_t K3 = g.data[kStatusFooter].nzl_interval * g.data[kStatusFooter].overlap;
     if (K3 <= 0) {
-        return fail(g, kErrFeed);
+        return pd::kPdMwFeed;
     }
     int32_t S = 0;
-    if (!Simulate(g, kStatusFooter, r0 + 1) ||
-        !RemapMaskPattern(g, kStatusMicroweave, kStatusFooter, mod(p, K3)) ||
-        !FeedSum(g, kStatusFooter, 0, p3.pass_count, S)) {
-        return false;
+    if (code = FirstFailure(
+            [&] { return Simulate(g, kStatusFooter, r0 + 1); },
+            [&] { return RemapMaskPattern(g, kStatusMicroweave, kStatusFooter, mod(p, K3)); },
+            [&] { return FeedSum(g, kStatusFooter, 0, p3.pass_count, S); });
+        code != pd::kPdOk) {
+        return code;
     }
     p3.pos_limit = p3.start_pos + S;
     const int32_t v = mod(p3.pass_count, K3);
@@ -475,7 +479,7 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
     if (rule5 == -500) {
         if (mi == 203 || mi == 209 || mi == 204) {
             if (p3.pass_count < 0 || p3.pass_count >= p3.position_count) {
-                return false;
+                return pd::kPdFailure;
             }
             p3.pos_limit = p5.start_pos = p3.positions[size_t(p3.pass_count)];
             if (mi != 204) {
@@ -484,8 +488,9 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
             }
         } else if (is(mi, {205, 210, 211, 212, 215, 216, 218, 227, 254, 255, 256, 258})) {
             int32_t s1 = 0;
-            if (!FeedSum(g, kStatusFooter, 1, p3.pass_count + 1, s1)) {
-                return false;
+            if (const pd::PdCode code = FeedSum(g, kStatusFooter, 1, p3.pass_count + 1, s1);
+                code != pd::kPdOk) {
+                return code;
             }
             p3.pos_limit = p5.start_pos = p3.start_pos + s1;
         } else {
@@ -498,22 +503,23 @@ bool twoFooter(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t p, int32_t& posit
         rotate(p3.feed_pattern, r5);
     } else if (rule5 == -301) {
         int32_t f5 = 0;
-        if (!Feed(g, kStatusSecondMicroweave, 0, f5)) {
-            return false;
+        if (const pd::PdCode code = Feed(g, kStatusSecondMicroweave, 0, f5); code != pd::kPdOk) {
+            return code;
         }
         p5.start_pos = p3.start_pos + f5;
     }
-    return Simulate(g, kStatusSecondMicroweave, r5 + 1) &&
-           RemapMaskPattern(g, kStatusFooter, kStatusSecondMicroweave, v);
+    return FirstFailure(
+        [&] { return Simulate(g, kStatusSecondMicroweave, r5 + 1); },
+        [&] { return RemapMaskPattern(g, kStatusFooter, kStatusSecondMicroweave, v); });
 }
 
 } // namespace
 
-bool FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position) {
+pd::PdCode FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position) {
     INIT_REC& ini = g.init;
     const int32_t p = g.status.pass_in_status;
     if (g.proc[kStatusFooter].pass_count == 0) {
-        return fail(g, kErrNoPass);
+        return pd::kPdMwNoPass;
     }
     ini.rest_rasters = ini.raster_count - h - ini.nozzle_pitch * (g.head->nozzle_count - 1) - 1;
     if (g.proc[kStatusSecondMicroweave].pass_count <= 0) {
@@ -522,7 +528,7 @@ bool FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position)
     return twoFooter(g, h, f, p, position);
 }
 
-bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position) {
+pd::PdCode ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position) {
     const INIT_REC& ini = g.init;
     MWTPROC_REC& p4 = g.proc[kStatusExtended];
     const int32_t rule = p4.end_rule;
@@ -546,8 +552,8 @@ bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position) {
             int32_t last = 0;
             for (int32_t j = 1; j < p2.pass_count && j < (1 << 20); ++j) {
                 int32_t fd = 0;
-                if (!Feed(g, kStatusMicroweave, j, fd)) {
-                    return false;
+                if (const pd::PdCode code = Feed(g, kStatusMicroweave, j, fd); code != pd::kPdOk) {
+                    return code;
                 }
                 if (pos + fd >= g.proc[kStatusFooter].start_pos || fd <= 0) {
                     break;
@@ -557,7 +563,7 @@ bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position) {
             }
             b = last == 13 ? R + 12 : R + 4;
         } else {
-            return fail(g, kErrFeed);
+            return pd::kPdMwFeed;
         }
     } else if (rule < 0) {
         b = std::min(-rule, R);

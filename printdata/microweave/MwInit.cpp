@@ -243,8 +243,8 @@ int32_t largestNozzleTotal(const UNI_MW_GLOBAL& g) {
     return n;
 }
 
-// Rasters the raster buffer holds.
-bool rasterCapacity(UNI_MW_GLOBAL& g, bool memsize, int64_t& R) {
+// Rasters the raster buffer holds: kPdOk, a feed failure, or kPdInvalid beyond 32 bits.
+pd::PdCode rasterCapacity(UNI_MW_GLOBAL& g, bool memsize, int64_t& R) {
     const INIT_REC& ini = g.init;
     const int32_t pitch = ini.nozzle_pitch;
     const MWTPROC_REC& p3 = g.proc[kStatusFooter];
@@ -259,14 +259,17 @@ bool rasterCapacity(UNI_MW_GLOBAL& g, bool memsize, int64_t& R) {
             passes = g.data[kStatusFooter].overlap * g.data[kStatusFooter].nzl_interval;
         }
         int32_t sum = 0;
-        if (passes != kPassesToPageEnd && !FeedSum(g, kStatusFooter, 0, passes - 1, sum)) {
-            return false;
+        if (passes != kPassesToPageEnd) {
+            if (const pd::PdCode code = FeedSum(g, kStatusFooter, 0, passes - 1, sum);
+                code != pd::kPdOk) {
+                return code;
+            }
         }
         F = sum;
     }
     const int64_t largest = LargestOffset(ini);
     R = int64_t(pitch) * largestNozzleTotal(g) + extra + F + (largest + pitch - 1) / pitch * pitch;
-    return R >= 0 && R <= std::numeric_limits<int32_t>::max();
+    return R >= 0 && R <= std::numeric_limits<int32_t>::max() ? pd::kPdOk : pd::kPdInvalid;
 }
 
 struct InitArgs {
@@ -374,9 +377,10 @@ pd::PdCode initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
     for (int32_t n = 0; n < g.head->nozzle_count; ++n) {
         g.head->nozzles[size_t(n)].index = n;
     }
-    // The planner leaves its reason in `status.error`.
-    if (!SetUpPassRecords(g, a.ctx, choice) || !SetUpLimits(g)) {
-        return pd::kPdFailure;
+    if (const pd::PdCode code = FirstFailure([&] { return SetUpPassRecords(g, a.ctx, choice); },
+                                             [&] { return SetUpLimits(g); });
+        code != pd::kPdOk) {
+        return code;
     }
     auto masks =
         LoadResource(a.ctx, ini.bits_per_dot == 2 ? L::kMaskTables2Bit : L::kMaskTables1Bit);
@@ -390,8 +394,8 @@ pd::PdCode initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
         }
     }
     int64_t R = 0;
-    if (!rasterCapacity(g, false, R)) {
-        return pd::kPdFailure;
+    if (const pd::PdCode code = rasterCapacity(g, false, R); code != pd::kPdOk) {
+        return code;
     }
     g.raster_capacity = int32_t(R);
     if (!g.settings.no_output) {
@@ -413,14 +417,14 @@ pd::PdCode initialise(UNI_MW_GLOBAL& g, const InitArgs& a) {
     g.saved_feed5_valid = ini.six_phase || ini.six_phase_b;
     g.saved_feed5 =
         g.saved_feed5_valid ? g.proc[kStatusSecondMicroweave].feed_pattern : MWTPATTERN_REC{};
-    return MwStartPage(&g) ? pd::kPdOk : pd::kPdFailure;
+    return MwStartPage(&g);
 }
 
 } // namespace
 
-bool MwStartPage(UNI_MW_GLOBAL* g) {
+pd::PdCode MwStartPage(UNI_MW_GLOBAL* g) {
     if (g == nullptr || !g->head) {
-        return false;
+        return pd::kPdInvalid;
     }
     INIT_REC& ini = g->init;
     g->proc = g->saved_proc;
@@ -442,8 +446,8 @@ bool MwStartPage(UNI_MW_GLOBAL* g) {
     ini.first_printable = before;
     st.last_raster = before;
     st.head_pos = before;
-    if (MWSetNextHead2(g) == 0) {
-        return false;
+    if (const pd::PdCode code = NextPass(*g); code != pd::kPdOk) {
+        return code;
     }
     int32_t parity = g->head->position;
     while (parity < 0) {
@@ -454,7 +458,7 @@ bool MwStartPage(UNI_MW_GLOBAL* g) {
     if (g->raster_index != nullptr) {
         g->raster_index->markAllFree();
     }
-    return true;
+    return pd::kPdOk;
 }
 
 int32_t MwInit2(UNI_MW_GLOBAL** out, TAG_COLOR_DEF color_def, uint16_t h_res, uint16_t v_res,
@@ -505,7 +509,7 @@ int32_t memSize(const InitArgs& a, bool withRasterCount, uint32_t sizes[4]) {
         const int32_t D = g->data[kStatusMicroweave].mask_count;
         const int64_t K = D == 2 ? 4 : (D == 4 || D == 8) ? 16 : 6;
         int64_t R = N * ini.nozzle_pitch;
-        if (withRasterCount && !rasterCapacity(*g, true, R)) {
+        if (withRasterCount && rasterCapacity(*g, true, R) != pd::kPdOk) {
             return 0;
         }
         const int64_t base = 256 * K + 136 * R + 18524 + (Lb + Lb / 8 + 64) +

@@ -52,21 +52,52 @@ void DeriveOverlap(MW_DATA_REC& d, int32_t paper_type);
 // kPdMissingResource when a resource it reads is missing.
 pd::PdCode ChooseMode(UNI_MW_GLOBAL& g, const DRVDEP* ctx, ModeChoice& choice);
 
-// Planner.
-bool Feed(UNI_MW_GLOBAL& g, int32_t status, int32_t pass, int32_t& feed);
-bool FeedSum(UNI_MW_GLOBAL& g, int32_t status, int32_t first, int32_t end, int32_t& sum);
-bool Simulate(UNI_MW_GLOBAL& g, int32_t status, int32_t first_pass);
+// The one place the engine's entries fill the status word (STATUS_REC::error): a failure whose
+// code has a word of its own (pd::ToMwStatus) writes it; success and a failure without one
+// leave the word as it is. 1 for kPdOk, else 0.
+inline int32_t Answer(UNI_MW_GLOBAL& g, pd::PdCode code) {
+    if (pd::ToMwStatus(code) != pd::kMwErrNone) {
+        g.status.error = pd::ToMwStatus(code);
+    }
+    return code == pd::kPdOk ? 1 : 0;
+}
+
+// The code of the first of `steps` (callables answering a PdCode, run in order until one
+// fails), or kPdOk.
+template <typename... Steps>
+pd::PdCode FirstFailure(Steps&&... steps) {
+    pd::PdCode code = pd::kPdOk;
+    (void)(((code = steps()) == pd::kPdOk) && ...);
+    return code;
+}
+
+// Planner. Each answers kPdOk or the reason of its failure: kPdMwFeed for a feed rule that fails
+// (an unknown kind, a loop between statuses, a sum beyond 32 bits), kPdMwNoPass when no status
+// is left, kPdMwHead when no microweave start covers the header; kPdFailure for a plan that
+// cannot be made otherwise (a simulation or mask remap out of its bounds); the set-up also a
+// pattern reader's code (kPdMissingResource).
+pd::PdCode Feed(UNI_MW_GLOBAL& g, int32_t status, int32_t pass, int32_t& feed);
+pd::PdCode FeedSum(UNI_MW_GLOBAL& g, int32_t status, int32_t first, int32_t end, int32_t& sum);
+pd::PdCode Simulate(UNI_MW_GLOBAL& g, int32_t status, int32_t first_pass);
 bool CoverageHolds(const UNI_MW_GLOBAL& g, std::span<const int32_t> targets,
                    std::span<const int32_t> candidates);
 int32_t HeadSpan(const MW_DATA_REC& d);
 int32_t NozzleTotal(const MW_DATA_REC& d);
 int32_t LargestOffset(const INIT_REC& ini);
-bool SetUpPassRecords(UNI_MW_GLOBAL& g, const DRVDEP* ctx, const ModeChoice& choice);
-bool SetUpLimits(UNI_MW_GLOBAL& g);
-bool Advance(UNI_MW_GLOBAL& g, int32_t position);
+pd::PdCode SetUpPassRecords(UNI_MW_GLOBAL& g, const DRVDEP* ctx, const ModeChoice& choice);
+pd::PdCode SetUpLimits(UNI_MW_GLOBAL& g);
+pd::PdCode Advance(UNI_MW_GLOBAL& g, int32_t position);
+// The step to the next pass (MWSetNextHead2), with a failure that has no word of its own read
+// as kPdMwFeed.
+pd::PdCode NextPass(UNI_MW_GLOBAL& g);
+// The head of the current pass placed and its nozzles assigned (MWGetCurrentHead2): kPdOk,
+// kPdMwNoPass or kPdMwWaitData when blank skipping finds no raster ahead (at and before the
+// page end), kPdMwHead when the nozzles cannot be assigned.
+pd::PdCode PlaceHead(UNI_MW_GLOBAL& g);
 
-// Masks.
-bool AssignNozzles(UNI_MW_GLOBAL& g);
+// Masks: kPdOk, kPdFailure for a mask code, pattern or remap the tables cannot give, or the
+// planner's code of a feed they look ahead with.
+pd::PdCode AssignNozzles(UNI_MW_GLOBAL& g);
 // The vectors the dot division moves dots with: none (a table lookup per byte), 128-bit or
 // 256-bit ones; the widest this build and processor offer.
 enum class MaskVectors { None, Vector128, Vector256 };
@@ -75,11 +106,11 @@ MaskVectors WidestMaskVectors();
 // tables); the same bytes and results whatever `widest` is.
 int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,
                     int32_t* count, const MW_DATA_REC* d, int32_t bits_per_dot);
-bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset);
+pd::PdCode RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset);
 
-// Footer.
-bool FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position);
-bool ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position);
+// Footer: the planner's codes.
+pd::PdCode FooterTransition(UNI_MW_GLOBAL& g, int32_t h, int32_t f, int32_t& position);
+pd::PdCode ExtendedFirstPass(UNI_MW_GLOBAL& g, int32_t h, int32_t& position);
 
 // Left-offset split of the left margin (raster output shares it). The margin comes in dots of
 // the horizontal resolution; `left_margin` gets the part realised by head position, in units of

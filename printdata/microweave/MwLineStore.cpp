@@ -7,6 +7,7 @@
 #include "common/CpuFeatures.h"
 #include "microweave/MwEngine.h"
 #include "microweave/MwHost.h"
+#include "microweave/MwInternal.h"
 #include "microweave/MwRasterRing.h"
 
 #include <algorithm>
@@ -136,12 +137,12 @@ void clearOutside(uint8_t* dst, int32_t from, int32_t to, int32_t keepFrom, int3
 
 } // namespace
 
-bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                  int64_t shift) {
+pd::PdCode StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
+                        int64_t shift) {
     const int64_t first = lead + shift / 8;
     const int32_t bit = int32_t(shift % 8);
     if (n < 0 || first < 0 || first + n > size) {
-        return false;
+        return pd::kPdMwStore;
     }
     uint8_t* out = dst + first;
     std::memset(dst, 0, size_t(first));
@@ -155,7 +156,7 @@ bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
         // the last byte lands behind the data, and must not fall off the raster.
         const uint8_t last = uint8_t(src[n - 1] << (8 - bit));
         if (last != 0 && end >= size) {
-            return false;
+            return pd::kPdMwStore;
         }
         shiftBytes(out, src, n, bit);
         if (end < size) {
@@ -164,29 +165,30 @@ bool StoreForward(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int
         }
     }
     std::memset(dst + end, 0, size_t(size - end));
-    return true;
+    return pd::kPdOk;
 }
 
-bool StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n, int64_t lead,
-                         int64_t shift, RasterDirt& dirt, int32_t& left, int32_t& right) {
+pd::PdCode StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t n,
+                               int64_t lead, int64_t shift, RasterDirt& dirt, int32_t& left,
+                               int32_t& right) {
     const int64_t first = lead + shift / 8;
     const int32_t bit = int32_t(shift % 8);
     if (n < 0 || first < 0 || first + n > size) {
-        return false;
+        return pd::kPdMwStore;
     }
     // Only the source's bytes from its first to its last dot are moved; the zero bytes around
     // them are read once, here, and give the blank counts.
     const int32_t i0 = n > 0 ? firstNonZero(src, n) : 0;
     if (i0 == n) {
         left = right = size;
-        return true;
+        return pd::kPdOk;
     }
     const int32_t i1 = lastNonZero(src, i0, n);
     const uint8_t carry = bit == 0 ? 0 : uint8_t(src[i1] << (8 - bit));
     const int32_t from = int32_t(first) + i0;
     int32_t to = int32_t(first) + i1 + 1;
     if (carry != 0 && to >= size) {
-        return false; // the carry of the last dot would fall off the raster
+        return pd::kPdMwStore; // the carry of the last dot would fall off the raster
     }
     if (bit == 0) {
         std::memcpy(dst + from, src + i0, size_t(to - from));
@@ -202,7 +204,7 @@ bool StoreForwardCounted(uint8_t* dst, int32_t size, const uint8_t* src, int32_t
     // dots when it is not 0.
     left = bit != 0 && (src[i0] >> bit) == 0 ? from + 1 : from;
     right = size - to;
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace detail
@@ -295,9 +297,10 @@ void blankCounts(const uint8_t* raster, int32_t size, int32_t& left, int32_t& ri
     right = r;
 }
 
-// Stores line i of the block as raster r into entry e.
-bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, int32_t i, int32_t r,
-               bool blank) {
+// Stores line i of the block as raster r into entry e: kPdOk, kPdMwStore when the line does not
+// fit the raster, kPdMwSpill when its spill-file write fails.
+pd::PdCode storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, int32_t i,
+                     int32_t r, bool blank) {
     RasterRing& ring = *ringOf(g);
     const INIT_REC& ini = g->init;
     const int32_t rb = ini.raster_bytes;
@@ -325,42 +328,40 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
         const int64_t shift = int64_t(ini.left_offset) + ini.hshift_max +
                               (same ? ini.hshift[size_t(c)] : -ini.hshift[size_t(c)]);
         if (shift < 0) {
-            g->status.error = kErrStore;
-            return false;
+            return pd::kPdMwStore;
         }
         int32_t& left = e.left_blank[size_t(c)];
         int32_t& right = e.right_blank[size_t(c)];
-        bool ok = false;
+        pd::PdCode stored = pd::kPdOk;
         if (g->settings.reverse_store) {
             // Mirrored: the forward store with the tail in front, read from its last dot.
             std::vector<uint8_t>& forward = ring.m_forward;
             forward.resize(size_t(rb));
-            ok = detail::StoreForward(forward.data(), rb, src, blk.line_bytes,
-                                      int64_t(ini.raster_tail) + blk.lead_bytes, shift);
-            for (int32_t k = 0; ok && k < rb; ++k) {
+            stored = detail::StoreForward(forward.data(), rb, src, blk.line_bytes,
+                                          int64_t(ini.raster_tail) + blk.lead_bytes, shift);
+            for (int32_t k = 0; stored == pd::kPdOk && k < rb; ++k) {
                 dst[k] = reverseDots(forward[size_t(rb - 1 - k)], ini.bits_per_dot);
             }
-            if (ok) {
+            if (stored == pd::kPdOk) {
                 blankCounts(dst, rb, left, right);
                 if (inMemory) {
                     ring.dirtOf(e, c) = {0, rb};
                 }
             }
         } else if (inMemory) {
-            ok = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift,
-                                             ring.dirtOf(e, c), left, right);
+            stored = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes,
+                                                 shift, ring.dirtOf(e, c), left, right);
         } else {
             // The spill line is shared by all entries: every byte of it is written.
             detail::RasterDirt whole{0, rb};
-            ok = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes, shift,
-                                             whole, left, right);
-            if (ok && left == rb) {
+            stored = detail::StoreForwardCounted(dst, rb, src, blk.line_bytes, blk.lead_bytes,
+                                                 shift, whole, left, right);
+            if (stored == pd::kPdOk && left == rb) {
                 std::memset(dst, 0, size_t(rb));
             }
         }
-        if (!ok) {
-            g->status.error = kErrStore;
-            return false;
+        if (stored != pd::kPdOk) {
+            return stored;
         }
         e.empty[size_t(c)] = e.left_blank[size_t(c)] == rb ? 1 : 0;
         anyDots = anyDots || !e.empty[size_t(c)];
@@ -372,8 +373,7 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
         const size_t colours = size_t(ini.color_count) * size_t(rb);
         std::memset(line + colours, 0, size_t(ini.line_pad));
         if (MW_FileWrite(ring.m_file, line, e.data, uint32_t(ring.m_lineSize), 0) == 0) {
-            g->status.error = kErrSpill;
-            return false;
+            return pd::kPdMwSpill;
         }
     }
     if (anyDots) {
@@ -387,48 +387,52 @@ bool storeLine(UNI_MW_GLOBAL* g, RASTERIDX_REC& e, const INPUT_RASTER_2& blk, in
             e.entry_flags |= kEntryFree;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-// Room for raster r: passes are printed until its entry is free (with wait).
-RASTERIDX_REC* roomFor(UNI_MW_GLOBAL* g, int32_t r, uint8_t wait) {
+// Room for raster r: passes are printed until its entry is free (with wait). kPdOk with the
+// entry; kPdMwNoRoom without wait; kPdFailure when a pass fails (MwRead has written its reason
+// into the status word, as it does for any caller); kPdMwHead when, in spill mode, the planner
+// cannot look ahead at the next passes.
+pd::PdCode roomFor(UNI_MW_GLOBAL* g, int32_t r, uint8_t wait, RASTERIDX_REC*& entry) {
     for (;;) {
-        if (RASTERIDX_REC* e = takeEntry(g, r)) {
-            return e;
+        if ((entry = takeEntry(g, r)) != nullptr) {
+            return pd::kPdOk;
         }
         if (!wait) {
-            g->status.error = kErrNoRoom;
-            return nullptr;
+            return pd::kPdMwNoRoom;
         }
         if (MwRead(g) == 0) {
-            return nullptr;
+            return pd::kPdFailure;
         }
         if (spillMode(*ringOf(g))) {
-            // The planner must be able to look ahead at the next passes.
-            STATUS_REC& st = g->status;
+            const STATUS_REC& st = g->status;
             int32_t feed = 0;
-            bool ok = MwTGet1Move(g, st.pass_in_status + 1, st.cur_status, &feed) != 0;
-            if (ok && st.cur_status < g->settings.status_limit) {
-                ok = MwTGet1Move(g, 0, st.cur_status + 1, &feed) != 0;
+            const pd::PdCode ahead = detail::FirstFailure(
+                [&] { return detail::Feed(*g, st.cur_status, st.pass_in_status + 1, feed); },
+                [&] {
+                    return st.cur_status < g->settings.status_limit
+                               ? detail::Feed(*g, st.cur_status + 1, 0, feed)
+                               : pd::kPdOk;
+                });
+            if (ahead != pd::kPdOk) {
+                return pd::kPdMwHead;
             }
-            if (!ok) {
-                st.error = kErrHead;
-                return nullptr;
-            }
-            st.error = kErrNone;
         }
     }
 }
 
-bool resetPageLength(UNI_MW_GLOBAL* g, int64_t end) {
+// Lengthens the page by its length until it reaches `end`: kPdOk, or kPdInvalid when it has no
+// length to add or would leave 32 bits.
+pd::PdCode resetPageLength(UNI_MW_GLOBAL* g, int64_t end) {
     INIT_REC& ini = g->init;
     if (ini.page_rasters_copy <= 0) {
-        return false;
+        return pd::kPdInvalid;
     }
     while (end > ini.page_rasters) {
         if (int64_t(ini.page_rasters) + ini.page_rasters_copy >
             std::numeric_limits<int32_t>::max()) {
-            return false;
+            return pd::kPdInvalid;
         }
         ini.raster_count += ini.page_rasters_copy;
         ini.page_rasters += ini.page_rasters_copy;
@@ -438,45 +442,49 @@ bool resetPageLength(UNI_MW_GLOBAL* g, int64_t end) {
             p.raster_limit += ini.page_rasters_copy;
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
-int32_t storeBlock(UNI_MW_GLOBAL* g, const INPUT_RASTER_2& blk, uint8_t wait, uint8_t blank) {
+// Stores the block's lines (a gap before them as blank lines): kPdOk, kPdInvalid for lines that
+// do not follow the last one stored (no word of its own), or the reason of roomFor, storeLine or
+// resetPageLength.
+pd::PdCode storeBlock(UNI_MW_GLOBAL* g, const INPUT_RASTER_2& blk, uint8_t wait, uint8_t blank) {
     STATUS_REC& st = g->status;
     if (blk.line_count < 0 || blk.lead_bytes < 0 ||
         int64_t(blk.first_raster) + blk.line_count > std::numeric_limits<int32_t>::max()) {
-        return 0;
+        return pd::kPdInvalid;
     }
     // Lines come in page order; a raster sent twice would be buffered twice.
     if (blk.first_raster <= st.last_raster) {
-        return 0;
+        return pd::kPdInvalid;
     }
     if (blk.first_raster > st.last_raster + 1) {
         INPUT_RASTER_2 gap;
         gap.first_raster = st.last_raster + 1;
         gap.line_count = blk.first_raster - gap.first_raster;
-        if (storeBlock(g, gap, wait, 1) == 0) {
-            return 0;
+        if (const pd::PdCode code = storeBlock(g, gap, wait, 1); code != pd::kPdOk) {
+            return code;
         }
     }
-    if (!resetPageLength(g, int64_t(blk.first_raster) + blk.line_count)) {
-        return 0;
+    if (const pd::PdCode code = resetPageLength(g, int64_t(blk.first_raster) + blk.line_count);
+        code != pd::kPdOk) {
+        return code;
     }
     const INIT_REC& ini = g->init;
     for (int32_t i = 0; i < blk.line_count; ++i) {
         const int32_t r = blk.first_raster + i;
-        RASTERIDX_REC* e = roomFor(g, r, wait);
-        if (e == nullptr) {
-            return 0;
+        RASTERIDX_REC* e = nullptr;
+        if (const pd::PdCode code = roomFor(g, r, wait, e); code != pd::kPdOk) {
+            return code;
         }
         prepareEntry(g, *e, r);
         const bool lineBlank = blank || r < ini.header_shift || r < ini.first_printable;
-        if (!storeLine(g, *e, blk, i, r, lineBlank)) {
-            return 0;
+        if (const pd::PdCode code = storeLine(g, *e, blk, i, r, lineBlank); code != pd::kPdOk) {
+            return code;
         }
         st.last_raster = r;
     }
-    return 1;
+    return pd::kPdOk;
 }
 
 } // namespace
@@ -506,7 +514,7 @@ int32_t MwWrite2(UNI_MW_GLOBAL* g, const INPUT_RASTER_PARAM* param, uint8_t flus
     } else {
         return 0;
     }
-    return storeBlock(g, blk, wait, blank);
+    return detail::Answer(*g, storeBlock(g, blk, wait, blank));
 }
 
 int32_t MwWrite(UNI_MW_GLOBAL* g, const tagInputRaster* block, uint8_t flush, uint8_t wait,

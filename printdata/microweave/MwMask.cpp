@@ -812,10 +812,10 @@ bool isRepairMode(const UNI_MW_GLOBAL& g, int32_t mode) {
 
 // Mask of one nozzle of status s in pass a, for region g; `code` is the given code in, the
 // result out. `entry` is the nozzle's buffered raster, or null.
-bool nozzleMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, int32_t region, uint16_t& code,
-                const RASTERIDX_REC* entry) {
+pd::PdCode nozzleMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, int32_t region, uint16_t& code,
+                      const RASTERIDX_REC* entry) {
     if (s < 0 || s >= kStatusCount) {
-        return false;
+        return pd::kPdFailure;
     }
     const MW_DATA_REC& d = g.data[size_t(s)];
     const MWTPATTERN_REC& pat = g.proc[size_t(s)].mask_pattern;
@@ -823,7 +823,7 @@ bool nozzleMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, int32_t region, ui
     const int32_t N = d.overlap_set == -1 ? d.nzl_pol : HeadSpan(d);
     if (N <= 0) {
         code = 0xFFFF;
-        return true;
+        return pd::kPdOk;
     }
     const MaskForm form = MaskFormOf(V);
     const uint16_t printed = entry != nullptr ? entry->mask_fill : 0;
@@ -834,22 +834,22 @@ bool nozzleMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, int32_t region, ui
             if (!r) {
                 auto b = ConvertMask(form, printed, std::nullopt);
                 if (!b) {
-                    return false;
+                    return pd::kPdFailure;
                 }
                 r = ConvertMask(form, uint16_t(~*b), region);
             }
             if (!r) {
-                return false;
+                return pd::kPdFailure;
             }
             code = *r;
-            return true;
+            return pd::kPdOk;
         }
         auto r = ConvertMask(form, code, region);
         if (!r) {
-            return false;
+            return pd::kPdFailure;
         }
         code = *r;
-        return true;
+        return pd::kPdOk;
     }
     if (s == kStatusFooter || s == kStatusSecondMicroweave) {
         const bool repair = isRepairMode(g, d.mode_index);
@@ -857,53 +857,53 @@ bool nozzleMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, int32_t region, ui
         if (repair) {
             auto r = RepairMask(g.init.bits_per_dot, V, f);
             if (!r) {
-                return false;
+                return pd::kPdFailure;
             }
             code = *r;
-            return true;
+            return pd::kPdOk;
         }
         if (V == 4) {
             if (auto r = ConvertMask(form, f, region)) {
                 code = *r;
-                return true;
+                return pd::kPdOk;
             }
             auto r = ConvertMask(form, code, region);
             if (!r || (*r & printed) != 0) {
-                return false;
+                return pd::kPdFailure;
             }
             code = *r;
-            return true;
+            return pd::kPdOk;
         }
         if (auto r = ConvertMask(form, f, region)) {
             code = *r;
-            return true;
+            return pd::kPdOk;
         }
         auto r = ConvertMask(form, code, region);
         if (!r) {
-            return false;
+            return pd::kPdFailure;
         }
         code = *r;
-        return true;
+        return pd::kPdOk;
     }
     if (pat.count <= 0 || a < 0) {
-        return false;
+        return pd::kPdFailure;
     }
     const uint16_t f = patternValue();
     if (V == 4) {
         if (auto r = ConvertMask(form, f, region)) {
             code = *r;
         }
-        return true;
+        return pd::kPdOk;
     }
     code = f;
-    return true;
+    return pd::kPdOk;
 }
 
-bool defaultMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, uint16_t& out) {
+pd::PdCode defaultMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, uint16_t& out) {
     const MWTPATTERN_REC& own = g.proc[size_t(s)].mask_pattern;
     const MWTPATTERN_REC& mw = g.proc[kStatusMicroweave].mask_pattern;
     if (a < 0) {
-        return false;
+        return pd::kPdFailure;
     }
     if (own.count > 0) {
         out = own.values[size_t(a % own.count)];
@@ -912,24 +912,24 @@ bool defaultMask(const UNI_MW_GLOBAL& g, int32_t s, int32_t a, uint16_t& out) {
     } else if (g.data[size_t(s)].overlap == 1 || g.data[size_t(s)].overlap == 2) {
         out = (a % 2 == 1) ? g.alt_mask[0] : g.alt_mask[1];
     } else {
-        return false;
+        return pd::kPdFailure;
     }
-    return true;
+    return pd::kPdOk;
 }
 
 RASTERIDX_REC* findRaster(UNI_MW_GLOBAL& g, int32_t raster) {
     return g.raster_index != nullptr ? g.raster_index->find(raster) : nullptr;
 }
 
-bool maskTriple(UNI_MW_GLOBAL& g, Triple& triple) {
+pd::PdCode maskTriple(UNI_MW_GLOBAL& g, Triple& triple) {
     const int32_t s = g.status.cur_status;
     const int32_t a = g.status.pass_in_status;
     const MW_DATA_REC& d = g.data[size_t(s)];
     triple = {0xFFFF, 0xFFFF, 0xFFFF};
     if (d.nzl_pol != 0 || d.nzl_pol2 != 0) {
         uint16_t def = 0;
-        if (!defaultMask(g, s, a, def)) {
-            return false;
+        if (const pd::PdCode code = defaultMask(g, s, a, def); code != pd::kPdOk) {
+            return code;
         }
         const HEAD_REC& head = *g.head;
         const int32_t span = std::min<int32_t>(HeadSpan(d), int32_t(head.nozzles.size()));
@@ -944,8 +944,9 @@ bool maskTriple(UNI_MW_GLOBAL& g, Triple& triple) {
             triple = {def, def, def};
         } else {
             uint16_t m = def;
-            if (!nozzleMask(g, s, a, kRegionNormal, m, found)) {
-                return false;
+            if (const pd::PdCode code = nozzleMask(g, s, a, kRegionNormal, m, found);
+                code != pd::kPdOk) {
+                return code;
             }
             triple = {m, m, m};
             if (d.nzl_pol < d.nzl_main) {
@@ -954,9 +955,11 @@ bool maskTriple(UNI_MW_GLOBAL& g, Triple& triple) {
             if (d.nzl_pol2 > 0) {
                 uint16_t top = m;
                 uint16_t bottom = m;
-                if (!nozzleMask(g, s, a, kRegionTop, top, found) ||
-                    !nozzleMask(g, s, a, kRegionBottom, bottom, found)) {
-                    return false;
+                if (const pd::PdCode code = FirstFailure(
+                        [&] { return nozzleMask(g, s, a, kRegionTop, top, found); },
+                        [&] { return nozzleMask(g, s, a, kRegionBottom, bottom, found); });
+                    code != pd::kPdOk) {
+                    return code;
                 }
                 triple[0] = top;
                 triple[2] = bottom;
@@ -964,7 +967,7 @@ bool maskTriple(UNI_MW_GLOBAL& g, Triple& triple) {
         }
     }
     g.head->pass_mask = triple[1];
-    return true;
+    return pd::kPdOk;
 }
 
 uint16_t maskValueAt(const UNI_MW_GLOBAL& g, int32_t s, int32_t a) {
@@ -973,24 +976,28 @@ uint16_t maskValueAt(const UNI_MW_GLOBAL& g, int32_t s, int32_t a) {
 }
 
 // Nozzles at the head's end left blank so that the status the head follows takes their rasters.
-bool blankCount(UNI_MW_GLOBAL& g, int32_t& K) {
+pd::PdCode blankCount(UNI_MW_GLOBAL& g, int32_t& K) {
     K = 0;
     const int32_t cur = g.status.cur_status;
     const int32_t pis = g.status.pass_in_status;
     const int32_t F = g.proc[size_t(cur)].feed_source;
     if (cur >= F || F >= kStatusCount) {
-        return true;
+        return pd::kPdOk;
     }
     const int32_t pitch = g.init.nozzle_pitch;
     const MW_DATA_REC& dc = g.data[size_t(cur)];
     int32_t G = 0;
-    if (!FeedSum(g, F, 0, g.data[size_t(F)].overlap * pitch, G) || G <= 0) {
-        return false;
+    if (const pd::PdCode code = FeedSum(g, F, 0, g.data[size_t(F)].overlap * pitch, G);
+        code != pd::kPdOk) {
+        return code;
+    }
+    if (G <= 0) {
+        return pd::kPdFailure;
     }
     const int32_t h = g.head->position;
     int32_t f = 0;
-    if (!Feed(g, cur, pis, f)) {
-        return false;
+    if (const pd::PdCode code = Feed(g, cur, pis, f); code != pd::kPdOk) {
+        return code;
     }
     int64_t X = int64_t(h) + G;
     int64_t T = int64_t(h) + f;
@@ -1019,32 +1026,34 @@ bool blankCount(UNI_MW_GLOBAL& g, int32_t& K) {
         }
         if (counter <= 0) {
             K = int32_t((X - T) / pitch);
-            return true;
+            return pd::kPdOk;
         }
         if (b + 1 >= g.proc[size_t(s)].pass_count) {
             if (++s >= kStatusCount) {
-                return false;
+                return pd::kPdFailure;
             }
             T = g.proc[size_t(s)].start_pos;
             b = 1;
             continue;
         }
-        if (!Feed(g, s, b, f)) {
-            return false;
+        if (const pd::PdCode code = Feed(g, s, b, f); code != pd::kPdOk) {
+            return code;
         }
         T += f;
         ++b;
     }
-    return false;
+    return pd::kPdFailure;
 }
 
 } // namespace
 
-bool AssignNozzles(UNI_MW_GLOBAL& g) {
+pd::PdCode AssignNozzles(UNI_MW_GLOBAL& g) {
     Triple triple{};
     int32_t K = 0;
-    if (!maskTriple(g, triple) || !blankCount(g, K)) {
-        return false;
+    if (const pd::PdCode code =
+            FirstFailure([&] { return maskTriple(g, triple); }, [&] { return blankCount(g, K); });
+        code != pd::kPdOk) {
+        return code;
     }
     const int32_t cur = g.status.cur_status;
     const MW_DATA_REC& d = g.data[size_t(cur)];
@@ -1074,7 +1083,7 @@ bool AssignNozzles(UNI_MW_GLOBAL& g) {
             mask = triple[size_t(region)];
             if ((e->mask_fill & mask) != 0) {
                 if (cur != kStatusFooter) {
-                    return false;
+                    return pd::kPdFailure;
                 }
                 if ((e->mask_fill & triple[kRegionTop]) != 0) {
                     blank = true;
@@ -1098,20 +1107,20 @@ bool AssignNozzles(UNI_MW_GLOBAL& g) {
     for (NOZZLE_REC& nz : g.head->nozzles) {
         nz.buffer = nullptr;
     }
-    return true;
+    return pd::kPdOk;
 }
 
-bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset) {
+pd::PdCode RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset) {
     const MWTPROC_REC& s = g.proc[size_t(from)];
     MWTPROC_REC& t = g.proc[size_t(to)];
     const MW_DATA_REC& ds = g.data[size_t(from)];
     const int32_t pitch = g.init.nozzle_pitch;
     const int64_t K = int64_t(ds.nzl_interval) * ds.overlap;
     if (s.mask_pattern.count == 0 || s.mask_pattern.count < K || K <= 0) {
-        return true;
+        return pd::kPdOk;
     }
     if (t.mask_pattern.count < K || K > s.position_count || K > t.position_count) {
-        return false;
+        return pd::kPdFailure;
     }
     const int32_t o = int32_t(((offset % K) + K) % K);
     for (int32_t i = 0; i < K; ++i) {
@@ -1130,7 +1139,7 @@ bool RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset
             }
         }
     }
-    return true;
+    return pd::kPdOk;
 }
 
 } // namespace detail

@@ -5,6 +5,7 @@
 
 #include "microweave/MwEngine.h"
 #include "microweave/MwHost.h"
+#include "microweave/MwInternal.h"
 
 #include <algorithm>
 #include <memory>
@@ -116,8 +117,7 @@ int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L) {
     constexpr uint64_t kMaxReadBackBytes = uint64_t{256} << 20;
     if (n > kMaxRingRasters || n / ring->m_pitch == 0 ||
         (spill && uint64_t(L) * uint64_t(n) / uint64_t(ring->m_pitch) > kMaxReadBackBytes)) {
-        g->status.error = kErrBuffer;
-        return 0;
+        return detail::Answer(*g, pd::kPdMwBuffer);
     }
     ring->m_entries.assign(size_t(n), RASTERIDX_REC{});
     ring->m_groupSize = int32_t(n / ring->m_pitch);
@@ -144,8 +144,7 @@ int32_t MW_BuffInit(UNI_MW_GLOBAL* g, int32_t N, int32_t L) {
         static constexpr uint8_t kEnd[] = {'E', 'O', 'F'};
         if (ring->m_file == nullptr ||
             MW_FileWrite(ring->m_file, kEnd, uint64_t(n) * uint64_t(L) - 3, 3, 0) == 0) {
-            g->status.error = kErrBuffer;
-            return 0;
+            return detail::Answer(*g, pd::kPdMwBuffer);
         }
         if (ring->m_readBack.empty()) {
             ring->m_readBack.assign(size_t(L) * size_t(n) / size_t(ring->m_pitch), 0);

@@ -259,26 +259,14 @@ struct MW_DATA_REC {
     MwMaskTables masks;
 };
 
-// Error words of STATUS_REC.
-enum MwError : int32_t {
-    kErrNone = 0,
-    kErrNoRoom = 1,
-    kErrWaitData = 3,
-    kErrBuffer = 4,
-    kErrCommand = 7,
-    kErrFeed = 8,
-    kErrNoPass = 9,
-    kErrHead = 10,
-    kErrSpill = 11,
-    kErrStore = 12,
-};
-
 struct STATUS_REC {
     int32_t pass_no = -1;
     int32_t cur_status = 0;
     int32_t pass_in_status = -1;
     int32_t status_word3 = 0;
     int32_t last_raster = 0;
+    // The reason of the last failure (pd::kMwErrNone ..., common/PdError.h), written only by
+    // the engine's entries, through pd::ToMwStatus.
     int32_t error = 0;
     int32_t status_word6 = 0;
     uint8_t page_cmds_sent = 0;

@@ -28,12 +28,12 @@ constexpr std::array<TypeEntry, kOutputTypeCount> kTypes{{
 
 } // namespace
 
-int32_t HtOutputType::SetOutputType(int32_t type) {
+pd::PdCode HtOutputType::SetOutputType(int32_t type) {
     if (type < 0 || type >= kOutputTypeCount) {
-        return 0;
+        return pd::kPdInvalid;
     }
     m_type = type;
-    return 1;
+    return pd::kPdOk;
 }
 
 int32_t HtOutputType::PlanesOf(int32_t type) {

@@ -2,6 +2,8 @@
 // names, in plane order. Every output class and dot counter reads its planes from here.
 #pragma once
 
+#include "common/PdError.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -11,8 +13,9 @@ inline constexpr int32_t kOutputTypeCount = 11;
 
 class HtOutputType {
 public:
-    // 1 and the type is kept when it lies in 0 to 10; otherwise 0 and the type is unchanged.
-    int32_t SetOutputType(int32_t type);
+    // kPdOk and the type is kept when it lies in 0 to 10; otherwise kPdInvalid and the type is
+    // unchanged.
+    pd::PdCode SetOutputType(int32_t type);
     int32_t Type() const { return m_type; }
     // Planes of the type (0 while no type is set).
     int32_t GetColorNum() const;

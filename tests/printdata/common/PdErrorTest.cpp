@@ -1,5 +1,5 @@
 // The print-data family's error type: its category, and the one table from a PdCode to the
-// print-job result and to the halftone tool's result.
+// print-job result, to the halftone tool's result and to the microweave engine's status word.
 #include "common/PdError.h"
 
 #include "common/Status.h"
@@ -17,6 +17,7 @@ struct Row {
     PdCode code;
     int32_t job;
     int32_t tool;
+    int32_t mw = kMwErrNone;
 };
 
 // Every code with the integers the two boundaries answer for it.
@@ -52,16 +53,29 @@ constexpr Row kRows[] = {
     {kPdBwNotStarted, kHTMWFailure, kToolException},
     {kPdOutPlanes, kHTMWFailure, kToolException},
     {kPdOutBits, kHTMWFailure, kToolException},
+    {kPdMwNoRoom, kHTMWFailure, kToolException, 1},
+    {kPdMwWaitData, kHTMWFailure, kToolException, 3},
+    {kPdMwBuffer, kHTMWFailure, kToolException, 4},
+    {kPdMwCommand, kHTMWFailure, kToolException, 7},
+    {kPdMwFeed, kHTMWFailure, kToolException, 8},
+    {kPdMwNoPass, kHTMWFailure, kToolException, 9},
+    {kPdMwHead, kHTMWFailure, kToolException, 10},
+    {kPdMwSpill, kHTMWFailure, kToolException, 11},
+    {kPdMwStore, kHTMWFailure, kToolException, 12},
 };
 
-TEST(PdErrorTest, EveryCodeHasItsJobAndToolResult) {
+// The status words are the integers the engine's callers read in STATUS_REC (0 for none).
+TEST(PdErrorTest, EveryCodeHasItsJobAndToolResultAndStatusWord) {
     for (const Row& row : kRows) {
         EXPECT_EQ(ToJobResult(row.code), row.job) << static_cast<int32_t>(row.code);
         EXPECT_EQ(ToToolResult(row.code), row.tool) << static_cast<int32_t>(row.code);
+        EXPECT_EQ(ToMwStatus(row.code), row.mw) << static_cast<int32_t>(row.code);
     }
+    EXPECT_EQ(kMwErrNone, 0);
     // A value outside the enumeration.
     EXPECT_EQ(ToJobResult(static_cast<PdCode>(999)), kHTMWFailure);
     EXPECT_EQ(ToToolResult(static_cast<PdCode>(999)), kToolException);
+    EXPECT_EQ(ToMwStatus(static_cast<PdCode>(999)), kMwErrNone);
 }
 
 // A tool result read back gives the code the tool answers it for, so that the tool's result

@@ -43,9 +43,14 @@ struct Transition {
     int32_t footer_passes;
     int32_t feed;
 };
-std::optional<Transition> transition(UNI_MW_GLOBAL& g, int32_t h) {
+// The transition, or nullopt with the reason of its failure in `code`.
+std::optional<Transition> transition(UNI_MW_GLOBAL& g, int32_t h, pd::PdCode* code = nullptr) {
     int32_t position = 0;
-    if (!detail::FooterTransition(g, h, 45, position)) {
+    const pd::PdCode result = detail::FooterTransition(g, h, 45, position);
+    if (code != nullptr) {
+        *code = result;
+    }
+    if (result != pd::kPdOk) {
         return std::nullopt;
     }
     return Transition{position, g.proc[kStatusFooter].pass_count, position - h};
@@ -84,13 +89,14 @@ TEST(MwFooter, ModeIndexTable) {
         EXPECT_EQ(t->footer_passes, c.passes) << "mode " << c.mode;
         EXPECT_EQ(g->proc[kStatusFooter].pos_limit, t->position + c.passes * 45);
     }
+    pd::PdCode code = pd::kPdOk;
     auto g = footerState(50, 99);
-    EXPECT_FALSE(transition(*g, 900));
-    EXPECT_EQ(g->status.error, kErrFeed);
+    EXPECT_FALSE(transition(*g, 900, &code));
+    EXPECT_EQ(code, pd::kPdMwFeed);
     auto none = footerState(104, 0);
     none->proc[kStatusFooter].pass_count = 0;
-    EXPECT_FALSE(transition(*none, 900));
-    EXPECT_EQ(none->status.error, kErrNoPass);
+    EXPECT_FALSE(transition(*none, 900, &code));
+    EXPECT_EQ(code, pd::kPdMwNoPass);
 }
 
 TEST(MwFooter, TwoFooterRule259) {
@@ -134,7 +140,8 @@ TEST(MwFooter, ExtendedFirstPass) {
         g->data[kStatusExtended].nzl_main = 20;
         g->init.rest_rasters = c.rest;
         int32_t position = 0;
-        ASSERT_TRUE(detail::ExtendedFirstPass(*g, 100, position)) << c.rule << "/" << c.mode;
+        ASSERT_EQ(detail::ExtendedFirstPass(*g, 100, position), pd::kPdOk)
+            << c.rule << "/" << c.mode;
         EXPECT_EQ(position, 100 + c.b + 20) << c.rule << "/" << c.mode;
         EXPECT_EQ(g->proc[kStatusExtended].start_pos, position);
     }
@@ -142,7 +149,7 @@ TEST(MwFooter, ExtendedFirstPass) {
     g->proc[kStatusExtended].end_rule = -200;
     g->data[kStatusExtended].mode_index = 2;
     int32_t position = 0;
-    EXPECT_FALSE(detail::ExtendedFirstPass(*g, 100, position));
+    EXPECT_EQ(detail::ExtendedFirstPass(*g, 100, position), pd::kPdMwFeed);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(Raster, StoredRastersAreShiftedCountedAndBounded) {
     EXPECT_EQ(stored(2)[size_t(rb - 1)], 0x3F);
     line.back() = 0xFD; // now one dot would fall off the raster
     EXPECT_EQ(store(3, rb - 20, 2, line), 0);
-    EXPECT_EQ(m_g->status.error, kErrStore);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrStore);
 }
 
 // The store moves the line's bits as one bit stream, for every bit shift and every length
@@ -105,12 +105,13 @@ TEST(RasterStore, EveryShiftAndLengthMovesTheBitsAsOneStream) {
                 }
             }
             std::vector<uint8_t> dst(size_t(size), 0xEE);
-            ASSERT_TRUE(detail::StoreForward(dst.data(), size, src.data(), n, lead, shift));
+            ASSERT_EQ(detail::StoreForward(dst.data(), size, src.data(), n, lead, shift),
+                      pd::kPdOk);
             EXPECT_EQ(dst, want);
             // One byte less: fits only when no set bit is carried past the data.
             const bool carried = n > 0 && shift % 8 != 0 && uint8_t(src.back() << (8 - shift % 8));
             EXPECT_EQ(detail::StoreForward(dst.data(), size - 1, src.data(), n, lead, shift),
-                      !carried);
+                      carried ? pd::kPdMwStore : pd::kPdOk);
         }
     }
 }
@@ -147,7 +148,7 @@ TEST(RasterStore, TheCountedStoreEqualsThePlainStoreAndItsBlankCounts) {
                     const int64_t lead = 2;
                     const int32_t size = int32_t(lead + shift / 8 + n + 1 + (n % 3));
                     std::vector<uint8_t> plain(size_t(size), 0xEE);
-                    const bool fits =
+                    const pd::PdCode fits =
                         detail::StoreForward(plain.data(), size, src.data(), n, lead, shift);
                     // The older raster: non-zero bytes only in its dirt range.
                     detail::RasterDirt d{std::min(dirt.from, size), std::min(dirt.to, size)};
@@ -161,7 +162,7 @@ TEST(RasterStore, TheCountedStoreEqualsThePlainStoreAndItsBlankCounts) {
                     ASSERT_EQ(detail::StoreForwardCounted(raster.data(), size, src.data(), n, lead,
                                                           shift, d, left, right),
                               fits);
-                    if (!fits) {
+                    if (fits != pd::kPdOk) {
                         continue;
                     }
                     int32_t wantLeft = 0;

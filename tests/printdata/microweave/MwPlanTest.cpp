@@ -71,7 +71,7 @@ TEST(MwFeedRules, FixedKindsAndFailures) {
         if (c.feed >= 0) {
             EXPECT_EQ(f, c.feed);
         } else {
-            EXPECT_EQ(g.status.error, kErrFeed);
+            EXPECT_EQ(g.status.error, pd::kMwErrFeed);
         }
     }
     UNI_MW_GLOBAL g;

@@ -27,13 +27,13 @@ TEST_P(MwWholePage, EveryRasterIsCoveredByOverlapComplementaryPasses) {
     UNI_MW_GLOBAL* g = nullptr;
     ASSERT_EQ(MwInit2(&g, 8, c.h_res, c.v_res, 16, c.flags, 0, 400, kRasters, &ctx, nullptr), 1);
     g->raster_index = &buffer;
-    ASSERT_TRUE(MwStartPage(g));
+    ASSERT_EQ(MwStartPage(g), pd::kPdOk);
     EXPECT_EQ(g->data[kStatusMicroweave].overlap, c.overlap);
     EXPECT_EQ(g->init.nozzle_pitch, c.pitch);
 
     PageRun first = SimulatePage(g, buffer);
     EXPECT_TRUE(first.assigned);
-    EXPECT_EQ(first.end_error, kErrNoPass);
+    EXPECT_EQ(first.end_error, pd::kMwErrNoPass);
     std::vector<int32_t> count(kRasters, 0);
     std::vector<uint16_t> fill(kRasters, 0);
     int32_t overlaps = 0;
@@ -67,7 +67,7 @@ TEST_P(MwWholePage, EveryRasterIsCoveredByOverlapComplementaryPasses) {
     }
 
     buffer.markAllFree();
-    ASSERT_TRUE(MwStartPage(g));
+    ASSERT_EQ(MwStartPage(g), pd::kPdOk);
     PageRun second = SimulatePage(g, buffer);
     EXPECT_EQ(second.passes, first.passes);
     EXPECT_EQ(second.prints.size(), first.prints.size());

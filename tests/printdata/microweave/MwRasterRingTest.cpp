@@ -70,7 +70,8 @@ TEST_F(Raster, AReusedEntryHoldsOnlyItsNewLine) {
             const int64_t parity = r % 2 == m_g->init.first_pos_parity % 2 ? hshift : -hshift;
             const int64_t shift = int64_t(m_g->init.left_offset) + m_g->init.hshift_max + parity;
             std::vector<uint8_t> want(static_cast<size_t>(rb));
-            ASSERT_TRUE(detail::StoreForward(want.data(), rb, line.data(), kStride, 0, shift));
+            ASSERT_EQ(detail::StoreForward(want.data(), rb, line.data(), kStride, 0, shift),
+                      pd::kPdOk);
             const auto* d = reinterpret_cast<const uint8_t*>(e->data) + size_t(c) * size_t(rb);
             EXPECT_EQ(std::vector<uint8_t>(d, d + rb), want);
         }
@@ -83,7 +84,29 @@ TEST_F(Raster, WithoutWaitAFullBufferFailsWithNoRoom) {
         ++r;
     }
     EXPECT_EQ(r, m_g->raster_capacity);
-    EXPECT_EQ(m_g->status.error, kErrNoRoom);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrNoRoom);
+}
+
+// A pass whose printer command cannot be sent (no job file) fails with kMwErrCommand in the status
+// word, whether MwWrite2 prints it to make room or MwRead prints it; a refused block leaves the
+// word as it is.
+TEST_F(Raster, APassWhoseCommandCannotBeSentLeavesTheCommandWord) {
+    int32_t r = 0;
+    while (r < 5000 && write(r, 1, 0) == 1) {
+        ++r;
+    }
+    ASSERT_EQ(m_g->status.error, pd::kMwErrNoRoom);
+    std::FILE* job = m_ctx.spool;
+    m_ctx.spool = nullptr;
+    EXPECT_EQ(write(r, 1), 0);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrCommand);
+    EXPECT_EQ(write(0, 1), 0); // not after the last line stored
+    EXPECT_EQ(m_g->status.error, pd::kMwErrCommand);
+    EXPECT_EQ(MwRead(m_g), 0);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrCommand);
+    m_ctx.spool = job;
+    EXPECT_EQ(MwRead(m_g), 1);
+    EXPECT_EQ(m_g->status.error, pd::kMwErrNone);
 }
 
 TEST(MwSpill, ASmallBudgetPutsRastersInTheSpillFile) {

@@ -15,15 +15,15 @@ using Bytes = std::vector<uint8_t>;
 TEST(HtOutputType, TableAndRefusals) {
     hl::mw::HtOutputType t;
     EXPECT_EQ(t.GetColorNum(), 0);
-    EXPECT_EQ(t.SetOutputType(11), 0);
-    EXPECT_EQ(t.SetOutputType(-1), 0);
+    EXPECT_EQ(t.SetOutputType(11), pd::kPdInvalid);
+    EXPECT_EQ(t.SetOutputType(-1), pd::kPdInvalid);
     EXPECT_EQ(t.Type(), -1);
     const int32_t planes[11] = {1, 4, 3, 6, 7, 4, 7, 7, 6, 8, 8};
     for (int32_t type = 0; type < 11; ++type) {
-        ASSERT_EQ(t.SetOutputType(type), 1);
+        ASSERT_EQ(t.SetOutputType(type), pd::kPdOk);
         EXPECT_EQ(t.GetColorNum(), planes[type]);
     }
-    EXPECT_EQ(t.SetOutputType(12), 0);
+    EXPECT_EQ(t.SetOutputType(12), pd::kPdInvalid);
     EXPECT_EQ(t.Type(), 10); // unchanged
     EXPECT_EQ(t.GetColorStr(3), "Km");
     EXPECT_EQ(t.GetColorStr(7), "Kp");
