@@ -228,24 +228,38 @@ private:
 
     // A record of a serial folder that passed the launch scan's checks.
     struct Accepted {
+        std::string name; // its file name in the serial folder
         std::filesystem::path file;
         Value record;
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
     };
+    // What the launch scan needs of a calibration index of the serial folder
+    // it scans, looked up once per index.
+    struct IndexFacts {
+        bool listed = false; // the model's settings list the index
+        int32_t inkSet = 0;
+        std::optional<int32_t> partner; // the index the settings pair with it
+        std::optional<std::filesystem::path> prefFolder;
+    };
+    using IndexTable = std::unordered_map<int32_t, IndexFacts>;
     // Sets the record's apply flag as the pointer file read from the record's
-    // pointer folder says (`pointer`, none when there is none) and rewrites the
-    // record file when the flag changes.
-    void applyPointerFlag(const std::filesystem::path& filePath, Value& record,
-                          const std::optional<calibinfo::Pointer>& pointer);
+    // pointer folder says (`pointer`, none when there is none; `colon` is the
+    // colon form of filePath) and rewrites the record file when the flag
+    // changes.
+    void applyPointerFlag(const std::filesystem::path& filePath, std::string_view colon,
+                          Value& record, const std::optional<calibinfo::Pointer>& pointer);
     // Removes the stale temporaries of the pointer folder, once per scan.
     void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
                                        int32_t index);
     // Removes the stale temporaries of the accepted records' pointer folders
     // and mends the pointer files of their paired indexes
     // (CalibInfoPref::finishPairedPointer) before they decide the flags.
-    void finishPairs(std::string_view model, std::string_view serial,
-                     const std::vector<Accepted>& accepted);
+    // `indexes` are the accepted records' indexes, each once, in the order
+    // the records were accepted; `folderColon` the serial folder's colon form.
+    void finishPairs(std::string_view pref, std::string_view serial, std::string_view folderColon,
+                     const std::vector<Accepted>& accepted, const std::vector<int32_t>& indexes,
+                     const IndexTable& facts);
 
     Date now() const;
     Value* printerEntry(std::string_view printerKey);
