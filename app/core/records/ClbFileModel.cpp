@@ -190,6 +190,34 @@ void ClbFileModel::finishPairs(std::string_view pref, std::string_view serial,
     }
 }
 
+void ClbFileModel::finishDeletes(std::string_view model, std::string_view pref,
+                                 std::string_view serial, const fs::path& serialFolder,
+                                 std::string_view folderColon, const NameBook& book) {
+    if (folderColon.empty()) {
+        return;
+    }
+    for (const int32_t index : CalibInfoPref::pointerIndexes(pref, serial)) {
+        const auto folder = CalibInfoPref::prefFolder(pref, serial, index);
+        const auto pointer = folder ? CalibInfoPref::readPointer(*folder) : std::nullopt;
+        // The delete withdraws the pointer files of an applied record only.
+        if (!pointer || pointer->apply != 1) {
+            continue;
+        }
+        const std::string_view path = pointer->path;
+        if (path.size() <= folderColon.size() || !path.starts_with(folderColon) ||
+            path[folderColon.size()] != ':') {
+            continue;
+        }
+        const std::string_view name = path.substr(folderColon.size() + 1);
+        const auto n = RecordNumber(name);
+        if (!n || book.taken[static_cast<size_t>(*n)]) {
+            continue;
+        }
+        (void)calibInfoPrefProcess(serialFolder / std::string(name), model, serial, index, pref,
+                                   -1);
+    }
+}
+
 bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
     m_cleanedFolders.clear();
     const fs::path dataFolder = paths::DataFolder();
@@ -334,6 +362,10 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 accepted.push_back({name, std::move(file), std::move(record), list, index});
             }
             const std::string folderColon = CalibInfoPref::colonPath(serialFolder);
+            // Only a folder listed whole tells which record names are gone.
+            if (pref && serialFd.valid() && !listEc) {
+                finishDeletes(model, *pref, serial, serialFolder, folderColon, book);
+            }
             if (pref) {
                 finishPairs(*pref, serial, folderColon, accepted, indexes, facts);
             }

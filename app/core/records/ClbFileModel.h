@@ -252,6 +252,14 @@ private:
     // Removes the stale temporaries of the pointer folder, once per scan.
     void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
                                        int32_t index);
+    // Finishes a delete of an applied record of the serial folder that was cut
+    // after the record file went: an applied pointer file of the printer that
+    // leads to a record name of the folder under which the folder (`book`)
+    // holds nothing has its pointer files removed as the delete removes them
+    // (calibInfoPrefProcess with -1: the index's and the paired index's).
+    void finishDeletes(std::string_view model, std::string_view pref, std::string_view serial,
+                       const std::filesystem::path& serialFolder, std::string_view folderColon,
+                       const NameBook& book);
     // Removes the stale temporaries of the accepted records' pointer folders
     // and mends the pointer files of their paired indexes
     // (CalibInfoPref::finishPairedPointer) before they decide the flags.
