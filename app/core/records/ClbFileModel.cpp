@@ -291,6 +291,7 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             // are mended, and only then does each record take its flag from
             // them.
             std::vector<Accepted> accepted;
+            accepted.reserve(names.size());
             // The settings' answers and the pointer folder of each index
             // the folder's records name (the same for all its records).
             IndexTable facts;
