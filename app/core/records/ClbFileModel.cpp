@@ -350,19 +350,19 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (list < 0) {
                     continue;
                 }
-                fs::path file = serialFolder / name;
                 if (ClbCodec::isOlderLayout(read->bytes)) {
                     // A failed rewrite is silent: the next launch tries again.
                     (void)writeClbFile(
                         Value(Data(ClbCodec::isOlderVersion(read->bytes, clb::kBlockVersion))),
-                        file, kWriteBytes);
+                        serialFolder / name, kWriteBytes);
                 }
                 if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
                     indexes.push_back(index);
                 }
-                accepted.push_back({name, std::move(file), std::move(record), list, index});
+                accepted.push_back({name, std::move(record), list, index});
             }
             const std::string folderColon = CalibInfoPref::colonPath(serialFolder);
+            const std::string serialFolderText = serialFolder.string();
             // Only a folder listed whole tells which record names are gone.
             if (pref && serialFd.valid() && !listEc) {
                 finishDeletes(model, *pref, serial, serialFolder, folderColon, book);
@@ -377,16 +377,20 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             for (Accepted& a : accepted) {
                 Value record = std::move(a.record);
                 const int list = a.list;
-                const fs::path& file = a.file;
+                // serialFolder / name, without taking the path apart again.
+                std::string file = serialFolderText + '/' + a.name;
                 if (const auto& folder = facts.at(a.index).prefFolder) {
                     auto [it, added] = pointers.try_emplace(a.index);
                     if (added) {
                         it->second = CalibInfoPref::readPointer(*folder);
                     }
-                    applyPointerFlag(file,
-                                     it->second ? RecordColonPath(folderColon, a.name)
-                                                : std::string(),
-                                     record, it->second);
+                    const std::string colon =
+                        it->second ? RecordColonPath(folderColon, a.name) : std::string();
+                    if (applyPointerFlag(colon, record, it->second)) {
+                        // The store shows the pointer file's state even when
+                        // the rewrite failed.
+                        (void)writeClbFile(record, file, kWriteApply);
+                    }
                 }
 
                 Value entry = Value::dictionary();
@@ -399,7 +403,7 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     }
                 }
                 entry[kClbData] = std::move(record);
-                entry[kClbPath] = file.string();
+                entry[kClbPath] = std::move(file);
                 const std::string& key = list == 0 ? key0 : key1;
                 // The keys grow with the count: each goes in at the end.
                 listed[list]->emplace_hint(listed[list]->end(), ClbKey(key, counts[list]++),
@@ -761,13 +765,15 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
         return record;
     }
     Value copy = record;
-    applyPointerFlag(filePath, CalibInfoPref::colonPath(filePath), copy,
-                     CalibInfoPref::readPointer(*folder));
+    if (applyPointerFlag(CalibInfoPref::colonPath(filePath), copy,
+                         CalibInfoPref::readPointer(*folder))) {
+        // The store shows the pointer file's state even when the rewrite failed.
+        (void)writeClbFile(copy, filePath, kWriteApply);
+    }
     return copy;
 }
 
-void ClbFileModel::applyPointerFlag(const fs::path& filePath, std::string_view colon,
-                                    Value& record,
+bool ClbFileModel::applyPointerFlag(std::string_view colon, Value& record,
                                     const std::optional<calibinfo::Pointer>& pointer) {
     const int64_t flag = NumberAt(record, clb::kApply);
     std::optional<int64_t> wanted;
@@ -779,11 +785,10 @@ void ClbFileModel::applyPointerFlag(const fs::path& filePath, std::string_view c
         wanted = 0;
     }
     if (!wanted) {
-        return;
+        return false;
     }
     record[Field(clb::kApply)] = *wanted;
-    // The store shows the pointer file's state even when the rewrite failed.
-    (void)writeClbFile(record, filePath, kWriteApply);
+    return true;
 }
 
 void ClbFileModel::writeClbFilePrepareProc(const Value& record, const fs::path& filePath) {

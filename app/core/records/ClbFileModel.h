@@ -229,7 +229,6 @@ private:
     // A record of a serial folder that passed the launch scan's checks.
     struct Accepted {
         std::string name; // its file name in the serial folder
-        std::filesystem::path file;
         Value record;
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
@@ -245,10 +244,10 @@ private:
     using IndexTable = std::unordered_map<int32_t, IndexFacts>;
     // Sets the record's apply flag as the pointer file read from the record's
     // pointer folder says (`pointer`, none when there is none; `colon` is the
-    // colon form of filePath) and rewrites the record file when the flag
-    // changes.
-    void applyPointerFlag(const std::filesystem::path& filePath, std::string_view colon,
-                          Value& record, const std::optional<calibinfo::Pointer>& pointer);
+    // colon form of the record's path). True when the flag changed: the
+    // caller rewrites the record file (mode 2).
+    bool applyPointerFlag(std::string_view colon, Value& record,
+                          const std::optional<calibinfo::Pointer>& pointer);
     // Removes the stale temporaries of the pointer folder, once per scan.
     void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
                                        int32_t index);
