@@ -5,7 +5,9 @@
 #include "records/ClbCodec.h"
 #include "records/DataRootFolders.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +72,45 @@ std::optional<std::filesystem::path> CalibInfoPref::prefFolder(std::string_view 
     std::snprintf(index, sizeof index, "%06d", calibIndex);
     return CCreateCalibPath::GetInstance().GetClbRootPath() / std::string(prefModelName) /
            std::string(serialNo) / index;
+}
+
+namespace {
+
+// The index a pointer folder's name gives: the name must be the index written
+// "%06d", as prefFolder writes it.
+std::optional<int32_t> IndexOfFolder(std::string_view name) {
+    int32_t index = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), index);
+    if (ec != std::errc() || end != name.data() + name.size()) {
+        return std::nullopt;
+    }
+    char written[16];
+    std::snprintf(written, sizeof written, "%06d", index);
+    return name == written ? std::optional<int32_t>(index) : std::nullopt;
+}
+
+} // namespace
+
+std::vector<int32_t> CalibInfoPref::pointerIndexes(std::string_view prefModelName,
+                                                   std::string_view serialNo) {
+    std::vector<int32_t> indexes;
+    const auto any = prefFolder(prefModelName, serialNo, 0);
+    const auto relative = any ? dataroot::Beneath(any->parent_path()) : std::nullopt;
+    std::error_code ec;
+    const UniqueFd printer = relative ? dataroot::OpenFolder(*relative, false, ec) : UniqueFd();
+    if (!printer.valid()) {
+        return indexes;
+    }
+    for (const FolderEntry& e : ListFolderAt(printer.get(), ec)) {
+        if (e.kind != EntryKind::Folder) {
+            continue;
+        }
+        if (const auto index = IndexOfFolder(e.name)) {
+            indexes.push_back(*index);
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
 }
 
 namespace {

@@ -75,6 +75,13 @@ public:
                                     int32_t calibIndex, int32_t otherCalibIndex,
                                     const std::function<bool(std::string_view colonPath)>& ofIndex);
 
+    // The calibration indexes of the printer that have a pointer folder: the
+    // folders (never a symbolic link) of its serial-number folder named as
+    // prefFolder names an index, in ascending order. Empty when there are
+    // none or the folder cannot be read.
+    static std::vector<int32_t> pointerIndexes(std::string_view prefModelName,
+                                               std::string_view serialNo);
+
     // Whether the pointer folder of the printer and index can be worked on:
     // none of the folders on its way below the data root is a symbolic link
     // or something other than a folder (a missing folder is no obstacle).

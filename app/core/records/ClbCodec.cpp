@@ -17,16 +17,30 @@ namespace hl {
 
 namespace clb {
 
+namespace {
+
+// "dN_" and the offset in four lower-case hex digits; every key fits the
+// string's own buffer, so making one allocates nothing.
+std::string OffsetKey(char group, size_t offset) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char key[] = {'d',
+                        group,
+                        '_',
+                        kHex[(offset >> 12) & 0xf],
+                        kHex[(offset >> 8) & 0xf],
+                        kHex[(offset >> 4) & 0xf],
+                        kHex[offset & 0xf]};
+    return std::string(key, sizeof key);
+}
+
+} // namespace
+
 std::string HeaderKey(size_t offset) {
-    char key[16];
-    std::snprintf(key, sizeof key, "d1_%04zx", offset);
-    return key;
+    return OffsetKey('1', offset);
 }
 
 std::string BlockKey(size_t offset) {
-    char key[16];
-    std::snprintf(key, sizeof key, "d2_%04zx", offset);
-    return key;
+    return OffsetKey('2', offset);
 }
 
 } // namespace clb
@@ -35,8 +49,6 @@ namespace {
 
 using Bytes = ClbCodec::Bytes;
 using namespace clb;
-
-constexpr size_t kDateGroups[] = {kPrintDate, kMeasureDate, kConfirmPrintDate, kConfirmMeasureDate};
 
 // --- Text fields --------------------------------------------------------------
 // Texts are UTF-8 on both sides. A text longer than its field is cut at a
@@ -159,79 +171,115 @@ std::optional<Bytes> PatchFile(const std::filesystem::path& path, Patch patch) {
 
 // --- Reader ----------------------------------------------------------------------
 
+namespace {
+
+// The fields of the information block in the dictionary, in the order of
+// their offsets, which is the order of their keys: a date group stands for its
+// six words.
+struct BlockField {
+    size_t offset;
+    enum Kind { U16, U32, Text, Date } kind;
+    size_t width;
+};
+constexpr BlockField kBlockFields[] = {
+    {kVersion, BlockField::U16, 2},
+    {kModelName, BlockField::Text, kModelNameWidth},
+    {kSerialNo, BlockField::Text, kSerialNoWidth},
+    {kStatus, BlockField::U16, 2},
+    {kApply, BlockField::U32, 4},
+    {kInstrument, BlockField::Text, kInstrumentWidth},
+    {kPrintDate, BlockField::Date, 12},
+    {kMeasureDate, BlockField::Date, 12},
+    {kCalibIndex, BlockField::U32, 4},
+    {kTemperature, BlockField::U16, 2},
+    {kHumidity, BlockField::U16, 2},
+    {kComment, BlockField::Text, kCommentWidth},
+    {kReserved, BlockField::U16, 2},
+    {kPatchCount, BlockField::U32, 4},
+    {kMeasFilter, BlockField::U16, 2},
+    {kConfirmStatus, BlockField::U16, 2},
+    {kConfirmPrecision, BlockField::U16, 2},
+    {kConfirmPrintDate, BlockField::Date, 12},
+    {kConfirmMeasureDate, BlockField::Date, 12},
+    {kReservedText, BlockField::Text, kReservedTextWidth},
+};
+constexpr bool FieldsInKeyOrder() {
+    for (size_t i = 1; i < std::size(kBlockFields); ++i) {
+        if (kBlockFields[i - 1].offset + kBlockFields[i - 1].width > kBlockFields[i].offset) {
+            return false;
+        }
+    }
+    return kBlockFields[0].offset >= kCalibHeaderSize;
+}
+static_assert(FieldsInKeyOrder(), "the block fields are listed by offset and do not overlap");
+
+// The current-layout bytes of a record: `input` itself, or `upgraded` filled
+// by isOlderVersion when the input is of an older layout.
+std::span<const uint8_t> CurrentLayout(std::span<const uint8_t> input, Bytes& upgraded) {
+    if (!ClbCodec::isOlderLayout(input)) {
+        return input;
+    }
+    upgraded = ClbCodec::isOlderVersion(input, kBlockVersion);
+    return upgraded;
+}
+
+} // namespace
+
 Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
                             const std::optional<std::filesystem::path>& path) {
     if (input.size() <= kMinRejectedSize) {
         return Value();
     }
-    const Bytes bytes = isOlderVersion(input, kBlockVersion);
+    Bytes upgraded;
+    const std::span<const uint8_t> b = CurrentLayout(input, upgraded);
     // A current block cut short is refused rather than read as zeros: the
     // system never writes one, so it is damage.
-    if (bytes.size() < kRecordSize) {
+    if (b.size() < kRecordSize) {
         return Value();
     }
     // A measured record shorter than its header says is damaged: the tables
     // that the printer driver and the plug-ins would read are not all there.
-    if (!isComplete(bytes)) {
+    if (!isComplete(b)) {
         return Value();
     }
-    if (path && !std::equal(bytes.begin(), bytes.end(), input.begin(), input.end())) {
-        (void)WriteFileAtomically(*path, bytes, kSharedFileMode);
+    if (path && b.data() != input.data()) {
+        (void)WriteFileAtomically(*path, b, kSharedFileMode);
     }
 
-    const std::span<const uint8_t> b(bytes);
+    // Every key is made in ascending order, so each entry goes in at the end
+    // of the dictionary without a search.
     Value record = Value::dictionary();
+    Dictionary& d = *record.asDictionary();
+    auto put = [&d](std::string key, Value value) {
+        d.emplace_hint(d.end(), std::move(key), std::move(value));
+    };
     for (size_t off = 0; off < kCalibHeaderSize; off += 4) {
-        record[HeaderKey(off)] = LoadLE32(b.data() + off);
+        put(HeaderKey(off), LoadLE32(b.data() + off));
     }
-
-    struct Field {
-        size_t offset;
-        enum { U16, U32, Text } kind;
-        size_t width;
-    };
-    static constexpr Field kFields[] = {
-        {kVersion, Field::U16, 2},
-        {kModelName, Field::Text, kModelNameWidth},
-        {kSerialNo, Field::Text, kSerialNoWidth},
-        {kStatus, Field::U16, 2},
-        {kApply, Field::U32, 4},
-        {kInstrument, Field::Text, kInstrumentWidth},
-        {kCalibIndex, Field::U32, 4},
-        {kTemperature, Field::U16, 2},
-        {kHumidity, Field::U16, 2},
-        {kComment, Field::Text, kCommentWidth},
-        {kReserved, Field::U16, 2},
-        {kPatchCount, Field::U32, 4},
-        {kMeasFilter, Field::U16, 2},
-        {kConfirmStatus, Field::U16, 2},
-        {kConfirmPrecision, Field::U16, 2},
-        {kReservedText, Field::Text, kReservedTextWidth},
-    };
-    for (const Field& f : kFields) {
+    for (const BlockField& f : kBlockFields) {
         switch (f.kind) {
-        case Field::U16:
-            record[BlockKey(f.offset)] = LoadLE16(b.data() + f.offset);
+        case BlockField::U16:
+            put(BlockKey(f.offset), LoadLE16(b.data() + f.offset));
             break;
-        case Field::U32:
-            record[BlockKey(f.offset)] = LoadLE32(b.data() + f.offset);
+        case BlockField::U32:
+            put(BlockKey(f.offset), LoadLE32(b.data() + f.offset));
             break;
-        case Field::Text:
-            record[BlockKey(f.offset)] = GetText(b, f.offset, f.width);
+        case BlockField::Text:
+            put(BlockKey(f.offset), GetText(b, f.offset, f.width));
+            break;
+        case BlockField::Date: {
+            DateNumbers date{};
+            for (size_t k = 0; k < 6; ++k) {
+                date[k] = LoadLE16(b.data() + f.offset + 2 * k);
+            }
+            if (date[0] != 0 && date[1] != 0 && date[2] != 0) {
+                date = ConvertAndDividingDateGMTToLocal(date);
+            }
+            for (size_t k = 0; k < 6; ++k) {
+                put(BlockKey(f.offset + 2 * k), date[k]);
+            }
             break;
         }
-    }
-
-    for (size_t group : kDateGroups) {
-        DateNumbers date{};
-        for (size_t k = 0; k < 6; ++k) {
-            date[k] = LoadLE16(b.data() + group + 2 * k);
-        }
-        if (date[0] != 0 && date[1] != 0 && date[2] != 0) {
-            date = ConvertAndDividingDateGMTToLocal(date);
-        }
-        for (size_t k = 0; k < 6; ++k) {
-            record[BlockKey(group + 2 * k)] = date[k];
         }
     }
     return record;
@@ -264,6 +312,10 @@ std::optional<ClbCodec::RecordFile> ClbCodec::readClbFileAt(int folderFd,
 }
 
 // --- Upgrade ---------------------------------------------------------------------
+
+bool ClbCodec::isOlderLayout(std::span<const uint8_t> bytes) {
+    return bytes.size() >= kOldRecordSize && LoadLE16(bytes.data() + kVersion) < kBlockVersion;
+}
 
 Bytes ClbCodec::isOlderVersion(std::span<const uint8_t> bytes, uint16_t targetVersion) {
     Bytes in(bytes.begin(), bytes.end());

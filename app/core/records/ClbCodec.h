@@ -84,7 +84,7 @@ inline constexpr uint16_t kConfirmPrinted = 3;
 inline constexpr uint16_t kConfirmDry = 4;
 inline constexpr uint16_t kConfirmMeasured = 5;
 
-// "d1_" / "d2_" plus the offset in four lower-case hex digits.
+// "d1_" / "d2_" plus the offset (below 0x10000) in four lower-case hex digits.
 std::string HeaderKey(size_t offset);
 std::string BlockKey(size_t offset);
 
@@ -142,6 +142,9 @@ public:
     // The bytes brought up to the target block version: unchanged unless the
     // stored version is below both the target and 512.
     static Bytes isOlderVersion(std::span<const uint8_t> bytes, uint16_t targetVersion);
+    // True when isOlderVersion(bytes, 512) changes the bytes: they hold at
+    // least the old block and its version word is below 512.
+    static bool isOlderLayout(std::span<const uint8_t> bytes);
 
     // An unmeasured record: 160 zero bytes and the block built from the
     // dictionary (write mode 0).

@@ -62,6 +62,19 @@ std::string RecordName(int32_t n) {
     return name;
 }
 
+// The colon form of the record file `name` of a serial folder whose own
+// colon form is `folderColon`: CalibInfoPref::colonPath of the file, without
+// walking its path again. Empty when the folder's is.
+std::string RecordColonPath(std::string_view folderColon, std::string_view name) {
+    if (folderColon.empty()) {
+        return {};
+    }
+    std::string colon;
+    colon.reserve(folderColon.size() + 1 + name.size());
+    colon.append(folderColon).append(1, ':').append(name);
+    return colon;
+}
+
 // The entries of an open folder of one kind, in ascending order of their
 // names: the folders, or the regular files. A symbolic link among the entries
 // is never taken for either; one that leads to a folder is answered in
@@ -158,28 +171,50 @@ void ClbFileModel::removeStalePointerTemporaries(std::string_view pref, std::str
     }
 }
 
-void ClbFileModel::finishPairs(std::string_view model, std::string_view serial,
-                               const std::vector<Accepted>& accepted) {
-    const auto pref = prefModelNameOf(model);
-    if (!pref) {
-        return;
-    }
-    std::vector<int32_t> done;
-    for (const Accepted& a : accepted) {
-        const auto partner = GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, a.index);
-        for (const int32_t index : {a.index, partner.value_or(a.index)}) {
-            removeStalePointerTemporaries(*pref, serial, index);
-        }
-        if (!partner || std::find(done.begin(), done.end(), a.index) != done.end()) {
+void ClbFileModel::finishPairs(std::string_view pref, std::string_view serial,
+                               std::string_view folderColon, const std::vector<Accepted>& accepted,
+                               const std::vector<int32_t>& indexes, const IndexTable& facts) {
+    for (const int32_t index : indexes) {
+        const std::optional<int32_t>& partner = facts.at(index).partner;
+        removeStalePointerTemporaries(pref, serial, index);
+        removeStalePointerTemporaries(pref, serial, partner.value_or(index));
+        if (!partner) {
             continue;
         }
-        done.push_back(a.index);
         (void)CalibInfoPref::finishPairedPointer(
-            *pref, serial, a.index, *partner, [&](std::string_view colon) {
+            pref, serial, index, *partner, [&](std::string_view colon) {
                 return std::any_of(accepted.begin(), accepted.end(), [&](const Accepted& b) {
-                    return b.index == a.index && CalibInfoPref::colonPath(b.file) == colon;
+                    return b.index == index && RecordColonPath(folderColon, b.name) == colon;
                 });
             });
+    }
+}
+
+void ClbFileModel::finishDeletes(std::string_view model, std::string_view pref,
+                                 std::string_view serial, const fs::path& serialFolder,
+                                 std::string_view folderColon, const NameBook& book) {
+    if (folderColon.empty()) {
+        return;
+    }
+    for (const int32_t index : CalibInfoPref::pointerIndexes(pref, serial)) {
+        const auto folder = CalibInfoPref::prefFolder(pref, serial, index);
+        const auto pointer = folder ? CalibInfoPref::readPointer(*folder) : std::nullopt;
+        // The delete withdraws the pointer files of an applied record only.
+        if (!pointer || pointer->apply != 1) {
+            continue;
+        }
+        const std::string_view path = pointer->path;
+        if (path.size() <= folderColon.size() || !path.starts_with(folderColon) ||
+            path[folderColon.size()] != ':') {
+            continue;
+        }
+        const std::string_view name = path.substr(folderColon.size() + 1);
+        const auto n = RecordNumber(name);
+        if (!n || book.taken[static_cast<size_t>(*n)]) {
+            continue;
+        }
+        (void)calibInfoPrefProcess(serialFolder / std::string(name), model, serial, index, pref,
+                                   -1);
     }
 }
 
@@ -214,6 +249,9 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
     for (const std::string& model : models) {
         const fs::path modelFolder = dataFolder / model;
         const bool allPaper = IsFunctionFlagAllPaperDisp(model) != 0;
+        // The printer driver's model name: that of every record kept below,
+        // whose model is the folder's.
+        const auto pref = prefModelNameOf(model);
         const UniqueFd modelFd = OpenFolderBeneath(data.get(), model, false, ec);
         const std::vector<std::string> serials =
             modelFd.valid() ? ListSorted(modelFd.get(), EntryKind::Folder, ec, &linked)
@@ -253,11 +291,15 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             // are mended, and only then does each record take its flag from
             // them.
             std::vector<Accepted> accepted;
+            accepted.reserve(names.size());
+            // The settings' answers and the pointer folder of each index
+            // the folder's records name (the same for all its records).
+            IndexTable facts;
+            std::vector<int32_t> indexes;
             for (const std::string& name : names) {
                 if (!IsRecordName(AsciiLower(name))) {
                     continue;
                 }
-                const fs::path file = serialFolder / name;
                 // Decoded in memory first: an old-layout file is rewritten in
                 // the current layout only once it passed every check below.
                 // Read beneath the open folder: a link put under the name
@@ -272,53 +314,83 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                         kCalibHeaderVersion) {
                     continue;
                 }
-                if (TextAt(record, clb::kModelName) != model ||
-                    TextAt(record, clb::kSerialNo) != serial) {
+                if (record.textAt(Field(clb::kModelName)) != model ||
+                    record.textAt(Field(clb::kSerialNo)) != serial) {
                     continue;
                 }
-                const std::string instrument = TextAt(record, clb::kInstrument);
+                const std::string_view instrument = record.textAt(Field(clb::kInstrument));
                 if (std::find(instruments.begin(), instruments.end(), instrument) ==
                     instruments.end()) {
                     continue;
                 }
                 const auto index = static_cast<int32_t>(NumberAt(record, clb::kCalibIndex));
-                if (CheckCalibIndexFromPrinterDriverIni(model, index) == 0) {
+                auto [known, added] = facts.try_emplace(index);
+                IndexFacts& fact = known->second;
+                if (added) {
+                    fact.listed = CheckCalibIndexFromPrinterDriverIni(model, index) != 0;
+                    if (fact.listed) {
+                        fact.inkSet = GetCalibIndexInkSetFromPrinterDriverIni(model, index);
+                        fact.partner =
+                            GetApplyOtherCalibIndexFromPrinterNameCalibIndex(model, index);
+                        fact.prefFolder =
+                            pref ? CalibInfoPref::prefFolder(*pref, serial, index) : std::nullopt;
+                    }
+                }
+                if (!fact.listed) {
                     continue;
                 }
-                const int32_t inkSet = GetCalibIndexInkSetFromPrinterDriverIni(model, index);
                 // A record of neither black ink is not listed; it is left out
                 // before the reconciliation so that its file is not touched.
                 int list = -1;
-                if (allPaper || inkSet == 0) {
+                if (allPaper || fact.inkSet == 0) {
                     list = 0;
-                } else if (inkSet == 1) {
+                } else if (fact.inkSet == 1) {
                     list = 1;
                 }
                 if (list < 0) {
                     continue;
                 }
-                if (const ClbCodec::Bytes upgraded =
-                        ClbCodec::isOlderVersion(read->bytes, clb::kBlockVersion);
-                    upgraded != read->bytes) {
+                if (ClbCodec::isOlderLayout(read->bytes)) {
                     // A failed rewrite is silent: the next launch tries again.
-                    (void)writeClbFile(Value(Data(upgraded)), file, kWriteBytes);
+                    (void)writeClbFile(
+                        Value(Data(ClbCodec::isOlderVersion(read->bytes, clb::kBlockVersion))),
+                        serialFolder / name, kWriteBytes);
                 }
-                accepted.push_back({file, std::move(record), list, index});
+                if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
+                    indexes.push_back(index);
+                }
+                accepted.push_back({name, std::move(record), list, index});
             }
-            finishPairs(model, serial, accepted);
+            const std::string folderColon = CalibInfoPref::colonPath(serialFolder);
+            const std::string serialFolderText = serialFolder.string();
+            // Only a folder listed whole tells which record names are gone.
+            if (pref && serialFd.valid() && !listEc) {
+                finishDeletes(model, *pref, serial, serialFolder, folderColon, book);
+            }
+            if (pref) {
+                finishPairs(*pref, serial, folderColon, accepted, indexes, facts);
+            }
             // The records of a printer share a few indexes: each pointer file
             // is read once (nothing below writes one).
             std::unordered_map<int32_t, std::optional<calibinfo::Pointer>> pointers;
+            Dictionary* listed[2] = {lists[0].asDictionary(), lists[1].asDictionary()};
             for (Accepted& a : accepted) {
                 Value record = std::move(a.record);
                 const int list = a.list;
-                const fs::path& file = a.file;
-                if (const auto folder = prefFolderOf(record)) {
+                // serialFolder / name, without taking the path apart again.
+                std::string file = serialFolderText + '/' + a.name;
+                if (const auto& folder = facts.at(a.index).prefFolder) {
                     auto [it, added] = pointers.try_emplace(a.index);
                     if (added) {
                         it->second = CalibInfoPref::readPointer(*folder);
                     }
-                    applyPointerFlag(file, record, it->second);
+                    const std::string colon =
+                        it->second ? RecordColonPath(folderColon, a.name) : std::string();
+                    if (applyPointerFlag(colon, record, it->second)) {
+                        // The store shows the pointer file's state even when
+                        // the rewrite failed.
+                        (void)writeClbFile(record, file, kWriteApply);
+                    }
                 }
 
                 Value entry = Value::dictionary();
@@ -331,9 +403,11 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     }
                 }
                 entry[kClbData] = std::move(record);
-                entry[kClbPath] = file.string();
+                entry[kClbPath] = std::move(file);
                 const std::string& key = list == 0 ? key0 : key1;
-                lists[list][ClbKey(key, counts[list]++)] = std::move(entry);
+                // The keys grow with the count: each goes in at the end.
+                listed[list]->emplace_hint(listed[list]->end(), ClbKey(key, counts[list]++),
+                                           std::move(entry));
             }
             auto store = [&](const std::string& key, int32_t inkSet, Value list) {
                 Value printer = Value::dictionary();
@@ -691,15 +765,19 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
         return record;
     }
     Value copy = record;
-    applyPointerFlag(filePath, copy, CalibInfoPref::readPointer(*folder));
+    if (applyPointerFlag(CalibInfoPref::colonPath(filePath), copy,
+                         CalibInfoPref::readPointer(*folder))) {
+        // The store shows the pointer file's state even when the rewrite failed.
+        (void)writeClbFile(copy, filePath, kWriteApply);
+    }
     return copy;
 }
 
-void ClbFileModel::applyPointerFlag(const fs::path& filePath, Value& record,
+bool ClbFileModel::applyPointerFlag(std::string_view colon, Value& record,
                                     const std::optional<calibinfo::Pointer>& pointer) {
     const int64_t flag = NumberAt(record, clb::kApply);
     std::optional<int64_t> wanted;
-    if (pointer && pointer->path == CalibInfoPref::colonPath(filePath)) {
+    if (pointer && pointer->path == colon) {
         if (flag != static_cast<int64_t>(pointer->apply)) {
             wanted = static_cast<int64_t>(pointer->apply);
         }
@@ -707,11 +785,10 @@ void ClbFileModel::applyPointerFlag(const fs::path& filePath, Value& record,
         wanted = 0;
     }
     if (!wanted) {
-        return;
+        return false;
     }
     record[Field(clb::kApply)] = *wanted;
-    // The store shows the pointer file's state even when the rewrite failed.
-    (void)writeClbFile(record, filePath, kWriteApply);
+    return true;
 }
 
 void ClbFileModel::writeClbFilePrepareProc(const Value& record, const fs::path& filePath) {

@@ -228,24 +228,45 @@ private:
 
     // A record of a serial folder that passed the launch scan's checks.
     struct Accepted {
-        std::filesystem::path file;
+        std::string name; // its file name in the serial folder
         Value record;
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
     };
+    // What the launch scan needs of a calibration index of the serial folder
+    // it scans, looked up once per index.
+    struct IndexFacts {
+        bool listed = false; // the model's settings list the index
+        int32_t inkSet = 0;
+        std::optional<int32_t> partner; // the index the settings pair with it
+        std::optional<std::filesystem::path> prefFolder;
+    };
+    using IndexTable = std::unordered_map<int32_t, IndexFacts>;
     // Sets the record's apply flag as the pointer file read from the record's
-    // pointer folder says (`pointer`, none when there is none) and rewrites the
-    // record file when the flag changes.
-    void applyPointerFlag(const std::filesystem::path& filePath, Value& record,
+    // pointer folder says (`pointer`, none when there is none; `colon` is the
+    // colon form of the record's path). True when the flag changed: the
+    // caller rewrites the record file (mode 2).
+    bool applyPointerFlag(std::string_view colon, Value& record,
                           const std::optional<calibinfo::Pointer>& pointer);
     // Removes the stale temporaries of the pointer folder, once per scan.
     void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,
                                        int32_t index);
+    // Finishes a delete of an applied record of the serial folder that was cut
+    // after the record file went: an applied pointer file of the printer that
+    // leads to a record name of the folder under which the folder (`book`)
+    // holds nothing has its pointer files removed as the delete removes them
+    // (calibInfoPrefProcess with -1: the index's and the paired index's).
+    void finishDeletes(std::string_view model, std::string_view pref, std::string_view serial,
+                       const std::filesystem::path& serialFolder, std::string_view folderColon,
+                       const NameBook& book);
     // Removes the stale temporaries of the accepted records' pointer folders
     // and mends the pointer files of their paired indexes
     // (CalibInfoPref::finishPairedPointer) before they decide the flags.
-    void finishPairs(std::string_view model, std::string_view serial,
-                     const std::vector<Accepted>& accepted);
+    // `indexes` are the accepted records' indexes, each once, in the order
+    // the records were accepted; `folderColon` the serial folder's colon form.
+    void finishPairs(std::string_view pref, std::string_view serial, std::string_view folderColon,
+                     const std::vector<Accepted>& accepted, const std::vector<int32_t>& indexes,
+                     const IndexTable& facts);
 
     Date now() const;
     Value* printerEntry(std::string_view printerKey);

@@ -221,6 +221,10 @@ TEST_P(ReconcileTest, PointerFileDecidesTheApplyFlag) {
     const ReconcileCase& c = GetParam();
     std::filesystem::create_directories(SerialFolder());
     WriteFileBytes(RecordFile(0), PrintedBytes(1, c.fileFlag));
+    // The other record a pointer file may lead to, of another index. (One
+    // leading to a record that is gone is what a cut delete leaves:
+    // CutDeleteTest.)
+    WriteFileBytes(RecordFile(1), PrintedBytes(1, 0, kMatteIndex));
     if (c.pointer) {
         std::filesystem::create_directories(PointerFile(kSuperIndex).parent_path());
         WriteFileBytes(PointerFile(kSuperIndex), *c.pointer);
@@ -373,6 +377,86 @@ INSTANTIATE_TEST_SUITE_P(
         CutApplyCase{"PartnerOfItsOwn", 1, 0, 1, PointerTo(1, "dat00000.clb"),
                      PointerTo(1, "dat00002.clb"), PointerTo(1, "dat00000.clb"),
                      PointerTo(1, "dat00002.clb"), 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A delete of an applied record removes its file first and then the pointer
+// files of its index and the paired one. Killed in between, the relaunch
+// finishes it: an applied pointer file that leads to a record name of the
+// serial folder under which nothing is left has the pointer files removed as
+// the delete would have. Here record 1 (super index) was being deleted;
+// record 0 (super index) and record 2 (partner index) may stand beside it.
+struct CutDeleteCase {
+    const char* name;
+    std::optional<uint32_t> flag0, flagP;   // record files 0 and 2; none: no file
+    std::optional<Bytes> pointer, partner;  // as the cut left them; none: no folder
+    std::optional<Bytes> expectedPointer, expectedPartner;
+    uint32_t expected0, expectedP;          // their apply flags after the relaunch
+};
+
+class CutDeleteTest : public RecordStoreTest,
+                      public ::testing::WithParamInterface<CutDeleteCase> {};
+
+TEST_P(CutDeleteTest, RelaunchFinishesTheDelete) {
+    const CutDeleteCase& c = GetParam();
+    std::filesystem::create_directories(SerialFolder());
+    if (c.flag0) {
+        WriteFileBytes(RecordFile(0), PrintedBytes(1, *c.flag0));
+    }
+    if (c.flagP) {
+        WriteFileBytes(RecordFile(2), PrintedBytes(1, *c.flagP, kPartnerIndex));
+    }
+    for (const auto& [index, bytes] :
+         {std::pair{kSuperIndex, c.pointer}, {kPartnerIndex, c.partner}}) {
+        if (bytes) {
+            std::filesystem::create_directories(PointerFile(index).parent_path());
+            WriteFileBytes(PointerFile(index), *bytes);
+        }
+    }
+    ReadClbFile(std::nullopt);
+    for (const auto& [index, expected] :
+         {std::pair{kSuperIndex, c.expectedPointer}, {kPartnerIndex, c.expectedPartner}}) {
+        SCOPED_TRACE(index);
+        if (expected) {
+            EXPECT_EQ(ReadFileBytes(PointerFile(index)), *expected);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(PointerFile(index).parent_path()));
+        }
+    }
+    if (c.flag0) {
+        EXPECT_EQ(ReadFileBytes(RecordFile(0)), PrintedBytes(1, c.expected0));
+    }
+    if (c.flagP) {
+        EXPECT_EQ(ReadFileBytes(RecordFile(2)), PrintedBytes(1, c.expectedP, kPartnerIndex));
+    }
+    EXPECT_FALSE(std::filesystem::exists(RecordFile(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relaunch, CutDeleteTest,
+    ::testing::Values(
+        // Cut after the record file: both pointer files still lead to it.
+        CutDeleteCase{"CutBeforeThePointerFiles", std::nullopt, std::nullopt,
+                      PointerTo(1, "dat00001.clb"), PointerTo(1, "dat00001.clb"),
+                      std::nullopt, std::nullopt, 0, 0},
+        // Cut after the index's own pointer folder went.
+        CutDeleteCase{"CutBetweenThePointerFiles", 0, std::nullopt, std::nullopt,
+                      PointerTo(1, "dat00001.clb"), std::nullopt, std::nullopt, 0, 0},
+        // The partner's file led to a record of its own: the delete removes
+        // it too, and that record is then not applied.
+        CutDeleteCase{"PartnerLedToItsOwnRecord", 0, 1, PointerTo(1, "dat00001.clb"),
+                      PointerTo(1, "dat00002.clb"), std::nullopt, std::nullopt, 0, 0},
+        // Not the state of a cut delete: left as they are.
+        CutDeleteCase{"WithdrawnRecordDeleted", 0, std::nullopt, PointerTo(0, "dat00001.clb"),
+                      PointerTo(0, "dat00001.clb"), PointerTo(0, "dat00001.clb"),
+                      PointerTo(0, "dat00001.clb"), 0, 0},
+        CutDeleteCase{"RecordIsThere", 1, std::nullopt, PointerTo(1, "dat00000.clb"),
+                      PointerTo(1, "dat00000.clb"), PointerTo(1, "dat00000.clb"),
+                      PointerTo(1, "dat00000.clb"), 1, 0},
+        CutDeleteCase{"LeadsIntoAnotherSerialFolder", 0, std::nullopt,
+                      CalibInfoPref::encode(1, "MIRAL HueLedger:Data:MIRAL QM04:SN0002:dat00001.clb"),
+                      std::nullopt,
+                      CalibInfoPref::encode(1, "MIRAL HueLedger:Data:MIRAL QM04:SN0002:dat00001.clb"),
+                      std::nullopt, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An applied record printed anew with another paper: the pointer files of its
