@@ -17,48 +17,41 @@ public:
     bool IsValid() const override { return false; }
 };
 
-class AnythingBoolImplementation : public AnythingImplementationBase {
+// What the yes/no and text kinds share: equal and assignable only within their own kind.
+template <typename Self, typename V>
+class ValueImplementation : public AnythingImplementationBase {
 public:
-    explicit AnythingBoolImplementation(bool value) : m_value(value ? 1 : 0) {}
-    Diagnostics::String GetValueString() const override { return m_value == 1 ? "true" : "false"; }
+    explicit ValueImplementation(const V& value) : m_value(value) {}
     bool operator==(const AnythingImplementationBase& other) const override {
-        const auto* same = dynamic_cast<const AnythingBoolImplementation*>(&other);
+        const auto* same = dynamic_cast<const Self*>(&other);
         return same != nullptr && same->m_value == m_value;
     }
     AnythingImplementationBase& operator=(const AnythingImplementationBase& other) override {
-        const auto* same = dynamic_cast<const AnythingBoolImplementation*>(&other);
+        const auto* same = dynamic_cast<const Self*>(&other);
         if (same == nullptr) {
             WrongType();
         }
         m_value = same->m_value;
         return *this;
     }
-    bool GetBool() const override { return m_value == 1; }
 
-private:
-    std::uint8_t m_value;
+protected:
+    V m_value;
 };
 
-class AnythingStringImplementation : public AnythingImplementationBase {
+// One byte, 1 for yes.
+class AnythingBoolImplementation : public ValueImplementation<AnythingBoolImplementation, std::uint8_t> {
 public:
-    explicit AnythingStringImplementation(const String& text) : m_text(text) {}
-    Diagnostics::String GetValueString() const override { return m_text.GetValueString(); }
-    bool operator==(const AnythingImplementationBase& other) const override {
-        const auto* same = dynamic_cast<const AnythingStringImplementation*>(&other);
-        return same != nullptr && same->m_text == m_text;
-    }
-    AnythingImplementationBase& operator=(const AnythingImplementationBase& other) override {
-        const auto* same = dynamic_cast<const AnythingStringImplementation*>(&other);
-        if (same == nullptr) {
-            WrongType();
-        }
-        m_text = same->m_text;
-        return *this;
-    }
-    const String& GetString() const override { return m_text; }
+    explicit AnythingBoolImplementation(bool value) : ValueImplementation(value ? 1 : 0) {}
+    Diagnostics::String GetValueString() const override { return m_value == 1 ? "true" : "false"; }
+    bool GetBool() const override { return m_value == 1; }
+};
 
-private:
-    String m_text;
+class AnythingStringImplementation : public ValueImplementation<AnythingStringImplementation, String> {
+public:
+    explicit AnythingStringImplementation(const String& text) : ValueImplementation(text) {}
+    Diagnostics::String GetValueString() const override { return m_value.GetValueString(); }
+    const String& GetString() const override { return m_value; }
 };
 
 } // namespace

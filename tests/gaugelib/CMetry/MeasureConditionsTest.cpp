@@ -1,17 +1,17 @@
 #include "gaugelib/CMetry/MeasureConditions.h"
 
+#include "GaugeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
+using gaugetest::Text;
+
 using namespace CMetry;
 using Utilities::String;
-
-std::string Text(const String& s) {
-    return std::string(s.GetCharPointer(), s.Length());
-}
 
 const VocabularyTexts& V() {
     return Vocabulary();

@@ -1,5 +1,7 @@
 #include "gaugelib/Utilities/Component.h"
 
+#include "GaugeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,11 +9,9 @@
 
 namespace {
 
-using namespace Utilities;
+using gaugetest::Text;
 
-std::string Text(const String& s) {
-    return std::string(s.GetCharPointer(), s.Length());
-}
+using namespace Utilities;
 
 ComponentDescriptor Descriptor(const char* name, const char* version) {
     ComponentDescriptor d;
@@ -141,9 +141,13 @@ TEST_P(GaugeRevisions, TheHigherMiddleTokenWins) {
     const String name = String("Revision") + String(c.name);
     auto* first = new OfferingLoader(Descriptor(name.GetCharPointer(), c.first));
     auto* second = new OfferingLoader(Descriptor(name.GetCharPointer(), c.second));
+    // Held here too: the loader that loses the name is let go by the naming service.
+    const SmartPointer<DllLoaderBase> firstOwner(first);
+    const SmartPointer<DllLoaderBase> secondOwner(second);
     NamingService& service = NamingService::Instance();
-    service.RegisterComponents(SmartPointer<DllLoaderBase>(first));
-    service.RegisterComponents(SmartPointer<DllLoaderBase>(second));
+    service.RegisterComponents(firstOwner);
+    service.RegisterComponents(secondOwner);
+    EXPECT_EQ(firstOwner.GetReferenceCount(), c.secondWins ? 1u : 2u);
     SmartPointer<Component> none;
     service.Resolve(name, &none);
     EXPECT_EQ(first->resolved, c.secondWins ? 0 : 1);

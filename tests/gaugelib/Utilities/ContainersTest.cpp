@@ -1,6 +1,8 @@
 #include "gaugelib/Utilities/Containers.h"
 #include "gaugelib/Utilities/String.h"
 
+#include "GaugeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,20 +11,11 @@
 
 namespace {
 
+using gaugetest::Text;
+
 using namespace Utilities;
 
-std::string Text(const String& s) {
-    return std::string(s.GetCharPointer(), s.Length());
-}
-
-std::string Thrown(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Exception& e) {
-        return Text(e.GetExceptionText());
-    }
-    return "(no exception)";
-}
+const auto Thrown = gaugetest::Thrown<Exception>;
 
 // A value that counts how many of its kind are alive.
 struct Counted {

@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include "GaugeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,13 +16,11 @@
 
 namespace {
 
+using gaugetest::Text;
+
 using namespace Utilities;
 using hl::test::ScratchDir;
 using hl::test::WriteFileText;
-
-std::string Text(const String& s) {
-    return std::string(s.GetCharPointer(), s.Length());
-}
 
 String Path(const std::filesystem::path& p) {
     return String(p.string());

@@ -1,5 +1,7 @@
 #include "gaugelib/Utilities/SmartPointer.h"
 
+#include "GaugeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,14 +36,7 @@ struct WithDestroy {
     }
 };
 
-std::string Thrown(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ExceptionNullpointer& e) {
-        return std::string(e.GetExceptionText().GetCharPointer());
-    }
-    return "(no exception)";
-}
+const auto Thrown = gaugetest::Thrown<ExceptionNullpointer>;
 
 TEST(GaugeSmartPointer, EmptyPointersOwnNothing) {
     const SmartPointer<Base> none;

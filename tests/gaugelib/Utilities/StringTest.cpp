@@ -1,6 +1,8 @@
 #include "gaugelib/Utilities/Exception.h"
 #include "gaugelib/Utilities/String.h"
 
+#include "GaugeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,22 +12,12 @@
 
 namespace {
 
+using gaugetest::Text;
+
 using Utilities::ExceptionOutOfBound;
 using Utilities::String;
 
-std::string Text(const String& s) {
-    return std::string(s.GetCharPointer(), s.Length());
-}
-
-// The text of the ExceptionOutOfBound that `body` throws, or "(no exception)".
-std::string Thrown(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ExceptionOutOfBound& e) {
-        return Text(e.GetExceptionText());
-    }
-    return "(no exception)";
-}
+const auto Thrown = gaugetest::Thrown<ExceptionOutOfBound>;
 
 bool Inline(const String& s) {
     const auto* object = reinterpret_cast<const char*>(&s);
