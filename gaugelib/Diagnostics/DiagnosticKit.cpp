@@ -6,25 +6,30 @@
 
 namespace Diagnostics {
 
-// The kit's process-wide slot. Function-local, so no static object of another module can see it
-// before it is made; its destruction at exit is the kit's teardown.
-struct KitSlot {
-    DiagnosticKit* kit = nullptr;
-    bool wasInstanciated = false;
-    bool diagnosticsOn = true;
-    ~KitSlot() {
-        delete kit;
-        kit = nullptr;
-        diagnosticsOn = false;
-    }
-};
-
 namespace {
+
+// The kit's process-wide slot: plain values, never destroyed, so a text released while static
+// objects are destroyed at exit still finds it.
+struct KitSlot {
+    DiagnosticKit* psmInstance = nullptr;
+    bool asmWasInstanciated = false;
+    bool agDiagnosticsOn = true;
+};
 
 KitSlot& Slot() {
     static KitSlot slot;
     return slot;
 }
+
+// Its destruction at process exit tears the kit down; a later Instance makes a new kit.
+struct InstanceRemover {
+    ~InstanceRemover() {
+        KitSlot& slot = Slot();
+        delete slot.psmInstance;
+        slot.psmInstance = nullptr;
+        slot.agDiagnosticsOn = false;
+    }
+};
 
 // Made once and never freed: see the header.
 FixBlockSizeMemoryManager& Pool() {
@@ -36,11 +41,14 @@ FixBlockSizeMemoryManager& Pool() {
 
 DiagnosticKit& DiagnosticKit::Instance() {
     KitSlot& slot = Slot();
-    if (slot.kit == nullptr) {
-        slot.kit = new DiagnosticKit();
-        slot.wasInstanciated = true;
+    if (slot.psmInstance == nullptr) {
+        slot.psmInstance = new DiagnosticKit();
+        if (!slot.asmWasInstanciated) {
+            static InstanceRemover agInstanceRemover;
+        }
+        slot.asmWasInstanciated = true;
     }
-    return *slot.kit;
+    return *slot.psmInstance;
 }
 
 MemoryManager& DiagnosticKit::Memory() {
@@ -48,11 +56,11 @@ MemoryManager& DiagnosticKit::Memory() {
 }
 
 bool DiagnosticKit::WasInstanciated() {
-    return Slot().wasInstanciated;
+    return Slot().asmWasInstanciated;
 }
 
 bool DiagnosticKit::DiagnosticsOn() {
-    return Slot().diagnosticsOn;
+    return Slot().agDiagnosticsOn;
 }
 
 // ---- blocks ----------------------------------------------------------------------------------

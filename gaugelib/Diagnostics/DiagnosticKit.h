@@ -93,7 +93,6 @@ public:
 
 private:
     DiagnosticKit() = default;
-    friend struct KitSlot;
 };
 
 // A text of at most 255 characters in a pooled block.

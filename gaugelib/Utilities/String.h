@@ -14,6 +14,9 @@
 //   parsing stops at the first non-digit ('  +12xyz' gives 12).
 // - `GetHash(m)`: h = (h * 64 + signed byte) mod m over the bytes, in unsigned 32-bit arithmetic;
 //   the maps pass 53 buckets ('' gives 0, 'A' gives 12).
+// - std::string is not the storage: its inline capacity and growth are its own, not 19
+//   characters and exactly length + 1 bytes; it is used for the library's own text work
+//   (replacement, case folding) and as a source and target of conversions.
 // - Every `long` here is 32 bits wide (`std::int32_t`), every `unsigned long` `std::uint32_t`.
 //
 // Process-wide state: the serial counter (`StringCounter()`, Utilities/ProcessState.h), 0 at
