@@ -58,7 +58,8 @@ std::optional<std::int64_t> Parsed(Parse parse) {
 void CheckNumbers(const std::string& bytes) {
     const Utilities::String text(bytes);
     const auto plain = PlainUnsigned(bytes);
-    const auto value = Parsed([&] { return text.CharPointerToUnsignedLong(text.GetCharPointer()); });
+    const auto value =
+        Parsed([&] { return text.CharPointerToUnsignedLong(text.GetCharPointer()); });
     hl::fuzz::Check(value.has_value() == plain.has_value());
     hl::fuzz::Check(!value || static_cast<std::uint64_t>(*value) == *plain);
     // The narrower readers answer within their ranges or refuse.
@@ -73,13 +74,15 @@ void CheckNumbers(const std::string& bytes) {
 }
 
 void CheckLines(const std::string& bytes) {
-    hl::fuzz::WriteScratchFile(g_file, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    hl::fuzz::WriteScratchFile(g_file,
+                               {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     // What the lines must be: the pieces between LFs, each without one leading CR.
     std::vector<std::string> expected;
     std::size_t start = 0;
     while (true) {
         const std::size_t lf = bytes.find('\n', start);
-        std::string piece = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        std::string piece =
+            bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
         if (!piece.empty() && piece[0] == '\r') {
             piece.erase(0, 1);
         }

@@ -7,7 +7,8 @@ DensityCalculator::CalibrationTable& DensityCalculator::Table() {
     return *table;
 }
 
-void DensityCalculator::ResetDensityCalibration(GMPhysicalFilterTYPE filter, GMDensityStdTYPE standard) {
+void DensityCalculator::ResetDensityCalibration(GMPhysicalFilterTYPE filter,
+                                                GMDensityStdTYPE standard) {
     CalibrationTable& table = Table();
     const auto f = static_cast<std::uint32_t>(filter);
     const auto s = static_cast<std::uint32_t>(standard);
@@ -20,7 +21,8 @@ void DensityCalculator::ResetDensityCalibration(GMPhysicalFilterTYPE filter, GMD
 void DensityCalculator::InitializeDensityCalibration() {
     for (std::uint32_t filter = 0; filter < kFilters; ++filter) {
         for (std::uint32_t standard = 0; standard < kStandards; ++standard) {
-            ResetDensityCalibration(static_cast<GMPhysicalFilterTYPE>(filter), static_cast<GMDensityStdTYPE>(standard));
+            ResetDensityCalibration(static_cast<GMPhysicalFilterTYPE>(filter),
+                                    static_cast<GMDensityStdTYPE>(standard));
         }
     }
 }

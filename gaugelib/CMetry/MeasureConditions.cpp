@@ -37,17 +37,20 @@ VocabularyTexts MakeVocabulary() {
     v.ag36DataPoints = "36";
     v.agWavelength730 = "730nm";
     v.agWavelength380 = "380nm";
-    v.ygIlluminationValues = Closed({"A", "B", "C", "D50", "D55", "D65", "D75", "Dxx", "F", "Userdefined", "Emission"});
+    v.ygIlluminationValues =
+        Closed({"A", "B", "C", "D50", "D55", "D65", "D75", "Dxx", "F", "Userdefined", "Emission"});
     v.ygObserverValues = Closed({"TwoDegree", "TenDegree"});
     v.ygWhiteBaseValues = Closed({"Absolute", "Paper", "Automatic"});
     v.ygDensityStandardValues = Closed({"DIN", "DINNB", "ANSIA", "ANSIT", "SPI", "User"});
     v.ygDensityFilterModeValues = Closed({"Black", "Cyan", "Magenta", "Yellow", "Max", "Auto"});
-    v.ygFilterValues = Closed({"No", "Polarizer", "UVCut", "D65", "Custom", "CalibrationCheck", "ND0"});
+    v.ygFilterValues =
+        Closed({"No", "Polarizer", "UVCut", "D65", "Custom", "CalibrationCheck", "ND0"});
     v.ygNumberOfDataPointsSpectrumValues = Closed({"36"});
     v.ygWavelengthSpectrumMaxValues = Closed({"730nm"});
     v.ygWavelengthSpectrumMinValues = Closed({"380nm"});
-    v.ygColorSpaceValues = Closed({"CIELab", "CIELCh", "CIELuv", "CIELChuv", "CIEuvY1960", "CIEuvY1976", "CIEXYZ",
-                                   "CIExyY", "HunterLab", "RxRyRz", "LABmg", "LCHmg", "RGB", "CMYK"});
+    v.ygColorSpaceValues =
+        Closed({"CIELab", "CIELCh", "CIELuv", "CIELChuv", "CIEuvY1960", "CIEuvY1976", "CIEXYZ",
+                "CIExyY", "HunterLab", "RxRyRz", "LABmg", "LCHmg", "RGB", "CMYK"});
     v.ygAbsoluteOrDeltaVectorValues = Closed({"AbsoluteVector", "DeltaVector"});
     v.ygDeltaEFormulaValues = Closed({"CIELab", "CIELuv", "LABmg", "FMCII", "CMC", "94"});
     v.ygElementNames = {
@@ -84,7 +87,8 @@ struct Named {
 };
 
 template <typename E, std::size_t N>
-E FromText(const Named<E> (&table)[N], E undefined, const String& text, const char* messageTemplate) {
+E FromText(const Named<E> (&table)[N], E undefined, const String& text,
+           const char* messageTemplate) {
     for (const Named<E>& entry : table) {
         if (text == String(entry.text)) {
             return entry.value;
@@ -106,7 +110,8 @@ String ToText(const Named<E> (&table)[N], E value) {
     return Vocabulary().agUndefined;
 }
 
-constexpr Named<GMObserverTYPE> kObservers[] = {{ObserverTwoDegree, "TwoDegree"}, {ObserverTenDegree, "TenDegree"}};
+constexpr Named<GMObserverTYPE> kObservers[] = {{ObserverTwoDegree, "TwoDegree"},
+                                                {ObserverTenDegree, "TenDegree"}};
 constexpr Named<GMWhiteBaseTYPE> kWhiteBases[] = {
     {WhiteBaseAbsolute, "Absolute"}, {WhiteBasePaper, "Paper"}, {WhiteBaseAutomatic, "Automatic"}};
 constexpr Named<GMDensityStdTYPE> kDensityStandards[] = {
@@ -125,13 +130,18 @@ constexpr Named<GMPhysicalFilterTYPE> kPhysicalFilters[] = {
     {PhysicalFilterCalibrationCheck, "CalibrationCheck"},
     {PhysicalFilterND0, "ND0"}};
 // The illuminations whose text is fixed.
-constexpr Named<GMIlluminationTYPE> kIlluminations[] = {
-    {IlluminationA, "A"},          {IlluminationB, "B"},
-    {IlluminationC, "C"},          {IlluminationD75, "D75"},
-    {IlluminationD65, "D65"},      {IlluminationD55, "D55"},
-    {IlluminationD50, "D50"},      {IlluminationF2, "F2"},
-    {IlluminationF7, "F7"},        {IlluminationF11, "F11"},
-    {IlluminationUserdefined, "Userdefined"}, {IlluminationEmission, "Emission"}};
+constexpr Named<GMIlluminationTYPE> kIlluminations[] = {{IlluminationA, "A"},
+                                                        {IlluminationB, "B"},
+                                                        {IlluminationC, "C"},
+                                                        {IlluminationD75, "D75"},
+                                                        {IlluminationD65, "D65"},
+                                                        {IlluminationD55, "D55"},
+                                                        {IlluminationD50, "D50"},
+                                                        {IlluminationF2, "F2"},
+                                                        {IlluminationF7, "F7"},
+                                                        {IlluminationF11, "F11"},
+                                                        {IlluminationUserdefined, "Userdefined"},
+                                                        {IlluminationEmission, "Emission"}};
 
 String Checked(const std::vector<String>& list, const String& text, const char* messageTemplate) {
     for (const String& entry : list) {
@@ -197,7 +207,8 @@ const VocabularyTexts& Vocabulary() {
 }
 
 const Utilities::Map<String, Utilities::Vector<String>>& GMMeasureConditions::SupportedTypes() {
-    static const auto* registry = new Utilities::Map<String, Utilities::Vector<String>>(MakeRegistry());
+    static const auto* registry =
+        new Utilities::Map<String, Utilities::Vector<String>>(MakeRegistry());
     return *registry;
 }
 
@@ -210,7 +221,8 @@ GMIllumination MeasureConditionGetStrings::GetIllumination(const String& text) c
         }
     }
     for (const Named<GMIlluminationTYPE>& entry : kIlluminations) {
-        if (entry.value >= IlluminationF2 && entry.value <= IlluminationF11 && text == String(entry.text)) {
+        if (entry.value >= IlluminationF2 && entry.value <= IlluminationF11 &&
+            text == String(entry.text)) {
             return GMIllumination(entry.value);
         }
     }
@@ -239,7 +251,8 @@ GMIllumination MeasureConditionGetStrings::GetIllumination(const String& text) c
 String MeasureConditionGetStrings::ToString(const GMIllumination& illumination) const {
     switch (illumination.GetIlluminationTYPE()) {
     case IlluminationDxx:
-        return String("Dxx, Temperature:") + String(static_cast<std::int32_t>(illumination.GetColorTemperature()));
+        return String("Dxx, Temperature:") +
+               String(static_cast<std::int32_t>(illumination.GetColorTemperature()));
     case IlluminationFxx:
         return String("F") + String(static_cast<std::int32_t>(illumination.GetFValue()));
     default:
@@ -256,16 +269,19 @@ GMWhiteBaseTYPE MeasureConditionGetStrings::GetWhiteBase(const String& text) con
 }
 
 GMDensityStdTYPE MeasureConditionGetStrings::GetDensityStandard(const String& text) const {
-    return FromText(kDensityStandards, DensityStdUndefined, text, "%VALUE% is not a valid density standard type");
+    return FromText(kDensityStandards, DensityStdUndefined, text,
+                    "%VALUE% is not a valid density standard type");
 }
 
 DensityFilterModeTYPE MeasureConditionGetStrings::GetDensityFilterMode(const String& text) const {
-    return FromText(kDensityFilterModes, DensityFilterUndefined, text, "%VALUE% is not a valid density filter mode");
+    return FromText(kDensityFilterModes, DensityFilterUndefined, text,
+                    "%VALUE% is not a valid density filter mode");
 }
 
 GMPhysicalFilterTYPE MeasureConditionGetStrings::GetPhysicalFilter(const String& text) const {
     // The white-base wording: the one message both conversions give.
-    return FromText(kPhysicalFilters, PhysicalFilterUndefined, text, "%VALUE% is not a valid whitespacetype");
+    return FromText(kPhysicalFilters, PhysicalFilterUndefined, text,
+                    "%VALUE% is not a valid whitespacetype");
 }
 
 String MeasureConditionGetStrings::GetColorSpace(const String& text) const {
@@ -278,7 +294,8 @@ String MeasureConditionGetStrings::GetRelativeOrAbsoluteVector(const String& tex
 }
 
 String MeasureConditionGetStrings::GetDeltaEFormula(const String& text) const {
-    return Checked(Vocabulary().ygDeltaEFormulaValues, text, "%VALUE% is not a valid delta E formula");
+    return Checked(Vocabulary().ygDeltaEFormulaValues, text,
+                   "%VALUE% is not a valid delta E formula");
 }
 
 String MeasureConditionGetStrings::ToString(GMObserverTYPE value) const {
@@ -381,7 +398,8 @@ void GMMeasureConditions::SetIllumination(const GMIllumination& illumination) {
 
 GMSpectrum::GMSpectrum() = default;
 
-GMSpectrum::GMSpectrum(const Utilities::Vector<float>& values, const GMMeasureConditions& conditions)
+GMSpectrum::GMSpectrum(const Utilities::Vector<float>& values,
+                       const GMMeasureConditions& conditions)
     : m_conditions(conditions) {
     for (std::uint32_t i = 0; i < kPoints; ++i) {
         m_values[i] = values[i];
@@ -389,7 +407,8 @@ GMSpectrum::GMSpectrum(const Utilities::Vector<float>& values, const GMMeasureCo
     m_flag = 1;
 }
 
-GMColorVector::GMColorVector(float first, float second, float third, const GMMeasureConditions& conditions)
+GMColorVector::GMColorVector(float first, float second, float third,
+                             const GMMeasureConditions& conditions)
     : m_components{first, second, third}, m_conditions(conditions) {}
 
 } // namespace CMetry

@@ -53,7 +53,11 @@ enum GMIlluminationTYPE : std::int8_t {
     IlluminationUndefined = -1,
 };
 
-enum GMObserverTYPE : std::int8_t { ObserverTwoDegree = 0, ObserverTenDegree = 1, ObserverUndefined = -1 };
+enum GMObserverTYPE : std::int8_t {
+    ObserverTwoDegree = 0,
+    ObserverTenDegree = 1,
+    ObserverUndefined = -1
+};
 
 enum GMWhiteBaseTYPE : std::int8_t {
     WhiteBaseAbsolute = 0,
@@ -97,14 +101,17 @@ enum GMPhysicalFilterTYPE : std::int8_t {
 // The vocabulary texts. Each value list ends with "Undefined".
 struct VocabularyTexts {
     String agUndefined, agPhysical, agColorimetric, agColorSpaceDescription;
-    String agIlluminationKey, agObserverKey, agWhiteBaseKey, agDensityStandardKey, agDensityFilterModeKey;
-    String agFilterKey, agNumberOfDataPointsSpectrumKey, agWavelengthSpectrumMaxKey, agWavelengthSpectrumMinKey;
+    String agIlluminationKey, agObserverKey, agWhiteBaseKey, agDensityStandardKey,
+        agDensityFilterModeKey;
+    String agFilterKey, agNumberOfDataPointsSpectrumKey, agWavelengthSpectrumMaxKey,
+        agWavelengthSpectrumMinKey;
     String agColorSpaceKey, agAbsoluteOrDeltaVectorKey, agDeltaEFormulaKey;
     String ag36DataPoints, agWavelength730, agWavelength380;
-    std::vector<String> ygIlluminationValues, ygObserverValues, ygWhiteBaseValues, ygDensityStandardValues,
-        ygDensityFilterModeValues, ygFilterValues, ygNumberOfDataPointsSpectrumValues,
-        ygWavelengthSpectrumMaxValues, ygWavelengthSpectrumMinValues, ygColorSpaceValues,
-        ygAbsoluteOrDeltaVectorValues, ygDeltaEFormulaValues;
+    std::vector<String> ygIlluminationValues, ygObserverValues, ygWhiteBaseValues,
+        ygDensityStandardValues, ygDensityFilterModeValues, ygFilterValues,
+        ygNumberOfDataPointsSpectrumValues, ygWavelengthSpectrumMaxValues,
+        ygWavelengthSpectrumMinValues, ygColorSpaceValues, ygAbsoluteOrDeltaVectorValues,
+        ygDeltaEFormulaValues;
     // The component names of each colour space of ygColorSpaceValues (the same order, without
     // "Undefined"), each list ending with "Undefined".
     std::vector<std::vector<String>> ygElementNames;
@@ -144,8 +151,12 @@ public:
     void SetIllumination(const GMIllumination& illumination);
 
     const GMIllumination& GetIllumination() const { return m_illumination; }
-    const Utilities::SmartPointer<GMSpectrum>& GetUserIlluminant() const { return m_userIlluminant; }
-    void SetUserIlluminant(const Utilities::SmartPointer<GMSpectrum>& spectrum) { m_userIlluminant = spectrum; }
+    const Utilities::SmartPointer<GMSpectrum>& GetUserIlluminant() const {
+        return m_userIlluminant;
+    }
+    void SetUserIlluminant(const Utilities::SmartPointer<GMSpectrum>& spectrum) {
+        m_userIlluminant = spectrum;
+    }
 
     // Every key with its allowed values (up to, not including, "Undefined"), and the component
     // names under "ColorSpaceDescription.<space>". Read by nothing in the library.

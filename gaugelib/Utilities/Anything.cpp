@@ -40,14 +40,16 @@ protected:
 };
 
 // One byte, 1 for yes.
-class AnythingBoolImplementation : public ValueImplementation<AnythingBoolImplementation, std::uint8_t> {
+class AnythingBoolImplementation
+    : public ValueImplementation<AnythingBoolImplementation, std::uint8_t> {
 public:
     explicit AnythingBoolImplementation(bool value) : ValueImplementation(value ? 1 : 0) {}
     Diagnostics::String GetValueString() const override { return m_value == 1 ? "true" : "false"; }
     bool GetBool() const override { return m_value == 1; }
 };
 
-class AnythingStringImplementation : public ValueImplementation<AnythingStringImplementation, String> {
+class AnythingStringImplementation
+    : public ValueImplementation<AnythingStringImplementation, String> {
 public:
     explicit AnythingStringImplementation(const String& text) : ValueImplementation(text) {}
     Diagnostics::String GetValueString() const override { return m_value.GetValueString(); }
@@ -56,7 +58,8 @@ public:
 
 } // namespace
 
-AnythingImplementationBase& AnythingImplementationBase::operator=(const AnythingImplementationBase&) {
+AnythingImplementationBase&
+AnythingImplementationBase::operator=(const AnythingImplementationBase&) {
     WrongType();
 }
 const String& AnythingImplementationBase::GetString() const {

@@ -122,8 +122,8 @@ void LocalLoader::PrepareForUnload() {
 
 // ---- naming service ---------------------------------------------------------------------------
 
-NamingServiceIterator::NamingServiceIterator(const List<ComponentDescriptor>& descriptors, const String& key,
-                                             const Anything& value)
+NamingServiceIterator::NamingServiceIterator(const List<ComponentDescriptor>& descriptors,
+                                             const String& key, const Anything& value)
     : m_key(key), m_value(value), m_position(descriptors.Begin()) {
     MoveUpDown(true);
 }
@@ -169,7 +169,8 @@ NamingService::NamingService() {
 NamingService::~NamingService() {
     Map<String, bool> asked;
     try {
-        for (MapIterator<String, SmartPointer<DllLoaderBase>> i = m_loaders.Begin(); i.IsValid(); i++) {
+        for (MapIterator<String, SmartPointer<DllLoaderBase>> i = m_loaders.Begin(); i.IsValid();
+             i++) {
             const String library = i.GetValue()->GetDLLName();
             if (!asked.Find(library).IsValid()) {
                 asked[library] = true;
@@ -220,7 +221,8 @@ void NamingService::Resolve(const String& name, SmartPointer<Component>* compone
     }
 }
 
-NamingServiceIterator NamingService::GetNamingServiceIterator(const String& key, const Anything& value) const {
+NamingServiceIterator NamingService::GetNamingServiceIterator(const String& key,
+                                                              const Anything& value) const {
     return NamingServiceIterator(m_descriptors, key, value);
 }
 
@@ -264,7 +266,8 @@ void NamingService::RegisterComponents(const SmartPointer<DllLoaderBase>& loader
 
 // ---- translation ------------------------------------------------------------------------------
 
-LanguageServiceInterface::LanguageServiceInterface() : m_service(Resolve<LanguageService>("LanguageService")) {}
+LanguageServiceInterface::LanguageServiceInterface()
+    : m_service(Resolve<LanguageService>("LanguageService")) {}
 
 String LanguageServiceInterface::GetTranslation(const String& key) const {
     if (!m_service.IsValid()) {
@@ -274,7 +277,8 @@ String LanguageServiceInterface::GetTranslation(const String& key) const {
         return m_service->Translate(key);
     } catch (const Exception&) {
         try {
-            return m_service->ShowsFailedKeysInParentheses() ? String("(") + key + String(")") : key;
+            return m_service->ShowsFailedKeysInParentheses() ? String("(") + key + String(")")
+                                                             : key;
         } catch (const Exception&) {
             return key;
         }

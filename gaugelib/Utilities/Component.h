@@ -184,7 +184,8 @@ public:
 // key and the value is empty, or it has the key with a value equal to the value.
 class NamingServiceIterator {
 public:
-    NamingServiceIterator(const List<ComponentDescriptor>& descriptors, const String& key, const Anything& value);
+    NamingServiceIterator(const List<ComponentDescriptor>& descriptors, const String& key,
+                          const Anything& value);
     NamingServiceIterator(const NamingServiceIterator&) = default;
 
     // The list's failure when the position is past the end.

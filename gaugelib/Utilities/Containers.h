@@ -32,8 +32,10 @@
 
 namespace Utilities {
 
-template <typename T> class List;
-template <typename T> class ListIterator;
+template <typename T>
+class List;
+template <typename T>
+class ListIterator;
 
 template <typename T>
 class ListElement {
@@ -78,26 +80,30 @@ public:
 
     T& Current() {
         if (!IsValid()) {
-            throw ExceptionOutOfBound("ListIterator::Current(): Can't return value because iterator is invalid");
+            throw ExceptionOutOfBound(
+                "ListIterator::Current(): Can't return value because iterator is invalid");
         }
         return m_element->m_value;
     }
     const T& Current() const {
         if (!IsValid()) {
-            throw ExceptionOutOfBound("ListIterator::Current(): Can't return value because iterator is invalid");
+            throw ExceptionOutOfBound(
+                "ListIterator::Current(): Can't return value because iterator is invalid");
         }
         return m_element->m_value;
     }
 
     void operator++(int) {
         if (!IsValid()) {
-            throw ExceptionOutOfBound("ListIterator::operator++(): Can't increment iterator because it's invalid");
+            throw ExceptionOutOfBound(
+                "ListIterator::operator++(): Can't increment iterator because it's invalid");
         }
         MoveTo(m_element->m_next);
     }
     void operator--(int) {
         if (!IsValid()) {
-            throw ExceptionOutOfBound("ListIterator::operator--(): Can't decrement iterator because it's invalid");
+            throw ExceptionOutOfBound(
+                "ListIterator::operator--(): Can't decrement iterator because it's invalid");
         }
         MoveTo(m_element->m_previous);
     }
@@ -307,13 +313,15 @@ private:
     V m_second{};
 };
 
-template <typename K, typename V> class Map;
+template <typename K, typename V>
+class Map;
 
 template <typename K, typename V>
 class MapIterator {
 public:
     MapIterator() = default;
-    MapIterator(std::uint32_t bucket, const ListIterator<Pair<K, V>>& position, const Map<K, V>* map)
+    MapIterator(std::uint32_t bucket, const ListIterator<Pair<K, V>>& position,
+                const Map<K, V>* map)
         : m_bucket(bucket), m_position(position), m_map(map) {}
 
     bool IsValid() const { return m_position.IsValid(); }

@@ -40,22 +40,24 @@ private:
 };
 
 // One class of the tree: its base, its name, and the constructors of the base.
-#define GAUGELIB_EXCEPTION(Class, Base, Name)                                                    \
-    class Class : public Base {                                                                  \
-    public:                                                                                      \
-        explicit Class(const ::Utilities::String& text) : Base(text) {}                          \
-        explicit Class(const char* text) : Base(::Utilities::String(text)) {}                    \
-                                                                                                 \
-    protected:                                                                                   \
-        const char* QualifiedName() const override { return Name; }                              \
+#define GAUGELIB_EXCEPTION(Class, Base, Name)                                                      \
+    class Class : public Base {                                                                    \
+    public:                                                                                        \
+        explicit Class(const ::Utilities::String& text) : Base(text) {}                            \
+        explicit Class(const char* text) : Base(::Utilities::String(text)) {}                      \
+                                                                                                   \
+    protected:                                                                                     \
+        const char* QualifiedName() const override { return Name; }                                \
     }
 
 GAUGELIB_EXCEPTION(ExceptionResource, Exception, "Utilities::ExceptionResource");
-GAUGELIB_EXCEPTION(ExceptionResourceNotAvailable, ExceptionResource, "Utilities::ExceptionResourceNotAvailable");
+GAUGELIB_EXCEPTION(ExceptionResourceNotAvailable, ExceptionResource,
+                   "Utilities::ExceptionResourceNotAvailable");
 GAUGELIB_EXCEPTION(ExceptionOutOfBound, ExceptionResource, "Utilities::ExceptionOutOfBound");
 GAUGELIB_EXCEPTION(ExceptionNullpointer, ExceptionResource, "Utilities::ExceptionNullpointer");
 GAUGELIB_EXCEPTION(ExceptionDllLoader, ExceptionResource, "Utilities::ExceptionDllLoader");
-GAUGELIB_EXCEPTION(ExceptionComponentFactory, ExceptionResource, "Utilities::ExceptionComponentFactory");
+GAUGELIB_EXCEPTION(ExceptionComponentFactory, ExceptionResource,
+                   "Utilities::ExceptionComponentFactory");
 GAUGELIB_EXCEPTION(ExceptionNamingService, ExceptionResource, "Utilities::ExceptionNamingService");
 GAUGELIB_EXCEPTION(ExceptionBusiness, Exception, "Utilities::ExceptionBusiness");
 GAUGELIB_EXCEPTION(ExceptionWrongType, ExceptionBusiness, "Utilities::ExceptionWrongType");
@@ -77,7 +79,8 @@ public:
 } // namespace Utilities
 
 namespace GMIManager {
-GAUGELIB_EXCEPTION(ExceptionGMIModule, ::Utilities::ExceptionResource, "GMIManager::ExceptionGMIModule");
+GAUGELIB_EXCEPTION(ExceptionGMIModule, ::Utilities::ExceptionResource,
+                   "GMIManager::ExceptionGMIModule");
 } // namespace GMIManager
 
 namespace CMetry {

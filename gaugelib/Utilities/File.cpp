@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Utilities {
 
@@ -81,13 +81,16 @@ std::vector<fs::directory_entry> EntriesOf(const std::string& folder, bool folde
         }
     }
     std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+              [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                  return a.path() < b.path();
+              });
     return entries;
 }
 
 [[noreturn]] void CreationFailed(const String& name, const char* step, int error) {
-    throw ExceptionResourceNotAvailable(String("Creation of subdirectory '") + name + String("' failed. Error of ") +
-                                        String(step) + String(": ") + String(static_cast<std::int32_t>(error)));
+    throw ExceptionResourceNotAvailable(String("Creation of subdirectory '") + name +
+                                        String("' failed. Error of ") + String(step) +
+                                        String(": ") + String(static_cast<std::int32_t>(error)));
 }
 
 String& ConfigurationFolder() {
@@ -99,9 +102,11 @@ String& ConfigurationFolder() {
 
 // ---- iterators --------------------------------------------------------------------------------
 
-FileIterator::FileIterator(const List<SmartPointer<File>>& files) : m_files(files), m_position(m_files.Begin()) {}
+FileIterator::FileIterator(const List<SmartPointer<File>>& files)
+    : m_files(files), m_position(m_files.Begin()) {}
 
-FileIterator::FileIterator(const FileIterator& other) : m_files(other.m_files), m_position(m_files.Begin()) {}
+FileIterator::FileIterator(const FileIterator& other)
+    : m_files(other.m_files), m_position(m_files.Begin()) {}
 
 SmartPointer<File> FileIterator::Current() const {
     if (!IsValid()) {
@@ -132,7 +137,8 @@ Directory& DirectoryIterator::Current() const {
 SmartPointer<Directory> Directory::NewInstance(DirectoryType type, const String& path) {
     if (type == DirectoryAbsolute) {
         const std::string location(path);
-        if (location.empty() || location[0] != '/' || !IsFolder(ParentOf(location).empty() ? location : ParentOf(location))) {
+        if (location.empty() || location[0] != '/' ||
+            !IsFolder(ParentOf(location).empty() ? location : ParentOf(location))) {
             throw ExceptionResourceNotAvailable("Error: Directory does not exist");
         }
     }
@@ -158,7 +164,8 @@ Directory_POSIX::Directory_POSIX(DirectoryType type, const String& path) : m_typ
     }
 }
 
-Directory_POSIX::Directory_POSIX(const std::string& location) : m_location(Trimmed(location)), m_type(DirectoryAbsolute) {}
+Directory_POSIX::Directory_POSIX(const std::string& location)
+    : m_location(Trimmed(location)), m_type(DirectoryAbsolute) {}
 
 String Directory_POSIX::ConvSeperatorDependend(const String& path) {
     return Replaced(path, '/', ':');
@@ -226,7 +233,8 @@ DirectoryIterator Directory_POSIX::GetFirstDirectory(const String& pattern) {
     if (m_type != DirectoryInvalid) {
         const std::string wanted = hl::AsciiLower(std::string(pattern));
         for (const fs::directory_entry& entry : EntriesOf(m_location, true)) {
-            if (hl::AsciiLower(entry.path().filename().string()).find(wanted) != std::string::npos) {
+            if (hl::AsciiLower(entry.path().filename().string()).find(wanted) !=
+                std::string::npos) {
                 found.Append(SmartPointer<Directory>(new Directory_POSIX(entry.path().string())));
             }
         }
@@ -252,14 +260,16 @@ FileIterator Directory_POSIX::GetFirstFile(const String& pattern, const String& 
         std::optional<std::pair<std::uint32_t, std::uint32_t>> codes;
         if (!anyType) {
             // Only files of the filter's type; they take the filter's codes.
-            codes.emplace(FileTypeConverter::GetMacType(typeFilter), FileTypeConverter::GetMacCreator(typeFilter));
+            codes.emplace(FileTypeConverter::GetMacType(typeFilter),
+                          FileTypeConverter::GetMacCreator(typeFilter));
             if (FileTypeConverter::GetMacType(ExtensionOf(name)) != codes->first) {
                 continue;
             }
         }
         if (wildcard || lower.substr(0, lower.find('.')) == wanted) {
-            found.Append(SmartPointer<File>(codes ? new File_POSIX(entry.path().string(), codes->first, codes->second)
-                                                  : new File_POSIX(entry.path().string())));
+            found.Append(SmartPointer<File>(
+                codes ? new File_POSIX(entry.path().string(), codes->first, codes->second)
+                      : new File_POSIX(entry.path().string())));
         }
     }
     return FileIterator(found);
@@ -287,7 +297,8 @@ std::pair<std::uint32_t, std::uint32_t> File_POSIX::Codes() const {
         const String extension = ExtensionOf(NameOf(m_location));
         m_codes.emplace(0, 0);
         if (extension.Length() != 0) {
-            m_codes.emplace(FileTypeConverter::GetMacType(extension), FileTypeConverter::GetMacCreator(extension));
+            m_codes.emplace(FileTypeConverter::GetMacType(extension),
+                            FileTypeConverter::GetMacCreator(extension));
         }
     }
     return *m_codes;
@@ -299,7 +310,8 @@ void File_POSIX::Open(FileMode) {
     // Text and binary mode read the same bytes on POSIX.
     const bool givenAbsolute = m_path.Length() != 0 && m_path.GetCharPointer()[0] == '/';
     if (!givenAbsolute && !Exists(m_location)) {
-        const int made = ::open(m_location.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, hl::kSharedFileMode);
+        const int made = ::open(m_location.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                hl::kSharedFileMode);
         if (made < 0) {
             throw ExceptionResourceNotAvailable(m_path + String(" could not be created."));
         }
@@ -394,7 +406,8 @@ void File_POSIX::Write(const String& text) {
 }
 
 File& File_POSIX::operator<<(const String& text) {
-    Write(text.GetCharPointer(), static_cast<std::uint32_t>(std::char_traits<char>::length(text.GetCharPointer())));
+    Write(text.GetCharPointer(),
+          static_cast<std::uint32_t>(std::char_traits<char>::length(text.GetCharPointer())));
     return *this;
 }
 
@@ -429,18 +442,20 @@ std::uint32_t File_POSIX::GetFileSize() {
         return 0;
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
 }
 
 String File_POSIX::GetModificationDate() {
     struct stat info {};
-    std::tm local {};
-    if (::stat(m_location.c_str(), &info) != 0 || ::localtime_r(&info.st_mtime, &local) == nullptr) {
+    std::tm local{};
+    if (::stat(m_location.c_str(), &info) != 0 ||
+        ::localtime_r(&info.st_mtime, &local) == nullptr) {
         return String();
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return String(text);
 }
 
@@ -486,7 +501,8 @@ FileTypeConverter::FileTypeConverter(const String& configurationFolder) {
         return;
     }
     try {
-        SmartPointer<Directory> root = Directory::NewInstance(Directory::DirectoryAbsolute, configurationFolder);
+        SmartPointer<Directory> root =
+            Directory::NewInstance(Directory::DirectoryAbsolute, configurationFolder);
         DirectoryIterator folders = root->GetFirstDirectory("Configuration");
         if (folders.IsValid()) {
             FileIterator files = folders.Current().GetFirstFile("FileTypes", "*");

@@ -23,6 +23,8 @@
 //   contains it without the "*"s; one without takes the names whose part before the first "."
 //   equals it. A filter other than "*" is an extension: only files of its type code are taken.
 // - `GetFirstDirectory(pattern)`: every subfolder whose lower-cased name contains the pattern.
+// - Both searches take the entries in name order (the file system gives them in no set order,
+//   and callers use the first result); their iterators stand on the first and do not advance.
 // - `FileTypeConverter`: built-in row dll = "shlb", "????"; an extension without a row has type 0
 //   and creator 'I1TO'. Its configuration file ("FileTypes*" in a folder whose name contains
 //   "configuration") is looked for only in the folder the library is given
@@ -34,10 +36,10 @@
 // kept to the end of the process; its table is never read again. One thread at a time.
 #pragma once
 
+#include "foundation/SafeFiles.h"
 #include "gaugelib/Utilities/Containers.h"
 #include "gaugelib/Utilities/SmartPointer.h"
 #include "gaugelib/Utilities/String.h"
-#include "foundation/SafeFiles.h"
 
 #include <cstdint>
 #include <optional>
@@ -80,11 +82,11 @@ private:
 class Directory {
 public:
     enum DirectoryType : std::uint8_t {
-        DirectoryDefault = 0,      // the working folder
-        DirectoryCurrent = 1,      // the working folder
-        DirectoryPreferences = 2,  // the user's configuration folder
-        DirectoryAbsolute = 3,     // the folder whose path is given
-        DirectoryInvalid = 4,      // none: lists nothing, has no parent
+        DirectoryDefault = 0,     // the working folder
+        DirectoryCurrent = 1,     // the working folder
+        DirectoryPreferences = 2, // the user's configuration folder
+        DirectoryAbsolute = 3,    // the folder whose path is given
+        DirectoryInvalid = 4,     // none: lists nothing, has no parent
     };
 
     virtual ~Directory() = default;
@@ -221,7 +223,7 @@ class FileTypeConverter {
 public:
     // The four-character code of a text: first character in the most significant byte.
     static std::uint32_t FourCharCode(const String& text);
-    static constexpr std::uint32_t kDefaultCreator = 0x4931544F;  // 'I1TO'
+    static constexpr std::uint32_t kDefaultCreator = 0x4931544F; // 'I1TO'
 
     // The folder below which the configuration is looked for; call before the first use.
     static void SetConfigurationFolder(const String& absolutePath);

@@ -3,18 +3,20 @@
 // modules' static objects are initialised in (a creator registering itself at load finds the
 // factory even when its module initialises first).
 //
-// | object                               | accessor                                   | made        | after exit |
-// |--------------------------------------|--------------------------------------------|-------------|------------|
-// | string serial counter                | Utilities::StringCounter()                 | at load (0) | kept       |
-// | component factory and its creators   | process::ComponentFactorySlot(), through   | first       | made again, empty |
-// |                                      | ComponentFactory::Instance()               | creator     |            |
-// | naming service                       | process::NamingServiceSlot(), through      | first use   | never: Instance throws |
-// |                                      | NamingService::Instance()                  |             | "Can't recreate instance of NamingService" |
-// | measure-condition vocabulary and     | CMetry::Vocabulary(),                      | first use   | kept (never freed) |
-// | supported-types registry             | CMetry::GMMeasureConditions::SupportedTypes() |          |            |
-// | density calibration table            | CMetry::DensityCalculator::Table()         | first use   | kept       |
-// | diagnostics kit and its pool         | Diagnostics::DiagnosticKit::Instance()     | first text  | kit made again; pool kept |
-// | file-type table                      | Utilities::FileTypeConverter::Instance()   | first use   | kept       |
+// - String serial counter: `Utilities::StringCounter()`; 0 at load; still there after exit.
+// - Component factory with the creators registered at load: `process::ComponentFactorySlot()`,
+//   reached through `ComponentFactory::Instance()`; made by the first creator; after its
+//   release (when the naming service goes at exit) it is made again, empty.
+// - Naming service: `process::NamingServiceSlot()`, reached through `NamingService::Instance()`;
+//   made on first use, released at exit, and never made again: `Instance` then throws
+//   ExceptionNamingService "Can't recreate instance of NamingService".
+// - Measure-condition vocabulary and supported-types registry: `CMetry::Vocabulary()`,
+//   `CMetry::GMMeasureConditions::SupportedTypes()`; made at load, never freed.
+// - Density calibration table and calculator objects: `CMetry::DensityCalculator::Table()`,
+//   `CMetry::Objects()`; made at load, never freed.
+// - Diagnostics kit and its text pool: `Diagnostics::DiagnosticKit::Instance()`; made with the
+//   first text; the kit is torn down at exit and made again when asked; the pool is never freed.
+// - File-type table: `Utilities::FileTypeConverter::Instance()`; made on first use, never freed.
 //
 // "After exit" is what a call made while static objects are destroyed at process exit finds.
 // None of these is guarded: GaugeLib is called by one thread at a time.

@@ -49,7 +49,8 @@ protected:
 
     std::uint16_t* m_counter = nullptr;
 
-    template <typename> friend class SmartPointer;
+    template <typename>
+    friend class SmartPointer;
 };
 
 template <typename T>
@@ -131,7 +132,7 @@ private:
             return;
         }
         if (--*m_counter == 0) {
-            if constexpr (requires(T* p) { p->Destroy(); }) {
+            if constexpr (requires(T * p) { p->Destroy(); }) {
                 m_object->Destroy();
             } else {
                 delete m_object;
@@ -144,7 +145,8 @@ private:
 
     T* m_object = nullptr;
 
-    template <typename> friend class SmartPointer;
+    template <typename>
+    friend class SmartPointer;
 };
 
 template <typename T, typename S>

@@ -1,8 +1,8 @@
 #include "gaugelib/Utilities/String.h"
 
+#include "foundation/StringUtil.h"
 #include "gaugelib/Utilities/Exception.h"
 #include "gaugelib/Utilities/ProcessState.h"
-#include "foundation/StringUtil.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +65,8 @@ String::String(const String& other) : m_text(m_inline) {
 }
 
 String::String(const char* text) : m_text(m_inline) {
-    SetText(text != nullptr ? text : "", text != nullptr ? static_cast<std::uint32_t>(std::strlen(text)) : 0);
+    SetText(text != nullptr ? text : "",
+            text != nullptr ? static_cast<std::uint32_t>(std::strlen(text)) : 0);
     TakeNewSerial();
 }
 
@@ -347,7 +348,8 @@ char* String::UnsignedLongToCharPointer(std::uint32_t v, char* buffer) {
 }
 
 char* String::LongToCharPointer(std::int32_t v, char* buffer) {
-    const std::uint32_t magnitude = v < 0 ? 0U - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    const std::uint32_t magnitude =
+        v < 0 ? 0U - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     char* p = UnsignedLongToCharPointer(magnitude, buffer);
     if (v < 0) {
         *--p = '-';
@@ -358,7 +360,8 @@ char* String::LongToCharPointer(std::int32_t v, char* buffer) {
 std::uint32_t String::GetHash(std::uint32_t modulus) const {
     std::uint32_t h = 0;
     for (std::uint32_t i = 0; i < m_length; ++i) {
-        const auto byte = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(m_text[i])));
+        const auto byte = static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<signed char>(m_text[i])));
         h = (h * 64U + byte) % modulus;
     }
     return h;

@@ -1,11 +1,10 @@
 // The shared library exports its C interface only: every C++ name of the core stays hidden.
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -31,11 +30,13 @@ std::vector<std::string> DefinedDynamicSymbols(const std::vector<std::uint8_t>& 
             continue;
         }
         const Elf64_Shdr strings = section(table.sh_link);
-        for (std::size_t offset = 0; offset + sizeof(Elf64_Sym) <= table.sh_size; offset += sizeof(Elf64_Sym)) {
+        for (std::size_t offset = 0; offset + sizeof(Elf64_Sym) <= table.sh_size;
+             offset += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, file.data() + table.sh_offset + offset, sizeof symbol);
             if (symbol.st_shndx != SHN_UNDEF && symbol.st_name != 0) {
-                names.emplace_back(reinterpret_cast<const char*>(file.data() + strings.sh_offset + symbol.st_name));
+                names.emplace_back(reinterpret_cast<const char*>(file.data() + strings.sh_offset +
+                                                                 symbol.st_name));
             }
         }
     }

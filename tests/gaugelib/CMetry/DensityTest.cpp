@@ -16,7 +16,8 @@ bool IsIdentity(Skip skip) {
                 if (skip(f, s)) {
                     continue;
                 }
-                if (table.asDensityOffsetArray[f][s][c] != 0.0f || table.asDensitySlopeArray[f][s][c] != 1.0f) {
+                if (table.asDensityOffsetArray[f][s][c] != 0.0f ||
+                    table.asDensitySlopeArray[f][s][c] != 1.0f) {
                     return false;
                 }
             }

@@ -3,7 +3,6 @@
 #include "GaugeTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -30,12 +29,18 @@ std::string Refusal(GMMeasureConditions& conditions, const String& key, const ch
 TEST(MeasureConditions, Defaults) {
     const GMMeasureConditions c;
     const std::pair<const String*, const char*> expected[] = {
-        {&V().agIlluminationKey, "D65"},         {&V().agObserverKey, "TwoDegree"},
-        {&V().agWhiteBaseKey, "Automatic"},      {&V().agDensityStandardKey, "DIN"},
-        {&V().agDensityFilterModeKey, "Auto"},   {&V().agColorSpaceKey, "CIELab"},
-        {&V().agDeltaEFormulaKey, "CIELab"},     {&V().agFilterKey, "No"},
-        {&V().agAbsoluteOrDeltaVectorKey, "AbsoluteVector"}, {&V().agNumberOfDataPointsSpectrumKey, "36"},
-        {&V().agWavelengthSpectrumMaxKey, "730nm"}, {&V().agWavelengthSpectrumMinKey, "380nm"},
+        {&V().agIlluminationKey, "D65"},
+        {&V().agObserverKey, "TwoDegree"},
+        {&V().agWhiteBaseKey, "Automatic"},
+        {&V().agDensityStandardKey, "DIN"},
+        {&V().agDensityFilterModeKey, "Auto"},
+        {&V().agColorSpaceKey, "CIELab"},
+        {&V().agDeltaEFormulaKey, "CIELab"},
+        {&V().agFilterKey, "No"},
+        {&V().agAbsoluteOrDeltaVectorKey, "AbsoluteVector"},
+        {&V().agNumberOfDataPointsSpectrumKey, "36"},
+        {&V().agWavelengthSpectrumMaxKey, "730nm"},
+        {&V().agWavelengthSpectrumMinKey, "380nm"},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(Text(c.GetMeasureCondition(*key)), value) << Text(*key);
@@ -51,7 +56,7 @@ struct IlluminationCase {
     GMIlluminationTYPE type;
     int fValue;
     int temperature;
-    const char* written;  // ToString of what was stored
+    const char* written; // ToString of what was stored
 };
 
 class IlluminationTexts : public testing::TestWithParam<IlluminationCase> {};
@@ -67,17 +72,18 @@ TEST_P(IlluminationTexts, StoredAndWrittenBack) {
     EXPECT_EQ(Text(conditions.GetMeasureCondition(V().agIlluminationKey)), c.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IlluminationTexts,
-                         testing::Values(IlluminationCase{"F3", IlluminationFxx, 3, 0, "F3"},
-                                         IlluminationCase{"F2", IlluminationF2, 0, 0, "F2"},
-                                         IlluminationCase{"F11", IlluminationF11, 0, 0, "F11"},
-                                         IlluminationCase{"F300", IlluminationFxx, 44, 0, "F44"},
-                                         IlluminationCase{"Dxx, Temperature:5000", IlluminationDxx, 0, 5000,
-                                                          "Dxx, Temperature:5000"},
-                                         IlluminationCase{"D50", IlluminationD50, 0, 0, "D50"},
-                                         IlluminationCase{"A", IlluminationA, 0, 0, "A"},
-                                         IlluminationCase{"Emission", IlluminationEmission, 0, 0, "Emission"},
-                                         IlluminationCase{"Undefined", IlluminationUndefined, 0, 0, "Undefined"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IlluminationTexts,
+    testing::Values(IlluminationCase{"F3", IlluminationFxx, 3, 0, "F3"},
+                    IlluminationCase{"F2", IlluminationF2, 0, 0, "F2"},
+                    IlluminationCase{"F11", IlluminationF11, 0, 0, "F11"},
+                    IlluminationCase{"F300", IlluminationFxx, 44, 0, "F44"},
+                    IlluminationCase{"Dxx, Temperature:5000", IlluminationDxx, 0, 5000,
+                                     "Dxx, Temperature:5000"},
+                    IlluminationCase{"D50", IlluminationD50, 0, 0, "D50"},
+                    IlluminationCase{"A", IlluminationA, 0, 0, "A"},
+                    IlluminationCase{"Emission", IlluminationEmission, 0, 0, "Emission"},
+                    IlluminationCase{"Undefined", IlluminationUndefined, 0, 0, "Undefined"}));
 
 TEST(MeasureConditions, FSevenOfTypeElevenReadsBackAsTypeNine) {
     GMIllumination f7(IlluminationFxx);
@@ -94,16 +100,20 @@ TEST(MeasureConditions, RefusedTextsLeaveTheRecordAsItWas) {
     EXPECT_EQ(Refusal(c, V().agObserverKey, "Two"), "Two is not a valid observertype");
     EXPECT_EQ(Refusal(c, V().agWhiteBaseKey, "x"), "x is not a valid whitespacetype");
     EXPECT_EQ(Refusal(c, V().agFilterKey, "y"), "y is not a valid whitespacetype");
-    EXPECT_EQ(Refusal(c, V().agDensityStandardKey, "ISO"), "ISO is not a valid density standard type");
-    EXPECT_EQ(Refusal(c, V().agDensityFilterModeKey, "Red"), "Red is not a valid density filter mode");
+    EXPECT_EQ(Refusal(c, V().agDensityStandardKey, "ISO"),
+              "ISO is not a valid density standard type");
+    EXPECT_EQ(Refusal(c, V().agDensityFilterModeKey, "Red"),
+              "Red is not a valid density filter mode");
     EXPECT_EQ(Refusal(c, V().agAbsoluteOrDeltaVectorKey, "Both"),
               "Both is not valid for absolute or relative vectors");
     EXPECT_EQ(Refusal(c, V().agDeltaEFormulaKey, "2000"), "2000 is not a valid delta E formula");
-    EXPECT_EQ(Refusal(c, "Physical.Nothing", "1"), "Modification not supported for key: Physical.Nothing");
+    EXPECT_EQ(Refusal(c, "Physical.Nothing", "1"),
+              "Modification not supported for key: Physical.Nothing");
     EXPECT_EQ(Text(c.GetMeasureCondition(V().agIlluminationKey)), "D65");
     EXPECT_EQ(Text(c.GetMeasureCondition(V().agColorSpaceKey)), "CIELab");
     // A number the reader cannot read throws the reader's exception.
-    EXPECT_THROW(c.SetMeasureCondition(V().agIlluminationKey, "Fx"), Utilities::ExceptionOutOfBound);
+    EXPECT_THROW(c.SetMeasureCondition(V().agIlluminationKey, "Fx"),
+                 Utilities::ExceptionOutOfBound);
 }
 
 TEST(MeasureConditions, AcceptedTextsAndFixedKeys) {

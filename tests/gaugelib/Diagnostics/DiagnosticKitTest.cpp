@@ -1,7 +1,6 @@
 #include "gaugelib/Diagnostics/DiagnosticKit.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <set>
 #include <string>
@@ -61,7 +60,8 @@ TEST(DiagnosticsPool, AFreedBlockIsHandedOutAgain) {
         alive.push_back(std::make_unique<String>(std::to_string(i).c_str()));
         blocks.insert(alive.back()->Block());
     }
-    EXPECT_EQ(blocks.size(), Diagnostics::FixBlockSizeMemoryManager::kBlockCount) << "128 texts, 128 blocks";
+    EXPECT_EQ(blocks.size(), Diagnostics::FixBlockSizeMemoryManager::kBlockCount)
+        << "128 texts, 128 blocks";
     const void* freed = alive[40]->Block();
     alive[40].reset();
     const String next("next");

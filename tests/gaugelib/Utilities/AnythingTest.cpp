@@ -32,7 +32,8 @@ TEST(GaugeAnything, KindsAndEquality) {
     Anything assigned;
     assigned = text;
     EXPECT_TRUE(assigned == text);
-    EXPECT_EQ(assigned.GetString().GetCharPointer(), text.GetString().GetCharPointer()) << "one shared value";
+    EXPECT_EQ(assigned.GetString().GetCharPointer(), text.GetString().GetCharPointer())
+        << "one shared value";
 }
 
 TEST(GaugeAnything, UnsupportedGettersThrowWithAnEmptyText) {

@@ -1,11 +1,10 @@
 #include "gaugelib/Utilities/Containers.h"
-#include "gaugelib/Utilities/String.h"
 
 #include "GaugeTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "gaugelib/Utilities/String.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,10 @@ TEST(GaugeList, WalksBothWays) {
     EXPECT_FALSE(i.IsValid());
     EXPECT_EQ(Thrown([&] { i.Current(); }),
               "ListIterator::Current(): Can't return value because iterator is invalid");
-    EXPECT_EQ(Thrown([&] { i++; }), "ListIterator::operator++(): Can't increment iterator because it's invalid");
-    EXPECT_EQ(Thrown([&] { i--; }), "ListIterator::operator--(): Can't decrement iterator because it's invalid");
+    EXPECT_EQ(Thrown([&] { i++; }),
+              "ListIterator::operator++(): Can't increment iterator because it's invalid");
+    EXPECT_EQ(Thrown([&] { i--; }),
+              "ListIterator::operator--(): Can't decrement iterator because it's invalid");
 }
 
 TEST(GaugeList, AnElementAnIteratorStandsOnOutlivesItsList) {
@@ -173,7 +174,8 @@ TEST(GaugeMap, IteratesByBucketThenInsertion) {
     EXPECT_EQ(map.Find("j").GetValue(), 3);
     EXPECT_EQ(Thrown([&] { (void)i.GetKey(); }), "MapIterator is not valid");
     EXPECT_EQ(Thrown([&] { (void)i.GetValue(); }), "MapIterator is not valid");
-    EXPECT_EQ(Thrown([&] { i++; }), "ListIterator::operator++(): Can't increment iterator because it's invalid");
+    EXPECT_EQ(Thrown([&] { i++; }),
+              "ListIterator::operator++(): Can't increment iterator because it's invalid");
 
     Map<String, int> copy(map);
     map["A"] = 100;

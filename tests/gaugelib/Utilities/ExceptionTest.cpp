@@ -1,7 +1,6 @@
 #include "gaugelib/Utilities/Exception.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -20,10 +19,14 @@ bool Catches() {
 }
 
 TEST(GaugeException, ValueStringNamesTheClass) {
-    EXPECT_STREQ(ExceptionOutOfBound("abc").GetValueString().GetText(), "Utilities::ExceptionOutOfBound: abc");
-    EXPECT_STREQ(CMetry::ExceptionCMetry("bad").GetValueString().GetText(), "CMetry::ExceptionCMetry: bad");
-    EXPECT_STREQ(GMIManager::ExceptionGMIModule("e").GetValueString().GetText(), "GMIManager::ExceptionGMIModule: e");
-    EXPECT_STREQ(ExceptionWrongType("").GetValueString().GetText(), "Utilities::ExceptionWrongType: ");
+    EXPECT_STREQ(ExceptionOutOfBound("abc").GetValueString().GetText(),
+                 "Utilities::ExceptionOutOfBound: abc");
+    EXPECT_STREQ(CMetry::ExceptionCMetry("bad").GetValueString().GetText(),
+                 "CMetry::ExceptionCMetry: bad");
+    EXPECT_STREQ(GMIManager::ExceptionGMIModule("e").GetValueString().GetText(),
+                 "GMIManager::ExceptionGMIModule: e");
+    EXPECT_STREQ(ExceptionWrongType("").GetValueString().GetText(),
+                 "Utilities::ExceptionWrongType: ");
     const ExceptionNamingService longOne(String(std::string(400, 'n')));
     EXPECT_EQ(longOne.GetValueString().Length(), 255u);
 }
@@ -53,7 +56,8 @@ TEST(GaugeStringConverter, LengthPrefixedTexts) {
     const std::string long300(300, 'q');
     auto cut = StringConverter_Mac_Ohne_UC::GetPascalString(String(long300));
     EXPECT_EQ(cut[0], 254);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cut.get() + 1), 254), long300.substr(0, 254));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cut.get() + 1), 254),
+              long300.substr(0, 254));
 
     auto three = StringConverter_Mac_Ohne_UC::GetPascalString(String("abc"));
     EXPECT_EQ(three[0], 3);

@@ -1,14 +1,12 @@
 #include "gaugelib/Utilities/File.h"
 
-#include "support/TestSupport.h"
-
 #include "GaugeTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -94,7 +92,8 @@ TEST(GaugeFile, ReadWriteAndNames) {
     f->Write(String("\n"));
     f->Write("3\0x", 3);
     f->Close();
-    EXPECT_EQ(hl::test::ReadFileBytes(path), (std::vector<std::uint8_t>{'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', '3', 0, 'x'}));
+    EXPECT_EQ(hl::test::ReadFileBytes(path),
+              (std::vector<std::uint8_t>{'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', '3', 0, 'x'}));
     EXPECT_EQ(f->GetFileSize(), 11u);
     EXPECT_TRUE(f->Accessable(true));
 
@@ -171,7 +170,8 @@ TEST(GaugeFile, AReadOnlyFileOpensForReadingAndRefusesWrites) {
 TEST(GaugeDirectory, PathsNamesAndParents) {
     const ScratchDir scratch("gaugelib-dir");
     std::filesystem::create_directories(scratch / "a" / "b");
-    SmartPointer<Directory> b = Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch / "a" / "b" / ""));
+    SmartPointer<Directory> b =
+        Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch / "a" / "b" / ""));
     EXPECT_EQ(Text(b->GetFullPath()), (scratch / "a" / "b").string()) << "no trailing separator";
     EXPECT_EQ(Text(b->GetName()), "b") << "the folder's own name, not its parent's";
     SmartPointer<Directory> a = b->GetParent();
@@ -179,11 +179,15 @@ TEST(GaugeDirectory, PathsNamesAndParents) {
     EXPECT_EQ(Text(a->GetName()), "a");
     EXPECT_STREQ(b->GetValueString().GetText(), (scratch / "a" / "b").string().c_str());
 
-    EXPECT_THROW(Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch / "missing" / "x")),
+    EXPECT_THROW(
+        Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch / "missing" / "x")),
+        ExceptionResourceNotAvailable);
+    EXPECT_THROW(Directory::NewInstance(Directory::DirectoryAbsolute, "relative/x"),
                  ExceptionResourceNotAvailable);
-    EXPECT_THROW(Directory::NewInstance(Directory::DirectoryAbsolute, "relative/x"), ExceptionResourceNotAvailable);
-    SmartPointer<Directory> notYet = Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch / "later"));
-    EXPECT_EQ(Text(notYet->GetFullPath()), "Invalide directory!") << "its parent exists, it does not yet";
+    SmartPointer<Directory> notYet =
+        Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch / "later"));
+    EXPECT_EQ(Text(notYet->GetFullPath()), "Invalide directory!")
+        << "its parent exists, it does not yet";
 
     SmartPointer<Directory> invalid = Directory::NewInstance(Directory::DirectoryInvalid, "");
     EXPECT_FALSE(invalid->GetParent().IsValid());
@@ -195,7 +199,8 @@ TEST(GaugeDirectory, PathsNamesAndParents) {
 
 TEST(GaugeDirectory, CreatesSubfolders) {
     const ScratchDir scratch("gaugelib-create");
-    SmartPointer<Directory> root = Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch.path()));
+    SmartPointer<Directory> root =
+        Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch.path()));
     EXPECT_EQ(root->Create("made"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "made"));
     EXPECT_EQ(root->Create("made"), Directory::kFolderExists);
@@ -208,9 +213,10 @@ TEST(GaugeDirectory, CreatesSubfolders) {
             root->Create(unsafe);
             ADD_FAILURE() << unsafe;
         } catch (const ExceptionResourceNotAvailable& e) {
-            EXPECT_EQ(Text(e.GetExceptionText()).rfind(std::string("Creation of subdirectory '") + unsafe +
-                                                           "' failed. Error of FSpDirCreate: ",
-                                                       0),
+            EXPECT_EQ(Text(e.GetExceptionText())
+                          .rfind(std::string("Creation of subdirectory '") + unsafe +
+                                     "' failed. Error of FSpDirCreate: ",
+                                 0),
                       0u);
         }
     }
@@ -218,12 +224,14 @@ TEST(GaugeDirectory, CreatesSubfolders) {
 
 // Every name that a search takes: the searches answer their results in name order, and each
 // result is asked for by narrowing the folder to one file at a time.
-std::set<std::string> FilesTaken(const std::filesystem::path& folder, const char* pattern, const char* filter) {
+std::set<std::string> FilesTaken(const std::filesystem::path& folder, const char* pattern,
+                                 const char* filter) {
     std::set<std::string> taken;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const ScratchDir one("gaugelib-one");
         std::filesystem::copy_file(entry.path(), one / entry.path().filename());
-        SmartPointer<Directory> d = Directory::NewInstance(Directory::DirectoryAbsolute, Path(one.path()));
+        SmartPointer<Directory> d =
+            Directory::NewInstance(Directory::DirectoryAbsolute, Path(one.path()));
         FileIterator found = d->GetFirstFile(pattern, filter);
         if (found.IsValid()) {
             taken.insert(Text((*found).GetName()));
@@ -234,8 +242,8 @@ std::set<std::string> FilesTaken(const std::filesystem::path& folder, const char
 
 TEST(GaugeDirectory, FileSearchPatternsAndTypeFilters) {
     const ScratchDir scratch("gaugelib-search");
-    for (const char* name : {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2", ".hidden",
-                             "lib.dll", "other.dll.txt"}) {
+    for (const char* name : {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2",
+                             ".hidden", "lib.dll", "other.dll.txt"}) {
         WriteFileText(scratch / name, "");
     }
     struct Case {
@@ -247,16 +255,22 @@ TEST(GaugeDirectory, FileSearchPatternsAndTypeFilters) {
         {"FileTypes", "*", {"FileTypes", "filetypes", "FileTypes.txt"}},
         {"*Types", "*", {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2"}},
         {"", "*", {".hidden"}},
-        {"*", "*", {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2", ".hidden", "lib.dll",
-                    "other.dll.txt"}},
+        {"*",
+         "*",
+         {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2", ".hidden",
+          "lib.dll", "other.dll.txt"}},
         {"*", "dll", {"lib.dll"}},
-        {"*", "nothing", {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2", ".hidden",
-                          "other.dll.txt"}},
+        {"*",
+         "nothing",
+         {"FileTypes", "filetypes", "FileTypes.txt", "MyFileTypes", "FileTypes2", ".hidden",
+          "other.dll.txt"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FilesTaken(scratch.path(), c.pattern, c.filter), c.taken) << c.pattern << " / " << c.filter;
+        EXPECT_EQ(FilesTaken(scratch.path(), c.pattern, c.filter), c.taken)
+            << c.pattern << " / " << c.filter;
     }
-    SmartPointer<Directory> d = Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch.path()));
+    SmartPointer<Directory> d =
+        Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch.path()));
     FileIterator first = d->GetFirstFile("*", "dll");
     ASSERT_TRUE(first.IsValid());
     EXPECT_EQ(first.Current().IsValid(), true);
@@ -280,7 +294,8 @@ TEST(GaugeDirectory, FolderSearchContainsThePattern) {
         std::filesystem::create_directory(scratch / name);
     }
     WriteFileText(scratch / "config.file", "");
-    SmartPointer<Directory> d = Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch.path()));
+    SmartPointer<Directory> d =
+        Directory::NewInstance(Directory::DirectoryAbsolute, Path(scratch.path()));
     DirectoryIterator found = d->GetFirstDirectory("Config");
     ASSERT_TRUE(found.IsValid());
     EXPECT_EQ(Text(found.Current().GetName()), "Configuration") << "the first in name order";
@@ -292,15 +307,15 @@ TEST(GaugeDirectory, FolderSearchContainsThePattern) {
 TEST(GaugeFileTypes, ConfigurationLines) {
     const ScratchDir scratch("gaugelib-types");
     std::filesystem::create_directory(scratch / "Configuration");
-    WriteFileText(scratch / "Configuration" / "FileTypes.txt",
-                  "txt=TEXT,ttxt\n"
-                  "csv=CSVT,xcel\n"
-                  "txt=TXT2,abcdefg\n"
-                  "t=A,c\n"
-                  "broken line\n"
-                  "after=AFTR,aftr\n");
+    WriteFileText(scratch / "Configuration" / "FileTypes.txt", "txt=TEXT,ttxt\n"
+                                                               "csv=CSVT,xcel\n"
+                                                               "txt=TXT2,abcdefg\n"
+                                                               "t=A,c\n"
+                                                               "broken line\n"
+                                                               "after=AFTR,aftr\n");
     const FileTypeConverter converter(Path(scratch.path()));
-    EXPECT_EQ(converter.TypeOf("txt"), FileTypeConverter::FourCharCode("TXT2")) << "a later line wins";
+    EXPECT_EQ(converter.TypeOf("txt"), FileTypeConverter::FourCharCode("TXT2"))
+        << "a later line wins";
     EXPECT_EQ(converter.CreatorOf("txt"), FileTypeConverter::FourCharCode("abcd"));
     EXPECT_EQ(converter.TypeOf("csv"), FileTypeConverter::FourCharCode("CSVT"));
     EXPECT_EQ(converter.CreatorOf("csv"), FileTypeConverter::FourCharCode("xcel"));

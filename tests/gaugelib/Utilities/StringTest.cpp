@@ -1,13 +1,12 @@
-#include "gaugelib/Utilities/Exception.h"
 #include "gaugelib/Utilities/String.h"
 
 #include "GaugeTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "gaugelib/Utilities/Exception.h"
 
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -59,8 +58,8 @@ struct ParseCase {
     const char* name;
     std::function<std::int64_t(const String&)> parse;
     const char* text;
-    std::int64_t value;     // when `failure` is empty
-    const char* failure;    // the exception text, or "" for a value
+    std::int64_t value;  // when `failure` is empty
+    const char* failure; // the exception text, or "" for a value
 };
 
 class GaugeStringParse : public testing::TestWithParam<ParseCase> {};
@@ -75,7 +74,9 @@ TEST_P(GaugeStringParse, ValueOrException) {
     }
 }
 
-const auto kUnsigned = [](const String& s) -> std::int64_t { return s.CharPointerToUnsignedLong(s.GetCharPointer()); };
+const auto kUnsigned = [](const String& s) -> std::int64_t {
+    return s.CharPointerToUnsignedLong(s.GetCharPointer());
+};
 const auto kShort = [](const String& s) -> std::int64_t { return s.GetShort(); };
 const auto kUShort = [](const String& s) -> std::int64_t { return s.GetUnsignedShort(); };
 const auto kLong = [](const String& s) -> std::int64_t { return s.GetLong(); };
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GaugeStringParse,
     testing::Values(
         ParseCase{"UnsignedMax", kUnsigned, "4294967295", 4294967295LL, ""},
-        ParseCase{"UnsignedTooBig", kUnsigned, "4294967296", 0, "4294967296 is to big for an unsigned long."},
+        ParseCase{"UnsignedTooBig", kUnsigned, "4294967296", 0,
+                  "4294967296 is to big for an unsigned long."},
         ParseCase{"UnsignedBlanksPlusTrailing", kUnsigned, "  +12xyz", 12, ""},
         ParseCase{"UnsignedTab", kUnsigned, "\t7", 7, ""},
         ParseCase{"UnsignedLonePlus", kUnsigned, "+", 0, ""},
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ShortMinusBlank", kShort, "- 5", -5, ""},
         ParseCase{"ShortMinusPlus", kShort, "-+5", -5, ""},
         ParseCase{"ShortTabBeforeSign", kShort, "\t-5", 0, "\t-5 is not a valid number."},
-        ParseCase{"ShortUnsignedOverflow", kShort, "99999999999", 0, "99999999999 is to big for an unsigned long."},
+        ParseCase{"ShortUnsignedOverflow", kShort, "99999999999", 0,
+                  "99999999999 is to big for an unsigned long."},
         ParseCase{"UShortMax", kUShort, "65535", 65535, ""},
         ParseCase{"UShortTooBig", kUShort, "65536", 0, "65536 is to big for a short."},
         ParseCase{"UShortMinus", kUShort, "-1", 0, "-1 is not a valid number."},
@@ -117,7 +120,7 @@ struct TextCase {
     const char* name;
     const char* text;
     std::function<String(const String&)> operation;
-    const char* result;  // or the exception text
+    const char* result; // or the exception text
 };
 
 class GaugeStringText : public testing::TestWithParam<TextCase> {};
@@ -144,24 +147,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GaugeStringText,
     testing::Values(
         TextCase{"EmptyToken0", "", [](const String& s) { return s.GetToken(0, ','); }, ""},
-        TextCase{"EmptyToken1", "", [](const String& s) { return s.GetToken(1, ','); }, "String empty"},
-        TextCase{"EmptyLeftTokens", "", [](const String& s) { return s.GetLeftTokens(0, ','); }, "Token number too large"},
+        TextCase{"EmptyToken1", "", [](const String& s) { return s.GetToken(1, ','); },
+                 "String empty"},
+        TextCase{"EmptyLeftTokens", "", [](const String& s) { return s.GetLeftTokens(0, ','); },
+                 "Token number too large"},
         TextCase{"Token2", "a,b,c", [](const String& s) { return s.GetToken(2, ','); }, "c"},
-        TextCase{"Token3", "a,b,c", [](const String& s) { return s.GetToken(3, ','); }, "String empty"},
-        TextCase{"EmptyMiddleToken", "a,,b", [](const String& s) { return s.GetToken(1, ','); }, ""},
+        TextCase{"Token3", "a,b,c", [](const String& s) { return s.GetToken(3, ','); },
+                 "String empty"},
+        TextCase{"EmptyMiddleToken", "a,,b", [](const String& s) { return s.GetToken(1, ','); },
+                 ""},
         TextCase{"EmptyLastToken", "a,", [](const String& s) { return s.GetToken(1, ','); }, ""},
-        TextCase{"LeftTokens1", "a,b,c", [](const String& s) { return s.GetLeftTokens(1, ','); }, "a,b"},
-        TextCase{"LeftTokensAll", "a,b,c", [](const String& s) { return s.GetLeftTokens(2, ','); }, "a,b,c"},
-        TextCase{"LeftTokensTooLarge", "a,b,c", [](const String& s) { return s.GetLeftTokens(3, ','); }, "Token number too large"},
-        TextCase{"LeftTokensBeforeEmptyLast", "a,", [](const String& s) { return s.GetLeftTokens(0, ','); }, "a"},
+        TextCase{"LeftTokens1", "a,b,c", [](const String& s) { return s.GetLeftTokens(1, ','); },
+                 "a,b"},
+        TextCase{"LeftTokensAll", "a,b,c", [](const String& s) { return s.GetLeftTokens(2, ','); },
+                 "a,b,c"},
+        TextCase{"LeftTokensTooLarge", "a,b,c",
+                 [](const String& s) { return s.GetLeftTokens(3, ','); }, "Token number too large"},
+        TextCase{"LeftTokensBeforeEmptyLast", "a,",
+                 [](const String& s) { return s.GetLeftTokens(0, ','); }, "a"},
         TextCase{"MidCount0", "abcdef", [](const String& s) { return s.Mid(2, 0); }, "cdef"},
-        TextCase{"MidCountPastEnd", "abcdef", [](const String& s) { return s.Mid(2, 100); }, "cdef"},
+        TextCase{"MidCountPastEnd", "abcdef", [](const String& s) { return s.Mid(2, 100); },
+                 "cdef"},
         TextCase{"MidFromEnd", "abcdef", [](const String& s) { return s.Mid(6, 1); }, ""},
         TextCase{"MidInside", "abcdef", [](const String& s) { return s.Mid(1, 2); }, "bc"},
-        TextCase{"ReplaceNoRescan", "aaaa", [](const String& s) { return Replaced(s, "aa", "a"); }, "aa"},
-        TextCase{"ReplaceGrows", "aa", [](const String& s) { return Replaced(s, "a", "aa"); }, "aaaa"},
-        TextCase{"ReplacePlaceholder", "%KEY% is %KEY%", [](const String& s) { return Replaced(s, "%KEY%", "k"); }, "k is k"},
-        TextCase{"ReplaceEmptyWhat", "abc", [](const String& s) { return Replaced(s, "", "x"); }, "abc"},
+        TextCase{"ReplaceNoRescan", "aaaa", [](const String& s) { return Replaced(s, "aa", "a"); },
+                 "aa"},
+        TextCase{"ReplaceGrows", "aa", [](const String& s) { return Replaced(s, "a", "aa"); },
+                 "aaaa"},
+        TextCase{"ReplacePlaceholder", "%KEY% is %KEY%",
+                 [](const String& s) { return Replaced(s, "%KEY%", "k"); }, "k is k"},
+        TextCase{"ReplaceEmptyWhat", "abc", [](const String& s) { return Replaced(s, "", "x"); },
+                 "abc"},
         TextCase{"Upper", "ab\xE9Z1", [](const String& s) { return s.GetAsUpper(); }, "AB\xE9Z1"},
         TextCase{"Lower", "AB\xC9z1", [](const String& s) { return s.GetAsLower(); }, "ab\xC9z1"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
