@@ -462,7 +462,13 @@ HL_ED_FN void emptyRun(EdLayer& L, int32_t x, int32_t n) {
         shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
     }
     if (n > 0) {
-        std::fill_n(L.E + (x - 2), 2 * n, 0);
+        int32_t* const behind = L.E + (x - 2);
+        if (n == 1) { // most often (a white cell among others): two stores, no call
+            behind[0] = 0;
+            behind[1] = 0;
+        } else {
+            std::fill_n(behind, 2 * n, 0);
+        }
         L.W = L.R = L.V = L.U = L.S = 0;
     }
 }
@@ -567,7 +573,14 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     auto nextR = [&] {
         r >>= THRESH_ADD_RAND_BIT - 1;
         if (r == 0) [[unlikely]] {
-            r = RAND(mt);
+            // A word ready in the state is tempered here (as genrand_int32 does, without the
+            // call); the generator regenerates its state.
+            if (mt_ready(mt) > 0) {
+                --mt->left;
+                r = mt_temper(*mt->next++);
+            } else {
+                r = RAND(mt);
+            }
         }
     };
     int32_t limit = Waves ? wave->Start(job) : INT32_MAX; // cells below it go on

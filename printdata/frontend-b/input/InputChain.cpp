@@ -587,9 +587,42 @@ pd::PdCode XExpandCL::SetInputClPara(InputCL& chain) {
     return Widen(chain, int64_t{chain.m_pixels} * m_factor, chain.m_bytesPerPixel, false);
 }
 
+namespace {
+
+// XExpandCL::Modify for pixels of Bpp bytes, each copied as a whole: the pixel is read before its
+// first copy lands (only the last copy of the first pixel lands on it).
+template <size_t Bpp>
+void expandPixels(uint8_t* line, int32_t pixels, size_t k) {
+    for (int32_t x = pixels - 1; x >= 0; --x) {
+        uint8_t pixel[Bpp];
+        std::memcpy(pixel, line + static_cast<size_t>(x) * Bpp, Bpp);
+        uint8_t* const to = line + static_cast<size_t>(x) * k * Bpp;
+        for (size_t r = k; r-- > 0;) {
+            std::memcpy(to + r * Bpp, pixel, Bpp);
+        }
+    }
+}
+
+} // namespace
+
 void XExpandCL::Modify(uint8_t* line) {
     const size_t bpp = static_cast<size_t>(m_bytesPerPixel);
     const size_t k = static_cast<size_t>(m_factor);
+    // The usual pixel sizes with copies of a known size (one or two moves each, no call).
+    switch (bpp) {
+    case 1:
+        return expandPixels<1>(line, m_pixels, k);
+    case 3:
+        return expandPixels<3>(line, m_pixels, k);
+    case 4:
+        return expandPixels<4>(line, m_pixels, k);
+    case 6:
+        return expandPixels<6>(line, m_pixels, k);
+    case 8:
+        return expandPixels<8>(line, m_pixels, k);
+    default:
+        break;
+    }
     for (int32_t x = m_pixels - 1; x >= 0; --x) {
         const size_t from = static_cast<size_t>(x) * bpp;
         for (size_t r = k; r-- > 0;) {

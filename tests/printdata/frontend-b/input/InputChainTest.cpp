@@ -261,6 +261,34 @@ TEST(InputChainTest, ModifierVectors) {
     }
 }
 
+// XExpandCL in place, for every pixel size (the usual ones take copies of a known size, the
+// others the general loop) and factor: output pixel i is input pixel i / factor, byte for byte.
+TEST(InputChainTest, XExpandRepeatsEveryPixelOfEverySize) {
+    for (const int32_t bpp : {1, 2, 3, 4, 5, 6, 8, 16}) {
+        for (const int32_t factor : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << bpp << " bytes a pixel, factor " << factor);
+            constexpr int32_t kPixels = 5;
+            XExpandCL x(factor);
+            InputCL chain;
+            ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(kPixels, 1, bpp)), 1);
+            ASSERT_TRUE(x.SetInputClPara(chain));
+            ASSERT_EQ(chain.m_pixels, kPixels * factor);
+            Bytes line(size_t(kPixels * factor * bpp), 0xEE);
+            for (int32_t i = 0; i < kPixels * bpp; ++i) {
+                line[size_t(i)] = static_cast<uint8_t>(i + 1);
+            }
+            Bytes expected(line.size());
+            for (int32_t i = 0; i < kPixels * factor; ++i) {
+                for (int32_t b = 0; b < bpp; ++b) {
+                    expected[size_t(i * bpp + b)] = static_cast<uint8_t>((i / factor) * bpp + b + 1);
+                }
+            }
+            x.Modify(line.data());
+            EXPECT_EQ(line, expected);
+        }
+    }
+}
+
 TEST(InputChainTest, ConstantAndBufferedSources) {
     const int32_t red[3] = {255, 0, 0};
     ConstInputNCL constant(3, red, 64, 64);
