@@ -463,7 +463,7 @@ HL_ED_FN void emptyRun(EdLayer& L, int32_t x, int32_t n) {
     }
     if (n > 0) {
         int32_t* const behind = L.E + (x - 2);
-        if (n == 1) { // most often (a white cell among others): two stores, no call
+        if (n == 1) { // a white cell among others: two stores, no call
             behind[0] = 0;
             behind[1] = 0;
         } else {
