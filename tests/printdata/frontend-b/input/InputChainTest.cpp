@@ -271,7 +271,7 @@ TEST(InputChainTest, XExpandRepeatsEveryPixelOfEverySize) {
             XExpandCL x(factor);
             InputCL chain;
             ASSERT_EQ(chain.SetSrc(std::make_unique<CountingSource>(kPixels, 1, bpp)), 1);
-            ASSERT_TRUE(x.SetInputClPara(chain));
+            ASSERT_EQ(x.SetInputClPara(chain), pd::kPdOk);
             ASSERT_EQ(chain.m_pixels, kPixels * factor);
             Bytes line(size_t(kPixels * factor * bpp), 0xEE);
             for (int32_t i = 0; i < kPixels * bpp; ++i) {
