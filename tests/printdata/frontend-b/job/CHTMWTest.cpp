@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <sys/file.h>
 #include <vector>
@@ -22,24 +23,24 @@ namespace fs = std::filesystem;
 using test::Record;
 
 // A job folder, a chart in it and a resource folder; the tool is a stand-in that records its
-// arguments, appends "RASTER" to the file named by "out" and answers a chosen result.
+// arguments, appends "RASTER" to the job file it is handed and answers a chosen result.
 class CHTMWTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(m_dir / "res");
         test::WriteChart(m_dir / "chart.tif");
-        m_driver.SetToolMain([this](int32_t argc, char** argv, const char* mw) {
+        m_driver.SetToolMain([this](int32_t argc, char** argv, const char* mw, int job) {
             m_argv.assign(argv, argv + argc);
             m_mw = mw;
             for (int32_t i = 0; i + 1 < argc && argv[i] != nullptr; ++i) {
                 if (std::string(argv[i]) == "out") {
                     m_out = argv[i + 1];
                     m_outLocked = LockedElsewhere(m_out);
-                    std::FILE* f = std::fopen(argv[i + 1], "ab");
-                    std::fputs("RASTER", f);
-                    std::fclose(f);
                 }
             }
+            const std::string_view raster = "RASTER";
+            EXPECT_FALSE(hl::WriteAll(
+                job, std::span(reinterpret_cast<const uint8_t*>(raster.data()), raster.size())));
             if (m_midJob) {
                 m_midJob();
             }
