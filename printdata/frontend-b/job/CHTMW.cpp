@@ -48,11 +48,8 @@ public:
     // does not open or take the file.
     PdCode Create(const fs::path& jobPath) {
         m_folderPath = jobPath.parent_path();
-        if (m_folderPath.empty()) {
-            m_folderPath = ".";
-        }
         m_target = jobPath.filename().string();
-        m_folder.reset(::open(m_folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        m_folder.reset(::open(FolderPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!m_folder.valid() || ::fstat(m_folder.get(), &m_folderId) != 0) {
             return kPdWriteFailed;
         }
@@ -76,8 +73,9 @@ public:
     // Gives the complete file the job's name: kPdOk, or kPdWriteFailed when the job's folder
     // path no longer leads to the folder the file was made in, or the rename fails.
     PdCode Commit() {
+        // Followed through links, as the job path was when the folder was opened.
         struct stat now {};
-        if (::stat(m_folderPath.c_str(), &now) != 0 || now.st_dev != m_folderId.st_dev ||
+        if (::stat(FolderPath().c_str(), &now) != 0 || now.st_dev != m_folderId.st_dev ||
             now.st_ino != m_folderId.st_ino) {
             return kPdWriteFailed;
         }
@@ -89,13 +87,15 @@ public:
     }
 
 private:
+    fs::path FolderPath() const { return m_folderPath.empty() ? fs::path(".") : m_folderPath; }
+
     // Declared first so that they go last: the file is unlinked while still locked.
     UniqueFd m_folder;
     UniqueFd m_file;
     struct stat m_folderId {};
-    fs::path m_folderPath;
-    std::string m_target; // the job's name
-    std::string m_name;   // the file's name while it is staged; empty once named or never made
+    fs::path m_folderPath; // as the job path gives it (empty: the current folder)
+    std::string m_target;  // the job's name
+    std::string m_name;    // the file's name while it is staged; empty once named or never made
 };
 
 bool Opens(const fs::path& path) {
