@@ -421,24 +421,23 @@ UniqueFd OpenSubFolder(int folder, const std::string& name, std::error_code& ec)
     return fd;
 }
 
-// A fresh temporary file of the open folder named after `name`, open for
-// writing (created 0600, O_EXCL, never through a link).
-UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& temporary,
-                           std::error_code& ec) {
+// A fresh file of the open folder named `templ` with its last six characters
+// chosen at random, open for writing (created 0600, O_EXCL, never through a link).
+UniqueFd CreateFromTemplateAt(int folder, const std::string& templ, std::string& created,
+                              std::error_code& ec) {
     static constexpr char kChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string templ = TemporaryTemplate(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[kTemporaryUniqueChars];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
             ec = LastError();
             return UniqueFd();
         }
-        temporary = templ;
+        created = templ;
         for (std::size_t i = 0; i < kTemporaryUniqueChars; ++i) {
-            temporary[templ.size() - kTemporaryUniqueChars + i] = kChars[random[i] % 62];
+            created[templ.size() - kTemporaryUniqueChars + i] = kChars[random[i] % 62];
         }
-        UniqueFd fd(OpenAtRetrying(folder, temporary.c_str(),
+        UniqueFd fd(OpenAtRetrying(folder, created.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid()) {
             ec.clear();
@@ -451,6 +450,12 @@ UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& tem
     }
     ec = std::make_error_code(std::errc::file_exists);
     return UniqueFd();
+}
+
+// A fresh temporary file of the open folder named after `name`.
+UniqueFd CreateTemporaryAt(int folder, const std::string& name, std::string& temporary,
+                           std::error_code& ec) {
+    return CreateFromTemplateAt(folder, TemporaryTemplate(name), temporary, ec);
 }
 
 // Writes the bytes to a new temporary of the folder, flushed and with the
@@ -551,6 +556,17 @@ std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
         return ec;
     }
     return SyncFolder(folder);
+}
+
+UniqueFd CreateUniqueFileAt(int folder, std::string_view prefix, std::string& created,
+                            std::error_code& ec) {
+    std::string templ(prefix);
+    templ.append(kTemporaryUniqueChars, 'X');
+    if (!IsSafePathComponent(templ)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return UniqueFd();
+    }
+    return CreateFromTemplateAt(folder, templ, created, ec);
 }
 
 std::error_code CreateFileExclusivelyAt(int folder, std::span<const std::uint8_t> bytes,

@@ -178,6 +178,16 @@ std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
                                       std::span<const std::uint8_t> bytes,
                                       mode_t mode = kSharedFileMode);
 
+// Creates a new, empty file in the open folder named `prefix` followed by six
+// letters or digits chosen at random (the names mkstemp makes), open for
+// writing, mode 0600. O_EXCL: an entry of that name, a symbolic link too, is
+// never opened; another name is tried. The descriptor is not inherited by child
+// processes. Answers it with the name in `created`, or an invalid descriptor
+// with ec set (invalid_argument when `prefix` and six characters are no safe
+// name, file_exists when no free name was found, else the system's error).
+UniqueFd CreateUniqueFileAt(int folder, std::string_view prefix, std::string& created,
+                            std::error_code& ec);
+
 // Writes the bytes to a temporary file of the open folder and then gives it,
 // without replacing anything, the first name that `nextName` offers which no
 // other entry holds: the name is taken only by this call, and a reader never

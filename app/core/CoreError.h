@@ -52,6 +52,7 @@ enum class CoreCode : int32_t {
     kChartNoImagePath = 26,
     kChartInvalid = 27, // invalid argument or record
     kChartShortWrite = 28,
+    kChartLargerThanPage = 29, // the canvas would grow past the largest page a job prints
     // ---- Calibration table generation (generate_Table and its steps) ----
     kGencalWorkArea = 0x101,      // work area could not be laid out
     kGencalNoPaperWhite = 0x103,  // no paper-white patch on a side
@@ -219,6 +220,8 @@ inline const char* DescribeCoreCode(CoreCode code) noexcept {
         return "invalid argument or record";
     case kChartShortWrite:
         return "short write";
+    case kChartLargerThanPage:
+        return "the chart would be larger than the largest page a job prints";
     }
     return "unknown core result";
 }

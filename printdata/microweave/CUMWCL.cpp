@@ -1,5 +1,6 @@
 #include "microweave/CUMWCL.h"
 
+#include "common/JobStream.h"
 #include "microweave/MwHost.h"
 #include "microweave/OutputType.h"
 
@@ -119,8 +120,8 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
         resource_folder.size() >= sizeof m_res_ctx.res_dir) {
         return;
     }
-    // "e": the job's descriptor is not inherited by child processes.
-    m_res_ctx.spool = std::fopen(params.out.c_str(), "abe");
+    // The job's stream is not inherited by child processes.
+    m_res_ctx.spool = pd::OpenJobStream(params.out_file, params.out);
     if (m_res_ctx.spool == nullptr) {
         return;
     }

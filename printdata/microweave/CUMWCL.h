@@ -1,5 +1,6 @@
-// The universal microweave output of the halftone tool: opens the printer job for appending,
-// sets the engine up from the tool's settings, feeds it every halftoned line and ends the page.
+// The universal microweave output of the halftone tool: opens the printer job for appending
+// (common/JobStream.h), sets the engine up from the tool's settings, feeds it every halftoned
+// line and ends the page.
 #pragma once
 
 #include "foundation/WorkerPool.h"
@@ -21,8 +22,9 @@ struct CUMWCLParams {
     int32_t left_margin = 0;  // millimetres
     int32_t p_path = 0;       // paper path; 3 is roll paper
     uint32_t extension_param =
-        0;           // bit 0: top blank lines and six-phase layout; bit 2: mode variant
-    std::string out; // the job file, appended to
+        0;             // bit 0: top blank lines and six-phase layout; bit 2: mode variant
+    std::string out;   // the job file, appended to
+    int out_file = -1; // the job file held open (common/JobStream.h), or -1: `out` is opened
     int32_t h_res = 720;
     int32_t v_res = 720;
     int32_t media_type = 0;     // media code

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -536,6 +537,39 @@ TEST_F(BeneathTest, AtomicWriteReplacesALinkInsteadOfFollowingIt) {
     EXPECT_EQ(ReadAll(m_outside / "target"), "outside");
     EXPECT_FALSE(fs::is_symlink(m_base / "name"));
     EXPECT_EQ(ReadAll(m_base / "name"), "inside");
+}
+
+// The unique files are made where the folder is open, with the prefix and six
+// letters or digits, for the owner only and closed to child processes; a name
+// that is no safe single name is refused and nothing is made.
+TEST_F(BeneathTest, UniqueFileTakesAFreshNameOfThePrefix) {
+    std::error_code ec;
+    std::string first;
+    std::string second;
+    const hl::UniqueFd a = hl::CreateUniqueFileAt(m_baseFd.get(), "Chart.prn.", first, ec);
+    ASSERT_TRUE(a.valid()) << ec.message();
+    const hl::UniqueFd b = hl::CreateUniqueFileAt(m_baseFd.get(), "Chart.prn.", second, ec);
+    ASSERT_TRUE(b.valid()) << ec.message();
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        ASSERT_EQ(name.size(), 16u) << name;
+        EXPECT_EQ(name.rfind("Chart.prn.", 0), 0u) << name;
+        EXPECT_TRUE(std::all_of(name.begin() + 10, name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        })) << name;
+        EXPECT_EQ(ModeOf(m_base / name), 0600u) << name;
+    }
+    EXPECT_EQ(::fcntl(a.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_FALSE(hl::WriteAll(a.get(), Bytes("job")));
+    EXPECT_EQ(ReadAll(m_base / first), "job");
+
+    for (const char* prefix : {"/", "../", "a/b"}) {
+        std::string created;
+        EXPECT_FALSE(hl::CreateUniqueFileAt(m_baseFd.get(), prefix, created, ec).valid()) << prefix;
+        EXPECT_EQ(ec, std::errc::invalid_argument) << prefix;
+    }
+    EXPECT_EQ(Entries(m_base).size(), 2u);
+    EXPECT_TRUE(Entries(m_outside).empty());
 }
 
 // A name already held, by a file or by a link, is passed over and keeps what

@@ -546,6 +546,27 @@ CoreCode CMakeTiffFile::ExpandImage(uint16_t xFactor, uint16_t yFactor) {
     return kCoreOK;
 }
 
+namespace {
+
+// The largest page a job prints: A3+, the largest chart size of the instruments (print size 3);
+// a canvas larger than it fits no paper of any printer definition.
+constexpr double kLargestPageShortSide = 329.0; // millimetres
+constexpr double kLargestPageLongSide = 483.0;
+
+// Whether a canvas of width x length pixels at the resolutions fits that page, upright or turned.
+bool FitsLargestPage(uint64_t width, uint64_t length, double xResolution, double yResolution) {
+    const auto pixels = [](double millimetres, double resolution) {
+        return static_cast<uint64_t>(std::max(MilitoPixel(millimetres, resolution), 0));
+    };
+    const bool upright = width <= pixels(kLargestPageShortSide, xResolution) &&
+                         length <= pixels(kLargestPageLongSide, yResolution);
+    const bool turned = width <= pixels(kLargestPageLongSide, xResolution) &&
+                        length <= pixels(kLargestPageShortSide, yResolution);
+    return upright || turned;
+}
+
+} // namespace
+
 CoreCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
     if (point.m_usUnit > kUnitInch || size.m_usUnit > kUnitInch || point.m_dX < -1 ||
         point.m_dY < -1 || size.m_dWidth < 0 || size.m_dHeight < 0) {
@@ -585,6 +606,10 @@ CoreCode CMakeTiffFile::ExtentImage(SMTFPoint point, SMTFSize size) {
         std::max<uint64_t>(m_stDstAttr.m_ulWidth, static_cast<uint64_t>(right));
     const uint64_t newLength = std::max<uint64_t>(
         m_stDstAttr.m_ulLength, static_cast<uint64_t>(std::max<int64_t>(bottom, 0)));
+    if (!FitsLargestPage(newWidth, newLength, m_stDstAttr.m_fXResolution,
+                         m_stDstAttr.m_fYResolution)) {
+        return kChartLargerThanPage;
+    }
     if (const CoreCode code = PrepareMakeTiff(m_stDstAttr); code != kCoreOK) {
         return code;
     }

@@ -120,7 +120,9 @@ public:
     // Magnifies by whole factors (each at least 1); the physical size stays.
     CoreCode ExpandImage(uint16_t xFactor, uint16_t yFactor);
     // Enlarges the canvas (new area white) so that the footprint fits; the old image keeps its
-    // top-left corner. A position of -1 aligns the footprint to the far edge.
+    // top-left corner. A position of -1 aligns the footprint to the far edge. The canvas grows at
+    // most to the largest page a job prints, A3+ (329 x 483 mm) upright or turned, at the
+    // canvas's resolution: a larger one is refused with kChartLargerThanPage (the canvas stays).
     CoreCode ExtentImage(SMTFPoint point, SMTFSize size);
 
     // Drawing operations.

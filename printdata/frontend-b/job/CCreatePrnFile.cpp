@@ -81,17 +81,12 @@ std::tm LocalNow() {
     return t;
 }
 
-// Writes the bytes to the file at `path` opened with `mode` and closes it.
-PdCode WriteTo(const std::filesystem::path& path, const char* mode, const Bytes& bytes) {
-    std::FILE* file = _OSfopen(nullptr, path.c_str(), mode);
-    if (file == nullptr) {
+// Writes the bytes at the open job file's offset.
+PdCode WriteTo(int job, const Bytes& bytes) {
+    if (job < 0) {
         return kPdWriteFailed;
     }
-    PdCode code = CCreatePrnFile::FWriteFunc(bytes.data(), bytes.size(), file);
-    if (std::fclose(file) != 0 && code == kPdOk) {
-        code = kPdFlushFailed; // the buffered bytes did not reach the file
-    }
-    return code;
+    return WriteAll(job, bytes) ? kPdFlushFailed : kPdOk;
 }
 
 } // namespace
@@ -167,12 +162,12 @@ std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const JobRequest&) const {
     return out;
 }
 
-PdCode CCreatePrnFile::SetPrnFileHedder(const JobRequest& request) {
+PdCode CCreatePrnFile::SetPrnFileHedder(const JobRequest& request, int job) {
     try {
         if (const PdCode code = SetHedder(request); code != kPdOk) {
             return code;
         }
-        return WriteTo(request.job, "wb", HeaderBytes(request));
+        return WriteTo(job, HeaderBytes(request));
     } catch (...) {
         return kPdFailure;
     }
@@ -263,7 +258,8 @@ std::vector<uint8_t> CCreatePrnFile::FooterBytes(const JobRequest& request,
     return out;
 }
 
-PdCode CCreatePrnFile::SetPrnFileFotter(const JobRequest& request, const char* resourceFolder) {
+PdCode CCreatePrnFile::SetPrnFileFotter(const JobRequest& request, const char* resourceFolder,
+                                        int job) {
     try {
         std::span<const uint8_t> pattern;
         if (request.nozzleCheck()) {
@@ -275,7 +271,7 @@ PdCode CCreatePrnFile::SetPrnFileFotter(const JobRequest& request, const char* r
             }
             pattern = {data, length};
         }
-        const PdCode code = WriteTo(request.job, "ab", FooterBytes(request, pattern));
+        const PdCode code = WriteTo(job, FooterBytes(request, pattern));
         FreeNozzlePtrnData();
         return code;
     } catch (...) {

@@ -36,9 +36,10 @@ public:
     // Builds the job-start and job-name records and this job's command values: kPdOk or
     // kPdInvalid (a resolution of 0).
     PdCode SetHedder(const JobRequest& request);
-    // SetHedder, then creates the job file ("wb") and writes the header: kPdOk, kPdInvalid,
-    // kPdWriteFailed (not created), kPdFlushFailed (short write) or kPdFailure (anything else).
-    PdCode SetPrnFileHedder(const JobRequest& request);
+    // SetHedder, then writes the header at the offset of the open job file `job` (the new,
+    // empty file): kPdOk, kPdInvalid, kPdWriteFailed (no file: `job` below 0), kPdFlushFailed
+    // (not written whole) or kPdFailure (anything else).
+    PdCode SetPrnFileHedder(const JobRequest& request, int job);
     // Writes the time record to an open file: kPdOk, kPdInvalid (no file) or kPdFlushFailed
     // (short write).
     PdCode SetTimer(std::FILE* file);
@@ -46,9 +47,10 @@ public:
     // CR FF pair: kPdOk, kPdInvalid (null argument), kPdMissingResource (missing or
     // unreadable), kPdNoMemory. The bytes stay the writer's.
     PdCode GetNozzlePtrnData(const uint8_t** data, std::size_t* length, const char* resourceFolder);
-    // Appends the footer: kPdOk, the pattern's codes, kPdWriteFailed (the file does not open for
-    // appending), kPdFlushFailed (short write) or kPdFailure (anything else).
-    PdCode SetPrnFileFotter(const JobRequest& request, const char* resourceFolder);
+    // Writes the footer at the offset of the open job file `job` (after the raster part):
+    // kPdOk, the pattern's codes, kPdWriteFailed (no file: `job` below 0), kPdFlushFailed (not
+    // written whole) or kPdFailure (anything else).
+    PdCode SetPrnFileFotter(const JobRequest& request, const char* resourceFolder, int job);
     // kPdOk when all bytes were written, kPdFlushFailed on a short write, kPdInvalid for a null
     // file or bytes.
     static PdCode FWriteFunc(const void* bytes, std::size_t length, std::FILE* file);

@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -29,46 +30,72 @@ constexpr const char* kMicroweaveFolder = "/MW";
 // The staged job path goes where the record's job path went: into the tool's path fields.
 static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
 
-// The job file being written: a fresh file "<job path>.XXXXXX" in the job's folder, removed
-// unless Commit renamed it to the job path. It stays locked (flock) while the job runs, so
-// that a later start can tell the file of a killed job (RemoveUnheldPrivateFiles) from one
-// in use.
+// The job file being written: a fresh file "<job name>.XXXXXX" made in the job's folder, opened
+// once; every part of the job is written through that one descriptor, and Commit gives the
+// file the job's name in the same folder. Whatever is done meanwhile to the folder's path (the
+// folder removed and made again, or swapped for a link) cannot send a part of the job elsewhere
+// or have the job's name given to a part of it: Commit refuses then, and the file is removed
+// unless Commit named it. The file stays locked (flock) while the job runs, so that a later
+// start can tell the file of a killed job (RemoveUnheldPrivateFiles) from one in use.
 class StagedJobFile {
 public:
     ~StagedJobFile() {
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
+        if (!m_name.empty()) {
+            ::unlinkat(m_folder.get(), m_name.c_str(), 0);
         }
     }
-    // Creates and locks the file: kPdOk, kPdWriteFailed when the folder does not take it.
-    PdCode Create(const std::string& jobPath) {
-        std::string name = jobPath + ".XXXXXX";
-        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-        if (!fd.valid()) {
+    // Opens the job's folder, creates and locks the file: kPdOk, kPdWriteFailed when the folder
+    // does not open or take the file.
+    PdCode Create(const fs::path& jobPath) {
+        m_folderPath = jobPath.parent_path();
+        m_target = jobPath.filename().string();
+        m_folder.reset(::open(FolderPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_folder.valid() || ::fstat(m_folder.get(), &m_folderId) != 0) {
             return kPdWriteFailed;
         }
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            ::unlink(name.c_str());
+        std::error_code ec;
+        std::string name;
+        UniqueFd file = CreateUniqueFileAt(m_folder.get(), m_target + ".", name, ec);
+        if (!file.valid()) {
             return kPdWriteFailed;
         }
-        m_lock = std::move(fd);
-        m_path = std::move(name);
+        m_name = std::move(name);
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            return kPdWriteFailed;
+        }
+        m_file = std::move(file);
         return kPdOk;
     }
-    const std::string& path() const { return m_path; }
-    // Gives the complete file the job's name: kPdOk or kPdWriteFailed.
-    PdCode Commit(const std::string& jobPath) {
-        if (::rename(m_path.c_str(), jobPath.c_str()) != 0) {
+    // The open file, written from its start.
+    int fd() const { return m_file.get(); }
+    // Its path, which the halftone tool's "out" names.
+    std::string path() const { return (m_folderPath / m_name).string(); }
+    // Gives the complete file the job's name: kPdOk, or kPdWriteFailed when the job's folder
+    // path no longer leads to the folder the file was made in, or the rename fails.
+    PdCode Commit() {
+        // Followed through links, as the job path was when the folder was opened.
+        struct stat now {};
+        if (::stat(FolderPath().c_str(), &now) != 0 || now.st_dev != m_folderId.st_dev ||
+            now.st_ino != m_folderId.st_ino) {
             return kPdWriteFailed;
         }
-        m_path.clear();
+        if (::renameat(m_folder.get(), m_name.c_str(), m_folder.get(), m_target.c_str()) != 0) {
+            return kPdWriteFailed;
+        }
+        m_name.clear();
         return kPdOk;
     }
 
 private:
-    // Declared first so that it goes last: the file is unlinked while still locked.
-    UniqueFd m_lock;
-    std::string m_path;
+    fs::path FolderPath() const { return m_folderPath.empty() ? fs::path(".") : m_folderPath; }
+
+    // Declared first so that they go last: the file is unlinked while still locked.
+    UniqueFd m_folder;
+    UniqueFd m_file;
+    struct stat m_folderId {};
+    fs::path m_folderPath; // as the job path gives it (empty: the current folder)
+    std::string m_target;  // the job's name
+    std::string m_name;    // the file's name while it is staged; empty once named or never made
 };
 
 bool Opens(const fs::path& path) {
@@ -150,8 +177,9 @@ std::optional<uint64_t> GetVolumeFreeSpace(const fs::path& folder) {
 }
 
 CHTMW::CHTMW(const FrontendBModel& model)
-    : m_model(model), m_tool([&model](int32_t argc, char** argv, const char* mwFolder) {
-          return exemain(argc, argv, mwFolder, model.keywords);
+    : m_model(model),
+      m_tool([&model](int32_t argc, char** argv, const char* mwFolder, int jobFile) {
+          return exemain(argc, argv, mwFolder, model.keywords, jobFile);
       }),
       m_freeSpace(&GetVolumeFreeSpace) {}
 
@@ -271,11 +299,12 @@ PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
     }
 
     StagedJobFile staged;
-    if (const PdCode code = staged.Create(jobPath); code != kPdOk) {
+    if (const PdCode code = staged.Create(request.job); code != kPdOk) {
         return code;
     }
-    // The three writers work on the staged file: the request's job path names it. Its name is
-    // held to what the record's job-path field could carry, as the tool's path fields are.
+    // The three writers write through the staged file's descriptor; the tool's "out" names the
+    // file. Its name is held to what the record's job-path field could carry, as the tool's
+    // path fields are.
     if (staged.path().size() >= kPathField) {
         return kPdInvalid;
     }
@@ -285,18 +314,19 @@ PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
         return code;
     }
     const std::string mwFolder = std::string(resourceFolder) + kMicroweaveFolder;
-    if (const PdCode code = writer.SetPrnFileHedder(working); code != kPdOk) {
+    if (const PdCode code = writer.SetPrnFileHedder(working, staged.fd()); code != kPdOk) {
         return code;
     }
-    if (const PdCode code =
-            pd::FromToolResult(m_tool(command.Count(), command.Argv(), mwFolder.c_str()));
+    if (const PdCode code = pd::FromToolResult(
+            m_tool(command.Count(), command.Argv(), mwFolder.c_str(), staged.fd()));
         code != kPdOk) {
         return code;
     }
-    if (const PdCode code = writer.SetPrnFileFotter(working, resourceFolder); code != kPdOk) {
+    if (const PdCode code = writer.SetPrnFileFotter(working, resourceFolder, staged.fd());
+        code != kPdOk) {
         return code;
     }
-    return staged.Commit(jobPath);
+    return staged.Commit();
 }
 
 } // namespace hl::genB

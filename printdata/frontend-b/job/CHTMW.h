@@ -3,9 +3,11 @@
 // checks the free space of the job folder's volume, builds the halftone tool's argument vector,
 // writes the header, runs the tool (which appends the raster part) and appends the footer.
 //
-// The job file is written under a temporary name in the job's folder and renamed to its name
-// only when it is complete: a job that fails leaves no job file behind, so the printer never
-// receives half a job (an earlier file of that name stays as it was).
+// The job file is written under a temporary name in the job's folder, through one descriptor
+// opened once, and renamed to its name only when it is complete: a job that fails leaves no job
+// file behind, so the printer never receives half a job (an earlier file of that name stays as
+// it was). A job whose folder is replaced meanwhile (removed and made again, or swapped for a
+// link) fails with kPdWriteFailed and writes nothing outside the folder it began in.
 #pragma once
 
 #include "frontend-b/job/CCreatePrnFile.h"
@@ -20,8 +22,10 @@
 namespace hl::genB {
 
 // The halftone tool's main function (argument count, argument vector, microweave resource
-// folder), answering the tool's result code.
-using ToolMain = std::function<int32_t(int32_t argc, char** argv, const char* mwFolder)>;
+// folder, the open job file the vector's "out" names, to be written from its offset on),
+// answering the tool's result code.
+using ToolMain =
+    std::function<int32_t(int32_t argc, char** argv, const char* mwFolder, int jobFile)>;
 // The free bytes of the volume that holds a folder, or none when it cannot be asked.
 using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesystem::path&)>;
 

@@ -1,5 +1,6 @@
 #include "frontend-b/output/MwOutCL.h"
 
+#include "common/JobStream.h"
 #include "common/PdError.h"
 #include "microweave/OutputType.h"
 
@@ -7,8 +8,8 @@
 
 namespace hl::genB {
 
-bool JobAppender::Open(const std::string& path) {
-    m_file = std::fopen(path.c_str(), "ab");
+bool JobAppender::Open(int jobFile, const std::string& path) {
+    m_file = pd::OpenJobStream(jobFile, path);
     if (m_file == nullptr) {
         std::fputs("Spool file open error !", stdout);
         return false;
@@ -44,7 +45,7 @@ MwOutCL::MwOutCL(std::unique_ptr<hl::bw::BandWeaver> weaver, int32_t entryMode,
                  const std::filesystem::path& overridePath, int32_t& result)
     : m_weaver(std::move(weaver)), m_lineLength(ip.line_width) {
     result = 0;
-    if (!m_weaver || !m_job.Open(ip.out)) {
+    if (!m_weaver || !m_job.Open(ip.out_file, ip.out)) {
         return;
     }
     hl::bw::BwInit a;

@@ -1,6 +1,6 @@
 // The band microweave outputs of the halftone tool: they append the generator's commands to
-// the job file named by `out`. MwOutCL hands over one line at a time, MwOutV2CL the lines of a
-// line group (v_conversion + 1) at once.
+// the job (`out_file`, else the file named by `out`). MwOutCL hands over one line at a time,
+// MwOutV2CL the lines of a line group (v_conversion + 1) at once.
 #pragma once
 
 #include "bandweave/BandWeave.h"
@@ -23,8 +23,9 @@ public:
     JobAppender(const JobAppender&) = delete;
     JobAppender& operator=(const JobAppender&) = delete;
     ~JobAppender() { Close(); }
-    // Opens the file for appending: false after "Spool file open error !" (standard output).
-    bool Open(const std::string& path);
+    // Opens the job for appending (common/JobStream.h: the open `jobFile`, else the file
+    // `path`): false after "Spool file open error !" (standard output).
+    bool Open(int jobFile, const std::string& path);
     // Writes all bytes: false after "Spool File write error in pouts() !" (standard output).
     bool Write(const uint8_t* bytes, size_t count);
     // Closes the file: false when the last writes could not be completed.

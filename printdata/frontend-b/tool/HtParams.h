@@ -163,6 +163,10 @@ struct HtInternalParamST {
     int32_t countdot2 = 0;
     std::string cntdt2out = "count.dot";
     std::string out = "spool.tmp";
+    // The job file `out` names, when the tool's caller holds it open (the plug-in's job driver):
+    // the page records and the microweave output write through this descriptor (JobStream.h),
+    // never through the name. -1: they open `out`.
+    int out_file = -1;
     int32_t p_path = 0;
     uint32_t extension_param = 0;
     std::string parafile;

@@ -24,10 +24,12 @@ bool IsTiffName(const char* word) {
 // the caller so that the end step releases them whatever happened.
 pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stages,
                pd::Ht2MemchkCL& memchk, ToolRecords& r, std::span<const Ht2ParaEntry> keywords,
-               std::unique_ptr<MrhtInterface>& engine, std::unique_ptr<OutputCL>& output) {
+               int jobFile, std::unique_ptr<MrhtInterface>& engine,
+               std::unique_ptr<OutputCL>& output) {
     if (const pd::PdCode code = get_params(argv, r, keywords); code != pd::kPdOk) {
         return code;
     }
+    r.ip.out_file = jobFile;
     if (const pd::PdCode code = stages.SetOtherPara(r); code != pd::kPdOk) {
         return code;
     }
@@ -228,17 +230,17 @@ std::FILE* LogOpen(char** argv, int32_t argc, InputKind kind) {
 }
 
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
-                std::span<const Ht2ParaEntry> keywords) {
+                std::span<const Ht2ParaEntry> keywords, int jobFile) {
     try {
         const auto stages = MakeToolStages();
-        return exemain(argc, argv, mwFolder, *stages, keywords);
+        return exemain(argc, argv, mwFolder, *stages, keywords, jobFile);
     } catch (...) {
         return kToolException;
     }
 }
 
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
-                std::span<const Ht2ParaEntry> keywords) {
+                std::span<const Ht2ParaEntry> keywords, int jobFile) {
     pd::PdCode code = pd::kPdOk;
     int32_t engineStatus = pd::kStatusOk; // with kPdEngineStatus: the failed release's status
     ToolRecords records;
@@ -252,7 +254,8 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& sta
             words.push_back(argv[i]);
         }
         words.push_back(nullptr);
-        code = Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, engine, output);
+        code = Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, jobFile, engine,
+                   output);
     } catch (const pd::PdError& e) {
         code = e.pdCode();
     } catch (...) {

@@ -7,6 +7,7 @@
 // The argument vector has no program name: word 0 names the input.
 #pragma once
 
+#include "common/JobStream.h"
 #include "frontend-b/tool/Ht2Para.h"
 #include "frontend-b/tool/ToolStages.h"
 
@@ -21,11 +22,14 @@ inline constexpr const char* kToolVersion = "ht_20040723a";
 // Runs the tool with the stages of this build (MakeToolStages) and the keyword table; answers
 // the tool's result code: the run's PdCode through ToToolResult, so a kTool* code, or for a good
 // run whose colour engine's release failed that release's engine status (common/Status.h).
+// `jobFile` is the job file that "out" names when the caller holds it open, positioned where the
+// raster part goes: the run writes the job through it (a duplicate it closes; `jobFile` stays
+// open). With pd::kNoJobFile the run's writers open "out" by its name.
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
-                std::span<const Ht2ParaEntry> keywords = Ht2Para);
+                std::span<const Ht2ParaEntry> keywords = Ht2Para, int jobFile = pd::kNoJobFile);
 // The same with the caller's stages.
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
-                std::span<const Ht2ParaEntry> keywords = Ht2Para);
+                std::span<const Ht2ParaEntry> keywords = Ht2Para, int jobFile = pd::kNoJobFile);
 
 // The command line: the input form and words, then the keyword pairs, then the parameter file
 // and the pairs once more (so the command line wins). kPdOk; kPdInvalid after the message (and

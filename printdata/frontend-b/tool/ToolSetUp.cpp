@@ -1,7 +1,7 @@
 #include "frontend-b/tool/ToolSetUp.h"
 
+#include "common/JobStream.h"
 #include "common/PdError.h"
-#include "foundation/Portability.h"
 #include "frontend-b/input/InkLimit.h"
 #include "frontend-b/input/PatInput.h"
 #include "frontend-b/tool/Ht2Para.h"
@@ -577,7 +577,7 @@ pd::PdCode SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip) {
         return pd::kPdWriteFailed;
     }
     const auto records = PageSizeRecords(static_cast<int32_t>(length), top, ip.in_width);
-    std::FILE* file = _OSfopen(nullptr, ip.out.c_str(), "ab");
+    std::FILE* file = pd::OpenJobStream(ip.out_file, ip.out);
     if (file == nullptr) {
         return pd::kPdWriteFailed;
     }

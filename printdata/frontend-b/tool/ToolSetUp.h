@@ -41,9 +41,9 @@ pd::PdCode set_inputcl(InputCL& input, HtInternalParamST& ip);
 // (a modifier that refuses its table refuses silently).
 pd::PdCode SetOtherPara(HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST& ip, InputCL& input);
 
-// Appends PAGELENGTH, PAGEFORMAT and PAPERSIZE to the file named by `out`: kPdOk; kPdInvalid
-// when the vertical resolution has no upper value (paper paths other than 3); kPdWriteFailed
-// when the file does not open or a record is not written whole.
+// Appends PAGELENGTH, PAGEFORMAT and PAPERSIZE to the job (`out_file`, else the file named by
+// `out`): kPdOk; kPdInvalid when the vertical resolution has no upper value (paper paths other
+// than 3); kPdWriteFailed when the job does not open or a record is not written whole.
 pd::PdCode SetPaperSize(const HtHtInfo& ht, HtInternalParamST& ip);
 
 // The three records' bytes as SetPaperSize writes them (for a caller that checks them).

@@ -139,6 +139,7 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
         params.p_path = ip.p_path;
         params.extension_param = ip.extension_param;
         params.out = ip.out;
+        params.out_file = ip.out_file;
         params.h_res = ht.h_res;
         params.v_res = ht.v_res;
         params.media_type = r.cmm.media_type;

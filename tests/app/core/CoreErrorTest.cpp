@@ -41,6 +41,7 @@ constexpr Row kRows[] = {
     {kChartNoImagePath, 26, CGencal::kFailed},
     {kChartInvalid, 27, CGencal::kFailed},
     {kChartShortWrite, 28, CGencal::kFailed},
+    {kChartLargerThanPage, 29, CGencal::kFailed},
     // The generator's codes, above the chart's.
     {kGencalWorkArea, 0x101, CGencal::kFailed},
     {kGencalNoPaperWhite, 0x103, CGencal::kFailed},

@@ -49,9 +49,12 @@ protected:
         fs::remove(m_job, ec);
         CHTMW driver;
         driver.SetClock(test::FixedClock);
-        driver.SetToolMain([this](int32_t argc, char** argv, const char* mw) {
+        driver.SetToolMain([this](int32_t argc, char** argv, const char* mw, int job) {
+            if (m_beforeTool) {
+                m_beforeTool();
+            }
             test::CapturingStages stages(m_capture);
-            const int32_t rc = exemain(argc, argv, mw, stages);
+            const int32_t rc = exemain(argc, argv, mw, stages, Ht2Para, job);
             if (rc == kToolOK && m_dumpRun) {
                 // The same argument vector once more, with the halftone dump as the output.
                 std::vector<char*> words(argv, argv + argc);
@@ -83,6 +86,7 @@ protected:
     fs::path m_job;
     test::CapturedRun m_capture;
     std::string m_messages;
+    std::function<void()> m_beforeTool; // run after the header, before the halftone tool
 };
 
 // Every print mode of the definition either makes a job (golden, and decoded back to the very
@@ -479,6 +483,22 @@ TEST_F(QM04HTJobTest, FullDiskAtTheLastPassesFailsTheJob) {
     for (const auto& entry : fs::directory_iterator(m_dir.path())) {
         EXPECT_EQ(entry.path().string().find("Chart.prn"), std::string::npos) << entry.path();
     }
+}
+
+// The tool writes the page records and the raster part through the job file it is handed, never
+// through the name "out" gives it: with the job's folder removed and made again after the
+// header, the job fails with -3 and nothing is written into the new folder.
+TEST_F(QM04HTJobTest, ToolWritesThroughTheJobFileNotItsName) {
+    const fs::path folder = m_dir / "jobs";
+    fs::create_directory(folder);
+    m_job = folder / "Chart.prn";
+    m_beforeTool = [&] {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+    };
+    EXPECT_EQ(Run(Record(test::QM04Modes()[1])), kHTMWWriteFailed) << m_messages;
+    EXPECT_FALSE(m_capture.lines.empty()); // the tool ran to its end
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // Failures at each stage: each returns its code and leaves no job file.

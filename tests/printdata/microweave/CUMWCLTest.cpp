@@ -3,6 +3,7 @@
 // a full disk.
 #include "microweave/CUMWCL.h"
 
+#include "foundation/SafeFiles.h"
 #include "jobdecode/JobDecoder.h"
 #include "jobdecode/MwSampleJob.h"
 #include "microweave/MwLayout.h"
@@ -12,6 +13,7 @@
 #include "support/FailingAllocation.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <new>
@@ -248,6 +250,27 @@ TEST_F(Output, TopBlankLinesMoveTheSheetsPageDown) {
         EXPECT_EQ(m_page_rasters, c.blank + page.lines);
         expectDecodedPage(page, 0, c.blank);
     }
+}
+
+// A job file held open gets the page at its offset, through a stream of its own: the very bytes
+// the job's name would get, the name never opened, the file still open afterwards.
+TEST_F(Output, AJobFileHeldOpenGetsThePageAndStaysOpen) {
+    const auto page = hl::jobdecode::MakeSamplePage(720, 720, 24, 40, 5);
+    ASSERT_EQ(writePage(page), 1);
+    const std::vector<uint8_t> byName = hl::test::ReadFileBytes(m_params.out);
+    const std::filesystem::path held = m_dir / "held.prn";
+    const UniqueFd fd(::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd.valid());
+    const std::vector<uint8_t> head = {'H', 'E', 'A', 'D'};
+    ASSERT_FALSE(WriteAll(fd.get(), head));
+    m_params.out = (m_dir / "missing" / "job.prn").string();
+    m_params.out_file = fd.get();
+    ASSERT_EQ(writePage(page), 1);
+    ASSERT_FALSE(WriteAll(fd.get(), head));
+    std::vector<uint8_t> expected = head;
+    expected.insert(expected.end(), byName.begin(), byName.end());
+    expected.insert(expected.end(), head.begin(), head.end());
+    EXPECT_EQ(hl::test::ReadFileBytes(held), expected);
 }
 
 TEST_F(Output, AFullDiskFailsTheEndOfThePage) {

@@ -145,6 +145,14 @@ TEST_F(ComposerTest, GridPastTheBottomIsCutOrEnlargesTheCanvas) {
     ASSERT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, &chart, 1), kCoreOK);
     EXPECT_EQ(chart->length, 30U);
     EXPECT_EQ(chart->At(15, 29, 0), 6U);
+
+    // A grid that would make the chart longer than the largest page a job prints (A3+, 483 mm
+    // at the template's 360 dpi: 6846 rows) is refused, and no chart is written.
+    std::filesystem::remove(out);
+    rect.m_dPatchHeight = 2300; // 3 rows: 6900
+    EXPECT_EQ(Compose(form, {test::RectRecord(rect, PatchColors(6, 4))}, nullptr, 1),
+              kChartLargerThanPage);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 SRepInfoTable Replacement(uint16_t channels, int32_t from, int32_t to, SMTFPoint at,

@@ -384,6 +384,38 @@ TEST_F(CanvasTest, PlacedImageIsMagnifiedAndClippedWithoutHoldingItWhole) {
     }
 }
 
+// The canvas grows at most to the largest page a job prints, A3+ (329 x 483 mm), either way
+// round, at the canvas's resolution; a larger footprint is refused and the canvas stays.
+TEST_F(CanvasTest, EnlargementStopsAtTheLargestPrintablePage) {
+    TiffForm form;
+    form.xResolution = 72.0F; // a page of 933 x 1369 pixels
+    form.yResolution = 72.0F;
+    struct Case {
+        SMTFPoint at;
+        SMTFSize size;
+        CoreCode code;
+        uint32_t width, length; // of the canvas afterwards
+    } cases[] = {
+        {{kUnitPixel, 0, 0}, {kUnitMillimetre, 329, 483}, kCoreOK, 933, 1369},
+        {{kUnitPixel, 0, 0}, {kUnitMillimetre, 483, 329}, kCoreOK, 1369, 933},
+        {{kUnitPixel, 0, 0}, {kUnitInch, 12.95, 19}, kCoreOK, 932, 1368},
+        {{kUnitPixel, 0, 0}, {kUnitMillimetre, 331, 483}, kChartLargerThanPage, 100, 100},
+        {{kUnitPixel, 0, 0}, {kUnitMillimetre, 483, 484}, kChartLargerThanPage, 100, 100},
+        {{kUnitPixel, 0, 0}, {kUnitMillimetre, 484, 10}, kChartLargerThanPage, 100, 100},
+        // The position counts: the footprint's far edge must lie on the page.
+        {{kUnitPixel, 900, 0}, {kUnitPixel, 34, 1000}, kChartLargerThanPage, 100, 100},
+        {{kUnitPixel, 0, 1300}, {kUnitPixel, 10, 69}, kCoreOK, 100, 1369},
+        {{kUnitPixel, 0, 0}, {kUnitPixel, 30000, 30000}, kChartLargerThanPage, 100, 100},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(canvas.TiffOpen(Template(form).c_str()), kCoreOK);
+        EXPECT_EQ(canvas.ExtentImage(c.at, c.size), c.code)
+            << c.at.m_dX << " " << c.size.m_dWidth << " x " << c.size.m_dHeight;
+        EXPECT_EQ(canvas.CanvasAttribute().m_ulWidth, c.width) << c.size.m_dWidth;
+        EXPECT_EQ(canvas.CanvasAttribute().m_ulLength, c.length) << c.size.m_dHeight;
+    }
+}
+
 TEST_F(CanvasTest, EnlargementRefusesFootprintsNoCanvasCanHold) {
     ASSERT_EQ(canvas.TiffOpen(Template(TiffForm{}).c_str()), kCoreOK);
     const double nan = std::numeric_limits<double>::quiet_NaN();

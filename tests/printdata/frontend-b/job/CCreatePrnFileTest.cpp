@@ -2,8 +2,10 @@
 
 #include "FrontendBTestSupport.h"
 #include "JobRequestSupport.h"
+#include "foundation/SafeFiles.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string_view>
@@ -96,10 +98,18 @@ Bytes Header(std::string_view res, uint8_t jsLow, uint8_t jhLow, uint8_t media, 
          {0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02}});
 }
 
+// The job file of the record opened as the job driver holds it: written from its offset on,
+// `append` after what it holds, else new and empty.
+hl::UniqueFd OpenJob(const HTMW_INFO_EX& info, bool append) {
+    const int mode = append ? O_APPEND : O_CREAT | O_EXCL;
+    return hl::UniqueFd(::open(info.prn_path, O_WRONLY | O_CLOEXEC | mode, 0600));
+}
+
 // Header bytes of a written job (the writer runs on a real file).
 Bytes WrittenHeader(const HTMW_INFO_EX& info) {
     CCreatePrnFile writer(kQM04Model, &FixedTime);
-    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info))), 0);
+    const hl::UniqueFd job = OpenJob(info, false);
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info), job.get())), 0);
     return hl::test::ReadFileBytes(info.prn_path);
 }
 
@@ -125,15 +135,20 @@ TEST(CCreatePrnFileGoldenTest, HeaderAt2880x1440OnRollWithNozzleCheckAndBidirect
     EXPECT_EQ(WrittenHeader(info), expected);
 }
 
+// No job file, one that takes no byte (a full volume) and a resolution that would divide by
+// zero.
 TEST(CCreatePrnFileTest, HeaderRefusesWhatItCannotWrite) {
     hl::test::ScratchDir dir;
     CCreatePrnFile writer(kQM04Model, &FixedTime);
-    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "missing" / "job.prn").string());
-    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info))), -3);
-    info = Record("/charts/a.tif", (dir / "job.prn").string());
-    info.v_res = 0; // would divide by zero
-    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info))), -11);
-    EXPECT_FALSE(std::filesystem::exists(dir / "job.prn"));
+    HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "job.prn").string());
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info), -1)), -3);
+    const hl::UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.valid());
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info), full.get())), -6);
+    const hl::UniqueFd job = OpenJob(info, false);
+    info.v_res = 0;
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileHedder(test::Request(info), job.get())), -11);
+    EXPECT_TRUE(hl::test::ReadFileBytes(dir / "job.prn").empty());
 }
 
 const Bytes kClosing = Cat({{0x1B, 0x40},
@@ -172,7 +187,10 @@ TEST_P(CCreatePrnFileFooterGolden, FooterBytes) {
     info.v_res = c.vRes;
     hl::test::WriteFileText(dir / "job.prn", "HEAD");
     CCreatePrnFile writer(kQM04Model, &FixedTime);
-    ASSERT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str())), 0);
+    const hl::UniqueFd job = OpenJob(info, true);
+    ASSERT_EQ(pd::ToJobResult(
+                  writer.SetPrnFileFotter(test::Request(info), dir.path().c_str(), job.get())),
+              0);
     const Bytes written = hl::test::ReadFileBytes(dir / "job.prn");
     EXPECT_EQ(written, Cat({"HEAD", c.expected}));
 }
@@ -223,17 +241,24 @@ TEST(CCreatePrnFileTest, FooterWithMissingPatternWritesNothing) {
     info.extension_param = kHTMWNozzleCheck;
     hl::test::WriteFileText(dir / "job.prn", "HEAD");
     CCreatePrnFile writer;
-    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str())),
+    const hl::UniqueFd job = OpenJob(info, true);
+    EXPECT_EQ(pd::ToJobResult(
+                  writer.SetPrnFileFotter(test::Request(info), dir.path().c_str(), job.get())),
               -12);
     EXPECT_EQ(hl::test::ReadFileBytes(dir / "job.prn"), Cat({"HEAD"}));
     const uint8_t* data = nullptr;
     std::size_t length = 0;
     EXPECT_EQ(pd::ToJobResult(writer.GetNozzlePtrnData(nullptr, &length, dir.path().c_str())), -11);
     EXPECT_EQ(pd::ToJobResult(writer.GetNozzlePtrnData(&data, &length, nullptr)), -11);
-    // A job file that cannot be opened for appending.
-    info = Record("/charts/a.tif", (dir / "no" / "job.prn").string());
-    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str())),
+    // No job file, and one that takes no byte.
+    info.extension_param = 0;
+    EXPECT_EQ(pd::ToJobResult(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str(), -1)),
               -3);
+    const hl::UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.valid());
+    EXPECT_EQ(pd::ToJobResult(
+                  writer.SetPrnFileFotter(test::Request(info), dir.path().c_str(), full.get())),
+              -6);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <sys/file.h>
 #include <vector>
@@ -21,23 +23,26 @@ namespace fs = std::filesystem;
 using test::Record;
 
 // A job folder, a chart in it and a resource folder; the tool is a stand-in that records its
-// arguments, appends "RASTER" to the file named by "out" and answers a chosen result.
+// arguments, appends "RASTER" to the job file it is handed and answers a chosen result.
 class CHTMWTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(m_dir / "res");
         test::WriteChart(m_dir / "chart.tif");
-        m_driver.SetToolMain([this](int32_t argc, char** argv, const char* mw) {
+        m_driver.SetToolMain([this](int32_t argc, char** argv, const char* mw, int job) {
             m_argv.assign(argv, argv + argc);
             m_mw = mw;
             for (int32_t i = 0; i + 1 < argc && argv[i] != nullptr; ++i) {
                 if (std::string(argv[i]) == "out") {
                     m_out = argv[i + 1];
                     m_outLocked = LockedElsewhere(m_out);
-                    std::FILE* f = std::fopen(argv[i + 1], "ab");
-                    std::fputs("RASTER", f);
-                    std::fclose(f);
                 }
+            }
+            const std::string_view raster = "RASTER";
+            EXPECT_FALSE(hl::WriteAll(
+                job, std::span(reinterpret_cast<const uint8_t*>(raster.data()), raster.size())));
+            if (m_midJob) {
+                m_midJob();
             }
             ++m_runs;
             return m_toolResult;
@@ -75,6 +80,7 @@ protected:
     std::vector<char*> m_argv;
     std::string m_mw;
     std::string m_out;
+    std::function<void()> m_midJob; // run by the stand-in tool after its raster
 };
 
 TEST_F(CHTMWTest, CompleteJobHasHeaderRasterAndFooter) {
@@ -117,6 +123,49 @@ TEST_F(CHTMWTest, StagedFileIsLockedWhileTheJobRuns) {
     ASSERT_EQ(Make(Job()), 0);
     EXPECT_TRUE(m_outLocked);
     EXPECT_FALSE(LockedElsewhere((m_dir / "Chart.prn").string()));
+}
+
+// The job is written through the one file it made in its folder. A folder removed and made
+// again, or swapped for a link, between the header and the footer fails the job: nothing is
+// left in the folder that now has the name, in the one moved away, or where a link points.
+TEST_F(CHTMWTest, JobFolderReplacedMidJobFailsTheJob) {
+    using Replace = void (*)(const fs::path& folder, const fs::path& elsewhere);
+    const std::pair<const char*, Replace> cases[] = {
+        {"RemovedAndMadeAgain",
+         [](const fs::path& folder, const fs::path&) {
+             fs::remove_all(folder);
+             fs::create_directory(folder);
+         }},
+        {"RemovedAndLinked",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::remove_all(folder);
+             fs::create_directory_symlink(elsewhere, folder);
+         }},
+        {"MovedAwayAndLinked",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::rename(folder, folder.string() + ".old");
+             fs::create_directory_symlink(elsewhere, folder);
+         }},
+    };
+    for (const auto& [name, replace] : cases) {
+        const fs::path folder = m_dir / "jobs";
+        const fs::path elsewhere = m_dir / "elsewhere";
+        const fs::path moved = folder.string() + ".old";
+        for (const fs::path& p : {folder, elsewhere, moved}) {
+            fs::remove_all(p);
+        }
+        fs::create_directory(folder);
+        fs::create_directory(elsewhere);
+        m_midJob = [&, replace = replace] { replace(folder, elsewhere); };
+        const HTMW_INFO_EX info =
+            Record((m_dir / "chart.tif").string(), (folder / "Chart.prn").string());
+        EXPECT_EQ(Make(info), kHTMWWriteFailed) << name;
+        EXPECT_EQ(m_runs, 1) << name;
+        m_runs = 0;
+        for (const fs::path& p : {folder, elsewhere, moved}) {
+            EXPECT_TRUE(!fs::exists(p) || fs::is_empty(p)) << name << " " << p;
+        }
+    }
 }
 
 TEST_F(CHTMWTest, FailedFooterLeavesNoJobFileAndKeepsAnEarlierOne) {

@@ -1,8 +1,10 @@
 #include "frontend-b/output/MwOutCL.h"
 
 #include "common/PdError.h"
+#include "foundation/SafeFiles.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace hl::genB {
@@ -27,27 +29,34 @@ Settings Make(const std::filesystem::path& out) {
     return s;
 }
 
-// A page through the band output appends the generator's stream to the job file.
+// A page through the band output appends the generator's stream to the job file: the file
+// named by `out`, or the one held open (`out_file`, which stays open; the name is not opened).
 TEST(MwOutCL, AppendsThePageToTheJob) {
-    test::ScratchDir dir;
-    const auto job = dir / "job.prn";
-    test::WriteFileText(job, "HEAD");
-    Settings s = Make(job);
-    auto out = InitMwOut(s.ip, s.ht);
-    ASSERT_NE(out, nullptr);
-    uint8_t** slot = out->GetBuffer();
-    for (int32_t line = 0; line < 100; ++line) {
-        ASSERT_NE(slot, nullptr);
-        slot[0][0] = 0xFF;
-        slot[0][1] = 0x81;
-        slot = out->Out(slot);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held open" : "by name");
+        test::ScratchDir dir;
+        const auto job = dir / "job.prn";
+        test::WriteFileText(job, "HEAD");
+        Settings s = Make(held ? dir / "missing" / "job.prn" : job);
+        const UniqueFd fd(held ? ::open(job.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1);
+        s.ip.out_file = fd.get();
+        auto out = InitMwOut(s.ip, s.ht);
+        ASSERT_NE(out, nullptr);
+        uint8_t** slot = out->GetBuffer();
+        for (int32_t line = 0; line < 100; ++line) {
+            ASSERT_NE(slot, nullptr);
+            slot[0][0] = 0xFF;
+            slot[0][1] = 0x81;
+            slot = out->Out(slot);
+        }
+        EXPECT_EQ(out->Flush(), 1);
+        EXPECT_GT(out->Weaver().PassCount(), 1);
+        const auto bytes = test::ReadFileBytes(job);
+        ASSERT_GT(bytes.size(), 4u + 100 * 2);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "HEAD");
+        EXPECT_EQ(bytes[4], 0x1B);
+        EXPECT_EQ(held, ::fcntl(fd.get(), F_GETFD) >= 0);
     }
-    EXPECT_EQ(out->Flush(), 1);
-    EXPECT_GT(out->Weaver().PassCount(), 1);
-    const auto bytes = test::ReadFileBytes(job);
-    ASSERT_GT(bytes.size(), 4u + 100 * 2);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "HEAD");
-    EXPECT_EQ(bytes[4], 0x1B);
 }
 
 TEST(MwOutCL, RefusalsAndTheirMessages) {
