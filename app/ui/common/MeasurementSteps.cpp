@@ -5,6 +5,7 @@
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
+#include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 
 #include <QDialog>
@@ -91,6 +92,24 @@ bool AcceptForecast(int32_t forecast, QWidget* window) {
         return false;
     }
     return true;
+}
+
+void OpenCommentSheet(MainController& main, const QString& comment, QObject* context,
+                      std::function<void(const std::string&)> ended) {
+    SharedSheets& s = main.sheets();
+    s.oComTextComment->setText(comment);
+    QObject::connect(
+        s.oPanelComment, &QDialog::finished, context,
+        [&s, comment, ended = std::move(ended)](int code) {
+            if (code != 1) {
+                s.oComTextComment->setText(comment);
+            }
+            ended(S(s.oComTextComment->text()));
+        },
+        Qt::SingleShotConnection);
+    s.oPanelComment->open();
+    s.oPanelComment->activateWindow();
+    s.oComTextComment->setFocus();
 }
 
 std::optional<Value> ApplyRecord(const std::string& printer, int row, QWidget* window) {

@@ -12,6 +12,7 @@
 #include <string>
 
 class QObject;
+class QString;
 class QWidget;
 
 namespace hl {
@@ -46,6 +47,13 @@ std::function<void()> GenerationWork(QObject* context, std::function<int32_t()> 
 // The generation's forecast class: 0 goes on; 1 and 2 ask "WRM0010" / "WRM0011" (No is the
 // default and discards); any other class shows "ERR0017". True to go on to the comment sheet.
 bool AcceptForecast(int32_t forecast, QWidget* window);
+
+// Opens the shared comment sheet on the main window with `comment` in its field and the focus
+// there. OK takes the field's text; Cancel (or Escape) puts `comment` back. Either way `ended`
+// then runs on `context`'s thread with the comment to keep: the sheet only names the
+// measurement, it never discards it.
+void OpenCommentSheet(MainController& main, const QString& comment, QObject* context,
+                      std::function<void(const std::string&)> ended);
 
 // Applies the record at `row` of the printer's list (un-applies an applied one): the
 // dictionary UpdateClbDicOfApply answered, or nothing after "ERR0032" was shown.

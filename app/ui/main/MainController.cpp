@@ -97,7 +97,8 @@ MainController::MainController(QObject* parent) : QObject(parent) {
             [this](int code) { preferencesPanelSheetDidEnd(code); });
     // The buttons that only end their sheet, with the sheet's return code.
     const std::pair<QPushButton*, std::pair<QDialog*, int>> enders[] = {
-        {s.oComButtonOk, {s.oPanelComment, 1}},       {s.oComButtonOk2, {s.oPanelComment2, 1}},
+        {s.oComButtonOk, {s.oPanelComment, 1}},       {s.oComButtonCancel, {s.oPanelComment, 0}},
+        {s.oComButtonOk2, {s.oPanelComment2, 1}},
         {s.oComButtonCancel2, {s.oPanelComment2, 0}}, {s.oAppButtonOk, {s.oPanelApply, 1}},
         {s.oAccuracyButtonOK, {s.oPanelAccuracy, 1}}, {s.oMesButtonOk, {s.oPanelName, 1}},
         {s.oMesButtonCancel, {s.oPanelName, 0}},      {s.oErrButtonOk, {s.oPanelError, 1}},
@@ -297,8 +298,17 @@ void MainController::applicationDidFinishLaunching() {
     // 16.
     ReadClbFile(getDryTime());
     // 17.
-    m_sheets->oComTextComment->setMaxByte(kCommentMaxBytes);
-    m_sheets->oComTextComment2->setMaxByte(kCommentMaxBytes);
+    for (MaxTextField* comment : {m_sheets->oComTextComment, m_sheets->oComTextComment2}) {
+        comment->setMaxByte(kCommentMaxBytes);
+        // A comment cut at its limit says why, on its sheet, once the edit has returned.
+        comment->setByteLimitDelegate([comment](int bytes) {
+            QTimer::singleShot(0, comment, [comment, bytes] {
+                CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+                    "Alert_comment", S(ScreenTextWith("Alert_comment msg", QString::number(bytes))),
+                    ScreenTable(), comment->window());
+            });
+        });
+    }
     // 18. Each screen's set-up: home, configuration, wizard, manual, remote.
     for (int view : {kViewHome, kViewConfig, kViewWizard, kViewManual, kViewRemote}) {
         if (ScreenController* screen = screenController(view)) {

@@ -98,9 +98,10 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         oComTextComment = new MaxTextField;
         oComTextComment->setMinimumWidth(320);
         v->addWidget(oComTextComment);
+        oComButtonCancel = Bound<QPushButton>(texts, "oComButtonCancel");
         oComButtonOk = Bound<QPushButton>(texts, "oComButtonOk");
         oComButtonOk->setDefault(true);
-        v->addLayout(ButtonRow({oComButtonOk}));
+        v->addLayout(ButtonRow({oComButtonCancel, oComButtonOk}));
     }
     oPanelComment2 = Sheet(window, "oPanelComment2");
     {

@@ -38,6 +38,7 @@ struct SharedSheets {
 
     QDialog* oPanelComment;
     MaxTextField* oComTextComment;
+    QPushButton* oComButtonCancel;
     QPushButton* oComButtonOk;
     QDialog* oPanelComment2;
     MaxTextField* oComTextComment2;

@@ -415,6 +415,7 @@ void ManualController::setStepperEdit(std::optional<int> celsius, std::optional<
         ResourcePicture(UnitPicture(PictureUnit::Percent, UnitLook::On)));
     SetUpConditions(oViewTemperature, oViewHumidity, celsius, humidity, m_range,
                     [this] { updateStepperEdit(); });
+    SayWhyConditionsRefused(oViewTemperature, oViewHumidity, m_range.fahrenheit, m_mainWindow);
 }
 
 void ManualController::updateStepperEdit() {
@@ -603,21 +604,12 @@ void ManualController::generateEnded(int32_t forecast) {
     }
     const std::string printer = getSelectedPrinter();
     const int row = selectedRow();
-    SharedSheets& s = m_main.sheets();
-    s.oComTextComment->setText(QText(GetInformationListItemDic(printer, row), "comment"));
-    connect(
-        s.oPanelComment, &QDialog::finished, this,
-        [this, printer, row](int code) {
-            if (code != 1) {
-                return;
-            }
-            if (!UpdateClbDicOfMeasurement(row, measurementItem(printer))) {
-                CriticalAlertLater(this, "ERR0032", m_mainWindow);
-            }
-        },
-        Qt::SingleShotConnection);
-    s.oPanelComment->open();
-    s.oComTextComment->setFocus();
+    OpenCommentSheet(m_main, QText(GetInformationListItemDic(printer, row), "comment"), this,
+                     [this, printer, row](const std::string&) {
+                         if (!UpdateClbDicOfMeasurement(row, measurementItem(printer))) {
+                             CriticalAlertLater(this, "ERR0032", m_mainWindow);
+                         }
+                     });
 }
 
 // ------------------------------------------------------------------ apply

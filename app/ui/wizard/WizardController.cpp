@@ -6,6 +6,7 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/Conditions.h"
 #include "ui/common/MeasurementRelay.h"
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenPictures.h"
@@ -458,6 +459,7 @@ void WizardController::setStepperEdit(std::optional<int> temperature, std::optio
     auto owner = [this] { updateStepperEdit(); };
     oViewTemperature->setup(temperature, low, high, def, kStepperMaxLen, false, true, owner);
     oViewHumidity->setup(humidity, 0, 100, kDefaultHumidity, kStepperMaxLen, true, false, owner);
+    SayWhyConditionsRefused(oViewTemperature, oViewHumidity, fahrenheit, m_mainWindow);
     m_temperaturePicture = QString::fromUtf8(TemperatureUnitPicture(fahrenheit, UnitLook::Off));
     oWizImageTemperatureUnit->setPixmap(ResourcePicture(S(m_temperaturePicture)));
 }

@@ -151,7 +151,7 @@ public:
     void calibCompleteProcess(std::int8_t result);
     void calibCompleteProcessRestart();
     void generateEnded(std::int32_t result);
-    void commentPanelSheetDidEnd(int returnCode);
+    void commentPanelSheetDidEnd(const std::string& comment);
     // Next on step 7: the apply, or the confirmation's accuracy.
     void applyOrConfirm();
     bool keepAwakeRunning() const { return m_keepAwake != nullptr; }

@@ -45,9 +45,10 @@ TEST(LocalizeObjects, EachObjectSetsItsKeysInOrder) {
     EXPECT_EQ(ConfigLocalize().keys().size(), 39u);
     EXPECT_EQ(CenterLocalize().keys().size(), 19u);
     const std::vector<std::string> main = MainLocalize().keys();
-    ASSERT_EQ(main.size(), 40u);
+    ASSERT_EQ(main.size(), 41u);
     EXPECT_EQ(main.front(), "Main_window");
-    EXPECT_EQ(main[8], "Main_oComLabelComment"); // the second comment sheet
+    EXPECT_EQ(main[7], "Main_oComButtonCancel"); // the first comment sheet's Cancel
+    EXPECT_EQ(main[9], "Main_oComLabelComment"); // the second comment sheet
     EXPECT_EQ(main.back(), "Main_oAccuracyButtonOK");
     EXPECT_EQ(HomeLocalize().keys().front(), "Main_window");
     EXPECT_EQ(HomeLocalize().keys().back(), "Main_oHomeTextRemote");

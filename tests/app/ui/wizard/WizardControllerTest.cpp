@@ -334,3 +334,73 @@ TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
 
 } // namespace
 } // namespace hl
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WizardCommentTest : public test::WizardTest {
+protected:
+    // From step 0 through the print, the drying and the measurement to the comment sheet,
+    // in operation mode 1 with the fake instrument.
+    QDialog* toCommentSheet() {
+        setOperationMode("U");
+        launch(0);
+        choosePrinter("MIRAL QM04 Printer");
+        for (int i = 0; i < 3; ++i) {
+            wizard->oWizButtonNext->click();
+        }
+        app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+        app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+        wizard->oWizButtonNext->click();
+        EXPECT_EQ(wizard->currentStep(), kStepPrint);
+        wizard->oWizButtonNext->click();
+        EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+        clock->advance(31min);
+        app->controller->dryTimer()->setInterval(10);
+        EXPECT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
+        wizard->oWizButtonNext->click();
+        EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+        meter().set("callback", 0);
+        app->alerts->pressIndex(0); // "Alert_measurement": OK
+        wizard->oWizButtonNext->click();
+        QDialog* comment = app->controller->sheets().oPanelComment;
+        EXPECT_TRUE(spinUntil([&] { return comment->isVisible(); }))
+            << testing::PrintToString(titles());
+        return comment;
+    }
+    // Types a comment, ends the sheet with Cancel (or Escape) and checks that the comment
+    // stayed as it was and the wizard went on.
+    void cancelKeepsTheComment(bool escape) {
+        QDialog* sheet = toCommentSheet();
+        ASSERT_TRUE(sheet->isVisible());
+        auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("oComButtonCancel"));
+        ASSERT_NE(cancel, nullptr) << "the comment sheet has no Cancel";
+        EXPECT_EQ(cancel->text().toStdString(), test::Text("Main_oComButtonCancel"));
+        app->controller->sheets().oComTextComment->setText(QStringLiteral("typed, then dropped"));
+        if (escape) {
+            sheet->reject();
+        } else {
+            cancel->click();
+        }
+        ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }))
+            << testing::PrintToString(titles());
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(wizard->list().getListSelectedStatus(), 2);
+        EXPECT_EQ(GetInformationListItemDic("MIRAL QM04 Printer", 0).textAt("comment"), "");
+        EXPECT_EQ(app->controller->sheets().oComTextComment->text(), QString());
+    }
+};
+
+// The comment sheet names the new record; it never discards the measurement. Cancel and
+// Escape put the comment back as it was and the wizard goes on to the apply step.
+TEST_F(WizardCommentTest, CancelKeepsTheCommentAndGoesOn) {
+    cancelKeepsTheComment(false);
+}
+TEST_F(WizardCommentTest, EscapeKeepsTheCommentAndGoesOn) {
+    cancelKeepsTheComment(true);
+}
+
+} // namespace
+} // namespace hl

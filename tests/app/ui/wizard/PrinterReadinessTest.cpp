@@ -1,0 +1,79 @@
+// The wizard's readiness checks before the print, in operation mode 0 against the fake engine
+// of QM10 (PortDrvTL04): what the operator is told when the printer is another model or does
+// not answer.
+#include "ui/common/PrinterReadiness.h"
+
+#include "WizardTestSupport.h"
+#include "hosts/PrinterModel.h"
+#include "settings/Settings.h"
+#include "ui/main/SharedSheets.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace hl {
+namespace {
+
+using test::TitleOf;
+
+class ReadinessTest : public test::WizardTest {
+protected:
+    static constexpr const char* kPrinter = "MIRAL QM10 Printer";
+    static constexpr const char* kScripted[] = {"isEqualDeviceID", "getPrinterStatus",
+                                                 "getInkSet"};
+    void SetUp() override {
+        WizardTest::SetUp();
+        test::FakeControl& e = engine("PortDrvTL04");
+        e.set("serial", "SER0000010");
+        e.set("width_detection", 1);
+        e.set("user_paper", 0);
+        e.set("platen_gap", 1);
+        launch(0);
+        choosePrinter(kPrinter);
+        ASSERT_EQ(app->controller->updatePrinterInfo(kPrinter), 0);
+        while (wizard->currentStep() < kStepConditions) {
+            ASSERT_TRUE(wizard->oWizButtonNext->isEnabled());
+            wizard->nextButton();
+        }
+    }
+    void TearDown() override {
+        // The fake engine's script outlives the test: its answers go back to success.
+        for (const char* operation : kScripted) {
+            engine("PortDrvTL04").set(operation, 0);
+        }
+        WizardTest::TearDown();
+    }
+};
+
+// The engines answer one code for a printer of another model and for one that does not
+// answer; the operator is told which it is.
+TEST_F(ReadinessTest, APrinterThatDoesNotAnswerIsNotCalledTheWrongPrinter) {
+    struct Case {
+        const char* name;
+        int32_t deviceId, status, inkSet; // the fake engine's answers
+        const char* key;                  // the alert shown
+    };
+    const Case cases[] = {
+        {"another model", kPrinterCommunication, 0, 0, "ERR0003"},
+        {"no answer at the device-ID check", kPrinterCommunication, kPrinterCommunication, 0,
+         "ERR0040"},
+        {"no answer after the device-ID check", 0, 0, kPrinterCommunication, "ERR0040"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeControl& e = engine("PortDrvTL04");
+        e.set("isEqualDeviceID", c.deviceId);
+        e.set("getPrinterStatus", c.status);
+        e.set("getInkSet", c.inkSet);
+        InitPrinterSelectedFlag();
+        const std::size_t shown = titles().size();
+        wizard->oWizButtonNext->click();
+        EXPECT_EQ(wizard->currentStep(), kStepConditions);
+        ASSERT_EQ(titles().size(), shown + 1);
+        EXPECT_EQ(titles().back(), TitleOf(c.key));
+    }
+}
+
+} // namespace
+} // namespace hl
