@@ -95,6 +95,43 @@ TEST_F(MainControllerTest, NormalModeShowsNoDemoAlert) {
     EXPECT_TRUE(Titles(*app.alerts).empty());
 }
 
+// A comment cut at the record's 32 bytes says why, on both comment sheets.
+TEST_F(MainControllerTest, ACommentCutAtItsLimitSaysWhy) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    const SharedSheets& s = app.controller->sheets();
+    struct Case {
+        QString typed;
+        QString kept;
+        bool told;
+    };
+    const QString wide = QString::fromUtf8("\u6f22"); // three bytes in UTF-8
+    const Case cases[] = {
+        {QString(32, u'a'), QString(32, u'a'), false},
+        {QString(33, u'a'), QString(32, u'a'), true},
+        {wide.repeated(11), wide.repeated(10), true},
+        {QString(30, u'a') + wide, QString(30, u'a'), true},
+    };
+    for (MaxTextField* field : {s.oComTextComment, s.oComTextComment2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            const std::size_t before = app.alerts->shown().size();
+            field->setText(c.typed);
+            field->textDidChange();
+            test::Spin(50);
+            EXPECT_EQ(field->text(), c.kept);
+            const auto shown = app.alerts->shown();
+            ASSERT_EQ(shown.size(), before + (c.told ? 1 : 0));
+            if (c.told) {
+                EXPECT_EQ(shown.back().title, TitleOf("Alert_comment"));
+                EXPECT_NE(shown.back().message.find("32"), std::string::npos)
+                    << shown.back().message;
+            }
+        }
+    }
+}
+
 TEST_F(MainControllerTest, SplashStaysTwoSecondsFromTheLaunchStart) {
     TestApp app;
     app.controller->setTickSource([t = 0.0]() mutable { return t += 10.0; });

@@ -11,6 +11,7 @@
 #include "ui/controls/StepperEditView.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
+#include "ui/wizard/WizardText.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -293,6 +294,49 @@ TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
         wizard->updateStepperEdit();
         EXPECT_EQ(wizard->oWizButtonNext->isEnabled(), c.usable);
         EXPECT_EQ(wizard->oWizButtonBack->isEnabled(), c.usable);
+    }
+}
+
+// A typed value outside its range is set to the nearer end, and the alert says why: the
+// range and the value set, in the unit shown.
+TEST_F(WizardStepsTest, AValueOutsideItsRangeSaysWhyItWasChanged) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("MIRAL QM04 Printer");
+    for (int i = 0; i < 3; ++i) {
+        wizard->nextButton();
+    }
+    ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    const std::string c = test::Text("Temperature_Unit_C");
+    const std::string percent = test::Text("Print_Humidity_Unit");
+    struct Case {
+        const char* typed;
+        bool temperature; // else the humidity
+        const char* set;
+        std::vector<std::string> told; // the alert's range and value; none: no alert
+    };
+    const Case cases[] = {
+        {"60", true, "35", {"10" + c, "35" + c, "35" + c}},
+        {"-5", true, "10", {"10" + c, "35" + c, "10" + c}},
+        {"150", false, "100", {"0" + percent, "100" + percent, "100" + percent}},
+        {"22", true, "22", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        StepperEditView* view = k.temperature ? wizard->oViewTemperature : wizard->oViewHumidity;
+        const std::size_t before = app->alerts->shown().size();
+        view->textField()->setText(QString::fromLatin1(k.typed));
+        view->aText();
+        test::Spin(50);
+        EXPECT_EQ(view->textField()->text().toStdString(), k.set);
+        const auto shown = app->alerts->shown();
+        if (k.told.empty()) {
+            EXPECT_EQ(shown.size(), before);
+            continue;
+        }
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().title, TitleOf("Alert_range"));
+        EXPECT_EQ(shown.back().message, FormatWizardText(test::Text("Alert_range msg"), k.told));
     }
 }
 
