@@ -63,9 +63,22 @@ bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& devi
     return ok;
 }
 
-bool AskToGenerate(MainController& main, QWidget* window) {
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), window) !=
-        kAlertDefault) {
+namespace {
+bool ReadsAFile(const std::string& device) {
+    return IsMachineControll(device) != 1;
+}
+} // namespace
+
+bool AskBeforeMeasuring(const std::string& device, QWidget* window) {
+    return !ReadsAFile(device) ||
+           AlertPanelRelativeToWindowOkCancel("Alert_measurement_file", ScreenTable(), window) ==
+               kAlertDefault;
+}
+
+bool AskToGenerate(MainController& main, const std::string& device, QWidget* window) {
+    if (!ReadsAFile(device) &&
+        AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), window) !=
+            kAlertDefault) {
         return false;
     }
     main.openPanelProcessing(1);

@@ -35,9 +35,16 @@ bool StartMeasurement(const CallbackTargetPtr& controller, const std::string& de
 bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& device, int result,
                     const Value* data, QWidget* window);
 
-// The question "Alert_measurement" (OK, Cancel) before the generation; OK opens the processing
-// sheet with its first text. False on Cancel.
-bool AskToGenerate(MainController& main, QWidget* window);
+// The question before a generation, asked once: for an instrument that reads its measurement
+// from a file (IsMachineControll not 1) before the file is chosen and read, for the others once
+// they have measured.
+// AskBeforeMeasuring asks "Alert_measurement_file" (OK, Cancel) for an instrument that reads a
+// file; false on Cancel, true without asking for the others.
+bool AskBeforeMeasuring(const std::string& device, QWidget* window);
+// AskToGenerate asks "Alert_measurement" (OK, Cancel) for an instrument that measured itself;
+// false on Cancel. Then (for a file without asking) it opens the processing sheet with its
+// first text.
+bool AskToGenerate(MainController& main, const std::string& device, QWidget* window);
 
 // The work of a generation worker: runs `generate` and hands its forecast class to `ended` on
 // `context`'s thread (the main thread); the hand-back is dropped when `context` is gone.

@@ -536,6 +536,10 @@ void ManualController::mesurementButton() {
     const std::string m = model();
     const std::string device = instrument();
     const int row = selectedRow();
+    // A confirmation chart's measurement is not generated from: nothing to ask.
+    if (m_list->getListSelectedStatus() <= 3 && !AskBeforeMeasuring(device, m_mainWindow)) {
+        return;
+    }
     StartMeasurement(
         m_relay, device, m,
         [&] {
@@ -576,7 +580,7 @@ void ManualController::calibCompleteProcess(int result) {
         }
         return;
     }
-    if (!AskToGenerate(m_main, m_mainWindow)) {
+    if (!AskToGenerate(m_main, device, m_mainWindow)) {
         return;
     }
     const std::string media = paper();

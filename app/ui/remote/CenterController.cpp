@@ -395,6 +395,9 @@ void CenterController::mesurementButton() {
         oCenTextSerial->selectAll();
         return;
     }
+    if (!AskBeforeMeasuring(instrument(), m_mainWindow)) {
+        return;
+    }
     const std::string m = model();
     StartMeasurement(
         m_relay, instrument(), m,
@@ -417,7 +420,7 @@ void CenterController::calibCompleteProcess(int result) {
         return;
     }
     m_mesDate = NowDate();
-    if (!AskToGenerate(m_main, m_mainWindow)) {
+    if (!AskToGenerate(m_main, instrument(), m_mainWindow)) {
         return;
     }
     joinWorker();

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "ui/common/Conditions.h"
 #include "ui/common/MeasurementRelay.h"
+#include "ui/common/MeasurementSteps.h"
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
@@ -761,7 +762,10 @@ void WizardController::nextButton() {
         updateWizardTabView(kStepMeasure);
         break;
     case kStepMeasure:
-        calibProcess();
+        // A confirmation chart's measurement is not generated from: nothing to ask.
+        if (m_curWizardKind == 1 || AskBeforeMeasuring(instrument(), m_mainWindow)) {
+            calibProcess();
+        }
         break;
     case kStepApply:
         applyOrConfirm();

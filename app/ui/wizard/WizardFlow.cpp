@@ -272,11 +272,9 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
         }
         return;
     }
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (!AskToGenerate(m_main, device, m_mainWindow)) {
         return; // the measurement is dropped; the record stays dried
     }
-    m_main.openPanelProcessing(1);
     joinWorkers();
     m_generateThread =
         std::thread([this, printer, media = paper()] { doGenerateThread(printer, media); });

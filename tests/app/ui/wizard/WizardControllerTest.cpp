@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -389,6 +390,17 @@ protected:
     // From step 0 through the print, the drying and the measurement to the comment sheet,
     // in operation mode 1 with the fake instrument.
     QDialog* toCommentSheet() {
+        toMeasureStep();
+        meter().set("callback", 0);
+        app->alerts->pressIndex(0); // "Alert_measurement": OK
+        wizard->oWizButtonNext->click();
+        QDialog* comment = app->controller->sheets().oPanelComment;
+        EXPECT_TRUE(spinUntil([&] { return comment->isVisible(); }))
+            << testing::PrintToString(titles());
+        return comment;
+    }
+    // From step 0 through the print and the drying to the measure step.
+    void toMeasureStep() {
         setOperationMode("U");
         launch(0);
         choosePrinter("MIRAL QM04 Printer");
@@ -406,13 +418,6 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
         wizard->oWizButtonNext->click();
         EXPECT_EQ(wizard->currentStep(), kStepMeasure);
-        meter().set("callback", 0);
-        app->alerts->pressIndex(0); // "Alert_measurement": OK
-        wizard->oWizButtonNext->click();
-        QDialog* comment = app->controller->sheets().oPanelComment;
-        EXPECT_TRUE(spinUntil([&] { return comment->isVisible(); }))
-            << testing::PrintToString(titles());
-        return comment;
     }
     // Types a comment, ends the sheet with Cancel (or Escape) and checks that the comment
     // stayed as it was and the wizard went on.
@@ -444,6 +449,58 @@ TEST_F(WizardCommentTest, CancelKeepsTheCommentAndGoesOn) {
 }
 TEST_F(WizardCommentTest, EscapeKeepsTheCommentAndGoesOn) {
     cancelKeepsTheComment(true);
+}
+
+} // namespace
+} // namespace hl
+
+namespace hl {
+namespace {
+
+// An instrument that reads its measurement from a file asks before the file is chosen and
+// read, and not again once it is read; Cancel reads nothing.
+class WizardFileMeasurementTest : public WizardCommentTest {
+protected:
+    void SetUp() override {
+        WizardCommentTest::SetUp();
+        meter().set("control", 0);
+    }
+    void TearDown() override {
+        meter().set("control", Value()); // the fake's script outlives the test
+        WizardCommentTest::TearDown();
+    }
+    long starts() {
+        const auto calls = meter().calls();
+        return std::count(calls.begin(), calls.end(), "DoStart");
+    }
+};
+
+TEST_F(WizardFileMeasurementTest, TheQuestionComesBeforeTheFileIsRead) {
+    toMeasureStep();
+    ASSERT_EQ(wizard->oWizButtonNext->text().toStdString(), test::Text("Main_oWizButtonNext_File"));
+    meter().set("callback", 0);
+    const long before = starts();
+    const std::size_t shown = titles().size();
+    app->alerts->pressButton(test::Text("Cancel Button"));
+    wizard->oWizButtonNext->click();
+    test::Spin(50);
+    EXPECT_EQ(starts(), before) << "the file was read before the question";
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    ASSERT_EQ(titles().size(), shown + 1);
+    EXPECT_EQ(titles().back(), TitleOf("Alert_measurement_file"));
+
+    app->alerts->pressButton(test::Text("OK Button"));
+    wizard->oWizButtonNext->click();
+    QDialog* comment = app->controller->sheets().oPanelComment;
+    ASSERT_TRUE(spinUntil([&] { return comment->isVisible(); }))
+        << testing::PrintToString(titles());
+    EXPECT_EQ(starts(), before + 1);
+    const std::vector<std::string> all = titles();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(shown), all.end()),
+              (std::vector<std::string>{TitleOf("Alert_measurement_file"),
+                                        TitleOf("Alert_measurement_file")}));
+    app->controller->sheets().oComButtonOk->click();
+    EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
 }
 
 } // namespace
