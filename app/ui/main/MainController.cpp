@@ -776,9 +776,11 @@ void MainController::closeProgressPanel() {
 }
 
 void MainController::openPanelProcessing(std::uint16_t processing) {
-    m_sheets->oPrcLabelProcessing->setText(
-        ScreenText(processing == 1 ? "Main_oPrcLabelProcessing" : "Main_oPrcLabelStandBy"));
-    m_sheets->oPrcButtonCancel->setVisible(processing != 1);
+    m_sheets->oPrcLabelProcessing->setText(ScreenText(processing == 1 ? "Main_oPrcLabelProcessing"
+                                                      : processing == kProcessingChecks
+                                                          ? "Main_oPrcLabelChecking"
+                                                          : "Main_oPrcLabelStandBy"));
+    m_sheets->oPrcButtonCancel->setVisible(processing == 0);
     m_sheets->oProgressBar->setRange(0, 0); // animates
     beginSheet(m_sheets->oPanelProcessing);
 }

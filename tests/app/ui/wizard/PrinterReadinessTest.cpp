@@ -5,10 +5,12 @@
 
 #include "WizardTestSupport.h"
 #include "hosts/PrinterModel.h"
+#include "settings/Alerts.h"
 #include "settings/Settings.h"
 #include "ui/main/SharedSheets.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,42 @@ TEST_F(ReadinessTest, APrinterThatDoesNotAnswerIsNotCalledTheWrongPrinter) {
         ASSERT_EQ(titles().size(), shown + 1);
         EXPECT_EQ(titles().back(), TitleOf(c.key));
     }
+}
+
+// An alert presenter that notes what the processing sheet shows whenever an alert appears,
+// then answers as the scripted one does.
+class PeekingAlerts final : public AlertPresenter {
+public:
+    PeekingAlerts(std::shared_ptr<ScriptedAlertPresenter> scripted, const SharedSheets& sheets)
+        : m_scripted(std::move(scripted)), m_sheets(sheets) {}
+    std::int32_t present(const AlertRequest& request) override {
+        busy.push_back(m_sheets.oPanelProcessing->isVisible()
+                           ? m_sheets.oPrcLabelProcessing->text().toStdString()
+                           : std::string());
+        return m_scripted->present(request);
+    }
+    std::vector<std::string> busy; // per alert: the sheet's text, empty when it was closed
+
+private:
+    std::shared_ptr<ScriptedAlertPresenter> m_scripted;
+    const SharedSheets& m_sheets;
+};
+
+// The checks wait on the printer; meanwhile the processing sheet says so, and it closes
+// when they end.
+TEST_F(ReadinessTest, TheChecksShowTheBusySheetUntilTheyEnd) {
+    const SharedSheets& s = app->controller->sheets();
+    auto peek = std::make_shared<PeekingAlerts>(app->alerts, s);
+    SetAlertPresenter(peek);
+    wizard->oWizButtonNext->click(); // QM10 asks to mix the ink, then about the head cleaning
+    SetAlertPresenter(app->alerts);
+    ASSERT_FALSE(peek->busy.empty());
+    EXPECT_EQ(titles().front(), TitleOf("Alert_ink"));
+    for (const std::string& busy : peek->busy) {
+        EXPECT_EQ(busy, test::Text("Main_oPrcLabelChecking"));
+    }
+    EXPECT_FALSE(s.oPanelProcessing->isVisible());
+    EXPECT_FALSE(s.oPrcButtonCancel->isVisible());
 }
 
 } // namespace
