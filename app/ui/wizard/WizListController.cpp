@@ -144,6 +144,7 @@ void WizListController::listUpdateInterval() {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
     m_table->viewport()->update();
+    m_wizard.showDryingLeft();
 }
 
 void WizListController::listUpdate(std::int32_t number) {

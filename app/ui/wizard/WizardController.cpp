@@ -625,8 +625,10 @@ void WizardController::updateWizardTabView(int step) {
     oWizButtonBack->setEnabled(back);
     oWizButtonNext->setEnabled(next);
     oWizButtonNext->setText(Q(text(nextKey)));
-    oWizInfoText->setText(Q(FormatWizardText(text(infoKey), args)));
+    m_stepText = Q(FormatWizardText(text(infoKey), args));
+    oWizInfoText->setText(m_stepText);
     oWizInfoText->setProperty("key", Q(infoKey));
+    showDryingLeft();
     if (step == kStepConditions) {
         // The steppers decide Next and Back here.
         updateStepperEdit();
@@ -634,11 +636,32 @@ void WizardController::updateWizardTabView(int step) {
     m_view->update();
 }
 
+void WizardController::showDryingLeft() {
+    if (m_curStep != kStepWait) {
+        return;
+    }
+    const int status = m_list->getListSelectedStatus();
+    std::string left;
+    if (status == 0 || status == 3) {
+        const std::string key = GetPrinterKeyFromName(getSelectedPrinter());
+        const int row = m_list->getListIndex();
+        left = status == 0 ? GetPrintedDryTime(key, row) : GetPrintedDryTime_confirm(key, row);
+    }
+    if (!left.empty() && left.front() == ':') {
+        left.erase(0, 1); // the status cell's clock form
+    }
+    oWizInfoText->setText(left.empty() ? m_stepText
+                                       : m_stepText + QStringLiteral("\n\n") +
+                                             Q(FormatWizardText(text("Main_oWizTabWaitText_left"),
+                                                                {left})));
+}
+
 void WizardController::updateOtherGuiSub(const Value* info, int kind) {
     switch (kind) {
     case kRowDried:
         oWizButtonNext->setEnabled(true);
         oWizButtonBack->setEnabled(false);
+        showDryingLeft(); // no time left to show
         break;
     case kRowNew:
         setStepperEdit(std::nullopt, std::nullopt);

@@ -341,6 +341,30 @@ TEST_F(WizardStepsTest, AValueOutsideItsRangeSaysWhyItWasChanged) {
     }
 }
 
+// While the chart dries, the step's text says how many minutes are left, and says nothing
+// more once it is dry.
+TEST_F(WizardStepsTest, TheDryingStepSaysHowLongIsLeft) {
+    using namespace std::chrono_literals;
+    toPrintStep();
+    ASSERT_TRUE(printAndWait([&] { return wizard->currentStep() == kStepWait; }));
+    const QString stepText =
+        QString::fromStdString(FormatWizardText(test::Text("Main_oWizTabWaitText"), {}));
+    auto left = [](const char* minutes) {
+        return QString::fromStdString(
+            FormatWizardText(test::Text("Main_oWizTabWaitText_left"), {minutes}));
+    };
+    EXPECT_TRUE(wizard->oWizInfoText->text().startsWith(stepText));
+    EXPECT_TRUE(wizard->oWizInfoText->text().endsWith(left("30")))
+        << wizard->oWizInfoText->text().toStdString();
+    clock->advance(10min);
+    EXPECT_TRUE(wizard->oWizInfoText->text().endsWith(left("20")))
+        << wizard->oWizInfoText->text().toStdString();
+    clock->advance(21min);
+    app->controller->dryTimer()->setInterval(10);
+    ASSERT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
+    EXPECT_EQ(wizard->oWizInfoText->text(), stepText);
+}
+
 TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
     setOperationMode("U");
     launch(0);
