@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -57,10 +58,33 @@ Date Now() {
     return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
 }
 
+// The screens' scroll area: it asks for its content's whole size, so the window opens with
+// nothing cut where the screen has room, but its own minimum is small, so the window fits a
+// screen that is smaller (a scale of 200 % on a 1600 x 1000 screen).
+class ContentScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
+// The window at its content's size, within the screen's available area.
+void FitOnScreen(QWidget* w) {
+    QSize wanted = w->sizeHint().expandedTo(w->minimumSizeHint());
+    if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+        const QSize frame = w->frameGeometry().size() - w->geometry().size();
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    w->resize(wanted);
+}
+
 void CentreOnScreen(QWidget* w) {
     if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+        const QSize frame = w->frameGeometry().size();
+        w->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
 }
 
@@ -76,8 +100,13 @@ MainController::MainController(QObject* parent) : QObject(parent) {
 
     m_mainWindow = new QHWindow();
     m_mainWindow->setObjectName(QStringLiteral("oMainWindow"));
-    m_content = new QStackedWidget(m_mainWindow);
-    m_mainWindow->setCentralWidget(m_content);
+    auto* scroll = new ContentScroll(m_mainWindow);
+    scroll->setObjectName(QStringLiteral("oContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_content = new QStackedWidget;
+    scroll->setWidget(m_content);
+    m_mainWindow->setCentralWidget(scroll);
     for (int view = 0; view < 5; ++view) {
         m_emptyViews[static_cast<std::size_t>(view)] = new QWidget(m_content);
         m_content->addWidget(m_emptyViews[static_cast<std::size_t>(view)]);
@@ -107,6 +136,7 @@ MainController::MainController(QObject* parent) : QObject(parent) {
         connect(button, &QPushButton::clicked, this,
                 [this, sheet = end.first, code = end.second] { endSheet(sheet, code); });
     }
+    connect(s.oAboutButtonClose, &QPushButton::clicked, this, [this] { aboutWindowClose(); });
     connect(s.oPrgButtonCancel, &QPushButton::clicked, this, [this] { prgCancelButton(); });
     connect(s.oPrcButtonCancel, &QPushButton::clicked, this, [this] { prcCancelButton(); });
     NotificationCenter::defaultCenter();
@@ -135,17 +165,19 @@ void MainController::buildMenus() {
         connect(item, &QAction::triggered, this, [this, action] { (this->*action)(); });
         return item;
     };
-    QMenu* app = bar->addMenu(QStringLiteral("HueLedger"));
-    add(app, "showAbout", QStringLiteral("About HueLedger"), {}, &MainController::showAbout);
-    app->addSeparator();
-    add(app, "setPreferences", QStringLiteral("Preferences..."), QKeySequence::Preferences,
-        &MainController::setPreferences);
-    app->addSeparator();
-    add(app, "exitAction", QStringLiteral("Quit HueLedger"), QKeySequence::Quit,
+    // The desktop's conventions: Quit under File, Preferences under Edit, About under Help;
+    // every menu and item has a mnemonic.
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    add(file, "exitAction", QStringLiteral("&Quit"), QKeySequence::Quit,
         &MainController::exitAction);
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    m_helpItem = add(help, "helpAction", QStringLiteral("HueLedger Help"),
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    add(edit, "setPreferences", QStringLiteral("&Preferences\u2026"), QKeySequence::Preferences,
+        &MainController::setPreferences);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    m_helpItem = add(help, "helpAction", QStringLiteral("HueLedger &Help"),
                      QKeySequence::HelpContents, &MainController::helpAction);
+    help->addSeparator();
+    add(help, "showAbout", QStringLiteral("&About HueLedger"), {}, &MainController::showAbout);
     m_menuLocalize.bind(bar, m_helpItem);
 }
 
@@ -331,9 +363,12 @@ void MainController::applicationDidFinishLaunching() {
 void MainController::splashScreenClose() {
     m_sheets->oWindowSplash->hide();
     setCurrentContentViewAtIndex(kViewHome, 9);
-    m_mainWindow->adjustSize();
+    FitOnScreen(m_mainWindow);
     CentreOnScreen(m_mainWindow);
     m_mainWindow->show();
+    // Its frame is known once it is shown.
+    FitOnScreen(m_mainWindow);
+    CentreOnScreen(m_mainWindow);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
     m_launchFinished = true;
@@ -351,10 +386,12 @@ void MainController::splashScreenShow() {
 std::string MainController::windowTitle(std::string_view screenKey) const {
     const std::string window = GetLocalizeStringFromDic("Main_window", ScreenTable());
     const std::string suffix = GetOperationModeString();
-    if (screenKey.empty()) {
-        return window + " " + suffix;
+    std::string title = window;
+    if (!screenKey.empty()) {
+        title += " - " + GetLocalizeStringFromDic(screenKey, ScreenTable());
     }
-    return window + " - " + GetLocalizeStringFromDic(screenKey, ScreenTable()) + " " + suffix;
+    // The operation mode's name follows in a demonstration mode only: no trailing blank.
+    return suffix.empty() ? title : title + " " + suffix;
 }
 
 void MainController::setCurrentContentViewAtIndex(int view, int mode) {

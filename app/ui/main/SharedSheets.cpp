@@ -6,6 +6,7 @@
 #include "ui/panels/AccuracyView.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -244,6 +245,10 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         v->addWidget(version);
         v->addWidget(copyright);
         texts.bindAbout(version, copyright);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+        oAboutButtonClose = buttons->button(QDialogButtonBox::Close);
+        oAboutButtonClose->setObjectName(QStringLiteral("oAboutButtonClose"));
+        v->addWidget(buttons);
     }
 
     // The splash window: the picture with the version and copyright over it.

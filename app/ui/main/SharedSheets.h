@@ -83,6 +83,7 @@ struct SharedSheets {
     QPushButton* oPrcButtonCancel;
 
     QWidget* oWindowAbout;
+    QPushButton* oAboutButtonClose;
     QWidget* oWindowSplash;
 };
 
