@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -78,6 +79,29 @@ void FitOnScreen(QWidget* w) {
         wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
     }
     w->resize(wanted);
+}
+
+// A shown window grown, where the screen has room, to a content that asks for more than it
+// has (a screen's table wider than at the launch); it stays within the available area.
+void GrowOnScreen(QWidget* w) {
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize frame = w->frameGeometry().size() - w->geometry().size();
+    const QSize wanted =
+        w->size().expandedTo(w->sizeHint()).boundedTo(area.size() - frame).expandedTo(w->size());
+    if (wanted == w->size()) {
+        return;
+    }
+    w->resize(wanted);
+    QRect placed = w->frameGeometry();
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    w->move(placed.topLeft());
 }
 
 void CentreOnScreen(QWidget* w) {
@@ -436,6 +460,12 @@ void MainController::setCurrentContentViewAtIndex(int view, int mode) {
     }
     m_content->setCurrentWidget(
         screen && screen->view() ? screen->view() : m_emptyViews[static_cast<std::size_t>(view)]);
+    if (m_mainWindow->isVisible()) {
+        // The scroll area is not told when its content's size changes.
+        m_mainWindow->centralWidget()->updateGeometry();
+        m_mainWindow->layout()->activate();
+        GrowOnScreen(m_mainWindow);
+    }
 }
 
 // ------------------------------------------------------------------ preferences

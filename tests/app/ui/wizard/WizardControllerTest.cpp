@@ -14,8 +14,11 @@
 #include "ui/wizard/WizardText.h"
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -363,6 +366,23 @@ TEST_F(WizardStepsTest, TheDryingStepSaysHowLongIsLeft) {
     app->controller->dryTimer()->setInterval(10);
     ASSERT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
     EXPECT_EQ(wizard->oWizInfoText->text(), stepText);
+}
+
+// Every column of the record list shows its whole title: none is narrower than its title and
+// none lies beyond the table's width.
+TEST_F(WizardStepsTest, TheRecordListShowsEveryColumnTitle) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("MIRAL QM04 Printer");
+    auto* table = wizard->view()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    test::Spin();
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        SCOPED_TRACE(header->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+    }
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
