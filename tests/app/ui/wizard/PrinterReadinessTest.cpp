@@ -21,19 +21,11 @@ using test::TitleOf;
 
 class ReadinessTest : public test::WizardTest {
 protected:
-    static constexpr const char* kPrinter = "MIRAL QM10 Printer";
     static constexpr const char* kScripted[] = {"isEqualDeviceID", "getPrinterStatus",
                                                  "getInkSet"};
     void SetUp() override {
         WizardTest::SetUp();
-        test::FakeControl& e = engine("PortDrvTL04");
-        e.set("serial", "SER0000010");
-        e.set("width_detection", 1);
-        e.set("user_paper", 0);
-        e.set("platen_gap", 1);
-        launch(0);
-        choosePrinter(kPrinter);
-        ASSERT_EQ(app->controller->updatePrinterInfo(kPrinter), 0);
+        launchOnAReadyPrinter();
         while (wizard->currentStep() < kStepConditions) {
             ASSERT_TRUE(wizard->oWizButtonNext->isEnabled());
             wizard->nextButton();
@@ -42,7 +34,7 @@ protected:
     void TearDown() override {
         // The fake engine's script outlives the test: its answers go back to success.
         for (const char* operation : kScripted) {
-            engine("PortDrvTL04").set(operation, 0);
+            engine(kReadyEngine).set(operation, 0);
         }
         WizardTest::TearDown();
     }
@@ -64,7 +56,7 @@ TEST_F(ReadinessTest, APrinterThatDoesNotAnswerIsNotCalledTheWrongPrinter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::FakeControl& e = engine("PortDrvTL04");
+        test::FakeControl& e = engine(kReadyEngine);
         e.set("isEqualDeviceID", c.deviceId);
         e.set("getPrinterStatus", c.status);
         e.set("getInkSet", c.inkSet);
