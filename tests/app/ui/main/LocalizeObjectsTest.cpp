@@ -9,7 +9,10 @@
 #include "ui/main/SharedSheets.h"
 
 #include <QAction>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -88,6 +91,37 @@ TEST(LocalizeObjects, SecondCommentSheetShowsTheFirstOnesTexts) {
     // Every outlet of the object has its control.
     for (const std::string& outlet : controller.mainLocalize().outlets()) {
         EXPECT_NE(controller.mainLocalize().control(outlet), nullptr) << outlet;
+    }
+}
+
+// Every character of the Chinese, Japanese and Korean texts has a font to be drawn in (the
+// fonts scripts/install-deps installs); without one it shows as an empty box.
+TEST(LocalizeObjects, TheEastAsianTextsHaveAFont) {
+    test::App();
+    const std::pair<const char*, QFontDatabase::WritingSystem> languages[] = {
+        {"Japanese", QFontDatabase::Japanese},
+        {"ko", QFontDatabase::Korean},
+        {"zh_CN", QFontDatabase::SimplifiedChinese},
+        {"zh_TW", QFontDatabase::TraditionalChinese}};
+    for (const auto& [language, writing] : languages) {
+        SCOPED_TRACE(language);
+        const QStringList families = QFontDatabase::families(writing);
+        ASSERT_FALSE(families.isEmpty()) << "no font for the language";
+        const QFontMetrics font{QFont(families.front())};
+        const std::vector<std::uint8_t> bytes =
+            test::ReadFileBytes(test::TreeResources() / language / "Settings" / "Localize.ini");
+        const QString texts = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<qsizetype>(bytes.size()));
+        int eastAsian = 0;
+        int missing = 0;
+        for (const char32_t c : texts.toUcs4()) {
+            if (c >= 0x2e80) {
+                ++eastAsian;
+                missing += font.inFontUcs4(c) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(eastAsian, 1000);
+        EXPECT_EQ(missing, 0) << families.front().toStdString();
     }
 }
 
