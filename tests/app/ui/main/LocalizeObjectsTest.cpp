@@ -11,8 +11,8 @@
 #include <QAction>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
