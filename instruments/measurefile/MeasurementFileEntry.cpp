@@ -115,8 +115,9 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
                        !r.ok()) {
                 return ToMRDResult(ChartFault(r, info));
             }
+            QWidget* window = m_core.host()->toolWindow();
             if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
-                AlertYesNoDefaultNo("OPE0001", &m_core.localize(), nullptr) == 1) {
+                AlertYesNoDefaultNo("OPE0001", &m_core.localize(), window) == 1) {
                 return kMRDCancelled;
             }
             const int32_t lines = sets / rowLength;
@@ -131,6 +132,7 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             MarkFarPatches(expected, m_returnParam, m_core.threshold(), m_patchStatus);
             m_window->view()->setLab(m_returnParam.data(), m_patchStatus.data(), sets, nullptr);
             m_window->setUV(uv);
+            m_window->stayOver(window);
             const int answer = Ui().runModal(*m_window);
             m_window->hide();
             if (answer != 1) {

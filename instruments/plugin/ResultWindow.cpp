@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 namespace hl::instr {
 
@@ -70,6 +71,18 @@ void ResultWindow::setUp(const Value& sheet) {
     m_uvState->setGeometry(170, y, width - 190, 20);
     m_cancel->setGeometry(width - 200, content.height() - 40, 85, 28);
     m_ok->setGeometry(width - 105, content.height() - 40, 85, 28);
+}
+
+void ResultWindow::stayOver(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    QWidget* top = window->window();
+    top->winId(); // both native windows exist from here on
+    winId();
+    if (QWindow* own = windowHandle(); own != nullptr) {
+        own->setTransientParent(top->windowHandle());
+    }
 }
 
 void ResultWindow::setFileName(const std::string& name) {

@@ -33,6 +33,10 @@ public:
     void setUp(const Value& sheet);
     void setFileName(const std::string& name);
     void setUV(bool uv);
+    // Keeps the window over `window`'s window (its transient parent), so that it and the open
+    // panel, a sheet on that window, stack in the order they open instead of the panel staying
+    // behind a free-standing result. Nothing for a null window.
+    void stayOver(QWidget* window);
     ResultView* view() const { return m_view; }
     RoundedPanel* panel() const { return m_panel; }
     QLabel* uvState() const { return m_uvState; }

@@ -33,7 +33,7 @@ std::optional<std::string> KeyFor(const std::array<std::pair<int32_t, const char
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<int32_t, const char*>, 13> kPrinterErrorKeys{{
+constexpr std::array<std::pair<int32_t, const char*>, 14> kPrinterErrorKeys{{
     {700, "ERR0000"},
     {701, "ERR0001"},
     {702, "ERR0002"},
@@ -47,6 +47,7 @@ constexpr std::array<std::pair<int32_t, const char*>, 13> kPrinterErrorKeys{{
     {734, "ERR0034"},
     {735, "ERR0035"},
     {738, "ERR0038"},
+    {kPrinterNoAnswer, "ERR0040"},
 }};
 
 constexpr std::array<std::pair<int32_t, const char*>, 5> kAutoCleaningKeys{{
@@ -533,7 +534,15 @@ int32_t PrinterModel::checkDeviceIDWithPrinterAccess(std::string_view printer) {
     if (!t.engine) {
         return kJobFailure;
     }
-    const int32_t result = t.engine->isEqualDeviceID(t.address, t.port, t.rcode, t.model);
+    int32_t result = t.engine->isEqualDeviceID(t.address, t.port, t.rcode, t.model);
+    if (result == kPrinterCommunication) {
+        // Another model, or no answer to the device-ID request: a printer that answers a
+        // status request is another model.
+        int32_t status = 0;
+        if (t.engine->getPrinterStatus(t.address, t.port, t.rcode, status) != 0) {
+            result = kPrinterNoAnswer;
+        }
+    }
     if (result == 0) {
         m_deviceIDChecked = 1;
     }
@@ -571,7 +580,13 @@ int32_t PrinterModel::withCheckedPrinter(std::string_view printer, Call&& call) 
         return check;
     }
     const Target t = target(printer);
-    return t.engine ? call(t) : kJobFailure;
+    if (!t.engine) {
+        return kJobFailure;
+    }
+    // The device ID passed: the printer is the model, so kPrinterCommunication can only mean
+    // that it no longer answers.
+    const int32_t result = call(t);
+    return result == kPrinterCommunication ? kPrinterNoAnswer : result;
 }
 
 int32_t PrinterModel::poll(std::atomic<int32_t>& counter, int32_t done) {

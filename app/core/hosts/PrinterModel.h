@@ -43,8 +43,14 @@ namespace hl {
 // print-job road (AppCode, CoreError.h: kJobNoPlugIn for an engine missing or not conforming,
 // kJobFailure, kJobCancelled).
 inline constexpr int32_t kPrinterNoPrinter = 701; // no printer listed
+// A printer of another model, or a printer that did not answer: the engines answer this one
+// code for both (kEngineWrongModel and kVKOIOFailed of engines/common/EngineError.h). The
+// printer host tells them apart and answers kPrinterNoAnswer for the second.
+inline constexpr int32_t kPrinterCommunication = 703;
 inline constexpr int32_t kPrinterInkLow = 706;    // ink below the cleaning threshold
 inline constexpr int32_t kPrinterTankFull = 707;  // maintenance tank above its threshold
+// The printer did not answer: the printer host's own code, never an engine's answer.
+inline constexpr int32_t kPrinterNoAnswer = 740;
 
 // Answers of the simulated polls when they complete.
 inline constexpr int32_t kAutoCleaningFinished = 905;
@@ -104,6 +110,11 @@ public:
 
     // ---- Selection and connection ----
     void initPrinterSelectedFlag();
+    // The device-ID check, until it passes once for the selection: 0, kPrinterCommunication
+    // for a printer of another model (it answers a status request), kPrinterNoAnswer for one
+    // that answers neither, or the engine's other code. After it passed, every operation
+    // "...WithPrinterAccess" answers kPrinterNoAnswer where the engine answers
+    // kPrinterCommunication.
     int32_t checkDeviceIDWithPrinterAccess(std::string_view printer);
     void setPrinterJobHistoryFlag(std::string_view printer);
     int32_t initVKO(std::string_view printer);

@@ -2,7 +2,13 @@
 
 #include "foundation/DateTime.h"
 #include "ui/controls/MaxTextField.h"
+#include "settings/Alerts.h"
+#include "ui/common/ScreenText.h"
 #include "ui/controls/StepperEditView.h"
+#include "ui/wizard/WizardText.h"
+
+#include <QPointer>
+#include <QTimer>
 
 namespace hl {
 
@@ -26,7 +32,28 @@ bool FieldValid(const StepperEditView* view, int lowest, int highest) {
     return ok && v >= lowest && v <= highest;
 }
 
+void SayWhyRefused(StepperEditView* view, std::string unit, QWidget* window) {
+    view->setRefusedDelegate([view, unit = std::move(unit),
+                              window = QPointer<QWidget>(window)](int lowest, int highest,
+                                                                  int set) {
+        QTimer::singleShot(0, view, [=] {
+            auto shown = [&unit](int v) { return std::to_string(v) + unit; };
+            const std::string message = FormatWizardText(ScreenString("Alert_range msg"),
+                                                         {shown(lowest), shown(highest), shown(set)});
+            CriticalAlertPanelRelativeToWindowOkAddSubMsg("Alert_range", message, ScreenTable(),
+                                                          window.data());
+        });
+    });
+}
+
 } // namespace
+
+void SayWhyConditionsRefused(StepperEditView* temperature, StepperEditView* humidity,
+                             bool fahrenheit, QWidget* window) {
+    SayWhyRefused(temperature, ScreenString(fahrenheit ? "Temperature_Unit_F" : "Temperature_Unit_C"),
+                  window);
+    SayWhyRefused(humidity, ScreenString("Print_Humidity_Unit"), window);
+}
 
 TemperatureRange TemperatureRangeOf(const Value* definition, int temperatureMode) {
     TemperatureRange range;

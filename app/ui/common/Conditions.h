@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace hl {
 
 class StepperEditView;
@@ -27,6 +29,12 @@ TemperatureRange TemperatureRangeOf(const Value* definition, int temperatureMode
 void SetUpConditions(StepperEditView* temperature, StepperEditView* humidity,
                      std::optional<int> celsius, std::optional<int> percent,
                      const TemperatureRange& range, std::function<void()> owner);
+
+// Makes both fields say why a committed value was refused: once the commit has returned, the
+// alert "Alert_range" on `window` names the range and the value set instead, with the unit
+// shown ("Temperature_Unit_C" or "_F" as `fahrenheit` says, "Print_Humidity_Unit").
+void SayWhyConditionsRefused(StepperEditView* temperature, StepperEditView* humidity,
+                             bool fahrenheit, QWidget* window);
 
 // Both fields hold a value within their ranges (ends included).
 bool ConditionsValid(const StepperEditView* temperature, const StepperEditView* humidity,

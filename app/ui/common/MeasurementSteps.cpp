@@ -5,6 +5,7 @@
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
+#include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 
 #include <QDialog>
@@ -62,9 +63,22 @@ bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& devi
     return ok;
 }
 
-bool AskToGenerate(MainController& main, QWidget* window) {
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), window) !=
-        kAlertDefault) {
+namespace {
+bool ReadsAFile(const std::string& device) {
+    return IsMachineControll(device) != 1;
+}
+} // namespace
+
+bool AskBeforeMeasuring(const std::string& device, QWidget* window) {
+    return !ReadsAFile(device) ||
+           AlertPanelRelativeToWindowOkCancel("Alert_measurement_file", ScreenTable(), window) ==
+               kAlertDefault;
+}
+
+bool AskToGenerate(MainController& main, const std::string& device, QWidget* window) {
+    if (!ReadsAFile(device) &&
+        AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), window) !=
+            kAlertDefault) {
         return false;
     }
     main.openPanelProcessing(1);
@@ -91,6 +105,24 @@ bool AcceptForecast(int32_t forecast, QWidget* window) {
         return false;
     }
     return true;
+}
+
+void OpenCommentSheet(MainController& main, const QString& comment, QObject* context,
+                      std::function<void(const std::string&)> ended) {
+    SharedSheets& s = main.sheets();
+    s.oComTextComment->setText(comment);
+    QObject::connect(
+        s.oPanelComment, &QDialog::finished, context,
+        [&s, comment, ended = std::move(ended)](int code) {
+            if (code != 1) {
+                s.oComTextComment->setText(comment);
+            }
+            ended(S(s.oComTextComment->text()));
+        },
+        Qt::SingleShotConnection);
+    s.oPanelComment->open();
+    s.oPanelComment->activateWindow();
+    s.oComTextComment->setFocus();
 }
 
 std::optional<Value> ApplyRecord(const std::string& printer, int row, QWidget* window) {

@@ -12,6 +12,7 @@
 #include <string>
 
 class QObject;
+class QString;
 class QWidget;
 
 namespace hl {
@@ -34,9 +35,16 @@ bool StartMeasurement(const CallbackTargetPtr& controller, const std::string& de
 bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& device, int result,
                     const Value* data, QWidget* window);
 
-// The question "Alert_measurement" (OK, Cancel) before the generation; OK opens the processing
-// sheet with its first text. False on Cancel.
-bool AskToGenerate(MainController& main, QWidget* window);
+// The question before a generation, asked once: for an instrument that reads its measurement
+// from a file (IsMachineControll not 1) before the file is chosen and read, for the others once
+// they have measured.
+// AskBeforeMeasuring asks "Alert_measurement_file" (OK, Cancel) for an instrument that reads a
+// file; false on Cancel, true without asking for the others.
+bool AskBeforeMeasuring(const std::string& device, QWidget* window);
+// AskToGenerate asks "Alert_measurement" (OK, Cancel) for an instrument that measured itself;
+// false on Cancel. Then (for a file without asking) it opens the processing sheet with its
+// first text.
+bool AskToGenerate(MainController& main, const std::string& device, QWidget* window);
 
 // The work of a generation worker: runs `generate` and hands its forecast class to `ended` on
 // `context`'s thread (the main thread); the hand-back is dropped when `context` is gone.
@@ -46,6 +54,13 @@ std::function<void()> GenerationWork(QObject* context, std::function<int32_t()> 
 // The generation's forecast class: 0 goes on; 1 and 2 ask "WRM0010" / "WRM0011" (No is the
 // default and discards); any other class shows "ERR0017". True to go on to the comment sheet.
 bool AcceptForecast(int32_t forecast, QWidget* window);
+
+// Opens the shared comment sheet on the main window with `comment` in its field and the focus
+// there. OK takes the field's text; Cancel (or Escape) puts `comment` back. Either way `ended`
+// then runs on `context`'s thread with the comment to keep: the sheet only names the
+// measurement, it never discards it.
+void OpenCommentSheet(MainController& main, const QString& comment, QObject* context,
+                      std::function<void(const std::string&)> ended);
 
 // Applies the record at `row` of the printer's list (un-applies an applied one): the
 // dictionary UpdateClbDicOfApply answered, or nothing after "ERR0032" was shown.

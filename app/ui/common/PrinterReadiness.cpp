@@ -9,6 +9,8 @@
 #include "ui/main/MainController.h"
 #include "ui/wizard/CleaningPoll.h"
 
+#include <QCoreApplication>
+
 namespace hl {
 
 namespace {
@@ -36,8 +38,29 @@ bool Failed(MainController& main, int32_t code) {
 
 } // namespace
 
+namespace {
+
+// The processing sheet over the checks, which wait on the printer on the main thread for a
+// few seconds: shown (drawn once before the first request) and closed when the checks end.
+class BusyWhileChecking {
+public:
+    explicit BusyWhileChecking(MainController& main) : m_main(main) {
+        m_main.openPanelProcessing(MainController::kProcessingChecks);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~BusyWhileChecking() { m_main.closePanelProcessing(); }
+    BusyWhileChecking(const BusyWhileChecking&) = delete;
+    BusyWhileChecking& operator=(const BusyWhileChecking&) = delete;
+
+private:
+    MainController& m_main;
+};
+
+} // namespace
+
 Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk,
                                 Date now) {
+    const BusyWhileChecking busy(main);
     QWidget* window = main.oMainWindow();
     const Value flags = GetFunctionFlagDic(printer);
     // 2. The printer answers and reports no error.

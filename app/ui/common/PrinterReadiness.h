@@ -30,7 +30,8 @@ enum class Readiness {
 };
 
 // The checks after the printer information was refreshed, for the printer and the
-// chosen black-ink number (0 photo, 1 matte). A declined head cleaning is stamped;
+// chosen black-ink number (0 photo, 1 matte). The processing sheet says that the printer is
+// being checked until they end. A declined head cleaning is stamped;
 // when even that finds the printer not ready (message shown), Stop.
 Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, int chosenInk,
                                 Date now);

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QTableView>
+#include <algorithm>
 
 namespace hl {
 
@@ -31,6 +33,22 @@ const std::vector<std::string>& RecordColumnWidthKeys() {
     static const std::vector<std::string> keys = {"paper",  "quality", "apply",
                                                   "status", "comment", "margin"};
     return keys;
+}
+
+void SetRecordColumnWidths(QTableView* table, const Value& widths) {
+    const auto& keys = RecordColumnWidthKeys();
+    QHeaderView* header = table->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        const int64_t kept = i < keys.size() ? widths.intAt(keys[i]) : 0;
+        // A width the operator set, at least the title's; else the title's.
+        const int fit = header->sectionSizeHint(c);
+        header->resizeSection(c, kept > 0 ? std::max(static_cast<int>(kept), fit) : fit);
+        total += header->sectionSize(c);
+    }
+    // Room for every column at the window's default size.
+    table->setMinimumWidth(total + table->verticalHeader()->width() + 2 * table->frameWidth());
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,

@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include "foundation/Value.h"
+
 #include <QAbstractTableModel>
 #include <QPixmap>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 class QHeaderView;
+class QTableView;
 
 namespace hl {
 
@@ -24,6 +27,10 @@ class MainController;
 const QStringList& RecordColumnIdentifiers();
 // The keys of the column widths kept by the main controller, in the same order.
 const std::vector<std::string>& RecordColumnWidthKeys();
+// Sets a record table's columns to the widths kept under RecordColumnWidthKeys(), each at least
+// as wide as its title (a column without a kept width gets its title's width), and keeps the
+// table wide enough for all of them, so that no title is cut.
+void SetRecordColumnWidths(QTableView* table, const Value& widths);
 
 class RecordTableModel : public QAbstractTableModel {
 public:

@@ -142,15 +142,8 @@ void CfgListController::loadNib() {
 }
 
 void CfgListController::setTableColumnSize() {
-    const Value widths = m_main.getListHeaderSize();
     m_resizingFlg = true;
-    const auto& keys = RecordColumnWidthKeys();
-    for (std::size_t c = 0; c < keys.size(); ++c) {
-        const int64_t w = widths.intAt(keys[c]);
-        if (w > 0) {
-            oCfgTableCompensation->setColumnWidth(static_cast<int>(c), static_cast<int>(w));
-        }
-    }
+    SetRecordColumnWidths(oCfgTableCompensation, m_main.getListHeaderSize());
     m_resizingFlg = false;
 }
 

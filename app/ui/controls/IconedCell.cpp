@@ -60,8 +60,9 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
                 ? decoration.value<QPixmap>()
                 : decoration.value<QIcon>().pixmap(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT);
         if (!picture.isNull()) {
-            painter->drawPixmap(
-                QRect(frame.x() + MARGIN_X, frame.y(), ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT), picture);
+            const QSize size = picture.size().boundedTo(QSize(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT));
+            const QSize drawn = picture.size().scaled(size, Qt::KeepAspectRatio);
+            painter->drawPixmap(QRect(QPoint(frame.x() + MARGIN_X, frame.y()), drawn), picture);
             withPicture = true;
         }
     }

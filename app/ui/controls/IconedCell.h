@@ -1,7 +1,8 @@
 // A table cell that draws a small picture before its text (the status and apply
 // columns of the record lists), and the record table that installs it.
 //
-// The cell's picture is the item's decoration, its text the item's display text.
+// The cell's picture is the item's decoration, its text the item's display text. The picture
+// keeps its aspect: it is scaled, when larger, to fit ICON_SIZE_WIDTH x ICON_SIZE_HEIGHT.
 // The background colour is shared by every iconed cell of the process.
 #pragma once
 
@@ -17,7 +18,9 @@ public:
     static constexpr int MARGIN_X = 5;
     static constexpr int ICON_SIZE_WIDTH = 64;
     static constexpr int ICON_SIZE_HEIGHT = 16;
-    static constexpr int MARGIN_STR_X = 12;
+    // The text starts past the square mark each record picture begins with (the status
+    // pictures are 64 x 16 with their mark in the first 16 columns), so the mark never covers it.
+    static constexpr int MARGIN_STR_X = ICON_SIZE_HEIGHT + MARGIN_X;
     static constexpr int MARGIN_STR_Y = 1;
 
     explicit IconedCell(QObject* parent = nullptr);

@@ -22,6 +22,7 @@ struct Working {
     int location;
     int length;
     int beeps = 0;
+    bool cutAtByteLimit = false;
 
     void removeAt(int i) {
         text.remove(i, 1);
@@ -105,6 +106,7 @@ FilteredText FilterFieldText(const QString& text, int selectionStart, int select
                 w.location = static_cast<int>(i);
                 w.length = 0;
                 ++w.beeps;
+                w.cutAtByteLimit = true;
                 break;
             }
             bytes += n;
@@ -113,7 +115,7 @@ FilteredText FilterFieldText(const QString& text, int selectionStart, int select
     }
     w.location = std::min(w.location, static_cast<int>(w.text.size()));
     w.length = std::min(w.length, static_cast<int>(w.text.size()) - w.location);
-    return {w.text, w.location, w.length, w.beeps};
+    return {w.text, w.location, w.length, w.beeps, w.cutAtByteLimit};
 }
 
 MaxTextField::MaxTextField(QWidget* parent) : QLineEdit(parent) {
@@ -145,6 +147,9 @@ void MaxTextField::textDidChange() {
         }
     }
     m_filtering = false;
+    if (out.cutAtByteLimit && m_byteLimitCut) {
+        m_byteLimitCut(m_rules.maxByte);
+    }
 }
 
 void MaxTextField::focusInEvent(QFocusEvent* event) {

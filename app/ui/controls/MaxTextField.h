@@ -6,7 +6,8 @@
 // leading blank or dot); most characters; most
 // bytes); every removed character beeps, except that cutting to a length or a
 // byte limit beeps once. The selection is kept and moved with the removals.
-// Then the delegate, when set, may replace the text.
+// Then the delegate, when set, may replace the text; then a text cut at the byte limit
+// is told to the byte-limit delegate, so that the screen can say why.
 //
 // Bytes are counted in UTF-8, the encoding the record files store texts in, so a
 // byte limit is the room of the fixed text field the text is stored in; the text
@@ -38,6 +39,7 @@ struct FilteredText {
     int selectionStart = 0;
     int selectionLength = 0;
     int beeps = 0;
+    bool cutAtByteLimit = false; // the byte limit cut the text
 };
 
 // The filters over a text with its selection (start, length).
@@ -65,6 +67,10 @@ public:
     const TextFieldRules& rules() const { return m_rules; }
 
     void setUpdateTextDelegate(UpdateText delegate) { m_updateText = std::move(delegate); }
+    // Called with the byte limit after an edit that the limit cut.
+    void setByteLimitDelegate(std::function<void(int maxByte)> delegate) {
+        m_byteLimitCut = std::move(delegate);
+    }
 
     // Runs the filters over the current text, as after an edit.
     void textDidChange();
@@ -77,6 +83,7 @@ private:
     bool m_firstSelect = false;
     bool m_filtering = false;
     UpdateText m_updateText;
+    std::function<void(int)> m_byteLimitCut;
 };
 
 } // namespace hl

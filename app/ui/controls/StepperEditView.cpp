@@ -70,19 +70,24 @@ bool StepperEditView::textIsEmptyOrMinus() const {
 }
 
 void StepperEditView::aText() {
+    bool refused = false;
+    const int lowest = static_cast<int>(m_stepper->minValue());
+    const int highest = static_cast<int>(m_stepper->maxValue());
     if (textIsEmptyOrMinus()) {
         m_text->clear();
     } else {
         int v = m_text->text().toInt();
-        const int lowest = static_cast<int>(m_stepper->minValue());
-        const int highest = static_cast<int>(m_stepper->maxValue());
         if (v < lowest || v > highest) {
             v = std::clamp(v, lowest, highest);
             Beep();
+            refused = true;
         }
         m_val = v;
     }
     updateOutlet();
+    if (refused && m_refused) {
+        m_refused(lowest, highest, m_val);
+    }
 }
 
 void StepperEditView::aStepper() {

@@ -3,7 +3,7 @@
 // change.
 //
 // Committing a typed value keeps it inside the range (a value beyond it becomes the
-// nearer end, with a beep); clicking the stepper at an end beeps; an emptied field
+// nearer end, with a beep, and the refusal delegate is told, so that the screen can say why); clicking the stepper at an end beeps; an emptied field
 // (or a lone "-") is reset to the default by the next stepper click.
 //
 // Main thread only.
@@ -39,6 +39,11 @@ public:
     // shown and told to the owner.
     void setValue(int value);
 
+    // Called when a committed value lay outside the range, with the range and the value
+    // set instead.
+    using Refused = std::function<void(int lowest, int highest, int set)>;
+    void setRefusedDelegate(Refused refused) { m_refused = std::move(refused); }
+
     MaxTextField* textField() const { return m_text; }
     Stepper* stepper() const { return m_stepper; }
 
@@ -55,6 +60,7 @@ private:
     MaxTextField* m_text;
     Stepper* m_stepper;
     std::function<void()> m_owner;
+    Refused m_refused;
     int m_val = 0;
     int m_curVal = 0;
 };

@@ -256,6 +256,7 @@ MainLocalize::MainLocalize()
                                             "oPrcButtonCancel",
                                             "oComLabelComment",
                                             "oComLabelEdit",
+                                            "oComButtonCancel",
                                             "oComButtonOk",
                                             "oComLabelComment2",
                                             "oComLabelEdit2",

@@ -26,11 +26,13 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -57,10 +59,56 @@ Date Now() {
     return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
 }
 
+// The screens' scroll area: it asks for its content's whole size, so the window opens with
+// nothing cut where the screen has room, but its own minimum is small, so the window fits a
+// screen that is smaller (a scale of 200 % on a 1600 x 1000 screen).
+class ContentScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
+// The window at its content's size, within the screen's available area.
+void FitOnScreen(QWidget* w) {
+    QSize wanted = w->sizeHint().expandedTo(w->minimumSizeHint());
+    if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+        const QSize frame = w->frameGeometry().size() - w->geometry().size();
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    w->resize(wanted);
+}
+
+// A shown window grown, where the screen has room, to a content that asks for more than it
+// has (a screen's table wider than at the launch); it stays within the available area.
+void GrowOnScreen(QWidget* w) {
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize frame = w->frameGeometry().size() - w->geometry().size();
+    const QSize wanted =
+        w->size().expandedTo(w->sizeHint()).boundedTo(area.size() - frame).expandedTo(w->size());
+    if (wanted == w->size()) {
+        return;
+    }
+    w->resize(wanted);
+    QRect placed = w->frameGeometry();
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    w->move(placed.topLeft());
+}
+
 void CentreOnScreen(QWidget* w) {
     if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+        const QSize frame = w->frameGeometry().size();
+        w->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
 }
 
@@ -76,8 +124,13 @@ MainController::MainController(QObject* parent) : QObject(parent) {
 
     m_mainWindow = new QHWindow();
     m_mainWindow->setObjectName(QStringLiteral("oMainWindow"));
-    m_content = new QStackedWidget(m_mainWindow);
-    m_mainWindow->setCentralWidget(m_content);
+    auto* scroll = new ContentScroll(m_mainWindow);
+    scroll->setObjectName(QStringLiteral("oContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_content = new QStackedWidget;
+    scroll->setWidget(m_content);
+    m_mainWindow->setCentralWidget(scroll);
     for (int view = 0; view < 5; ++view) {
         m_emptyViews[static_cast<std::size_t>(view)] = new QWidget(m_content);
         m_content->addWidget(m_emptyViews[static_cast<std::size_t>(view)]);
@@ -97,7 +150,8 @@ MainController::MainController(QObject* parent) : QObject(parent) {
             [this](int code) { preferencesPanelSheetDidEnd(code); });
     // The buttons that only end their sheet, with the sheet's return code.
     const std::pair<QPushButton*, std::pair<QDialog*, int>> enders[] = {
-        {s.oComButtonOk, {s.oPanelComment, 1}},       {s.oComButtonOk2, {s.oPanelComment2, 1}},
+        {s.oComButtonOk, {s.oPanelComment, 1}},       {s.oComButtonCancel, {s.oPanelComment, 0}},
+        {s.oComButtonOk2, {s.oPanelComment2, 1}},
         {s.oComButtonCancel2, {s.oPanelComment2, 0}}, {s.oAppButtonOk, {s.oPanelApply, 1}},
         {s.oAccuracyButtonOK, {s.oPanelAccuracy, 1}}, {s.oMesButtonOk, {s.oPanelName, 1}},
         {s.oMesButtonCancel, {s.oPanelName, 0}},      {s.oErrButtonOk, {s.oPanelError, 1}},
@@ -106,6 +160,7 @@ MainController::MainController(QObject* parent) : QObject(parent) {
         connect(button, &QPushButton::clicked, this,
                 [this, sheet = end.first, code = end.second] { endSheet(sheet, code); });
     }
+    connect(s.oAboutButtonClose, &QPushButton::clicked, this, [this] { aboutWindowClose(); });
     connect(s.oPrgButtonCancel, &QPushButton::clicked, this, [this] { prgCancelButton(); });
     connect(s.oPrcButtonCancel, &QPushButton::clicked, this, [this] { prcCancelButton(); });
     NotificationCenter::defaultCenter();
@@ -134,17 +189,19 @@ void MainController::buildMenus() {
         connect(item, &QAction::triggered, this, [this, action] { (this->*action)(); });
         return item;
     };
-    QMenu* app = bar->addMenu(QStringLiteral("HueLedger"));
-    add(app, "showAbout", QStringLiteral("About HueLedger"), {}, &MainController::showAbout);
-    app->addSeparator();
-    add(app, "setPreferences", QStringLiteral("Preferences..."), QKeySequence::Preferences,
-        &MainController::setPreferences);
-    app->addSeparator();
-    add(app, "exitAction", QStringLiteral("Quit HueLedger"), QKeySequence::Quit,
+    // The desktop's conventions: Quit under File, Preferences under Edit, About under Help;
+    // every menu and item has a mnemonic.
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    add(file, "exitAction", QStringLiteral("&Quit"), QKeySequence::Quit,
         &MainController::exitAction);
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    m_helpItem = add(help, "helpAction", QStringLiteral("HueLedger Help"),
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    add(edit, "setPreferences", QStringLiteral("&Preferences\u2026"), QKeySequence::Preferences,
+        &MainController::setPreferences);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    m_helpItem = add(help, "helpAction", QStringLiteral("HueLedger &Help"),
                      QKeySequence::HelpContents, &MainController::helpAction);
+    help->addSeparator();
+    add(help, "showAbout", QStringLiteral("&About HueLedger"), {}, &MainController::showAbout);
     m_menuLocalize.bind(bar, m_helpItem);
 }
 
@@ -297,8 +354,17 @@ void MainController::applicationDidFinishLaunching() {
     // 16.
     ReadClbFile(getDryTime());
     // 17.
-    m_sheets->oComTextComment->setMaxByte(kCommentMaxBytes);
-    m_sheets->oComTextComment2->setMaxByte(kCommentMaxBytes);
+    for (MaxTextField* comment : {m_sheets->oComTextComment, m_sheets->oComTextComment2}) {
+        comment->setMaxByte(kCommentMaxBytes);
+        // A comment cut at its limit says why, on its sheet, once the edit has returned.
+        comment->setByteLimitDelegate([comment](int bytes) {
+            QTimer::singleShot(0, comment, [comment, bytes] {
+                CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+                    "Alert_comment", S(ScreenTextWith("Alert_comment msg", QString::number(bytes))),
+                    ScreenTable(), comment->window());
+            });
+        });
+    }
     // 18. Each screen's set-up: home, configuration, wizard, manual, remote.
     for (int view : {kViewHome, kViewConfig, kViewWizard, kViewManual, kViewRemote}) {
         if (ScreenController* screen = screenController(view)) {
@@ -321,9 +387,12 @@ void MainController::applicationDidFinishLaunching() {
 void MainController::splashScreenClose() {
     m_sheets->oWindowSplash->hide();
     setCurrentContentViewAtIndex(kViewHome, 9);
-    m_mainWindow->adjustSize();
+    FitOnScreen(m_mainWindow);
     CentreOnScreen(m_mainWindow);
     m_mainWindow->show();
+    // Its frame is known once it is shown.
+    FitOnScreen(m_mainWindow);
+    CentreOnScreen(m_mainWindow);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
     m_launchFinished = true;
@@ -341,10 +410,12 @@ void MainController::splashScreenShow() {
 std::string MainController::windowTitle(std::string_view screenKey) const {
     const std::string window = GetLocalizeStringFromDic("Main_window", ScreenTable());
     const std::string suffix = GetOperationModeString();
-    if (screenKey.empty()) {
-        return window + " " + suffix;
+    std::string title = window;
+    if (!screenKey.empty()) {
+        title += " - " + GetLocalizeStringFromDic(screenKey, ScreenTable());
     }
-    return window + " - " + GetLocalizeStringFromDic(screenKey, ScreenTable()) + " " + suffix;
+    // The operation mode's name follows in a demonstration mode only: no trailing blank.
+    return suffix.empty() ? title : title + " " + suffix;
 }
 
 void MainController::setCurrentContentViewAtIndex(int view, int mode) {
@@ -389,6 +460,12 @@ void MainController::setCurrentContentViewAtIndex(int view, int mode) {
     }
     m_content->setCurrentWidget(
         screen && screen->view() ? screen->view() : m_emptyViews[static_cast<std::size_t>(view)]);
+    if (m_mainWindow->isVisible()) {
+        // The scroll area is not told when its content's size changes.
+        m_mainWindow->centralWidget()->updateGeometry();
+        m_mainWindow->layout()->activate();
+        GrowOnScreen(m_mainWindow);
+    }
 }
 
 // ------------------------------------------------------------------ preferences
@@ -766,9 +843,11 @@ void MainController::closeProgressPanel() {
 }
 
 void MainController::openPanelProcessing(std::uint16_t processing) {
-    m_sheets->oPrcLabelProcessing->setText(
-        ScreenText(processing == 1 ? "Main_oPrcLabelProcessing" : "Main_oPrcLabelStandBy"));
-    m_sheets->oPrcButtonCancel->setVisible(processing != 1);
+    m_sheets->oPrcLabelProcessing->setText(ScreenText(processing == 1 ? "Main_oPrcLabelProcessing"
+                                                      : processing == kProcessingChecks
+                                                          ? "Main_oPrcLabelChecking"
+                                                          : "Main_oPrcLabelStandBy"));
+    m_sheets->oPrcButtonCancel->setVisible(processing == 0);
     m_sheets->oProgressBar->setRange(0, 0); // animates
     beginSheet(m_sheets->oPanelProcessing);
 }

@@ -154,6 +154,9 @@ public:
     void setImageProgress(std::uint16_t second);
     void setProgressPanelCancel();
     void closeProgressPanel();
+    // The processing sheet: 0 the print's preparation (with Cancel), 1 a generation,
+    // kProcessingChecks the printer readiness checks (no Cancel).
+    static constexpr std::uint16_t kProcessingChecks = 2;
     void openPanelProcessing(std::uint16_t processing);
     void closePanelProcessing();
     void setPrcLabelProcessing(std::string_view key);

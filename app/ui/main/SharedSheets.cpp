@@ -6,6 +6,7 @@
 #include "ui/panels/AccuracyView.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,9 +99,10 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         oComTextComment = new MaxTextField;
         oComTextComment->setMinimumWidth(320);
         v->addWidget(oComTextComment);
+        oComButtonCancel = Bound<QPushButton>(texts, "oComButtonCancel");
         oComButtonOk = Bound<QPushButton>(texts, "oComButtonOk");
         oComButtonOk->setDefault(true);
-        v->addLayout(ButtonRow({oComButtonOk}));
+        v->addLayout(ButtonRow({oComButtonCancel, oComButtonOk}));
     }
     oPanelComment2 = Sheet(window, "oPanelComment2");
     {
@@ -243,6 +245,10 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         v->addWidget(version);
         v->addWidget(copyright);
         texts.bindAbout(version, copyright);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+        oAboutButtonClose = buttons->button(QDialogButtonBox::Close);
+        oAboutButtonClose->setObjectName(QStringLiteral("oAboutButtonClose"));
+        v->addWidget(buttons);
     }
 
     // The splash window: the picture with the version and copyright over it.

@@ -38,6 +38,7 @@ struct SharedSheets {
 
     QDialog* oPanelComment;
     MaxTextField* oComTextComment;
+    QPushButton* oComButtonCancel;
     QPushButton* oComButtonOk;
     QDialog* oPanelComment2;
     MaxTextField* oComTextComment2;
@@ -82,6 +83,7 @@ struct SharedSheets {
     QPushButton* oPrcButtonCancel;
 
     QWidget* oWindowAbout;
+    QPushButton* oAboutButtonClose;
     QWidget* oWindowSplash;
 };
 

@@ -65,14 +65,8 @@ int ManListController::recordCount() const {
 }
 
 void ManListController::setTableColumnSize() {
-    const Value widths = m_main.getListHeaderSize();
     m_resizingFlg = true;
-    const auto& keys = RecordColumnWidthKeys();
-    for (std::size_t c = 0; c < keys.size(); ++c) {
-        if (const int64_t w = widths.intAt(keys[c]); w > 0) {
-            oManTableCompensation->setColumnWidth(static_cast<int>(c), static_cast<int>(w));
-        }
-    }
+    SetRecordColumnWidths(oManTableCompensation, m_main.getListHeaderSize());
     m_resizingFlg = false;
 }
 

@@ -415,6 +415,7 @@ void ManualController::setStepperEdit(std::optional<int> celsius, std::optional<
         ResourcePicture(UnitPicture(PictureUnit::Percent, UnitLook::On)));
     SetUpConditions(oViewTemperature, oViewHumidity, celsius, humidity, m_range,
                     [this] { updateStepperEdit(); });
+    SayWhyConditionsRefused(oViewTemperature, oViewHumidity, m_range.fahrenheit, m_mainWindow);
 }
 
 void ManualController::updateStepperEdit() {
@@ -535,6 +536,10 @@ void ManualController::mesurementButton() {
     const std::string m = model();
     const std::string device = instrument();
     const int row = selectedRow();
+    // A confirmation chart's measurement is not generated from: nothing to ask.
+    if (m_list->getListSelectedStatus() <= 3 && !AskBeforeMeasuring(device, m_mainWindow)) {
+        return;
+    }
     StartMeasurement(
         m_relay, device, m,
         [&] {
@@ -575,7 +580,7 @@ void ManualController::calibCompleteProcess(int result) {
         }
         return;
     }
-    if (!AskToGenerate(m_main, m_mainWindow)) {
+    if (!AskToGenerate(m_main, device, m_mainWindow)) {
         return;
     }
     const std::string media = paper();
@@ -603,21 +608,12 @@ void ManualController::generateEnded(int32_t forecast) {
     }
     const std::string printer = getSelectedPrinter();
     const int row = selectedRow();
-    SharedSheets& s = m_main.sheets();
-    s.oComTextComment->setText(QText(GetInformationListItemDic(printer, row), "comment"));
-    connect(
-        s.oPanelComment, &QDialog::finished, this,
-        [this, printer, row](int code) {
-            if (code != 1) {
-                return;
-            }
-            if (!UpdateClbDicOfMeasurement(row, measurementItem(printer))) {
-                CriticalAlertLater(this, "ERR0032", m_mainWindow);
-            }
-        },
-        Qt::SingleShotConnection);
-    s.oPanelComment->open();
-    s.oComTextComment->setFocus();
+    OpenCommentSheet(m_main, QText(GetInformationListItemDic(printer, row), "comment"), this,
+                     [this, printer, row](const std::string&) {
+                         if (!UpdateClbDicOfMeasurement(row, measurementItem(printer))) {
+                             CriticalAlertLater(this, "ERR0032", m_mainWindow);
+                         }
+                     });
 }
 
 // ------------------------------------------------------------------ apply

@@ -363,6 +363,7 @@ void CenterController::setStepperEdit(std::optional<int> celsius, std::optional<
         ResourcePicture(TemperatureUnitPicture(m_range.fahrenheit, UnitLook::On)));
     SetUpConditions(oViewTemperature, oViewHumidity, celsius, humidity, m_range,
                     [this] { updateStepperEdit(); });
+    SayWhyConditionsRefused(oViewTemperature, oViewHumidity, m_range.fahrenheit, m_mainWindow);
 }
 
 void CenterController::updateStepperEdit() {
@@ -394,6 +395,9 @@ void CenterController::mesurementButton() {
         oCenTextSerial->selectAll();
         return;
     }
+    if (!AskBeforeMeasuring(instrument(), m_mainWindow)) {
+        return;
+    }
     const std::string m = model();
     StartMeasurement(
         m_relay, instrument(), m,
@@ -416,7 +420,7 @@ void CenterController::calibCompleteProcess(int result) {
         return;
     }
     m_mesDate = NowDate();
-    if (!AskToGenerate(m_main, m_mainWindow)) {
+    if (!AskToGenerate(m_main, instrument(), m_mainWindow)) {
         return;
     }
     joinWorker();
@@ -433,18 +437,9 @@ void CenterController::generateEnded(int32_t forecast) {
     if (!AcceptForecast(forecast, m_mainWindow)) {
         return;
     }
-    SharedSheets& s = m_main.sheets();
-    s.oComTextComment->clear();
-    connect(
-        s.oPanelComment, &QDialog::finished, this,
-        [this](int code) {
-            if (code == 1) {
-                QTimer::singleShot(0, this, [this] { saveMeasurementFile(); });
-            }
-        },
-        Qt::SingleShotConnection);
-    s.oPanelComment->open();
-    s.oComTextComment->setFocus();
+    OpenCommentSheet(m_main, QString(), this, [this](const std::string&) {
+        QTimer::singleShot(0, this, [this] { saveMeasurementFile(); });
+    });
 }
 
 void CenterController::saveMeasurementFile() {

@@ -2,6 +2,7 @@
 
 #include "records/ClbFileFunctions.h"
 #include "settings/Settings.h"
+#include "ui/common/RecordTable.h"
 #include "ui/common/ScreenPictures.h"
 #include "ui/controls/IconedCell.h"
 #include "ui/main/MainController.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kRefreshInterval{5000};
 constexpr int kMarginColumn = 5;
-// Keys of the saved column widths, in column order.
-constexpr std::array<const char*, 6> kWidthKeys = {"paper",  "quality", "apply",
-                                                   "status", "comment", "margin"};
 
 QString TextOf(const Value& v) {
     if (v.isText()) {
@@ -144,6 +142,7 @@ void WizListController::listUpdateInterval() {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
     m_table->viewport()->update();
+    m_wizard.showDryingLeft();
 }
 
 void WizListController::listUpdate(std::int32_t number) {
@@ -216,14 +215,7 @@ void WizListController::setSortIndicator() {
 
 void WizListController::setTableColumnSize() {
     m_resizingFlg = 1;
-    const Value widths = m_main.getListHeaderSize();
-    if (widths.isDictionary()) {
-        for (std::size_t i = 0; i < kWidthKeys.size(); ++i) {
-            if (const Value* w = widths.find(kWidthKeys[i]); w && w->toInt() > 0) {
-                m_table->setColumnWidth(static_cast<int>(i), static_cast<int>(w->toInt()));
-            }
-        }
-    }
+    SetRecordColumnWidths(m_table, m_main.getListHeaderSize());
     m_resizingFlg = 0;
 }
 
@@ -232,8 +224,9 @@ void WizListController::tableViewColumnDidResize() {
         return;
     }
     Value widths = Value::dictionary();
-    for (std::size_t i = 0; i < kWidthKeys.size(); ++i) {
-        widths[kWidthKeys[i]] = m_table->columnWidth(static_cast<int>(i));
+    const auto& keys = RecordColumnWidthKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        widths[keys[i]] = m_table->columnWidth(static_cast<int>(i));
     }
     m_main.setListHeaderSize(widths);
 }

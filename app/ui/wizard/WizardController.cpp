@@ -6,7 +6,9 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/Settings.h"
+#include "ui/common/Conditions.h"
 #include "ui/common/MeasurementRelay.h"
+#include "ui/common/MeasurementSteps.h"
 #include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
@@ -458,6 +460,7 @@ void WizardController::setStepperEdit(std::optional<int> temperature, std::optio
     auto owner = [this] { updateStepperEdit(); };
     oViewTemperature->setup(temperature, low, high, def, kStepperMaxLen, false, true, owner);
     oViewHumidity->setup(humidity, 0, 100, kDefaultHumidity, kStepperMaxLen, true, false, owner);
+    SayWhyConditionsRefused(oViewTemperature, oViewHumidity, fahrenheit, m_mainWindow);
     m_temperaturePicture = QString::fromUtf8(TemperatureUnitPicture(fahrenheit, UnitLook::Off));
     oWizImageTemperatureUnit->setPixmap(ResourcePicture(S(m_temperaturePicture)));
 }
@@ -622,8 +625,10 @@ void WizardController::updateWizardTabView(int step) {
     oWizButtonBack->setEnabled(back);
     oWizButtonNext->setEnabled(next);
     oWizButtonNext->setText(Q(text(nextKey)));
-    oWizInfoText->setText(Q(FormatWizardText(text(infoKey), args)));
+    m_stepText = Q(FormatWizardText(text(infoKey), args));
+    oWizInfoText->setText(m_stepText);
     oWizInfoText->setProperty("key", Q(infoKey));
+    showDryingLeft();
     if (step == kStepConditions) {
         // The steppers decide Next and Back here.
         updateStepperEdit();
@@ -631,11 +636,32 @@ void WizardController::updateWizardTabView(int step) {
     m_view->update();
 }
 
+void WizardController::showDryingLeft() {
+    if (m_curStep != kStepWait) {
+        return;
+    }
+    const int status = m_list->getListSelectedStatus();
+    std::string left;
+    if (status == 0 || status == 3) {
+        const std::string key = GetPrinterKeyFromName(getSelectedPrinter());
+        const int row = m_list->getListIndex();
+        left = status == 0 ? GetPrintedDryTime(key, row) : GetPrintedDryTime_confirm(key, row);
+    }
+    if (!left.empty() && left.front() == ':') {
+        left.erase(0, 1); // the status cell's clock form
+    }
+    oWizInfoText->setText(left.empty() ? m_stepText
+                                       : m_stepText + QStringLiteral("\n\n") +
+                                             Q(FormatWizardText(text("Main_oWizTabWaitText_left"),
+                                                                {left})));
+}
+
 void WizardController::updateOtherGuiSub(const Value* info, int kind) {
     switch (kind) {
     case kRowDried:
         oWizButtonNext->setEnabled(true);
         oWizButtonBack->setEnabled(false);
+        showDryingLeft(); // no time left to show
         break;
     case kRowNew:
         setStepperEdit(std::nullopt, std::nullopt);
@@ -759,7 +785,10 @@ void WizardController::nextButton() {
         updateWizardTabView(kStepMeasure);
         break;
     case kStepMeasure:
-        calibProcess();
+        // A confirmation chart's measurement is not generated from: nothing to ask.
+        if (m_curWizardKind == 1 || AskBeforeMeasuring(instrument(), m_mainWindow)) {
+            calibProcess();
+        }
         break;
     case kStepApply:
         applyOrConfirm();

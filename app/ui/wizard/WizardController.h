@@ -119,6 +119,9 @@ public:
     // The saved choices of a kind (0 create, 1 confirm); null for another value.
     Value getSaveParameter(int kind) const;
     void updateWizardTabView(int step);
+    // On the drying step: the step's text with the minutes the selected record has left to
+    // dry below it (the record list calls it at each of its refreshes).
+    void showDryingLeft();
     WizListController& list() { return *m_list; }
 
     // ---- Pop-up chain ----
@@ -151,7 +154,7 @@ public:
     void calibCompleteProcess(std::int8_t result);
     void calibCompleteProcessRestart();
     void generateEnded(std::int32_t result);
-    void commentPanelSheetDidEnd(int returnCode);
+    void commentPanelSheetDidEnd(const std::string& comment);
     // Next on step 7: the apply, or the confirmation's accuracy.
     void applyOrConfirm();
     bool keepAwakeRunning() const { return m_keepAwake != nullptr; }
@@ -238,6 +241,7 @@ private:
     KeepAwake::Hold m_sleepLock; // held from the print's start to its end
 
     int m_curStep = 0;
+    QString m_stepText; // the current step's text as updateWizardTabView set it
     Value m_paramDic;
     Date m_mesDate{};
     int m_curWizardMode = -1;

@@ -272,11 +272,9 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
         }
         return;
     }
-    if (AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (!AskToGenerate(m_main, device, m_mainWindow)) {
         return; // the measurement is dropped; the record stays dried
     }
-    m_main.openPanelProcessing(1);
     joinWorkers();
     m_generateThread =
         std::thread([this, printer, media = paper()] { doGenerateThread(printer, media); });
@@ -303,20 +301,12 @@ void WizardController::generateEnded(std::int32_t result) {
         showAlert("ERR0017");
         return;
     }
-    SharedSheets& sheets = m_main.sheets();
     const Value info = GetInformationListItemDic(getSelectedPrinter(), m_list->getListIndex());
-    sheets.oComTextComment->setText(QString::fromStdString(std::string(info.textAt("comment"))));
-    QObject::connect(
-        sheets.oPanelComment, &QDialog::finished, m_view,
-        [this](int code) { commentPanelSheetDidEnd(code); }, Qt::SingleShotConnection);
-    sheets.oPanelComment->open();
-    sheets.oPanelComment->activateWindow();
+    OpenCommentSheet(m_main, QString::fromStdString(std::string(info.textAt("comment"))), m_view,
+                     [this](const std::string& comment) { commentPanelSheetDidEnd(comment); });
 }
 
-void WizardController::commentPanelSheetDidEnd(int returnCode) {
-    if (returnCode != 1) {
-        return;
-    }
+void WizardController::commentPanelSheetDidEnd(const std::string& comment) {
     int temperature = oViewTemperature->intValue();
     if (temperatureMode() == 1) {
         temperature = ConvertTemperatureFtoC(temperature).value_or(temperature);
@@ -326,7 +316,7 @@ void WizardController::commentPanelSheetDidEnd(int returnCode) {
     item["temperature"] = temperature;
     item["humidity"] = oViewHumidity->intValue();
     item["mes_date"] = m_mesDate;
-    item["comment"] = m_main.sheets().oComTextComment->text().toStdString();
+    item["comment"] = comment;
     if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item)) {
         QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
     } else {

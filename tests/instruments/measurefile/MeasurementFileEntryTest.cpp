@@ -6,6 +6,7 @@
 #include "support/QtTestApp.h"
 
 #include <QLabel>
+#include <QWindow>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,20 @@ TEST_F(MeasurementFileEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
         EXPECT_NEAR(arrays.sample[i * 3 + 2], lab[2], 1e-9) << i;
     }
     EXPECT_EQ(arrays.target[3], PatchLab(1)[0]);
+}
+
+// The result window stays over the host's window, as the open panel (a sheet on it) does, so
+// that neither hides behind the other.
+TEST_F(MeasurementFileEntryTest, TheResultWindowStaysOverTheHostsWindow) {
+    start();
+    const QWindow* over = nullptr;
+    ui.modal = [&](QDialog& window) {
+        over = window.windowHandle() ? window.windowHandle()->transientParent() : nullptr;
+        return 1;
+    };
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "name", "L", "a", "b"})), kMRDOk);
+    ASSERT_NE(host.toolWindow()->windowHandle(), nullptr);
+    EXPECT_EQ(over, host.toolWindow()->windowHandle());
 }
 
 TEST_F(MeasurementFileEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {

@@ -277,6 +277,39 @@ TEST_F(PrinterHostTest, DeviceIdCheckRepeatsUntilItPassesOncePerSelection) {
     EXPECT_EQ(tl00->recorded("isEqualDeviceID.args").at(3)->toText(), "MIRAL QM04");
 }
 
+// The engines answer kPrinterCommunication both for a printer of another model and for one
+// that does not answer; the host tells them apart: at the device-ID check by a status
+// request, after it by the check having passed.
+TEST_F(PrinterHostTest, APrinterThatDoesNotAnswerIsNotReportedAsAnotherModel) {
+    struct Case {
+        const char* name;
+        int32_t deviceId;  // the device-ID check's answer
+        int32_t status;    // the status request's answer
+        int32_t inkSet;    // the ink-set request's answer
+        int32_t expected;  // what the ink-set operation answers
+        const char* key;   // its message key
+    };
+    const Case cases[] = {
+        {"another model", kPrinterCommunication, 0, 0, kPrinterCommunication, "ERR0003"},
+        {"no answer at the check", kPrinterCommunication, kPrinterCommunication, 0,
+         kPrinterNoAnswer, "ERR0040"},
+        {"no answer after the check", 0, 0, kPrinterCommunication, kPrinterNoAnswer, "ERR0040"},
+        {"busy after the check", 0, 0, 705, 705, "ERR0005"},
+    };
+    auto tl00 = LoadTwoEngines();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.initPrinterSelectedFlag();
+        tl00->set("isEqualDeviceID", c.deviceId);
+        tl00->set("getPrinterStatus", c.status);
+        tl00->set("getInkSet", c.inkSet);
+        int32_t inkSet = 0;
+        const int32_t result = model.getInkSetWithPrinterAccess("MIRAL QM04 Printer", inkSet);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(GetPrinterErrorCodeKey(result), std::optional<std::string>(c.key));
+    }
+}
+
 TEST_F(PrinterHostTest, SerialBookkeepingMovesAnAddressToItsNewSerial) {
     auto tl00 = LoadTwoEngines();
     const std::string_view listed = "MIRAL QM04"; // the fake lists the model's bytes

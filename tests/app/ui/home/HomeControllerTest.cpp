@@ -79,10 +79,11 @@ TEST(HomeController, ScreensAreShownWithTheirTitleAndInitOrder) {
     EXPECT_EQ(main.currentContentView(), wizard.view());
     EXPECT_EQ(wizard.order, (std::vector<std::string>{"screen", "list"}));
     const Value* table = GetLocalizeIniDic().get();
+    const std::string mode = GetOperationModeString();
     EXPECT_EQ(main.oMainWindow()->windowTitle().toStdString(),
               GetLocalizeStringFromDic("Main_window", table) + " - " +
-                  GetLocalizeStringFromDic("Main_oButtonWizard", table) + " " +
-                  GetOperationModeString());
+                  GetLocalizeStringFromDic("Main_oButtonWizard", table) +
+                  (mode.empty() ? "" : " " + mode));
     main.homeController()->actChangeViewToConfig();
     EXPECT_EQ(config.order, (std::vector<std::string>{"list", "screen"}));
     EXPECT_EQ(main.currentModeOfConfigView(), 7);

@@ -9,6 +9,9 @@
 #include "ui/main/SharedSheets.h"
 
 #include <QAction>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -45,9 +48,10 @@ TEST(LocalizeObjects, EachObjectSetsItsKeysInOrder) {
     EXPECT_EQ(ConfigLocalize().keys().size(), 39u);
     EXPECT_EQ(CenterLocalize().keys().size(), 19u);
     const std::vector<std::string> main = MainLocalize().keys();
-    ASSERT_EQ(main.size(), 40u);
+    ASSERT_EQ(main.size(), 41u);
     EXPECT_EQ(main.front(), "Main_window");
-    EXPECT_EQ(main[8], "Main_oComLabelComment"); // the second comment sheet
+    EXPECT_EQ(main[7], "Main_oComButtonCancel"); // the first comment sheet's Cancel
+    EXPECT_EQ(main[9], "Main_oComLabelComment"); // the second comment sheet
     EXPECT_EQ(main.back(), "Main_oAccuracyButtonOK");
     EXPECT_EQ(HomeLocalize().keys().front(), "Main_window");
     EXPECT_EQ(HomeLocalize().keys().back(), "Main_oHomeTextRemote");
@@ -87,6 +91,37 @@ TEST(LocalizeObjects, SecondCommentSheetShowsTheFirstOnesTexts) {
     // Every outlet of the object has its control.
     for (const std::string& outlet : controller.mainLocalize().outlets()) {
         EXPECT_NE(controller.mainLocalize().control(outlet), nullptr) << outlet;
+    }
+}
+
+// Every character of the Chinese, Japanese and Korean texts has a font to be drawn in (the
+// fonts scripts/install-deps installs); without one it shows as an empty box.
+TEST(LocalizeObjects, TheEastAsianTextsHaveAFont) {
+    test::App();
+    const std::pair<const char*, QFontDatabase::WritingSystem> languages[] = {
+        {"Japanese", QFontDatabase::Japanese},
+        {"ko", QFontDatabase::Korean},
+        {"zh_CN", QFontDatabase::SimplifiedChinese},
+        {"zh_TW", QFontDatabase::TraditionalChinese}};
+    for (const auto& [language, writing] : languages) {
+        SCOPED_TRACE(language);
+        const QStringList families = QFontDatabase::families(writing);
+        ASSERT_FALSE(families.isEmpty()) << "no font for the language";
+        const QFontMetrics font{QFont(families.front())};
+        const std::vector<std::uint8_t> bytes =
+            test::ReadFileBytes(test::TreeResources() / language / "Settings" / "Localize.ini");
+        const QString texts = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<qsizetype>(bytes.size()));
+        int eastAsian = 0;
+        int missing = 0;
+        for (const char32_t c : texts.toUcs4()) {
+            if (c >= 0x2e80) {
+                ++eastAsian;
+                missing += font.inFontUcs4(c) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(eastAsian, 1000);
+        EXPECT_EQ(missing, 0) << families.front().toStdString();
     }
 }
 

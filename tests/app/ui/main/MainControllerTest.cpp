@@ -19,10 +19,16 @@
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -69,9 +75,11 @@ TEST_F(MainControllerTest, LaunchInOperationMode1ReachesTheHomeScreen) {
     EXPECT_TRUE(c.oMainWindow()->isVisible());
     EXPECT_FALSE(c.sheets().oWindowSplash->isVisible());
     EXPECT_EQ(c.splashCloseDelayMs(), 0);
+    // The operation mode's name follows only where it has one: no trailing blank.
+    const std::string mode = GetOperationModeString();
     EXPECT_EQ(c.oMainWindow()->windowTitle().toStdString(),
-              GetLocalizeStringFromDic("Main_window", GetLocalizeIniDic().get()) + " " +
-                  GetOperationModeString());
+              GetLocalizeStringFromDic("Main_window", GetLocalizeIniDic().get()) +
+                  (mode.empty() ? "" : " " + mode));
     // Texts, the drying timer and the comment fields' room.
     EXPECT_EQ(c.homeController()->o_ConfigButton->text().toStdString(),
               GetLocalizeStringFromDic("Main_oHomeButtonConfig", GetLocalizeIniDic().get()));
@@ -93,6 +101,132 @@ TEST_F(MainControllerTest, NormalModeShowsNoDemoAlert) {
     app.launch();
     ASSERT_TRUE(app.controller->launchFinished());
     EXPECT_TRUE(Titles(*app.alerts).empty());
+}
+
+// A comment cut at the record's 32 bytes says why, on both comment sheets.
+TEST_F(MainControllerTest, ACommentCutAtItsLimitSaysWhy) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    const SharedSheets& s = app.controller->sheets();
+    struct Case {
+        QString typed;
+        QString kept;
+        bool told;
+    };
+    const QString wide = QString::fromUtf8("\u6f22"); // three bytes in UTF-8
+    const Case cases[] = {
+        {QString(32, u'a'), QString(32, u'a'), false},
+        {QString(33, u'a'), QString(32, u'a'), true},
+        {wide.repeated(11), wide.repeated(10), true},
+        {QString(30, u'a') + wide, QString(30, u'a'), true},
+    };
+    for (MaxTextField* field : {s.oComTextComment, s.oComTextComment2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            const std::size_t before = app.alerts->shown().size();
+            field->setText(c.typed);
+            field->textDidChange();
+            test::Spin(50);
+            EXPECT_EQ(field->text(), c.kept);
+            const auto shown = app.alerts->shown();
+            ASSERT_EQ(shown.size(), before + (c.told ? 1 : 0));
+            if (c.told) {
+                EXPECT_EQ(shown.back().title, TitleOf("Alert_comment"));
+                EXPECT_NE(shown.back().message.find("32"), std::string::npos)
+                    << shown.back().message;
+            }
+        }
+    }
+}
+
+// The desktop's conventions: Quit under File, Preferences under Edit, Help and About under
+// Help; every menu and item has its own mnemonic; About closes with its button; the title of
+// the normal mode ends without a blank.
+TEST_F(MainControllerTest, MenusFollowTheDesktopConventions) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    MainController& c = *app.controller;
+    const std::pair<const char*, const char*> items[] = {{"exitAction", "&File"},
+                                                         {"setPreferences", "&Edit"},
+                                                         {"helpAction", "&Help"},
+                                                         {"showAbout", "&Help"}};
+    auto menuOf = [&](QAction* item) -> QMenu* {
+        for (QAction* top : c.mainMenu()->actions()) {
+            if (top->menu() && top->menu()->actions().contains(item)) {
+                return top->menu();
+            }
+        }
+        return nullptr;
+    };
+    for (const auto& [name, menu] : items) {
+        SCOPED_TRACE(name);
+        QAction* item = c.menuAction(name);
+        ASSERT_NE(item, nullptr);
+        QMenu* in = menuOf(item);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(in->title().toStdString(), menu);
+    }
+    // Mnemonics: one "&" per title, none used twice in the bar or in a menu.
+    auto mnemonic = [](const QString& text) {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+    };
+    std::vector<QChar> bar;
+    for (QAction* top : c.mainMenu()->actions()) {
+        SCOPED_TRACE(top->text().toStdString());
+        ASSERT_FALSE(mnemonic(top->text()).isNull());
+        EXPECT_EQ(std::count(bar.begin(), bar.end(), mnemonic(top->text())), 0);
+        bar.push_back(mnemonic(top->text()));
+        std::vector<QChar> inMenu;
+        for (QAction* item : top->menu()->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            SCOPED_TRACE(item->text().toStdString());
+            ASSERT_FALSE(mnemonic(item->text()).isNull());
+            EXPECT_EQ(std::count(inMenu.begin(), inMenu.end(), mnemonic(item->text())), 0);
+            inMenu.push_back(mnemonic(item->text()));
+        }
+    }
+    c.menuAction("showAbout")->trigger();
+    QWidget* about = c.sheets().oWindowAbout;
+    ASSERT_TRUE(about->isVisible());
+    auto* close = about->findChild<QPushButton*>(QStringLiteral("oAboutButtonClose"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_FALSE(c.oMainWindow()->windowTitle().endsWith(u' '))
+        << c.oMainWindow()->windowTitle().toStdString();
+}
+
+// The window fits the screen's available area, whatever its content asks for.
+TEST_F(MainControllerTest, TheWindowFitsTheScreen) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    QWidget* window = app.controller->oMainWindow();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_LE(window->minimumSizeHint().height(), area.height());
+    EXPECT_LE(window->minimumSizeHint().width(), area.width());
+    for (int view : {kViewHome, kViewConfig, kViewWizard, kViewManual, kViewRemote}) {
+        SCOPED_TRACE(view);
+        app.controller->setCurrentContentViewAtIndex(view, 9);
+        test::Spin();
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height()
+            << " on " << area.width() << "x" << area.height();
+    }
+    // Where the screen has room for the content, nothing of it is cut.
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("oContentScroll"));
+    ASSERT_NE(scroll, nullptr);
+    app.controller->setCurrentContentViewAtIndex(kViewHome, 9);
+    test::Spin();
+    if (area.size().expandedTo(window->sizeHint()) == area.size()) {
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    }
 }
 
 TEST_F(MainControllerTest, SplashStaysTwoSecondsFromTheLaunchStart) {

@@ -35,21 +35,11 @@ TEST(MaintenanceRulesTest, FourteenDaysAndTheDayBoundary) {
 // run), engine PortDrvTL04.
 class CleaningTest : public test::WizardTest {
 protected:
-    static constexpr const char* kPrinter = "MIRAL QM10 Printer";
+    static constexpr const char* kPrinter = kReadyPrinter;
     void SetUp() override {
         WizardTest::SetUp();
-        test::FakeControl& e = engine("PortDrvTL04");
-        e.set("serial", "SER0000010");
-        e.set("width_detection", 1);
-        e.set("user_paper", 0);
-        e.set("platen_gap", 1);
-        e.set("cancel_ends", 0);
-        e.set("status_sequence.getStatusAutoCleaning", Value());
-        e.set("status_sequence.getStatusHeadCleaning", Value());
-        launch(0);
-        choosePrinter(kPrinter);
-        ASSERT_EQ(app->controller->updatePrinterInfo(kPrinter), 0);
-        m_callsBefore = e.calls().size();
+        launchOnAReadyPrinter();
+        m_callsBefore = engine(kReadyEngine).calls().size();
     }
     // The calls of the engine since the test began.
     long count(const std::string& call) {

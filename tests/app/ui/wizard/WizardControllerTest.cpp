@@ -11,11 +11,16 @@
 #include "ui/controls/StepperEditView.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
+#include "ui/wizard/WizardText.h"
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -296,6 +301,90 @@ TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
     }
 }
 
+// A typed value outside its range is set to the nearer end, and the alert says why: the
+// range and the value set, in the unit shown.
+TEST_F(WizardStepsTest, AValueOutsideItsRangeSaysWhyItWasChanged) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("MIRAL QM04 Printer");
+    for (int i = 0; i < 3; ++i) {
+        wizard->nextButton();
+    }
+    ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    const std::string c = test::Text("Temperature_Unit_C");
+    const std::string percent = test::Text("Print_Humidity_Unit");
+    struct Case {
+        const char* typed;
+        bool temperature; // else the humidity
+        const char* set;
+        std::vector<std::string> told; // the alert's range and value; none: no alert
+    };
+    const Case cases[] = {
+        {"60", true, "35", {"10" + c, "35" + c, "35" + c}},
+        {"-5", true, "10", {"10" + c, "35" + c, "10" + c}},
+        {"150", false, "100", {"0" + percent, "100" + percent, "100" + percent}},
+        {"22", true, "22", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        StepperEditView* view = k.temperature ? wizard->oViewTemperature : wizard->oViewHumidity;
+        const std::size_t before = app->alerts->shown().size();
+        view->textField()->setText(QString::fromLatin1(k.typed));
+        view->aText();
+        test::Spin(50);
+        EXPECT_EQ(view->textField()->text().toStdString(), k.set);
+        const auto shown = app->alerts->shown();
+        if (k.told.empty()) {
+            EXPECT_EQ(shown.size(), before);
+            continue;
+        }
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().title, TitleOf("Alert_range"));
+        EXPECT_EQ(shown.back().message, FormatWizardText(test::Text("Alert_range msg"), k.told));
+    }
+}
+
+// While the chart dries, the step's text says how many minutes are left, and says nothing
+// more once it is dry.
+TEST_F(WizardStepsTest, TheDryingStepSaysHowLongIsLeft) {
+    using namespace std::chrono_literals;
+    toPrintStep();
+    ASSERT_TRUE(printAndWait([&] { return wizard->currentStep() == kStepWait; }));
+    const QString stepText =
+        QString::fromStdString(FormatWizardText(test::Text("Main_oWizTabWaitText"), {}));
+    auto left = [](const char* minutes) {
+        return QString::fromStdString(
+            FormatWizardText(test::Text("Main_oWizTabWaitText_left"), {minutes}));
+    };
+    EXPECT_TRUE(wizard->oWizInfoText->text().startsWith(stepText));
+    EXPECT_TRUE(wizard->oWizInfoText->text().endsWith(left("30")))
+        << wizard->oWizInfoText->text().toStdString();
+    clock->advance(10min);
+    EXPECT_TRUE(wizard->oWizInfoText->text().endsWith(left("20")))
+        << wizard->oWizInfoText->text().toStdString();
+    clock->advance(21min);
+    app->controller->dryTimer()->setInterval(10);
+    ASSERT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
+    EXPECT_EQ(wizard->oWizInfoText->text(), stepText);
+}
+
+// Every column of the record list shows its whole title: none is narrower than its title and
+// none lies beyond the table's width.
+TEST_F(WizardStepsTest, TheRecordListShowsEveryColumnTitle) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("MIRAL QM04 Printer");
+    auto* table = wizard->view()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    test::Spin();
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        SCOPED_TRACE(header->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+    }
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
     setOperationMode("U");
     launch(0);
@@ -330,6 +419,132 @@ TEST_F(WizardStepsTest, PopupCascadeFollowsThePrinterAndTheMedium) {
     choosePrinter("MIRAL QM10 Printer");
     EXPECT_EQ(wizard->oWizPopupCalib->count(), 1);
     EXPECT_GT(wizard->oWizPopupPaper->count(), 0);
+}
+
+} // namespace
+} // namespace hl
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WizardCommentTest : public test::WizardTest {
+protected:
+    // From step 0 through the print, the drying and the measurement to the comment sheet,
+    // in operation mode 1 with the fake instrument.
+    QDialog* toCommentSheet() {
+        toMeasureStep();
+        meter().set("callback", 0);
+        app->alerts->pressIndex(0); // "Alert_measurement": OK
+        wizard->oWizButtonNext->click();
+        QDialog* comment = app->controller->sheets().oPanelComment;
+        EXPECT_TRUE(spinUntil([&] { return comment->isVisible(); }))
+            << testing::PrintToString(titles());
+        return comment;
+    }
+    // From step 0 through the print and the drying to the measure step.
+    void toMeasureStep() {
+        setOperationMode("U");
+        launch(0);
+        choosePrinter("MIRAL QM04 Printer");
+        for (int i = 0; i < 3; ++i) {
+            wizard->oWizButtonNext->click();
+        }
+        app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+        app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+        wizard->oWizButtonNext->click();
+        EXPECT_EQ(wizard->currentStep(), kStepPrint);
+        wizard->oWizButtonNext->click();
+        EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+        clock->advance(31min);
+        app->controller->dryTimer()->setInterval(10);
+        EXPECT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
+        wizard->oWizButtonNext->click();
+        EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    }
+    // Types a comment, ends the sheet with Cancel (or Escape) and checks that the comment
+    // stayed as it was and the wizard went on.
+    void cancelKeepsTheComment(bool escape) {
+        QDialog* sheet = toCommentSheet();
+        ASSERT_TRUE(sheet->isVisible());
+        auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("oComButtonCancel"));
+        ASSERT_NE(cancel, nullptr) << "the comment sheet has no Cancel";
+        EXPECT_EQ(cancel->text().toStdString(), test::Text("Main_oComButtonCancel"));
+        app->controller->sheets().oComTextComment->setText(QStringLiteral("typed, then dropped"));
+        if (escape) {
+            sheet->reject();
+        } else {
+            cancel->click();
+        }
+        ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }))
+            << testing::PrintToString(titles());
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(wizard->list().getListSelectedStatus(), 2);
+        EXPECT_EQ(GetInformationListItemDic("MIRAL QM04 Printer", 0).textAt("comment"), "");
+        EXPECT_EQ(app->controller->sheets().oComTextComment->text(), QString());
+    }
+};
+
+// The comment sheet names the new record; it never discards the measurement. Cancel and
+// Escape put the comment back as it was and the wizard goes on to the apply step.
+TEST_F(WizardCommentTest, CancelKeepsTheCommentAndGoesOn) {
+    cancelKeepsTheComment(false);
+}
+TEST_F(WizardCommentTest, EscapeKeepsTheCommentAndGoesOn) {
+    cancelKeepsTheComment(true);
+}
+
+} // namespace
+} // namespace hl
+
+namespace hl {
+namespace {
+
+// An instrument that reads its measurement from a file asks before the file is chosen and
+// read, and not again once it is read; Cancel reads nothing.
+class WizardFileMeasurementTest : public WizardCommentTest {
+protected:
+    void SetUp() override {
+        WizardCommentTest::SetUp();
+        meter().set("control", 0);
+    }
+    void TearDown() override {
+        meter().set("control", Value()); // the fake's script outlives the test
+        WizardCommentTest::TearDown();
+    }
+    long starts() {
+        const auto calls = meter().calls();
+        return std::count(calls.begin(), calls.end(), "DoStart");
+    }
+};
+
+TEST_F(WizardFileMeasurementTest, TheQuestionComesBeforeTheFileIsRead) {
+    toMeasureStep();
+    ASSERT_EQ(wizard->oWizButtonNext->text().toStdString(), test::Text("Main_oWizButtonNext_File"));
+    meter().set("callback", 0);
+    const long before = starts();
+    const std::size_t shown = titles().size();
+    app->alerts->pressButton(test::Text("Cancel Button"));
+    wizard->oWizButtonNext->click();
+    test::Spin(50);
+    EXPECT_EQ(starts(), before) << "the file was read before the question";
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    ASSERT_EQ(titles().size(), shown + 1);
+    EXPECT_EQ(titles().back(), TitleOf("Alert_measurement_file"));
+
+    app->alerts->pressButton(test::Text("OK Button"));
+    wizard->oWizButtonNext->click();
+    QDialog* comment = app->controller->sheets().oPanelComment;
+    ASSERT_TRUE(spinUntil([&] { return comment->isVisible(); }))
+        << testing::PrintToString(titles());
+    EXPECT_EQ(starts(), before + 1);
+    const std::vector<std::string> all = titles();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(shown), all.end()),
+              (std::vector<std::string>{TitleOf("Alert_measurement_file"),
+                                        TitleOf("Alert_measurement_file")}));
+    app->controller->sheets().oComButtonOk->click();
+    EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
 }
 
 } // namespace

@@ -164,6 +164,20 @@ bool WizardTest::spinUntil(const std::function<bool()>& condition, int limitMs) 
     return true;
 }
 
+void WizardTest::launchOnAReadyPrinter() {
+    FakeControl& e = engine(kReadyEngine);
+    e.set("serial", "SER0000010");
+    e.set("width_detection", 1);
+    e.set("user_paper", 0);
+    e.set("platen_gap", 1);
+    e.set("cancel_ends", 0);
+    e.set("status_sequence.getStatusAutoCleaning", Value());
+    e.set("status_sequence.getStatusHeadCleaning", Value());
+    launch(0);
+    choosePrinter(kReadyPrinter);
+    ASSERT_EQ(app->controller->updatePrinterInfo(kReadyPrinter), 0);
+}
+
 FakeControl& WizardTest::engine(const std::string& engineName) {
     auto& control = m_controls[engineName];
     if (!control) {

@@ -62,6 +62,12 @@ protected:
     void launch(int wizardMode = 0);
     // Shows the wizard in the mode again.
     void enter(int wizardMode);
+    // Launches in operation mode 0 with QM10's printer chosen and its information read; its
+    // engine (PortDrvTL04) reports every setting the readiness checks look at as they want it
+    // and no cleaning in progress.
+    static constexpr const char* kReadyPrinter = "MIRAL QM10 Printer";
+    static constexpr const char* kReadyEngine = "PortDrvTL04";
+    void launchOnAReadyPrinter();
     // Selects the printer in the wizard's pop-up as the operator does.
     void choosePrinter(const std::string& printer);
     // Runs events until the condition holds or about five seconds passed.
