@@ -58,7 +58,7 @@ struct SimulatorOptions {
     // it ended to job-NNNN.prn (the sender ended it) or job-NNNN-dropped.prn (the connection
     // dropped: the part received, which is what the printer printed); NNNN counts the jobs from
     // 0001. Only the bytes of the command being parsed are held in memory.
-    std::filesystem::path jobsFolder;
+    std::filesystem::path jobsFolder{};
     // Without a jobs folder: false keeps of each job only its size, name and ending.
     bool keepJobBytes = true;
 };
@@ -81,8 +81,8 @@ struct SimJob {
     std::string name;           // from a job-name record, if any
     // With a jobs folder: the job's file, or the reason it could not be written (the file is
     // then empty and no file is left).
-    std::filesystem::path file;
-    std::error_code fileError;
+    std::filesystem::path file{};
+    std::error_code fileError{};
 };
 
 // Printer status values the simulator reports.

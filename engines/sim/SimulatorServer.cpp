@@ -293,8 +293,8 @@ void SimulatorServer::run() {
             fds.push_back({served(c) ? c.fd : -1, POLLIN, 0});
             if (served(c)) {
                 // The clock need not be real time: its time is looked at again at least so often.
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    kDataIdleLimit - (now - c.heard));
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(kDataIdleLimit - (now - c.heard));
                 const int ms = static_cast<int>(std::clamp<int64_t>(left.count(), 0, kIdleCheckMs));
                 timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
             }
@@ -370,9 +370,8 @@ void SimulatorServer::run() {
         }
         // Silence: the connections the printer would read now are closed after the idle limit;
         // the others wait for the port, so their silence counts from when they could be read.
-        const bool stillReceiving = std::any_of(clients.begin(), clients.end(), [](const DataClient& c) {
-            return c.fd >= 0 && c.job;
-        });
+        const bool stillReceiving = std::any_of(
+            clients.begin(), clients.end(), [](const DataClient& c) { return c.fd >= 0 && c.job; });
         for (DataClient& c : clients) {
             if (c.fd < 0) {
                 continue;
@@ -385,7 +384,8 @@ void SimulatorServer::run() {
         }
         std::erase_if(clients, [](const DataClient& c) { return c.fd < 0; });
         if (fds[2].revents & POLLIN) {
-            const int accepted = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int accepted =
+                ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (accepted >= 0) {
                 clients.push_back({accepted, heard});
             }

@@ -64,8 +64,8 @@ double ClockSpeedOf(const std::filesystem::path& resources) {
     }
     const std::string_view v = std::string_view(*value).substr(0, value->find_first_of("\r\n"));
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), speed);
-    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(speed) ||
-        speed < 1.0 || speed > kMaxClockSpeed) {
+    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(speed) || speed < 1.0 ||
+        speed > kMaxClockSpeed) {
         return 1.0;
     }
     return speed;

@@ -103,7 +103,8 @@ TEST_F(SimulatorServerTest, AClientSilentForTheIdleLimitIsClosed) {
         if (!c.sent.empty()) {
             ASSERT_FALSE(WriteAll(client.get(), c.sent));
             // The bytes are in once the printer reports a job being received.
-            ASSERT_TRUE(WaitUntil(SystemClock(), [&] { return receivingJob(printer); }, kPatience));
+            ASSERT_TRUE(WaitUntil(
+                SystemClock(), [&] { return receivingJob(printer); }, kPatience));
         }
         bool closed = false;
         for (int turn = 0; turn < kPatienceMs / 50 && !closed; ++turn) {
@@ -146,8 +147,8 @@ TEST(SimulatorServer, ALocalClientThatReadsNoAnswersDoesNotHoldTheServer) {
     for (int sent = 0; sent < 100'000 && !dropped; ++sent) {
         pollfd p{local.get(), POLLOUT, 0};
         ASSERT_EQ(::poll(&p, 1, kPatienceMs), 1) << "the server takes no more requests";
-        dropped = ::send(local.get(), &status, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1 &&
-                  errno != EAGAIN;
+        dropped =
+            ::send(local.get(), &status, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1 && errno != EAGAIN;
     }
     EXPECT_TRUE(dropped);
     sendJob(server.dataPort(), kJob);

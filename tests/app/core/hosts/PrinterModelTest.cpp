@@ -524,12 +524,10 @@ TEST_F(SimulatedPrinterWithRealEngines, EveryMaintenanceRunPassesTheLevelCheck) 
     };
     const Run runs[] = {
         {"head cleaning", [&] { return model.headCleaningWithPrinterAccess(name); },
-         [&] { return model.getStatusHeadCleaningWithPrinterAccess(name); },
-         kHeadCleaningFinished},
+         [&] { return model.getStatusHeadCleaningWithPrinterAccess(name); }, kHeadCleaningFinished},
         {"automatic nozzle check and cleaning",
          [&] { return model.autoCleaningWithPrinterAccess(name); },
-         [&] { return model.getStatusAutoCleaningWithPrinterAccess(name); },
-         kAutoCleaningFinished},
+         [&] { return model.getStatusAutoCleaningWithPrinterAccess(name); }, kAutoCleaningFinished},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.what);
