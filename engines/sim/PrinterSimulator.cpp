@@ -131,10 +131,6 @@ void PrinterSimulator::keepCurrentLocked(bool complete) {
     m_inRemote = false;
 }
 
-void PrinterSimulator::dropCurrentLocked() {
-    keepCurrentLocked(false);
-}
-
 void PrinterSimulator::writeLocked(std::span<const uint8_t> bytes) {
     SimJob& job = *m_current;
     if (bytes.empty() || job.fileError) {
@@ -193,10 +189,10 @@ void PrinterSimulator::control(std::span<const uint8_t> record) {
         const std::string_view job(reinterpret_cast<const char*>(params.data() + kJobNameParams),
                                    params.size() - kJobNameParams);
         if (m_current->name == job) {
-            dropCurrentLocked();
+            keepCurrentLocked(false);
         }
     } else if (name == "rs") {
-        dropCurrentLocked();
+        keepCurrentLocked(false);
         m_replies.clear();
     }
 }

@@ -161,8 +161,10 @@ private:
     size_t parseCommandsLocked();
     // Writes bytes of the job being received to its file in the jobs folder, made at the first.
     void writeLocked(std::span<const uint8_t> bytes);
-    // Gives the finished job's file its name; removes the file of a job that is not kept.
+    // Gives the ended job's file its name; a failure is noted in the job (the temporary then goes
+    // with abandonFileLocked).
     void finishFileLocked(SimJob& job);
+    // Closes and removes the temporary file of the job being received, if any.
     void abandonFileLocked();
     // Keeps the job being received (when it holds bytes) with that ending; none is then being
     // received.
@@ -170,8 +172,6 @@ private:
     void noteCommand(std::string command);
     void handleRecord(uint8_t a, uint8_t b, std::span<const uint8_t> params);
     void handleExtended(uint8_t selector, uint8_t kind, std::span<const uint8_t> body);
-    // Keeps the job being received as dropped, when it holds bytes; none is then being received.
-    void dropCurrentLocked();
     std::vector<uint8_t> statusLocked();
     std::vector<uint8_t> recordLocked(const StatusStep& step);
     void startBusy(uint8_t status);
