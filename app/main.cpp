@@ -4,6 +4,7 @@
 // (bin/ beside Resources/ and PlugIns/).
 #include "hosts/InstrumentHost.h"
 #include "hosts/PrintJob.h"
+#include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "ui/alerts/QtAlertPresenter.h"
 #include "ui/config/ConfigController.h"
@@ -11,6 +12,7 @@
 #include "ui/main/SingleInstance.h"
 #include "ui/manual/ManualController.h"
 #include "ui/remote/CenterController.h"
+#include "ui/wizard/WizardClock.h"
 #include "ui/wizard/WizardController.h"
 
 #include <QApplication>
@@ -63,10 +65,20 @@ int main(int argc, char** argv) {
             QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
         });
 
+    // Real time, except in the simulated set-up of scripts/run, whose tree asks for a faster
+    // clock: the wizard's dates and waits, the cleaning polls and the drying countdown share it.
+    const double speed = hl::ClockSpeedOf(resources);
+    const std::shared_ptr<hl::WizardClock> clock = hl::ApplicationWizardClock(speed);
+    if (speed != 1.0) {
+        std::fprintf(stderr, "hueledger: simulated set-up: the clock runs %g times real time\n",
+                     speed);
+    }
+    hl::ClbFileModel::defaultClbFileModel().setClock([clock] { return clock->now(); });
+
     hl::MainController controller;
-    hl::WizardController wizard(controller);
+    hl::WizardController wizard(controller, clock);
     controller.setScreenController(hl::kViewWizard, &wizard);
-    hl::ConfigController config(controller);
+    hl::ConfigController config(controller, clock);
     hl::ManualController manual(controller);
     hl::CenterController remote(controller);
     controller.setScreenController(hl::kViewConfig, &config);

@@ -7,6 +7,7 @@
 // six that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
 // latter under `taskset -c N` for the one-core figure. The pipelined runs also report each
 // stage's CPU time and waits.
+#include "ProcessMemory.h"
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/job/JobRequest.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <tiffio.h>
@@ -25,6 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hl::bench::PeakKiB;
+using hl::bench::ResetPeak;
 
 // A4 at 180 dpi.
 constexpr uint32_t kA4Width = 1488;
@@ -101,21 +103,6 @@ fs::path Chart(uint32_t length) {
     }
     TIFFClose(tiff);
     return path;
-}
-
-// The process's peak resident memory in KiB (VmHWM), and its reset to the current size.
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // CPU seconds the process has used, all its threads together (user and system).

@@ -2,7 +2,8 @@
 // printer's commands, query and status requests, SNMP requests and IEEE 1284.4 channel records.
 // The input is a sequence of requests (FuzzChunks.h), each served as one local-port packet. Every
 // answer carries a known result, a reply never exceeds the capacity asked for, a status read
-// starts with its header, an SNMP answer decodes, and the jobs kept hold no more than was sent.
+// starts with its header, an SNMP answer decodes, and the jobs kept hold no more than was sent,
+// none of them empty.
 #include "FuzzCheck.h"
 #include "FuzzChunks.h"
 #include "engines/common/Snmp.h"
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t kept = 0;
     for (const auto& job : simulator.jobs()) {
-        kept += job.bytes.size();
+        Check(job.size > 0 && job.bytes.size() == job.size);
+        kept += job.size;
     }
     Check(kept <= sent);
     return 0;

@@ -6,8 +6,13 @@
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hl::sim {
 
@@ -25,11 +30,18 @@ constexpr size_t kJobNameParams = 6; // the parameter bytes before the name of "
 std::string hexBytes(std::span<const uint8_t> bytes) {
     std::string out;
     char b[4];
-    for (uint8_t v : bytes) {
+    for (uint8_t v : bytes.first(std::min(bytes.size(), kCommandBytesShown))) {
         std::snprintf(b, sizeof(b), " %02X", v);
         out += b;
     }
+    if (bytes.size() > kCommandBytesShown) {
+        out += " ...";
+    }
     return out;
+}
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
 }
 
 void putField(std::vector<uint8_t>& out, StatusField id, std::span<const uint8_t> data) {
@@ -48,12 +60,17 @@ bool startsWith(std::span<const uint8_t> bytes, size_t at, std::span<const uint8
 
 PrinterSimulator::PrinterSimulator(SimulatorOptions options) : m_options(std::move(options)) {}
 
+PrinterSimulator::~PrinterSimulator() {
+    abandonFileLocked();
+}
+
 // ---- The data channel ----
 
 void PrinterSimulator::openData() {
     std::lock_guard lock(m_mutex);
+    abandonFileLocked();
     m_current = SimJob{};
-    m_cursor = 0;
+    m_unparsed.clear();
     m_inRemote = false;
 }
 
@@ -63,14 +80,14 @@ bool PrinterSimulator::receive(std::span<const uint8_t> bytes) {
         m_current = SimJob{};
     }
     SimJob& job = *m_current;
-    if (job.bytes.empty() && !bytes.empty()) {
+    if (job.size == 0 && !bytes.empty()) {
         m_panelCancelled = false; // the cancel code stays until the next job's data arrives
     }
     size_t take = bytes.size();
     bool keep = true;
     auto limitAt = [&](std::optional<size_t>& limit) {
-        if (limit && job.bytes.size() + take >= *limit) {
-            take = *limit > job.bytes.size() ? *limit - job.bytes.size() : 0;
+        if (limit && job.size + take >= *limit) {
+            take = *limit > job.size ? *limit - job.size : 0;
             return true;
         }
         return false;
@@ -84,34 +101,80 @@ bool PrinterSimulator::receive(std::span<const uint8_t> bytes) {
         m_dropAfter.reset();
         keep = false;
     }
-    job.bytes.insert(job.bytes.end(), bytes.begin(),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    const std::span<const uint8_t> taken = bytes.first(take);
+    job.size += take;
+    if (!m_options.jobsFolder.empty()) {
+        writeLocked(taken);
+    } else if (m_options.keepJobBytes) {
+        job.bytes.insert(job.bytes.end(), taken.begin(), taken.end());
+    }
+    m_unparsed.insert(m_unparsed.end(), taken.begin(), taken.end());
     parseLocked();
     return keep;
 }
 
 void PrinterSimulator::closeData(bool complete) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_current) {
-            return;
-        }
-        m_current->complete = complete;
-        m_jobs.push_back(std::move(*m_current));
-        m_current.reset();
-    }
-    m_jobsChanged.notify_all();
+    std::lock_guard lock(m_mutex);
+    keepCurrentLocked(complete);
 }
 
-void PrinterSimulator::dropCurrentLocked() {
-    if (m_current && !m_current->bytes.empty()) {
-        m_current->complete = false;
+void PrinterSimulator::keepCurrentLocked(bool complete) {
+    if (m_current && m_current->size > 0) {
+        m_current->complete = complete;
+        finishFileLocked(*m_current);
         m_jobs.push_back(std::move(*m_current));
         m_jobsChanged.notify_all();
     }
+    abandonFileLocked();
     m_current.reset();
-    m_cursor = 0;
+    m_unparsed.clear();
     m_inRemote = false;
+}
+
+void PrinterSimulator::writeLocked(std::span<const uint8_t> bytes) {
+    SimJob& job = *m_current;
+    if (bytes.empty() || job.fileError) {
+        return;
+    }
+    if (!m_file) {
+        // A hidden, unpredictable name of our own: nobody reads a job before it is whole.
+        std::string name = (m_options.jobsFolder / ".job.XXXXXX").string();
+        m_file = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+        if (!m_file) {
+            job.fileError = lastError();
+            return;
+        }
+        m_fileTemporary = std::move(name);
+    }
+    if (const std::error_code ec = WriteAll(m_file.get(), bytes)) {
+        job.fileError = ec;
+        abandonFileLocked();
+    }
+}
+
+void PrinterSimulator::finishFileLocked(SimJob& job) {
+    if (!m_file) {
+        return;
+    }
+    char name[40];
+    std::snprintf(name, sizeof(name), "job-%04zu%s.prn", m_jobs.size() + 1,
+                  job.complete ? "" : "-dropped");
+    const std::filesystem::path target = m_options.jobsFolder / name;
+    if (::fchmod(m_file.get(), kSharedFileMode) != 0 || ::close(m_file.release()) != 0 ||
+        ::rename(m_fileTemporary.c_str(), target.c_str()) != 0) {
+        job.fileError = lastError();
+        return; // the caller removes the temporary
+    }
+    m_fileTemporary.clear();
+    job.file = target;
+}
+
+void PrinterSimulator::abandonFileLocked() {
+    m_file.reset();
+    if (!m_fileTemporary.empty()) {
+        ::unlink(m_fileTemporary.c_str());
+        m_fileTemporary.clear();
+    }
 }
 
 void PrinterSimulator::control(std::span<const uint8_t> record) {
@@ -126,10 +189,10 @@ void PrinterSimulator::control(std::span<const uint8_t> record) {
         const std::string_view job(reinterpret_cast<const char*>(params.data() + kJobNameParams),
                                    params.size() - kJobNameParams);
         if (m_current->name == job) {
-            dropCurrentLocked();
+            keepCurrentLocked(false);
         }
     } else if (name == "rs") {
-        dropCurrentLocked();
+        keepCurrentLocked(false);
         m_replies.clear();
     }
 }
@@ -146,12 +209,17 @@ std::vector<uint8_t> PrinterSimulator::takeReplies(size_t max) {
 // commands ESC | and ESC } with a 16-bit length; inside remote mode two letters and a 16-bit
 // length until ESC 00 00 00. Incomplete commands wait for more bytes; anything else is data.
 void PrinterSimulator::parseLocked() {
-    const std::span<const uint8_t> b(m_current->bytes);
-    size_t& c = m_cursor;
+    const size_t used = parseCommandsLocked();
+    m_unparsed.erase(m_unparsed.begin(), m_unparsed.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+size_t PrinterSimulator::parseCommandsLocked() {
+    const std::span<const uint8_t> b(m_unparsed);
+    size_t c = 0;
     while (c < b.size()) {
         if (m_inRemote) {
             if (b.size() - c < 4) {
-                return;
+                return c;
             }
             if (startsWith(b, c, engine::CMD_END_REMOTE)) {
                 m_inRemote = false;
@@ -160,7 +228,7 @@ void PrinterSimulator::parseLocked() {
             }
             const size_t length = LoadLE16(b.data() + c + 2);
             if (b.size() - c - 4 < length) {
-                return;
+                return c;
             }
             handleRecord(b[c], b[c + 1], b.subspan(c + 4, length));
             c += 4 + length;
@@ -168,23 +236,22 @@ void PrinterSimulator::parseLocked() {
         }
         const void* esc = std::memchr(b.data() + c, kEsc, b.size() - c);
         if (esc == nullptr) {
-            c = b.size();
-            return;
+            return b.size();
         }
         c = static_cast<size_t>(static_cast<const uint8_t*>(esc) - b.data());
         if (b.size() - c < 2) {
-            return;
+            return c;
         }
         const uint8_t kind = b[c + 1];
         if (kind == '@') {
             c += 2;
         } else if (kind == '(' || kind == '|' || kind == '}') {
             if (b.size() - c < 5) {
-                return;
+                return c;
             }
             const size_t length = LoadLE16(b.data() + c + 3);
             if (b.size() - c - 5 < length) {
-                return;
+                return c;
             }
             if (kind == '(') {
                 if (b[c + 2] == 'R') {
@@ -198,6 +265,14 @@ void PrinterSimulator::parseLocked() {
             c += 1;
         }
     }
+    return c;
+}
+
+void PrinterSimulator::noteCommand(std::string command) {
+    m_commands.push_back(std::move(command));
+    if (m_commands.size() > kCommandsKept) {
+        m_commands.pop_front();
+    }
 }
 
 void PrinterSimulator::startBusy(uint8_t status) {
@@ -207,7 +282,7 @@ void PrinterSimulator::startBusy(uint8_t status) {
 
 void PrinterSimulator::handleRecord(uint8_t a, uint8_t b, std::span<const uint8_t> params) {
     const std::string name{static_cast<char>(a), static_cast<char>(b)};
-    m_commands.push_back(name + hexBytes(params));
+    noteCommand(name + hexBytes(params));
     const uint8_t last = params.empty() ? 0 : params.back();
     auto reply = [&](std::string_view text) {
         m_replies.insert(m_replies.end(), text.begin(), text.end());
@@ -251,7 +326,7 @@ void PrinterSimulator::handleExtended(uint8_t selector, uint8_t kind,
                                       std::span<const uint8_t> body) {
     char head[16];
     std::snprintf(head, sizeof(head), "FA %02X %02X", selector, kind);
-    m_commands.push_back(head + hexBytes(body));
+    noteCommand(head + hexBytes(body));
     // body: R number (2 bytes), function bytes, arguments.
     if (body.size() >= 4 && body[2] == 'H' && body[3] == 'C') {
         startBusy(kSimCleaning);
@@ -332,7 +407,7 @@ std::vector<uint8_t> PrinterSimulator::statusLocked() {
     } else if (m_busyLeft > 0) {
         --m_busyLeft;
         step.status = m_busyStatus;
-    } else if (m_current && !m_current->bytes.empty()) {
+    } else if (m_current && m_current->size > 0) {
         step.status = kSimPrinting;
     } else {
         step.status = kSimReady;
@@ -472,7 +547,7 @@ bool PrinterSimulator::waitForJobs(size_t count, std::chrono::milliseconds limit
 
 std::vector<std::string> PrinterSimulator::commands() const {
     std::lock_guard lock(m_mutex);
-    return m_commands;
+    return {m_commands.begin(), m_commands.end()};
 }
 
 size_t PrinterSimulator::statusReads() const {

@@ -3,6 +3,7 @@
 #include "engines/sim/LocalPort.h"
 #include "foundation/ByteOrder.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,10 @@ namespace {
 
 constexpr size_t kReceiveChunk = 64 * 1024;
 constexpr size_t kDatagram = 65536;
+// Data connections held open at once; further ones wait in the listening queue.
+constexpr size_t kDataClients = 16;
+// The longest poll while a data connection is timed (the clock may not be real time).
+constexpr int64_t kIdleCheckMs = 100;
 
 sockaddr_in loopback(uint16_t port) {
     sockaddr_in a{};
@@ -55,8 +60,10 @@ void abortConnection(int& fd) {
 
 } // namespace
 
-SimulatorServer::SimulatorServer(PrinterSimulator& simulator, uint16_t dataPort, uint16_t snmpPort)
-    : m_simulator(simulator), m_dataPort(dataPort), m_snmpPort(snmpPort) {}
+SimulatorServer::SimulatorServer(PrinterSimulator& simulator, uint16_t dataPort, uint16_t snmpPort,
+                                 std::shared_ptr<const Clock> clock)
+    : m_simulator(simulator), m_clock(clock ? std::move(clock) : SharedSystemClock()),
+      m_dataPort(dataPort), m_snmpPort(snmpPort) {}
 
 SimulatorServer::~SimulatorServer() {
     stop();
@@ -74,7 +81,8 @@ bool SimulatorServer::start(std::string* error) {
         closeFd(m_wake[1]);
         return false;
     };
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a connection that goes between poll and accept never holds the server.
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     m_udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_listen < 0 || m_udp < 0) {
         return fail("socket");
@@ -104,7 +112,7 @@ bool SimulatorServer::start(std::string* error) {
         sockaddr_un local{};
         local.sun_family = AF_UNIX;
         std::memcpy(local.sun_path, path->c_str(), path->native().size());
-        m_local = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        m_local = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (m_local < 0 ||
             ::bind(m_local, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
             ::listen(m_local, 8) != 0) {
@@ -220,12 +228,26 @@ bool SimulatorServer::serveLocalRequest(int client, bool& dataOpen, std::vector<
     }
     const std::vector<uint8_t> answer =
         AnswerLocalRequest(m_simulator, dataOpen, std::span(packet.data(), size_t(n)));
-    return ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) ==
+    // A client that leaves its answers unread is dropped rather than waited on.
+    return ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
            static_cast<ssize_t>(answer.size());
 }
 
+namespace {
+
+// A connection to the data port. Connections wait until one sends a byte: that one's job is then
+// received while the others wait, as on the printer, so a client that sends nothing holds
+// nothing.
+struct DataClient {
+    int fd;
+    std::chrono::nanoseconds heard; // the clock's time since which the connection was silent
+    bool job = false;               // its job is being received
+};
+
+} // namespace
+
 void SimulatorServer::run() {
-    int client = -1;
+    std::vector<DataClient> clients;
     std::vector<uint8_t> chunk(kReceiveChunk);
     std::vector<uint8_t> datagram(kDatagram);
     std::vector<uint8_t> packet(kLocalPacketBuffer);
@@ -240,15 +262,44 @@ void SimulatorServer::run() {
         }
         closeFd(c.fd);
     };
+    // Ends a data connection: in order when its sender ended it, else with a reset (the job
+    // begun on it, if any, is kept as dropped).
+    auto endClient = [&](DataClient& c, bool complete) {
+        if (complete) {
+            closeFd(c.fd);
+        } else {
+            abortConnection(c.fd);
+        }
+        if (c.job) {
+            m_simulator.closeData(complete);
+        }
+    };
     for (;;) {
-        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0}, {m_udp, POLLIN, 0}, {-1, POLLIN, 0}};
-        // One job at a time: further connections wait in the backlog.
-        fds[2].fd = client >= 0 ? client : m_listen;
-        fds.push_back({m_local, POLLIN, 0});
+        const bool receiving =
+            std::any_of(clients.begin(), clients.end(), [](const DataClient& c) { return c.job; });
+        // The clients the printer would read now: the one whose job is being received, else all.
+        auto served = [&](const DataClient& c) { return c.job || !receiving; };
+        std::vector<pollfd> fds = {{m_wake[0], POLLIN, 0},
+                                   {m_udp, POLLIN, 0},
+                                   {clients.size() < kDataClients ? m_listen : -1, POLLIN, 0},
+                                   {m_local, POLLIN, 0}};
         for (const LocalClient& c : locals) {
             fds.push_back({c.fd, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const size_t firstClient = fds.size();
+        int timeoutMs = -1;
+        const std::chrono::nanoseconds now = m_clock->elapsed();
+        for (const DataClient& c : clients) {
+            fds.push_back({served(c) ? c.fd : -1, POLLIN, 0});
+            if (served(c)) {
+                // The clock need not be real time: its time is looked at again at least so often.
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(kDataIdleLimit - (now - c.heard));
+                const int ms = static_cast<int>(std::clamp<int64_t>(left.count(), 0, kIdleCheckMs));
+                timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+            }
+        }
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -278,44 +329,70 @@ void SimulatorServer::run() {
                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n > 0) {
                 if (auto answer = m_simulator.snmp(std::span(datagram.data(), size_t(n)))) {
-                    ::sendto(m_udp, answer->data(), answer->size(), 0,
+                    ::sendto(m_udp, answer->data(), answer->size(), MSG_DONTWAIT,
                              reinterpret_cast<sockaddr*>(&from), fromLength);
                 }
             }
         }
-        if (fds[2].revents == 0) {
-            continue;
-        }
-        if (client < 0) {
-            client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                m_simulator.openData();
-            }
-            continue;
-        }
-        const ssize_t n = ::recv(client, chunk.data(), chunk.size(), 0);
-        if (n > 0) {
-            if (!m_simulator.receive(std::span(chunk.data(), size_t(n)))) {
-                abortConnection(client);
-                m_simulator.closeData(false);
+        // One data connection per turn: the one whose job is being received, else the first
+        // that sent something, whose job begins.
+        const std::chrono::nanoseconds heard = m_clock->elapsed();
+        for (size_t i = 0; i < clients.size(); ++i) {
+            DataClient& c = clients[i];
+            if (fds[firstClient + i].revents == 0) {
                 continue;
             }
-            // Answers to queries go back on the connection, as on a local port.
-            const auto replies = m_simulator.takeReplies(kReceiveChunk);
-            if (!replies.empty()) {
-                ::send(client, replies.data(), replies.size(), MSG_NOSIGNAL);
+            if (!c.job) {
+                m_simulator.openData();
+                c.job = true;
             }
-        } else if (n == 0) {
-            closeFd(client);
-            m_simulator.closeData(true);
-        } else if (errno != EINTR && errno != EAGAIN) {
-            closeFd(client);
-            m_simulator.closeData(false);
+            const ssize_t n = ::recv(c.fd, chunk.data(), chunk.size(), 0);
+            if (n > 0) {
+                c.heard = heard;
+                if (!m_simulator.receive(std::span(chunk.data(), size_t(n)))) {
+                    endClient(c, false);
+                    break;
+                }
+                // Answers to queries go back on the connection, as on a local port; a client
+                // that does not take them is let go rather than waited on.
+                const auto replies = m_simulator.takeReplies(kReceiveChunk);
+                if (!replies.empty() &&
+                    ::send(c.fd, replies.data(), replies.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+                        static_cast<ssize_t>(replies.size())) {
+                    endClient(c, false);
+                }
+            } else if (n == 0) {
+                endClient(c, true);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                endClient(c, false);
+            }
+            break;
+        }
+        // Silence: the connections the printer would read now are closed after the idle limit;
+        // the others wait for the port, so their silence counts from when they could be read.
+        const bool stillReceiving = std::any_of(
+            clients.begin(), clients.end(), [](const DataClient& c) { return c.fd >= 0 && c.job; });
+        for (DataClient& c : clients) {
+            if (c.fd < 0) {
+                continue;
+            }
+            if (!c.job && stillReceiving) {
+                c.heard = heard;
+            } else if (heard - c.heard >= kDataIdleLimit) {
+                endClient(c, false);
+            }
+        }
+        std::erase_if(clients, [](const DataClient& c) { return c.fd < 0; });
+        if (fds[2].revents & POLLIN) {
+            const int accepted =
+                ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (accepted >= 0) {
+                clients.push_back({accepted, heard});
+            }
         }
     }
-    if (client >= 0) {
-        closeFd(client);
-        m_simulator.closeData(false);
+    for (DataClient& c : clients) {
+        endClient(c, false);
     }
     for (LocalClient& c : locals) {
         dropLocal(c);

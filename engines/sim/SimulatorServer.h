@@ -1,13 +1,20 @@
 // Serves a PrinterSimulator as a network printer on the loopback interface: job data over TCP
-// (one connection at a time, like the printer's data port) and SNMP over UDP. Ports 0 let the
+// and SNMP over UDP. Like the printer's data port, it receives one job at a time: of the
+// connections open, the first that sends a byte has its job received while the others wait
+// (a connection that sends nothing holds nothing), and a connection the printer could read
+// that stays silent for kDataIdleLimit is closed. No client is ever waited on: one that leaves
+// its answers unread is dropped. Ports 0 let the
 // system choose; the chosen ports are answered by dataPort() and snmpPort(). On request it also
 // serves the printer as a locally attached one with the IEEE 1284.4 channel (LocalPort.h).
 #pragma once
 
 #include "engines/sim/PrinterSimulator.h"
+#include "foundation/Clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
@@ -21,10 +28,15 @@ namespace hl::sim {
 std::vector<uint8_t> AnswerLocalRequest(PrinterSimulator& simulator, bool& dataOpen,
                                         std::span<const uint8_t> request);
 
+// How long a data connection may stay silent when the printer could take its bytes: then the
+// printer closes it (a job begun on it is kept as dropped), as the printer's data port does.
+inline constexpr std::chrono::seconds kDataIdleLimit{90};
+
 class SimulatorServer {
 public:
+    // clock null: the module's SystemClock(); the idle limit passes on it.
     explicit SimulatorServer(PrinterSimulator& simulator, uint16_t dataPort = 0,
-                             uint16_t snmpPort = 0);
+                             uint16_t snmpPort = 0, std::shared_ptr<const Clock> clock = {});
     ~SimulatorServer();
     SimulatorServer(const SimulatorServer&) = delete;
     SimulatorServer& operator=(const SimulatorServer&) = delete;
@@ -50,6 +62,7 @@ private:
     bool serveLocalRequest(int client, bool& dataOpen, std::vector<uint8_t>& packet);
 
     PrinterSimulator& m_simulator;
+    std::shared_ptr<const Clock> m_clock;
     uint16_t m_dataPort;
     uint16_t m_snmpPort;
     int m_listen = -1;

@@ -13,10 +13,14 @@
 //
 // STEPS is a comma-separated list of status reads taken before the printer's own state:
 // "4" (a status value), "0:05" (error status with error code 0x05), "2:-:81" (cancel code 0x81).
-// With --jobs every received job is written to FOLDER as job-NNNN.prn.
-// With --measure as well, every received chart is printed by the drifted printer model and
+// Every job is reported on stderr with its size; a connection that carried no byte (a status or
+// identity connection) is no job. With --jobs every job is written to FOLDER as it arrives and
+// appears there once it ended, as job-NNNN.prn, or job-NNNN-dropped.prn with the part received
+// when its connection dropped (PrinterSimulator.h); the program holds no job in memory.
+// With --measure as well, every complete chart is printed by the drifted printer model and
 // measured by the simulated instrument (tools/simprint) into FOLDER as measurement-NNNN.txt, the
-// measurement file the measurement-file instrument reads. CHART is a calibration-index folder of
+// measurement file the measurement-file instrument reads (the job is read back from its file for
+// that, and let go after). CHART is a calibration-index folder of
 // an instrument plug-in's chart description (".../Resources/MIRAL QM04/040120"), whose parent
 // holds the chart's TiffSettings.ini, ChartID.txt and picture; the patches are placed as on a
 // QM04 page.
@@ -29,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// The largest job read back to be measured: far above any chart's job.
+constexpr size_t kMeasuredJobLimit = size_t{1} << 30;
 
 void onSignal(int) {
     g_stop = 1;
@@ -258,6 +264,9 @@ int main(int argc, char** argv) {
     constexpr uint64_t kSeed = 29;
     const hl::simprint::PrinterParameters printer = hl::simprint::DriftedPrinter(kSeed);
 
+    // The jobs go to their folder as they arrive; without one, only their sizes are kept.
+    options.jobsFolder = jobsFolder;
+    options.keepJobBytes = false;
     hl::sim::PrinterSimulator simulator(options);
     simulator.setError(error);
     simulator.setPaperOut(paperOut);
@@ -289,40 +298,43 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    size_t written = 0;
+    size_t reported = 0;
     while (g_stop == 0) {
-        simulator.waitForJobs(written + 1, std::chrono::milliseconds(200));
+        simulator.waitForJobs(reported + 1, std::chrono::milliseconds(200));
         const auto jobs = simulator.jobs();
-        for (; written < jobs.size(); ++written) {
-            std::fprintf(stderr, "job %zu: %zu bytes%s\n", written + 1, jobs[written].bytes.size(),
-                         jobs[written].complete ? "" : " (dropped)");
+        for (; reported < jobs.size(); ++reported) {
+            const hl::sim::SimJob& job = jobs[reported];
+            const size_t number = reported + 1;
+            std::fprintf(stderr, "job %zu: %zu bytes%s\n", number, job.size,
+                         job.complete ? "" : " (dropped)");
             if (jobsFolder.empty()) {
                 continue;
             }
-            char name[32];
-            std::snprintf(name, sizeof(name), "job-%04zu.prn", written + 1);
-            std::ofstream out(jobsFolder / name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(jobs[written].bytes.data()),
-                      static_cast<std::streamsize>(jobs[written].bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "hl-printersim: cannot write %s\n", name);
+            if (job.fileError) {
+                std::fprintf(stderr, "hl-printersim: job %zu not written: %s\n", number,
+                             job.fileError.message().c_str());
+                continue;
             }
-            if (chart && jobs[written].complete) {
-                std::string why;
-                const auto text = hl::simprint::MeasureJob(jobs[written].bytes, *chart, printer,
-                                                           hl::simprint::kChartTopOnPaper,
-                                                           kSeed * 1000003u + written + 1, &why);
-                char measured[48];
-                std::snprintf(measured, sizeof(measured), "measurement-%04zu.txt", written + 1);
-                if (!text) {
-                    std::fprintf(stderr, "job %zu not measured: %s\n", written + 1, why.c_str());
-                } else if (hl::WriteFileAtomically(
-                               jobsFolder / measured,
-                               {reinterpret_cast<const uint8_t*>(text->data()), text->size()})) {
-                    std::fprintf(stderr, "hl-printersim: cannot write %s\n", measured);
-                } else {
-                    std::fprintf(stderr, "job %zu measured into %s\n", written + 1, measured);
-                }
+            if (!chart || !job.complete) {
+                continue;
+            }
+            std::error_code ec;
+            const auto bytes = hl::ReadRegularFile(job.file, kMeasuredJobLimit, ec);
+            std::string why = bytes ? std::string() : "cannot read it back: " + ec.message();
+            const auto text = bytes ? hl::simprint::MeasureJob(*bytes, *chart, printer,
+                                                               hl::simprint::kChartTopOnPaper,
+                                                               kSeed * 1000003u + number, &why)
+                                    : std::nullopt;
+            char measured[48];
+            std::snprintf(measured, sizeof(measured), "measurement-%04zu.txt", number);
+            if (!text) {
+                std::fprintf(stderr, "job %zu not measured: %s\n", number, why.c_str());
+            } else if (hl::WriteFileAtomically(
+                           jobsFolder / measured,
+                           {reinterpret_cast<const uint8_t*>(text->data()), text->size()})) {
+                std::fprintf(stderr, "hl-printersim: cannot write %s\n", measured);
+            } else {
+                std::fprintf(stderr, "job %zu measured into %s\n", number, measured);
             }
         }
     }

@@ -49,14 +49,14 @@ std::optional<std::filesystem::path> SavedFolder(const Value& prefDic, std::stri
 
 } // namespace
 
-ConfigController::ConfigController(MainController& main)
+ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardClock> clock)
     : m_main(main), m_configLocalize(ConfigLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oConfigView"));
     const OutletBuilder make{m_configLocalize};
     auto button = [&](const char* outlet) { return make.button(outlet); };
     auto label = [&](const char* outlet) { return make.label(outlet); };
-    m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
+    m_poll = std::make_unique<CleaningPoll>(main, clock ? std::move(clock) : SystemWizardClock());
 
     oCfgPopupPrinter = OutletBuilder::popup("oCfgPopupPrinter");
     // The list asks for the selected printer as soon as it has its table.

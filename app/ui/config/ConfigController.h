@@ -33,7 +33,8 @@ class MainController;
 
 class ConfigController : public QObject, public ScreenController {
 public:
-    explicit ConfigController(MainController& main);
+    // clock null: SystemWizardClock(); the cleaning polls and the dates they keep use it.
+    explicit ConfigController(MainController& main, std::shared_ptr<WizardClock> clock = {});
     ~ConfigController() override;
 
     // ---- ScreenController ----

@@ -1,6 +1,11 @@
 #include "ui/wizard/WizardClock.h"
 
+#include "foundation/IniText.h"
+#include "foundation/SafeFiles.h"
+
 #include <QTimer>
+#include <charconv>
+#include <cmath>
 
 namespace hl {
 
@@ -43,6 +48,34 @@ void WizardClock::sleep(std::chrono::milliseconds duration,
 std::shared_ptr<WizardClock> SystemWizardClock() {
     static const std::shared_ptr<WizardClock> clock = std::make_shared<WizardClock>();
     return clock;
+}
+
+double ClockSpeedOf(const std::filesystem::path& resources) {
+    constexpr size_t kMaxFileBytes = 4096;
+    const auto bytes = ReadRegularFile(resources / kSimulatedSetUpFile, kMaxFileBytes);
+    if (!bytes) {
+        return 1.0;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    const auto value = GetTargetString(text, "ClockSpeed", "=");
+    double speed = 0;
+    if (!value) {
+        return 1.0;
+    }
+    const std::string_view v = std::string_view(*value).substr(0, value->find_first_of("\r\n"));
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), speed);
+    if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(speed) || speed < 1.0 ||
+        speed > kMaxClockSpeed) {
+        return 1.0;
+    }
+    return speed;
+}
+
+std::shared_ptr<WizardClock> ApplicationWizardClock(double speed) {
+    if (speed == 1.0) {
+        return SystemWizardClock();
+    }
+    return std::make_shared<WizardClock>(std::make_shared<const SteadyClock>(speed));
 }
 
 } // namespace hl

@@ -9,6 +9,7 @@
 #include "foundation/Value.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -45,5 +46,21 @@ private:
 
 // The system clock with Qt timers.
 std::shared_ptr<WizardClock> SystemWizardClock();
+
+// The settings file of the simulated set-up, in the application's Resources folder: scripts/run
+// writes it into the copy of the tree it runs against the printer simulator, so that a whole
+// calibration, drying included, can be watched in minutes. An installed tree has none.
+inline constexpr const char* kSimulatedSetUpFile = "SimulatedSetUp.ini";
+inline constexpr double kMaxClockSpeed = 1000.0;
+
+// The clock speed the settings folder `resources` asks for: "ClockSpeed=N" of
+// kSimulatedSetUpFile, a number from 1 to kMaxClockSpeed (N seconds of the clock pass in one
+// real second). 1, real time, without that file (or when it is no regular file) and for any
+// other value.
+double ClockSpeedOf(const std::filesystem::path& resources);
+
+// The application's wizard clock: SystemWizardClock() at speed 1, else the system clock run at
+// that speed. The dates it gives run ahead of the calendar then.
+std::shared_ptr<WizardClock> ApplicationWizardClock(double speed);
 
 } // namespace hl

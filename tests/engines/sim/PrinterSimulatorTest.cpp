@@ -3,6 +3,7 @@
 #include "engines/common/PrnCmd.h"
 #include "engines/common/Snmp.h"
 #include "engines/common/StatusReply.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -126,6 +127,108 @@ TEST(PrinterSimulator, ChannelJobCancelAndReset) {
     EXPECT_EQ(p.jobs().size(), 2u) << "no empty job is kept";
     const auto commands = p.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "rs 01"), 2);
+}
+
+// The job files of a folder (hidden temporaries left out), by name.
+std::vector<std::string> jobFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() != '.') {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A connection that carried no byte (a status or identity connection) is no job: it leaves
+// nothing in memory and no file, and the jobs after it are numbered as if it never was.
+TEST(PrinterSimulator, AConnectionWithoutDataLeavesNoJob) {
+    test::ScratchDir folder{"hl-sim-jobs"};
+    for (const bool inFolder : {false, true}) {
+        SCOPED_TRACE(inFolder ? "jobs folder" : "jobs in memory");
+        SimulatorOptions options;
+        if (inFolder) {
+            options.jobsFolder = folder.path();
+        }
+        PrinterSimulator p(options);
+        for (const bool complete : {true, false}) {
+            p.openData();
+            p.closeData(complete);
+        }
+        p.openData();
+        p.receive(Bytes{});
+        p.closeData(true);
+        EXPECT_TRUE(p.jobs().empty());
+        p.openData();
+        p.receive(Bytes{0x1B, '@'});
+        p.closeData(true);
+        ASSERT_EQ(p.jobs().size(), 1u);
+        EXPECT_EQ(p.jobs()[0].size, 2u);
+    }
+    EXPECT_EQ(jobFiles(folder.path()), std::vector<std::string>{"job-0001.prn"});
+}
+
+// With a jobs folder each job is written as it arrives and appears under its name only once it
+// ended: whole when the sender ended it, marked dropped when the connection dropped. Commands
+// split across pieces are still understood, and no job bytes are kept in memory.
+TEST(PrinterSimulator, JobsStreamToTheFolder) {
+    test::ScratchDir folder{"hl-sim-jobs"};
+    SimulatorOptions options;
+    options.jobsFolder = folder.path();
+    PrinterSimulator p(options);
+    const Bytes job = remote({'J', 'H', 0x09, 0x00, 0x00, 0x02, 0, 0, 0, 0, 'J', 'o', 'b'});
+    p.openData();
+    p.receive(std::span(job).first(7));
+    EXPECT_TRUE(jobFiles(folder.path()).empty()) << "half a job is visible";
+    p.receive(std::span(job).subspan(7));
+    EXPECT_TRUE(jobFiles(folder.path()).empty());
+    p.closeData(true);
+
+    p.dropAfter(3);
+    p.openData();
+    EXPECT_FALSE(p.receive(job));
+    p.closeData(false);
+
+    p.openData();
+    p.receive(job);
+    p.openData(); // a new connection: the job being received is discarded with its file
+
+    EXPECT_EQ(jobFiles(folder.path()),
+              (std::vector<std::string>{"job-0001.prn", "job-0002-dropped.prn"}));
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        all.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(all.size(), 2u) << "a temporary is left behind";
+    const auto jobs = p.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].name, "Job");
+    EXPECT_TRUE(jobs[0].complete);
+    EXPECT_EQ(jobs[0].size, job.size());
+    EXPECT_TRUE(jobs[0].bytes.empty());
+    EXPECT_FALSE(jobs[0].fileError);
+    EXPECT_EQ(jobs[0].file, folder / "job-0001.prn");
+    EXPECT_EQ(test::ReadFileBytes(jobs[0].file), job);
+    EXPECT_FALSE(jobs[1].complete);
+    EXPECT_EQ(test::ReadFileBytes(jobs[1].file), Bytes(job.begin(), job.begin() + 3));
+}
+
+// Data that happens to read as commands is noted only in part: a long command's parameters are
+// cut, and only the newest commands are kept.
+TEST(PrinterSimulator, TheCommandLogIsBounded) {
+    PrinterSimulator p;
+    p.openData();
+    Bytes extended{0x1B, '|', 'X', 0x00, 0x01};
+    extended.resize(extended.size() + 256, 0xAB);
+    for (size_t i = 0; i < kCommandsKept + 10; ++i) {
+        p.receive(extended);
+    }
+    const auto commands = p.commands();
+    ASSERT_EQ(commands.size(), kCommandsKept);
+    EXPECT_EQ(commands.back().size(), std::string("FA 7C 58").size() + 3 * kCommandBytesShown + 4);
+    EXPECT_TRUE(commands.back().ends_with(" AB ..."));
 }
 
 } // namespace

@@ -503,26 +503,36 @@ TEST(PrinterHostWithRealEngines, NoPrinterConfiguredGives701) {
     EXPECT_TRUE(model.getPrinterNameArray().empty());
 }
 
-// The configuration scripts/run writes for the printer simulator on a loopback port: the real
-// engines list that printer, its model resolves to a printer definition and the printer answers
-// through the listed address.
-TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
-    test::SetOperationMode("0");
-    sim::SimulatorOptions options;
-    options.model = "QM04";
-    options.serial = "SIM0000042";
-    sim::PrinterSimulator printer(options);
-    sim::SimulatorServer server(printer);
-    std::string error;
-    ASSERT_TRUE(server.start(&error)) << error;
-    test::ScratchDir config{"hl-hosts-config"};
-    test::ConfigureSimulatedPrinter(config.path(), server.address());
-    test::ScopedEnv env;
-    env.Set("XDG_CONFIG_HOME", config.path().c_str());
-    env.Set("CUPS_SERVER", "127.0.0.1:9");
-    PrinterModel model;
-    ASSERT_EQ(model.initPrinterModel(Locations().withPlugInsFolder(HL_TREE_PLUGINS_DIR)), 0);
+// The configuration scripts/run writes for the printer simulator (a QM04) on a loopback port,
+// with the real engines loaded.
+class SimulatedPrinterWithRealEngines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::SetOperationMode("0");
+        std::string error;
+        ASSERT_TRUE(server.start(&error)) << error;
+        test::ConfigureSimulatedPrinter(config.path(), server.address());
+        env.Set("XDG_CONFIG_HOME", config.path().c_str());
+        env.Set("CUPS_SERVER", "127.0.0.1:9");
+        ASSERT_EQ(model.initPrinterModel(Locations().withPlugInsFolder(HL_TREE_PLUGINS_DIR)), 0);
+    }
+
     const std::string name = test::kSimulatedPrinter;
+    sim::PrinterSimulator printer{[] {
+        sim::SimulatorOptions options;
+        options.model = "QM04";
+        options.serial = "SIM0000042";
+        return options;
+    }()};
+    sim::SimulatorServer server{printer};
+    test::ScratchDir config{"hl-hosts-config"};
+    test::ScopedEnv env;
+    PrinterModel model;
+};
+
+// The real engines list that printer, its model resolves to a printer definition and the printer
+// answers through the listed address.
+TEST_F(SimulatedPrinterWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
     EXPECT_EQ(model.getPrinterNameArray(), std::vector<std::string>{name});
     const auto modelName = model.getModelName(name);
     ASSERT_TRUE(modelName);
@@ -536,5 +546,40 @@ TEST(PrinterHostWithRealEngines, ListsTheConfiguredSimulatorAndReachesIt) {
     EXPECT_EQ(serial, "SIM0000042");
 }
 
+// Every maintenance run passes the ink and maintenance-tank check of its definition against the
+// simulator as it starts, so that each can be shown: the run starts and reaches the printer.
+TEST_F(SimulatedPrinterWithRealEngines, EveryMaintenanceRunPassesTheLevelCheck) {
+    struct Run {
+        const char* what;
+        std::function<int32_t()> start;
+        std::function<int32_t()> status;
+        int32_t finished;
+    };
+    const Run runs[] = {
+        {"head cleaning", [&] { return model.headCleaningWithPrinterAccess(name); },
+         [&] { return model.getStatusHeadCleaningWithPrinterAccess(name); }, kHeadCleaningFinished},
+        {"automatic nozzle check and cleaning",
+         [&] { return model.autoCleaningWithPrinterAccess(name); },
+         [&] { return model.getStatusAutoCleaningWithPrinterAccess(name); }, kAutoCleaningFinished},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        const size_t before = printer.commands().size();
+        ASSERT_EQ(run.start(), 0) << "refused before it reached the printer";
+        // The run goes on on the engine's thread: it is waited out (0 while it runs).
+        int32_t status = 0;
+        WaitUntil(
+            SystemClock(),
+            [&] {
+                status = run.status();
+                return status != 0;
+            },
+            std::chrono::seconds(60));
+        EXPECT_EQ(status, run.finished);
+        EXPECT_GT(printer.commands().size(), before) << "the printer got no command";
+    }
+    // The black-ink change is checked against the head-cleaning levels.
+    EXPECT_EQ(model.blackInkChangeWithPrinterAccess(name, 0), 0);
+}
 } // namespace
 } // namespace hl
