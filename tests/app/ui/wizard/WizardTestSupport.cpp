@@ -125,6 +125,13 @@ void WizardTest::setOperationMode(const std::string& ope) {
 }
 
 void WizardTest::launch(int wizardMode) {
+    launchToHome();
+    if (!::testing::Test::HasFatalFailure()) {
+        enter(wizardMode);
+    }
+}
+
+void WizardTest::launchToHome() {
     app = std::make_unique<TestApp>();
     wizard = std::make_unique<WizardController>(*app->controller, clock);
     app->controller->setScreenController(kViewWizard, wizard.get());
@@ -136,7 +143,6 @@ void WizardTest::launch(int wizardMode) {
         settings.updatePrinterDriverIniDic(ReportMedia(settings, model));
         app->controller->removeAllMediaPopupArray(model);
     }
-    enter(wizardMode);
 }
 
 void WizardTest::enter(int wizardMode) {

@@ -60,6 +60,8 @@ protected:
     void setOperationMode(const std::string& ope);
     // Launches the application with the wizard and shows the wizard in the mode.
     void launch(int wizardMode = 0);
+    // Launches the application with the wizard plugged in, up to its home screen.
+    void launchToHome();
     // Shows the wizard in the mode again.
     void enter(int wizardMode);
     // Launches in operation mode 0 with QM10's printer chosen and its information read; its

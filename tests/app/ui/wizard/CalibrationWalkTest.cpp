@@ -1,0 +1,555 @@
+// A whole calibration and its check, driven through the wizard in a real X server (Xvfb), as an
+// operator does it: home screen, wizard, print, drying, measurement, generation, apply, then the
+// confirmation chart printed with the applied record, measured and rated.
+//
+// The set-up is scripts/run's without a printer: the real plug-ins of the application tree, the
+// printer simulator (a QM04) on a loopback port, and the measurement-file instrument
+// ("SpectroScan") in its normal mode. Every chart the simulator receives is printed by the
+// drifted printer model and measured at the chart's patches into the measurement file the
+// instrument's open panel is given, so the calibration has a real drift to correct.
+//
+// Every step keeps a screenshot of the application's windows in the build folder
+// (calibration-walk/NN-<step>.png), every step's visible texts and every alert are checked for
+// placeholders, and the confirmation must rate the drift corrected.
+#include "SimulatedTree.h"
+#include "WizardTestSupport.h"
+#include "hosts/PrinterModel.h"
+#include "jobdecode/JobDecoder.h"
+#include "records/ClbFileFunctions.h"
+#include "settings/Settings.h"
+#include "simprint/SimulatedInstrument.h"
+#include "ui/controls/MaxTextField.h"
+#include "ui/main/SharedSheets.h"
+#include "ui/wizard/WizListController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace hl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// ------------------------------------------------------------------ the X server
+
+// An X server of the test process's own, started before the application object exists so that
+// Qt connects to it.
+class XServer {
+public:
+    ~XServer() { stop(); }
+
+    // Empty when the server runs and DISPLAY names it, else why not.
+    std::string start() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return std::string("no pipe: ") + std::strerror(errno);
+        }
+        // The server ends with this process, however it ends (its parent-death signal).
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // fd 3 must survive the exec: dup2 clears close-on-exec, unless it is fd 3 already.
+            const bool onThree = fds[1] == 3 ? fcntl(3, F_SETFD, 0) == 0 : dup2(fds[1], 3) == 3;
+            if (getppid() != parent || !onThree) {
+                _exit(127);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
+            return std::string("Xvfb did not start: ") + std::strerror(errno);
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (number.find('\n') == std::string::npos && poll(&p, 1, 10'000) > 0) {
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) {
+            number.pop_back();
+        }
+        if (number.empty()) {
+            stop();
+            return "Xvfb named no display";
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return {};
+    }
+
+    void stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+bool HaveXvfb() {
+    for (const std::string_view dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Started while the program's statics are made, before the tests' environment makes the
+// application object (which then connects to it); empty when it runs, else why not. The server
+// ends with the process.
+XServer g_xserver;
+const std::string g_xserverError = HaveXvfb() ? g_xserver.start() : "Xvfb is not installed";
+
+// ------------------------------------------------------------------ placeholders
+
+// The keys of the English texts: a text on screen equal to one of them (or to one with its
+// underscores read as spaces) was never looked up.
+std::set<std::string> EnglishKeys() {
+    std::set<std::string> keys;
+    const std::vector<uint8_t> bytes =
+        test::ReadFileBytes(fs::path(HL_SOURCE_RESOURCES) / "English/Settings/Localize.ini");
+    std::string line;
+    auto take = [&] {
+        if (line.rfind("//", 0) != 0) {
+            if (const std::size_t eq = line.find('='); eq != std::string::npos && eq > 0) {
+                std::string key = line.substr(0, eq);
+                keys.insert(key);
+                std::replace(key.begin(), key.end(), '_', ' ');
+                keys.insert(key);
+            }
+        }
+        line.clear();
+    };
+    for (const uint8_t b : bytes) {
+        if (b == '\n' || b == '\r') {
+            take();
+        } else {
+            line += static_cast<char>(b);
+        }
+    }
+    take();
+    return keys;
+}
+
+// Why a text shown to the operator is a placeholder, or empty when it is not.
+std::string PlaceholderReason(const std::string& text, const std::set<std::string>& keys) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) {
+        trimmed.pop_back();
+    }
+    if (trimmed.empty()) {
+        return {};
+    }
+    if (keys.count(trimmed) != 0) {
+        return "a text key shown as it is";
+    }
+    // "[Name]", "<Name>" or a whole text in brackets: a stand-in for a text never written.
+    static const std::regex standIn(R"(\[[^\]\s]*\]|<[A-Za-z_]+>|^\[.*\]$)");
+    if (std::regex_search(trimmed, standIn)) {
+        return "a bracketed stand-in";
+    }
+    for (const std::string_view stub : {"follow the steps shown on this page", "Wiz Explain",
+                                        "Wizard Bar Text", "lino white", "%s", "%d"}) {
+        if (trimmed.find(stub) != std::string::npos) {
+            return "a stub text (" + std::string(stub) + ")";
+        }
+    }
+    return {};
+}
+
+// The texts of a window that the operator sees: labels, buttons, group titles, text views.
+std::vector<std::string> VisibleTexts(QWidget* window) {
+    std::vector<std::string> texts;
+    auto shown = [window](QWidget* w) { return w->isVisibleTo(window) && w->isVisible(); };
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (shown(l) && l->pixmap().isNull()) {
+            texts.push_back(l->text().toStdString());
+        }
+    }
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (shown(b)) {
+            texts.push_back(b->text().toStdString());
+        }
+    }
+    for (QGroupBox* g : window->findChildren<QGroupBox*>()) {
+        if (shown(g)) {
+            texts.push_back(g->title().toStdString());
+        }
+    }
+    for (QTextEdit* t : window->findChildren<QTextEdit*>()) {
+        if (shown(t)) {
+            texts.push_back(t->toPlainText().toStdString());
+        }
+    }
+    return texts;
+}
+
+// ------------------------------------------------------------------ the operator
+
+// Answers the measurement-file instrument's windows: its open panel gets the newest measurement
+// file, its result window is accepted; its alerts are kept and dismissed.
+class InstrumentOperator {
+public:
+    InstrumentOperator() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+    }
+    // The application's own sheets are the test's to answer, never the operator's.
+    void leaveAlone(std::vector<QWidget*> windows) { m_own = std::move(windows); }
+    void measureWith(fs::path file) {
+        m_file = std::move(file);
+        m_timer.start(20);
+    }
+    void stop() { m_timer.stop(); }
+    const std::vector<std::string>& alerts() const { return m_alerts; }
+    int panelsAnswered() const { return m_panels; }
+
+private:
+    void look() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) {
+                continue;
+            }
+            if (auto* panel = qobject_cast<QFileDialog*>(w)) {
+                // Answered once: its choice may run the instrument's own windows before the
+                // panel has closed, and a second answer would close it under its first.
+                if (std::find(m_answered.begin(), m_answered.end(), panel) != m_answered.end()) {
+                    continue;
+                }
+                m_answered.push_back(panel);
+                if (QWidget* focus = panel->focusWidget()) {
+                    focus->clearFocus();
+                }
+                panel->selectFile(QString::fromStdString(m_file.string()));
+                ++m_panels;
+                QTimer::singleShot(0, panel, [panel] { static_cast<QDialog*>(panel)->accept(); });
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                m_alerts.push_back(box->text().toStdString());
+                for (QAbstractButton* b : box->buttons()) {
+                    if (box->buttonRole(b) == QMessageBox::AcceptRole ||
+                        box->buttonRole(b) == QMessageBox::YesRole) {
+                        b->click();
+                        return;
+                    }
+                }
+                box->reject();
+                return;
+            }
+        }
+        // The instrument's own windows (its result window): OK once it is enabled.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog == nullptr || !dialog->isVisible() || m_file.empty() ||
+                std::find(m_own.begin(), m_own.end(), dialog) != m_own.end()) {
+                continue;
+            }
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->isEnabled() && b->text().remove('&') == "OK") {
+                    b->click();
+                    return;
+                }
+            }
+        }
+    }
+
+    fs::path m_file;
+    std::vector<QPointer<QFileDialog>> m_answered;
+    std::vector<QWidget*> m_own;
+    QTimer m_timer;
+    std::vector<std::string> m_alerts;
+    int m_panels = 0;
+};
+
+// ------------------------------------------------------------------ the walk
+
+class CalibrationWalkTest : public test::WizardTest {
+protected:
+    static void SetUpTestSuite() {
+        if (g_xserverError.empty()) {
+            test::SuiteTree::start(HL_TREE_DIR);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (g_xserverError.empty()) {
+            test::SuiteTree::stop();
+        }
+    }
+
+    void SetUp() override {
+        if (!HaveXvfb()) {
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): the walk "
+                            "needs a real X server";
+        }
+        ASSERT_EQ(g_xserverError, "");
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        test::WizardTest::SetUp();
+        // The instrument's open panel is Qt's own, whatever desktop the X server would offer.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        ASSERT_EQ(tree().error(), "");
+        tree().prepareSettings(resources());
+        // The measurement-file instrument in its normal mode, as scripts/run leaves it.
+        const fs::path ope =
+            tree().tree() / "PlugIns/Spectrophotometer/MRHLSpectrolino.bundle/Resources/Operation.ini";
+        fs::remove(ope);
+        test::WriteFileText(ope, "OPE=0\r\n");
+        fs::create_directories(m_shots);
+        m_keys = EnglishKeys();
+    }
+
+    static test::SimulatedTree& tree() { return test::SuiteTree::get(); }
+
+    static std::string WindowsText() {
+        std::string out;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                out += std::string("\n  ") + w->metaObject()->className() + " \"" +
+                       w->windowTitle().toStdString() + "\"";
+            }
+        }
+        return out;
+    }
+
+    std::string AlertsText() const {
+        std::string out;
+        for (const AlertRequest& a : app->alerts->shown()) {
+            out += "\n  " + a.title + ": " + a.message;
+        }
+        return out;
+    }
+
+    // The screenshot of the application's visible windows, and the placeholder check of their
+    // texts and of the alerts shown since the last step.
+    void step(const std::string& name) {
+        test::Spin(100);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        QRect covered;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->isWindow()) {
+                covered |= w->frameGeometry();
+                for (const std::string& text : VisibleTexts(w)) {
+                    const std::string why = PlaceholderReason(text, m_keys);
+                    EXPECT_EQ(why, "") << "step " << name << ": \"" << text << "\"";
+                }
+            }
+        }
+        const std::vector<AlertRequest> alerts = app->alerts->shown();
+        for (std::size_t i = m_alertsSeen; i < alerts.size(); ++i) {
+            for (const std::string& text : {alerts[i].title, alerts[i].message}) {
+                const std::string why = PlaceholderReason(text, m_keys);
+                EXPECT_EQ(why, "") << "step " << name << ", alert: \"" << text << "\"";
+            }
+        }
+        m_alertsSeen = alerts.size();
+        covered &= screen->geometry();
+        ASSERT_FALSE(covered.isEmpty()) << "step " << name << ": no window is shown";
+        const QPixmap shot =
+            screen->grabWindow(0, covered.x(), covered.y(), covered.width(), covered.height());
+        char file[64];
+        std::snprintf(file, sizeof file, "%02d-%s.png", ++m_stepNumber, name.c_str());
+        ASSERT_TRUE(shot.save(QString::fromStdString((m_shots / file).string())))
+            << (m_shots / file);
+        // A screenshot of a window that drew nothing is one colour.
+        const QImage image = shot.toImage();
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 8; y += 7) {
+            for (int x = 0; x < image.width() && colours.size() < 8; x += 7) {
+                colours.insert(image.pixel(x, y));
+            }
+        }
+        EXPECT_GE(colours.size(), 8u) << "step " << name << ": the screenshot shows no window";
+    }
+
+    // Next, then events until the wizard shows `expected` (a bound for a hang).
+    void next(int expected, int limitMs = 120'000) {
+        ASSERT_TRUE(wizard->oWizButtonNext->isEnabled()) << "on step " << wizard->currentStep();
+        wizard->oWizButtonNext->click();
+        ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == expected; }, limitMs))
+            << "step " << wizard->currentStep() << " instead of " << expected << "; alerts "
+            << AlertsText();
+    }
+
+    // Printer, instrument, colour and conditions: the simulated QM04, the measurement-file
+    // instrument, glossy paper in the fine quality.
+    void chooseUpToPrint(const std::string& name) {
+        choosePrinter(test::kSimulatedPrinter);
+        ASSERT_NO_FATAL_FAILURE(step(name + "-printer"));
+        ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
+        ASSERT_NO_FATAL_FAILURE(chooseInstrumentAndPaper(name));
+        ASSERT_NO_FATAL_FAILURE(printStep(name));
+    }
+
+    // The check of the applied record: its instrument, paper and quality are the record's, so
+    // the wizard goes from the printer to the conditions.
+    void chooseCheckUpToPrint(const std::string& name) {
+        choosePrinter(test::kSimulatedPrinter);
+        ASSERT_NO_FATAL_FAILURE(step(name + "-printer"));
+        ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
+        ASSERT_NO_FATAL_FAILURE(step(name + "-conditions"));
+        ASSERT_NO_FATAL_FAILURE(printStep(name));
+    }
+
+    void chooseInstrumentAndPaper(const std::string& name) {
+        const int device = wizard->oWizPopupCalib->findText(QStringLiteral("SpectroScan"));
+        ASSERT_GE(device, 0);
+        wizard->oWizPopupCalib->setCurrentIndex(device);
+        wizard->selectCalibMachine();
+        ASSERT_NO_FATAL_FAILURE(step(name + "-instrument"));
+        ASSERT_NO_FATAL_FAILURE(next(kStepColour));
+        ASSERT_NO_FATAL_FAILURE(step(name + "-colour"));
+        ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
+        const int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
+        ASSERT_GE(paper, 0);
+        wizard->oWizPopupPaper->setCurrentIndex(paper);
+        wizard->selectPaper();
+        const int quality = wizard->oWizPopupQuality->findText(
+            QString::fromStdString(test::Text("Quality_Fine")));
+        ASSERT_GE(quality, 0);
+        wizard->oWizPopupQuality->setCurrentIndex(quality);
+        ASSERT_NO_FATAL_FAILURE(step(name + "-conditions"));
+    }
+
+    // The readiness checks, then the print step.
+    void printStep(const std::string& name) {
+        // The simulated printer's platen gap is declined, and so are the head cleaning and the
+        // nozzle check (a text a panel has not got answers its default button).
+        app->alerts->pressButton(test::Text("Cancel Button"));
+        app->alerts->pressButton(test::Text("NO Button"));
+        app->alerts->pressButton(test::Text("NO Button"));
+        ASSERT_NO_FATAL_FAILURE(next(kStepPrint));
+        ASSERT_NO_FATAL_FAILURE(step(name + "-print"));
+    }
+
+    // Prints the chart, dries it on the compressed clock, and writes the simulated instrument's
+    // measurement of the job the simulator received into `file`.
+    void printAndDry(const std::string& name, uint64_t seed, fs::path& file) {
+        const std::size_t before = tree().printer().jobs().size();
+        ASSERT_NO_FATAL_FAILURE(next(kStepWait));
+        ASSERT_NO_FATAL_FAILURE(step(name + "-drying"));
+        const std::vector<sim::SimJob> jobs = tree().printer().jobs();
+        const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before),
+                                      jobs.end(),
+                                      [](const sim::SimJob& j) { return j.bytes.size() > 4096; });
+        ASSERT_NE(job, jobs.end()) << "the simulator received no chart";
+        std::string error;
+        const fs::path folder = tree().tree() /
+                                "PlugIns/Spectrophotometer/MRHLSpectrolino.bundle/Resources" /
+                                "MIRAL QM04";
+        const auto layout = simprint::ReadChartLayout(folder, "040120", "Spectrolino.tif", &error);
+        ASSERT_TRUE(layout) << error;
+        const auto text = simprint::MeasureJob(job->bytes, *layout, simprint::DriftedPrinter(seed),
+                                               simprint::kChartTopOnPaper, seed, &error);
+        ASSERT_TRUE(text) << error;
+        file = m_settings.path() / (name + "-measurement.txt");
+        test::WriteFileText(file, *text);
+        clock->advance(31min);
+        app->controller->dryTimer()->setInterval(10);
+        // Dry: the wizard lets the operator go on to the measurement.
+        ASSERT_TRUE(spinUntil([&] { return wizard->oWizButtonNext->isEnabled(); }))
+            << "record status " << wizard->list().getListSelectedStatus();
+        ASSERT_NO_FATAL_FAILURE(step(name + "-dried"));
+    }
+
+    fs::path m_shots = fs::path(HL_WALK_SHOTS);
+    std::set<std::string> m_keys;
+    std::size_t m_alertsSeen = 0;
+    int m_stepNumber = 0;
+};
+
+TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) {
+    // Home.
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    ASSERT_NO_FATAL_FAILURE(step("home"));
+
+    // The calibration chart: print, dry, measure, generate, comment, apply.
+    enter(0);
+    ASSERT_NO_FATAL_FAILURE(chooseUpToPrint("calibration"));
+    fs::path first;
+    ASSERT_NO_FATAL_FAILURE(printAndDry("calibration", 7, first));
+    SharedSheets& sheets = app->controller->sheets();
+    InstrumentOperator person;
+    person.leaveAlone({sheets.oPanelPreferences, sheets.oPanelComment, sheets.oPanelComment2,
+                       sheets.oPanelName, sheets.oPanelApply, sheets.oPanelError,
+                       sheets.oPanelAccuracy, sheets.oPanelProgress, sheets.oPanelProcessing});
+    person.measureWith(first);
+    // "Start the measurement?" and the generation's questions take their default buttons.
+    ASSERT_NO_FATAL_FAILURE(next(kStepMeasure));
+    ASSERT_NO_FATAL_FAILURE(step("calibration-measure"));
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelComment->isVisible(); }, 120'000))
+        << "no comment sheet; windows " << WindowsText() << "; alerts " << AlertsText()
+        << ", instrument: " << testing::PrintToString(person.alerts());
+    EXPECT_GE(person.panelsAnswered(), 1);
+    sheets.oComTextComment->setText(QStringLiteral("Walk through the wizard"));
+    ASSERT_NO_FATAL_FAILURE(step("calibration-comment"));
+    sheets.oPanelComment->accept();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
+    ASSERT_NO_FATAL_FAILURE(step("calibration-apply"));
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApplied; }))
+        << AlertsText();
+    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelApply->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(step("calibration-applied"));
+    sheets.oAppButtonOk->click();
+    ASSERT_TRUE(spinUntil([&] { return !sheets.oPanelApply->isVisible(); }));
+    person.stop();
+
+    // The check: a confirmation chart printed with the applied record, measured and rated.
+    enter(2);
+    ASSERT_NO_FATAL_FAILURE(chooseCheckUpToPrint("check"));
+    fs::path second;
+    ASSERT_NO_FATAL_FAILURE(printAndDry("check", 11, second));
+    person.measureWith(second);
+    ASSERT_NO_FATAL_FAILURE(next(kStepMeasure));
+    ASSERT_NO_FATAL_FAILURE(step("check-measure"));
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }, 120'000))
+        << testing::PrintToString(titles())
+        << ", instrument: " << testing::PrintToString(person.alerts());
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelAccuracy->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(step("check-result"));
+    EXPECT_EQ(sheets.oTextConfirmResult->text().toStdString(),
+              test::Text("Main_oWizConfirmResult_good"));
+    person.stop();
+}
+
+} // namespace
+} // namespace hl
