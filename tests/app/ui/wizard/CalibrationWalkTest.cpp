@@ -193,6 +193,23 @@ std::string PlaceholderReason(const std::string& text, const std::set<std::strin
     return {};
 }
 
+// The buttons a text tells the operator to click ("Click Print Chart." names "Print Chart"),
+// in the English texts the walk runs with.
+std::vector<std::string> ButtonsNamed(const std::string& text) {
+    static const std::regex click(R"([Cc]lick ((?:[A-Z][A-Za-z]*)(?: [A-Z][A-Za-z]*)*(?:…)?))");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), click);
+         it != std::sregex_iterator(); ++it) {
+        names.push_back((*it)[1].str());
+    }
+    return names;
+}
+
+// A button's text as the operator reads it (without its mnemonic marker).
+std::string ReadAs(const QAbstractButton* b) {
+    return b->text().remove('&').toStdString();
+}
+
 // The texts of a window that the operator sees: labels, buttons, group titles, text views.
 std::vector<std::string> VisibleTexts(QWidget* window) {
     std::vector<std::string> texts;
@@ -367,6 +384,33 @@ protected:
                 for (const std::string& text : VisibleTexts(w)) {
                     const std::string why = PlaceholderReason(text, m_keys);
                     EXPECT_EQ(why, "") << "step " << name << ": \"" << text << "\"";
+                }
+            }
+        }
+        // A step's text that says "click X" shows a button X.
+        std::set<std::string> buttons;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                    if (b->isVisible()) {
+                        buttons.insert(ReadAs(b));
+                    }
+                }
+            }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) {
+                continue;
+            }
+            for (QLabel* l : w->findChildren<QLabel*>()) {
+                if (!l->isVisible()) {
+                    continue;
+                }
+                for (const std::string& button : ButtonsNamed(l->text().toStdString())) {
+                    EXPECT_EQ(buttons.count(button), 1u)
+                        << "step " << name << ": \"" << l->text().toStdString()
+                        << "\" names a button that is not shown; shown: "
+                        << testing::PrintToString(buttons);
                 }
             }
         }
