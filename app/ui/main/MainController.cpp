@@ -62,6 +62,8 @@ Date Now() {
 // The screens' scroll area: it asks for its content's whole size, so the window opens with
 // nothing cut where the screen has room, but its own minimum is small, so the window fits a
 // screen that is smaller (a scale of 200 % on a 1600 x 1000 screen).
+void GrowOnScreen(QWidget* w);
+
 class ContentScroll final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
@@ -69,6 +71,29 @@ public:
         const int frame = 2 * frameWidth();
         return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
     }
+
+protected:
+    // A screen whose content grows within a step (a line that appears, a longer text) grows the
+    // shown window too, where the screen has room, instead of cutting it behind a scroll bar.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest && !m_growPending) {
+            m_growPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_growPending = false;
+                if (window()->isVisible()) {
+                    updateGeometry(); // the window's layout asks this area again
+                    if (QLayout* layout = window()->layout()) {
+                        layout->activate();
+                    }
+                    GrowOnScreen(window());
+                }
+            });
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    bool m_growPending = false;
 };
 
 // The window at its content's size, within the screen's available area.

@@ -33,6 +33,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
@@ -381,6 +383,20 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && w->isWindow()) {
                 covered |= w->frameGeometry();
+                // On a 1600 x 1000 screen the window shows the whole screen, nothing cut behind
+                // a scroll bar.
+                if (auto* scroll = w->findChild<QScrollArea*>("oContentScroll")) {
+                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+                        << "step " << name << ": the window cuts its content at the bottom"
+                        << " window " << w->width() << "x" << w->height() << " content hint "
+                        << scroll->widget()->sizeHint().width() << "x"
+                        << scroll->widget()->sizeHint().height() << " min "
+                        << scroll->widget()->minimumSizeHint().height() << " area "
+                        << w->screen()->availableGeometry().width() << "x"
+                        << w->screen()->availableGeometry().height();
+                    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+                        << "step " << name << ": the window cuts its content at the side";
+                }
                 for (const std::string& text : VisibleTexts(w)) {
                     const std::string why = PlaceholderReason(text, m_keys);
                     EXPECT_EQ(why, "") << "step " << name << ": \"" << text << "\"";
