@@ -392,7 +392,9 @@ bool BandWeaver::modelPreamble(const BwInit& a) {
     if (ok && wumk && a.feed && *a.feed != 0) {
         ok = moveDown(*a.feed);
     }
-    return ok;
+    // The head starts at the left edge: without this the first line's first plane would print
+    // there instead of at the left margin (every later plane and line is placed after a move).
+    return ok && moveToLeftMargin();
 }
 
 void BandWeaver::releaseBuffers() {

@@ -38,10 +38,12 @@ using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
 //    head moves back over the raster's width.
 //  - Wumk (QM09): graphics mode, unit, direction, colour mode, interlace, dot size, page length,
 //    page format (top -7, bottom length + 7), paper size (paperWidth, length), raster
-//    resolution, then the feed when not 0; after a plane a carriage return and the left-margin
-//    position, which is left out when it is 0 or below (also after each line).
+//    resolution, the feed when not 0, the left-margin position; after a plane a carriage return
+//    and the left-margin position, which is left out when it is 0 or below (also after each
+//    line and at the start).
 //  - VUD (QM10 to QM12): as Wumk up to the dot size, then page length, page format (0, length),
-//    paper size (0, length) and raster resolution, no feed; the head moves back as in Tool.
+//    paper size (0, length), raster resolution and the left-margin position, no feed; the head
+//    moves back as in Tool.
 // Wumk and VUD read pageLength (0 when none), bidirectional (0 when none) and feed (Wumk).
 enum class BwForm { Tool, Wumk, VUD };
 

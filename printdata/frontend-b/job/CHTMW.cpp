@@ -1,4 +1,5 @@
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/job/StagedJobFile.h"
 
 #include "frontend-b/input/TiffAccess.h"
 #include "frontend-b/job/CCommand.h"
@@ -28,48 +29,6 @@ constexpr uint16_t kResolutionUnitCentimetre = 3;
 constexpr const char* kMicroweaveFolder = "/MW";
 // The staged job path goes where the record's job path went: into the tool's path fields.
 static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
-
-// The job file being written: a fresh file "<job path>.XXXXXX" in the job's folder, removed
-// unless Commit renamed it to the job path. It stays locked (flock) while the job runs, so
-// that a later start can tell the file of a killed job (RemoveUnheldPrivateFiles) from one
-// in use.
-class StagedJobFile {
-public:
-    ~StagedJobFile() {
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    // Creates and locks the file: kPdOk, kPdWriteFailed when the folder does not take it.
-    PdCode Create(const std::string& jobPath) {
-        std::string name = jobPath + ".XXXXXX";
-        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-        if (!fd.valid()) {
-            return kPdWriteFailed;
-        }
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            ::unlink(name.c_str());
-            return kPdWriteFailed;
-        }
-        m_lock = std::move(fd);
-        m_path = std::move(name);
-        return kPdOk;
-    }
-    const std::string& path() const { return m_path; }
-    // Gives the complete file the job's name: kPdOk or kPdWriteFailed.
-    PdCode Commit(const std::string& jobPath) {
-        if (::rename(m_path.c_str(), jobPath.c_str()) != 0) {
-            return kPdWriteFailed;
-        }
-        m_path.clear();
-        return kPdOk;
-    }
-
-private:
-    // Declared first so that it goes last: the file is unlinked while still locked.
-    UniqueFd m_lock;
-    std::string m_path;
-};
 
 bool Opens(const fs::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -57,13 +57,17 @@ TEST(BandWeaveForms, Qm09Preamble) {
     want.insert(want.end(), {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x0B, 0x04, 0x02});
     want.insert(want.end(), {0x1B, 0x28, 0x76, 0x04, 0x00});
     Le32(want, 10);
+    want.insert(want.end(), {0x1B, 0x28, 0x24, 0x04, 0x00}); // the head to the left margin
+    Le32(want, 100);
     EXPECT_EQ(rec.all(), want);
     EXPECT_EQ(w.LineSize(), 250);
 
-    // A top feed of 0 sends no feed; direction flag 1 sends 1B 55 00.
+    // A top feed of 0 sends no feed, a left margin of 0 no position; direction flag 1 sends
+    // 1B 55 00.
     Recorder rec2;
     BwInit a = ModelInit(BwForm::Wumk, rec2);
     a.feed = 0;
+    a.leftDots = 0;
     a.bidirectional = 1;
     BandWeaver w2;
     ASSERT_EQ(w2.Init(a), pd::kPdOk);
@@ -92,6 +96,8 @@ TEST(BandWeaveForms, Qm10PreambleAndTwoBitLines) {
     want.insert(want.end(), {0x1B, 0x28, 0x53, 0x08, 0x00, 0, 0, 0, 0}); // width 0
     Le32(want, 4000);
     want.insert(want.end(), {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x0B, 0x04, 0x02}); // no feed
+    want.insert(want.end(), {0x1B, 0x28, 0x24, 0x04, 0x00});
+    Le32(want, 100);
     EXPECT_EQ(rec.all(), want);
     EXPECT_EQ(w.LineSize(), 500); // 2-bit dots: (2 x 2000 + 7) / 8
 }
