@@ -113,7 +113,9 @@ PdCode CHTMW::DoPrepare() {
     try {
         const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
         const PdCode code = prepare();
-        m_optionEntry.reset(); // the third path's contents were only needed for the set-up
+        if (m_optionEntry) {
+            m_optionEntry->data = nullptr; // the third path's contents were only for the set-up
+        }
         if (code != kPdOk && m_link) {
             DoFinish();
         }

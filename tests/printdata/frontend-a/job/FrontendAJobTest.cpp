@@ -2,6 +2,7 @@
 // imaging engines whose dots follow the chart's channels, and the job decoder reading the job
 // back onto the page as a printer would.
 #include "frontend-a/job/CHTMW.h"
+#include "frontend-a/job/PlugInEntry.h"
 
 #include "ChartTiff.h"
 #include "common/MemoryManager.h"
@@ -29,12 +30,18 @@ struct Fake {
     int32_t factor = 1; // dots per input pixel (HT_INFO word 7 + 1)
     int32_t cmCreateCode = 0;
     int32_t lines = 0;
+    int32_t optionTag = 0;
+    uint8_t optionFirstByte = 0;
 };
 Fake g_fake;
 void* g_luts[2] = {&g_fake, nullptr};
 
 const genB::CmEngineOps kCm = {
-    [](const CMM_INFO*, const HT_INFO*, const void*, int32_t* next, void** engine) -> int32_t {
+    [](const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next, void** engine) -> int32_t {
+        if (cmm->options != nullptr && cmm->options->count == 1) {
+            g_fake.optionTag = cmm->options->entries[0].tag;
+            g_fake.optionFirstByte = *static_cast<const uint8_t*>(cmm->options->entries[0].data);
+        }
         *engine = &g_fake.tag;
         *next = 0;
         return g_fake.cmCreateCode;
@@ -318,6 +325,101 @@ TEST_F(FrontendAJobTest, AFailedJobLeavesNoJobFile) {
     EXPECT_FALSE(fs::exists(job()));
     EXPECT_TRUE(noStagedFiles());
     ExpectModuleAtRest();
+}
+
+TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
+    test::ChartForm at720;
+    at720.xRes = 720;
+    at720.yRes = 720;
+    ASSERT_TRUE(test::WriteChart(m_dir / "chart720.tif", at720, test::ChartPixels(at720)));
+    struct Case {
+        const char* name;
+        const char* chart;
+        JobLayer layer;
+        uint32_t h, v;
+        int32_t word7, word9, cmmMediaType, htType;
+    } cases[] = {
+        // 360 dpi at 1440 x 720: H = 4 is even, so two dots a pixel and an expansion of 2.
+        {"360 dpi at 1440 x 720", "chart.tif", JobLayer::FrontEndACompiled, 1440, 720, 1, 4 * 5, 144, 1},
+        {"720 dpi at 720 x 720", "chart720.tif", JobLayer::FrontEndACompiled, 720, 720, 0, 4, 144, 1},
+        {"360 dpi at 720 x 720", "chart.tif", JobLayer::FrontEndAFile, 720, 720, 1, 2 * 5, 144, 1},
+    };
+    for (const Case& c : cases) {
+        HTMW_INFO_EX r = record(c.h, c.v);
+        std::strcpy(r.tiff_path, (m_dir / c.chart).c_str());
+        genB::JobRequest request;
+        ASSERT_EQ(genB::ParseJobRequest(r, request), kPdOk) << c.name;
+        JobSetup s = setup();
+        s.layer = c.layer;
+        s.path = c.layer == JobLayer::FrontEndACompiled ? (m_dir / "res/PK/ZUpke%3.3d.bin").string()
+                                                        : (m_dir / "res").string();
+        CHTMW driver(request, s);
+        ASSERT_EQ(driver.DoPrepare(), kPdOk) << c.name;
+        const auto& w = driver.HtInfo().word;
+        EXPECT_EQ(w[genB::kHtExpansion], c.word7) << c.name;
+        EXPECT_EQ(w[genB::kHtMaxWidth], c.word9) << c.name;
+        EXPECT_EQ(w[genB::kHtMethod], c.htType) << c.name;
+        EXPECT_EQ(w[genB::kHtInputType], 9) << c.name;
+        EXPECT_EQ(w[genB::kHtFormat], 0x50000) << c.name;
+        EXPECT_EQ(w[15], -1) << c.name;
+        EXPECT_EQ(driver.CmmInfo().word[genB::kCmmMediaType], c.cmmMediaType) << c.name;
+        EXPECT_EQ(driver.DoPrepare(), kPdFailure) << c.name; // one job per driver
+        EXPECT_EQ(driver.DoFinish(), kPdOk);
+        EXPECT_EQ(driver.DoFinish(), kPdOk); // nothing left the second time
+    }
+}
+
+TEST_F(FrontendAJobTest, CalibrationDataReachesTheEngineAsAnOption) {
+    std::ofstream(m_dir / "record.clb", std::ios::binary) << "Calibration";
+    struct Case {
+        uint32_t flag;
+        int32_t tag;
+    } cases[] = {{kHTMWCalibRecordPath, kOptionCalibRecord}, {kHTMWColorIDPath, kOptionColorId}};
+    for (const Case& c : cases) {
+        g_fake = Fake{};
+        HTMW_INFO_EX r = record(720, 720);
+        r.extension_param = c.flag;
+        std::strcpy(r.data_path, (m_dir / "record.clb").c_str());
+        const JobSetup s = setup();
+        ASSERT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdOk);
+        EXPECT_EQ(g_fake.optionTag, c.tag);
+        EXPECT_EQ(g_fake.optionFirstByte, 'C');
+    }
+    HTMW_INFO_EX missing = record(720, 720);
+    missing.extension_param = kHTMWCalibRecordPath;
+    std::strcpy(missing.data_path, (m_dir / "none.clb").c_str());
+    const JobSetup s = setup();
+    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &missing, m_dir / "res", &s), kPdInvalid);
+}
+
+// The principal class answers the record's integers; a plug-in outside a bundle finds no
+// resource folder, so its job fails on the first file it needs.
+TEST_F(FrontendAJobTest, PrincipalClassAnswersTheRecordsIntegers) {
+    class InFolder final : public FrontendAPlugIn {
+    public:
+        InFolder(const ModelEntry& m, fs::path folder) : FrontendAPlugIn(m), m_folder(std::move(folder)) {}
+
+    protected:
+        fs::path ResourceFolder() const override { return m_folder; }
+
+    private:
+        fs::path m_folder;
+    };
+    InFolder plugIn(*FindModel("QM09"), m_dir / "res");
+    HTMW_INFO_EX r = record(720, 720);
+    EXPECT_EQ(plugIn.MakePrnFileEx(nullptr), kHTMWInvalid);
+    EXPECT_EQ(plugIn.MakePrnFile(nullptr), kHTMWInvalid);
+    EXPECT_EQ(plugIn.MakePrnFile2(nullptr), kHTMWInvalid);
+    r.version = kHTMWInfoVersion100;
+    EXPECT_EQ(plugIn.MakePrnFileEx(&r), kHTMWInvalid);
+    r = record(720, 720);
+    r.media = 99; // no print-mode row
+    EXPECT_EQ(plugIn.MakePrnFileEx(&r), kHTMWInvalid);
+    InFolder noSettings(*FindModel("QM09"), m_dir / "none");
+    r = record(720, 720);
+    EXPECT_EQ(noSettings.MakePrnFileEx(&r), kHTMWMissingResource);
+    r.ink_mode = 7; // refused when the record is read
+    EXPECT_EQ(plugIn.MakePrnFileEx(&r), kHTMWInvalid);
 }
 
 TEST_F(FrontendAJobTest, ColourModeSevenIsRefusedByTheEngine) {
