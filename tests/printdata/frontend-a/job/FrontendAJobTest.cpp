@@ -422,6 +422,39 @@ TEST_F(FrontendAJobTest, PrincipalClassAnswersTheRecordsIntegers) {
     EXPECT_EQ(plugIn.MakePrnFileEx(&r), kHTMWInvalid);
 }
 
+TEST_F(FrontendAJobTest, EveryJobStartsAfresh) {
+    // The same job twice gives the same bytes: nothing of the first (tables, generator state,
+    // file) reaches the second.
+    const HTMW_INFO_EX r = record(1440, 720);
+    const JobSetup s = setup();
+    std::vector<uint8_t> first;
+    for (int run = 0; run < 2; ++run) {
+        // A job of the other form in between (the settings row of colour mode 7, which the
+        // stand-in engine takes), then the job compared.
+        ASSERT_EQ(RunFrontendAJob(*FindModel("QM09"), &r, m_dir / "res", &s), kPdOk);
+        ASSERT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdOk);
+        if (run == 0) {
+            first = jobBytes();
+        } else {
+            EXPECT_EQ(jobBytes(), first);
+        }
+    }
+}
+
+TEST_F(FrontendAJobTest, PathsWithoutTheirTerminatorAreRefused) {
+    HTMW_INFO_EX r = record(720, 720);
+    std::memset(r.tiff_path, 'a', sizeof r.tiff_path);
+    const JobSetup s = setup();
+    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+    r = record(720, 720);
+    std::memset(r.prn_path, 'a', sizeof r.prn_path);
+    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+    r = record(720, 720);
+    r.extension_param = kHTMWCalibRecordPath;
+    std::memset(r.data_path, 'a', sizeof r.data_path);
+    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+}
+
 TEST_F(FrontendAJobTest, ColourModeSevenIsRefusedByTheEngine) {
     // Row 2 of the settings asks for colour mode 7 at 1440 x 720; the real engines refuse it
     // (front end A never supplies the monochrome-photo tone parameters).
