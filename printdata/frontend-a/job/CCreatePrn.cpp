@@ -58,8 +58,9 @@ Bytes JobStartRecord(const std::string& resolution) {
                                 std::string(1, '\0'));
 }
 
-CCreatePrn::CCreatePrn(const genB::JobRequest& request, std::filesystem::path file)
-    : m_request(request), m_path(std::move(file)) {}
+CCreatePrn::CCreatePrn(const genB::JobRequest& request, std::filesystem::path file,
+                       uint16_t jobControl)
+    : m_request(request), m_path(std::move(file)), m_jobControl(jobControl) {}
 
 CCreatePrn::~CCreatePrn() {
     if (m_file != nullptr) {
@@ -110,6 +111,9 @@ bool CCreatePrn::RasterOutput(const uint8_t* bytes, size_t length) {
 }
 
 PdCode CCreatePrn::writeHeaderPRV() {
+    if (m_jobControl == 0) {
+        return kPdOk;
+    }
     for (size_t i = 0; i < kMagicBytes; ++i) {
         if (std::fputc(kMagic, m_file) == EOF) {
             return kPdFlushFailed;
@@ -122,54 +126,48 @@ PdCode CCreatePrn::writeHeaderPRV() {
     return code == kPdOk ? writeFunc(kInitialize) : code;
 }
 
-PdCode CCreatePrn::writeFooterRMT() { return writeFunc(JobEnd()); }
+PdCode CCreatePrn::writeHeaderRMT() {
+    if (m_jobControl == 0) {
+        return kPdOk;
+    }
+    Bytes header;
+    if (const PdCode code = setHeaderRMT(header); code != kPdOk) {
+        return code;
+    }
+    return header.empty() ? kPdOk : writeFunc(header);
+}
 
-PdCode CCreatePrn::WriteHeader() {
+PdCode CCreatePrn::writeFooterRMT() { return m_jobControl != 0 ? writeFunc(JobEnd()) : kPdOk; }
+
+PdCode CCreatePrn::framed(const char* mode, PdCode (CCreatePrn::*first)(),
+                          PdCode (CCreatePrn::*second)()) {
+    PdCode code = kPdFailure;
     try {
-        PdCode code = OpenPrn("wb");
+        code = OpenPrn(mode);
         if (code == kPdOk) {
-            code = writeHeaderPRV();
+            code = (this->*first)();
         }
         if (code == kPdOk) {
-            code = writeHeaderRMT();
+            code = (this->*second)();
         }
         if (code == kPdOk) {
             return ClosePrn();
         }
-        if (m_file != nullptr) {
-            ClosePrn();
-        }
-        return code;
     } catch (...) {
-        if (m_file != nullptr) {
-            ClosePrn();
-        }
-        return kPdFailure;
+        code = kPdFailure;
     }
+    if (m_file != nullptr) {
+        ClosePrn();
+    }
+    return code;
+}
+
+PdCode CCreatePrn::WriteHeader() {
+    return framed("wb", &CCreatePrn::writeHeaderPRV, &CCreatePrn::writeHeaderRMT);
 }
 
 PdCode CCreatePrn::WriteFooter() {
-    try {
-        PdCode code = OpenPrn("ab");
-        if (code == kPdOk) {
-            code = writeFooterPRV();
-        }
-        if (code == kPdOk) {
-            code = writeFooterRMT();
-        }
-        if (code == kPdOk) {
-            return ClosePrn();
-        }
-        if (m_file != nullptr) {
-            ClosePrn();
-        }
-        return code;
-    } catch (...) {
-        if (m_file != nullptr) {
-            ClosePrn();
-        }
-        return kPdFailure;
-    }
+    return framed("ab", &CCreatePrn::writeFooterPRV, &CCreatePrn::writeFooterRMT);
 }
 
 PdCode CCreatePrn::PreviousRasterOutput(const genB::HT_INFO*, const RasterMode*, float, float) {

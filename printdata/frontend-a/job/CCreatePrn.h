@@ -66,8 +66,10 @@ Bytes JobStartRecord(const std::string& resolution);
 class CCreatePrn {
 public:
     // The writer of `request` into the file `file` (the job file, or the staged file the driver
-    // gives it its name when complete).
-    CCreatePrn(const genB::JobRequest& request, std::filesystem::path file);
+    // gives it its name when complete). jobControl 0 leaves out the preamble, the remote-mode
+    // header and the job end.
+    CCreatePrn(const genB::JobRequest& request, std::filesystem::path file,
+               uint16_t jobControl = 1);
     CCreatePrn(const CCreatePrn&) = delete;
     CCreatePrn& operator=(const CCreatePrn&) = delete;
     virtual ~CCreatePrn();
@@ -90,9 +92,16 @@ public:
     // Whether a write of the raster failed (sticky for the job).
     bool WriteFailed() const { return m_writeFailed; }
 
+    // The model's remote-mode header records (after the preamble): none in the base.
+    virtual PdCode setHeaderRMT(Bytes& out) const {
+        out.clear();
+        return kPdOk;
+    }
+
 protected:
     virtual PdCode writeHeaderPRV();
-    virtual PdCode writeHeaderRMT() { return kPdOk; }
+    // setHeaderRMT's records.
+    virtual PdCode writeHeaderRMT();
     virtual PdCode writeFooterPRV() { return kPdOk; }
     virtual PdCode writeFooterRMT();
 
@@ -112,8 +121,12 @@ protected:
     // The left margin in dots of the horizontal resolution (single precision, truncated).
     int32_t leftMarginDots() const;
 
+    // Opens the file with `mode`, runs the two steps, closes it; every failure closes it too.
+    PdCode framed(const char* mode, PdCode (CCreatePrn::*first)(), PdCode (CCreatePrn::*second)());
+
     const genB::JobRequest& m_request;
     std::filesystem::path m_path;
+    uint16_t m_jobControl;
     std::FILE* m_file = nullptr;
     bool m_writeFailed = false;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh

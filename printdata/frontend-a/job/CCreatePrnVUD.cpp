@@ -82,8 +82,7 @@ uint32_t MediaIdSent(uint32_t media, uint32_t paperPath) {
 CCreatePrnVUD::CCreatePrnVUD(const genB::JobRequest& request, std::filesystem::path file,
                              uint16_t jobControl, std::string applicationName,
                              std::string hostName)
-    : CCreatePrn(request, std::move(file)), m_jobControl(jobControl),
-      m_applicationName(std::move(applicationName)), m_hostName(std::move(hostName)) {}
+    : CCreatePrn(request, std::move(file), jobControl), m_applicationName(std::move(applicationName)), m_hostName(std::move(hostName)) {}
 
 PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     const auto ink = static_cast<uint32_t>(m_request.inkMode);
@@ -121,25 +120,6 @@ PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     out.insert(out.end(), std::begin(kRemoteEnd), std::end(kRemoteEnd));
     out.insert(out.end(), std::begin(kInitialize), std::end(kInitialize));
     return kPdOk;
-}
-
-PdCode CCreatePrnVUD::writeHeaderPRV() {
-    return m_jobControl != 0 ? CCreatePrn::writeHeaderPRV() : kPdOk;
-}
-
-PdCode CCreatePrnVUD::writeHeaderRMT() {
-    if (m_jobControl == 0) {
-        return kPdOk;
-    }
-    Bytes header;
-    if (const PdCode code = setHeaderRMT(header); code != kPdOk) {
-        return code;
-    }
-    return writeFunc(header);
-}
-
-PdCode CCreatePrnVUD::writeFooterRMT() {
-    return m_jobControl != 0 ? CCreatePrn::writeFooterRMT() : kPdOk;
 }
 
 Bytes CCreatePrnVUD::AdjustNozzlePattern() const {

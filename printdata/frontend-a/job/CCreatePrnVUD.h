@@ -33,18 +33,14 @@ public:
 
     // The header records after the preamble: kPdInvalid for an automatic-cut word or ink mode
     // other than 0 and 1, or a media id without a hed row.
-    PdCode setHeaderRMT(Bytes& out) const;
+    PdCode setHeaderRMT(Bytes& out) const override;
     // The footer's nozzle-check request (empty without the nozzle-check flag).
     Bytes AdjustNozzlePattern() const;
 
 protected:
-    PdCode writeHeaderPRV() override;
-    PdCode writeHeaderRMT() override;
     PdCode writeFooterPRV() override;
-    PdCode writeFooterRMT() override;
 
 private:
-    uint16_t m_jobControl;
     std::string m_applicationName;
     std::string m_hostName;
 };

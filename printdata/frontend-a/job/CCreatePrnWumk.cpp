@@ -27,8 +27,8 @@ void Append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end())
 CCreatePrnWumk::CCreatePrnWumk(const genB::JobRequest& request, std::filesystem::path file,
                                std::filesystem::path nozzlePath, uint16_t jobControl,
                                const PRINT_HEADER& header)
-    : CCreatePrn(request, std::move(file)), m_nozzlePath(std::move(nozzlePath)),
-      m_jobControl(jobControl), m_header(header) {}
+    : CCreatePrn(request, std::move(file), jobControl), m_nozzlePath(std::move(nozzlePath)),
+      m_header(header) {}
 
 PdCode CCreatePrnWumk::setHeaderRMT(Bytes& out) const {
     const auto ink = static_cast<uint32_t>(m_request.inkMode);
@@ -66,25 +66,6 @@ PdCode CCreatePrnWumk::setHeaderRMT(Bytes& out) const {
     out.insert(out.end(), std::begin(kRemoteEnd), std::end(kRemoteEnd));
     out.insert(out.end(), std::begin(kInitialize), std::end(kInitialize));
     return kPdOk;
-}
-
-PdCode CCreatePrnWumk::writeHeaderPRV() {
-    return m_jobControl != 0 ? CCreatePrn::writeHeaderPRV() : kPdOk;
-}
-
-PdCode CCreatePrnWumk::writeHeaderRMT() {
-    if (m_jobControl == 0) {
-        return kPdOk;
-    }
-    Bytes header;
-    if (const PdCode code = setHeaderRMT(header); code != kPdOk) {
-        return code;
-    }
-    return writeFunc(header);
-}
-
-PdCode CCreatePrnWumk::writeFooterRMT() {
-    return m_jobControl != 0 ? CCreatePrn::writeFooterRMT() : kPdOk;
 }
 
 PdCode CCreatePrnWumk::GetNozzlePatternData(Bytes& out) const {

@@ -22,20 +22,16 @@ public:
 
     // The header records after the preamble: kPdInvalid for an ink mode other than 0 and 1 or a
     // paper path other than 1 to 3.
-    PdCode setHeaderRMT(Bytes& out) const;
+    PdCode setHeaderRMT(Bytes& out) const override;
     // The nozzle-check pattern, cut after the CR of its last CR FF pair: kPdMissingResource when
     // the file is missing or does not open, kPdReadFailed on a short read, kPdNoMemory.
     PdCode GetNozzlePatternData(Bytes& out) const;
 
 protected:
-    PdCode writeHeaderPRV() override;
-    PdCode writeHeaderRMT() override;
     PdCode writeFooterPRV() override;
-    PdCode writeFooterRMT() override;
 
 private:
     std::filesystem::path m_nozzlePath;
-    uint16_t m_jobControl;
     PRINT_HEADER m_header;
 };
 

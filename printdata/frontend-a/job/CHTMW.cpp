@@ -25,15 +25,6 @@ constexpr int32_t kOutputTypeEight = 9;
 constexpr int32_t kHtFormatWord = 0x50000;
 constexpr int32_t kCompiledHtType = 1;
 
-bool Opens(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
 PrintKey KeyOf(const genB::JobRequest& r) {
     return {r.media, static_cast<uint32_t>(r.inkMode), r.hRes, r.vRes,
             static_cast<uint32_t>(r.paperPath), (r.optionFlags & kSuperModeFlag) != 0};
@@ -67,14 +58,14 @@ int32_t CHTMW::CheckParam() const {
         genB::CHTMW::strcaserncmp(chart, ".tiff") == 0) {
         return 0;
     }
-    if (!Opens(m_request.chart)) {
+    if (!genB::Opens(m_request.chart)) {
         return 0;
     }
     if (compiled() && m_request.expand == 0) {
         return 0;
     }
     if (m_request.calibration != genB::CalibrationData::None &&
-        !Opens(m_request.calibrationPath)) {
+        !genB::Opens(m_request.calibrationPath)) {
         return 0;
     }
     return 1;

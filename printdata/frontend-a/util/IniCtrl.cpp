@@ -156,8 +156,11 @@ const char* CIniCtrl::GetString(const char* path, uint32_t number) {
     return GetString(path, key);
 }
 
-void CIniCtrl::get_string_ex(char* out, uint16_t size, const char* path, const char* section,
-                             const char* key) {
+namespace {
+
+// Clears `out`, then fills it from the file's value as `lookUp` finds it.
+template <typename LookUp>
+void GetFromFile(char* out, uint16_t size, const char* path, LookUp lookUp) {
     if (out == nullptr || size == 0) {
         return;
     }
@@ -167,22 +170,20 @@ void CIniCtrl::get_string_ex(char* out, uint16_t size, const char* path, const c
         return;
     }
     char value[kIniBufferSize] = {};
-    file.GetValueEx(section, key, value);
+    lookUp(file, value);
     BoundedCopy(out, size, value);
 }
 
+} // namespace
+
+void CIniCtrl::get_string_ex(char* out, uint16_t size, const char* path, const char* section,
+                             const char* key) {
+    GetFromFile(out, size, path,
+                [&](CIniFile& file, char* value) { file.GetValueEx(section, key, value); });
+}
+
 void CIniCtrl::get_string(char* out, uint16_t size, const char* path, const char* key) {
-    if (out == nullptr || size == 0) {
-        return;
-    }
-    std::memset(out, 0, size);
-    CIniFile file;
-    if (path == nullptr || *path == '\0' || file.Open(path) == 0) {
-        return;
-    }
-    char value[kIniBufferSize] = {};
-    file.GetValue(key, value);
-    BoundedCopy(out, size, value);
+    GetFromFile(out, size, path, [&](CIniFile& file, char* value) { file.GetValue(key, value); });
 }
 
 int CIniCtrl::GetSeparatedNumberArray(const char* text, std::vector<int32_t>& list) {

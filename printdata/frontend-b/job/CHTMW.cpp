@@ -30,15 +30,6 @@ constexpr const char* kMicroweaveFolder = "/MW";
 // The staged job path goes where the record's job path went: into the tool's path fields.
 static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
 
-bool Opens(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
-
 int SilentTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
@@ -99,6 +90,15 @@ uint32_t Dots(float inches, uint32_t resolution) {
 }
 
 } // namespace
+
+bool Opens(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
 
 std::optional<uint64_t> GetVolumeFreeSpace(const fs::path& folder) {
     struct statvfs st {};
