@@ -329,7 +329,9 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     } catch (const std::bad_alloc&) {
         return fail(pd::kPdNoMemory);
     }
+    m_form = a.form;
     if (m_outMode == 1 && !interFileHeader()) {
+        releaseBuffers();
         return m_error; // the output failed
     }
     if (m_writer != Writer::Type0) {
@@ -337,6 +339,14 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     }
     m_started = true;
     if (m_outMode != 0) {
+        return pd::kPdOk;
+    }
+    if (m_form != BwForm::Tool) {
+        if (!modelPreamble(a)) {
+            m_started = false;
+            releaseBuffers();
+            return m_error; // the output failed
+        }
         return pd::kPdOk;
     }
     bool ok = emit({0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}) && emit({0x1B, 0x55, 0x01}) &&
@@ -353,9 +363,50 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     }
     if (!ok) {
         m_started = false;
+        releaseBuffers();
         return m_error; // the output failed
     }
     return pd::kPdOk;
+}
+
+bool BandWeaver::modelPreamble(const BwInit& a) {
+    const int32_t length = a.pageLength.value_or(0);
+    const bool wumk = m_form == BwForm::Wumk;
+    bool ok = emit({0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}) && setUnit(m_unitRes) &&
+              setDirection(a.bidirectional.value_or(0)) &&
+              emit({0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02}) && setInterlaceMode() &&
+              setDotsize(m_dotSize) && emitLE32({0x1B, 0x28, 0x43, 0x04, 0x00}, length);
+    if (ok) {
+        uint8_t bytes[13] = {0x1B, 0x28, 0x63, 0x08, 0x00};
+        StoreLEI32(bytes + 5, wumk ? -7 : 0);
+        StoreLEI32(bytes + 9, wumk ? length + 7 : length);
+        ok = emit(bytes, sizeof bytes);
+    }
+    if (ok) {
+        uint8_t bytes[13] = {0x1B, 0x28, 0x53, 0x08, 0x00};
+        StoreLEI32(bytes + 5, wumk ? a.paperWidth : 0);
+        StoreLEI32(bytes + 9, length);
+        ok = emit(bytes, sizeof bytes);
+    }
+    ok = ok && sendRasterHeader(m_passHres, m_passVres);
+    if (ok && wumk && a.feed && *a.feed != 0) {
+        ok = moveDown(*a.feed);
+    }
+    // The head starts at the left edge: without this the first line's first plane would print
+    // there instead of at the left margin (every later plane and line is placed after a move).
+    return ok && moveToLeftMargin();
+}
+
+void BandWeaver::releaseBuffers() {
+    for (DBuf& d : m_dbuf) {
+        d = DBuf{};
+    }
+    m_blank = {};
+    m_maskbuf = {};
+    m_storebuf = {};
+    m_compbuf = {};
+    m_doublingbuf = {};
+    m_keep = {};
 }
 
 pd::PdCode BandWeaver::validateTable() {
@@ -459,7 +510,20 @@ bool BandWeaver::setInterlaceMode() {
 }
 
 bool BandWeaver::moveToLeftMargin() {
-    return emitLE32({0x1B, 0x28, 0x24, 0x04, 0x00}, (m_unitRes / m_hres) * m_leftDots);
+    const int32_t position = (m_unitRes / m_hres) * m_leftDots;
+    if (m_form == BwForm::Wumk && position <= 0) {
+        return true;
+    }
+    return emitLE32({0x1B, 0x28, 0x24, 0x04, 0x00}, position);
+}
+
+bool BandWeaver::moveBack(int32_t rowBytes) {
+    // QM09 sends a directly sent line's planes each from the left margin (dot mode 3 excepted).
+    if (m_form == BwForm::Wumk && m_writer == Writer::Type0 && m_dotCode != 0 &&
+        m_dotCode != 3) {
+        return emit({0x0D}) && moveToLeftMargin();
+    }
+    return moveLeft(rowBytes * (m_twoBit ? 4 : 8));
 }
 
 bool BandWeaver::sendRasterHeader(int32_t h, int32_t v) {

@@ -31,6 +31,22 @@ namespace hl::bw {
 // The output function: bytes and their count; false when they could not be written.
 using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
 
+// The model forms of the generator: what the start of a page sends and how the head goes back
+// after a plane of a directly sent line (weave type 0 with a dot mode other than 0).
+//  - Tool: the halftone tool's form (dot size, unit, interlace, left margin and raster
+//    resolution at the start, the optional feed, page format and direction after them); the
+//    head moves back over the raster's width.
+//  - Wumk (QM09): graphics mode, unit, direction, colour mode, interlace, dot size, page length,
+//    page format (top -7, bottom length + 7), paper size (paperWidth, length), raster
+//    resolution, the feed when not 0, the left-margin position; after a plane a carriage return
+//    and the left-margin position, which is left out when it is 0 or below (also after each
+//    line and at the start).
+//  - VUD (QM10 to QM12): as Wumk up to the dot size, then page length, page format (0, length),
+//    paper size (0, length), raster resolution and the left-margin position, no feed; the head
+//    moves back as in Tool.
+// Wumk and VUD read pageLength (0 when none), bidirectional (0 when none) and feed (Wumk).
+enum class BwForm { Tool, Wumk, VUD };
+
 // Arguments of the initialisation. The optional parts are the steps the longer initialisers add:
 // a first feed, a page length, a print direction with a line group.
 struct BwInit {
@@ -49,6 +65,8 @@ struct BwInit {
     std::optional<int32_t> pageLength; // page length in 1/360 inch
     std::optional<int32_t> bidirectional;
     int32_t lineGroup = 1; // lines handed over at once through GetBuffers / Outs
+    BwForm form = BwForm::Tool;
+    int32_t paperWidth = 0; // Wumk: the paper size's width in 1/360 inch
     // The override file of the pass table of weave types 1 and 16 to 31; read only when a
     // path is given here (never from the working folder).
     std::filesystem::path overridePath;
@@ -73,7 +91,7 @@ public:
 
     // Starts a page: kPdOk, or the refusal (also in Error()): a kPdBw code, kPdNoMemory, or
     // kPdWriteFailed when the output failed. Nothing is written before the checks but, in the
-    // inter-file output mode, the inter-file header.
+    // inter-file output mode, the inter-file header. A refused start holds no buffers.
     pd::PdCode Init(const BwInit& args);
     // A free band buffer for the next line, or null (kPdBwNoBuffer) when all are handed out.
     uint8_t* GetBuffer();
@@ -101,6 +119,8 @@ public:
     int32_t PassCount() const { return m_bandCount - 1; }
     int32_t LinesReceived() const { return m_lineNo; }
     bool Started() const { return m_started; }
+    // Whether the page's work buffers are held (from a successful start to the page end).
+    bool HoldsBuffers() const { return !m_blank.empty(); }
 
 private:
     struct Row;
@@ -127,6 +147,9 @@ private:
     bool setUnit(int32_t unitRes);
     bool setInterlaceMode();
     bool moveToLeftMargin();
+    bool moveBack(int32_t rowBytes);
+    bool modelPreamble(const BwInit& a);
+    void releaseBuffers();
     bool sendRasterHeader(int32_t h, int32_t v);
     bool moveDown(int32_t n);
     bool setPageFormat(int32_t top, int32_t length);
@@ -185,6 +208,7 @@ private:
     int32_t m_outMode = 0;
     int32_t m_weaveType = 0;
     Writer m_writer = Writer::None;
+    BwForm m_form = BwForm::Tool;
     int32_t m_dotSize = 0;
     int32_t m_leftDots = 0;
     int32_t m_shiftOdd = 0;

@@ -120,7 +120,7 @@ bool BandWeaver::writeBand(int32_t plane, const std::vector<Row>& rows, int32_t 
         }
     }
     if (sent) {
-        return moveLeft(rowBytes * (m_twoBit ? 4 : 8));
+        return moveBack(rowBytes);
     }
     return true;
 }
@@ -353,15 +353,7 @@ pd::PdCode BandWeaver::Flush() {
     if (ok && m_outMode == 0 && m_shiftOdd != 0 && m_bandCount % 2 == 0) {
         ok = moveLeft(1);
     }
-    for (DBuf& d : m_dbuf) {
-        d = DBuf{};
-    }
-    m_blank = {};
-    m_maskbuf = {};
-    m_storebuf = {};
-    m_compbuf = {};
-    m_doublingbuf = {};
-    m_keep = {};
+    releaseBuffers();
     m_started = false;
     return ok && !m_outFailed ? pd::kPdOk : pd::kPdWriteFailed;
 }

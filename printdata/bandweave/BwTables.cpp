@@ -106,6 +106,26 @@ constexpr std::array<int32_t, kMwpNWords> makeMwp4() {
     return t;
 }
 
+// Weave type 4's table: no start routine serves the type, so nothing reads it but the inter-file
+// header's description of the type; carried as designed.
+constexpr std::array<int32_t, kMwpNWords> makeMwp5() {
+    std::array<int32_t, kMwpNWords> t{};
+    put(t, 0, {63, 180, 6, 12, 0, 21, 21, 0});
+    fill(t, mwp::kFeeds, 6, 21);
+    fill(t, mwp::kFeeds + 64, 12, 21);
+    put(t, mwp::kTopBlank, {52, 42, 31, 21, 10, 0});
+    put(t, mwp::kTopBlank + 64, {57, 52, 47, 42, 36, 31, 26, 21, 15, 10, 5, 0});
+    put(t, mwp::kTopFirst, {1, 2, 1, 2, 1, 2});
+    put(t, mwp::kTopFirst + 64, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4});
+    put(t, mwp::kUnread, {5});
+    fill(t, mwp::kUnread + 1, 5, 6);
+    put(t, mwp::kUnread + 64, {9, 10, 11});
+    fill(t, mwp::kUnread + 64 + 3, 9, 12);
+    put(t, mwp::kPhase, {0, 1, 1, 2, 2, 0});
+    put(t, mwp::kPhase + 64, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2});
+    return t;
+}
+
 constexpr std::array<int32_t, kMwpNWords> makeMwp6() {
     std::array<int32_t, kMwpNWords> t{};
     put(t, 0, {56, 180, 0, 32, 0, 0, 7, 0});
@@ -122,7 +142,7 @@ constexpr std::array<int32_t, kMwpNWords> makeMwp6() {
     return t;
 }
 
-constexpr BwTables kCompiled{makeMwp1(), makeMwp2(), makeMwp3(), makeMwp4(), {}, makeMwp6()};
+constexpr BwTables kCompiled{makeMwp1(), makeMwp2(), makeMwp3(), makeMwp4(), makeMwp5(), makeMwp6()};
 
 constexpr MwSelect kSetReef[] = {
     {"reef", "reef microweave", 0, 0xF, {}},

@@ -12,6 +12,7 @@ namespace hl::jobdecode {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kMagic = 0x11;
 constexpr size_t kMaxEeText = 64; // the 1284.4 exit text ends with its second line feed
 constexpr int32_t kDefaultResolution = 720; // of the planes, when neither job nor options say
 
@@ -35,6 +36,9 @@ struct PrinterState {
     int32_t ext_base = 0; // ESC ( D: base, nozzle spacing, column step
     int32_t ext_v = 0;
     int32_t ext_h = 0;
+    // ESC ( i with interlace on: the printer spreads the lines over its nozzles itself, so the
+    // rows of a raster are consecutive rasters whatever the nozzle spacing of ESC ( D.
+    bool printer_weave = false;
 };
 
 class Decoder {
@@ -122,6 +126,16 @@ private:
         const uint8_t b = u8(0);
         if (b == 0x00) {
             ++m_at; // padding before the 1284.4 exit
+            return;
+        }
+        if (b == kMagic) {
+            // The run of 0x11 bytes a job may start with (before the 1284.4 exit).
+            size_t n = 0;
+            while (has(n + 1) && u8(n) == kMagic) {
+                ++n;
+            }
+            record(CommandKind::Header, "MAGIC", n, 0);
+            m_at += n;
             return;
         }
         if (b == 0x0D) {
@@ -338,6 +352,13 @@ private:
             record(CommandKind::Pass, name, 5 + n, 5);
             m_p.x = toDots(le32(5), m_p.h_unit);
             break;
+        case '/': // relative horizontal move, signed, in the horizontal unit
+            if (!lengthIs({4})) {
+                return;
+            }
+            record(CommandKind::Pass, name, 5 + n, 5);
+            m_p.x += toDots(signedValue(5, 4), m_p.h_unit);
+            break;
         case 'r':
             if (n != 2) {
                 fatal(name + " malformed");
@@ -345,6 +366,13 @@ private:
             }
             record(CommandKind::Pass, name, 5 + n, 5);
             m_p.colour = u8(5) * 256 + u8(6);
+            break;
+        case 'i': // interlace: n = 1 (on or off), or 3 (01, the weave's number, 00)
+            if (!lengthIs({1, 3})) {
+                return;
+            }
+            record(CommandKind::Page, name, 5 + n, 5);
+            m_p.printer_weave = u8(5) == 1;
             break;
         case 'D':
             if (n != 4 || le16(5) == 0) {
@@ -522,7 +550,7 @@ private:
         }
         record(CommandKind::Raster, "ESC i", 9, 2);
         m_p.colour = u8(2);
-        const int64_t spacing = toRasters(m_p.ext_v, m_p.ext_base);
+        const int64_t spacing = m_p.printer_weave ? 1 : toRasters(m_p.ext_v, m_p.ext_base);
         const int64_t step = std::max<int64_t>(1, toDots(m_p.ext_h, m_p.ext_base));
         rows(9, le16(7), le16(5), c == 1, u8(4), spacing, step);
     }

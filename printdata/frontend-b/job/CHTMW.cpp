@@ -1,4 +1,5 @@
 #include "frontend-b/job/CHTMW.h"
+#include "frontend-b/job/StagedJobFile.h"
 
 #include "frontend-b/input/TiffAccess.h"
 #include "frontend-b/job/CCommand.h"
@@ -29,83 +30,6 @@ constexpr uint16_t kResolutionUnitCentimetre = 3;
 constexpr const char* kMicroweaveFolder = "/MW";
 // The staged job path goes where the record's job path went: into the tool's path fields.
 static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
-
-// The job file being written: a fresh file "<job name>.XXXXXX" made in the job's folder, opened
-// once; every part of the job is written through that one descriptor, and Commit gives the
-// file the job's name in the same folder. Whatever is done meanwhile to the folder's path (the
-// folder removed and made again, or swapped for a link) cannot send a part of the job elsewhere
-// or have the job's name given to a part of it: Commit refuses then, and the file is removed
-// unless Commit named it. The file stays locked (flock) while the job runs, so that a later
-// start can tell the file of a killed job (RemoveUnheldPrivateFiles) from one in use.
-class StagedJobFile {
-public:
-    ~StagedJobFile() {
-        if (!m_name.empty()) {
-            ::unlinkat(m_folder.get(), m_name.c_str(), 0);
-        }
-    }
-    // Opens the job's folder, creates and locks the file: kPdOk, kPdWriteFailed when the folder
-    // does not open or take the file.
-    PdCode Create(const fs::path& jobPath) {
-        m_folderPath = jobPath.parent_path();
-        m_target = jobPath.filename().string();
-        m_folder.reset(::open(FolderPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!m_folder.valid() || ::fstat(m_folder.get(), &m_folderId) != 0) {
-            return kPdWriteFailed;
-        }
-        std::error_code ec;
-        std::string name;
-        UniqueFd file = CreateUniqueFileAt(m_folder.get(), m_target + ".", name, ec);
-        if (!file.valid()) {
-            return kPdWriteFailed;
-        }
-        m_name = std::move(name);
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            return kPdWriteFailed;
-        }
-        m_file = std::move(file);
-        return kPdOk;
-    }
-    // The open file, written from its start.
-    int fd() const { return m_file.get(); }
-    // Its path, which the halftone tool's "out" names.
-    std::string path() const { return (m_folderPath / m_name).string(); }
-    // Gives the complete file the job's name: kPdOk, or kPdWriteFailed when the job's folder
-    // path no longer leads to the folder the file was made in, or the rename fails.
-    PdCode Commit() {
-        // Followed through links, as the job path was when the folder was opened.
-        struct stat now {};
-        if (::stat(FolderPath().c_str(), &now) != 0 || now.st_dev != m_folderId.st_dev ||
-            now.st_ino != m_folderId.st_ino) {
-            return kPdWriteFailed;
-        }
-        if (::renameat(m_folder.get(), m_name.c_str(), m_folder.get(), m_target.c_str()) != 0) {
-            return kPdWriteFailed;
-        }
-        m_name.clear();
-        return kPdOk;
-    }
-
-private:
-    fs::path FolderPath() const { return m_folderPath.empty() ? fs::path(".") : m_folderPath; }
-
-    // Declared first so that they go last: the file is unlinked while still locked.
-    UniqueFd m_folder;
-    UniqueFd m_file;
-    struct stat m_folderId {};
-    fs::path m_folderPath; // as the job path gives it (empty: the current folder)
-    std::string m_target;  // the job's name
-    std::string m_name;    // the file's name while it is staged; empty once named or never made
-};
-
-bool Opens(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::fclose(f);
-    return true;
-}
 
 int SilentTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
@@ -167,6 +91,15 @@ uint32_t Dots(float inches, uint32_t resolution) {
 }
 
 } // namespace
+
+bool Opens(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
 
 std::optional<uint64_t> GetVolumeFreeSpace(const fs::path& folder) {
     struct statvfs st {};

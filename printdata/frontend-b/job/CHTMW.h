@@ -29,6 +29,9 @@ using ToolMain =
 // The free bytes of the volume that holds a folder, or none when it cannot be asked.
 using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesystem::path&)>;
 
+// Whether the file opens for reading (it is closed again).
+bool Opens(const std::filesystem::path& path);
+
 // The free bytes available to the caller on the volume of `folder` (statvfs), or none.
 std::optional<uint64_t> GetVolumeFreeSpace(const std::filesystem::path& folder);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -26,6 +27,13 @@ struct TiffForm {
     uint32_t rowsPerStrip = 0; // 0: one strip
     bool bigEndian = false;
     bool bigTiff = false; // written by libtiff only
+    // Written by libtiff only, when set: the resolutions (libtiff writes both when one is set,
+    // the other as 0), the unit, the extra samples (unspecified) and the ink set.
+    std::optional<float> xRes;
+    std::optional<float> yRes;
+    std::optional<uint16_t> unit;
+    uint16_t extraSamples = 0;
+    std::optional<uint16_t> inkSet;
 };
 
 // Row bytes of a chunky form.
@@ -63,6 +71,22 @@ inline bool WriteWithLibTiff(const std::filesystem::path& path, const TiffForm& 
     if (f.photometric == PHOTOMETRIC_PALETTE) {
         std::vector<uint16_t> map(size_t{1} << f.bits, 0);
         TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    }
+    if (f.inkSet) {
+        TIFFSetField(tiff, TIFFTAG_INKSET, *f.inkSet);
+    }
+    if (f.extraSamples > 0) {
+        std::vector<uint16_t> extra(f.extraSamples, EXTRASAMPLE_UNSPECIFIED);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, f.extraSamples, extra.data());
+    }
+    if (f.xRes) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, *f.xRes);
+    }
+    if (f.yRes) {
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, *f.yRes);
+    }
+    if (f.unit) {
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, *f.unit);
     }
     const size_t row = RowBytesOf(f);
     bool ok = true;

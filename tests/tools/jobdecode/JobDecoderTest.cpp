@@ -118,6 +118,68 @@ TEST(JobDecoder, DotsLieWhereThePrinterPutsThem) {
     }
 }
 
+Bytes RelativeMove(int32_t units) { return Cat({{0x1B, 0x28, 0x2F, 0x04, 0x00}, Le32(units)}); }
+// ESC ( i: the printer's own interleave on (the extended form of the direct road) or off.
+const Bytes kPrinterWeave = {0x1B, 0x28, 0x69, 0x03, 0x00, 0x01, 0x00, 0x00};
+const Bytes kNoInterlace = {0x1B, 0x28, 0x69, 0x01, 0x00, 0x00};
+
+// The direct road: one raster command per plane and line, a one-line feed after each line, the
+// head brought back by a relative move or a carriage return and an absolute move, and the
+// printer's own interleave. Positions computed by hand.
+TEST(JobDecoder, DirectRoadLinesLieWhereThePrinterPutsThem) {
+    const Bytes dot = {0xC0}; // one dot; the band is 4 dots wide
+    struct Case {
+        const char* what;
+        Bytes stream;
+        std::vector<std::array<int32_t, 3>> dots;
+    } cases[] = {
+        {"a relative move back over the band puts the next plane under the first",
+         Cat({Units720(), kPrinterWeave, Band(1, 1), AbsoluteX32(10), Rows(1, {dot}),
+              RelativeMove(-4), Rows(2, {dot}), RelativeMove(-4), Feed(1), AbsoluteX32(10),
+              Rows(4, {dot})}),
+         {{1, 0, 10}, {2, 0, 10}, {4, 1, 10}}},
+        {"a relative move counts in the horizontal unit (1/1440 inch; the planes at 1440 dpi)",
+         Cat({{0x1B, 0x28, 0x55, 0x05, 0x00, 0x02, 0x02, 0x01, 0xA0, 0x05}, kPrinterWeave,
+              Band(1, 1), RelativeMove(20), Rows(1, {dot}), RelativeMove(-8), Rows(2, {dot})}),
+         {{1, 0, 20}, {2, 0, 20}}},
+        {"a carriage return and the left margin after each plane",
+         Cat({Units720(), kPrinterWeave, Band(1, 1), AbsoluteX32(7), Rows(1, {dot}), kCR,
+              AbsoluteX32(7), Rows(2, {dot}), kCR, AbsoluteX32(7), Feed(1), AbsoluteX32(7),
+              Rows(1, {dot}), kCR}),
+         {{1, 0, 7}, {1, 1, 7}, {2, 0, 7}}},
+        {"one-line feeds: each line one raster below the last",
+         Cat({Units720(), kPrinterWeave, Band(1, 1), Rows(1, {dot}), kCR, Feed(1), Rows(1, {dot}),
+              kCR, Feed(1), Rows(1, {dot})}),
+         {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}}},
+        {"with the printer's interleave the rows of a command are consecutive rasters",
+         Cat({Units720(), kPrinterWeave, Band(4, 1), Rows(1, {dot, dot})}), {{1, 0, 0}, {1, 1, 0}}},
+        {"without it they lie the nozzle spacing apart",
+         Cat({Units720(), kNoInterlace, Band(4, 1), Rows(1, {dot, dot})}), {{1, 0, 0}, {1, 4, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedJob d = DecodeJob(c.stream);
+        ASSERT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
+        EXPECT_EQ(DotsOf(d), c.dots);
+    }
+}
+
+// A job may start with a run of 0x11 bytes, three zero bytes and the 1284.4 exit text.
+TEST(JobDecoder, MagicRunBeforeTheExit) {
+    Bytes job(16384, 0x11);
+    job.insert(job.end(), {0, 0, 0});
+    for (char ch : std::string("\x1B\x01@KVQ 1284.4\n@KVQ     \n")) {
+        job.push_back(uint8_t(ch));
+    }
+    job.insert(job.end(), {0x1B, 0x40});
+    const DecodedJob d = DecodeJob(job);
+    ASSERT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
+    ASSERT_GE(d.commands.size(), 3u);
+    EXPECT_EQ(d.commands[0].name, "MAGIC");
+    EXPECT_EQ(d.commands[1].name, "ESC 01");
+    EXPECT_EQ(d.commands[1].offset, 16387u);
+}
+
 // The printer ejects a page that feeds past its bottom margin, and a dot off the page does not
 // print: both are refused, with the offset of the command.
 TEST(JobDecoder, FeedsPastTheBottomMarginAndDotsOffThePageAreRefused) {

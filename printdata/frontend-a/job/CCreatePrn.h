@@ -1,0 +1,138 @@
+// The printer-job writers of front end A. CCreatePrn is the base: it owns the job's file (one per
+// job, opened three times: "wb" for the header, "ab" for the raster, "ab" for the footer), writes
+// blocks with one error rule, frames the job with the records every model shares (the preamble
+// and the remote-mode job end) and hands the raster to the band generator (bandweave/), whose
+// output goes through RasterOutput into the same file. The model writers derive from it:
+// CCreatePrnWumk (QM09) and CCreatePrnVUD (QM10 to QM12).
+//
+// The job order: WriteHeader, PreviousRasterOutput, WriteData once per halftoned raster line (all
+// eight ink planes of the line), AfterRasterOutput, WriteFooter; after an error ClosePrn.
+//
+// Results (common/PdError.h): kPdOk; kPdOpenFailed the file cannot be opened; kPdFlushFailed a
+// write, flush or close failed (a write failure in the raster is sticky: every later raster step
+// answers it too); kPdNoMemory no band buffer back from the generator; kPdFailure wrong state (a
+// file already open, or none) or an unexpected failure; kPdInvalid an invalid argument or value.
+#pragma once
+
+#include "bandweave/BandWeave.h"
+#include "common/PdError.h"
+#include "engine-b/EngineTypes.h"
+#include "frontend-b/job/JobRequest.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hl::frontA {
+
+using pd::PdCode;
+using enum pd::PdCode;
+using Bytes = std::vector<uint8_t>;
+
+// What the writers take of the job's print-mode row.
+struct RasterMode {
+    int16_t outputBit = 2; // bits per dot: 1 gives dot-mode code 213, else 233
+    int16_t dotSize = 0;   // the row's dot size (100 + the file's number)
+};
+
+// Record bytes the models share.
+inline constexpr uint8_t kRemoteStart[13] = {0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R',
+                                             'E',  'M',  'O',  'T',  'E',  '1'};
+inline constexpr uint8_t kRemoteEnd[4] = {0x1B, 0x00, 0x00, 0x00};
+inline constexpr uint8_t kInitialize[2] = {0x1B, 0x40};
+// The preamble's magic run.
+inline constexpr size_t kMagicBytes = 16384;
+inline constexpr uint8_t kMagic = 0x11;
+// The name the job records carry (15 characters).
+inline constexpr std::string_view kJobName = "MIRAL HueLedger";
+// Planes of every front-end-A raster line.
+inline constexpr int32_t kPlanes = 8;
+
+// A remote-mode record: two letters, the 16-bit little-endian count and the data.
+Bytes RemoteRecord(const char (&name)[3], std::span<const uint8_t> data);
+Bytes RemoteRecord(const char (&name)[3], std::initializer_list<uint8_t> data);
+// The same with the data given as text bytes.
+Bytes TextRecord(const char (&name)[3], const std::string& data);
+// The "%dx%d" text of the two resolutions.
+std::string ResolutionText(uint32_t hRes, uint32_t vRes);
+// The JS record of both models: "JS", 20 + n, 00 00 00, the job name, a blank, the text, 00.
+Bytes JobStartRecord(const std::string& resolution);
+
+class CCreatePrn {
+public:
+    // The writer of `request` into the file `file` (the job file, or the staged file the driver
+    // gives it its name when complete). jobControl 0 leaves out the preamble, the remote-mode
+    // header and the job end.
+    CCreatePrn(const genB::JobRequest& request, std::filesystem::path file,
+               uint16_t jobControl = 1);
+    CCreatePrn(const CCreatePrn&) = delete;
+    CCreatePrn& operator=(const CCreatePrn&) = delete;
+    virtual ~CCreatePrn();
+
+    virtual PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+                                        float width, float height);
+    virtual PdCode AfterRasterOutput();
+    // kPdFailure when a file is open already; kPdInvalid for an empty path; kPdOpenFailed.
+    PdCode OpenPrn(const char* mode);
+    // kPdFailure when no file is open; kPdFlushFailed when closing fails (the file is closed).
+    PdCode ClosePrn();
+    // kPdInvalid when no file is open; kPdFlushFailed.
+    PdCode Flush();
+    // One halftoned raster line. The base writes it as it is.
+    virtual PdCode WriteData(const uint8_t* line, size_t length);
+    PdCode WriteHeader();
+    PdCode WriteFooter();
+
+    bool IsOpen() const { return m_file != nullptr; }
+    // Whether a write of the raster failed (sticky for the job).
+    bool WriteFailed() const { return m_writeFailed; }
+
+    // The model's remote-mode header records (after the preamble): none in the base.
+    virtual PdCode setHeaderRMT(Bytes& out) const {
+        out.clear();
+        return kPdOk;
+    }
+
+protected:
+    virtual PdCode writeHeaderPRV();
+    // setHeaderRMT's records.
+    virtual PdCode writeHeaderRMT();
+    virtual PdCode writeFooterPRV() { return kPdOk; }
+    virtual PdCode writeFooterRMT();
+
+    // Writes the bytes to the open file: kPdInvalid for no file, null bytes or none;
+    // kPdFlushFailed on a short write.
+    PdCode writeFunc(const uint8_t* bytes, size_t length);
+    PdCode writeFunc(std::span<const uint8_t> bytes) { return writeFunc(bytes.data(), bytes.size()); }
+    // The band generator's output routine: writes into the open file, false (and the sticky
+    // flag) on a short write or without a file.
+    bool RasterOutput(const uint8_t* bytes, size_t length);
+
+    // The raster of both models: starts the generator (after choosing "reef" and checking the
+    // vertical resolution) with `init` (output, planes, dot mode, widths filled in here) and
+    // takes its first buffer. kPdInvalid, kPdNoMemory, kPdFailure (refused start), the file's
+    // codes; a failure after the opening closes the file.
+    PdCode startRaster(const genB::HT_INFO& ht, const RasterMode& mode, bw::BwInit init);
+    // The left margin in dots of the horizontal resolution (single precision, truncated).
+    int32_t leftMarginDots() const;
+
+    // Opens the file with `mode`, runs the two steps, closes it; every failure closes it too.
+    PdCode framed(const char* mode, PdCode (CCreatePrn::*first)(), PdCode (CCreatePrn::*second)());
+
+    const genB::JobRequest& m_request;
+    std::filesystem::path m_path;
+    uint16_t m_jobControl;
+    std::FILE* m_file = nullptr;
+    bool m_writeFailed = false;
+    std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh
+    uint8_t* m_pBandBuffer = nullptr;
+    int32_t m_width = 0;
+    int32_t m_lineBytes = 0;
+};
+
+} // namespace hl::frontA

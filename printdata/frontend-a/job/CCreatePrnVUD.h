@@ -1,0 +1,48 @@
+// The job writer of the QM10 to QM12 plug-ins: the remote-mode header from the record and two
+// compiled tables (hed: the PH value of each media; pp_media_chg: the media id sent on a paper
+// path), with the computer's and the application's names; the raster through the band
+// generator's QM10 form; a footer that asks the printer for its own nozzle-check pattern.
+#pragma once
+
+#include "frontend-a/job/CCreatePrn.h"
+
+#include <optional>
+#include <string>
+
+namespace hl::frontA {
+
+// The computer's name as the platform reports it (at most 1023 characters).
+std::string GetHostName();
+// The operating-system name the header carries ("Mac OS X"), written into the buffer as
+// GetOSVersionString always has: 0 for a null buffer or size 0; else the text with its
+// terminator when it fits, or its first `size` characters; 1.
+int GetOSVersionString(char* buffer, uint32_t size);
+
+// The hed row of a media id, or none.
+std::optional<uint8_t> HedValue(uint32_t media);
+// The media id sent for a job's media and paper path.
+uint32_t MediaIdSent(uint32_t media, uint32_t paperPath);
+
+class CCreatePrnVUD final : public CCreatePrn {
+public:
+    CCreatePrnVUD(const genB::JobRequest& request, std::filesystem::path file, uint16_t jobControl,
+                  std::string applicationName, std::string hostName = GetHostName());
+
+    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode, float width,
+                                float height) override;
+
+    // The header records after the preamble: kPdInvalid for an automatic-cut word or ink mode
+    // other than 0 and 1, or a media id without a hed row.
+    PdCode setHeaderRMT(Bytes& out) const override;
+    // The footer's nozzle-check request (empty without the nozzle-check flag).
+    Bytes AdjustNozzlePattern() const;
+
+protected:
+    PdCode writeFooterPRV() override;
+
+private:
+    std::string m_applicationName;
+    std::string m_hostName;
+};
+
+} // namespace hl::frontA

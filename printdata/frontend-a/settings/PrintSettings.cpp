@@ -1,0 +1,201 @@
+#include "frontend-a/settings/PrintSettings.h"
+
+#include "frontend-a/util/IniCtrl.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace hl::frontA {
+
+namespace {
+
+// Reads section `section` of the file into rows of `Numbers` numbers, each row filled by `fill`.
+template <typename Row, size_t Numbers, typename Fill>
+PdCode ReadRows(const std::filesystem::path& settings, const char* section, std::vector<Row>& table,
+                Fill fill) {
+    table.clear();
+    if (IsFileExist(settings.c_str()) == 0) {
+        return kPdMissingResource;
+    }
+    try {
+        CIniCtrl ini;
+        const auto count = static_cast<uint16_t>(std::atoi(ini.GetStringEx(settings.c_str(), section, "Num")));
+        if (count == 0) {
+            return kPdInvalid;
+        }
+        std::vector<Row> rows(count);
+        std::vector<int32_t> numbers;
+        for (uint32_t n = 1; n <= count; ++n) {
+            const std::string key = "Table" + std::to_string(n);
+            CIniCtrl rowIni; // each row's text lives only while it is split
+            const char* text = rowIni.GetStringEx(settings.c_str(), section, key.c_str());
+            if (ini.GetSeparatedNumberArray(text, numbers) != 0 || numbers.size() < Numbers) {
+                return kPdInvalid;
+            }
+            fill(rows[n - 1], numbers);
+        }
+        table = std::move(rows);
+        return kPdOk;
+    } catch (const std::bad_alloc&) {
+        return kPdNoMemory;
+    } catch (...) {
+        return kPdFailure;
+    }
+}
+
+int16_t I16(int32_t v) { return static_cast<int16_t>(v); }
+int8_t I8(int32_t v) { return static_cast<int8_t>(v); }
+bool Same16(int16_t field, uint32_t word) { return static_cast<uint16_t>(field) == word; }
+
+// ---- print_defo, reviewed against the model's table: groups of media ids, each with its media
+// type and the resolutions its rows have (in the order 720 x 720, 1440 x 720, 2880 x 1440). ----
+enum Res : uint8_t { k720x720 = 1, k1440x720 = 2, k2880x1440 = 4, kAllRes = 7 };
+struct DefoGroup {
+    std::array<int16_t, 16> media;
+    int count;
+    int16_t mediaType;
+    uint8_t resolutions;
+};
+constexpr DefoGroup kDefoGroups[] = {
+    {{2, 12}, 2, 144, kAllRes},
+    {{38, 16, 72, 39, 17, 73, 80, 71, 74, 75, 4, 13, 5, 14, 6, 15}, 16, 124, kAllRes},
+    {{56}, 1, 173, kAllRes},
+    {{76, 77, 78, 79}, 4, 171, kAllRes},
+    {{10, 63}, 2, 144, k1440x720 | k2880x1440},
+    {{7, 61}, 2, 107, k720x720 | k1440x720},
+    {{55, 52}, 2, 153, k1440x720 | k2880x1440},
+};
+// The last three columns follow from the resolution.
+struct DefoRes {
+    Res res;
+    int16_t h, v, outputBit, dotSize;
+};
+constexpr DefoRes kDefoRes[] = {
+    {k720x720, 720, 720, 2, 116},
+    {k1440x720, 1440, 720, 2, 118},
+    {k2880x1440, 2880, 1440, 1, 105},
+};
+constexpr int16_t kDefoFifth = 9;
+constexpr size_t kDefoRows = 81;
+
+constexpr std::array<PRINT_MODE_C, kDefoRows> MakeDefo() {
+    std::array<PRINT_MODE_C, kDefoRows> rows{};
+    size_t n = 0;
+    for (const DefoGroup& g : kDefoGroups) {
+        for (int m = 0; m < g.count; ++m) {
+            for (const DefoRes& r : kDefoRes) {
+                if ((g.resolutions & r.res) != 0) {
+                    rows[n++] = {g.media[static_cast<size_t>(m)], g.mediaType, r.h, r.v, kDefoFifth,
+                                 r.outputBit, r.dotSize};
+                }
+            }
+        }
+    }
+    return n == kDefoRows ? rows : throw "print_defo must have 81 rows";
+}
+constexpr std::array<PRINT_MODE_C, kDefoRows> kPrintDefo = MakeDefo();
+
+constexpr PrnFileSizeRow kSizeQM09[] = {
+    {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40},
+};
+constexpr PrnFileSizeRow kSizeQM10[] = {
+    {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40},
+};
+
+uint32_t SaturatedU32(double v) {
+    if (!(v > 0.0)) {
+        return 0;
+    }
+    if (v >= 4294967295.0) {
+        return std::numeric_limits<uint32_t>::max();
+    }
+    return static_cast<uint32_t>(v);
+}
+
+} // namespace
+
+PdCode CreatePrintModeTable(const std::filesystem::path& settings, std::vector<PRINT_MODE>& table) {
+    return ReadRows<PRINT_MODE, kPrintModeNumbers>(
+        settings, "PrintMode", table, [](PRINT_MODE& row, const std::vector<int32_t>& v) {
+            row = {I16(v[0]), I16(v[1]), I16(v[2]),  I16(v[3]),  I16(v[4]),
+                   I16(v[5]), I16(v[6]), I16(v[7]),  I16(v[8]),  I16(v[9]),
+                   I16(v[10] + kDotSizeBase), I8(v[11]), I8(v[12])};
+        });
+}
+
+PdCode CreatePrintHeaderTable(const std::filesystem::path& settings,
+                              std::vector<PRINT_HEADER>& table) {
+    return ReadRows<PRINT_HEADER, kPrintHeaderNumbers>(
+        settings, "PrintHeader", table, [](PRINT_HEADER& row, const std::vector<int32_t>& v) {
+            std::array<int16_t, kPrintHeaderNumbers> numbers{};
+            for (size_t i = 0; i < kPrintHeaderNumbers; ++i) {
+                numbers[i] = I16(v[i]);
+            }
+            row = std::bit_cast<PRINT_HEADER>(numbers);
+        });
+}
+
+PdCode GetPrintMode(std::span<const PRINT_MODE> table, const PrintKey& key, PRINT_MODE& selected) {
+    for (const PRINT_MODE& row : table) {
+        if (Same16(row.media_id, key.media) && Same16(row.ink_mode, key.inkMode) &&
+            Same16(row.h_res, key.hRes) && Same16(row.v_res, key.vRes) &&
+            (row.super_mode == -1 || row.super_mode == (key.superMode ? 1 : 0))) {
+            selected = row;
+            return kPdOk;
+        }
+    }
+    return kPdInvalid;
+}
+
+PdCode GetPrintMode(std::span<const PRINT_MODE_C> table, const PrintKey& key,
+                    PRINT_MODE_C& selected) {
+    for (const PRINT_MODE_C& row : table) {
+        if (Same16(row.media_id, key.media) && Same16(row.h_res, key.hRes) &&
+            Same16(row.v_res, key.vRes)) {
+            selected = row;
+            return kPdOk;
+        }
+    }
+    return kPdInvalid;
+}
+
+PdCode GetPrintHeader(std::span<const PRINT_HEADER> table, const PrintKey& key,
+                      PRINT_HEADER& selected) {
+    for (const PRINT_HEADER& row : table) {
+        if (Same16(row.media_id, key.media) && Same16(row.paper_path, key.paperPath)) {
+            selected = row;
+            return kPdOk;
+        }
+    }
+    return kPdInvalid;
+}
+
+std::span<const PRINT_MODE_C> PrintDefo() { return kPrintDefo; }
+std::span<const PrnFileSizeRow> PrnFileSizeQM09() { return kSizeQM09; }
+std::span<const PrnFileSizeRow> PrnFileSizeQM10() { return kSizeQM10; }
+
+PdCode EstimatePrnSize(std::span<const PrnFileSizeRow> table, uint32_t width, uint32_t length,
+                       float imageHRes, float imageVRes, float hRes, float vRes, uint32_t& size) {
+    if (!(imageHRes > 0.0f) || !(imageVRes > 0.0f) || width == 0 || length == 0) {
+        return kPdInvalid;
+    }
+    // Dots in single precision, as the estimate has always been made.
+    const uint32_t hDots = SaturatedU32(static_cast<float>(width) / imageHRes * hRes);
+    const uint32_t vDots = SaturatedU32(static_cast<float>(length) / imageVRes * vRes);
+    const double raw = 2.0 * static_cast<double>(hDots) * static_cast<double>(vDots);
+    for (const PrnFileSizeRow& row : table) {
+        if (row.h_res == hRes && row.v_res == vRes) {
+            if (row.percent <= 0) {
+                return kPdInvalid;
+            }
+            size = SaturatedU32(raw * row.percent / 100.0);
+            return kPdOk;
+        }
+    }
+    return kPdInvalid;
+}
+
+} // namespace hl::frontA

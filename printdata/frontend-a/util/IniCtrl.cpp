@@ -1,0 +1,366 @@
+#include "frontend-a/util/IniCtrl.h"
+
+#include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace hl::frontA {
+
+namespace {
+
+// Copies at most size - 1 characters of `src` into `dst` (size bytes, zero-filled first).
+void BoundedCopy(char* dst, size_t size, const char* src) {
+    if (size == 0) {
+        return;
+    }
+    std::memset(dst, 0, size);
+    std::strncpy(dst, src, size - 1);
+}
+
+bool StartsWithKeyAnd(const char* line, const char* key, size_t keyLength, char mark) {
+    return std::strncmp(line, key, keyLength) == 0 && line[keyLength] == mark;
+}
+
+int CheckChars(const char* text, bool allowDot) {
+    if (text == nullptr) {
+        return 0;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        const bool ok = (*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || (allowDot && *p == '.');
+        if (!ok) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+// ---- CIniFile ----
+
+int CIniFile::Open(const char* path) {
+    Close();
+    if (path == nullptr || *path == '\0') {
+        return 0;
+    }
+    m_pIniFile = std::fopen(path, "r");
+    return m_pIniFile != nullptr ? 1 : 0;
+}
+
+void CIniFile::Close() {
+    if (m_pIniFile != nullptr) {
+        std::fclose(m_pIniFile);
+        m_pIniFile = nullptr;
+    }
+}
+
+int CIniFile::ReadOneLine(char* buffer, int16_t size) {
+    if (buffer == nullptr || size <= 0) {
+        return -1;
+    }
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    if (m_pIniFile == nullptr || std::fgets(buffer, size, m_pIniFile) == nullptr) {
+        return -1;
+    }
+    size_t n = std::strlen(buffer);
+    if (n > 0 && buffer[n - 1] == '\n') {
+        buffer[--n] = '\0';
+    }
+    if (n > 0 && buffer[n - 1] == '\r') {
+        buffer[--n] = '\0';
+    }
+    return 0;
+}
+
+int CIniFile::GetValueEx(const char* section, const char* key, char* out) {
+    if (section == nullptr || key == nullptr || out == nullptr) {
+        return -1;
+    }
+    const std::string header = std::string(section) + "]";
+    const size_t keyLength = std::strlen(key);
+    char line[kIniBufferSize];
+    bool selected = false;
+    while (ReadOneLine(line, static_cast<int16_t>(sizeof line)) == 0) {
+        if (line[0] == '[') {
+            selected = header == line + 1;
+            continue;
+        }
+        if (selected && StartsWithKeyAnd(line, key, keyLength, '=')) {
+            BoundedCopy(out, kIniBufferSize, line + keyLength + 1);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int CIniFile::GetValue(const char* key, char* out) {
+    if (key == nullptr || out == nullptr) {
+        return -1;
+    }
+    return getValue(key, out, 0);
+}
+
+int CIniFile::getValue(const char* key, char* out, int depth) {
+    const size_t keyLength = std::strlen(key);
+    char line[kIniBufferSize];
+    while (ReadOneLine(line, static_cast<int16_t>(sizeof line)) == 0) {
+        if (StartsWithKeyAnd(line, key, keyLength, '=')) {
+            BoundedCopy(out, kIniBufferSize, line + keyLength + 1);
+            return 0;
+        }
+        if (StartsWithKeyAnd(line, key, keyLength, ':')) {
+            // An alias: the rest of the line is another key, looked up from the start.
+            if (depth >= kIniAliasDepth) {
+                return -1;
+            }
+            const std::string alias(line + keyLength + 1);
+            std::rewind(m_pIniFile);
+            return getValue(alias.c_str(), out, depth + 1);
+        }
+    }
+    return -1;
+}
+
+// ---- CIniCtrl ----
+
+char* CIniCtrl::newValue() {
+    m_valueList.push_back(std::make_unique<char[]>(kIniBufferSize));
+    char* value = m_valueList.back().get();
+    std::memset(value, 0, kIniBufferSize);
+    return value;
+}
+
+const char* CIniCtrl::GetStringEx(const char* path, const char* section, const char* key) {
+    char* value = newValue();
+    get_string_ex(value, kIniBufferSize, path, section, key);
+    ReplaceStr(value, kIniBufferSize, "\\n", "\n");
+    return value;
+}
+
+const char* CIniCtrl::GetString(const char* path, const char* key) {
+    char* value = newValue();
+    get_string(value, kIniBufferSize, path, key);
+    ReplaceStr(value, kIniBufferSize, "\\n", "\n");
+    return value;
+}
+
+const char* CIniCtrl::GetString(const char* path, uint32_t number) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%08d", static_cast<int32_t>(number));
+    return GetString(path, key);
+}
+
+namespace {
+
+// Clears `out`, then fills it from the file's value as `lookUp` finds it.
+template <typename LookUp>
+void GetFromFile(char* out, uint16_t size, const char* path, LookUp lookUp) {
+    if (out == nullptr || size == 0) {
+        return;
+    }
+    std::memset(out, 0, size);
+    CIniFile file;
+    if (path == nullptr || *path == '\0' || file.Open(path) == 0) {
+        return;
+    }
+    char value[kIniBufferSize] = {};
+    lookUp(file, value);
+    BoundedCopy(out, size, value);
+}
+
+} // namespace
+
+void CIniCtrl::get_string_ex(char* out, uint16_t size, const char* path, const char* section,
+                             const char* key) {
+    GetFromFile(out, size, path,
+                [&](CIniFile& file, char* value) { file.GetValueEx(section, key, value); });
+}
+
+void CIniCtrl::get_string(char* out, uint16_t size, const char* path, const char* key) {
+    GetFromFile(out, size, path, [&](CIniFile& file, char* value) { file.GetValue(key, value); });
+}
+
+int CIniCtrl::GetSeparatedNumberArray(const char* text, std::vector<int32_t>& list) {
+    if (text == nullptr) {
+        return 1;
+    }
+    try {
+        const std::string copy(text, strnlen(text, kIniBufferSize - 1));
+        list.clear();
+        constexpr std::string_view kDelimiters = " ,\t\n";
+        bool anyToken = false;
+        size_t pos = 0;
+        while (pos < copy.size()) {
+            const size_t start = copy.find_first_not_of(kDelimiters, pos);
+            if (start == std::string::npos) {
+                break;
+            }
+            const size_t end = std::min(copy.find_first_of(kDelimiters, start), copy.size());
+            const std::string token = copy.substr(start, end - start);
+            anyToken = true;
+            if (StrNumericCheckInt(token.c_str()) != 0) {
+                list.push_back(std::atoi(token.c_str()));
+            }
+            pos = end;
+        }
+        return anyToken ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// ---- Plain functions ----
+
+int IsFileExist(const char* path) {
+    struct stat st {};
+    return path != nullptr && ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int IsDirectoryExist(const char* path) {
+    struct stat st {};
+    return path != nullptr && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int StrNumericCheckInt(const char* text) { return CheckChars(text, false); }
+
+int StrNumericCheckDouble(const char* text) { return CheckChars(text, true); }
+
+int StrToInt(const char* text, int32_t* out) {
+    if (out == nullptr || StrNumericCheckInt(text) == 0) {
+        return 0;
+    }
+    *out = std::atoi(text);
+    return 1;
+}
+
+int StrToFloat(const char* text, float* out) {
+    if (out == nullptr || StrNumericCheckDouble(text) == 0) {
+        return 0;
+    }
+    *out = static_cast<float>(std::atof(text));
+    return 1;
+}
+
+const char* SearchStr(const char* text, const char* pattern) {
+    if (text == nullptr || pattern == nullptr) {
+        return nullptr;
+    }
+    return std::strstr(text, pattern);
+}
+
+void ReplaceStr(char* text, size_t capacity, const char* target, const char* replacement) {
+    if (text == nullptr || target == nullptr || replacement == nullptr || *target == '\0' ||
+        capacity == 0) {
+        return;
+    }
+    const std::string result = ReplaceString(text, 0, target, replacement);
+    BoundedCopy(text, capacity, result.c_str());
+}
+
+void trim(char* text, int16_t size) {
+    if (text == nullptr || size <= 0) {
+        return;
+    }
+    constexpr std::string_view kTrimmed = "\"\t ";
+    std::string_view view(text, strnlen(text, static_cast<size_t>(size)));
+    const size_t first = view.find_first_not_of(kTrimmed);
+    const size_t last = view.find_last_not_of(kTrimmed);
+    const std::string kept =
+        first == std::string_view::npos ? std::string() : std::string(view.substr(first, last - first + 1));
+    BoundedCopy(text, static_cast<size_t>(size), kept.c_str());
+}
+
+const char* GetNextLine(const char* src, size_t srcLength, char* dst, size_t dstSize) {
+    if (src == nullptr || dst == nullptr || srcLength == 0 || dstSize == 0) {
+        return nullptr;
+    }
+    const char* end = src + srcLength;
+    const char* p = src;
+    while (p < end && (*p == '\r' || *p == '\n')) {
+        ++p;
+    }
+    size_t n = 0;
+    while (p < end && *p != '\r' && *p != '\n' && n + 1 < dstSize) {
+        dst[n++] = *p++;
+    }
+    dst[n] = '\0';
+    if (p < end && *p != '\r' && *p != '\n') {
+        return p; // cut: the rest starts the next line
+    }
+    while (p < end && (*p == '\r' || *p == '\n')) {
+        ++p;
+    }
+    return p < end ? p : nullptr;
+}
+
+int IsEqualEndString(const char* text, const char* ending) {
+    if (text == nullptr || ending == nullptr) {
+        return 0;
+    }
+    return std::string_view(text).ends_with(ending) ? 1 : 0;
+}
+
+int IsSupportOSVersion(uint32_t, uint32_t) { return 1; }
+
+int GetLanguageFolder(const char*, const char*, uint16_t) { return 1; }
+
+int CreateDirectoryAtPath(const char* base, const char* relative) {
+    if (base == nullptr || relative == nullptr || *base == '\0' || *relative == '\0') {
+        return 0;
+    }
+    const std::string_view rel(relative);
+    const size_t lastSlash = rel.rfind('/');
+    if (lastSlash == std::string_view::npos) {
+        return 0;
+    }
+    if (IsDirectoryExist(base) == 0) {
+        return 0;
+    }
+    const std::filesystem::path folders =
+        std::filesystem::path(base) / std::filesystem::path(std::string(rel.substr(0, lastSlash)));
+    return MakeSharedFolders(folders) ? 0 : 1;
+}
+
+int RemoveDirectoryAtPath(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        return 1;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || !std::filesystem::is_directory(status)) {
+        // Nothing there, or not a folder (a link to one included): nothing to remove here.
+        return std::filesystem::is_symlink(status) ? 0 : 1;
+    }
+    // remove_all removes links as links; it never walks through them.
+    std::filesystem::remove_all(path, ec);
+    return ec ? 0 : 1;
+}
+
+double Round(double value, uint16_t digits) {
+    double scaled = value;
+    for (int i = 0; i <= digits; ++i) {
+        scaled *= 10.0;
+    }
+    scaled = std::trunc(scaled) / 10.0;
+    scaled = std::trunc(value >= 0.0 ? scaled + 0.5 : scaled - 0.5);
+    for (int i = 0; i < digits; ++i) {
+        scaled /= 10.0;
+    }
+    return scaled;
+}
+
+int16_t ConvertCtoF(int16_t celsius) {
+    return static_cast<int16_t>(Round(celsius * 9.0 / 5.0 + 32.0, 0));
+}
+
+int16_t ConvertFtoC(int16_t fahrenheit) {
+    return static_cast<int16_t>(Round((fahrenheit - 32.0) * 5.0 / 9.0, 0));
+}
+
+} // namespace hl::frontA
