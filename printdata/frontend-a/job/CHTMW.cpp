@@ -101,6 +101,11 @@ PdCode CHTMW::checkDiskSpaceForPrn(uint32_t size) const {
 }
 
 PdCode CHTMW::DoPrepare() {
+    // One job per driver: a second start is refused before the handle table is reset, so the
+    // running job's handles stay known until its DoFinish frees them.
+    if (m_link || m_input || m_writer) {
+        return kPdFailure;
+    }
     try {
         const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
         const PdCode code = prepare();
