@@ -210,12 +210,15 @@ void String::AddText(const char* text, std::uint32_t count) {
         return;
     }
     if (m_block == nullptr) {
-        SetText(text);
-        return;
+        // An empty text of its own, so that only `count` characters are taken below.
+        m_block = DiagnosticKit::Instance().Memory().Allocate(MemoryBlockBase::kBlockSize);
+        m_block->AddReference();
+        m_length = 0;
     }
     PrepareModification();
     char* block = m_block->GetBlock();
-    if (m_length + count + 1 <= m_block->Size()) {
+    // Compared with the room left, so that no count wraps the sum round.
+    if (count < m_block->Size() - m_length) {
         std::memcpy(block + m_length, text, count);
         m_length += count;
     } else if (m_length < kMaxLength) {

@@ -111,6 +111,7 @@ public:
     String& operator+=(const String& other);
     String& operator+=(const char* text);
     void SetText(const char* text);
+    // Appends the first `count` characters of `text` (which holds that many), cut at kMaxLength.
     void AddText(const char* text, std::uint32_t count);
 
     // The text; the empty text for a string without a block.

@@ -1,5 +1,6 @@
 #include "gaugelib/Diagnostics/DiagnosticKit.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -22,6 +23,32 @@ TEST(DiagnosticsString, CutsAt255Characters) {
     nearly += "0123456789";
     EXPECT_EQ(nearly.Length(), 255u);
     EXPECT_EQ(std::string(nearly.GetText()), std::string(250, 'a') + "01234");
+}
+
+// AddText takes `count` characters of the text, whatever follows them and whether or not the
+// string held a text before, and never more than the block has room for.
+TEST(DiagnosticsString, AddTextTakesTheCountNotTheWholeText) {
+    const std::string source = std::string("abcdef") + std::string(300, 'z');
+    struct Case {
+        const char* start;
+        std::uint32_t count;
+        std::string want;
+    } cases[] = {
+        {nullptr, 3, "abc"},
+        {"", 3, "abc"},
+        {"12", 3, "12abc"},
+        {"12", 6, "12abcdef"},
+        // A count past the room left takes what fits, without the sum wrapping round.
+        {"12", 0xFFFFFFFFu, "12abcdef" + std::string(247, 'z')},
+        {nullptr, 0xFFFFFFFFu, "abcdef" + std::string(249, 'z')},
+    };
+    for (const Case& c : cases) {
+        String s(c.start);
+        s.AddText(source.c_str(), c.count);
+        EXPECT_EQ(std::string(s.GetText()), c.want) << (c.start ? c.start : "(none)") << " + "
+                                                    << c.count;
+        EXPECT_EQ(s.Length(), c.want.size());
+    }
 }
 
 TEST(DiagnosticsString, CopiesShareABlockUntilOneIsChanged) {
