@@ -14,6 +14,7 @@
 #include "common/WorkMem.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
+#include "engine-b/halftone/DotSizeLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,9 +56,10 @@ inline constexpr int32_t OMVO_V_SIZE_MAX = 2147483646;
 inline constexpr int32_t OMVO_LUT_ID = 990;              // IC standard-id text
 inline constexpr int32_t OMVO_DSDID_CONFIG_RCNUM = 991;  // dot-size id configuration
 inline constexpr int32_t OMVO_FULL_SCALE = 4080;         // dot-share full scale (255 x 16)
-inline constexpr uint8_t OMVO_SMB_TAG[4] = {0xFB, 0x69, 0xF7, 0xDC};
-inline constexpr uint8_t OMVO_CONFIG_RC_ID[4] = {0x48, 0x4C, 0x3C, 0x63};
-inline constexpr uint8_t OMVO_CODE[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+// The kind tags are those of the colour engine's dot-size, configuration and rate resources.
+inline constexpr const auto& OMVO_SMB_TAG = kSmbTag;
+inline constexpr const auto& OMVO_CONFIG_RC_ID = kCalibConfigTag;
+inline constexpr const auto& OMVO_CODE = kRateTag;
 inline constexpr int32_t OMVO_MAX_VALUE_IN_LUT[4] = {4080, 4095, 255, 65280};
 // Ink codes of output type 9 in plane order.
 inline constexpr int32_t kOmvoInkCodes[8] = {1, 4, 2, 5, 3, 0, 7, 11};
@@ -432,13 +434,12 @@ int32_t omvo_highlight_tonality_conversion(int32_t p, double* ramp);
 int32_t omvo_max_od_conversion(int32_t p, double* ramp);
 int32_t omvo_highlight_point_conversion(int32_t p, double* ramp);
 int32_t omvo_mono_gamma_conversion(int32_t p, int32_t base, double* ramp);
-// Interpolated rate of one colour-tone slot at `value` (false when the positions do not bracket
-// it with a non-zero span).
+// Interpolated rate of one colour-tone slot at `value`.
 double omvo_tone_rate(const int32_t pos[4], const int32_t rate[6], OMVO_RANGE_STRUCT_tag range,
                       double value);
-// The ink-duty limit; 768 when it does not settle.
-int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut);
+// The ink-duty limit; 768 when it has not settled after `passes` passes.
 inline constexpr int32_t kOmvoDutyPasses = 4096;
+int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut, int32_t passes = kOmvoDutyPasses);
 // Ink-ID calibration.
 int32_t omvo_ic_new(OMVO_SMB_ID_RC_INFO_STRCT_tag* info, OMVO_CMM_STRUCT_tag* cm,
                     OMVO_ID_DATA_STRUCT_tag* id, int32_t* duty_scale, int32_t* next);

@@ -293,9 +293,9 @@ double dutyFactor(double reduce, int32_t amount) {
 
 } // namespace
 
-int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut) {
+int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut, int32_t passes) {
     const int32_t limit = static_cast<int32_t>(lut->duty_ext[4] / 255.0 * lut->max_value);
-    for (int32_t pass = 0; pass < kOmvoDutyPasses; ++pass) {
+    for (int32_t pass = 0; pass < passes; ++pass) {
         std::memcpy(lut->tone_scratch, lut->tone_table, sizeof(lut->tone_table));
         int32_t best = 0;
         int64_t best_sum = -1;
