@@ -3,7 +3,6 @@
 #include "engine-b/omvo/OmvoEngine.h"
 
 #include "common/MemoryManager.h"
-#include "engine-b/EngineHandles.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/HtDataLayout.h"
 #include "foundation/ByteOrder.h"
@@ -65,12 +64,13 @@ const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
         return nullptr;
     }
     *size = 0;
-    const int32_t* colours = MrhtColorInfo[9].data();
-    if (ht->ink_codes == nullptr || ht->tone_lut == nullptr || ht->ink_num != colours[0]) {
+    // The ink order of output type 9 in the LUT record (the handle layer's MrhtColorInfo lists
+    // the dot-size tables' colour order instead).
+    if (ht->ink_codes == nullptr || ht->tone_lut == nullptr || ht->ink_num != 8) {
         return nullptr;
     }
     for (int32_t i = 0; i < ht->ink_num; ++i) {
-        if (ht->ink_codes[i] != colours[1 + i]) {
+        if (ht->ink_codes[i] != kOmvoInkCodes[i]) {
             return nullptr;
         }
     }
