@@ -159,7 +159,7 @@ int32_t nameIndex(std::string_view name, const char (*list)[33], int32_t count) 
 
 void copyText(char (&dst)[16], std::string_view src) {
     std::memset(dst, 0, sizeof(dst));
-    std::memcpy(dst, src.data(), std::min<size_t>(src.size(), 15));
+    src.copy(dst, std::min<size_t>(src.size(), 15));
 }
 
 } // namespace

@@ -177,7 +177,7 @@ int32_t OmvoCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved
     cm->color_mode = cmm->word[kCmmColourMode];
     cm->media = cmm->word[kCmmMediaType];
     cm->sub_type = cmm->word[kCmmSubType];
-    std::memcpy(&cm->params, cmm->tone_params, sizeof(cm->params));
+    cm->params = *cmm->tone_params;
     cm->option_list = cmm->options;
     cm->h_res = ht->word[kHtHRes];
     cm->v_res = ht->word[kHtVRes];

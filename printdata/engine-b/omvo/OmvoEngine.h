@@ -14,7 +14,10 @@
 #include "common/WorkMem.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
+#include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/DotSizeLayout.h"
+#include "engine-b/halftone/InkId.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,26 +26,13 @@ namespace hl::genB {
 
 // --- Records shared with the job front ends ---------------------------------------------------
 
-// The nine tone parameters that CMM_INFO word 15 points to, in this order.
-struct OmvoToneParams {
-    int32_t tone_x;
-    int32_t tone_y;
-    int32_t gamma; // x 100
-    int32_t brightness;
-    int32_t contrast;
-    int32_t shadow_tonality;
-    int32_t highlight_tonality;
-    int32_t max_optical_density;
-    int32_t highlight_point;
-};
-static_assert(sizeof(OmvoToneParams) == 9 * sizeof(int32_t));
-// What the generation-B job front end passes.
-inline constexpr OmvoToneParams kOmvoDefaultTone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+// The tone parameters (OmvoToneParams, kOmvoDefaultTone) are in engine-b/EngineTypes.h.
 
 // Tags of the CMM_INFO option list the engine reads.
-inline constexpr int32_t OMVO_INK_ID = 512;        // "CW:" ink-ID strings
-inline constexpr int32_t OMVO_CCT_SMBIDX_ID = 514; // dot-size ids of the new ink-ID correction
-inline constexpr int32_t OMVO_DUTY_FACTOR = 768;   // duty scale of the tone table (1,024 = unity)
+// The same tags as the colour engine's and the halftone tool's.
+inline constexpr int32_t OMVO_INK_ID = kTagInkIds;                // "CW:" ink-ID strings
+inline constexpr int32_t OMVO_CCT_SMBIDX_ID = kTagDotSizeIndex;   // dot-size ids (new ink-ID)
+inline constexpr int32_t OMVO_DUTY_FACTOR = kTagDutyControl;      // duty scale, 1,024 = unity
 
 // --- Constants --------------------------------------------------------------------------------
 

@@ -250,7 +250,7 @@ int32_t readColourConversion(std::string_view line, OMVO_CMM_STRUCT_tag* cm, boo
         ic.cnv_row0[i] = a;
         ic.cnv_row1[i] = b;
     }
-    std::memcpy(ic.cnv_name, name.data(), name.size());
+    name.copy(ic.cnv_name, name.size());
     ic.cnv_output_type = type;
     *taken = true;
     return kStatusOk;

@@ -56,7 +56,7 @@ struct OmvoJob {
     CMM_INFO* info() {
         list = {static_cast<int32_t>(entries.size()), entries.data()};
         cmm.options = &list;
-        cmm.tone_params = &tone.tone_x;
+        cmm.tone_params = &tone;
         return &cmm;
     }
 };
