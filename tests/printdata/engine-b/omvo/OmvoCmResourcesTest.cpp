@@ -7,22 +7,6 @@ namespace {
 
 using namespace omvotest;
 
-// A CM record of the standard job, before its first resource.
-struct CmRecord {
-    Ht2MemchkCL reset;
-    OmvoJob job;
-    OMVO_CMM_STRUCT_tag* cm = nullptr;
-    CmRecord() {
-        int32_t next = 0;
-        OmvoCmNew(job.info(), &job.ht, nullptr, &next, &cm);
-    }
-    ~CmRecord() { OmvoCmDelete(cm); }
-    int32_t lutId(const res::OmvoLutIdText& t) {
-        const std::string s = res::WriteOmvoLutIdText(t);
-        return omvo_cm_get_lut_id(reinterpret_cast<const uint8_t*>(s.data()), s.size(), cm);
-    }
-};
-
 std::vector<std::string> row(std::string cmm, std::string halftone = "HT1",
                              std::string media = "PHOTO") {
     return {cmm, "60", "30", "40", halftone, media, "720", "720", "MONO", "0", "2", "PK", "M1"};

@@ -190,8 +190,10 @@ struct ChainRun {
     int32_t rc = kStatusOk;
 };
 
-// Feeds the CM record until it names -1 (or fails); `res` by number.
-inline ChainRun runCm(OMVO_CMM_STRUCT_tag* cm, int32_t first, const std::map<int32_t, Bytes>& res) {
+// Feeds a record (CM or halftone) until it names -1 or fails; `res` by number.
+template <typename Record, typename SetResource>
+ChainRun runChain(Record* rec, int32_t first, const std::map<int32_t, Bytes>& res,
+                  SetResource set) {
     ChainRun run;
     int32_t next = first;
     while (next != -1 && run.asked.size() < 10) {
@@ -201,8 +203,8 @@ inline ChainRun runCm(OMVO_CMM_STRUCT_tag* cm, int32_t first, const std::map<int
             run.rc = -1;
             return run;
         }
-        run.rc = OmvoCmSetResource(cm, it->second.data(), it->second.size(), &next);
-        run.steps.push_back(static_cast<int32_t>(cm->rc_step));
+        run.rc = set(rec, it->second.data(), it->second.size(), &next);
+        run.steps.push_back(static_cast<int32_t>(rec->rc_step));
         if (run.rc != kStatusOk) {
             return run;
         }
@@ -211,25 +213,39 @@ inline ChainRun runCm(OMVO_CMM_STRUCT_tag* cm, int32_t first, const std::map<int
     return run;
 }
 
-inline ChainRun runHt(OMVO_HT_STRUCT_tag* ht, int32_t first, const std::map<int32_t, Bytes>& res) {
-    ChainRun run;
-    int32_t next = first;
-    while (next != -1 && run.asked.size() < 10) {
-        run.asked.push_back(next);
-        const auto it = res.find(next);
-        if (it == res.end()) {
-            run.rc = -1;
-            return run;
-        }
-        run.rc = OmvoHalftoneSetResource(ht, it->second.data(), it->second.size(), &next);
-        run.steps.push_back(static_cast<int32_t>(ht->rc_step));
-        if (run.rc != kStatusOk) {
-            return run;
-        }
-    }
-    run.asked.push_back(next);
-    return run;
+inline ChainRun runCm(OMVO_CMM_STRUCT_tag* cm, int32_t first, const std::map<int32_t, Bytes>& res) {
+    return runChain(cm, first, res, OmvoCmSetResource);
 }
+
+inline ChainRun runHt(OMVO_HT_STRUCT_tag* ht, int32_t first, const std::map<int32_t, Bytes>& res) {
+    return runChain(ht, first, res, OmvoHalftoneSetResource);
+}
+
+// A CM record of a job, before its first resource.
+struct CmRecord {
+    Ht2MemchkCL reset;
+    OmvoJob job;
+    OMVO_CMM_STRUCT_tag* cm = nullptr;
+    explicit CmRecord(OmvoJob j = {}) : job(std::move(j)) {
+        int32_t next = 0;
+        OmvoCmNew(job.info(), &job.ht, nullptr, &next, &cm);
+    }
+    ~CmRecord() { OmvoCmDelete(cm); }
+    CmRecord(const CmRecord&) = delete;
+    CmRecord& operator=(const CmRecord&) = delete;
+    int32_t lutId(const res::OmvoLutIdText& t) {
+        const std::string s = res::WriteOmvoLutIdText(t);
+        return omvo_cm_get_lut_id(reinterpret_cast<const uint8_t*>(s.data()), s.size(), cm);
+    }
+    int32_t icNew(int32_t* next) {
+        int32_t duty = 0;
+        return omvo_ic_new(&cm->lut.smb_id_info, cm, &cm->id_data, &duty, next);
+    }
+    int32_t icText(const res::OmvoIcText& t) {
+        const std::string s = res::WriteOmvoIcText(t);
+        return omvo_read_ic_std_id_rc(reinterpret_cast<const uint8_t*>(s.data()), s.size(), cm);
+    }
+};
 
 // A CM record through its whole chain and a halftone record made from it.
 struct OmvoSetUp {

@@ -10,25 +10,6 @@ namespace {
 
 using namespace omvotest;
 
-struct CmRecord {
-    Ht2MemchkCL reset;
-    OmvoJob job;
-    OMVO_CMM_STRUCT_tag* cm = nullptr;
-    explicit CmRecord(OmvoJob j = {}) : job(std::move(j)) {
-        int32_t next = 0;
-        OmvoCmNew(job.info(), &job.ht, nullptr, &next, &cm);
-    }
-    ~CmRecord() { OmvoCmDelete(cm); }
-    int32_t icNew(int32_t* next) {
-        int32_t duty = 0;
-        return omvo_ic_new(&cm->lut.smb_id_info, cm, &cm->id_data, &duty, next);
-    }
-    int32_t icText(const res::OmvoIcText& t) {
-        const std::string s = res::WriteOmvoIcText(t);
-        return omvo_read_ic_std_id_rc(reinterpret_cast<const uint8_t*>(s.data()), s.size(), cm);
-    }
-};
-
 TEST(OmvoInkIdOptions, DutyScaleAndInkIdStrings) {
     const std::vector<int8_t> ids8 = {50, 50, 50, 50, 50, 50, 50, 50};
     struct Case {
