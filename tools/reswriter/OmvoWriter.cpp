@@ -1,6 +1,7 @@
 #include "reswriter/OmvoWriter.h"
 
 #include "engine-b/halftone/DotSizeLayout.h"
+#include "engine-b/omvo/OmvoLayout.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
@@ -134,12 +135,13 @@ Bytes WriteOmvoLut(const OmvoLut& l) {
             }
         }
     }
-    Bytes out(24, 0);
-    hl::StoreLE32(out.data() + 20, static_cast<uint32_t>(blocks.size()));
-    out.resize(24 + 8 * blocks.size(), 0);
+    namespace lay = genB::omvolut;
+    Bytes out(lay::kDirectory + lay::kDirEntryBytes * blocks.size(), 0);
+    hl::StoreLE32(out.data() + lay::kBlockCount, static_cast<uint32_t>(blocks.size()));
     for (size_t k = 0; k < blocks.size(); ++k) {
-        std::copy_n(blocks[k].first.data(), 4, out.begin() + 24 + 8 * k);
-        hl::StoreLE32(out.data() + 24 + 8 * k + 4, static_cast<uint32_t>(out.size()));
+        const size_t dir = lay::kDirectory + lay::kDirEntryBytes * k;
+        std::copy_n(blocks[k].first.data(), 4, out.begin() + static_cast<std::ptrdiff_t>(dir));
+        hl::StoreLE32(out.data() + dir + lay::kDirOffset, static_cast<uint32_t>(out.size()));
         out.insert(out.end(), blocks[k].second.begin(), blocks[k].second.end());
     }
     return out;
@@ -192,7 +194,7 @@ Bytes WriteOmvoInkIdCurve(const std::vector<uint16_t>& x,
 
 Bytes WriteOmvoNewInkId(int32_t method, const std::vector<RateEntry>& entries) {
     Bytes b = WriteRateResource(method, 3, entries);
-    hl::StoreLE16(b.data() + 12, 255); // the value range's upper end
+    hl::StoreLE16(b.data() + genB::rateres::kValueMax, 255);
     return b;
 }
 

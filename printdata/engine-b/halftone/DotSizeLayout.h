@@ -79,6 +79,8 @@ namespace rateres {
 
 // Rate resource: kRateTag, then these words; entries from 32.
 inline constexpr size_t kWordA = 8;    // u16, 1
+inline constexpr size_t kValueMin = 10; // u16 (monochrome photo: 0)
+inline constexpr size_t kValueMax = 12; // u16 (monochrome photo: 255)
 inline constexpr size_t kWordB = 14;   // u16, 1
 inline constexpr size_t kWordC = 16;   // u16, 2
 inline constexpr size_t kCount = 18;   // u8 entries

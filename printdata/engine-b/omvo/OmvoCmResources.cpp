@@ -3,6 +3,7 @@
 #include "engine-b/omvo/OmvoEngine.h"
 
 #include "common/ByteView.h"
+#include "engine-b/omvo/OmvoLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -343,16 +344,17 @@ int32_t toneRangeOf(int32_t code) {
 }
 
 int32_t readOmvo(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
-    if (!b.has(o, 15)) {
+    using namespace omvolut;
+    if (!b.has(o, kOmvoCodes)) {
         return kStatusBadResource;
     }
-    lut->lut_kind = b.u8(o + 4);
-    lut->ink_count = b.u8(o + 5);
-    lut->color_count = b.u8(o + 6);
-    lut->levels = b.le16(o + 7);
-    lut->base_gamma = b.le16s(o + 9);
-    lut->lut_option = b.u8(o + 11);
-    const int32_t max_sel = b.u8(o + 12);
+    lut->lut_kind = b.u8(o + kOmvoKind);
+    lut->ink_count = b.u8(o + kOmvoInkCount);
+    lut->color_count = b.u8(o + kOmvoColourCount);
+    lut->levels = b.le16(o + kOmvoLevels);
+    lut->base_gamma = b.le16s(o + kOmvoBaseGamma);
+    lut->lut_option = b.u8(o + kOmvoOption);
+    const int32_t max_sel = b.u8(o + kOmvoMaxValue);
     if (lut->ink_count > 8 || lut->color_count < 1 || lut->color_count > 9 ||
         lut->levels > 256 || lut->base_gamma <= 0 || max_sel >= 4) {
         return kStatusBadResource;
@@ -360,7 +362,7 @@ int32_t readOmvo(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
     lut->max_value = OMVO_MAX_VALUE_IN_LUT[max_sel];
     const size_t n = static_cast<size_t>(lut->ink_count);
     const size_t levels = static_cast<size_t>(lut->levels);
-    size_t p = o + 15;
+    size_t p = o + kOmvoCodes;
     if (!b.has(p, n + levels + 2 * n * levels)) {
         return kStatusBadResource;
     }
@@ -391,34 +393,35 @@ int32_t readOmvo(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
 }
 
 int32_t readCtcn(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
-    if (!b.has(o, 7)) {
+    using namespace omvolut;
+    if (!b.has(o, kCtcnRateUnit)) {
         return kStatusBadResource;
     }
-    lut->ctcn_count = b.u8(o + 4);
-    lut->ctcn_color_count = b.u8(o + 5);
-    lut->ctcn_form = b.u8(o + 6);
+    lut->ctcn_count = b.u8(o + kCtcnCount);
+    lut->ctcn_color_count = b.u8(o + kCtcnColourCount);
+    lut->ctcn_form = b.u8(o + kCtcnForm);
     if (lut->ctcn_count != 8 || lut->ctcn_color_count < 1 || lut->ctcn_color_count > 9) {
         return kStatusBadResource;
     }
     if (lut->ctcn_form != 4) {
         return kStatusOk;
     }
-    if (!b.has(o, 92 + 8 * 12)) {
+    if (!b.has(o, kCtcnBytes)) {
         return kStatusBadResource;
     }
-    lut->rate_unit = b.u8(o + 7);
+    lut->rate_unit = b.u8(o + kCtcnRateUnit);
     if (lut->rate_unit > 2) {
         return kStatusBadResource;
     }
     for (int32_t i = 0; i < 8; ++i) {
-        const int32_t c = b.u8(o + 8 + static_cast<size_t>(i));
+        const int32_t c = b.u8(o + kCtcnCodes + static_cast<size_t>(i));
         if (!validInkCode(c)) {
             return kStatusBadResource;
         }
         lut->ctcn_codes[i] = c;
     }
     for (int32_t r = 0; r < 3; ++r) {
-        const size_t at = o + 16 + 4 * static_cast<size_t>(r);
+        const size_t at = o + kCtcnRanges + 4 * static_cast<size_t>(r);
         lut->tone_range[r].max = b.le16s(at);
         lut->tone_range[r].min = b.le16s(at + 2);
         if (lut->tone_range[r].max != OMVO_RADIUS || lut->tone_range[r].min != -OMVO_RADIUS) {
@@ -433,14 +436,14 @@ int32_t readCtcn(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
         }
         const OMVO_RANGE_STRUCT_tag range = lut->tone_range[toneRangeOf(code)];
         for (int32_t j = 0; j < 4; ++j) {
-            const int32_t v = b.le16s(o + 28 + 8 * static_cast<size_t>(i) + 2 * j);
+            const int32_t v = b.le16s(o + kCtcnPositions + 8 * static_cast<size_t>(i) + 2 * j);
             if (v < range.min || v > range.max) {
                 return kStatusBadResource;
             }
             lut->tone_pos[slot][j] = v;
         }
         for (int32_t j = 0; j < 6; ++j) {
-            lut->tone_rate[slot][j] = b.le16s(o + 92 + 12 * static_cast<size_t>(i) + 2 * j);
+            lut->tone_rate[slot][j] = b.le16s(o + kCtcnRates + 12 * static_cast<size_t>(i) + 2 * j);
         }
         if ((lut->rate_unit == 1 || lut->rate_unit == 2) && lut->tone_rate[slot][2] != 0) {
             return kStatusBadResource;
@@ -452,69 +455,70 @@ int32_t readCtcn(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
 } // namespace
 
 int32_t omvo_cm_set_lut(const uint8_t* res, size_t len, OMVO_LUT_STRUCT_tag* lut) {
+    using namespace omvolut;
     const ByteView b(res, len);
-    if (!b.has(20, 4)) {
+    if (!b.has(kBlockCount, 4)) {
         return kStatusBadResource;
     }
-    const uint32_t count = b.le32(20);
-    if (count > (len - 24) / 8) {
+    const uint32_t count = b.le32(kBlockCount);
+    if (count > (len - kDirectory) / kDirEntryBytes) {
         return kStatusBadResource;
     }
     for (uint32_t k = 0; k < count; ++k) {
-        const size_t dir = 24 + 8 * static_cast<size_t>(k);
-        const size_t o = b.le32(dir + 4);
+        const size_t dir = kDirectory + kDirEntryBytes * static_cast<size_t>(k);
+        const size_t o = b.le32(dir + kDirOffset);
         if (!b.has(o, 4) || std::memcmp(res + dir, res + o, 4) != 0) {
             return kStatusBadResource;
         }
         const std::string_view tag(reinterpret_cast<const char*>(res + dir), 4);
         int32_t rc = kStatusOk;
         if (tag == "rstp") {
-            rc = b.has(o, 5) && b.u8(o + 4) == 8 ? kStatusOk : kStatusBadResource;
+            rc = b.has(o, 5) && b.u8(o + kBlockData) == 8 ? kStatusOk : kStatusBadResource;
             lut->resource_type = 8;
         } else if (tag == "modl") {
             rc = b.has(o, 8) ? kStatusOk : kStatusBadResource;
             if (rc == kStatusOk) {
-                lut->model = static_cast<int32_t>(b.le32(o + 4));
+                lut->model = static_cast<int32_t>(b.le32(o + kBlockData));
             }
         } else if (tag == "reso") {
             rc = b.has(o, 8) ? kStatusOk : kStatusBadResource;
             if (rc == kStatusOk) {
-                lut->lut_h_res = b.le16(o + 4);
-                lut->lut_v_res = b.le16(o + 6);
+                lut->lut_h_res = b.le16(o + kBlockData);
+                lut->lut_v_res = b.le16(o + kResoV);
             }
         } else if (tag == "mdia") {
             rc = b.has(o, 6) ? kStatusOk : kStatusBadResource;
             if (rc == kStatusOk) {
-                lut->lut_media = b.le16(o + 4);
+                lut->lut_media = b.le16(o + kBlockData);
             }
         } else if (tag == "inkd") {
-            rc = b.has(o, 40) ? kStatusOk : kStatusBadResource;
+            rc = b.has(o, kInkdBytes) ? kStatusOk : kStatusBadResource;
             if (rc == kStatusOk) {
                 for (int32_t i = 0; i < 6; ++i) {
-                    lut->ink_duty[i] = b.le16(o + 4 + 2 * static_cast<size_t>(i));
+                    lut->ink_duty[i] = b.le16(o + kBlockData + 2 * static_cast<size_t>(i));
                 }
-                lut->ink_duty_total[0] = lut->ink_duty_total[1] = b.le16(o + 16);
+                lut->ink_duty_total[0] = lut->ink_duty_total[1] = b.le16(o + kInkdTotal);
                 for (int32_t i = 0; i < 11; ++i) {
-                    lut->duty_ext[i] = b.le16(o + 18 + 2 * static_cast<size_t>(i));
+                    lut->duty_ext[i] = b.le16(o + kInkdExt + 2 * static_cast<size_t>(i));
                 }
             }
         } else if (tag == "cdbg") {
             rc = b.has(o, 8) ? kStatusOk : kStatusBadResource;
             if (rc == kStatusOk) {
-                lut->double_gamma[0] = b.le16(o + 4);
-                lut->double_gamma[1] = b.le16(o + 6);
+                lut->double_gamma[0] = b.le16(o + kBlockData);
+                lut->double_gamma[1] = b.le16(o + kResoV);
             }
         } else if (tag == "gama") {
             rc = b.has(o, 8) ? kStatusOk : kStatusBadResource;
             if (rc == kStatusOk) {
-                lut->target_gamma = static_cast<int32_t>(b.le32(o + 4));
+                lut->target_gamma = static_cast<int32_t>(b.le32(o + kBlockData));
             }
         } else if (tag == "omvo") {
             rc = readOmvo(b, o, lut);
         } else if (tag == "encd") {
-            rc = b.has(o, 9) ? kStatusOk : kStatusBadResource;
+            rc = b.has(o, kEncdBytes) ? kStatusOk : kStatusBadResource;
             for (int32_t i = 0; rc == kStatusOk && i < 5; ++i) {
-                lut->encd[i] = b.u8(o + 4 + static_cast<size_t>(i));
+                lut->encd[i] = b.u8(o + kBlockData + static_cast<size_t>(i));
                 if (lut->encd[i] > 3) {
                     rc = kStatusBadResource;
                 }

@@ -4,6 +4,7 @@
 #include "engine-b/omvo/OmvoEngine.h"
 
 #include "common/ByteView.h"
+#include "engine-b/omvo/OmvoLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,8 @@
 namespace hl::genB {
 
 namespace {
+
+namespace smb = genB::smb;
 
 // Header fields of a dot-size resource.
 struct SmbHeader {
@@ -22,7 +25,8 @@ struct SmbHeader {
 };
 
 SmbHeader readHeader(const ByteView& b) {
-    return {b.le16(16), b.le16(18), b.le16(20), b.le16(22), b.le16(24)};
+    return {b.le16(smb::kSizeNum), b.le16(smb::kRows), b.le16(smb::kBits), b.le16(smb::kShift),
+            b.le16(smb::kForm)};
 }
 
 size_t sampleBytes(int32_t bits) {
@@ -34,7 +38,7 @@ int32_t sampleAt(const ByteView& b, size_t off, int32_t bits) {
 }
 
 bool hasTag(const ByteView& b) {
-    return b.has(4, 4) && std::memcmp(b.data() + 4, OMVO_SMB_TAG, 4) == 0;
+    return b.has(smb::kTag, 4) && std::memcmp(b.data() + smb::kTag, OMVO_SMB_TAG, 4) == 0;
 }
 
 // Scales a table read with `h` to the 4,080 full scale; 768 when the scale cannot be made.
@@ -98,8 +102,13 @@ void readWeights(const ByteView& b, size_t off, int32_t* w) {
 
 // --- Version 4 ---
 
-constexpr int32_t kV4Entries = 48;
-constexpr int32_t kV4Planes = 96;
+constexpr size_t kV4Entries = smb::kV4Colours;
+constexpr size_t kV4Planes = smb::kV4BlockBytes;
+
+// The colour record of version-4 entry k.
+size_t v4Entry(int32_t k) {
+    return kV4Entries + smb::kV4ColourBytes * static_cast<size_t>(k);
+}
 
 struct V4Entry {
     int32_t code;
@@ -145,9 +154,9 @@ int32_t checkV4(const ByteView& b, int32_t output_type, SmbHeader* h, int32_t* c
         return kStatusBadResource;
     }
     *h = readHeader(b);
-    *count = b.le16(34);
+    *count = b.le16(smb::kV4ColourNum);
     if (h->levels != 512 || (h->bits != 0 && h->bits != 8 && h->bits != 16) ||
-        !b.has(kV4Entries, 8 * static_cast<size_t>(*count))) {
+        !b.has(kV4Entries, smb::kV4ColourBytes * static_cast<size_t>(*count))) {
         return kStatusBadResource;
     }
     const int32_t* need = nullptr;
@@ -158,7 +167,7 @@ int32_t checkV4(const ByteView& b, int32_t output_type, SmbHeader* h, int32_t* c
     for (int32_t i = 0; i < n; ++i) {
         bool found = false;
         for (int32_t k = 0; k < *count; ++k) {
-            found = found || b.u8(kV4Entries + 8 * static_cast<size_t>(k)) == need[i];
+            found = found || b.u8(v4Entry(k)) == need[i];
         }
         if (!found) {
             return kStatusBadResource;
@@ -166,12 +175,12 @@ int32_t checkV4(const ByteView& b, int32_t output_type, SmbHeader* h, int32_t* c
     }
     const size_t plane = 512 * sampleBytes(h->bits);
     for (int32_t k = 0; k < *count; ++k) {
-        const size_t e = kV4Entries + 8 * static_cast<size_t>(k);
-        const int32_t code = b.u8(e);
-        const size_t off = b.le32(e + 1);
+        const int32_t code = b.u8(v4Entry(k));
+        const size_t off = b.le32(v4Entry(k) + smb::kV4ColourBlock);
+        const size_t present = off + smb::kV4BlockPresent;
         if (omvo_color_slot(code) < 0 || !b.has(off, kV4Planes + 3 * plane) ||
-            b.le32(off + 8) != 3 || b.u8(off + 17) == 0 || b.u8(off + 18) == 0 ||
-            (b.u8(off + 16) == 0 && code != 0)) {
+            b.le32(off + smb::kV4BlockSizeNum) != 3 || b.u8(present + 1) == 0 ||
+            b.u8(present + 2) == 0 || (b.u8(present) == 0 && code != 0)) {
             return kStatusBadResource;
         }
     }
@@ -185,7 +194,7 @@ void readV4Entry(const ByteView& b, size_t off, int32_t bits, OMVO_SMB_STRUCT_ta
     const size_t plane = 512 * w;
     std::memset(t, 0, 512 * sizeof(*t));
     for (int32_t p = 0; p < 3; ++p) {
-        if (b.u8(off + 16 + static_cast<size_t>(p)) == 0) {
+        if (b.u8(off + smb::kV4BlockPresent + static_cast<size_t>(p)) == 0) {
             continue;
         }
         const size_t base = off + kV4Planes + static_cast<size_t>(p) * plane;
@@ -195,7 +204,9 @@ void readV4Entry(const ByteView& b, size_t off, int32_t bits, OMVO_SMB_STRUCT_ta
         }
     }
     for (int32_t k = 0; k < 3; ++k) {
-        weights[k] = b.le16s(off + 32 + 4 * static_cast<size_t>(k)) / 10;
+        weights[k] =
+            b.le16s(off + smb::kV4BlockDotSizes + smb::kV4BlockDotSizeStride * static_cast<size_t>(k)) /
+            10;
     }
 }
 
@@ -211,7 +222,7 @@ int32_t omvo_color_slot(int32_t code) {
 int32_t omvo_read_smb_resource_ic(const uint8_t* res, size_t len, int32_t output_type,
                                   OMVO_SMB_STRUCT_tag (*smb_ic)[512], int32_t* dot_weight) {
     const ByteView b(res, len);
-    const uint32_t version = b.has(8, 4) ? b.le32(8) : 0;
+    const uint32_t version = b.has(smb::kVersion, 4) ? b.le32(smb::kVersion) : 0;
     if (version == 4) {
         SmbHeader h;
         int32_t count = 0;
@@ -220,32 +231,33 @@ int32_t omvo_read_smb_resource_ic(const uint8_t* res, size_t len, int32_t output
             return rc;
         }
         for (int32_t k = 0; k < count; ++k) {
-            const size_t e = kV4Entries + 8 * static_cast<size_t>(k);
             int32_t unused[3];
-            readV4Entry(b, b.le32(e + 1), h.bits, smb_ic[omvo_color_slot(b.u8(e))], unused);
+            readV4Entry(b, b.le32(v4Entry(k) + smb::kV4ColourBlock), h.bits,
+                        smb_ic[omvo_color_slot(b.u8(v4Entry(k)))], unused);
         }
-        if (!b.has(216, 2)) {
+        using omvosmb::kV4CmWeights, omvosmb::kV4CmWeightStride;
+        if (!b.has(kV4CmWeights, 2 * kV4CmWeightStride + 2)) {
             return kStatusBadResource;
         }
         for (int32_t k = 0; k < 3; ++k) {
-            dot_weight[k] = b.le16s(208 + 4 * static_cast<size_t>(k)) / 10;
+            dot_weight[k] = b.le16s(kV4CmWeights + kV4CmWeightStride * static_cast<size_t>(k)) / 10;
         }
         return kStatusOk;
     }
     SmbHeader h;
-    size_t table = 32;
+    size_t table = smb::kHeaderBytes;
     bool shift = true;
-    if (version == 3 && b.has(0, 32) && b.le16(18) == 512 &&
-        (b.le16(20) == 0 || b.le16(20) == 8 || b.le16(20) == 16)) {
+    if (version == 3 && b.has(0, smb::kHeaderBytes) && b.le16(smb::kRows) == 512 &&
+        (b.le16(smb::kBits) == 0 || b.le16(smb::kBits) == 8 || b.le16(smb::kBits) == 16)) {
         h = readHeader(b);
         shift = false;
-    } else if (hasTag(b) && b.has(0, 26)) {
-        switch (b.le16(8)) {
+    } else if (hasTag(b) && b.has(0, smb::kForm + 2)) {
+        switch (b.le16(smb::kVersion)) {
         case 0:
-            h = {b.le16(16), b.le16(18), 8, 4, 0};
+            h = {b.le16(smb::kSizeNum), b.le16(smb::kRows), 8, 4, 0};
             break;
         case 2:
-            h = {b.u8(16), b.le16(18), b.u8(20) * 8, 4, 0};
+            h = {b.u8(smb::kSizeNum), b.le16(smb::kRows), b.u8(smb::kBits) * 8, 4, 0};
             break;
         case 3:
             h = readHeader(b);
@@ -280,7 +292,8 @@ int32_t omvo_read_smb_resource_ic(const uint8_t* res, size_t len, int32_t output
     for (int32_t c = 1; c < 8; ++c) {
         std::memcpy(smb_ic[c], smb_ic[0], sizeof(smb_ic[0]));
     }
-    readWeights(b, 36 + static_cast<size_t>(h.levels) * 3 * sampleBytes(h.bits), dot_weight);
+    readWeights(b, smb::kHeaderBytes + smb::kV3SizesGap + static_cast<size_t>(h.levels) * 3 * sampleBytes(h.bits),
+                dot_weight);
     return kStatusOk;
 }
 
@@ -289,12 +302,12 @@ int32_t omvo_read_smb_resource_ic(const uint8_t* res, size_t len, int32_t output
 int32_t omvo_set_color_smb_tbl_ver3(const uint8_t* res, size_t len, OMVO_SMB_STRUCT_tag* weights,
                                     OMVO_SMB_STRUCT_tag (*tables)[512]) {
     const ByteView b(res, len);
-    if (!b.has(0, 32)) {
+    if (!b.has(0, smb::kHeaderBytes)) {
         return kStatusBadResource;
     }
     const SmbHeader h = readHeader(b);
     if (h.levels != 512 || (h.bits != 0 && h.bits != 8 && h.bits != 16) ||
-        !readSamples(b, 32, 512, h.bits, tables[0])) {
+        !readSamples(b, smb::kHeaderBytes, 512, h.bits, tables[0])) {
         return kStatusBadResource;
     }
     std::memcpy(tables[1], tables[0], sizeof(tables[0]));
@@ -305,7 +318,7 @@ int32_t omvo_set_color_smb_tbl_ver3(const uint8_t* res, size_t len, OMVO_SMB_STR
         }
     }
     int32_t w[3];
-    readWeights(b, 36 + 512 * 3 * sampleBytes(h.bits), w);
+    readWeights(b, smb::kHeaderBytes + smb::kV3SizesGap + 512 * 3 * sampleBytes(h.bits), w);
     *weights = {w[0], w[1], w[2]};
     return kStatusOk;
 }
@@ -320,9 +333,8 @@ int32_t omvo_set_color_smb_tbl_ver4(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, 
         return rc;
     }
     for (int32_t k = 0; k < count; ++k) {
-        const size_t e = kV4Entries + 8 * static_cast<size_t>(k);
-        const int32_t code = b.u8(e);
-        const size_t off = b.le32(e + 1);
+        const int32_t code = b.u8(v4Entry(k));
+        const size_t off = b.le32(v4Entry(k) + smb::kV4ColourBlock);
         const int32_t slot = omvo_color_slot(code);
         OMVO_SMB_STRUCT_tag* t = ht->smb512[slot][1];
         int32_t w[3];
@@ -331,7 +343,7 @@ int32_t omvo_set_color_smb_tbl_ver4(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, 
             return rc;
         }
         ht->dot_weight[slot] = {w[0], w[1], w[2]};
-        if (code == 0 && b.u8(off + 16) == 0) {
+        if (code == 0 && b.u8(off + smb::kV4BlockPresent) == 0) {
             ht->smb_rc_flag = 1;
         }
     }

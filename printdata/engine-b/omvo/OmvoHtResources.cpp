@@ -6,6 +6,8 @@
 
 #include "common/ByteView.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/DotSizeLayout.h"
+#include "engine-b/halftone/HtDataLayout.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,7 +41,7 @@ void expandSlot(OMVO_HT_STRUCT_tag* ht, int32_t slot, int32_t plane) {
 
 int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
-    const uint32_t version = b.has(8, 4) ? b.le32(8) : 0;
+    const uint32_t version = b.has(smb::kVersion, 4) ? b.le32(smb::kVersion) : 0;
     if (version == 3) {
         OMVO_SMB_STRUCT_tag w{};
         const int32_t rc = omvo_set_color_smb_tbl_ver3(res, len, &w, ht->smb_v3_src);
@@ -84,43 +86,45 @@ int32_t newInkIdStep(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len);
 
 int32_t omvo_set_dither_matrix(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
-    if (!b.has(0, 26) || std::memcmp(res + 4, kMatrixTag, 4) != 0 || b.u8(8) != 3) {
+    namespace dm = dithermask;
+    if (!b.has(0, dm::kLayout + 1) || std::memcmp(res + dm::kTag, kMatrixTag, 4) != 0 ||
+        b.u8(dm::kFormat) != dm::kFormatValue) {
         return kStatusBadResource;
     }
-    const int32_t form = b.u8(9);
-    const int32_t layout = b.u8(25);
+    const int32_t form = b.u8(dm::kVersion);
+    const int32_t layout = b.u8(dm::kLayout);
     if (!((form == 1 && ht->ink_num != 8) || (form == 2 && layout == 0))) {
         return kStatusBadResource;
     }
-    const int32_t width = b.le16(12);
-    const int32_t height = b.le16(14);
-    const size_t values = b.le16(10);
+    const int32_t width = b.le16(dm::kWidth);
+    const int32_t height = b.le16(dm::kHeight);
+    const size_t values = b.le16(dm::kDataOffset);
     size_t shifts = 0;
     switch (ht->ink_num) {
     case 4:
-        shifts = form == 2 ? 32 : 31;
+        shifts = form == 2 ? dm::kV2Starts4 : dm::kV1Starts4;
         break;
     case 6:
-        shifts = form == 2 ? 48 : 47;
+        shifts = form == 2 ? dm::kV2Starts6 : dm::kV1Starts6;
         break;
     case 7:
-        shifts = form == 2 ? 72 : 71;
+        shifts = form == 2 ? dm::kV2Starts7 : dm::kV1Starts7;
         break;
     case 8:
-        shifts = form == 2 ? 100 : 0;
+        shifts = form == 2 ? dm::kV2Starts8 : 0;
         break;
     default:
         break;
     }
-    if (shifts == 0 || !b.has(shifts, 4 * static_cast<size_t>(ht->ink_num))) {
+    if (shifts == 0 || !b.has(shifts, dm::kStartBytes * static_cast<size_t>(ht->ink_num))) {
         return kStatusBadResource;
     }
     ht->dm.width = width;
     ht->dm.height = height;
-    ht->dm.option = b.u8(24);
+    ht->dm.option = b.u8(dm::kV2FlagB);
     for (int32_t p = 0; p < ht->ink_num; ++p) {
-        ht->dm.shift[p] = {b.le16s(shifts + 4 * static_cast<size_t>(p)),
-                           b.le16s(shifts + 4 * static_cast<size_t>(p) + 2)};
+        const size_t at = shifts + dm::kStartBytes * static_cast<size_t>(p);
+        ht->dm.shift[p] = {b.le16s(at), b.le16s(at + 2)};
     }
     if (width < 1 || height < 1) {
         return kStatusBadArgument;
@@ -130,7 +134,7 @@ int32_t omvo_set_dither_matrix(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_
     if (!std::has_single_bit(cells) || (layout == 0 && height % 2 != 0)) {
         return kStatusBadResource;
     }
-    if (b.u8(22) * 8 + b.u8(23) != 16 || b.u8(23) >= 8) {
+    if (b.u8(dm::kValueSize) * 8 + b.u8(dm::kByte23) != 16 || b.u8(dm::kByte23) >= 8) {
         return kStatusBadResource;
     }
     const size_t count = layout == 1 ? cells + 2u : cells;
@@ -365,18 +369,19 @@ int32_t spreadIds(OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
 
 int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
     const ByteView b(res, len);
-    if (!b.has(0, 12) || std::memcmp(res, OMVO_CONFIG_RC_ID, 4) != 0 || b.le16(8) != 1) {
+    if (!b.has(0, calibcfg::kV1Records) || std::memcmp(res, OMVO_CONFIG_RC_ID, 4) != 0 ||
+        b.le16(calibcfg::kVersion) != 1) {
         return kStatusBadResource;
     }
-    const int32_t records = b.le16(10);
-    size_t o = 12;
+    const int32_t records = b.le16(calibcfg::kV1RecordNum);
+    size_t o = calibcfg::kV1Records;
     bool ended = false;
     for (int32_t r = 0; r < records; ++r) {
         if (ended || !b.has(o, 3)) {
             return kStatusBadResource;
         }
         const size_t length = b.le16(o);
-        if (length < 3 || !b.has(o, length)) {
+        if (length < calibcfg::kV1RecordHead || !b.has(o, length)) {
             return kStatusBadResource;
         }
         const size_t end = o + length;
@@ -426,27 +431,29 @@ int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_IN
 int32_t omvo_read_new_ink_id_resource(const uint8_t* res, size_t len,
                                       OMVO_INK_CALIB_STRUCT_tag* c) {
     const ByteView b(res, len);
-    if (!b.has(0, 32) || std::memcmp(res, OMVO_CODE, 8) != 0) {
+    namespace rr = rateres;
+    if (!b.has(0, rr::kEntries) || std::memcmp(res, OMVO_CODE, 8) != 0) {
         return kStatusBadResource;
     }
-    c->version = b.le16(8);
-    c->value_min = b.le16(10);
-    c->value_max = b.le16(12);
-    c->table_form = b.le16(14);
-    c->layout = b.le16(16);
-    c->entry_count = b.u8(18);
-    c->chan_count = b.u8(19);
-    c->method = b.u8(20);
+    c->version = b.le16(rr::kWordA);
+    c->value_min = b.le16(rr::kValueMin);
+    c->value_max = b.le16(rr::kValueMax);
+    c->table_form = b.le16(rr::kWordB);
+    c->layout = b.le16(rr::kWordC);
+    c->entry_count = b.u8(rr::kCount);
+    c->chan_count = b.u8(rr::kSizeNum);
+    c->method = b.u8(rr::kForm);
     if (c->version != 1 || c->value_min != 0 || c->value_max != 255 || c->layout != 2 ||
         c->entry_count > 32 || c->chan_count != 3 || (c->method != 0 && c->method != 1) ||
-        (c->method == 0 && c->table_form != 1) || !b.has(32, 8 * static_cast<size_t>(c->entry_count))) {
+        (c->method == 0 && c->table_form != 1) ||
+        !b.has(rr::kEntries, 8 * static_cast<size_t>(c->entry_count))) {
         return kStatusBadResource;
     }
     for (auto& e : c->entry) {
         e.code = -1;
     }
     for (int32_t e = 0; e < c->entry_count; ++e) {
-        const size_t d = 32 + 8 * static_cast<size_t>(e);
+        const size_t d = rr::kEntries + 8 * static_cast<size_t>(e);
         OMVO_INK_CALIB_ENTRY_tag& en = c->entry[e];
         en.code = b.le16(d);
         for (int32_t j = 0; j < 3; ++j) {

@@ -4,6 +4,7 @@
 #include "engine-b/omvo/OmvoEngine.h"
 
 #include "common/ByteView.h"
+#include "engine-b/omvo/OmvoLayout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -485,15 +486,16 @@ int32_t omvo_cmm_ic_id(OMVO_CMM_STRUCT_tag* cm, const uint8_t* res, size_t len) 
         return rc;
     }
     const ByteView b(res, len);
-    if (!b.has(4, 2) || ic.id_step <= 0) {
+    using namespace omvocurve;
+    if (!b.has(kCount, 2) || ic.id_step <= 0) {
         return kStatusBadResource;
     }
-    const size_t n = b.le16(4);
-    if (n < 2 || !b.has(6, 2 * n)) {
+    const size_t n = b.le16(kCount);
+    if (n < 2 || !b.has(kPositions, 2 * n)) {
         return kStatusBadResource;
     }
-    const size_t curve_rows = (len - 6 - 2 * n) / (2 * n);
-    const auto x = [&](size_t j) { return static_cast<int32_t>(b.le16(6 + 2 * j)); };
+    const size_t curve_rows = (len - kPositions - 2 * n) / (2 * n);
+    const auto x = [&](size_t j) { return static_cast<int32_t>(b.le16(kPositions + 2 * j)); };
     OMVO_LUT_STRUCT_tag& lut = cm->lut.lut;
     const int32_t inks = std::min(ic.ink_num, 8);
     for (int32_t r = 0; r < 256; ++r) {
@@ -530,7 +532,7 @@ int32_t omvo_cmm_ic_id(OMVO_CMM_STRUCT_tag* cm, const uint8_t* res, size_t len) 
             if (row < 0 || static_cast<size_t>(row) >= curve_rows) {
                 return kStatusBadResource;
             }
-            const size_t yo = 6 + 2 * n + 2 * n * static_cast<size_t>(row);
+            const size_t yo = kPositions + 2 * n + 2 * n * static_cast<size_t>(row);
             const auto y = [&](size_t j) { return static_cast<int32_t>(b.le16(yo + 2 * j)); };
             amount = 0;
             if (x(n - 1) < v) {
