@@ -247,7 +247,8 @@ struct CmRecord {
     }
 };
 
-// A CM record through its whole chain and a halftone record made from it.
+// A CM record through its whole chain and a halftone record made from it. It resets the memory
+// manager: one set-up at a time.
 struct OmvoSetUp {
     Ht2MemchkCL reset;
     OMVO_CMM_STRUCT_tag* cm = nullptr;

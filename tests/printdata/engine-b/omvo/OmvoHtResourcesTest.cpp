@@ -159,17 +159,19 @@ TEST(OmvoHtChain, Version4Tables) {
     OmvoJob job;
     auto res = resources();
     res[kSmbRes] = smbV4({0, 1, 4, 2, 5, 3, 7, 11}, false);
-    OmvoSetUp s(job, res);
-    ASSERT_EQ(s.ht_run.rc, kStatusOk);
-    EXPECT_EQ(s.ht->smb_rc_flag, 1);
-    const res::DotRateTable t = smbTable();
-    EXPECT_EQ(s.ht->smb512[0][1][100].s, 0);
-    EXPECT_EQ(s.ht->smb512[0][1][100].m, t.rows[100][1]);
-    EXPECT_EQ(s.ht->smb512[8][1][100].s, t.rows[100][1]);
-    EXPECT_EQ(s.ht->smb512[8][1][100].m, t.rows[100][2]);
-    EXPECT_EQ(s.ht->smb512[8][1][100].b, 0);
-    EXPECT_EQ(s.ht->smb512[7][1][100].s, t.rows[100][0]);
-    EXPECT_EQ(s.ht->dot_weight[7].b, 40);
+    {
+        OmvoSetUp s(job, res); // one set-up at a time: each resets the memory manager
+        ASSERT_EQ(s.ht_run.rc, kStatusOk);
+        EXPECT_EQ(s.ht->smb_rc_flag, 1);
+        const res::DotRateTable t = smbTable();
+        EXPECT_EQ(s.ht->smb512[0][1][100].s, 0);
+        EXPECT_EQ(s.ht->smb512[0][1][100].m, t.rows[100][1]);
+        EXPECT_EQ(s.ht->smb512[8][1][100].s, t.rows[100][1]);
+        EXPECT_EQ(s.ht->smb512[8][1][100].m, t.rows[100][2]);
+        EXPECT_EQ(s.ht->smb512[8][1][100].b, 0);
+        EXPECT_EQ(s.ht->smb512[7][1][100].s, t.rows[100][0]);
+        EXPECT_EQ(s.ht->dot_weight[7].b, 40);
+    }
 
     res[kSmbRes] = smbV4({0, 1, 4, 2, 5, 3, 7});
     OmvoSetUp missing(job, res);

@@ -108,12 +108,15 @@ TEST(OmvoToneCurve, ColourToneScalesFiveInks) {
     // Tone slot order of the ctcn codes {1, 2, 3, 0, 4, 5, 7, 11}: code 3 (c) gets +10 %.
     l.rates[2] = {10, 10, 0, 10, 10, 10};
     res[kLutRes] = res::WriteOmvoLut(l);
-    OmvoSetUp s(job, res);
-    ASSERT_EQ(s.cm_run.rc, kStatusOk);
-    const OMVO_LUT_STRUCT_tag& out = s.cm->lut.lut;
-    EXPECT_EQ(OmvoPackedAmount(&out.tone_table[8 * 100], 3), 880);  // 800 x 1.1
-    EXPECT_EQ(OmvoPackedAmount(&out.tone_table[8 * 100], 1), 4000); // unchanged
-    EXPECT_EQ(OmvoPackedAmount(&out.tone_table[8 * 100], 0), 600);  // never scaled
+    {
+        // One set-up at a time: each resets the memory manager.
+        OmvoSetUp s(job, res);
+        ASSERT_EQ(s.cm_run.rc, kStatusOk);
+        const OMVO_LUT_STRUCT_tag& out = s.cm->lut.lut;
+        EXPECT_EQ(OmvoPackedAmount(&out.tone_table[8 * 100], 3), 880);  // 800 x 1.1
+        EXPECT_EQ(OmvoPackedAmount(&out.tone_table[8 * 100], 1), 4000); // unchanged
+        EXPECT_EQ(OmvoPackedAmount(&out.tone_table[8 * 100], 0), 600);  // never scaled
+    }
 
     job.tone.tone_y = 0;
     job.tone.tone_x = 40; // a = |69.3 - 150| / 2 - 75 inside; fine
