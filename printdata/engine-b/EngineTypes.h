@@ -75,6 +75,7 @@ struct OmvoToneParams {
     friend bool operator==(const OmvoToneParams&, const OmvoToneParams&) = default;
 };
 static_assert(sizeof(OmvoToneParams) == 9 * sizeof(int32_t));
+using ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag = OmvoToneParams;
 // What the generation-B job front end passes.
 inline constexpr OmvoToneParams kOmvoDefaultTone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
 
