@@ -14,6 +14,7 @@
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/LutWriter.h"
+#include "reswriter/OmvoWriter.h"
 #include "reswriter/PackWriter.h"
 
 #include <cstdio>
@@ -343,6 +344,66 @@ void DecompressSeeds() {
     Seed("decompress", "plain-passes-through", res.at(2300));
 }
 
+// ---- Monochrome-photo resources (the first byte picks the reader) ----
+
+void OmvoSeed(const std::string& name, uint8_t pick, const Bytes& res) {
+    Bytes b{pick};
+    b.insert(b.end(), res.begin(), res.end());
+    Seed("omvo", name, b);
+}
+
+Bytes TextBytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+void OmvoSeeds() {
+    namespace res = hl::res;
+    res::OmvoLutIdText ids;
+    ids.rows = {{"20", "60", "30", "40", "HT1", "PHOTO", "720", "720", "MONO", "0", "2", "PK",
+                 "M1"}};
+    OmvoSeed("lut-id", 0, TextBytes(res::WriteOmvoLutIdText(ids)));
+    res::OmvoLut lut;
+    lut.rows = res::OmvoRampRows({40, 30, 20, 10, 8, 6, 4, 2}, 16);
+    lut.base_gamma = 180;
+    OmvoSeed("lut", 1, res::WriteOmvoLut(lut));
+    res::OmvoIcText ic;
+    ic.std_ids = {{50, 50, 50, 50, 50, 50, 50, 50}};
+    ic.modes = {"360 360 dual n 1 a 1 m 1 &", "* * smbrate n 1 100 90 80 &"};
+    OmvoSeed("ic-text", 2, TextBytes(res::WriteOmvoIcText(ic)));
+    res::DotRateTable t;
+    t.rows.resize(512);
+    for (size_t r = 0; r < 512; ++r) {
+        t.rows[r] = {uint16_t(r * 3 / 4), uint16_t(r / 2), uint16_t(r / 4)};
+    }
+    t.dot_size = {10, 20, 40};
+    t.present = {1, 1, 1};
+    OmvoSeed("cm-smb-v3", 3, res::WriteSmbV3(t, 16, 4, 0));
+    OmvoSeed("ht-smb-v3", 4 + 0x10, res::WriteSmbV3(t, 16, 1, 1));
+    res::SmbV4 v4;
+    v4.rows = 512;
+    v4.bits = 8;
+    v4.shift = 4;
+    v4.colours = {{0, 0}, {1, 0}};
+    v4.tables = {t};
+    OmvoSeed("ht-smb-v4", 4, res::WriteSmbV4(v4));
+    res::DitherMaskRes m;
+    m.version = 2;
+    m.width = m.height = 16;
+    for (int16_t i = 0; i < 256; ++i) {
+        m.rows.push_back(i);
+    }
+    m.starts8.assign(8, {1, 2});
+    OmvoSeed("dither", 5, res::WriteDitherMask(m));
+    OmvoSeed("dsdid", 6,
+             res::WriteConfigV1({res::ConfigSizes(2, 1, 3), {1, {2, 0, 1}}, {2, {0, 1, 2}},
+                                 res::ConfigInks(9, "", 1, {{1, 0}, {4, 1}}),
+                                 res::ConfigModes({{"M1", 0}}), res::ConfigEnd()}));
+    res::RateEntry e{1, {}, {{0, 0, 255, 255}, {0, 10, 255, 200}, {5, 0, 250, 255}}};
+    OmvoSeed("new-ink-id", 7, res::WriteOmvoNewInkId(1, {e}));
+    OmvoSeed("curve", 8, res::WriteOmvoInkIdCurve({0, 30000, 65535}, {{0, 1, 2}, {0, 100, 60000},
+                                                                      {5, 6, 7}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +426,7 @@ int main(int argc, char** argv) {
     ElfSeeds();
     ColourSeeds();
     DecompressSeeds();
+    OmvoSeeds();
     fs::remove_all(scratch, ec);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "engine-b/halftone/DotSize.h"
 #include "engine-b/kernels/ColorKernels.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
+#include "engine-b/omvo/OmvoEngine.h"
 
 namespace hl::genB {
 
@@ -31,50 +32,6 @@ constexpr ColourInfoTable makeColourInfo() {
 const ColourInfoTable MrhtColorInfo = makeColourInfo();
 
 namespace {
-
-// --- Engines not part of this build ---------------------------------------------------------
-
-int32_t cmUnavailableNew(const CMM_INFO*, const HT_INFO*, const void*, int32_t*, void**) {
-    return kStatusBadArgument;
-}
-int32_t unavailableSetResource(void*, const uint8_t*, size_t, int32_t*) {
-    return kStatusBadArgument;
-}
-void* unavailableLut(void*) {
-    return nullptr;
-}
-int32_t unavailableCall(void*) {
-    return kStatusBadArgument;
-}
-int32_t unavailableSize(void*) {
-    return 0;
-}
-
-int32_t htUnavailableNew(const HT_INFO*, void* const*, const void*, int32_t*, void**) {
-    return kStatusBadArgument;
-}
-int32_t htUnavailableBand(void*, const uint8_t* const*, uint8_t* const*, uint32_t, int32_t,
-                          uint32_t, uint32_t, uint32_t, uint32_t, int32_t, void*) {
-    return kStatusBadArgument;
-}
-const void* htUnavailableData(void*, uint32_t*) {
-    return nullptr;
-}
-int32_t htUnavailableImport(void**, const uint8_t*, size_t) {
-    return kStatusBadArgument;
-}
-int32_t htUnavailableGeometry(void*, const int32_t*) {
-    return kStatusBadArgument;
-}
-
-constexpr CmEngineOps kCmUnavailable = {cmUnavailableNew, unavailableSetResource, unavailableLut,
-                                        unavailableCall,  unavailableCall,        unavailableCall,
-                                        unavailableSize};
-
-constexpr HtEngineOps kHtUnavailable = {
-    htUnavailableNew,  unavailableSetResource, htUnavailableBand,    unavailableCall,
-    unavailableCall,   unavailableCall,        unavailableCall,      unavailableSize,
-    htUnavailableData, htUnavailableImport,    htUnavailableGeometry};
 
 // --- The standard colour conversion engine --------------------------------------------------
 
@@ -100,8 +57,8 @@ constexpr CmEngineOps kCmStandard = {
     [](void* engine) -> int32_t { return OrgCmWorkSize(asCm(engine)); },
 };
 
-const CmEngineOps* gCmOps[2] = {&kCmStandard, &kCmUnavailable};
-const HtEngineOps* const kHtBuiltIn[3] = {&kOriginalHtEngineOps, &kRefineHtOps, &kHtUnavailable};
+const CmEngineOps* gCmOps[2] = {&kCmStandard, &kOmvoCmOps};
+const HtEngineOps* const kHtBuiltIn[3] = {&kOriginalHtEngineOps, &kRefineHtOps, &kOmvoHtOps};
 const HtEngineOps* gHtOps[3] = {kHtBuiltIn[0], kHtBuiltIn[1], kHtBuiltIn[2]};
 
 const CmEngineOps& cmOps(int32_t kind) {
@@ -168,7 +125,7 @@ void CmSetEngineOps(int32_t cm_kind, const CmEngineOps* ops) {
     if (cm_kind == kCmKindStandard) {
         gCmOps[0] = ops != nullptr ? ops : &kCmStandard;
     } else if (cm_kind == kCmKindMonoPhoto) {
-        gCmOps[1] = ops != nullptr ? ops : &kCmUnavailable;
+        gCmOps[1] = ops != nullptr ? ops : &kOmvoCmOps;
     }
 }
 

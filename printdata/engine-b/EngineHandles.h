@@ -108,9 +108,9 @@ int32_t sel_set_gmd_params_to_ht_handle(void* handle, void* param1, void* param2
 
 // --- Engines behind the handles --------------------------------------------------------------
 //
-// The layer reaches each engine kind through a table of entry points. Engines that are not
-// part of this build answer every call as unavailable (kStatusBadArgument, or null / 0 for
-// queries). A table can be replaced (tests use stand-in engines); null restores the built-in one.
+// The layer reaches each engine kind through a table of entry points: the standard colour
+// conversion, the monochrome-photo engine (engine-b/omvo/OmvoEngine.h) and the three halftone
+// kinds. A table can be replaced (tests use stand-in engines); null restores the built-in one.
 
 struct CmEngineOps {
     int32_t (*create)(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,

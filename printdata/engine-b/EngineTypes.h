@@ -60,11 +60,30 @@ struct CMM_OPTION_LIST {
     CMM_OPTION_ENTRY* entries;
 };
 
+// The nine tone parameters of the monochrome-photo print mode, in this order (CMM_INFO word 15;
+// their ranges and effect: engine-b/omvo/OmvoEngine.h).
+struct OmvoToneParams {
+    int32_t tone_x;
+    int32_t tone_y;
+    int32_t gamma; // x 100
+    int32_t brightness;
+    int32_t contrast;
+    int32_t shadow_tonality;
+    int32_t highlight_tonality;
+    int32_t max_optical_density;
+    int32_t highlight_point;
+    friend bool operator==(const OmvoToneParams&, const OmvoToneParams&) = default;
+};
+static_assert(sizeof(OmvoToneParams) == 9 * sizeof(int32_t));
+using ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag = OmvoToneParams;
+// What the generation-B job front end passes.
+inline constexpr OmvoToneParams kOmvoDefaultTone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+
 // Colour-management record of a job: sixteen words; words 14 and 15 are pointers.
 struct CMM_INFO {
     int32_t word[14];
-    CMM_OPTION_LIST* options; // word 14
-    int32_t* tone_params;     // word 15 (monochrome-photo path)
+    CMM_OPTION_LIST* options;          // word 14
+    const OmvoToneParams* tone_params; // word 15 (monochrome-photo path)
 };
 static_assert(offsetof(CMM_INFO, options) == 56);
 

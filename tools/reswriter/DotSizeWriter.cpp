@@ -144,6 +144,7 @@ std::vector<uint8_t> WriteSmbV4(const SmbV4& v) {
         block[t] = uint32_t(b.size());
         Buf blk(smb::kV4BlockBytes, 0);
         put16(blk, smb::kV4BlockSizeNum, uint32_t(tab.size_num));
+        std::copy(tab.present.begin(), tab.present.end(), blk.begin() + smb::kV4BlockPresent);
         for (int32_t k = 0; k < tab.size_num; ++k) {
             put16(blk, smb::kV4BlockDotSizes + smb::kV4BlockDotSizeStride * size_t(k),
                   tab.dot_size[k]);

@@ -15,6 +15,8 @@ struct DotRateTable {
     int32_t size_num = 3;
     std::vector<std::array<uint16_t, 8>> rows;
     std::array<uint16_t, 8> dot_size{};
+    // Version 4: the plane-present bytes of the table block (small, medium, big).
+    std::array<uint8_t, 3> present{};
 };
 
 // A table of `rows` rows whose rates at every row are `rates`.

@@ -49,6 +49,7 @@ inline constexpr size_t kV4ColourBytes = 8;
 inline constexpr size_t kV4ColourBlock = 1; // u32 within a colour record
 // A version-4 table block: 96 bytes of head, then the rates size after size.
 inline constexpr size_t kV4BlockSizeNum = 8;   // u16
+inline constexpr size_t kV4BlockPresent = 16;  // u8 per size: plane present (monochrome photo)
 inline constexpr size_t kV4BlockDotSizes = 32; // u16 per size, 4 bytes apart
 inline constexpr size_t kV4BlockDotSizeStride = 4;
 inline constexpr size_t kV4BlockBytes = 96;
@@ -78,6 +79,8 @@ namespace rateres {
 
 // Rate resource: kRateTag, then these words; entries from 32.
 inline constexpr size_t kWordA = 8;    // u16, 1
+inline constexpr size_t kValueMin = 10; // u16 (monochrome photo: 0)
+inline constexpr size_t kValueMax = 12; // u16 (monochrome photo: 255)
 inline constexpr size_t kWordB = 14;   // u16, 1
 inline constexpr size_t kWordC = 16;   // u16, 2
 inline constexpr size_t kCount = 18;   // u8 entries

@@ -250,8 +250,8 @@ pd::PdCode Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInf
     }
     info.options = misc.GetCmMiscPtr();
     // The monochrome-photo tone block, reset every time.
-    m_tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
-    info.tone_params = m_tone.data();
+    m_tone = kOmvoDefaultTone;
+    info.tone_params = &m_tone;
     return pd::kPdOk;
 }
 

@@ -178,7 +178,7 @@ public:
 
     const CMM_INFO& CmmInfo(int32_t table) const { return m_cmm[table & 1]; }
     const HT_INFO& HtInfo() const { return m_ht; }
-    const std::array<int32_t, 9>& ToneBlock() const { return m_tone; }
+    const OmvoToneParams& ToneBlock() const { return m_tone; }
     CM_LUT_REF* Table(int32_t table) const { return m_tables[table & 1]; }
 
 private:
@@ -193,7 +193,7 @@ private:
     std::array<CM_LUT_REF*, 2> m_tables{};
     std::array<std::unique_ptr<TestTable>, 2> m_testTables;
     int32_t m_htSet = 0;
-    std::array<int32_t, 9> m_tone{};
+    OmvoToneParams m_tone{};
 };
 
 std::unique_ptr<MrhtInterface> Mrht2_6Interface();

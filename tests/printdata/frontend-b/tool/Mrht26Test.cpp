@@ -236,7 +236,7 @@ TEST_F(Mrht26Test, RecordsAsTheEngineGetsThem) {
     EXPECT_EQ(m_api.cmm.word[12], 0);
     EXPECT_EQ(m_api.cmm.word[13], 0);
     ASSERT_NE(m_api.cmm.tone_params, nullptr);
-    EXPECT_EQ(engine.ToneBlock(), (std::array<int32_t, 9>{0, 0, 220, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(engine.ToneBlock(), (OmvoToneParams{0, 0, 220, 0, 0, 0, 0, 0, 0}));
     const int32_t expected[20] = {3, 11,      1, 9, 1440, 720, 2, 1, 0, 8,
                                   1, 0x50000, 0, 3, 16,   5,   6, 7, 8, 0xAB};
     for (int32_t w = 0; w < 20; ++w) {
