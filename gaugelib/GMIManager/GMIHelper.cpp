@@ -88,6 +88,9 @@ Utilities::String GMIHelper::SendAndReceive(const Transport& transport,
     const std::size_t keep = replyLength < 0 ? 0 : static_cast<std::size_t>(replyLength);
     if (arrived.size() > keep) {
         arrived.resize(keep);
+    } else if (arrived.size() >= 2 && arrived.compare(arrived.size() - 2, 2, "\r\n") == 0) {
+        // A reply shorter than asked for is kept without its line end (":1F80", ":2612").
+        arrived.resize(arrived.size() - 2);
     }
     Utilities::String reply(arrived);
     LastReply() = reply;

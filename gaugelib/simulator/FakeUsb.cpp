@@ -47,12 +47,15 @@ GMIManager::UsbOperations FakeUsbBus::operations() {
     };
     ops.getDeviceList = [this](libusb_context*, libusb_device*** list) {
         auto* devices = new libusb_device*[m_devices.size() + 1];
-        for (std::size_t i = 0; i < m_devices.size(); ++i) {
-            devices[i] = reinterpret_cast<libusb_device*>(m_devices[i].get());
+        std::size_t n = 0;
+        for (const auto& device : m_devices) {
+            if (!device->unplugged) {
+                devices[n++] = reinterpret_cast<libusb_device*>(device.get());
+            }
         }
-        devices[m_devices.size()] = nullptr;
+        devices[n] = nullptr;
         *list = devices;
-        return static_cast<ssize_t>(m_devices.size());
+        return static_cast<ssize_t>(n);
     };
     ops.freeDeviceList = [](libusb_device** list, int) { delete[] list; };
     ops.getDeviceDescriptor = [](libusb_device* device, libusb_device_descriptor* descriptor) {

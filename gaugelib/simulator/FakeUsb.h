@@ -25,6 +25,7 @@ public:
         std::string pending;
         int handles = 0;
         bool claimed = false;
+        // Unplugged: listed no more; an open handle fails every transfer.
         bool unplugged = false;
     };
 

@@ -148,8 +148,9 @@ std::string ICColorDevice::Answer(const std::string& line) {
             return reply.empty() ? std::string() : reply + "\r\n";
         }
     }
+    m_cutShort = false;
     const std::string reply = answerLocked(line);
-    return reply.empty() ? reply : reply + "\r\n";
+    return reply.empty() || m_cutShort ? reply : reply + "\r\n";
 }
 
 std::string ICColorDevice::answerLocked(const std::string& line) {
@@ -321,6 +322,7 @@ std::string ICColorDevice::resultBlock(std::uint32_t offset) {
     if (m_shortBlocks > 0) {
         --m_shortBlocks;
         block.pop_back();
+        m_cutShort = true;
     }
     return block;
 }

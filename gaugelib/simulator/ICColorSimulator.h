@@ -67,7 +67,8 @@ public:
     void setLineBaud(unsigned baud);
     // The next command starting with `prefix` answers `reply` (CR LF added; empty: silence).
     void scriptReply(const std::string& prefix, const std::string& reply);
-    // Result blocks answered one character short, starting with the next one.
+    // Result blocks answered one character short and without their line end, starting with the
+    // next one.
     void setShortBlocks(int count);
 
     std::vector<std::string> commands() const;
@@ -97,6 +98,7 @@ private:
     unsigned m_answeringBaud = 0;
     unsigned m_lineBaud = 0;
     int m_shortBlocks = 0;
+    bool m_cutShort = false;
     std::string m_result;
     std::deque<std::pair<std::string, std::string>> m_scripted;
     std::vector<std::string> m_commands;
