@@ -224,3 +224,66 @@ TEST(DeviceFileName, EightCharactersOfTheBaseName) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace GMIManager;
+
+struct UsbLayer : gaugetest::ICColorFixture {};
+
+TEST_F(UsbLayer, ListsOpensAndClosesByIndex) {
+    hl::iccolorsim::ICColorDevice other;
+    bus.addDevice(0x1234, kICColorProduct, &other);
+    PlugUsb();
+    PlugUsb();
+    EXPECT_EQ(UsbGetNumberOfDevices(kICColorProduct), 2) << "another vendor's device is passed over";
+    EXPECT_EQ(UsbGetNumberOfDevices(0x9999), 0);
+    EXPECT_EQ(UsbGetNumberOfDevices(kICColorProduct), 2);
+    EXPECT_EQ(UsbClose(5), 0) << "never opened";
+    EXPECT_EQ(UsbOpen(1), 0);
+    EXPECT_EQ(UsbOpen(1), 0);
+    EXPECT_EQ(bus.openHandles(), 1);
+    for (const int index : {-1, 128, 300}) {
+        EXPECT_EQ(UsbOpen(index), -1) << index;
+        EXPECT_EQ(UsbClose(index), -1) << index;
+    }
+    EXPECT_EQ(UsbClose(1), 0);
+    EXPECT_EQ(bus.openHandles(), 0);
+}
+
+TEST_F(UsbLayer, AListingClosesWhatItForgets) {
+    PlugUsb();
+    ASSERT_EQ(UsbGetNumberOfDevices(kICColorProduct), 1);
+    ASSERT_EQ(UsbOpen(0), 0);
+    EXPECT_EQ(bus.openHandles(), 1);
+    EXPECT_EQ(UsbGetNumberOfDevices(kICColorProduct), 1);
+    EXPECT_EQ(bus.openHandles(), 0);
+    EXPECT_FALSE(bus.device(1 - 1).claimed);
+    EXPECT_FALSE(UsbSlotPrepared(0));
+}
+
+TEST_F(UsbLayer, TheTransportNeedsItsSettingsAndAnOpenDevice) {
+    PlugUsb();
+    UsbGetNumberOfDevices(kICColorProduct);
+    GMIUSB_Linux line;
+    EXPECT_EQ(gaugetest::Thrown([&] { line.Open(); }), "Not all USB settings set in GMIUSB_Mac::Open.");
+    TransportSettings settings;
+    settings[Utilities::String("Port")] = Utilities::String("0");
+    settings[Utilities::String("WritePipe")] = Utilities::String("3");
+    settings[Utilities::String("ReadPipe")] = Utilities::String("2");
+    line.SetSetting(settings);
+    line.Open();
+    GMIManager::CharacterStream command(";D890\r\n");
+    line.Write(command, 0);
+    EXPECT_EQ(line.Read(7, 100)->str(), ":D99101\r\n") << "one transfer, more than asked for";
+    EXPECT_EQ(line.Read(7, 100)->str(), "") << "nothing waiting: an empty answer";
+    line.SetSetting(settings);
+    EXPECT_EQ(gaugetest::Thrown([&] { line.Read(7, 100); }), "USB port not open in GMIUSB_Mac::Read.");
+    line.Open();
+    bus.device(0).unplugged = true;
+    EXPECT_EQ(gaugetest::Thrown([&] { line.Write(command, 0); }), "Problems in GMIUSB_Mac::Write.");
+    line.Close();
+    EXPECT_EQ(gaugetest::Thrown([&] { line.Open(); }), "Could not open USB port in GMIUSB_Mac::Open.");
+}
+
+} // namespace
