@@ -226,6 +226,7 @@ TEST(BinaryResult, ConvertsRowsAndRefusesWrongHeaders) {
         {"NUMBER_OF_FIELDS 5", "NUMBER_OF_FIELDS 1"},
         {"NUMBER_OF_FIELDS 5", "NUMBER_OF_FIELDS 2"},
         {"y30", "y70000"},
+        {"y30", "y65566"}, // 30 once wrapped to 16 bits
         {"y30", "y31"},
         {"PATCH_ARRAY 4x", "PATCH_ARRAY 0x"},
         {"PATCH_ARRAY", "PATCH_ARRAX"},
