@@ -88,7 +88,7 @@ std::string Header(int patches, const std::string& eol) {
     return "IT8.7/2" + eol + "ORIGINATOR \"iCColor\"" + eol + "INSTRUMENTATION \"iCColor\"" +
            eol +
            "MEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 WhiteBase=Abs Filter=No\"" +
-           eol + "LGOROWLENGTH 3" + eol + "NUMBER_OF_FIELDS 5" + eol + "KEYWORD \"SAMPLE_NAME\"" +
+           eol + "LGOROWLENGTH " + std::to_string((patches + 6) / 7) + eol + "NUMBER_OF_FIELDS 5" + eol + "KEYWORD \"SAMPLE_NAME\"" +
            eol + "BEGIN_DATA_FORMAT" + eol + "SAMPLE_ID\tSAMPLE_NAME\tLAB_L\tLAB_A\tLAB_B" + eol +
            "END_DATA_FORMAT" + eol + "NUMBER_OF_SETS " + std::to_string(patches) + eol;
 }
