@@ -192,7 +192,6 @@ void ICColorEntry::calibInterval() {
                 return;
             }
             if (!demoTimeUp) {
-                m_clock.sleepFor(std::chrono::milliseconds(500));
                 rearm();
                 return;
             }
@@ -221,7 +220,6 @@ void ICColorEntry::calibInterval() {
                 m_outcome = makeOutputData({}, m_detail);
                 end(kInstrOk);
             } else {
-                m_clock.sleepFor(std::chrono::milliseconds(500));
                 rearm();
             }
             return;

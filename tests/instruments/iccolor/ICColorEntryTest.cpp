@@ -30,7 +30,9 @@ protected:
             bundle = MakeBundle(scratch, "MRHLiCColor", mode);
         }
         entry = std::make_unique<ICColorEntry>(&clock);
-        entry->setScheduler([](std::chrono::milliseconds, std::function<void()> fn) {
+        // The timer ticks at once; the clock moves by the delay asked for, so no real seconds pass.
+        entry->setScheduler([this](std::chrono::milliseconds delay, std::function<void()> fn) {
+            clock.advance(delay);
             QTimer::singleShot(0, std::move(fn));
         });
         ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
@@ -206,6 +208,11 @@ TEST_F(ICColorEntryTest, DemonstrationEndsWithTheTargets) {
     EXPECT_EQ(host.results(), std::vector<int32_t>{kMRDOk});
     EXPECT_TRUE(device.commands().empty());
     EXPECT_EQ(ui.shown().front(), "Demo_mode");
+    EXPECT_GE(clock.milliseconds(), 10000u) << "the chart wait and the measurement, 5 s each";
+    HostArrays arrays;
+    arrays.attach(info);
+    ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
+    EXPECT_EQ(arrays.sample, arrays.target);
 }
 
 } // namespace
