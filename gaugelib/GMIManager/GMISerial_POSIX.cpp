@@ -82,11 +82,7 @@ GMISerial_POSIX::~GMISerial_POSIX() {
 }
 
 Utilities::ComponentDescriptor GMISerial_POSIX::GetDescriptor() {
-    Utilities::ComponentDescriptor descriptor;
-    descriptor[Utilities::String("name")] = Utilities::Anything("GMISerial");
-    descriptor[Utilities::String("version")] = Utilities::Anything("$Revision: 1.7 $");
-    descriptor[Utilities::String("category")] = Utilities::Anything("GMIManager");
-    return descriptor;
+    return TransportDescriptor("GMISerial");
 }
 
 Utilities::Map<Utilities::String, Utilities::String>

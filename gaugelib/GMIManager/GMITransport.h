@@ -57,6 +57,15 @@ inline std::string BytesOf(const Utilities::String& text) {
     return std::string(text.GetCharPointer(), text.Length());
 }
 
+// A transport component's descriptor: the name, "$Revision: 1.7 $", category "GMIManager".
+inline Utilities::ComponentDescriptor TransportDescriptor(const char* name) {
+    Utilities::ComponentDescriptor descriptor;
+    descriptor[Utilities::String("name")] = Utilities::Anything(name);
+    descriptor[Utilities::String("version")] = Utilities::Anything("$Revision: 1.7 $");
+    descriptor[Utilities::String("category")] = Utilities::Anything("GMIManager");
+    return descriptor;
+}
+
 // True when the map holds the key.
 inline bool HasKey(const TransportSettings& settings, const char* key) {
     return settings.Find(Utilities::String(key)).IsValid();

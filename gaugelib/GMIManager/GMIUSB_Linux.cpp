@@ -25,6 +25,10 @@ struct UsbLayer {
     std::array<Slot, kSlots> slots;
 };
 
+bool ValidIndex(int index) {
+    return index >= 0 && index < kSlots;
+}
+
 UsbLayer& Layer() {
     static UsbLayer asLayer;
     return asLayer;
@@ -112,8 +116,15 @@ int FindUsbDevices(int index, std::uint16_t product) {
     return index >= kSlots ? position : result;
 }
 
-bool ValidIndex(int index) {
-    return index >= 0 && index < kSlots;
+// The slot of a device index, with the error text reset; null (and the error set) outside 0 to 127.
+Slot* SlotAt(int index) {
+    UsbLayer& layer = Layer();
+    layer.error = "No Error";
+    if (!ValidIndex(index)) {
+        layer.error = "Device index out of range";
+        return nullptr;
+    }
+    return &layer.slots[static_cast<std::size_t>(index)];
 }
 
 } // namespace
@@ -159,12 +170,11 @@ int UsbGetNumberOfDevices(std::uint16_t product) {
 
 int UsbOpen(int index) {
     UsbLayer& layer = Layer();
-    layer.error = "No Error";
-    if (!ValidIndex(index)) {
-        layer.error = "Device index out of range";
+    Slot* checked = SlotAt(index);
+    if (checked == nullptr) {
         return -1;
     }
-    Slot& slot = layer.slots[static_cast<std::size_t>(index)];
+    Slot& slot = *checked;
     if (slot.claimed) {
         return 0;
     }
@@ -182,12 +192,11 @@ int UsbOpen(int index) {
 
 int UsbClose(int index) {
     UsbLayer& layer = Layer();
-    layer.error = "No Error";
-    if (!ValidIndex(index)) {
-        layer.error = "Device index out of range";
+    Slot* checked = SlotAt(index);
+    if (checked == nullptr) {
         return -1;
     }
-    Slot& slot = layer.slots[static_cast<std::size_t>(index)];
+    Slot& slot = *checked;
     if (slot.handle == nullptr) {
         return 0;
     }
@@ -267,11 +276,7 @@ bool UsbSlotPrepared(int index) {
 }
 
 Utilities::ComponentDescriptor GMIUSB_Linux::GetDescriptor() {
-    Utilities::ComponentDescriptor descriptor;
-    descriptor[Utilities::String("name")] = Utilities::Anything("GMIUSB");
-    descriptor[Utilities::String("version")] = Utilities::Anything("$Revision: 1.7 $");
-    descriptor[Utilities::String("category")] = Utilities::Anything("GMIManager");
-    return descriptor;
+    return TransportDescriptor("GMIUSB");
 }
 
 void GMIUSB_Linux::SetSetting(const TransportSettings& settings) {

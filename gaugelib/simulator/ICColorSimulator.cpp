@@ -1,6 +1,7 @@
 #include "gaugelib/simulator/ICColorSimulator.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,19 +31,6 @@ std::string Hex16(std::uint16_t v) {
     return Hex(std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)});
 }
 
-int Digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The bytes of a hex text; false when it holds anything but complete pairs of digits.
 bool Unhex(const std::string& hex, std::string* bytes) {
     if (hex.size() % 2 != 0) {
@@ -50,12 +38,12 @@ bool Unhex(const std::string& hex, std::string* bytes) {
     }
     bytes->clear();
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = Digit(hex[i]);
-        const int low = Digit(hex[i + 1]);
-        if (high < 0 || low < 0) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (ec != std::errc() || end != hex.data() + i + 2) {
             return false;
         }
-        *bytes += static_cast<char>(high * 16 + low);
+        *bytes += static_cast<char>(value);
     }
     return true;
 }

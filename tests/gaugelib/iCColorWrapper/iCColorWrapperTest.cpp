@@ -21,6 +21,13 @@ struct CInterface : gaugetest::ICColorFixture {
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
+    // Connected (as given), the chart description set, the chart in and the measurement armed.
+    void Arm(const char* port = "Auto") {
+        ASSERT_EQ(IC_Connect(port), 0);
+        ASSERT_EQ(IC_SetCSV(Chart("chart.csv", "a\n").c_str()), 0);
+        device.insertChart(true);
+        ASSERT_EQ(IC_TriggerChartMeasurement(), 0);
+    }
     // The block commands of the last download.
     std::vector<std::string> Blocks() const { return Sent(";D80200"); }
     hl::test::ScratchDir scratch;
@@ -145,10 +152,7 @@ TEST_F(CInterface, MeasuresAChartOverTheSerialLine) {
     device.setResult(TextResult(3, 1));
     device.setMeasurePolls(0);
     bus.device(0).unplugged = true;
-    ASSERT_EQ(IC_Connect("ttyUSB90:57600"), 0);
-    ASSERT_EQ(IC_SetCSV(Chart("chart.csv", "a\n").c_str()), 0);
-    device.insertChart(true);
-    ASSERT_EQ(IC_TriggerChartMeasurement(), 0);
+    Arm("ttyUSB90:57600");
     const char* result = IC_GetResultIT8();
     ASSERT_NE(result, nullptr);
     EXPECT_NE(std::string(result).find("3\t\"A3\"\t52.5\t-2.5\t4.5\t\r\r"), std::string::npos);
@@ -161,10 +165,7 @@ TEST_F(CInterface, AResultThatCannotBeConvertedIsAnError) {
     bad.replace(bad.find("NUMBER_OF_FIELDS 5"), 18, "NUMBER_OF_FIELDS 1");
     device.setResult(bad);
     device.setMeasurePolls(0);
-    ASSERT_EQ(IC_Connect("Auto"), 0);
-    ASSERT_EQ(IC_SetCSV(Chart("chart.csv", "a\n").c_str()), 0);
-    device.insertChart(true);
-    ASSERT_EQ(IC_TriggerChartMeasurement(), 0);
+    Arm("Auto");
     const char* result = IC_GetResultIT8();
     ASSERT_NE(result, nullptr);
     EXPECT_STREQ(result, "Unknown error");
@@ -174,10 +175,7 @@ TEST_F(CInterface, RetriesShortBlocksFourTimes) {
     for (const int shortBlocks : {4, 5}) {
         device.setResult(TextResult(3, 1));
         device.setMeasurePolls(0);
-        ASSERT_EQ(IC_Connect("Auto"), 0);
-        ASSERT_EQ(IC_SetCSV(Chart("chart.csv", "a\n").c_str()), 0);
-        device.insertChart(true);
-        ASSERT_EQ(IC_TriggerChartMeasurement(), 0);
+        Arm();
         device.setShortBlocks(shortBlocks);
         const char* result = IC_GetResultIT8();
         if (shortBlocks == 4) {
