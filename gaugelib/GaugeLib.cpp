@@ -1,4 +1,5 @@
-// The shared library GaugeLib.so. It carries the core and will export only its C interface;
-// until that interface is here it exports nothing.
+// The shared library GaugeLib.so: the core and the instrument stack, exporting only the C
+// interface of iCColorWrapper/iCColorWrapper.h.
 #include "gaugelib/CMetry/MeasureConditions.h"
 #include "gaugelib/Utilities/Component.h"
+#include "gaugelib/iCColorWrapper/iCColorWrapper.h"

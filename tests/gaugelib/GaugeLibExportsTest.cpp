@@ -1,6 +1,7 @@
 // The shared library exports its C interface only: every C++ name of the core stays hidden.
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -48,6 +49,25 @@ TEST(GaugeLibLibrary, ExportsNothingButItsCInterface) {
     for (const std::string& name : DefinedDynamicSymbols(file)) {
         EXPECT_EQ(name.rfind("IC_", 0), 0u) << name << " is exported";
     }
+}
+
+TEST(GaugeLibLibrary, ExportsTheThirteenFunctions) {
+    const std::vector<std::string> names = DefinedDynamicSymbols(hl::test::ReadFileBytes(HL_GAUGELIB_SO));
+    for (const char* name :
+         {"IC_GetAllPorts", "IC_GetDeviceInfo", "IC_Connect", "IC_IsConnected",
+          "IC_TriggerSingleMeasurement", "IC_CancelMeasurement", "IC_SetCSV",
+          "IC_TriggerChartMeasurement", "IC_GetResultIT8", "IC_DeleteCSV", "IC_SetOption",
+          "IC_GetOption", "IC_CleanUp"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    }
+    EXPECT_EQ(names.size(), 13u);
+    void* library = ::dlopen(HL_GAUGELIB_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    auto isConnected = reinterpret_cast<int (*)()>(::dlsym(library, "IC_IsConnected"));
+    ASSERT_NE(isConnected, nullptr);
+    EXPECT_EQ(isConnected(), 2) << "no instrument before a connect";
+    auto version = reinterpret_cast<const char* (*)(const char*)>(::dlsym(library, "IC_GetDeviceInfo"));
+    EXPECT_STREQ(version("SDKVersion"), "2.10");
 }
 
 TEST(GaugeLibLibrary, LoadsWithItsOwnCopyOfTheCore) {

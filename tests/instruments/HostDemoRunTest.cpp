@@ -52,6 +52,25 @@ void InstallDemoBundle(const fs::path& plugIns, const std::string& name) {
     test::WriteFileText(folder / "Resources/Operation.ini", "OPE=U\r\n");
 }
 
+// DoParameter to DoGetData of a QM04 calibration chart, ending with 0.
+void MeasureTheChart(SpectrometerModel& host, const std::string& device, const Target& target) {
+    ASSERT_EQ(host.doParameterProc(device, std::string_view("MIRAL QM04")), kMRDOk);
+    Value dic = Value::dictionary();
+    dic["modelname"] = "MIRAL QM04";
+    dic["calibindex"] = 40120;
+    dic["inkset"] = 0;
+    dic["chart_use_type"] = 0;
+    dic["serial_no"] = "AB12345678";
+    ASSERT_EQ(host.doPrepareProc(device, dic), kMRDOk);
+    ASSERT_EQ(host.doStartProc(device), kMRDOk);
+    ASSERT_TRUE(test::ServeUntil([&] { return !target.results.empty(); }, 30000));
+    EXPECT_EQ(target.results, std::vector<int>{0});
+    Value data = Value::dictionary();
+    data["modelname"] = "MIRAL QM04";
+    data["chart_use_type"] = 0;
+    EXPECT_EQ(host.doGetDataProc(device, &data), kMRDOk);
+}
+
 class HostDemoRunTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
@@ -73,21 +92,7 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
     QObject::connect(&operatorTimer, &QTimer::timeout, [] { test::OperateInstrumentWindows(); });
     operatorTimer.start(20);
 
-    ASSERT_EQ(host.doParameterProc(device, std::string_view("MIRAL QM04")), kMRDOk);
-    Value dic = Value::dictionary();
-    dic["modelname"] = "MIRAL QM04";
-    dic["calibindex"] = 40120;
-    dic["inkset"] = 0;
-    dic["chart_use_type"] = 0;
-    dic["serial_no"] = "AB12345678";
-    ASSERT_EQ(host.doPrepareProc(device, dic), kMRDOk);
-    ASSERT_EQ(host.doStartProc(device), kMRDOk);
-    ASSERT_TRUE(test::ServeUntil([&] { return !target->results.empty(); }, 30000));
-    EXPECT_EQ(target->results, std::vector<int>{0});
-    Value data = Value::dictionary();
-    data["modelname"] = "MIRAL QM04";
-    data["chart_use_type"] = 0;
-    EXPECT_EQ(host.doGetDataProc(device, &data), kMRDOk);
+    MeasureTheChart(host, device, *target);
     EXPECT_EQ(host.getMrdplugInfo()->m_ulDeviceGeneration,
               bundle == std::string("MRHLi1iSis") ? 0u : 1u);
     EXPECT_EQ(host.doFinishProc(device), kMRDOk);
@@ -97,6 +102,30 @@ TEST_P(HostDemoRunTest, MeasuresTheChartToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(EyeOne, HostDemoRunTest,
                          ::testing::Values("MRHLi1iO", "MRHLi1", "MRHLi1iSis"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The iCColor bundle links GaugeLib from the application's Frameworks folder.
+TEST(ICColorBundle, MeasuresTheChartToTheEndInDemonstration) {
+    test::App();
+    test::ScratchDir root("hl-iccolor-host");
+    InstallDemoBundle(root / "PlugIns", "MRHLiCColor");
+    fs::create_directories(root / "Frameworks");
+    fs::copy_file(test::BuiltPlugIns() / "../Frameworks/GaugeLib.so", root / "Frameworks/GaugeLib.so");
+    QWidget window;
+    SpectrometerModel host;
+    auto target = std::make_shared<Target>();
+    host.setCallbackTarget(target);
+    ASSERT_EQ(host.initSpectrometerModel(&window, Locations().withPlugInsFolder(root / "PlugIns")),
+              kMRDOk);
+    const auto names = host.getSpectrometerNameArray();
+    ASSERT_EQ(names, std::vector<std::string>{"iCColor 210/211"});
+    QTimer operatorTimer;
+    QObject::connect(&operatorTimer, &QTimer::timeout, [] { test::OperateInstrumentWindows(); });
+    operatorTimer.start(20);
+    MeasureTheChart(host, names.front(), *target);
+    EXPECT_EQ(host.doFinishProc(names.front()), kMRDOk);
+    operatorTimer.stop();
+    EXPECT_TRUE(fs::exists(test::BuiltPlugIns() / "Spectrophotometer/MRHLiCColor.bundle/Resources/MRHLiCColor.csv"));
+}
 
 TEST(EyeOneBundles, TheHostListsTheThreeBundles) {
     test::App();

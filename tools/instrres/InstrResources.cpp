@@ -616,6 +616,20 @@ std::string ChartGeometryFile(const Model& model) {
                   model.printSize == 2 ? 297 : 210);
 }
 
+// The iCColor's chart description, downloaded into the reader before a chart is fed: the chart
+// name and, per ink line of the largest model, its patch count, as comma-separated lines.
+std::string ChartDescriptionFile(const std::vector<Model>& models) {
+    std::size_t lines = 0;
+    for (const Model& model : models) {
+        lines = std::max(lines, model.inkCodes.size() + 1);
+    }
+    std::string text = "CHART,MRHLiCColor\r\nPATCH_SIZE,7\r\n";
+    for (std::size_t line = 0; line < lines; ++line) {
+        text += Format("LINE,%d,%d\r\n", static_cast<int>(line + 1), 17);
+    }
+    return text;
+}
+
 void WriteAll(const fs::path& resources, const fs::path& authored, const fs::path& out) {
     const std::vector<Model> models = ReadModels(resources);
     // One white picture per ink count and paper size, copied into every model folder.
@@ -626,6 +640,9 @@ void WriteAll(const fs::path& resources, const fs::path& authored, const fs::pat
         WriteText(root / "Settings" / "Localize.ini",
                   ReadText(authored / plugIn.bundle / "Localize.ini"));
         WriteText(root / "Operation.ini", ReadText(authored / "Operation.ini"));
+        if (plugIn.bundle == "MRHLiCColor") {
+            WriteText(root / "MRHLiCColor.csv", ChartDescriptionFile(models));
+        }
         for (const Model& model : models) {
             const fs::path folder = root / model.name;
             WriteText(folder / "PrinterModel.ini", PrinterModelFile(model));
