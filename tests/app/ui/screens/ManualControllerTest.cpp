@@ -71,6 +71,21 @@ TEST_F(ManualControllerTest, PrintsOneQualityThenEveryQualityWithARecordPerPage)
     EXPECT_EQ(list.model()->rowCount(), Records() + 1);
 }
 
+// The application's clock dates the print: on a clock a month ahead of the calendar (the
+// simulated set-up's), the record just printed is drying, not long dry.
+TEST_F(ManualControllerTest, PrintIsDatedByTheApplicationsClock) {
+    useClockAt(std::chrono::system_clock::now() + std::chrono::days(30));
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    printOnManual(1);
+    ASSERT_EQ(Records(), 1);
+    DryTimeTick();
+    EXPECT_EQ(m_manual->list().getListSelectedStatus(), 0);
+    m_clock.secondsSince1970 += 3 * 3600.0;
+    DryTimeTick();
+    EXPECT_EQ(m_manual->list().getListSelectedStatus(), 1);
+}
+
 // The print run holds a sleep lock of the login manager from its start to its end; with no bus
 // to ask it prints all the same and the log says so.
 TEST_F(ManualControllerTest, ThePrintRunKeepsTheComputerAwake) {
