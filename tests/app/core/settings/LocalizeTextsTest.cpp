@@ -467,8 +467,8 @@ std::vector<MnemonicWindow> MnemonicWindows() {
     return {
         {"home",
          {file, edit, help,
-          {"Main_oHomeButtonCreateWizard_New", "Main_oHomeButtonCreateWizard_Continue"},
-          {"Main_oHomeButtonCheckWizard_New", "Main_oHomeButtonCheckWizard_Continue"},
+          {"Main_oHomeButtonCreateWizard_New"}, {"Main_oHomeButtonCreateWizard_Continue"},
+          {"Main_oHomeButtonCheckWizard_New"}, {"Main_oHomeButtonCheckWizard_Continue"},
           {"Main_oHomeButtonCreateManual"}, {"Main_oHomeButtonCheckManual"},
           {"Main_oHomeButtonConfig"}, {"Main_oHomeButtonRemote"}, {"Main_oHomeButtonExit"}}},
         {"wizard",
