@@ -1,5 +1,6 @@
 #include "HostsTestSupport.h"
 #include "ScreensTestSupport.h"
+#include "StepperPlacement.h"
 #include "StandInLogin.h"
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileFunctions.h"
@@ -13,6 +14,8 @@
 #include "ui/manual/ManListController.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QPushButton>
 #include <algorithm>
 
@@ -171,6 +174,17 @@ TEST_F(ManualControllerTest, ButtonsFollowTheSelectedRecord) {
     m_manual->oViewHumidity->textField()->setText(QStringLiteral("101"));
     m_manual->updateStepperEdit();
     EXPECT_FALSE(m_manual->oManButtonPrint->isEnabled());
+}
+
+// The temperature and humidity arrows sit at their fields as the screen lays them out.
+TEST_F(ManualControllerTest, ConditionArrowsSitAtTheirFields) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_manual->oViewTemperature->isVisible());
+    EXPECT_EQ(ArrowsOffTheirField(*m_manual->oViewTemperature), std::nullopt);
+    EXPECT_EQ(ArrowsOffTheirField(*m_manual->oViewHumidity), std::nullopt);
+    main().oMainWindow()->grab().save(QStringLiteral("manual-screen.png"));
 }
 
 TEST_F(ManualControllerTest, CancelledMeasurementShowsNothingAndLeavesTheRecord) {
