@@ -6,6 +6,7 @@
 #include "SettingsFiles.h"
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -121,27 +122,11 @@ constexpr std::array<std::string_view, 16> kKeyShortForms = {
     "calib", "pday",       "mday",      "conf",    "cfg",  "wiz",  "prf",  "prc",
     "prg",   "autcut",     "selial",    "infomation", "microweeb", "drytime", "bink", "meas"};
 
-// The text as the operator reads it: without its mnemonic mark, the "&" of "&Next" or the
-// whole "(&N)" of "次へ(&N)"; "&&" reads as "&".
-std::string WithoutMnemonic(std::string_view marked) {
-    static const std::regex eastAsian("\\(&[A-Za-z0-9]\\)");
-    std::string text = std::regex_replace(std::string(marked), eastAsian, "",
-                                          std::regex_constants::format_first_only);
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i; // the marked character, or the second "&" of "&&"
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 // Why a value reads as a key rather than a text, or none. `table` is the whole
 // table, whose keys no value may repeat. A mnemonic mark is not part of the text.
 std::optional<std::string> KeyLikeReason(std::string_view key, std::string_view marked,
                                          const StringTable& table) {
-    const std::string shown = WithoutMnemonic(marked);
+    const std::string shown = test::WithoutMnemonic(marked);
     const std::string_view value = shown;
     if (value == key || table.count(std::string(value)) != 0) {
         return "the value is a key";
@@ -324,9 +309,9 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         EXPECT_EQ(KeyLikeReason(c.key, c.value, table).has_value(), c.keyLike);
         EXPECT_EQ(PlaceholderReason(c.key, c.value, table).has_value(), c.placeholder);
     }
-    EXPECT_EQ(WithoutMnemonic("&Next"), "Next");
-    EXPECT_EQ(WithoutMnemonic("OK(&O)"), "OK");
-    EXPECT_EQ(WithoutMnemonic("Ink && &paper"), "Ink & paper");
+    EXPECT_EQ(test::WithoutMnemonic("&Next"), "Next");
+    EXPECT_EQ(test::WithoutMnemonic("OK(&O)"), "OK");
+    EXPECT_EQ(test::WithoutMnemonic("Ink && &paper"), "Ink & paper");
     EXPECT_EQ(SentenceParts("Paper: load it; then print. 次へ。戻る"),
               (std::vector<std::string>{"Paper:", "load it;", "then print.", "次へ。", "戻る"}));
 }
