@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         });
 
     // Real time, except in the simulated set-up of scripts/run, whose tree asks for a faster
-    // clock: the wizard's dates and waits, the cleaning polls and the drying countdown share it.
+    // clock: the dates and waits of the wizard and the manual and remote screens, the cleaning
+    // polls and the drying countdown share it.
     const double speed = hl::ClockSpeedOf(resources);
     const std::shared_ptr<hl::WizardClock> clock = hl::ApplicationWizardClock(speed);
     if (speed != 1.0) {
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
     hl::WizardController wizard(controller, clock);
     controller.setScreenController(hl::kViewWizard, &wizard);
     hl::ConfigController config(controller, clock);
-    hl::ManualController manual(controller);
-    hl::CenterController remote(controller);
+    hl::ManualController manual(controller, clock);
+    hl::CenterController remote(controller, clock);
     controller.setScreenController(hl::kViewConfig, &config);
     controller.setScreenController(hl::kViewManual, &manual);
     controller.setScreenController(hl::kViewRemote, &remote);

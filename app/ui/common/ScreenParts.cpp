@@ -22,11 +22,6 @@
 
 namespace hl {
 
-Date NowDate() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
-
 void OutletBuilder::bind(const char* outlet, QObject* control) const {
     control->setObjectName(QLatin1String(outlet));
     texts.bind(outlet, control);

@@ -28,9 +28,6 @@ class MainController;
 class RoundRectView_Main;
 class ScreenController;
 
-// The current moment as a record date.
-Date NowDate();
-
 // Names controls after their outlets and binds their fixed texts.
 struct OutletBuilder {
     LocalizeObject& texts;

@@ -22,7 +22,8 @@ Stepper::Stepper(QWidget* parent) : QWidget(parent) {
     }
     connect(m_up, &QToolButton::clicked, this, [this] { click(1); });
     connect(m_down, &QToolButton::clicked, this, [this] { click(-1); });
-    setFixedWidth(16);
+    // Its own size in any row: stretched taller, the layout would move the arrows apart.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void Stepper::setRange(double lowest, double highest) {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
@@ -344,6 +345,17 @@ void MenuLocalize::bind(QMenuBar* mainMenu, QAction* helpItem) {
 void MenuLocalize::setLocalize(const Value* table) {
     SetLocalizeMenu(m_mainMenu, nullptr, table);
     SetLocalizeMenuItem(m_helpItem, "help", table);
+    // The menus' own titles; like an item, a menu whose key has no text keeps its title.
+    auto title = [&](const char* menuName, const char* key) {
+        QMenu* menu = m_mainMenu ? m_mainMenu->findChild<QMenu*>(QLatin1String(menuName)) : nullptr;
+        const std::string text = GetLocalizeStringFromDic(key, table);
+        if (menu && text != key) {
+            menu->setTitle(QString::fromStdString(text));
+        }
+    };
+    title("fileMenu", "Menu_Title_File");
+    title("editMenu", "Menu_Title_Edit");
+    title("helpMenu", "Menu_Title_Help");
 }
 
 } // namespace hl

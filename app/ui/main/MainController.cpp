@@ -216,13 +216,19 @@ void MainController::buildMenus() {
     };
     // The desktop's conventions: Quit under File, Preferences under Edit, About under Help;
     // every menu and item has a mnemonic.
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    auto menu = [bar](const char* name, const QString& title) {
+        QMenu* m = bar->addMenu(title);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    // The English titles until the language's table names them (MenuLocalize).
+    QMenu* file = menu("fileMenu", QStringLiteral("&File"));
     add(file, "exitAction", QStringLiteral("&Quit"), QKeySequence::Quit,
         &MainController::exitAction);
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = menu("editMenu", QStringLiteral("&Edit"));
     add(edit, "setPreferences", QStringLiteral("&Preferences\u2026"), QKeySequence::Preferences,
         &MainController::setPreferences);
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menu("helpMenu", QStringLiteral("&Help"));
     m_helpItem = add(help, "helpAction", QStringLiteral("HueLedger &Help"),
                      QKeySequence::HelpContents, &MainController::helpAction);
     help->addSeparator();

@@ -41,8 +41,9 @@ constexpr int kAccuracyMeasured = 4;
 
 } // namespace
 
-ManualController::ManualController(MainController& main)
-    : m_main(main), m_manualLocalize(ManualLocalize()) {
+ManualController::ManualController(MainController& main, std::shared_ptr<WizardClock> clock)
+    : m_main(main), m_clock(clock ? std::move(clock) : SystemWizardClock()),
+      m_manualLocalize(ManualLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oManualView"));
     const OutletBuilder make{m_manualLocalize};
@@ -51,7 +52,7 @@ ManualController::ManualController(MainController& main)
     auto plain = &OutletBuilder::plain;
     auto popup = &OutletBuilder::popup;
     m_relay = MeasurementRelay::to(this);
-    m_poll = std::make_unique<CleaningPoll>(main, SystemWizardClock());
+    m_poll = std::make_unique<CleaningPoll>(main, m_clock);
     m_pageWait = [] { std::this_thread::sleep_for(std::chrono::seconds(5)); };
 
     oManPopupPrinter = popup("oManPopupPrinter");
@@ -565,7 +566,7 @@ void ManualController::calibCompleteProcess(int result) {
     if (!EndMeasurement(m_relay, device, result, &dic, m_mainWindow)) {
         return;
     }
-    m_mesDate = NowDate();
+    m_mesDate = m_clock->now();
     const int row = selectedRow();
     if (status > 3) {
         const int32_t precision = GetPrecisionResult(printer, paper());
@@ -637,7 +638,7 @@ void ManualController::startPrintSoon() {
 }
 
 void ManualController::headCleaningAfter() {
-    switch (AskNozzleCheck(m_main, getSelectedPrinter(), NowDate())) {
+    switch (AskNozzleCheck(m_main, getSelectedPrinter(), m_clock->now())) {
     case Readiness::AutoCleaningRun:
         m_poll->start(CleaningPoll::Kind::AutoCleaning, getSelectedPrinter(),
                       [this] { startPrintSoon(); });
@@ -656,7 +657,7 @@ void ManualController::printButton() {
     if (changed == -1 || changed == 1) {
         return;
     }
-    switch (CheckPrinterReadiness(m_main, printer, inkNumber(), NowDate())) {
+    switch (CheckPrinterReadiness(m_main, printer, inkNumber(), m_clock->now())) {
     case Readiness::Passed:
         startPrintSoon();
         break;

@@ -42,10 +42,13 @@ class MainController;
 class ManListController;
 class MeasurementRelay;
 class StepperEditView;
+class WizardClock;
 
 class ManualController : public QObject, public ScreenController {
 public:
-    explicit ManualController(MainController& main);
+    // clock null: SystemWizardClock(); the print and measurement dates and the cleaning polls
+    // use it.
+    explicit ManualController(MainController& main, std::shared_ptr<WizardClock> clock = {});
     ~ManualController() override;
 
     // ---- ScreenController ----
@@ -165,6 +168,7 @@ private:
     void startWorker(std::function<void()> work);
 
     MainController& m_main;
+    std::shared_ptr<WizardClock> m_clock;
     LocalizeObject m_manualLocalize;
     QPointer<QWidget> m_view;
     std::unique_ptr<ManListController> m_list;

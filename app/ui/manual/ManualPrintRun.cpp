@@ -18,6 +18,7 @@
 #include "ui/main/MainController.h"
 #include "ui/manual/ManListController.h"
 #include "ui/manual/ManualController.h"
+#include "ui/wizard/WizardClock.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ Value ManualController::buildPrintJob() const {
     job["humidity"] = oViewHumidity->intValue();
     job["papersource_id"] = GetPaperSourceId(model(), S(oManPopupFeed->currentText())).value_or("");
     job["autocut_index"] = oManPopupAutocut->currentIndex();
-    job["print_date"] = NowDate();
+    job["print_date"] = m_clock->now();
     job["drytime"] = m_main.getDryTime();
     job["ink_info"] = inkNumber();
     job["status"] = m_list->getListSelectedStatus() > 1 ? 1 : 0;
@@ -168,7 +169,7 @@ void ManualController::printThread(Value job) {
         onMainThread([this] { m_main.setPrcLabelProcessing("Main_oPrcLabelStandBy"); });
         Value pageJob = job;
         pageJob["quality"] = quality;
-        pageJob["print_date"] = NowDate();
+        pageJob["print_date"] = m_clock->now();
         pageJob["page"] = page;
         if (mode == 1) {
             m_pageWait();

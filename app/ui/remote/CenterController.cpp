@@ -23,6 +23,7 @@
 #include "ui/main/MainController.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/remote/CenListController.h"
+#include "ui/wizard/WizardClock.h"
 #include "uikit/RoundRectView.h"
 
 #include <QComboBox>
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cmath>
 
 namespace hl {
 
@@ -60,10 +62,16 @@ std::filesystem::path DefaultOpenFolder() {
     return S(QDir::homePath());
 }
 
+// A record date as a moment of the local calendar.
+QDateTime DateTimeOf(const Date& date) {
+    return QDateTime::fromMSecsSinceEpoch(std::llround(date.secondsSince1970 * 1000.0));
+}
+
 } // namespace
 
-CenterController::CenterController(MainController& main)
-    : m_main(main), m_centerLocalize(CenterLocalize()) {
+CenterController::CenterController(MainController& main, std::shared_ptr<WizardClock> clock)
+    : m_main(main), m_clock(clock ? std::move(clock) : SystemWizardClock()),
+      m_centerLocalize(CenterLocalize()) {
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("oRemoteView"));
     const OutletBuilder make{m_centerLocalize};
@@ -251,7 +259,7 @@ void CenterController::loadNib(QWidget* mainWindow) {
 
 void CenterController::showInit() {
     ReadClb2File(m_openPath);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = DateTimeOf(m_clock->now());
     oDate->setDate(now, true);
     oTime->setTime(now.time().hour(), now.time().minute(), now.time().second(), true);
     checkInkSetStatus(true);
@@ -419,7 +427,7 @@ void CenterController::calibCompleteProcess(int result) {
     if (!EndMeasurement(m_relay, instrument(), result, nullptr, m_mainWindow)) {
         return;
     }
-    m_mesDate = NowDate();
+    m_mesDate = m_clock->now();
     if (!AskToGenerate(m_main, instrument(), m_mainWindow)) {
         return;
     }
@@ -447,7 +455,7 @@ void CenterController::saveMeasurementFile() {
     const std::string m = model();
     s.oMesTextName->setText(
         Q(RemoteProposedName(GetPrinterShortName(m).value_or(""), ScreenString("File_Add_SN"),
-                             S(oCenTextSerial->text()), QDateTime::currentDateTime())));
+                             S(oCenTextSerial->text()), DateTimeOf(m_clock->now()))));
     s.oMesButtonOk->setEnabled(true);
     s.oMesTextName->setUpdateTextDelegate([&s](MaxTextField*, const QString& text) {
         s.oMesButtonOk->setEnabled(!text.isEmpty());

@@ -37,10 +37,13 @@ class MaxTextField;
 class MeasurementRelay;
 class StepperEditView;
 class TimeEditView;
+class WizardClock;
 
 class CenterController : public QObject, public ScreenController {
 public:
-    explicit CenterController(MainController& main);
+    // clock null: SystemWizardClock(); the measurement date, the proposed print date and the
+    // saved file's name use it.
+    explicit CenterController(MainController& main, std::shared_ptr<WizardClock> clock = {});
     ~CenterController() override;
 
     // ---- ScreenController ----
@@ -111,6 +114,7 @@ private:
     void measurementPanelSaved(const std::string& name);
 
     MainController& m_main;
+    std::shared_ptr<WizardClock> m_clock;
     LocalizeObject m_centerLocalize;
     QPointer<QWidget> m_view;
     std::unique_ptr<CenListController> m_list;

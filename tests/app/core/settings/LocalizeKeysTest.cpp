@@ -50,7 +50,7 @@ std::vector<FoundKey> KeysInSources() {
     static const std::regex kindLookup(R"re(GetKindString\(\s*"([^"]+)"\s*,\s*"([^"]+)")re");
     static const std::regex alert(R"re(AlertPanelRelativeToWindow\w*\(\s*"([^"]+)")re");
     static const std::regex shaped(
-        R"re("((?:ERR|WRM|INF)[0-9]{4}|Alert_\w+|Main_o\w+|Ope_\w+|BInk_\w+|Autcut_\w+|[A-Za-z ]+ Button|ALLResolution)")re");
+        R"re("((?:ERR|WRM|INF)[0-9]{4}|Alert_\w+|Main_o\w+|Ope_\w+|BInk_\w+|Autcut_\w+|Menu_Title_\w+|[A-Za-z ]+ Button|ALLResolution)")re");
     std::vector<FoundKey> out;
     for (const char* dir : {"app", "instruments", "engines", "printdata", "uninstaller"}) {
         std::filesystem::path root = std::filesystem::path(HL_SOURCE_DIR) / dir;

@@ -1,10 +1,12 @@
 // The texts of every language folder read as an operator's texts: every key of the
 // English table is there with the same value markers, no value is a key or a word
 // made of key parts, no value holds a bracketed stand-in, no sentence of the wizard
-// serves two of its steps, and every help page is written out.
+// serves two of its steps, mnemonics are marked once and differ within a window, and
+// every help page is written out.
 #include "SettingsFiles.h"
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -121,9 +123,11 @@ constexpr std::array<std::string_view, 16> kKeyShortForms = {
     "prg",   "autcut",     "selial",    "infomation", "microweeb", "drytime", "bink", "meas"};
 
 // Why a value reads as a key rather than a text, or none. `table` is the whole
-// table, whose keys no value may repeat.
-std::optional<std::string> KeyLikeReason(std::string_view key, std::string_view value,
+// table, whose keys no value may repeat. A mnemonic mark is not part of the text.
+std::optional<std::string> KeyLikeReason(std::string_view key, std::string_view marked,
                                          const StringTable& table) {
+    const std::string shown = test::WithoutMnemonic(marked);
+    const std::string_view value = shown;
     if (value == key || table.count(std::string(value)) != 0) {
         return "the value is a key";
     }
@@ -273,7 +277,7 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         bool keyLike;
         bool placeholder;
     };
-    constexpr std::array<Case, 22> kCases = {{
+    constexpr std::array<Case, 25> kCases = {{
         {"Main_oManLabelCalib", "Calib", true, false},
         {"Main_oCfgTextInformationIndexPday", "Pday", true, false},
         {"Main_oCfgTextInformationIndexConfLabel", "Conf Label", true, false},
@@ -293,6 +297,9 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         {"Def OK Button", "OK", false, false},
         {"Cancel Button", "Cancel", false, false},
         {"Main_oManButtonPrint", "Print", false, false},
+        {"Main_oManButtonPrint", "&Print", false, false},
+        {"Main_oComButtonOk", "OK(&O)", false, false},
+        {"Main_oWizButtonNext_Print", "&Next Print", true, false},
         {"Main_oCfgLabelPrinter", "Printer", false, false},
         {"Quality_SuperFine", "Super Fine (2880 x 1440 dpi)", false, false},
         {"PrintSize_A3Plus", "A3+", false, false},
@@ -302,6 +309,9 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         EXPECT_EQ(KeyLikeReason(c.key, c.value, table).has_value(), c.keyLike);
         EXPECT_EQ(PlaceholderReason(c.key, c.value, table).has_value(), c.placeholder);
     }
+    EXPECT_EQ(test::WithoutMnemonic("&Next"), "Next");
+    EXPECT_EQ(test::WithoutMnemonic("OK(&O)"), "OK");
+    EXPECT_EQ(test::WithoutMnemonic("Ink && &paper"), "Ink & paper");
     EXPECT_EQ(SentenceParts("Paper: load it; then print. 次へ。戻る"),
               (std::vector<std::string>{"Paper:", "load it;", "then print.", "次へ。", "戻る"}));
 }
@@ -366,6 +376,132 @@ TEST(LocalizeTextsTest, NoWizardSentenceServesTwoSteps) {
                     keys += " " + key;
                 }
                 ADD_FAILURE() << t.language << ": \"" << sentence << "\" on several steps:" << keys;
+            }
+        }
+    }
+}
+
+// The mnemonic of a text: the character after its one "&" (ASCII letters in lower case), or
+// none. "&&" stands for an "&" and marks nothing.
+std::optional<std::string> Mnemonic(std::string_view value) {
+    for (std::size_t at = value.find('&'); at != std::string_view::npos;
+         at = value.find('&', at + 2)) {
+        if (at + 1 < value.size() && value[at + 1] != '&') {
+            const unsigned char first = static_cast<unsigned char>(value[at + 1]);
+            const std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+            std::string mark(value.substr(at + 1, length));
+            if (first < 0x80) {
+                mark[0] = static_cast<char>(std::tolower(first));
+            }
+            return mark;
+        }
+    }
+    return std::nullopt;
+}
+
+// A text marks one mnemonic or none: one "&" before a letter or digit ("&Next", "Ü&ber",
+// "次へ(&N)", the East Asian form naming a Latin letter), and it marks one in every language
+// exactly where the English text does.
+TEST(LocalizeTextsTest, MnemonicsAreOneMarkOnALetter) {
+    EXPECT_EQ(Mnemonic("&Next"), "n");
+    EXPECT_EQ(Mnemonic("Ü&ber"), "b");
+    EXPECT_EQ(Mnemonic("Datei ö&ffnen…"), "f");
+    EXPECT_EQ(Mnemonic("É&dition"), "d");
+    EXPECT_EQ(Mnemonic("次へ(&N)"), "n");
+    EXPECT_EQ(Mnemonic("Ink && paper"), std::nullopt);
+    EXPECT_EQ(Mnemonic("Next"), std::nullopt);
+    const std::vector<LanguageTable> tables = LanguageTables();
+    ASSERT_FALSE(tables.empty());
+    const StringTable& english = tables.front().texts;
+    static const std::regex eastAsian("\\(&[A-Z]\\)(…)?$");
+    for (const LanguageTable& t : tables) {
+        const bool latin = t.language != "Japanese" && t.language != "ko" &&
+                           !t.language.starts_with("zh_");
+        for (const auto& [key, value] : t.texts) {
+            SCOPED_TRACE(t.language + ": " + key + "=" + value);
+            const std::size_t marks = std::count(value.begin(), value.end(), '&');
+            const auto englishValue = english.find(key);
+            ASSERT_NE(englishValue, english.end());
+            EXPECT_EQ(Mnemonic(value).has_value(), Mnemonic(englishValue->second).has_value());
+            if (marks == 0) {
+                continue;
+            }
+            EXPECT_EQ(marks, 1u);
+            const std::size_t at = value.find('&');
+            ASSERT_LT(at + 1, value.size());
+            const unsigned char next = static_cast<unsigned char>(value[at + 1]);
+            EXPECT_TRUE(next >= 0x80 || std::isalnum(next)) << "a mark before no letter";
+            if (!latin) {
+                EXPECT_TRUE(std::regex_search(value, eastAsian)) << "not the \"(&X)\" form";
+            }
+        }
+    }
+}
+
+// The controls one window shows together, each as the texts it shows in turn (the wizard's
+// Next button names the step's action), and the menu titles of the main window beside them.
+struct MnemonicWindow {
+    const char* name;
+    std::vector<std::vector<const char*>> controls;
+};
+
+std::vector<MnemonicWindow> MnemonicWindows() {
+    const std::vector<const char*> file = {"Menu_Title_File"};
+    const std::vector<const char*> edit = {"Menu_Title_Edit"};
+    const std::vector<const char*> help = {"Menu_Title_Help"};
+    return {
+        {"home",
+         {file, edit, help,
+          {"Main_oHomeButtonCreateWizard_New"}, {"Main_oHomeButtonCreateWizard_Continue"},
+          {"Main_oHomeButtonCheckWizard_New"}, {"Main_oHomeButtonCheckWizard_Continue"},
+          {"Main_oHomeButtonCreateManual"}, {"Main_oHomeButtonCheckManual"},
+          {"Main_oHomeButtonConfig"}, {"Main_oHomeButtonRemote"}, {"Main_oHomeButtonExit"}}},
+        {"wizard",
+         {file, edit, help, {"Main_oWizButtonBack"}, {"Main_oWizButtonHelp"},
+          {"Main_oWizButtonHome"}, {"Main_oWizButtonInit"}, {"Main_oWizButtonQuit"},
+          {"Main_oWizButtonNext", "Main_oWizButtonNext_Print", "Main_oWizButtonNext_Measurement",
+           "Main_oWizButtonNext_File", "Main_oWizButtonNext_Apply", "Main_oWizButtonNext_Confirm"}}},
+        {"manual",
+         {file, edit, help, {"Main_oManButtonPrint"},
+          {"Main_oManButtonMeasurement", "Main_oManButtonNext_Measurement", "Main_oManButtonNext_File"},
+          {"Main_oManButtonApply"}, {"Main_oManButtonOutputChart"}, {"Main_oManButtonQuit"}}},
+        {"remote",
+         {file, edit, help, {"Main_oCenButtonChoose"},
+          {"Main_oCenButtonMeasurement", "Main_oCenButtonFile"}, {"Main_oCenButtonQuit"}}},
+        {"configuration", {file, edit, help, {"Main_oCfgButtonQuit"}}},
+        {"comment sheet", {{"Main_oComButtonOk"}, {"Main_oComButtonCancel"}}},
+        {"name sheet", {{"Main_oMesButtonOk"}, {"Main_oMesButtonCancel"}}},
+        {"preferences",
+         {{"Main_oPrfButtonOk"}, {"Main_oPrfButtonCancel"}, {"Main_oPrfButtonReset"}}},
+        {"processing sheet", {{"Main_oPrcButtonCancel"}}},
+        {"progress sheet", {{"Main_oPrgButtonCancel"}}},
+        {"File menu", {{"Menu_Action_exitAction"}}},
+        {"Edit menu", {{"Menu_Action_setPreferences"}}},
+        {"Help menu", {{"Menu_Action_helpAction_help"}, {"Menu_Action_showAbout"}}},
+    };
+}
+
+// In every language, every control of those windows has a mnemonic and no two controls of a
+// window share one, whichever of its texts each shows.
+TEST(LocalizeTextsTest, NoTwoButtonsOfAWindowShareAMnemonic) {
+    for (const LanguageTable& t : LanguageTables()) {
+        for (const MnemonicWindow& w : MnemonicWindows()) {
+            SCOPED_TRACE(t.language + ", " + w.name);
+            std::map<std::string, std::string> keyOfMnemonic;
+            for (const std::vector<const char*>& control : w.controls) {
+                std::map<std::string, std::string> mine;
+                for (const char* key : control) {
+                    const auto value = t.texts.find(key);
+                    ASSERT_NE(value, t.texts.end()) << key;
+                    const std::optional<std::string> mark = Mnemonic(value->second);
+                    ASSERT_TRUE(mark) << key << "=" << value->second << " has no mnemonic";
+                    if (const auto other = keyOfMnemonic.find(*mark); other != keyOfMnemonic.end()) {
+                        ADD_FAILURE() << key << "=" << value->second << " and " << other->second
+                                      << " share \"" << *mark << "\"";
+                    }
+                    mine.emplace(*mark, key);
+                }
+                keyOfMnemonic.insert(mine.begin(), mine.end());
             }
         }
     }

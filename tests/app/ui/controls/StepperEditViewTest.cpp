@@ -1,10 +1,15 @@
 #include "ui/controls/StepperEditView.h"
 
+#include "StepperPlacement.h"
 #include "support/QtTestApp.h"
 #include "ui/controls/Beep.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/Stepper.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -58,6 +63,21 @@ TEST_F(StepperEditViewTest, ClickAtTheEndBeeps) {
     view.stepper()->click(-1);
     EXPECT_EQ(view.value(), 99);
     EXPECT_EQ(beeps, 1);
+}
+
+// The arrows sit at their field (at the scale factor the test runs at; QT_SCALE_FACTOR=2
+// scales both alike). The picture is kept in the working folder.
+TEST_F(StepperEditViewTest, ArrowsSitAtTheirField) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->addWidget(new QLabel(QStringLiteral("Temperature")));
+    layout->addWidget(&view);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::ArrowsOffTheirField(view), std::nullopt);
+    row.grab().save(QStringLiteral("stepper-edit-view.png"));
+    layout->removeWidget(&view);
+    view.setParent(nullptr);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -138,6 +140,15 @@ TEST(MenuLocalize, ItemsTakeTheirActionKeys) {
     EXPECT_EQ(controller.menuAction("showAbout")->text(), "About it");
     EXPECT_EQ(controller.menuAction("helpAction")->text(), "Help pages");
     EXPECT_EQ(controller.menuAction("exitAction")->text(), quit); // no text: title kept
+    // The menus' titles take theirs the same way.
+    table["Menu_Title_Edit"] = "&Bearbeiten";
+    auto* file = controller.mainMenu()->findChild<QMenu*>(QStringLiteral("fileMenu"));
+    auto* edit = controller.mainMenu()->findChild<QMenu*>(QStringLiteral("editMenu"));
+    ASSERT_TRUE(file && edit);
+    const QString fileTitle = file->title();
+    menus.setLocalize(&table);
+    EXPECT_EQ(edit->title(), "&Bearbeiten");
+    EXPECT_EQ(file->title(), fileTitle);
 }
 
 class SplashTest : public ::testing::Test {

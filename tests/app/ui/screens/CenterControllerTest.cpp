@@ -3,6 +3,7 @@
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileFunctions.h"
 #include "settings/Settings.h"
+#include "ui/controls/DateEditView.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/remote/CenListController.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -105,6 +107,20 @@ TEST_F(CenterControllerTest, MeasurementIsSavedAndTakenUpAgain) {
     ASSERT_TRUE(std::filesystem::exists(saved));
     expectSavedFileTakenUp(QStringLiteral("AB12345678"), QString::fromLatin1(kScreensModel),
                            quality);
+}
+
+// The application's clock gives the proposed print date and the saved file's date (the fixture's
+// zone is UTC).
+TEST_F(CenterControllerTest, DatesComeFromTheApplicationsClock) {
+    using namespace std::chrono;
+    useClockAt(sys_days{year{2031} / May / 6} + hours(7) + minutes(8));
+    openRemote();
+    EXPECT_EQ(m_remote->oDate->getDate().date(), QDate(2031, 5, 6));
+    m_remote->oCenTextSerial->setText(QStringLiteral("ab12345678"));
+    measureUpToTheNameSheet();
+    EXPECT_TRUE(main().sheets().oMesTextName->text().endsWith(QStringLiteral("_20310506_0708.clb")))
+        << main().sheets().oMesTextName->text().toStdString();
+    main().sheets().oMesButtonCancel->click();
 }
 
 struct NameCase {

@@ -1,5 +1,6 @@
 #include "HostsTestSupport.h"
 #include "ScreensTestSupport.h"
+#include "StepperPlacement.h"
 #include "StandInLogin.h"
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileFunctions.h"
@@ -13,6 +14,8 @@
 #include "ui/manual/ManListController.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QPushButton>
 #include <algorithm>
 
@@ -69,6 +72,21 @@ TEST_F(ManualControllerTest, PrintsOneQualityThenEveryQualityWithARecordPerPage)
             printed.end());
     }
     EXPECT_EQ(list.model()->rowCount(), Records() + 1);
+}
+
+// The application's clock dates the print: on a clock a month ahead of the calendar (the
+// simulated set-up's), the record just printed is drying, not long dry.
+TEST_F(ManualControllerTest, PrintIsDatedByTheApplicationsClock) {
+    useClockAt(std::chrono::system_clock::now() + std::chrono::days(30));
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    printOnManual(1);
+    ASSERT_EQ(Records(), 1);
+    DryTimeTick();
+    EXPECT_EQ(m_manual->list().getListSelectedStatus(), 0);
+    m_clock.secondsSince1970 += 3 * 3600.0;
+    DryTimeTick();
+    EXPECT_EQ(m_manual->list().getListSelectedStatus(), 1);
 }
 
 // The print run holds a sleep lock of the login manager from its start to its end; with no bus
@@ -156,6 +174,17 @@ TEST_F(ManualControllerTest, ButtonsFollowTheSelectedRecord) {
     m_manual->oViewHumidity->textField()->setText(QStringLiteral("101"));
     m_manual->updateStepperEdit();
     EXPECT_FALSE(m_manual->oManButtonPrint->isEnabled());
+}
+
+// The temperature and humidity arrows sit at their fields as the screen lays them out.
+TEST_F(ManualControllerTest, ConditionArrowsSitAtTheirFields) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_manual->oViewTemperature->isVisible());
+    EXPECT_EQ(ArrowsOffTheirField(*m_manual->oViewTemperature), std::nullopt);
+    EXPECT_EQ(ArrowsOffTheirField(*m_manual->oViewHumidity), std::nullopt);
+    main().oMainWindow()->grab().save(QStringLiteral("manual-screen.png"));
 }
 
 TEST_F(ManualControllerTest, CancelledMeasurementShowsNothingAndLeavesTheRecord) {

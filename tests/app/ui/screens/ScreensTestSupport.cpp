@@ -94,8 +94,8 @@ void ScreensTest::launch(const std::string& ope) {
     m_meter->set("supported", supported);
     m_app = std::make_unique<TestApp>();
     m_config = std::make_unique<ConfigController>(main());
-    m_manual = std::make_unique<ManualController>(main());
-    m_remote = std::make_unique<CenterController>(main());
+    m_manual = std::make_unique<ManualController>(main(), m_screenClock);
+    m_remote = std::make_unique<CenterController>(main(), m_screenClock);
     m_manual->setPageWait([] {});
     m_manual->setStartDelay(0);
     PrinterModel::defaultPrinterModel().setSimulationWait([](std::chrono::milliseconds) {});
@@ -169,6 +169,11 @@ void ScreensTest::useFixedMeasurement() {
         m.tables = tables;
         return std::optional<ClbMeasurement>(m);
     });
+}
+
+void ScreensTest::useClockAt(std::chrono::system_clock::time_point moment) {
+    m_screenClock = std::make_shared<WizardClock>(std::make_shared<const ManualClock>(moment));
+    m_clock = m_screenClock->now();
 }
 
 void ScreensTest::makeRecord(bool dry, bool measured) {

@@ -12,8 +12,10 @@
 #include "ui/config/ConfigController.h"
 #include "ui/manual/ManualController.h"
 #include "ui/remote/CenterController.h"
+#include "ui/wizard/WizardClock.h"
 
 #include <QDialog>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,6 +74,11 @@ protected:
     std::shared_ptr<ScriptedFilePanels> m_panels;
     std::unique_ptr<FakeControl> m_meter;
     Date m_clock;
+    // The clock launch() gives the manual and remote screens; null: their default.
+    std::shared_ptr<WizardClock> m_screenClock;
+    // Sets m_screenClock to a clock that stands still at `moment` and m_clock to it: the
+    // application's clock running ahead of the calendar, as in the simulated set-up.
+    void useClockAt(std::chrono::system_clock::time_point moment);
 };
 
 } // namespace hl::test

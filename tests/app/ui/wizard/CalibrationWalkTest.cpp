@@ -209,7 +209,7 @@ std::vector<std::string> ButtonsNamed(const std::string& text) {
 
 // A button's text as the operator reads it (without its mnemonic marker).
 std::string ReadAs(const QAbstractButton* b) {
-    return b->text().remove('&').toStdString();
+    return test::WithoutMnemonic(b->text().toStdString());
 }
 
 // The texts of a window that the operator sees: labels, buttons, group titles, text views.
@@ -223,7 +223,7 @@ std::vector<std::string> VisibleTexts(QWidget* window) {
     }
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         if (shown(b)) {
-            texts.push_back(b->text().toStdString());
+            texts.push_back(ReadAs(b));
         }
     }
     for (QGroupBox* g : window->findChildren<QGroupBox*>()) {
@@ -300,7 +300,7 @@ private:
                 continue;
             }
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-                if (b->isVisible() && b->isEnabled() && b->text().remove('&') == "OK") {
+                if (b->isVisible() && b->isEnabled() && ReadAs(b) == "OK") {
                     b->click();
                     return;
                 }

@@ -6,6 +6,7 @@
 #include "records/CalibInfoPref.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
+#include "settings/Language.h"
 #include "settings/Settings.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
@@ -13,15 +14,20 @@
 #include "ui/wizard/WizListController.h"
 #include "ui/wizard/WizardText.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace hl {
 namespace {
@@ -545,6 +551,53 @@ TEST_F(WizardFileMeasurementTest, TheQuestionComesBeforeTheFileIsRead) {
                                         TitleOf("Alert_measurement_file")}));
     app->controller->sheets().oComButtonOk->click();
     EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
+}
+
+// In every language, the home screen and the wizard as shown give each of their visible
+// buttons and menus its own mnemonic (the texts of the other steps' Next button: the text
+// tables' test).
+TEST_F(WizardControllerTest, NoTwoVisibleControlsShareAMnemonic) {
+    struct Restore {
+        ~Restore() { SetPreferredLanguagesProvider(nullptr); }
+    } restore;
+    const std::pair<const char*, const char*> languages[] = {
+        {"en", "English"}, {"de", "German"},   {"fr", "French"}, {"es", "Spanish"},
+        {"it", "Italian"}, {"pt", "Portuguese"}, {"nl", "Dutch"}, {"ja", "Japanese"},
+        {"ko", "ko"},      {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}};
+    for (const auto& [tag, folder] : languages) {
+        SCOPED_TRACE(folder);
+        SetPreferredLanguagesProvider([tag = std::string(tag)] { return std::vector{tag}; });
+        launch();
+        ASSERT_EQ(GetCurrentLocaleString(), folder);
+        QWidget* window = app->controller->oMainWindow();
+        auto expectOwnMnemonics = [&](const char* screen, std::size_t atLeast) {
+            SCOPED_TRACE(screen);
+            std::map<int, QString> textOf;
+            auto take = [&](const QString& text) {
+                const int key = QKeySequence::mnemonic(text)[0].toCombined();
+                if (key == 0) {
+                    return;
+                }
+                const auto [other, fresh] = textOf.emplace(key, text);
+                EXPECT_TRUE(fresh) << text.toStdString() << " and " << other->second.toStdString();
+            };
+            for (QAction* menu : app->controller->mainMenu()->actions()) {
+                take(menu->text());
+            }
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (button->isVisibleTo(window)) {
+                    take(button->text());
+                }
+            }
+            EXPECT_GE(textOf.size(), atLeast);
+        };
+        app->controller->setCurrentContentViewAtIndex(kViewHome, 9);
+        expectOwnMnemonics("home", 3 + 9);
+        enter(0);
+        expectOwnMnemonics("wizard", 3 + 5);
+        wizard.reset();
+        app.reset();
+    }
 }
 
 } // namespace
