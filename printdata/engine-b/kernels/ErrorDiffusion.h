@@ -182,7 +182,7 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
             t = kAlwaysSet;
         }
         const bool set = v > t;
-        flags |= uint32_t(set) << p;
+        flags += uint32_t(set) << p; // distinct bits: an add, so that it folds into an lea
         e[p + 1] = set ? v - kDot : v;
     };
     const int32_t* const at = L.E + x;
@@ -473,11 +473,11 @@ HL_ED_FN void emptyRun(EdLayer& L, int32_t x, int32_t n) {
     }
 }
 
-// One layer's turn on a cell of summed amount G (empty, full, or the family's step).
+// One layer's turn on a cell of amounts amt (A to D) and summed amount G (empty, full, or the
+// family's step).
 template <class Rules, int Bits>
-HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, const int32_t* thr_table,
-                        uint32_t r, bool small) {
-    const int32_t G = amt[0] + amt[1] + amt[2] + amt[3];
+HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G,
+                        const int32_t* thr_table, uint32_t r, bool small) {
     const int32_t x = cell.x;
     if (G == 0) {
         if (L.countdown > 0) {
@@ -501,6 +501,13 @@ HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, const int3
         return;
     }
     Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small);
+}
+
+// The same, summing the amounts here.
+template <class Rules, int Bits>
+HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, const int32_t* thr_table,
+                        uint32_t r, bool small) {
+    layerStep<Rules, Bits>(L, cell, amt, amt[0] + amt[1] + amt[2] + amt[3], thr_table, r, small);
 }
 
 // The dot codes of pixels A and B (or C and D) as two adjacent fields, A in the higher one: `hi`
@@ -601,7 +608,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         EdCell cell{x};
         if constexpr (Bits == 1) {
             nextR();
-            layerStep<Rules, 1>(medium, cell, rates.b, thr, r, false);
+            layerStep<Rules, 1>(medium, cell, rates.b, rates.sum_b, thr, r, false);
             const uint32_t dots = cell.placed;
             w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
             w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
@@ -611,12 +618,12 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             const uint32_t bigs = bigDots(mask + offset, rates);
             cell.on = bigs;
             nextR();
-            layerStep<Rules, 2>(medium, cell, rates.m, thr, r, false);
+            layerStep<Rules, 2>(medium, cell, rates.m, rates.sum_m, thr, r, false);
             const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
             cell.on = hi;
             cell.placed = 0;
             nextR();
-            layerStep<Rules, 2>(small, cell, rates.s, thr, r, true);
+            layerStep<Rules, 2>(small, cell, rates.s, rates.sum_s, thr, r, true);
             const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
             const uint32_t codes = kCellCodes[hi << 4 | lo];
             w0 |= (codes & 0xFF) << shift[pos + 1];

@@ -1064,6 +1064,8 @@ struct CellRates {
     int32_t b[4];
     int32_t m[4];
     int32_t s[4];
+    // Each rate summed over the cell's four pixels (the error diffusion's cell amounts).
+    int32_t sum_b, sum_m, sum_s;
 };
 
 // A plane's mask offset n cells on: each cell moves it by 4 and wraps it with the mask size
@@ -1186,11 +1188,17 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
                     rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
                     rateInto<Bits, Kind>(ar, w, d & 0xFF, r.b[3], r.m[3], r.s[3]);
+                    r.sum_b = r.b[0] + r.b[1] + r.b[2] + r.b[3];
+                    r.sum_m = r.m[0] + r.m[1] + r.m[2] + r.m[3];
+                    r.sum_s = r.s[0] + r.s[1] + r.s[2] + r.s[3];
                 } else {
                     rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
                     r.b[1] = r.b[2] = r.b[3] = r.b[0];
                     r.m[1] = r.m[2] = r.m[3] = r.m[0];
                     r.s[1] = r.s[2] = r.s[3] = r.s[0];
+                    r.sum_b = 4 * r.b[0];
+                    r.sum_m = 4 * r.m[0];
+                    r.sum_s = 4 * r.s[0];
                 }
                 cell(x, offset, pos, w0, w1, r);
                 pos += 2;
