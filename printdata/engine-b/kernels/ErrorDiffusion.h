@@ -348,16 +348,21 @@ struct EdRules2x1 {
     static constexpr bool kFullSmallAll = false;
     static constexpr int32_t kLightMax = Bits == 1 ? 575 : 576;
     static constexpr Terms passOn() { return of(kC_PassOn); }
+    // The densest bands (above 3072, below a full cell): they take most of a chart page's
+    // cells, and the layer step reaches them with one test before its others (layerStep).
+    static constexpr int32_t kDenseFrom = 3073;
+    HL_ED_FN static void dense(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
+                               uint32_t r, bool small) {
+        if (G >= 6529 && G <= 11520) {
+            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
+        } else {
+            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
+        }
+    }
     HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
                               uint32_t r, bool small) {
-        // The densest bands (above 3072) first: they take most of a chart page's cells, and reach
-        // their step with one test instead of five.
         if (G > 3072) {
-            if (G >= 6529 && G <= 11520) {
-                denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
-            } else {
-                denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
-            }
+            dense(L, cell, amt, G, thr, r, small);
             return;
         }
         const int32_t x = cell.x;
@@ -478,6 +483,13 @@ HL_ED_FN void emptyRun(EdLayer& L, int32_t x, int32_t n) {
 template <class Rules, int Bits>
 HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G,
                         const int32_t* thr_table, uint32_t r, bool small) {
+    if constexpr (requires { Rules::kDenseFrom; }) {
+        if (G >= Rules::kDenseFrom && G != kFull) {
+            L.countdown = Rules::kCountdown;
+            Rules::dense(L, cell, amt, G, thr_table[G >> 6], r, small);
+            return;
+        }
+    }
     const int32_t x = cell.x;
     if (G == 0) {
         if (L.countdown > 0) {
