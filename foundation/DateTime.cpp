@@ -123,13 +123,15 @@ std::optional<std::int64_t> plainGmtSeconds(const DateNumbers& n) {
 // breakdown is asked. The C library's answer is checked to be the plain
 // moment moved by its offset; a zone that counts leap seconds fails that
 // check and gets none (the caller takes the C library's own way).
-std::optional<DateNumbers> plainGmtToLocal(const DateNumbers& gmt) {
+// `zoneRead`: the zone's setting was read (tzset) since TZ last changed.
+std::optional<DateNumbers> plainGmtToLocal(const DateNumbers& gmt, bool zoneRead) {
     const auto seconds = plainGmtSeconds(gmt);
     if (!seconds) {
         return std::nullopt;
     }
     std::tm tm{};
-    if (!_OSlocaltime(&tm, static_cast<std::time_t>(*seconds))) {
+    const auto t = static_cast<std::time_t>(*seconds);
+    if (zoneRead ? localtime_r(&t, &tm) == nullptr : _OSlocaltime(&tm, t) == nullptr) {
         return std::nullopt;
     }
     const DateNumbers local = numbersOf(tm);
@@ -142,12 +144,12 @@ std::optional<DateNumbers> plainGmtToLocal(const DateNumbers& gmt) {
     return local;
 }
 
-DateNumbers changeZone(const DateNumbers& n, bool fromLocal) {
+DateNumbers changeZone(const DateNumbers& n, bool fromLocal, bool zoneRead = false) {
     if (n == kNoDate) {
         return kNoDate; // "no date" is no moment in any zone
     }
     if (!fromLocal) {
-        if (const auto local = plainGmtToLocal(n)) {
+        if (const auto local = plainGmtToLocal(n, zoneRead)) {
             return *local;
         }
     }
@@ -229,6 +231,14 @@ DateNumbers ConvertAndDividingDateLocalToGMT(const DateNumbers& local) {
 
 DateNumbers ConvertAndDividingDateGMTToLocal(const DateNumbers& gmt) {
     return changeZone(gmt, false);
+}
+
+LocalZone::LocalZone() {
+    tzset();
+}
+
+DateNumbers LocalZone::gmtToLocal(const DateNumbers& gmt) const {
+    return changeZone(gmt, false, true);
 }
 
 std::optional<Date> ConvertTommorowDate(std::optional<Date> date) {

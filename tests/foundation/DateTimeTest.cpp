@@ -162,6 +162,7 @@ TEST_F(DateTimeTest, GmtToLocalAgreesWithTheCLibraryAcrossZoneChanges) {
     };
     for (const char* tz : zones) {
         setZone(tz);
+        const hl::LocalZone zone;
         for (const DateNumbers& day : days) {
             // Every ten minutes of the day, and the seconds around each hour.
             for (int32_t minute = -60; minute <= 25 * 60; minute += 10) {
@@ -176,7 +177,11 @@ TEST_F(DateTimeTest, GmtToLocalAgreesWithTheCLibraryAcrossZoneChanges) {
                                  std::to_string(gmt[1]) + "-" + std::to_string(gmt[2]) + " " +
                                  std::to_string(gmt[3]) + ":" + std::to_string(gmt[4]) + ":" +
                                  std::to_string(gmt[5]));
-                    ASSERT_EQ(hl::ConvertAndDividingDateGMTToLocal(gmt), LibraryGmtToLocal(gmt));
+                    // The zone first: it must have read the new TZ itself.
+                    const DateNumbers viaZone = zone.gmtToLocal(gmt);
+                    const DateNumbers expected = LibraryGmtToLocal(gmt);
+                    ASSERT_EQ(viaZone, expected);
+                    ASSERT_EQ(hl::ConvertAndDividingDateGMTToLocal(gmt), expected);
                 }
             }
         }
@@ -184,8 +189,17 @@ TEST_F(DateTimeTest, GmtToLocalAgreesWithTheCLibraryAcrossZoneChanges) {
             SCOPED_TRACE(std::string(tz) + " carried " + std::to_string(gmt[0]) + "-" +
                          std::to_string(gmt[1]) + "-" + std::to_string(gmt[2]));
             EXPECT_EQ(hl::ConvertAndDividingDateGMTToLocal(gmt), LibraryGmtToLocal(gmt));
+            EXPECT_EQ(zone.gmtToLocal(gmt), LibraryGmtToLocal(gmt));
         }
     }
+}
+
+TEST_F(DateTimeTest, LocalZoneReadsTheZoneWhenMade) {
+    setZone(kWest5);
+    // Changed behind the C library's back: only reading TZ again sees it.
+    ASSERT_EQ(::setenv("TZ", kCentral, 1), 0);
+    const hl::LocalZone zone;
+    EXPECT_EQ(zone.gmtToLocal({2009, 7, 2, 4, 5, 6}), (DateNumbers{2009, 7, 2, 6, 5, 6}));
 }
 
 TEST_F(DateTimeTest, NoDateStaysNoDate) {

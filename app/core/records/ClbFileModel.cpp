@@ -245,6 +245,8 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
         return false;
     }
     const std::vector<std::string> instruments = GetSpectrometerNameArray();
+    // The zone's setting is read once for all the records' dates.
+    const LocalZone zone;
     int64_t next = 0;
     for (const std::string& model : models) {
         const fs::path modelFolder = dataFolder / model;
@@ -304,26 +306,23 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 // the current layout only once it passed every check below.
                 // Read beneath the open folder: a link put under the name
                 // since the listing is refused, not followed.
-                auto read = ClbCodec::readClbFileAt(serialFd.get(), name);
+                auto read = ClbCodec::readClbFileAt(serialFd.get(), name, zone);
                 if (!read) {
                     continue;
                 }
-                Value& record = read->record;
-                if (NumberAt(record, clb::kStatus) == clb::kStatusMeasured &&
-                    NumberAt(record, clb::HeaderKey(4 * CALIB_DATA::kVersion)) !=
-                        kCalibHeaderVersion) {
+                const ClbCodec::LaunchFields& fields = read->fields;
+                if (fields.status == clb::kStatusMeasured &&
+                    fields.headerVersion != kCalibHeaderVersion) {
                     continue;
                 }
-                if (record.textAt(Field(clb::kModelName)) != model ||
-                    record.textAt(Field(clb::kSerialNo)) != serial) {
+                if (fields.modelName != model || fields.serialNo != serial) {
                     continue;
                 }
-                const std::string_view instrument = record.textAt(Field(clb::kInstrument));
-                if (std::find(instruments.begin(), instruments.end(), instrument) ==
+                if (std::find(instruments.begin(), instruments.end(), fields.instrument) ==
                     instruments.end()) {
                     continue;
                 }
-                const auto index = static_cast<int32_t>(NumberAt(record, clb::kCalibIndex));
+                const auto index = static_cast<int32_t>(fields.calibIndex);
                 auto [known, added] = facts.try_emplace(index);
                 IndexFacts& fact = known->second;
                 if (added) {
@@ -359,7 +358,8 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
                     indexes.push_back(index);
                 }
-                accepted.push_back({name, std::move(record), list, index});
+                accepted.push_back({name, std::move(read->record), list, index,
+                                    fields.status, fields.apply, fields.confirmStatus});
             }
             const std::string folderColon = CalibInfoPref::colonPath(serialFolder);
             const std::string serialFolderText = serialFolder.string();
@@ -386,7 +386,7 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     }
                     const std::string colon =
                         it->second ? RecordColonPath(folderColon, a.name) : std::string();
-                    if (applyPointerFlag(colon, record, it->second)) {
+                    if (applyPointerFlag(colon, record, a.apply, it->second)) {
                         // The store shows the pointer file's state even when
                         // the rewrite failed.
                         (void)writeClbFile(record, file, kWriteApply);
@@ -395,10 +395,10 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
 
                 Value entry = Value::dictionary();
                 if (dryTime) {
-                    if (NumberAt(record, clb::kStatus) == clb::kStatusPrinted) {
+                    if (a.status == clb::kStatusPrinted) {
                         entry[kDryTime] = *dryTime;
                     }
-                    if (NumberAt(record, clb::kConfirmStatus) == clb::kConfirmPrinted) {
+                    if (a.confirmStatus == clb::kConfirmPrinted) {
                         entry[kDryTimeConfirm] = *dryTime;
                     }
                 }
@@ -765,7 +765,7 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
         return record;
     }
     Value copy = record;
-    if (applyPointerFlag(CalibInfoPref::colonPath(filePath), copy,
+    if (applyPointerFlag(CalibInfoPref::colonPath(filePath), copy, NumberAt(copy, clb::kApply),
                          CalibInfoPref::readPointer(*folder))) {
         // The store shows the pointer file's state even when the rewrite failed.
         (void)writeClbFile(copy, filePath, kWriteApply);
@@ -773,9 +773,8 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
     return copy;
 }
 
-bool ClbFileModel::applyPointerFlag(std::string_view colon, Value& record,
+bool ClbFileModel::applyPointerFlag(std::string_view colon, Value& record, int64_t flag,
                                     const std::optional<calibinfo::Pointer>& pointer) {
-    const int64_t flag = NumberAt(record, clb::kApply);
     std::optional<int64_t> wanted;
     if (pointer && pointer->path == colon) {
         if (flag != static_cast<int64_t>(pointer->apply)) {
