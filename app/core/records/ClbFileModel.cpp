@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
+#include "foundation/WorkerPool.h"
 #include "hosts/InstrumentHost.h"
 #include "hosts/PrinterModel.h"
 #include "notifications/Notifications.h"
@@ -94,6 +95,25 @@ std::vector<std::string> ListSorted(int folder, EntryKind kind, std::error_code&
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The record files `names` of the open folder `folderFd`, read and decoded
+// (ClbCodec::readClbFileAt) on the module's worker pool; each none that is
+// no record. The files are independent, so they are shared out in runs of
+// names; the answers keep the order of the names.
+std::vector<std::optional<ClbCodec::RecordFile>>
+ReadRecordsAt(int folderFd, const std::vector<std::string>& names, const LocalZone& zone) {
+    constexpr size_t kRun = 64;
+    std::vector<std::optional<ClbCodec::RecordFile>> reads(names.size());
+    WorkerPool& pool = ModuleWorkerPool();
+    const auto runs = static_cast<int32_t>((names.size() + kRun - 1) / kRun);
+    pool.forEach(runs, pool.threads(), [&](int32_t run) {
+        const size_t end = std::min(names.size(), (static_cast<size_t>(run) + 1) * kRun);
+        for (size_t n = static_cast<size_t>(run) * kRun; n < end; ++n) {
+            reads[n] = ClbCodec::readClbFileAt(folderFd, names[n], zone);
+        }
+    });
+    return reads;
 }
 
 // Default results of a measurement: what the instrument host holds after its
@@ -298,15 +318,18 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             // the folder's records name (the same for all its records).
             IndexTable facts;
             std::vector<int32_t> indexes;
-            for (const std::string& name : names) {
-                if (!IsRecordName(AsciiLower(name))) {
-                    continue;
-                }
-                // Decoded in memory first: an old-layout file is rewritten in
-                // the current layout only once it passed every check below.
-                // Read beneath the open folder: a link put under the name
-                // since the listing is refused, not followed.
-                auto read = ClbCodec::readClbFileAt(serialFd.get(), name, zone);
+            std::erase_if(names, [](const std::string& name) {
+                return !IsRecordName(AsciiLower(name));
+            });
+            // Decoded in memory first: an old-layout file is rewritten in the
+            // current layout only once it passed every check below. Read
+            // beneath the open folder: a link put under the name since the
+            // listing is refused, not followed.
+            std::vector<std::optional<ClbCodec::RecordFile>> reads =
+                ReadRecordsAt(serialFd.get(), names, zone);
+            for (size_t n = 0; n < names.size(); ++n) {
+                const std::string& name = names[n];
+                std::optional<ClbCodec::RecordFile>& read = reads[n];
                 if (!read) {
                     continue;
                 }

@@ -17,7 +17,9 @@
 // flags from the settings model.
 //
 // Threads: the store holds no lock. It is used on the main thread only (the
-// screens, the drying timer and the hand-back of a finished print).
+// screens, the drying timer and the hand-back of a finished print). The launch
+// scan shares the reading and decoding of the record files out to the
+// module's worker pool and waits for them; nothing else runs there.
 #pragma once
 
 #include "foundation/CalibInfoPrefFormat.h"
