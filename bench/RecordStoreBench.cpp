@@ -113,6 +113,36 @@ void BM_LaunchScan(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The scan as a launch runs it: into a store that has held nothing. Making
+// the store and freeing the previous one's entries are not timed (a launch
+// frees nothing); BM_LaunchScan times the scan with the freeing of the
+// previous scan's entries.
+void BM_LaunchScanIntoNewStore(benchmark::State& state) {
+    std::string failure;
+    const fs::path root = DataRootWith(state.range(0), failure);
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    setenv("HUELEDGER_ROOT", root.c_str(), 1);
+    auto store = std::make_unique<hl::ClbFileModel>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.reset();
+        store = std::make_unique<hl::ClbFileModel>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->readClbFile(30));
+    }
+    const int64_t kept = store->getClbListCount(store->getPrinterKeyFromName(kPrinter));
+    if (kept != state.range(0)) {
+        state.SkipWithError("the scan dropped records");
+        return;
+    }
+    state.counters["kept"] = static_cast<double>(kept);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LaunchScanIntoNewStore)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_NewRecordName(benchmark::State& state) {
     std::string failure;
     const fs::path root = DataRootWith(state.range(0), failure);
