@@ -89,20 +89,21 @@ fs::path DataRootWith(int64_t count, std::string& failure) {
     }
 }
 
-void BM_LaunchScan(benchmark::State& state) {
+// Points the run at a data root of state.range(0) records; false (the run
+// reports the error) when there is none.
+bool UseDataRoot(benchmark::State& state) {
     std::string failure;
     const fs::path root = DataRootWith(state.range(0), failure);
     if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
-        return;
+        return false;
     }
     setenv("HUELEDGER_ROOT", root.c_str(), 1);
-    hl::ClbFileModel store;
-    for (auto _ : state) {
-        store.reset();
-        benchmark::DoNotOptimize(store.readClbFile(30));
-    }
-    // The last scan's list.
+    return true;
+}
+
+// Reports the records of the last scan's list, or an error when it dropped any.
+void ReportKept(benchmark::State& state, const hl::ClbFileModel& store) {
     const int64_t kept = store.getClbListCount(store.getPrinterKeyFromName(kPrinter));
     if (kept != state.range(0)) {
         state.SkipWithError("the scan dropped records");
@@ -111,16 +112,44 @@ void BM_LaunchScan(benchmark::State& state) {
     state.counters["kept"] = static_cast<double>(kept);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LaunchScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_NewRecordName(benchmark::State& state) {
-    std::string failure;
-    const fs::path root = DataRootWith(state.range(0), failure);
-    if (!failure.empty()) {
-        state.SkipWithError(failure.c_str());
+void BM_LaunchScan(benchmark::State& state) {
+    if (!UseDataRoot(state)) {
         return;
     }
-    setenv("HUELEDGER_ROOT", root.c_str(), 1);
+    hl::ClbFileModel store;
+    for (auto _ : state) {
+        store.reset();
+        benchmark::DoNotOptimize(store.readClbFile(30));
+    }
+    ReportKept(state, store);
+}
+BENCHMARK(BM_LaunchScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The scan as a launch runs it: into a store that has held nothing. Making
+// the store and freeing the previous one's entries are not timed (a launch
+// frees nothing); BM_LaunchScan times the scan with the freeing of the
+// previous scan's entries.
+void BM_LaunchScanIntoNewStore(benchmark::State& state) {
+    if (!UseDataRoot(state)) {
+        return;
+    }
+    auto store = std::make_unique<hl::ClbFileModel>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.reset();
+        store = std::make_unique<hl::ClbFileModel>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->readClbFile(30));
+    }
+    ReportKept(state, *store);
+}
+BENCHMARK(BM_LaunchScanIntoNewStore)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_NewRecordName(benchmark::State& state) {
+    if (!UseDataRoot(state)) {
+        return;
+    }
     // As in the application: the launch scan has run, and the names it found
     // in use are the store's.
     hl::ClbFileModel store;

@@ -89,9 +89,69 @@ std::optional<Date> join(const DateNumbers& n, bool local) {
     return Date{static_cast<double>(t)};
 }
 
-DateNumbers changeZone(const DateNumbers& n, bool fromLocal) {
+// Days from 1970-01-01 to the first of the month (1-12) of the year, in the
+// proleptic Gregorian calendar.
+constexpr std::int64_t daysFromCivil(std::int64_t year, std::int64_t month) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+static_assert(daysFromCivil(1970, 1) == 0 && daysFromCivil(2000, 3) == 11017 &&
+              daysFromCivil(1969, 12) == -31);
+
+// The seconds since 1970 of calendar fields in GMT without leap seconds, as
+// timegm counts them: the fields are added as they stand, so out-of-range ones
+// carry over. Fields as a record's 16-bit words hold them; for others none
+// (the C library decides what their carries give).
+std::optional<std::int64_t> plainGmtSeconds(const DateNumbers& n) {
+    constexpr std::int32_t kWordLimit = 0x10000;
+    if (std::any_of(n.begin(), n.end(), [](std::int32_t v) { return v < 0 || v >= kWordLimit; })) {
+        return std::nullopt;
+    }
+    // Months from January of the year; month 0 is December of the year before.
+    const std::int64_t month = std::int64_t{n[1]} - 1;
+    const std::int64_t years = month < 0 ? -1 : month / 12;
+    const std::int64_t days = daysFromCivil(n[0] + years, month - 12 * years + 1) + n[2] - 1;
+    return ((days * 24 + n[3]) * 60 + n[4]) * 60 + n[5];
+}
+
+// The local numbers of a moment given in GMT numbers, with one call into the
+// C library instead of three: the moment is counted here, and only its local
+// breakdown is asked. The C library's answer is checked to be the plain
+// moment moved by its offset; a zone that counts leap seconds fails that
+// check and gets none (the caller takes the C library's own way).
+// `zoneRead`: the zone's setting was read (tzset) since TZ last changed.
+std::optional<DateNumbers> plainGmtToLocal(const DateNumbers& gmt, bool zoneRead) {
+    const auto seconds = plainGmtSeconds(gmt);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    std::tm tm{};
+    const auto t = static_cast<std::time_t>(*seconds);
+    if (zoneRead ? localtime_r(&t, &tm) == nullptr : _OSlocaltime(&tm, t) == nullptr) {
+        return std::nullopt;
+    }
+    const DateNumbers local = numbersOf(tm);
+    const std::int64_t localMonth = std::int64_t{local[1]} - 1;
+    const std::int64_t localDays = daysFromCivil(local[0], localMonth + 1) + local[2] - 1;
+    const std::int64_t localSeconds = ((localDays * 24 + local[3]) * 60 + local[4]) * 60 + local[5];
+    if (local == kNoDate || localSeconds - tm.tm_gmtoff != *seconds) {
+        return std::nullopt;
+    }
+    return local;
+}
+
+DateNumbers changeZone(const DateNumbers& n, bool fromLocal, bool zoneRead = false) {
     if (n == kNoDate) {
         return kNoDate; // "no date" is no moment in any zone
+    }
+    if (!fromLocal) {
+        if (const auto local = plainGmtToLocal(n, zoneRead)) {
+            return *local;
+        }
     }
     const auto date = join(n, fromLocal);
     if (!date) {
@@ -171,6 +231,14 @@ DateNumbers ConvertAndDividingDateLocalToGMT(const DateNumbers& local) {
 
 DateNumbers ConvertAndDividingDateGMTToLocal(const DateNumbers& gmt) {
     return changeZone(gmt, false);
+}
+
+LocalZone::LocalZone() {
+    tzset();
+}
+
+DateNumbers LocalZone::gmtToLocal(const DateNumbers& gmt) const {
+    return changeZone(gmt, false, true);
 }
 
 std::optional<Date> ConvertTommorowDate(std::optional<Date> date) {

@@ -7,7 +7,8 @@
 // degrees Celsius or Fahrenheit.
 //
 // Local time follows the process's TZ setting (re-read on every call, like
-// localtime()). Every function may run on any thread; none keeps state.
+// localtime(); a LocalZone reads it once). Every function may run on any
+// thread; none keeps state.
 #pragma once
 
 #include "foundation/Value.h"
@@ -57,6 +58,17 @@ std::optional<Date> CombinationDate(std::int32_t year, std::int32_t month, std::
 // The same moment in the other zone. Six zeros ("no date") stay six zeros.
 DateNumbers ConvertAndDividingDateLocalToGMT(const DateNumbers& local);
 DateNumbers ConvertAndDividingDateGMTToLocal(const DateNumbers& gmt);
+
+// The local zone as TZ names it when this is made, for converting many dates
+// in a row (the launch scan's records): the zone's setting is read once, not
+// once per date, and a date converts exactly as ConvertAndDividingDateGMTToLocal
+// converts it while the setting stays. Any thread; the C library's zone
+// functions it calls are themselves safe on any thread.
+class LocalZone {
+public:
+    LocalZone();
+    DateNumbers gmtToLocal(const DateNumbers& gmt) const;
+};
 
 // 00:00:00 local time of the calendar day after the date's local day; none
 // for none.

@@ -118,6 +118,90 @@ TEST_F(DateTimeTest, ZoneChangeBetweenLocalAndGMT) {
               (DateNumbers{2010, 1, 1, 0, 30, 0}));
 }
 
+// The C library's own way from GMT numbers to local ones: timegm, then
+// localtime_r in the zone TZ names.
+DateNumbers LibraryGmtToLocal(const DateNumbers& gmt) {
+    std::tm tm{};
+    tm.tm_year = gmt[0] - 1900;
+    tm.tm_mon = gmt[1] - 1;
+    tm.tm_mday = gmt[2];
+    tm.tm_hour = gmt[3];
+    tm.tm_min = gmt[4];
+    tm.tm_sec = gmt[5];
+    const std::time_t t = timegm(&tm);
+    tzset();
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) {
+        return DateNumbers{};
+    }
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+TEST_F(DateTimeTest, GmtToLocalAgreesWithTheCLibraryAcrossZoneChanges) {
+    // Zones with daylight saving in either hemisphere, a half-hour change, a
+    // negative one, half-hour and whole offsets without changes, and a zone
+    // that counts leap seconds.
+    const char* zones[] = {kCentral,           "Europe/Berlin",    "America/New_York",
+                           "Australia/Sydney", "Australia/Lord_Howe", "Europe/Dublin",
+                           "Asia/Kolkata",     "Pacific/Apia",     "America/Sao_Paulo",
+                           kWest5,             kUtc,               "right/Europe/Berlin"};
+    // Days on which some of those zones change (GMT), and one without.
+    const DateNumbers days[] = {
+        {2009, 3, 29, 0, 0, 0},  {2009, 10, 25, 0, 0, 0}, {2021, 3, 14, 0, 0, 0},
+        {2021, 11, 7, 0, 0, 0},  {2021, 4, 3, 0, 0, 0},   {2021, 10, 2, 0, 0, 0},
+        {2011, 12, 29, 0, 0, 0}, {2011, 12, 30, 0, 0, 0}, {2018, 11, 3, 0, 0, 0},
+        {1971, 10, 31, 0, 0, 0}, {2038, 3, 28, 0, 0, 0},  {2024, 2, 29, 0, 0, 0},
+    };
+    // Fields as damaged records hold them: carried over into the next unit.
+    const DateNumbers carried[] = {
+        {2009, 13, 1, 0, 0, 0},     {2009, 0, 15, 12, 0, 0},  {2009, 3, 0, 0, 0, 0},
+        {2009, 2, 31, 25, 61, 61},  {2009, 65535, 1, 0, 0, 0}, {65535, 12, 31, 23, 59, 59},
+        {2009, 1, 1, 65535, 65535, 65535}, {1, 1, 1, 0, 0, 0}, {0, 1, 1, 0, 0, 0},
+        {1969, 12, 31, 23, 59, 59},
+    };
+    for (const char* tz : zones) {
+        setZone(tz);
+        const hl::LocalZone zone;
+        for (const DateNumbers& day : days) {
+            // Every ten minutes of the day, and the seconds around each hour.
+            for (int32_t minute = -60; minute <= 25 * 60; minute += 10) {
+                for (int32_t second : {-1, 0, 1}) {
+                    const int32_t total = minute * 60 + second + 86400;
+                    DateNumbers gmt = day;
+                    gmt[2] += total / 86400 - 1;
+                    gmt[3] = total % 86400 / 3600;
+                    gmt[4] = total % 3600 / 60;
+                    gmt[5] = total % 60;
+                    SCOPED_TRACE(std::string(tz) + " " + std::to_string(gmt[0]) + "-" +
+                                 std::to_string(gmt[1]) + "-" + std::to_string(gmt[2]) + " " +
+                                 std::to_string(gmt[3]) + ":" + std::to_string(gmt[4]) + ":" +
+                                 std::to_string(gmt[5]));
+                    // The zone first: it must have read the new TZ itself.
+                    const DateNumbers viaZone = zone.gmtToLocal(gmt);
+                    const DateNumbers expected = LibraryGmtToLocal(gmt);
+                    ASSERT_EQ(viaZone, expected);
+                    ASSERT_EQ(hl::ConvertAndDividingDateGMTToLocal(gmt), expected);
+                }
+            }
+        }
+        for (const DateNumbers& gmt : carried) {
+            SCOPED_TRACE(std::string(tz) + " carried " + std::to_string(gmt[0]) + "-" +
+                         std::to_string(gmt[1]) + "-" + std::to_string(gmt[2]));
+            EXPECT_EQ(hl::ConvertAndDividingDateGMTToLocal(gmt), LibraryGmtToLocal(gmt));
+            EXPECT_EQ(zone.gmtToLocal(gmt), LibraryGmtToLocal(gmt));
+        }
+    }
+}
+
+TEST_F(DateTimeTest, LocalZoneReadsTheZoneWhenMade) {
+    setZone(kWest5);
+    // Changed behind the C library's back: only reading TZ again sees it.
+    ASSERT_EQ(::setenv("TZ", kCentral, 1), 0);
+    const hl::LocalZone zone;
+    EXPECT_EQ(zone.gmtToLocal({2009, 7, 2, 4, 5, 6}), (DateNumbers{2009, 7, 2, 6, 5, 6}));
+}
+
 TEST_F(DateTimeTest, NoDateStaysNoDate) {
     // Six zeros mean "no date"; they must not turn into a moment in year -1.
     setZone(kCentral);

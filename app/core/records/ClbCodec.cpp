@@ -223,10 +223,10 @@ std::span<const uint8_t> CurrentLayout(std::span<const uint8_t> input, Bytes& up
     return upgraded;
 }
 
-} // namespace
-
-Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
-                            const std::optional<std::filesystem::path>& path) {
+// clbBinToXml with the dates converted in `zone`; `fields`, when given, gets
+// the launch scan's fields of a record decoded.
+Value DecodeRecord(std::span<const uint8_t> input, const std::optional<std::filesystem::path>& path,
+                   const LocalZone& zone, ClbCodec::LaunchFields* fields) {
     if (input.size() <= kMinRejectedSize) {
         return Value();
     }
@@ -239,7 +239,7 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
     }
     // A measured record shorter than its header says is damaged: the tables
     // that the printer driver and the plug-ins would read are not all there.
-    if (!isComplete(b)) {
+    if (!ClbCodec::isComplete(b)) {
         return Value();
     }
     if (path && b.data() != input.data()) {
@@ -273,7 +273,7 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
                 date[k] = LoadLE16(b.data() + f.offset + 2 * k);
             }
             if (date[0] != 0 && date[1] != 0 && date[2] != 0) {
-                date = ConvertAndDividingDateGMTToLocal(date);
+                date = zone.gmtToLocal(date);
             }
             for (size_t k = 0; k < 6; ++k) {
                 put(BlockKey(f.offset + 2 * k), date[k]);
@@ -282,33 +282,48 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
         }
         }
     }
+    if (fields != nullptr) {
+        fields->headerVersion = LoadLE32(b.data() + 4 * CALIB_DATA::kVersion);
+        fields->status = LoadLE16(b.data() + kStatus);
+        fields->apply = LoadLE32(b.data() + kApply);
+        fields->calibIndex = LoadLE32(b.data() + kCalibIndex);
+        fields->confirmStatus = LoadLE16(b.data() + kConfirmStatus);
+        fields->modelName = GetText(b, kModelName, kModelNameWidth);
+        fields->serialNo = GetText(b, kSerialNo, kSerialNoWidth);
+        fields->instrument = GetText(b, kInstrument, kInstrumentWidth);
+    }
     return record;
 }
 
-namespace {
-
 // The record file of the bytes read; none when nothing was read or they hold no record.
-std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<Bytes> bytes) {
+std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<Bytes> bytes, const LocalZone& zone) {
     if (!bytes || bytes->size() <= kMinRejectedSize) {
         return std::nullopt;
     }
-    Value record = ClbCodec::clbBinToXml(*bytes, std::nullopt);
+    ClbCodec::LaunchFields fields;
+    Value record = DecodeRecord(*bytes, std::nullopt, zone, &fields);
     if (record.isNull()) {
         return std::nullopt;
     }
-    return ClbCodec::RecordFile{std::move(*bytes), std::move(record)};
+    return ClbCodec::RecordFile{std::move(*bytes), std::move(record), std::move(fields)};
 }
 
 } // namespace
 
+Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
+                            const std::optional<std::filesystem::path>& path) {
+    return DecodeRecord(input, path, LocalZone(), nullptr);
+}
+
 std::optional<ClbCodec::RecordFile> ClbCodec::readClbFile(const std::filesystem::path& file) {
-    return DecodedFile(ReadRegularFile(file, kRecordFileReadLimit));
+    return DecodedFile(ReadRegularFile(file, kRecordFileReadLimit), LocalZone());
 }
 
 std::optional<ClbCodec::RecordFile> ClbCodec::readClbFileAt(int folderFd,
-                                                            const std::filesystem::path& name) {
+                                                            const std::filesystem::path& name,
+                                                            const LocalZone& zone) {
     std::error_code ec;
-    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, ec));
+    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, ec), zone);
 }
 
 // --- Upgrade ---------------------------------------------------------------------

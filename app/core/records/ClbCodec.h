@@ -19,6 +19,7 @@
 #pragma once
 
 #include "calib/CalibData.h"
+#include "foundation/DateTime.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/Value.h"
 
@@ -125,10 +126,24 @@ public:
     static Value clbBinToXml(std::span<const uint8_t> bytes,
                              const std::optional<std::filesystem::path>& path);
 
-    // A record file as read: its bytes and their decoded dictionary.
+    // The fields of a decoded record that the launch scan checks, as its
+    // dictionary holds them, so that they are not looked up there.
+    struct LaunchFields {
+        int64_t headerVersion = 0; // the header's version word
+        int64_t status = 0;        // kStatus
+        int64_t apply = 0;         // kApply
+        int64_t calibIndex = 0;    // kCalibIndex
+        int64_t confirmStatus = 0; // kConfirmStatus
+        std::string modelName;     // kModelName
+        std::string serialNo;      // kSerialNo
+        std::string instrument;    // kInstrument
+    };
+    // A record file as read: its bytes, their decoded dictionary and the
+    // launch scan's fields of it.
     struct RecordFile {
         Bytes bytes;
         Value record;
+        LaunchFields fields;
     };
     // Reads and decodes the record file at `file` in memory only: an older
     // file is brought up to date in the dictionary, the file is not written.
@@ -136,8 +151,10 @@ public:
     // record, or holds no record (clbBinToXml).
     static std::optional<RecordFile> readClbFile(const std::filesystem::path& file);
     // The same for the entry `name` of the open folder `folderFd`: a symbolic
-    // link under the name is refused (none), never followed.
-    static std::optional<RecordFile> readClbFileAt(int folderFd, const std::filesystem::path& name);
+    // link under the name is refused (none), never followed. Dates are
+    // converted in `zone` (one for a whole scan).
+    static std::optional<RecordFile> readClbFileAt(int folderFd, const std::filesystem::path& name,
+                                                   const LocalZone& zone);
 
     // The bytes brought up to the target block version: unchanged unless the
     // stored version is below both the target and 512.

@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
+#include "foundation/WorkerPool.h"
 #include "hosts/InstrumentHost.h"
 #include "hosts/PrinterModel.h"
 #include "notifications/Notifications.h"
@@ -94,6 +95,25 @@ std::vector<std::string> ListSorted(int folder, EntryKind kind, std::error_code&
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The record files `names` of the open folder `folderFd`, read and decoded
+// (ClbCodec::readClbFileAt) on the module's worker pool; each none that is
+// no record. The files are independent, so they are shared out in runs of
+// names; the answers keep the order of the names.
+std::vector<std::optional<ClbCodec::RecordFile>>
+ReadRecordsAt(int folderFd, const std::vector<std::string>& names, const LocalZone& zone) {
+    constexpr size_t kRun = 64;
+    std::vector<std::optional<ClbCodec::RecordFile>> reads(names.size());
+    WorkerPool& pool = ModuleWorkerPool();
+    const auto runs = static_cast<int32_t>((names.size() + kRun - 1) / kRun);
+    pool.forEach(runs, pool.threads(), [&](int32_t run) {
+        const size_t end = std::min(names.size(), (static_cast<size_t>(run) + 1) * kRun);
+        for (size_t n = static_cast<size_t>(run) * kRun; n < end; ++n) {
+            reads[n] = ClbCodec::readClbFileAt(folderFd, names[n], zone);
+        }
+    });
+    return reads;
 }
 
 // Default results of a measurement: what the instrument host holds after its
@@ -245,6 +265,8 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
         return false;
     }
     const std::vector<std::string> instruments = GetSpectrometerNameArray();
+    // The zone's setting is read once for all the records' dates.
+    const LocalZone zone;
     int64_t next = 0;
     for (const std::string& model : models) {
         const fs::path modelFolder = dataFolder / model;
@@ -296,34 +318,34 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             // the folder's records name (the same for all its records).
             IndexTable facts;
             std::vector<int32_t> indexes;
-            for (const std::string& name : names) {
-                if (!IsRecordName(AsciiLower(name))) {
-                    continue;
-                }
-                // Decoded in memory first: an old-layout file is rewritten in
-                // the current layout only once it passed every check below.
-                // Read beneath the open folder: a link put under the name
-                // since the listing is refused, not followed.
-                auto read = ClbCodec::readClbFileAt(serialFd.get(), name);
+            std::erase_if(names, [](const std::string& name) {
+                return !IsRecordName(AsciiLower(name));
+            });
+            // Decoded in memory first: an old-layout file is rewritten in the
+            // current layout only once it passed every check below. Read
+            // beneath the open folder: a link put under the name since the
+            // listing is refused, not followed.
+            std::vector<std::optional<ClbCodec::RecordFile>> reads =
+                ReadRecordsAt(serialFd.get(), names, zone);
+            for (size_t n = 0; n < names.size(); ++n) {
+                const std::string& name = names[n];
+                std::optional<ClbCodec::RecordFile>& read = reads[n];
                 if (!read) {
                     continue;
                 }
-                Value& record = read->record;
-                if (NumberAt(record, clb::kStatus) == clb::kStatusMeasured &&
-                    NumberAt(record, clb::HeaderKey(4 * CALIB_DATA::kVersion)) !=
-                        kCalibHeaderVersion) {
+                const ClbCodec::LaunchFields& fields = read->fields;
+                if (fields.status == clb::kStatusMeasured &&
+                    fields.headerVersion != kCalibHeaderVersion) {
                     continue;
                 }
-                if (record.textAt(Field(clb::kModelName)) != model ||
-                    record.textAt(Field(clb::kSerialNo)) != serial) {
+                if (fields.modelName != model || fields.serialNo != serial) {
                     continue;
                 }
-                const std::string_view instrument = record.textAt(Field(clb::kInstrument));
-                if (std::find(instruments.begin(), instruments.end(), instrument) ==
+                if (std::find(instruments.begin(), instruments.end(), fields.instrument) ==
                     instruments.end()) {
                     continue;
                 }
-                const auto index = static_cast<int32_t>(NumberAt(record, clb::kCalibIndex));
+                const auto index = static_cast<int32_t>(fields.calibIndex);
                 auto [known, added] = facts.try_emplace(index);
                 IndexFacts& fact = known->second;
                 if (added) {
@@ -359,7 +381,8 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
                     indexes.push_back(index);
                 }
-                accepted.push_back({name, std::move(record), list, index});
+                accepted.push_back({name, std::move(read->record), list, index,
+                                    fields.status, fields.apply, fields.confirmStatus});
             }
             const std::string folderColon = CalibInfoPref::colonPath(serialFolder);
             const std::string serialFolderText = serialFolder.string();
@@ -386,7 +409,7 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                     }
                     const std::string colon =
                         it->second ? RecordColonPath(folderColon, a.name) : std::string();
-                    if (applyPointerFlag(colon, record, it->second)) {
+                    if (applyPointerFlag(colon, record, a.apply, it->second)) {
                         // The store shows the pointer file's state even when
                         // the rewrite failed.
                         (void)writeClbFile(record, file, kWriteApply);
@@ -395,10 +418,10 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
 
                 Value entry = Value::dictionary();
                 if (dryTime) {
-                    if (NumberAt(record, clb::kStatus) == clb::kStatusPrinted) {
+                    if (a.status == clb::kStatusPrinted) {
                         entry[kDryTime] = *dryTime;
                     }
-                    if (NumberAt(record, clb::kConfirmStatus) == clb::kConfirmPrinted) {
+                    if (a.confirmStatus == clb::kConfirmPrinted) {
                         entry[kDryTimeConfirm] = *dryTime;
                     }
                 }
@@ -765,7 +788,7 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
         return record;
     }
     Value copy = record;
-    if (applyPointerFlag(CalibInfoPref::colonPath(filePath), copy,
+    if (applyPointerFlag(CalibInfoPref::colonPath(filePath), copy, NumberAt(copy, clb::kApply),
                          CalibInfoPref::readPointer(*folder))) {
         // The store shows the pointer file's state even when the rewrite failed.
         (void)writeClbFile(copy, filePath, kWriteApply);
@@ -773,9 +796,8 @@ Value ClbFileModel::checkPreferencFile(const fs::path& filePath, const Value& re
     return copy;
 }
 
-bool ClbFileModel::applyPointerFlag(std::string_view colon, Value& record,
+bool ClbFileModel::applyPointerFlag(std::string_view colon, Value& record, int64_t flag,
                                     const std::optional<calibinfo::Pointer>& pointer) {
-    const int64_t flag = NumberAt(record, clb::kApply);
     std::optional<int64_t> wanted;
     if (pointer && pointer->path == colon) {
         if (flag != static_cast<int64_t>(pointer->apply)) {

@@ -17,7 +17,9 @@
 // flags from the settings model.
 //
 // Threads: the store holds no lock. It is used on the main thread only (the
-// screens, the drying timer and the hand-back of a finished print).
+// screens, the drying timer and the hand-back of a finished print). The launch
+// scan shares the reading and decoding of the record files out to the
+// module's worker pool and waits for them; nothing else runs there.
 #pragma once
 
 #include "foundation/CalibInfoPrefFormat.h"
@@ -232,6 +234,9 @@ private:
         Value record;
         int list = 0; // the printer entry: 0 the first (or only), 1 the second
         int32_t index = 0;
+        int64_t status = 0; // the record's status, apply flag and confirmation status
+        int64_t apply = 0;
+        int64_t confirmStatus = 0;
     };
     // What the launch scan needs of a calibration index of the serial folder
     // it scans, looked up once per index.
@@ -242,11 +247,11 @@ private:
         std::optional<std::filesystem::path> prefFolder;
     };
     using IndexTable = std::unordered_map<int32_t, IndexFacts>;
-    // Sets the record's apply flag as the pointer file read from the record's
-    // pointer folder says (`pointer`, none when there is none; `colon` is the
-    // colon form of the record's path). True when the flag changed: the
-    // caller rewrites the record file (mode 2).
-    bool applyPointerFlag(std::string_view colon, Value& record,
+    // Sets the record's apply flag (now `flag`) as the pointer file read from
+    // the record's pointer folder says (`pointer`, none when there is none;
+    // `colon` is the colon form of the record's path). True when the flag
+    // changed: the caller rewrites the record file (mode 2).
+    bool applyPointerFlag(std::string_view colon, Value& record, int64_t flag,
                           const std::optional<calibinfo::Pointer>& pointer);
     // Removes the stale temporaries of the pointer folder, once per scan.
     void removeStalePointerTemporaries(std::string_view pref, std::string_view serial,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -334,6 +335,40 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+TEST_F(ClbCodecTest, ReadFileGivesItsDictionaryAndTheLaunchFieldsAsTheDictionaryHoldsThem) {
+    Bytes latin = SampleRecordBytes();
+    PutStr(latin, 0xc4, "X4\xe9" "001234"); // an 8-bit serial number, read as Latin-1
+    Bytes measured = test::MeasuredRecord(3, 100);
+    Put32(measured, 0x130, 0xfffffff0); // an index beyond 31 bits
+    const Bytes files[] = {SampleRecordBytes(), latin, measured, test::OldRecord(true, 3, 40),
+                           test::OldRecord(false, 0, 0)};
+    test::ScratchDir dir;
+    const UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    const LocalZone zone;
+    for (const Bytes& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        test::WriteFileBytes(dir / "dat00000.clb", bytes);
+        const auto atFolder = ClbCodec::readClbFileAt(folder.get(), "dat00000.clb", zone);
+        const auto atPath = ClbCodec::readClbFile(dir / "dat00000.clb");
+        ASSERT_TRUE(atFolder && atPath);
+        EXPECT_EQ(atFolder->bytes, bytes);
+        EXPECT_EQ(atFolder->record, ClbCodec::clbBinToXml(bytes, std::nullopt));
+        EXPECT_EQ(atPath->record, atFolder->record);
+        const Value& d = atFolder->record;
+        for (const ClbCodec::LaunchFields& f : {atFolder->fields, atPath->fields}) {
+            EXPECT_EQ(f.headerVersion, d.find("d1_0008")->toInt());
+            EXPECT_EQ(f.status, d.find("d2_00d0")->toInt());
+            EXPECT_EQ(f.apply, d.find("d2_00d2")->toInt());
+            EXPECT_EQ(f.calibIndex, d.find("d2_0130")->toInt());
+            EXPECT_EQ(f.confirmStatus, d.find("d2_0162")->toInt());
+            EXPECT_EQ(f.modelName, d.find("d2_00a2")->toText());
+            EXPECT_EQ(f.serialNo, d.find("d2_00c4")->toText());
+            EXPECT_EQ(f.instrument, d.find("d2_00d6")->toText());
+        }
+    }
+}
 
 TEST_F(ClbCodecTest, FailedRewriteKeepsThePreviousFile) {
     test::ScratchDir dir;
