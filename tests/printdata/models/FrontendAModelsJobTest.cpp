@@ -5,6 +5,7 @@
 #include "frontend-a/job/CHTMW.h"
 #include "frontend-a/job/PlugInEntry.h"
 
+#include "CalibrationRecords.h"
 #include "ChartTiff.h"
 #include "engine-b/EngineHandles.h"
 #include "jobdecode/JobDecoder.h"
@@ -219,6 +220,92 @@ TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
         ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f));
         // Every channel of the chart is inked somewhere.
         EXPECT_EQ(InkedPlanes(g_capture), 8);
+    }
+}
+
+// The dots of one plane.
+int64_t DotsOfPlane(const Capture& c, size_t plane) {
+    int64_t n = 0;
+    for (const auto& line : c.lines) {
+        const auto* p = line.data() + plane * c.planeBytes;
+        for (uint32_t i = 0; i < c.planeBytes; ++i) {
+            for (uint8_t b = p[i]; b != 0; b &= uint8_t(b - 1)) {
+                ++n; // set bits: a two-bit dot counts once per set bit, enough for a comparison
+            }
+        }
+    }
+    return n;
+}
+
+// The fine mode of the model's first media, with the third path naming `data` as a calibration
+// record (option tag 560) or colour-identification data (tag 514).
+TEST_P(FrontendAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
+    const DefinitionMode mode = ModesOf(GetParam())[1];
+    ASSERT_EQ(mode.h, 1440u);
+    ASSERT_EQ(run(record(mode)), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    const Capture plainRun = g_capture;
+    auto runWith = [&](const std::vector<uint8_t>& data, uint32_t flag) {
+        const fs::path path = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(path, data);
+        HTMW_INFO_EX r = record(mode);
+        r.extension_param |= flag;
+        std::strcpy(r.data_path, path.c_str());
+        return run(r);
+    };
+
+    // An identity record changes nothing.
+    std::vector<std::array<uint16_t, 256>> tables(8, hl::test::Scaled(1.0));
+    ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    // Colour-identification data go to the colour engine as option 514, which only the
+    // monochrome-photo engine reads: the colour modes print as without them.
+    ASSERT_EQ(runWith({0, 2, 0, 7}, kHTMWColorIDPath), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+
+    // A record that lightens cyan takes cyan dots away (all of them when it maps every level
+    // to 0) and leaves the other inks as they were.
+    constexpr size_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
+    for (const double factor : {0.6, 0.0}) {
+        SCOPED_TRACE(factor);
+        tables[0] = hl::test::Scaled(factor);
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
+        const int64_t before = DotsOfPlane(plainRun, kCyanPlane);
+        const int64_t after = DotsOfPlane(g_capture, kCyanPlane);
+        ASSERT_GT(before, 0);
+        if (factor == 0.0) {
+            EXPECT_EQ(after, 0);
+        } else {
+            EXPECT_LT(after, before);
+            EXPECT_GT(after, 0);
+        }
+        for (size_t p = 0; p < 8; ++p) {
+            if (p != kCyanPlane) {
+                EXPECT_EQ(DotsOfPlane(g_capture, p), DotsOfPlane(plainRun, p)) << "plane " << p;
+            }
+        }
+    }
+}
+
+// Modes outside the model's table are refused before anything is written.
+TEST_P(FrontendAModelsJobTest, ModesWithoutARowAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        DefinitionMode mode;
+    } cases[] = {
+        {"a media id of no row", {"", 99, 720, 720, 0}},
+        {"720 x 1440", {"", 2, 720, 1440, 0}},
+        {"plain paper at 2880 x 1440", {"", 7, 2880, 1440, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(job());
+        EXPECT_EQ(run(record(c.mode)), kPdInvalid);
+        EXPECT_FALSE(fs::exists(job()));
+        EXPECT_TRUE(g_capture.lines.empty());
+        for (const auto& e : fs::directory_iterator(m_dir.path())) {
+            EXPECT_FALSE(e.path().filename().string().starts_with("Chart.prn")) << e.path();
+        }
     }
 }
 
