@@ -36,4 +36,21 @@ std::array<uint16_t, 256> Scaled(double factor) {
     return t;
 }
 
+void ExpectOnlyPlaneLightened(double factor, int32_t plane, int32_t planes,
+                              const std::function<int64_t(int32_t)>& before,
+                              const std::function<int64_t(int32_t)>& after) {
+    ASSERT_GT(before(plane), 0);
+    if (factor == 0.0) {
+        EXPECT_EQ(after(plane), 0);
+    } else {
+        EXPECT_LT(after(plane), before(plane));
+        EXPECT_GT(after(plane), 0);
+    }
+    for (int32_t p = 0; p < planes; ++p) {
+        if (p != plane) {
+            EXPECT_EQ(after(p), before(p)) << "plane " << p;
+        }
+    }
+}
+
 } // namespace hl::test

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace hl::test {
@@ -17,5 +18,13 @@ std::vector<uint8_t> CalibrationRecord(const std::vector<std::array<uint16_t, 25
 
 // The table that maps each level to level x factor (x 16).
 std::array<uint16_t, 256> Scaled(double factor);
+
+// Checks a run whose record scaled the levels of one plane's ink by `factor` against the run
+// without a record: that plane lost dots (all of them for a factor of 0, not all for one above
+// 0), every other of the `planes` planes kept its dot count. `before` and `after` count a
+// plane's dots.
+void ExpectOnlyPlaneLightened(double factor, int32_t plane, int32_t planes,
+                              const std::function<int64_t(int32_t)>& before,
+                              const std::function<int64_t(int32_t)>& after);
 
 } // namespace hl::test

@@ -361,19 +361,9 @@ TEST_F(QM04HTCalibrationTest, RecordChangesTheDotsAsTheDotSizeCalibrationSays) {
         SCOPED_TRACE(factor);
         tables[0] = Scaled(factor); // cyan
         ASSERT_EQ(RunWith(CalibrationRecord(tables)), kHTMWOK) << m_messages;
-        const int64_t before = test::DotsOfPlane(plainRun, 0);
-        const int64_t after = test::DotsOfPlane(m_capture, 0);
-        ASSERT_GT(before, 0);
-        if (factor == 0.0) {
-            EXPECT_EQ(after, 0);
-        } else {
-            EXPECT_LT(after, before);
-            EXPECT_GT(after, 0);
-        }
-        for (int32_t p = 1; p < 8; ++p) {
-            EXPECT_EQ(test::DotsOfPlane(m_capture, p), test::DotsOfPlane(plainRun, p))
-                << "plane " << p;
-        }
+        hl::test::ExpectOnlyPlaneLightened(
+            factor, 0, 8, [&](int32_t p) { return test::DotsOfPlane(plainRun, p); },
+            [&](int32_t p) { return test::DotsOfPlane(m_capture, p); });
     }
 }
 

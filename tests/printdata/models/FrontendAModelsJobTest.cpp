@@ -265,25 +265,14 @@ TEST_P(FrontendAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibr
 
     // A record that lightens cyan takes cyan dots away (all of them when it maps every level
     // to 0) and leaves the other inks as they were.
-    constexpr size_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
+    constexpr int32_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
     for (const double factor : {0.6, 0.0}) {
         SCOPED_TRACE(factor);
         tables[0] = hl::test::Scaled(factor);
         ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
-        const int64_t before = DotsOfPlane(plainRun, kCyanPlane);
-        const int64_t after = DotsOfPlane(g_capture, kCyanPlane);
-        ASSERT_GT(before, 0);
-        if (factor == 0.0) {
-            EXPECT_EQ(after, 0);
-        } else {
-            EXPECT_LT(after, before);
-            EXPECT_GT(after, 0);
-        }
-        for (size_t p = 0; p < 8; ++p) {
-            if (p != kCyanPlane) {
-                EXPECT_EQ(DotsOfPlane(g_capture, p), DotsOfPlane(plainRun, p)) << "plane " << p;
-            }
-        }
+        hl::test::ExpectOnlyPlaneLightened(
+            factor, kCyanPlane, 8, [&](int32_t p) { return DotsOfPlane(plainRun, size_t(p)); },
+            [&](int32_t p) { return DotsOfPlane(g_capture, size_t(p)); });
     }
 }
 
