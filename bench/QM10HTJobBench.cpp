@@ -96,7 +96,7 @@ double ProcessCpuSeconds() {
 void BM_QM10HTWholeJob(benchmark::State& state) {
     const fs::path chart = Chart(uint32_t(state.range(0)));
     const fs::path job = Folder() / "Chart.prn";
-    HTMW_INFO_EX r;
+    hl::HTMW_INFO_EX r;
     std::memset(&r, 0, sizeof r);
     std::strcpy(r.tiff_path, chart.c_str());
     std::strcpy(r.prn_path, job.c_str());
@@ -106,7 +106,7 @@ void BM_QM10HTWholeJob(benchmark::State& state) {
     r.expand = 2;
     r.p_path = 1;
     r.left_margin = 3;
-    r.version = kHTMWInfoVersion;
+    r.version = hl::kHTMWInfoVersion;
     std::strcpy(r.app_name, "HueLedger");
     const fs::path resources = fs::path(HL_QM10HT_BUNDLE) / "Resources";
     const hl::frontA::ModelEntry& model = *hl::frontA::FindModel("QM10");
