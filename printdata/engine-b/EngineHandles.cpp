@@ -135,6 +135,10 @@ void HtSetEngineOps(int32_t ht_kind, const HtEngineOps* ops) {
     }
 }
 
+const HtEngineOps* HtBuiltInEngineOps(int32_t ht_kind) {
+    return ht_kind >= HT_KIND_ORIGINAL && ht_kind <= HT_KIND_OMVO ? kHtBuiltIn[ht_kind] : nullptr;
+}
+
 // --- Colour conversion ------------------------------------------------------------------------
 
 int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,

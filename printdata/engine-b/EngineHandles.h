@@ -145,6 +145,8 @@ struct HtEngineOps {
 
 void CmSetEngineOps(int32_t cm_kind, const CmEngineOps* ops);
 void HtSetEngineOps(int32_t ht_kind, const HtEngineOps* ops);
+// The built-in table of an engine kind (a stand-in can wrap it), or null for another kind.
+const HtEngineOps* HtBuiltInEngineOps(int32_t ht_kind);
 
 // --- Colour band checks and kernel choice ----------------------------------------------------
 

@@ -1,15 +1,24 @@
-// Writes the QM04HT halftone resource pack and nozzle-check pattern below a bundle's
-// Resources/ folder: htgen <Resources folder>.
+// Writes a halftone resource pack and nozzle-check pattern below a bundle's Resources/ folder:
+//   htgen <Resources folder>           QM04HT's pack
+//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12)
+#include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <Resources folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <Resources folder> [model]\n", argv[0]);
         return 2;
     }
-    const std::string failure = hl::res::WriteQM04HalftonePack(argv[1]);
+    std::string failure;
+    if (argc == 2) {
+        failure = hl::res::WriteQM04HalftonePack(argv[1]);
+    } else {
+        const auto files = hl::res::FrontendAPack(argv[2]);
+        failure = files.empty() ? std::string("no pack for model ") + argv[2]
+                                : hl::res::WritePackFiles(argv[1], files);
+    }
     if (!failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;

@@ -17,12 +17,6 @@ namespace hl::res {
 namespace {
 
 // Print modes of the pack: every media code and resolution of the model's print-mode table.
-struct MediaFamily {
-    std::vector<int32_t> codes;
-    int32_t lut;      // LUT resource number (the LUT id; below 1000, so its base is 0)
-    int32_t inkLimit; // largest sum of the eight ink levels of one colour, 0 to 8 x 255
-    double gamma;     // tone of the grey axis: ink = level ^ gamma
-};
 const std::vector<MediaFamily>& Families() {
     static const std::vector<MediaFamily> kFamilies = {
         {{144, 145, 153, 107, 158}, 101, 520, 1.00}, // glossy and luster photo papers
@@ -32,19 +26,13 @@ const std::vector<MediaFamily>& Families() {
     return kFamilies;
 }
 
-struct Resolution {
-    int32_t h, v;
-    int32_t smb;      // dot-size table resource
-    int32_t dotScale; // relative dot volume of the resolution (percent)
-};
-constexpr Resolution kResolutions[] = {
+const PackResolution kResolutions[] = {
     {720, 720, 501, 100}, {1440, 720, 502, 70}, {1440, 1440, 503, 55}, {2880, 1440, 504, 40}};
 
 // Dither masks by dot mode: 1x1, 2x1, 4x1, 1x2.
 constexpr int32_t kMask1x1 = 701, kMask2x1 = 702, kMask4x1 = 703, kMask1x2 = 704;
 // Ink codes of the LUT's outputs in LUT order (C, c, M, m, Y, K, lk, ll).
 constexpr std::array<uint8_t, 8> kInkCodesLutOrder = {1, 4, 2, 5, 3, 0, 7, 11};
-constexpr const char* kMicroName = "QM04MW";
 // The full scale of the dot rates and of the dither masks: a rate of 4080 dots every pixel.
 constexpr int32_t kFullRate = 4080;
 // A LUT grid of 17 points per axis.
@@ -66,7 +54,8 @@ std::pair<double, double> LightDark(double amount, double split, double lightPea
 
 } // namespace
 
-void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, uint8_t out[8]) {
+void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, uint8_t out[8],
+                 bool lightBlacks) {
     const double c0 = 1.0 - r / 255.0, m0 = 1.0 - g / 255.0, y0 = 1.0 - b / 255.0;
     const double grey = std::min({c0, m0, y0});
     // The chromatic rest, without the grey part: a neutral colour has none, so it is printed
@@ -88,6 +77,11 @@ void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, 
             k = (grey - kSplit) / (1.0 - kSplit);
         }
     }
+    if (!lightBlacks) {
+        // Six inks: black alone carries the grey, coming in over the whole axis.
+        ll = lk = 0;
+        k = grey;
+    }
     // Dark colours take some black under their chromatic inks.
     const double under =
         0.35 * Clamp01((std::max({c0, m0, y0}) - 0.75) / 0.25) * std::max({cr, mr, yr});
@@ -105,7 +99,7 @@ void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, 
 
 namespace {
 
-Bytes ColourLut(bool matte, const MediaFamily& f) {
+Bytes ColourLut(bool matte, const MediaFamily& f, bool lightBlacks) {
     Lut2 lut;
     lut.ink_codes.assign(kInkCodesLutOrder.begin(), kInkCodesLutOrder.end());
     lut.grid.outputs = 8;
@@ -120,7 +114,7 @@ Bytes ColourLut(bool matte, const MediaFamily& f) {
                         std::lround(255.0 * std::pow(v / 255.0, 1.0 / f.gamma)));
                 };
                 uint8_t node[8];
-                SeparateRgb(tone(r), tone(g), tone(b), matte, f.inkLimit, node);
+                SeparateRgb(tone(r), tone(g), tone(b), matte, f.inkLimit, node, lightBlacks);
                 lut.grid.data.insert(lut.grid.data.end(), node, node + 8);
             }
         }
@@ -132,7 +126,7 @@ Bytes ColourLut(bool matte, const MediaFamily& f) {
 // mid-tones and big dots in the shadows; full coverage at level 255. Each row holds the share of
 // pixels of each size on its own (small, medium, big, on the 4080 scale, summing to the level's
 // coverage): the engine adds them up into its any-dot, medium-or-big and big thresholds.
-DotRateTable DotRates(const Resolution& res) {
+DotRateTable DotRates(const PackResolution& res) {
     DotRateTable t;
     t.size_num = 3;
     t.rows.resize(256);
@@ -202,7 +196,7 @@ Bytes DitherMask(int32_t w, int32_t h, int32_t seed) {
     return WriteDitherMask(m);
 }
 
-std::string LutIdTextOf() {
+std::string LutIdTextOf(const PackSpec& spec) {
     LutIdText t;
     t.version = 520;
     t.media_base_present = true;
@@ -211,9 +205,9 @@ std::string LutIdTextOf() {
     for (int32_t code = 100; code < 160; ++code) {
         t.media.push_back("M" + std::to_string(code));
     }
-    for (const MediaFamily& f : Families()) {
+    for (const MediaFamily& f : spec.families) {
         for (int32_t code : f.codes) {
-            for (const Resolution& res : kResolutions) {
+            for (const PackResolution& res : spec.resolutions) {
                 LutIdRow row;
                 row.lut_id = f.lut;
                 row.smb_a = res.smb;
@@ -225,8 +219,8 @@ std::string LutIdTextOf() {
                 row.v_res = res.v;
                 row.doc_type = "DOC0";
                 row.sub_type = 0;
-                row.out_bit = 2;
-                row.micro = kMicroName;
+                row.out_bit = res.outBit;
+                row.micro = spec.microName;
                 t.rows.push_back(row);
             }
         }
@@ -234,9 +228,9 @@ std::string LutIdTextOf() {
     return WriteLutIdText(t);
 }
 
-std::string PyrName(int32_t n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Pyr%03d.bin", n);
+std::string NumberedName(const char* pattern, int32_t n) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
     return name;
 }
 
@@ -276,11 +270,11 @@ std::vector<uint8_t> NozzlePatternJob() {
     return job;
 }
 
-std::vector<PackFile> QM04HalftonePack() {
+std::vector<PackFile> HalftonePack(const PackSpec& spec) {
     std::vector<PackFile> files;
-    const std::string text = LutIdTextOf();
+    const std::string text = LutIdTextOf(spec);
     std::map<int32_t, Bytes> shared;
-    for (const Resolution& res : kResolutions) {
+    for (const PackResolution& res : spec.resolutions) {
         shared[res.smb] = Packed(WriteSmbV3(DotRates(res), 16, 4, 0));
     }
     shared[kHalftoneId] = Bytes(4, 0);
@@ -288,23 +282,32 @@ std::vector<PackFile> QM04HalftonePack() {
     shared[kMask2x1] = Packed(DitherMask(64, 64, 2));
     shared[kMask4x1] = Packed(DitherMask(64, 64, 3));
     shared[kMask1x2] = Packed(DitherMask(64, 64, 4));
-    for (const bool matte : {false, true}) {
-        const std::filesystem::path folder = matte ? "HT/MK" : "HT/PK";
+    for (const InkSet& ink : spec.sets) {
         std::map<int32_t, Bytes> set = shared;
         set[kLutIdText] = Bytes(text.begin(), text.end());
-        for (const MediaFamily& f : Families()) {
-            set[f.lut] = Packed(ColourLut(matte, f), PackLayout::ColourTablePlanes);
+        for (const MediaFamily& f : spec.families) {
+            set[f.lut] = Packed(ColourLut(ink.matte, f, spec.lightBlacks),
+                                PackLayout::ColourTablePlanes);
         }
         for (auto& [number, bytes] : set) {
-            files.push_back({folder / PyrName(number), std::move(bytes)});
+            files.push_back({ink.folder / NumberedName(ink.namePattern, number), std::move(bytes)});
         }
     }
+    return files;
+}
+
+std::vector<PackFile> QM04HalftonePack() {
+    const PackSpec spec{Families(),
+                        {std::begin(kResolutions), std::end(kResolutions)},
+                        {{"HT/PK", "Pyr%03d.bin", false}, {"HT/MK", "Pyr%03d.bin", true}}};
+    std::vector<PackFile> files = HalftonePack(spec);
     files.push_back({"NozzlePattern.prn", NozzlePatternJob()});
     return files;
 }
 
-std::string WriteQM04HalftonePack(const std::filesystem::path& resources) {
-    for (const PackFile& f : QM04HalftonePack()) {
+std::string WritePackFiles(const std::filesystem::path& resources,
+                           const std::vector<PackFile>& files) {
+    for (const PackFile& f : files) {
         const std::filesystem::path path = resources / f.path;
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
@@ -316,6 +319,10 @@ std::string WriteQM04HalftonePack(const std::filesystem::path& resources) {
         }
     }
     return {};
+}
+
+std::string WriteQM04HalftonePack(const std::filesystem::path& resources) {
+    return WritePackFiles(resources, QM04HalftonePack());
 }
 
 } // namespace hl::res

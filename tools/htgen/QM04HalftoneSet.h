@@ -24,8 +24,45 @@ struct PackFile {
 inline constexpr int32_t kLutBytesOfPlane[8] = {0, 2, 4, 5, 1, 3, 6, 7};
 
 // One LUT entry (eight ink bytes in LUT order) for an RGB colour; `matte` selects the matte
-// black ink set. Exposed so that tests can check the separation without the engine.
-void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, uint8_t out[8]);
+// black ink set. Without light blacks (a six-ink model) the grey is printed with black alone and
+// the two light-black bytes stay 0. Exposed so that tests can check the separation without the
+// engine.
+void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, uint8_t out[8],
+                 bool lightBlacks = true);
+
+// What a pack is made of: the media families (each with its LUT), the resolutions (each with its
+// dot-size table and the bits per dot of its rows), and the ink sets written (folder, file-name
+// pattern with one "%03d", matte black or not).
+struct MediaFamily {
+    std::vector<int32_t> codes; // the media codes of the LUT-ID rows
+    int32_t lut;                // LUT resource number (the LUT id; below 1000, so its base is 0)
+    int32_t inkLimit;           // largest sum of the eight ink levels of one colour, 0 to 8 x 255
+    double gamma;               // tone of the grey axis: ink = level ^ gamma
+};
+struct PackResolution {
+    int32_t h, v;
+    int32_t smb;      // dot-size table resource
+    int32_t dotScale; // relative dot volume of the resolution (percent)
+    int32_t outBit = 2;
+};
+struct InkSet {
+    std::filesystem::path folder;
+    const char* namePattern; // a constant with one "%03d"
+    bool matte;
+};
+struct PackSpec {
+    std::vector<MediaFamily> families;
+    std::vector<PackResolution> resolutions;
+    std::vector<InkSet> sets;
+    bool lightBlacks = true;
+    const char* microName = "QM04MW";
+};
+
+// The resource files of a pack (no nozzle pattern).
+std::vector<PackFile> HalftonePack(const PackSpec& spec);
+// Writes files below `resources`; an empty text, or the message of the first failure.
+std::string WritePackFiles(const std::filesystem::path& resources,
+                           const std::vector<PackFile>& files);
 
 // The resource numbers of the pack.
 inline constexpr int32_t kLutIdText = 0;

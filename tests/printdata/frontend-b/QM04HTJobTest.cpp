@@ -2,10 +2,10 @@
 // QM04 definition on a small chart, byte for byte against the golden jobs, the job decoder's
 // planes against the lines the same run handed to the microweave output, calibration records,
 // and failures that leave no job file.
+#include "CalibrationRecords.h"
 #include "FrontendBTestSupport.h"
 #include "JobRequestSupport.h"
 #include "QM04HTJobSupport.h"
-#include "calib/Gencal.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Value.h"
@@ -15,7 +15,6 @@
 #include "frontend-b/tool/ToolMain.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "jobdecode/JobDecoder.h"
-#include "records/ClbCodec.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 
@@ -331,36 +330,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Colour codes of the record's inks, in the planes' order (C, M, Y, K, c, m, lk, ll).
-constexpr int32_t kPlaneInkCodes[8] = {1, 2, 3, 0, 4, 5, 7, 11};
-
-// A measured calibration record made by the record codec: the generator's header for the eight
-// inks and one 256-entry table per ink (new level x 16 per level).
-std::vector<uint8_t> CalibrationRecord(const std::vector<std::array<uint16_t, 256>>& tables) {
-    CGencal gencal;
-    EXPECT_EQ(gencal.Initialize(0, kPlaneInkCodes, kGenerationPrecision, 1), CGencal::kOk);
-    ClbMeasurement m;
-    EXPECT_EQ(gencal.GetCalibHeader(&m.header), CGencal::kOk);
-    static const std::vector<double> lab = {50.0, 0.0, 0.0};
-    std::vector<uint16_t> flat;
-    for (const auto& t : tables) {
-        flat.insert(flat.end(), t.begin(), t.end());
-    }
-    m.numOfSets = 1;
-    m.sampleLab = lab;
-    m.tables = flat;
-    const auto bytes = ClbCodec::generateDataOfMeasurement(Value::dictionary(), m);
-    EXPECT_TRUE(bytes);
-    return bytes.value_or(std::vector<uint8_t>{});
-}
-
-std::array<uint16_t, 256> Scaled(double factor) {
-    std::array<uint16_t, 256> t{};
-    for (int32_t l = 0; l < 256; ++l) {
-        t[size_t(l)] = static_cast<uint16_t>(std::lround(l * factor * 16));
-    }
-    return t;
-}
+using hl::test::CalibrationRecord;
+using hl::test::Scaled;
 
 class QM04HTCalibrationTest : public QM04HTJobTest {
 protected:
@@ -390,19 +361,9 @@ TEST_F(QM04HTCalibrationTest, RecordChangesTheDotsAsTheDotSizeCalibrationSays) {
         SCOPED_TRACE(factor);
         tables[0] = Scaled(factor); // cyan
         ASSERT_EQ(RunWith(CalibrationRecord(tables)), kHTMWOK) << m_messages;
-        const int64_t before = test::DotsOfPlane(plainRun, 0);
-        const int64_t after = test::DotsOfPlane(m_capture, 0);
-        ASSERT_GT(before, 0);
-        if (factor == 0.0) {
-            EXPECT_EQ(after, 0);
-        } else {
-            EXPECT_LT(after, before);
-            EXPECT_GT(after, 0);
-        }
-        for (int32_t p = 1; p < 8; ++p) {
-            EXPECT_EQ(test::DotsOfPlane(m_capture, p), test::DotsOfPlane(plainRun, p))
-                << "plane " << p;
-        }
+        hl::test::ExpectOnlyPlaneLightened(
+            factor, 0, 8, [&](int32_t p) { return test::DotsOfPlane(plainRun, p); },
+            [&](int32_t p) { return test::DotsOfPlane(m_capture, p); });
     }
 }
 

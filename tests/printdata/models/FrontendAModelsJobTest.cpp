@@ -1,0 +1,305 @@
+// Whole jobs of the front-end-A plug-ins QM09HT to QM12HT over their bundles' generated resource
+// packs and the real imaging engine: for every print mode of each model's definition a small
+// chart's job, byte for byte against its golden file, decoded as the printer reads it and
+// compared with the planes the engine handed on in the same run.
+#include "frontend-a/job/CHTMW.h"
+#include "frontend-a/job/PlugInEntry.h"
+
+#include "CalibrationRecords.h"
+#include "ChartTiff.h"
+#include "engine-b/EngineHandles.h"
+#include "jobdecode/JobDecoder.h"
+#include "support/Golden.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace hl::frontA {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One print mode of a definition ([CalibIndex]): its index, media id, resolutions, black ink.
+struct DefinitionMode {
+    std::string index;
+    uint32_t media = 0, h = 0, v = 0, inkMode = 0;
+};
+
+std::vector<DefinitionMode> ModesOf(const std::string& model) {
+    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
+    std::vector<DefinitionMode> modes;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("CalibIndex") || line.starts_with("CalibIndexNum")) {
+            continue;
+        }
+        std::vector<std::string> f;
+        std::stringstream fields(line.substr(line.find('=') + 1));
+        for (std::string t; std::getline(fields, t, ',');) {
+            f.push_back(t);
+        }
+        if (f.size() >= 7) {
+            modes.push_back({f[0], uint32_t(std::stoul(f[2])), uint32_t(std::stoul(f[3])),
+                             uint32_t(std::stoul(f[4])), uint32_t(std::stoul(f[6]))});
+        }
+    }
+    return modes;
+}
+
+// What the halftone engine handed on in one run: every output line, eight planes each.
+struct Capture {
+    std::vector<std::vector<uint8_t>> lines;
+    uint32_t planeBytes = 0;
+};
+Capture g_capture;
+
+genB::HtEngineOps CapturingOps(const genB::HtEngineOps& inner) {
+    static const genB::HtEngineOps* s_inner = nullptr;
+    s_inner = &inner;
+    genB::HtEngineOps ops = inner;
+    ops.halftone = [](void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t planeBytes, int32_t bitOffset, uint32_t pixels, uint32_t startX,
+                      uint32_t lines, uint32_t lineNo, int32_t reserved,
+                      void* reservedPtr) -> int32_t {
+        const int32_t rc = s_inner->halftone(engine, src, dst, planeBytes, bitOffset, pixels,
+                                             startX, lines, lineNo, reserved, reservedPtr);
+        g_capture.planeBytes = planeBytes;
+        for (uint32_t k = 0; k < lines && k < 2; ++k) {
+            if (dst[k] != nullptr) {
+                g_capture.lines.emplace_back(dst[k], dst[k] + size_t(planeBytes) * 8);
+            }
+        }
+        return rc;
+    };
+    return ops;
+}
+
+// The raster commands' colour codes of the engine's eight planes.
+constexpr int32_t kColour[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+
+class FrontendAModelsJobTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        m_ops = CapturingOps(*genB::HtBuiltInEngineOps(genB::HT_KIND_REFINE));
+        genB::HtSetEngineOps(genB::HT_KIND_REFINE, &m_ops);
+        m_form.width = 24;
+        m_form.length = 12;
+        m_pixels.resize(size_t(m_form.width) * m_form.length * 8);
+        // Patches of each channel alone and a ramp of all together, row band by row band.
+        for (uint32_t y = 0; y < m_form.length; ++y) {
+            for (uint32_t x = 0; x < m_form.width; ++x) {
+                uint8_t* px = &m_pixels[(size_t(y) * m_form.width + x) * 8];
+                if (y < 8) {
+                    px[y] = uint8_t(40 + x * 9);
+                } else {
+                    std::memset(px, uint8_t(x * 10), 8);
+                }
+            }
+        }
+        ASSERT_TRUE(test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
+    }
+    void TearDown() override { genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr); }
+
+    fs::path resources() const {
+        return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (std::string(GetParam()) + "HT.bundle") /
+               "Resources";
+    }
+    HTMW_INFO_EX record(const DefinitionMode& m) const {
+        HTMW_INFO_EX r;
+        std::memset(&r, 0, sizeof r);
+        std::strcpy(r.tiff_path, (m_dir / "chart.tif").c_str());
+        std::strcpy(r.prn_path, job().c_str());
+        r.h_res = m.h;
+        r.v_res = m.v;
+        r.media = m.media;
+        r.ink_mode = m.inkMode;
+        r.expand = 2;
+        r.p_path = 1;
+        r.left_margin = 3;
+        r.version = kHTMWInfoVersion;
+        std::strcpy(r.app_name, "HueLedger");
+        return r;
+    }
+    PdCode run(const HTMW_INFO_EX& r) {
+        g_capture = Capture{};
+        JobSetup s;
+        s.hostName = "host";
+        s.freeSpace = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(1) << 40); };
+        return RunFrontendAJob(*FindModel(GetParam()), &r, resources(), &s);
+    }
+    fs::path job() const { return m_dir / "Chart.prn"; }
+
+    genB::HtEngineOps m_ops{};
+    hl::test::ScratchDir m_dir{"hl-frontenda-models"};
+    test::ChartForm m_form;
+    std::vector<uint8_t> m_pixels;
+};
+
+// The dots of a decoded plane against the captured lines, placed from the page format's top
+// margin and the record's left margin; rows without dots and zeros at a row's end do not count.
+void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const Capture& c, int32_t bits,
+                           int32_t left) {
+    const int32_t perByte = 8 / bits;
+    const uint32_t mask = (1u << bits) - 1;
+    for (int32_t p = 0; p < 8; ++p) {
+        std::map<int32_t, std::vector<uint8_t>> want;
+        for (size_t l = 0; l < c.lines.size(); ++l) {
+            const uint8_t* line = c.lines[l].data() + size_t(p) * c.planeBytes;
+            std::vector<uint8_t> dots(size_t(left) + size_t(c.planeBytes) * size_t(perByte), 0);
+            for (size_t k = 0; k < size_t(c.planeBytes) * size_t(perByte); ++k) {
+                const int32_t shift = 8 - bits - int32_t(k % size_t(perByte)) * bits;
+                dots[size_t(left) + k] = uint8_t((line[k / size_t(perByte)] >> shift) & mask);
+            }
+            want[d.page.top_margin + int32_t(l)] = std::move(dots);
+        }
+        auto trimmed = [](const std::map<int32_t, std::vector<uint8_t>>& rows) {
+            std::map<int32_t, std::vector<uint8_t>> out;
+            for (const auto& [r, dots] : rows) {
+                auto end = std::find_if(dots.rbegin(), dots.rend(), [](uint8_t v) { return v; });
+                if (end != dots.rend()) {
+                    out[r].assign(dots.begin(), end.base());
+                }
+            }
+            return out;
+        };
+        const auto it = d.planes.find(kColour[p]);
+        const auto got = it == d.planes.end() ? decltype(want){} : trimmed(it->second.rows);
+        EXPECT_EQ(trimmed(want), got) << "plane " << p;
+    }
+    EXPECT_EQ(d.overlapping_dots, 0);
+}
+
+// QM11 and QM12 run QM10's code over the same pack: their jobs are QM10's, byte for byte, so they
+// are checked against QM10's golden file of the same mode (the index after the model digits).
+std::string GoldenNameOf(const std::string& model, const std::string& index) {
+    if (model == "QM11" || model == "QM12") {
+        return "frontend-a/QM10/10" + index.substr(2) + ".prn";
+    }
+    return "frontend-a/" + model + "/" + index + ".prn";
+}
+
+// The planes with at least one dot.
+int32_t InkedPlanes(const Capture& c) {
+    int32_t n = 0;
+    for (size_t p = 0; p < 8; ++p) {
+        bool inked = false;
+        for (const auto& line : c.lines) {
+            const auto* plane = line.data() + p * c.planeBytes;
+            inked = inked || std::any_of(plane, plane + c.planeBytes, [](uint8_t b) { return b; });
+        }
+        n += inked ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
+    const std::string model = GetParam();
+    const std::vector<DefinitionMode> modes = ModesOf(model);
+    ASSERT_FALSE(modes.empty());
+    for (const DefinitionMode& m : modes) {
+        SCOPED_TRACE(m.index);
+        fs::remove(job());
+        const HTMW_INFO_EX r = record(m);
+        const PdCode code = run(r);
+        ASSERT_EQ(code, kPdOk);
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+        hl::test::ExpectMatchesGolden(GoldenNameOf(model, m.index), bytes);
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
+        for (const auto& e : d.errors) {
+            ADD_FAILURE() << e.offset << ": " << e.message;
+        }
+        EXPECT_EQ(d.h_res, int32_t(m.h));
+        EXPECT_EQ(d.v_res, int32_t(m.v));
+        const int32_t bits = m.h == 2880 ? 1 : 2;
+        ASSERT_FALSE(g_capture.lines.empty());
+        EXPECT_EQ(g_capture.lines.size(), size_t(m_form.length) * (m.v / 360));
+        ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f));
+        // Every channel of the chart is inked somewhere.
+        EXPECT_EQ(InkedPlanes(g_capture), 8);
+    }
+}
+
+// The dots of one plane.
+int64_t DotsOfPlane(const Capture& c, size_t plane) {
+    int64_t n = 0;
+    for (const auto& line : c.lines) {
+        const auto* p = line.data() + plane * c.planeBytes;
+        for (uint32_t i = 0; i < c.planeBytes; ++i) {
+            for (uint8_t b = p[i]; b != 0; b &= uint8_t(b - 1)) {
+                ++n; // set bits: a two-bit dot counts once per set bit, enough for a comparison
+            }
+        }
+    }
+    return n;
+}
+
+// The fine mode of the model's first media, with the third path naming `data` as a calibration
+// record (option tag 560) or colour-identification data (tag 514).
+TEST_P(FrontendAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
+    const DefinitionMode mode = ModesOf(GetParam())[1];
+    ASSERT_EQ(mode.h, 1440u);
+    ASSERT_EQ(run(record(mode)), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    const Capture plainRun = g_capture;
+    auto runWith = [&](const std::vector<uint8_t>& data, uint32_t flag) {
+        const fs::path path = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(path, data);
+        HTMW_INFO_EX r = record(mode);
+        r.extension_param |= flag;
+        std::strcpy(r.data_path, path.c_str());
+        return run(r);
+    };
+
+    // An identity record changes nothing.
+    std::vector<std::array<uint16_t, 256>> tables(8, hl::test::Scaled(1.0));
+    ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    // Colour-identification data go to the colour engine as option 514, which only the
+    // monochrome-photo engine reads: the colour modes print as without them.
+    ASSERT_EQ(runWith({0, 2, 0, 7}, kHTMWColorIDPath), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+
+    // A record that lightens cyan takes cyan dots away (all of them when it maps every level
+    // to 0) and leaves the other inks as they were.
+    constexpr int32_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
+    for (const double factor : {0.6, 0.0}) {
+        SCOPED_TRACE(factor);
+        tables[0] = hl::test::Scaled(factor);
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
+        hl::test::ExpectOnlyPlaneLightened(
+            factor, kCyanPlane, 8, [&](int32_t p) { return DotsOfPlane(plainRun, size_t(p)); },
+            [&](int32_t p) { return DotsOfPlane(g_capture, size_t(p)); });
+    }
+}
+
+// Modes outside the model's table are refused before anything is written.
+TEST_P(FrontendAModelsJobTest, ModesWithoutARowAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        DefinitionMode mode;
+    } cases[] = {
+        {"a media id of no row", {"", 99, 720, 720, 0}},
+        {"720 x 1440", {"", 2, 720, 1440, 0}},
+        {"plain paper at 2880 x 1440", {"", 7, 2880, 1440, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(job());
+        EXPECT_EQ(run(record(c.mode)), kPdInvalid);
+        EXPECT_FALSE(fs::exists(job()));
+        EXPECT_TRUE(g_capture.lines.empty());
+        for (const auto& e : fs::directory_iterator(m_dir.path())) {
+            EXPECT_FALSE(e.path().filename().string().starts_with("Chart.prn")) << e.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FrontendAModelsJobTest,
+                         ::testing::Values("QM09", "QM10", "QM11", "QM12"));
+
+} // namespace
+} // namespace hl::frontA

@@ -1,0 +1,116 @@
+#include "htgen/FrontendAHalftoneSet.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace hl::res {
+
+namespace {
+
+// The media types of the print modes (the compiled table's; QM09's settings use the same).
+constexpr int32_t kGlossy = 144, kSemigloss = 124, kFineArt = 173, kCanvas = 171, kPlain = 107,
+                  kProofing = 153;
+
+const std::vector<PackResolution>& Resolutions() {
+    // 2880 x 1440 prints one bit a dot, as the compiled table says.
+    static const std::vector<PackResolution> kRes = {
+        {720, 720, 501, 100, 2}, {1440, 720, 502, 70, 2}, {2880, 1440, 504, 40, 1}};
+    return kRes;
+}
+// The dot-size numbers of the settings rows (the file's number, without kDotSizeBase).
+int32_t DotSizeNumberOf(int32_t h) { return h == 720 ? 16 : (h == 1440 ? 18 : 5); }
+
+// QM09's media: the definition's two media ids, media type, the black inks it takes
+// (0 photo, 1 matte, 2 both) and its resolutions.
+struct Qm09Media {
+    int32_t ids[2];
+    int32_t mediaType;
+    int32_t blacks;
+    bool fine; // 2880 x 1440 as well
+};
+constexpr Qm09Media kQm09Media[] = {
+    {{2, 12}, kGlossy, 0, true},   {{38, 16}, kSemigloss, 0, true}, {{72, 73}, kSemigloss, 2, true},
+    {{4, 13}, kSemigloss, 1, true}, {{7, 61}, kPlain, 2, false},
+};
+constexpr int32_t kPaperPaths[] = {1, 2, 3}; // auto sheet feeder, manual feed, roll
+constexpr int32_t kHtDither = 1;
+
+std::vector<PackFile> WithNozzlePattern(std::vector<PackFile> files) {
+    files.push_back({"NozzlePattern.prn", NozzlePatternJob()});
+    return files;
+}
+
+} // namespace
+
+std::string QM09PrintSettings() {
+    std::vector<std::string> modes, headers;
+    char line[160];
+    for (const Qm09Media& m : kQm09Media) {
+        for (const int32_t id : m.ids) {
+            for (int32_t ink = 0; ink < 2; ++ink) {
+                if (m.blacks != 2 && m.blacks != ink) {
+                    continue;
+                }
+                for (const PackResolution& r : Resolutions()) {
+                    if (r.h == 2880 && !m.fine) {
+                        continue;
+                    }
+                    // media, ink mode, media type, resolutions, cm option, colour mode, halftone
+                    // type and sub-type, output bits, dot size, super mode (any), weave option.
+                    std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, 0, 0, %d, 0, %d, %d, -1, 0",
+                                  id, ink, m.mediaType, r.h, r.v, kHtDither, r.outBit,
+                                  DotSizeNumberOf(r.h));
+                    modes.emplace_back(line);
+                }
+            }
+            for (const int32_t path : kPaperPaths) {
+                // media, paper path, gap, paper a / v, feed, -, top margin, -, -, -, feed
+                // offset, -, DP, -, -, PH, DR pass.
+                const int32_t gap = m.mediaType == kPlain ? 1 : 2;
+                std::snprintf(line, sizeof line, "%d %d %d 0 0 %d 0 %d 0 0 0 %d 0 0 0 0 0 %d", id,
+                              path, gap, path == 3 ? 1 : 0, path == 3 ? 0 : 120,
+                              path == 3 ? 36 : 0, m.mediaType == kPlain ? 1 : 2);
+                headers.emplace_back(line);
+            }
+        }
+    }
+    std::string text = "[PrintMode]\r\nNum=" + std::to_string(modes.size()) + "\r\n";
+    for (size_t i = 0; i < modes.size(); ++i) {
+        text += "Table" + std::to_string(i + 1) + "=" + modes[i] + "\r\n";
+    }
+    text += "[PrintHeader]\r\nNum=" + std::to_string(headers.size()) + "\r\n";
+    for (size_t i = 0; i < headers.size(); ++i) {
+        text += "Table" + std::to_string(i + 1) + "=" + headers[i] + "\r\n";
+    }
+    return text;
+}
+
+std::vector<PackFile> FrontendAPack(std::string_view model) {
+    if (model == "QM09") {
+        PackSpec spec{{{{kGlossy}, 101, 480, 1.00},
+                       {{kSemigloss}, 102, 500, 0.95},
+                       {{kPlain}, 103, 400, 1.10}},
+                      Resolutions(),
+                      {{"HT", "Wumk%03d.bin", false}}};
+        spec.lightBlacks = false;
+        spec.microName = "QM09MW";
+        std::vector<PackFile> files = HalftonePack(spec);
+        const std::string text = QM09PrintSettings();
+        files.push_back({"PrintSettings.ini", std::vector<uint8_t>(text.begin(), text.end())});
+        return WithNozzlePattern(std::move(files));
+    }
+    if (std::ranges::find(kFrontendAModels, model) != std::end(kFrontendAModels)) {
+        PackSpec spec{{{{kGlossy}, 101, 520, 1.00},
+                       {{kSemigloss}, 102, 540, 0.95},
+                       {{kFineArt, kCanvas}, 104, 560, 0.95},
+                       {{kPlain}, 103, 420, 1.10},
+                       {{kProofing}, 105, 500, 1.00}},
+                      Resolutions(),
+                      {{"PK", "ZUpke%03d.bin", false}, {"MK", "ZUmke%03d.bin", true}}};
+        spec.microName = "QM10MW";
+        return WithNozzlePattern(HalftonePack(spec));
+    }
+    return {};
+}
+
+} // namespace hl::res
