@@ -9,6 +9,7 @@
 
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/kernels/BandAreas.h"
 #include "engine-b/kernels/CellBlock.h"
 #include "engine-b/kernels/DitherBlock.h"
 
@@ -744,62 +745,9 @@ inline void build_line_areas(COLOR_HT_STRUCT_tag* st) {
     build_line_areas(st, st->h_area);
 }
 
-// The line areas clipped to the columns x .. band_end, each made an even number of columns
-// wide; kStatusBadResource when x or the band's end lies in no area.
+// The line areas clipped to the band (BandAreas.h, the colour engine's traits).
 inline int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_tag* out) {
-    AREA_STRUCT_tag work[5];
-    std::memcpy(work, st->h_area, sizeof(work));
-    if (work[3].start < work[1].end) { // overlapping transitions meet at the even midpoint
-        int32_t mid = (work[3].start + work[1].end) / 2;
-        mid += mid & 1;
-        work[1].end = work[3].start = mid;
-    }
-    std::memcpy(out, work, sizeof(work));
-    const int32_t c = st->band_end;
-    int32_t k = 0;
-    while (k < 5 && !(work[k].start <= x && x < work[k].end)) {
-        ++k;
-    }
-    if (k < 5) {
-        out[k].start = x;
-        for (int32_t i = 0; i < k; ++i) {
-            out[i].start = out[i].end = 0;
-        }
-    } else if (x == evenWidth(st)) {
-        for (auto& a : std::span(out, 5)) {
-            a.start = c;
-        }
-    } else {
-        return kStatusBadResource;
-    }
-    k = 0;
-    while (k < 5 && !(work[k].start < c && c <= work[k].end)) {
-        ++k;
-    }
-    if (k < 5) {
-        out[k].end = c;
-        for (int32_t i = k + 1; i < 5; ++i) {
-            out[i].start = out[i].end = 0;
-        }
-    } else if (c == 0) {
-        for (auto& a : std::span(out, 5)) {
-            a.start = a.end = 0;
-        }
-    } else {
-        return kStatusBadResource;
-    }
-    for (int32_t l = 0; l < 5; ++l) {
-        if (((out[l].end - out[l].start) & 1) != 0) {
-            ++out[l].end;
-            for (int32_t i = l + 1; i < 5; ++i) {
-                if (out[i].start != out[i].end) {
-                    ++out[i].start;
-                    ++out[i].end;
-                }
-            }
-        }
-    }
-    return kStatusOk;
+    return clip_band_areas(st->h_area, x, st->band_end, evenWidth(st), kColourAreaClip, out);
 }
 
 // The area slot of the band's rows (0 border, 1 normal, 2 the blend written here for a row in a

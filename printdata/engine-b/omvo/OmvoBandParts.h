@@ -1,0 +1,51 @@
+// What every band kernel of the monochrome-photo engine does before it halftones a plane: the
+// dither-matrix start of each plane, the band's five horizontal areas, the input-step row and
+// the conversion of RGB input into packed 2x2 gray cells. They read the halftone record only,
+// allocate nothing and keep no state between calls.
+#pragma once
+
+#include "engine-b/omvo/OmvoEngine.h"
+
+#include <cstdint>
+
+namespace hl::genB {
+
+// One dither-matrix index per output plane.
+struct OMVO_DITHER_MASK_OFFSEST_STRUCT_tag {
+    int32_t offset[8];
+};
+
+// Bytes of an RGB input pixel and where its channels lie.
+inline constexpr int32_t OMVO_INPUT_OFF0 = 0;
+inline constexpr int32_t OMVO_INPUT_OFF1 = 1;
+inline constexpr int32_t OMVO_INPUT_OFF2 = 2;
+inline constexpr int32_t OMVO_SRC_ADR_INC = 3;
+
+// Index into the row-pair interleaved matrix (width x height, both at least the minimum the
+// loader allows) of column x, row y moved by `shift`; always even.
+int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
+                        OMVO_HV_STRUCT_tag shift);
+// The eight planes' start indices at column x, line y, each minus 4 (the plane walks add 4
+// before every cell).
+OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
+omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y);
+// Row `mode` of the input-step table (9 words, -1 ends the row); a mode outside 0..15 gives a
+// row of -1.
+void omvo_get_input_step(int32_t mode, int32_t* out);
+// The record's five page areas `h_area` clipped to the columns x .. px_offset + px_count - 1.
+// kStatusBadResource when x lies in no area and is not max_width made even, or when the band's
+// end lies in none and is not 0.
+int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x, OMVO_AREA_STRUCT_tag* areas);
+// Gray level of an 8-bit RGB pixel: (30 R + 59 G + 11 B) / 100.
+inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
+    return (30 * r + 59 * g + 11 * b) / 100;
+}
+// The band's RGB rows from column x to its end as packed gray cells (upper left in bits 31-24,
+// upper right, lower left, lower right in bits 7-0) into ink row 0, one word per cell; `rows`
+// (RGB row 0, RGB row 1, attribute row 0, attribute row 1) advance in place, from position
+// `step_index` of the input-step row. A lone last column repeats its pixel in both columns.
+// kStatusBadResource when the record's input-step mode has no row.
+int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
+                      const uint8_t** rows);
+
+} // namespace hl::genB
