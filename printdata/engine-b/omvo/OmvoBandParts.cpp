@@ -6,6 +6,9 @@
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/kernels/BandAreas.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace hl::genB {
 
 int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
@@ -77,6 +80,70 @@ int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t 
         x += 2;
     }
     return kStatusOk;
+}
+
+void omvo_set_h_area(OMVO_HT_STRUCT_tag* ht) {
+    const int32_t* border = ht->border[OMVO_BORDER_AREA].v;
+    const int32_t* transition = ht->border[OMVO_TRANSITION_AREA].v;
+    kern::build_line_areas(ht->max_width + (ht->max_width & 1), border[3], transition[3],
+                           transition[2], border[2], ht->h_area);
+}
+
+int32_t omvo_vertical_table(OMVO_HT_STRUCT_tag* ht, int32_t bits_per_dot, int32_t* table_sel) {
+    kern::VerticalPlace place{};
+    const int32_t rc = kern::vertical_place(static_cast<int32_t>(ht->line_no), ht->v_border.c,
+                                            ht->v_border.v, &place);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if (place.slot == 2) {
+        const int32_t w = place.weight;
+        for (int32_t c = 0; c < 8; ++c) {
+            for (int32_t i = 0; i < 256; ++i) {
+                if (bits_per_dot == 1) {
+                    int32_t* t = ht->smb1bit[c][0];
+                    ht->smb1bit[c][2][i] = kern::blend_entry(t[place.to * 256 + i],
+                                                             t[place.from * 256 + i], w);
+                } else {
+                    const OMVO_SMB_STRUCT_tag& to = ht->smb256[c][place.to][i];
+                    const OMVO_SMB_STRUCT_tag& from = ht->smb256[c][place.from][i];
+                    ht->smb256[c][2][i] = {kern::blend_entry(to.s, from.s, w),
+                                           kern::blend_entry(to.m, from.m, w),
+                                           kern::blend_entry(to.b, from.b, w)};
+                }
+            }
+        }
+    }
+    *table_sel = place.slot;
+    return kStatusOk;
+}
+
+void omvo_update_error_lines(OMVO_HT_STRUCT_tag* ht) {
+    const int64_t line = ht->line_no;
+    const int64_t prev = ht->prev_line_no;
+    if (line > prev + 2) {
+        std::memset(ht->ebuf, 0, static_cast<size_t>(ht->ebuf_size));
+    } else if (line == prev + 1 && (line & OMVO_CLEAR_EBUFF_MASK) == OMVO_CLEAR_EBUFF_MASK &&
+               ht->px_end != 0) {
+        for (int32_t p = 0; p < 8; ++p) {
+            for (int32_t* row : {ht->ebuf_row0[p], ht->ebuf_row1[p]}) {
+                std::fill(row + ht->px_end, row + std::max(ht->px_end, ht->max_width), 0);
+            }
+        }
+    }
+}
+
+OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps) {
+    // Rows of out_shift 0 to 7: an odd shift halftones the first pixel alone.
+    static constexpr OmvoFirstPixel kRows[8] = {{false, 0, 0, 0}, {true, 2, 1, 1},
+                                                {false, 2, 1, 0}, {true, 4, 2, 1},
+                                                {false, 4, 2, 0}, {true, 6, 2, 1},
+                                                {false, 6, 2, 0}, {true, 8, 2, 1}};
+    OmvoFirstPixel f = kRows[std::clamp(out_shift, 0, 7)];
+    if (steps[f.step_index] < 0) {
+        f.step_index = 0;
+    }
+    return f;
 }
 
 } // namespace hl::genB

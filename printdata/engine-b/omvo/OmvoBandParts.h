@@ -48,4 +48,34 @@ inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
 int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
                       const uint8_t** rows);
 
+// --- The band driver's shared steps ----------------------------------------------------------
+
+// Period of the partial clearing of the error lines (one line in sixteen).
+inline constexpr int32_t OMVO_CLEAR_EBUFF_MASK = 15;
+
+// The page's five areas `h_area` from the border and transition rectangles (third word: width
+// at the line's end, fourth: at its start) on the line made even.
+void omvo_set_h_area(OMVO_HT_STRUCT_tag* ht);
+// The dot-size table slot of the band's line (0 border, 1 normal, 2 blended) into `table_sel`;
+// in a transition line table 2 of colours 0 to 7 of the RGB tables (smb256 for two bits per
+// dot, smb1bit for one) is written first. kStatusBadArgument, with nothing written, for a line
+// at or beyond the last vertical bound.
+int32_t omvo_vertical_table(OMVO_HT_STRUCT_tag* ht, int32_t bits_per_dot, int32_t* table_sel);
+// The error lines' upkeep between bands: a line more than two past the previous one clears the
+// whole block; the line right after the previous one, when it is the last of sixteen, clears
+// every error line from the band's end to the line's end.
+void omvo_update_error_lines(OMVO_HT_STRUCT_tag* ht);
+
+// Where a band's first full cell starts, from the pixels of the first output byte that lie
+// before the band (`out_shift`): whether the first pixel is halftoned alone, the bit position
+// of the first full cell, the start in the input-step row and the first column after px_offset.
+struct OmvoFirstPixel {
+    bool edge;
+    int32_t bit;
+    int32_t step_index;
+    int32_t column; // 0 or 1, added to px_offset
+};
+// `steps`: the band's input-step row; a start on one of its -1 entries falls back to 0.
+OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps);
+
 } // namespace hl::genB

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace hl::genB {
@@ -232,6 +233,198 @@ TEST(OmvoBandParts, GrayCellsRefuseAModeWithoutARow) {
         GrayBand band(mode, 4);
         EXPECT_EQ(omvo_rgb2cmyk(band.ht.get(), 0, 0, band.rows), kStatusBadResource) << mode;
     }
+}
+
+// --- The band driver's shared steps -------------------------------------------------------------
+
+TEST(OmvoBandParts, PageAreasFromTheRectangles) {
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+    ht->max_width = 63;
+    omvo_set_h_area(ht.get());
+    const std::array<OMVO_AREA_STRUCT_tag, 5> setup = {
+        {{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 64, 64, 1}, {64, 64, 0, 0}, {64, 64, 0, 1}}};
+    // Third word: the width at the line's end; fourth: at its start.
+    ht->border[OMVO_BORDER_AREA] = {{0, 0, 6, 4}};
+    ht->border[OMVO_TRANSITION_AREA] = {{0, 0, 10, 8}};
+    std::array<OMVO_AREA_STRUCT_tag, 5> got{};
+    std::copy(ht->h_area, ht->h_area + 5, got.begin());
+    omvo_set_h_area(ht.get());
+    const std::array<OMVO_AREA_STRUCT_tag, 5> bordered = {
+        {{0, 4, 4, 1}, {4, 12, 8, 0}, {12, 48, 36, 1}, {48, 58, 10, 0}, {58, 64, 6, 1}}};
+    ht->border[OMVO_BORDER_AREA] = {{0, 0, 30, 30}};
+    std::array<OMVO_AREA_STRUCT_tag, 5> bordered_got{};
+    std::copy(ht->h_area, ht->h_area + 5, bordered_got.begin());
+    omvo_set_h_area(ht.get());
+    const std::array<OMVO_AREA_STRUCT_tag, 5> squeezed = {
+        {{0, 30, 30, 1}, {30, 38, 8, 0}, {0, 0, 0, 1}, {24, 34, 10, 0}, {34, 64, 30, 1}}};
+    for (int32_t k = 0; k < 5; ++k) {
+        for (const auto& [g, e, what] :
+             {std::tuple{got[k], setup[k], "set-up"}, std::tuple{bordered_got[k], bordered[k], "bordered"},
+              std::tuple{ht->h_area[k], squeezed[k], "no room for the normal area"}}) {
+            EXPECT_EQ(g.start, e.start) << what << ", area " << k;
+            EXPECT_EQ(g.end, e.end) << what << ", area " << k;
+            EXPECT_EQ(g.width, e.width) << what << ", area " << k;
+            EXPECT_EQ(g.kind, e.kind) << what << ", area " << k;
+        }
+    }
+}
+
+// Tables 0 (border) and 1 (normal) of every colour hold distinct values per entry.
+std::unique_ptr<OMVO_HT_STRUCT_tag> blendRecord() {
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+    omvo_init_border_info_struct(ht.get());
+    for (int32_t c = 0; c < 9; ++c) {
+        for (int32_t i = 0; i < 256; ++i) {
+            ht->smb256[c][0][i] = {4000 - 7 * i, 3000 - 5 * i, 2000 + 3 * i + c};
+            ht->smb256[c][1][i] = {11 * i, 13 * i + 1, 17 * i + c};
+            ht->smb256[c][2][i] = {-1, -1, -1};
+            ht->smb1bit[c][0][i] = 4000 - 9 * i;
+            ht->smb1bit[c][1][i] = 15 * i + c;
+            ht->smb1bit[c][2][i] = -1;
+        }
+    }
+    return ht;
+}
+
+void setBounds(OMVO_HT_STRUCT_tag* ht, std::array<int32_t, 6> v, std::array<int32_t, 6> c) {
+    std::copy(v.begin(), v.end(), ht->v_border.v);
+    std::copy(c.begin(), c.end(), ht->v_border.c);
+}
+
+TEST(OmvoBandParts, VerticalTableBlendsTransitionLines) {
+    struct Case {
+        const char* what;
+        std::array<int32_t, 6> v, c;
+        uint32_t line;
+        int32_t rc, table_sel;
+        int32_t weight_of_border; // of 32; -1: no blend
+    };
+    const std::vector<Case> cases = {
+        {"set-up bounds: line 0", {0, 0, 0, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX},
+         {0, 0, 0, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX}, 0, 0, 1, -1},
+        {"set-up bounds: the last normal line",
+         {0, 0, 0, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX},
+         {0, 0, 0, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX, OMVO_V_SIZE_MAX}, 2147483645, 0, 1, -1},
+        {"top border", {0, 10, 42, 100, 132, 200}, {0, 10, 42, 100, 132, 200}, 9, 0, 0, -1},
+        // w = (42 - 26) * 32 / 32 = 16: the truncated mean of the two tables.
+        {"top transition, w 16", {0, 10, 42, 100, 132, 200}, {0, 10, 42, 100, 132, 200}, 26, 0, 2,
+         16},
+        {"top transition starts on the border table", {0, 10, 42, 100, 132, 200},
+         {0, 10, 42, 100, 132, 200}, 10, 0, 2, 32},
+        {"normal line", {0, 10, 42, 100, 132, 200}, {0, 10, 42, 100, 132, 200}, 42, 0, 1, -1},
+        // Bottom: the border table takes 32 - w with w = (132 - 110) * 32 / 32 = 22.
+        {"bottom transition", {0, 10, 42, 100, 132, 200}, {0, 10, 42, 100, 132, 200}, 110, 0, 2,
+         32 - 22},
+        {"bottom border", {0, 10, 42, 100, 132, 200}, {0, 10, 42, 100, 132, 200}, 199, 0, 0, -1},
+        {"blend bounds of width 0 give weight 0", {0, 15, 15, 100, 132, 200},
+         {0, 10, 20, 100, 132, 200}, 12, 0, 2, 0},
+        {"beyond the last bound", {0, 10, 42, 100, 132, 200}, {0, 10, 42, 100, 132, 200}, 200,
+         kStatusBadArgument, -1, -1},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t bits : {1, 2}) {
+            const auto ht = blendRecord();
+            setBounds(ht.get(), c.v, c.c);
+            ht->line_no = c.line;
+            int32_t sel = -1;
+            ASSERT_EQ(omvo_vertical_table(ht.get(), bits, &sel), c.rc) << c.what;
+            EXPECT_EQ(sel, c.table_sel) << c.what;
+            const int32_t wb = c.weight_of_border;
+            auto mix = [wb](int32_t border, int32_t normal) {
+                return (wb * border + (32 - wb) * normal) / 32;
+            };
+            for (int32_t col = 0; col < 9; ++col) {
+                for (int32_t i = 0; i < 256; i += 15) {
+                    const OMVO_SMB_STRUCT_tag& b = ht->smb256[col][0][i];
+                    const OMVO_SMB_STRUCT_tag& n = ht->smb256[col][1][i];
+                    const OMVO_SMB_STRUCT_tag& o = ht->smb256[col][2][i];
+                    const int32_t o1 = ht->smb1bit[col][2][i];
+                    // Colour 8 is never blended; the other tables of the other depth neither.
+                    if (wb < 0 || col == 8 || bits == 1) {
+                        EXPECT_EQ(o.s, -1) << c.what << " " << col << "/" << i;
+                        EXPECT_EQ(o.b, -1) << c.what << " " << col << "/" << i;
+                    } else {
+                        EXPECT_EQ(o.s, mix(b.s, n.s)) << c.what << " " << col << "/" << i;
+                        EXPECT_EQ(o.m, mix(b.m, n.m)) << c.what << " " << col << "/" << i;
+                        EXPECT_EQ(o.b, mix(b.b, n.b)) << c.what << " " << col << "/" << i;
+                    }
+                    if (wb < 0 || col == 8 || bits == 2) {
+                        EXPECT_EQ(o1, -1) << c.what << " " << col << "/" << i;
+                    } else {
+                        EXPECT_EQ(o1, mix(ht->smb1bit[col][0][i], ht->smb1bit[col][1][i]))
+                            << c.what << " " << col << "/" << i;
+                    }
+                }
+            }
+        }
+    }
+    // w = 16 is the truncated mean.
+    EXPECT_EQ(kern::blend_entry(7, 2, 16), 4);
+}
+
+TEST(OmvoBandParts, ErrorLinesKeptOrClearedBetweenBands) {
+    constexpr int32_t kWidth = 40, kMargin = 20, kStride = kWidth + 2 * kMargin;
+    struct Case {
+        const char* what;
+        uint32_t prev, line;
+        int32_t px_end;
+        enum { Kept, All, Tail } effect;
+    };
+    const std::vector<Case> cases = {
+        {"three lines on: the whole block", 10, 13, 40, Case::All},
+        {"two lines on: kept", 10, 12, 40, Case::Kept},
+        {"line 31 after 30: the tail of every line", 30, 31, 24, Case::Tail},
+        {"line 47 after 46: the tail", 46, 47, 10, Case::Tail},
+        {"line 30 after 29: kept", 29, 30, 24, Case::Kept},
+        {"line 31 after 30, band end 0: kept", 30, 31, 0, Case::Kept},
+        {"the same line again: kept", 31, 31, 24, Case::Kept},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> block(16 * kStride, 7);
+        auto ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+        ht->ebuf = block.data();
+        ht->ebuf_size = static_cast<int32_t>(block.size() * sizeof(int32_t));
+        for (int32_t p = 0; p < 8; ++p) {
+            ht->ebuf_row0[p] = block.data() + (2 * p) * kStride + kMargin;
+            ht->ebuf_row1[p] = block.data() + (2 * p + 1) * kStride + kMargin;
+        }
+        ht->max_width = kWidth;
+        ht->prev_line_no = c.prev;
+        ht->line_no = c.line;
+        ht->px_end = c.px_end;
+        omvo_update_error_lines(ht.get());
+        for (int32_t r = 0; r < 16; ++r) {
+            for (int32_t e = 0; e < kStride; ++e) {
+                const int32_t x = e - kMargin;
+                const bool cleared = c.effect == Case::All ||
+                                     (c.effect == Case::Tail && x >= c.px_end && x < kWidth);
+                ASSERT_EQ(block[r * kStride + e], cleared ? 0 : 7)
+                    << c.what << ", line " << r << ", x " << x;
+            }
+        }
+    }
+}
+
+TEST(OmvoBandParts, FirstPixelFromTheOutputShift) {
+    int32_t mode0[9];
+    omvo_get_input_step(0, mode0);
+    struct Row {
+        bool edge;
+        int32_t bit, step_index, column;
+    };
+    const Row rows[8] = {{false, 0, 0, 0}, {true, 2, 1, 1}, {false, 2, 1, 0}, {true, 4, 2, 1},
+                         {false, 4, 2, 0}, {true, 6, 2, 1}, {false, 6, 2, 0}, {true, 8, 2, 1}};
+    for (int32_t p = 0; p < 8; ++p) {
+        const OmvoFirstPixel f = omvo_first_pixel(p, mode0);
+        EXPECT_EQ(f.edge, rows[p].edge) << p;
+        EXPECT_EQ(f.bit, rows[p].bit) << p;
+        EXPECT_EQ(f.step_index, rows[p].step_index) << p;
+        EXPECT_EQ(f.column, rows[p].column) << p;
+    }
+    // A start on a -1 entry of the step row falls back to its first entry.
+    const int32_t short_row[9] = {0, 1, -1, -1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(omvo_first_pixel(2, short_row).step_index, 1);
+    EXPECT_EQ(omvo_first_pixel(4, short_row).step_index, 0);
 }
 
 } // namespace
