@@ -78,4 +78,54 @@ struct OmvoFirstPixel {
 // `steps`: the band's input-step row; a start on one of its -1 entries falls back to 0.
 OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps);
 
+// --- Ordered dither of one plane -----------------------------------------------------------------
+
+// Levels of a direct-input dot-size table (0 to 65,534); a level of 65,535 reads the last.
+inline constexpr int32_t OMVO_DIRECT_LEVELS = 65535;
+inline int32_t omvo_direct_level(uint32_t level) {
+    return level < uint32_t(OMVO_DIRECT_LEVELS) ? int32_t(level) : OMVO_DIRECT_LEVELS - 1;
+}
+
+// The blend weight (of the "to" set, out of 32) of a cell at column x of a transition that
+// starts on the page at `page_start` and is `width` columns wide there; 0 for a width of 0.
+inline int32_t omvo_transition_weight(int32_t x, int32_t page_start, int32_t width) {
+    return width == 0 ? 0 : (x - page_start) * 32 / width;
+}
+
+// The plane's output rows and the dot masks by pixel position (a zero entry after the last).
+struct OmvoPlaneOut {
+    uint8_t* row[2];
+    const uint32_t* s;
+    const uint32_t* m; // two bits per dot only
+    const uint32_t* b; // two bits per dot only
+};
+
+// Ordered dither of one plane over the band areas `areas`: the cells from the areas' starts to
+// their ends, gray cells from `input` (one word a cell), thresholds from `sets` (the colour's
+// three sets: smb256[c] for two bits per dot, smb1bit[c] for one) with set 0 at the borders and
+// `table_sel` in the normal area, blended across the transitions. `index` is the plane's
+// dither offset (4 before its first cell), `pos` the first cell's position in the output word,
+// `w0` and `w1` the rows' start words. Writes whole words and then the bytes of the last word
+// that hold band pixels.
+void omvo_ink_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            uint32_t w0, uint32_t w1, const OMVO_SMB_STRUCT_tag (*sets)[256],
+                            int32_t table_sel, int32_t index, const uint32_t* input,
+                            const OmvoPlaneOut& out, int32_t pos);
+void omvo_ink_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            uint32_t w0, uint32_t w1, const int32_t (*sets)[256], int32_t table_sel,
+                            int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                            int32_t pos);
+// The same on direct cells (two words a cell: row 0, row 1, left pixel in bits 31-16) and the
+// 65,535-level tables smb65535[c]; one bit per dot compares the big-dot threshold only.
+void omvo_ink_direct_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                                   uint32_t w0, uint32_t w1,
+                                   const OMVO_SMB_STRUCT_tag (*sets)[65535], int32_t table_sel,
+                                   int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                                   int32_t pos);
+void omvo_ink_direct_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                                   uint32_t w0, uint32_t w1,
+                                   const OMVO_SMB_STRUCT_tag (*sets)[65535], int32_t table_sel,
+                                   int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                                   int32_t pos);
+
 } // namespace hl::genB

@@ -1,6 +1,7 @@
 // The monochrome-photo kernels' band parts: matrix start indices against the matrix's own
 // geometry, the area clipping on hand-worked bands, the input-step walk and the gray cells.
 #include "engine-b/kernels/BandAreas.h"
+#include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoBandParts.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,183 @@ TEST(OmvoBandParts, FirstPixelFromTheOutputShift) {
     const int32_t short_row[9] = {0, 1, -1, -1, -1, -1, -1, -1, -1};
     EXPECT_EQ(omvo_first_pixel(2, short_row).step_index, 1);
     EXPECT_EQ(omvo_first_pixel(4, short_row).step_index, 0);
+}
+
+// --- Ordered dither of one plane ---------------------------------------------------------------------
+
+// A plane's dots pixel by pixel, from the matrix geometry and the area rules: pixel X of the
+// band reads the matrix two values per column on from the plane's start, its level from its
+// cell, and its thresholds from its cell's area (blended in a transition by the cell's distance
+// from the transition's page start).
+struct DitherBand {
+    static constexpr int32_t kW = 8, kH = 8;
+    std::unique_ptr<OMVO_HT_STRUCT_tag> ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+    std::vector<int16_t> mask = std::vector<int16_t>(kW * kH + 2);
+    OMVO_AREA_STRUCT_tag areas[5]{};
+    int32_t start = 0;
+
+    DitherBand(int32_t px_offset, int32_t px_count, int32_t line) {
+        for (int32_t i = 0; i < kW * kH; ++i) {
+            mask[i] = static_cast<int16_t>((i * 1237 + 311) % 4096 - 8);
+        }
+        mask[kW * kH] = mask[0];
+        mask[kW * kH + 1] = mask[1];
+        ht->dm.width = kW;
+        ht->dm.height = kH;
+        ht->dither_mask = mask.data();
+        ht->max_width = 64;
+        ht->px_offset = static_cast<uint32_t>(px_offset);
+        ht->px_count = static_cast<uint32_t>(px_count);
+        std::copy(kPage.begin(), kPage.end(), ht->h_area);
+        EXPECT_EQ(omvo_set_real_ht_area(ht.get(), px_offset, areas), 0);
+        start = omvo_get_offset(px_offset, line, kW, kH, {3, 1});
+    }
+    int32_t value(int32_t n, int32_t row) const {
+        return mask[((start + 2 * n) & (kW * kH - 1)) + row];
+    }
+    // The set blend of pixel n's cell: {from set, to set, weight of the to set}.
+    std::array<int32_t, 3> blendOf(int32_t n, int32_t table_sel) const {
+        const int32_t x = static_cast<int32_t>(ht->px_offset) + n - n % 2;
+        for (int32_t k = 0; k < 5; ++k) {
+            if (x >= areas[k].start && x < areas[k].end) {
+                switch (k) {
+                case 1:
+                    return {0, table_sel, (x - kPage[1].start) * 32 / kPage[1].width};
+                case 2:
+                    return {table_sel, table_sel, 0};
+                case 3:
+                    return {table_sel, 0, (x - kPage[3].start) * 32 / kPage[3].width};
+                default:
+                    return {0, 0, 0};
+                }
+            }
+        }
+        ADD_FAILURE() << "pixel " << n << " in no area";
+        return {0, 0, 0};
+    }
+};
+
+int32_t mixed(int32_t f, int32_t g, int32_t e) {
+    return ((32 - e) * f + e * g) / 32;
+}
+
+// Byte and bit of pixel n of a row (two or one bits a pixel, first pixel in the top bits).
+template <int Bits>
+void setPixel(std::vector<uint8_t>& row, int32_t n, uint32_t code) {
+    constexpr int32_t per_word = 32 / Bits;
+    const int32_t shift = kern::pixel_shift<Bits>[n % per_word];
+    row[4 * (n / per_word) + shift / 8] |= static_cast<uint8_t>(code << (shift % 8));
+}
+
+TEST(OmvoBandParts, OrderedDitherOfAPlaneMatchesThePixelRules) {
+    struct Case {
+        const char* what;
+        int32_t px_offset, px_count, table_sel;
+    };
+    const std::vector<Case> cases = {
+        {"whole line", 0, 64, 1},
+        {"a band starting inside the left transition continues its ramp", 10, 30, 1},
+        {"blended normal table", 12, 40, 2},
+        {"odd count across the right transition: tail bytes", 50, 13, 1},
+        {"one word exactly", 16, 16, 1},
+    };
+    for (const Case& c : cases) {
+        DitherBand band(c.px_offset, c.px_count, 5);
+        auto sets = std::make_unique<OMVO_SMB_STRUCT_tag[][256]>(3);
+        auto sets1 = std::make_unique<int32_t[][256]>(3);
+        for (int32_t k = 0; k < 3; ++k) {
+            for (int32_t l = 0; l < 256; ++l) {
+                sets[k][l] = {16 * l + 300 * k + 40, 11 * l + 200 * k, 6 * l + 150 * k - 100};
+                sets1[k][l] = 15 * l + 400 * k - 200;
+            }
+        }
+        std::vector<uint32_t> gray(40);
+        for (size_t i = 0; i < gray.size(); ++i) {
+            gray[i] = static_cast<uint32_t>(i * 2654435761u);
+        }
+        const int32_t cells = (c.px_count + 1) / 2;
+        const int32_t pixels = 2 * cells;
+        for (const int32_t bits : {2, 1}) {
+            std::vector<uint8_t> row0(64, 0xAA), row1(64, 0xAA);
+            const auto& dt = bits == 2 ? kern::dot_tables<2> : kern::dot_tables<1>;
+            const OmvoPlaneOut out{{row0.data(), row1.data()}, dt.s, dt.m, dt.b};
+            if (bits == 2) {
+                omvo_ink_halftone_2bit(band.ht.get(), band.areas, 0, 0, sets.get(), c.table_sel,
+                                       band.start - 4, gray.data(), out, 0);
+            } else {
+                omvo_ink_halftone_1bit(band.ht.get(), band.areas, 0, 0, sets1.get(), c.table_sel,
+                                       band.start - 4, gray.data(), out, 0);
+            }
+            const int32_t per_byte = 8 / bits;
+            const size_t bytes = static_cast<size_t>((c.px_count + per_byte - 1) / per_byte);
+            std::vector<uint8_t> e0(64, 0), e1(64, 0);
+            for (int32_t n = 0; n < pixels; ++n) {
+                for (int32_t r = 0; r < 2; ++r) {
+                    const int32_t level =
+                        int32_t(gray[n / 2] >> (24 - 16 * r - 8 * (n % 2)) & 0xFF);
+                    const auto [f, g, e] = band.blendOf(n, c.table_sel);
+                    const int32_t d = band.value(n, r);
+                    uint32_t code = 0;
+                    if (bits == 2) {
+                        const int32_t tb = mixed(sets[f][level].b, sets[g][level].b, e);
+                        const int32_t tm = mixed(sets[f][level].m, sets[g][level].m, e);
+                        const int32_t ts = mixed(sets[f][level].s, sets[g][level].s, e);
+                        code = d < tb ? 3 : d < tm ? 2 : d < ts ? 1 : 0;
+                    } else {
+                        code = d < mixed(sets1[f][level], sets1[g][level], e) ? 1 : 0;
+                    }
+                    if (bits == 2) {
+                        setPixel<2>(r == 0 ? e0 : e1, n, code);
+                    } else {
+                        setPixel<1>(r == 0 ? e0 : e1, n, code);
+                    }
+                }
+            }
+            for (size_t i = 0; i < 64; ++i) {
+                EXPECT_EQ(row0[i], i < bytes ? e0[i] : 0xAA) << c.what << ", " << bits << " bits, row 0 byte " << i;
+                EXPECT_EQ(row1[i], i < bytes ? e1[i] : 0xAA) << c.what << ", " << bits << " bits, row 1 byte " << i;
+            }
+        }
+    }
+}
+
+// A direct level of 65,535 lies one past the 65,535-entry tables: it reads the last entry.
+TEST(OmvoBandParts, DirectLevelOfFullScaleReadsTheLastEntry) {
+    DitherBand band(16, 16, 0);
+    auto sets = std::make_unique<OMVO_SMB_STRUCT_tag[][65535]>(3);
+    for (int32_t k = 0; k < 3; ++k) {
+        for (int32_t l = 0; l < 65535; ++l) {
+            sets[k][l] = {-9000, -9000, -9000}; // no dot
+        }
+        sets[k][65534] = {9000, 9000, 9000}; // a big dot everywhere
+    }
+    std::vector<uint32_t> cells(16, 0xFFFFFFFFu);
+    for (const int32_t bits : {2, 1}) {
+        std::vector<uint8_t> row0(8, 0), row1(8, 0);
+        const auto& dt = bits == 2 ? kern::dot_tables<2> : kern::dot_tables<1>;
+        const OmvoPlaneOut out{{row0.data(), row1.data()}, dt.s, dt.m, dt.b};
+        if (bits == 2) {
+            omvo_ink_direct_halftone_2bit(band.ht.get(), band.areas, 0, 0, sets.get(), 1,
+                                          band.start - 4, cells.data(), out, 0);
+        } else {
+            omvo_ink_direct_halftone_1bit(band.ht.get(), band.areas, 0, 0, sets.get(), 1,
+                                          band.start - 4, cells.data(), out, 0);
+        }
+        const size_t bytes = bits == 2 ? 4 : 2;
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(row0[i], i < bytes ? 0xFF : 0) << bits << " bits, byte " << i;
+            EXPECT_EQ(row1[i], i < bytes ? 0xFF : 0) << bits << " bits, byte " << i;
+        }
+    }
+    EXPECT_EQ(omvo_direct_level(65535), 65534);
+    EXPECT_EQ(omvo_direct_level(65534), 65534);
+    EXPECT_EQ(omvo_direct_level(0), 0);
+}
+
+TEST(OmvoBandParts, TransitionWeights) {
+    EXPECT_EQ(omvo_transition_weight(8, 8, 8), 0);   // the transition's page start: the from set
+    EXPECT_EQ(omvo_transition_weight(12, 8, 8), 16); // halfway: the mean
+    EXPECT_EQ(omvo_transition_weight(12, 8, 0), 0);  // width 0: weight 0, no division
 }
 
 } // namespace
