@@ -1,7 +1,7 @@
 // A line's five horizontal areas (left border, left transition, normal area, right transition,
 // right border), their clipping to one band, and the vertical zone of a band's line, shared by
-// the colour and the monochrome-photo kernels. An area is any record with `start` and `end` (the column after the last); its other
-// fields keep the line's values.
+// the colour and the monochrome-photo kernels. An area is any record with `start` and `end`
+// (the column after the last); its other fields keep the line's values.
 #pragma once
 
 #include "common/Status.h"

@@ -748,7 +748,8 @@ inline int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_S
 template <int Bits>
 int32_t vertical_table(COLOR_HT_STRUCT_tag* st, int32_t* row_slot) {
     VerticalPlace place{};
-    const int32_t rc = vertical_place(st->line_no, st->v_border.line[1], st->v_border.line[0], &place);
+    const int32_t rc =
+        vertical_place(st->line_no, st->v_border.line[1], st->v_border.line[0], &place);
     if (rc != kStatusOk) {
         return rc;
     }

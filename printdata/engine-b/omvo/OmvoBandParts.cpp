@@ -20,7 +20,8 @@ OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
 omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y) {
     OMVO_DITHER_MASK_OFFSEST_STRUCT_tag out{};
     for (int32_t p = 0; p < 8; ++p) {
-        out.offset[p] = omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
+        out.offset[p] =
+            omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
     }
     return out;
 }
@@ -29,7 +30,8 @@ void omvo_get_input_step(int32_t mode, int32_t* out) {
     get_input_step(mode, out);
 }
 
-int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x, OMVO_AREA_STRUCT_tag* areas) {
+int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x,
+                              OMVO_AREA_STRUCT_tag* areas) {
     const int32_t band_end = static_cast<int32_t>(ht->px_offset + ht->px_count);
     const int32_t line_end = ht->max_width + (ht->max_width & 1);
     return kern::clip_band_areas(ht->h_area, x, band_end, line_end, kern::kOmvoAreaClip, areas);

@@ -35,7 +35,8 @@ void omvo_get_input_step(int32_t mode, int32_t* out);
 // The record's five page areas `h_area` clipped to the columns x .. px_offset + px_count - 1.
 // kStatusBadResource when x lies in no area and is not max_width made even, or when the band's
 // end lies in none and is not 0.
-int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x, OMVO_AREA_STRUCT_tag* areas);
+int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x,
+                              OMVO_AREA_STRUCT_tag* areas);
 // Gray level of an 8-bit RGB pixel: (30 R + 59 G + 11 B) / 100.
 inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
     return (30 * r + 59 * g + 11 * b) / 100;

@@ -38,7 +38,8 @@ TEST(OmvoBandParts, MatrixStartFollowsTheMatrixGeometry) {
              {OMVO_HV_STRUCT_tag{0, 0}, OMVO_HV_STRUCT_tag{5, 3}, OMVO_HV_STRUCT_tag{0, -7}}) {
             for (int32_t y = -9; y < 20; ++y) {
                 for (int32_t x = 0; x < 40; ++x) {
-                    ASSERT_EQ(omvo_get_offset(x, y, sz.w, sz.h, s), walkedIndex(x, y, sz.w, sz.h, s))
+                    ASSERT_EQ(omvo_get_offset(x, y, sz.w, sz.h, s),
+                              walkedIndex(x, y, sz.w, sz.h, s))
                         << sz.w << "x" << sz.h << " shift " << s.h << "," << s.v << " at " << x
                         << "," << y;
                 }
@@ -260,7 +261,8 @@ TEST(OmvoBandParts, PageAreasFromTheRectangles) {
         {{0, 30, 30, 1}, {30, 38, 8, 0}, {0, 0, 0, 1}, {24, 34, 10, 0}, {34, 64, 30, 1}}};
     for (int32_t k = 0; k < 5; ++k) {
         for (const auto& [g, e, what] :
-             {std::tuple{got[k], setup[k], "set-up"}, std::tuple{bordered_got[k], bordered[k], "bordered"},
+             {std::tuple{got[k], setup[k], "set-up"},
+              std::tuple{bordered_got[k], bordered[k], "bordered"},
               std::tuple{ht->h_area[k], squeezed[k], "no room for the normal area"}}) {
             EXPECT_EQ(g.start, e.start) << what << ", area " << k;
             EXPECT_EQ(g.end, e.end) << what << ", area " << k;
@@ -428,7 +430,7 @@ TEST(OmvoBandParts, FirstPixelFromTheOutputShift) {
     EXPECT_EQ(omvo_first_pixel(4, short_row).step_index, 0);
 }
 
-// --- Ordered dither of one plane ---------------------------------------------------------------------
+// --- Ordered dither of one plane --------------------------------------------------------------
 
 // A plane's dots pixel by pixel, from the matrix geometry and the area rules: pixel X of the
 // band reads the matrix two values per column on from the plane's start, its level from its
@@ -559,8 +561,10 @@ TEST(OmvoBandParts, OrderedDitherOfAPlaneMatchesThePixelRules) {
                 }
             }
             for (size_t i = 0; i < 64; ++i) {
-                EXPECT_EQ(row0[i], i < bytes ? e0[i] : 0xAA) << c.what << ", " << bits << " bits, row 0 byte " << i;
-                EXPECT_EQ(row1[i], i < bytes ? e1[i] : 0xAA) << c.what << ", " << bits << " bits, row 1 byte " << i;
+                EXPECT_EQ(row0[i], i < bytes ? e0[i] : 0xAA)
+                    << c.what << ", " << bits << " bits, row 0 byte " << i;
+                EXPECT_EQ(row1[i], i < bytes ? e1[i] : 0xAA)
+                    << c.what << ", " << bits << " bits, row 1 byte " << i;
             }
         }
     }

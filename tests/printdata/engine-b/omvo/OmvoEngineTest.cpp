@@ -212,7 +212,8 @@ TEST_F(OmvoBandTest, DirectInputRefusesALoneFirstPixel) {
         ht_->input_kind = c.input_kind;
         calls_ = 0;
         EXPECT_EQ(band(8, 0, c.shift), c.rc) << "input " << c.input_kind << ", shift " << c.shift;
-        EXPECT_EQ(calls_, c.rc == kStatusOk ? 1 : 0) << "input " << c.input_kind << ", shift " << c.shift;
+        EXPECT_EQ(calls_, c.rc == kStatusOk ? 1 : 0)
+            << "input " << c.input_kind << ", shift " << c.shift;
     }
 }
 
