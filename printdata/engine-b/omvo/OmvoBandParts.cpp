@@ -283,4 +283,61 @@ void omvo_ink_direct_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA
     inkHalftone<1, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
 }
 
+// --- The start cell --------------------------------------------------------------------------
+
+namespace {
+
+inline OMVO_SMB_STRUCT_tag blendSets(const OMVO_SMB_STRUCT_tag& f, const OMVO_SMB_STRUCT_tag& g,
+                                     int32_t e) {
+    return {((32 - e) * f.s + e * g.s) / 32, ((32 - e) * f.m + e * g.m) / 32,
+            ((32 - e) * f.b + e * g.b) / 32};
+}
+inline int32_t blendSets(int32_t f, int32_t g, int32_t e) {
+    return ((32 - e) * f + e * g) / 32;
+}
+
+// The band areas' ends decide (an emptied area has end 0 and is passed over). Both
+// transitions divide by their page width, which the band areas keep.
+template <typename Entry>
+void startCellThresholds(int32_t x, const int32_t (&level)[2][2],
+                         const OMVO_AREA_STRUCT_tag* areas, const OMVO_AREA_STRUCT_tag* page,
+                         int32_t table_sel, const Entry (*tables)[3][256], Entry (*out)[2][2]) {
+    int32_t from = 0, to = 0, e = 0;
+    if (x < areas[0].end) {
+        // The left border: set 0.
+    } else if (x < areas[1].end) {
+        to = table_sel;
+        e = omvo_transition_weight(x, page[1].start, page[1].width);
+    } else if (x < areas[2].end) {
+        from = to = table_sel;
+    } else if (x < areas[3].end) {
+        from = table_sel;
+        e = omvo_transition_weight(x, page[3].start, page[3].width);
+    } else if (x >= areas[4].end) {
+        return;
+    }
+    for (int32_t c = 0; c < 8; ++c) {
+        for (int32_t r = 0; r < 2; ++r) {
+            for (int32_t q = 0; q < 2; ++q) {
+                const int32_t l = level[r][q];
+                out[c][r][q] = blendSets(tables[c][from][l], tables[c][to][l], e);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void omvo_get_smb3_2x2(int32_t x, const int32_t (&level)[2][2], const OMVO_AREA_STRUCT_tag* areas,
+                       const OMVO_AREA_STRUCT_tag* page, int32_t table_sel,
+                       const OMVO_SMB_STRUCT_tag (*tables)[3][256],
+                       OMVO_SMB_STRUCT_tag (*out)[2][2]) {
+    startCellThresholds(x, level, areas, page, table_sel, tables, out);
+}
+void omvo_get_smb3_2x2(int32_t x, const int32_t (&level)[2][2], const OMVO_AREA_STRUCT_tag* areas,
+                       const OMVO_AREA_STRUCT_tag* page, int32_t table_sel,
+                       const int32_t (*tables)[3][256], int32_t (*out)[2][2]) {
+    startCellThresholds(x, level, areas, page, table_sel, tables, out);
+}
+
 } // namespace hl::genB

@@ -129,4 +129,48 @@ void omvo_ink_direct_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA
                                    int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
                                    int32_t pos);
 
+// --- The start cell --------------------------------------------------------------------------
+
+// The first output words of a band: word 2p + r is row r of plane p.
+struct OMVO_RE_STRUCT0_tag {
+    uint32_t word[16];
+};
+
+// Thresholds of the start cell of colour c at [c][row][column], from its gray levels
+// `level[row][column]` at column x: set 0 in the borders, `table_sel` in the normal area,
+// blended across a transition by x's distance from the transition's page start over its page
+// width (a width of 0 blends with weight 0). Left unchanged when x lies beyond the band's
+// last area. `tables`: smb256 (two bits per dot) or smb1bit (one).
+void omvo_get_smb3_2x2(int32_t x, const int32_t (&level)[2][2], const OMVO_AREA_STRUCT_tag* areas,
+                       const OMVO_AREA_STRUCT_tag* page, int32_t table_sel,
+                       const OMVO_SMB_STRUCT_tag (*tables)[3][256],
+                       OMVO_SMB_STRUCT_tag (*out)[2][2]);
+void omvo_get_smb3_2x2(int32_t x, const int32_t (&level)[2][2], const OMVO_AREA_STRUCT_tag* areas,
+                       const OMVO_AREA_STRUCT_tag* page, int32_t table_sel,
+                       const int32_t (*tables)[3][256], int32_t (*out)[2][2]);
+
+// Keeps in the start words the first `n` pixel positions of the band's first output byte of
+// each plane row below `rows` as the output already holds them (`first[2p + r]`, the byte of
+// plane p, row r); every word is first cut to its low byte. `Bits` per dot, `shifts` the bit
+// position of each pixel of an output word.
+template <int Bits>
+void omvo_init_re0_struct(const uint8_t* const* first, int32_t n, const int32_t* shifts,
+                          int32_t rows, OMVO_RE_STRUCT0_tag* words) {
+    constexpr uint32_t code = Bits == 2 ? 3u : 1u;
+    uint32_t keep = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        keep |= code << shifts[j];
+    }
+    keep &= 0xFF;
+    for (uint32_t& w : words->word) {
+        w &= 0xFF;
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t p = 0; p < 8; ++p) {
+            uint32_t& w = words->word[2 * p + r];
+            w = ((keep & *first[2 * p + r]) | (~keep & w)) & 0xFF;
+        }
+    }
+}
+
 } // namespace hl::genB

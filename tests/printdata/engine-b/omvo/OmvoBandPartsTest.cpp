@@ -609,5 +609,117 @@ TEST(OmvoBandParts, TransitionWeights) {
     EXPECT_EQ(omvo_transition_weight(12, 8, 0), 0);  // width 0: weight 0, no division
 }
 
+// --- The start cell ---------------------------------------------------------------------------
+
+TEST(OmvoBandParts, StartCellThresholdsFollowTheBandAreas) {
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+    for (int32_t c = 0; c < 9; ++c) {
+        for (int32_t k = 0; k < 3; ++k) {
+            for (int32_t l = 0; l < 256; ++l) {
+                ht->smb256[c][k][l] = {10 * l + 1000 * k + c, 7 * l + 500 * k, 3 * l + 300 * k};
+                ht->smb1bit[c][k][l] = 9 * l + 800 * k + c;
+            }
+        }
+    }
+    const int32_t level[2][2] = {{0, 255}, {17, 128}};
+    struct Case {
+        const char* what;
+        int32_t x;
+        int32_t from, to, e; // e: weight of the to set; -1: left unchanged
+    };
+    // Band from column 11 to 61 on kPage: areas 1 to 4 are not empty.
+    const std::vector<Case> cases = {
+        {"left transition, e = (11 - 8) * 32 / 8", 11, 0, 2, 12},
+        {"left transition at e = 16", 12, 0, 2, 16},
+        {"normal area", 30, 2, 2, 0},
+        {"right transition: from the normal set back to set 0", 52, 2, 0, 16},
+        {"right border", 58, 0, 0, 0},
+        {"beyond the band", 62, 0, 0, -1},
+    };
+    ht->max_width = 64;
+    ht->px_offset = 11;
+    ht->px_count = 50;
+    std::copy(kPage.begin(), kPage.end(), ht->h_area);
+    OMVO_AREA_STRUCT_tag areas[5]{};
+    ASSERT_EQ(omvo_set_real_ht_area(ht.get(), 11, areas), 0);
+    for (const Case& c : cases) {
+        OMVO_SMB_STRUCT_tag out2[9][2][2];
+        int32_t out1[9][2][2];
+        for (int32_t col = 0; col < 9; ++col) {
+            for (int32_t r = 0; r < 2; ++r) {
+                for (int32_t q = 0; q < 2; ++q) {
+                    out2[col][r][q] = {-7, -7, -7};
+                    out1[col][r][q] = -7;
+                }
+            }
+        }
+        omvo_get_smb3_2x2(c.x, level, areas, ht->h_area, 2, ht->smb256, out2);
+        omvo_get_smb3_2x2(c.x, level, areas, ht->h_area, 2, ht->smb1bit, out1);
+        for (int32_t col = 0; col < 9; ++col) {
+            for (int32_t r = 0; r < 2; ++r) {
+                for (int32_t q = 0; q < 2; ++q) {
+                    const int32_t l = level[r][q];
+                    const OMVO_SMB_STRUCT_tag& f = ht->smb256[col][c.from][l];
+                    const OMVO_SMB_STRUCT_tag& g = ht->smb256[col][c.to][l];
+                    if (c.e < 0 || col == 8) { // colour 8 is not the start cell's
+                        EXPECT_EQ(out2[col][r][q].b, -7) << c.what << ", colour " << col;
+                        EXPECT_EQ(out1[col][r][q], -7) << c.what << ", colour " << col;
+                        continue;
+                    }
+                    EXPECT_EQ(out2[col][r][q].s, mixed(f.s, g.s, c.e)) << c.what << " " << col;
+                    EXPECT_EQ(out2[col][r][q].m, mixed(f.m, g.m, c.e)) << c.what << " " << col;
+                    EXPECT_EQ(out2[col][r][q].b, mixed(f.b, g.b, c.e)) << c.what << " " << col;
+                    EXPECT_EQ(out1[col][r][q], mixed(ht->smb1bit[col][c.from][l],
+                                                     ht->smb1bit[col][c.to][l], c.e))
+                        << c.what << " " << col;
+                }
+            }
+        }
+    }
+}
+
+TEST(OmvoBandParts, StartWordsKeepTheLeadingPixelsOfTheOutput) {
+    uint8_t bytes[16];
+    const uint8_t* first[16];
+    for (int32_t i = 0; i < 16; ++i) {
+        bytes[i] = static_cast<uint8_t>(0x5A + 17 * i);
+        first[i] = &bytes[i];
+    }
+    auto startWords = [] {
+        OMVO_RE_STRUCT0_tag w{};
+        for (int32_t i = 0; i < 16; ++i) {
+            w.word[i] = 0x1200u + static_cast<uint32_t>(0x0F + 0x20 * i);
+        }
+        return w;
+    };
+    struct Case {
+        const char* what;
+        int32_t bits, n, rows;
+        uint32_t keep; // the bits taken from the output byte
+    };
+    const std::vector<Case> cases = {
+        {"n 0 only cuts to the low byte", 2, 0, 2, 0x00},
+        {"2 bits, shift 1: the first pixel is the output's", 2, 1, 2, 0xC0},
+        {"2 bits, shift 2", 2, 2, 2, 0xF0},
+        {"2 bits, shift 3, one input line", 2, 3, 1, 0xFC},
+        {"1 bit, shift 7", 1, 7, 2, 0xFE},
+        {"1 bit, shift 1", 1, 1, 2, 0x80},
+    };
+    for (const Case& c : cases) {
+        OMVO_RE_STRUCT0_tag w = startWords();
+        const OMVO_RE_STRUCT0_tag before = w;
+        if (c.bits == 2) {
+            omvo_init_re0_struct<2>(first, c.n, kern::pixel_shift<2>.data(), c.rows, &w);
+        } else {
+            omvo_init_re0_struct<1>(first, c.n, kern::pixel_shift<1>.data(), c.rows, &w);
+        }
+        for (int32_t i = 0; i < 16; ++i) {
+            const uint32_t own = before.word[i] & 0xFF;
+            const uint32_t keep = i % 2 < c.rows ? c.keep : 0u;
+            EXPECT_EQ(w.word[i], (own & ~keep) | (bytes[i] & keep)) << c.what << ", word " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace hl::genB
