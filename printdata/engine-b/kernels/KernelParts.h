@@ -9,6 +9,7 @@
 
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/kernels/BandAreas.h"
 #include "engine-b/kernels/CellBlock.h"
 #include "engine-b/kernels/DitherBlock.h"
 
@@ -727,79 +728,17 @@ inline int32_t evenWidth(const COLOR_HT_STRUCT_tag* st) {
 // The line's five areas from the border and transition widths (left words 3, right words 2),
 // into `a`, or into the state's `h_area`.
 inline void build_line_areas(const COLOR_HT_STRUCT_tag* st, AREA_STRUCT_tag* a) {
-    const int32_t w = evenWidth(st);
-    const int32_t bl = st->border_info[BORDER_AREA][3], br = st->border_info[BORDER_AREA][2];
-    const int32_t tl = st->border_info[TRANSITION_AREA][3];
-    const int32_t tr = st->border_info[TRANSITION_AREA][2];
-    a[0] = {0, bl, bl, 1};
-    a[1] = {bl, bl + tl, tl, 0};
-    a[2] = {bl + tl, w - br - tr, (w - br - tr) - (bl + tl), 1};
-    if (a[2].end < a[2].start) {
-        a[2] = {0, 0, 0, 1};
-    }
-    a[3] = {w - br - tr, w - br, tr, 0};
-    a[4] = {w - br, w, br, 1};
+    build_line_areas(evenWidth(st), st->border_info[BORDER_AREA][3],
+                     st->border_info[TRANSITION_AREA][3], st->border_info[TRANSITION_AREA][2],
+                     st->border_info[BORDER_AREA][2], a);
 }
 inline void build_line_areas(COLOR_HT_STRUCT_tag* st) {
     build_line_areas(st, st->h_area);
 }
 
-// The line areas clipped to the columns x .. band_end, each made an even number of columns
-// wide; kStatusBadResource when x or the band's end lies in no area.
+// The line areas clipped to the band (BandAreas.h, the colour engine's traits).
 inline int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_tag* out) {
-    AREA_STRUCT_tag work[5];
-    std::memcpy(work, st->h_area, sizeof(work));
-    if (work[3].start < work[1].end) { // overlapping transitions meet at the even midpoint
-        int32_t mid = (work[3].start + work[1].end) / 2;
-        mid += mid & 1;
-        work[1].end = work[3].start = mid;
-    }
-    std::memcpy(out, work, sizeof(work));
-    const int32_t c = st->band_end;
-    int32_t k = 0;
-    while (k < 5 && !(work[k].start <= x && x < work[k].end)) {
-        ++k;
-    }
-    if (k < 5) {
-        out[k].start = x;
-        for (int32_t i = 0; i < k; ++i) {
-            out[i].start = out[i].end = 0;
-        }
-    } else if (x == evenWidth(st)) {
-        for (auto& a : std::span(out, 5)) {
-            a.start = c;
-        }
-    } else {
-        return kStatusBadResource;
-    }
-    k = 0;
-    while (k < 5 && !(work[k].start < c && c <= work[k].end)) {
-        ++k;
-    }
-    if (k < 5) {
-        out[k].end = c;
-        for (int32_t i = k + 1; i < 5; ++i) {
-            out[i].start = out[i].end = 0;
-        }
-    } else if (c == 0) {
-        for (auto& a : std::span(out, 5)) {
-            a.start = a.end = 0;
-        }
-    } else {
-        return kStatusBadResource;
-    }
-    for (int32_t l = 0; l < 5; ++l) {
-        if (((out[l].end - out[l].start) & 1) != 0) {
-            ++out[l].end;
-            for (int32_t i = l + 1; i < 5; ++i) {
-                if (out[i].start != out[i].end) {
-                    ++out[i].start;
-                    ++out[i].end;
-                }
-            }
-        }
-    }
-    return kStatusOk;
+    return clip_band_areas(st->h_area, x, st->band_end, evenWidth(st), kColourAreaClip, out);
 }
 
 // The area slot of the band's rows (0 border, 1 normal, 2 the blend written here for a row in a
@@ -808,38 +747,28 @@ inline int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_S
 // the big-dot field, the only one those kernels read.
 template <int Bits>
 int32_t vertical_table(COLOR_HT_STRUCT_tag* st, int32_t* row_slot) {
-    const int32_t y = st->line_no;
-    const int32_t* weight = st->v_border.line[0];
-    const int32_t* area = st->v_border.line[1];
-    auto blend = [&](int32_t to, int32_t from, int32_t lo, int32_t hi) {
-        const int32_t m = hi == lo ? 0 : (hi - y) * AREA_STEP / (hi - lo);
+    VerticalPlace place{};
+    const int32_t rc =
+        vertical_place(st->line_no, st->v_border.line[1], st->v_border.line[0], &place);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if (place.slot == 2) {
+        const int32_t m = place.weight;
         for (auto& slot : st->smb) {
             for (int32_t i = 0; i < 512; ++i) {
-                const SMB_STRUCT_tag& a = slot[to][i];
-                const SMB_STRUCT_tag& b = slot[from][i];
+                const SMB_STRUCT_tag& a = slot[place.to][i];
+                const SMB_STRUCT_tag& b = slot[place.from][i];
                 SMB_STRUCT_tag& o = slot[2][i];
-                o.b = ((AREA_STEP - m) * a.b + m * b.b) / AREA_STEP;
+                o.b = blend_entry(a.b, b.b, m);
                 if constexpr (Bits == 2) {
-                    o.s = ((AREA_STEP - m) * a.s + m * b.s) / AREA_STEP;
-                    o.m = ((AREA_STEP - m) * a.m + m * b.m) / AREA_STEP;
+                    o.s = blend_entry(a.s, b.s, m);
+                    o.m = blend_entry(a.m, b.m, m);
                 }
             }
         }
-        *row_slot = 2;
-    };
-    if (y < area[1]) {
-        *row_slot = 0;
-    } else if (y < area[2]) {
-        blend(1, 0, weight[1], weight[2]);
-    } else if (y < area[3]) {
-        *row_slot = 1;
-    } else if (y < area[4]) {
-        blend(0, 1, weight[3], weight[4]);
-    } else if (y < area[5]) {
-        *row_slot = 0;
-    } else {
-        return kStatusBadArgument;
     }
+    *row_slot = place.slot;
     return kStatusOk;
 }
 

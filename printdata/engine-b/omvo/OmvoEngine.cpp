@@ -411,6 +411,10 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
         out_shift > 8 / ht->bit_per_dot - 1) {
         return kStatusBadArgument;
     }
+    // The lone first pixel of an odd shift is read as RGB: direct ink input has no such pixel.
+    if (ht->input_kind == OMVO_INPUT_DIRECT && out_shift % 2 != 0) {
+        return kStatusBadResource;
+    }
     if (src[0] == nullptr || dst[0] == nullptr ||
         (in_lines == 2 && (src[1] == nullptr || dst[1] == nullptr)) ||
         (ht->out_flag == 1 && dst[1] == nullptr)) {

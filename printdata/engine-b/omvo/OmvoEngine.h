@@ -45,6 +45,8 @@ inline constexpr int32_t OMVO_MAX_OPTICAL_DENSITY_MIN = -50, OMVO_MAX_OPTICAL_DE
 inline constexpr int32_t OMVO_V_SIZE_MAX = 2147483646;
 inline constexpr int32_t OMVO_LUT_ID = 990;              // IC standard-id text
 inline constexpr int32_t OMVO_DSDID_CONFIG_RCNUM = 991;  // dot-size id configuration
+// input_kind of direct ink input (eight 16-bit inks a pixel); any other kind is RGB.
+inline constexpr int32_t OMVO_INPUT_DIRECT = 9;
 inline constexpr int32_t OMVO_FULL_SCALE = 4080;         // dot-share full scale (255 x 16)
 // The kind tags are those of the colour engine's dot-size, configuration and rate resources.
 inline constexpr const auto& OMVO_SMB_TAG = kSmbTag;

@@ -646,7 +646,7 @@ int32_t newInkIdStep(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
 
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     if (ht->px_offset != 0 || ht->px_count % 2 != 0 || ht->in_lines != 2 ||
-        ht->expand_mask == -1 || ht->input_kind != 9 || ht->in_rows == nullptr ||
+        ht->expand_mask == -1 || ht->input_kind != OMVO_INPUT_DIRECT || ht->in_rows == nullptr ||
         ht->ink_buf.flags == nullptr) {
         return kStatusBadResource;
     }

@@ -197,6 +197,26 @@ TEST_F(OmvoBandTest, ChecksTheCallBeforeTheKernel) {
     EXPECT_EQ(band(8, 4, 4), kStatusOk);
 }
 
+// A band whose first pixel is halftoned alone reads it as an RGB pixel: direct ink input has
+// none, so an odd shift is refused there before the kernel runs.
+TEST_F(OmvoBandTest, DirectInputRefusesALoneFirstPixel) {
+    ht_->expand_mask = 0;
+    ht_->bit_per_dot = 2;
+    ht_->ht_type = 1;
+    struct Case {
+        int32_t input_kind, shift, rc;
+    };
+    for (const Case c : {Case{9, 1, kStatusBadResource}, Case{9, 3, kStatusBadResource},
+                         Case{9, 2, kStatusOk}, Case{9, 0, kStatusOk}, Case{0, 1, kStatusOk},
+                         Case{0, 3, kStatusOk}}) {
+        ht_->input_kind = c.input_kind;
+        calls_ = 0;
+        EXPECT_EQ(band(8, 0, c.shift), c.rc) << "input " << c.input_kind << ", shift " << c.shift;
+        EXPECT_EQ(calls_, c.rc == kStatusOk ? 1 : 0)
+            << "input " << c.input_kind << ", shift " << c.shift;
+    }
+}
+
 TEST_F(OmvoBandTest, LinesAndRowsMustBeThere) {
     EXPECT_EQ(band(8, 0, 0, 3), kStatusBadArgument);
     dst_[1] = nullptr;

@@ -1,0 +1,176 @@
+// What every band kernel of the monochrome-photo engine does before it halftones a plane: the
+// dither-matrix start of each plane, the band's five horizontal areas, the input-step row and
+// the conversion of RGB input into packed 2x2 gray cells. They read the halftone record only,
+// allocate nothing and keep no state between calls.
+#pragma once
+
+#include "engine-b/omvo/OmvoEngine.h"
+
+#include <cstdint>
+
+namespace hl::genB {
+
+// One dither-matrix index per output plane.
+struct OMVO_DITHER_MASK_OFFSEST_STRUCT_tag {
+    int32_t offset[8];
+};
+
+// Bytes of an RGB input pixel and where its channels lie.
+inline constexpr int32_t OMVO_INPUT_OFF0 = 0;
+inline constexpr int32_t OMVO_INPUT_OFF1 = 1;
+inline constexpr int32_t OMVO_INPUT_OFF2 = 2;
+inline constexpr int32_t OMVO_SRC_ADR_INC = 3;
+
+// Index into the row-pair interleaved matrix (width x height, both at least the minimum the
+// loader allows) of column x, row y moved by `shift`; always even.
+int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
+                        OMVO_HV_STRUCT_tag shift);
+// The eight planes' start indices at column x, line y, each minus 4 (the plane walks add 4
+// before every cell).
+OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
+omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y);
+// Row `mode` of the input-step table (9 words, -1 ends the row); a mode outside 0..15 gives a
+// row of -1.
+void omvo_get_input_step(int32_t mode, int32_t* out);
+// The record's five page areas `h_area` clipped to the columns x .. px_offset + px_count - 1.
+// kStatusBadResource when x lies in no area and is not max_width made even, or when the band's
+// end lies in none and is not 0.
+int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x,
+                              OMVO_AREA_STRUCT_tag* areas);
+// Gray level of an 8-bit RGB pixel: (30 R + 59 G + 11 B) / 100.
+inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
+    return (30 * r + 59 * g + 11 * b) / 100;
+}
+// The band's RGB rows from column x to its end as packed gray cells (upper left in bits 31-24,
+// upper right, lower left, lower right in bits 7-0) into ink row 0, one word per cell; `rows`
+// (RGB row 0, RGB row 1, attribute row 0, attribute row 1) advance in place, from position
+// `step_index` of the input-step row. A lone last column repeats its pixel in both columns.
+// kStatusBadResource when the record's input-step mode has no row.
+int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
+                      const uint8_t** rows);
+
+// --- The band driver's shared steps ----------------------------------------------------------
+
+// Period of the partial clearing of the error lines (one line in sixteen).
+inline constexpr int32_t OMVO_CLEAR_EBUFF_MASK = 15;
+
+// The page's five areas `h_area` from the border and transition rectangles (third word: width
+// at the line's end, fourth: at its start) on the line made even.
+void omvo_set_h_area(OMVO_HT_STRUCT_tag* ht);
+// The dot-size table slot of the band's line (0 border, 1 normal, 2 blended) into `table_sel`;
+// in a transition line table 2 of colours 0 to 7 of the RGB tables (smb256 for two bits per
+// dot, smb1bit for one) is written first. kStatusBadArgument, with nothing written, for a line
+// at or beyond the last vertical bound.
+int32_t omvo_vertical_table(OMVO_HT_STRUCT_tag* ht, int32_t bits_per_dot, int32_t* table_sel);
+// The error lines' upkeep between bands: a line more than two past the previous one clears the
+// whole block; the line right after the previous one, when it is the last of sixteen, clears
+// every error line from the band's end to the line's end.
+void omvo_update_error_lines(OMVO_HT_STRUCT_tag* ht);
+
+// Where a band's first full cell starts, from the pixels of the first output byte that lie
+// before the band (`out_shift`): whether the first pixel is halftoned alone, the bit position
+// of the first full cell, the start in the input-step row and the first column after px_offset.
+struct OmvoFirstPixel {
+    bool edge;
+    int32_t bit;
+    int32_t step_index;
+    int32_t column; // 0 or 1, added to px_offset
+};
+// `steps`: the band's input-step row; a start on one of its -1 entries falls back to 0.
+OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps);
+
+// --- Ordered dither of one plane -----------------------------------------------------------------
+
+// Levels of a direct-input dot-size table (0 to 65,534); a level of 65,535 reads the last.
+inline constexpr int32_t OMVO_DIRECT_LEVELS = 65535;
+inline int32_t omvo_direct_level(uint32_t level) {
+    return level < uint32_t(OMVO_DIRECT_LEVELS) ? int32_t(level) : OMVO_DIRECT_LEVELS - 1;
+}
+
+// The blend weight (of the "to" set, out of 32) of a cell at column x of a transition that
+// starts on the page at `page_start` and is `width` columns wide there; 0 for a width of 0.
+inline int32_t omvo_transition_weight(int32_t x, int32_t page_start, int32_t width) {
+    return width == 0 ? 0 : (x - page_start) * 32 / width;
+}
+
+// The plane's output rows and the dot masks by pixel position (a zero entry after the last).
+struct OmvoPlaneOut {
+    uint8_t* row[2];
+    const uint32_t* s;
+    const uint32_t* m; // two bits per dot only
+    const uint32_t* b; // two bits per dot only
+};
+
+// Ordered dither of one plane over the band areas `areas`: the cells from the areas' starts to
+// their ends, gray cells from `input` (one word a cell), thresholds from `sets` (the colour's
+// three sets: smb256[c] for two bits per dot, smb1bit[c] for one) with set 0 at the borders and
+// `table_sel` in the normal area, blended across the transitions. `index` is the plane's
+// dither offset (4 before its first cell), `pos` the first cell's position in the output word,
+// `w0` and `w1` the rows' start words. Writes whole words and then the bytes of the last word
+// that hold band pixels.
+void omvo_ink_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            uint32_t w0, uint32_t w1, const OMVO_SMB_STRUCT_tag (*sets)[256],
+                            int32_t table_sel, int32_t index, const uint32_t* input,
+                            const OmvoPlaneOut& out, int32_t pos);
+void omvo_ink_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            uint32_t w0, uint32_t w1, const int32_t (*sets)[256], int32_t table_sel,
+                            int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                            int32_t pos);
+// The same on direct cells (two words a cell: row 0, row 1, left pixel in bits 31-16) and the
+// 65,535-level tables smb65535[c]; one bit per dot compares the big-dot threshold only.
+void omvo_ink_direct_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                                   uint32_t w0, uint32_t w1,
+                                   const OMVO_SMB_STRUCT_tag (*sets)[65535], int32_t table_sel,
+                                   int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                                   int32_t pos);
+void omvo_ink_direct_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                                   uint32_t w0, uint32_t w1,
+                                   const OMVO_SMB_STRUCT_tag (*sets)[65535], int32_t table_sel,
+                                   int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                                   int32_t pos);
+
+// --- The start cell --------------------------------------------------------------------------
+
+// The first output words of a band: word 2p + r is row r of plane p.
+struct OMVO_RE_STRUCT0_tag {
+    uint32_t word[16];
+};
+
+// Thresholds of the start cell of colour c at [c][row][column], from its gray levels
+// `level[row][column]` at column x: set 0 in the borders, `table_sel` in the normal area,
+// blended across a transition by x's distance from the transition's page start over its page
+// width (a width of 0 blends with weight 0). Left unchanged when x lies beyond the band's
+// last area. `tables`: smb256 (two bits per dot) or smb1bit (one).
+void omvo_get_smb3_2x2(int32_t x, const int32_t (&level)[2][2], const OMVO_AREA_STRUCT_tag* areas,
+                       const OMVO_AREA_STRUCT_tag* page, int32_t table_sel,
+                       const OMVO_SMB_STRUCT_tag (*tables)[3][256],
+                       OMVO_SMB_STRUCT_tag (*out)[2][2]);
+void omvo_get_smb3_2x2(int32_t x, const int32_t (&level)[2][2], const OMVO_AREA_STRUCT_tag* areas,
+                       const OMVO_AREA_STRUCT_tag* page, int32_t table_sel,
+                       const int32_t (*tables)[3][256], int32_t (*out)[2][2]);
+
+// Keeps in the start words the first `n` pixel positions of the band's first output byte of
+// each plane row below `rows` as the output already holds them (`first[2p + r]`, the byte of
+// plane p, row r); every word is first cut to its low byte. `Bits` per dot, `shifts` the bit
+// position of each pixel of an output word.
+template <int Bits>
+void omvo_init_re0_struct(const uint8_t* const* first, int32_t n, const int32_t* shifts,
+                          int32_t rows, OMVO_RE_STRUCT0_tag* words) {
+    constexpr uint32_t code = Bits == 2 ? 3u : 1u;
+    uint32_t keep = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        keep |= code << shifts[j];
+    }
+    keep &= 0xFF;
+    for (uint32_t& w : words->word) {
+        w &= 0xFF;
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t p = 0; p < 8; ++p) {
+            uint32_t& w = words->word[2 * p + r];
+            w = ((keep & *first[2 * p + r]) | (~keep & w)) & 0xFF;
+        }
+    }
+}
+
+} // namespace hl::genB
