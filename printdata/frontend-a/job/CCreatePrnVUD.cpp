@@ -94,7 +94,7 @@ PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     out.assign(std::begin(kRemoteStart), std::end(kRemoteStart));
     Append(out, JobStartRecord(ResolutionText(m_request.hRes, m_request.vRes)));
     Append(out, TextRecord("JH", std::string(6, '\0') + m_hostName.substr(0, kHostNameMax)));
-    Append(out, TextRecord("JU", std::string(3, '\0') + std::string(kJobName)));
+    Append(out, JobUserRecord());
     Append(out, TextRecord("HD", std::string("\0\x01", 2) + Padded(m_applicationName, kDriverNameField)));
     char os[kOsNameField + 1] = {};
     GetOSVersionString(os, sizeof os);

@@ -1,4 +1,5 @@
-// The compiled tables of the model QM04.
+// The compiled tables of the models QM04 and QM05 (QM05 is QM04 with its own bundle and a
+// shorter nozzle-check pattern).
 #include "frontend-b/job/ModelTables.h"
 
 namespace hl::genB {
@@ -32,6 +33,7 @@ constexpr PrnFileSizeRow kPrnFileSize[] = {
     {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
 
 constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
+constexpr PatternHeight kQM05PatternHeights[] = {{720, 640}, {1440, 1300}};
 
 } // namespace
 
@@ -48,6 +50,20 @@ const FrontendBModel kQM04Model{
     Ht2Para,
     // QM04's definition offers no nozzle check ([Function] NozzleCheck=0), and its microweave
     // set has no six-phase weave.
+    false,
+};
+
+const FrontendBModel kQM05Model{
+    "QM05HT",
+    kQM04PrintDefo,
+    92,
+    {92, 158, 2880, 1440, 9, 2},
+    kDefoPara,
+    19,
+    kPrnFileSize,
+    kQM05PatternHeights,
+    "MIRAL HueLedger ",
+    Ht2Para,
     false,
 };
 
