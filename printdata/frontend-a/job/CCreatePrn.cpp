@@ -28,6 +28,14 @@ Bytes JobEnd() {
     return b;
 }
 
+// The media a job prints on a paper path: {media id, paper path, media id sent}.
+struct MediaChange {
+    uint32_t media;
+    uint32_t paperPath;
+    uint32_t sent;
+};
+constexpr MediaChange kPpMediaChg[] = {{2, 3, 12}, {12, 1, 2}, {12, 2, 2}};
+
 constexpr int32_t kDotMode1Bit = 213;
 constexpr int32_t kDotMode2Bit = 233;
 
@@ -73,6 +81,15 @@ Bytes JobUserRecord() {
 Bytes JobLanguageSwitch() {
     const std::string text = std::string(3, '\0') + kEeCommand;
     return Bytes(text.begin(), text.end());
+}
+
+uint32_t MediaIdSent(uint32_t media, uint32_t paperPath) {
+    for (const MediaChange& row : kPpMediaChg) {
+        if (row.media == media && row.paperPath == paperPath) {
+            return row.sent;
+        }
+    }
+    return media;
 }
 
 PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out) {

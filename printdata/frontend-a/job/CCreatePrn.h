@@ -68,6 +68,8 @@ Bytes JobNameRecord(const std::string& resolution);
 Bytes JobUserRecord();
 // What the preamble repeats before a second block: 00 00 00 and the job-language switch.
 Bytes JobLanguageSwitch();
+// The media id sent for a job's media and paper path.
+uint32_t MediaIdSent(uint32_t media, uint32_t paperPath);
 // The nozzle-check pattern file, cut after the CR of its last CR FF pair: kPdOk,
 // kPdMissingResource (missing or unreadable) or kPdNoMemory.
 PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out);

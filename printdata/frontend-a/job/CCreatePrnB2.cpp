@@ -31,13 +31,6 @@ constexpr B2Media kQM07Media[] = {
     {74, 74, 2}, {75, 75, 2}, {72, 72, 3}, {73, 73, 3}};
 static_assert(std::size(kQM07Media) == 32);
 
-// QM07's change of media on a paper path: {media id, paper path, media used}.
-struct MediaChange {
-    uint32_t media;
-    uint8_t path;
-    uint32_t used;
-};
-constexpr MediaChange kPpMediaChg[] = {{2, 3, 12}, {12, 1, 2}, {12, 2, 2}};
 // The PP byte of QM07 for the paper paths 1, 2 and 3.
 constexpr uint8_t kCpp[3] = {0x01, 0x02, 0x03};
 
@@ -141,13 +134,7 @@ PdCode CCreatePrnB2::setHeaderRMT(Bytes& out) const {
             return kPdInvalid;
         }
         const uint8_t cpp = kCpp[path - 1];
-        uint32_t used = r.media;
-        for (const MediaChange& c : kPpMediaChg) {
-            if (c.media == r.media && c.path == cpp) {
-                used = c.used;
-                break;
-            }
-        }
+        const uint32_t used = MediaIdSent(r.media, cpp);
         const B2Media* m = FindMedia(m_form, used);
         if (m == nullptr) {
             return kPdInvalid;

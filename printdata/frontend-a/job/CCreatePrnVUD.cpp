@@ -20,12 +20,6 @@ constexpr HedRow kHed[] = {
 };
 static_assert(std::size(kHed) == 29);
 
-struct MediaChange {
-    uint32_t media;
-    uint32_t paperPath;
-    uint32_t sent;
-};
-constexpr MediaChange kPpMediaChg[] = {{2, 3, 12}, {12, 1, 2}, {12, 2, 2}};
 
 constexpr std::string_view kOsName = "Mac OS X";
 constexpr size_t kHostNameMax = 32;
@@ -68,15 +62,6 @@ std::optional<uint8_t> HedValue(uint32_t media) {
         return std::nullopt;
     }
     return static_cast<uint8_t>(it->ph & 0xFF);
-}
-
-uint32_t MediaIdSent(uint32_t media, uint32_t paperPath) {
-    for (const MediaChange& row : kPpMediaChg) {
-        if (row.media == media && row.paperPath == paperPath) {
-            return row.sent;
-        }
-    }
-    return media;
 }
 
 CCreatePrnVUD::CCreatePrnVUD(const genB::JobRequest& request, std::filesystem::path file,

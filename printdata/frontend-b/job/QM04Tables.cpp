@@ -35,36 +35,28 @@ constexpr PrnFileSizeRow kPrnFileSize[] = {
 constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
 constexpr PatternHeight kQM05PatternHeights[] = {{720, 640}, {1440, 1300}};
 
+// QM04 and the models that carry its tables with their own bundle and pattern heights.
+FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> heights) {
+    return FrontendBModel{
+        bundle,
+        kQM04PrintDefo,
+        92,
+        {92, 158, 2880, 1440, 9, 2},
+        kDefoPara,
+        19,
+        kPrnFileSize,
+        heights,
+        "MIRAL HueLedger ",
+        Ht2Para,
+        // QM04's definition offers no nozzle check ([Function] NozzleCheck=0), and its
+        // microweave set has no six-phase weave.
+        false,
+    };
+}
+
 } // namespace
 
-const FrontendBModel kQM04Model{
-    "QM04HT",
-    kQM04PrintDefo,
-    92,
-    {92, 158, 2880, 1440, 9, 2},
-    kDefoPara,
-    19,
-    kPrnFileSize,
-    kPatternHeights,
-    "MIRAL HueLedger ",
-    Ht2Para,
-    // QM04's definition offers no nozzle check ([Function] NozzleCheck=0), and its microweave
-    // set has no six-phase weave.
-    false,
-};
-
-const FrontendBModel kQM05Model{
-    "QM05HT",
-    kQM04PrintDefo,
-    92,
-    {92, 158, 2880, 1440, 9, 2},
-    kDefoPara,
-    19,
-    kPrnFileSize,
-    kQM05PatternHeights,
-    "MIRAL HueLedger ",
-    Ht2Para,
-    false,
-};
+const FrontendBModel kQM04Model = QM04Tables("QM04HT", kPatternHeights);
+const FrontendBModel kQM05Model = QM04Tables("QM05HT", kQM05PatternHeights);
 
 } // namespace hl::genB

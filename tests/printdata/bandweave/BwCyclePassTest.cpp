@@ -14,6 +14,21 @@ namespace {
 using test::Recorder;
 using Bytes = std::vector<uint8_t>;
 
+// A one-plane page of `width` dots.
+BwInit OnePlane(Recorder& rec, int32_t type, int32_t dotMode, int32_t hres, int32_t vres,
+                int32_t width) {
+    BwInit a;
+    a.width = width;
+    a.hres = hres;
+    a.vres = vres;
+    a.planes = 1;
+    a.dotMode = dotMode;
+    a.out = rec.fn();
+    a.dotSize = 1;
+    a.weaveType = type;
+    return a;
+}
+
 // One raster band as recorded: the line at whose arrival it went out and its rows.
 struct Band {
     int32_t atLine = 0;
@@ -26,16 +41,7 @@ struct Band {
 // are its rows (the uncoded writer sends each row as one call).
 std::vector<Band> RunPage(int32_t type, int32_t hres, int32_t vres, int32_t width, int32_t lines,
                           uint8_t (*fill)(int32_t), bool flush, BandWeaver& w, Recorder& rec) {
-    BwInit a;
-    a.width = width;
-    a.hres = hres;
-    a.vres = vres;
-    a.planes = 1;
-    a.dotMode = 0;
-    a.out = rec.fn();
-    a.dotSize = 1;
-    a.weaveType = type;
-    EXPECT_EQ(w.Init(a), pd::kPdOk);
+    EXPECT_EQ(w.Init(OnePlane(rec, type, 0, hres, vres, width)), pd::kPdOk);
     std::vector<Band> bands;
     size_t seen = rec.calls.size();
     auto collect = [&](int32_t atLine) {
@@ -173,16 +179,7 @@ TEST(BwCyclePass, CodedEmptyPlaneSendsNothing) {
     for (const bool ink : {false, true}) {
         Recorder rec;
         BandWeaver w;
-        BwInit a;
-        a.width = 16;
-        a.hres = 720;
-        a.vres = 720;
-        a.planes = 1;
-        a.dotMode = 10;
-        a.out = rec.fn();
-        a.dotSize = 1;
-        a.weaveType = 2;
-        ASSERT_EQ(w.Init(a), pd::kPdOk);
+        ASSERT_EQ(w.Init(OnePlane(rec, 2, 10, 720, 720, 16)), pd::kPdOk);
         uint8_t* buffer = w.GetBuffer();
         for (int32_t line = 1; line < 29; ++line) {
             std::memset(buffer, ink ? 0xFF : 0, size_t(w.LineSize()));
@@ -215,20 +212,8 @@ TEST(BwCyclePass, PageEndOfATableThatMissesLinesFails) {
     for (int32_t j = 0; j < 8; ++j) {
         w.Tables().mwp3[size_t(mwp::kFeeds + 64 + j)] = 248;
     }
-    BwInit a;
-    a.width = 16;
-    a.hres = 720;
-    a.vres = 720;
-    a.planes = 1;
-    a.out = rec.fn();
-    a.weaveType = 2;
-    ASSERT_EQ(w.Init(a), pd::kPdOk);
-    uint8_t* buffer = w.GetBuffer();
-    for (int32_t line = 1; line <= 100; ++line) {
-        std::memset(buffer, 0xFF, size_t(w.LineSize()));
-        buffer = w.Out(buffer, 16);
-        ASSERT_NE(buffer, nullptr);
-    }
+    RunPage(2, 720, 720, 16, 100, LineNumber, false, w, rec);
+    ASSERT_EQ(w.LinesReceived(), 100);
     EXPECT_EQ(w.Flush(), pd::kPdBwTable);
     EXPECT_EQ(w.Error(), pd::kPdBwTable);
     EXPECT_FALSE(w.HoldsBuffers());
