@@ -104,7 +104,8 @@ public:
     // one of them fails.
     uint8_t** Outs(uint8_t** list, int32_t width, int32_t count);
     // Ends the page: writes the remaining passes and frees the buffers. kPdOk; kPdWriteFailed
-    // when the output failed on the way, kPdBwNotStarted when no page was started.
+    // when the output failed on the way, kPdBwTable when the pass table leaves a held line
+    // unprinted, kPdBwNotStarted when no page was started.
     pd::PdCode Flush();
 
     // Why the last initialisation, selection or line failed (kPdOk: it did not).

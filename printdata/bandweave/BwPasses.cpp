@@ -323,22 +323,24 @@ uint8_t* BandWeaver::outCycle(uint8_t* buffer, int32_t width) {
 }
 
 bool BandWeaver::flushCycle() {
-    // Passes go on until no held line is left. A line that no later pass can print (every pass
-    // after the top passes starts beyond it) ends the page as well, so that a table whose
-    // passes never reach a line's release count cannot keep the page end going.
+    // Passes go on until no held line is left. A held line that no later pass can print (every
+    // pass after the top passes starts beyond it), or a page end that runs out of its bound,
+    // means a table whose passes do not print every line its number of times: the page end
+    // fails then (kPdBwTable) instead of going on or reporting a page it did not print.
     const int32_t n = T(mwp::kCycle + m_r);
     for (int32_t written = 0; written < kMaxFlushPasses; ++written) {
         if (!writeCyclePass(m_topRaster)) {
             return false;
         }
         if (!anyNumbered()) {
-            break;
+            return true;
         }
         if (m_bandCount > n && m_topRaster > m_lineNo) {
             break;
         }
     }
-    return true;
+    m_error = pd::kPdBwTable;
+    return false;
 }
 
 pd::PdCode BandWeaver::Flush() {
@@ -355,7 +357,10 @@ pd::PdCode BandWeaver::Flush() {
     }
     releaseBuffers();
     m_started = false;
-    return ok && !m_outFailed ? pd::kPdOk : pd::kPdWriteFailed;
+    if (ok && !m_outFailed) {
+        return pd::kPdOk;
+    }
+    return m_error == pd::kPdBwTable ? m_error : pd::kPdWriteFailed;
 }
 
 // ---- Inter-file header -------------------------------------------------------------------

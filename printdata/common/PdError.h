@@ -47,7 +47,8 @@ enum class PdCode : int32_t {
     kPdBwResolution = 21, // a resolution the commands or the pass table cannot express
     kPdBwPlanes = 22,     // a plane count outside 1 to 8
     kPdBwNoPasses = 23,   // the weave type's table has no passes at this resolution
-    kPdBwTable = 24,      // a pass table whose words would read outside it or divide by zero
+    kPdBwTable = 24,      // a pass table whose words would read outside it or divide by zero,
+                          // or whose passes leave a line unprinted at the page end
     kPdBwTableType = 25,  // a selection entry brings a table for a type without one
     kPdBwOverride = 26, // the override file cannot be read, or a number is missing or out of range
     kPdBwNoBuffer = 27, // all band buffers are in use

@@ -1,5 +1,8 @@
 #include "frontend-a/job/CCreatePrn.h"
 
+#include "foundation/SafeFiles.h"
+#include "frontend-b/job/CCreatePrnFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -24,6 +27,14 @@ Bytes JobEnd() {
     b.insert(b.end(), std::begin(kRemoteEnd), std::end(kRemoteEnd));
     return b;
 }
+
+// The media a job prints on a paper path: {media id, paper path, media id sent}.
+struct MediaChange {
+    uint32_t media;
+    uint32_t paperPath;
+    uint32_t sent;
+};
+constexpr MediaChange kPpMediaChg[] = {{2, 3, 12}, {12, 1, 2}, {12, 2, 2}};
 
 constexpr int32_t kDotMode1Bit = 213;
 constexpr int32_t kDotMode2Bit = 233;
@@ -56,6 +67,40 @@ std::string ResolutionText(uint32_t hRes, uint32_t vRes) {
 Bytes JobStartRecord(const std::string& resolution) {
     return TextRecord("JS", std::string(3, '\0') + std::string(kJobName) + " " + resolution +
                                 std::string(1, '\0'));
+}
+
+Bytes JobNameRecord(const std::string& resolution) {
+    return TextRecord("JH", std::string("\0\x02\0\0\0\0", 6) + std::string(kJobName) + " " +
+                                resolution);
+}
+
+Bytes JobUserRecord() {
+    return TextRecord("JU", std::string(3, '\0') + std::string(kJobName));
+}
+
+Bytes JobLanguageSwitch() {
+    const std::string text = std::string(3, '\0') + kEeCommand;
+    return Bytes(text.begin(), text.end());
+}
+
+uint32_t MediaIdSent(uint32_t media, uint32_t paperPath) {
+    for (const MediaChange& row : kPpMediaChg) {
+        if (row.media == media && row.paperPath == paperPath) {
+            return row.sent;
+        }
+    }
+    return media;
+}
+
+PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out) {
+    std::error_code ec;
+    auto bytes = ReadRegularFile(file, kAnyFileSize, ec);
+    if (!bytes) {
+        return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdMissingResource;
+    }
+    out = std::move(*bytes);
+    out.resize(genB::CCreatePrnFile::PatternLength(out));
+    return kPdOk;
 }
 
 CCreatePrn::CCreatePrn(const genB::JobRequest& request, std::filesystem::path file,

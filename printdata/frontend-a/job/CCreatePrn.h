@@ -62,6 +62,17 @@ Bytes TextRecord(const char (&name)[3], const std::string& data);
 std::string ResolutionText(uint32_t hRes, uint32_t vRes);
 // The JS record of both models: "JS", 20 + n, 00 00 00, the job name, a blank, the text, 00.
 Bytes JobStartRecord(const std::string& resolution);
+// The JH record with the resolution text: 00 02 00 00 00 00, the job name, a blank, the text.
+Bytes JobNameRecord(const std::string& resolution);
+// The JU record: 00 00 00 and the job name.
+Bytes JobUserRecord();
+// What the preamble repeats before a second block: 00 00 00 and the job-language switch.
+Bytes JobLanguageSwitch();
+// The media id sent for a job's media and paper path.
+uint32_t MediaIdSent(uint32_t media, uint32_t paperPath);
+// The nozzle-check pattern file, cut after the CR of its last CR FF pair: kPdOk,
+// kPdMissingResource (missing or unreadable) or kPdNoMemory.
+PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out);
 
 class CCreatePrn {
 public:

@@ -20,12 +20,6 @@ constexpr HedRow kHed[] = {
 };
 static_assert(std::size(kHed) == 29);
 
-struct MediaChange {
-    uint32_t media;
-    uint32_t paperPath;
-    uint32_t sent;
-};
-constexpr MediaChange kPpMediaChg[] = {{2, 3, 12}, {12, 1, 2}, {12, 2, 2}};
 
 constexpr std::string_view kOsName = "Mac OS X";
 constexpr size_t kHostNameMax = 32;
@@ -70,15 +64,6 @@ std::optional<uint8_t> HedValue(uint32_t media) {
     return static_cast<uint8_t>(it->ph & 0xFF);
 }
 
-uint32_t MediaIdSent(uint32_t media, uint32_t paperPath) {
-    for (const MediaChange& row : kPpMediaChg) {
-        if (row.media == media && row.paperPath == paperPath) {
-            return row.sent;
-        }
-    }
-    return media;
-}
-
 CCreatePrnVUD::CCreatePrnVUD(const genB::JobRequest& request, std::filesystem::path file,
                              uint16_t jobControl, std::string applicationName,
                              std::string hostName)
@@ -94,7 +79,7 @@ PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     out.assign(std::begin(kRemoteStart), std::end(kRemoteStart));
     Append(out, JobStartRecord(ResolutionText(m_request.hRes, m_request.vRes)));
     Append(out, TextRecord("JH", std::string(6, '\0') + m_hostName.substr(0, kHostNameMax)));
-    Append(out, TextRecord("JU", std::string(3, '\0') + std::string(kJobName)));
+    Append(out, JobUserRecord());
     Append(out, TextRecord("HD", std::string("\0\x01", 2) + Padded(m_applicationName, kDriverNameField)));
     char os[kOsNameField + 1] = {};
     GetOSVersionString(os, sizeof os);

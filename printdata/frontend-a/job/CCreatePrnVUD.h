@@ -20,8 +20,6 @@ int GetOSVersionString(char* buffer, uint32_t size);
 
 // The hed row of a media id, or none.
 std::optional<uint8_t> HedValue(uint32_t media);
-// The media id sent for a job's media and paper path.
-uint32_t MediaIdSent(uint32_t media, uint32_t paperPath);
 
 class CCreatePrnVUD final : public CCreatePrn {
 public:

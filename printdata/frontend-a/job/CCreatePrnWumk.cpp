@@ -1,7 +1,5 @@
 #include "frontend-a/job/CCreatePrnWumk.h"
 
-#include "foundation/SafeFiles.h"
-#include "frontend-b/job/CCreatePrnFile.h"
 
 #include <cmath>
 #include <limits>
@@ -39,8 +37,8 @@ PdCode CCreatePrnWumk::setHeaderRMT(Bytes& out) const {
     const std::string res = ResolutionText(m_request.hRes, m_request.vRes);
     out.assign(std::begin(kRemoteStart), std::end(kRemoteStart));
     Append(out, JobStartRecord(res));
-    Append(out, TextRecord("JH", std::string("\0\x02\0\0\0\0", 6) + std::string(kJobName) + " " + res));
-    Append(out, TextRecord("JU", std::string(3, '\0') + std::string(kJobName)));
+    Append(out, JobNameRecord(res));
+    Append(out, JobUserRecord());
     Append(out, RemoteRecord("MI", {0x00, 0x01, uint8_t(m_request.media & 0xFF), 0x00}));
     const PRINT_HEADER& h = m_header;
     for (const auto& [code, value] : {std::pair<uint8_t, int16_t>{0x01, h.gap},
@@ -69,14 +67,7 @@ PdCode CCreatePrnWumk::setHeaderRMT(Bytes& out) const {
 }
 
 PdCode CCreatePrnWumk::GetNozzlePatternData(Bytes& out) const {
-    std::error_code ec;
-    auto bytes = ReadRegularFile(m_nozzlePath, kAnyFileSize, ec);
-    if (!bytes) {
-        return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdMissingResource;
-    }
-    out = std::move(*bytes);
-    out.resize(genB::CCreatePrnFile::PatternLength(out));
-    return kPdOk;
+    return LoadNozzlePattern(m_nozzlePath, out);
 }
 
 PdCode CCreatePrnWumk::writeFooterPRV() {

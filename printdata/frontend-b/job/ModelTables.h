@@ -61,5 +61,8 @@ struct FrontendBModel {
 
 // The model QM04.
 extern const FrontendBModel kQM04Model;
+// The model QM05: QM04's tables, its own bundle, a nozzle-check pattern of 640 rasters at 720 dpi
+// and 1300 at 1440 dpi.
+extern const FrontendBModel kQM05Model;
 
 } // namespace hl::genB

@@ -1,4 +1,5 @@
-// The compiled tables of the model QM04.
+// The compiled tables of the models QM04 and QM05 (QM05 is QM04 with its own bundle and a
+// shorter nozzle-check pattern).
 #include "frontend-b/job/ModelTables.h"
 
 namespace hl::genB {
@@ -32,23 +33,30 @@ constexpr PrnFileSizeRow kPrnFileSize[] = {
     {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
 
 constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
+constexpr PatternHeight kQM05PatternHeights[] = {{720, 640}, {1440, 1300}};
+
+// QM04 and the models that carry its tables with their own bundle and pattern heights.
+FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> heights) {
+    return FrontendBModel{
+        bundle,
+        kQM04PrintDefo,
+        92,
+        {92, 158, 2880, 1440, 9, 2},
+        kDefoPara,
+        19,
+        kPrnFileSize,
+        heights,
+        "MIRAL HueLedger ",
+        Ht2Para,
+        // QM04's definition offers no nozzle check ([Function] NozzleCheck=0), and its
+        // microweave set has no six-phase weave.
+        false,
+    };
+}
 
 } // namespace
 
-const FrontendBModel kQM04Model{
-    "QM04HT",
-    kQM04PrintDefo,
-    92,
-    {92, 158, 2880, 1440, 9, 2},
-    kDefoPara,
-    19,
-    kPrnFileSize,
-    kPatternHeights,
-    "MIRAL HueLedger ",
-    Ht2Para,
-    // QM04's definition offers no nozzle check ([Function] NozzleCheck=0), and its microweave
-    // set has no six-phase weave.
-    false,
-};
+const FrontendBModel kQM04Model = QM04Tables("QM04HT", kPatternHeights);
+const FrontendBModel kQM05Model = QM04Tables("QM05HT", kQM05PatternHeights);
 
 } // namespace hl::genB

@@ -427,10 +427,11 @@ TEST(BandWeaveOverride, OnlyFromAnExplicitPath) {
     a.overridePath = dir / "good.ov1";
     ASSERT_EQ(w.Init(a), pd::kPdOk);
     EXPECT_EQ(w.Tables().mwp2[0], 4);
-    // The overridden weave still prints every line: two passes a cycle, each line under
-    // complementary masks.
+    // The overridden weave is the one that prints: its two passes a cycle mask every row, and
+    // its top passes print lines 1 to 4 and 6 only once (line 1 under 0xAA alone), so the page
+    // end finds held lines no later pass reaches and refuses the table.
     ASSERT_TRUE(SendLines(w, 40, 1, 8, 1));
-    EXPECT_EQ(w.Flush(), pd::kPdOk);
+    EXPECT_EQ(w.Flush(), pd::kPdBwTable);
 }
 
 // ---- Line handling ---------------------------------------------------------------------------

@@ -210,6 +210,33 @@ INSTANTIATE_TEST_SUITE_P(
         FooterCase{"NoFormFeed", 0x2, 259, 720, kClosing}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// QM05's pattern is shorter than QM04's: at 720 dpi the page records give 650 and the move 640,
+// at 1440 dpi 1310 and 1300; on paper path 259 both models move by the vertical resolution.
+TEST(CCreatePrnFileTest, QM05FooterUsesItsPatternHeights) {
+    struct Case {
+        uint32_t pPath, vRes;
+        Bytes records;
+    };
+    for (const Case& c : {Case{3, 720, PatternRecords(0x8A, 0x02, 0x80, 0x02)},
+                          Case{3, 1440, PatternRecords(0x1E, 0x05, 0x14, 0x05)},
+                          Case{259, 720, PatternRecords(0xDA, 0x02, 0xD0, 0x02)}}) {
+        hl::test::ScratchDir dir;
+        hl::test::WriteFileText(dir / kNozzlePatternName, "PAT\r\x0c");
+        HTMW_INFO_EX info = Record("/charts/a.tif", (dir / "job.prn").string());
+        info.extension_param = 0x1;
+        info.p_path = c.pPath;
+        info.v_res = c.vRes;
+        hl::test::WriteFileText(dir / "job.prn", "");
+        CCreatePrnFile writer(kQM05Model, &FixedTime);
+        const hl::UniqueFd job = OpenJob(info, true);
+        ASSERT_EQ(writer.SetPrnFileFotter(test::Request(info), dir.path().c_str(), job.get()),
+                  pd::kPdOk);
+        EXPECT_EQ(hl::test::ReadFileBytes(dir / "job.prn"),
+                  Cat({c.records, kPat, {0x0C}, kClosing}))
+            << c.pPath << " " << c.vRes;
+    }
+}
+
 TEST(CCreatePrnFileTest, NozzlePatternEndsAfterTheCrOfItsLastCrFf) {
     struct Case {
         std::string file;
