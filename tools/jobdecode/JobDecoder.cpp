@@ -144,6 +144,14 @@ private:
             ++m_at;
             return;
         }
+        if (b == 0x0A) {
+            // A line feed of the printer's line spacing, 1/6 inch unless a job sets another
+            // (the jobs here never do).
+            record(CommandKind::Pass, "LF", 1, 1);
+            moveTo(m_p.y + vres() / 6, "LF");
+            ++m_at;
+            return;
+        }
         if (b == 0x0C) {
             record(CommandKind::Page, "FF", 1, 1);
             ++m_out.pages;

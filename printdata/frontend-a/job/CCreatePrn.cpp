@@ -219,6 +219,13 @@ PdCode CCreatePrn::PreviousRasterOutput(const genB::HT_INFO*, const RasterMode*,
     return kPdOk;
 }
 
+int32_t FeedLength360(int32_t rasters, uint32_t vRes) {
+    if (vRes == 0 || rasters <= 0) {
+        return 0;
+    }
+    return static_cast<int32_t>((int64_t(rasters) * 360 + vRes - 1) / vRes);
+}
+
 int32_t CCreatePrn::leftMarginDots() const {
     const auto product = static_cast<int32_t>(m_request.hRes * m_request.leftMargin);
     return static_cast<int32_t>(static_cast<float>(product) / 25.4f);

@@ -73,6 +73,12 @@ uint32_t MediaIdSent(uint32_t media, uint32_t paperPath);
 // The nozzle-check pattern file, cut after the CR of its last CR FF pair: kPdOk,
 // kPdMissingResource (missing or unreadable) or kPdNoMemory.
 PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out);
+// The paper a nozzle-check pattern printed after the chart takes, in 1/360 inch (0.6 inch, the
+// feed the printers make before their own pattern; the shipped pattern files fit in it). The
+// page a job declares holds it, or a printer that honours the page would eject the page first.
+inline constexpr int32_t kNozzlePatternLength360 = 216;
+// A feed of `rasters` at `vRes` dpi in 1/360 inch, rounded up (0 for no resolution).
+int32_t FeedLength360(int32_t rasters, uint32_t vRes);
 
 class CCreatePrn {
 public:

@@ -182,18 +182,30 @@ Bytes CCreatePrnB2::GraphicsSetUp() const {
     out.insert(out.end(), {0x1B, 0x28, 0x55, 0x05, 0x00, 0x08, v, h, 0x40, 0x0B});
     out.insert(out.end(), {0x1B, 0x55, uint8_t(r.bidirectional ? 0 : 1)});
     if (m_form == B2Form::QM06) {
-        const auto length = int32_t(m_pageLength);
+        // The chart and the nozzle-check pattern printed below it.
+        const auto length =
+            int32_t(m_pageLength) + (r.nozzleCheck() ? kNozzlePatternLength360 : 0);
         AppendCommand(out, {0x1B, 0x28, 0x43, 0x04, 0x00}, {length});
         AppendCommand(out, {0x1B, 0x28, 0x63, 0x08, 0x00}, {kQM06Top, length + 7});
         AppendCommand(out, {0x1B, 0x28, 0x53, 0x08, 0x00},
                       {int32_t(m_pageWidth + kMargin360), length});
     } else {
-        const auto length = int32_t(m_pageLength + kMargin360);
+        // The chart, the printer's margin and the feed before the nozzle check.
+        const auto length = int32_t(m_pageLength + kMargin360) +
+                            FeedLength360(nozzleCheckFeed(), r.vRes);
         AppendCommand(out, {0x1B, 0x28, 0x43, 0x04, 0x00}, {length});
         AppendCommand(out, {0x1B, 0x28, 0x63, 0x08, 0x00}, {0, length});
         AppendCommand(out, {0x1B, 0x28, 0x53, 0x08, 0x00}, {0, length});
     }
     return out;
+}
+
+int32_t CCreatePrnB2::nozzleCheckFeed() const {
+    const genB::JobRequest& r = m_request;
+    if (m_form == B2Form::QM06 || !r.nozzleCheck() || r.paperPath == genB::PaperPath::Roll) {
+        return 0;
+    }
+    return int32_t(std::trunc(double(r.vRes) * 0.5));
 }
 
 Bytes CCreatePrnB2::FooterBytes(std::span<const uint8_t> pattern) const {
@@ -203,9 +215,8 @@ Bytes CCreatePrnB2::FooterBytes(std::span<const uint8_t> pattern) const {
         if (m_form == B2Form::QM06) {
             Append(out, pattern);
         } else {
-            if (r.paperPath != genB::PaperPath::Roll) {
-                AppendCommand(out, {0x1B, 0x28, 0x76, 0x04, 0x00},
-                              {int32_t(std::trunc(double(r.vRes) * 0.5))});
+            if (const int32_t d = nozzleCheckFeed(); d != 0) {
+                AppendCommand(out, {0x1B, 0x28, 0x76, 0x04, 0x00}, {d});
             }
             Append(out, kInitialize);
             Append(out, kRemoteStart);

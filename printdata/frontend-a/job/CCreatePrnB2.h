@@ -57,6 +57,10 @@ protected:
     PdCode writeFooterRMT() override;
 
 private:
+    // The feed in rasters before the printer's own nozzle-check pattern (QM07 form): 0.5 inch,
+    // none on the roll, without a nozzle check or in the QM06 form.
+    int32_t nozzleCheckFeed() const;
+
     B2Form m_form;
     std::filesystem::path m_resourceFolder;
     uint32_t m_pageWidth = 0;

@@ -107,13 +107,19 @@ PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     return kPdOk;
 }
 
+int32_t CCreatePrnVUD::nozzleCheckFeed() const {
+    if (!m_request.nozzleCheck() || static_cast<uint32_t>(m_request.paperPath) == kRollPaperPath) {
+        return 0;
+    }
+    return static_cast<int32_t>(static_cast<double>(m_request.vRes) * 0.6);
+}
+
 Bytes CCreatePrnVUD::AdjustNozzlePattern() const {
     Bytes b;
     if (!m_request.nozzleCheck()) {
         return b;
     }
-    if (static_cast<uint32_t>(m_request.paperPath) != kRollPaperPath) {
-        const auto d = static_cast<int32_t>(static_cast<double>(m_request.vRes) * 0.6);
+    if (const int32_t d = nozzleCheckFeed(); d != 0) {
         b = {0x1B, 0x28, 0x76, 0x04, 0x00};
         for (int i = 0; i < 4; ++i) {
             b.push_back(uint8_t(uint32_t(d) >> (8 * i)));
@@ -142,7 +148,10 @@ PdCode CCreatePrnVUD::PreviousRasterOutput(const genB::HT_INFO* ht, const Raster
     }
     bw::BwInit init;
     init.form = bw::BwForm::VUD;
-    init.pageLength = static_cast<int32_t>(height * 360.0f) + 86;
+    // The chart, the printer's margin of 86 / 360 inch and the feed before the nozzle check:
+    // the page holds every position the job moves the paper to.
+    init.pageLength = static_cast<int32_t>(height * 360.0f) + 86 +
+                      FeedLength360(nozzleCheckFeed(), m_request.vRes);
     return startRaster(*ht, *mode, init);
 }
 

@@ -39,6 +39,10 @@ protected:
     PdCode writeFooterPRV() override;
 
 private:
+    // The feed in rasters before the printer's nozzle-check pattern: 0.6 inch, none on the
+    // roll or without a nozzle check.
+    int32_t nozzleCheckFeed() const;
+
     std::string m_applicationName;
     std::string m_hostName;
 };

@@ -104,7 +104,11 @@ PdCode CCreatePrnWumk::PreviousRasterOutput(const genB::HT_INFO* ht, const Raste
     init.form = bw::BwForm::Wumk;
     init.paperWidth = static_cast<int32_t>(width * 360.0f) + 85;
     init.feed = static_cast<int32_t>(static_cast<float>(m_request.vRes) * top / 25.4f);
-    init.pageLength = static_cast<int32_t>(top * 360.0f / 25.4f) + static_cast<int32_t>(height * 360.0f);
+    // The top feed, the chart and the nozzle-check pattern printed below it: the page holds
+    // every dot of the job.
+    init.pageLength = static_cast<int32_t>(top * 360.0f / 25.4f) +
+                      static_cast<int32_t>(height * 360.0f) +
+                      (m_request.nozzleCheck() ? kNozzlePatternLength360 : 0);
     return startRaster(*ht, *mode, init);
 }
 

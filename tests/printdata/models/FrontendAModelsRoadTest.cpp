@@ -130,10 +130,10 @@ void FrontendAModelsRoadTest::runEveryPrintMode() {
 
 TEST_P(FrontendAModelsRoadTest, EveryPrintModeMakesAJobThatDecodes) { runEveryPrintMode(); }
 
-// Known fault: with the top margin the application's record carries, the writers' raster moves
-// past the bottom margin of the page format they declare (and at 2880 x 1440 on the roll dots
-// land below it), so a printer would eject the page early.
-TEST_P(FrontendAModelsRoadTest, DISABLED_JobsOfTheApplicationsRecordStayInsideTheDeclaredPage) {
+// With the top margin the application's record carries, the raster stays above the bottom
+// margin of the page format the job declares and no dot lands below the page: a printer that
+// honours the page format prints the whole chart on one page.
+TEST_P(FrontendAModelsRoadTest, JobsOfTheApplicationsRecordStayInsideTheDeclaredPage) {
     m_expectInsideThePage = true;
     runEveryPrintMode();
 }

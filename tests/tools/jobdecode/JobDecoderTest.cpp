@@ -194,6 +194,8 @@ TEST(JobDecoder, FeedsPastTheBottomMarginAndDotsOffThePageAreRefused) {
         {"feed past the bottom margin", Cat({Feed(40), Feed(9)}), 9, "past the bottom margin"},
         {"absolute position past the bottom margin", Position(49), 0, "past the bottom margin"},
         {"feed above the top margin", Cat({Feed(4), Feed(-5)}), 9, "above the top margin"},
+        {"line feed of 1/6 inch past the bottom margin", Cat({Feed(40), {0x0D, 0x0A}}), 10,
+         "LF to raster 160 below the top margin, past the bottom margin"},
         {"a band whose second row lies on the bottom margin", Cat({Feed(40), Rows(1, {dot, dot})}),
          9, "below the bottom margin"},
         {"a dot left of the left edge", Cat({RelativeX(-4), Rows(1, {dot})}), 4,

@@ -1,6 +1,7 @@
 #include "frontend-a/job/CCreatePrnB2.h"
 
 #include "frontend-b/job/CCreatePrnFile.h"
+#include "jobdecode/JobDecoder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,41 @@ TEST(CCreatePrnB2Test, GraphicsSetUpOfBothForms) {
     writer.SetTiffSize(-1.0f, 0.5f);
     EXPECT_EQ(writer.PageWidth(), 0u);
     EXPECT_EQ(writer.PageLength(), 180u);
+}
+
+// The page both forms declare holds the chart and what the nozzle check adds below it (the
+// QM07 form's feed before the printer's own pattern, the QM06 form's pattern), so a printer
+// that honours the page format does not eject the page before the job ends.
+TEST(CCreatePrnB2Test, TheDeclaredPageHoldsTheChartAndTheNozzleCheck) {
+    // A pattern as the shipped files lay it out: 32 rows, each 4 rasters below the last.
+    Bytes pattern;
+    for (int row = 0; row < 32; ++row) {
+        pattern = Cat({pattern, Cmd({0x1B, 0x28, 0x76, 0x04, 0x00}, {4})});
+        pattern.push_back(0x0D);
+    }
+    struct Case {
+        B2Form form;
+        uint32_t path;
+        bool nozzleCheck;
+    };
+    for (const Case& c : {Case{B2Form::QM06, 1, true}, Case{B2Form::QM06, 3, true},
+                          Case{B2Form::QM06, 1, false}, Case{B2Form::QM07, 1, true},
+                          Case{B2Form::QM07, 3, true}, Case{B2Form::QM07, 2, false}}) {
+        SCOPED_TRACE(std::to_string(int(c.form)) + " path " + std::to_string(c.path) +
+                     (c.nozzleCheck ? " with" : " without") + " nozzle check");
+        genB::JobRequest request = Request(12, c.path);
+        request.optionFlags = c.nozzleCheck ? kHTMWNozzleCheck : 0;
+        CCreatePrnB2 writer(c.form, request, request.job);
+        writer.SetTiffSize(8.0f, 10.0f);
+        // The chart's 10 inches at 720 dpi, then the footer.
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(
+            Cat({writer.GraphicsSetUp(), Cmd({0x1B, 0x28, 0x76, 0x04, 0x00}, {7200}),
+                 writer.FooterBytes(pattern)}));
+        for (const auto& e : d.errors) {
+            ADD_FAILURE() << e.offset << ": " << e.message;
+        }
+        EXPECT_EQ(d.v_res, 720);
+    }
 }
 
 // The media and paper-path values each form carries, and what it refuses.
