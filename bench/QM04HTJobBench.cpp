@@ -8,6 +8,7 @@
 // latter under `taskset -c N` for the one-core figure. The pipelined runs also report each
 // stage's CPU time and waits.
 #include "ProcessMemory.h"
+#include "RunFolder.h"
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/job/JobRequest.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -32,25 +33,9 @@ using hl::bench::ResetPeak;
 constexpr uint32_t kA4Width = 1488;
 constexpr uint32_t kA4Length = 2104;
 
-// The run's private folder (charts and job, a few hundred MiB), removed when the run ends.
+// The run's private folder (charts and job), removed when the run ends.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        char name[] = "/tmp/hl-qm04bench-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        if (made == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        return fs::path(made);
-    }();
-    static const bool removedAtExit = [] {
-        return std::atexit([] {
-                   std::error_code ec;
-                   fs::remove_all(Folder(), ec);
-               }) == 0;
-    }();
-    (void)removedAtExit;
-    return folder;
+    return hl::bench::RunFolder("hl-qm04bench");
 }
 
 // A chart of patches (a grey ramp, colour ramps and mixed colours) of the given length.

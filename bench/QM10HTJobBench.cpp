@@ -5,6 +5,7 @@
 // job's size; the half page shows whether the memory stays flat in page length. Front end A runs
 // its stages in line on the calling thread: run under `taskset -c N` for the one-core figure.
 #include "ProcessMemory.h"
+#include "RunFolder.h"
 #include "frontend-a/job/CHTMW.h"
 #include "frontend-a/job/ModelTable.h"
 
@@ -29,22 +30,9 @@ constexpr uint32_t kA4Width = 1488; // A4 at 180 dpi
 constexpr uint32_t kA4Length = 2104;
 constexpr uint16_t kChannels = 8;
 
-// The run's private folder, removed when the run ends.
+// The run's private folder (charts and job), removed when the run ends.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        char name[] = "/tmp/hl-qm10bench-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        if (made == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return fs::path(made);
-    }();
-    return folder;
+    return hl::bench::RunFolder("hl-qm10bench");
 }
 
 // An eight-channel chart of ink patches (each ink alone in ramps, then mixtures).
