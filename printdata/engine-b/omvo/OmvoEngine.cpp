@@ -5,6 +5,7 @@
 #include "engine-b/EngineHandles.h"
 
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace hl::genB {
@@ -23,13 +24,17 @@ bool htInfoUsable(const HT_INFO& ht) {
            (ht.word[kHtBitsPerDot] == 1 || ht.word[kHtBitsPerDot] == 2);
 }
 
+// `bytes` zero-filled bytes, at least a Record, from the handle memory manager.
 template <typename Record>
-int32_t newRecord(Record** out) {
+int32_t newRecord(Record** out, size_t bytes = sizeof(Record)) {
     *out = nullptr;
+    if (bytes < sizeof(Record) || bytes > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        return kStatusBadArgument;
+    }
     void* handle = nullptr;
     int32_t error = kStatusOk;
-    auto* rec = static_cast<Record*>(
-        HhtLocalAlloc(&handle, &error, static_cast<int32_t>(sizeof(Record)), 1));
+    auto* rec =
+        static_cast<Record*>(HhtLocalAlloc(&handle, &error, static_cast<int32_t>(bytes), 1));
     if (rec == nullptr) {
         return error;
     }
@@ -224,9 +229,9 @@ int32_t OmvoCmUnlock(OMVO_CMM_STRUCT_tag* /*cm*/) {
 namespace {
 
 int32_t omvo_halftone_new(const OMVO_HT_INFO_STRUCT_tag& info, const OmvoLutBlock* block,
-                          OMVO_HT_STRUCT_tag** record) {
+                          size_t record_bytes, OMVO_HT_STRUCT_tag** record) {
     OMVO_HT_STRUCT_tag* ht = nullptr;
-    int32_t rc = newRecord(&ht);
+    int32_t rc = newRecord(&ht, record_bytes);
     if (rc != kStatusOk) {
         return rc;
     }
@@ -262,6 +267,11 @@ int32_t omvo_halftone_new(const OMVO_HT_INFO_STRUCT_tag& info, const OmvoLutBloc
 
 int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*reserved*/,
                         int32_t* next, OMVO_HT_STRUCT_tag** record) {
+    return OmvoHalftoneNewIn(sizeof(OMVO_HT_STRUCT_tag), ht, luts, next, record);
+}
+
+int32_t OmvoHalftoneNewIn(size_t record_bytes, const HT_INFO* ht, void* const* luts,
+                          int32_t* next, OMVO_HT_STRUCT_tag** record) {
     if (ht == nullptr || luts == nullptr || luts[0] == nullptr || next == nullptr ||
         record == nullptr) {
         return kStatusBadArgument;
@@ -279,7 +289,7 @@ int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*rese
                                           ht->word[kHtMaxWidth],    ht->word[kHtToolParam],
                                           ht->word[kHtExpansion],   0};
     const auto* block = static_cast<const OmvoLutBlock*>(luts[0]);
-    const int32_t rc = omvo_halftone_new(info, block, record);
+    const int32_t rc = omvo_halftone_new(info, block, record_bytes, record);
     if (rc == kStatusOk) {
         *next = block->lut.smb_rc;
     }

@@ -360,8 +360,20 @@ int32_t OmvoCmUnlock(OMVO_CMM_STRUCT_tag* cm);
 // `luts` holds two LUT pointers from OmvoCmGetLut; the second must be null.
 int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserved, int32_t* next,
                         OMVO_HT_STRUCT_tag** record);
+// OmvoHalftoneNew for an object of another generation that begins with this record:
+// `record_bytes` (at least sizeof(OMVO_HT_STRUCT_tag), else kStatusBadArgument) are allocated
+// zero-filled and the record is set up at their start; the rest is the caller's.
+int32_t OmvoHalftoneNewIn(size_t record_bytes, const HT_INFO* ht, void* const* luts,
+                          int32_t* next, OMVO_HT_STRUCT_tag** record);
 int32_t OmvoHalftoneSetResource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                 int32_t* next);
+// How many ids an entry of the dot-size id configuration's ink record may carry: one or two,
+// or any number from one on (the ids after the second are checked, not kept). Every id is at
+// most 31.
+enum class OmvoIdsPerEntry : int32_t { kOneOrTwo, kOneOrMore };
+// OmvoHalftoneSetResource with the configuration's entry form named (it passes kOneOrTwo).
+int32_t omvo_ht_set_resource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                             int32_t* next, OmvoIdsPerEntry ids);
 int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const* dst,
                      uint32_t out_stride, int32_t out_shift, uint32_t px_count, uint32_t px_offset,
                      uint32_t in_lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
@@ -377,6 +389,11 @@ int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** record, const uint8_t* stream, s
 int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
                          int32_t expand_mask, int32_t out_flag, int32_t width, int32_t ht_type,
                          int32_t unused, int32_t input_kind);
+// The page set-up of OmvoSetRRhHtData once the band buffers exist: the settings, the dot mode
+// of the resolutions (mode 4 kept), the thresholds, the generator seed and the border records.
+int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
+                                       int32_t expand_mask, int32_t out_flag, int32_t width,
+                                       int32_t ht_type, int32_t input_kind);
 
 // The engine's entry-point tables for the handle layer.
 extern const CmEngineOps kOmvoCmOps;
@@ -444,10 +461,14 @@ int32_t omvo_set_color_smb_tbl_ver3(const uint8_t* res, size_t len, OMVO_SMB_STR
                                     OMVO_SMB_STRUCT_tag (*tables)[512]);
 int32_t omvo_set_color_smb_tbl_ver4(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                     int32_t output_type, bool scale);
+// kStatusOk when the dither-matrix header suits `ink_num` inks (tag, format 3, form 1 for
+// other than eight inks or form 2 with layout 0), else kStatusBadResource.
+int32_t omvo_check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num);
 int32_t omvo_set_dither_matrix(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len);
 void omvo_set_color_adapted_thresh(int32_t dot_mode, int32_t bit_per_dot, int32_t* thresh);
 // Dot-size table optimisation.
-int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_INFO_STRCT_tag* info);
+int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_INFO_STRCT_tag* info,
+                               OmvoIdsPerEntry ids = OmvoIdsPerEntry::kOneOrTwo);
 int32_t omvo_read_new_ink_id_resource(const uint8_t* res, size_t len,
                                       OMVO_INK_CALIB_STRUCT_tag* calib);
 int32_t omvo_calc_coeff(OMVO_INK_CALIB_STRUCT_tag* calib, const int32_t measured[3], int32_t code);
@@ -460,6 +481,12 @@ void omvo_expand_smb_tbl(const OMVO_SMB_STRUCT_tag* src, OMVO_SMB_STRUCT_tag* ds
 void omvo_cumulate_smb_tbl(OMVO_SMB_STRUCT_tag* dst);
 // The last entry the expansion writes (128 x 510 + 127).
 inline constexpr int32_t kOmvoLastExpanded = 65407;
+struct SlutSml; // engine-b/halftone/ColorHalftone.h
+// Table 1 of colour slot `slot` (0 to 8) from a stored level table of 512 rows: `samples` 3
+// gives small, medium and large, 1 the large share alone; then expanded and cumulated.
+// kStatusBadArgument for another slot, sample count or row count.
+int32_t omvo_set_smb_slot_from_sml(OMVO_HT_STRUCT_tag* ht, int32_t slot, const SlutSml& s,
+                                   int32_t samples);
 int32_t omvo_optimize_smb_tbl(OMVO_HT_STRUCT_tag* ht);
 void omvo_mk_smb_1bit_tbl(OMVO_HT_STRUCT_tag* ht);
 // Colour slot of an ink code (0 to 7), -1 for a code without one.

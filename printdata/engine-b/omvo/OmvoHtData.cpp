@@ -172,6 +172,24 @@ const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
     return out;
 }
 
+int32_t omvo_set_smb_slot_from_sml(OMVO_HT_STRUCT_tag* ht, int32_t slot, const SlutSml& s,
+                                   int32_t samples) {
+    if (slot < 0 || slot >= 9 || (samples != 1 && samples != 3) || s.size_num != samples ||
+        s.rows != 512 || s.data == nullptr) {
+        return kStatusBadArgument;
+    }
+    for (size_t i = 0; i < 512; ++i) {
+        const uint8_t* v = s.data + 2 * static_cast<size_t>(samples) * i;
+        OMVO_SMB_STRUCT_tag& e = ht->smb512[slot][1][i];
+        e = samples == 3
+                ? OMVO_SMB_STRUCT_tag{hl::LoadLE16(v), hl::LoadLE16(v + 2), hl::LoadLE16(v + 4)}
+                : OMVO_SMB_STRUCT_tag{0, 0, hl::LoadLE16(v)};
+    }
+    omvo_expand_smb_tbl(ht->smb512[slot][1], ht->smb65535[slot][1]);
+    omvo_cumulate_smb_tbl(ht->smb65535[slot][1]);
+    return kStatusOk;
+}
+
 namespace {
 
 int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData& d) {
@@ -198,19 +216,10 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData& d) {
     }
     ht->bit_per_dot = samples == 1 ? 1 : 2;
     for (int32_t slot = 0; slot < 8; ++slot) {
-        const SlutSml& s = d.sml[slot];
-        if (s.size_num != samples || s.rows != 512) {
-            return kStatusBadArgument;
+        rc = omvo_set_smb_slot_from_sml(ht, slot, d.sml[slot], samples);
+        if (rc != kStatusOk) {
+            return rc;
         }
-        for (size_t i = 0; i < 512; ++i) {
-            const uint8_t* v = s.data + 2 * static_cast<size_t>(samples) * i;
-            OMVO_SMB_STRUCT_tag& e = ht->smb512[slot][1][i];
-            e = samples == 3 ? OMVO_SMB_STRUCT_tag{hl::LoadLE16(v), hl::LoadLE16(v + 2),
-                                                   hl::LoadLE16(v + 4)}
-                             : OMVO_SMB_STRUCT_tag{0, 0, hl::LoadLE16(v)};
-        }
-        omvo_expand_smb_tbl(ht->smb512[slot][1], ht->smb65535[slot][1]);
-        omvo_cumulate_smb_tbl(ht->smb65535[slot][1]);
     }
     omvo_optimize_smb_tbl(ht);
     if (ht->bit_per_dot == 1) {
@@ -274,6 +283,16 @@ int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
     const int32_t rc = omvo_buffer_allocate_memory(ht, width);
     if (rc != kStatusOk) {
         return rc;
+    }
+    return omvo_set_data_from_other_param(ht, h_res, v_res, expand_mask, out_flag, width, ht_type,
+                                          input_kind);
+}
+
+int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
+                                       int32_t expand_mask, int32_t out_flag, int32_t width,
+                                       int32_t ht_type, int32_t input_kind) {
+    if (ht == nullptr) {
+        return kStatusBadArgument;
     }
     ht->expand_mask = expand_mask;
     ht->out_flag = out_flag;

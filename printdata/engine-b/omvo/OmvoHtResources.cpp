@@ -84,7 +84,7 @@ int32_t newInkIdStep(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len);
 
 // --- Dither matrix --------------------------------------------------------------------------------
 
-int32_t omvo_set_dither_matrix(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+int32_t omvo_check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num) {
     const ByteView b(res, len);
     namespace dm = dithermask;
     if (!b.has(0, dm::kLayout + 1) || std::memcmp(res + dm::kTag, kMatrixTag, 4) != 0 ||
@@ -93,9 +93,19 @@ int32_t omvo_set_dither_matrix(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_
     }
     const int32_t form = b.u8(dm::kVersion);
     const int32_t layout = b.u8(dm::kLayout);
-    if (!((form == 1 && ht->ink_num != 8) || (form == 2 && layout == 0))) {
-        return kStatusBadResource;
+    return (form == 1 && ink_num != 8) || (form == 2 && layout == 0) ? kStatusOk
+                                                                     : kStatusBadResource;
+}
+
+int32_t omvo_set_dither_matrix(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    const int32_t header = omvo_check_dither_mask_resource(res, len, ht->ink_num);
+    if (header != kStatusOk) {
+        return header;
     }
+    const ByteView b(res, len);
+    namespace dm = dithermask;
+    const int32_t form = b.u8(dm::kVersion);
+    const int32_t layout = b.u8(dm::kLayout);
     const int32_t width = b.le16(dm::kWidth);
     const int32_t height = b.le16(dm::kHeight);
     const size_t values = b.le16(dm::kDataOffset);
@@ -185,6 +195,11 @@ void omvo_set_color_adapted_thresh(int32_t dot_mode, int32_t bit_per_dot, int32_
 
 int32_t OmvoHalftoneSetResource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                 int32_t* next) {
+    return omvo_ht_set_resource(ht, res, len, next, OmvoIdsPerEntry::kOneOrTwo);
+}
+
+int32_t omvo_ht_set_resource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                             int32_t* next, OmvoIdsPerEntry ids) {
     if (ht == nullptr || res == nullptr || next == nullptr) {
         return kStatusBadArgument;
     }
@@ -226,7 +241,7 @@ int32_t OmvoHalftoneSetResource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size
         break;
     case OmvoHtStep::kDsdidConfig:
         ht->rc_step = OmvoHtStep::kNewInkId;
-        rc = omvo_read_dsdid_config(res, len, &ht->smb_id_info);
+        rc = omvo_read_dsdid_config(res, len, &ht->smb_id_info, ids);
         if (rc != kStatusOk) {
             return rc;
         }
@@ -269,8 +284,8 @@ bool readName(const ByteView& b, size_t off, size_t end, std::string_view* name)
     return true;
 }
 
-int32_t readInkRecord(const ByteView& b, size_t o, size_t end,
-                      OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
+int32_t readInkRecord(const ByteView& b, size_t o, size_t end, OMVO_SMB_ID_RC_INFO_STRCT_tag* info,
+                      OmvoIdsPerEntry ids) {
     std::string_view name;
     if (o + 4 > end || !readName(b, o + 4, end, &name)) {
         return kStatusBadResource;
@@ -286,16 +301,20 @@ int32_t readInkRecord(const ByteView& b, size_t o, size_t end,
     const int32_t count = b.u8(p);
     const int32_t n = b.u8(p + 1);
     p += 2;
-    if ((n != 1 && n != 2) || count > 32 ||
+    const bool known = ids == OmvoIdsPerEntry::kOneOrTwo ? n == 1 || n == 2 : n >= 1;
+    if (!known || count > 32 ||
         p + static_cast<size_t>(count) * static_cast<size_t>(1 + n) > end) {
         return kStatusBadResource;
     }
     for (int32_t e = 0; e < count; ++e) {
         const int32_t code = b.u8(p);
         const int32_t a = b.u8(p + 1);
-        const int32_t bb = n == 2 ? b.u8(p + 2) : a;
-        if (a > 31 || bb > 31) {
-            return kStatusBadResource;
+        const int32_t bb = n >= 2 ? b.u8(p + 2) : a;
+        // An id of 32 would lie one past the 32 rows of an id table.
+        for (int32_t k = 1; k <= n; ++k) {
+            if (b.u8(p + static_cast<size_t>(k)) > 31) {
+                return kStatusBadResource;
+            }
         }
         info->entries[e] = {code, a, bb};
         p += static_cast<size_t>(1 + n);
@@ -367,7 +386,8 @@ int32_t spreadIds(OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
 
 } // namespace
 
-int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
+int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_INFO_STRCT_tag* info,
+                               OmvoIdsPerEntry ids) {
     const ByteView b(res, len);
     if (!b.has(0, calibcfg::kV1Records) || std::memcmp(res, OMVO_CONFIG_RC_ID, 4) != 0 ||
         b.le16(calibcfg::kVersion) != 1) {
@@ -404,7 +424,7 @@ int32_t omvo_read_dsdid_config(const uint8_t* res, size_t len, OMVO_SMB_ID_RC_IN
             break;
         }
         case 3:
-            rc = readInkRecord(b, o, end, info);
+            rc = readInkRecord(b, o, end, info, ids);
             break;
         case 4:
             rc = readModeRecord(b, o, end, info);
