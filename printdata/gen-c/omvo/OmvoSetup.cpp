@@ -29,8 +29,7 @@ int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*rese
     }
     *record = nullptr;
     genB::OMVO_HT_STRUCT_tag* base = nullptr;
-    const int32_t rc =
-        genB::OmvoHalftoneNewIn(sizeof(OMVO_HT_STRUCT_tag), ht, luts, next, &base);
+    const int32_t rc = genB::OmvoHalftoneNewIn(sizeof(OMVO_HT_STRUCT_tag), ht, luts, next, &base);
     if (rc == kStatusOk) {
         // The block was made for the whole object, which begins with the engine-B record.
         *record = reinterpret_cast<OMVO_HT_STRUCT_tag*>(base);
@@ -105,9 +104,9 @@ int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* o, int32_t h_res, int
     if (o == nullptr || width > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
         return kStatusBadArgument;
     }
-    const int32_t rc = genB::omvo_set_data_from_other_param(
-        &o->b, h_res, v_res, expand_mask, out_flag, static_cast<int32_t>(width), ht_type,
-        input_kind);
+    const int32_t rc =
+        genB::omvo_set_data_from_other_param(&o->b, h_res, v_res, expand_mask, out_flag,
+                                             static_cast<int32_t>(width), ht_type, input_kind);
     omvo_init_rand(&o->rand);
     return rc;
 }
@@ -136,7 +135,7 @@ int32_t omvo_set_smb_from_e3data(OMVO_HT_STRUCT_tag* o, const genB::SlutSml* rec
     return rc;
 }
 
-// --- Small readers ----------------------------------------------------------------------------------
+// --- Small readers -------------------------------------------------------------------------------
 
 int32_t get_sigle_digit(std::string_view line, std::string_view name, int32_t* value) {
     if (value == nullptr) {

@@ -78,7 +78,7 @@ int32_t omvo_set_smb_from_e3data(OMVO_HT_STRUCT_tag* o, const genB::SlutSml* rec
                                  int32_t count);
 using genB::omvo_set_color_adapted_thresh;
 
-// --- Random source --------------------------------------------------------------------------------
+// --- Random source -------------------------------------------------------------------------------
 
 inline OMVO_MPS_RAND_STRUCT_tag* omvo_init_mps_rand(OMVO_MPS_RAND_STRUCT_tag* s) {
     return pd::init_mps_rand(s);
@@ -93,7 +93,7 @@ inline uint32_t omvo_get_rand(OMVO_MPS_RAND_STRUCT_tag* s) {
     return omvo_get_mps_rand_int32(s);
 }
 
-// --- Small readers ----------------------------------------------------------------------------------
+// --- Small readers -------------------------------------------------------------------------------
 
 // One integer tag of a text record: `line` must begin with "<" name "=", the value runs to the
 // first ">" (at most 127 characters) and is made of ASCII digits (empty reads as 0). *value is

@@ -102,8 +102,8 @@ TEST(OmvoSetupC, ResourceStatesRunZeroOneTwoThree) {
         ASSERT_EQ(s.new_rc, kStatusOk);
         const ChainRun r = s.run(c.res);
         EXPECT_EQ(r.rc, kStatusOk);
-        EXPECT_EQ(r.asked, (std::vector<int32_t>{kSmbRes, kDitherRes,
-                                                 genB::OMVO_DSDID_CONFIG_RCNUM, kInkIdRes, -1}));
+        EXPECT_EQ(r.asked, (std::vector<int32_t>{kSmbRes, kDitherRes, genB::OMVO_DSDID_CONFIG_RCNUM,
+                                                 kInkIdRes, -1}));
         EXPECT_EQ(r.steps, (std::vector<int32_t>{1, 2, 3, 3}));
         EXPECT_EQ(s.ht->b.smb_id_info.entry_count, 2);
     }
@@ -324,8 +324,8 @@ TEST(OmvoSetupC, DsdidConfigurationKinds) {
         {"kind 2 of length 5", config({{2, {0, 1}}}), kStatusBadResource, none},
         {"kind 3 for another key byte", config({res::ConfigInks(3, "", 1, {{1, 0}})}), kStatusOk,
          [](const Info& i) { EXPECT_EQ(i.entry_count, -7); }},
-        {"kind 3 for another key text", config({res::ConfigInks(9, "MK", 1, {{1, 0}})}),
-         kStatusOk, [](const Info& i) { EXPECT_EQ(i.entry_count, -7); }},
+        {"kind 3 for another key text", config({res::ConfigInks(9, "MK", 1, {{1, 0}})}), kStatusOk,
+         [](const Info& i) { EXPECT_EQ(i.entry_count, -7); }},
         {"kind 3 for the block's key text", config({res::ConfigInks(9, "PK", 2, {{1, 0, 1}})}),
          kStatusOk,
          [](const Info& i) {
@@ -346,20 +346,25 @@ TEST(OmvoSetupC, DsdidConfigurationKinds) {
          kStatusBadResource, none},
         {"kind 3 with no rows", config({res::ConfigInks(9, "", 0, {{1}})}), kStatusBadResource,
          none},
-        {"kind 3 with 33 entries", config({res::ConfigInks(9, "", 1, inks33)}),
-         kStatusBadResource, none},
+        {"kind 3 with 33 entries", config({res::ConfigInks(9, "", 1, inks33)}), kStatusBadResource,
+         none},
         {"kind 4 without the block's media name",
-         res::WriteConfigV1({res::ConfigSizes(2, 1, 3), {1, {2, 0, 1}}, {2, {0, 1, 2}},
-                             res::ConfigModes({{"M0", 1}}), res::ConfigEnd()}),
-         kStatusBadResource, none},
-        {"kind 4 with seven names",
-         res::WriteConfigV1({res::ConfigSizes(2, 1, 3), {1, {2, 0, 1}}, {2, {0, 1, 2}},
-                             res::ConfigModes({{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}, {"E", 1},
-                                               {"F", 1}, {"M1", 0}}),
+         res::WriteConfigV1({res::ConfigSizes(2, 1, 3),
+                             {1, {2, 0, 1}},
+                             {2, {0, 1, 2}},
+                             res::ConfigModes({{"M0", 1}}),
                              res::ConfigEnd()}),
          kStatusBadResource, none},
-        {"kind 255 before the last record", config({res::ConfigEnd()}), kStatusBadResource,
-         none},
+        {"kind 4 with seven names",
+         res::WriteConfigV1(
+             {res::ConfigSizes(2, 1, 3),
+              {1, {2, 0, 1}},
+              {2, {0, 1, 2}},
+              res::ConfigModes(
+                  {{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}, {"E", 1}, {"F", 1}, {"M1", 0}}),
+              res::ConfigEnd()}),
+         kStatusBadResource, none},
+        {"kind 255 before the last record", config({res::ConfigEnd()}), kStatusBadResource, none},
         {"kind 5", config({{5, {0, 0, 0}}}), kStatusBadResource, none},
         {"value count not d0 x d1 x d2", config({res::ConfigSizes(2, 2, 3)}), kStatusBadResource,
          none},
@@ -387,9 +392,9 @@ TEST(OmvoSetupC, EntriesOfMoreThanTwoRowsAreGenerationCs) {
     genB::OMVO_SMB_ID_RC_INFO_STRCT_tag b = jobBlock();
     EXPECT_EQ(genB::omvo_read_dsdid_config(res.data(), res.size(), &b), kStatusBadResource);
     genB::OMVO_SMB_ID_RC_INFO_STRCT_tag c = jobBlock();
-    EXPECT_EQ(genB::omvo_read_dsdid_config(res.data(), res.size(), &c,
-                                           genB::OmvoIdsPerEntry::kOneOrMore),
-              kStatusOk);
+    EXPECT_EQ(
+        genB::omvo_read_dsdid_config(res.data(), res.size(), &c, genB::OmvoIdsPerEntry::kOneOrMore),
+        kStatusOk);
 }
 
 // --- Stored halftone data -----------------------------------------------------------------------
@@ -410,9 +415,9 @@ TEST(OmvoSetupC, StoredLevelTablesByType) {
         int32_t bits;
     };
     const Case cases[] = {
-        {"type 1: one bit", 1, kStatusOk, 1},    {"type 3: two bits", 3, kStatusOk, 2},
-        {"type 0", 0, kStatusBadArgument, -5},   {"type 2", 2, kStatusBadArgument, -5},
-        {"type 4", 4, kStatusBadArgument, -5},   {"type 5", 5, kStatusBadArgument, -5},
+        {"type 1: one bit", 1, kStatusOk, 1},  {"type 3: two bits", 3, kStatusOk, 2},
+        {"type 0", 0, kStatusBadArgument, -5}, {"type 2", 2, kStatusBadArgument, -5},
+        {"type 4", 4, kStatusBadArgument, -5}, {"type 5", 5, kStatusBadArgument, -5},
     };
     for (const Case& c : cases) {
         OmvoJob job;
@@ -450,7 +455,7 @@ TEST(OmvoSetupC, StoredLevelTablesByType) {
     EXPECT_EQ(omvo_set_smb_from_e3data(s.ht, mixed.data(), 10), kStatusBadArgument);
 }
 
-// --- Small readers ----------------------------------------------------------------------------------
+// --- Small readers -------------------------------------------------------------------------------
 
 TEST(OmvoSetupC, SingleDigitTags) {
     struct Case {
@@ -476,8 +481,8 @@ TEST(OmvoSetupC, SingleDigitTags) {
         {"<default_nc_range=2147483648>", "default_nc_range", kStatusBadResource, -999},
         {long_value.c_str(), "id_row", kStatusBadResource, -999},
         {too_long.c_str(), "id_row", kStatusBadResource, -999},
-        {"<id_row=00000000000000000000000000000000000000000000000000000000000000000009>",
-         "id_row", kStatusOk, 9},
+        {"<id_row=00000000000000000000000000000000000000000000000000000000000000000009>", "id_row",
+         kStatusOk, 9},
     };
     for (const Case& c : cases) {
         int32_t v = 5;
@@ -492,9 +497,9 @@ TEST(OmvoSetupC, InputStepRows) {
         std::array<int32_t, 9> row;
     };
     const Case cases[] = {
-        {0, {2, 2, 2, 2, -1, -1, -1, -1, -1}},  {1, {1, 1, 1, 1, -1, -1, -1, -1, -1}},
-        {2, {0, 1, 1, -1, -1, -1, -1, -1, -1}}, {3, {0, 1, 0, 1, -1, -1, -1, -1, -1}},
-        {7, {0, 0, 0, 1, -1, -1, -1, -1, -1}},  {15, {0, 0, 0, 0, 0, 0, 0, 1, -1}},
+        {0, {2, 2, 2, 2, -1, -1, -1, -1, -1}},     {1, {1, 1, 1, 1, -1, -1, -1, -1, -1}},
+        {2, {0, 1, 1, -1, -1, -1, -1, -1, -1}},    {3, {0, 1, 0, 1, -1, -1, -1, -1, -1}},
+        {7, {0, 0, 0, 1, -1, -1, -1, -1, -1}},     {15, {0, 0, 0, 0, 0, 0, 0, 1, -1}},
         {4, {-1, -1, -1, -1, -1, -1, -1, -1, -1}}, {16, {-1, -1, -1, -1, -1, -1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
@@ -519,8 +524,9 @@ TEST(OmvoSetupC, ObjectMadeOnlyFromOneMonochromeLut) {
     bad.word[genB::kHtOutputType] = 4;
     void* one[2] = {genB::OmvoCmGetLut(s.cm), nullptr};
     EXPECT_EQ(OmvoHalftoneNew(&bad, one, nullptr, &next, &other), kStatusBadArgument);
-    EXPECT_EQ(OmvoHalftoneNew(&job.ht, one, nullptr, &next, static_cast<OMVO_HT_STRUCT_tag**>(nullptr)),
-              kStatusBadArgument);
+    EXPECT_EQ(
+        OmvoHalftoneNew(&job.ht, one, nullptr, &next, static_cast<OMVO_HT_STRUCT_tag**>(nullptr)),
+        kStatusBadArgument);
 }
 
 } // namespace
