@@ -1,5 +1,7 @@
 #include "htgen/QM04HalftoneSet.h"
 
+#include "htgen/QM04MonoPhotoSet.h"
+
 #include "foundation/SafeFiles.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
@@ -126,12 +128,14 @@ Bytes ColourLut(bool matte, const MediaFamily& f, bool lightBlacks) {
 // mid-tones and big dots in the shadows; full coverage at level 255. Each row holds the share of
 // pixels of each size on its own (small, medium, big, on the 4080 scale, summing to the level's
 // coverage): the engine adds them up into its any-dot, medium-or-big and big thresholds.
-DotRateTable DotRates(const PackResolution& res) {
+} // namespace
+
+DotRateTable DotRates(const PackResolution& res, int32_t levels) {
     DotRateTable t;
     t.size_num = 3;
-    t.rows.resize(256);
-    for (int32_t level = 0; level < 256; ++level) {
-        const double x = level / 255.0;
+    t.rows.resize(size_t(levels));
+    for (int32_t level = 0; level < levels; ++level) {
+        const double x = level / (levels - 1.0);
         const double cover = std::pow(x, 0.85);
         const double big = Clamp01((x - 0.6) / 0.4) * cover;
         const double medium = Clamp01((x - 0.25) / 0.35) * (cover - big) * (1.0 - 0.6 * big);
@@ -146,6 +150,8 @@ DotRateTable DotRates(const PackResolution& res) {
                   uint16_t(38 * res.dotScale / 100)};
     return t;
 }
+
+namespace {
 
 // A recursive (Bayer) ordered-dither matrix of 2^n x 2^n cells. The dot-size rates are on the
 // 4080 scale (4080: every pixel) and a pixel gets a dot when its mask value lies below the rate,
@@ -175,6 +181,8 @@ std::vector<int16_t> OrderedMask(int32_t w, int32_t h) {
     return rows;
 }
 
+} // namespace
+
 Bytes DitherMask(int32_t w, int32_t h, int32_t seed) {
     DitherMaskRes m;
     m.version = 2;
@@ -195,6 +203,8 @@ Bytes DitherMask(int32_t w, int32_t h, int32_t seed) {
     m.starts8 = starts(8);
     return WriteDitherMask(m);
 }
+
+namespace {
 
 std::string LutIdTextOf(const PackSpec& spec) {
     LutIdText t;
@@ -228,19 +238,18 @@ std::string LutIdTextOf(const PackSpec& spec) {
     return WriteLutIdText(t);
 }
 
+} // namespace
+
 std::string NumberedName(const char* pattern, int32_t n) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, n);
     return name;
 }
 
-// Packs a resource; the colour tables are stored plane by plane.
-Bytes Packed(const Bytes& raw, PackLayout layout = PackLayout::Plain) {
+Bytes Packed(const Bytes& raw, PackLayout layout) {
     Bytes packed = PackResource(raw, layout);
     return packed.empty() ? raw : packed;
 }
-
-} // namespace
 
 std::vector<uint8_t> NozzlePatternJob() {
     // Eight inks; each prints four rows of short dashes, every row shifted to the right, so
@@ -301,6 +310,9 @@ std::vector<PackFile> QM04HalftonePack() {
                         {std::begin(kResolutions), std::end(kResolutions)},
                         {{"HT/PK", "Pyr%03d.bin", false}, {"HT/MK", "Pyr%03d.bin", true}}};
     std::vector<PackFile> files = HalftonePack(spec);
+    for (PackFile& f : QM04MonoPhotoSet(spec)) {
+        files.push_back(std::move(f));
+    }
     files.push_back({"NozzlePattern.prn", NozzlePatternJob()});
     return files;
 }

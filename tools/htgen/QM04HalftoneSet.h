@@ -7,6 +7,9 @@
 // masks of every dot mode. Everything is computed from constants: the same bytes every build.
 #pragma once
 
+#include "reswriter/DotSizeWriter.h"
+#include "reswriter/PackWriter.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -64,13 +67,25 @@ std::vector<PackFile> HalftonePack(const PackSpec& spec);
 std::string WritePackFiles(const std::filesystem::path& resources,
                            const std::vector<PackFile>& files);
 
+// Pieces of the pack that the model's other sets reuse.
+// Dot rates of a resolution over `levels` levels (the last one full coverage).
+DotRateTable DotRates(const PackResolution& res, int32_t levels = 256);
+// An ordered dither matrix (version 2, paired rows) of w x h values on the 4080 scale, with
+// plane start positions that depend on `seed`.
+std::vector<uint8_t> DitherMask(int32_t w, int32_t h, int32_t seed);
+// Packs a resource (the colour tables plane by plane); the raw bytes when packing fails.
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& raw,
+                            PackLayout layout = PackLayout::Plain);
+// A file name from a pattern with one "%03d".
+std::string NumberedName(const char* pattern, int32_t n);
+
 // The resource numbers of the pack.
 inline constexpr int32_t kLutIdText = 0;
 inline constexpr int32_t kHalftoneId = 600;
 inline constexpr int32_t kConfigResource = 991;
 
-// Every file of the pack: HT/PK/Pyr<n>.bin and HT/MK/Pyr<n>.bin (photo and matte black), and
-// NozzlePattern.prn.
+// Every file of the pack: HT/PK/Pyr<n>.bin and HT/MK/Pyr<n>.bin (photo and matte black), the
+// monochrome-photo set HT/MO/Pyr<n>.bin (QM04MonoPhotoSet.h), and NozzlePattern.prn.
 std::vector<PackFile> QM04HalftonePack();
 
 // The nozzle-check pattern: a raster stream of one staircase of nozzle lines per ink, ending in

@@ -28,7 +28,8 @@ bool htInfoUsable(const HT_INFO& ht) {
 template <typename Record>
 int32_t newRecord(Record** out, size_t bytes = sizeof(Record)) {
     *out = nullptr;
-    if (bytes < sizeof(Record) || bytes > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    constexpr size_t kMostBytes = std::numeric_limits<int32_t>::max();
+    if (bytes < sizeof(Record) || bytes > kMostBytes) {
         return kStatusBadArgument;
     }
     void* handle = nullptr;
