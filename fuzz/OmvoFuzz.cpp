@@ -1,15 +1,17 @@
 // The monochrome-photo engine's resources come from the print-data plug-in's resource files
 // (LUT-ID text, LUT, IC text, dot-size resources, dither matrix, dot-size id configuration,
 // ink-ID resources) and its exported halftone data; arbitrary bytes must never make their
-// readers crash or read out of bounds. The first byte picks the reader, the rest is the
-// resource.
+// readers crash or read out of bounds (generation C's tag reader and configuration form among
+// them). The first byte picks the reader, the rest is the resource.
 #include "common/MemoryManager.h"
 #include "engine-b/omvo/OmvoEngine.h"
+#include "gen-c/omvo/OmvoSetup.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 using namespace hl::genB;
 
@@ -76,7 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     case 2:
-        omvo_read_ic_std_id_rc(res, len, r.cm.get());
+        if ((pick & 0x10) != 0) {
+            // Generation C's tag reader over the text.
+            int32_t value = 0;
+            hl::genC::get_sigle_digit(
+                std::string_view(reinterpret_cast<const char*>(res), len), "ink_num", &value);
+        } else {
+            omvo_read_ic_std_id_rc(res, len, r.cm.get());
+        }
         break;
     case 3:
         omvo_read_smb_resource_ic(res, len, 9, r.cm->smb_ic, r.cm->dot_weight_ic);
@@ -94,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         omvo_set_dither_matrix(r.ht, res, len);
         break;
     case 6:
-        omvo_read_dsdid_config(res, len, &r.ht->smb_id_info);
+        omvo_read_dsdid_config(res, len, &r.ht->smb_id_info,
+                               (pick & 0x10) != 0 ? OmvoIdsPerEntry::kOneOrMore
+                                                  : OmvoIdsPerEntry::kOneOrTwo);
         break;
     case 7:
         if (omvo_read_new_ink_id_resource(res, len, &r.ht->ink_calib) == 0) {

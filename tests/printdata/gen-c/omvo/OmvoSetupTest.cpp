@@ -47,24 +47,11 @@ struct SetUpC {
     SetUpC(const SetUpC&) = delete;
     SetUpC& operator=(const SetUpC&) = delete;
 
+    // The pull through the object's own entry; the steps are those of its engine-B record.
     ChainRun run(const std::map<int32_t, Bytes>& res) {
-        ChainRun r;
-        int32_t next = first;
-        while (next != -1 && r.asked.size() < 10) {
-            r.asked.push_back(next);
-            const auto it = res.find(next);
-            if (it == res.end()) {
-                r.rc = -1;
-                return r;
-            }
-            r.rc = OmvoHalftoneSetResource(ht, it->second.data(), it->second.size(), &next);
-            r.steps.push_back(static_cast<int32_t>(ht->b.rc_step));
-            if (r.rc != kStatusOk) {
-                return r;
-            }
-        }
-        r.asked.push_back(next);
-        return r;
+        return runChain(&ht->b, first, res,
+                        [this](genB::OMVO_HT_STRUCT_tag*, const uint8_t* d, size_t n,
+                               int32_t* next) { return OmvoHalftoneSetResource(ht, d, n, next); });
     }
 };
 
