@@ -114,8 +114,8 @@ void BM_DecompressCodeBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_DecompressCodeBuild);
 
-// The packed resources of the QM04HT pack (colour tables, dot-size tables, dither masks: small,
-// mostly literals), each with its coded stream and its expanded bytes.
+// The packed resources of the QM04HT pack's colour sets (colour tables, dot-size tables, dither
+// masks: small, mostly literals), each with its coded stream and its expanded bytes.
 struct PackedResource {
     int32_t kind; // the hundreds of the resource number: 1 colour tables, 5 dot-size tables, 7
                   // dither masks
@@ -129,7 +129,7 @@ const std::vector<PackedResource>& qm04PackedResources() {
         auto work = std::make_unique<DecompCommonInfo>();
         for (const hl::res::PackFile& file : hl::res::QM04HalftonePack()) {
             const std::vector<uint8_t>& b = file.bytes;
-            if (b.size() < kPackedHeaderBytes ||
+            if (file.path.parent_path() == "HT/MO" || b.size() < kPackedHeaderBytes ||
                 !std::equal(std::begin(kPackedSignature), std::end(kPackedSignature), b.begin())) {
                 continue;
             }

@@ -117,11 +117,14 @@ int32_t omvo_set_smb_from_e3data(OMVO_HT_STRUCT_tag* o, const genB::SlutSml* rec
         return kStatusBadArgument;
     }
     const int32_t type = records[0].size_num;
-    const int32_t bits = type >= 0 && type <= 4 ? output_bit_per_color_tbl[type] : -1;
+    if (type < 0 || type > 4) {
+        return kStatusBadArgument;
+    }
+    const int32_t bits = output_bit_per_color_tbl[type];
+    o->b.bit_per_dot = bits;
     if (bits == -1) {
         return kStatusBadArgument;
     }
-    o->b.bit_per_dot = bits;
     for (int32_t c = 0; c < count; ++c) {
         const int32_t rc = genB::omvo_set_smb_slot_from_sml(&o->b, c, records[c], type);
         if (rc != kStatusOk) {

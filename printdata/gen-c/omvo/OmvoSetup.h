@@ -72,8 +72,9 @@ int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* o, int32_t h_res, int
                                        int32_t expand_mask, int32_t out_flag, uint32_t width,
                                        int32_t ht_type, int32_t input_kind);
 // The dot-size tables from stored level tables, `count` colours into slots 0 on. The first
-// record's type sets the bits per dot (1 gives 1 bit, 3 gives 2); another type, a record of
-// another type or row count, or more than nine colours give kStatusBadArgument.
+// record's type sets the bits per dot (1 gives 1 bit, 3 gives 2, 0, 2 and 4 give -1 and
+// kStatusBadArgument); a type above 4, a record of another type or row count, or more than
+// nine colours give kStatusBadArgument.
 int32_t omvo_set_smb_from_e3data(OMVO_HT_STRUCT_tag* o, const genB::SlutSml* records,
                                  int32_t count);
 using genB::omvo_set_color_adapted_thresh;

@@ -403,8 +403,8 @@ TEST(OmvoSetupC, StoredLevelTablesByType) {
     };
     const Case cases[] = {
         {"type 1: one bit", 1, kStatusOk, 1},  {"type 3: two bits", 3, kStatusOk, 2},
-        {"type 0", 0, kStatusBadArgument, -5}, {"type 2", 2, kStatusBadArgument, -5},
-        {"type 4", 4, kStatusBadArgument, -5}, {"type 5", 5, kStatusBadArgument, -5},
+        {"type 0", 0, kStatusBadArgument, -1}, {"type 2", 2, kStatusBadArgument, -1},
+        {"type 4", 4, kStatusBadArgument, -1}, {"type 5", 5, kStatusBadArgument, -5},
     };
     for (const Case& c : cases) {
         OmvoJob job;
