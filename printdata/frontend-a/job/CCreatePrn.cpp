@@ -1,11 +1,13 @@
 #include "frontend-a/job/CCreatePrn.h"
 
+#include "common/JobStream.h"
 #include "foundation/SafeFiles.h"
 #include "frontend-b/job/CCreatePrnFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace hl::frontA {
 
@@ -119,6 +121,17 @@ PdCode CCreatePrn::OpenPrn(const char* mode) {
     }
     if (m_path.empty() || mode == nullptr) {
         return kPdInvalid;
+    }
+    if (m_jobFile != pd::kNoJobFile) {
+        const bool restart = mode[0] == 'w';
+        if (restart && (::ftruncate(m_jobFile, 0) != 0 || ::lseek(m_jobFile, 0, SEEK_SET) != 0)) {
+            return kPdOpenFailed;
+        }
+        if (!restart && ::lseek(m_jobFile, 0, SEEK_END) < 0) {
+            return kPdOpenFailed;
+        }
+        m_file = pd::OpenJobStream(m_jobFile, m_path.string());
+        return m_file != nullptr ? kPdOk : kPdOpenFailed;
     }
     m_file = std::fopen(m_path.c_str(), mode);
     return m_file != nullptr ? kPdOk : kPdOpenFailed;

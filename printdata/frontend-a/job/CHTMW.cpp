@@ -52,24 +52,46 @@ CHTMW::CHTMW(const genB::JobRequest& request, JobSetup setup)
 
 CHTMW::~CHTMW() { DoFinish(); }
 
-int32_t CHTMW::CheckParam() const {
-    const char* chart = m_request.chart.c_str();
+int32_t CheckJobRequest(const genB::JobRequest& request, bool needExpand) {
+    const char* chart = request.chart.c_str();
     if (genB::CHTMW::strcaserncmp(chart, ".tif") == 0 &&
         genB::CHTMW::strcaserncmp(chart, ".tiff") == 0) {
         return 0;
     }
-    if (!genB::Opens(m_request.chart)) {
+    if (!genB::Opens(request.chart)) {
         return 0;
     }
-    if (compiled() && m_request.expand == 0) {
+    if (needExpand && request.expand == 0) {
         return 0;
     }
-    if (m_request.calibration != genB::CalibrationData::None &&
-        !genB::Opens(m_request.calibrationPath)) {
+    if (request.calibration != genB::CalibrationData::None &&
+        !genB::Opens(request.calibrationPath)) {
         return 0;
     }
     return 1;
 }
+
+PdCode CheckJobDiskSpace(const fs::path& job, uint32_t size,
+                         const genB::FreeSpaceQuery& freeSpace) {
+    if (job.empty()) {
+        return kPdInvalid;
+    }
+    if (size == 0) {
+        return kPdOk;
+    }
+    fs::path folder = job.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    // The volume the job is written to, not the start-up volume.
+    const auto free = freeSpace(folder);
+    if (!free) {
+        return kPdWriteFailed;
+    }
+    return *free < uint64_t(size) ? kPdDiskFull : kPdOk;
+}
+
+int32_t CHTMW::CheckParam() const { return CheckJobRequest(m_request, compiled()); }
 
 PdCode CHTMW::getPrnSize(uint32_t& size) const {
     TiffCheck chart;
@@ -82,22 +104,7 @@ PdCode CHTMW::getPrnSize(uint32_t& size) const {
 }
 
 PdCode CHTMW::checkDiskSpaceForPrn(uint32_t size) const {
-    if (m_request.job.empty()) {
-        return kPdInvalid;
-    }
-    if (size == 0) {
-        return kPdOk;
-    }
-    fs::path folder = m_request.job.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    // The volume the job is written to, not the start-up volume.
-    const auto free = m_setup.freeSpace(folder);
-    if (!free) {
-        return kPdWriteFailed;
-    }
-    return *free < uint64_t(size) ? kPdDiskFull : kPdOk;
+    return CheckJobDiskSpace(m_request.job, size, m_setup.freeSpace);
 }
 
 PdCode CHTMW::DoPrepare() {

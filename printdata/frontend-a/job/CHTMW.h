@@ -45,6 +45,15 @@ struct JobSetup {
     genB::FreeSpaceQuery freeSpace = &genB::GetVolumeFreeSpace;
 };
 
+// 1 when `request` passes the job drivers' own checks, else 0: the chart is named ".tif" or
+// ".tiff" (any letter case) and opens, the file at the third path opens when the job brings one,
+// and with `needExpand` the first resolution-ratio word is not 0.
+int32_t CheckJobRequest(const genB::JobRequest& request, bool needExpand);
+// kPdOk when the volume of the job's folder has `size` bytes free (always for 0); kPdDiskFull
+// when not; kPdInvalid for an empty job path; kPdWriteFailed when the volume cannot be asked.
+PdCode CheckJobDiskSpace(const std::filesystem::path& job, uint32_t size,
+                         const genB::FreeSpaceQuery& freeSpace);
+
 class CHTMW {
 public:
     CHTMW(const genB::JobRequest& request, JobSetup setup);
