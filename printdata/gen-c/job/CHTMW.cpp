@@ -1,0 +1,282 @@
+#include "gen-c/job/CHTMW.h"
+
+#include "common/MemoryManager.h"
+#include "frontend-a/job/CHTMW.h"
+#include "frontend-a/job/ModelTable.h"
+#include "frontend-a/settings/PrintSettings.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace hl::genC {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kEightChannels = 8;
+constexpr int32_t kInputTypeEight = 9;
+constexpr int32_t kOutputTypeEight = 9;
+constexpr int32_t kHtFormatWord = 0x50000;
+constexpr uint16_t kRemoteOn = 1;
+
+// One job at a time in this plug-in (the imaging engine's memory manager and the resource
+// template are module state).
+std::mutex& JobLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+ResourceTemplate NobResources(const fs::path& resourceFolder) {
+    const frontA::ModelEntry* model = frontA::FindModel("QM14");
+    return ResourceTemplate::Split(frontA::HandedPathOf(*model, resourceFolder.string(), 0));
+}
+
+CHTMW::CHTMW(const genB::JobRequest& request, EngineFront& engine, JobSetup setup)
+    : m_request(request), m_engine(engine), m_setup(std::move(setup)) {}
+
+CHTMW::~CHTMW() { DoFinish(); }
+
+PdCode CHTMW::getPrintMode(const genB::JobRequest& request) {
+    const PrintModeKey key{request.media,
+                           static_cast<uint32_t>(request.inkMode),
+                           request.hRes,
+                           request.vRes,
+                           request.bidirectional ? 1u : 0u,
+                           (request.optionFlags & kHTMWSuperMode) != 0};
+    return GetPrintMode(PrintDefo(), key, m_printMode);
+}
+
+PdCode CHTMW::DoPrepare() {
+    // A second start is refused before the handle table is reset, so the running job's handles
+    // stay known until its DoFinish frees them.
+    if (m_link || m_input || m_writer) {
+        return kPdFailure;
+    }
+    try {
+        const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
+        const PdCode code = prepare();
+        if (m_optionEntry) {
+            m_optionEntry->data = nullptr; // the third path's contents were only for the set-up
+        }
+        if (code != kPdOk && m_link) {
+            DoFinish();
+        }
+        return code;
+    } catch (const std::bad_alloc&) {
+        DoFinish();
+        return kPdNoMemory;
+    } catch (const pd::PdError& e) {
+        DoFinish();
+        return e.pdCode();
+    } catch (...) {
+        DoFinish();
+        return kPdFailure;
+    }
+}
+
+PdCode CHTMW::prepare() {
+    if (frontA::CheckJobRequest(m_request, true) == 0) {
+        return kPdInvalid;
+    }
+    frontA::TiffCheck chart;
+    if (const PdCode code = frontA::CheckTiffFile(m_request.chart, chart); code != kPdOk) {
+        return code;
+    }
+    const auto imageH = static_cast<uint32_t>(chart.xRes);
+    const auto imageV = static_cast<uint32_t>(chart.yRes);
+    if (imageH == 0 || imageV == 0 || m_request.hRes % imageH != 0 ||
+        m_request.vRes % imageV != 0) {
+        return kPdInvalid;
+    }
+    uint32_t expX = m_request.hRes / imageH;
+    const uint32_t expY = m_request.vRes / imageV;
+    if (const PdCode code = getPrintMode(m_request); code != kPdOk) {
+        return code;
+    }
+
+    m_link = std::make_unique<CMRHTLink>(m_engine, m_setup.resources);
+    uint32_t size = 0;
+    if (const PdCode code =
+            frontA::EstimatePrnSize(frontA::PrnFileSizeQM10(), chart.width, chart.length,
+                                    chart.xRes, chart.yRes, float(m_request.hRes),
+                                    float(m_request.vRes), size);
+        code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code = frontA::CheckJobDiskSpace(m_request.job, size, m_setup.freeSpace);
+        code != kPdOk) {
+        return code;
+    }
+    m_staged = std::make_unique<genB::StagedJobFile>();
+    if (const PdCode code = m_staged->Create(m_request.job); code != kPdOk) {
+        return code;
+    }
+    m_writer = std::make_unique<CCreatePrnQy>(m_request, m_staged->path(), kRemoteOn,
+                                              m_setup.applicationName);
+    // Every part of the job goes through the staged file's descriptor.
+    m_writer->UseJobFile(m_staged->fd());
+    const uint32_t width = chart.width;
+    const uint32_t lineDots = expX * width; // HT_INFO word 9, before the split below
+    m_printWidth = float(lineDots) / float(m_request.hRes);
+    m_printHeight = float(expY * chart.length) / float(m_request.vRes);
+    if (chart.samples != kEightChannels) {
+        return kPdFailure;
+    }
+    uint32_t dotFactor = 1;
+    if (expX % 2 == 0) {
+        expX /= 2;
+        dotFactor = 2;
+    }
+    m_inputExpX = expX;
+    m_input = std::make_unique<frontA::CDataInputTiff>(m_request.chart, kEightChannels, expX, expY,
+                                                      0);
+    if (const PdCode code = m_input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code =
+            m_input->AddModifyClass(std::make_unique<frontA::CDataModify8to8>(width));
+        code != kPdOk) {
+        return code;
+    }
+    if (expX > 1) {
+        m_expansionFilter = true;
+        if (const PdCode code = m_input->AddModifyClass(std::make_unique<frontA::CDataModifyExp>(
+                width, kEightChannels, kEightChannels, expX));
+            code != kPdOk) {
+            return code;
+        }
+    }
+    std::vector<uint8_t> calibration;
+    if (m_request.calibration != genB::CalibrationData::None) {
+        if (const PdCode code = frontA::ReadWholeFile(m_request.calibrationPath, calibration);
+            code != kPdOk) {
+            return code;
+        }
+        m_optionEntry = std::make_unique<genB::CMM_OPTION_ENTRY>();
+        m_optionEntry->tag = m_request.calibration == genB::CalibrationData::CalibrationRecord
+                                 ? kOptionCalibRecord
+                                 : kOptionColorId;
+        m_optionEntry->data = calibration.data();
+        m_options = std::make_unique<genB::CMM_OPTION_LIST>();
+        m_options->count = 1;
+        m_options->entries = m_optionEntry.get();
+    }
+
+    m_cmmInfo = {};
+    m_htInfo = {};
+    auto& cw = m_cmmInfo.word;
+    auto& hw = m_htInfo.word;
+    cw[genB::kCmmSubType] = m_printMode.bidirectional;
+    cw[genB::kCmmMediaType] = m_printMode.colourTable;
+    cw[genB::kCmmColourMode] = 0; // the colour path; never the monochrome-photo mode
+    m_cmmInfo.options = m_options.get();
+    m_cmmInfo.tone_params = nullptr;
+    hw[genB::kHtMethod] = m_printMode.htMethod;
+    hw[genB::kHtSubMethod] = m_printMode.htTypeRow;
+    hw[genB::kHtInputType] = kInputTypeEight;
+    hw[genB::kHtOutputType] = kOutputTypeEight;
+    hw[genB::kHtHRes] = int32_t(m_request.hRes);
+    hw[genB::kHtVRes] = int32_t(m_request.vRes);
+    hw[genB::kHtBitsPerDot] = m_printMode.bitsPerDot;
+    hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;
+    hw[genB::kHtTwoLines] = 0;
+    hw[genB::kHtMaxWidth] = int32_t(lineDots);
+    hw[genB::kHtFormat] = kHtFormatWord;
+    hw[genB::kHtToolParam] = -1;
+    for (int32_t w = 15; w <= 18; ++w) {
+        hw[w] = -1;
+    }
+    hw[genB::kHtBorderInfo] = 0;
+    return m_link->InitMRHT(&m_cmmInfo, &m_htInfo, m_input.get(), m_writer.get());
+}
+
+PdCode CHTMW::DoHalftone() {
+    PdCode code = kPdFailure;
+    try {
+        code = halftone();
+    } catch (const pd::PdError& e) {
+        code = e.pdCode();
+    } catch (...) {
+        code = kPdFailure;
+    }
+    if (code != kPdOk && m_writer && m_writer->IsOpen()) {
+        m_writer->ClosePrn();
+    }
+    if (code != kPdOk) {
+        m_staged.reset(); // no partial job file
+    }
+    return code;
+}
+
+PdCode CHTMW::halftone() {
+    if (!m_writer || !m_link || !m_staged) {
+        return kPdFailure;
+    }
+    const frontA::RasterMode mode{static_cast<int16_t>(m_printMode.bitsPerDot),
+                                  static_cast<int16_t>(m_printMode.dotSize),
+                                  m_printMode.interlace};
+    PdCode code = m_writer->WriteHeader();
+    if (code == kPdOk) {
+        code = m_writer->PreviousRasterOutput(&m_htInfo, &mode, m_printWidth, m_printHeight);
+    }
+    if (code == kPdOk) {
+        code = m_link->HalftoneExec();
+    }
+    if (code == kPdOk) {
+        code = m_writer->AfterRasterOutput();
+    }
+    if (code == kPdOk) {
+        code = m_writer->WriteFooter();
+    }
+    if (code == kPdOk) {
+        code = m_staged->Commit();
+    }
+    return code;
+}
+
+PdCode CHTMW::DoFinish() {
+    PdCode code = kPdOk;
+    if (m_link) {
+        code = m_link->FinishMRHT();
+        m_link.reset();
+    }
+    m_input.reset();
+    m_writer.reset();
+    m_staged.reset(); // a job file not given its name is removed
+    m_optionEntry.reset();
+    m_options.reset();
+    return code;
+}
+
+PdCode RunGenCJob(const HTMW_INFO_EX* info, const fs::path& resourceFolder, EngineFront& engine,
+                  const genB::FreeSpaceQuery* freeSpace) {
+    const std::lock_guard<std::mutex> hold(JobLock());
+    if (info == nullptr || info->version != kHTMWInfoVersion) {
+        return kPdInvalid;
+    }
+    genB::JobRequest request;
+    if (const PdCode code = genB::ParseJobRequest(*info, request); code != kPdOk) {
+        return code;
+    }
+    JobSetup setup;
+    setup.resources = NobResources(resourceFolder);
+    setup.applicationName.assign(info->app_name, strnlen(info->app_name, sizeof info->app_name));
+    if (freeSpace != nullptr) {
+        setup.freeSpace = *freeSpace;
+    }
+    CHTMW driver(request, engine, std::move(setup));
+    if (const PdCode code = driver.DoPrepare(); code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code = driver.DoHalftone(); code != kPdOk) {
+        driver.DoFinish();
+        return code;
+    }
+    return driver.DoFinish();
+}
+
+} // namespace hl::genC
