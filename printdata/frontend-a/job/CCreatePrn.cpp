@@ -61,6 +61,16 @@ Bytes TextRecord(const char (&name)[3], const std::string& data) {
     return RemoteRecord(name, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
+void Append(Bytes& to, std::span<const uint8_t> bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+std::string BlankPadded(std::string_view text, size_t width) {
+    std::string field(width, ' ');
+    std::copy_n(text.begin(), std::min(width, text.size()), field.begin());
+    return field;
+}
+
 std::string ResolutionText(uint32_t hRes, uint32_t vRes) {
     return std::to_string(static_cast<int32_t>(hRes)) + "x" +
            std::to_string(static_cast<int32_t>(vRes));

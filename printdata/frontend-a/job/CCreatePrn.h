@@ -60,6 +60,10 @@ Bytes RemoteRecord(const char (&name)[3], std::span<const uint8_t> data);
 Bytes RemoteRecord(const char (&name)[3], std::initializer_list<uint8_t> data);
 // The same with the data given as text bytes.
 Bytes TextRecord(const char (&name)[3], const std::string& data);
+// Appends `bytes` to `to`.
+void Append(Bytes& to, std::span<const uint8_t> bytes);
+// `text` cut or padded with blanks to `width` characters (the header's name fields).
+std::string BlankPadded(std::string_view text, size_t width);
 // The "%dx%d" text of the two resolutions.
 std::string ResolutionText(uint32_t hRes, uint32_t vRes);
 // The JS record of both models: "JS", 20 + n, 00 00 00, the job name, a blank, the text, 00.

@@ -120,11 +120,7 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
             code = pull(m_ht, next, &genB::HalftoneSetResource);
         }
         if (code == kPdOk) {
-            const uint32_t f = uint32_t(ht->word[genB::kHtExpansion]) + 1;
-            const uint32_t bits = uint32_t(ht->word[genB::kHtBitsPerDot]);
-            m_dots = input->GetPixelNo() * input->GetExpX() * f;
-            m_planeBytes = uint32_t((uint64_t(m_dots) * bits + 7) / 8);
-            m_lines.Allocate(*input, *ht, m_planeBytes);
+            m_lines.Allocate(*input, *ht);
         }
     } catch (const std::bad_alloc&) {
         code = kPdNoMemory;
@@ -161,7 +157,11 @@ PdCode CMRHTLink::HalftoneExec() {
     }
 }
 
-void LinkLines::Allocate(const CDataInput& input, const genB::HT_INFO& ht, uint32_t planeBytes) {
+void LinkLines::Allocate(const CDataInput& input, const genB::HT_INFO& ht) {
+    const uint32_t f = uint32_t(ht.word[genB::kHtExpansion]) + 1;
+    const uint32_t bits = uint32_t(ht.word[genB::kHtBitsPerDot]);
+    dots = input.GetPixelNo() * input.GetExpX() * f;
+    planeBytes = uint32_t((uint64_t(dots) * bits + 7) / 8);
     batch = ht.word[genB::kHtTwoLines] == 0 ? 2 : 1;
     for (uint32_t i = 0; i < batch; ++i) {
         in[i].assign(input.GetDstLineSize(), 0);
@@ -245,8 +245,8 @@ PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
     }
     return HalftoneBatch(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
                          [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
-                             return genB::Halftone(m_ht, src, dst, m_planeBytes, 0, m_dots, 0,
-                                                   given, written, 0, nullptr);
+                             return genB::Halftone(m_ht, src, dst, m_lines.planeBytes, 0,
+                                                   m_lines.dots, 0, given, written, 0, nullptr);
                          });
 }
 

@@ -45,14 +45,17 @@ PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& ou
 
 // The line buffers of an engine link: L input lines of the input's destination line size (L =
 // `batch`: 2 when HT_INFO word 8 is 0, else 1) and two output lines of eight ink planes of
-// `planeBytes` bytes each.
+// `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` = pixels x the input's horizontal
+// expansion x (HT_INFO word 7 + 1), B = word 6 bits per dot.
 struct LinkLines {
     std::array<std::vector<uint8_t>, 4> in;
     std::array<std::vector<uint8_t>, 2> out;
     uint32_t batch = 2;
+    uint32_t dots = 0;
+    uint32_t planeBytes = 0;
 
     // Sizes the buffers for `input` and `ht` (std::bad_alloc when they cannot be had).
-    void Allocate(const CDataInput& input, const genB::HT_INFO& ht, uint32_t planeBytes);
+    void Allocate(const CDataInput& input, const genB::HT_INFO& ht);
     void Release();
 };
 
@@ -92,7 +95,7 @@ public:
 
     // The output lines the whole image gives.
     uint64_t ExpectedLines() const;
-    uint32_t PlaneBytes() const { return m_planeBytes; }
+    uint32_t PlaneBytes() const { return m_lines.planeBytes; }
     bool Ready() const { return m_cm != nullptr && m_ht != nullptr; }
 
 private:
@@ -107,8 +110,6 @@ private:
     LinkLines m_lines;
     void* m_cm = nullptr;
     void* m_ht = nullptr;
-    uint32_t m_dots = 0;       // D = P x X x F
-    uint32_t m_planeBytes = 0; // (D x B + 7) / 8
 };
 
 } // namespace hl::frontA

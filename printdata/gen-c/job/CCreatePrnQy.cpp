@@ -32,14 +32,8 @@ constexpr uint8_t kFF = 0x0C;
 constexpr uint8_t kPhotoBlackInk = 0x31;
 constexpr uint8_t kMatteBlackInk = 0x51;
 
-void Append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end()); }
-
-// `text` cut or padded with blanks to `width` characters.
-std::string BlankPadded(std::string_view text, size_t width) {
-    std::string field(width, ' ');
-    std::copy_n(text.begin(), std::min(width, text.size()), field.begin());
-    return field;
-}
+using frontA::Append;
+using frontA::BlankPadded;
 
 } // namespace
 

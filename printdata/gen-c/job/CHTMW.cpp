@@ -16,9 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kEightChannels = 8;
-constexpr int32_t kInputTypeEight = 9;
-constexpr int32_t kOutputTypeEight = 9;
-constexpr int32_t kHtFormatWord = 0x50000;
 constexpr uint16_t kRemoteOn = 1;
 
 // One job at a time in this plug-in (the imaging engine's memory manager and the resource
@@ -59,9 +56,7 @@ PdCode CHTMW::DoPrepare() {
     try {
         const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
         const PdCode code = prepare();
-        if (m_optionEntry) {
-            m_optionEntry->data = nullptr; // the third path's contents were only for the set-up
-        }
+        m_options.DropBytes(); // the third path's contents were only for the set-up
         if (code != kPdOk && m_link) {
             DoFinish();
         }
@@ -132,38 +127,13 @@ PdCode CHTMW::prepare() {
         dotFactor = 2;
     }
     m_inputExpX = expX;
-    m_input = std::make_unique<frontA::CDataInputTiff>(m_request.chart, kEightChannels, expX, expY,
-                                                      0);
-    if (const PdCode code = m_input->Prepare(); code != kPdOk) {
-        return code;
-    }
-    if (const PdCode code =
-            m_input->AddModifyClass(std::make_unique<frontA::CDataModify8to8>(width));
+    m_expansionFilter = expX > 1;
+    if (const PdCode code = frontA::OpenChartInput(m_request.chart, width, expX, expY, m_input);
         code != kPdOk) {
         return code;
     }
-    if (expX > 1) {
-        m_expansionFilter = true;
-        if (const PdCode code = m_input->AddModifyClass(std::make_unique<frontA::CDataModifyExp>(
-                width, kEightChannels, kEightChannels, expX));
-            code != kPdOk) {
-            return code;
-        }
-    }
-    std::vector<uint8_t> calibration;
-    if (m_request.calibration != genB::CalibrationData::None) {
-        if (const PdCode code = frontA::ReadWholeFile(m_request.calibrationPath, calibration);
-            code != kPdOk) {
-            return code;
-        }
-        m_optionEntry = std::make_unique<genB::CMM_OPTION_ENTRY>();
-        m_optionEntry->tag = m_request.calibration == genB::CalibrationData::CalibrationRecord
-                                 ? kOptionCalibRecord
-                                 : kOptionColorId;
-        m_optionEntry->data = calibration.data();
-        m_options = std::make_unique<genB::CMM_OPTION_LIST>();
-        m_options->count = 1;
-        m_options->entries = m_optionEntry.get();
+    if (const PdCode code = frontA::ReadJobOptions(m_request, m_options); code != kPdOk) {
+        return code;
     }
 
     m_cmmInfo = {};
@@ -173,24 +143,13 @@ PdCode CHTMW::prepare() {
     cw[genB::kCmmSubType] = m_printMode.bidirectional;
     cw[genB::kCmmMediaType] = m_printMode.colourTable;
     cw[genB::kCmmColourMode] = 0; // the colour path; never the monochrome-photo mode
-    m_cmmInfo.options = m_options.get();
+    m_cmmInfo.options = m_options.list.get();
     m_cmmInfo.tone_params = nullptr;
     hw[genB::kHtMethod] = m_printMode.htMethod;
     hw[genB::kHtSubMethod] = m_printMode.htTypeRow;
-    hw[genB::kHtInputType] = kInputTypeEight;
-    hw[genB::kHtOutputType] = kOutputTypeEight;
-    hw[genB::kHtHRes] = int32_t(m_request.hRes);
-    hw[genB::kHtVRes] = int32_t(m_request.vRes);
     hw[genB::kHtBitsPerDot] = m_printMode.bitsPerDot;
-    hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;
-    hw[genB::kHtTwoLines] = 0;
-    hw[genB::kHtMaxWidth] = int32_t(lineDots);
-    hw[genB::kHtFormat] = kHtFormatWord;
-    hw[genB::kHtToolParam] = -1;
-    for (int32_t w = 15; w <= 18; ++w) {
-        hw[w] = -1;
-    }
-    hw[genB::kHtBorderInfo] = 0;
+    frontA::FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots);
+    hw[genB::kHtBorderInfo] = 0; // no extra resource
     return m_link->InitMRHT(&m_cmmInfo, &m_htInfo, m_input.get(), m_writer.get());
 }
 
@@ -219,23 +178,8 @@ PdCode CHTMW::halftone() {
     const frontA::RasterMode mode{static_cast<int16_t>(m_printMode.bitsPerDot),
                                   static_cast<int16_t>(m_printMode.dotSize),
                                   m_printMode.interlace};
-    PdCode code = m_writer->WriteHeader();
-    if (code == kPdOk) {
-        code = m_writer->PreviousRasterOutput(&m_htInfo, &mode, m_printWidth, m_printHeight);
-    }
-    if (code == kPdOk) {
-        code = m_link->HalftoneExec();
-    }
-    if (code == kPdOk) {
-        code = m_writer->AfterRasterOutput();
-    }
-    if (code == kPdOk) {
-        code = m_writer->WriteFooter();
-    }
-    if (code == kPdOk) {
-        code = m_staged->Commit();
-    }
-    return code;
+    return frontA::WriteJobPage(*m_writer, m_htInfo, mode, m_printWidth, m_printHeight,
+                                [this] { return m_link->HalftoneExec(); }, *m_staged);
 }
 
 PdCode CHTMW::DoFinish() {
@@ -247,8 +191,7 @@ PdCode CHTMW::DoFinish() {
     m_input.reset();
     m_writer.reset();
     m_staged.reset(); // a job file not given its name is removed
-    m_optionEntry.reset();
-    m_options.reset();
+    m_options.Reset();
     return code;
 }
 

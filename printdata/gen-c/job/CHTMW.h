@@ -18,6 +18,7 @@
 
 #include "engine-b/EngineTypes.h"
 #include "frontend-a/input/DataInput.h"
+#include "frontend-a/job/CHTMW.h"
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/job/JobRequest.h"
 #include "frontend-b/job/StagedJobFile.h"
@@ -33,9 +34,8 @@
 
 namespace hl::genC {
 
-// The option tags of CMM_INFO word 14: the calibration record and the colour-identification data.
-inline constexpr int32_t kOptionCalibRecord = 560;
-inline constexpr int32_t kOptionColorId = 514;
+using frontA::kOptionCalibRecord;
+using frontA::kOptionColorId;
 
 // What a generation-C job runs with besides the request.
 struct JobSetup {
@@ -87,8 +87,7 @@ private:
     genB::CMM_INFO m_cmmInfo{};
     genB::HT_INFO m_htInfo{};
     PRINT_MODE m_printMode{};
-    std::unique_ptr<genB::CMM_OPTION_LIST> m_options;
-    std::unique_ptr<genB::CMM_OPTION_ENTRY> m_optionEntry;
+    frontA::JobOptions m_options;
     std::unique_ptr<genB::StagedJobFile> m_staged;
     std::unique_ptr<CCreatePrnQy> m_writer;
     std::unique_ptr<frontA::CDataInputTiff> m_input;

@@ -46,11 +46,7 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
             code = frontA::EngineCodeToPdCode(engine);
         }
         if (code == kPdOk) {
-            const uint32_t f = uint32_t(ht->word[genB::kHtExpansion]) + 1;
-            const uint32_t bits = uint32_t(ht->word[genB::kHtBitsPerDot]);
-            m_dots = input->GetPixelNo() * input->GetExpX() * f;
-            m_planeBytes = uint32_t((uint64_t(m_dots) * bits + 7) / 8);
-            m_lines.Allocate(*input, *ht, m_planeBytes);
+            m_lines.Allocate(*input, *ht);
         }
     } catch (const std::bad_alloc&) {
         code = kPdNoMemory;
@@ -102,8 +98,8 @@ PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
     return frontA::HalftoneBatch(
         *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
         [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
-            return m_engine.Halftone(m_engineHandle, src, dst, m_planeBytes, m_dots, given,
-                                     written);
+            return m_engine.Halftone(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots,
+                                     given, written);
         });
 }
 

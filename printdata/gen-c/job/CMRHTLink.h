@@ -54,8 +54,8 @@ public:
 
     // The output lines the whole image gives.
     uint64_t ExpectedLines() const;
-    uint32_t PlaneBytes() const { return m_planeBytes; }
-    uint32_t Dots() const { return m_dots; }
+    uint32_t PlaneBytes() const { return m_lines.planeBytes; }
+    uint32_t Dots() const { return m_lines.dots; }
     size_t InputBuffers() const;
     bool Ready() const { return m_engineHandle != nullptr; }
     // The record MrhtInit was given.
@@ -71,8 +71,6 @@ private:
     frontA::LinkLines m_lines;
     MrhtCommonHandle* m_engineHandle = nullptr;
     MRHT_INIT_INFO m_initParam{};
-    uint32_t m_dots = 0;
-    uint32_t m_planeBytes = 0;
 };
 
 } // namespace hl::genC
