@@ -38,6 +38,21 @@ std::mutex& JobLock() {
 
 } // namespace
 
+PdCode CheckChartExpansion(const genB::JobRequest& request, TiffCheck& chart, uint32_t& expX,
+                           uint32_t& expY) {
+    if (const PdCode code = CheckTiffFile(request.chart, chart); code != kPdOk) {
+        return code;
+    }
+    const auto imageH = static_cast<uint32_t>(chart.xRes);
+    const auto imageV = static_cast<uint32_t>(chart.yRes);
+    if (imageH == 0 || imageV == 0 || request.hRes % imageH != 0 || request.vRes % imageV != 0) {
+        return kPdInvalid;
+    }
+    expX = request.hRes / imageH;
+    expY = request.vRes / imageV;
+    return kPdOk;
+}
+
 PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint32_t expY,
                       std::unique_ptr<CDataInputTiff>& input) {
     input = std::make_unique<CDataInputTiff>(chart, kEightChannels, expX, expY, 0);
@@ -201,24 +216,15 @@ PdCode CHTMW::DoPrepare() {
     if (m_link || m_input || m_writer) {
         return kPdFailure;
     }
-    try {
+    const PdCode code = pd::CatchingFailures([this] {
         const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
-        const PdCode code = prepare();
-        m_options.DropBytes(); // the third path's contents were only for the set-up
-        if (code != kPdOk && m_link) {
-            DoFinish();
-        }
-        return code;
-    } catch (const std::bad_alloc&) {
+        return prepare();
+    });
+    m_options.DropBytes(); // the third path's contents were only for the set-up
+    if (code != kPdOk) {
         DoFinish();
-        return kPdNoMemory;
-    } catch (const pd::PdError& e) {
-        DoFinish();
-        return e.pdCode();
-    } catch (...) {
-        DoFinish();
-        return kPdFailure;
     }
+    return code;
 }
 
 PdCode CHTMW::prepare() {
@@ -238,17 +244,11 @@ PdCode CHTMW::prepare() {
         }
     }
     TiffCheck chart;
-    if (const PdCode code = CheckTiffFile(m_request.chart, chart); code != kPdOk) {
+    uint32_t h = 0;
+    uint32_t v = 0;
+    if (const PdCode code = CheckChartExpansion(m_request, chart, h, v); code != kPdOk) {
         return code;
     }
-    const auto imageH = static_cast<uint32_t>(chart.xRes);
-    const auto imageV = static_cast<uint32_t>(chart.yRes);
-    if (imageH == 0 || imageV == 0 || m_request.hRes % imageH != 0 ||
-        m_request.vRes % imageV != 0) {
-        return kPdInvalid;
-    }
-    uint32_t h = m_request.hRes / imageH;
-    const uint32_t v = m_request.vRes / imageV;
     const PrintKey key = KeyOf(m_request);
     if (compiled()) {
         if (const PdCode code = GetPrintMode(PrintDefo(), key, m_printModeC); code != kPdOk) {

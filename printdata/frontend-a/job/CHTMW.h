@@ -55,6 +55,12 @@ int32_t CheckJobRequest(const genB::JobRequest& request, bool needExpand);
 PdCode CheckJobDiskSpace(const std::filesystem::path& job, uint32_t size,
                          const genB::FreeSpaceQuery& freeSpace);
 
+// The chart's geometry (CheckTiffFile) and how many times each of the request's resolutions
+// holds the chart's (taken as whole dpi): kPdOk, the chart check's codes, or kPdInvalid when one
+// is not a whole multiple.
+PdCode CheckChartExpansion(const genB::JobRequest& request, TiffCheck& chart, uint32_t& expX,
+                           uint32_t& expY);
+
 // The chart's input chain: the TIFF as 8 channels repeated `expX` times across and `expY` times
 // down, the 8-to-8 channel filter and, when expX is above 1, the expansion filter. kPdOk or the
 // input's codes; `input` holds what was made.

@@ -93,8 +93,8 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
     m_htInfo = ht;
     m_input = input;
     m_writer = writer;
-    PdCode code = kPdOk;
-    try {
+    const PdCode result = pd::CatchingFailures([&] {
+        PdCode code = kPdOk;
         int32_t next = 0;
         int32_t engine = genB::CmNew(cmm, ht, nullptr, &next, &m_cm);
         if (engine != 0) {
@@ -122,17 +122,12 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
         if (code == kPdOk) {
             m_lines.Allocate(*input, *ht);
         }
-    } catch (const std::bad_alloc&) {
-        code = kPdNoMemory;
-    } catch (const pd::PdError& e) {
-        code = e.pdCode();
-    } catch (...) {
-        code = kPdFailure;
-    }
-    if (code != kPdOk) {
+        return code;
+    });
+    if (result != kPdOk) {
         FinishMRHT();
     }
-    return code;
+    return result;
 }
 
 uint64_t CMRHTLink::ExpectedLines() const {

@@ -53,24 +53,15 @@ PdCode CHTMW::DoPrepare() {
     if (m_link || m_input || m_writer) {
         return kPdFailure;
     }
-    try {
+    const PdCode code = pd::CatchingFailures([this] {
         const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
-        const PdCode code = prepare();
-        m_options.DropBytes(); // the third path's contents were only for the set-up
-        if (code != kPdOk && m_link) {
-            DoFinish();
-        }
-        return code;
-    } catch (const std::bad_alloc&) {
+        return prepare();
+    });
+    m_options.DropBytes(); // the third path's contents were only for the set-up
+    if (code != kPdOk) {
         DoFinish();
-        return kPdNoMemory;
-    } catch (const pd::PdError& e) {
-        DoFinish();
-        return e.pdCode();
-    } catch (...) {
-        DoFinish();
-        return kPdFailure;
     }
+    return code;
 }
 
 PdCode CHTMW::prepare() {
@@ -78,17 +69,12 @@ PdCode CHTMW::prepare() {
         return kPdInvalid;
     }
     frontA::TiffCheck chart;
-    if (const PdCode code = frontA::CheckTiffFile(m_request.chart, chart); code != kPdOk) {
+    uint32_t expX = 0;
+    uint32_t expY = 0;
+    if (const PdCode code = frontA::CheckChartExpansion(m_request, chart, expX, expY);
+        code != kPdOk) {
         return code;
     }
-    const auto imageH = static_cast<uint32_t>(chart.xRes);
-    const auto imageV = static_cast<uint32_t>(chart.yRes);
-    if (imageH == 0 || imageV == 0 || m_request.hRes % imageH != 0 ||
-        m_request.vRes % imageV != 0) {
-        return kPdInvalid;
-    }
-    uint32_t expX = m_request.hRes / imageH;
-    const uint32_t expY = m_request.vRes / imageV;
     if (const PdCode code = getPrintMode(m_request); code != kPdOk) {
         return code;
     }

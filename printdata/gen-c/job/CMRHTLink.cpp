@@ -30,8 +30,8 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
     m_htInfo = ht;
     m_input = input;
     m_writer = writer;
-    PdCode code = kPdOk;
-    try {
+    const PdCode result = pd::CatchingFailures([&] {
+        PdCode code = kPdOk;
         SetResourcePath(m_resources);
         m_initParam = {};
         m_initParam.two_cm = 0;     // one colour conversion
@@ -48,17 +48,12 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
         if (code == kPdOk) {
             m_lines.Allocate(*input, *ht);
         }
-    } catch (const std::bad_alloc&) {
-        code = kPdNoMemory;
-    } catch (const pd::PdError& e) {
-        code = e.pdCode();
-    } catch (...) {
-        code = kPdFailure;
-    }
-    if (code != kPdOk) {
+        return code;
+    });
+    if (result != kPdOk) {
         FinishMRHT();
     }
-    return code;
+    return result;
 }
 
 uint64_t CMRHTLink::ExpectedLines() const {
