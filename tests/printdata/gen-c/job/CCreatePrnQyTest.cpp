@@ -172,6 +172,14 @@ TEST_F(QyWriterTest, PhInkAndPaperPathBytes) {
     }
 }
 
+TEST_F(QyWriterTest, UnknownBlackInkIsRefusedAfterThePreamble) {
+    genB::JobRequest r = request();
+    r.inkMode = static_cast<genB::InkMode>(2);
+    CCreatePrnQy writer(r, job(), 1, "HueLedger");
+    EXPECT_EQ(writer.WriteHeader(), kPdInvalid);
+    EXPECT_EQ(ReadAllBytes(job()).size(), kPreamble);
+}
+
 TEST_F(QyWriterTest, ApplicationNameField) {
     const std::string forty(40, 'n');
     struct Case {
