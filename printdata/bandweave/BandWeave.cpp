@@ -268,6 +268,7 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     m_planes = a.planes;
     m_shiftOdd = a.shiftOdd;
     m_unitRes = a.hres;
+    m_matteBlack = a.matteBlack;
     if (a.refuse != 0) {
         return fail(pd::kPdBwRefused);
     }
@@ -372,9 +373,11 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
 bool BandWeaver::modelPreamble(const BwInit& a) {
     const int32_t length = a.pageLength.value_or(0);
     const bool wumk = m_form == BwForm::Wumk;
+    const bool qy = m_form == BwForm::Qy;
     bool ok = emit({0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}) && setUnit(m_unitRes) &&
               setDirection(a.bidirectional.value_or(0)) &&
-              emit({0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02}) && setInterlaceMode() &&
+              emit({0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, uint8_t(qy ? 0x00 : 0x02)}) &&
+              setInterlaceMode(qy ? a.interlace : 0) &&
               setDotsize(m_dotSize) && emitLE32({0x1B, 0x28, 0x43, 0x04, 0x00}, length);
     if (ok) {
         uint8_t bytes[13] = {0x1B, 0x28, 0x63, 0x08, 0x00};
@@ -502,9 +505,9 @@ bool BandWeaver::setUnit(int32_t unitRes) {
                  uint8_t(2880 / unitRes), 0x40, 0x0B});
 }
 
-bool BandWeaver::setInterlaceMode() {
+bool BandWeaver::setInterlaceMode(uint8_t mode) {
     if (m_dotCode >= 200 && m_dotCode <= 299) {
-        return emit({0x1B, 0x28, 0x69, 0x03, 0x00, 0x01, 0x00, 0x00});
+        return emit({0x1B, 0x28, 0x69, 0x03, 0x00, 0x01, mode, 0x00});
     }
     return emit({0x1B, 0x28, 0x69, 0x01, 0x00, uint8_t(m_dotCode == 1 ? 1 : 0)});
 }
@@ -576,7 +579,7 @@ void BandWeaver::dataHead2(int32_t plane, int32_t bytes, int32_t rows, uint8_t* 
     const int32_t index = m_planes == 1 ? 3 : plane;
     out[0] = 0x1B;
     out[1] = 0x69;
-    out[2] = kColour[index];
+    out[2] = index == 3 && m_matteBlack ? 0x40 : kColour[index];
     out[3] = 0x00;
     out[4] = m_twoBit ? 2 : 1;
     StoreLE16(out + 5, uint16_t(bytes));

@@ -44,8 +44,10 @@ using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
 //  - VUD (QM10 to QM12): as Wumk up to the dot size, then page length, page format (0, length),
 //    paper size (0, length), raster resolution and the left-margin position, no feed; the head
 //    moves back as in Tool.
-// Wumk and VUD read pageLength (0 when none), bidirectional (0 when none) and feed (Wumk).
-enum class BwForm { Tool, Wumk, VUD };
+//  - Qy (QM13/QM14): as VUD, with colour mode 00 00 where VUD sends 00 02 and the interlace
+//    command carrying the row's interlace mode (`interlace`).
+// Wumk, VUD and Qy read pageLength (0 when none), bidirectional (0 when none) and feed (Wumk).
+enum class BwForm { Tool, Wumk, VUD, Qy };
 
 // Arguments of the initialisation. The optional parts are the steps the longer initialisers add:
 // a first feed, a page length, a print direction with a line group.
@@ -67,6 +69,10 @@ struct BwInit {
     int32_t lineGroup = 1; // lines handed over at once through GetBuffers / Outs
     BwForm form = BwForm::Tool;
     int32_t paperWidth = 0; // Wumk: the paper size's width in 1/360 inch
+    uint8_t interlace = 0;  // Qy: the interlace mode its interlace command sends
+    // Plane 3 of the raster headers names matte black (colour code 40) instead of photo black
+    // (00); the printers that carry both blacks on one head tell them apart by it.
+    bool matteBlack = false;
     // The override file of the pass table of weave types 1 and 16 to 31; read only when a
     // path is given here (never from the working folder).
     std::filesystem::path overridePath;
@@ -146,7 +152,7 @@ private:
     // Commands.
     bool setDotsize(int32_t n);
     bool setUnit(int32_t unitRes);
-    bool setInterlaceMode();
+    bool setInterlaceMode(uint8_t mode = 0);
     bool moveToLeftMargin();
     bool moveBack(int32_t rowBytes);
     bool modelPreamble(const BwInit& a);
@@ -220,6 +226,7 @@ private:
     int32_t m_f = 1; // line step between the rows of a band
     int32_t m_r = 0; // resolution class
     int32_t m_lineGroup = 1;
+    bool m_matteBlack = false;
 
     std::array<DBuf, kBandBuffers> m_dbuf;
     std::vector<uint8_t*> m_dbufP;

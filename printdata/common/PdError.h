@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -80,6 +81,21 @@ public:
     explicit PdError(PdCode code) : std::system_error(make_error_code(code)) {}
     PdCode pdCode() const noexcept { return static_cast<PdCode>(code().value()); }
 };
+
+// Runs `step` (a callable answering a PdCode) and answers its code, or what it threw as a code:
+// kPdNoMemory for std::bad_alloc, a PdError's own code, kPdFailure for anything else.
+template <class Step>
+PdCode CatchingFailures(Step&& step) noexcept {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return PdCode::kPdNoMemory;
+    } catch (const PdError& e) {
+        return e.pdCode();
+    } catch (...) {
+        return PdCode::kPdFailure;
+    }
+}
 
 // ---- The halftone tool's result codes (its main function's answer) ----
 inline constexpr int32_t kToolOK = 0;

@@ -1,11 +1,13 @@
 #include "frontend-a/job/CCreatePrn.h"
 
+#include "common/JobStream.h"
 #include "foundation/SafeFiles.h"
 #include "frontend-b/job/CCreatePrnFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace hl::frontA {
 
@@ -57,6 +59,16 @@ Bytes RemoteRecord(const char (&name)[3], std::initializer_list<uint8_t> data) {
 
 Bytes TextRecord(const char (&name)[3], const std::string& data) {
     return RemoteRecord(name, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+}
+
+void Append(Bytes& to, std::span<const uint8_t> bytes) {
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+std::string BlankPadded(std::string_view text, size_t width) {
+    std::string field(width, ' ');
+    std::copy_n(text.begin(), std::min(width, text.size()), field.begin());
+    return field;
 }
 
 std::string ResolutionText(uint32_t hRes, uint32_t vRes) {
@@ -119,6 +131,17 @@ PdCode CCreatePrn::OpenPrn(const char* mode) {
     }
     if (m_path.empty() || mode == nullptr) {
         return kPdInvalid;
+    }
+    if (m_jobFile != pd::kNoJobFile) {
+        const bool restart = mode[0] == 'w';
+        if (restart && (::ftruncate(m_jobFile, 0) != 0 || ::lseek(m_jobFile, 0, SEEK_SET) != 0)) {
+            return kPdOpenFailed;
+        }
+        if (!restart && ::lseek(m_jobFile, 0, SEEK_END) < 0) {
+            return kPdOpenFailed;
+        }
+        m_file = pd::OpenJobStream(m_jobFile, m_path.string());
+        return m_file != nullptr ? kPdOk : kPdOpenFailed;
     }
     m_file = std::fopen(m_path.c_str(), mode);
     return m_file != nullptr ? kPdOk : kPdOpenFailed;

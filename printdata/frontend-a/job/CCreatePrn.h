@@ -15,6 +15,7 @@
 #pragma once
 
 #include "bandweave/BandWeave.h"
+#include "common/JobStream.h"
 #include "common/PdError.h"
 #include "engine-b/EngineTypes.h"
 #include "frontend-b/job/JobRequest.h"
@@ -38,6 +39,7 @@ using Bytes = std::vector<uint8_t>;
 struct RasterMode {
     int16_t outputBit = 2; // bits per dot: 1 gives dot-mode code 213, else 233
     int16_t dotSize = 0;   // the row's dot size (100 + the file's number)
+    uint8_t interlace = 0; // the row's interlace mode (the QM13/QM14 form sends it)
 };
 
 // Record bytes the models share.
@@ -58,6 +60,10 @@ Bytes RemoteRecord(const char (&name)[3], std::span<const uint8_t> data);
 Bytes RemoteRecord(const char (&name)[3], std::initializer_list<uint8_t> data);
 // The same with the data given as text bytes.
 Bytes TextRecord(const char (&name)[3], const std::string& data);
+// Appends `bytes` to `to`.
+void Append(Bytes& to, std::span<const uint8_t> bytes);
+// `text` cut or padded with blanks to `width` characters (the header's name fields).
+std::string BlankPadded(std::string_view text, size_t width);
 // The "%dx%d" text of the two resolutions.
 std::string ResolutionText(uint32_t hRes, uint32_t vRes);
 // The JS record of both models: "JS", 20 + n, 00 00 00, the job name, a blank, the text, 00.
@@ -90,6 +96,12 @@ public:
     CCreatePrn(const CCreatePrn&) = delete;
     CCreatePrn& operator=(const CCreatePrn&) = delete;
     virtual ~CCreatePrn();
+
+    // Writes the job through `jobFile` (a descriptor the driver keeps open, such as a staged
+    // job file's) instead of opening the path: no name is looked up again, so nothing planted
+    // under the path meanwhile (a link) is ever written through. An opening for "w" empties
+    // the file and starts it again; "a" goes on at its end.
+    void UseJobFile(int jobFile) { m_jobFile = jobFile; }
 
     virtual PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
                                         float width, float height);
@@ -144,6 +156,7 @@ protected:
     const genB::JobRequest& m_request;
     std::filesystem::path m_path;
     uint16_t m_jobControl;
+    int m_jobFile = pd::kNoJobFile; // the path is opened
     std::FILE* m_file = nullptr;
     bool m_writeFailed = false;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh

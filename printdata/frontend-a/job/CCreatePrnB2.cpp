@@ -34,7 +34,6 @@ static_assert(std::size(kQM07Media) == 32);
 // The PP byte of QM07 for the paper paths 1, 2 and 3.
 constexpr uint8_t kCpp[3] = {0x01, 0x02, 0x03};
 
-void Append(Bytes& to, std::span<const uint8_t> b) { to.insert(to.end(), b.begin(), b.end()); }
 
 void AppendCommand(Bytes& to, std::initializer_list<uint8_t> head,
                    std::initializer_list<int32_t> values) {

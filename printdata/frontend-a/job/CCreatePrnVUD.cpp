@@ -28,14 +28,6 @@ constexpr size_t kOsNameField = 10;
 constexpr uint32_t kRollPaperPath = 3;
 constexpr uint8_t kFF = 0x0C;
 
-void Append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end()); }
-
-// A text padded with blanks (or cut) to `width` characters.
-std::string Padded(std::string_view text, size_t width) {
-    std::string b(width, ' ');
-    std::copy_n(text.begin(), std::min(width, text.size()), b.begin());
-    return b;
-}
 
 } // namespace
 
@@ -80,10 +72,10 @@ PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     Append(out, JobStartRecord(ResolutionText(m_request.hRes, m_request.vRes)));
     Append(out, TextRecord("JH", std::string(6, '\0') + m_hostName.substr(0, kHostNameMax)));
     Append(out, JobUserRecord());
-    Append(out, TextRecord("HD", std::string("\0\x01", 2) + Padded(m_applicationName, kDriverNameField)));
+    Append(out, TextRecord("HD", std::string("\0\x01", 2) + BlankPadded(m_applicationName, kDriverNameField)));
     char os[kOsNameField + 1] = {};
     GetOSVersionString(os, sizeof os);
-    Append(out, TextRecord("HD", std::string("\0\x02", 2) + Padded(os, kOsNameField)));
+    Append(out, TextRecord("HD", std::string("\0\x02", 2) + BlankPadded(os, kOsNameField)));
     const auto sent = static_cast<uint8_t>(MediaIdSent(m_request.media, path) & 0xFF);
     for (const auto& [code, value] :
          {std::pair<uint8_t, uint8_t>{0xB0, sent}, {0x01, 0}, {0x08, 0}, {0x02, 0}, {0x03, 0},

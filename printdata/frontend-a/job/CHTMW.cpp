@@ -38,6 +38,109 @@ std::mutex& JobLock() {
 
 } // namespace
 
+PdCode CheckChartExpansion(const genB::JobRequest& request, TiffCheck& chart, uint32_t& expX,
+                           uint32_t& expY) {
+    if (const PdCode code = CheckTiffFile(request.chart, chart); code != kPdOk) {
+        return code;
+    }
+    const auto imageH = static_cast<uint32_t>(chart.xRes);
+    const auto imageV = static_cast<uint32_t>(chart.yRes);
+    if (imageH == 0 || imageV == 0 || request.hRes % imageH != 0 || request.vRes % imageV != 0) {
+        return kPdInvalid;
+    }
+    expX = request.hRes / imageH;
+    expY = request.vRes / imageV;
+    return kPdOk;
+}
+
+PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint32_t expY,
+                      std::unique_ptr<CDataInputTiff>& input) {
+    input = std::make_unique<CDataInputTiff>(chart, kEightChannels, expX, expY, 0);
+    if (const PdCode code = input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code = input->AddModifyClass(std::make_unique<CDataModify8to8>(width));
+        code != kPdOk) {
+        return code;
+    }
+    if (expX > 1) {
+        return input->AddModifyClass(
+            std::make_unique<CDataModifyExp>(width, kEightChannels, kEightChannels, expX));
+    }
+    return kPdOk;
+}
+
+void JobOptions::DropBytes() {
+    if (entry) {
+        entry->data = nullptr;
+    }
+    bytes = {};
+}
+
+void JobOptions::Reset() {
+    entry.reset();
+    list.reset();
+    bytes = {};
+}
+
+PdCode ReadJobOptions(const genB::JobRequest& request, JobOptions& out) {
+    out.Reset();
+    if (request.calibration == genB::CalibrationData::None) {
+        return kPdOk;
+    }
+    if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
+        return code;
+    }
+    out.entry = std::make_unique<genB::CMM_OPTION_ENTRY>();
+    out.entry->tag = request.calibration == genB::CalibrationData::CalibrationRecord
+                         ? kOptionCalibRecord
+                         : kOptionColorId;
+    out.entry->data = out.bytes.data();
+    out.list = std::make_unique<genB::CMM_OPTION_LIST>();
+    out.list->count = 1;
+    out.list->entries = out.entry.get();
+    return kPdOk;
+}
+
+void FillCommonHtInfo(genB::HT_INFO& ht, const genB::JobRequest& request, uint32_t dotFactor,
+                      uint32_t lineDots) {
+    auto& hw = ht.word;
+    hw[genB::kHtInputType] = kInputTypeEight;
+    hw[genB::kHtOutputType] = kOutputTypeEight;
+    hw[genB::kHtHRes] = int32_t(request.hRes);
+    hw[genB::kHtVRes] = int32_t(request.vRes);
+    hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;
+    hw[genB::kHtTwoLines] = 0;
+    hw[genB::kHtMaxWidth] = int32_t(lineDots);
+    hw[genB::kHtFormat] = kHtFormatWord;
+    hw[genB::kHtToolParam] = -1;
+    for (int32_t w = 15; w <= 18; ++w) {
+        hw[w] = -1;
+    }
+}
+
+PdCode WriteJobPage(CCreatePrn& writer, const genB::HT_INFO& ht, const RasterMode& mode,
+                    float width, float height, const std::function<PdCode()>& raster,
+                    genB::StagedJobFile& staged) {
+    PdCode code = writer.WriteHeader();
+    if (code == kPdOk) {
+        code = writer.PreviousRasterOutput(&ht, &mode, width, height);
+    }
+    if (code == kPdOk) {
+        code = raster();
+    }
+    if (code == kPdOk) {
+        code = writer.AfterRasterOutput();
+    }
+    if (code == kPdOk) {
+        code = writer.WriteFooter();
+    }
+    if (code == kPdOk) {
+        code = staged.Commit();
+    }
+    return code;
+}
+
 CHTMW::CHTMW(const genB::JobRequest& request, JobSetup setup)
     : m_request(request), m_setup(std::move(setup)) {
     if (compiled()) {
@@ -52,24 +155,46 @@ CHTMW::CHTMW(const genB::JobRequest& request, JobSetup setup)
 
 CHTMW::~CHTMW() { DoFinish(); }
 
-int32_t CHTMW::CheckParam() const {
-    const char* chart = m_request.chart.c_str();
+int32_t CheckJobRequest(const genB::JobRequest& request, bool needExpand) {
+    const char* chart = request.chart.c_str();
     if (genB::CHTMW::strcaserncmp(chart, ".tif") == 0 &&
         genB::CHTMW::strcaserncmp(chart, ".tiff") == 0) {
         return 0;
     }
-    if (!genB::Opens(m_request.chart)) {
+    if (!genB::Opens(request.chart)) {
         return 0;
     }
-    if (compiled() && m_request.expand == 0) {
+    if (needExpand && request.expand == 0) {
         return 0;
     }
-    if (m_request.calibration != genB::CalibrationData::None &&
-        !genB::Opens(m_request.calibrationPath)) {
+    if (request.calibration != genB::CalibrationData::None &&
+        !genB::Opens(request.calibrationPath)) {
         return 0;
     }
     return 1;
 }
+
+PdCode CheckJobDiskSpace(const fs::path& job, uint32_t size,
+                         const genB::FreeSpaceQuery& freeSpace) {
+    if (job.empty()) {
+        return kPdInvalid;
+    }
+    if (size == 0) {
+        return kPdOk;
+    }
+    fs::path folder = job.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    // The volume the job is written to, not the start-up volume.
+    const auto free = freeSpace(folder);
+    if (!free) {
+        return kPdWriteFailed;
+    }
+    return *free < uint64_t(size) ? kPdDiskFull : kPdOk;
+}
+
+int32_t CHTMW::CheckParam() const { return CheckJobRequest(m_request, compiled()); }
 
 PdCode CHTMW::getPrnSize(uint32_t& size) const {
     TiffCheck chart;
@@ -82,22 +207,7 @@ PdCode CHTMW::getPrnSize(uint32_t& size) const {
 }
 
 PdCode CHTMW::checkDiskSpaceForPrn(uint32_t size) const {
-    if (m_request.job.empty()) {
-        return kPdInvalid;
-    }
-    if (size == 0) {
-        return kPdOk;
-    }
-    fs::path folder = m_request.job.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    // The volume the job is written to, not the start-up volume.
-    const auto free = m_setup.freeSpace(folder);
-    if (!free) {
-        return kPdWriteFailed;
-    }
-    return *free < uint64_t(size) ? kPdDiskFull : kPdOk;
+    return CheckJobDiskSpace(m_request.job, size, m_setup.freeSpace);
 }
 
 PdCode CHTMW::DoPrepare() {
@@ -106,26 +216,15 @@ PdCode CHTMW::DoPrepare() {
     if (m_link || m_input || m_writer) {
         return kPdFailure;
     }
-    try {
+    const PdCode code = pd::CatchingFailures([this] {
         const pd::Ht2MemchkCL memoryCheck; // this job's handle table starts empty
-        const PdCode code = prepare();
-        if (m_optionEntry) {
-            m_optionEntry->data = nullptr; // the third path's contents were only for the set-up
-        }
-        if (code != kPdOk && m_link) {
-            DoFinish();
-        }
-        return code;
-    } catch (const std::bad_alloc&) {
+        return prepare();
+    });
+    m_options.DropBytes(); // the third path's contents were only for the set-up
+    if (code != kPdOk) {
         DoFinish();
-        return kPdNoMemory;
-    } catch (const pd::PdError& e) {
-        DoFinish();
-        return e.pdCode();
-    } catch (...) {
-        DoFinish();
-        return kPdFailure;
     }
+    return code;
 }
 
 PdCode CHTMW::prepare() {
@@ -145,17 +244,11 @@ PdCode CHTMW::prepare() {
         }
     }
     TiffCheck chart;
-    if (const PdCode code = CheckTiffFile(m_request.chart, chart); code != kPdOk) {
+    uint32_t h = 0;
+    uint32_t v = 0;
+    if (const PdCode code = CheckChartExpansion(m_request, chart, h, v); code != kPdOk) {
         return code;
     }
-    const auto imageH = static_cast<uint32_t>(chart.xRes);
-    const auto imageV = static_cast<uint32_t>(chart.yRes);
-    if (imageH == 0 || imageV == 0 || m_request.hRes % imageH != 0 ||
-        m_request.vRes % imageV != 0) {
-        return kPdInvalid;
-    }
-    uint32_t h = m_request.hRes / imageH;
-    const uint32_t v = m_request.vRes / imageV;
     const PrintKey key = KeyOf(m_request);
     if (compiled()) {
         if (const PdCode code = GetPrintMode(PrintDefo(), key, m_printModeC); code != kPdOk) {
@@ -190,6 +283,8 @@ PdCode CHTMW::prepare() {
         m_writer = std::make_unique<CCreatePrnWumk>(m_request, m_staged->path(), m_nozzlePath, 1,
                                                     m_printHeader);
     }
+    // Every part of the job goes through the staged file's descriptor.
+    m_writer->UseJobFile(m_staged->fd());
     m_printWidth = float(h * chart.width) / float(m_request.hRes);
     m_printLength = float(v * chart.length) / float(m_request.vRes);
     if (chart.samples != kEightChannels) {
@@ -202,35 +297,11 @@ PdCode CHTMW::prepare() {
         h /= 2;
         f = 2;
     }
-    m_input = std::make_unique<CDataInputTiff>(m_request.chart, kEightChannels, h, v, 0);
-    if (const PdCode code = m_input->Prepare(); code != kPdOk) {
+    if (const PdCode code = OpenChartInput(m_request.chart, width, h, v, m_input); code != kPdOk) {
         return code;
     }
-    if (const PdCode code = m_input->AddModifyClass(std::make_unique<CDataModify8to8>(width));
-        code != kPdOk) {
+    if (const PdCode code = ReadJobOptions(m_request, m_options); code != kPdOk) {
         return code;
-    }
-    if (h > 1) {
-        if (const PdCode code = m_input->AddModifyClass(
-                std::make_unique<CDataModifyExp>(width, kEightChannels, kEightChannels, h));
-            code != kPdOk) {
-            return code;
-        }
-    }
-    std::vector<uint8_t> calibration;
-    if (m_request.calibration != genB::CalibrationData::None) {
-        if (const PdCode code = ReadWholeFile(m_request.calibrationPath, calibration);
-            code != kPdOk) {
-            return code;
-        }
-        m_optionEntry = std::make_unique<genB::CMM_OPTION_ENTRY>();
-        m_optionEntry->tag = m_request.calibration == genB::CalibrationData::CalibrationRecord
-                                 ? kOptionCalibRecord
-                                 : kOptionColorId;
-        m_optionEntry->data = calibration.data();
-        m_options = std::make_unique<genB::CMM_OPTION_LIST>();
-        m_options->count = 1;
-        m_options->entries = m_optionEntry.get();
     }
 
     m_cmmInfo = {};
@@ -250,20 +321,9 @@ PdCode CHTMW::prepare() {
         hw[genB::kHtSubMethod] = m_printMode.ht_sub_type;
         hw[genB::kHtBitsPerDot] = m_printMode.output_bit;
     }
-    m_cmmInfo.options = m_options.get();
+    m_cmmInfo.options = m_options.list.get();
     m_cmmInfo.tone_params = nullptr; // never supplied by front end A
-    hw[genB::kHtInputType] = kInputTypeEight;
-    hw[genB::kHtOutputType] = kOutputTypeEight;
-    hw[genB::kHtHRes] = int32_t(m_request.hRes);
-    hw[genB::kHtVRes] = int32_t(m_request.vRes);
-    hw[genB::kHtExpansion] = int32_t(f) - 1;
-    hw[genB::kHtTwoLines] = 0;
-    hw[genB::kHtMaxWidth] = int32_t(lineDots);
-    hw[genB::kHtFormat] = kHtFormatWord;
-    hw[genB::kHtToolParam] = -1;
-    for (int32_t w = 15; w <= 18; ++w) {
-        hw[w] = -1;
-    }
+    FillCommonHtInfo(m_htInfo, m_request, f, lineDots);
     return m_link->InitMRHT(&m_cmmInfo, &m_htInfo, m_input.get(), m_writer.get());
 }
 
@@ -291,23 +351,8 @@ PdCode CHTMW::halftone() {
     }
     const RasterMode mode = compiled() ? RasterMode{m_printModeC.output_bit, m_printModeC.dot_size}
                                        : RasterMode{m_printMode.output_bit, m_printMode.dot_size};
-    PdCode code = m_writer->WriteHeader();
-    if (code == kPdOk) {
-        code = m_writer->PreviousRasterOutput(&m_htInfo, &mode, m_printWidth, m_printLength);
-    }
-    if (code == kPdOk) {
-        code = m_link->HalftoneExec();
-    }
-    if (code == kPdOk) {
-        code = m_writer->AfterRasterOutput();
-    }
-    if (code == kPdOk) {
-        code = m_writer->WriteFooter();
-    }
-    if (code == kPdOk) {
-        code = m_staged->Commit();
-    }
-    return code;
+    return WriteJobPage(*m_writer, m_htInfo, mode, m_printWidth, m_printLength,
+                        [this] { return m_link->HalftoneExec(); }, *m_staged);
 }
 
 PdCode CHTMW::DoFinish() {
@@ -321,8 +366,7 @@ PdCode CHTMW::DoFinish() {
     m_input.reset();
     m_writer.reset();
     m_staged.reset(); // a job file not given its name is removed
-    m_optionEntry.reset();
-    m_options.reset();
+    m_options.Reset();
     return code;
 }
 

@@ -93,8 +93,8 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
     m_htInfo = ht;
     m_input = input;
     m_writer = writer;
-    PdCode code = kPdOk;
-    try {
+    const PdCode result = pd::CatchingFailures([&] {
+        PdCode code = kPdOk;
         int32_t next = 0;
         int32_t engine = genB::CmNew(cmm, ht, nullptr, &next, &m_cm);
         if (engine != 0) {
@@ -120,29 +120,14 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
             code = pull(m_ht, next, &genB::HalftoneSetResource);
         }
         if (code == kPdOk) {
-            const uint32_t f = uint32_t(ht->word[genB::kHtExpansion]) + 1;
-            const uint32_t bits = uint32_t(ht->word[genB::kHtBitsPerDot]);
-            m_dots = input->GetPixelNo() * input->GetExpX() * f;
-            m_planeBytes = uint32_t((uint64_t(m_dots) * bits + 7) / 8);
-            m_batch = ht->word[genB::kHtTwoLines] == 0 ? 2 : 1;
-            for (uint32_t i = 0; i < m_batch; ++i) {
-                m_inLines[i].assign(input->GetDstLineSize(), 0);
-            }
-            for (auto& line : m_outLines) {
-                line.assign(size_t(kPlanes) * m_planeBytes, 0);
-            }
+            m_lines.Allocate(*input, *ht);
         }
-    } catch (const std::bad_alloc&) {
-        code = kPdNoMemory;
-    } catch (const pd::PdError& e) {
-        code = e.pdCode();
-    } catch (...) {
-        code = kPdFailure;
-    }
-    if (code != kPdOk) {
+        return code;
+    });
+    if (result != kPdOk) {
         FinishMRHT();
     }
-    return code;
+    return result;
 }
 
 uint64_t CMRHTLink::ExpectedLines() const {
@@ -167,65 +152,97 @@ PdCode CMRHTLink::HalftoneExec() {
     }
 }
 
-PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
-    ended = false;
-    if (m_input == nullptr || m_writer == nullptr || m_ht == nullptr) {
-        return kPdInvalid;
+void LinkLines::Allocate(const CDataInput& input, const genB::HT_INFO& ht) {
+    const uint32_t f = uint32_t(ht.word[genB::kHtExpansion]) + 1;
+    const uint32_t bits = uint32_t(ht.word[genB::kHtBitsPerDot]);
+    dots = input.GetPixelNo() * input.GetExpX() * f;
+    planeBytes = uint32_t((uint64_t(dots) * bits + 7) / 8);
+    batch = ht.word[genB::kHtTwoLines] == 0 ? 2 : 1;
+    for (uint32_t i = 0; i < batch; ++i) {
+        in[i].assign(input.GetDstLineSize(), 0);
     }
-    for (auto& line : m_outLines) {
+    for (auto& line : out) {
+        line.assign(size_t(kPlanes) * planeBytes, 0);
+    }
+}
+
+void LinkLines::Release() {
+    for (auto& line : in) {
+        line = {};
+    }
+    for (auto& line : out) {
+        line = {};
+    }
+}
+
+PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+                     LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
+                     const BatchHalftone& halftone) {
+    ended = false;
+    for (auto& line : lines.out) {
         std::fill(line.begin(), line.end(), 0);
     }
     uint32_t read = 0;
-    for (; read < m_batch; ++read) {
+    for (; read < lines.batch; ++read) {
         uint8_t* line = nullptr;
         PdCode error = kPdOk;
-        const LineResult result = m_input->Get1Line(&line, error);
+        const LineResult result = input.Get1Line(&line, error);
         if (result == LineResult::Failed) {
             return error;
         }
         if (result == LineResult::End) {
             break;
         }
-        std::memcpy(m_inLines[read].data(), line, m_inLines[read].size());
+        std::memcpy(lines.in[read].data(), line, lines.in[read].size());
     }
     if (read == 0) {
-        if (written == ExpectedLines()) {
+        if (written == expected) {
             ended = true;
             return kPdOk;
         }
         return kPdFailure;
     }
     uint32_t given = read;
-    if (read < m_batch && m_htInfo->word[genB::kHtInputType] == kInputTypeEight) {
+    if (read < lines.batch && ht.word[genB::kHtInputType] == kInputTypeEight) {
         // The engine is still given a whole batch: the missing lines repeat the last one read.
-        for (uint32_t i = read; i < m_batch; ++i) {
-            m_inLines[i] = m_inLines[read - 1];
+        for (uint32_t i = read; i < lines.batch; ++i) {
+            lines.in[i] = lines.in[read - 1];
         }
-        given = m_batch;
+        given = lines.batch;
     }
-    const uint32_t perLine = uint32_t(m_htInfo->word[genB::kHtTwoLines]) + 1;
+    const uint32_t perLine = uint32_t(ht.word[genB::kHtTwoLines]) + 1;
     const uint32_t outputs = std::min<uint32_t>(read * perLine, 2);
     const uint8_t* src[4] = {};
     uint8_t* dst[2] = {};
     for (uint32_t k = 0; k < 4; ++k) {
-        src[k] = k < given && !m_inLines[k].empty() ? m_inLines[k].data() : nullptr;
+        src[k] = k < given && !lines.in[k].empty() ? lines.in[k].data() : nullptr;
     }
     for (uint32_t k = 0; k < 2; ++k) {
-        dst[k] = k < std::max(given, outputs) ? m_outLines[k].data() : nullptr;
+        dst[k] = k < std::max(given, outputs) ? lines.out[k].data() : nullptr;
     }
-    const int32_t engine = genB::Halftone(m_ht, src, dst, m_planeBytes, 0, m_dots, 0, given,
-                                          written, 0, nullptr);
-    if (engine != 0) {
+    if (const int32_t engine = halftone(src, dst, given); engine != 0) {
         return EngineCodeToPdCode(engine);
     }
     for (uint32_t k = 0; k < outputs; ++k) {
-        if (const PdCode code = m_writer->WriteData(m_outLines[k].data(), m_outLines[k].size());
+        if (const PdCode code = writer.WriteData(lines.out[k].data(), lines.out[k].size());
             code != kPdOk) {
             return code;
         }
     }
     written += outputs;
     return kPdOk;
+}
+
+PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
+    ended = false;
+    if (m_input == nullptr || m_writer == nullptr || m_ht == nullptr) {
+        return kPdInvalid;
+    }
+    return HalftoneBatch(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
+                         [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
+                             return genB::Halftone(m_ht, src, dst, m_lines.planeBytes, 0,
+                                                   m_lines.dots, 0, given, written, 0, nullptr);
+                         });
 }
 
 PdCode CMRHTLink::FinishMRHT() {
@@ -237,12 +254,7 @@ PdCode CMRHTLink::FinishMRHT() {
         genB::CmDelete(m_cm);
         m_cm = nullptr;
     }
-    for (auto& line : m_inLines) {
-        line = {};
-    }
-    for (auto& line : m_outLines) {
-        line = {};
-    }
+    m_lines.Release();
     return kPdOk;
 }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,36 @@ struct ResourceTemplate {
 // Reads a whole file: kPdInvalid for an empty path, kPdMissingResource when it does not open or
 // reads short, kPdNoMemory.
 PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+
+// The line buffers of an engine link: L input lines of the input's destination line size (L =
+// `batch`: 2 when HT_INFO word 8 is 0, else 1) and two output lines of eight ink planes of
+// `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` = pixels x the input's horizontal
+// expansion x (HT_INFO word 7 + 1), B = word 6 bits per dot.
+struct LinkLines {
+    std::array<std::vector<uint8_t>, 4> in;
+    std::array<std::vector<uint8_t>, 2> out;
+    uint32_t batch = 2;
+    uint32_t dots = 0;
+    uint32_t planeBytes = 0;
+
+    // Sizes the buffers for `input` and `ht` (std::bad_alloc when they cannot be had).
+    void Allocate(const CDataInput& input, const genB::HT_INFO& ht);
+    void Release();
+};
+
+// The engine's halftone of one batch: the input lines (null past `given`), the output lines and
+// the number of input lines given; the engine's code.
+using BatchHalftone =
+    std::function<int32_t(const uint8_t* const* src, uint8_t* const* dst, uint32_t given)>;
+
+// One batch of a link's page: pulls up to `lines.batch` input lines (a short last batch of an
+// 8-channel input repeats its last line, so the engine always gets a whole batch), runs
+// `halftone`, hands each output line to the writer and counts it in `written`. kPdOk with `ended`
+// true when the input was used up with `expected` lines written; kPdFailure when it ended short
+// of that; the engine's code through EngineCodeToPdCode; the input's and the writer's codes.
+PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+                     LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
+                     const BatchHalftone& halftone);
 
 class CMRHTLink {
 public:
@@ -64,7 +95,7 @@ public:
 
     // The output lines the whole image gives.
     uint64_t ExpectedLines() const;
-    uint32_t PlaneBytes() const { return m_planeBytes; }
+    uint32_t PlaneBytes() const { return m_lines.planeBytes; }
     bool Ready() const { return m_cm != nullptr && m_ht != nullptr; }
 
 private:
@@ -76,13 +107,9 @@ private:
     const genB::HT_INFO* m_htInfo = nullptr;
     CDataInput* m_input = nullptr;
     CCreatePrn* m_writer = nullptr;
-    std::array<std::vector<uint8_t>, 4> m_inLines;
-    std::array<std::vector<uint8_t>, 2> m_outLines;
+    LinkLines m_lines;
     void* m_cm = nullptr;
     void* m_ht = nullptr;
-    uint32_t m_dots = 0;       // D = P x X x F
-    uint32_t m_planeBytes = 0; // (D x B + 7) / 8
-    uint32_t m_batch = 2;      // L
 };
 
 } // namespace hl::frontA

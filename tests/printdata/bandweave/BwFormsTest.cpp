@@ -1,4 +1,5 @@
-// The model forms of the band generator (QM09 "Wumk", QM10 to QM12 "VUD"): their page starts
+// The model forms of the band generator (QM09 "Wumk", QM10 to QM12 "VUD", QM13/QM14 "Qy"):
+// their page starts
 // and the direct road of weave type 0, byte for byte; and the start's and line's failures.
 #include "BwTestSupport.h"
 
@@ -100,6 +101,61 @@ TEST(BandWeaveForms, Qm10PreambleAndTwoBitLines) {
     Le32(want, 100);
     EXPECT_EQ(rec.all(), want);
     EXPECT_EQ(w.LineSize(), 500); // 2-bit dots: (2 x 2000 + 7) / 8
+}
+
+TEST(BandWeaveForms, Qm13PreambleDiffersFromQm10InTwoBytes) {
+    struct Case {
+        uint8_t interlace;
+    } cases[] = {{0}, {16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.interlace));
+        Recorder vud;
+        Recorder qy;
+        BandWeaver w1;
+        BandWeaver w2;
+        BwInit a = ModelInit(BwForm::VUD, vud, 233);
+        a.interlace = c.interlace; // the VUD form does not send it
+        ASSERT_EQ(w1.Init(a), pd::kPdOk);
+        BwInit b = ModelInit(BwForm::Qy, qy, 233);
+        b.interlace = c.interlace;
+        ASSERT_EQ(w2.Init(b), pd::kPdOk);
+        Bytes want = vud.all();
+        ASSERT_EQ(want.size(), 94u);
+        EXPECT_EQ(want[25], 0x02);
+        EXPECT_EQ(want[32], 0x00);
+        want[25] = 0x00;        // colour mode 00 00
+        want[32] = c.interlace; // the row's interlace mode
+        EXPECT_EQ(qy.all(), want);
+    }
+}
+
+TEST(BandWeaveForms, MatteBlackNamesPlaneThree) {
+    struct Case {
+        bool matte;
+        uint8_t code;
+    } cases[] = {{false, 0x00}, {true, 0x40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matte);
+        Recorder rec;
+        BandWeaver w;
+        BwInit a = ModelInit(BwForm::Qy, rec);
+        a.matteBlack = c.matte;
+        ASSERT_EQ(w.Init(a), pd::kPdOk);
+        uint8_t* buffer = w.GetBuffer();
+        ASSERT_NE(buffer, nullptr);
+        std::fill(buffer, buffer + 8 * size_t(w.LineSize()), 0xFF);
+        const size_t from = rec.calls.size();
+        ASSERT_NE(w.Out(buffer, 2000), nullptr);
+        std::vector<uint8_t> codes;
+        for (size_t i = from; i < rec.calls.size(); ++i) {
+            const Bytes& call = rec.calls[i];
+            if (call.size() >= 9 && call[0] == 0x1B && call[1] == 0x69) {
+                codes.push_back(call[2]);
+            }
+        }
+        EXPECT_EQ(codes, (std::vector<uint8_t>{0x02, 0x01, 0x04, c.code, 0x12, 0x11, 0x10, 0x30}));
+        EXPECT_EQ(w.Flush(), pd::kPdOk);
+    }
 }
 
 // One line whose planes 0 to 6 are empty and plane 7 is all dots.

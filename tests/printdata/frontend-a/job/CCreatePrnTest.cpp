@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,6 +62,30 @@ TEST_F(WriterTest, BaseFramesTheJob) {
                        'T',  'E',  '1',  'I',  'R',  0x02, 0x00, 0x00, 0x02, 'J', 'E', 0x01,
                        0x00, 0x00, 'L',  'D',  0x00, 0x00, 0x1B, 0x00, 0x00, 0x00};
     EXPECT_EQ(Bytes(all.end() - 34, all.end()), end);
+}
+
+TEST_F(WriterTest, JobFileDescriptorIsWrittenWhateverTheNameLeadsTo) {
+    // The job file is opened once; its name is then swapped for a link to another file.
+    const genB::JobRequest request = Request(job());
+    const fs::path victim = m_dir / "victim";
+    std::ofstream(victim, std::ios::binary) << "untouched";
+    const int fd = ::open(job().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    fs::remove(job());
+    fs::create_symlink(victim, job());
+    CCreatePrn writer(request, job());
+    writer.UseJobFile(fd);
+    ASSERT_EQ(writer.WriteHeader(), kPdOk);
+    ASSERT_EQ(writer.WriteFooter(), kPdOk);
+    EXPECT_EQ(ReadAllBytes(victim), (Bytes{'u', 'n', 't', 'o', 'u', 'c', 'h', 'e', 'd'}));
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, off_t(16387 + 26 + 34)); // header and footer, one after the other
+    // A second header starts the file again.
+    ASSERT_EQ(writer.WriteHeader(), kPdOk);
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, off_t(16387 + 26));
+    ::close(fd);
 }
 
 TEST_F(WriterTest, BaseRefusals) {

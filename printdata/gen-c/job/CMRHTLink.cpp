@@ -1,0 +1,110 @@
+#include "gen-c/job/CMRHTLink.h"
+
+#include "frontend-a/job/ModelTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace hl::genC {
+
+CMRHTLink::CMRHTLink(EngineFront& engine, ResourceTemplate resources)
+    : m_engine(engine), m_resources(std::move(resources)) {}
+
+CMRHTLink::~CMRHTLink() { FinishMRHT(); }
+
+size_t CMRHTLink::InputBuffers() const {
+    return size_t(std::count_if(m_lines.in.begin(), m_lines.in.end(),
+                                [](const std::vector<uint8_t>& l) { return !l.empty(); }));
+}
+
+PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
+                           frontA::CDataInput* input, frontA::CCreatePrn* writer) {
+    if (cmm == nullptr || ht == nullptr || input == nullptr || writer == nullptr) {
+        return kPdInvalid;
+    }
+    if (m_engineHandle != nullptr) {
+        return kPdFailure;
+    }
+    m_cmmInfo = cmm;
+    m_htInfo = ht;
+    m_input = input;
+    m_writer = writer;
+    const PdCode result = pd::CatchingFailures([&] {
+        PdCode code = kPdOk;
+        SetResourcePath(m_resources);
+        m_initParam = {};
+        m_initParam.two_cm = 0;     // one colour conversion
+        m_initParam.cmm_info1 = cmm;
+        m_initParam.option1 = 0;    // the clear ink stays on
+        m_initParam.ht_info = ht;
+        // Only its being non-null matters to the resource call-backs.
+        m_initParam.resource_access = &m_initParam;
+        const int32_t engine = m_engine.MrhtInit(&m_engineHandle, kMrhtInterfaceVersion, m_initParam);
+        if (engine != 0) {
+            m_engineHandle = nullptr;
+            code = frontA::EngineCodeToPdCode(engine);
+        }
+        if (code == kPdOk) {
+            m_lines.Allocate(*input, *ht);
+        }
+        return code;
+    });
+    if (result != kPdOk) {
+        FinishMRHT();
+    }
+    return result;
+}
+
+uint64_t CMRHTLink::ExpectedLines() const {
+    if (m_input == nullptr || m_htInfo == nullptr) {
+        return 0;
+    }
+    return uint64_t(m_input->GetLineNo()) * m_input->GetExpY() *
+           (uint64_t(m_htInfo->word[genB::kHtTwoLines]) + 1);
+}
+
+PdCode CMRHTLink::HalftoneExec() {
+    if (m_input == nullptr || m_writer == nullptr) {
+        return kPdInvalid;
+    }
+    uint32_t written = 0;
+    PdCode code = kPdOk;
+    for (;;) {
+        bool ended = false;
+        code = HalftoneCall(written, ended);
+        if (code != kPdOk || ended) {
+            break;
+        }
+    }
+    if (m_engineHandle != nullptr) {
+        if (const int32_t engine = m_engine.HalftonePageEnd(m_engineHandle); engine != 0) {
+            code = frontA::EngineCodeToPdCode(engine);
+        }
+    }
+    return code;
+}
+
+PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
+    ended = false;
+    if (m_input == nullptr || m_writer == nullptr || m_engineHandle == nullptr) {
+        return kPdInvalid;
+    }
+    return frontA::HalftoneBatch(
+        *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
+        [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
+            return m_engine.Halftone(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots,
+                                     given, written);
+        });
+}
+
+PdCode CMRHTLink::FinishMRHT() {
+    if (m_engineHandle != nullptr) {
+        m_engine.MrhtEnd(m_engineHandle); // its result is not the job's
+        m_engineHandle = nullptr;
+    }
+    m_lines.Release();
+    return kPdOk;
+}
+
+} // namespace hl::genC

@@ -1,0 +1,48 @@
+// What the generation-C job road needs of the imaging engine beneath it: the four calls of the
+// engine's front interface that the engine link makes, behind one small abstract class, so
+// that the link can run over the real engine or over any other engine that keeps the same
+// contract (tests run the road over a stand-in that returns planes).
+//
+// Contract (engine result codes, common/Status.h: kStatusOk; kStatusNothingDone for a resource
+// the call-back did not deliver; kStatusAllocFailed to kStatusFreeFailed for memory; the
+// parameter family from kStatusBadArgument; the resource family from kStatusBadResource):
+//  - MrhtInit: creates the engine for `param` (version must be 1), pulling its numbered
+//    resources through MrhtGetResource / MrhtFreeResource (ResourceAccess.h) with
+//    `param.resource_access` as their context; writes the new handle to `*handle` on success,
+//    null on failure, leaving nothing of the engine behind.
+//  - Halftone: one group of one or two input lines into one or two output lines of eight ink
+//    planes of `planeBytes` bytes each; `lineNo` counts the output lines of the page so far.
+//  - HalftonePageEnd: closes the page; the engine is ready for the next one.
+//  - MrhtEnd: releases the handle and everything under it; accepts null.
+#pragma once
+
+#include "engine-b/EngineTypes.h"
+
+#include <cstdint>
+
+namespace hl::genC {
+
+// The engine record of one job; only the engine knows its contents.
+struct MrhtCommonHandle;
+
+// MrhtInit's parameter record (second_cm, cmm_info, clear_ink_off, cmm_info2, clear_ink_off2,
+// ht_info, gmd_param, gmd_param2, resource_context), as front end A's engines take it.
+using MRHT_INIT_INFO = genB::MrhtInitParam;
+
+// The interface version MrhtInit takes.
+inline constexpr int32_t kMrhtInterfaceVersion = 1;
+
+class EngineFront {
+public:
+    virtual ~EngineFront() = default;
+
+    virtual int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
+                             const MRHT_INIT_INFO& param) = 0;
+    virtual int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in,
+                             uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
+                             uint32_t lines, uint32_t lineNo) = 0;
+    virtual int32_t HalftonePageEnd(MrhtCommonHandle* handle) = 0;
+    virtual int32_t MrhtEnd(MrhtCommonHandle* handle) = 0;
+};
+
+} // namespace hl::genC

@@ -1,0 +1,69 @@
+#include "gen-c/job/ResourceAccess.h"
+
+#include "foundation/SafeFiles.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace hl::genC {
+
+namespace {
+
+struct ResourceState {
+    std::mutex lock;
+    ResourceTemplate resources;
+};
+
+ResourceState& State() {
+    static ResourceState state;
+    return state;
+}
+
+} // namespace
+
+void SetResourcePath(const ResourceTemplate& resources) {
+    ResourceState& s = State();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    s.resources = resources;
+}
+
+ResourceTemplate ResourcePath() {
+    ResourceState& s = State();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    return s.resources;
+}
+
+MrhtResource MrhtGetResource(const void* context, int32_t number) {
+    if (context == nullptr || number < 0) {
+        return {};
+    }
+    const ResourceTemplate resources = ResourcePath();
+    if (resources.namePattern.empty()) {
+        return {};
+    }
+    try {
+        std::error_code ec;
+        // A folder, pipe or device under a resource's name is refused, and never blocks the read.
+        const auto bytes = ReadRegularFile(resources.PathOf(number), kAnyFileSize, ec);
+        if (!bytes) {
+            return {};
+        }
+        // new[] of 0 elements still gives a distinct non-null pointer: an empty file is a valid
+        // resource of length 0, which the engine then refuses by its own checks.
+        auto* data = new (std::nothrow) uint8_t[bytes->size()];
+        if (data == nullptr) {
+            return {};
+        }
+        if (!bytes->empty()) {
+            std::memcpy(data, bytes->data(), bytes->size());
+        }
+        return {data, bytes->size()};
+    } catch (...) {
+        return {};
+    }
+}
+
+void MrhtFreeResource(const void*, MrhtResource resource) { delete[] resource.data; }
+
+} // namespace hl::genC
