@@ -173,6 +173,7 @@ int32_t MrhtInitWith(const EngineSelector& layer, MrhtCommonHandle** handle, int
     }
     genB::CmSetDotSizeStage(&layer.dot_size_stage());
     rc = setUp(h, *info);
+    genB::CmSetDotSizeStage(nullptr);
     if (rc != kStatusOk) {
         error_proc_memory_free(h);
         return rc;

@@ -61,7 +61,8 @@ struct EngineSelector {
     int32_t (*set_gmd_params)(void* handle, void* param1, void* param2);
     // Work-memory allowance of a halftone object, beyond its work slots.
     int32_t object_allowance;
-    // Installed (genB::CmSetDotSizeStage) before the conversions are made.
+    // Installed (genB::CmSetDotSizeStage) while the conversions are set up; core B's own
+    // afterwards.
     const genB::CmDotSizeStage& (*dot_size_stage)();
 };
 
