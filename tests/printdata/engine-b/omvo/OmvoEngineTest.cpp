@@ -137,7 +137,7 @@ protected:
         calls_ = 0;
         OmvoSetKernels(&kKernels);
     }
-    void TearDown() override { OmvoSetKernels(nullptr); }
+    void TearDown() override { OmvoSetKernels(&kOmvoKernelsB); }
 
     int32_t band(uint32_t px, uint32_t x0, int32_t shift, uint32_t lines = 2) {
         return OmvoHalftone(ht_, src_, dst_, 16, shift, px, x0, lines, 0, 0, nullptr);
