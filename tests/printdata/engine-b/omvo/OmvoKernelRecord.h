@@ -1,5 +1,5 @@
 // A hand-built monochrome-photo halftone record for the kernel tests and benchmarks: a 16 x 16
-// dither matrix holding every 16th value below 4080 once, thresholds of half a dot, dot-size
+// dither matrix holding 256 values spread over 0 to 4079 (every level of 4080 lies above all), thresholds of half a dot, dot-size
 // tables the caller fills, the engine's error-row and ink-row layout for the line width, the
 // set-up's vertical bounds and the generator seeded as at page set-up. band() runs the band
 // call of the engine on RGB rows.
@@ -38,10 +38,10 @@ struct OmvoKernelRecord {
         for (int32_t p = 0; p < 8; ++p) {
             h.dm.shift[p] = {3 * p, 5 * p};
         }
-        // A scrambled ramp (odd multiplier: a permutation of 0..255), in steps of 16.
+        // A scrambled ramp (odd multiplier: a permutation of 0..255) spread over 0..4079.
         matrix.resize(kMatrix * kMatrix + 2);
         for (int32_t i = 0; i < kMatrix * kMatrix; ++i) {
-            matrix[size_t(i)] = static_cast<int16_t>(((i * 167 + 13) & 255) * 16);
+            matrix[size_t(i)] = static_cast<int16_t>(((i * 167 + 13) & 255) * 4079 / 255);
         }
         matrix[kMatrix * kMatrix] = matrix[0];
         matrix[kMatrix * kMatrix + 1] = matrix[1];
