@@ -44,16 +44,10 @@ struct OmvoDotMasks {
 
 // The rules of the error diffusion for bits per dot and dot mode; null where it places no dots.
 template <int Bits, OMVO_MODE_ENUM_tag Mode>
-const OmvoModeRules* omvo_mode_rules() {
-    if constexpr (Mode == OMVO_D_MODE1x1) {
-        return Bits == 2 ? &kOmvoRules1x1 : nullptr;
-    } else if constexpr (Mode == OMVO_D_MODE2x1) {
-        return Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit;
-    } else {
-        static_assert(Bits == 2, "dot mode 4x1 has two bits per dot");
-        return &kOmvoRules4x1;
-    }
-}
+inline constexpr const OmvoModeRules* kOmvoModeRules =
+    Mode == OMVO_D_MODE1x1   ? (Bits == 2 ? &kOmvoRules1x1 : nullptr)
+    : Mode == OMVO_D_MODE2x1 ? (Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit)
+                             : &kOmvoRules4x1;
 
 // The lone first pixel of a band at an odd `out_shift`: the right column of a cell whose left
 // column lies before the band. Its dots of every plane go into the start words at position
@@ -163,7 +157,8 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         return rc;
     }
 
-    const OmvoModeRules* rules = omvo_mode_rules<Bits, Mode>();
+    static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
+    constexpr const OmvoModeRules* kRules = kOmvoModeRules<Bits, Mode>;
     const auto draw = [ht] { return Gen::draw(ht); };
     for (const int32_t p : kOmvoPlaneOrder) {
         const int32_t c = kOmvoPlaneColour[p];
@@ -174,9 +169,9 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         if (direct) {
             const uint32_t* input = ht->ink_buf.plane[p];
             if (diffuse) {
-                omvo_ink_halftone_edMS<Bits, true>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
+                omvo_ink_halftone_edMS<Bits, true, kRules>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
                                                    fp.bit, index, input, out, ht->ebuf_row0[p],
-                                                   ht->ebuf_row1[p], rules, draw);
+                                                   ht->ebuf_row1[p], draw);
             } else if constexpr (Bits == 2) {
                 omvo_ink_direct_halftone_2bit(ht, areas, w0, w1, ht->smb65535[c], table_sel,
                                               index, input, out, fp.bit);
@@ -188,20 +183,18 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
             const uint32_t* input = ht->ink_buf.plane[0];
             if constexpr (Bits == 2) {
                 if (diffuse) {
-                    omvo_ink_halftone_edMS<Bits, false>(ht, areas, w0, w1, ht->smb256[c],
+                    omvo_ink_halftone_edMS<Bits, false, kRules>(ht, areas, w0, w1, ht->smb256[c],
                                                         table_sel, fp.bit, index, input, out,
-                                                        ht->ebuf_row0[p], ht->ebuf_row1[p], rules,
-                                                        draw);
+                                                        ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
                 } else {
                     omvo_ink_halftone_2bit(ht, areas, w0, w1, ht->smb256[c], table_sel, index,
                                            input, out, fp.bit);
                 }
             } else {
                 if (diffuse) {
-                    omvo_ink_halftone_edMS<Bits, false>(ht, areas, w0, w1, ht->smb1bit[c],
+                    omvo_ink_halftone_edMS<Bits, false, kRules>(ht, areas, w0, w1, ht->smb1bit[c],
                                                         table_sel, fp.bit, index, input, out,
-                                                        ht->ebuf_row0[p], ht->ebuf_row1[p], rules,
-                                                        draw);
+                                                        ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
                 } else {
                     omvo_ink_halftone_1bit(ht, areas, w0, w1, ht->smb1bit[c], table_sel, index,
                                            input, out, fp.bit);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace hl::genB {
 
@@ -44,46 +45,102 @@ struct CellOut {
     bool hasMedium(int q) const { return (*w[q >> 1] & out->m[pos + (q & 1)]) != 0; }
 };
 
-inline int32_t shareOf(const OmvoShare& s, const int32_t* v) {
-    int32_t a = 0;
-    for (uint8_t i = 0; i < s.count; ++i) {
-        const OmvoTerm& t = s.term[i];
-        const int32_t part = v[static_cast<int>(t.src)] >> t.shift;
-        a += t.sign > 0 ? part : -part;
+// --- The rules compiled: every share, target and rule of a mode's constant table becomes
+// straight code (the tables are constant expressions; `R` points at one).
+
+enum class Part { kSpread, kAt0, kOther, kVtr, kVbl, kVbr };
+
+template <const OmvoModeRules* R, int Cell, Part P>
+constexpr const OmvoSpread& spreadOf() {
+    if constexpr (P == Part::kSpread) {
+        return R->spread;
+    } else if constexpr (P == Part::kAt0) {
+        return R->cell[Cell].at0;
+    } else {
+        return R->cell[Cell].other;
     }
-    return a >> s.post;
 }
 
-// The rule's shares of the values `v` into the error row and the pass state; every share is
-// taken from the values before the cell.
-inline void spread(const OmvoSpread& d, const int32_t* v, PassState& p, int32_t* e, int32_t x) {
-    int32_t em2 = p.p0, em1 = p.p1, np0 = p.p2, np1 = 0, np2 = 0, nct = 0, ncb = 0;
-    for (uint8_t i = 0; i < d.count; ++i) {
-        const OmvoTarget& t = d.target[i];
-        const int32_t val = shareOf(t.share, v);
-        switch (t.to) {
-        case OmvoTo::kAddE: e[x + t.off] += val; break;
-        case OmvoTo::kEm2: em2 += val; break;
-        case OmvoTo::kEm1: em1 += val; break;
-        case OmvoTo::kP0: np0 += val; break;
-        case OmvoTo::kP1: np1 = val; break;
-        case OmvoTo::kP2: np2 = val; break;
-        case OmvoTo::kCt: nct = val; break;
-        case OmvoTo::kCb: ncb = val; break;
+// Target I of a spread, and a pixel value's share, as types the expansion can name.
+template <const OmvoModeRules* R, int Cell, Part P, size_t I>
+struct TargetOf {
+    static constexpr OmvoTarget target() { return spreadOf<R, Cell, P>().target[I]; }
+    static constexpr OmvoShare share() { return target().share; }
+};
+template <const OmvoModeRules* R, int Cell, Part P>
+struct ValueShareOf {
+    static constexpr OmvoShare share() {
+        if constexpr (P == Part::kVtr) {
+            return R->cell[Cell].vtr;
+        } else if constexpr (P == Part::kVbl) {
+            return R->cell[Cell].vbl;
+        } else {
+            return R->cell[Cell].vbr;
         }
     }
-    e[x - 2] = em2;
-    e[x - 1] = em1;
-    p.p0 = np0;
-    p.p1 = np1;
-    p.p2 = np2;
-    p.ct = nct;
-    p.cb = ncb;
+};
+
+template <typename Of, size_t... J>
+inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
+    constexpr OmvoShare s = Of::share();
+    return (0 + ... +
+            (s.term[J].sign > 0 ? (v[static_cast<int>(s.term[J].src)] >> s.term[J].shift)
+                                : -(v[static_cast<int>(s.term[J].src)] >> s.term[J].shift))) >>
+           s.post;
+}
+template <typename Of>
+inline int32_t shareValue(const int32_t* v) {
+    return foldShare<Of>(v, std::make_index_sequence<Of::share().count>{});
 }
 
-inline void spreadValue(const OmvoSpread& d, int32_t value, PassState& p, int32_t* e, int32_t x) {
-    int32_t v[kOmvoSources] = {value};
-    spread(d, v, p, e, x);
+// The values a rule writes after the cell; all shares are taken from the values before it.
+struct Pending {
+    int32_t em2, em1, p0, p1, p2, ct, cb;
+};
+
+template <typename Of>
+inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
+    constexpr OmvoTarget t = Of::target();
+    const int32_t val = shareValue<Of>(v);
+    if constexpr (t.to == OmvoTo::kAddE) {
+        e[x + t.off] += val;
+    } else if constexpr (t.to == OmvoTo::kEm2) {
+        n.em2 += val;
+    } else if constexpr (t.to == OmvoTo::kEm1) {
+        n.em1 += val;
+    } else if constexpr (t.to == OmvoTo::kP0) {
+        n.p0 += val;
+    } else if constexpr (t.to == OmvoTo::kP1) {
+        n.p1 = val;
+    } else if constexpr (t.to == OmvoTo::kP2) {
+        n.p2 = val;
+    } else if constexpr (t.to == OmvoTo::kCt) {
+        n.ct = val;
+    } else {
+        n.cb = val;
+    }
+}
+
+// The rule's shares of the values `v` into the error row and the pass state.
+template <const OmvoModeRules* R, int Cell, Part P>
+inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
+    Pending n{p.p0, p.p1, p.p2, 0, 0, 0, 0};
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        (applyTarget<TargetOf<R, Cell, P, I>>(v, n, e, x), ...);
+    }(std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
+    e[x - 2] = n.em2;
+    e[x - 1] = n.em1;
+    p.p0 = n.p0;
+    p.p1 = n.p1;
+    p.p2 = n.p2;
+    p.ct = n.ct;
+    p.cb = n.cb;
+}
+
+template <const OmvoModeRules* R, int Cell, Part P>
+inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
+    const int32_t v[kOmvoSources] = {value};
+    spread<R, Cell, P>(v, p, e, x);
 }
 
 template <PassKind K>
@@ -110,21 +167,115 @@ inline bool hasDot(const CellOut& c, int q) {
     }
 }
 
-inline bool noiseHolds(const OmvoNoise& n, uint32_t history, uint32_t r) {
-    const bool repeat = (history & n.mask) != 0;
-    switch (n.kind) {
-    case OmvoNoiseKind::kOrChance: return repeat || (r & 14) == 0;
-    case OmvoNoiseKind::kAndChance: return repeat && (r & 6) != 0;
-    case OmvoNoiseKind::kRepeat: return repeat;
+template <OmvoNoiseKind Kind>
+inline bool noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
+    const bool repeat = (history & mask) != 0;
+    if constexpr (Kind == OmvoNoiseKind::kOrChance) {
+        return repeat || (r & 14) == 0;
+    } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
+        return repeat && (r & 6) != 0;
+    } else {
+        return repeat;
     }
-    return repeat;
+}
+
+// What one pass knows of the cell it decides.
+struct PassCell {
+    PassState& p;
+    int32_t* e;
+    int32_t x;
+    const int32_t* l;
+    uint32_t r;
+    int32_t t, noise, sum, incoming;
+    CellOut& c;
+};
+
+// Pixel Q of a dense or hybrid rule: a pixel that has a dot loses one (dense rules); otherwise
+// it gets one when its threshold, raised by the noise when its condition holds, is below its
+// value.
+template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
+inline void decide(PassCell& pc, int32_t value, int32_t* v, uint32_t& flags) {
+    constexpr OmvoCellRule rule = R->cell[Cell];
+    if (rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q)) {
+        value -= OMVO_DOT;
+        flags |= 1u << Q;
+    } else {
+        const bool raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
+        if ((raised ? pc.t + pc.noise : pc.t) < value) {
+            place<K>(pc.c, Q, false);
+            value -= OMVO_DOT;
+            flags |= 1u << Q;
+        }
+    }
+    v[1 + Q] = value;
+}
+
+template <PassKind K, const OmvoModeRules* R, int Cell>
+inline void applyCell(PassCell& pc) {
+    constexpr OmvoCellRule rule = R->cell[Cell];
+    CellOut& c = pc.c;
+    const bool any = hasDot<K>(c, 0) || hasDot<K>(c, 1) || hasDot<K>(c, 2) || hasDot<K>(c, 3);
+    if constexpr (rule.kind == OmvoCellKind::kSingle) {
+        const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
+        const int32_t v = pc.sum + pc.incoming - (lift ? OMVO_DOT : 0);
+        if (v <= pc.t + 4 * static_cast<int32_t>(pc.r & 15)) {
+            spreadValue<R, 0, Part::kSpread>(v, pc.p, pc.e, pc.x);
+            return;
+        }
+        const int q = static_cast<int>(pc.r & 3);
+        place<K>(c, q, R->small_over_medium);
+        if (q == 0) {
+            spreadValue<R, Cell, Part::kAt0>(v - OMVO_DOT, pc.p, pc.e, pc.x);
+        } else {
+            spreadValue<R, Cell, Part::kOther>(v - OMVO_DOT, pc.p, pc.e, pc.x);
+        }
+    } else {
+        if constexpr (rule.kind == OmvoCellKind::kHybrid) {
+            const int32_t v = pc.sum + pc.incoming - (any ? OMVO_DOT : 0);
+            if (v <= pc.t) {
+                spreadValue<R, 0, Part::kSpread>(v, pc.p, pc.e, pc.x);
+                return;
+            }
+        }
+        int32_t v[kOmvoSources] = {};
+        uint32_t flags = 0;
+        decide<K, R, Cell, 0>(pc, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
+        decide<K, R, Cell, 1>(pc, pc.l[1] + pc.e[pc.x + 1] +
+                                      shareValue<ValueShareOf<R, Cell, Part::kVtr>>(v),
+                              v, flags);
+        decide<K, R, Cell, 2>(pc, pc.l[2] + pc.p.cb +
+                                      shareValue<ValueShareOf<R, Cell, Part::kVbl>>(v),
+                              v, flags);
+        const int32_t vbl = v[3];
+        if (rule.g_swap && (flags & 4u) != 0 && (pc.r & 2) != 0) {
+            v[5] = v[6] = (vbl >> 2) + (vbl >> 3);
+        } else {
+            v[5] = vbl >> 1;
+            v[6] = vbl >> 2;
+        }
+        decide<K, R, Cell, 3>(pc, pc.l[3] + shareValue<ValueShareOf<R, Cell, Part::kVbr>>(v), v,
+                              flags);
+        pc.p.history = (pc.p.history << 4) | flags;
+        spread<R, Cell, Part::kAt0>(v, pc.p, pc.e, pc.x);
+    }
+}
+
+// The rule of the cell's sum: the first whose bound the sum does not pass.
+template <PassKind K, const OmvoModeRules* R, int Cell = 0>
+inline void chooseCell(PassCell& pc) {
+    if constexpr (Cell + 1 < R->cells) {
+        if (pc.sum > R->cell[Cell].max_sum) {
+            chooseCell<K, R, Cell + 1>(pc);
+            return;
+        }
+    }
+    applyCell<K, R, Cell>(pc);
 }
 
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
-template <PassKind K, typename Draw>
-inline void cellPass(const OmvoModeRules& rules, PassState& p, int32_t* e, int32_t x,
-                     const int32_t* l, uint32_t& r, Draw& draw, const int32_t* thresh,
-                     CellOut& c) {
+template <PassKind K, const OmvoModeRules* R, typename Draw>
+inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint32_t& r,
+                     Draw& draw, const int32_t* thresh, CellOut& c) {
     r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
     if (r == 0) {
         r = draw();
@@ -132,7 +283,6 @@ inline void cellPass(const OmvoModeRules& rules, PassState& p, int32_t* e, int32
     const int32_t noise = OMVO_THRESH_ADD_BASE * 16 +
                           static_cast<int32_t>((uint32_t(OMVO_THRESH_ADD_RAND) >> 1) & r) * 32;
     const int32_t sum = l[0] + l[1] + l[2] + l[3];
-    const int32_t t = thresh[std::clamp(sum >> 6, 0, 255)];
     const int32_t incoming = e[x] + e[x + 1] + p.ct + p.cb;
     if (sum == 0) {
         if (p.countdown == 0) {
@@ -141,72 +291,20 @@ inline void cellPass(const OmvoModeRules& rules, PassState& p, int32_t* e, int32
             p.ct = p.p0 = p.p2 = 0;
         } else {
             --p.countdown;
-            spreadValue(rules.spread, incoming, p, e, x);
+            spreadValue<R, 0, Part::kSpread>(incoming, p, e, x);
         }
         return;
     }
-    p.countdown = rules.countdown;
+    p.countdown = R->countdown;
     if (sum == OMVO_FULL_CELL) {
         for (int q = 0; q < 4; ++q) {
-            place<K>(c, q, rules.small_over_medium);
+            place<K>(c, q, R->small_over_medium);
         }
-        spreadValue(rules.spread, incoming, p, e, x);
+        spreadValue<R, 0, Part::kSpread>(incoming, p, e, x);
         return;
     }
-    const OmvoCellRule* rule = rules.cell.data();
-    while (sum > rule->max_sum && rule + 1 < rules.cell.data() + rules.cells) {
-        ++rule;
-    }
-    const bool any = hasDot<K>(c, 0) || hasDot<K>(c, 1) || hasDot<K>(c, 2) || hasDot<K>(c, 3);
-    if (rule->kind == OmvoCellKind::kSingle) {
-        const bool lift = any && (rule->lift_every_pass || K == PassKind::kSmall);
-        const int32_t v = sum + incoming - (lift ? OMVO_DOT : 0);
-        if (v <= t + 4 * static_cast<int32_t>(r & 15)) {
-            spreadValue(rules.spread, v, p, e, x);
-            return;
-        }
-        const int q = static_cast<int>(r & 3);
-        place<K>(c, q, rules.small_over_medium);
-        spreadValue(q == 0 ? rule->at0 : rule->other, v - OMVO_DOT, p, e, x);
-        return;
-    }
-    const bool hybrid = rule->kind == OmvoCellKind::kHybrid;
-    if (hybrid) {
-        const int32_t v = sum + incoming - (any ? OMVO_DOT : 0);
-        if (v <= t) {
-            spreadValue(rules.spread, v, p, e, x);
-            return;
-        }
-    }
-    int32_t v[kOmvoSources] = {};
-    uint32_t flags = 0;
-    const auto decide = [&](int q, int32_t value) {
-        if (!hybrid && hasDot<K>(c, q)) {
-            value -= OMVO_DOT;
-            flags |= 1u << q;
-        } else {
-            const int32_t limit = noiseHolds(rule->noise[q], p.history, r) ? t + noise : t;
-            if (limit < value) {
-                place<K>(c, q, false);
-                value -= OMVO_DOT;
-                flags |= 1u << q;
-            }
-        }
-        v[1 + q] = value;
-    };
-    decide(0, l[0] + e[x] + p.ct);
-    decide(1, l[1] + e[x + 1] + shareOf(rule->vtr, v));
-    decide(2, l[2] + p.cb + shareOf(rule->vbl, v));
-    const int32_t vbl = v[3];
-    if (rule->g_swap && (flags & 4u) != 0 && (r & 2) != 0) {
-        v[5] = v[6] = (vbl >> 2) + (vbl >> 3);
-    } else {
-        v[5] = vbl >> 1;
-        v[6] = vbl >> 2;
-    }
-    decide(3, l[3] + shareOf(rule->vbr, v));
-    p.history = (p.history << 4) | flags;
-    spread(rule->at0, v, p, e, x);
+    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noise, sum, incoming, c};
+    chooseCell<K, R>(pc);
 }
 
 inline void putBytes(uint8_t* at, uint32_t w, int32_t bytes) {
@@ -236,19 +334,18 @@ inline void entryLevels(const Set& set, const int32_t* level, int q, Levels& out
 // gray cells, smb65535[c] for direct cells), set 0 at the borders and `table_sel` inside,
 // blended across the transitions; `index` the plane's dither offset, `pos` the first cell's
 // position in the output word, `w0`, `w1` the start words, `err_m` and `err_s` the error rows of
-// the medium and the small pass (one bit: `err_s` alone). `rules` null: the walk places no dots
+// the medium and the small pass (one bit: `err_s` alone). `R` null: the walk places no dots
 // and leaves zero error at the band's end. `draw` gives the next random word.
-template <int Bits, bool Direct, typename Set, typename Draw>
+template <int Bits, bool Direct, const OmvoModeRules* R, typename Set, typename Draw>
 void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
                             int32_t pos, int32_t index, const uint32_t* input,
-                            const OmvoPlaneOut& out, int32_t* err_m, int32_t* err_s,
-                            const OmvoModeRules* rules, Draw draw) {
+                            const OmvoPlaneOut& out, int32_t* err_m, int32_t* err_s, Draw draw) {
     using namespace omvo_ed;
     uint32_t r = draw();
     PassState medium, small;
-    if (rules != nullptr) {
-        medium.countdown = small.countdown = rules->countdown;
+    if constexpr (R != nullptr) {
+        medium.countdown = small.countdown = R->countdown;
     }
     const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
     const int32_t to[5] = {0, table_sel, table_sel, 0, 0};
@@ -279,7 +376,7 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
             }
             ++c;
             CellOut cell{{&w0, &w1}, pos, &out};
-            if (rules != nullptr) {
+            if constexpr (R != nullptr) {
                 Levels lv{};
                 for (int q = 0; q < 4; ++q) {
                     entryLevels<Direct>(f, level, q, lv);
@@ -303,13 +400,12 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
                     if (mask[index + 2] < lv.b[1]) w0 |= out.b[pos + 1];
                     if (mask[index + 1] < lv.b[2]) w1 |= out.b[pos];
                     if (mask[index + 3] < lv.b[3]) w1 |= out.b[pos + 1];
-                    cellPass<PassKind::kMedium>(*rules, medium, err_m, x, lv.m, r, draw,
-                                                ht->thresh, cell);
-                    cellPass<PassKind::kSmall>(*rules, small, err_s, x, lv.s, r, draw,
-                                               ht->thresh, cell);
+                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lv.m, r, draw, ht->thresh,
+                                                   cell);
+                    cellPass<PassKind::kSmall, R>(small, err_s, x, lv.s, r, draw, ht->thresh,
+                                                  cell);
                 } else {
-                    cellPass<PassKind::kOne>(*rules, small, err_s, x, lv.b, r, draw, ht->thresh,
-                                             cell);
+                    cellPass<PassKind::kOne, R>(small, err_s, x, lv.b, r, draw, ht->thresh, cell);
                 }
             }
             pos += 2;

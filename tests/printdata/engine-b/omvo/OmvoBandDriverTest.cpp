@@ -77,9 +77,9 @@ TEST(OmvoBandDriver, DiffusedPlanesDrawInTheOrder456) {
     for (const int32_t p : {4, 5, 6}) {
         std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(kW / 4), std::vector<uint8_t>(kW / 4)};
         const OmvoPlaneOut out{{rows[0].data(), rows[1].data()}, masks.s, masks.m, masks.b};
-        omvo_ink_halftone_edMS<2, false>(h, areas, 0, 0, h->smb256[kOmvoPlaneColour[p]], 1, 0,
-                                         offsets.offset[p], cells.data(), out, h->ebuf_row0[p],
-                                         h->ebuf_row1[p], &kOmvoRules2x1, draw);
+        omvo_ink_halftone_edMS<2, false, &kOmvoRules2x1>(
+            h, areas, 0, 0, h->smb256[kOmvoPlaneColour[p]], 1, 0, offsets.offset[p], cells.data(),
+            out, h->ebuf_row0[p], h->ebuf_row1[p], draw);
         for (int32_t r = 0; r < 2; ++r) {
             EXPECT_EQ(0, std::memcmp(rows[r].data(), rec.out[r].data() + p * rec.stride, kW / 4))
                 << "plane " << p << ", row " << r;

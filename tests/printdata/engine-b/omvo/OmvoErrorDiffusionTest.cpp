@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace hl::genB {
@@ -93,6 +94,23 @@ TEST(OmvoCellRules, OneBitSparseBoundEndsBelow576) {
 
 // --- One plane's error diffusion ----------------------------------------------------------------
 
+// Calls f with the rules as a constant (the error diffusion takes them as a template argument).
+template <typename F>
+void withRules(const OmvoModeRules* rules, F f) {
+    using R = const OmvoModeRules*;
+    if (rules == &kOmvoRules1x1) {
+        f(std::integral_constant<R, &kOmvoRules1x1>{});
+    } else if (rules == &kOmvoRules2x1) {
+        f(std::integral_constant<R, &kOmvoRules2x1>{});
+    } else if (rules == &kOmvoRules2x1OneBit) {
+        f(std::integral_constant<R, &kOmvoRules2x1OneBit>{});
+    } else if (rules == &kOmvoRules4x1) {
+        f(std::integral_constant<R, &kOmvoRules4x1>{});
+    } else {
+        f(std::integral_constant<R, nullptr>{});
+    }
+}
+
 // One plane of a record `width` wide: gray cells, its two error rows, its output rows.
 template <int Bits>
 struct PlaneRun {
@@ -128,13 +146,17 @@ struct PlaneRun {
             ++draws;
             return omvo_RAND(&rec.ht->mt);
         };
-        if constexpr (Bits == 2) {
-            omvo_ink_halftone_edMS<2, false>(rec.ht.get(), areas, 0, 0, rec.ht->smb256[4], 1, 0,
-                                             -4, cells.data(), out, errM(), errS(), rules, draw);
-        } else {
-            omvo_ink_halftone_edMS<1, false>(rec.ht.get(), areas, 0, 0, rec.ht->smb1bit[4], 1, 0,
-                                             -4, cells.data(), out, errM(), errS(), rules, draw);
-        }
+        withRules(rules, [&](auto r) {
+            if constexpr (Bits == 2) {
+                omvo_ink_halftone_edMS<2, false, r()>(rec.ht.get(), areas, 0, 0,
+                                                      rec.ht->smb256[4], 1, 0, -4, cells.data(),
+                                                      out, errM(), errS(), draw);
+            } else {
+                omvo_ink_halftone_edMS<1, false, r()>(rec.ht.get(), areas, 0, 0,
+                                                      rec.ht->smb1bit[4], 1, 0, -4, cells.data(),
+                                                      out, errM(), errS(), draw);
+            }
+        });
     }
     int32_t code(int32_t r, int32_t x) const {
         constexpr int32_t per = 8 / Bits;
@@ -268,9 +290,9 @@ TEST(OmvoErrorDiffusion, DirectFullScaleReadsTheLastEntry) {
     std::vector<uint32_t> direct(16, 0xFFFFFFFFu);
     const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, run.masks.m,
                            run.masks.b};
-    omvo_ink_halftone_edMS<2, true>(run.rec.ht.get(), run.areas, 0, 0, sets, 1, 0, -4,
-                                    direct.data(), out, run.errM(), run.errS(), &kOmvoRules1x1,
-                                    [&] { return omvo_RAND(&run.rec.ht->mt); });
+    omvo_ink_halftone_edMS<2, true, &kOmvoRules1x1>(run.rec.ht.get(), run.areas, 0, 0, sets, 1, 0,
+                                                    -4, direct.data(), out, run.errM(), run.errS(),
+                                                    [&] { return omvo_RAND(&run.rec.ht->mt); });
     for (int32_t x = 0; x < 16; ++x) {
         EXPECT_EQ(run.code(0, x), 2) << x;
         EXPECT_EQ(run.code(1, x), 2) << x;
@@ -287,9 +309,9 @@ TEST(OmvoErrorDiffusion, WithoutRulesNoDotIsPlaced) {
     const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, nullptr,
                            nullptr};
     std::vector<uint32_t> cells(40, 0xFFFFFFFFu);
-    omvo_ink_halftone_edMS<1, false>(run.rec.ht.get(), run.areas, 0x80u, 0x01u,
-                                     run.rec.ht->smb1bit[4], 1, 0, -4, cells.data(), out,
-                                     run.errM(), run.errS(), nullptr, [&] {
+    omvo_ink_halftone_edMS<1, false, nullptr>(run.rec.ht.get(), run.areas, 0x80u, 0x01u,
+                                              run.rec.ht->smb1bit[4], 1, 0, -4, cells.data(), out,
+                                              run.errM(), run.errS(), [&] {
                                          ++run.draws;
                                          return 1u;
                                      });
