@@ -182,12 +182,16 @@ inline void cellLevels(const uint32_t* input, int32_t c, int32_t* level) {
     }
 }
 
+// Without branches: the matrix value decides against each threshold at once, the largest code
+// that holds wins (big over medium over small).
 template <int Bits>
 inline uint32_t dotOf(int32_t d, const Thresholds& t, const OmvoPlaneOut& out, int32_t pos) {
     if constexpr (Bits == 2) {
-        return d < t.b ? out.b[pos] : d < t.m ? out.m[pos] : d < t.s ? out.s[pos] : 0u;
+        const uint32_t code = std::max({3u * uint32_t(d < t.b), 2u * uint32_t(d < t.m),
+                                        uint32_t(d < t.s)});
+        return code * out.s[pos];
     } else {
-        return d < t.b ? out.s[pos] : 0u;
+        return uint32_t(d < t.b) * out.s[pos];
     }
 }
 

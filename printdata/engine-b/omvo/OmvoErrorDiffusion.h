@@ -143,18 +143,19 @@ inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
     spread<R, Cell, P>(v, p, e, x);
 }
 
+// Sets pixel q's dot when `on`: the medium pass ORs the medium code in, the small pass the small
+// code where the pixel has no medium bit (or over it: `over_medium`), one bit per dot its bit.
 template <PassKind K>
-inline void place(CellOut& c, int q, bool over_medium) {
+inline void place(CellOut& c, int q, bool over_medium, bool on = true) {
     const int32_t i = c.pos + (q & 1);
     uint32_t& w = *c.w[q >> 1];
     if constexpr (K == PassKind::kMedium) {
-        w |= c.out->m[i];
+        w |= c.out->m[i] & -uint32_t(on);
     } else if constexpr (K == PassKind::kSmall) {
-        if (over_medium || (w & c.out->m[i]) == 0) {
-            w |= c.out->s[i];
-        }
+        const bool set = on && (over_medium || (w & c.out->m[i]) == 0);
+        w |= c.out->s[i] & -uint32_t(set);
     } else {
-        w |= c.out->s[i];
+        w |= c.out->s[i] & -uint32_t(on);
     }
 }
 
@@ -196,17 +197,15 @@ struct PassCell {
 template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
 inline void decide(PassCell& pc, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
-    if (rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q)) {
-        value -= OMVO_DOT;
-        flags |= 1u << Q;
-    } else {
-        const bool raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
-        if ((raised ? pc.t + pc.noise : pc.t) < value) {
-            place<K>(pc.c, Q, false);
-            value -= OMVO_DOT;
-            flags |= 1u << Q;
-        }
-    }
+    // Without branches: the decisions follow the noise and the error, which no predictor knows.
+    const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q);
+    const bool raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
+    const int32_t limit = pc.t + (raised ? pc.noise : 0);
+    const bool dot = has || limit < value;
+    // A pixel that has its dot keeps it: placing again changes nothing.
+    place<K>(pc.c, Q, false, dot);
+    value -= OMVO_DOT & -int32_t(dot);
+    flags |= uint32_t(dot) << Q;
     v[1 + Q] = value;
 }
 
@@ -396,10 +395,10 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
                 if constexpr (Bits == 2) {
                     index = (index + 4) & wrap;
                     // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-                    if (mask[index] < lv.b[0]) w0 |= out.b[pos];
-                    if (mask[index + 2] < lv.b[1]) w0 |= out.b[pos + 1];
-                    if (mask[index + 1] < lv.b[2]) w1 |= out.b[pos];
-                    if (mask[index + 3] < lv.b[3]) w1 |= out.b[pos + 1];
+                    w0 |= (out.b[pos] & -uint32_t(mask[index] < lv.b[0])) |
+                          (out.b[pos + 1] & -uint32_t(mask[index + 2] < lv.b[1]));
+                    w1 |= (out.b[pos] & -uint32_t(mask[index + 1] < lv.b[2])) |
+                          (out.b[pos + 1] & -uint32_t(mask[index + 3] < lv.b[3]));
                     cellPass<PassKind::kMedium, R>(medium, err_m, x, lv.m, r, draw, ht->thresh,
                                                    cell);
                     cellPass<PassKind::kSmall, R>(small, err_s, x, lv.s, r, draw, ht->thresh,
