@@ -80,6 +80,16 @@ void omvo_ht_dither_with_edge(const OMVO_HT_STRUCT_tag* ht,
     }
 }
 
+// The dot-size tables of RGB input: smb256 for two bits per dot, smb1bit for one.
+template <int Bits>
+auto& rgbTables(OMVO_HT_STRUCT_tag* ht) {
+    if constexpr (Bits == 2) {
+        return ht->smb256;
+    } else {
+        return ht->smb1bit;
+    }
+}
+
 template <int Bits, OMVO_MODE_ENUM_tag Mode, typename Gen = OmvoGenB>
 int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
     static constexpr OmvoDotMasks<Bits> kMasks{};
@@ -132,12 +142,12 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         }
         if constexpr (Bits == 2) {
             OMVO_SMB_STRUCT_tag thr[9][2][2] = {};
-            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, ht->smb256, thr);
+            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht), thr);
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, thr, nullptr,
                                            &words);
         } else {
             int32_t thr[9][2][2] = {};
-            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, ht->smb1bit, thr);
+            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<1>(ht), thr);
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, nullptr, thr,
                                            &words);
         }
@@ -181,24 +191,18 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
             }
         } else {
             const uint32_t* input = ht->ink_buf.plane[0];
-            if constexpr (Bits == 2) {
-                if (diffuse) {
-                    omvo_ink_halftone_edMS<Bits, false, kRules>(ht, areas, w0, w1, ht->smb256[c],
-                                                        table_sel, fp.bit, index, input, out,
-                                                        ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
-                } else {
-                    omvo_ink_halftone_2bit(ht, areas, w0, w1, ht->smb256[c], table_sel, index,
-                                           input, out, fp.bit);
-                }
+            const auto& sets = rgbTables<Bits>(ht)[c];
+            if (diffuse) {
+                omvo_ink_halftone_edMS<Bits, false, kRules>(ht, areas, w0, w1, sets, table_sel,
+                                                            fp.bit, index, input, out,
+                                                            ht->ebuf_row0[p], ht->ebuf_row1[p],
+                                                            draw);
+            } else if constexpr (Bits == 2) {
+                omvo_ink_halftone_2bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
+                                       fp.bit);
             } else {
-                if (diffuse) {
-                    omvo_ink_halftone_edMS<Bits, false, kRules>(ht, areas, w0, w1, ht->smb1bit[c],
-                                                        table_sel, fp.bit, index, input, out,
-                                                        ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
-                } else {
-                    omvo_ink_halftone_1bit(ht, areas, w0, w1, ht->smb1bit[c], table_sel, index,
-                                           input, out, fp.bit);
-                }
+                omvo_ink_halftone_1bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
+                                       fp.bit);
             }
         }
     }

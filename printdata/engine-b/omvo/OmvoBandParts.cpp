@@ -164,24 +164,6 @@ inline Thresholds entryOf(int32_t t) {
     return {0, 0, t};
 }
 
-// The four levels of cell c, in cell order.
-template <bool Direct>
-inline void cellLevels(const uint32_t* input, int32_t c, int32_t* level) {
-    if constexpr (Direct) {
-        const uint32_t r0 = input[2 * c], r1 = input[2 * c + 1];
-        level[0] = omvo_direct_level(r0 >> 16);
-        level[1] = omvo_direct_level(r0 & 0xFFFF);
-        level[2] = omvo_direct_level(r1 >> 16);
-        level[3] = omvo_direct_level(r1 & 0xFFFF);
-    } else {
-        const uint32_t w = input[c];
-        level[0] = int32_t(w >> 24);
-        level[1] = int32_t(w >> 16 & 0xFF);
-        level[2] = int32_t(w >> 8 & 0xFF);
-        level[3] = int32_t(w & 0xFF);
-    }
-}
-
 // Without branches: the matrix value decides against each threshold at once, the largest code
 // that holds wins (big over medium over small).
 template <int Bits>
@@ -192,12 +174,6 @@ inline uint32_t dotOf(int32_t d, const Thresholds& t, const OmvoPlaneOut& out, i
         return code * out.s[pos];
     } else {
         return uint32_t(d < t.b) * out.s[pos];
-    }
-}
-
-inline void putWord(uint8_t* at, uint32_t w, int32_t bytes) {
-    for (int32_t j = 0; j < bytes; ++j) {
-        at[j] = static_cast<uint8_t>(w >> (8 * j));
     }
 }
 
@@ -213,7 +189,7 @@ void inkHalftone(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
     int32_t c = 0;
-    size_t o = 0;
+    OmvoRowWords<Bits> words{{w0, w1}, pos};
     for (int32_t k = 0; k < 5; ++k) {
         const OMVO_AREA_STRUCT_tag& a = areas[k];
         const Set& f = sets[from[k]];
@@ -221,7 +197,8 @@ void inkHalftone(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas
         for (int32_t x = a.start; x < a.end; x += 2) {
             index = (index + 4) & wrap;
             int32_t level[4];
-            cellLevels<Direct>(input, c++, level);
+            omvo_cell_levels<Direct>(input, c++, level);
+            const int32_t p = words.pos;
             Thresholds t[4];
             if (a.kind != 0) {
                 for (int32_t q = 0; q < 4; ++q) {
@@ -236,26 +213,14 @@ void inkHalftone(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas
                 }
             }
             // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-            w0 |= dotOf<Bits>(mask[index], t[0], out, pos) |
-                  dotOf<Bits>(mask[index + 2], t[1], out, pos + 1);
-            w1 |= dotOf<Bits>(mask[index + 1], t[2], out, pos) |
-                  dotOf<Bits>(mask[index + 3], t[3], out, pos + 1);
-            pos += 2;
-            if (out.s[pos + 1] == 0) {
-                putWord(out.row[0] + o, w0, 4);
-                putWord(out.row[1] + o, w1, 4);
-                o += 4;
-                pos = 0;
-                w0 = w1 = 0;
-            }
+            words.w[0] |= dotOf<Bits>(mask[index], t[0], out, p) |
+                          dotOf<Bits>(mask[index + 2], t[1], out, p + 1);
+            words.w[1] |= dotOf<Bits>(mask[index + 1], t[2], out, p) |
+                          dotOf<Bits>(mask[index + 3], t[3], out, p + 1);
+            words.next(out);
         }
     }
-    if (pos != 0) {
-        const uint32_t n = ht->px_count + static_cast<uint32_t>(ht->out_shift);
-        const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
-        putWord(out.row[0] + o, w0, bytes);
-        putWord(out.row[1] + o, w1, bytes);
-    }
+    words.finish(ht->px_count, ht->out_shift, out);
 }
 
 } // namespace

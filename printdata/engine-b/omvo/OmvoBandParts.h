@@ -101,6 +101,62 @@ struct OmvoPlaneOut {
     const uint32_t* b; // two bits per dot only
 };
 
+// The four levels of cell c of a plane's input, in cell order: gray cells (one word a cell,
+// upper left in bits 31-24) or direct cells (two words a cell: row 0, row 1, left pixel in bits
+// 31-16, each level brought into the 65,535-level tables).
+template <bool Direct>
+inline void omvo_cell_levels(const uint32_t* input, int32_t c, int32_t* level) {
+    if constexpr (Direct) {
+        const uint32_t r0 = input[2 * c], r1 = input[2 * c + 1];
+        level[0] = omvo_direct_level(r0 >> 16);
+        level[1] = omvo_direct_level(r0 & 0xFFFF);
+        level[2] = omvo_direct_level(r1 >> 16);
+        level[3] = omvo_direct_level(r1 & 0xFFFF);
+    } else {
+        const uint32_t w = input[c];
+        level[0] = int32_t(w >> 24);
+        level[1] = int32_t(w >> 16 & 0xFF);
+        level[2] = int32_t(w >> 8 & 0xFF);
+        level[3] = int32_t(w & 0xFF);
+    }
+}
+
+// The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte
+// offset the next full word goes to.
+template <int Bits>
+struct OmvoRowWords {
+    uint32_t w[2];
+    int32_t pos;
+    size_t o = 0;
+
+    static void put(uint8_t* at, uint32_t word, int32_t bytes) {
+        for (int32_t j = 0; j < bytes; ++j) {
+            at[j] = static_cast<uint8_t>(word >> (8 * j));
+        }
+    }
+    // After a cell: a full word (the mask ends after the cell) goes out least significant byte
+    // first, and the next starts empty at position 0.
+    void next(const OmvoPlaneOut& out) {
+        pos += 2;
+        if (out.s[pos + 1] == 0) {
+            put(out.row[0] + o, w[0], 4);
+            put(out.row[1] + o, w[1], 4);
+            o += 4;
+            pos = 0;
+            w[0] = w[1] = 0;
+        }
+    }
+    // The band's last, partial word: the bytes that hold band pixels.
+    void finish(uint32_t px_count, int32_t out_shift, const OmvoPlaneOut& out) {
+        if (pos != 0) {
+            const uint32_t n = px_count + static_cast<uint32_t>(out_shift);
+            const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
+            put(out.row[0] + o, w[0], bytes);
+            put(out.row[1] + o, w[1], bytes);
+        }
+    }
+};
+
 // Ordered dither of one plane over the band areas `areas`: the cells from the areas' starts to
 // their ends, gray cells from `input` (one word a cell), thresholds from `sets` (the colour's
 // three sets: smb256[c] for two bits per dot, smb1bit[c] for one) with set 0 at the borders and

@@ -306,12 +306,6 @@ inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint
     chooseCell<K, R>(pc);
 }
 
-inline void putBytes(uint8_t* at, uint32_t w, int32_t bytes) {
-    for (int32_t j = 0; j < bytes; ++j) {
-        at[j] = static_cast<uint8_t>(w >> (8 * j));
-    }
-}
-
 struct Levels {
     int32_t s[4], m[4], b[4];
 };
@@ -351,7 +345,7 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
     int32_t c = 0;
-    size_t o = 0;
+    OmvoRowWords<Bits> words{{w0, w1}, pos};
     int32_t last_x = -1;
     for (int32_t k = 0; k < 5; ++k) {
         const OMVO_AREA_STRUCT_tag& a = areas[k];
@@ -360,21 +354,9 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
         for (int32_t x = a.start; x < a.end; x += 2) {
             last_x = x;
             int32_t level[4];
-            if constexpr (Direct) {
-                const uint32_t r0 = input[2 * c], r1 = input[2 * c + 1];
-                level[0] = omvo_direct_level(r0 >> 16);
-                level[1] = omvo_direct_level(r0 & 0xFFFF);
-                level[2] = omvo_direct_level(r1 >> 16);
-                level[3] = omvo_direct_level(r1 & 0xFFFF);
-            } else {
-                const uint32_t word = input[c];
-                level[0] = int32_t(word >> 24);
-                level[1] = int32_t(word >> 16 & 0xFF);
-                level[2] = int32_t(word >> 8 & 0xFF);
-                level[3] = int32_t(word & 0xFF);
-            }
-            ++c;
-            CellOut cell{{&w0, &w1}, pos, &out};
+            omvo_cell_levels<Direct>(input, c++, level);
+            const int32_t at = words.pos;
+            CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
             if constexpr (R != nullptr) {
                 Levels lv{};
                 for (int q = 0; q < 4; ++q) {
@@ -395,10 +377,10 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
                 if constexpr (Bits == 2) {
                     index = (index + 4) & wrap;
                     // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-                    w0 |= (out.b[pos] & -uint32_t(mask[index] < lv.b[0])) |
-                          (out.b[pos + 1] & -uint32_t(mask[index + 2] < lv.b[1]));
-                    w1 |= (out.b[pos] & -uint32_t(mask[index + 1] < lv.b[2])) |
-                          (out.b[pos + 1] & -uint32_t(mask[index + 3] < lv.b[3]));
+                    words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lv.b[0])) |
+                                  (out.b[at + 1] & -uint32_t(mask[index + 2] < lv.b[1]));
+                    words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lv.b[2])) |
+                                  (out.b[at + 1] & -uint32_t(mask[index + 3] < lv.b[3]));
                     cellPass<PassKind::kMedium, R>(medium, err_m, x, lv.m, r, draw, ht->thresh,
                                                    cell);
                     cellPass<PassKind::kSmall, R>(small, err_s, x, lv.s, r, draw, ht->thresh,
@@ -407,22 +389,10 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
                     cellPass<PassKind::kOne, R>(small, err_s, x, lv.b, r, draw, ht->thresh, cell);
                 }
             }
-            pos += 2;
-            if (out.s[pos + 1] == 0) {
-                putBytes(out.row[0] + o, w0, 4);
-                putBytes(out.row[1] + o, w1, 4);
-                o += 4;
-                pos = 0;
-                w0 = w1 = 0;
-            }
+            words.next(out);
         }
     }
-    if (pos != 0) {
-        const uint32_t n = ht->px_count + static_cast<uint32_t>(ht->out_shift);
-        const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
-        putBytes(out.row[0] + o, w0, bytes);
-        putBytes(out.row[1] + o, w1, bytes);
-    }
+    words.finish(ht->px_count, ht->out_shift, out);
     if (last_x >= 0) {
         if (Bits == 2) {
             err_m[last_x] = medium.p0;
