@@ -121,6 +121,56 @@ inline void omvo_cell_levels(const uint32_t* input, int32_t c, int32_t* level) {
     }
 }
 
+// One pixel's thresholds; one bit per dot keeps its single threshold as `b`.
+struct OmvoThresholds {
+    int32_t s, m, b;
+};
+inline OmvoThresholds omvo_thresholds_of(const OMVO_SMB_STRUCT_tag& e) {
+    return {e.s, e.m, e.b};
+}
+inline OmvoThresholds omvo_thresholds_of(int32_t t) {
+    return {t, t, t};
+}
+
+// Walks the cells of the band areas left to right, calling cell(x, t) with each cell's column
+// and its four pixels' thresholds (cell order) from `sets`, the colour's three sets: set 0 at
+// the borders and `table_sel` in the normal area, blended across the transitions by the
+// column's distance from the transition's start on the page.
+template <bool Direct, typename Set, typename Cell>
+inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            const Set* sets, int32_t table_sel, const uint32_t* input,
+                            Cell&& cell) {
+    // The sets an area blends from and to (left border, left transition, normal, right
+    // transition, right border).
+    const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
+    const int32_t to[5] = {0, table_sel, table_sel, 0, 0};
+    int32_t c = 0;
+    for (int32_t k = 0; k < 5; ++k) {
+        const OMVO_AREA_STRUCT_tag& a = areas[k];
+        const Set& f = sets[from[k]];
+        const Set& g = sets[to[k]];
+        for (int32_t x = a.start; x < a.end; x += 2) {
+            int32_t level[4];
+            omvo_cell_levels<Direct>(input, c++, level);
+            OmvoThresholds t[4];
+            if (a.kind != 0) {
+                for (int32_t q = 0; q < 4; ++q) {
+                    t[q] = omvo_thresholds_of(f[level[q]]);
+                }
+            } else {
+                const int32_t e = omvo_transition_weight(x, ht->h_area[k].start, a.width);
+                for (int32_t q = 0; q < 4; ++q) {
+                    const OmvoThresholds tf = omvo_thresholds_of(f[level[q]]);
+                    const OmvoThresholds tg = omvo_thresholds_of(g[level[q]]);
+                    t[q] = {((32 - e) * tf.s + e * tg.s) / 32, ((32 - e) * tf.m + e * tg.m) / 32,
+                            ((32 - e) * tf.b + e * tg.b) / 32};
+                }
+            }
+            cell(x, t);
+        }
+    }
+}
+
 // The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte
 // offset the next full word goes to.
 template <int Bits>

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 namespace hl::genB {
@@ -306,21 +305,6 @@ inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint
     chooseCell<K, R>(pc);
 }
 
-struct Levels {
-    int32_t s[4], m[4], b[4];
-};
-
-template <bool Direct, typename Set>
-inline void entryLevels(const Set& set, const int32_t* level, int q, Levels& out) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(set[0])>, int32_t>) {
-        out.s[q] = out.m[q] = out.b[q] = set[level[q]];
-    } else {
-        out.s[q] = set[level[q]].s;
-        out.m[q] = set[level[q]].m;
-        out.b[q] = set[level[q]].b;
-    }
-}
-
 } // namespace omvo_ed
 
 // Error diffusion of one plane: `sets` the colour's three table sets (smb256[c] or smb1bit[c] for
@@ -340,58 +324,34 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     if constexpr (R != nullptr) {
         medium.countdown = small.countdown = R->countdown;
     }
-    const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
-    const int32_t to[5] = {0, table_sel, table_sel, 0, 0};
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
-    int32_t c = 0;
     OmvoRowWords<Bits> words{{w0, w1}, pos};
     int32_t last_x = -1;
-    for (int32_t k = 0; k < 5; ++k) {
-        const OMVO_AREA_STRUCT_tag& a = areas[k];
-        const Set& f = sets[from[k]];
-        const Set& g = sets[to[k]];
-        for (int32_t x = a.start; x < a.end; x += 2) {
-            last_x = x;
-            int32_t level[4];
-            omvo_cell_levels<Direct>(input, c++, level);
+    omvo_walk_cells<Direct>(ht, areas, sets, table_sel, input, [&](int32_t x,
+                                                                   const OmvoThresholds* t) {
+        last_x = x;
+        if constexpr (R != nullptr) {
             const int32_t at = words.pos;
             CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
-            if constexpr (R != nullptr) {
-                Levels lv{};
-                for (int q = 0; q < 4; ++q) {
-                    entryLevels<Direct>(f, level, q, lv);
-                }
-                if (a.kind == 0) {
-                    Levels lg{};
-                    for (int q = 0; q < 4; ++q) {
-                        entryLevels<Direct>(g, level, q, lg);
-                    }
-                    const int32_t wt = omvo_transition_weight(x, ht->h_area[k].start, a.width);
-                    for (int q = 0; q < 4; ++q) {
-                        lv.s[q] = ((32 - wt) * lv.s[q] + wt * lg.s[q]) / 32;
-                        lv.m[q] = ((32 - wt) * lv.m[q] + wt * lg.m[q]) / 32;
-                        lv.b[q] = ((32 - wt) * lv.b[q] + wt * lg.b[q]) / 32;
-                    }
-                }
-                if constexpr (Bits == 2) {
-                    index = (index + 4) & wrap;
-                    // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-                    words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lv.b[0])) |
-                                  (out.b[at + 1] & -uint32_t(mask[index + 2] < lv.b[1]));
-                    words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lv.b[2])) |
-                                  (out.b[at + 1] & -uint32_t(mask[index + 3] < lv.b[3]));
-                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lv.m, r, draw, ht->thresh,
-                                                   cell);
-                    cellPass<PassKind::kSmall, R>(small, err_s, x, lv.s, r, draw, ht->thresh,
-                                                  cell);
-                } else {
-                    cellPass<PassKind::kOne, R>(small, err_s, x, lv.b, r, draw, ht->thresh, cell);
-                }
+            const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
+            const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
+            const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
+            if constexpr (Bits == 2) {
+                index = (index + 4) & wrap;
+                // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
+                words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lb[0])) |
+                              (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
+                words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
+                              (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
+                cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, r, draw, ht->thresh, cell);
+                cellPass<PassKind::kSmall, R>(small, err_s, x, ls, r, draw, ht->thresh, cell);
+            } else {
+                cellPass<PassKind::kOne, R>(small, err_s, x, lb, r, draw, ht->thresh, cell);
             }
-            words.next(out);
         }
-    }
+        words.next(out);
+    });
     words.finish(ht->px_count, ht->out_shift, out);
     if (last_x >= 0) {
         if (Bits == 2) {
