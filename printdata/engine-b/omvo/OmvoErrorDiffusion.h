@@ -42,6 +42,10 @@ struct CellOut {
 
     // Pixel q: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
     bool hasMedium(int q) const { return (*w[q >> 1] & out->m[pos + (q & 1)]) != 0; }
+    // Any pixel of the cell.
+    bool anyMedium() const {
+        return ((*w[0] | *w[1]) & (out->m[pos] | out->m[pos + 1])) != 0;
+    }
 };
 
 // --- The rules compiled: every share, target and rule of a mode's constant table becomes
@@ -212,7 +216,7 @@ template <PassKind K, const OmvoModeRules* R, int Cell>
 inline void applyCell(PassCell& pc) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     CellOut& c = pc.c;
-    const bool any = hasDot<K>(c, 0) || hasDot<K>(c, 1) || hasDot<K>(c, 2) || hasDot<K>(c, 3);
+    const bool any = K != PassKind::kOne && c.anyMedium();
     if constexpr (rule.kind == OmvoCellKind::kSingle) {
         const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
         const int32_t v = pc.sum + pc.incoming - (lift ? OMVO_DOT : 0);
