@@ -173,11 +173,12 @@ inline bool hasDot(const CellOut& c, int q) {
 
 template <OmvoNoiseKind Kind>
 inline bool noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
+    // Bitwise, not short-circuit: both terms are cheaper than a mispredicted branch.
     const bool repeat = (history & mask) != 0;
     if constexpr (Kind == OmvoNoiseKind::kOrChance) {
-        return repeat || (r & 14) == 0;
+        return repeat | ((r & 14) == 0);
     } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
-        return repeat && (r & 6) != 0;
+        return repeat & ((r & 6) != 0);
     } else {
         return repeat;
     }
