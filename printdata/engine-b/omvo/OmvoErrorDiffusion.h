@@ -51,13 +51,13 @@ struct CellOut {
 // --- The rules compiled: every share, target and rule of a mode's constant table becomes
 // straight code (the tables are constant expressions; `R` points at one).
 
-enum class Part { kSpread, kAt0, kOther, kVtr, kVbl, kVbr };
+enum class Slot { kSpread, kAt0, kOther, kVtr, kVbl, kVbr };
 
-template <const OmvoModeRules* R, int Cell, Part P>
+template <const OmvoModeRules* R, int Cell, Slot P>
 constexpr const OmvoSpread& spreadOf() {
-    if constexpr (P == Part::kSpread) {
+    if constexpr (P == Slot::kSpread) {
         return R->spread;
-    } else if constexpr (P == Part::kAt0) {
+    } else if constexpr (P == Slot::kAt0) {
         return R->cell[Cell].at0;
     } else {
         return R->cell[Cell].other;
@@ -65,17 +65,17 @@ constexpr const OmvoSpread& spreadOf() {
 }
 
 // Target I of a spread, and a pixel value's share, as types the expansion can name.
-template <const OmvoModeRules* R, int Cell, Part P, size_t I>
+template <const OmvoModeRules* R, int Cell, Slot P, size_t I>
 struct TargetOf {
     static constexpr OmvoTarget target() { return spreadOf<R, Cell, P>().target[I]; }
     static constexpr OmvoShare share() { return target().share; }
 };
-template <const OmvoModeRules* R, int Cell, Part P>
+template <const OmvoModeRules* R, int Cell, Slot P>
 struct ValueShareOf {
     static constexpr OmvoShare share() {
-        if constexpr (P == Part::kVtr) {
+        if constexpr (P == Slot::kVtr) {
             return R->cell[Cell].vtr;
-        } else if constexpr (P == Part::kVbl) {
+        } else if constexpr (P == Slot::kVbl) {
             return R->cell[Cell].vbl;
         } else {
             return R->cell[Cell].vbr;
@@ -125,7 +125,7 @@ inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
 }
 
 // The rule's shares of the values `v` into the error row and the pass state.
-template <const OmvoModeRules* R, int Cell, Part P>
+template <const OmvoModeRules* R, int Cell, Slot P>
 inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
     Pending n{p.p0, p.p1, p.p2, 0, 0, 0, 0};
     [&]<size_t... I>(std::index_sequence<I...>) {
@@ -140,7 +140,7 @@ inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
     p.cb = n.cb;
 }
 
-template <const OmvoModeRules* R, int Cell, Part P>
+template <const OmvoModeRules* R, int Cell, Slot P>
 inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
     const int32_t v[kOmvoSources] = {value};
     spread<R, Cell, P>(v, p, e, x);
@@ -222,21 +222,21 @@ inline void applyCell(PassCell& pc) {
         const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
         const int32_t v = pc.sum + pc.incoming - (lift ? OMVO_DOT : 0);
         if (v <= pc.t + 4 * static_cast<int32_t>(pc.r & 15)) {
-            spreadValue<R, 0, Part::kSpread>(v, pc.p, pc.e, pc.x);
+            spreadValue<R, 0, Slot::kSpread>(v, pc.p, pc.e, pc.x);
             return;
         }
         const int q = static_cast<int>(pc.r & 3);
         place<K>(c, q, R->small_over_medium);
         if (q == 0) {
-            spreadValue<R, Cell, Part::kAt0>(v - OMVO_DOT, pc.p, pc.e, pc.x);
+            spreadValue<R, Cell, Slot::kAt0>(v - OMVO_DOT, pc.p, pc.e, pc.x);
         } else {
-            spreadValue<R, Cell, Part::kOther>(v - OMVO_DOT, pc.p, pc.e, pc.x);
+            spreadValue<R, Cell, Slot::kOther>(v - OMVO_DOT, pc.p, pc.e, pc.x);
         }
     } else {
         if constexpr (rule.kind == OmvoCellKind::kHybrid) {
             const int32_t v = pc.sum + pc.incoming - (any ? OMVO_DOT : 0);
             if (v <= pc.t) {
-                spreadValue<R, 0, Part::kSpread>(v, pc.p, pc.e, pc.x);
+                spreadValue<R, 0, Slot::kSpread>(v, pc.p, pc.e, pc.x);
                 return;
             }
         }
@@ -244,10 +244,10 @@ inline void applyCell(PassCell& pc) {
         uint32_t flags = 0;
         decide<K, R, Cell, 0>(pc, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
         decide<K, R, Cell, 1>(pc, pc.l[1] + pc.e[pc.x + 1] +
-                                      shareValue<ValueShareOf<R, Cell, Part::kVtr>>(v),
+                                      shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v),
                               v, flags);
         decide<K, R, Cell, 2>(pc, pc.l[2] + pc.p.cb +
-                                      shareValue<ValueShareOf<R, Cell, Part::kVbl>>(v),
+                                      shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v),
                               v, flags);
         const int32_t vbl = v[3];
         if (rule.g_swap && (flags & 4u) != 0 && (pc.r & 2) != 0) {
@@ -256,10 +256,10 @@ inline void applyCell(PassCell& pc) {
             v[5] = vbl >> 1;
             v[6] = vbl >> 2;
         }
-        decide<K, R, Cell, 3>(pc, pc.l[3] + shareValue<ValueShareOf<R, Cell, Part::kVbr>>(v), v,
+        decide<K, R, Cell, 3>(pc, pc.l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v), v,
                               flags);
         pc.p.history = (pc.p.history << 4) | flags;
-        spread<R, Cell, Part::kAt0>(v, pc.p, pc.e, pc.x);
+        spread<R, Cell, Slot::kAt0>(v, pc.p, pc.e, pc.x);
     }
 }
 
@@ -294,7 +294,7 @@ inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint
             p.ct = p.p0 = p.p2 = 0;
         } else {
             --p.countdown;
-            spreadValue<R, 0, Part::kSpread>(incoming, p, e, x);
+            spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
         }
         return;
     }
@@ -303,7 +303,7 @@ inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint
         for (int q = 0; q < 4; ++q) {
             place<K>(c, q, R->small_over_medium);
         }
-        spreadValue<R, 0, Part::kSpread>(incoming, p, e, x);
+        spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
         return;
     }
     PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noise, sum, incoming, c};
