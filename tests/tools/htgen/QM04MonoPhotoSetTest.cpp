@@ -58,7 +58,7 @@ struct CountingKernels {
         gKernelCalls = 0;
         OmvoSetKernels(&k);
     }
-    ~CountingKernels() { OmvoSetKernels(nullptr); }
+    ~CountingKernels() { OmvoSetKernels(&kOmvoKernelsB); }
 };
 
 constexpr int32_t kWidth = 64;
@@ -170,6 +170,19 @@ TEST(QM04MonoPhotoSet, EveryPrintModeSetsUpToTheBandCall) {
         const int before = gKernelCalls;
         EXPECT_EQ(road.band(), kStatusOk) << name;
         EXPECT_EQ(gKernelCalls, before + 1) << name;
+    }
+}
+
+// The installed kernels halftone a band in every print mode of the set.
+TEST(QM04MonoPhotoSet, EveryPrintModeHalftonesWithTheInstalledKernels) {
+    const auto set = MonoSet();
+    for (const Mode& m : PrintModes()) {
+        const std::string name = "media " + std::to_string(m.media) + ", " + std::to_string(m.h) +
+                                 " x " + std::to_string(m.v) + ", method " +
+                                 std::to_string(m.method);
+        MonoRoad road(m, set);
+        ASSERT_EQ(road.rc, kStatusOk) << name;
+        EXPECT_EQ(road.band(), kStatusOk) << name;
     }
 }
 
