@@ -44,10 +44,10 @@ struct OmvoDotMasks {
 
 // The rules of the error diffusion for bits per dot and dot mode; null where it places no dots.
 template <int Bits, OMVO_MODE_ENUM_tag Mode>
-inline constexpr const OmvoModeRules* kOmvoModeRules =
-    Mode == OMVO_D_MODE1x1   ? (Bits == 2 ? &kOmvoRules1x1 : nullptr)
-    : Mode == OMVO_D_MODE2x1 ? (Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit)
-                             : &kOmvoRules4x1;
+inline constexpr const OmvoModeRules*
+    kOmvoModeRules = Mode == OMVO_D_MODE1x1   ? (Bits == 2 ? &kOmvoRules1x1 : nullptr)
+                     : Mode == OMVO_D_MODE2x1 ? (Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit)
+                                              : &kOmvoRules4x1;
 
 // The lone first pixel of a band at an odd `out_shift`: the right column of a cell whose left
 // column lies before the band. Its dots of every plane go into the start words at position
@@ -57,8 +57,8 @@ template <int Bits>
 void omvo_ht_dither_with_edge(const OMVO_HT_STRUCT_tag* ht,
                               const OMVO_DITHER_MASK_OFFSEST_STRUCT_tag& offsets,
                               const OmvoDotMasks<Bits>& masks, int32_t pos,
-                              const OMVO_SMB_STRUCT_tag (*smb)[2][2],
-                              const int32_t (*one)[2][2], OMVO_RE_STRUCT0_tag* words) {
+                              const OMVO_SMB_STRUCT_tag (*smb)[2][2], const int32_t (*one)[2][2],
+                              OMVO_RE_STRUCT0_tag* words) {
     const int16_t* d = ht->dither_mask;
     for (int32_t p = 0; p < 8; ++p) {
         const int32_t c = kOmvoPlaneColour[p];
@@ -96,7 +96,8 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
     const int32_t px_offset = static_cast<int32_t>(ht->px_offset);
     const int32_t line = static_cast<int32_t>(ht->line_no);
     // Each plane's matrix index, 4 before its first cell.
-    OMVO_DITHER_MASK_OFFSEST_STRUCT_tag offsets = omvo_init_dither_mask_offset(ht->dm, px_offset, line);
+    OMVO_DITHER_MASK_OFFSEST_STRUCT_tag offsets =
+        omvo_init_dither_mask_offset(ht->dm, px_offset, line);
     // Plane p, row r at first[2p + r]; one input line writes both cell rows into row 0.
     uint8_t* first[16];
     for (int32_t p = 0; p < 8; ++p) {
@@ -142,12 +143,14 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         }
         if constexpr (Bits == 2) {
             OMVO_SMB_STRUCT_tag thr[9][2][2] = {};
-            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht), thr);
+            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht),
+                              thr);
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, thr, nullptr,
                                            &words);
         } else {
             int32_t thr[9][2][2] = {};
-            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<1>(ht), thr);
+            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<1>(ht),
+                              thr);
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, nullptr, thr,
                                            &words);
         }
@@ -179,24 +182,23 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         if (direct) {
             const uint32_t* input = ht->ink_buf.plane[p];
             if (diffuse) {
-                omvo_ink_halftone_edMS<Bits, true, kRules>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
-                                                   fp.bit, index, input, out, ht->ebuf_row0[p],
-                                                   ht->ebuf_row1[p], draw);
+                omvo_ink_halftone_edMS<Bits, true, kRules>(
+                    ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
+                    ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
             } else if constexpr (Bits == 2) {
-                omvo_ink_direct_halftone_2bit(ht, areas, w0, w1, ht->smb65535[c], table_sel,
-                                              index, input, out, fp.bit);
+                omvo_ink_direct_halftone_2bit(ht, areas, w0, w1, ht->smb65535[c], table_sel, index,
+                                              input, out, fp.bit);
             } else {
-                omvo_ink_direct_halftone_1bit(ht, areas, w0, w1, ht->smb65535[c], table_sel,
-                                              index, input, out, fp.bit);
+                omvo_ink_direct_halftone_1bit(ht, areas, w0, w1, ht->smb65535[c], table_sel, index,
+                                              input, out, fp.bit);
             }
         } else {
             const uint32_t* input = ht->ink_buf.plane[0];
             const auto& sets = rgbTables<Bits>(ht)[c];
             if (diffuse) {
-                omvo_ink_halftone_edMS<Bits, false, kRules>(ht, areas, w0, w1, sets, table_sel,
-                                                            fp.bit, index, input, out,
-                                                            ht->ebuf_row0[p], ht->ebuf_row1[p],
-                                                            draw);
+                omvo_ink_halftone_edMS<Bits, false, kRules>(
+                    ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out, ht->ebuf_row0[p],
+                    ht->ebuf_row1[p], draw);
             } else if constexpr (Bits == 2) {
                 omvo_ink_halftone_2bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
                                        fp.bit);

@@ -79,8 +79,8 @@ struct OmvoCellRule {
 };
 
 struct OmvoModeRules {
-    int32_t countdown;  // blank cells that still pass the error on
-    OmvoSpread spread;  // the quarter, eighths or sixteenths rule on the value T (source kE)
+    int32_t countdown; // blank cells that still pass the error on
+    OmvoSpread spread; // the quarter, eighths or sixteenths rule on the value T (source kE)
     // The small-dot pass sets the small code over a medium dot (making it big) in single-dot and
     // full cells.
     bool small_over_medium;
@@ -92,7 +92,6 @@ struct OmvoModeRules {
 // the next P0 = P2 + (Vbl >> 3) + (Vbr >> 3). The tables are constant expressions, so that the
 // error diffusion compiles each rule into straight code.
 namespace omvo_rule_text {
-
 
 constexpr OmvoTerm term(OmvoSrc s, int shift) {
     return {s, static_cast<int8_t>(shift), 1};
@@ -229,7 +228,8 @@ inline constexpr int32_t kBelowFull = 16319; // the full cell (16320) has its ow
 // --- Dot mode 1x1 ----------------------------------------------------------------------------
 
 // Quarter rule: E[x-1] = P1 + q, P0 = P2 + q, P2 = q, Ct = q with q = T >> 2.
-inline constexpr OmvoSpread kQuarter = sp({em1(S({e(2)})), p0(S({e(2)})), p2(S({e(2)})), ct(S({e(2)}))});
+inline constexpr OmvoSpread kQuarter =
+    sp({em1(S({e(2)})), p0(S({e(2)})), p2(S({e(2)})), ct(S({e(2)}))});
 
 // The sparse cell's first shares, then the far columns by sum and position.
 inline constexpr OmvoSpread kSparse1x1 =
@@ -237,11 +237,12 @@ inline constexpr OmvoSpread kSparse1x1 =
         em1(S({e(3)})), p0(S({e(3)})), p2(S({e(3)})), ct(S({e(3)}))});
 inline constexpr OmvoSpread kSparse1x1Far =
     kSparse1x1 + to({-7, 8}, S({e(4)})) + to({-9, 10}, S({e(5)}));
-inline constexpr OmvoSpread kSparse1x1Near = kSparse1x1 + to({-7, 8}, S({e(4)})) + sp({p1(S({e(4)}))});
+inline constexpr OmvoSpread kSparse1x1Near =
+    kSparse1x1 + to({-7, 8}, S({e(4)})) + sp({p1(S({e(4)}))});
 inline constexpr OmvoSpread kSparse1x1Wide = kSparse1x1 + sp({p1(S({e(3)})), cb(S({e(4)}))});
 
-inline constexpr OmvoSpread kLight1x1 = sp({ct(S({e(2)})), add(-3, S({e(4)})), add(4, S({e(3)})),
-                                     em1(S({e(3)})), p2(S({e(3)}))});
+inline constexpr OmvoSpread kLight1x1 =
+    sp({ct(S({e(2)})), add(-3, S({e(4)})), add(4, S({e(3)})), em1(S({e(3)})), p2(S({e(3)}))});
 // P0 = P2 + (e >> 2) + (e >> 4), less e >> 4 again where E[x+6] takes it.
 inline constexpr OmvoSpread kLight1x1Right = kLight1x1 + sp({add(6, S({e(4)})), p0(S({e(2)}))});
 inline constexpr OmvoSpread kLight1x1Here = kLight1x1 + sp({p0(S({e(2), e(4)}))});
@@ -274,34 +275,31 @@ constexpr OmvoCellRule kDenseC(int32_t max_sum, OmvoNoiseKind kind) {
 // --- Dot mode 2x1 ----------------------------------------------------------------------------
 
 // Eighths rule: q3 = T >> 3, q2 = T >> 2.
-inline constexpr OmvoSpread kEighths = sp({em1(S({e(2), e(3)})), p0(S({e(3)})), p2(S({e(3)})),
-                                    ct(S({e(2), e(3)}))});
+inline constexpr OmvoSpread kEighths =
+    sp({em1(S({e(2), e(3)})), p0(S({e(3)})), p2(S({e(3)})), ct(S({e(2), e(3)}))});
 
 inline constexpr OmvoShare kU = S({e(4)});
 inline constexpr OmvoSpread kSparse2x1Far =
-    to({-11, -9, -7, -5, -3, 4, 6, 8, 10, 12, 14, 16}, kU) +
-    sp({em1(kU), p0(kU), p2(kU), ct(kU)});
-inline constexpr OmvoSpread kSparse2x1Mid =
-    to({-11, -9, -7, -5, -3, 4, 6, 8, 10, 12}, kU) +
-    sp({em1(kU), p0(kU), p1(kU), p2(kU), ct(kU), cb(kU)});
+    to({-11, -9, -7, -5, -3, 4, 6, 8, 10, 12, 14, 16}, kU) + sp({em1(kU), p0(kU), p2(kU), ct(kU)});
+inline constexpr OmvoSpread kSparse2x1Mid = to({-11, -9, -7, -5, -3, 4, 6, 8, 10, 12}, kU) +
+                                            sp({em1(kU), p0(kU), p1(kU), p2(kU), ct(kU), cb(kU)});
 inline constexpr OmvoSpread kSparse2x1Near0 = to({-7, -3, 6, 8, -11, -9, -5, 4, 10, 12}, kU) +
-                                       sp({em1(kU), p0(kU), p1(kU), p2(kU), ct(kU), cb(kU)});
-inline constexpr OmvoSpread kSparse2x1Near = to({-7, -3, 6, 8}, kU) + to({-5, 4}, S({e(3)})) +
-                                      sp({em1(S({e(3)})), p0(kU), p1(kU), p2(kU),
-                                          ct(S({e(3)})), cb(kU)});
+                                              sp({em1(kU), p0(kU), p1(kU), p2(kU), ct(kU), cb(kU)});
+inline constexpr OmvoSpread kSparse2x1Near =
+    to({-7, -3, 6, 8}, kU) + to({-5, 4}, S({e(3)})) +
+    sp({em1(S({e(3)})), p0(kU), p1(kU), p2(kU), ct(S({e(3)})), cb(kU)});
 inline constexpr OmvoSpread kSparse2x1Wide0 = kSparse2x1Near;
-inline constexpr OmvoSpread kSparse2x1Wide =
-    to({-5}, kU) + to({-3}, S({e(3)})) + to({4}, S({e(1)})) +
-    sp({em1(S({e(3)})), p0(S({e(3)})), ct(kU)});
+inline constexpr OmvoSpread kSparse2x1Wide = to({-5}, kU) + to({-3}, S({e(3)})) +
+                                             to({4}, S({e(1)})) +
+                                             sp({em1(S({e(3)})), p0(S({e(3)})), ct(kU)});
 
 inline constexpr OmvoCellRule kHybrid2x1 = [] {
-    OmvoCellRule r = dense(832, S({tl(2), tl(3)}), S({tl(2), tr(2)}),
-                           S({tl(2), tl(3), tr(3), tr(4), bl(2), bl(3)}),
-                           {{{0x11111, kAnd}, {0x22222, kAnd}, {0x44444, kAnd}, {0x88888, kAnd}}},
-                           sp({add(-4, S({bl(3)})), em2(S({bl(3)})), add(3, S({br(3)})),
-                               em1(S({br(3)})), p0(S({br(3)})), p1(S({bl(2), br(3)})),
-                               p2(S({br(3)})), ct(S({tr(2), tr(3), bl(3), br(3)})),
-                               cb(S({tr(3), tr(4), br(2)}))}));
+    OmvoCellRule r = dense(
+        832, S({tl(2), tl(3)}), S({tl(2), tr(2)}), S({tl(2), tl(3), tr(3), tr(4), bl(2), bl(3)}),
+        {{{0x11111, kAnd}, {0x22222, kAnd}, {0x44444, kAnd}, {0x88888, kAnd}}},
+        sp({add(-4, S({bl(3)})), em2(S({bl(3)})), add(3, S({br(3)})), em1(S({br(3)})),
+            p0(S({br(3)})), p1(S({bl(2), br(3)})), p2(S({br(3)})),
+            ct(S({tr(2), tr(3), bl(3), br(3)})), cb(S({tr(3), tr(4), br(2)}))}));
     r.kind = OmvoCellKind::kHybrid;
     r.lift_every_pass = true;
     return r;
@@ -324,12 +322,11 @@ inline constexpr OmvoSpread kSparse4x1Pend = sp({em1(f4), p0(f4), p1(f4), p2(f4)
 inline constexpr OmvoSpread kSparse4x1[7] = {
     to({-17, -15, -13, 14, 16, 18}, f5) + to({-11, -9, 10, 12}, S({e(3), e(5)}, 2)) +
         to({-7, -5, -3, 8}, f5f6) + to({4, 6}, f4) +
-        sp({em1(f4), p0(f4), p1(S({e(4), neg(e(6))})), p2(f4), ct(f4),
-            cb(S({e(4), neg(e(6))}))}),
+        sp({em1(f4), p0(f4), p1(S({e(4), neg(e(6))})), p2(f4), ct(f4), cb(S({e(4), neg(e(6))}))}),
     to({-15, -13, 14, 16}, f5) + to({-11, -9, -7, -5, -3, 8, 10, 12}, f5f6) + to({4, 6}, f4) +
         kSparse4x1Pend,
-    to({-13, 14}, f5) + to({-11, -9, -7, -5, -3, 12}, f5f6) + to({4, 6}, f4f6) +
-        to({8, 10}, f4) + kSparse4x1Pend,
+    to({-13, 14}, f5) + to({-11, -9, -7, -5, -3, 12}, f5f6) + to({4, 6}, f4f6) + to({8, 10}, f4) +
+        kSparse4x1Pend,
     to({-11}, S({e(4), e(6)}, 1)) + to({-9, -7}, S({e(4), neg(e(6))})) +
         to({-5, 12}, S({e(4), neg(e(7))})) + to({-3, 10}, f4) + to({4}, S({e(4), e(5)})) +
         to({6}, S({e(4), e(6), e(7)})) + to({8}, f4f6) + kSparse4x1Pend,
@@ -340,8 +337,7 @@ inline constexpr OmvoSpread kSparse4x1[7] = {
         to({6}, S({e(3), neg(e(6))})) + to({8}, f4f6) +
         sp({em1(f4f6), p0(S({e(4), e(5)})), p1(f4f6), p2(f4f6), ct(S({e(3)})), cb(f4f6)}),
     to({-5}, f5) + to({-3, 8}, f4) + to({4}, S({e(3), e(5)})) + to({6}, S({e(3)})) +
-        sp({em1(S({e(4), e(5)})), p0(f4f6), p1(f4f6), p2(f4f6), ct(S({e(3), e(6)})),
-            cb(f4f6)}),
+        sp({em1(S({e(4), e(5)})), p0(f4f6), p1(f4f6), p2(f4f6), ct(S({e(3), e(6)})), cb(f4f6)}),
 };
 inline constexpr int32_t kSparse4x1Bound[7] = {64, 128, 192, 256, 320, 448, 640};
 
@@ -377,41 +373,39 @@ inline constexpr OmvoModeRules kOmvoRules2x1OneBit = [] {
     return m;
 }();
 
-inline constexpr OmvoModeRules kOmvoRules4x1 =
-    mode(12, kSixteenths, true,
-         {kSparse4x1Rule(0), kSparse4x1Rule(1), kSparse4x1Rule(2), kSparse4x1Rule(3),
-          kSparse4x1Rule(4), kSparse4x1Rule(5), kSparse4x1Rule(6),
-          dense(1472, S({tl(2), tl(4), tl(5)}), S({tl(3), tr(2)}),
-                S({tl(2), tl(3), tl(4), tl(5), tr(2), bl(3), bl(4)}), kNoise4x1,
-                sp({em2(S({br(4)})), em1(S({bl(3), br(4)})),
-                    add(3, S({tl(4), tr(4), bl(3), bl(4), br(4)})), add(4, S({tr(3), br(4)})),
-                    p0(S({bl(3), br(3)})), p1(S({br(3)})), p2(S({bl(4)})),
-                    ct(S({tr(3), bl(3), bl(4), br(2)})), cb(S({tr(3), tr(4), bl(3), br(2)}))})),
-          dense(1792, S({tl(2), tl(4), tl(5)}), S({tl(4), tr(3), tr(4)}),
-                S({tl(1), tl(5), tr(2), tr(4), tr(5), bl(3), bl(4)}), kNoise4x1,
-                sp({em2(S({br(4)})), em1(S({bl(3), br(4)})),
-                    add(3, S({tl(4), tr(4), bl(3), bl(4), br(4)})), add(4, S({tr(3), br(4)})),
-                    p0(S({bl(3), br(3)})), p1(S({br(3)})), p2(S({bl(4)})),
-                    ct(S({tr(4), tr(5), bl(3), bl(4), br(2)})),
-                    cb(S({tr(3), tr(4), bl(3), br(2)}))})),
-          dense(2880, S({tl(2), tl(3), tl(5)}), S({tl(4), tl(5), tr(4)}),
-                S({tl(2), tl(3), tl(4), tr(2), tr(3), tr(5), bl(3)}), kNoise4x1,
-                sp({em2(S({br(4)})), em1(S({bl(3), bl(4), br(4)})),
-                    add(3, S({tl(4), tr(4), bl(2), br(3)})), add(4, S({tr(3), tr(5), br(4)})),
-                    p0(S({br(4)})), p1(S({bl(4), bl(5), br(3), br(4)})), p2(S({bl(4)})),
-                    ct(S({tr(3), tr(5), bl(3), bl(4), br(3), br(4)})),
-                    cb(S({tr(3), tr(5), bl(4), bl(5), br(2)}))})),
-          dense(5440, S({tl(2), tl(4), tl(5)}), S({tl(3), tl(5), tr(2), tr(3), tr(5)}),
-                S({tl(2), tl(3), tl(4), tr(2), tr(5), bl(3), bl(4)}), kNoise4x1,
-                sp({em2(S({bl(4), br(4)})), em1(S({bl(2), bl(4), br(4)})),
-                    add(3, S({tr(4), bl(3)})), add(4, S({tr(3)})), p0(S({bl(3), br(3)})),
-                    p1(S({bl(4), br(3), br(4)})), p2(S({br(3)})), ct(S({tr(3), br(3), br(4)})),
-                    cb(S({tl(4), bl(3), br(2)}))})),
-          kDenseC(11520, kRep),
-          dense(kBelowFull, S({tl(1)}), S({tl(2), tr(2)}), S({tl(2), tr(3), g1()}), kNoise4x1,
-                sp({em1(S({g2()})), p0(S({bl(3), br(2)})), p1(S({bl(3), br(3)})),
-                    p2(S({br(3)})), ct(S({tr(2), tr(3), br(2)})), cb(S({tr(2), br(2)}))}),
-                true)});
+inline constexpr OmvoModeRules kOmvoRules4x1 = mode(
+    12, kSixteenths, true,
+    {kSparse4x1Rule(0), kSparse4x1Rule(1), kSparse4x1Rule(2), kSparse4x1Rule(3), kSparse4x1Rule(4),
+     kSparse4x1Rule(5), kSparse4x1Rule(6),
+     dense(1472, S({tl(2), tl(4), tl(5)}), S({tl(3), tr(2)}),
+           S({tl(2), tl(3), tl(4), tl(5), tr(2), bl(3), bl(4)}), kNoise4x1,
+           sp({em2(S({br(4)})), em1(S({bl(3), br(4)})),
+               add(3, S({tl(4), tr(4), bl(3), bl(4), br(4)})), add(4, S({tr(3), br(4)})),
+               p0(S({bl(3), br(3)})), p1(S({br(3)})), p2(S({bl(4)})),
+               ct(S({tr(3), bl(3), bl(4), br(2)})), cb(S({tr(3), tr(4), bl(3), br(2)}))})),
+     dense(1792, S({tl(2), tl(4), tl(5)}), S({tl(4), tr(3), tr(4)}),
+           S({tl(1), tl(5), tr(2), tr(4), tr(5), bl(3), bl(4)}), kNoise4x1,
+           sp({em2(S({br(4)})), em1(S({bl(3), br(4)})),
+               add(3, S({tl(4), tr(4), bl(3), bl(4), br(4)})), add(4, S({tr(3), br(4)})),
+               p0(S({bl(3), br(3)})), p1(S({br(3)})), p2(S({bl(4)})),
+               ct(S({tr(4), tr(5), bl(3), bl(4), br(2)})), cb(S({tr(3), tr(4), bl(3), br(2)}))})),
+     dense(2880, S({tl(2), tl(3), tl(5)}), S({tl(4), tl(5), tr(4)}),
+           S({tl(2), tl(3), tl(4), tr(2), tr(3), tr(5), bl(3)}), kNoise4x1,
+           sp({em2(S({br(4)})), em1(S({bl(3), bl(4), br(4)})),
+               add(3, S({tl(4), tr(4), bl(2), br(3)})), add(4, S({tr(3), tr(5), br(4)})),
+               p0(S({br(4)})), p1(S({bl(4), bl(5), br(3), br(4)})), p2(S({bl(4)})),
+               ct(S({tr(3), tr(5), bl(3), bl(4), br(3), br(4)})),
+               cb(S({tr(3), tr(5), bl(4), bl(5), br(2)}))})),
+     dense(5440, S({tl(2), tl(4), tl(5)}), S({tl(3), tl(5), tr(2), tr(3), tr(5)}),
+           S({tl(2), tl(3), tl(4), tr(2), tr(5), bl(3), bl(4)}), kNoise4x1,
+           sp({em2(S({bl(4), br(4)})), em1(S({bl(2), bl(4), br(4)})), add(3, S({tr(4), bl(3)})),
+               add(4, S({tr(3)})), p0(S({bl(3), br(3)})), p1(S({bl(4), br(3), br(4)})),
+               p2(S({br(3)})), ct(S({tr(3), br(3), br(4)})), cb(S({tl(4), bl(3), br(2)}))})),
+     kDenseC(11520, kRep),
+     dense(kBelowFull, S({tl(1)}), S({tl(2), tr(2)}), S({tl(2), tr(3), g1()}), kNoise4x1,
+           sp({em1(S({g2()})), p0(S({bl(3), br(2)})), p1(S({bl(3), br(3)})), p2(S({br(3)})),
+               ct(S({tr(2), tr(3), br(2)})), cb(S({tr(2), br(2)}))}),
+           true)});
 
 } // namespace omvo_rule_text
 

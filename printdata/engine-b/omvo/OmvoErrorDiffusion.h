@@ -43,9 +43,7 @@ struct CellOut {
     // Pixel q: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
     bool hasMedium(int q) const { return (*w[q >> 1] & out->m[pos + (q & 1)]) != 0; }
     // Any pixel of the cell.
-    bool anyMedium() const {
-        return ((*w[0] | *w[1]) & (out->m[pos] | out->m[pos + 1])) != 0;
-    }
+    bool anyMedium() const { return ((*w[0] | *w[1]) & (out->m[pos] | out->m[pos + 1])) != 0; }
 };
 
 // --- The rules compiled: every share, target and rule of a mode's constant table becomes
@@ -130,7 +128,8 @@ inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
     Pending n{p.p0, p.p1, p.p2, 0, 0, 0, 0};
     [&]<size_t... I>(std::index_sequence<I...>) {
         (applyTarget<TargetOf<R, Cell, P, I>>(v, n, e, x), ...);
-    }(std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
+    }
+    (std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
     e[x - 2] = n.em2;
     e[x - 1] = n.em1;
     p.p0 = n.p0;
@@ -243,12 +242,11 @@ inline void applyCell(PassCell& pc) {
         int32_t v[kOmvoSources] = {};
         uint32_t flags = 0;
         decide<K, R, Cell, 0>(pc, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
-        decide<K, R, Cell, 1>(pc, pc.l[1] + pc.e[pc.x + 1] +
-                                      shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v),
-                              v, flags);
-        decide<K, R, Cell, 2>(pc, pc.l[2] + pc.p.cb +
-                                      shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v),
-                              v, flags);
+        decide<K, R, Cell, 1>(
+            pc, pc.l[1] + pc.e[pc.x + 1] + shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v), v,
+            flags);
+        decide<K, R, Cell, 2>(
+            pc, pc.l[2] + pc.p.cb + shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v), v, flags);
         const int32_t vbl = v[3];
         if (rule.g_swap && (flags & 4u) != 0 && (pc.r & 2) != 0) {
             v[5] = v[6] = (vbl >> 2) + (vbl >> 3);
@@ -277,8 +275,8 @@ inline void chooseCell(PassCell& pc) {
 
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
 template <PassKind K, const OmvoModeRules* R, typename Draw>
-inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint32_t& r,
-                     Draw& draw, const int32_t* thresh, CellOut& c) {
+inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint32_t& r, Draw& draw,
+                     const int32_t* thresh, CellOut& c) {
     r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
     if (r == 0) {
         r = draw();
@@ -333,30 +331,31 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     const int16_t* mask = ht->dither_mask;
     OmvoRowWords<Bits> words{{w0, w1}, pos};
     int32_t last_x = -1;
-    omvo_walk_cells<Direct>(ht, areas, sets, table_sel, input, [&](int32_t x,
-                                                                   const OmvoThresholds* t) {
-        last_x = x;
-        if constexpr (R != nullptr) {
-            const int32_t at = words.pos;
-            CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
-            const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
-            const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
-            const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
-            if constexpr (Bits == 2) {
-                index = (index + 4) & wrap;
-                // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-                words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lb[0])) |
-                              (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
-                words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
-                              (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
-                cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, r, draw, ht->thresh, cell);
-                cellPass<PassKind::kSmall, R>(small, err_s, x, ls, r, draw, ht->thresh, cell);
-            } else {
-                cellPass<PassKind::kOne, R>(small, err_s, x, lb, r, draw, ht->thresh, cell);
+    omvo_walk_cells<Direct>(
+        ht, areas, sets, table_sel, input, [&](int32_t x, const OmvoThresholds* t) {
+            last_x = x;
+            if constexpr (R != nullptr) {
+                const int32_t at = words.pos;
+                CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
+                const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
+                const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
+                const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
+                if constexpr (Bits == 2) {
+                    index = (index + 4) & wrap;
+                    // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i
+                    // + 3.
+                    words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lb[0])) |
+                                  (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
+                    words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
+                                  (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
+                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, r, draw, ht->thresh, cell);
+                    cellPass<PassKind::kSmall, R>(small, err_s, x, ls, r, draw, ht->thresh, cell);
+                } else {
+                    cellPass<PassKind::kOne, R>(small, err_s, x, lb, r, draw, ht->thresh, cell);
+                }
             }
-        }
-        words.next(out);
-    });
+            words.next(out);
+        });
     words.finish(ht->px_count, ht->out_shift, out);
     if (last_x >= 0) {
         if (Bits == 2) {

@@ -2,10 +2,9 @@
 
 #include "OmvoKernelRecord.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace hl::genB {
@@ -106,7 +105,7 @@ TEST(OmvoBandDriver, LeadingPixelsOfTheFirstByteAreKept) {
     const Case cases[] = {
         {2, 0, false, 0x00}, {2, 0, true, 0xFF}, {2, 1, false, 0x80}, {2, 1, true, 0xBF},
         {2, 2, false, 0x90}, {2, 2, true, 0x9F}, {2, 3, false, 0x9C}, {2, 3, true, 0x9F},
-        {1, 7, false, 0x9C}, {1, 7, true, 0x9D}, {1, 4, true, 0x9F}, {1, 1, false, 0x80},
+        {1, 7, false, 0x9C}, {1, 7, true, 0x9D}, {1, 4, true, 0x9F},  {1, 1, false, 0x80},
     };
     for (const Case& c : cases) {
         const int32_t positions = 8 * (8 / c.bits); // eight output bytes
@@ -123,9 +122,8 @@ TEST(OmvoBandDriver, LeadingPixelsOfTheFirstByteAreKept) {
         for (int32_t p = 0; p < 8; ++p) {
             for (int32_t r = 0; r < 2; ++r) {
                 const uint8_t* row = rec.out[r].data() + p * rec.stride;
-                EXPECT_EQ(row[0], c.first)
-                    << c.bits << " bits, shift " << c.shift << ", dark " << c.dark << ", plane "
-                    << p << ", row " << r;
+                EXPECT_EQ(row[0], c.first) << c.bits << " bits, shift " << c.shift << ", dark "
+                                           << c.dark << ", plane " << p << ", row " << r;
                 for (int32_t i = 1; i < 8; ++i) {
                     ASSERT_EQ(row[i], c.dark ? 0xFF : 0x00) << "byte " << i;
                 }
@@ -162,6 +160,32 @@ TEST(OmvoBandDriver, LineAtTheLastBoundIsRefusedBeforeAnyRow) {
     }
 }
 
+// Between bands the error rows are kept when the line moves on by one, except that the last
+// line of sixteen clears them from the band's end to the line's end; a jump clears them all.
+TEST(OmvoBandDriver, ErrorRowsKeptOrClearedBetweenBands) {
+    OmvoKernelRecord rec(64, 2, OMVO_D_MODE2x1);
+    rec.ht->ht_type = 3;
+    const auto refill = [&] { std::fill(rec.ebuf.begin(), rec.ebuf.end(), 7); };
+    const auto row = [&](int32_t p, int32_t r) {
+        return r == 0 ? rec.ht->ebuf_row0[p] : rec.ht->ebuf_row1[p];
+    };
+    refill();
+    ASSERT_EQ(rec.band(29, 0, 32), kStatusOk);
+    EXPECT_TRUE(std::all_of(rec.ebuf.begin(), rec.ebuf.end(), [](int32_t v) { return v == 0; }));
+    refill();
+    ASSERT_EQ(rec.band(30, 0, 32), kStatusOk);
+    EXPECT_TRUE(std::all_of(rec.ebuf.begin(), rec.ebuf.end(), [](int32_t v) { return v == 7; }));
+    ASSERT_EQ(rec.band(31, 0, 32), kStatusOk);
+    for (int32_t p = 0; p < 8; ++p) {
+        for (int32_t r = 0; r < 2; ++r) {
+            for (int32_t x = 0; x < 64; ++x) {
+                ASSERT_EQ(row(p, r)[x], x < 32 ? 7 : 0)
+                    << "plane " << p << ", row " << r << ", x " << x;
+            }
+        }
+    }
+}
+
 // One input line writes both cell rows into one output row per plane.
 TEST(OmvoBandDriver, OneInputLineWritesOneRow) {
     OmvoKernelRecord rec(64, 2, OMVO_D_MODE4x1);
@@ -169,8 +193,8 @@ TEST(OmvoBandDriver, OneInputLineWritesOneRow) {
     rec.fill(40);
     std::fill(rec.out[1].begin(), rec.out[1].end(), uint8_t{0x5A});
     ASSERT_EQ(rec.band(0, 0, 0, 0, 1), kStatusOk);
-    EXPECT_TRUE(std::all_of(rec.out[1].begin(), rec.out[1].end(),
-                            [](uint8_t v) { return v == 0x5A; }));
+    EXPECT_TRUE(
+        std::all_of(rec.out[1].begin(), rec.out[1].end(), [](uint8_t v) { return v == 0x5A; }));
     EXPECT_TRUE(std::any_of(rec.out[0].begin(), rec.out[0].end(), [](uint8_t v) { return v; }));
 }
 

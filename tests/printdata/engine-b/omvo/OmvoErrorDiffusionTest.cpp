@@ -1,9 +1,7 @@
+#include "OmvoKernelRecord.h"
 #include "engine-b/omvo/OmvoBandDriver.h"
 
-#include "OmvoKernelRecord.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -148,13 +146,13 @@ struct PlaneRun {
         };
         withRules(rules, [&](auto r) {
             if constexpr (Bits == 2) {
-                omvo_ink_halftone_edMS<2, false, r()>(rec.ht.get(), areas, 0, 0,
-                                                      rec.ht->smb256[4], 1, 0, -4, cells.data(),
-                                                      out, errM(), errS(), draw);
+                omvo_ink_halftone_edMS<2, false, r()>(rec.ht.get(), areas, 0, 0, rec.ht->smb256[4],
+                                                      1, 0, -4, cells.data(), out, errM(), errS(),
+                                                      draw);
             } else {
-                omvo_ink_halftone_edMS<1, false, r()>(rec.ht.get(), areas, 0, 0,
-                                                      rec.ht->smb1bit[4], 1, 0, -4, cells.data(),
-                                                      out, errM(), errS(), draw);
+                omvo_ink_halftone_edMS<1, false, r()>(rec.ht.get(), areas, 0, 0, rec.ht->smb1bit[4],
+                                                      1, 0, -4, cells.data(), out, errM(), errS(),
+                                                      draw);
             }
         });
     }
@@ -173,9 +171,9 @@ TEST(OmvoErrorDiffusion, BlankRunsClearAfterTheCountdown) {
         int32_t bits;
         int32_t cells;
     };
-    for (const Case c : {Case{"1x1", &kOmvoRules1x1, 2, 5}, Case{"2x1", &kOmvoRules2x1, 2, 7},
-                         Case{"4x1", &kOmvoRules4x1, 2, 12},
-                         Case{"2x1 one bit", &kOmvoRules2x1OneBit, 1, 7}}) {
+    for (const Case c :
+         {Case{"1x1", &kOmvoRules1x1, 2, 5}, Case{"2x1", &kOmvoRules2x1, 2, 7},
+          Case{"4x1", &kOmvoRules4x1, 2, 12}, Case{"2x1 one bit", &kOmvoRules2x1OneBit, 1, 7}}) {
         PlaneRun<2> two(64);
         PlaneRun<1> one(64);
         std::vector<int32_t*> rows;
@@ -211,10 +209,9 @@ TEST(OmvoErrorDiffusion, FullCellGetsFourDots) {
         int32_t error;
         int32_t code;
     };
-    for (const Case c : {Case{"1x1", &kOmvoRules1x1, -60000, 2},
-                         Case{"2x1", &kOmvoRules2x1, -60000, 2},
-                         Case{"4x1", &kOmvoRules4x1, -60000, 3},
-                         Case{"4x1, no error", &kOmvoRules4x1, 0, 3}}) {
+    for (const Case c :
+         {Case{"1x1", &kOmvoRules1x1, -60000, 2}, Case{"2x1", &kOmvoRules2x1, -60000, 2},
+          Case{"4x1", &kOmvoRules4x1, -60000, 3}, Case{"4x1, no error", &kOmvoRules4x1, 0, 3}}) {
         PlaneRun<2> run(32);
         run.rec.tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 16, 0}; });
         std::fill(run.errM() - 20, run.errM() + 52, c.error);
@@ -256,8 +253,8 @@ TEST(OmvoErrorDiffusion, ConstantLevelCoverageFollowsTheLevel) {
     for (const Case& c : cases) {
         const bool oneBit = c.mode.rules == &kOmvoRules2x1OneBit;
         int64_t dots = 0;
-        const OMVO_SMB_STRUCT_tag entry = oneBit ? OMVO_SMB_STRUCT_tag{0, 0, c.m}
-                                                 : OMVO_SMB_STRUCT_tag{0, c.m, c.b};
+        const OMVO_SMB_STRUCT_tag entry =
+            oneBit ? OMVO_SMB_STRUCT_tag{0, 0, c.m} : OMVO_SMB_STRUCT_tag{0, c.m, c.b};
         PlaneRun<2> two(kW);
         PlaneRun<1> one(kW);
         two.rec.tables(1, [&](int32_t) { return entry; });
@@ -288,8 +285,8 @@ TEST(OmvoErrorDiffusion, DirectFullScaleReadsTheLastEntry) {
     auto& sets = run.rec.ht->smb65535[4];
     sets[1][65534] = {4080, 4080, 0};
     std::vector<uint32_t> direct(16, 0xFFFFFFFFu);
-    const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, run.masks.m,
-                           run.masks.b};
+    const OmvoPlaneOut out{
+        {run.rows[0].data(), run.rows[1].data()}, run.masks.s, run.masks.m, run.masks.b};
     omvo_ink_halftone_edMS<2, true, &kOmvoRules1x1>(run.rec.ht.get(), run.areas, 0, 0, sets, 1, 0,
                                                     -4, direct.data(), out, run.errM(), run.errS(),
                                                     [&] { return omvo_RAND(&run.rec.ht->mt); });
@@ -306,15 +303,14 @@ TEST(OmvoErrorDiffusion, WithoutRulesNoDotIsPlaced) {
     run.rec.tables(1, [](int32_t) { return OMVO_SMB_STRUCT_tag{4080, 4080, 4080}; });
     run.errS()[78] = run.errS()[79] = 1234;
     std::fill(run.rows[0].begin(), run.rows[0].end(), uint8_t{0xAA});
-    const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, nullptr,
-                           nullptr};
+    const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, nullptr, nullptr};
     std::vector<uint32_t> cells(40, 0xFFFFFFFFu);
     omvo_ink_halftone_edMS<1, false, nullptr>(run.rec.ht.get(), run.areas, 0x80u, 0x01u,
                                               run.rec.ht->smb1bit[4], 1, 0, -4, cells.data(), out,
                                               run.errM(), run.errS(), [&] {
-                                         ++run.draws;
-                                         return 1u;
-                                     });
+                                                  ++run.draws;
+                                                  return 1u;
+                                              });
     EXPECT_EQ(run.draws, 1);
     EXPECT_EQ(run.rows[0][0], 0x80);
     EXPECT_EQ(run.rows[1][0], 0x01);

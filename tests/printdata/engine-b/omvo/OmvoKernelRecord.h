@@ -1,8 +1,8 @@
 // A hand-built monochrome-photo halftone record for the kernel tests and benchmarks: a 16 x 16
-// dither matrix holding 256 values spread over 0 to 4079 (every level of 4080 lies above all), thresholds of half a dot, dot-size
-// tables the caller fills, the engine's error-row and ink-row layout for the line width, the
-// set-up's vertical bounds and the generator seeded as at page set-up. band() runs the band
-// call of the engine on RGB rows.
+// dither matrix holding 256 values spread over 0 to 4079 (every level of 4080 lies above all),
+// thresholds of half a dot, dot-size tables the caller fills, the engine's error-row and ink-row
+// layout for the line width, the set-up's vertical bounds and the generator seeded as at page
+// set-up. band() runs the band call of the engine on RGB rows.
 #pragma once
 
 #include "engine-b/omvo/OmvoEngine.h"
@@ -91,11 +91,10 @@ struct OmvoKernelRecord {
     }
     int32_t band(uint32_t line, int32_t shift = 0, uint32_t px = 0, uint32_t x0 = 0,
                  uint32_t lines = 2) {
-        const uint8_t* src[4] = {in[0].data() + 3u * x0, in[1].data() + 3u * x0, nullptr,
-                                 nullptr};
+        const uint8_t* src[4] = {in[0].data() + 3u * x0, in[1].data() + 3u * x0, nullptr, nullptr};
         uint8_t* dst[2] = {out[0].data(), out[1].data()};
-        return OmvoHalftone(ht.get(), src, dst, stride, shift, px == 0 ? uint32_t(width) : px,
-                            x0, lines, line, 0, nullptr);
+        return OmvoHalftone(ht.get(), src, dst, stride, shift, px == 0 ? uint32_t(width) : px, x0,
+                            lines, line, 0, nullptr);
     }
     // 2-bit code (or 1-bit dot) of pixel x of plane p, output row r.
     int32_t code(int32_t p, int32_t r, int32_t x) const {
