@@ -10,7 +10,9 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "frontend-a/job/CHTMW.h"
 #include "gen-c/engine/EngineFront.h"
-#include "gen-c/engine/ResourceAccess.h"
+#include "gen-c/job/CHTMW.h"
+#include "gen-c/job/EngineFront.h"
+#include "gen-c/job/ResourceAccess.h"
 #include "gen-c/job/PrintDefo.h"
 #include "support/TestSupport.h"
 
@@ -25,6 +27,9 @@ namespace hl::res {
 namespace {
 
 namespace fs = std::filesystem;
+// The file name the job road gives resource n.
+std::string NobName(int32_t n) { return genC::NobResources("").PathOf(n).filename().string(); }
+
 using genC::PRINT_MODE;
 
 // The LUT record the engine's colour conversion chose.
@@ -112,7 +117,7 @@ protected:
     void SetUp() override {
         newJob();
         ASSERT_EQ(WriteQM13HalftonePack(m_dir.path()), "");
-        genC::SetResourcePath(m_dir / "Resources");
+        genC::SetResourcePath(genC::NobResources(m_dir.path()));
     }
     void TearDown() override { EXPECT_EQ(genC::test::LiveBlocks(), 0); }
 
@@ -134,7 +139,7 @@ protected:
         info.ht_info = &s.ht;
         info.resource_access = &info;
         genC::MrhtCommonHandle* engine = nullptr;
-        const int32_t rc = genC::MrhtInit(&engine, genC::kMrhtVersion, &info);
+        const int32_t rc = genC::MrhtInit(&engine, genC::kMrhtInterfaceVersion, &info);
         if (rc == pd::kStatusOk) {
             const genB::LUT_STRUCT* lut = LutOf(engine);
             EXPECT_EQ(lut->lut_id, row.colourTable);
@@ -211,7 +216,7 @@ TEST_F(QM13PackTest, ColourTablesKeepGreyMonotoneAndTotalInkLimited) {
         info.ht_info = &s.ht;
         info.resource_access = &info;
         genC::MrhtCommonHandle* engine = nullptr;
-        ASSERT_EQ(genC::MrhtInit(&engine, genC::kMrhtVersion, &info), pd::kStatusOk);
+        ASSERT_EQ(genC::MrhtInit(&engine, genC::kMrhtInterfaceVersion, &info), pd::kStatusOk);
         const genB::LUT_STRUCT* lut = LutOf(engine);
         ASSERT_EQ(lut->outputs, 8);
         const int32_t n = lut->grid_r;
@@ -312,11 +317,11 @@ TEST(QM13Pack, ResourceNamesAndNumbers) {
                                          "Resources/Nob703.bin", "Resources/Nob704.bin",
                                          "Resources/Nob991.bin"};
     for (const QM13ColourTable& t : QM13ColourTables()) {
-        expected.push_back(genC::ResourceFileName(t.key).insert(0, "Resources/"));
+        expected.push_back(NobName(t.key).insert(0, "Resources/"));
     }
     for (const QM13Resolution& r : QM13Resolutions()) {
-        expected.push_back(genC::ResourceFileName(r.res.smb).insert(0, "Resources/"));
-        expected.push_back(genC::ResourceFileName(r.rateResource).insert(0, "Resources/"));
+        expected.push_back(NobName(r.res.smb).insert(0, "Resources/"));
+        expected.push_back(NobName(r.rateResource).insert(0, "Resources/"));
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
