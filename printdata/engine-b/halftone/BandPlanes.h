@@ -54,6 +54,10 @@ public:
     void Run(int32_t i, const PlaneWave& wave) const;
     // No plane to run.
     void Clear();
+    // Whether the next ordered steps into these planes convert an RGB band themselves rather than
+    // leave it to Convert (the same dots either way): a step that converts spares the walk that
+    // counts the draws of the error-diffused planes, and the planes' threads the conversion.
+    void ConvertInOrderedStep(bool here);
 
     kern::BandJobs& Jobs() { return *m_jobs; }
 

@@ -1044,6 +1044,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     }
     Slot* slot = nullptr; // the slot being filled
     int64_t linesRead = 0; // lines of the slots filled so far
+    // This step waits for the plane workers through most of the page, so it converts one band
+    // in `convertEvery` itself (one in three with four workers, every band with one or two):
+    // that spares the band's draw count here and its conversion on a worker.
+    const int64_t convertEvery = std::max<int64_t>(1, workers->Threads() - 1);
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
         if (slot == nullptr) {
@@ -1097,6 +1101,8 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             if (slot == nullptr && !nextSlot()) {
                 break; // cancelled by the output
             }
+            slot->planes[size_t(slot->bands)].ConvertInOrderedStep(
+                (m_linePosition / band) % convertEvery == 0);
             const std::clock_t before = std::clock();
             auto split = [&](bool idle) {
                 uint8_t* line =
