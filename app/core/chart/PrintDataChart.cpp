@@ -1,12 +1,11 @@
 #include "chart/PrintDataChart.h"
 
 #include "chart/MakeTiffFile.h"
-#include "foundation/SafeFiles.h"
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace hl {
@@ -14,10 +13,10 @@ namespace hl {
 namespace {
 
 constexpr std::size_t kMaxReadChannels = 16;
-constexpr uint16_t kColourChannels = 4; // C, M, Y, K; the channels after them are extra samples
+constexpr uint16_t kColourChannels = 4; // C, M, Y, K; the copy's channels after them are extras
 constexpr uint8_t kNoInk = 0;
 
-// Where output channel j takes its ink from, and how a sample's ink is read and stored.
+// Where each channel of the copy takes its ink from, and how a sample's ink is read and stored.
 struct ChannelMap {
     std::array<int32_t, kMaxReadChannels> source{}; // chart channel, -1 for no ink
     std::array<bool, kMaxReadChannels> sourceExtra{};
@@ -40,75 +39,18 @@ ChannelMap MapOf(std::span<const int32_t> chartInks, uint16_t chartExtras,
     return m;
 }
 
-CoreCode WriteRows(int fd, const std::filesystem::path& output, STiffAttribute& chart,
-                   const ChannelMap& m) {
-    // libtiff closes the descriptor it is given; the replacement still needs its own.
-    const int copy = ::dup(fd);
-    if (copy < 0) {
-        return kChartOpenFailed;
-    }
-    TIFF* tif = TIFFFdOpen(copy, output.c_str(), "wl");
-    if (tif == nullptr) {
-        ::close(copy);
-        return kChartOpenFailed;
-    }
-    const auto channels = static_cast<uint16_t>(m.channels);
-    const std::vector<uint16_t> extras(channels > kColourChannels ? channels - kColourChannels : 0,
-                                       EXTRASAMPLE_UNSPECIFIED);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, chart.m_ulWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, chart.m_ulLength);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t{8});
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, chart.m_usCompression);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, chart.m_usPhotometric);
-    if (!extras.empty()) {
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extras.size()),
-                     extras.data());
-    }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1U);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, chart.m_usPlanarConfig);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, chart.m_fXResolution);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, chart.m_fYResolution);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, chart.m_usResolutionUnit);
-
-    CoreCode code = kCoreOK;
-    const std::size_t width = chart.m_ulWidth;
-    const std::size_t in = chart.m_usSamplesPerPixel;
-    std::vector<uint8_t> source;
-    std::vector<uint8_t> row;
-    try {
-        source.resize(std::max<std::size_t>(static_cast<std::size_t>(chart.m_lScanlineSize),
-                                            width * in));
-        row.resize(width * m.channels);
-    } catch (const std::bad_alloc&) {
-        code = kCoreNoMemory;
-    }
-    for (uint32_t r = 0; code == kCoreOK && r < chart.m_ulLength; ++r) {
-        if (TIFFReadScanline(chart.m_pTiff, source.data(), r, 0) < 0) {
-            code = kChartRowIO;
-            break;
-        }
-        const uint8_t* from = source.data();
-        uint8_t* to = row.data();
-        for (std::size_t x = 0; x < width; ++x, from += in, to += m.channels) {
-            for (std::size_t j = 0; j < m.channels; ++j) {
-                const int32_t k = m.source[j];
-                uint8_t ink = kNoInk;
-                if (k >= 0) {
-                    ink = m.sourceExtra[j] ? uint8_t(255 - from[k]) : from[k];
-                }
-                to[j] = m.extra[j] ? uint8_t(255 - ink) : ink;
+void MapRow(const ChannelMap& m, const uint8_t* from, std::size_t fromChannels, uint8_t* to,
+            std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x, from += fromChannels, to += m.channels) {
+        for (std::size_t j = 0; j < m.channels; ++j) {
+            const int32_t k = m.source[j];
+            uint8_t ink = kNoInk;
+            if (k >= 0) {
+                ink = m.sourceExtra[j] ? uint8_t(255 - from[k]) : from[k];
             }
-        }
-        if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
-            code = kChartRowIO;
+            to[j] = m.extra[j] ? uint8_t(255 - ink) : ink;
         }
     }
-    if (code == kCoreOK && TIFFFlush(tif) != 1) {
-        code = kChartRowIO;
-    }
-    TIFFClose(tif); // closes the copy
-    return code;
 }
 
 } // namespace
@@ -120,32 +62,45 @@ CoreCode WriteChartForPrintData(const std::filesystem::path& chart,
     if (readInks.empty() || readInks.size() > kMaxReadChannels) {
         return kChartInvalid;
     }
-    STiffAttribute a;
+    STiffAttribute in;
     struct Close {
         STiffAttribute& a;
         ~Close() { TiffClose(a); }
-    } close{a};
-    if (const CoreCode code = TiffOpenAndCheck(chart.c_str(), a); code != kCoreOK) {
+    } close{in};
+    if (const CoreCode code = TiffOpenAndCheck(chart.c_str(), in); code != kCoreOK) {
         return code;
     }
-    if (a.m_usPhotometric != PHOTOMETRIC_SEPARATED || a.m_usBitsPerSample != 8 ||
-        a.m_usSamplesPerPixel != chartInks.size()) {
+    if (in.m_usPhotometric != PHOTOMETRIC_SEPARATED || in.m_usBitsPerSample != 8 ||
+        in.m_usSamplesPerPixel != chartInks.size()) {
         return kChartInvalid;
     }
-    const ChannelMap map = MapOf(chartInks, a.m_usExtraSamples, readInks);
-    CoreCode code = kCoreOK;
-    const std::error_code ec = WriteFileAtomicallyWith(output, [&](int fd) {
-        code = WriteRows(fd, output, a, map);
-        // Any code but success abandons the replacement; the code says why.
-        return code == kCoreOK ? std::error_code() : std::make_error_code(std::errc::io_error);
+    const ChannelMap map = MapOf(chartInks, in.m_usExtraSamples, readInks);
+    const std::size_t width = in.m_ulWidth;
+    if (width * map.channels > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+        return kChartInvalid;
+    }
+    STiffAttribute out = in;
+    out.m_pTiff = nullptr;
+    out.m_usSamplesPerPixel = static_cast<uint16_t>(map.channels);
+    out.m_usExtraSamples =
+        map.channels > kColourChannels ? static_cast<uint16_t>(map.channels - kColourChannels) : 0;
+    out.m_lScanlineSize = static_cast<int32_t>(width * map.channels);
+    std::vector<uint8_t> source;
+    try {
+        out.m_pusExtraSamples.assign(out.m_usExtraSamples, EXTRASAMPLE_UNSPECIFIED);
+        source.resize(std::max(static_cast<std::size_t>(in.m_lScanlineSize),
+                               width * in.m_usSamplesPerPixel));
+    } catch (const std::bad_alloc&) {
+        return kCoreNoMemory;
+    }
+    // The chart's rows are read in order, as a compressed strip must be.
+    return WriteTiffRows(output, out, [&](uint32_t r, uint8_t* row) {
+        if (TIFFReadScanline(in.m_pTiff, source.data(), r, 0) < 0) {
+            return kChartRowIO;
+        }
+        MapRow(map, source.data(), in.m_usSamplesPerPixel, row, width);
+        return kCoreOK;
     });
-    if (code != kCoreOK) {
-        return code;
-    }
-    if (ec) {
-        return ec == std::errc::no_space_on_device ? kChartDiskFull : kChartOpenFailed;
-    }
-    return kCoreOK;
 }
 
 } // namespace hl
