@@ -1,8 +1,6 @@
 // The five band kernels of generation C on the one band driver.
 #include "gen-c/omvo/OmvoKernelsC.h"
 
-#include "engine-b/omvo/OmvoBandDriver.h"
-
 namespace hl::genC {
 
 namespace {
@@ -10,24 +8,6 @@ namespace {
 using genB::OMVO_D_MODE1x1;
 using genB::OMVO_D_MODE2x1;
 using genB::OMVO_D_MODE4x1;
-using genB::OmvoModeRules;
-
-template <int Bits, OMVO_MODE_ENUM_tag Mode>
-inline constexpr const OmvoModeRules*
-    kRulesC = Mode == OMVO_D_MODE2x1
-                  ? (Bits == 2 ? &genB::kOmvoRules2x1C : &genB::kOmvoRules2x1OneBitC)
-                  : genB::kOmvoModeRules<Bits, Mode>;
-
-struct OmvoGenC {
-    // The record is the first member of its generation-C object.
-    static uint32_t draw(genB::OMVO_HT_STRUCT_tag* ht) {
-        return omvo_get_rand(&reinterpret_cast<OMVO_HT_STRUCT_tag*>(ht)->rand);
-    }
-    template <typename Draw>
-    using Pool = genB::omvo_ed::OmvoSeedPool<Draw>;
-    template <int Bits, OMVO_MODE_ENUM_tag Mode>
-    static constexpr const OmvoModeRules* kRules = kRulesC<Bits, Mode>;
-};
 
 template <int Bits, OMVO_MODE_ENUM_tag Mode>
 int32_t band(genB::OMVO_HT_STRUCT_tag* ht) {

@@ -102,6 +102,20 @@ bool sameState(const OMVO_MPS_RAND_STRUCT_tag& a, const OMVO_MPS_RAND_STRUCT_tag
     return a.s0 == b.s0 && a.s1 == b.s1 && a.s2 == b.s2 && a.s3 == b.s3;
 }
 
+// Where generations B and C state the same rules the modules run the one table; dot mode 2x1
+// has generation C's own (its kept left entry), the one-bit 1x1 module none.
+TEST(OmvoKernelsC, RulesAreGenerationBsTablesButDotMode2x1) {
+    using genB::OmvoGenB;
+    EXPECT_EQ((OmvoGenC::kRules<2, OMVO_D_MODE1x1>), &genB::kOmvoRules1x1);
+    EXPECT_EQ((OmvoGenC::kRules<2, OMVO_D_MODE4x1>), &genB::kOmvoRules4x1);
+    EXPECT_EQ((OmvoGenC::kRules<2, OMVO_D_MODE1x1>), (OmvoGenB::kRules<2, OMVO_D_MODE1x1>));
+    EXPECT_EQ((OmvoGenC::kRules<2, OMVO_D_MODE4x1>), (OmvoGenB::kRules<2, OMVO_D_MODE4x1>));
+    EXPECT_EQ((OmvoGenC::kRules<2, OMVO_D_MODE2x1>), &genB::kOmvoRules2x1C);
+    EXPECT_EQ((OmvoGenC::kRules<1, OMVO_D_MODE2x1>), &genB::kOmvoRules2x1OneBitC);
+    EXPECT_EQ((OmvoGenC::kRules<1, OMVO_D_MODE1x1>), nullptr);
+    EXPECT_EQ((OmvoGenB::kRules<1, OMVO_D_MODE1x1>), nullptr);
+}
+
 // With ordered dither (ht_type 3) no module draws; with error diffusion each of planes 4, 5 and
 // 6 draws exactly one word a band, however many refills its passes make.
 TEST(OmvoKernelsC, OneDrawPerDiffusedPlane) {
