@@ -224,9 +224,11 @@ std::span<const uint8_t> CurrentLayout(std::span<const uint8_t> input, Bytes& up
 }
 
 // clbBinToXml with the dates converted in `zone`; `fields`, when given, gets
-// the launch scan's fields of a record decoded.
+// the launch scan's fields of a record decoded, and `upgradedOut` the bytes
+// brought up to date of a file of an older layout.
 Value DecodeRecord(std::span<const uint8_t> input, const std::optional<std::filesystem::path>& path,
-                   const LocalZone& zone, ClbCodec::LaunchFields* fields) {
+                   const LocalZone& zone, ClbCodec::LaunchFields* fields,
+                   Bytes* upgradedOut = nullptr) {
     if (input.size() <= kMinRejectedSize) {
         return Value();
     }
@@ -292,20 +294,24 @@ Value DecodeRecord(std::span<const uint8_t> input, const std::optional<std::file
         fields->serialNo = GetText(b, kSerialNo, kSerialNoWidth);
         fields->instrument = GetText(b, kInstrument, kInstrumentWidth);
     }
+    if (upgradedOut != nullptr) {
+        *upgradedOut = std::move(upgraded);
+    }
     return record;
 }
 
 // The record file of the bytes read; none when nothing was read or they hold no record.
-std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<Bytes> bytes, const LocalZone& zone) {
+std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<std::span<const uint8_t>> bytes,
+                                                const LocalZone& zone) {
     if (!bytes || bytes->size() <= kMinRejectedSize) {
         return std::nullopt;
     }
-    ClbCodec::LaunchFields fields;
-    Value record = DecodeRecord(*bytes, std::nullopt, zone, &fields);
-    if (record.isNull()) {
+    ClbCodec::RecordFile file;
+    file.record = DecodeRecord(*bytes, std::nullopt, zone, &file.fields, &file.upgraded);
+    if (file.record.isNull()) {
         return std::nullopt;
     }
-    return ClbCodec::RecordFile{std::move(*bytes), std::move(record), std::move(fields)};
+    return file;
 }
 
 } // namespace
@@ -316,14 +322,18 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
 }
 
 std::optional<ClbCodec::RecordFile> ClbCodec::readClbFile(const std::filesystem::path& file) {
-    return DecodedFile(ReadRegularFile(file, kRecordFileReadLimit), LocalZone());
+    const auto bytes = ReadRegularFile(file, kRecordFileReadLimit);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return DecodedFile(std::span<const uint8_t>(*bytes), LocalZone());
 }
 
 std::optional<ClbCodec::RecordFile> ClbCodec::readClbFileAt(int folderFd,
                                                             const std::filesystem::path& name,
-                                                            const LocalZone& zone) {
+                                                            const LocalZone& zone, Bytes& buffer) {
     std::error_code ec;
-    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, ec), zone);
+    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, buffer, ec), zone);
 }
 
 // --- Upgrade ---------------------------------------------------------------------

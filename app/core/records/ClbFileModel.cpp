@@ -100,7 +100,8 @@ std::vector<std::string> ListSorted(int folder, EntryKind kind, std::error_code&
 // The record files `names` of the open folder `folderFd`, read and decoded
 // (ClbCodec::readClbFileAt) on the module's worker pool; each none that is
 // no record. The files are independent, so they are shared out in runs of
-// names; the answers keep the order of the names.
+// names, each run reading through one buffer; the answers keep the order of
+// the names.
 std::vector<std::optional<ClbCodec::RecordFile>>
 ReadRecordsAt(int folderFd, const std::vector<std::string>& names, const LocalZone& zone) {
     constexpr size_t kRun = 64;
@@ -108,9 +109,10 @@ ReadRecordsAt(int folderFd, const std::vector<std::string>& names, const LocalZo
     WorkerPool& pool = ModuleWorkerPool();
     const auto runs = static_cast<int32_t>((names.size() + kRun - 1) / kRun);
     pool.forEach(runs, pool.threads(), [&](int32_t run) {
+        ClbCodec::Bytes buffer;
         const size_t end = std::min(names.size(), (static_cast<size_t>(run) + 1) * kRun);
         for (size_t n = static_cast<size_t>(run) * kRun; n < end; ++n) {
-            reads[n] = ClbCodec::readClbFileAt(folderFd, names[n], zone);
+            reads[n] = ClbCodec::readClbFileAt(folderFd, names[n], zone, buffer);
         }
     });
     return reads;
@@ -372,11 +374,10 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (list < 0) {
                     continue;
                 }
-                if (ClbCodec::isOlderLayout(read->bytes)) {
+                if (!read->upgraded.empty()) {
                     // A failed rewrite is silent: the next launch tries again.
-                    (void)writeClbFile(
-                        Value(Data(ClbCodec::isOlderVersion(read->bytes, clb::kBlockVersion))),
-                        serialFolder / name, kWriteBytes);
+                    (void)writeClbFile(Value(Data(std::move(read->upgraded))), serialFolder / name,
+                                       kWriteBytes);
                 }
                 if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
                     indexes.push_back(index);
