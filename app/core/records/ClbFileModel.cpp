@@ -289,23 +289,35 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             int64_t counts[2] = {0, 0};
             std::error_code listEc;
             const UniqueFd serialFd = OpenFolderBeneath(modelFd.get(), serial, false, listEc);
+            // The record files, and whether a temporary of the atomic
+            // writers for a record name lies beside them.
             std::vector<std::string> names;
+            bool temporaries = false;
             NameBook& book = m_names[serialFolder.string()];
             for (const FolderEntry& e : serialFd.valid() ? ListFolderAt(serialFd.get(), listEc)
                                                          : std::vector<FolderEntry>()) {
                 // Every record name in use is taken, listed or not.
-                if (const auto n = RecordNumber(e.name)) {
+                const auto n = RecordNumber(e.name);
+                if (n) {
                     book.take(*n);
                 }
-                if (e.kind == EntryKind::File) {
+                if (e.kind != EntryKind::File) {
+                    continue;
+                }
+                if (n) {
                     names.push_back(e.name);
+                } else if (const auto target = AtomicWriteTarget(e.name); target && !temporaries) {
+                    temporaries = IsRecordName(AsciiLower(*target));
                 }
             }
             std::sort(names.begin(), names.end());
             if (listEc) {
                 m_lastError = dataroot::FolderError(serialFolder, listEc);
             }
-            if (serialFd.valid()) {
+            // The folder is looked through for stale temporaries only when
+            // its listing shows one or was cut short: a temporary made since
+            // the listing is too young to be stale.
+            if (serialFd.valid() && (temporaries || listEc)) {
                 (void)RemoveStaleTemporariesAt(
                     serialFd.get(),
                     [](std::string_view name) { return IsRecordName(AsciiLower(name)); },
@@ -320,9 +332,6 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             // the folder's records name (the same for all its records).
             IndexTable facts;
             std::vector<int32_t> indexes;
-            std::erase_if(names, [](const std::string& name) {
-                return !IsRecordName(AsciiLower(name));
-            });
             // Decoded in memory first: an old-layout file is rewritten in the
             // current layout only once it passed every check below. Read
             // beneath the open folder: a link put under the name since the
