@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,7 +130,9 @@ BENCHMARK(BM_LaunchScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // The scan as a launch runs it: into a store that has held nothing. Making
 // the store and freeing the previous one's entries are not timed (a launch
 // frees nothing); BM_LaunchScan times the scan with the freeing of the
-// previous scan's entries.
+// previous scan's entries. The allocator gives back what the freed store
+// held before the scan starts, so that merging those free blocks does not
+// fall inside the scan's first large allocation either.
 void BM_LaunchScanIntoNewStore(benchmark::State& state) {
     if (!UseDataRoot(state)) {
         return;
@@ -139,6 +142,7 @@ void BM_LaunchScanIntoNewStore(benchmark::State& state) {
         state.PauseTiming();
         store.reset();
         store = std::make_unique<hl::ClbFileModel>();
+        malloc_trim(0);
         state.ResumeTiming();
         benchmark::DoNotOptimize(store->readClbFile(30));
     }

@@ -224,9 +224,12 @@ std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
 
 namespace {
 
-// The whole content of the regular file open at `fd` (see ReadRegularFile).
-std::optional<std::vector<std::uint8_t>>
-ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code& ec) {
+// Reads the whole content of the regular file open at `fd` (see
+// ReadRegularFile) into the front of `buffer`, growing it when the file does
+// not fit; answers the number of bytes read.
+std::optional<std::size_t> ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes,
+                                                 std::vector<std::uint8_t>& buffer,
+                                                 std::error_code& ec) {
     if (fd.get() < 0) {
         ec = LastError();
         return std::nullopt;
@@ -244,20 +247,22 @@ ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code&
         ec = std::make_error_code(std::errc::file_too_large);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::size_t done = 0;
     try {
         // One byte more than the size, so that a file that grew meanwhile is seen.
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t done = 0;
+        if (buffer.size() <= size) {
+            buffer.resize(size + 1);
+        }
         for (;;) {
-            if (done == bytes.size()) {
-                if (bytes.size() > maxBytes) {
+            if (done == buffer.size()) {
+                if (buffer.size() > maxBytes) {
                     ec = std::make_error_code(std::errc::file_too_large);
                     return std::nullopt;
                 }
-                bytes.resize(bytes.size() + std::min<std::size_t>(bytes.size(), 1 << 20));
+                buffer.resize(buffer.size() + std::min<std::size_t>(buffer.size(), 1 << 20));
             }
-            const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::read(fd.get(), buffer.data() + done, buffer.size() - done);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -269,17 +274,44 @@ ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code&
                 break;
             }
             done += static_cast<std::size_t>(n);
+            // A read of a regular file stops short only at its end: one that
+            // asked for more than the size and got exactly the size is at the
+            // end, and no second read is needed to see it.
+            if (done == size) {
+                break;
+            }
         }
-        if (done > maxBytes) {
-            ec = std::make_error_code(std::errc::file_too_large);
-            return std::nullopt;
-        }
-        bytes.resize(done);
     } catch (const std::bad_alloc&) {
         ec = std::make_error_code(std::errc::not_enough_memory);
         return std::nullopt;
     }
+    if (done > maxBytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    return done;
+}
+
+// The same into a vector of its own, exactly the content's size.
+std::optional<std::vector<std::uint8_t>>
+ReadOpenedRegularFile(const UniqueFd& fd, std::size_t maxBytes, std::error_code& ec) {
+    std::vector<std::uint8_t> bytes;
+    const auto done = ReadOpenedRegularFile(fd, maxBytes, bytes, ec);
+    if (!done) {
+        return std::nullopt;
+    }
+    bytes.resize(*done);
     return bytes;
+}
+
+// Opens the entry `name` of the open folder for ReadRegularFileAt.
+UniqueFd OpenEntryForReading(int folderFd, const std::filesystem::path& name) {
+    // O_NOFOLLOW: a link planted under the name is refused, never followed.
+    int opened;
+    do {
+        opened = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    return UniqueFd(opened);
 }
 
 } // namespace
@@ -297,13 +329,19 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
                                                            std::size_t maxBytes,
                                                            std::error_code& ec) {
     ec.clear();
-    // O_NOFOLLOW: a link planted under the name is refused, never followed.
-    int opened;
-    do {
-        opened = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    const UniqueFd fd(opened);
-    return ReadOpenedRegularFile(fd, maxBytes, ec);
+    return ReadOpenedRegularFile(OpenEntryForReading(folderFd, name), maxBytes, ec);
+}
+
+std::optional<std::span<const std::uint8_t>>
+ReadRegularFileAt(int folderFd, const std::filesystem::path& name, std::size_t maxBytes,
+                  std::vector<std::uint8_t>& buffer, std::error_code& ec) {
+    ec.clear();
+    const auto done =
+        ReadOpenedRegularFile(OpenEntryForReading(folderFd, name), maxBytes, buffer, ec);
+    if (!done) {
+        return std::nullopt;
+    }
+    return std::span<const std::uint8_t>(buffer.data(), *done);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,

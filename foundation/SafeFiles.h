@@ -135,6 +135,14 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFileAt(int folderFd,
                                                            const std::filesystem::path& name,
                                                            std::size_t maxBytes,
                                                            std::error_code& ec);
+// The same into `buffer`, which the caller keeps from one file to the next, so
+// that reading many files allocates only for a file larger than any before:
+// the content is the front of the buffer (the span answered, valid until the
+// buffer changes). The buffer is never shrunk; past the content it holds
+// nothing of use. None, with ec set, as above.
+std::optional<std::span<const std::uint8_t>>
+ReadRegularFileAt(int folderFd, const std::filesystem::path& name, std::size_t maxBytes,
+                  std::vector<std::uint8_t>& buffer, std::error_code& ec);
 
 // The private temporary folder: "$XDG_RUNTIME_DIR/hueledger" when
 // XDG_RUNTIME_DIR is an absolute path, else "/tmp/hueledger-<uid>". Created

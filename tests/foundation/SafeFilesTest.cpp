@@ -631,6 +631,50 @@ TEST_F(SafeFilesTest, ReadRegularFileAtReadsInTheFolderAndFollowsNoLink) {
     EXPECT_EQ(hl::ReadRegularFileAt(AT_FDCWD, m_dir / "small", 8, ec), Bytes("12345678"));
 }
 
+TEST_F(SafeFilesTest, ReadRegularFileAtIntoOneBufferAnswersEachFileWhole) {
+    const std::string large(70000, 'x');
+    const struct {
+        const char* name;
+        std::string content; // none written for a refused entry
+        std::size_t maxBytes;
+        std::optional<std::errc> refused;
+    } cases[] = {
+        {"first", "0123456789", 64, std::nullopt},
+        {"smaller", "abc", 64, std::nullopt},
+        {"empty", "", 64, std::nullopt},
+        {"larger", large, large.size(), std::nullopt},
+        {"after the larger", "tail", 64, std::nullopt},
+        {"over the limit", "0123456789", 9, std::errc::file_too_large},
+        {"link", "", 64, std::errc::too_many_symbolic_link_levels},
+        {"pipe", "", 64, std::errc::invalid_argument},
+        {"missing", "", 64, std::errc::no_such_file_or_directory},
+    };
+    for (const auto& c : cases) {
+        if (!c.refused || *c.refused == std::errc::file_too_large) {
+            hl::test::WriteFileText(m_dir / c.name, c.content);
+        }
+    }
+    fs::create_symlink(m_dir / "first", m_dir / "link");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    const hl::UniqueFd folder(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+
+    std::vector<std::uint8_t> buffer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        const auto read = hl::ReadRegularFileAt(folder.get(), c.name, c.maxBytes, buffer, ec);
+        if (c.refused) {
+            EXPECT_FALSE(read.has_value());
+            EXPECT_EQ(ec, *c.refused);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(std::string(read->begin(), read->end()), c.content);
+    }
+}
+
 TEST(AtomicWriteTarget, KnowsTheWritersTemporariesByTheirNames) {
     const struct {
         std::string_view entry;

@@ -223,10 +223,74 @@ std::span<const uint8_t> CurrentLayout(std::span<const uint8_t> input, Bytes& up
     return upgraded;
 }
 
+// Hands every entry of the record dictionary of the block `b` to `put`, in
+// ascending key order: put(key, value), where key() makes the entry's key.
+// Dates are converted in `zone`.
+template <typename Put>
+void ForEachEntry(std::span<const uint8_t> b, const LocalZone& zone, Put&& put) {
+    for (size_t off = 0; off < kCalibHeaderSize; off += 4) {
+        put([off] { return HeaderKey(off); }, LoadLE32(b.data() + off));
+    }
+    for (const BlockField& f : kBlockFields) {
+        auto key = [offset = f.offset] { return BlockKey(offset); };
+        switch (f.kind) {
+        case BlockField::U16:
+            put(key, LoadLE16(b.data() + f.offset));
+            break;
+        case BlockField::U32:
+            put(key, LoadLE32(b.data() + f.offset));
+            break;
+        case BlockField::Text:
+            put(key, GetText(b, f.offset, f.width));
+            break;
+        case BlockField::Date: {
+            DateNumbers date{};
+            for (size_t k = 0; k < 6; ++k) {
+                date[k] = LoadLE16(b.data() + f.offset + 2 * k);
+            }
+            if (date[0] != 0 && date[1] != 0 && date[2] != 0) {
+                date = zone.gmtToLocal(date);
+            }
+            for (size_t k = 0; k < 6; ++k) {
+                put([offset = f.offset + 2 * k] { return BlockKey(offset); }, date[k]);
+            }
+            break;
+        }
+        }
+    }
+}
+
+// The record dictionary of the block `b` (at least kRecordSize bytes).
+//
+// Every record has the same keys. The dictionary of an all-zero block is made
+// once, entry by entry; each record's dictionary is a copy of it with the
+// values replaced in key order. Copying a tree clones it node for node, with
+// none of the key comparisons and rebalancing that inserting every entry
+// costs, and no key is made again.
+Value RecordDictionary(std::span<const uint8_t> b, const LocalZone& zone) {
+    static const Dictionary kZeroRecord = [&zone] {
+        const Bytes zeros(kRecordSize, 0);
+        Dictionary d;
+        ForEachEntry(zeros, zone, [&d](auto key, Value value) {
+            d.emplace_hint(d.end(), key(), std::move(value));
+        });
+        return d;
+    }();
+    Value record(kZeroRecord);
+    auto entry = record.asDictionary()->begin();
+    ForEachEntry(b, zone, [&entry](auto, Value value) {
+        entry->second = std::move(value);
+        ++entry;
+    });
+    return record;
+}
+
 // clbBinToXml with the dates converted in `zone`; `fields`, when given, gets
-// the launch scan's fields of a record decoded.
+// the launch scan's fields of a record decoded, and `upgradedOut` the bytes
+// brought up to date of a file of an older layout.
 Value DecodeRecord(std::span<const uint8_t> input, const std::optional<std::filesystem::path>& path,
-                   const LocalZone& zone, ClbCodec::LaunchFields* fields) {
+                   const LocalZone& zone, ClbCodec::LaunchFields* fields,
+                   Bytes* upgradedOut = nullptr) {
     if (input.size() <= kMinRejectedSize) {
         return Value();
     }
@@ -246,42 +310,7 @@ Value DecodeRecord(std::span<const uint8_t> input, const std::optional<std::file
         (void)WriteFileAtomically(*path, b, kSharedFileMode);
     }
 
-    // Every key is made in ascending order, so each entry goes in at the end
-    // of the dictionary without a search.
-    Value record = Value::dictionary();
-    Dictionary& d = *record.asDictionary();
-    auto put = [&d](std::string key, Value value) {
-        d.emplace_hint(d.end(), std::move(key), std::move(value));
-    };
-    for (size_t off = 0; off < kCalibHeaderSize; off += 4) {
-        put(HeaderKey(off), LoadLE32(b.data() + off));
-    }
-    for (const BlockField& f : kBlockFields) {
-        switch (f.kind) {
-        case BlockField::U16:
-            put(BlockKey(f.offset), LoadLE16(b.data() + f.offset));
-            break;
-        case BlockField::U32:
-            put(BlockKey(f.offset), LoadLE32(b.data() + f.offset));
-            break;
-        case BlockField::Text:
-            put(BlockKey(f.offset), GetText(b, f.offset, f.width));
-            break;
-        case BlockField::Date: {
-            DateNumbers date{};
-            for (size_t k = 0; k < 6; ++k) {
-                date[k] = LoadLE16(b.data() + f.offset + 2 * k);
-            }
-            if (date[0] != 0 && date[1] != 0 && date[2] != 0) {
-                date = zone.gmtToLocal(date);
-            }
-            for (size_t k = 0; k < 6; ++k) {
-                put(BlockKey(f.offset + 2 * k), date[k]);
-            }
-            break;
-        }
-        }
-    }
+    Value record = RecordDictionary(b, zone);
     if (fields != nullptr) {
         fields->headerVersion = LoadLE32(b.data() + 4 * CALIB_DATA::kVersion);
         fields->status = LoadLE16(b.data() + kStatus);
@@ -292,20 +321,24 @@ Value DecodeRecord(std::span<const uint8_t> input, const std::optional<std::file
         fields->serialNo = GetText(b, kSerialNo, kSerialNoWidth);
         fields->instrument = GetText(b, kInstrument, kInstrumentWidth);
     }
+    if (upgradedOut != nullptr) {
+        *upgradedOut = std::move(upgraded);
+    }
     return record;
 }
 
 // The record file of the bytes read; none when nothing was read or they hold no record.
-std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<Bytes> bytes, const LocalZone& zone) {
+std::optional<ClbCodec::RecordFile> DecodedFile(std::optional<std::span<const uint8_t>> bytes,
+                                                const LocalZone& zone) {
     if (!bytes || bytes->size() <= kMinRejectedSize) {
         return std::nullopt;
     }
-    ClbCodec::LaunchFields fields;
-    Value record = DecodeRecord(*bytes, std::nullopt, zone, &fields);
-    if (record.isNull()) {
+    ClbCodec::RecordFile file;
+    file.record = DecodeRecord(*bytes, std::nullopt, zone, &file.fields, &file.upgraded);
+    if (file.record.isNull()) {
         return std::nullopt;
     }
-    return ClbCodec::RecordFile{std::move(*bytes), std::move(record), std::move(fields)};
+    return file;
 }
 
 } // namespace
@@ -316,14 +349,18 @@ Value ClbCodec::clbBinToXml(std::span<const uint8_t> input,
 }
 
 std::optional<ClbCodec::RecordFile> ClbCodec::readClbFile(const std::filesystem::path& file) {
-    return DecodedFile(ReadRegularFile(file, kRecordFileReadLimit), LocalZone());
+    const auto bytes = ReadRegularFile(file, kRecordFileReadLimit);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return DecodedFile(std::span<const uint8_t>(*bytes), LocalZone());
 }
 
 std::optional<ClbCodec::RecordFile> ClbCodec::readClbFileAt(int folderFd,
                                                             const std::filesystem::path& name,
-                                                            const LocalZone& zone) {
+                                                            const LocalZone& zone, Bytes& buffer) {
     std::error_code ec;
-    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, ec), zone);
+    return DecodedFile(ReadRegularFileAt(folderFd, name, kRecordFileReadLimit, buffer, ec), zone);
 }
 
 // --- Upgrade ---------------------------------------------------------------------

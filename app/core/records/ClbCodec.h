@@ -138,12 +138,13 @@ public:
         std::string serialNo;      // kSerialNo
         std::string instrument;    // kInstrument
     };
-    // A record file as read: its bytes, their decoded dictionary and the
-    // launch scan's fields of it.
+    // A record file as read: its decoded dictionary, the launch scan's fields
+    // of it and, for a file of an older layout, its bytes brought up to date
+    // (isOlderVersion to 512), to be written back; empty for a current file.
     struct RecordFile {
-        Bytes bytes;
         Value record;
         LaunchFields fields;
+        Bytes upgraded;
     };
     // Reads and decodes the record file at `file` in memory only: an older
     // file is brought up to date in the dictionary, the file is not written.
@@ -152,9 +153,10 @@ public:
     static std::optional<RecordFile> readClbFile(const std::filesystem::path& file);
     // The same for the entry `name` of the open folder `folderFd`: a symbolic
     // link under the name is refused (none), never followed. Dates are
-    // converted in `zone` (one for a whole scan).
+    // converted in `zone` (one for a whole scan). The file is read into
+    // `buffer`, which the caller keeps from one file to the next.
     static std::optional<RecordFile> readClbFileAt(int folderFd, const std::filesystem::path& name,
-                                                   const LocalZone& zone);
+                                                   const LocalZone& zone, Bytes& buffer);
 
     // The bytes brought up to the target block version: unchanged unless the
     // stored version is below both the target and 512.

@@ -100,7 +100,8 @@ std::vector<std::string> ListSorted(int folder, EntryKind kind, std::error_code&
 // The record files `names` of the open folder `folderFd`, read and decoded
 // (ClbCodec::readClbFileAt) on the module's worker pool; each none that is
 // no record. The files are independent, so they are shared out in runs of
-// names; the answers keep the order of the names.
+// names, each run reading through one buffer; the answers keep the order of
+// the names.
 std::vector<std::optional<ClbCodec::RecordFile>>
 ReadRecordsAt(int folderFd, const std::vector<std::string>& names, const LocalZone& zone) {
     constexpr size_t kRun = 64;
@@ -108,9 +109,10 @@ ReadRecordsAt(int folderFd, const std::vector<std::string>& names, const LocalZo
     WorkerPool& pool = ModuleWorkerPool();
     const auto runs = static_cast<int32_t>((names.size() + kRun - 1) / kRun);
     pool.forEach(runs, pool.threads(), [&](int32_t run) {
+        ClbCodec::Bytes buffer;
         const size_t end = std::min(names.size(), (static_cast<size_t>(run) + 1) * kRun);
         for (size_t n = static_cast<size_t>(run) * kRun; n < end; ++n) {
-            reads[n] = ClbCodec::readClbFileAt(folderFd, names[n], zone);
+            reads[n] = ClbCodec::readClbFileAt(folderFd, names[n], zone, buffer);
         }
     });
     return reads;
@@ -287,23 +289,35 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             int64_t counts[2] = {0, 0};
             std::error_code listEc;
             const UniqueFd serialFd = OpenFolderBeneath(modelFd.get(), serial, false, listEc);
+            // The record files, and whether a temporary of the atomic
+            // writers for a record name lies beside them.
             std::vector<std::string> names;
+            bool temporaries = false;
             NameBook& book = m_names[serialFolder.string()];
             for (const FolderEntry& e : serialFd.valid() ? ListFolderAt(serialFd.get(), listEc)
                                                          : std::vector<FolderEntry>()) {
                 // Every record name in use is taken, listed or not.
-                if (const auto n = RecordNumber(e.name)) {
+                const auto n = RecordNumber(e.name);
+                if (n) {
                     book.take(*n);
                 }
-                if (e.kind == EntryKind::File) {
+                if (e.kind != EntryKind::File) {
+                    continue;
+                }
+                if (n) {
                     names.push_back(e.name);
+                } else if (const auto target = AtomicWriteTarget(e.name); target && !temporaries) {
+                    temporaries = IsRecordName(AsciiLower(*target));
                 }
             }
             std::sort(names.begin(), names.end());
             if (listEc) {
                 m_lastError = dataroot::FolderError(serialFolder, listEc);
             }
-            if (serialFd.valid()) {
+            // The folder is looked through for stale temporaries only when
+            // its listing shows one or was cut short: a temporary made since
+            // the listing is too young to be stale.
+            if (serialFd.valid() && (temporaries || listEc)) {
                 (void)RemoveStaleTemporariesAt(
                     serialFd.get(),
                     [](std::string_view name) { return IsRecordName(AsciiLower(name)); },
@@ -318,9 +332,6 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
             // the folder's records name (the same for all its records).
             IndexTable facts;
             std::vector<int32_t> indexes;
-            std::erase_if(names, [](const std::string& name) {
-                return !IsRecordName(AsciiLower(name));
-            });
             // Decoded in memory first: an old-layout file is rewritten in the
             // current layout only once it passed every check below. Read
             // beneath the open folder: a link put under the name since the
@@ -372,11 +383,10 @@ bool ClbFileModel::readClbFile(std::optional<int32_t> dryTime) {
                 if (list < 0) {
                     continue;
                 }
-                if (ClbCodec::isOlderLayout(read->bytes)) {
+                if (!read->upgraded.empty()) {
                     // A failed rewrite is silent: the next launch tries again.
-                    (void)writeClbFile(
-                        Value(Data(ClbCodec::isOlderVersion(read->bytes, clb::kBlockVersion))),
-                        serialFolder / name, kWriteBytes);
+                    (void)writeClbFile(Value(Data(std::move(read->upgraded))), serialFolder / name,
+                                       kWriteBytes);
                 }
                 if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
                     indexes.push_back(index);

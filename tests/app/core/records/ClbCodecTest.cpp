@@ -347,13 +347,18 @@ TEST_F(ClbCodecTest, ReadFileGivesItsDictionaryAndTheLaunchFieldsAsTheDictionary
     const UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(folder.valid());
     const LocalZone zone;
+    // One buffer for every file, as the launch scan reads, whatever their sizes.
+    Bytes buffer;
     for (const Bytes& bytes : files) {
         SCOPED_TRACE(bytes.size());
         test::WriteFileBytes(dir / "dat00000.clb", bytes);
-        const auto atFolder = ClbCodec::readClbFileAt(folder.get(), "dat00000.clb", zone);
+        const auto atFolder = ClbCodec::readClbFileAt(folder.get(), "dat00000.clb", zone, buffer);
         const auto atPath = ClbCodec::readClbFile(dir / "dat00000.clb");
         ASSERT_TRUE(atFolder && atPath);
-        EXPECT_EQ(atFolder->bytes, bytes);
+        EXPECT_EQ(atFolder->upgraded, ClbCodec::isOlderLayout(bytes)
+                                          ? ClbCodec::isOlderVersion(bytes, clb::kBlockVersion)
+                                          : Bytes());
+        EXPECT_EQ(atPath->upgraded, atFolder->upgraded);
         EXPECT_EQ(atFolder->record, ClbCodec::clbBinToXml(bytes, std::nullopt));
         EXPECT_EQ(atPath->record, atFolder->record);
         const Value& d = atFolder->record;
