@@ -74,4 +74,9 @@ inline std::vector<DefinitionMode> DefinitionModesOf(const std::filesystem::path
 // 1440 x 720 only.
 inline const std::set<std::string> kRefusedModes = {"0310", "0330", "0411", "0511", "0830"};
 
+// The media (the two digits after the model's in a calibration index) whose every mode the job
+// writer refuses on the sheet feeder (paper path 1): fine art paper (39) has header rows for the
+// manual feed and the roll only.
+inline const std::set<std::string> kNotOnTheSheetFeeder = {"05"};
+
 } // namespace hl::genC::test
