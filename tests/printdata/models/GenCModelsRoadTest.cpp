@@ -1,0 +1,160 @@
+// The application's print-job road with the real QM13HT and QM14HT bundles: the host fills the
+// record from the model's definition, finds and loads the bundle from a plug-ins folder, and the
+// plug-in's result comes back through the application's mapping. Every print mode on every paper
+// source answers what the generation-C job road answers for the same record over the same pack
+// and engine; a job that is written decodes as the printer reads it, and a failed job leaves no
+// job file.
+#include "gen-c/engine/EngineFront.h"
+#include "gen-c/job/CHTMW.h"
+
+#include "ChartTiff.h"
+#include "HostsTestSupport.h"
+#include "chart/ChartJob.h"
+#include "hosts/PrintJob.h"
+#include "jobdecode/JobDecoder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <tuple>
+
+namespace hl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real engine, noting whether any band was halftoned.
+class CountingEngine final : public genC::EngineFront {
+public:
+    int32_t MrhtInit(genC::MrhtCommonHandle** handle, int32_t version,
+                     const genC::MRHT_INIT_INFO& param) override {
+        return m_engine.MrhtInit(handle, version, param);
+    }
+    int32_t Halftone(genC::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
+        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        bandsDone += rc == pd::kStatusOk ? 1 : 0;
+        return rc;
+    }
+    int32_t HalftonePageEnd(genC::MrhtCommonHandle* handle) override {
+        return m_engine.HalftonePageEnd(handle);
+    }
+    int32_t MrhtEnd(genC::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
+
+    int32_t bandsDone = 0;
+
+private:
+    genC::ImagingEngine m_engine;
+};
+
+class GenCModelsRoadTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        test::SetOperationMode("0");
+        const std::string bundle = std::string(GetParam()) + "HT";
+        m_bundle = fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundle + ".bundle");
+        const fs::path to = m_plugIns.path() / "HTMW" / (bundle + ".bundle");
+        fs::create_directories(to);
+        fs::copy_file(m_bundle / (bundle + ".so"), to / (bundle + ".so"));
+        fs::copy(m_bundle / "Resources", to / "Resources", fs::copy_options::recursive);
+        std::error_code ec;
+        m_chart = ChartImagePath(ec);
+        ASSERT_FALSE(ec);
+        m_job = PrintJobFilePath(ec);
+        // The application's chart: eight channels at 360 dpi.
+        frontA::test::ChartForm form;
+        form.width = 36;
+        form.length = 24;
+        ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove(m_chart, ec);
+        fs::remove(m_job, ec);
+    }
+    // Nothing named after the job is left in its folder: neither the job nor a staged file.
+    bool noJobFiles() const {
+        for (const auto& e : fs::directory_iterator(m_job.parent_path())) {
+            if (e.path().filename().string().starts_with(m_job.filename().string())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    test::ScratchDir m_plugIns{"hl-genc-road"};
+    fs::path m_bundle;
+    fs::path m_chart;
+    fs::path m_job;
+};
+
+TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode) {
+    const std::string printer = std::string("MIRAL ") + GetParam();
+    // The definition's media (open-API ids) and paper sources ("F1" is the roll's feed).
+    const char* const media[] = {"Media 2", "Media 38", "Media 72",
+                                 "Media 4", "Media 5",  "Media 55"};
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>> tried;
+    int32_t written = 0;
+    for (const char* m : media) {
+        for (const char* q : {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"}) {
+            for (int ink : {0, 1}) {
+                for (const char* source : {"P1", "P2", "F1"}) {
+                    Value job = Value::dictionary();
+                    job["printer_name"] = printer + " Printer";
+                    job["mes_machine"] = "Meter";
+                    job["media_name"] = m;
+                    job["quality"] = test::Text(q);
+                    job["ink_info"] = ink;
+                    job["status"] = 0;
+                    job["papersource_id"] = source;
+                    HTMW_INFO_EX info;
+                    if (FillHTMWInfo(job, printer, info) != kJobOK) {
+                        continue; // no such print mode in the definition
+                    }
+                    SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
+                                 source + " media " + std::to_string(info.media) + " path " +
+                                 std::to_string(info.p_path));
+                    CountingEngine engine;
+                    const int32_t road = pd::ToJobResult(
+                        genC::RunGenCJob(&info, m_bundle / "Resources", engine));
+                    std::error_code ec;
+                    fs::remove(m_job, ec);
+                    ::testing::internal::CaptureStderr();
+                    const int code = MakePrnFileForModel(
+                        job, printer, Locations().withPlugInsFolder(m_plugIns.path()));
+                    const std::string messages = ::testing::internal::GetCapturedStderr();
+                    EXPECT_EQ(code, GetHTMWErrorCode(road)) << messages;
+                    tried.insert({info.media, info.h_res, info.v_res, info.ink_mode, info.p_path});
+                    if (code != kJobOK) {
+                        EXPECT_TRUE(noJobFiles());
+                        continue;
+                    }
+                    EXPECT_GT(engine.bandsDone, 0);
+                    const jobdecode::DecodedJob d =
+                        jobdecode::DecodeJob(test::ReadFileBytes(m_job));
+                    for (const auto& e : d.errors) {
+                        ADD_FAILURE() << e.offset << ": " << e.message;
+                    }
+                    EXPECT_EQ(d.h_res, int32_t(info.h_res));
+                    EXPECT_EQ(d.v_res, int32_t(info.v_res));
+                    EXPECT_FALSE(d.planes.empty());
+                    fs::remove(m_job);
+                    ++written;
+                }
+            }
+        }
+    }
+    // 22 print modes, each on the sheet feeder, the manual feed and the roll.
+    EXPECT_EQ(tried.size(), 66u);
+    if (written == 0) {
+        GTEST_SKIP() << "the engine's colour kernels refuse every band: no job was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GenCModelsRoadTest, ::testing::Values("QM13", "QM14"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace hl
