@@ -1,12 +1,8 @@
 // The application's print-job road with the real QM09HT to QM12HT bundles: the host fills the
 // record from the model's definition, finds and loads the bundle from a plug-ins folder, and the
 // job decodes as the printer reads it.
-#include "ChartTiff.h"
-#include "HostsTestSupport.h"
-#include "chart/ChartJob.h"
-#include "hosts/PrintJob.h"
+#include "ModelRoadFixture.h"
 #include "jobdecode/JobDecoder.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,38 +39,15 @@ const ModelRoad kRoads[] = {
      42},
 };
 
-class FrontendAModelsRoadTest : public ::testing::TestWithParam<ModelRoad> {
+class FrontendAModelsRoadTest : public ::testing::TestWithParam<ModelRoad>,
+                                public test::ModelRoadFixture {
 protected:
-    void SetUp() override {
-        test::SetOperationMode("0");
-        const std::string bundle = std::string(GetParam().model) + "HT";
-        const fs::path from = fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundle + ".bundle");
-        const fs::path to = m_plugIns.path() / "HTMW" / (bundle + ".bundle");
-        fs::create_directories(to);
-        fs::copy_file(from / (bundle + ".so"), to / (bundle + ".so"));
-        fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
-        std::error_code ec;
-        m_chart = ChartImagePath(ec);
-        ASSERT_FALSE(ec);
-        m_job = PrintJobFilePath(ec);
-        // The application's chart: eight channels at 360 dpi.
-        frontA::test::ChartForm form;
-        form.width = 36;
-        form.length = 24;
-        ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove(m_chart, ec);
-        fs::remove(m_job, ec);
-    }
+    void SetUp() override { SetUpRoad(GetParam().model); }
+    void TearDown() override { TearDownRoad(); }
 
     void runEveryPrintMode();
 
     bool m_expectInsideThePage = false;
-    test::ScratchDir m_plugIns{"hl-frontenda-road"};
-    fs::path m_chart;
-    fs::path m_job;
 };
 
 // Runs every print mode of the definition on every paper source: each makes a job that decodes
@@ -88,14 +61,7 @@ void FrontendAModelsRoadTest::runEveryPrintMode() {
         for (const char* q : {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"}) {
             for (int ink : {0, 1}) {
                 for (const char* source : road.sources) {
-                    Value job = Value::dictionary();
-                    job["printer_name"] = printer + " Printer";
-                    job["mes_machine"] = "Meter";
-                    job["media_name"] = m;
-                    job["quality"] = test::Text(q);
-                    job["ink_info"] = ink;
-                    job["status"] = 0;
-                    job["papersource_id"] = source;
+                    const Value job = ChartJob(printer, m, q, ink, source);
                     HTMW_INFO_EX info;
                     if (FillHTMWInfo(job, printer, info) != kJobOK) {
                         continue; // no such print mode in the definition

@@ -7,12 +7,8 @@
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/job/CHTMW.h"
 
-#include "ChartTiff.h"
-#include "HostsTestSupport.h"
-#include "chart/ChartJob.h"
-#include "hosts/PrintJob.h"
+#include "ModelRoadFixture.h"
 #include "jobdecode/JobDecoder.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,31 +45,11 @@ private:
     genC::ImagingEngine m_engine;
 };
 
-class GenCModelsRoadTest : public ::testing::TestWithParam<const char*> {
+class GenCModelsRoadTest : public ::testing::TestWithParam<const char*>,
+                           public test::ModelRoadFixture {
 protected:
-    void SetUp() override {
-        test::SetOperationMode("0");
-        const std::string bundle = std::string(GetParam()) + "HT";
-        m_bundle = fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundle + ".bundle");
-        const fs::path to = m_plugIns.path() / "HTMW" / (bundle + ".bundle");
-        fs::create_directories(to);
-        fs::copy_file(m_bundle / (bundle + ".so"), to / (bundle + ".so"));
-        fs::copy(m_bundle / "Resources", to / "Resources", fs::copy_options::recursive);
-        std::error_code ec;
-        m_chart = ChartImagePath(ec);
-        ASSERT_FALSE(ec);
-        m_job = PrintJobFilePath(ec);
-        // The application's chart: eight channels at 360 dpi.
-        frontA::test::ChartForm form;
-        form.width = 36;
-        form.length = 24;
-        ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove(m_chart, ec);
-        fs::remove(m_job, ec);
-    }
+    void SetUp() override { SetUpRoad(GetParam()); }
+    void TearDown() override { TearDownRoad(); }
     // Nothing named after the job is left in its folder: neither the job nor a staged file.
     bool noJobFiles() const {
         for (const auto& e : fs::directory_iterator(m_job.parent_path())) {
@@ -83,11 +59,6 @@ protected:
         }
         return true;
     }
-
-    test::ScratchDir m_plugIns{"hl-genc-road"};
-    fs::path m_bundle;
-    fs::path m_chart;
-    fs::path m_job;
 };
 
 TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode) {
@@ -101,14 +72,7 @@ TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode
         for (const char* q : {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"}) {
             for (int ink : {0, 1}) {
                 for (const char* source : {"P1", "P2", "F1"}) {
-                    Value job = Value::dictionary();
-                    job["printer_name"] = printer + " Printer";
-                    job["mes_machine"] = "Meter";
-                    job["media_name"] = m;
-                    job["quality"] = test::Text(q);
-                    job["ink_info"] = ink;
-                    job["status"] = 0;
-                    job["papersource_id"] = source;
+                    const Value job = ChartJob(printer, m, q, ink, source);
                     HTMW_INFO_EX info;
                     if (FillHTMWInfo(job, printer, info) != kJobOK) {
                         continue; // no such print mode in the definition

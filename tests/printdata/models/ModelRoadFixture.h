@@ -1,0 +1,69 @@
+// What the road tests of the print-data bundles share: a scratch plug-ins folder holding a copy
+// of one bundle of the application tree, the application's chart at its own path (eight channels
+// at 360 dpi) and the application's job path, and the chart job of one print mode as the
+// wizard hands it to the host.
+#pragma once
+
+#include "ChartTiff.h"
+#include "HostsTestSupport.h"
+#include "chart/ChartJob.h"
+#include "foundation/Value.h"
+#include "hosts/PrintJob.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace hl::test {
+
+class ModelRoadFixture {
+protected:
+    // Copies the bundle <model>HT of the application tree into the scratch plug-ins folder and
+    // writes the chart.
+    void SetUpRoad(const std::string& model) {
+        SetOperationMode("0");
+        const std::string bundle = model + "HT";
+        m_bundle = std::filesystem::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundle + ".bundle");
+        const std::filesystem::path to = m_plugIns.path() / "HTMW" / (bundle + ".bundle");
+        std::filesystem::create_directories(to);
+        std::filesystem::copy_file(m_bundle / (bundle + ".so"), to / (bundle + ".so"));
+        std::filesystem::copy(m_bundle / "Resources", to / "Resources",
+                              std::filesystem::copy_options::recursive);
+        std::error_code ec;
+        m_chart = ChartImagePath(ec);
+        ASSERT_FALSE(ec);
+        m_job = PrintJobFilePath(ec);
+        frontA::test::ChartForm form;
+        form.width = 36;
+        form.length = 24;
+        ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
+    }
+    void TearDownRoad() {
+        std::error_code ec;
+        std::filesystem::remove(m_chart, ec);
+        std::filesystem::remove(m_job, ec);
+    }
+
+    // The chart job of a print mode: media (open-API name), quality key, black ink, paper source.
+    static Value ChartJob(const std::string& printer, const char* media, const char* quality,
+                          int ink, const char* source) {
+        Value job = Value::dictionary();
+        job["printer_name"] = printer + " Printer";
+        job["mes_machine"] = "Meter";
+        job["media_name"] = media;
+        job["quality"] = Text(quality);
+        job["ink_info"] = ink;
+        job["status"] = 0;
+        job["papersource_id"] = source;
+        return job;
+    }
+
+    ScratchDir m_plugIns{"hl-models-road"};
+    std::filesystem::path m_bundle; // the bundle in the application tree
+    std::filesystem::path m_chart;
+    std::filesystem::path m_job;
+};
+
+} // namespace hl::test
