@@ -27,7 +27,8 @@ protected:
     const ModelEntry& Model() const { return m_model; }
     // The job of one record: RunFrontendAJob with the model's row (kPdNotBuilt for the layers
     // not in this library).
-    virtual pd::PdCode RunJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder);
+    virtual pd::PdCode RunJob(const HTMW_INFO_EX* info,
+                              const std::filesystem::path& resourceFolder);
     // The resource folder of the bundle the code runs in; empty when there is none.
     virtual std::filesystem::path ResourceFolder() const;
 

@@ -57,40 +57,22 @@ void FrontendAModelsRoadTest::runEveryPrintMode() {
     const ModelRoad& road = GetParam();
     const std::string printer = std::string("MIRAL ") + road.model;
     std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> made; // media, resolutions, ink
-    for (const char* m : road.media) {
-        for (const char* q : {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"}) {
-            for (int ink : {0, 1}) {
-                for (const char* source : road.sources) {
-                    const Value job = ChartJob(printer, m, q, ink, source);
-                    HTMW_INFO_EX info;
-                    if (FillHTMWInfo(job, printer, info) != kJobOK) {
-                        continue; // no such print mode in the definition
-                    }
-                    SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
-                                 source + " media " + std::to_string(info.media) + " path " +
-                                 std::to_string(info.p_path) + " ink " +
-                                 std::to_string(info.ink_mode));
-                    ::testing::internal::CaptureStderr();
-                    const int code = MakePrnFileForModel(
-                        job, printer, Locations().withPlugInsFolder(m_plugIns.path()));
-                    const std::string messages = ::testing::internal::GetCapturedStderr();
-                    ASSERT_EQ(code, kJobOK) << messages;
-                    const jobdecode::DecodedJob d =
-                        jobdecode::DecodeJob(test::ReadFileBytes(m_job));
-                    if (m_expectInsideThePage) {
-                        for (const auto& e : d.errors) {
-                            ADD_FAILURE() << e.offset << ": " << e.message;
-                        }
-                    }
-                    EXPECT_EQ(d.h_res, int32_t(info.h_res));
-                    EXPECT_EQ(d.v_res, int32_t(info.v_res));
-                    EXPECT_FALSE(d.planes.empty());
-                    fs::remove(m_job);
-                    made.insert({info.media, info.h_res, info.v_res, info.ink_mode});
-                }
+    const auto runOne = [&](const Value& job, const HTMW_INFO_EX& info) {
+        std::string messages;
+        ASSERT_EQ(MakeJob(job, printer, messages), kJobOK) << messages;
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(test::ReadFileBytes(m_job));
+        if (m_expectInsideThePage) {
+            for (const auto& e : d.errors) {
+                ADD_FAILURE() << e.offset << ": " << e.message;
             }
         }
-    }
+        EXPECT_EQ(d.h_res, int32_t(info.h_res));
+        EXPECT_EQ(d.v_res, int32_t(info.v_res));
+        EXPECT_FALSE(d.planes.empty());
+        fs::remove(m_job);
+        made.insert({info.media, info.h_res, info.v_res, info.ink_mode});
+    };
+    ForEachPrintMode(printer, road.media, road.sources, runOne);
     EXPECT_EQ(made.size(), road.modes);
 }
 

@@ -68,48 +68,33 @@ TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode
                                  "Media 4", "Media 5",  "Media 55"};
     std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>> tried;
     int32_t written = 0;
-    for (const char* m : media) {
-        for (const char* q : {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"}) {
-            for (int ink : {0, 1}) {
-                for (const char* source : {"P1", "P2", "F1"}) {
-                    const Value job = ChartJob(printer, m, q, ink, source);
-                    HTMW_INFO_EX info;
-                    if (FillHTMWInfo(job, printer, info) != kJobOK) {
-                        continue; // no such print mode in the definition
-                    }
-                    SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
-                                 source + " media " + std::to_string(info.media) + " path " +
-                                 std::to_string(info.p_path));
-                    CountingEngine engine;
-                    const int32_t road = pd::ToJobResult(
-                        genC::RunGenCJob(&info, m_bundle / "Resources", engine));
-                    std::error_code ec;
-                    fs::remove(m_job, ec);
-                    ::testing::internal::CaptureStderr();
-                    const int code = MakePrnFileForModel(
-                        job, printer, Locations().withPlugInsFolder(m_plugIns.path()));
-                    const std::string messages = ::testing::internal::GetCapturedStderr();
-                    EXPECT_EQ(code, GetHTMWErrorCode(road)) << messages;
-                    tried.insert({info.media, info.h_res, info.v_res, info.ink_mode, info.p_path});
-                    if (code != kJobOK) {
-                        EXPECT_TRUE(noJobFiles());
-                        continue;
-                    }
-                    EXPECT_GT(engine.bandsDone, 0);
-                    const jobdecode::DecodedJob d =
-                        jobdecode::DecodeJob(test::ReadFileBytes(m_job));
-                    for (const auto& e : d.errors) {
-                        ADD_FAILURE() << e.offset << ": " << e.message;
-                    }
-                    EXPECT_EQ(d.h_res, int32_t(info.h_res));
-                    EXPECT_EQ(d.v_res, int32_t(info.v_res));
-                    EXPECT_FALSE(d.planes.empty());
-                    fs::remove(m_job);
-                    ++written;
-                }
-            }
+    const char* const sources[] = {"P1", "P2", "F1"};
+    const auto runOne = [&](const Value& job, HTMW_INFO_EX info) {
+        CountingEngine engine;
+        const int32_t road =
+            pd::ToJobResult(genC::RunGenCJob(&info, m_bundle / "Resources", engine));
+        std::error_code ec;
+        fs::remove(m_job, ec);
+        std::string messages;
+        const int code = MakeJob(job, printer, messages);
+        EXPECT_EQ(code, GetHTMWErrorCode(road)) << messages;
+        tried.insert({info.media, info.h_res, info.v_res, info.ink_mode, info.p_path});
+        if (code != kJobOK) {
+            EXPECT_TRUE(noJobFiles());
+            return;
         }
-    }
+        EXPECT_GT(engine.bandsDone, 0);
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(test::ReadFileBytes(m_job));
+        for (const auto& e : d.errors) {
+            ADD_FAILURE() << e.offset << ": " << e.message;
+        }
+        EXPECT_EQ(d.h_res, int32_t(info.h_res));
+        EXPECT_EQ(d.v_res, int32_t(info.v_res));
+        EXPECT_FALSE(d.planes.empty());
+        fs::remove(m_job);
+        ++written;
+    };
+    ForEachPrintMode(printer, media, sources, runOne);
     // 22 print modes, each on the sheet feeder, the manual feed and the roll.
     EXPECT_EQ(tried.size(), 66u);
     if (written == 0) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace hl::test {
@@ -58,6 +59,41 @@ protected:
         job["status"] = 0;
         job["papersource_id"] = source;
         return job;
+    }
+
+    // Calls run(job, record) for every print mode the host fills a
+    // record for: each media (open-API name) at each quality with each black ink on each paper
+    // source of the lists; the modes the definition lacks are passed over.
+    template <class Run>
+    static void ForEachPrintMode(const std::string& printer, std::span<const char* const> media,
+                                 std::span<const char* const> sources, Run run) {
+        for (const char* m : media) {
+            for (const char* q : {"Quality_Speed", "Quality_Fine", "Quality_SuperFine"}) {
+                for (int ink : {0, 1}) {
+                    for (const char* source : sources) {
+                        const Value job = ChartJob(printer, m, q, ink, source);
+                        HTMW_INFO_EX info;
+                        if (FillHTMWInfo(job, printer, info) != kJobOK) {
+                            continue; // no such print mode in the definition
+                        }
+                        SCOPED_TRACE(std::string(m) + " " + q + " " + std::to_string(ink) + " " +
+                                     source + " media " + std::to_string(info.media) + " path " +
+                                     std::to_string(info.p_path) + " ink " +
+                                     std::to_string(info.ink_mode));
+                        run(job, info);
+                    }
+                }
+            }
+        }
+    }
+    // The host's job through the scratch plug-ins folder; what the plug-in wrote to the standard
+    // error goes into `messages`.
+    int MakeJob(const Value& job, const std::string& printer, std::string& messages) const {
+        ::testing::internal::CaptureStderr();
+        const int code =
+            MakePrnFileForModel(job, printer, Locations().withPlugInsFolder(m_plugIns.path()));
+        messages = ::testing::internal::GetCapturedStderr();
+        return code;
     }
 
     ScratchDir m_plugIns{"hl-models-road"};
