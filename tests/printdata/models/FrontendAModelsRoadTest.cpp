@@ -2,7 +2,6 @@
 // record from the model's definition, finds and loads the bundle from a plug-ins folder, and the
 // job decodes as the printer reads it.
 #include "ModelRoadFixture.h"
-#include "jobdecode/JobDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +59,7 @@ void FrontendAModelsRoadTest::runEveryPrintMode() {
     const auto runOne = [&](const Value& job, const HTMW_INFO_EX& info) {
         std::string messages;
         ASSERT_EQ(MakeJob(job, printer, messages), kJobOK) << messages;
-        const jobdecode::DecodedJob d = jobdecode::DecodeJob(test::ReadFileBytes(m_job));
-        if (m_expectInsideThePage) {
-            for (const auto& e : d.errors) {
-                ADD_FAILURE() << e.offset << ": " << e.message;
-            }
-        }
-        EXPECT_EQ(d.h_res, int32_t(info.h_res));
-        EXPECT_EQ(d.v_res, int32_t(info.v_res));
-        EXPECT_FALSE(d.planes.empty());
-        fs::remove(m_job);
+        ExpectJobDecodes(info, m_expectInsideThePage);
         made.insert({info.media, info.h_res, info.v_res, info.ink_mode});
     };
     ForEachPrintMode(printer, road.media, road.sources, runOne);

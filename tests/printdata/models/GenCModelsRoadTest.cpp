@@ -8,7 +8,6 @@
 #include "gen-c/job/CHTMW.h"
 
 #include "ModelRoadFixture.h"
-#include "jobdecode/JobDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -84,14 +83,7 @@ TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode
             return;
         }
         EXPECT_GT(engine.bandsDone, 0);
-        const jobdecode::DecodedJob d = jobdecode::DecodeJob(test::ReadFileBytes(m_job));
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
-        EXPECT_EQ(d.h_res, int32_t(info.h_res));
-        EXPECT_EQ(d.v_res, int32_t(info.v_res));
-        EXPECT_FALSE(d.planes.empty());
-        fs::remove(m_job);
+        ExpectJobDecodes(info, true);
         ++written;
     };
     ForEachPrintMode(printer, media, sources, runOne);

@@ -9,6 +9,7 @@
 #include "chart/ChartJob.h"
 #include "foundation/Value.h"
 #include "hosts/PrintJob.h"
+#include "jobdecode/JobDecoder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,22 @@ protected:
             MakePrnFileForModel(job, printer, Locations().withPlugInsFolder(m_plugIns.path()));
         messages = ::testing::internal::GetCapturedStderr();
         return code;
+    }
+
+    // The job at m_job decodes at the record's resolutions, with dots; with `insideThePage`,
+    // every command and dot of it lies inside the page the job declares. The job is removed.
+    void ExpectJobDecodes(const HTMW_INFO_EX& info, bool insideThePage) const {
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(ReadFileBytes(m_job));
+        if (insideThePage) {
+            for (const auto& e : d.errors) {
+                ADD_FAILURE() << e.offset << ": " << e.message;
+            }
+        }
+        EXPECT_EQ(d.h_res, int32_t(info.h_res));
+        EXPECT_EQ(d.v_res, int32_t(info.v_res));
+        EXPECT_FALSE(d.planes.empty());
+        std::error_code ec;
+        std::filesystem::remove(m_job, ec);
     }
 
     ScratchDir m_plugIns{"hl-models-road"};
