@@ -21,27 +21,31 @@ struct ModelRoad {
     // Records of the definition: its print modes ([CalibIndex] rows, 19 or 21), each with the
     // media's main id (sheets) and roll id.
     size_t modes;
+    uint16_t inks; // the definition's inks: the application's chart has a channel for each
 };
 const ModelRoad kRoads[] = {
-    {"QM09", {"Media 2", "Media 38", "Media 72", "Media 4", "Media 7"}, {"P1", "P2", "F1"}, 38},
+    {"QM09", {"Media 2", "Media 38", "Media 72", "Media 4", "Media 7"}, {"P1", "P2", "F1"}, 38, 6},
     {"QM10",
      {"Media 2", "Media 38", "Media 72", "Media 4", "Media 5", "Media 10", "Media 7", "Media 55"},
      {"P1", "P2", "F1"},
-     42},
+     42,
+     8},
     {"QM11",
      {"Media 2", "Media 38", "Media 72", "Media 4", "Media 5", "Media 10", "Media 7", "Media 55"},
      {"P1", "P2", "F1"},
-     42},
+     42,
+     8},
     {"QM12",
      {"Media 2", "Media 38", "Media 72", "Media 4", "Media 5", "Media 10", "Media 7", "Media 55"},
      {"P1", "P2", "F1"},
-     42},
+     42,
+     8},
 };
 
 class FrontendAModelsRoadTest : public ::testing::TestWithParam<ModelRoad>,
                                 public test::ModelRoadFixture {
 protected:
-    void SetUp() override { SetUpRoad(GetParam().model); }
+    void SetUp() override { SetUpRoad(GetParam().model, GetParam().inks); }
     void TearDown() override { TearDownRoad(); }
 
     void runEveryPrintMode();

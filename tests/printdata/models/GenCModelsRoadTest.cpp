@@ -44,10 +44,13 @@ private:
     genC::ImagingEngine m_engine;
 };
 
+// The QM13 and QM14 definitions' inks.
+constexpr uint16_t kInks = 8;
+
 class GenCModelsRoadTest : public ::testing::TestWithParam<const char*>,
                            public test::ModelRoadFixture {
 protected:
-    void SetUp() override { SetUpRoad(GetParam()); }
+    void SetUp() override { SetUpRoad(GetParam(), kInks); }
     void TearDown() override { TearDownRoad(); }
     // Nothing named after the job is left in its folder: neither the job nor a staged file.
     bool noJobFiles() const {

@@ -1,7 +1,7 @@
 // What the road tests of the print-data bundles share: a scratch plug-ins folder holding a copy
-// of one bundle of the application tree, the application's chart at its own path (eight channels
-// at 360 dpi) and the application's job path, and the chart job of one print mode as the
-// wizard hands it to the host.
+// of one bundle of the application tree, the application's chart at its own path and the
+// application's job path, and the chart job of one print mode as the wizard hands it to the
+// host.
 #pragma once
 
 #include "ChartTiff.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -23,8 +24,9 @@ namespace hl::test {
 class ModelRoadFixture {
 protected:
     // Copies the bundle <model>HT of the application tree into the scratch plug-ins folder and
-    // writes the chart.
-    void SetUpRoad(const std::string& model) {
+    // writes the application's chart at 360 dpi: one channel per ink of the model, those after
+    // the fourth as extra samples.
+    void SetUpRoad(const std::string& model, uint16_t inks) {
         SetOperationMode("0");
         const std::string bundle = model + "HT";
         m_bundle = std::filesystem::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundle + ".bundle");
@@ -40,6 +42,8 @@ protected:
         frontA::test::ChartForm form;
         form.width = 36;
         form.length = 24;
+        form.samples = inks;
+        form.extraSamples = static_cast<uint16_t>(inks - 4);
         ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
     }
     void TearDownRoad() {
