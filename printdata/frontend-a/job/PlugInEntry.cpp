@@ -24,8 +24,12 @@ int32_t FrontendAPlugIn::MakePrnFile2(const HTMW_INFO2*) {
 
 int32_t FrontendAPlugIn::MakePrnFileEx(const HTMW_INFO_EX* info) {
     return plugin::CatchAll(
-        [&]() -> int32_t { return pd::ToJobResult(RunFrontendAJob(m_model, info, ResourceFolder())); },
-        kHTMWFailure);
+        [&]() -> int32_t { return pd::ToJobResult(RunJob(info, ResourceFolder())); }, kHTMWFailure);
+}
+
+pd::PdCode FrontendAPlugIn::RunJob(const HTMW_INFO_EX* info,
+                                   const std::filesystem::path& resourceFolder) {
+    return RunFrontendAJob(m_model, info, resourceFolder);
 }
 
 std::filesystem::path FrontendAPlugIn::ResourceFolder() const {

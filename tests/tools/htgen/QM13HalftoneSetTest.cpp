@@ -5,6 +5,7 @@
 // every bundle's generated folder.
 #include "htgen/QM13HalftoneSet.h"
 
+#include "DefinitionModes.h"
 #include "GenCFixture.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/colour/ColorConversion.h"
@@ -67,50 +68,7 @@ std::string Describe(const PRINT_MODE& row) {
     return o.str();
 }
 
-// One print mode of a definition: the record's keys it sends on a sheet and on the roll path.
-struct DefinitionMode {
-    std::string index;
-    genC::PrintModeKey sheet, roll;
-};
-
-// The [CalibIndex] rows of a definition, with the roll id of their media from [MediaN].
-std::vector<DefinitionMode> ModesOf(const std::string& model) {
-    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
-    std::map<uint32_t, uint32_t> rollOf;
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const bool media = line.starts_with("MediaID=");
-        if (!media && (!line.starts_with("CalibIndex") || line.starts_with("CalibIndexNum"))) {
-            continue;
-        }
-        std::vector<std::string> f;
-        std::stringstream fields(line.substr(line.find('=') + 1));
-        for (std::string t; std::getline(fields, t, ',');) {
-            f.push_back(t);
-        }
-        if (media && f.size() >= 2) {
-            rollOf[uint32_t(std::stoul(f[0]))] = uint32_t(std::stoul(f[1]));
-        } else if (!media && f.size() >= 8) {
-            rows.push_back(f);
-        }
-    }
-    std::vector<DefinitionMode> modes;
-    for (const auto& f : rows) {
-        genC::PrintModeKey key;
-        key.media = uint32_t(std::stoul(f[2]));
-        key.hRes = uint32_t(std::stoul(f[3]));
-        key.vRes = uint32_t(std::stoul(f[4]));
-        key.inkMode = f[6] == "1" ? 1 : 0;
-        key.flagBit5 = f[7] == "1";
-        genC::PrintModeKey roll = key;
-        roll.media = rollOf.at(key.media);
-        modes.push_back({f[0], key, roll});
-    }
-    return modes;
-}
+using genC::test::DefinitionMode;
 
 class QM13PackTest : public ::testing::Test {
 protected:
@@ -165,23 +123,23 @@ TEST_F(QM13PackTest, EveryRowOfThePrintModeTableSetsUp) {
     }
 }
 
-TEST_F(QM13PackTest, EveryPrintModeOfTheDefinitionsIsRefusedBeforeTheEngineOrSetsUp) {
+TEST_F(QM13PackTest, EveryPrintModeOfTheDefinitionsSetsUpOrIsRefusedByTheTable) {
     for (const std::string model : {"QM13", "QM14"}) {
-        const std::vector<DefinitionMode> modes = ModesOf(model);
+        const std::vector<DefinitionMode> modes =
+            genC::test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", model);
         ASSERT_EQ(modes.size(), 22u) << model;
-        int32_t made = 0;
         for (const DefinitionMode& m : modes) {
             for (const genC::PrintModeKey& key : {m.sheet, m.roll}) {
                 SCOPED_TRACE(model + " " + m.index + " media " + std::to_string(key.media));
                 PRINT_MODE row{};
-                if (genC::GetPrintMode(genC::PrintDefo(), key, row) != genC::kPdOk) {
-                    continue; // the job road refuses it with kPdInvalid, before any engine
+                const bool found = genC::GetPrintMode(genC::PrintDefo(), key, row) == genC::kPdOk;
+                // A refused mode ends in kPdInvalid on the job road, before any engine.
+                EXPECT_EQ(found, !genC::test::kRefusedModes.contains(m.index.substr(2)));
+                if (found) {
+                    EXPECT_EQ(setUp(row), pd::kStatusOk);
                 }
-                EXPECT_EQ(setUp(row), pd::kStatusOk);
-                ++made;
             }
         }
-        EXPECT_GT(made, 0) << model;
     }
 }
 

@@ -3,7 +3,9 @@
 #include "gen-c/engine/HalftoneObject.h"
 
 #include "GenCFixture.h"
+#include "OmvoFixture.h"
 #include "gen-c/engine/KernelTable.h"
+#include "gen-c/omvo/OmvoSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,6 @@ TEST_F(HalftoneObjectTest, TheColourConversionChoosesTheEngine) {
         {genB::kCmKindStandard, 1, kStatusOk},
         {genB::kCmKindStandard, 0, kStatusBadArgument},
         {genB::kCmKindStandard, 5, kStatusBadArgument},
-        // The monochrome-photo engine of this generation is not built yet.
-        {genB::kCmKindMonoPhoto, 1, kStatusBadArgument},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cm_kind << "/" << c.output_type);
@@ -60,6 +60,56 @@ TEST_F(HalftoneObjectTest, TheColourConversionChoosesTheEngine) {
     void* handle = nullptr;
     int32_t next = -2;
     EXPECT_EQ(genC::HalftoneNew(&ht, none, nullptr, &next, &handle), kStatusBadArgument);
+}
+
+// A monochrome-photo conversion makes a kind-2 object: the set-up of gen-c/omvo behind it takes
+// the pull (which makes the band buffers), the page end with its re-seeding and the release.
+TEST_F(HalftoneObjectTest, AMonochromePhotoConversionMakesTheMonochromePhotoObject) {
+    namespace mono = genB::omvotest;
+    mono::OmvoJob job;
+    const std::map<int32_t, mono::Bytes> res = mono::resources();
+    genB::OMVO_CMM_STRUCT_tag* cm = nullptr;
+    int32_t next = -2;
+    ASSERT_EQ(genB::OmvoCmNew(job.info(), &job.ht, nullptr, &next, &cm), kStatusOk);
+    ASSERT_EQ(mono::runCm(cm, next, res).rc, kStatusOk);
+    CM_LUT_REF ref{genB::kCmKindMonoPhoto, genB::OmvoCmGetLut(cm)};
+
+    // The monochrome-photo set-up takes one LUT record only.
+    CM_LUT_REF second{genB::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
+    CM_LUT_REF* two[2] = {&ref, &second};
+    void* refused = nullptr;
+    EXPECT_EQ(genC::HalftoneNew(&job.ht, two, nullptr, &next, &refused), kStatusBadResource);
+    EXPECT_EQ(refused, nullptr);
+
+    CM_LUT_REF* refs[2] = {&ref, nullptr};
+    void* handle = nullptr;
+    next = -2;
+    ASSERT_EQ(genC::HalftoneNew(&job.ht, refs, nullptr, &next, &handle), kStatusOk);
+    const auto* h = static_cast<HalftoneHandle*>(handle);
+    EXPECT_EQ(h->kind, kHtKindMonoPhoto);
+    auto* o = static_cast<OMVO_HT_STRUCT_tag*>(h->engine);
+    std::vector<int32_t> asked;
+    while (next != -1 && asked.size() < 8) {
+        asked.push_back(next);
+        const mono::Bytes& r = res.at(next);
+        ASSERT_EQ(HalftoneSetResource_main(handle, r.data(), r.size(), &next), kStatusOk)
+            << asked.back();
+    }
+    EXPECT_EQ(asked, (std::vector<int32_t>{mono::kSmbRes, mono::kDitherRes}));
+    EXPECT_EQ(o->b.ink_num, 8);
+    EXPECT_GT(HalftoneWorkSize(handle), 4096);
+
+    EXPECT_NE(o->b.work[genB::OMVO_WORK_ERROR_BUFFER].handle, nullptr);
+    OMVO_MPS_RAND_STRUCT_tag seeded{};
+    omvo_init_mps_rand(&seeded);
+    omvo_get_rand(&o->rand);
+    EXPECT_EQ(SelHalftonePageEnd(handle), kStatusOk);
+    EXPECT_TRUE(o->rand.s0 == seeded.s0 && o->rand.s1 == seeded.s1 && o->rand.s2 == seeded.s2 &&
+                o->rand.s3 == seeded.s3);
+    EXPECT_EQ(HalftoneUnlock(handle), kStatusOk);
+    EXPECT_EQ(HalftoneLock(handle), kStatusOk);
+    EXPECT_EQ(HalftoneDelete(handle), kStatusOk);
+    EXPECT_EQ(genB::OmvoCmDelete(cm), kStatusOk);
 }
 
 TEST_F(HalftoneObjectTest, AHandleOfUnknownKindIsRoutedNowhereButStillReleased) {

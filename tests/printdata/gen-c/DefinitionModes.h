@@ -1,0 +1,82 @@
+// The print modes of the QM13 and QM14 definitions (resources/"MIRAL QM13.ini", "MIRAL QM14.ini")
+// as the application's record carries them, and the ones the compiled print-mode table has no
+// row for.
+#pragma once
+
+#include "gen-c/job/PrintDefo.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hl::genC::test {
+
+// One print mode of a definition: its calibration index and the record's keys on a sheet path
+// and on the roll path.
+struct DefinitionMode {
+    std::string index;
+    PrintModeKey sheet, roll;
+};
+
+// The [CalibIndex] rows of a definition in `resources`: the media's main (sheet) and roll id from
+// the [MediaN] whose open-API id the row names, the black ink, and option-flags bit 5 from the
+// row's super-mode field (the bidirectional word is 0 in every record the application fills).
+inline std::vector<DefinitionMode> DefinitionModesOf(const std::filesystem::path& resources,
+                                                     const std::string& model) {
+    std::ifstream in(resources / ("MIRAL " + model + ".ini"));
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> idsOf; // open-API id: main id, roll id
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const bool media = line.starts_with("MediaID=");
+        if (!media && (!line.starts_with("CalibIndex") || line.starts_with("CalibIndexNum"))) {
+            continue;
+        }
+        std::vector<std::string> f;
+        std::stringstream fields(line.substr(line.find('=') + 1));
+        for (std::string t; std::getline(fields, t, ',');) {
+            f.push_back(t);
+        }
+        if (media && f.size() >= 4) {
+            idsOf[uint32_t(std::stoul(f[3]))] = {uint32_t(std::stoul(f[0])),
+                                                 uint32_t(std::stoul(f[1]))};
+        } else if (!media && f.size() >= 9) {
+            rows.push_back(f);
+        }
+    }
+    std::vector<DefinitionMode> modes;
+    for (const auto& f : rows) {
+        PrintModeKey key;
+        const auto [main, roll] = idsOf.at(uint32_t(std::stoul(f[2])));
+        key.media = main;
+        key.hRes = uint32_t(std::stoul(f[3]));
+        key.vRes = uint32_t(std::stoul(f[4]));
+        key.inkMode = f[6] == "1" ? 1 : 0;
+        key.flagBit5 = f[8] == "1";
+        PrintModeKey onRoll = key;
+        onRoll.media = roll;
+        modes.push_back({f[0], key, onRoll});
+    }
+    return modes;
+}
+
+// The print modes (the calibration index after the model's two digits) that the compiled table
+// refuses on both paths: luster paper (media 15) has photo black at 1440 x 720 only, matte paper
+// (25) and fine art paper (39) have no 720 x 720, and proofing paper (16) has photo black at
+// 1440 x 720 only.
+inline const std::set<std::string> kRefusedModes = {"0310", "0330", "0411", "0511", "0830"};
+
+// The media (the two digits after the model's in a calibration index) whose every mode the job
+// writer refuses on the sheet feeder (paper path 1): fine art paper (39) has header rows for the
+// manual feed and the roll only.
+inline const std::set<std::string> kNotOnTheSheetFeeder = {"05"};
+
+} // namespace hl::genC::test

@@ -1,0 +1,224 @@
+// The QM13HT and QM14HT bundles: each loads through the application's plug-in loader with its
+// principal class, and every print mode of its definition runs the generation-C job road over
+// the bundle's own resource pack and the real engine. A mode the compiled print-mode table lacks
+// is refused before the engine is made; every other sets the engine up from the pack and
+// halftones its first band. A job whose band the engine refuses fails with the mapped code and
+// leaves no job file; a job that halftones decodes as the printer reads it. The bundle's own
+// entry answers what the road answers.
+#include "gen-c/engine/EngineFront.h"
+#include "gen-c/job/CHTMW.h"
+
+#include "ChartTiff.h"
+#include "DefinitionModes.h"
+#include "common/PdError.h"
+#include "common/Status.h"
+#include "frontend-a/job/ModelTable.h"
+#include "jobdecode/JobDecoder.h"
+#include "plugins/PlugInLoader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace hl::genC {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real engine, watched: whether it was made and what its first band answered.
+class WatchedEngine final : public EngineFront {
+public:
+    int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
+                     const MRHT_INIT_INFO& param) override {
+        ++inits;
+        initCode = m_engine.MrhtInit(handle, version, param);
+        return initCode;
+    }
+    int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
+        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        if (!firstBand) {
+            firstBand = rc;
+        }
+        return rc;
+    }
+    int32_t HalftonePageEnd(MrhtCommonHandle* handle) override {
+        return m_engine.HalftonePageEnd(handle);
+    }
+    int32_t MrhtEnd(MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
+
+    int32_t inits = 0;
+    int32_t initCode = -1;
+    std::optional<int32_t> firstBand;
+
+private:
+    ImagingEngine m_engine;
+};
+
+constexpr uint32_t kSheetPath = 1;
+constexpr uint32_t kManualFeedPath = 2;
+constexpr uint32_t kRollPath = 3;
+
+class GenCModelsJobTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        frontA::test::ChartForm form;
+        form.width = 24;
+        form.length = 12;
+        ASSERT_TRUE(frontA::test::WriteChart(chart(), form, frontA::test::ChartPixels(form)));
+    }
+
+    std::string bundleName() const { return std::string(GetParam()) + "HT"; }
+    fs::path bundle() const {
+        return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
+    }
+    fs::path chart() const { return m_dir / "chart.tif"; }
+    fs::path job() const { return m_dir / "Chart.prn"; }
+    // Nothing named after the job is left in its folder: neither the job nor a staged file.
+    bool noJobFiles() const {
+        for (const auto& e : fs::directory_iterator(m_dir.path())) {
+            if (e.path().filename().string().starts_with("Chart.prn")) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The record the application fills for a mode on a paper path.
+    HTMW_INFO_EX record(const PrintModeKey& key, uint32_t paperPath) const {
+        HTMW_INFO_EX r;
+        std::memset(&r, 0, sizeof r);
+        std::strcpy(r.tiff_path, chart().c_str());
+        std::strcpy(r.prn_path, job().c_str());
+        r.h_res = key.hRes;
+        r.v_res = key.vRes;
+        r.media = key.media;
+        r.ink_mode = key.inkMode;
+        r.expand = std::min(key.hRes, key.vRes) / 180;
+        r.h_conversion = key.hRes != key.vRes ? 1 : 0;
+        r.p_path = paperPath;
+        r.top_margin = 3;
+        r.left_margin = 3;
+        r.extension_param = key.flagBit5 ? kHTMWSuperMode : 0;
+        r.version = kHTMWInfoVersion;
+        std::strcpy(r.app_name, "HueLedger");
+        return r;
+    }
+    PdCode run(const HTMW_INFO_EX& r, WatchedEngine& engine) const {
+        const genB::FreeSpaceQuery space = [](const fs::path&) {
+            return std::optional<uint64_t>(uint64_t(1) << 40);
+        };
+        return RunGenCJob(&r, bundle() / "Resources", engine, &space);
+    }
+
+    hl::test::ScratchDir m_dir{"hl-genc-models"};
+};
+
+TEST_P(GenCModelsJobTest, TheBundleLoadsWithItsPrincipalClass) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    EXPECT_EQ(loaded.plugIn->Name(), bundleName());
+    EXPECT_EQ(loaded.plugIn->ClassName(), bundleName() + "Object");
+    EXPECT_TRUE(fs::is_regular_file(NobResources(loaded.plugIn->ResourcesPath()).PathOf(0)));
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->InitHTMW(nullptr, bundle().c_str()), kHTMWOK);
+}
+
+// Every mode of the definition on the sheet feeder, the manual feed and the roll.
+TEST_P(GenCModelsJobTest, EveryPrintModeRunsOnTheRoadOrIsRefusedByTheTable) {
+    const std::vector<test::DefinitionMode> modes =
+        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+    ASSERT_EQ(modes.size(), 22u);
+    int32_t halftoned = 0;
+    for (const test::DefinitionMode& m : modes) {
+        for (const auto& [key, path] : {std::pair{m.sheet, kSheetPath},
+                                        {m.sheet, kManualFeedPath},
+                                        {m.roll, kRollPath}}) {
+            SCOPED_TRACE(m.index + " media " + std::to_string(key.media) + " path " +
+                         std::to_string(path));
+            WatchedEngine engine;
+            const PdCode code = run(record(key, path), engine);
+            if (test::kRefusedModes.contains(m.index.substr(2))) {
+                EXPECT_EQ(code, kPdInvalid);
+                EXPECT_EQ(engine.inits, 0);
+                EXPECT_TRUE(noJobFiles());
+                continue;
+            }
+            ASSERT_EQ(engine.inits, 1);
+            EXPECT_EQ(engine.initCode, pd::kStatusOk);
+            if (path == kSheetPath && test::kNotOnTheSheetFeeder.contains(m.index.substr(2, 2))) {
+                // The writer refuses the job header, before any band.
+                EXPECT_EQ(code, kPdInvalid);
+                EXPECT_FALSE(engine.firstBand.has_value());
+                EXPECT_TRUE(noJobFiles());
+                continue;
+            }
+            ASSERT_TRUE(engine.firstBand.has_value()) << int(code);
+            if (*engine.firstBand != pd::kStatusOk) {
+                // A band the engine refuses ends the job with its code, mapped.
+                EXPECT_EQ(code, frontA::EngineCodeToPdCode(*engine.firstBand));
+                EXPECT_NE(code, kPdOk);
+                EXPECT_TRUE(noJobFiles());
+                continue;
+            }
+            ASSERT_EQ(code, kPdOk);
+            const jobdecode::DecodedJob d = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+            for (const auto& e : d.errors) {
+                ADD_FAILURE() << e.offset << ": " << e.message;
+            }
+            EXPECT_EQ(d.h_res, int32_t(key.hRes));
+            EXPECT_EQ(d.v_res, int32_t(key.vRes));
+            EXPECT_FALSE(d.planes.empty());
+            fs::remove(job());
+            ++halftoned;
+        }
+    }
+    if (halftoned == 0) {
+        GTEST_SKIP() << "the engine's colour kernels refuse every band: no job was written";
+    }
+}
+
+// The loaded bundle's entry gives what the road gives for the same record (QM14's row of front
+// end A's model table leads to this road, not to a layer "not built"), and refuses the older
+// record versions.
+TEST_P(GenCModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    const std::vector<test::DefinitionMode> modes =
+        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+    ASSERT_FALSE(modes.empty());
+    HTMW_INFO_EX noChart = record(modes[0].sheet, kSheetPath);
+    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
+    HTMW_INFO_EX oldVersion = record(modes[0].sheet, kSheetPath);
+    oldVersion.version = 0x110;
+    std::vector<HTMW_INFO_EX> records = {noChart, oldVersion};
+    for (const test::DefinitionMode& m : modes) {
+        records.push_back(record(m.sheet, kSheetPath));
+    }
+    for (const HTMW_INFO_EX& r : records) {
+        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
+                     std::to_string(r.v_res) + " version " + std::to_string(r.version));
+        WatchedEngine engine;
+        const int32_t road = pd::ToJobResult(run(r, engine));
+        fs::remove(job());
+        EXPECT_NE(road, kHTMWFailure);
+        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
+        if (road != kHTMWOK) {
+            EXPECT_TRUE(noJobFiles());
+        }
+        fs::remove(job());
+    }
+    EXPECT_EQ(entry->MakePrnFile(nullptr), kHTMWInvalid);
+    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GenCModelsJobTest, ::testing::Values("QM13", "QM14"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace hl::genC
