@@ -1,8 +1,9 @@
 // The monochrome-photo engine behind kind 2: the handle operations of this generation's
-// monochrome-photo set-up (gen-c/omvo/OmvoSetup.h). Its band entry and the export and import of
-// its halftone data have no module in this generation's set-up: they answer kStatusBadArgument
-// (import: no object) and null (export).
+// monochrome-photo set-up (gen-c/omvo/OmvoSetup.h) and its band call on the generation-C kernels
+// (gen-c/omvo/OmvoKernelsC.h). The export and import of its halftone data have no module in this
+// generation's set-up: they answer null (export) and kStatusBadArgument (import: no object).
 #include "gen-c/engine/HalftoneObject.h"
+#include "gen-c/omvo/OmvoKernelsC.h"
 #include "gen-c/omvo/OmvoSetup.h"
 
 namespace hl::genC {
@@ -20,9 +21,12 @@ int32_t monoPhotoCreate(const HT_INFO* ht, void* const* luts, const void* reserv
     *engine = record;
     return rc;
 }
-int32_t monoPhotoHalftone(void*, const uint8_t* const*, uint8_t* const*, uint32_t, int32_t,
-                          uint32_t, uint32_t, uint32_t, uint32_t, int32_t, void*) {
-    return kStatusBadArgument;
+int32_t monoPhotoHalftone(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                          uint32_t out_stride, int32_t out_shift, uint32_t px_count,
+                          uint32_t px_offset, uint32_t in_lines, uint32_t line_no, int32_t reserved,
+                          void* reserved_ptr) {
+    return OmvoHalftone(asMono(engine), src, dst, out_stride, out_shift, px_count, px_offset,
+                        in_lines, line_no, reserved, reserved_ptr);
 }
 const void* monoPhotoGetHtData(void*, uint32_t*) {
     return nullptr;
