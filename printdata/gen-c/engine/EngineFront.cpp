@@ -114,7 +114,7 @@ void error_proc_memory_free(MrhtCommonHandle* h) {
 }
 
 // A cleared, locked record for `layer`; null with the code in `rc` on failure.
-MrhtCommonHandle* newRecord(const HalftoneLayer& layer, int32_t& rc) {
+MrhtCommonHandle* newRecord(const EngineSelector& layer, int32_t& rc) {
     void* block = nullptr;
     rc = kStatusOk;
     auto* h = static_cast<MrhtCommonHandle*>(
@@ -156,7 +156,7 @@ int32_t setUp(MrhtCommonHandle* h, const MRHT_INIT_INFO& info) {
 
 } // namespace
 
-int32_t MrhtInitWith(const HalftoneLayer& layer, MrhtCommonHandle** handle, int32_t version,
+int32_t MrhtInitWith(const EngineSelector& layer, MrhtCommonHandle** handle, int32_t version,
                      const MRHT_INIT_INFO* info) {
     if (handle == nullptr) {
         return kStatusBadArgument;
@@ -171,6 +171,7 @@ int32_t MrhtInitWith(const HalftoneLayer& layer, MrhtCommonHandle** handle, int3
     if (h == nullptr) {
         return rc;
     }
+    genB::CmSetDotSizeStage(&layer.dot_size_stage());
     rc = setUp(h, *info);
     if (rc != kStatusOk) {
         error_proc_memory_free(h);
@@ -181,7 +182,7 @@ int32_t MrhtInitWith(const HalftoneLayer& layer, MrhtCommonHandle** handle, int3
 }
 
 int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version, const MRHT_INIT_INFO* info) {
-    return MrhtInitWith(kHalftoneLayer, handle, version, info);
+    return MrhtInitWith(kEngineSelector, handle, version, info);
 }
 
 int32_t MrhtEnd(MrhtCommonHandle* handle) {
@@ -257,7 +258,7 @@ const void* GetHtData(const MrhtCommonHandle* handle, uint32_t* size) {
     return handle->layer->get_ht_data(handle->halftone, size);
 }
 
-int32_t InitFromHtDataWith(const HalftoneLayer& layer, MrhtCommonHandle** handle,
+int32_t InitFromHtDataWith(const EngineSelector& layer, MrhtCommonHandle** handle,
                            const uint8_t* data, size_t length) {
     if (handle == nullptr || data == nullptr) {
         return kStatusBadArgument;
@@ -279,7 +280,7 @@ int32_t InitFromHtDataWith(const HalftoneLayer& layer, MrhtCommonHandle** handle
 }
 
 int32_t InitFromHtData(MrhtCommonHandle** handle, const uint8_t* data, size_t length) {
-    return InitFromHtDataWith(kHalftoneLayer, handle, data, length);
+    return InitFromHtDataWith(kEngineSelector, handle, data, length);
 }
 
 int32_t SetRRhHtData(MrhtCommonHandle* handle, int32_t h_res, int32_t v_res, int32_t expansion,

@@ -3,8 +3,9 @@
 // halftone object, each filled from numbered resources pulled through MrhtGetResource /
 // MrhtFreeResource (gen-c/engine/ResourceAccess.h), halftones band by band, ends each page and
 // releases everything. It is written once for every generation that carries it: a generation
-// hands its halftone object layer over as a HalftoneLayer; the record remembers it, so only the
-// two operations that make a record take it.
+// hands over its halftone object layer and the dot-size stage of its colour conversions as an
+// EngineSelector; the record remembers it, so only the two operations that make a record take
+// it.
 //
 // Results are the engine's codes: 0; kStatusNothingDone when a resource file could not be read;
 // kStatusAllocFailed / kStatusLockFailed; kStatusUnlockFailed / kStatusFreeFailed from the
@@ -14,6 +15,7 @@
 
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
+#include "engine-b/colour/ColorConversion.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +39,9 @@ using CmLutRef = genB::CM_LUT_REF;
 inline constexpr int32_t kTagClearInk = 1024;
 inline constexpr int32_t kMrhtVersion = 1;
 
-// What the front reaches of one generation's halftone object layer.
-struct HalftoneLayer {
+// What the front reaches of one generation: its halftone object layer (the kind selectors
+// among it) and the dot-size stage its colour conversions are set up with.
+struct EngineSelector {
     int32_t (*create)(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved,
                       int32_t* next, void** handle);
     // A resource as read from its file (the layer expands it).
@@ -58,10 +61,12 @@ struct HalftoneLayer {
     int32_t (*set_gmd_params)(void* handle, void* param1, void* param2);
     // Work-memory allowance of a halftone object, beyond its work slots.
     int32_t object_allowance;
+    // Installed (genB::CmSetDotSizeStage) before the conversions are made.
+    const genB::CmDotSizeStage& (*dot_size_stage)();
 };
 
-// This generation's halftone object layer (gen-c/engine/HalftoneObject.h).
-extern const HalftoneLayer kHalftoneLayer;
+// This generation's engines (gen-c/engine/HalftoneObject.h, gen-c/engine/DotSize.h).
+extern const EngineSelector kEngineSelector;
 
 // The option list handed to one colour conversion: the caller's pairs with the clear-ink pair
 // set or added. The conversion keeps pointers into it, so it lives as long as the record.
@@ -78,13 +83,13 @@ struct MrhtCommonHandle {
     void* cm;
     void* cm2;
     void* halftone;
-    const HalftoneLayer* layer;
+    const EngineSelector* layer;
     CmOptionCopy options[2];
 };
 
 // Makes the engine; *handle is the record on success, null otherwise (nothing of the engine is
 // left then, and the caller's records are never changed). `handle` must not be null.
-int32_t MrhtInitWith(const HalftoneLayer& layer, MrhtCommonHandle** handle, int32_t version,
+int32_t MrhtInitWith(const EngineSelector& layer, MrhtCommonHandle** handle, int32_t version,
                      const MRHT_INIT_INFO* info);
 int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version, const MRHT_INIT_INFO* info);
 // Deletes the conversions, the halftone object and the record; 0 for null. A failed delete
@@ -104,7 +109,7 @@ int32_t MrhtWorkSize(const MrhtCommonHandle* handle);
 const void* GetHtData(const MrhtCommonHandle* handle, uint32_t* size);
 // An engine without colour conversions around a halftone object made from exported data.
 // kStatusBadArgument (nothing written) for a null place or data.
-int32_t InitFromHtDataWith(const HalftoneLayer& layer, MrhtCommonHandle** handle,
+int32_t InitFromHtDataWith(const EngineSelector& layer, MrhtCommonHandle** handle,
                            const uint8_t* data, size_t length);
 int32_t InitFromHtData(MrhtCommonHandle** handle, const uint8_t* data, size_t length);
 // The page set-up of an engine made from exported data; 0 for a null handle or no halftone

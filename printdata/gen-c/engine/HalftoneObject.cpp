@@ -2,6 +2,7 @@
 
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
+#include "gen-c/engine/DotSize.h"
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/engine/KernelTable.h"
 
@@ -108,7 +109,7 @@ const HtEngineOps kMonoPhotoEngine = {
     monoPhotoGetHtData, monoPhotoInitFromHtData, monoPhotoSetGeometry,
 };
 
-const HalftoneLayer kHalftoneLayer = {
+const EngineSelector kEngineSelector = {
     HalftoneNew,
     HalftoneSetResource,
     HalftoneLocal,
@@ -120,6 +121,7 @@ const HalftoneLayer kHalftoneLayer = {
     SelSetRRhHtData,
     sel_set_gmd_params_to_ht_handle,
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
+    DotSizeStage,
 };
 
 int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, const void* reserved, int32_t* next,

@@ -7,6 +7,7 @@
 #include "gen-c/engine/HalftoneObject.h"
 #include "gen-c/engine/ResourceAccess.h"
 #include "reswriter/ColourJobWriter.h"
+#include "reswriter/DotSizeWriter.h"
 #include "support/TestSupport.h"
 
 #include <fstream>
@@ -32,8 +33,7 @@ protected:
         m_resources[kHalftoneResource] = {0x48, 0x54}; // only has to arrive
         m_resources[kMask] = test::DitherMask();
         for (const auto& [number, bytes] : m_resources) {
-            std::ofstream(m_dir / ResourceFileName(number), std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            write(number, bytes);
         }
         SetResourcePath(m_dir.path());
         m_info.cmm_info1 = &m_cmm;
@@ -41,6 +41,11 @@ protected:
         m_info.resource_access = &m_info;
     }
     void TearDown() override { EXPECT_EQ(test::LiveBlocks(), 0); }
+
+    void write(int32_t number, const res::Bytes& bytes) {
+        std::ofstream(m_dir / ResourceFileName(number), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
 
     std::unique_ptr<Ht2MemchkCL> m_mem;
     hl::test::ScratchDir m_dir{"hl-genc-front"};
@@ -90,6 +95,28 @@ TEST_F(EngineFrontTest, AnEmptyResourceIsRefusedByItsLength) {
     MrhtCommonHandle* engine = nullptr;
     EXPECT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusBadResource);
     EXPECT_EQ(engine, nullptr);
+}
+
+TEST_F(EngineFrontTest, TheConversionsReadDotSizesAsThisGenerationDoes) {
+    // One table of three dot sizes for each of the eight inks; this generation's reader knows
+    // the index modes up to 4.
+    res::SmbV5 v;
+    v.formats = {{4080, {10, 20, 30}}};
+    res::SmbV5::Table t;
+    t.planes.resize(3);
+    t.size_index = {0, 1, 2};
+    v.tables = {t};
+    for (uint8_t ink : {1, 2, 3, 0, 4, 5, 7, 11}) {
+        v.colours.push_back({ink, 0, 255});
+    }
+    for (const auto& [mode, rc] : {std::pair{4, kStatusOk}, std::pair{5, kStatusBadResource}}) {
+        SCOPED_TRACE(mode);
+        v.rc_type = mode;
+        write(res::kColourJobDotSize, res::WriteSmbV5(v));
+        MrhtCommonHandle* engine = nullptr;
+        EXPECT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), rc);
+        EXPECT_EQ(MrhtEnd(engine), kStatusOk);
+    }
 }
 
 TEST_F(EngineFrontTest, RefusedRecordsLeaveTheHandleNull) {
