@@ -509,16 +509,23 @@ int32_t Refine_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*r
 
 int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length,
                                    int32_t* next) {
+    return Refine_HalftoneSetResourceWith(color_halftone_set_resouce, seedGenerator, engine, data,
+                                          length, next);
+}
+
+int32_t Refine_HalftoneSetResourceWith(ColorSetUpStep set_up,
+                                       void (*seed)(COLOR_HT_STRUCT_tag* state), void* engine,
+                                       const uint8_t* data, size_t length, int32_t* next) {
     auto* ht = static_cast<HT_STRUCT_tag*>(engine);
     if (ht == nullptr) {
         return kStatusBadArgument;
     }
     int32_t rc = kStatusOk;
     if (ht->ht_type == kHtTypeOneBit || ht->ht_type == kHtTypeTwoBit) {
-        rc = color_halftone_set_resouce(ht, data, length, next);
+        rc = set_up(ht, data, length, next);
     }
     if (ht->color_ht != nullptr && ht->pull.at(HtStep::HalftoneResource)) {
-        seedGenerator(ht->color_ht);
+        seed(ht->color_ht);
     }
     return rc;
 }

@@ -355,6 +355,14 @@ int32_t ked4i6d_D_MODE4x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
 int32_t Refine_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserved,
                            int32_t* next, void** engine);
 int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length, int32_t* next);
+// The same with another generation's set-up step and seeding of the random source: the step
+// runs for engine types kHtTypeOneBit and kHtTypeTwoBit (others answer 0 doing nothing); after
+// the first resource, whatever the step's result, `seed` runs on the working state.
+using ColorSetUpStep = int32_t (*)(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                   int32_t* next);
+int32_t Refine_HalftoneSetResourceWith(ColorSetUpStep set_up,
+                                       void (*seed)(COLOR_HT_STRUCT_tag* state), void* engine,
+                                       const uint8_t* data, size_t length, int32_t* next);
 int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const* dst,
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,

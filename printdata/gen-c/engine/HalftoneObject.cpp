@@ -285,18 +285,8 @@ int32_t sel_set_gmd_params_to_ht_handle(void* /*handle*/, void* /*param1*/, void
 
 int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length,
                                    int32_t* next) {
-    auto* ht = static_cast<HT_STRUCT_tag*>(engine);
-    if (ht == nullptr) {
-        return kStatusBadArgument;
-    }
-    int32_t rc = kStatusOk;
-    if (ht->ht_type == genB::kHtTypeOneBit || ht->ht_type == genB::kHtTypeTwoBit) {
-        rc = genC::color_halftone_set_resouce(ht, data, length, next);
-    }
-    if (ht->color_ht != nullptr && ht->pull.at(genB::HtStep::HalftoneResource)) {
-        seed(ht->color_ht);
-    }
-    return rc;
+    return genB::Refine_HalftoneSetResourceWith(genC::color_halftone_set_resouce, seed, engine,
+                                                data, length, next);
 }
 
 int32_t Refine_HalftonePageEnd(void* engine) {

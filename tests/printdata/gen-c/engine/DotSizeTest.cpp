@@ -14,29 +14,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Two tables of 8.8 rates: one for colours 1 and 0 with a level map, and the table index
-// mode given.
-res::SmbV5 sampleV5(int32_t index_mode) {
-    res::SmbV5 v;
-    v.rc_type = index_mode;
-    v.formats = {{4080, {10, 20, 30}}};
-    res::SmbV5::Table t;
-    t.planes.resize(2);
-    for (int r = 0; r < 256; ++r) {
-        t.planes[0][size_t(r)] = uint16_t(r);
-        t.planes[1][size_t(r)] = uint16_t(1000 + r);
-    }
-    t.size_index = {2, 0};
-    v.tables = {t};
-    res::SmbV5::CodeTable ct;
-    for (int l = 0; l < 256; ++l) {
-        ct.codes[size_t(l)] = uint16_t(l * 128);
-    }
-    v.code_tables = {ct};
-    v.colours = {{1, 0, 0}, {0, 0, 255}};
-    return v;
-}
-
 res::SmbV4 sampleV4() {
     res::SmbV4 v4;
     v4.colours = {{1, 0}, {0, 1}, {14, 0}};
@@ -70,7 +47,7 @@ TEST_F(DotSizeTest, EveryVersionIsReadOrRefused) {
     low.rows[1][0] = 20;
     const Bytes untagged = res::WriteSmbUntagged(low);
     const Bytes v0 = res::WriteSmbV0(t);
-    const Bytes v5 = res::WriteSmbV5(sampleV5(1));
+    const Bytes v5 = res::WriteSmbV5(res::SampleSmbV5(1));
     const Bytes v2 = res::WriteSmbV2(t, res::FlatTable({5}, {}), 1, 1);
     struct Case {
         const char* what;
@@ -90,9 +67,9 @@ TEST_F(DotSizeTest, EveryVersionIsReadOrRefused) {
         {"version 3", res::WriteSmbV3(t, 16, 4, 0), 0, 1, 1},
         {"version 4", res::WriteSmbV4(sampleV4()), 0, 2, 3},
         {"version 5", v5, 0, 1, 2},
-        {"version 5, index mode 4", res::WriteSmbV5(sampleV5(4)), 0, 1, 2},
+        {"version 5, index mode 4", res::WriteSmbV5(res::SampleSmbV5(4)), 0, 1, 2},
         // This generation knows index modes up to 4 only.
-        {"version 5, index mode 5", res::WriteSmbV5(sampleV5(5)), kStatusBadResource, 0, 0},
+        {"version 5, index mode 5", res::WriteSmbV5(res::SampleSmbV5(5)), kStatusBadResource, 0, 0},
         {"version 5, 3 blocks", withByte(v5, kV5Directory, 3), kStatusBadResource, 0, 0},
         {"version 5, 7 blocks", withByte(v5, kV5Directory, 7), kStatusBadResource, 0, 0},
         // The block after the colours (kind 0, 2 items of 5 bytes) renamed kind 0.
