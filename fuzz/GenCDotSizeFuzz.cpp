@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-using namespace hl::genC;
+using hl::genC::SmbTotalInfo;
+using hl::pd::Ht2MemchkCL;
 
 namespace {
 
@@ -30,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int32_t bits = 1 + (pick >> 7);
     Ht2MemchkCL reset;
     auto f = std::make_unique<Fixture>();
-    if (get_smb_from_resource(&f->info, data + 1, size - 1) != 0) {
+    if (hl::genC::get_smb_from_resource(&f->info, data + 1, size - 1) != 0) {
         return 0;
     }
     if (hl::genB::trans_dotrate_to_output_bit_per_color(&f->info, bits) == 0 ||
-        trans_other_color(&f->info, output_type) == 0) {
+        hl::genC::trans_other_color(&f->info, output_type) == 0) {
         return 0;
     }
-    GetSmbInfo(&f->info, pick % 16);
+    hl::genC::GetSmbInfo(&f->info, pick % 16);
     hl::genB::alt_set_color_smb_tbl(f->smb, f->dot_rate, &f->info, output_type, bits);
     return 0;
 }

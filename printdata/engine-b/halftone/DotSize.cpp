@@ -429,8 +429,7 @@ int trans_other_color(SmbTotalInfo* info, int32_t output_type) {
 
 int trans_other_color(SmbTotalInfo* info, int32_t output_type, const SmbGeneration& gen) {
     if (info == nullptr || output_type < 0 || output_type >= gen.output_types ||
-        output_type >= kSmbOutputTypes || info->cc_num < 0 ||
-        info->cc_num > kSmbMaxRecords) {
+        output_type >= kSmbOutputTypes || info->cc_num < 0 || info->cc_num > kSmbMaxRecords) {
         return 0;
     }
     int32_t other = -1;

@@ -37,9 +37,9 @@ int32_t copyOptions(const CMM_INFO& cmm, int32_t clear_ink, CmOptionCopy& copy) 
         return kStatusBadArgument;
     }
     int32_t error = kStatusOk;
-    auto* pairs = static_cast<CMM_OPTION_ENTRY*>(HhtLocalAlloc(
-        &copy.block, &error, static_cast<int32_t>(sizeof(CMM_OPTION_ENTRY) * (size_t(count) + 1)),
-        0));
+    auto* pairs = static_cast<CMM_OPTION_ENTRY*>(
+        HhtLocalAlloc(&copy.block, &error,
+                      static_cast<int32_t>(sizeof(CMM_OPTION_ENTRY) * (size_t(count) + 1)), 0));
     if (pairs == nullptr) {
         return error;
     }

@@ -42,8 +42,8 @@ inline constexpr int32_t kMrhtVersion = 1;
 // What the front reaches of one generation: its halftone object layer (the kind selectors
 // among it) and the dot-size stage its colour conversions are set up with.
 struct EngineSelector {
-    int32_t (*create)(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved,
-                      int32_t* next, void** handle);
+    int32_t (*create)(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved, int32_t* next,
+                      void** handle);
     // A resource as read from its file (the layer expands it).
     int32_t (*set_resource)(void* handle, const uint8_t* resource, size_t length, int32_t* next);
     int32_t (*halftone)(void* handle, const uint8_t* const* src, uint8_t* const* dst,

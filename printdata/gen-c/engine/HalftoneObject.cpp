@@ -25,35 +25,7 @@ int32_t colourPageEnd(void* engine) {
 
 int32_t colourSetGeometry(void* engine, const int32_t* g) {
     return genC::RefSetRRhHtData(static_cast<HT_STRUCT_tag*>(engine), g[0], g[1], g[2], g[3], g[4],
-                           g[5], g[6], g[7]);
-}
-
-// The monochrome-photo engine of this generation is not built yet: every entry answers
-// kStatusBadArgument, so no kind-2 object is ever made.
-int32_t monoPhotoCreate(const HT_INFO*, void* const*, const void*, int32_t*, void**) {
-    return kStatusBadArgument;
-}
-int32_t monoPhotoSetResource(void*, const uint8_t*, size_t, int32_t*) {
-    return kStatusBadArgument;
-}
-int32_t monoPhotoHalftone(void*, const uint8_t* const*, uint8_t* const*, uint32_t, int32_t,
-                          uint32_t, uint32_t, uint32_t, uint32_t, int32_t, void*) {
-    return kStatusBadArgument;
-}
-int32_t monoPhotoEntry(void*) {
-    return kStatusBadArgument;
-}
-int32_t monoPhotoWorkSize(void*) {
-    return 0;
-}
-const void* monoPhotoGetHtData(void*, uint32_t*) {
-    return nullptr;
-}
-int32_t monoPhotoInitFromHtData(void**, const uint8_t*, size_t) {
-    return kStatusBadArgument;
-}
-int32_t monoPhotoSetGeometry(void*, const int32_t*) {
-    return kStatusBadArgument;
+                                 g[5], g[6], g[7]);
 }
 
 HalftoneHandle* asHandle(void* handle) {
@@ -101,12 +73,6 @@ const HtEngineOps kColourEngine = {
         return genB::kRefineHtOps.init_from_ht_data(engine, data, length);
     },
     colourSetGeometry,
-};
-
-const HtEngineOps kMonoPhotoEngine = {
-    monoPhotoCreate,   monoPhotoSetResource, monoPhotoHalftone,    monoPhotoEntry,
-    monoPhotoEntry,    monoPhotoEntry,       monoPhotoEntry,       monoPhotoWorkSize,
-    monoPhotoGetHtData, monoPhotoInitFromHtData, monoPhotoSetGeometry,
 };
 
 const EngineSelector kEngineSelector = {

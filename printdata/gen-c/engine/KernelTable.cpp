@@ -7,8 +7,8 @@ namespace hl::genC {
 namespace {
 
 using genB::COLOR_HT_STRUCT_tag;
-using pd::kStatusBadArgument;
 using genB::ColorKernel;
+using pd::kStatusBadArgument;
 
 // A module of the family that is not built yet.
 int32_t moduleNotBuilt(COLOR_HT_STRUCT_tag*) {
@@ -25,7 +25,9 @@ constexpr ColorKernel S = noSixOrSevenInks;
 
 // [bits per dot - 1][dot mode 1x1, 1x2, 2x1, 4x1][inks 4, 6, 7, 8]
 constexpr ColorKernel kKernels[2][4][4] = {
-    {{M, nullptr, nullptr, M}, {nullptr, nullptr, nullptr, nullptr}, {M, S, S, M},
+    {{M, nullptr, nullptr, M},
+     {nullptr, nullptr, nullptr, nullptr},
+     {M, S, S, M},
      {nullptr, nullptr, nullptr, nullptr}},
     {{M, S, S, M}, {M, S, S, M}, {M, S, S, M}, {M, S, S, M}},
 };

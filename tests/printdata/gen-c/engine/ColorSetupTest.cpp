@@ -110,16 +110,15 @@ TEST_F(ColorSetupTest, OutputTypeGivesInkCount) {
         int32_t rc;
         int32_t inks;
     };
-    const Case cases[] = {{1, kStatusOk, 4},          {3, kStatusOk, 6},
-                          {4, kStatusOk, 7},          {6, kStatusOk, 7}, {7, kStatusOk, 7},
-                          {9, kStatusOk, 8},          {2, kStatusBadResource, 0},
-                          {8, kStatusBadResource, 0}, {10, kStatusBadResource, 0}};
+    const Case cases[] = {
+        {1, kStatusOk, 4},          {3, kStatusOk, 6},          {4, kStatusOk, 7},
+        {6, kStatusOk, 7},          {7, kStatusOk, 7},          {9, kStatusOk, 8},
+        {2, kStatusBadResource, 0}, {8, kStatusBadResource, 0}, {10, kStatusBadResource, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output_type);
         int32_t next = -2;
-        HT_STRUCT_tag* ht =
-            create(ColourSettings(c.output_type, 2, 720, 720), m_luts.make(std::vector<uint8_t>(8)),
-                   &next);
+        HT_STRUCT_tag* ht = create(ColourSettings(c.output_type, 2, 720, 720),
+                                   m_luts.make(std::vector<uint8_t>(8)), &next);
         ASSERT_NE(ht, nullptr);
         EXPECT_EQ(stepZero(&next), c.rc);
         EXPECT_EQ(ht->color_ht->ink_num, c.inks);
@@ -181,7 +180,8 @@ TEST_F(ColorSetupTest, ErrorDiffusionThresholdsFollowTheDotMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
         int32_t next = -2;
-        HT_STRUCT_tag* ht = create(ColourSettings(1, 1, c.h, 720), m_luts.make({1, 2, 3, 4}), &next);
+        HT_STRUCT_tag* ht =
+            create(ColourSettings(1, 1, c.h, 720), m_luts.make({1, 2, 3, 4}), &next);
         ASSERT_NE(ht, nullptr);
         ASSERT_EQ(stepZero(&next), kStatusOk);
         const int32_t* t = ht->color_ht->adapted_thresh;

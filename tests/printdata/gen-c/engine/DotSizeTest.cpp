@@ -92,7 +92,8 @@ TEST_F(DotSizeTest, InkCodesAboveThirteenServeTheOtherColours) {
     EXPECT_EQ(m_info->cc2smb[1].code, 0);
     EXPECT_EQ(m_info->cc2smb[2].code, genB::kSmbOtherColours); // ink code 14
     EXPECT_EQ(m_info->cc2smb[3].code, genB::kSmbOtherColours); // the closing record
-    const std::pair<int32_t, int32_t> codes[] = {{0, 0}, {13, 13}, {14, 254}, {-1, 254}, {255, 254}};
+    const std::pair<int32_t, int32_t> codes[] = {
+        {0, 0}, {13, 13}, {14, 254}, {-1, 254}, {255, 254}};
     for (const auto& [code, colour] : codes) {
         EXPECT_EQ(genC::rc_ink_code_to_enum_color(code), colour) << code;
     }
@@ -105,9 +106,7 @@ TEST_F(DotSizeTest, CompletionForTheOutputType) {
         std::vector<int32_t> codes;
     };
     const Case cases[] = {
-        {1, 1, {1, 2, 3, 0}},
-        {11, 1, {1, 2, 3, 0}},
-        {9, 1, {1, 2, 3, 0, 4, 5, 7, 11}},
+        {1, 1, {1, 2, 3, 0}}, {11, 1, {1, 2, 3, 0}}, {9, 1, {1, 2, 3, 0, 4, 5, 7, 11}},
         {12, 0, {254}}, // output types end at 11
         {-1, 0, {254}},
     };

@@ -62,12 +62,13 @@ TEST_F(EngineFrontTest, AnAuthoredFolderSetsUpAndEndsWithNothingLeft) {
     EXPECT_NE(engine->cm, nullptr);
     EXPECT_EQ(engine->cm2, nullptr);
     ASSERT_NE(engine->halftone, nullptr);
-    const auto* ht = static_cast<HT_STRUCT_tag*>(static_cast<HalftoneHandle*>(engine->halftone)->engine);
+    const auto* ht =
+        static_cast<HT_STRUCT_tag*>(static_cast<HalftoneHandle*>(engine->halftone)->engine);
     EXPECT_EQ(ht->pull.step(), genB::HtStep::DitherMask); // both set-up steps ran
     EXPECT_NE(ht->color_ht->dither_mask, nullptr);
-    EXPECT_EQ(MrhtWorkSize(engine),
-              16 + HalftoneWorkSize(engine->halftone) + int32_t(sizeof(HT_STRUCT_tag)) +
-                  genB::CmWorkSize(engine->cm) + 1568);
+    EXPECT_EQ(MrhtWorkSize(engine), 16 + HalftoneWorkSize(engine->halftone) +
+                                        int32_t(sizeof(HT_STRUCT_tag)) +
+                                        genB::CmWorkSize(engine->cm) + 1568);
     EXPECT_EQ(HalftonePageEnd(engine), kStatusOk);
     uint32_t size = 0;
     EXPECT_NE(GetHtData(engine, &size), nullptr);
@@ -176,7 +177,8 @@ TEST_F(EngineFrontTest, AnEngineFromExportedHalftoneData) {
     EXPECT_EQ(engine->cm, nullptr);
     ASSERT_NE(engine->halftone, nullptr);
     EXPECT_EQ(SetRRhHtData(engine, 1440, 720, 0, 0, 100, 1, 1, 1), kStatusOk);
-    const auto* ht = static_cast<HT_STRUCT_tag*>(static_cast<HalftoneHandle*>(engine->halftone)->engine);
+    const auto* ht =
+        static_cast<HT_STRUCT_tag*>(static_cast<HalftoneHandle*>(engine->halftone)->engine);
     EXPECT_EQ(ht->color_ht->dot_mode, genB::D_MODE2x1);
     EXPECT_EQ(MrhtEnd(engine), kStatusOk);
 }

@@ -42,8 +42,8 @@ inline res::Bytes DitherMask(int32_t w = 8, int32_t h = 4) {
 }
 
 // Colour halftone settings: method 1, RGB input, `width` pixels.
-inline genB::HT_INFO ColourSettings(int32_t output_type, int32_t bits, int32_t h_res,
-                                    int32_t v_res, int32_t width = 64) {
+inline genB::HT_INFO ColourSettings(int32_t output_type, int32_t bits, int32_t h_res, int32_t v_res,
+                                    int32_t width = 64) {
     genB::HT_INFO ht{};
     ht.word[genB::kHtMethod] = 1;
     ht.word[genB::kHtInputType] = 1;

@@ -133,8 +133,8 @@ TEST_F(HalftoneObjectTest, KernelTableHoldsTheFamilysModules) {
 }
 
 TEST_F(HalftoneObjectTest, BandsReachTheKernelTable) {
-    genB::ColorHtSetSmbTable([](genB::SMB_STRUCT_tag (*)[3][512], uint32_t (*)[256][8],
-                                const void*, int32_t, int32_t) { return kStatusOk; });
+    genB::ColorHtSetSmbTable([](genB::SMB_STRUCT_tag(*)[3][512], uint32_t(*)[256][8], const void*,
+                                int32_t, int32_t) { return kStatusOk; });
     CM_LUT_REF ref{genB::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
     CM_LUT_REF* refs[2] = {&ref, nullptr};
     HT_INFO ht = ColourSettings(1, 1, 720, 720);

@@ -12,7 +12,7 @@ namespace {
 
 TEST(ResourceAccessTest, NamesHaveAtLeastThreeDigits) {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "Nob000.bin"}, {7, "Nob007.bin"}, {99, "Nob099.bin"},
+        {0, "Nob000.bin"},   {7, "Nob007.bin"},     {99, "Nob099.bin"},
         {991, "Nob991.bin"}, {1234, "Nob1234.bin"}, {-1, ""},
     };
     for (const auto& [number, name] : cases) {
@@ -49,8 +49,8 @@ TEST(ResourceAccessTest, ReadsAWholeFileOrNothing) {
         void* context;
         int32_t number;
     };
-    for (const Case& c : {Case{nullptr, 12}, Case{&context, -12}, Case{&context, 11},
-                          Case{&context, 14}}) {
+    for (const Case& c :
+         {Case{nullptr, 12}, Case{&context, -12}, Case{&context, 11}, Case{&context, 14}}) {
         r = MrhtGetResource(c.context, c.number);
         EXPECT_EQ(r.data, nullptr) << c.number;
         EXPECT_EQ(r.length, 0u) << c.number;
