@@ -99,6 +99,28 @@ int32_t DeComp(DecompCommonInfo* work, const uint8_t* resource, size_t length,
 // first memory error; kStatusFreeFailed for a null argument.
 int32_t DeCompDelete(DecompCommonInfo* work);
 
+// Expands one resource and hands it to an engine's set-resource, `set_resource(data, length)`.
+// The expanded data lives in the decoder's work area and is gone when this returns. The
+// decoder's code, else the engine's, else the release's.
+template <typename SetResource>
+int32_t pullExpandedResource(const uint8_t* resource, size_t length, SetResource set_resource) {
+    DecompCommonInfo* work = nullptr;
+    int32_t rc = DeCompNew(&work);
+    if (rc != 0) {
+        return rc;
+    }
+    const uint8_t* data = nullptr;
+    size_t data_length = 0;
+    rc = DeComp(work, resource, length, &data, &data_length);
+    if (rc != 0) {
+        DeCompDelete(work);
+        return rc;
+    }
+    const int32_t engine_rc = set_resource(data, data_length);
+    const int32_t delete_rc = DeCompDelete(work);
+    return engine_rc != 0 ? engine_rc : delete_rc;
+}
+
 // Decodes the stream that starts at the expanded-length word. Returns the number of bytes
 // written, 0 for failure, or `length` when the expanded length is 0.
 uint32_t Decompress(const uint8_t* stream, uint32_t length, uint8_t* out, uint32_t capacity,

@@ -94,27 +94,6 @@ int32_t releaseHandleBlock(void* own_handle) {
     return MemFree(own_handle);
 }
 
-// Expands one resource and hands it to an engine's set-resource. The expanded data lives in
-// the decoder's work area and is gone when this returns.
-template <typename SetResource>
-int32_t pullResource(const uint8_t* resource, size_t length, SetResource set_resource) {
-    DecompCommonInfo* work = nullptr;
-    int32_t rc = DeCompNew(&work);
-    if (rc != kStatusOk) {
-        return rc;
-    }
-    const uint8_t* data = nullptr;
-    size_t data_length = 0;
-    rc = DeComp(work, resource, length, &data, &data_length);
-    if (rc != kStatusOk) {
-        DeCompDelete(work);
-        return rc;
-    }
-    const int32_t engine_rc = set_resource(data, data_length);
-    const int32_t delete_rc = DeCompDelete(work);
-    return engine_rc != kStatusOk ? engine_rc : delete_rc;
-}
-
 int32_t colorKernelUnavailable(COLOR_HT_STRUCT_tag*) {
     return kStatusBadArgument;
 }
@@ -173,7 +152,7 @@ int32_t CmSetResource(void* handle, const uint8_t* resource, size_t length, int3
         return kStatusBadArgument;
     }
     const CmEngineOps& ops = cmOps(cm->lut_ref.kind);
-    return pullResource(resource, length, [&](const uint8_t* data, size_t data_length) {
+    return pullExpandedResource(resource, length, [&](const uint8_t* data, size_t data_length) {
         return ops.set_resource(cm->engine, data, data_length, next);
     });
 }
@@ -256,7 +235,7 @@ int32_t HalftoneSetResource(void* handle, const uint8_t* resource, size_t length
     if (ops == nullptr) {
         return kStatusNothingDone;
     }
-    return pullResource(resource, length, [&](const uint8_t* data, size_t data_length) {
+    return pullExpandedResource(resource, length, [&](const uint8_t* data, size_t data_length) {
         return ops->set_resource(ht->engine, data, data_length, next);
     });
 }
@@ -406,12 +385,7 @@ const void* SelGetHtData(void* handle, uint32_t* size) {
     return gHtOps[ht->kind]->get_ht_data(ht->engine, size);
 }
 
-namespace {
-
-// The engine kind of an exported halftone-data block: the kind word of its first colour (1)
-// or monochrome-photo (2) record; 0 when there is none. Records: 32-bit kind, 32-bit data
-// length, data; kind 0 ends the block.
-int32_t htDataKind(const uint8_t* block, size_t length) {
+int32_t HtDataKind(const uint8_t* block, size_t length) {
     size_t pos = 0;
     while (pos + 8 <= length) {
         uint32_t kind = 0;
@@ -434,8 +408,6 @@ int32_t htDataKind(const uint8_t* block, size_t length) {
     return 0;
 }
 
-} // namespace
-
 int32_t SelInitFromHtData(void** handle, const uint8_t* block, size_t length) {
     if (handle == nullptr || block == nullptr) {
         return kStatusBadArgument;
@@ -446,7 +418,7 @@ int32_t SelInitFromHtData(void** handle, const uint8_t* block, size_t length) {
     if (rc != kStatusOk) {
         return rc;
     }
-    const int32_t kind = htDataKind(block, length);
+    const int32_t kind = HtDataKind(block, length);
     if (kind == 1) {
         ht->kind = HT_KIND_REFINE;
     } else if (kind == 2) {

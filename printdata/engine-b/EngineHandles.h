@@ -105,6 +105,10 @@ int32_t SelSetRRhHtData(void* handle, int32_t h_res, int32_t v_res, int32_t expa
                         int32_t unused1, int32_t max_width, int32_t method, int32_t unused2,
                         int32_t input_type);
 int32_t sel_set_gmd_params_to_ht_handle(void* handle, void* param1, void* param2);
+// The engine kind of an exported halftone-data block: the kind word of its first colour (1)
+// or monochrome-photo (2) record; 0 when there is none. Records: 32-bit kind, 32-bit data
+// length, data; kind 0 ends the block.
+int32_t HtDataKind(const uint8_t* block, size_t length);
 
 // --- Engines behind the handles --------------------------------------------------------------
 //

@@ -21,6 +21,7 @@ std::map<int32_t, Bytes> ColourJobResources(const ColourJobSpec& spec) {
     row.h_res = row.v_res = 720;
     row.doc_type = "DOC0";
     row.out_bit = spec.outBit;
+    row.ht_id = spec.htId;
     t.rows.push_back(row);
     std::map<int32_t, Bytes> res;
     const std::string text = WriteLutIdText(t);

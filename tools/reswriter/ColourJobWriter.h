@@ -31,6 +31,7 @@ struct ColourJobSpec {
     int32_t extraPoints = 3; // points per axis of the additional LUT and the source profile
     int32_t outBit = 1;      // the row's bits per dot
     std::vector<uint8_t> dotSizeTable; // empty: a flat version-0 table of three dot sizes
+    int32_t htId = 0; // the row's HT-ID, the halftone object's first resource (0: none)
 };
 
 // Resource number -> bytes.

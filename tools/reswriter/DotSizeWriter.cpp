@@ -165,6 +165,27 @@ std::vector<uint8_t> WriteSmbV4(const SmbV4& v) {
     return b;
 }
 
+SmbV5 SampleSmbV5(int32_t rc_type) {
+    SmbV5 v;
+    v.rc_type = rc_type;
+    v.formats = {{4080, {10, 20, 30}}};
+    SmbV5::Table t;
+    t.planes.resize(2);
+    for (int r = 0; r < 256; ++r) {
+        t.planes[0][size_t(r)] = uint16_t(r);
+        t.planes[1][size_t(r)] = uint16_t(1000 + r);
+    }
+    t.size_index = {2, 0};
+    v.tables = {t};
+    SmbV5::CodeTable ct;
+    for (int l = 0; l < 256; ++l) {
+        ct.codes[size_t(l)] = uint16_t(l * 128);
+    }
+    v.code_tables = {ct};
+    v.colours = {{1, 0, 0}, {0, 0, 255}};
+    return v;
+}
+
 std::vector<uint8_t> WriteSmbV5(const SmbV5& v) {
     Buf b = tagged(5);
     put16(b, smb::kSizeNum, 256);

@@ -78,6 +78,10 @@ struct SmbV5 {
     uint8_t code_bits = 8;
 };
 std::vector<uint8_t> WriteSmbV5(const SmbV5& v);
+// A small version-5 resource: one table of two dot sizes (rates r and 1000 + r, size indexes
+// 2 and 0 of a three-entry value format on 4080), colour 1 with a level map of L x 128 and
+// colour 0 without one; `rc_type` is its index mode.
+SmbV5 SampleSmbV5(int32_t rc_type);
 
 // Configuration resource 991, version 1: a list of records.
 struct ConfigRecord {

@@ -119,7 +119,9 @@ void seedGenerator(COLOR_HT_STRUCT_tag* state) {
     state->line_no = -4;
 }
 
-int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
+} // namespace
+
+int32_t color_build_working_state(HT_STRUCT_tag* ht) {
     const HT_INFO& info = ht->ht_info;
     const int32_t width = info.word[kHtMaxWidth];
     if (width < 0 || width > kMaxWidth) {
@@ -211,20 +213,37 @@ int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
 
     set_color_pre_tbl_thresh(state->pre_tbl_thresh, ht->lut[0].axis_r);
     set_color_adapted_thresh(state->dot_mode, state->out_bits, state->adapted_thresh);
+    return kStatusOk;
+}
 
+namespace {
+
+int32_t setupStep1(HT_STRUCT_tag* ht, int32_t* next) {
+    const int32_t rc = color_build_working_state(ht);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    const COLOR_HT_STRUCT_tag* state = ht->color_ht;
     const int32_t dither_id = ht->lut[0].ubec_ids[0];
     if (dither_id >= 0) {
         *next = dither_id;
     } else if (dither_id == -1) {
-        static constexpr int32_t kDefaultMask[4] = {701, 704, 702, 703};
-        if (state->dot_mode >= D_MODE1x1 && state->dot_mode <= D_MODE4x1) {
-            *next = kDefaultMask[state->dot_mode];
+        if (const int32_t mask = color_dot_mode_dither_mask(state->dot_mode); mask >= 0) {
+            *next = mask;
         }
     }
     return kStatusOk;
 }
 
-int32_t setupStep2(HT_STRUCT_tag* ht, const uint8_t* res, size_t len, int32_t* next) {
+} // namespace
+
+int32_t color_dot_mode_dither_mask(int32_t dot_mode) {
+    static constexpr int32_t kDefaultMask[4] = {701, 704, 702, 703};
+    return dot_mode >= D_MODE1x1 && dot_mode <= D_MODE4x1 ? kDefaultMask[dot_mode] : -1;
+}
+
+int32_t color_set_dither_and_tables(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                    int32_t* next) {
     COLOR_HT_STRUCT_tag* state = ht->color_ht;
     if (state == nullptr) {
         return kStatusBadArgument;
@@ -250,8 +269,6 @@ int32_t setupStep2(HT_STRUCT_tag* ht, const uint8_t* res, size_t len, int32_t* n
     *next = ht->lut[0].smb_ids[1];
     return kStatusOk;
 }
-
-} // namespace
 
 void ColorHtSetSmbTable(ColorSmbTableFn fn) {
     gSmbTable = fn != nullptr ? fn : alt_set_color_smb_tbl;
@@ -469,7 +486,7 @@ int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t
     case HtStep::HalftoneResource:
         return setupStep1(ht, next);
     case HtStep::DitherMask:
-        return setupStep2(ht, res, len, next);
+        return color_set_dither_and_tables(ht, res, len, next);
     default:
         return kStatusBadResource;
     }
@@ -492,16 +509,23 @@ int32_t Refine_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*r
 
 int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length,
                                    int32_t* next) {
+    return Refine_HalftoneSetResourceWith(color_halftone_set_resouce, seedGenerator, engine, data,
+                                          length, next);
+}
+
+int32_t Refine_HalftoneSetResourceWith(ColorSetUpStep set_up,
+                                       void (*seed)(COLOR_HT_STRUCT_tag* state), void* engine,
+                                       const uint8_t* data, size_t length, int32_t* next) {
     auto* ht = static_cast<HT_STRUCT_tag*>(engine);
     if (ht == nullptr) {
         return kStatusBadArgument;
     }
     int32_t rc = kStatusOk;
     if (ht->ht_type == kHtTypeOneBit || ht->ht_type == kHtTypeTwoBit) {
-        rc = color_halftone_set_resouce(ht, data, length, next);
+        rc = set_up(ht, data, length, next);
     }
     if (ht->color_ht != nullptr && ht->pull.at(HtStep::HalftoneResource)) {
-        seedGenerator(ht->color_ht);
+        seed(ht->color_ht);
     }
     return rc;
 }
@@ -599,6 +623,13 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t /*reserved*/,
                         void* /*reserved_ptr*/) {
+    return Refine_HalftoneBand(refine_select_kernel, engine, src, dst, out_line_bytes, bit_offset,
+                               pixels, start_x, lines, line_no);
+}
+
+int32_t Refine_HalftoneBand(ColorKernelSelector select, void* engine, const uint8_t* const* src,
+                            uint8_t* const* dst, uint32_t out_line_bytes, int32_t bit_offset,
+                            uint32_t pixels, uint32_t start_x, uint32_t lines, uint32_t line_no) {
     int32_t rc = kStatusOk;
     HT_STRUCT_tag* ht = bandEngine(engine, rc);
     if (ht == nullptr) {
@@ -609,8 +640,7 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
     if (state == nullptr) {
         return rc;
     }
-    const ColorKernel kernel =
-        refine_select_kernel(state->out_bits, state->dot_mode, state->ink_num);
+    const ColorKernel kernel = select(state->out_bits, state->dot_mode, state->ink_num);
     return kernel != nullptr ? kernel(state) : kStatusOk;
 }
 

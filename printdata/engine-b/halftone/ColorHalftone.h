@@ -9,6 +9,7 @@
 // which the dot-size thresholds are filled.
 #pragma once
 
+#include "common/MpsRandom.h"
 #include "common/Mt19937.h"
 #include "common/ResourcePull.h"
 #include "engine-b/EngineHandles.h"
@@ -172,6 +173,11 @@ struct COLOR_HT_STRUCT_tag {
     int32_t method;
     int32_t band_end;
     int32_t kernel_word; // kernels
+    // Kernels that draw from the four-word generator keep its state here, and per ink table
+    // index the ink's halftone type (1 error diffusion, 0 dither); this engine's own kernels
+    // read neither.
+    pd::MPS_RAND_STRUCT_tag mps_rand;
+    int32_t ink_ht_type[8];
 };
 
 // Edge flags and the eight cell lines, passed by value to the input stage.
@@ -252,6 +258,22 @@ extern const int32_t ItfHeaderColorOrder[8];
 
 int32_t color_halftone_new(const HT_INFO* ht, LUT_STRUCT* const* luts, int32_t* next,
                            HT_STRUCT_tag** engine);
+// The two table-building steps of the colour set-up, which every generation's set-up runs in
+// its own pull:
+// - the working state from the settings and LUT records (work slots for the state, the LUTs,
+//   the error and the ink buffers; dot mode, ink count, re-sampled and packed LUTs, grid
+//   positions, error-diffusion thresholds). Names no next resource. kStatusBadArgument for a
+//   width outside 0..2^24; kStatusBadResource for dot mode D_MODE_NONE, an output type without
+//   an ink count, or a LUT entry too narrow for it; the allocation or re-sampling code.
+// - the dither mask with the dot-size thresholds and the border records; *next becomes -1 when
+//   HT_INFO word kHtBorderInfo is 0, else the first LUT record's extra resource (two bits per
+//   dot; one bit: kStatusBadResource). The mask reader's or the dot-size tables' code.
+int32_t color_build_working_state(HT_STRUCT_tag* ht);
+// The dither mask a dot mode asks for when the LUT record names none: 701 (1x1), 704 (1x2),
+// 702 (2x1), 703 (4x1); -1 for any other dot mode.
+int32_t color_dot_mode_dither_mask(int32_t dot_mode);
+int32_t color_set_dither_and_tables(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                    int32_t* next);
 int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                    int32_t* next);
 COLOR_HT_MODE_tag get_mode(int32_t h_res, int32_t v_res);
@@ -310,6 +332,10 @@ int32_t RefInitFromHtData(HT_STRUCT_tag** engine, const SlutData* data);
 int32_t RefSetRRhHtData(HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t expansion,
                         int32_t unused1, int32_t max_width, int32_t method, int32_t unused2,
                         int32_t input_type);
+// The same page set-up with the page end (the random source's seeding) of another generation.
+int32_t RefSetRRhHtDataWith(int32_t (*page_end)(void* engine), HT_STRUCT_tag* ht, int32_t h_res,
+                            int32_t v_res, int32_t expansion, int32_t max_width, int32_t method,
+                            int32_t input_type);
 
 // Kernels for six and seven inks: not part of this version, every call answers kStatusBadArgument.
 int32_t ked2i6d_D_MODE2x1_COLOR_6(COLOR_HT_STRUCT_tag* state);
@@ -329,6 +355,14 @@ int32_t ked4i6d_D_MODE4x1_COLOR_7(COLOR_HT_STRUCT_tag* state);
 int32_t Refine_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserved,
                            int32_t* next, void** engine);
 int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length, int32_t* next);
+// The same with another generation's set-up step and seeding of the random source: the step
+// runs for engine types kHtTypeOneBit and kHtTypeTwoBit (others answer 0 doing nothing); after
+// the first resource, whatever the step's result, `seed` runs on the working state.
+using ColorSetUpStep = int32_t (*)(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                   int32_t* next);
+int32_t Refine_HalftoneSetResourceWith(ColorSetUpStep set_up,
+                                       void (*seed)(COLOR_HT_STRUCT_tag* state), void* engine,
+                                       const uint8_t* data, size_t length, int32_t* next);
 int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const* dst,
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
@@ -336,6 +370,13 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
 // Refine_Halftone in two steps (BandPlanes.h): the ordered step here, the planes left in
 // `planes`. Answers kStatusWaitForPlanes, having changed nothing, when the band needs `idle` (no
 // plane of an earlier band running) and it is not given; a band without a split form runs whole.
+// The band entry, with the kernel chosen by `select` from bits per dot, dot mode and ink count
+// (a null kernel ends the band with 0 and no output): each generation passes its own table.
+using ColorKernelSelector = ColorKernel (*)(int32_t bits_per_dot, int32_t dot_mode,
+                                            int32_t ink_count);
+int32_t Refine_HalftoneBand(ColorKernelSelector select, void* engine, const uint8_t* const* src,
+                            uint8_t* const* dst, uint32_t out_line_bytes, int32_t bit_offset,
+                            uint32_t pixels, uint32_t start_x, uint32_t lines, uint32_t line_no);
 int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
                              uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                              uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,

@@ -121,7 +121,7 @@ int readV2(SmbTotalInfo* info, const ByteView& b) {
     return read_dot_rate_body(info, d, rows) ? 0 : kBad;
 }
 
-int readV4(SmbTotalInfo* info, const ByteView& b) {
+int readV4(SmbTotalInfo* info, const ByteView& b, const SmbGeneration& gen) {
     if (!b.has(smb::kSizeNum, 20)) {
         return kBad;
     }
@@ -170,7 +170,7 @@ int readV4(SmbTotalInfo* info, const ByteView& b) {
             block_of_table[t] = block;
             ++tables;
         }
-        setRecord(info, i, rc_ink_code_to_enum_color(b.u8(colour)), t);
+        setRecord(info, i, rc_ink_code_to_enum_color(b.u8(colour), gen), t);
     }
     if (tables != table_num) {
         return kBad;
@@ -189,12 +189,13 @@ struct Chunk {
     int32_t size = 0;
 };
 
-int readV5(SmbTotalInfo* info, const ByteView& b) {
+int readV5(SmbTotalInfo* info, const ByteView& b, const SmbGeneration& gen) {
     if (!b.has(smb::kChunkDir, 7)) {
         return kBad;
     }
     const uint32_t dir = b.le32(smb::kChunkDir);
-    if (b.le16(smb::kSizeNum) != 256 || b.u8(smb::kV5RcType) > 5 || !b.has(dir, 1)) {
+    if (b.le16(smb::kSizeNum) != 256 || b.u8(smb::kV5RcType) > gen.last_index_mode ||
+        !b.has(dir, 1)) {
         return kBad;
     }
     info->rc_type = b.u8(smb::kV5RcType);
@@ -288,7 +289,7 @@ int readV5(SmbTotalInfo* info, const ByteView& b) {
         if (table >= info->table_num) {
             return kBad;
         }
-        setRecord(info, i, rc_ink_code_to_enum_color(b.u8(el)), table);
+        setRecord(info, i, rc_ink_code_to_enum_color(b.u8(el), gen), table);
         if (code_table == 255) {
             continue;
         }
@@ -317,7 +318,11 @@ int readV5(SmbTotalInfo* info, const ByteView& b) {
 } // namespace
 
 int32_t rc_ink_code_to_enum_color(int32_t ink_code) {
-    return ink_code >= 0 && ink_code <= 15 ? ink_code : kSmbOtherColours;
+    return rc_ink_code_to_enum_color(ink_code, kSmbGenerationB);
+}
+
+int32_t rc_ink_code_to_enum_color(int32_t ink_code, const SmbGeneration& gen) {
+    return ink_code >= 0 && ink_code <= gen.last_ink_code ? ink_code : kSmbOtherColours;
 }
 
 int32_t get_smb_resource_version(const uint8_t* res, size_t len) {
@@ -332,6 +337,11 @@ int32_t get_smb_resource_version(const uint8_t* res, size_t len) {
 }
 
 int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len) {
+    return get_smb_from_resource(info, res, len, kSmbGenerationB);
+}
+
+int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len,
+                          const SmbGeneration& gen) {
     if (info == nullptr || res == nullptr) {
         return kBad;
     }
@@ -350,9 +360,9 @@ int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len) {
     case 2:
         return readV2(info, b);
     case 4:
-        return readV4(info, b);
+        return readV4(info, b, gen);
     default:
-        return readV5(info, b);
+        return readV5(info, b, gen);
     }
 }
 
@@ -414,8 +424,12 @@ int trans_dotrate_to_output_bit_per_color(SmbTotalInfo* info, int32_t out_bits) 
 }
 
 int trans_other_color(SmbTotalInfo* info, int32_t output_type) {
-    if (info == nullptr || output_type < 0 || output_type >= kSmbOutputTypes || info->cc_num < 0 ||
-        info->cc_num > kSmbMaxRecords) {
+    return trans_other_color(info, output_type, kSmbGenerationB);
+}
+
+int trans_other_color(SmbTotalInfo* info, int32_t output_type, const SmbGeneration& gen) {
+    if (info == nullptr || output_type < 0 || output_type >= gen.output_types ||
+        output_type >= kSmbOutputTypes || info->cc_num < 0 || info->cc_num > kSmbMaxRecords) {
         return 0;
     }
     int32_t other = -1;
@@ -482,6 +496,10 @@ int trans_smb_info(SmbTotalInfo* info, int32_t /*ignored*/, int32_t new_max) {
 }
 
 CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code) {
+    return GetCC2SmbInfo(info, code, kSmbGenerationB);
+}
+
+CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code, const SmbGeneration& gen) {
     if (info == nullptr) {
         return nullptr;
     }
@@ -492,7 +510,7 @@ CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code) {
             return &cc;
         }
         if (cc.code == kSmbOtherColours) {
-            if ((code == 12 || code == 13) && zero >= 0) {
+            if (gen.black_serves_12_13 && (code == 12 || code == 13) && zero >= 0) {
                 return &info->cc2smb[zero];
             }
             return &cc;
@@ -505,7 +523,11 @@ CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code) {
 }
 
 SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code) {
-    const CC2SmbData* cc = GetCC2SmbInfo(info, code);
+    return GetSmbInfo(info, code, kSmbGenerationB);
+}
+
+SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code, const SmbGeneration& gen) {
+    const CC2SmbData* cc = GetCC2SmbInfo(info, code, gen);
     if (cc == nullptr || cc->table < 0 || cc->table >= kSmbMaxTables) {
         return nullptr;
     }

@@ -83,7 +83,20 @@ inline constexpr int32_t OutputType2ColorInfoGV[kSmbOutputTypes][18] = {
     {10, 1, 2, 3, 0, 4, 5, 7, 11, 14, 15},
 };
 
+// What differs between the generations that read these tables: the resource ink codes that
+// keep their number (0..last_ink_code; others become kSmbOtherColours), the output types the
+// completion accepts (0..output_types - 1), the largest index mode of a version-5 resource,
+// and whether the lookups let the black record serve colours 12 and 13.
+struct SmbGeneration {
+    int32_t last_ink_code;
+    int32_t output_types;
+    int32_t last_index_mode;
+    bool black_serves_12_13;
+};
+inline constexpr SmbGeneration kSmbGenerationB = {15, kSmbOutputTypes, 5, true};
+
 int32_t rc_ink_code_to_enum_color(int32_t ink_code);
+int32_t rc_ink_code_to_enum_color(int32_t ink_code, const SmbGeneration& gen);
 
 // Version of a dot-size resource: the tagged version, -1 untagged, -10 unrecognised.
 int32_t get_smb_resource_version(const uint8_t* res, size_t len);
@@ -91,16 +104,21 @@ int32_t get_smb_resource_version(const uint8_t* res, size_t len);
 // Fills `info` (which the caller zero-filled) from a decompressed resource: 0, kStatusBadResource
 // or kStatusSmbForm.
 int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len);
+int get_smb_from_resource(SmbTotalInfo* info, const uint8_t* res, size_t len,
+                          const SmbGeneration& gen);
 
 // Reads the rates of the first `table_num` tables; `rows` is 256 or 512. 1, or 0.
 int read_dot_rate_body(SmbTotalInfo* info, const SmbRcRdInfo* tables, int32_t rows);
 
 int trans_dotrate_to_output_bit_per_color(SmbTotalInfo* info, int32_t out_bits);
 int trans_other_color(SmbTotalInfo* info, int32_t output_type);
+int trans_other_color(SmbTotalInfo* info, int32_t output_type, const SmbGeneration& gen);
 int trans_smb_info(SmbTotalInfo* info, int32_t ignored, int32_t new_max);
 
 SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code);
 CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code);
+SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code, const SmbGeneration& gen);
+CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code, const SmbGeneration& gen);
 
 // The halftone thresholds (SMB_STRUCT_tag) and alt_set_color_smb_tbl, which fills threshold set 1
 // of every listed plane and the plane's dot rates from an SmbTotalInfo, are declared with the

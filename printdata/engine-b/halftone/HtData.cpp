@@ -450,6 +450,13 @@ int32_t RefInitFromHtData(HT_STRUCT_tag** engine, const SlutData* data) {
 int32_t RefSetRRhHtData(HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t expansion,
                         int32_t /*unused1*/, int32_t max_width, int32_t method, int32_t /*unused2*/,
                         int32_t input_type) {
+    return RefSetRRhHtDataWith(Refine_HalftonePageEnd, ht, h_res, v_res, expansion, max_width,
+                               method, input_type);
+}
+
+int32_t RefSetRRhHtDataWith(int32_t (*page_end)(void* engine), HT_STRUCT_tag* ht, int32_t h_res,
+                            int32_t v_res, int32_t expansion, int32_t max_width, int32_t method,
+                            int32_t input_type) {
     if (ht == nullptr || ht->color_ht == nullptr) {
         return kStatusBadArgument;
     }
@@ -495,7 +502,7 @@ int32_t RefSetRRhHtData(HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t
         state->ink_cells[k] = ink + flag_words + k * line_words;
     }
     set_color_adapted_thresh(state->dot_mode, state->out_bits, state->adapted_thresh);
-    rc = Refine_HalftonePageEnd(ht);
+    rc = page_end(ht);
     if (rc != kStatusOk) {
         return rc;
     }

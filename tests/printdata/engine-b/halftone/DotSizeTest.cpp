@@ -143,30 +143,10 @@ TEST_F(DotSizeTest, Version4SharesTablesByBlockAndClosesWithTheOtherColours) {
     EXPECT_EQ(m_info->dot_rate[1].max_value, 4080);
 }
 
-res::SmbV5 sampleV5(int32_t rc_type) {
-    res::SmbV5 v;
-    v.rc_type = rc_type;
-    v.formats = {{4080, {10, 20, 30}}};
-    res::SmbV5::Table t;
-    t.planes.resize(2);
-    for (int r = 0; r < 256; ++r) {
-        t.planes[0][size_t(r)] = uint16_t(r);
-        t.planes[1][size_t(r)] = uint16_t(1000 + r);
-    }
-    t.size_index = {2, 0};
-    v.tables = {t};
-    res::SmbV5::CodeTable ct;
-    for (int l = 0; l < 256; ++l) {
-        ct.codes[size_t(l)] = uint16_t(l * 128);
-    }
-    v.code_tables = {ct};
-    v.colours = {{1, 0, 0}, {0, 0, 255}};
-    return v;
-}
 
 TEST_F(DotSizeTest, Version5ChunksPlaceSizesBySlotOrIndex) {
     for (int32_t rc_type : {0, 1}) {
-        ASSERT_EQ(read(res::WriteSmbV5(sampleV5(rc_type))), 0);
+        ASSERT_EQ(read(res::WriteSmbV5(res::SampleSmbV5(rc_type))), 0);
         EXPECT_EQ(m_info->rc_type, rc_type);
         EXPECT_EQ(m_info->table_num, 1);
         EXPECT_EQ(m_info->cc_num, 2);
@@ -192,7 +172,7 @@ TEST_F(DotSizeTest, EveryShortenedResourceIsRefused) {
                           v3Table(t),
                           res::WriteSmbV2(t, res::FlatTable({5}, {}), 1, 1),
                           res::WriteSmbV4(v4),
-                          res::WriteSmbV5(sampleV5(1))};
+                          res::WriteSmbV5(res::SampleSmbV5(1))};
     for (const Bytes& r : full) {
         ASSERT_EQ(read(r), 0);
         for (size_t len = 0; len < r.size(); ++len) {
@@ -250,11 +230,11 @@ TEST_F(DotSizeTest, MalformedFieldsAreRefused) {
          }()},
     };
     auto v5 = [](auto edit) {
-        res::SmbV5 v = sampleV5(1);
+        res::SmbV5 v = res::SampleSmbV5(1);
         edit(v);
         return res::WriteSmbV5(v);
     };
-    const Bytes good5 = res::WriteSmbV5(sampleV5(1));
+    const Bytes good5 = res::WriteSmbV5(res::SampleSmbV5(1));
     cases.push_back({"v5 rows", put16(good5, 16, 512)});
     cases.push_back({"v5 rc_type 6", [&] {
                          Bytes b = good5;

@@ -1,0 +1,61 @@
+#include "gen-c/engine/KernelTable.h"
+
+#include "engine-b/halftone/ColorHalftone.h"
+
+namespace hl::genC {
+
+namespace {
+
+using genB::COLOR_HT_STRUCT_tag;
+using genB::ColorKernel;
+using pd::kStatusBadArgument;
+
+// A module of the family that is not built yet.
+int32_t moduleNotBuilt(COLOR_HT_STRUCT_tag*) {
+    return kStatusBadArgument;
+}
+
+// The six- and seven-ink forms, which the family does not have.
+int32_t noSixOrSevenInks(COLOR_HT_STRUCT_tag*) {
+    return kStatusBadArgument;
+}
+
+constexpr ColorKernel M = moduleNotBuilt;
+constexpr ColorKernel S = noSixOrSevenInks;
+
+// [bits per dot - 1][dot mode 1x1, 1x2, 2x1, 4x1][inks 4, 6, 7, 8]
+constexpr ColorKernel kKernels[2][4][4] = {
+    {{M, nullptr, nullptr, M},
+     {nullptr, nullptr, nullptr, nullptr},
+     {M, S, S, M},
+     {nullptr, nullptr, nullptr, nullptr}},
+    {{M, S, S, M}, {M, S, S, M}, {M, S, S, M}, {M, S, S, M}},
+};
+
+int32_t inkSlot(int32_t ink_count) {
+    switch (ink_count) {
+    case 4:
+        return 0;
+    case 6:
+        return 1;
+    case 7:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+ColorKernel select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {
+    const int32_t inks = inkSlot(ink_count);
+    if ((bits_per_dot != 1 && bits_per_dot != 2) || dot_mode < genB::D_MODE1x1 ||
+        dot_mode > genB::D_MODE4x1 || inks < 0) {
+        return nullptr;
+    }
+    return kKernels[bits_per_dot - 1][dot_mode][inks];
+}
+
+} // namespace hl::genC
