@@ -21,6 +21,7 @@ void BM_ColourKernelC(benchmark::State& state) {
     const int32_t bits = state.range(0) == 0 ? 2 : 1;
     const bool direct = state.range(1) == 1;
     hl::genB::test::KernelEngine eng(kWidth, 8, bits, hl::genB::D_MODE2x1, 1);
+    eng.select = hl::genC::select_kernel;
     hl::pd::init_mps_rand(&eng.state->mps_rand);
     hl::genC::hht_set_color_ht_type(eng.state->ink_ht_type, 1, 0);
     std::vector<uint8_t> rows[2];
@@ -41,13 +42,9 @@ void BM_ColourKernelC(benchmark::State& state) {
     }
     rows[1] = rows[0];
     auto out = eng.outRows(2);
-    const uint8_t* src[2] = {rows[0].data(), rows[1].data()};
-    uint8_t* dst[2] = {out[0].data(), out[1].data()};
     int32_t line = 0;
     for (auto _ : state) {
-        if (hl::genB::Refine_HalftoneBand(hl::genC::select_kernel, eng.ht.get(), src, dst,
-                                          static_cast<uint32_t>(eng.planeBytes()), 0, kWidth, 0,
-                                          2, static_cast<uint32_t>(line)) != 0) {
+        if (eng.run({rows[0].data(), rows[1].data()}, out, 0, kWidth, 0, line) != 0) {
             state.SkipWithError("band refused");
             break;
         }

@@ -53,18 +53,10 @@ TEST(MpsPool, FirstTurnRefillsWithSeventeenAndASmallLayerWithNine) {
 
 // --- Whole calls ----------------------------------------------------------------------------------
 
-struct Module {
-    const char* name;
-    int32_t bits, inks, mode;
-};
-const Module kModules[] = {
-    {"ked2i6d_D_MODE1x1_COLOR_4", 1, 4, D_MODE1x1}, {"ked2i6d_D_MODE1x1_COLOR_8", 1, 8, D_MODE1x1},
-    {"ked2i6d_D_MODE2x1_COLOR_4", 1, 4, D_MODE2x1}, {"ked2i6d_D_MODE2x1_COLOR_8", 1, 8, D_MODE2x1},
-    {"ked4i6d_D_MODE1x1_COLOR_4", 2, 4, D_MODE1x1}, {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1},
-    {"ked4i6d_D_MODE1x2_COLOR_4", 2, 4, D_MODE1x2}, {"ked4i6d_D_MODE1x2_COLOR_8", 2, 8, D_MODE1x2},
-    {"ked4i6d_D_MODE2x1_COLOR_4", 2, 4, D_MODE2x1}, {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1},
-    {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1}, {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1},
-};
+// The modules, in the order of the engine's table (bits per dot, dot mode, ink count).
+using Module = genB::test::Top;
+constexpr const Module* kModules = genB::test::kTops;
+constexpr size_t kModuleCount = std::size(genB::test::kTops);
 
 // The fixture's engine as the generation-C set-up leaves it: the MPS generator seeded and the
 // halftone type of every ink table index from `types` (nothing: the set-up's row 0 with method
@@ -73,6 +65,7 @@ struct EngineC {
     KernelEngine eng;
     EngineC(const Module& m, int32_t method, const int32_t* types = nullptr)
         : eng(96, m.inks, m.bits, m.mode, method) {
+        eng.select = select_kernel;
         pd::init_mps_rand(&eng.state->mps_rand);
         for (int32_t i = 0; i < 8; ++i) {
             eng.state->ink_ht_type[i] =
@@ -81,31 +74,11 @@ struct EngineC {
     }
     static constexpr int32_t ht_type_row0[8] = {0, 1, 0, 0, 1, 1, 1, 0};
 
-    // One band of two rows `rgb` through the band entry with the engine's kernel table.
-    int32_t run(const uint8_t* rgb, std::vector<std::vector<uint8_t>>& out, int32_t line) {
-        const uint8_t* src[2] = {rgb, rgb};
-        uint8_t* dst[2] = {out[0].data(), out[1].data()};
-        return genB::Refine_HalftoneBand(select_kernel, eng.ht.get(), src, dst,
-                                         static_cast<uint32_t>(eng.planeBytes()), 0,
-                                         static_cast<uint32_t>(eng.width), 0, 2,
-                                         static_cast<uint32_t>(line));
-    }
-
     // `lines` rows of one grey `level` (or, for -1, a horizontal ramp), two rows per band.
     std::vector<uint8_t> page(int32_t lines, int32_t level = -1) {
-        const int32_t w = eng.width;
-        std::vector<uint8_t> rgb(size_t(w) * 3 + 12);
-        for (int32_t x = 0; x < w; ++x) {
-            const auto v = static_cast<uint8_t>(level >= 0 ? level : 255 - x * 255 / (w - 1));
-            rgb[size_t(x) * 3] = rgb[size_t(x) * 3 + 1] = rgb[size_t(x) * 3 + 2] = v;
-        }
-        std::vector<uint8_t> all;
-        for (int32_t y = 0; y < lines; y += 2) {
-            auto out = eng.outRows(2);
-            EXPECT_EQ(run(rgb.data(), out, y), 0);
-            all.insert(all.end(), out[0].begin(), out[0].end());
-            all.insert(all.end(), out[1].begin(), out[1].end());
-        }
+        int32_t rc = 0;
+        std::vector<uint8_t> all = eng.page(lines, level, &rc);
+        EXPECT_EQ(rc, 0);
         return all;
     }
 
@@ -239,7 +212,7 @@ TEST(ColorKernelsC, TheEngineTableHoldsTheModules) {
         ked4i6d_D_MODE1x2_COLOR_4, ked4i6d_D_MODE1x2_COLOR_8, ked4i6d_D_MODE2x1_COLOR_4,
         ked4i6d_D_MODE2x1_COLOR_8, ked4i6d_D_MODE4x1_COLOR_4, ked4i6d_D_MODE4x1_COLOR_8,
     };
-    for (size_t i = 0; i < std::size(kModules); ++i) {
+    for (size_t i = 0; i < kModuleCount; ++i) {
         const Module& m = kModules[i];
         EXPECT_EQ(select_kernel(m.bits, m.mode, m.inks), expected[i]) << m.name;
     }
@@ -284,7 +257,7 @@ TEST_P(EveryModule, CoverageFollowsTheLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryModule, ::testing::ValuesIn(kModules),
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryModule, ::testing::ValuesIn(kModules, kModules + kModuleCount),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
