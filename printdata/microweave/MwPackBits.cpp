@@ -168,9 +168,6 @@ std::optional<size_t> UnpackBits(std::span<const uint8_t> src, size_t want,
             return std::nullopt;
         }
         const uint8_t c = src[at++];
-        if (c == 0x80) {
-            return std::nullopt;
-        }
         if (c < 0x80) {
             const size_t count = size_t(c) + 1;
             if (count > want - made || count > src.size() - at) {
@@ -180,7 +177,7 @@ std::optional<size_t> UnpackBits(std::span<const uint8_t> src, size_t want,
             at += count;
             made += count;
         } else {
-            const size_t count = size_t(257 - c);
+            const size_t count = size_t(257 - c); // 0x80: a run of 129
             if (count > want - made || at >= src.size()) {
                 return std::nullopt;
             }

@@ -25,9 +25,11 @@ constexpr size_t MW_CompressRoom(size_t n, int8_t mode) {
     return (mode >= -2 && mode <= 2) ? n + n / 2 + 2 : n + n / 127 + 2;
 }
 
-// Decodes from `src` until `want` bytes are produced, appending them to `out`. Answers the
-// bytes of `src` used, or 0 when the input ends first, a block would produce more than
-// `want` bytes, or a control byte is 0x80; `out` then holds what was decoded before.
+// Decodes from `src` until `want` bytes are produced, appending them to `out`, as the printer
+// reads its runs: a control byte c below 0x80 is c + 1 literal bytes, any other 257 - c copies
+// of the next byte (0x80 a run of 129, which the direct raster road's band coder writes). Answers
+// the bytes of `src` used, or nothing when the input ends first or a block would produce more
+// than `want` bytes; `out` then holds what was decoded before.
 std::optional<size_t> UnpackBits(std::span<const uint8_t> src, size_t want,
                                  std::vector<uint8_t>& out);
 

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <dlfcn.h>
 
 namespace hl::road {
@@ -37,7 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kTree = HL_TREE_PLUGINS_DIR;
-constexpr uint16_t kRcode = 0x1004; // QM04's [Information] Code
 constexpr const char* kPort = "TCP/IP 127.0.0.1";
 
 // ------------------------------------------------------------------ set-up
@@ -45,8 +46,10 @@ constexpr const char* kPort = "TCP/IP 127.0.0.1";
 struct Process {
     std::unique_ptr<test::ScratchDir> plugIns;
     std::unique_ptr<test::FakeControl> listing;
-    std::unique_ptr<PrintEngineProtocol> engine;
-    std::unique_ptr<test::SimPrinter> printer;
+    // The real engines by bundle name and a printer simulator by model key, made when a road
+    // first runs on a model of theirs.
+    std::map<std::string, std::unique_ptr<PrintEngineProtocol>> engines;
+    std::map<std::string, std::unique_ptr<test::SimPrinter>> printers;
 };
 
 Process& TheProcess() {
@@ -54,8 +57,9 @@ Process& TheProcess() {
     return p;
 }
 
-std::unique_ptr<PrintEngineProtocol> LoadEngine(const fs::path& bundle, std::string& failure) {
-    const fs::path library = bundle / "PortDrvTL00.so";
+std::unique_ptr<PrintEngineProtocol> LoadEngine(const fs::path& bundle, const std::string& name,
+                                                std::string& failure) {
+    const fs::path library = bundle / (name + ".so");
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         failure = std::string("cannot load the engine: ") + ::dlerror();
@@ -92,32 +96,47 @@ std::string SetUpOnce() {
     Process& p = TheProcess();
     p.plugIns = std::make_unique<test::ScratchDir>("hl-road-plugins");
     const fs::path folder = p.plugIns->path();
-    // The printer list: the hosts tests' fake engine lists one QM04 with photo black ink.
+    // The printer list: the hosts tests' fake engine lists one printer of each road model, with
+    // photo black ink.
     p.listing = test::ControlOf(test::InstallFake(folder, "Printer", test::kEngine, "PortDrvTL00"));
     if (!p.listing) {
         return "cannot install the fake engine that lists the printer";
     }
-    Value printer = Value::dictionary();
-    printer["popupname"] = kPrinter;
-    printer["modelname"] = kModel;
-    printer["prefname"] = "Driver QM04";
-    printer["portname"] = kPort;
-    printer["address"] = Data{'Q', 'M', '0', '4'};
-    printer["inkset"] = 0;
+    // The host lists the models of the engines it finds: fakes with the other road models'
+    // engine names make their printers known (the first engine alone lists them).
+    for (const RoadModel& m : RoadModels()) {
+        if (const std::string name = m.engine; name != "PortDrvTL00" &&
+            !fs::exists(folder / "Printer" / (name + ".bundle")) &&
+            test::InstallFake(folder, "Printer", test::kEngine, name).empty()) {
+            return "cannot install the fake engine " + name;
+        }
+    }
     Value printers = Value::array();
-    printers.append(printer);
+    for (const RoadModel& m : RoadModels()) {
+        Value printer = Value::dictionary();
+        printer["popupname"] = m.printer();
+        printer["modelname"] = m.model();
+        printer["prefname"] = "Driver " + std::string(m.key);
+        printer["portname"] = kPort;
+        printer["address"] = Data(m.key, m.key + std::strlen(m.key));
+        printer["inkset"] = 0;
+        printers.append(printer);
+    }
     p.listing->set("printers", printers);
     p.listing->set("serial", kSerial);
     // The real print-data and instrument bundles of the application tree.
+    std::vector<std::pair<std::string, std::string>> bundles = {
+        {"Spectrophotometer", "MRHLSpectrolino"}};
+    for (const RoadModel& m : RoadModels()) {
+        bundles.emplace_back("HTMW", m.bundle());
+    }
     std::error_code ec;
-    for (const auto& [family, name] :
-         {std::pair{"HTMW", "QM04HT"}, std::pair{"Spectrophotometer", "MRHLSpectrolino"}}) {
-        const fs::path to = folder / family / (std::string(name) + ".bundle");
+    for (const auto& [family, name] : bundles) {
+        const fs::path to = folder / family / (name + ".bundle");
         fs::create_directories(to.parent_path(), ec);
-        fs::copy(kTree / family / (std::string(name) + ".bundle"), to, fs::copy_options::recursive,
-                 ec);
+        fs::copy(kTree / family / (name + ".bundle"), to, fs::copy_options::recursive, ec);
         if (ec) {
-            return "cannot copy the " + std::string(name) + " bundle: " + ec.message();
+            return "cannot copy the " + name + " bundle: " + ec.message();
         }
     }
     const Locations locations = Locations().withPlugInsFolder(folder);
@@ -127,18 +146,33 @@ std::string SetUpOnce() {
     if (InitSpectrometerModel(nullptr, locations) != 0) {
         return "the instrument host accepted no instrument";
     }
-    SetPrefSerialDic(kPrinter, kSerial);
-    // The job goes through the real engine to the printer simulator.
-    std::string failure;
-    p.engine = LoadEngine(kTree / "Printer" / "PortDrvTL00.bundle", failure);
-    if (!p.engine) {
-        return failure.empty() ? "the engine made no instance" : failure;
+    for (const RoadModel& m : RoadModels()) {
+        SetPrefSerialDic(m.printer(), kSerial);
     }
-    try {
-        p.printer = std::make_unique<test::SimPrinter>(
-            sim::SimulatorOptions{.model = "QM04", .serial = kSerial});
-    } catch (const std::exception& e) {
-        return e.what();
+    return {};
+}
+
+// The model's engine and printer simulator, made on the first road of the model: the job goes
+// through the real engine to the simulator.
+std::string EngineAndPrinterOf(const RoadModel& m) {
+    Process& p = TheProcess();
+    auto& engine = p.engines[m.engine];
+    if (!engine) {
+        std::string failure;
+        engine = LoadEngine(kTree / "Printer" / (std::string(m.engine) + ".bundle"), m.engine,
+                            failure);
+        if (!engine) {
+            return failure.empty() ? "the engine made no instance" : failure;
+        }
+    }
+    auto& printer = p.printers[m.key];
+    if (!printer) {
+        try {
+            printer = std::make_unique<test::SimPrinter>(
+                sim::SimulatorOptions{.model = m.key, .serial = kSerial});
+        } catch (const std::exception& e) {
+            return e.what();
+        }
     }
     return {};
 }
@@ -227,9 +261,9 @@ std::string Fail(std::string_view step, int code) {
     return std::string(step) + " failed with " + std::to_string(code);
 }
 
-Value Job(const Date& printed, int32_t status, const std::string& record) {
+Value Job(const RoadModel& m, const Date& printed, int32_t status, const std::string& record) {
     Value job = Value::dictionary();
-    job["printer_name"] = kPrinter;
+    job["printer_name"] = m.printer();
     job["serial_no"] = kSerial;
     job["mes_machine"] = kInstrument;
     job["mes_index"] = 0;
@@ -249,25 +283,28 @@ Value Job(const Date& printed, int32_t status, const std::string& record) {
 }
 
 // The chart and its job, sent through the engine; the job the printer received.
-std::string PrintChart(const Value& job, size_t index, std::vector<uint8_t>& received) {
+std::string PrintChart(const RoadModel& m, const Value& job, size_t index,
+                       std::vector<uint8_t>& received) {
     // The print thread's two steps, told apart in a failure.
     if (const int code = MakeTiffFile(nullptr, job, 0, -1, std::nullopt); code != kJobOK) {
         return Fail("the chart image (MakeTiffFile)", code);
     }
     if (const int code = MakePrnFile(job); code != kJobOK) {
-        return Fail("the job of QM04HT (MakePrnFile)", code);
+        return Fail("the job of " + m.bundle() + " (MakePrnFile)", code);
     }
     std::error_code ec;
     const fs::path path = PrintJobFilePath(ec);
     Process& p = TheProcess();
-    const std::string a = p.printer->address();
-    p.engine->printDataPrepare();
+    test::SimPrinter& printer = *p.printers.at(m.key);
+    PrintEngineProtocol& engine = *p.engines.at(m.engine);
+    const std::string a = printer.address();
+    engine.printDataPrepare();
     if (const int32_t code =
-            p.engine->printData(Data(a.begin(), a.end()), kPort, kRcode, path.string());
+            engine.printData(Data(a.begin(), a.end()), kPort, m.rcode, path.string());
         code != 0) {
-        return Fail("sending the job through PortDrvTL00", code);
+        return Fail("sending the job through " + std::string(m.engine), code);
     }
-    received = p.printer->job(index);
+    received = printer.job(index);
     if (received.empty()) {
         return "the printer simulator received no job";
     }
@@ -275,22 +312,22 @@ std::string PrintChart(const Value& job, size_t index, std::vector<uint8_t>& rec
 }
 
 // The chart of the installed MRHLSpectrolino for the road's print mode.
-std::optional<simprint::ChartLayout> Layout(std::string& error) {
+std::optional<simprint::ChartLayout> Layout(const RoadModel& m, std::string& error) {
     const fs::path folder = TheProcess().plugIns->path() / "Spectrophotometer" /
-                            "MRHLSpectrolino.bundle" / "Resources" / kModel;
-    return simprint::ReadChartLayout(folder, "040120", "Spectrolino.tif", &error);
+                            "MRHLSpectrolino.bundle" / "Resources" / m.model();
+    return simprint::ReadChartLayout(folder, m.chartMode, "Spectrolino.tif", &error);
 }
 
 // The simulated print of a received job, measured into a measurement file.
 std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& options,
                            uint64_t measurement, const fs::path& file) {
     std::string error;
-    const auto layout = Layout(error);
+    const auto layout = Layout(options.model, error);
     if (!layout) {
         return error;
     }
     const auto text =
-        simprint::MeasureJob(job, *layout, options.printer, simprint::kChartTopOnPaper,
+        simprint::MeasureJob(job, *layout, options.printer, options.model.chartTop,
                              options.seed * 1000003u + measurement, &error);
     if (!text) {
         return error;
@@ -301,14 +338,16 @@ std::string MeasureOnTable(const std::vector<uint8_t>& job, const RoadOptions& o
 
 // The instrument host's measurement through MRHLSpectrolino; the per-ink differences of the
 // chart's patches from their targets.
-std::string MeasureThroughHost(const fs::path& file, int32_t chartUse, ChartMeasurement& out) {
+std::string MeasureThroughHost(const RoadModel& m, const fs::path& file, int32_t chartUse,
+                               ChartMeasurement& out) {
+    const std::string model = m.model();
     auto controller = std::make_shared<Controller>();
-    if (const int32_t c = DoParameterProc(controller, kInstrument, kModel); c != 0) {
+    if (const int32_t c = DoParameterProc(controller, kInstrument, model); c != 0) {
         return Fail("the instrument's parameter step", c);
     }
     Value prepare = Value::dictionary();
-    prepare["modelname"] = kModel;
-    prepare["calibindex"] = kCalibIndex;
+    prepare["modelname"] = model;
+    prepare["calibindex"] = m.calibIndex;
     prepare["serial_no"] = kSerial;
     prepare["inkset"] = 0;
     prepare["chart_use_type"] = chartUse;
@@ -327,7 +366,7 @@ std::string MeasureThroughHost(const fs::path& file, int32_t chartUse, ChartMeas
         return Fail("choosing the measurement file", start != 0 ? start : controller->result());
     }
     Value dic = Value::dictionary();
-    dic["modelname"] = kModel;
+    dic["modelname"] = model;
     dic["chart_use_type"] = chartUse;
     const int32_t data = DoGetDataProc(controller, kInstrument, &dic);
     DoFinishProc(controller, kInstrument);
@@ -341,7 +380,7 @@ std::string MeasureThroughHost(const fs::path& file, int32_t chartUse, ChartMeas
 
     const mrdplg_info& info = *GetMrdplugInfo();
     const int32_t inks = GetInkCount(info.m_lInkType);
-    const Value codes = GetInkCodeArray(kModel);
+    const Value codes = GetInkCodeArray(model);
     out = {};
     out.patches = info.m_lNumOfSets;
     out.meanDeltaE00.assign(static_cast<size_t>(inks), 0.0);
@@ -386,18 +425,18 @@ std::optional<fs::path> FindFile(const fs::path& root, const std::string& name) 
 
 } // namespace
 
-std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job) {
+std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job, const RoadModel& model) {
     const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
     std::string error;
-    const auto layout = Layout(error);
+    const auto layout = Layout(model, error);
     if (!decoded.ok() || !layout) {
         return decoded.ok() ? error : "the job does not decode";
     }
     const simprint::PrinterParameters reference = simprint::ReferencePrinter();
     const simprint::SimulatedPrint print(decoded, reference);
     const simprint::JobGeometry g =
-        simprint::GeometryOf(decoded, simprint::kChartTopOnPaper);
-    const Value codes = GetInkCodeArray(kModel);
+        simprint::GeometryOf(decoded, model.chartTop);
+    const Value codes = GetInkCodeArray(model.model());
     const Array* inks = codes.asArray();
     std::string out;
     for (size_t row = 0; inks != nullptr && row < inks->size(); ++row) {
@@ -441,13 +480,34 @@ std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job) {
     return job;
 }
 
-std::string RoadUnavailable() {
-    const fs::path pack = kTree / "HTMW" / "QM04HT.bundle" / "Resources" / "HT";
+const std::vector<RoadModel>& RoadModels() {
+    static const std::vector<RoadModel> models = {
+        {"QM04", "PortDrvTL00", 0x1004, 40120, "040120", simprint::kChartTopOnPaper},
+        {"QM09", "PortDrvTL03", 0x1009, 90120, "090120", 0.0},
+        {"QM10", "PortDrvTL04", 0x100A, 100120, "100120", 0.0},
+        {"QM11", "PortDrvTL04", 0x100B, 110120, "110120", 0.0},
+        {"QM12", "PortDrvTL04", 0x100C, 120120, "120120", 0.0},
+    };
+    return models;
+}
+
+const RoadModel& RoadModelOf(std::string_view key) {
+    const auto& models = RoadModels();
+    const auto it = std::find_if(models.begin(), models.end(),
+                                 [key](const RoadModel& m) { return key == m.key; });
+    return it != models.end() ? *it : models.front();
+}
+
+std::string RoadUnavailable(const RoadModel& model) {
+    // QM04HT's and QM09HT's packs hold their halftone resources in "HT", QM10HT's to QM12HT's
+    // in "PK".
+    const std::string_view key = model.key;
+    const fs::path bundle = kTree / "HTMW" / (model.bundle() + ".bundle") / "Resources";
+    const fs::path pack = bundle / (key == "QM04" || key == "QM09" ? "HT" : "PK");
     std::error_code ec;
-    if (!fs::is_directory(pack, ec)) {
-        return "QM04HT makes no whole jobs in this build: its bundle has no halftone resource "
-               "pack (" +
-               pack.string() + ")";
+    if (!fs::exists(pack, ec)) {
+        return model.bundle() + " makes no whole jobs in this build: its bundle has no halftone "
+               "resource pack (" + pack.string() + ")";
     }
     return {};
 }
@@ -486,20 +546,26 @@ RoadResult RunRoad(const RoadOptions& options) {
             store.reset();
         }
     } restore{store};
-    const std::string key = GetPrinterKeyFromName(kPrinter);
+    const RoadModel& m = options.model;
+    if (r.failure = EngineAndPrinterOf(m); !r.failure.empty()) {
+        return r;
+    }
+    const std::string printer = m.printer();
+    const std::string key = GetPrinterKeyFromName(printer);
     auto dry = [&] {
         now.secondsSince1970 += 30 * 60;
         DryTimeTick();
     };
     Process& p = TheProcess();
-    const size_t jobsBefore = p.printer->printer.jobs().size();
+    const size_t jobsBefore = p.printers.at(m.key)->printer.jobs().size();
 
     // The calibration chart: print, record (status 0), dry.
-    if (r.failure = PrintChart(Job(now, 0, ""), jobsBefore, r.firstJob); !r.failure.empty()) {
+    if (r.failure = PrintChart(m, Job(m, now, 0, ""), jobsBefore, r.firstJob);
+        !r.failure.empty()) {
         return r;
     }
     const std::vector<uint8_t>& job = r.firstJob;
-    if (UpdateClbDicOfPrint(GetFilteredClbListCount(key), Job(now, 0, "")).isNull()) {
+    if (UpdateClbDicOfPrint(GetFilteredClbListCount(key), Job(m, now, 0, "")).isNull()) {
         r.failure = "the printed record was not written";
         return r;
     }
@@ -510,17 +576,17 @@ RoadResult RunRoad(const RoadOptions& options) {
     if (r.failure = MeasureOnTable(job, options, 1, first); !r.failure.empty()) {
         return r;
     }
-    if (r.failure = MeasureThroughHost(first, 0, r.first); !r.failure.empty()) {
+    if (r.failure = MeasureThroughHost(m, first, 0, r.first); !r.failure.empty()) {
         return r;
     }
-    r.forecast = DoGenerateProc(nullptr, kPrinter, kMedia);
+    r.forecast = DoGenerateProc(nullptr, printer, kMedia);
     if (r.forecast < 0 || r.forecast > 2) {
         r.failure = Fail("table generation", r.forecast);
         return r;
     }
     now.secondsSince1970 += 600;
     Value item = Value::dictionary();
-    item["printer_name"] = kPrinter;
+    item["printer_name"] = printer;
     item["temperature"] = 23;
     item["humidity"] = 45;
     item["mes_date"] = now;
@@ -530,12 +596,12 @@ RoadResult RunRoad(const RoadOptions& options) {
         return r;
     }
     Value apply = Value::dictionary();
-    apply["printer_name"] = kPrinter;
+    apply["printer_name"] = printer;
     if (UpdateClbDicOfApply(0, apply).isNull()) {
         r.failure = "the record was not applied";
         return r;
     }
-    const auto record = GetClbFilePathFromListIndex(kPrinter, 0);
+    const auto record = GetClbFilePathFromListIndex(printer, 0);
     const auto pointer = FindFile(root, "CalibInfo pref");
     if (!record || !pointer) {
         r.failure = "the record or its pointer file is missing";
@@ -546,8 +612,8 @@ RoadResult RunRoad(const RoadOptions& options) {
 
     // The confirmation chart printed with the record, measured and rated.
     now.secondsSince1970 += 600;
-    const Value confirm = Job(now, 1, record->string());
-    if (r.failure = PrintChart(confirm, jobsBefore + 1, r.confirmJob); !r.failure.empty()) {
+    const Value confirm = Job(m, now, 1, record->string());
+    if (r.failure = PrintChart(m, confirm, jobsBefore + 1, r.confirmJob); !r.failure.empty()) {
         return r;
     }
     if (UpdateClbDicOfPrint_confirm(0, confirm).isNull()) {
@@ -559,10 +625,10 @@ RoadResult RunRoad(const RoadOptions& options) {
     if (r.failure = MeasureOnTable(r.confirmJob, options, 2, second); !r.failure.empty()) {
         return r;
     }
-    if (r.failure = MeasureThroughHost(second, 1, r.second); !r.failure.empty()) {
+    if (r.failure = MeasureThroughHost(m, second, 1, r.second); !r.failure.empty()) {
         return r;
     }
-    r.precision = GetPrecisionResult(kPrinter, kMedia);
+    r.precision = GetPrecisionResult(printer, kMedia);
     return r;
 }
 

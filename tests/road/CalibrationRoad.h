@@ -1,15 +1,17 @@
 // The whole calibration road on simulated devices, without a test framework (the road test and
-// the road benchmark share it): the application's core prints a calibration chart of QM04 at
-// 1440 x 720 through the QM04HT bundle and the PortDrvTL00 engine to the printer simulator; the
-// simulated print (a drifted eight-ink printer model over the decoded job) is measured by the
-// simulated instrument into a measurement file that the MRHLSpectrolino bundle reads through the
-// instrument host; the tables are generated, the record is written and applied (record and
-// pointer files), and a confirmation chart printed with the record is measured again and rated.
+// the road benchmark share it): the application's core prints a calibration chart of a model
+// (QM04, QM10 to QM12) at 1440 x 720 through the model's print-data bundle (QM04HT ...) and its
+// engine (PortDrvTL00 ...) to a printer simulator; the simulated print (a drifted eight-ink
+// printer model over the decoded job) is measured by the simulated instrument into a measurement
+// file that the MRHLSpectrolino bundle reads through the instrument host; the tables are
+// generated, the record is written and applied (record and pointer files), and a confirmation
+// chart printed with the record is measured again and rated.
 //
-// The printer list comes from the hosts tests' fake engine (one "QM04 Printer"); the job itself
-// goes through the real engine bundle of the application tree. The operator's part (the open
-// panel and the result window of the instrument plug-in) is answered on the main thread, and
-// the drying wait is compressed by the record store's clock.
+// The printer list comes from the hosts tests' fake engine (one printer of each road model,
+// "QM04 Printer" ...); the job itself goes through the model's real engine bundle of the
+// application tree. The operator's part (the open panel and the result window of the instrument
+// plug-in) is answered on the main thread, and the drying wait is compressed by the record
+// store's clock.
 #pragma once
 
 #include "simprint/SimulatedPrint.h"
@@ -18,19 +20,43 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hl::road {
 
-inline constexpr const char* kPrinter = "QM04 Printer";
-inline constexpr const char* kModel = "MIRAL QM04";
 inline constexpr const char* kSerial = "SIM0000001";
 inline constexpr const char* kInstrument = "SpectroScan";
 inline constexpr const char* kMedia = "Media 2"; // glossy paper
-inline constexpr int32_t kCalibIndex = 40120;    // glossy, 1440 x 720, photo black
 
-// Why the road cannot run with this build's QM04HT bundle, empty when it can.
-std::string RoadUnavailable();
+// A printer model the road runs on: its print-data bundle, its engine and the glossy
+// 1440 x 720 photo-black print mode the chart is printed in.
+struct RoadModel {
+    const char* key;       // "QM04"
+    const char* engine;    // the engine bundle of the definition ("PortDrvTL00")
+    uint16_t rcode;        // the definition's [Information] Code
+    int32_t calibIndex;    // the print mode's calibration index (40120)
+    const char* chartMode; // the instrument's chart folder of that mode ("040120")
+    // Where the print-data plug-in puts the chart's top, in inches below the paper's top edge:
+    // generation B's page records place it 0.1167 inch down, front end A's raster starts at the
+    // edge (the application's records carry a top margin of 0).
+    double chartTop;
+
+    std::string printer() const { return std::string(key) + " Printer"; }
+    std::string model() const { return std::string("MIRAL ") + key; }
+    std::string bundle() const { return std::string(key) + "HT"; }
+};
+
+// The models the road knows: QM04 (generation B over front end B) and QM09 to QM12 (over front
+// end A). The printer list of the road's process lists one printer of each. QM09 does not run
+// to its end: its charts have one channel per ink (six), and front end A prints eight-channel
+// charts only.
+const std::vector<RoadModel>& RoadModels();
+// The road's model of that key; QM04 for an unknown key.
+const RoadModel& RoadModelOf(std::string_view key);
+
+// Why the road cannot run with this build's bundle of the model, empty when it can.
+std::string RoadUnavailable(const RoadModel& model = RoadModelOf("QM04"));
 
 // Prepares the process once (settings, plug-ins folder, hosts, the application object for the
 // instrument plug-in's windows); later calls answer the first call's result. Empty when all is
@@ -60,7 +86,8 @@ struct RoadResult {
 // Which plane of a received chart job carries each of the chart's ink rows, against the plane
 // of that ink: empty when every row prints with its own ink, else a line per row that does not
 // (the ink code of the row, the colour code it printed with and the one it should have).
-std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job);
+std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job,
+                                 const RoadModel& model = RoadModelOf("QM04"));
 
 // The job with the print time of its time commands ("TI") set to zero: the print-data plug-in
 // stamps every job with the time it was made, the one part of a job that differs between two
@@ -68,6 +95,7 @@ std::string InkRowsOnTheirPlanes(const std::vector<uint8_t>& job);
 std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job);
 
 struct RoadOptions {
+    RoadModel model = RoadModelOf("QM04");
     uint64_t seed = 29;
     simprint::PrinterParameters printer = simprint::DriftedPrinter(29);
     std::filesystem::path work; // scratch folder of this run (data root, measurement files)

@@ -1,7 +1,7 @@
-// The proof that the system calibrates: QM04 at 1440 x 720 on a drifted simulated printer, from
-// the chart to the applied record and a confirmation chart printed with it. The confirmation's
-// patches must lie at least twice as close to their targets for every ink, its precision must
-// rate as good, and the same seed must give the same record bytes.
+// The proof that the system calibrates: QM04 and QM10 to QM12 at 1440 x 720 on a drifted
+// simulated printer, from the chart to the applied record and a confirmation chart printed with
+// it. The confirmation's patches must lie at least twice as close to their targets for every
+// ink, its precision must rate as good, and the same seed must give the same record bytes.
 #include "CalibrationRoad.h"
 
 #include "calib/CalibPaperWhite.h"
@@ -27,45 +27,73 @@ std::string Table(const RoadResult& r) {
            std::to_string(r.precision) + "\n";
 }
 
-TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
-    if (const std::string missing = RoadUnavailable(); !missing.empty()) {
-        GTEST_SKIP() << missing;
-    }
-    ASSERT_EQ(SetUpRoad(), "");
+// Runs the road twice with the same seed on the model: the drifted printer is off for every ink
+// of the chart, the confirmation at least halves each ink's mean difference and rates as good,
+// and the second run writes the same record and pointer bytes and the same confirmation job (but
+// for the time it was made).
+void ExpectCalibratesAndRepeats(const RoadModel& model, size_t inks) {
     test::ScratchDir firstRun("hl-road"), secondRun("hl-road");
     RoadOptions options;
+    options.model = model;
     options.work = firstRun.path();
     const RoadResult r = RunRoad(options);
-    std::printf("%s", Table(r).c_str());
+    std::printf("%s\n%s", model.key, Table(r).c_str());
     if (!r.firstJob.empty()) {
         // Every ink row of the chart prints with its own ink.
-        EXPECT_EQ(InkRowsOnTheirPlanes(r.firstJob), "");
+        EXPECT_EQ(InkRowsOnTheirPlanes(r.firstJob, model), "");
     }
-    ASSERT_EQ(r.failure, "");
-
-    ASSERT_EQ(r.first.meanDeltaE00.size(), 6u); // QM04's chart: K, C, M, Y, LC, LM
-    ASSERT_EQ(r.second.meanDeltaE00.size(), 6u);
+    if (r.failure != "") {
+        ADD_FAILURE() << r.failure;
+        return;
+    }
+    EXPECT_EQ(r.first.meanDeltaE00.size(), inks);
+    EXPECT_EQ(r.second.meanDeltaE00.size(), r.first.meanDeltaE00.size());
     EXPECT_EQ(r.first.patches, r.second.patches);
-    for (size_t k = 0; k < 6; ++k) {
+    for (size_t k = 0; k < r.first.meanDeltaE00.size() && k < r.second.meanDeltaE00.size(); ++k) {
         SCOPED_TRACE("ink " + std::to_string(r.first.inkCodes.at(k)));
-        // The drifted printer is off for every ink, and calibration at least halves it.
         EXPECT_GT(r.first.meanDeltaE00[k], 1.0);
         EXPECT_LE(r.second.meanDeltaE00[k], r.first.meanDeltaE00[k] / 2.0);
     }
+    // The confirmation's precision rates as good.
     EXPECT_GE(r.precision, 0);
     EXPECT_EQ(GetPrecisionStatus(r.precision), 0) << "precision " << r.precision;
-    ASSERT_FALSE(r.record.empty());
-    ASSERT_FALSE(r.pointer.empty());
+    EXPECT_FALSE(r.record.empty());
+    EXPECT_FALSE(r.pointer.empty());
 
-    // The same seed: the same record and pointer bytes, the same confirmation job (but for the
-    // time it was made).
     options.work = secondRun.path();
     const RoadResult again = RunRoad(options);
-    ASSERT_EQ(again.failure, "");
+    EXPECT_EQ(again.failure, "");
     EXPECT_EQ(again.record, r.record);
     EXPECT_EQ(again.pointer, r.pointer);
     EXPECT_TRUE(WithoutPrintTime(again.confirmJob) == WithoutPrintTime(r.confirmJob));
 }
+
+TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
+    const RoadModel& model = RoadModelOf("QM04");
+    if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    ASSERT_EQ(SetUpRoad(), "");
+    ExpectCalibratesAndRepeats(model, 6); // C, M, Y, K, LC, LM
+}
+
+// The front-end-A models, each at its glossy 1440 x 720 photo-black mode, with eight inks. QM09
+// is not among them: its charts have six channels, one per ink, and front end A refuses charts
+// that do not have eight.
+class FrontEndARoad : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FrontEndARoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
+    const RoadModel& model = RoadModelOf(GetParam());
+    ASSERT_STREQ(model.key, GetParam());
+    if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    ASSERT_EQ(SetUpRoad(), "");
+    ExpectCalibratesAndRepeats(model, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FrontEndARoad, ::testing::Values("QM10", "QM11", "QM12"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace hl::road

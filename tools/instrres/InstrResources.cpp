@@ -77,6 +77,10 @@ constexpr Media kMedia[] = {
 };
 
 // Solid ink colours by engine ink code on the reference medium; code 0 with photo black.
+// The imaging engines' code of light-light black (their eight inks are 0 to 5, 7 and 11); the
+// older definitions name it 8.
+constexpr int32_t kEngineLightLightBlack = 11;
+
 Lab InkSolid(int32_t code, int32_t blackInk) {
     static constexpr Lab kSolids[] = {
         {16.0, 0.5, 0.5},     {55.0, -37.0, -50.0}, {48.0, 74.0, -3.0},  {89.0, -5.0, 93.0},
@@ -85,6 +89,9 @@ Lab InkSolid(int32_t code, int32_t blackInk) {
     };
     if (code == 0 && blackInk == 1) {
         return {22.0, 1.0, 1.5}; // matte black
+    }
+    if (code == kEngineLightLightBlack) {
+        code = 8;
     }
     return kSolids[static_cast<std::size_t>(code) % std::size(kSolids)];
 }
@@ -165,6 +172,9 @@ Lab DigitColour(const IndexParts& parts, const Model& model, int32_t digit, bool
 std::string InkName(int32_t code) {
     static constexpr const char* kNames[] = {"K",  "C",  "M",   "Y", "LC", "LM",
                                              "DY", "LK", "LLK", "R", "G"};
+    if (code == kEngineLightLightBlack) {
+        return "LLK";
+    }
     return code >= 0 && code < 11 ? kNames[code] : "INK" + std::to_string(code);
 }
 

@@ -24,7 +24,7 @@ constexpr ReferenceInk kReferenceInks[] = {
     {0x12, 4, {70.0, -20.0, -28.0}}, // light cyan
     {0x11, 5, {65.0, 40.0, -10.0}},  // light magenta
     {0x10, 7, {55.0, 0.0, 0.5}},     // light black
-    {0x30, 8, {75.0, 0.0, 0.0}},     // light-light black
+    {0x30, 11, {75.0, 0.0, 0.0}},    // light-light black (the engines' code)
 };
 
 // A solid `factor` times as far from the paper as the reference.

@@ -259,6 +259,58 @@ void input_ink_direct2x2(const uint8_t* line0, const uint8_t* line1, INK_BUFFER_
     }
 }
 
+namespace {
+
+// The cell words of every pixel pair of the two input lines (the rules of input_ink_direct),
+// with the ink count fixed so that the per-ink loops unroll; `cells` holds each ink's cell line.
+template <int32_t Inks>
+void DirectCells(const uint8_t* line0, const uint8_t* line1, uint32_t* const* cells, int32_t pairs,
+                 size_t step, int32_t mode, const int32_t* row) {
+    if (mode == -1) {
+        // Pixels x and x + 3 of both lines; four pixels a pair.
+        for (int32_t pair = 0; pair < pairs; ++pair) {
+            const size_t at = size_t(pair) * 4 * step;
+            for (int32_t i = 0; i < Inks; ++i) {
+                cells[i][pair] = uint32_t(line0[at + i]) << 24 |
+                                 uint32_t(line0[at + 3 * step + i]) << 16 |
+                                 uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + 3 * step + i]);
+            }
+        }
+        return;
+    }
+    size_t x = 0;
+    int32_t pos = 0;
+    for (int32_t pair = 0; pair < pairs; ++pair) {
+        const size_t at = x * step;
+        if (mode == 0) {
+            // Pixels x and x + 1 of both lines.
+            for (int32_t i = 0; i < Inks; ++i) {
+                cells[i][pair] = uint32_t(line0[at + i]) << 24 |
+                                 uint32_t(line0[at + step + i]) << 16 |
+                                 uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + step + i]);
+            }
+        } else {
+            // Pixel x of line 0 for all four.
+            for (int32_t i = 0; i < Inks; ++i) {
+                cells[i][pair] = uint32_t(line0[at + i]) * 0x01010101u;
+            }
+        }
+        if (row[pos] < 0) {
+            pos = 0;
+        }
+        if (row[pos] < 0) { // a mode without a row moves nowhere
+            continue;
+        }
+        x += static_cast<size_t>(row[pos]);
+        ++pos;
+        if (pos >= 9 || row[pos] < 0) {
+            pos = 0;
+        }
+    }
+}
+
+} // namespace
+
 int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
     if (state == nullptr || state->start_pixel != 0 || state->pixel_count % 2 != 0 ||
         state->in_line_num != 2 || state->pixel_count < 0 || state->pixel_count > state->width) {
@@ -274,52 +326,28 @@ int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
 
     int32_t row[9];
     get_input_step(state->h_conv_mode, row);
+    // Pair p of ink i goes to word p of the ink's cell line.
+    uint32_t* cells[8] = {};
+    for (int32_t i = 0; i < inks; ++i) {
+        cells[i] = state->ink_cells[cellLine(inks, i)];
+    }
     const uint8_t* line0 = state->in_lines[0];
     const uint8_t* line1 = state->in_lines[1];
-    INK_BUFFER_STRUCT_tag cells{};
-    cells.edge_flags = state->edge_flags;
-    for (int32_t k = 0; k < 8; ++k) {
-        cells.ink_cells[k] = state->ink_cells[k];
-    }
     const auto step = static_cast<size_t>(bpp);
-    size_t x = 0;
-    int32_t pos = 0;
-    for (int32_t pair = 0; pair < n / 2; ++pair) {
-        const size_t at = x * step;
-        if (state->h_conv_mode == 0) {
-            input_ink_direct2x2(line0 + at, line1 + at, cells, state->input_type, bpp);
-        } else if (state->h_conv_mode == -1) {
-            for (int32_t i = 0; i < inks; ++i) {
-                const uint32_t word =
-                    uint32_t(line0[at + i]) << 24 | uint32_t(line0[at + 3 * step + i]) << 16 |
-                    uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + 3 * step + i]);
-                cells.ink_cells[cellLine(inks, i)][0] = word;
-            }
-        } else {
-            for (int32_t i = 0; i < inks; ++i) {
-                cells.ink_cells[cellLine(inks, i)][0] = uint32_t(line0[at + i]) * 0x01010101u;
-            }
-        }
-        for (uint32_t*& line : cells.ink_cells) {
-            if (line != nullptr) {
-                ++line;
-            }
-        }
-        if (state->h_conv_mode == -1) {
-            x += 4;
-            continue;
-        }
-        if (row[pos] < 0) {
-            pos = 0;
-        }
-        if (row[pos] < 0) { // a mode without a row moves nowhere
-            continue;
-        }
-        x += static_cast<size_t>(row[pos]);
-        ++pos;
-        if (pos >= 9 || row[pos] < 0) {
-            pos = 0;
-        }
+    const int32_t mode = state->h_conv_mode;
+    switch (inks) {
+    case 4:
+        DirectCells<4>(line0, line1, cells, n / 2, step, mode, row);
+        break;
+    case 6:
+        DirectCells<6>(line0, line1, cells, n / 2, step, mode, row);
+        break;
+    case 7:
+        DirectCells<7>(line0, line1, cells, n / 2, step, mode, row);
+        break;
+    default:
+        DirectCells<8>(line0, line1, cells, n / 2, step, mode, row);
+        break;
     }
     return kStatusOk;
 }

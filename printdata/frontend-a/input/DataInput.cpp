@@ -336,7 +336,9 @@ PdCode CDataInputTiff::Prepare() {
     if (m_tiff != nullptr) {
         return kPdInvalid;
     }
-    m_tiff = genB::OpenTiffQuietly(m_path.string(), "r");
+    // Read, not mapped: a mapped chart stays resident as its lines are read, so the job's memory
+    // would grow with the length of the page.
+    m_tiff = genB::OpenTiffQuietly(m_path.string(), "rm");
     if (m_tiff == nullptr) {
         return kPdOpenFailed;
     }

@@ -299,6 +299,75 @@ const char* GetNextLine(const char* src, size_t srcLength, char* dst, size_t dst
     return p < end ? p : nullptr;
 }
 
+namespace {
+
+// The next byte of the file through the read-ahead, without taking it; false at the end.
+bool Peek(std::FILE* file, FgetsExState& state, char& c) {
+    if (state.pos == state.fill) {
+        if (state.eof) {
+            return false;
+        }
+        state.fill = std::fread(state.block, 1, sizeof state.block, file);
+        state.pos = 0;
+        if (state.fill < sizeof state.block) {
+            state.eof = true; // the end of the file or a read error: nothing more comes
+        }
+        if (state.fill == 0) {
+            return false;
+        }
+    }
+    c = state.block[state.pos];
+    return true;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+} // namespace
+
+char* fgetsEx(char* buffer, int length, std::FILE* file, FgetsExState& state) {
+    if (length == 0) {
+        state = FgetsExState{};
+        return nullptr;
+    }
+    if (buffer == nullptr || file == nullptr || length < 0) {
+        return nullptr;
+    }
+    const size_t room = size_t(length) - 1;
+    char c = 0;
+    // The line-end run (and stray zero bytes) before the line.
+    while (Peek(file, state, c) && (IsLineEnd(c) || c == '\0')) {
+        ++state.pos;
+    }
+    if (!Peek(file, state, c)) {
+        return nullptr;
+    }
+    size_t n = 0;
+    bool ended = false;
+    while (Peek(file, state, c)) {
+        if (IsLineEnd(c)) {
+            ended = true;
+            break;
+        }
+        if (c != '\0') {
+            if (n == room) {
+                break; // cut: the rest is the next line
+            }
+            buffer[n++] = c;
+        }
+        ++state.pos;
+    }
+    if (ended) {
+        while (Peek(file, state, c) && (IsLineEnd(c) || c == '\0')) {
+            ++state.pos;
+        }
+        if (n < room) {
+            buffer[n++] = '\n';
+        }
+    }
+    buffer[n] = '\0';
+    return buffer;
+}
+
 int IsEqualEndString(const char* text, const char* ending) {
     if (text == nullptr || ending == nullptr) {
         return 0;

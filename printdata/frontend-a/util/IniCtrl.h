@@ -15,7 +15,8 @@
 //  - lines are read up to 1023 characters (a longer line is split, its rest read as the next
 //    line); values, number lists and paths are cut to 1023 characters.
 //
-// Nothing here throws to its caller or keeps shared state.
+// Nothing here throws to its caller or keeps shared state (fgetsEx's read-ahead is the
+// caller's).
 #pragma once
 
 #include <cstdint>
@@ -118,6 +119,24 @@ void trim(char* text, int16_t size);
 // still copied). Runs of CR and LF end a line and are skipped before it; a line longer than the
 // destination is cut and its rest starts the next. Null pointers or zero lengths give null.
 const char* GetNextLine(const char* src, size_t srcLength, char* dst, size_t dstSize);
+// The read-ahead of fgetsEx: one block of the file, how much of it holds data, where the next
+// line starts and whether the file has ended. Each reader keeps its own, so two files can be read
+// line by line at the same time.
+struct FgetsExState {
+    char block[kIniBufferSize] = {};
+    size_t fill = 0;
+    size_t pos = 0;
+    bool eof = false;
+};
+
+// Reads the next text line of `file` through the reader's read-ahead `state` into `buffer`
+// (terminated, at most length - 1 characters). A line ends at a CR or LF; that run of CR, LF and
+// zero bytes comes back as one LF after the text when the buffer has room; such runs before a
+// line are skipped, and zero bytes inside a line are dropped. A line longer than the buffer is
+// cut there and its rest read as the next line. Answers the buffer, or null at the end of the
+// file or for a null buffer or file. A length of 0 empties the read-ahead (for another file) and
+// answers null.
+char* fgetsEx(char* buffer, int length, std::FILE* file, FgetsExState& state);
 // 1 when the text ends with the ending (case-sensitive), 0 otherwise or for null arguments.
 int IsEqualEndString(const char* text, const char* ending);
 // 1: the platform is always new enough (there is no older system to refuse).

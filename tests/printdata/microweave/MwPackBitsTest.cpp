@@ -182,6 +182,36 @@ TEST(MwPackBits, WorstRowsFitTheRoom) {
         << "repeats of two do need the larger room";
 }
 
+// The printer's runs reach 129 bytes (control 0x80), as the band generator of the direct raster
+// road codes them; the microweave coder itself stops at 128.
+TEST(MwPackBits, DecoderReadsRunsOfUpTo129) {
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char* name;
+        Bytes coded;
+        Bytes plain;
+    } cases[] = {
+        {"run of 129", {0x80, 7}, Bytes(129, 7)},
+        {"129 and a literal", {0x80, 0, 0x00, 5}, [] {
+             Bytes b(129, 0);
+             b.push_back(5);
+             return b;
+         }()},
+        {"two runs of 129", {0x80, 1, 0x80, 2}, [] {
+             Bytes b(129, 1);
+             b.insert(b.end(), 129, 2);
+             return b;
+         }()},
+        {"run of 128", {0x81, 3}, Bytes(128, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes back;
+        EXPECT_EQ(UnpackBits(c.coded, c.plain.size(), back), std::optional<size_t>(c.coded.size()));
+        EXPECT_EQ(back, c.plain);
+    }
+}
+
 TEST(MwPackBits, DecoderUndoesTheCoderAndRefusesBrokenInput) {
     std::mt19937 rng(7);
     for (int round = 0; round < 400; ++round) {
@@ -201,7 +231,7 @@ TEST(MwPackBits, DecoderUndoesTheCoderAndRefusesBrokenInput) {
         }
     }
     std::vector<uint8_t> out;
-    EXPECT_FALSE(UnpackBits(std::vector<uint8_t>{0x80, 1}, 1, out));    // control 0x80
+    EXPECT_FALSE(UnpackBits(std::vector<uint8_t>{0x80, 1}, 1, out));    // a run of 129 too long
     EXPECT_FALSE(UnpackBits(std::vector<uint8_t>{0x05, 1, 2}, 6, out)); // literal cut off
     EXPECT_FALSE(UnpackBits(std::vector<uint8_t>{0xFD, 1}, 2, out));    // run beyond the row
     EXPECT_FALSE(UnpackBits(std::vector<uint8_t>{}, 1, out));           // nothing to decode

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 
@@ -105,8 +108,20 @@ protected:
     void TearDown() override { genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr); }
 
     fs::path resources() const {
+        if (!m_resources.empty()) {
+            return m_resources;
+        }
         return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (std::string(GetParam()) + "HT.bundle") /
                "Resources";
+    }
+    // Nothing named after the job is left in its folder: neither the job nor a staged file.
+    bool noJobFiles() const {
+        for (const auto& e : fs::directory_iterator(m_dir.path())) {
+            if (e.path().filename().string().starts_with("Chart.prn")) {
+                return false;
+            }
+        }
+        return true;
     }
     HTMW_INFO_EX record(const DefinitionMode& m) const {
         HTMW_INFO_EX r;
@@ -133,6 +148,7 @@ protected:
     }
     fs::path job() const { return m_dir / "Chart.prn"; }
 
+    fs::path m_resources; // the bundle's pack when empty
     genB::HtEngineOps m_ops{};
     hl::test::ScratchDir m_dir{"hl-frontenda-models"};
     test::ChartForm m_form;
@@ -295,6 +311,122 @@ TEST_P(FrontendAModelsJobTest, ModesWithoutARowAreRefusedBeforeAnythingIsWritten
         for (const auto& e : fs::directory_iterator(m_dir.path())) {
             EXPECT_FALSE(e.path().filename().string().starts_with("Chart.prn")) << e.path();
         }
+    }
+}
+
+// A disk that fills while the page's last raster lines are written fails the job as a failed
+// write and leaves no job file; the same job without the limit is complete.
+TEST_P(FrontendAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
+    const HTMW_INFO_EX r = record(ModesOf(GetParam())[1]);
+    ASSERT_EQ(run(r), kPdOk);
+    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+    ASSERT_TRUE(complete.ok());
+    size_t lastLine = 0;
+    for (const auto& c : complete.commands) {
+        if (c.name == "ESC i") {
+            lastLine = c.offset;
+        }
+    }
+    ASSERT_GT(lastLine, 0u);
+    fs::remove(job());
+    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
+    // inside the last raster line.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = lastLine + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const PdCode code = run(r);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, kPdFlushFailed);
+    EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
+    EXPECT_TRUE(noJobFiles());
+}
+
+// Writes the chart in strips of two rows with its last strip placed past the end of the file
+// (a classic little-endian TIFF, as libtiff writes it here): its lines cannot be read.
+bool WriteChartWithoutItsLastStrip(const fs::path& path, const test::ChartForm& form,
+                                   const std::vector<uint8_t>& pixels) {
+    genB::test::TiffForm t = test::TiffFormOf(form);
+    t.rowsPerStrip = 2;
+    if (!genB::test::WriteWithLibTiff(path, t, pixels)) {
+        return false;
+    }
+    std::vector<uint8_t> b = hl::test::ReadFileBytes(path);
+    auto u16 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 8 || b[0] != 'I' || b[1] != 'I' || size_t(u32(4)) + 2 > b.size()) {
+        return false;
+    }
+    const size_t ifd = u32(4);
+    for (uint32_t e = 0, n = u16(ifd); e < n && ifd + 14 + 12 * e <= b.size(); ++e) {
+        const size_t at = ifd + 2 + 12 * size_t(e);
+        if (u16(at) != TIFFTAG_STRIPOFFSETS || u16(at + 2) != TIFF_LONG || u32(at + 4) < 2) {
+            continue;
+        }
+        const size_t last = size_t(u32(at + 8)) + 4 * size_t(u32(at + 4) - 1);
+        if (last + 4 > b.size()) {
+            return false;
+        }
+        const auto past = uint32_t(b.size() + 4096);
+        for (size_t k = 0; k < 4; ++k) {
+            b[last + k] = uint8_t(past >> (8 * k));
+        }
+        hl::test::WriteFileBytes(path, b);
+        return true;
+    }
+    return false;
+}
+
+// A failure at any stage of the job answers its code and leaves no job file: the chart, the
+// pack's colour table, the chart's last lines (read during the raster) and the nozzle pattern
+// that QM09 appends after the raster.
+TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
+    const std::string model = GetParam();
+    const DefinitionMode mode = ModesOf(model)[1];
+    hl::test::ScratchDir pack("hl-frontenda-pack");
+    const fs::path cut = m_dir / "cut.tif";
+    ASSERT_TRUE(WriteChartWithoutItsLastStrip(cut, m_form, m_pixels));
+    // QM09 appends the pattern file below the chart; QM10 to QM12 ask the printer for its own.
+    const bool appendsPattern = model == "QM09";
+    const std::string lut = model == "QM09" ? "HT/Wumk101.bin" : "PK/ZUpke101.bin";
+    struct Case {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&)> change;
+        PdCode code;
+    };
+    const Case cases[] = {
+        {"no chart",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
+         kPdInvalid},
+        {"no colour table",
+         [&](HTMW_INFO_EX&) {
+             m_resources = pack.path();
+             fs::remove(pack.path() / lut);
+         },
+         kPdMissingResource},
+        {"the chart's last lines unreadable",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        {"no nozzle pattern",
+         [&](HTMW_INFO_EX& r) {
+             m_resources = pack.path();
+             fs::remove(pack.path() / "NozzlePattern.prn");
+             r.extension_param |= kHTMWNozzleCheck;
+         },
+         appendsPattern ? kPdMissingResource : kPdOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_resources.clear();
+        fs::remove_all(pack.path());
+        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
+        HTMW_INFO_EX r = record(mode);
+        c.change(r);
+        EXPECT_EQ(run(r), c.code);
+        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
+        fs::remove(job());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine-b/halftone/DotSize.h"
 #include "reswriter/HalftoneWriter.h"
 
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -268,6 +269,60 @@ TEST(DitherMask, DirectInkInput) {
     state->pixel_count = 20;
     state->in_line_num = 1;
     EXPECT_EQ(input_ink_direct(state.get()), kStatusBadResource);
+}
+
+// Eight direct inks (input type 9): ink i of pixel pair p lands in word p of cell line
+// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads.
+TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
+    constexpr int32_t kCellLine[8] = {0, 4, 1, 5, 2, 3, 6, 7};
+    constexpr int32_t kPairs = 8;
+    std::vector<uint8_t> l0(64 * 8), l1(64 * 8);
+    for (size_t b = 0; b < l0.size(); ++b) {
+        l0[b] = static_cast<uint8_t>(b * 7 + 1);
+        l1[b] = static_cast<uint8_t>(b * 13 + 5);
+    }
+    auto at = [](const std::vector<uint8_t>& line, int32_t pixel, int32_t ink) {
+        return uint32_t(line[size_t(pixel) * 8 + size_t(ink)]);
+    };
+    struct Case {
+        int32_t mode;
+        std::array<int32_t, kPairs> x; // the first pixel each pair reads
+        int32_t second;                // the other pixel, after x (-1: x of line 0 four times)
+    } cases[] = {
+        {0, {0, 2, 4, 6, 8, 10, 12, 14}, 1},
+        {-1, {0, 4, 8, 12, 16, 20, 24, 28}, 3},
+        {2, {0, 0, 1, 2, 2, 3, 4, 4}, -1}, // steps 0, 1, 1
+        {7, {0, 0, 0, 0, 1, 1, 1, 1}, -1}, // steps 0, 0, 0, 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        auto state = std::make_unique<COLOR_HT_STRUCT_tag>();
+        std::memset(state.get(), 0, sizeof(COLOR_HT_STRUCT_tag));
+        std::vector<uint32_t> edge_words(8, 0);
+        std::vector<uint32_t> cells(8 * kPairs, 0);
+        state->edge_flags = edge_words.data();
+        for (int32_t k = 0; k < 8; ++k) {
+            state->ink_cells[k] = cells.data() + kPairs * k;
+        }
+        const uint8_t* lines[4] = {l0.data(), l1.data(), l0.data(), l1.data()};
+        state->in_lines = lines;
+        state->input_type = 9;
+        state->pixel_count = 2 * kPairs;
+        state->width = 2 * kPairs;
+        state->in_line_num = 2;
+        state->h_conv_mode = c.mode;
+        ASSERT_EQ(input_ink_direct(state.get()), 0);
+        for (int32_t i = 0; i < 8; ++i) {
+            for (int32_t p = 0; p < kPairs; ++p) {
+                const int32_t x = c.x[size_t(p)];
+                const uint32_t want =
+                    c.second < 0 ? at(l0, x, i) * 0x01010101u
+                                 : at(l0, x, i) << 24 | at(l0, x + c.second, i) << 16 |
+                                       at(l1, x, i) << 8 | at(l1, x + c.second, i);
+                EXPECT_EQ(state->ink_cells[kCellLine[i]][p], want) << "ink " << i << " pair " << p;
+            }
+        }
+    }
 }
 
 TEST(DitherMask, KernelsForSixAndSevenInksRefuse) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -193,6 +194,81 @@ TEST(IniStrings, NextLineOfABuffer) {
     EXPECT_EQ(lines, (std::vector<std::string>{"first", "second-", "long", "last"}));
     EXPECT_EQ(GetNextLine(nullptr, 3, dst, sizeof dst), nullptr);
     EXPECT_EQ(GetNextLine("abc", 0, dst, sizeof dst), nullptr);
+}
+
+// Every line fgetsEx gives for the file until it answers null.
+std::vector<std::string> LinesOf(std::FILE* file, int length) {
+    FgetsExState state;
+    std::vector<std::string> lines;
+    std::vector<char> buffer(size_t(length) + 1, 'x');
+    while (fgetsEx(buffer.data(), length, file, state) != nullptr) {
+        lines.emplace_back(buffer.data());
+        if (lines.size() > 5000) {
+            break; // a reader that never ends
+        }
+    }
+    return lines;
+}
+
+TEST_F(IniCtrlTest, TextLinesThroughTheReadAhead) {
+    using Lines = std::vector<std::string>;
+    const std::string block(1500, 'b'); // longer than the read-ahead block
+    struct Case {
+        const char* name;
+        std::string text;
+        int length;
+        Lines lines;
+    } cases[] = {
+        {"line ends", "one\ntwo\r\nthree\rfour", 64, {"one\n", "two\n", "three\n", "four"}},
+        {"runs and zeros", std::string("\r\n\0\nab\0c\r\0\n\n\0d\0", 15), 64,
+         {"abc\n", "d"}},
+        {"cut lines", "abcdefgh\nxy\n", 4, {"abc", "def", "gh\n", "xy\n"}},
+        {"no room for the LF", "abc\ndef\n", 4, {"abc", "def"}},
+        {"only line ends", "\r\n\n\r\0", 64, {}},
+        {"empty file", "", 64, {}},
+        {"across blocks", block + "\n" + block, 2000, {block + "\n", block}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("lines.txt", c.text);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(LinesOf(file, c.length), c.lines);
+        std::fclose(file);
+    }
+}
+
+TEST_F(IniCtrlTest, TwoFilesReadAtOnceAndAReset) {
+    const std::string a = write("a.txt", "a1\na2\na3\n");
+    const std::string b = write("b.txt", "b1\nb2\n");
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    ASSERT_NE(fa, nullptr);
+    ASSERT_NE(fb, nullptr);
+    FgetsExState sa, sb;
+    char line[16];
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) {
+        for (auto [file, state] : {std::pair{fa, &sa}, std::pair{fb, &sb}}) {
+            if (fgetsEx(line, sizeof line, file, *state) != nullptr) {
+                got.emplace_back(line);
+            }
+        }
+    }
+    // Each reader keeps its own read-ahead: the lines of one file never show up in the other.
+    EXPECT_EQ(got, (std::vector<std::string>{"a1\n", "b1\n", "a2\n", "b2\n", "a3\n"}));
+
+    // A length of 0 forgets the read-ahead, so the state reads another file from its start.
+    EXPECT_EQ(fgetsEx(line, 0, fa, sa), nullptr);
+    std::FILE* again = std::fopen(b.c_str(), "rb");
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(fgetsEx(line, sizeof line, again, sa), line);
+    EXPECT_STREQ(line, "b1\n");
+    EXPECT_EQ(fgetsEx(nullptr, sizeof line, again, sa), nullptr);
+    EXPECT_EQ(fgetsEx(line, sizeof line, nullptr, sa), nullptr);
+    std::fclose(again);
+    std::fclose(fa);
+    std::fclose(fb);
 }
 
 TEST(IniNumbers, RoundAndTemperatures) {
