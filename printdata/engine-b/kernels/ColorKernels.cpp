@@ -1,5 +1,6 @@
-// One kernel skeleton for every colour top: set-up, row slot, error-row upkeep, start cell,
-// conversion and the planes, parameterised by bits per dot, ink count and error-diffusion family.
+// The generation-B colour tops and their split forms, over the kernel top (KernelTop.h) with
+// generation B's policy: set-up, row slot, error-row upkeep, start cell, conversion and the
+// planes, parameterised by bits per dot, ink count and error-diffusion family.
 #include "engine-b/kernels/ColorKernels.h"
 
 #include "engine-b/kernels/BandJobs.h"
