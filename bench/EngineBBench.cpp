@@ -1,6 +1,7 @@
 // Speed of the generation-B engine core.
 #include "ChartRow.h"
 #include "KernelFixture.h"
+#include "OmvoKernelRecord.h"
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
@@ -490,6 +491,36 @@ void BM_ColourKernel(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
 }
 BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});
+
+// Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
+// chart-like page, read as gray, with dot-size tables rising with the level, through the
+// engine's band call on the kernel tests' hand-built record. Arguments: dot mode (1 2x1, 2 4x1),
+// method (1 error diffusion on planes 4 to 6, 3 ordered dither only). Items are ink positions
+// (pixels x rows x inks).
+void BM_OmvoKernel(benchmark::State& state) {
+    constexpr int32_t kWidth = 11904;
+    const auto mode = static_cast<hl::genB::OMVO_MODE_ENUM_tag>(state.range(0));
+    hl::genB::omvotest::OmvoKernelRecord rec(kWidth, 2, mode);
+    for (int32_t set = 0; set < 2; ++set) {
+        rec.tables(set, [](int32_t i) {
+            const int32_t level = 255 - i; // dark input, much ink
+            return hl::genB::OMVO_SMB_STRUCT_tag{level * 16, level * 12, level * 6};
+        });
+    }
+    rec.ht->ht_type = static_cast<int32_t>(state.range(1));
+    rec.in[0] = rec.in[1] = chartRow(kWidth);
+    uint32_t line = 0;
+    for (auto _ : state) {
+        if (rec.band(line) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(rec.out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 8);
+}
+BENCHMARK(BM_OmvoKernel)->Args({1, 1})->Args({1, 3})->Args({2, 1})->Args({2, 3});
 
 // The input conversion of one band, 8 inks at 2 bits per dot, with or without the 32-cell blocks.
 template <bool Count, bool Blocks>

@@ -1,10 +1,13 @@
 // Writes a halftone resource pack and nozzle-check pattern below a bundle's Resources/ folder:
 //   htgen <Resources folder>           QM04HT's pack
-//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12)
+//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12), or of
+//                                      a generation-C model (QM13, QM14: one pack for both)
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
+#include "htgen/QM13HalftoneSet.h"
 
 #include <cstdio>
+#include <string_view>
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
@@ -15,7 +18,9 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         failure = hl::res::WriteQM04HalftonePack(argv[1]);
     } else {
-        const auto files = hl::res::FrontendAPack(argv[2]);
+        const std::string_view model = argv[2];
+        const auto files = model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
+                                                              : hl::res::FrontendAPack(model);
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);
     }

@@ -31,8 +31,6 @@ const std::vector<MediaFamily>& Families() {
 const PackResolution kResolutions[] = {
     {720, 720, 501, 100}, {1440, 720, 502, 70}, {1440, 1440, 503, 55}, {2880, 1440, 504, 40}};
 
-// Dither masks by dot mode: 1x1, 2x1, 4x1, 1x2.
-constexpr int32_t kMask1x1 = 701, kMask2x1 = 702, kMask4x1 = 703, kMask1x2 = 704;
 // Ink codes of the LUT's outputs in LUT order (C, c, M, m, Y, K, lk, ll).
 constexpr std::array<uint8_t, 8> kInkCodesLutOrder = {1, 4, 2, 5, 3, 0, 7, 11};
 // The full scale of the dot rates and of the dither masks: a rate of 4080 dots every pixel.
@@ -99,8 +97,6 @@ void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, 
     }
 }
 
-namespace {
-
 Bytes ColourLut(bool matte, const MediaFamily& f, bool lightBlacks) {
     Lut2 lut;
     lut.ink_codes.assign(kInkCodesLutOrder.begin(), kInkCodesLutOrder.end());
@@ -128,8 +124,6 @@ Bytes ColourLut(bool matte, const MediaFamily& f, bool lightBlacks) {
 // mid-tones and big dots in the shadows; full coverage at level 255. Each row holds the share of
 // pixels of each size on its own (small, medium, big, on the 4080 scale, summing to the level's
 // coverage): the engine adds them up into its any-dot, medium-or-big and big thresholds.
-} // namespace
-
 DotRateTable DotRates(const PackResolution& res, int32_t levels) {
     DotRateTable t;
     t.size_num = 3;

@@ -67,7 +67,10 @@ std::vector<PackFile> HalftonePack(const PackSpec& spec);
 std::string WritePackFiles(const std::filesystem::path& resources,
                            const std::vector<PackFile>& files);
 
-// Pieces of the pack that the model's other sets reuse.
+// Pieces of the pack that the model's other sets and the packs of other models reuse.
+// The format-2 LUT of one media family and black ink (17 points per axis, the eight inks in LUT
+// order, the total ink limited to the family's limit).
+std::vector<uint8_t> ColourLut(bool matte, const MediaFamily& f, bool lightBlacks);
 // Dot rates of a resolution over `levels` levels (the last one full coverage).
 DotRateTable DotRates(const PackResolution& res, int32_t levels = 256);
 // An ordered dither matrix (version 2, paired rows) of w x h values on the 4080 scale, with
@@ -83,6 +86,8 @@ std::string NumberedName(const char* pattern, int32_t n);
 inline constexpr int32_t kLutIdText = 0;
 inline constexpr int32_t kHalftoneId = 600;
 inline constexpr int32_t kConfigResource = 991;
+// The dither masks by dot mode: 1x1, 2x1, 4x1, 1x2.
+inline constexpr int32_t kMask1x1 = 701, kMask2x1 = 702, kMask4x1 = 703, kMask1x2 = 704;
 
 // Every file of the pack: HT/PK/Pyr<n>.bin and HT/MK/Pyr<n>.bin (photo and matte black), the
 // monochrome-photo set HT/MO/Pyr<n>.bin (QM04MonoPhotoSet.h), and NozzlePattern.prn.

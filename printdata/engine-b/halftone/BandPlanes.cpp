@@ -50,4 +50,8 @@ void HtBandPlanes::Clear() {
     m_jobs->convert = nullptr;
 }
 
+void HtBandPlanes::ConvertInOrderedStep(bool here) {
+    m_jobs->convert_here = here;
+}
+
 } // namespace hl::genB

@@ -2,7 +2,7 @@
 // ordered step (HalftoneSplit in EngineHandles.h) checks the band and draws every random number
 // its planes will use, in the engine's one sequence (for RGB input it only counts what the
 // error-diffused planes draw, leaving the band's conversion, with the noise word it drew, to
-// Convert); then Convert runs once, on any thread, and after it the planes, in any order and on
+// Convert, unless told to convert the band itself); then Convert runs once, on any thread, and after it the planes, in any order and on
 // any thread, with the same dots as the whole band call. The band's input lines must stay until
 // Convert has run. The one order that stays: a plane that carries error rows (CarriesError) runs
 // after the same plane of the band before, or at the same time behind it (PlaneWave).
@@ -54,6 +54,10 @@ public:
     void Run(int32_t i, const PlaneWave& wave) const;
     // No plane to run.
     void Clear();
+    // Whether the next ordered steps into these planes convert an RGB band themselves rather than
+    // leave it to Convert (the same dots either way): a step that converts spares the walk that
+    // counts the draws of the error-diffused planes, and the planes' threads the conversion.
+    void ConvertInOrderedStep(bool here);
 
     kern::BandJobs& Jobs() { return *m_jobs; }
 

@@ -38,6 +38,9 @@ struct BandJobs {
     // planes, with these arguments, whose input rows must stay until then; its ordered step counted
     // the cells each error-diffused job draws for instead. Null: the ordered step converted.
     void (*convert)(BandJobs& band) = nullptr;
+    // Whether the ordered step converts the band itself all the same (then it counts no draws,
+    // and the planes need no conversion first); kept from band to band.
+    bool convert_here = false;
     ConvertArgs convert_args;
     int64_t draws[kMaxErrorPlanes]{};
     // How far each error-diffused job's walk has come, for the same plane of the band below.

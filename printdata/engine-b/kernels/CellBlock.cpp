@@ -495,8 +495,15 @@ __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f
 } // namespace
 #endif
 
+namespace {
+
+// Checked once, before any band: the block steps below ask for every block of 32 cells.
+const bool kHasVector256 = hl::pd::HasVector256();
+
+} // namespace
+
 bool hasVector256() {
-    return hl::pd::HasVector256();
+    return kHasVector256;
 }
 
 bool computeCellBlockVector(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,

@@ -230,7 +230,7 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
             counts.total += columns > 0 ? (columns + 1) / 2 : 0;
         }
         const int64_t converted = x < args.end ? (int64_t(args.end) - x + 1) / 2 : 0;
-        if (split && counts.total <= converted) {
+        if (split && !band.convert_here && counts.total <= converted) {
             // A split band converts later, on a plane thread (BandPlanes.h): here the same walk
             // only counts what the error-diffused planes draw, which the ordered step needs.
             counts.planes = error_jobs;

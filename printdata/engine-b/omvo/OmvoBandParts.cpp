@@ -152,48 +152,16 @@ OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps) {
 
 namespace {
 
-struct Thresholds {
-    int32_t s, m, b;
-};
-
-// Thresholds of one entry: one bit per dot keeps its single threshold as `b`.
-inline Thresholds entryOf(const OMVO_SMB_STRUCT_tag& e) {
-    return {e.s, e.m, e.b};
-}
-inline Thresholds entryOf(int32_t t) {
-    return {0, 0, t};
-}
-
-// The four levels of cell c, in cell order.
-template <bool Direct>
-inline void cellLevels(const uint32_t* input, int32_t c, int32_t* level) {
-    if constexpr (Direct) {
-        const uint32_t r0 = input[2 * c], r1 = input[2 * c + 1];
-        level[0] = omvo_direct_level(r0 >> 16);
-        level[1] = omvo_direct_level(r0 & 0xFFFF);
-        level[2] = omvo_direct_level(r1 >> 16);
-        level[3] = omvo_direct_level(r1 & 0xFFFF);
-    } else {
-        const uint32_t w = input[c];
-        level[0] = int32_t(w >> 24);
-        level[1] = int32_t(w >> 16 & 0xFF);
-        level[2] = int32_t(w >> 8 & 0xFF);
-        level[3] = int32_t(w & 0xFF);
-    }
-}
-
+// Without branches: the matrix value decides against each threshold at once, the largest code
+// that holds wins (big over medium over small).
 template <int Bits>
-inline uint32_t dotOf(int32_t d, const Thresholds& t, const OmvoPlaneOut& out, int32_t pos) {
+inline uint32_t dotOf(int32_t d, const OmvoThresholds& t, const OmvoPlaneOut& out, int32_t pos) {
     if constexpr (Bits == 2) {
-        return d < t.b ? out.b[pos] : d < t.m ? out.m[pos] : d < t.s ? out.s[pos] : 0u;
+        const uint32_t code = std::max({3u * uint32_t(d < t.b), 2u * uint32_t(d < t.m),
+                                        uint32_t(d < t.s)});
+        return code * out.s[pos];
     } else {
-        return d < t.b ? out.s[pos] : 0u;
-    }
-}
-
-inline void putWord(uint8_t* at, uint32_t w, int32_t bytes) {
-    for (int32_t j = 0; j < bytes; ++j) {
-        at[j] = static_cast<uint8_t>(w >> (8 * j));
+        return uint32_t(d < t.b) * out.s[pos];
     }
 }
 
@@ -202,56 +170,22 @@ template <int Bits, bool Direct, typename Set>
 void inkHalftone(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas, uint32_t w0,
                  uint32_t w1, const Set* sets, int32_t table_sel, int32_t index,
                  const uint32_t* input, const OmvoPlaneOut& out, int32_t pos) {
-    // The sets an area blends from and to (left border, left transition, normal, right
-    // transition, right border).
-    const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
-    const int32_t to[5] = {0, table_sel, table_sel, 0, 0};
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
-    int32_t c = 0;
-    size_t o = 0;
-    for (int32_t k = 0; k < 5; ++k) {
-        const OMVO_AREA_STRUCT_tag& a = areas[k];
-        const Set& f = sets[from[k]];
-        const Set& g = sets[to[k]];
-        for (int32_t x = a.start; x < a.end; x += 2) {
-            index = (index + 4) & wrap;
-            int32_t level[4];
-            cellLevels<Direct>(input, c++, level);
-            Thresholds t[4];
-            if (a.kind != 0) {
-                for (int32_t q = 0; q < 4; ++q) {
-                    t[q] = entryOf(f[level[q]]);
-                }
-            } else {
-                const int32_t e = omvo_transition_weight(x, ht->h_area[k].start, a.width);
-                for (int32_t q = 0; q < 4; ++q) {
-                    const Thresholds tf = entryOf(f[level[q]]), tg = entryOf(g[level[q]]);
-                    t[q] = {((32 - e) * tf.s + e * tg.s) / 32, ((32 - e) * tf.m + e * tg.m) / 32,
-                            ((32 - e) * tf.b + e * tg.b) / 32};
-                }
-            }
-            // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-            w0 |= dotOf<Bits>(mask[index], t[0], out, pos) |
-                  dotOf<Bits>(mask[index + 2], t[1], out, pos + 1);
-            w1 |= dotOf<Bits>(mask[index + 1], t[2], out, pos) |
-                  dotOf<Bits>(mask[index + 3], t[3], out, pos + 1);
-            pos += 2;
-            if (out.s[pos + 1] == 0) {
-                putWord(out.row[0] + o, w0, 4);
-                putWord(out.row[1] + o, w1, 4);
-                o += 4;
-                pos = 0;
-                w0 = w1 = 0;
-            }
-        }
-    }
-    if (pos != 0) {
-        const uint32_t n = ht->px_count + static_cast<uint32_t>(ht->out_shift);
-        const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
-        putWord(out.row[0] + o, w0, bytes);
-        putWord(out.row[1] + o, w1, bytes);
-    }
+    OmvoRowWords<Bits> words{{w0, w1}, pos};
+    omvo_walk_cells<Direct>(ht, areas, sets, table_sel, input,
+                            [&](int32_t, const OmvoThresholds* t) {
+                                index = (index + 4) & wrap;
+                                const int32_t p = words.pos;
+                                // Top-left at i, top-right at i + 2, bottom-left at i + 1,
+                                // bottom-right at i + 3.
+                                words.w[0] |= dotOf<Bits>(mask[index], t[0], out, p) |
+                                              dotOf<Bits>(mask[index + 2], t[1], out, p + 1);
+                                words.w[1] |= dotOf<Bits>(mask[index + 1], t[2], out, p) |
+                                              dotOf<Bits>(mask[index + 3], t[3], out, p + 1);
+                                words.next(out);
+                            });
+    words.finish(ht->px_count, ht->out_shift, out);
 }
 
 } // namespace

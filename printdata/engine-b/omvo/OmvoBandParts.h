@@ -101,6 +101,112 @@ struct OmvoPlaneOut {
     const uint32_t* b; // two bits per dot only
 };
 
+// The four levels of cell c of a plane's input, in cell order: gray cells (one word a cell,
+// upper left in bits 31-24) or direct cells (two words a cell: row 0, row 1, left pixel in bits
+// 31-16, each level brought into the 65,535-level tables).
+template <bool Direct>
+inline void omvo_cell_levels(const uint32_t* input, int32_t c, int32_t* level) {
+    if constexpr (Direct) {
+        const uint32_t r0 = input[2 * c], r1 = input[2 * c + 1];
+        level[0] = omvo_direct_level(r0 >> 16);
+        level[1] = omvo_direct_level(r0 & 0xFFFF);
+        level[2] = omvo_direct_level(r1 >> 16);
+        level[3] = omvo_direct_level(r1 & 0xFFFF);
+    } else {
+        const uint32_t w = input[c];
+        level[0] = int32_t(w >> 24);
+        level[1] = int32_t(w >> 16 & 0xFF);
+        level[2] = int32_t(w >> 8 & 0xFF);
+        level[3] = int32_t(w & 0xFF);
+    }
+}
+
+// One pixel's thresholds; one bit per dot keeps its single threshold as `b`.
+struct OmvoThresholds {
+    int32_t s, m, b;
+};
+inline OmvoThresholds omvo_thresholds_of(const OMVO_SMB_STRUCT_tag& e) {
+    return {e.s, e.m, e.b};
+}
+inline OmvoThresholds omvo_thresholds_of(int32_t t) {
+    return {t, t, t};
+}
+
+// Walks the cells of the band areas left to right, calling cell(x, t) with each cell's column
+// and its four pixels' thresholds (cell order) from `sets`, the colour's three sets: set 0 at
+// the borders and `table_sel` in the normal area, blended across the transitions by the
+// column's distance from the transition's start on the page.
+template <bool Direct, typename Set, typename Cell>
+inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            const Set* sets, int32_t table_sel, const uint32_t* input,
+                            Cell&& cell) {
+    // The sets an area blends from and to (left border, left transition, normal, right
+    // transition, right border).
+    const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
+    const int32_t to[5] = {0, table_sel, table_sel, 0, 0};
+    int32_t c = 0;
+    for (int32_t k = 0; k < 5; ++k) {
+        const OMVO_AREA_STRUCT_tag& a = areas[k];
+        const Set& f = sets[from[k]];
+        const Set& g = sets[to[k]];
+        for (int32_t x = a.start; x < a.end; x += 2) {
+            int32_t level[4];
+            omvo_cell_levels<Direct>(input, c++, level);
+            OmvoThresholds t[4];
+            if (a.kind != 0) {
+                for (int32_t q = 0; q < 4; ++q) {
+                    t[q] = omvo_thresholds_of(f[level[q]]);
+                }
+            } else {
+                const int32_t e = omvo_transition_weight(x, ht->h_area[k].start, a.width);
+                for (int32_t q = 0; q < 4; ++q) {
+                    const OmvoThresholds tf = omvo_thresholds_of(f[level[q]]);
+                    const OmvoThresholds tg = omvo_thresholds_of(g[level[q]]);
+                    t[q] = {((32 - e) * tf.s + e * tg.s) / 32, ((32 - e) * tf.m + e * tg.m) / 32,
+                            ((32 - e) * tf.b + e * tg.b) / 32};
+                }
+            }
+            cell(x, t);
+        }
+    }
+}
+
+// The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte
+// offset the next full word goes to.
+template <int Bits>
+struct OmvoRowWords {
+    uint32_t w[2];
+    int32_t pos;
+    size_t o = 0;
+
+    static void put(uint8_t* at, uint32_t word, int32_t bytes) {
+        for (int32_t j = 0; j < bytes; ++j) {
+            at[j] = static_cast<uint8_t>(word >> (8 * j));
+        }
+    }
+    // After a cell: a full word (the mask ends after the cell) goes out least significant byte
+    // first, and the next starts empty at position 0.
+    void next(const OmvoPlaneOut& out) {
+        pos += 2;
+        if (out.s[pos + 1] == 0) {
+            put(out.row[0] + o, w[0], 4);
+            put(out.row[1] + o, w[1], 4);
+            o += 4;
+            pos = 0;
+            w[0] = w[1] = 0;
+        }
+    }
+    // The band's last, partial word: the bytes that hold band pixels.
+    void finish(uint32_t px_count, int32_t out_shift, const OmvoPlaneOut& out) {
+        if (pos != 0) {
+            const uint32_t n = px_count + static_cast<uint32_t>(out_shift);
+            const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
+            put(out.row[0] + o, w[0], bytes);
+            put(out.row[1] + o, w[1], bytes);
+        }
+    }
+};
+
 // Ordered dither of one plane over the band areas `areas`: the cells from the areas' starts to
 // their ends, gray cells from `input` (one word a cell), thresholds from `sets` (the colour's
 // three sets: smb256[c] for two bits per dot, smb1bit[c] for one) with set 0 at the borders and

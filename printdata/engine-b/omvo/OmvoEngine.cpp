@@ -12,7 +12,7 @@ namespace hl::genB {
 
 namespace {
 
-const OmvoKernels* gKernels = nullptr;
+const OmvoKernels* gKernels = &kOmvoKernelsB;
 
 std::span<WORK_STRUCT_tag> slots(OMVO_HT_STRUCT_tag* ht) {
     return {ht->work, static_cast<size_t>(kOmvoWorkSlots)};

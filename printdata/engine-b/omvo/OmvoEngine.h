@@ -7,7 +7,8 @@
 // answers an engine status of common/Status.h (0, 257 to 260, 512, 768, 992, 993).
 //
 // The kernels are a separate module: the band call checks its arguments and then runs the
-// kernel installed with OmvoSetKernels (none installed: every band answers kStatusBadArgument).
+// installed kernel, generation B's (OmvoBandDriver.h) unless OmvoSetKernels put others in
+// (none installed: every band answers kStatusBadArgument).
 #pragma once
 
 #include "common/Mt19937.h"
@@ -410,6 +411,8 @@ struct OmvoKernels {
     int32_t (*k4i_mode2x1)(OMVO_HT_STRUCT_tag* ht);
     int32_t (*k4i_mode4x1)(OMVO_HT_STRUCT_tag* ht);
 };
+// The generation-B kernels (OmvoKernelsB.cpp), installed from the start.
+extern const OmvoKernels kOmvoKernelsB;
 // Installs the kernels (null: none).
 void OmvoSetKernels(const OmvoKernels* kernels);
 // The input stage every kernel runs first: the band's two input rows into the ink rows.

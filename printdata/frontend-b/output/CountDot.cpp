@@ -10,6 +10,10 @@
 #include <new>
 #include <typeinfo>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace hl::genB {
 
 namespace {
@@ -218,10 +222,71 @@ DotSizes countWords(const uint8_t* p, int32_t words, Count count) {
 }
 
 // The machine's population count where the processor has one (it is not part of the baseline
-// instruction set), else the same sums in registers; both give the same counts.
+// instruction set), or its 256-bit vectors, else the same sums in registers; all give the same
+// counts.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("popcnt"))) DotSizes countWordsPopcnt(const uint8_t* p, int32_t words) {
     return countWords(p, words, [](uint64_t x) { return uint64_t(__builtin_popcountll(x)); });
+}
+
+// By nibble (two dots): its small dots with its medium dots four bits up, and its big dots.
+struct NibbleDots {
+    alignas(16) uint8_t smallMedium[16];
+    alignas(16) uint8_t big[16];
+};
+constexpr NibbleDots kNibbleDots = [] {
+    NibbleDots t{};
+    for (int32_t n = 0; n < 16; ++n) {
+        auto dots = [n](int32_t code) {
+            return int32_t(n >> 2 == code) + int32_t((n & 3) == code);
+        };
+        t.smallMedium[n] = uint8_t(dots(1) | dots(2) << 4);
+        t.big[n] = uint8_t(dots(3));
+    }
+    return t;
+}();
+
+// Four words (32 bytes) at a time: each nibble looks up its dots (NibbleDots); a byte gains at
+// most four of each size a step, so the byte sums go into 64-bit lanes every 63 steps, before
+// they can overflow. The words left over go one at a time.
+__attribute__((target("avx2,popcnt"))) DotSizes countWordsVector(const uint8_t* p, int32_t words) {
+    const __m256i tableSm = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kNibbleDots.smallMedium)));
+    const __m256i tableBig = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kNibbleDots.big)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sumSmall = zero, sumMedium = zero, sumBig = zero; // 64-bit lanes
+    const int32_t steps = words / 4;
+    for (int32_t done = 0; done < steps;) {
+        const int32_t batch = std::min(steps - done, 63);
+        __m256i s = zero, m = zero, b = zero; // byte sums
+        for (int32_t i = 0; i < batch; ++i, ++done) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * size_t(done)));
+            const __m256i lo = _mm256_and_si256(v, nibble);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+            const __m256i sm = _mm256_add_epi8(_mm256_shuffle_epi8(tableSm, lo),
+                                               _mm256_shuffle_epi8(tableSm, hi));
+            s = _mm256_add_epi8(s, _mm256_and_si256(sm, nibble));
+            m = _mm256_add_epi8(m, _mm256_and_si256(_mm256_srli_epi16(sm, 4), nibble));
+            b = _mm256_add_epi8(b, _mm256_add_epi8(_mm256_shuffle_epi8(tableBig, lo),
+                                                   _mm256_shuffle_epi8(tableBig, hi)));
+        }
+        sumSmall = _mm256_add_epi64(sumSmall, _mm256_sad_epu8(s, zero));
+        sumMedium = _mm256_add_epi64(sumMedium, _mm256_sad_epu8(m, zero));
+        sumBig = _mm256_add_epi64(sumBig, _mm256_sad_epu8(b, zero));
+    }
+    alignas(32) uint64_t lanes[3][4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), sumSmall);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), sumMedium);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), sumBig);
+    uint64_t total[3] = {};
+    for (int32_t k = 0; k < 3; ++k) {
+        total[k] = lanes[k][0] + lanes[k][1] + lanes[k][2] + lanes[k][3];
+    }
+    const DotSizes rest = countWordsPopcnt(p + 32 * size_t(steps), words - 4 * steps);
+    return DotSizes{total[0] + rest.small, total[1] + rest.medium, total[2] + rest.big};
 }
 #endif
 
@@ -234,6 +299,9 @@ using CountWordsFn = DotSizes (*)(const uint8_t*, int32_t);
 CountWordsFn pickCountWords() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+        return countWordsVector;
+    }
     if (__builtin_cpu_supports("popcnt")) {
         return countWordsPopcnt;
     }

@@ -414,13 +414,17 @@ pd::PdCode Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternal
         return pd::kPdEngineFailed;
     }
     HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter, m_pool);
+    // The times go only into the log: without one, the passes read no clock.
     double halftoneTime = 0, totalTime = 0;
+    auto pass = [&] {
+        return log != nullptr ? loop.RunHalftone(halftoneTime, totalTime) : loop.RunHalftone();
+    };
     HalftoneCL::Status status = HalftoneCL::Ok;
     if (ip.dmmy_exec != 0) {
-        status = loop.RunHalftone(halftoneTime, totalTime);
+        status = pass();
     }
     for (int32_t i = 0; i < ip.ht_repeat_num && status == HalftoneCL::Ok; ++i) {
-        status = loop.RunHalftone(halftoneTime, totalTime);
+        status = pass();
     }
     pd::PdCode result = pd::kPdOk;
     switch (status) {
@@ -686,6 +690,17 @@ double WallSeconds() {
         .count();
 }
 
+// The process's clock in ticks for a figure that is kept (`sum` not null), and the ticks since
+// `start` added to it: a figure nobody keeps reads no clock (a system call each time).
+std::clock_t ticksFor(const double* sum) {
+    return sum != nullptr ? std::clock() : 0;
+}
+void addTicks(double* sum, std::clock_t start) {
+    if (sum != nullptr) {
+        *sum += static_cast<double>(std::clock() - start);
+    }
+}
+
 // Adds the wall time of a wait to `sum`.
 class WaitClock {
 public:
@@ -746,6 +761,14 @@ int32_t HalftoneOutputHelpers() {
 }
 
 HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTime) {
+    return run(&halftoneTime, &totalTime);
+}
+
+HalftoneCL::Status HalftoneCL::RunHalftone() {
+    return run(nullptr, nullptr);
+}
+
+HalftoneCL::Status HalftoneCL::run(double* halftoneTime, double* totalTime) {
     m_linePosition = 0;
     const int32_t band = m_ip.v_size_max;
     const int64_t sourceBytes = m_input.m_lineBytes;
@@ -757,7 +780,7 @@ HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTi
         std::fputs("The image source cannot be read a second time\n", stderr);
         return ReadFailed;
     }
-    const std::clock_t start = std::clock();
+    const std::clock_t start = ticksFor(totalTime);
     Status status = Ok;
     try {
         status = HalftonePipelineEnabled() ? runPipelined(band, sourceBytes, halftoneTime)
@@ -767,7 +790,7 @@ HalftoneCL::Status HalftoneCL::RunHalftone(double& halftoneTime, double& totalTi
     } catch (const std::system_error&) { // no stage could be started
         status = OutputFailed;
     }
-    totalTime += static_cast<double>(std::clock() - start);
+    addTicks(totalTime, start);
     return status;
 }
 
@@ -780,7 +803,7 @@ std::vector<std::vector<uint8_t>> HalftoneCL::intentLines() const {
     return lines;
 }
 
-HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, double& halftoneTime) {
+HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, double* halftoneTime) {
     std::vector<uint8_t> src[2];
     std::vector<uint8_t> dst[2];
     const auto intent = intentLines();
@@ -811,9 +834,9 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
             break;
         }
         last = read < band;
-        const std::clock_t before = std::clock();
+        const std::clock_t before = ticksFor(halftoneTime);
         const int32_t rc = HtNLine(srcPtr, dstPtr, band);
-        halftoneTime += static_cast<double>(std::clock() - before);
+        addTicks(halftoneTime, before);
         if (rc != 0) {
             status = HalftoneFailed;
             break;
@@ -852,7 +875,7 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // is the one at the earliest line, which is the one the in-line loop meets first; an exception a
 // stage throws is thrown again here, after every stage has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
-                                            double& halftoneTime) {
+                                            double* halftoneTime) {
     // Enough lines and bands in flight to carry a stage over the others' uneven steps. Bands go
     // to the workers and the output in groups (a slot), so that a hand-over serves several bands.
     // A band's source lines stay until its conversion has run on a worker, and until the next
@@ -1044,6 +1067,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     }
     Slot* slot = nullptr; // the slot being filled
     int64_t linesRead = 0; // lines of the slots filled so far
+    // This step waits for the plane workers through most of the page, so it converts one band
+    // in `convertEvery` itself (one in three with four workers, every band with one or two):
+    // that spares the band's draw count here and its conversion on a worker.
+    const int64_t convertEvery = std::max<int64_t>(1, workers->Threads() - 1);
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
         if (slot == nullptr) {
@@ -1097,7 +1124,9 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             if (slot == nullptr && !nextSlot()) {
                 break; // cancelled by the output
             }
-            const std::clock_t before = std::clock();
+            slot->planes[size_t(slot->bands)].ConvertInOrderedStep(
+                (m_linePosition / band) % convertEvery == 0);
+            const std::clock_t before = ticksFor(halftoneTime);
             auto split = [&](bool idle) {
                 uint8_t* line =
                     slot->lines.data() + size_t(slot->bands) * size_t(band) * size_t(m_lineBytes);
@@ -1119,7 +1148,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 workers->WaitIdle();
                 rc = split(true);
             }
-            halftoneTime += static_cast<double>(std::clock() - before);
+            addTicks(halftoneTime, before);
             if (rc != 0) {
                 fail(m_linePosition, HalftoneFailed);
                 sources.cancel();

@@ -131,6 +131,8 @@ public:
                WorkerPool& pool = ModuleWorkerPool());
     // Runs one pass over the image: the status; adds the halftone and total time in clock ticks.
     Status RunHalftone(double& halftoneTime, double& totalTime);
+    // The same pass, timing nothing.
+    Status RunHalftone();
     // Halftone of one band of `lines` lines.
     int32_t HtNLine(const uint8_t* const* src, uint8_t* const* dst, int32_t lines);
     int32_t LinePosition() const { return m_linePosition; }
@@ -145,8 +147,10 @@ private:
     OutputCL& m_output;
     CountDotCL& m_counter;
     WorkerPool& m_pool;
-    Status runInLine(int32_t band, int64_t sourceBytes, double& halftoneTime);
-    Status runPipelined(int32_t band, int64_t sourceBytes, double& halftoneTime);
+    // The halftone and total time, added where not null.
+    Status run(double* halftoneTime, double* totalTime);
+    Status runInLine(int32_t band, int64_t sourceBytes, double* halftoneTime);
+    Status runPipelined(int32_t band, int64_t sourceBytes, double* halftoneTime);
     std::vector<std::vector<uint8_t>> intentLines() const;
 
     int64_t m_lineBytes = 0;

@@ -1,7 +1,7 @@
 #include "gen-c/engine/EngineFront.h"
 
 #include "common/MemoryManager.h"
-#include "gen-c/engine/ResourceAccess.h"
+#include "gen-c/job/ResourceAccess.h"
 
 namespace hl::genC {
 
@@ -162,7 +162,7 @@ int32_t MrhtInitWith(const EngineSelector& layer, MrhtCommonHandle** handle, int
         return kStatusBadArgument;
     }
     *handle = nullptr;
-    if (info == nullptr || version != kMrhtVersion || info->cmm_info1 == nullptr ||
+    if (info == nullptr || version != kMrhtInterfaceVersion || info->cmm_info1 == nullptr ||
         info->ht_info == nullptr || (info->two_cm == 1 && info->cmm_info2 == nullptr)) {
         return kStatusBadArgument;
     }
@@ -173,6 +173,7 @@ int32_t MrhtInitWith(const EngineSelector& layer, MrhtCommonHandle** handle, int
     }
     genB::CmSetDotSizeStage(&layer.dot_size_stage());
     rc = setUp(h, *info);
+    genB::CmSetDotSizeStage(nullptr);
     if (rc != kStatusOk) {
         error_proc_memory_free(h);
         return rc;
@@ -291,6 +292,25 @@ int32_t SetRRhHtData(MrhtCommonHandle* handle, int32_t h_res, int32_t v_res, int
     }
     return handle->layer->set_rrh_ht_data(handle->halftone, h_res, v_res, expansion, unused1,
                                           max_width, method, ht_type_row, input_type);
+}
+
+int32_t ImagingEngine::MrhtInit(MrhtCommonHandle** handle, int32_t version,
+                                const MRHT_INIT_INFO& param) {
+    return genC::MrhtInit(handle, version, &param);
+}
+
+int32_t ImagingEngine::Halftone(MrhtCommonHandle* handle, const uint8_t* const* in,
+                                uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
+                                uint32_t lines, uint32_t lineNo) {
+    return genC::Halftone(handle, in, out, planeBytes, 0, dots, 0, lines, lineNo, 0, nullptr);
+}
+
+int32_t ImagingEngine::HalftonePageEnd(MrhtCommonHandle* handle) {
+    return genC::HalftonePageEnd(handle);
+}
+
+int32_t ImagingEngine::MrhtEnd(MrhtCommonHandle* handle) {
+    return genC::MrhtEnd(handle);
 }
 
 } // namespace hl::genC

@@ -1,7 +1,7 @@
 // The engine front: the plain functions through which a job front end drives the imaging
 // engine of one job. It makes one or two colour conversions (genB::CmNew and kin) and one
 // halftone object, each filled from numbered resources pulled through MrhtGetResource /
-// MrhtFreeResource (gen-c/engine/ResourceAccess.h), halftones band by band, ends each page and
+// MrhtFreeResource (gen-c/job/ResourceAccess.h), halftones band by band, ends each page and
 // releases everything. It is written once for every generation that carries it: a generation
 // hands over its halftone object layer and the dot-size stage of its colour conversions as an
 // EngineSelector; the record remembers it, so only the two operations that make a record take
@@ -16,6 +16,7 @@
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "gen-c/job/EngineFront.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,16 +29,15 @@ using genB::CMM_OPTION_ENTRY;
 using genB::CMM_OPTION_LIST;
 using genB::HT_INFO;
 
-// The engine start record: second_cm (two_cm) 1 asks for a second colour conversion from
-// cmm_info2; option1 / option2 are the clear-ink values (low byte 1 switches the clear ink
-// off), handed to their conversion as option tag kTagClearInk; resource_access is handed to
-// every resource call.
-using MRHT_INIT_INFO = genB::MrhtInitParam;
+// The engine start record (MRHT_INIT_INFO): two_cm 1 asks for a second colour conversion from
+// cmm_info2; option1 / option2 are the clear-ink values (low byte 1 switches the clear ink off),
+// handed to their conversion as option tag kTagClearInk; resource_access is handed to every
+// resource call. The version MrhtInit takes is kMrhtInterfaceVersion.
+
 // A colour conversion's engine kind and result LUT record (genB::CmGetLut).
 using CmLutRef = genB::CM_LUT_REF;
 
 inline constexpr int32_t kTagClearInk = 1024;
-inline constexpr int32_t kMrhtVersion = 1;
 
 // What the front reaches of one generation: its halftone object layer (the kind selectors
 // among it) and the dot-size stage its colour conversions are set up with.
@@ -61,7 +61,8 @@ struct EngineSelector {
     int32_t (*set_gmd_params)(void* handle, void* param1, void* param2);
     // Work-memory allowance of a halftone object, beyond its work slots.
     int32_t object_allowance;
-    // Installed (genB::CmSetDotSizeStage) before the conversions are made.
+    // Installed (genB::CmSetDotSizeStage) while the conversions are set up; core B's own
+    // afterwards.
     const genB::CmDotSizeStage& (*dot_size_stage)();
 };
 
@@ -117,5 +118,17 @@ int32_t InitFromHtData(MrhtCommonHandle** handle, const uint8_t* data, size_t le
 int32_t SetRRhHtData(MrhtCommonHandle* handle, int32_t h_res, int32_t v_res, int32_t expansion,
                      int32_t unused1, int32_t max_width, int32_t method, int32_t ht_type_row,
                      int32_t input_type);
+
+// The job road's engine (gen-c/job/EngineFront.h) over the functions above: a group of lines
+// starts at pixel 0 with phase 0.
+class ImagingEngine final : public EngineFront {
+public:
+    int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
+                     const MRHT_INIT_INFO& param) override;
+    int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override;
+    int32_t HalftonePageEnd(MrhtCommonHandle* handle) override;
+    int32_t MrhtEnd(MrhtCommonHandle* handle) override;
+};
 
 } // namespace hl::genC

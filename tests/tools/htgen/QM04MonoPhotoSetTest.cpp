@@ -58,7 +58,7 @@ struct CountingKernels {
         gKernelCalls = 0;
         OmvoSetKernels(&k);
     }
-    ~CountingKernels() { OmvoSetKernels(nullptr); }
+    ~CountingKernels() { OmvoSetKernels(&kOmvoKernelsB); }
 };
 
 constexpr int32_t kWidth = 64;
@@ -154,13 +154,16 @@ int32_t Dither(const Mode& m) {
     return res::kMonoMaskBase + omvo_get_mode(m.h, m.v);
 }
 
+std::string modeName(const Mode& m) {
+    return "media " + std::to_string(m.media) + ", " + std::to_string(m.h) + " x " +
+           std::to_string(m.v) + ", method " + std::to_string(m.method);
+}
+
 TEST(QM04MonoPhotoSet, EveryPrintModeSetsUpToTheBandCall) {
     const auto set = MonoSet();
     CountingKernels kernels;
     for (const Mode& m : PrintModes()) {
-        const std::string name = "media " + std::to_string(m.media) + ", " + std::to_string(m.h) +
-                                 " x " + std::to_string(m.v) + ", method " +
-                                 std::to_string(m.method);
+        const std::string name = modeName(m);
         MonoRoad road(m, set);
         ASSERT_EQ(road.rc, kStatusOk) << name;
         const int32_t lut = m.media == 150 ? 113 : m.media == 142 || m.media == 130 ? 112 : 111;
@@ -170,6 +173,17 @@ TEST(QM04MonoPhotoSet, EveryPrintModeSetsUpToTheBandCall) {
         const int before = gKernelCalls;
         EXPECT_EQ(road.band(), kStatusOk) << name;
         EXPECT_EQ(gKernelCalls, before + 1) << name;
+    }
+}
+
+// The installed kernels halftone a band in every print mode of the set.
+TEST(QM04MonoPhotoSet, EveryPrintModeHalftonesWithTheInstalledKernels) {
+    const auto set = MonoSet();
+    for (const Mode& m : PrintModes()) {
+        const std::string name = modeName(m);
+        MonoRoad road(m, set);
+        ASSERT_EQ(road.rc, kStatusOk) << name;
+        EXPECT_EQ(road.band(), kStatusOk) << name;
     }
 }
 

@@ -137,9 +137,10 @@ enum class Chained { InOrder, Wave };
 // The same page in two steps: every band's ordered step first (the first one only once it is
 // told that no plane runs), then the bands' conversions, last band first, then the planes that
 // carry no error rows from the last band to the first, then the others band after band, their
-// planes in reverse order, or as a wave.
+// planes in reverse order, or as a wave. With `convertEvery` n > 0, the ordered step converts
+// every n-th band itself.
 Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
-           Chained chained = Chained::InOrder, int32_t pixels = kWidth) {
+           Chained chained = Chained::InOrder, int32_t pixels = kWidth, int32_t convertEvery = 0) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
     std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
@@ -156,6 +157,8 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
         outs.push_back(eng.outRows(rows));
         uint8_t* dst[2] = {outs.back()[0].data(), rows > 1 ? outs.back()[1].data() : nullptr};
         planes.push_back(std::make_unique<HtBandPlanes>());
+        const bool here = convertEvery > 0 && (y / rows) % convertEvery == 0;
+        planes.back()->ConvertInOrderedStep(here);
         auto call = [&](bool idle) {
             return Refine_HalftoneSplit(eng.ht.get(), in.data(), dst, uint32_t(eng.planeBytes()), 0,
                                         uint32_t(pixels), 0, uint32_t(rows), uint32_t(y), idle,
@@ -172,8 +175,9 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
         }
         EXPECT_EQ(rc, 0) << "line " << y;
         EXPECT_EQ(planes.back()->Count(), t.inks);
-        // RGB input leaves its conversion to run later; direct ink input is converted here.
-        EXPECT_EQ(planes.back()->Converts(), !direct);
+        // RGB input leaves its conversion to run later unless told otherwise; direct ink input
+        // is converted here.
+        EXPECT_EQ(planes.back()->Converts(), !direct && !here);
     }
     Page page;
     page.generator = generator(*eng.state); // the ordered steps alone move it to the end
@@ -230,17 +234,21 @@ class SplitTop : public ::testing::TestWithParam<Top> {};
 
 TEST_P(SplitTop, SameDotsErrorRowsAndGeneratorAsTheWholeBand) {
     const Top& t = GetParam();
-    // Two-row bands, and row by row (the periodic clear of the rows right of the band).
+    // Two-row bands, and row by row (the periodic clear of the rows right of the band); the
+    // conversions all put off, every other one done in the ordered step, or all of them.
     for (const int32_t rows : {2, 1}) {
-        SCOPED_TRACE(rows);
         const Page a = whole(t, 40, rows);
-        const Page b = split(t, 40, rows);
-        ASSERT_EQ(a.bands.size(), b.bands.size());
-        for (size_t i = 0; i < a.bands.size(); ++i) {
-            EXPECT_EQ(a.bands[i], b.bands[i]) << "band " << i;
+        for (const int32_t convertEvery : {0, 2, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << rows << " rows, converted here every " << convertEvery);
+            const Page b = split(t, 40, rows, false, Chained::InOrder, kWidth, convertEvery);
+            ASSERT_EQ(a.bands.size(), b.bands.size());
+            for (size_t i = 0; i < a.bands.size(); ++i) {
+                EXPECT_EQ(a.bands[i], b.bands[i]) << "band " << i;
+            }
+            EXPECT_EQ(a.errors, b.errors);
+            EXPECT_EQ(a.generator, b.generator);
         }
-        EXPECT_EQ(a.errors, b.errors);
-        EXPECT_EQ(a.generator, b.generator);
         // The page draws noise at all, and the error diffusion more than the bands' own two
         // words each.
         KernelEngine fresh(kWidth, t.inks, t.bits, t.mode, t.method);

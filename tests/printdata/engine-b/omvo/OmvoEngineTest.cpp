@@ -4,7 +4,9 @@
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace hl::genB {
@@ -137,7 +139,7 @@ protected:
         calls_ = 0;
         OmvoSetKernels(&kKernels);
     }
-    void TearDown() override { OmvoSetKernels(nullptr); }
+    void TearDown() override { OmvoSetKernels(&kOmvoKernelsB); }
 
     int32_t band(uint32_t px, uint32_t x0, int32_t shift, uint32_t lines = 2) {
         return OmvoHalftone(ht_, src_, dst_, 16, shift, px, x0, lines, 0, 0, nullptr);
@@ -232,6 +234,42 @@ TEST_F(OmvoBandTest, LinesAndRowsMustBeThere) {
 TEST_F(OmvoBandTest, WithoutKernelsEveryBandIsRefused) {
     OmvoSetKernels(nullptr);
     EXPECT_EQ(band(8, 0, 0), kStatusBadArgument);
+}
+
+// The generation-B kernels over the authored set-up: direct ink input in every kernel of two
+// bits per dot halftones to dots, and the page end re-seeds the generator and clears the error
+// rows, so a second page gives the same dots.
+TEST_F(OmvoBandTest, InstalledKernelsRepeatEachPage) {
+    OmvoSetKernels(&kOmvoKernelsB);
+    for (int32_t px = 0; px < kWidth; ++px) {
+        for (int32_t ch = 0; ch < 8; ++ch) {
+            const uint16_t v0 = static_cast<uint16_t>(1000 * px + 3000 * ch);
+            const uint16_t v1 = static_cast<uint16_t>(v0 + 700);
+            std::memcpy(in_[0] + 2 * (8 * px + ch), &v0, 2);
+            std::memcpy(in_[1] + 2 * (8 * px + ch), &v1, 2);
+        }
+    }
+    ht_->expand_mask = 0;
+    ht_->bit_per_dot = 2;
+    ht_->ht_type = 1;
+    ASSERT_EQ(ht_->input_kind, OMVO_INPUT_DIRECT);
+    for (const OMVO_MODE_ENUM_tag mode : {OMVO_D_MODE1x1, OMVO_D_MODE2x1, OMVO_D_MODE4x1}) {
+        ht_->dot_mode = mode;
+        std::vector<uint8_t> pages[2];
+        for (auto& page : pages) {
+            ASSERT_EQ(OmvoHalftonePageEnd(ht_), kStatusOk);
+            for (uint32_t line = 0; line < 8; line += 2) {
+                std::memset(out_, 0, sizeof(out_));
+                ASSERT_EQ(OmvoHalftone(ht_, src_, dst_, 16, 0, kWidth, 0, 2, line, 0, nullptr),
+                          kStatusOk)
+                    << "mode " << mode << ", line " << line;
+                page.insert(page.end(), &out_[0][0], &out_[0][0] + sizeof(out_));
+            }
+        }
+        EXPECT_EQ(pages[0], pages[1]) << "mode " << mode;
+        EXPECT_TRUE(std::any_of(pages[0].begin(), pages[0].end(), [](uint8_t b) { return b; }))
+            << "mode " << mode;
+    }
 }
 
 TEST_F(OmvoBandTest, InputStageSpreadsEachSourcePixel) {

@@ -52,27 +52,33 @@ TEST(CountDot, MasksAndBits) {
 }
 
 // Long lines with every dot size, at every bit offset and with widths that end inside a byte:
-// the sizes match a count dot by dot, the dots outside the width left out.
+// the sizes match a count dot by dot, the dots outside the width left out. The longest lines
+// hold thousands of dots, and one is all big dots (the most a count can gather at once).
 TEST(CountDot, SizesOfLongLinesMatchADotByDotCount) {
-    std::vector<uint8_t> line(80);
+    std::vector<uint8_t> mixed(4200);
     uint32_t n = 12345;
-    for (uint8_t& b : line) {
+    for (uint8_t& b : mixed) {
         n = n * 1103515245u + 12345u;
         b = uint8_t(n >> 16);
     }
-    for (int32_t offset : {0, 1, 2, 3}) {
-        for (int32_t width : {5, 37, 130, 300 - offset}) {
-            SCOPED_TRACE(testing::Message() << width << "/" << offset);
-            VarCountDotCL var(0, int32_t(line.size()), width, offset, nullptr);
-            var.Count(line.data());
-            std::array<int64_t, 3> want{};
-            for (int32_t d = offset; d < offset + width; ++d) {
-                const int32_t code = (line[size_t(d / 4)] >> (6 - 2 * (d % 4))) & 3;
-                if (code != 0) {
-                    ++want[size_t(code - 1)];
+    const std::vector<uint8_t> big(mixed.size(), 0xFF);
+    const std::vector<uint8_t>* const lines[] = {&mixed, &big};
+    for (const std::vector<uint8_t>* line : lines) {
+        for (int32_t offset : {0, 1, 2, 3}) {
+            for (int32_t width : {5, 37, 130, 300 - offset, 1111, 8101 - offset, 16700 - offset}) {
+                SCOPED_TRACE(testing::Message()
+                             << width << "/" << offset << (line == &big ? " big" : " mixed"));
+                VarCountDotCL var(0, int32_t(line->size()), width, offset, nullptr);
+                var.Count(line->data());
+                std::array<int64_t, 3> want{};
+                for (int32_t d = offset; d < offset + width; ++d) {
+                    const int32_t code = ((*line)[size_t(d / 4)] >> (6 - 2 * (d % 4))) & 3;
+                    if (code != 0) {
+                        ++want[size_t(code - 1)];
+                    }
                 }
+                EXPECT_EQ(var.Sizes(0), want);
             }
-            EXPECT_EQ(var.Sizes(0), want);
         }
     }
 }

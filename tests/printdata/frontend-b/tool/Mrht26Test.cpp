@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -679,6 +680,44 @@ TEST_F(Mrht26RealEngineTest, ChartThroughTheRealEngine) {
     EXPECT_EQ(m_engine.ReleaseMrht(), 0);
 }
 
+// With the dot count's log on, the run's time and the halftone calls' time go into its last
+// line, both read from the processor clock over the passes (so above zero), in line and
+// pipelined.
+TEST_F(Mrht26RealEngineTest, TheLogGetsThePassesTimes) {
+    ASSERT_NO_FATAL_FAILURE(SetUpChart(16, 41));
+    m_r.ip.count_dot_file_out = 1;
+    // The log goes into the working folder.
+    struct Back {
+        std::filesystem::path to = std::filesystem::current_path();
+        ~Back() { std::filesystem::current_path(to); }
+    } back;
+    std::filesystem::current_path(m_dir.path());
+    for (const char* pipeline : {"0", "1"}) {
+        SCOPED_TRACE(pipeline);
+        hl::test::ScopedEnv env;
+        env.Set(kHalftonePipelineVariable, pipeline);
+        std::filesystem::remove(m_dir / "duty_tif.txt");
+        ASSERT_TRUE(m_input.ResetYPos());
+        RecordingOutput out(static_cast<size_t>(m_r.ip.plane_stride) * 4);
+        ::testing::internal::CaptureStderr();
+        const pd::PdCode loop = m_engine.HalftoneMainLoop(&m_input, &out, m_r.ip, nullptr, 0);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(loop, pd::kPdOk) << messages;
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(m_dir / "duty_tif.txt");
+        const std::string log(bytes.begin(), bytes.end());
+        const size_t at = log.rfind("Used time : ");
+        ASSERT_NE(at, std::string::npos) << log;
+        double used = 0, halftone = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "Used time : %lf    ht_time : %lf", &used,
+                              &halftone),
+                  2)
+            << log;
+        EXPECT_GT(used, 0.0);
+        EXPECT_GT(halftone, 0.0);
+        EXPECT_LE(halftone, used);
+    }
+}
+
 // The dots the loop counts through the real engine: the pipelined loop's workers count each
 // group of bands apart, and the counts add up to the in-line loop's for the 2-bit and the phase
 // counter, over two passes of an odd number of lines (the phase counter's line parity runs on
@@ -704,10 +743,12 @@ TEST_F(Mrht26RealEngineTest, PipelinedDotCountsAreTheInLineCounts) {
         out.failAfter = failAfter;
         HalftoneCL loop(HandleLayerApi(), m_engine.HtInfo(), m_r.ip, handle, m_input, out,
                         *counter);
-        // The tool stops after a failed pass: a failure is tried in the first of one.
+        // The tool stops after a failed pass: a failure is tried in the first of one. The first
+        // pass is timed (as for the log), the second not: the same work either way.
         for (int pass = 0; pass < (failAfter < 0 ? 2 : 1); ++pass) {
             double halftoneTime = 0, totalTime = 0;
-            all.push_back(loop.RunHalftone(halftoneTime, totalTime));
+            all.push_back(pass == 0 ? loop.RunHalftone(halftoneTime, totalTime)
+                                    : loop.RunHalftone());
         }
         EXPECT_EQ(HandleLayerApi().HalftoneDelete(handle), 0);
         all.push_back(counter->Total());

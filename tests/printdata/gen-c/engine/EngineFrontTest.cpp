@@ -5,7 +5,7 @@
 
 #include "GenCFixture.h"
 #include "gen-c/engine/HalftoneObject.h"
-#include "gen-c/engine/ResourceAccess.h"
+#include "gen-c/job/ResourceAccess.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
 #include "support/TestSupport.h"
@@ -35,7 +35,7 @@ protected:
         for (const auto& [number, bytes] : m_resources) {
             write(number, bytes);
         }
-        SetResourcePath(m_dir.path());
+        SetResourcePath(m_resourceFiles);
         m_info.cmm_info1 = &m_cmm;
         m_info.ht_info = &m_ht;
         m_info.resource_access = &m_info;
@@ -43,12 +43,13 @@ protected:
     void TearDown() override { EXPECT_EQ(test::LiveBlocks(), 0); }
 
     void write(int32_t number, const res::Bytes& bytes) {
-        std::ofstream(m_dir / ResourceFileName(number), std::ios::binary | std::ios::trunc)
+        std::ofstream(m_resourceFiles.PathOf(number), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     std::unique_ptr<Ht2MemchkCL> m_mem;
     hl::test::ScratchDir m_dir{"hl-genc-front"};
+    const ResourceTemplate m_resourceFiles{m_dir.path(), "Nob%3.3d.bin"};
     std::map<int32_t, res::Bytes> m_resources;
     CMM_INFO m_cmm{};
     HT_INFO m_ht = ColourSettings(9, 1, 720, 720);
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(EngineFrontTest, AnAuthoredFolderSetsUpAndEndsWithNothingLeft) {
     MrhtCommonHandle* engine = nullptr;
-    ASSERT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusOk);
+    ASSERT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusOk);
     ASSERT_NE(engine, nullptr);
     EXPECT_NE(engine->cm, nullptr);
     EXPECT_EQ(engine->cm2, nullptr);
@@ -78,13 +79,39 @@ TEST_F(EngineFrontTest, AnAuthoredFolderSetsUpAndEndsWithNothingLeft) {
     EXPECT_EQ(test::LiveBlocks(), 0);
 }
 
+TEST_F(EngineFrontTest, TheJobRoadsViewReachesTheSameEngine) {
+    ImagingEngine front;
+    MrhtCommonHandle* engine = nullptr;
+    ASSERT_EQ(front.MrhtInit(&engine, kMrhtInterfaceVersion, m_info), kStatusOk);
+    ASSERT_NE(engine, nullptr);
+    std::vector<uint8_t> line(64 * 3, 128);
+    std::vector<uint8_t> out(2 * 8 * 8);
+    const uint8_t* in[2] = {line.data(), line.data()};
+    uint8_t* lines[2] = {out.data(), out.data() + 64};
+    // No kernel of this generation runs yet; the group's values reached the band entry.
+    EXPECT_EQ(front.Halftone(engine, in, lines, 8, 64, 2, 6), kStatusBadArgument);
+    const auto* ht =
+        static_cast<HT_STRUCT_tag*>(static_cast<HalftoneHandle*>(engine->halftone)->engine);
+    EXPECT_EQ(ht->color_ht->pixel_count, 64);
+    EXPECT_EQ(ht->color_ht->start_pixel, 0);
+    EXPECT_EQ(ht->color_ht->in_line_num, 2);
+    EXPECT_EQ(ht->color_ht->line_no, 6);
+    EXPECT_EQ(ht->color_ht->out_stride, 8u);
+    EXPECT_EQ(front.HalftonePageEnd(engine), kStatusOk);
+    EXPECT_EQ(ht->color_ht->line_no, -4);
+    EXPECT_EQ(front.MrhtEnd(engine), kStatusOk);
+    MrhtCommonHandle* refused = nullptr;
+    EXPECT_EQ(front.MrhtInit(&refused, 2, m_info), kStatusBadArgument);
+    EXPECT_EQ(front.MrhtEnd(nullptr), kStatusOk);
+}
+
 TEST_F(EngineFrontTest, AMissingFileFailsWithNothingLeft) {
     for (const auto& [number, bytes] : m_resources) {
         SCOPED_TRACE(number);
-        const std::filesystem::path file = m_dir / ResourceFileName(number);
+        const std::filesystem::path file = m_resourceFiles.PathOf(number);
         std::filesystem::rename(file, m_dir / "aside");
         MrhtCommonHandle* engine = nullptr;
-        EXPECT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusNothingDone);
+        EXPECT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusNothingDone);
         EXPECT_EQ(engine, nullptr);
         EXPECT_EQ(test::LiveBlocks(), 0);
         std::filesystem::rename(m_dir / "aside", file);
@@ -92,9 +119,9 @@ TEST_F(EngineFrontTest, AMissingFileFailsWithNothingLeft) {
 }
 
 TEST_F(EngineFrontTest, AnEmptyResourceIsRefusedByItsLength) {
-    std::ofstream(m_dir / ResourceFileName(kMask), std::ios::binary | std::ios::trunc);
+    std::ofstream(m_resourceFiles.PathOf(kMask), std::ios::binary | std::ios::trunc);
     MrhtCommonHandle* engine = nullptr;
-    EXPECT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusBadResource);
+    EXPECT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusBadResource);
     EXPECT_EQ(engine, nullptr);
 }
 
@@ -115,7 +142,7 @@ TEST_F(EngineFrontTest, TheConversionsReadDotSizesAsThisGenerationDoes) {
         v.rc_type = mode;
         write(res::kColourJobDotSize, res::WriteSmbV5(v));
         MrhtCommonHandle* engine = nullptr;
-        EXPECT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), rc);
+        EXPECT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), rc);
         EXPECT_EQ(MrhtEnd(engine), kStatusOk);
     }
 }
@@ -128,10 +155,12 @@ TEST_F(EngineFrontTest, RefusedRecordsLeaveTheHandleNull) {
     };
     const Case cases[] = {
         {"version 2", [](MRHT_INIT_INFO&) {}, 2},
-        {"no colour record", [](MRHT_INIT_INFO& i) { i.cmm_info1 = nullptr; }, kMrhtVersion},
-        {"no halftone record", [](MRHT_INIT_INFO& i) { i.ht_info = nullptr; }, kMrhtVersion},
+        {"no colour record", [](MRHT_INIT_INFO& i) { i.cmm_info1 = nullptr; },
+         kMrhtInterfaceVersion},
+        {"no halftone record", [](MRHT_INIT_INFO& i) { i.ht_info = nullptr; },
+         kMrhtInterfaceVersion},
         {"second conversion without its record", [](MRHT_INIT_INFO& i) { i.two_cm = 1; },
-         kMrhtVersion},
+         kMrhtInterfaceVersion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,8 +171,8 @@ TEST_F(EngineFrontTest, RefusedRecordsLeaveTheHandleNull) {
         EXPECT_EQ(engine, nullptr);
     }
     MrhtCommonHandle* engine = nullptr;
-    EXPECT_EQ(MrhtInit(&engine, kMrhtVersion, nullptr), kStatusBadArgument);
-    EXPECT_EQ(MrhtInit(nullptr, kMrhtVersion, &m_info), kStatusBadArgument);
+    EXPECT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, nullptr), kStatusBadArgument);
+    EXPECT_EQ(MrhtInit(nullptr, kMrhtInterfaceVersion, &m_info), kStatusBadArgument);
     EXPECT_EQ(test::LiveBlocks(), 0);
 }
 
@@ -165,7 +194,7 @@ TEST_F(EngineFrontTest, OperationsWithoutAnEngine) {
 
 TEST_F(EngineFrontTest, AnEngineFromExportedHalftoneData) {
     MrhtCommonHandle* first = nullptr;
-    ASSERT_EQ(MrhtInit(&first, kMrhtVersion, &m_info), kStatusOk);
+    ASSERT_EQ(MrhtInit(&first, kMrhtInterfaceVersion, &m_info), kStatusOk);
     uint32_t size = 0;
     const auto* data = static_cast<const uint8_t*>(GetHtData(first, &size));
     ASSERT_NE(data, nullptr);
@@ -273,7 +302,7 @@ TEST_F(CmOptionsTest, TheClearInkPairIsSetOrAppended) {
         m_cmm.options = entries.empty() ? nullptr : &list;
         m_info.option1 = c.clear_ink;
         MrhtCommonHandle* engine = nullptr;
-        ASSERT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusOk);
+        ASSERT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusOk);
         EXPECT_EQ(gSeen.tags, c.tags);
         EXPECT_EQ(gSeen.clear, c.byte);
         EXPECT_FALSE(gSeen.otherData);
@@ -289,7 +318,7 @@ TEST_F(CmOptionsTest, TheClearInkPairIsSetOrAppended) {
 TEST_F(CmOptionsTest, TheListAConversionKeepsLivesAsLongAsTheConversion) {
     m_info.option1 = 1;
     MrhtCommonHandle* engine = nullptr;
-    ASSERT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusOk);
+    ASSERT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusOk);
     EXPECT_EQ(MrhtEnd(engine), kStatusOk);
     EXPECT_TRUE(gSeen.listHeld);
     EXPECT_EQ(gSeen.clearAtDelete, 1);
@@ -302,7 +331,7 @@ TEST_F(CmOptionsTest, EachOfTwoConversionsSeesItsOwnClearInk) {
     m_info.option1 = 0;
     m_info.option2 = 1;
     MrhtCommonHandle* engine = nullptr;
-    ASSERT_EQ(MrhtInit(&engine, kMrhtVersion, &m_info), kStatusOk);
+    ASSERT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusOk);
     ASSERT_NE(engine->cm2, nullptr);
     EXPECT_EQ(gSeen.clear, 1); // the last conversion made
     EXPECT_EQ(clearByte(&engine->options[0].list), 0);

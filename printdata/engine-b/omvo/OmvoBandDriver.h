@@ -1,0 +1,214 @@
+// The band driver of the monochrome-photo kernels: one skeleton for every pair of bits per dot
+// and dot mode, with the generation's random source as a trait. It does what the eight planes
+// share (dither offsets, areas, the vertical table, the error lines' upkeep, the first pixel and
+// the input conversion) and then halftones the planes in the order 4, 5, 6, 0, 1, 2, 7, 3.
+//
+// A generation trait supplies `static uint32_t draw(OMVO_HT_STRUCT_tag*)`, the next word of its
+// generator: generation B draws from the record's MT19937 (OmvoGenB below); a later generation
+// plugs its own source in here.
+#pragma once
+
+#include "engine-b/omvo/OmvoErrorDiffusion.h"
+
+#include <cstdint>
+
+namespace hl::genB {
+
+struct OmvoGenB {
+    static uint32_t draw(OMVO_HT_STRUCT_tag* ht) { return omvo_RAND(&ht->mt); }
+};
+
+// Dot-size colour of each output plane, and the order the planes are halftoned in (the error
+// diffusion of planes 4, 5 and 6 draws in that order).
+inline constexpr int32_t kOmvoPlaneColour[8] = {1, 2, 3, 0, 4, 5, 6, 7};
+inline constexpr int32_t kOmvoPlaneOrder[8] = {4, 5, 6, 0, 1, 2, 7, 3};
+
+// The dot masks by pixel position of an output word (a zero entry after the last position).
+template <int Bits>
+struct OmvoDotMasks {
+    static constexpr int32_t kPixels = Bits == 2 ? 16 : 32;
+    int32_t shift[kPixels + 1];
+    uint32_t s[kPixels + 8] = {}, m[kPixels + 8] = {}, b[kPixels + 8] = {};
+
+    constexpr OmvoDotMasks() : shift{} {
+        for (int32_t i = 0; i < kPixels; ++i) {
+            // The first pixel of a byte in its top bits; bytes least significant first.
+            shift[i] = Bits == 2 ? 8 * (i / 4) + 6 - 2 * (i % 4) : 8 * (i / 8) + 7 - i % 8;
+            s[i] = uint32_t(OMVO_S_DOT_ON) << shift[i];
+            m[i] = Bits == 2 ? uint32_t(OMVO_M_DOT_ON) << shift[i] : 0;
+            b[i] = Bits == 2 ? uint32_t(OMVO_B_DOT_ON) << shift[i] : 0;
+        }
+        shift[kPixels] = -1;
+    }
+};
+
+// The rules of the error diffusion for bits per dot and dot mode; null where it places no dots.
+template <int Bits, OMVO_MODE_ENUM_tag Mode>
+inline constexpr const OmvoModeRules*
+    kOmvoModeRules = Mode == OMVO_D_MODE1x1   ? (Bits == 2 ? &kOmvoRules1x1 : nullptr)
+                     : Mode == OMVO_D_MODE2x1 ? (Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit)
+                                              : &kOmvoRules4x1;
+
+// The lone first pixel of a band at an odd `out_shift`: the right column of a cell whose left
+// column lies before the band. Its dots of every plane go into the start words at position
+// out_shift - 1 (left column) and out_shift (right column); the caller then keeps the
+// positions before the band as the output holds them.
+template <int Bits>
+void omvo_ht_dither_with_edge(const OMVO_HT_STRUCT_tag* ht,
+                              const OMVO_DITHER_MASK_OFFSEST_STRUCT_tag& offsets,
+                              const OmvoDotMasks<Bits>& masks, int32_t pos,
+                              const OMVO_SMB_STRUCT_tag (*smb)[2][2], const int32_t (*one)[2][2],
+                              OMVO_RE_STRUCT0_tag* words) {
+    const int16_t* d = ht->dither_mask;
+    for (int32_t p = 0; p < 8; ++p) {
+        const int32_t c = kOmvoPlaneColour[p];
+        const int32_t i = offsets.offset[p];
+        // Matrix values of top-left, top-right, bottom-left, bottom-right.
+        const int32_t at[4] = {i, i + 2, i + 1, i + 3};
+        for (int q = 0; q < 4; ++q) {
+            const int32_t r = q >> 1, col = q & 1, k = pos + col;
+            const int32_t v = d[at[q]];
+            uint32_t dot = 0;
+            if constexpr (Bits == 2) {
+                const OMVO_SMB_STRUCT_tag& t = smb[c][r][col];
+                dot = v < t.b ? masks.b[k] : v < t.m ? masks.m[k] : v < t.s ? masks.s[k] : 0u;
+            } else {
+                dot = v < one[c][r][col] ? masks.s[k] : 0u;
+            }
+            words->word[2 * p + r] |= dot;
+        }
+    }
+}
+
+// The dot-size tables of RGB input: smb256 for two bits per dot, smb1bit for one.
+template <int Bits>
+auto& rgbTables(OMVO_HT_STRUCT_tag* ht) {
+    if constexpr (Bits == 2) {
+        return ht->smb256;
+    } else {
+        return ht->smb1bit;
+    }
+}
+
+template <int Bits, OMVO_MODE_ENUM_tag Mode, typename Gen = OmvoGenB>
+int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
+    static constexpr OmvoDotMasks<Bits> kMasks{};
+    const int32_t px_offset = static_cast<int32_t>(ht->px_offset);
+    const int32_t line = static_cast<int32_t>(ht->line_no);
+    // Each plane's matrix index, 4 before its first cell.
+    OMVO_DITHER_MASK_OFFSEST_STRUCT_tag offsets =
+        omvo_init_dither_mask_offset(ht->dm, px_offset, line);
+    // Plane p, row r at first[2p + r]; one input line writes both cell rows into row 0.
+    uint8_t* first[16];
+    for (int32_t p = 0; p < 8; ++p) {
+        first[2 * p] = ht->out_rows[0] + size_t(p) * ht->out_stride;
+        first[2 * p + 1] =
+            ht->in_lines == 2 ? ht->out_rows[1] + size_t(p) * ht->out_stride : first[2 * p];
+    }
+    const uint8_t* rows[4] = {ht->in_rows[0], ht->in_rows[1], ht->in_rows[2], ht->in_rows[3]};
+
+    omvo_set_h_area(ht);
+    int32_t steps[9];
+    omvo_get_input_step(ht->expand_mask, steps);
+    OMVO_AREA_STRUCT_tag areas[5];
+    int32_t rc = omvo_set_real_ht_area(ht, px_offset, areas);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    int32_t table_sel = 0;
+    rc = omvo_vertical_table(ht, Bits, &table_sel);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    omvo_update_error_lines(ht);
+
+    const OmvoFirstPixel fp = omvo_first_pixel(ht->out_shift, steps);
+    OMVO_RE_STRUCT0_tag words{};
+    if (fp.edge) {
+        // Both top pixels from input row 0, both bottom pixels from row 1.
+        const auto gray = [](const uint8_t* px) {
+            return omvo_gray(px[OMVO_INPUT_OFF0], px[OMVO_INPUT_OFF1], px[OMVO_INPUT_OFF2]);
+        };
+        const int32_t top = gray(rows[0]), bottom = gray(rows[1]);
+        const int32_t level[2][2] = {{top, top}, {bottom, bottom}};
+        if (steps[0] != 0) {
+            rows[0] += OMVO_SRC_ADR_INC;
+            rows[1] += OMVO_SRC_ADR_INC;
+            rows[2] += 1;
+            rows[3] += 1;
+        }
+        const int32_t wrap = ht->dm.width * ht->dm.height - 1;
+        for (int32_t& o : offsets.offset) {
+            o = (o + 4) & wrap;
+        }
+        if constexpr (Bits == 2) {
+            OMVO_SMB_STRUCT_tag thr[9][2][2] = {};
+            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht),
+                              thr);
+            omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, thr, nullptr,
+                                           &words);
+        } else {
+            int32_t thr[9][2][2] = {};
+            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<1>(ht),
+                              thr);
+            omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, nullptr, thr,
+                                           &words);
+        }
+    }
+    if (ht->out_shift > 0) {
+        omvo_init_re0_struct<Bits>(first, ht->out_shift, kMasks.shift,
+                                   static_cast<int32_t>(ht->in_lines), &words);
+    }
+    const int32_t x1 = px_offset + fp.column;
+    rc = omvo_set_real_ht_area(ht, x1, areas);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    const bool direct = ht->input_kind == OMVO_INPUT_DIRECT;
+    rc = direct ? omvo_input_ink_direct(ht) : omvo_rgb2cmyk(ht, fp.step_index, x1, rows);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+
+    static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
+    constexpr const OmvoModeRules* kRules = kOmvoModeRules<Bits, Mode>;
+    const auto draw = [ht] { return Gen::draw(ht); };
+    for (const int32_t p : kOmvoPlaneOrder) {
+        const int32_t c = kOmvoPlaneColour[p];
+        const OmvoPlaneOut out{{first[2 * p], first[2 * p + 1]}, kMasks.s, kMasks.m, kMasks.b};
+        const uint32_t w0 = words.word[2 * p], w1 = words.word[2 * p + 1];
+        const int32_t index = offsets.offset[p];
+        const bool diffuse = ht->ht_type == 1 && p >= 4 && p <= 6;
+        if (direct) {
+            const uint32_t* input = ht->ink_buf.plane[p];
+            if (diffuse) {
+                omvo_ink_halftone_edMS<Bits, true, kRules>(
+                    ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
+                    ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
+            } else if constexpr (Bits == 2) {
+                omvo_ink_direct_halftone_2bit(ht, areas, w0, w1, ht->smb65535[c], table_sel, index,
+                                              input, out, fp.bit);
+            } else {
+                omvo_ink_direct_halftone_1bit(ht, areas, w0, w1, ht->smb65535[c], table_sel, index,
+                                              input, out, fp.bit);
+            }
+        } else {
+            const uint32_t* input = ht->ink_buf.plane[0];
+            const auto& sets = rgbTables<Bits>(ht)[c];
+            if (diffuse) {
+                omvo_ink_halftone_edMS<Bits, false, kRules>(
+                    ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out, ht->ebuf_row0[p],
+                    ht->ebuf_row1[p], draw);
+            } else if constexpr (Bits == 2) {
+                omvo_ink_halftone_2bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
+                                       fp.bit);
+            } else {
+                omvo_ink_halftone_1bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
+                                       fp.bit);
+            }
+        }
+    }
+    return kStatusOk;
+}
+
+} // namespace hl::genB

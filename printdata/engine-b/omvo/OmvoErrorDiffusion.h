@@ -1,0 +1,370 @@
+// The monochrome-photo error diffusion of one plane over one row pair: big dots by the dither
+// matrix, then a medium-dot and a small-dot pass (two bits per dot) or one pass (one bit), each
+// deciding 2x2 cells by the rules of its dot mode (OmvoCellRules.h). Templated over the bits
+// per dot, the input form (gray cells or direct ink cells) and the generation's random source.
+#pragma once
+
+#include "engine-b/omvo/OmvoBandParts.h"
+#include "engine-b/omvo/OmvoCellRules.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace hl::genB {
+
+// Dot units: one dot (OMVO_FULL_SCALE), and the four dots of a full cell.
+inline constexpr int32_t OMVO_DOT = OMVO_FULL_SCALE;
+inline constexpr int32_t OMVO_FULL_CELL = 4 * OMVO_DOT;
+// Dot codes of the output: small, medium, big (one bit per dot: the dot is the small code).
+inline constexpr uint32_t OMVO_S_DOT_ON = 1;
+inline constexpr uint32_t OMVO_M_DOT_ON = 2;
+inline constexpr uint32_t OMVO_B_DOT_ON = 3;
+inline constexpr int32_t OMVO_THRESH_ADD_BASE = 12;
+inline constexpr int32_t OMVO_THRESH_ADD_RAND = 63;
+inline constexpr int32_t OMVO_THRESH_ADD_RAND_BIT = 5;
+
+namespace omvo_ed {
+
+enum class PassKind { kMedium, kSmall, kOne };
+
+struct PassState {
+    int32_t ct = 0, cb = 0, p0 = 0, p1 = 0, p2 = 0;
+    int32_t countdown = 0;
+    uint32_t history = 0;
+};
+
+// The cell's place in the two output words.
+struct CellOut {
+    uint32_t* w[2];
+    int32_t pos;
+    const OmvoPlaneOut* out;
+
+    // Pixel q: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
+    bool hasMedium(int q) const { return (*w[q >> 1] & out->m[pos + (q & 1)]) != 0; }
+    // Any pixel of the cell.
+    bool anyMedium() const { return ((*w[0] | *w[1]) & (out->m[pos] | out->m[pos + 1])) != 0; }
+};
+
+// --- The rules compiled: every share, target and rule of a mode's constant table becomes
+// straight code (the tables are constant expressions; `R` points at one).
+
+enum class Slot { kSpread, kAt0, kOther, kVtr, kVbl, kVbr };
+
+template <const OmvoModeRules* R, int Cell, Slot P>
+constexpr const OmvoSpread& spreadOf() {
+    if constexpr (P == Slot::kSpread) {
+        return R->spread;
+    } else if constexpr (P == Slot::kAt0) {
+        return R->cell[Cell].at0;
+    } else {
+        return R->cell[Cell].other;
+    }
+}
+
+// Target I of a spread, and a pixel value's share, as types the expansion can name.
+template <const OmvoModeRules* R, int Cell, Slot P, size_t I>
+struct TargetOf {
+    static constexpr OmvoTarget target() { return spreadOf<R, Cell, P>().target[I]; }
+    static constexpr OmvoShare share() { return target().share; }
+};
+template <const OmvoModeRules* R, int Cell, Slot P>
+struct ValueShareOf {
+    static constexpr OmvoShare share() {
+        if constexpr (P == Slot::kVtr) {
+            return R->cell[Cell].vtr;
+        } else if constexpr (P == Slot::kVbl) {
+            return R->cell[Cell].vbl;
+        } else {
+            return R->cell[Cell].vbr;
+        }
+    }
+};
+
+template <typename Of, size_t... J>
+inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
+    constexpr OmvoShare s = Of::share();
+    return (0 + ... +
+            (s.term[J].sign > 0 ? (v[static_cast<int>(s.term[J].src)] >> s.term[J].shift)
+                                : -(v[static_cast<int>(s.term[J].src)] >> s.term[J].shift))) >>
+           s.post;
+}
+template <typename Of>
+inline int32_t shareValue(const int32_t* v) {
+    return foldShare<Of>(v, std::make_index_sequence<Of::share().count>{});
+}
+
+// The values a rule writes after the cell; all shares are taken from the values before it.
+struct Pending {
+    int32_t em2, em1, p0, p1, p2, ct, cb;
+};
+
+template <typename Of>
+inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
+    constexpr OmvoTarget t = Of::target();
+    const int32_t val = shareValue<Of>(v);
+    if constexpr (t.to == OmvoTo::kAddE) {
+        e[x + t.off] += val;
+    } else if constexpr (t.to == OmvoTo::kEm2) {
+        n.em2 += val;
+    } else if constexpr (t.to == OmvoTo::kEm1) {
+        n.em1 += val;
+    } else if constexpr (t.to == OmvoTo::kP0) {
+        n.p0 += val;
+    } else if constexpr (t.to == OmvoTo::kP1) {
+        n.p1 = val;
+    } else if constexpr (t.to == OmvoTo::kP2) {
+        n.p2 = val;
+    } else if constexpr (t.to == OmvoTo::kCt) {
+        n.ct = val;
+    } else {
+        n.cb = val;
+    }
+}
+
+// The rule's shares of the values `v` into the error row and the pass state.
+template <const OmvoModeRules* R, int Cell, Slot P>
+inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
+    Pending n{p.p0, p.p1, p.p2, 0, 0, 0, 0};
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        (applyTarget<TargetOf<R, Cell, P, I>>(v, n, e, x), ...);
+    }
+    (std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
+    e[x - 2] = n.em2;
+    e[x - 1] = n.em1;
+    p.p0 = n.p0;
+    p.p1 = n.p1;
+    p.p2 = n.p2;
+    p.ct = n.ct;
+    p.cb = n.cb;
+}
+
+template <const OmvoModeRules* R, int Cell, Slot P>
+inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
+    const int32_t v[kOmvoSources] = {value};
+    spread<R, Cell, P>(v, p, e, x);
+}
+
+// Sets pixel q's dot when `on`: the medium pass ORs the medium code in, the small pass the small
+// code where the pixel has no medium bit (or over it: `over_medium`), one bit per dot its bit.
+template <PassKind K>
+inline void place(CellOut& c, int q, bool over_medium, bool on = true) {
+    const int32_t i = c.pos + (q & 1);
+    uint32_t& w = *c.w[q >> 1];
+    if constexpr (K == PassKind::kMedium) {
+        w |= c.out->m[i] & -uint32_t(on);
+    } else if constexpr (K == PassKind::kSmall) {
+        const bool set = on && (over_medium || (w & c.out->m[i]) == 0);
+        w |= c.out->s[i] & -uint32_t(set);
+    } else {
+        w |= c.out->s[i] & -uint32_t(on);
+    }
+}
+
+template <PassKind K>
+inline bool hasDot(const CellOut& c, int q) {
+    if constexpr (K == PassKind::kOne) {
+        return false;
+    } else {
+        return c.hasMedium(q);
+    }
+}
+
+template <OmvoNoiseKind Kind>
+inline bool noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
+    // Bitwise, not short-circuit: both terms are cheaper than a mispredicted branch.
+    const bool repeat = (history & mask) != 0;
+    if constexpr (Kind == OmvoNoiseKind::kOrChance) {
+        return repeat | ((r & 14) == 0);
+    } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
+        return repeat & ((r & 6) != 0);
+    } else {
+        return repeat;
+    }
+}
+
+// What one pass knows of the cell it decides.
+struct PassCell {
+    PassState& p;
+    int32_t* e;
+    int32_t x;
+    const int32_t* l;
+    uint32_t r;
+    int32_t t, noise, sum, incoming;
+    CellOut& c;
+};
+
+// Pixel Q of a dense or hybrid rule: a pixel that has a dot loses one (dense rules); otherwise
+// it gets one when its threshold, raised by the noise when its condition holds, is below its
+// value.
+template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
+inline void decide(PassCell& pc, int32_t value, int32_t* v, uint32_t& flags) {
+    constexpr OmvoCellRule rule = R->cell[Cell];
+    // Without branches: the decisions follow the noise and the error, which no predictor knows.
+    const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q);
+    const bool raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
+    const int32_t limit = pc.t + (raised ? pc.noise : 0);
+    const bool dot = has || limit < value;
+    // A pixel that has its dot keeps it: placing again changes nothing.
+    place<K>(pc.c, Q, false, dot);
+    value -= OMVO_DOT & -int32_t(dot);
+    flags |= uint32_t(dot) << Q;
+    v[1 + Q] = value;
+}
+
+template <PassKind K, const OmvoModeRules* R, int Cell>
+inline void applyCell(PassCell& pc) {
+    constexpr OmvoCellRule rule = R->cell[Cell];
+    CellOut& c = pc.c;
+    const bool any = K != PassKind::kOne && c.anyMedium();
+    if constexpr (rule.kind == OmvoCellKind::kSingle) {
+        const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
+        const int32_t v = pc.sum + pc.incoming - (lift ? OMVO_DOT : 0);
+        if (v <= pc.t + 4 * static_cast<int32_t>(pc.r & 15)) {
+            spreadValue<R, 0, Slot::kSpread>(v, pc.p, pc.e, pc.x);
+            return;
+        }
+        const int q = static_cast<int>(pc.r & 3);
+        place<K>(c, q, R->small_over_medium);
+        if (q == 0) {
+            spreadValue<R, Cell, Slot::kAt0>(v - OMVO_DOT, pc.p, pc.e, pc.x);
+        } else {
+            spreadValue<R, Cell, Slot::kOther>(v - OMVO_DOT, pc.p, pc.e, pc.x);
+        }
+    } else {
+        if constexpr (rule.kind == OmvoCellKind::kHybrid) {
+            const int32_t v = pc.sum + pc.incoming - (any ? OMVO_DOT : 0);
+            if (v <= pc.t) {
+                spreadValue<R, 0, Slot::kSpread>(v, pc.p, pc.e, pc.x);
+                return;
+            }
+        }
+        int32_t v[kOmvoSources] = {};
+        uint32_t flags = 0;
+        decide<K, R, Cell, 0>(pc, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
+        decide<K, R, Cell, 1>(
+            pc, pc.l[1] + pc.e[pc.x + 1] + shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v), v,
+            flags);
+        decide<K, R, Cell, 2>(
+            pc, pc.l[2] + pc.p.cb + shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v), v, flags);
+        const int32_t vbl = v[3];
+        if (rule.g_swap && (flags & 4u) != 0 && (pc.r & 2) != 0) {
+            v[5] = v[6] = (vbl >> 2) + (vbl >> 3);
+        } else {
+            v[5] = vbl >> 1;
+            v[6] = vbl >> 2;
+        }
+        decide<K, R, Cell, 3>(pc, pc.l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v), v,
+                              flags);
+        pc.p.history = (pc.p.history << 4) | flags;
+        spread<R, Cell, Slot::kAt0>(v, pc.p, pc.e, pc.x);
+    }
+}
+
+// The rule of the cell's sum: the first whose bound the sum does not pass.
+template <PassKind K, const OmvoModeRules* R, int Cell = 0>
+inline void chooseCell(PassCell& pc) {
+    if constexpr (Cell + 1 < R->cells) {
+        if (pc.sum > R->cell[Cell].max_sum) {
+            chooseCell<K, R, Cell + 1>(pc);
+            return;
+        }
+    }
+    applyCell<K, R, Cell>(pc);
+}
+
+// One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
+template <PassKind K, const OmvoModeRules* R, typename Draw>
+inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint32_t& r, Draw& draw,
+                     const int32_t* thresh, CellOut& c) {
+    r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
+    if (r == 0) {
+        r = draw();
+    }
+    const int32_t noise = OMVO_THRESH_ADD_BASE * 16 +
+                          static_cast<int32_t>((uint32_t(OMVO_THRESH_ADD_RAND) >> 1) & r) * 32;
+    const int32_t sum = l[0] + l[1] + l[2] + l[3];
+    const int32_t incoming = e[x] + e[x + 1] + p.ct + p.cb;
+    if (sum == 0) {
+        if (p.countdown == 0) {
+            e[x - 2] = 0;
+            e[x - 1] = 0;
+            p.ct = p.p0 = p.p2 = 0;
+        } else {
+            --p.countdown;
+            spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
+        }
+        return;
+    }
+    p.countdown = R->countdown;
+    if (sum == OMVO_FULL_CELL) {
+        for (int q = 0; q < 4; ++q) {
+            place<K>(c, q, R->small_over_medium);
+        }
+        spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
+        return;
+    }
+    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noise, sum, incoming, c};
+    chooseCell<K, R>(pc);
+}
+
+} // namespace omvo_ed
+
+// Error diffusion of one plane: `sets` the colour's three table sets (smb256[c] or smb1bit[c] for
+// gray cells, smb65535[c] for direct cells), set 0 at the borders and `table_sel` inside,
+// blended across the transitions; `index` the plane's dither offset, `pos` the first cell's
+// position in the output word, `w0`, `w1` the start words, `err_m` and `err_s` the error rows of
+// the medium and the small pass (one bit: `err_s` alone). `R` null: the walk places no dots
+// and leaves zero error at the band's end. `draw` gives the next random word.
+template <int Bits, bool Direct, const OmvoModeRules* R, typename Set, typename Draw>
+void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                            uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
+                            int32_t pos, int32_t index, const uint32_t* input,
+                            const OmvoPlaneOut& out, int32_t* err_m, int32_t* err_s, Draw draw) {
+    using namespace omvo_ed;
+    uint32_t r = draw();
+    PassState medium, small;
+    if constexpr (R != nullptr) {
+        medium.countdown = small.countdown = R->countdown;
+    }
+    const int32_t wrap = ht->dm.width * ht->dm.height - 1;
+    const int16_t* mask = ht->dither_mask;
+    OmvoRowWords<Bits> words{{w0, w1}, pos};
+    int32_t last_x = -1;
+    omvo_walk_cells<Direct>(
+        ht, areas, sets, table_sel, input, [&](int32_t x, const OmvoThresholds* t) {
+            last_x = x;
+            if constexpr (R != nullptr) {
+                const int32_t at = words.pos;
+                CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
+                const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
+                const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
+                const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
+                if constexpr (Bits == 2) {
+                    index = (index + 4) & wrap;
+                    // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i
+                    // + 3.
+                    words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lb[0])) |
+                                  (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
+                    words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
+                                  (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
+                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, r, draw, ht->thresh, cell);
+                    cellPass<PassKind::kSmall, R>(small, err_s, x, ls, r, draw, ht->thresh, cell);
+                } else {
+                    cellPass<PassKind::kOne, R>(small, err_s, x, lb, r, draw, ht->thresh, cell);
+                }
+            }
+            words.next(out);
+        });
+    words.finish(ht->px_count, ht->out_shift, out);
+    if (last_x >= 0) {
+        if (Bits == 2) {
+            err_m[last_x] = medium.p0;
+            err_m[last_x + 1] = medium.p1;
+        }
+        err_s[last_x] = small.p0;
+        err_s[last_x + 1] = small.p1;
+    }
+}
+
+} // namespace hl::genB

@@ -1,0 +1,326 @@
+#include "OmvoKernelRecord.h"
+#include "engine-b/omvo/OmvoBandDriver.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace hl::genB {
+namespace {
+
+using omvotest::OmvoKernelRecord;
+
+// --- The rules' shares --------------------------------------------------------------------------
+
+// Weight of `src` in a share, in 1/1024 of the value (g1 and g2 weigh for the bottom-left pixel
+// as Vbl >> 1 and Vbl >> 2).
+int32_t weightOf(const OmvoShare& s, OmvoSrc src) {
+    int32_t w = 0;
+    for (uint8_t i = 0; i < s.count; ++i) {
+        const OmvoTerm& t = s.term[i];
+        int32_t part = 0;
+        if (t.src == src) {
+            part = 1024 >> t.shift;
+        } else if (src == OmvoSrc::kBl && t.src == OmvoSrc::kG1) {
+            part = 512;
+        } else if (src == OmvoSrc::kBl && t.src == OmvoSrc::kG2) {
+            part = 256;
+        }
+        w += t.sign * part;
+    }
+    return w >> s.post;
+}
+int32_t weightOf(const OmvoSpread& d, OmvoSrc src) {
+    int32_t w = 0;
+    for (uint8_t i = 0; i < d.count; ++i) {
+        w += weightOf(d.target[i].share, src);
+    }
+    return w;
+}
+
+struct NamedRules {
+    const char* name;
+    const OmvoModeRules* rules;
+};
+const NamedRules kModes[] = {{"1x1", &kOmvoRules1x1},
+                             {"2x1", &kOmvoRules2x1},
+                             {"2x1 one bit", &kOmvoRules2x1OneBit},
+                             {"4x1", &kOmvoRules4x1}};
+
+// Every rule hands on the whole error of each value it spreads: the error value of a spread or
+// single-dot rule, each pixel's value of a dense rule (its shares in the later pixels' values
+// and in the distribution). The one rule whose shares are stated short of the whole: the
+// 4x1 single-dot cell of sums 449 to 640 hands on 126/128.
+TEST(OmvoCellRules, EveryRuleHandsOnTheWholeError) {
+    for (const NamedRules& m : kModes) {
+        EXPECT_EQ(weightOf(m.rules->spread, OmvoSrc::kE), 1024) << m.name << " spread";
+        int32_t bound = 0;
+        for (uint8_t i = 0; i < m.rules->cells; ++i) {
+            const OmvoCellRule& r = m.rules->cell[i];
+            const std::string where = std::string(m.name) + " rule to " + std::to_string(r.max_sum);
+            EXPECT_GT(r.max_sum, bound) << where;
+            bound = r.max_sum;
+            if (r.kind == OmvoCellKind::kSingle) {
+                const int32_t whole = m.rules == &kOmvoRules4x1 && r.max_sum == 640 ? 1008 : 1024;
+                EXPECT_EQ(weightOf(r.at0, OmvoSrc::kE), whole) << where << ", position 0";
+                EXPECT_EQ(weightOf(r.other, OmvoSrc::kE), whole) << where << ", elsewhere";
+                continue;
+            }
+            const OmvoSrc px[4] = {OmvoSrc::kTl, OmvoSrc::kTr, OmvoSrc::kBl, OmvoSrc::kBr};
+            for (const OmvoSrc s : px) {
+                const int32_t w = weightOf(r.vtr, s) + weightOf(r.vbl, s) + weightOf(r.vbr, s) +
+                                  weightOf(r.at0, s);
+                EXPECT_EQ(w, 1024) << where << ", pixel " << static_cast<int>(s);
+            }
+            // A pixel's value feeds only the pixels after it.
+            EXPECT_EQ(weightOf(r.vtr, OmvoSrc::kTr) + weightOf(r.vbl, OmvoSrc::kBl) +
+                          weightOf(r.vbl, OmvoSrc::kBr) + weightOf(r.vbr, OmvoSrc::kBr),
+                      0)
+                << where;
+        }
+        EXPECT_EQ(bound, 16319) << m.name;
+    }
+}
+
+// The one-bit 2x1 module's single-dot rule ends below 576; the two-bit modules' at 576.
+TEST(OmvoCellRules, OneBitSparseBoundEndsBelow576) {
+    EXPECT_EQ(kOmvoRules2x1.cell[3].max_sum, 576);
+    EXPECT_EQ(kOmvoRules2x1OneBit.cell[3].max_sum, 575);
+    EXPECT_EQ(kOmvoRules2x1OneBit.cell[4].kind, OmvoCellKind::kHybrid);
+}
+
+// --- One plane's error diffusion ----------------------------------------------------------------
+
+// Calls f with the rules as a constant (the error diffusion takes them as a template argument).
+template <typename F>
+void withRules(const OmvoModeRules* rules, F f) {
+    using R = const OmvoModeRules*;
+    if (rules == &kOmvoRules1x1) {
+        f(std::integral_constant<R, &kOmvoRules1x1>{});
+    } else if (rules == &kOmvoRules2x1) {
+        f(std::integral_constant<R, &kOmvoRules2x1>{});
+    } else if (rules == &kOmvoRules2x1OneBit) {
+        f(std::integral_constant<R, &kOmvoRules2x1OneBit>{});
+    } else if (rules == &kOmvoRules4x1) {
+        f(std::integral_constant<R, &kOmvoRules4x1>{});
+    } else {
+        f(std::integral_constant<R, nullptr>{});
+    }
+}
+
+// One plane of a record `width` wide: gray cells, its two error rows, its output rows.
+template <int Bits>
+struct PlaneRun {
+    OmvoKernelRecord rec;
+    OmvoDotMasks<Bits> masks;
+    std::vector<uint32_t> cells;
+    std::vector<uint8_t> rows[2];
+    OMVO_AREA_STRUCT_tag areas[5] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    int32_t draws = 0;
+
+    explicit PlaneRun(int32_t width)
+        : rec(width, Bits, Bits == 2 ? OMVO_D_MODE1x1 : OMVO_D_MODE2x1) {
+        areas[2] = {0, width, width, 1};
+        std::copy(areas, areas + 5, rec.ht->h_area);
+        rec.ht->px_count = static_cast<uint32_t>(width);
+        cells.assign(size_t(width) / 2, 0);
+        for (auto& r : rows) {
+            r.assign(size_t(width) / 4 + 8, 0);
+        }
+    }
+    int32_t* errM() { return rec.ht->ebuf_row0[4]; }
+    int32_t* errS() { return rec.ht->ebuf_row1[4]; }
+    // One row pair at gray level `level` through `rules`, table set 1.
+    void run(const OmvoModeRules* rules, uint32_t level) {
+        for (uint32_t& c : cells) {
+            c = level * 0x01010101u;
+        }
+        for (auto& r : rows) {
+            std::fill(r.begin(), r.end(), uint8_t{0});
+        }
+        const OmvoPlaneOut out{{rows[0].data(), rows[1].data()}, masks.s, masks.m, masks.b};
+        auto draw = [this] {
+            ++draws;
+            return omvo_RAND(&rec.ht->mt);
+        };
+        withRules(rules, [&](auto r) {
+            if constexpr (Bits == 2) {
+                omvo_ink_halftone_edMS<2, false, r()>(rec.ht.get(), areas, 0, 0, rec.ht->smb256[4],
+                                                      1, 0, -4, cells.data(), out, errM(), errS(),
+                                                      draw);
+            } else {
+                omvo_ink_halftone_edMS<1, false, r()>(rec.ht.get(), areas, 0, 0, rec.ht->smb1bit[4],
+                                                      1, 0, -4, cells.data(), out, errM(), errS(),
+                                                      draw);
+            }
+        });
+    }
+    int32_t code(int32_t r, int32_t x) const {
+        constexpr int32_t per = 8 / Bits;
+        return (rows[r][size_t(x / per)] >> ((per - 1 - x % per) * Bits)) & ((1 << Bits) - 1);
+    }
+};
+
+// A blank cell still passes the incoming error on while its countdown lasts (5, 7 or 12 cells);
+// the next blank cell clears it: the error entries left behind are 0 from there on.
+TEST(OmvoErrorDiffusion, BlankRunsClearAfterTheCountdown) {
+    struct Case {
+        const char* name;
+        const OmvoModeRules* rules;
+        int32_t bits;
+        int32_t cells;
+    };
+    for (const Case c :
+         {Case{"1x1", &kOmvoRules1x1, 2, 5}, Case{"2x1", &kOmvoRules2x1, 2, 7},
+          Case{"4x1", &kOmvoRules4x1, 2, 12}, Case{"2x1 one bit", &kOmvoRules2x1OneBit, 1, 7}}) {
+        PlaneRun<2> two(64);
+        PlaneRun<1> one(64);
+        std::vector<int32_t*> rows;
+        if (c.bits == 2) {
+            rows = {two.errM(), two.errS()};
+        } else {
+            rows = {one.errS()};
+        }
+        for (int32_t* e : rows) {
+            std::fill(e, e + 64, 800);
+        }
+        if (c.bits == 2) {
+            two.run(c.rules, 0);
+        } else {
+            one.run(c.rules, 0);
+        }
+        for (int32_t* e : rows) {
+            for (int32_t k = 1; k < 31; ++k) {
+                // Cell k writes E[2k - 2] and E[2k - 1].
+                const bool passed = e[2 * k - 2] != 0 || e[2 * k - 1] != 0;
+                EXPECT_EQ(passed, k < c.cells) << c.name << ", cell " << k;
+            }
+        }
+    }
+}
+
+// A cell of four full levels gets a dot on every pixel in its pass, whatever the error; the
+// small pass of 4x1 sets its code over the medium dot (a big dot), 1x1's leaves it medium.
+TEST(OmvoErrorDiffusion, FullCellGetsFourDots) {
+    struct Case {
+        const char* name;
+        const OmvoModeRules* rules;
+        int32_t error;
+        int32_t code;
+    };
+    for (const Case c :
+         {Case{"1x1", &kOmvoRules1x1, -60000, 2}, Case{"2x1", &kOmvoRules2x1, -60000, 2},
+          Case{"4x1", &kOmvoRules4x1, -60000, 3}, Case{"4x1, no error", &kOmvoRules4x1, 0, 3}}) {
+        PlaneRun<2> run(32);
+        run.rec.tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 16, 0}; });
+        std::fill(run.errM() - 20, run.errM() + 52, c.error);
+        std::fill(run.errS() - 20, run.errS() + 52, c.error);
+        run.run(c.rules, 255);
+        for (int32_t r = 0; r < 2; ++r) {
+            for (int32_t x = 0; x < 32; ++x) {
+                ASSERT_EQ(run.code(r, x), c.code) << c.name << ", row " << r << ", pixel " << x;
+            }
+        }
+    }
+    PlaneRun<1> one(64);
+    one.rec.tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{0, 0, i * 16}; });
+    std::fill(one.errS() - 20, one.errS() + 84, -60000);
+    one.run(&kOmvoRules2x1OneBit, 255);
+    for (int32_t x = 0; x < 64; ++x) {
+        ASSERT_EQ(one.code(0, x) + one.code(1, x), 2) << "one bit, pixel " << x;
+    }
+}
+
+// Over many row pairs a constant level L covers close to L / 4080 of the pixels: the error is
+// carried, not lost. With big dots from the matrix the medium pass counts them as placed.
+TEST(OmvoErrorDiffusion, ConstantLevelCoverageFollowsTheLevel) {
+    struct Case {
+        const NamedRules mode;
+        int32_t m, b;
+    };
+    std::vector<Case> cases;
+    for (const NamedRules& m : kModes) {
+        for (const int32_t level : {12, 40, 100, 150, 204, 1020, 2040, 3264}) {
+            cases.push_back({m, level, 0});
+        }
+        if (m.rules != &kOmvoRules2x1OneBit) {
+            cases.push_back({m, 2040, 1000});
+            cases.push_back({m, 3264, 1600});
+        }
+    }
+    constexpr int32_t kW = 512, kPairs = 48;
+    for (const Case& c : cases) {
+        const bool oneBit = c.mode.rules == &kOmvoRules2x1OneBit;
+        int64_t dots = 0;
+        const OMVO_SMB_STRUCT_tag entry =
+            oneBit ? OMVO_SMB_STRUCT_tag{0, 0, c.m} : OMVO_SMB_STRUCT_tag{0, c.m, c.b};
+        PlaneRun<2> two(kW);
+        PlaneRun<1> one(kW);
+        two.rec.tables(1, [&](int32_t) { return entry; });
+        one.rec.tables(1, [&](int32_t) { return entry; });
+        for (int32_t pair = 0; pair < kPairs; ++pair) {
+            if (oneBit) {
+                one.run(c.mode.rules, 7);
+            } else {
+                two.run(c.mode.rules, 7);
+            }
+            for (int32_t r = 0; r < 2; ++r) {
+                for (int32_t x = 0; x < kW; ++x) {
+                    dots += oneBit ? one.code(r, x) : two.code(r, x) >= 2;
+                }
+            }
+        }
+        const double coverage = double(dots) / (2.0 * kW * kPairs);
+        // The first rows build the error up from zero; a band end drops what is left.
+        const double expected = c.m / 4080.0;
+        EXPECT_NEAR(coverage, expected, 0.003 + 0.02 * expected)
+            << c.mode.name << ", level " << c.m << ", big " << c.b;
+    }
+}
+
+// A direct level of 65,535 reads the table's last entry (65,534).
+TEST(OmvoErrorDiffusion, DirectFullScaleReadsTheLastEntry) {
+    PlaneRun<2> run(16);
+    auto& sets = run.rec.ht->smb65535[4];
+    sets[1][65534] = {4080, 4080, 0};
+    std::vector<uint32_t> direct(16, 0xFFFFFFFFu);
+    const OmvoPlaneOut out{
+        {run.rows[0].data(), run.rows[1].data()}, run.masks.s, run.masks.m, run.masks.b};
+    omvo_ink_halftone_edMS<2, true, &kOmvoRules1x1>(run.rec.ht.get(), run.areas, 0, 0, sets, 1, 0,
+                                                    -4, direct.data(), out, run.errM(), run.errS(),
+                                                    [&] { return omvo_RAND(&run.rec.ht->mt); });
+    for (int32_t x = 0; x < 16; ++x) {
+        EXPECT_EQ(run.code(0, x), 2) << x;
+        EXPECT_EQ(run.code(1, x), 2) << x;
+    }
+}
+
+// Without rules (the one-bit 1x1 module) the walk places nothing: the start words go out at
+// the first word end, zero words after, one draw a call, zero error at the band's end.
+TEST(OmvoErrorDiffusion, WithoutRulesNoDotIsPlaced) {
+    PlaneRun<1> run(80);
+    run.rec.tables(1, [](int32_t) { return OMVO_SMB_STRUCT_tag{4080, 4080, 4080}; });
+    run.errS()[78] = run.errS()[79] = 1234;
+    std::fill(run.rows[0].begin(), run.rows[0].end(), uint8_t{0xAA});
+    const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, nullptr, nullptr};
+    std::vector<uint32_t> cells(40, 0xFFFFFFFFu);
+    omvo_ink_halftone_edMS<1, false, nullptr>(run.rec.ht.get(), run.areas, 0x80u, 0x01u,
+                                              run.rec.ht->smb1bit[4], 1, 0, -4, cells.data(), out,
+                                              run.errM(), run.errS(), [&] {
+                                                  ++run.draws;
+                                                  return 1u;
+                                              });
+    EXPECT_EQ(run.draws, 1);
+    EXPECT_EQ(run.rows[0][0], 0x80);
+    EXPECT_EQ(run.rows[1][0], 0x01);
+    for (size_t i = 1; i < 10; ++i) {
+        EXPECT_EQ(run.rows[0][i], 0) << i;
+    }
+    EXPECT_EQ(run.rows[0][10], 0xAA);
+    EXPECT_EQ(run.errS()[78], 0);
+    EXPECT_EQ(run.errS()[79], 0);
+}
+
+} // namespace
+} // namespace hl::genB
