@@ -508,7 +508,7 @@ void BM_OmvoKernel(benchmark::State& state) {
         });
     }
     rec.ht->ht_type = static_cast<int32_t>(state.range(1));
-    rec.in[0] = rec.in[1] = chartRow(kWidth);
+    rec.in[0] = rec.in[1] = hl::bench::chartRow(kWidth);
     uint32_t line = 0;
     for (auto _ : state) {
         if (rec.band(line) != 0) {
