@@ -1,4 +1,5 @@
 // Speed of the generation-B engine core.
+#include "ChartRow.h"
 #include "KernelFixture.h"
 #include "OmvoKernelRecord.h"
 #include "common/Decompress.h"
@@ -463,27 +464,6 @@ void BM_MonoKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_MonoKernel)->DenseRange(0, 2);
 
-// One RGB row of a chart-like page, `pixels` wide (plus 4 pixels of padding): 128-pixel
-// patches of a fixed palette (white, greys, primaries, mixes) with a gradient every fourth patch.
-std::vector<uint8_t> chartRow(int32_t pixels) {
-    std::vector<uint8_t> row(size_t(pixels) * 3 + 12, 255);
-    std::mt19937 gen(7);
-    for (int32_t patch = 0; patch * 128 < pixels; ++patch) {
-        const uint8_t colour[3] = {static_cast<uint8_t>(gen() % 256),
-                                   static_cast<uint8_t>(gen() % 256),
-                                   static_cast<uint8_t>(gen() % 256)};
-        for (int32_t x = patch * 128; x < std::min(pixels, patch * 128 + 128); ++x) {
-            for (int32_t c = 0; c < 3; ++c) {
-                const auto v = patch % 4 == 3   ? static_cast<uint8_t>((x % 128) * 2)
-                               : patch % 5 == 0 ? uint8_t{255}
-                                                : colour[c];
-                row[size_t(x) * 3 + c] = v;
-            }
-        }
-    }
-    return row;
-}
-
 } // namespace
 
 // Colour kernel tops on an A4-wide band at 1440 dpi (11904 pixels, two rows) of a chart-like
@@ -497,7 +477,7 @@ void BM_ColourKernel(benchmark::State& state) {
     const int32_t mode = state.range(0) == 0 ? hl::genB::D_MODE1x1 : hl::genB::D_MODE2x1;
     hl::genB::test::KernelEngine eng(kWidth, 8, 2, mode, static_cast<int32_t>(state.range(1)));
     std::vector<uint8_t> rows[2];
-    rows[0] = rows[1] = chartRow(kWidth);
+    rows[0] = rows[1] = hl::bench::chartRow(kWidth);
     auto out = eng.outRows(2);
     int32_t line = 0;
     for (auto _ : state) {
@@ -527,7 +507,7 @@ void runOmvoKernel(benchmark::State& state, hl::genB::omvotest::OmvoKernelRecord
         });
     }
     rec.ht->ht_type = static_cast<int32_t>(state.range(1));
-    rec.in[0] = rec.in[1] = chartRow(rec.width);
+    rec.in[0] = rec.in[1] = hl::bench::chartRow(rec.width);
     uint32_t line = 0;
     for (auto _ : state) {
         if (band(line) != 0) {
@@ -599,7 +579,7 @@ void BM_ConvertBand(benchmark::State& state) {
     st->h_conv_mode = static_cast<int32_t>(state.range(0));
     st->band_end = kWidth;
     // The second row is the first moved by three pixels: edge cells where patches meet.
-    std::vector<uint8_t> row0 = chartRow(2 * kWidth), row1(row0.size(), 255);
+    std::vector<uint8_t> row0 = hl::bench::chartRow(2 * kWidth), row1(row0.size(), 255);
     std::copy(row0.begin(), row0.end() - 9, row1.begin() + 9);
     std::vector<uint8_t> sel(size_t(2) * kWidth + 8);
     for (size_t i = 0; i < sel.size(); ++i) {
@@ -654,7 +634,7 @@ void BM_DitherPlanes(benchmark::State& state) {
     COLOR_HT_STRUCT_tag* st = eng.state.get();
     st->band_end = kWidth;
     st->pixel_count = kWidth;
-    std::vector<uint8_t> row0 = chartRow(kWidth), row1(row0.size(), 255);
+    std::vector<uint8_t> row0 = hl::bench::chartRow(kWidth), row1(row0.size(), 255);
     std::copy(row0.begin(), row0.end() - 9, row1.begin() + 9);
     std::vector<uint8_t> sel(size_t(kWidth) + 8, 0x55);
     kern::ConvertArgs a = kern::convertArgs(

@@ -233,7 +233,7 @@ int stepDotSize(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
                 ? gStage.read_calib_data_400(lut->smb_info, record)
                 : 1;
         lut->calib_applied = r == 0 ? 1 : 0;
-        if (r == 3) {
+        if (r == 3 || (r != 0 && gStage.refused_record_fails)) {
             return kStatusCalibRefused;
         }
         *next = -1;

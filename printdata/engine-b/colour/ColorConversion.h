@@ -203,6 +203,10 @@ struct CmDotSizeStage {
     int (*CalibSetResource)(CALIB_STRUCT* calib, CM_STRUCT* cm, const uint8_t* res, size_t len,
                             int32_t* next);
     int (*CalibDelete)(CALIB_STRUCT* calib);
+    // Whether a calibration record that read_calib_data_400 refuses (1 or 2) fails the step with
+    // kStatusCalibRefused, so that a job asking for a calibration never prints without it;
+    // otherwise the job goes on uncalibrated.
+    bool refused_record_fails = false;
 };
 // Installs the stage used by every engine created afterwards (null restores the engine's own).
 void CmSetDotSizeStage(const CmDotSizeStage* stage);

@@ -941,8 +941,8 @@ int stageDelete(CALIB_STRUCT* calib) {
 } // namespace
 
 const CmDotSizeStage& DotSizeStage() {
-    static const CmDotSizeStage stage{stageSmb, stageBits, stageOther, stageRecord,
-                                      stageNew, stageSet,  stageDelete};
+    static const CmDotSizeStage stage{stageSmb, stageBits, stageOther,  stageRecord,
+                                      stageNew, stageSet,  stageDelete, false};
     return stage;
 }
 

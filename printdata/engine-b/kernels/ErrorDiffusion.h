@@ -573,23 +573,19 @@ HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
 #endif
 }
 
-// The walk over one plane's band: the same areas, rates and output words as the ordered dither;
-// with `Waves`, a `wave` (non-null) keeps it behind the same plane of the band above (EdWave.h).
-template <EdFamily Fam, int Bits, int Inks, bool Waves = false>
-void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small,
-                     EdWave* wave = nullptr) {
-    using Rules = EdRules<Fam, Bits, Inks>;
-    COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
-    const int16_t* mask = st->dither_mask;
-    const int32_t* thr = st->adapted_thresh;
-    const int32_t* shift = pixel_shift<Bits>.data();
-    MT_STRUCT_tag* const mt = job.mt != nullptr ? job.mt : &st->mt;
-    uint32_t r = Rules::kDrawAtStart ? RAND(mt) : 0;
-    // One bit per dot runs its one layer on the small-dot error row.
-    EdLayer medium{Bits == 2 ? err_medium : err_small};
-    EdLayer small{err_small};
-    medium.countdown = small.countdown = Rules::kCountdown;
-    auto nextR = [&] {
+// The random pools of the error diffusion: before each layer's turn on a cell the pool word r
+// moves on by one 4-bit slice, and a pool that runs empty is refilled.
+//
+// MtPool: refilled with a Mersenne-twister word of the job's generator (the state's own when the
+// job has none); the rules say whether a word is drawn before the first cell.
+template <class Rules>
+struct MtPool {
+    MT_STRUCT_tag* mt;
+    uint32_t r;
+    explicit MtPool(const PlaneJob& job)
+        : mt(job.mt != nullptr ? job.mt : &const_cast<COLOR_HT_STRUCT_tag*>(job.st)->mt),
+          r(Rules::kDrawAtStart ? RAND(mt) : 0) {}
+    HL_ED_FN void next(bool /*small*/) {
         r >>= THRESH_ADD_RAND_BIT - 1;
         if (r == 0) [[unlikely]] {
             // A word ready in the state is tempered here (as genrand_int32 does, without the
@@ -601,7 +597,44 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 r = RAND(mt);
             }
         }
-    };
+    }
+};
+// MpsPool: one word of the state's MPS generator per call, drawn before the first cell, seeds
+// an inline generator; the pool starts empty and is refilled with the high half of the seed
+// after seed = seed * 17 - 1 (a medium or one-bit layer) or seed * 9 - 1 (a small layer).
+template <class Rules>
+struct MpsPool {
+    uint32_t seed;
+    uint32_t r = 0;
+    explicit MpsPool(const PlaneJob& job)
+        : seed(pd::get_mps_rand_int32(&const_cast<COLOR_HT_STRUCT_tag*>(job.st)->mps_rand)) {}
+    HL_ED_FN void next(bool small) {
+        r >>= THRESH_ADD_RAND_BIT - 1;
+        if (r == 0) [[unlikely]] {
+            seed = seed * (small ? 9u : 17u) - 1u;
+            r = seed >> 16;
+        }
+    }
+};
+
+// The walk over one plane's band: the same areas, rates and output words as the ordered dither;
+// with `Waves`, a `wave` (non-null) keeps it behind the same plane of the band above (EdWave.h).
+// `Pool` is the random pool (MtPool or MpsPool).
+template <EdFamily Fam, int Bits, int Inks, bool Waves = false,
+          template <class> class Pool = MtPool>
+void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small,
+                     EdWave* wave = nullptr) {
+    using Rules = EdRules<Fam, Bits, Inks>;
+    COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
+    const int16_t* mask = st->dither_mask;
+    const int32_t* thr = st->adapted_thresh;
+    const int32_t* shift = pixel_shift<Bits>.data();
+    Pool<Rules> pool(job);
+    uint32_t& r = pool.r;
+    // One bit per dot runs its one layer on the small-dot error row.
+    EdLayer medium{Bits == 2 ? err_medium : err_small};
+    EdLayer small{err_small};
+    medium.countdown = small.countdown = Rules::kCountdown;
     int32_t limit = Waves ? wave->Start(job) : INT32_MAX; // cells below it go on
     auto empty = [&](int32_t x, int32_t n) HL_ED_INLINE {
         if (Waves && x + 2 * (n - 1) >= limit) [[unlikely]] {
@@ -619,7 +652,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         }
         EdCell cell{x};
         if constexpr (Bits == 1) {
-            nextR();
+            pool.next(false);
             layerStep<Rules, 1>(medium, cell, rates.b, rates.sum_b, thr, r, false);
             const uint32_t dots = cell.placed;
             w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
@@ -629,12 +662,12 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             // layer, which counts the medium and big dots as on.
             const uint32_t bigs = bigDots(mask + offset, rates);
             cell.on = bigs;
-            nextR();
+            pool.next(false);
             layerStep<Rules, 2>(medium, cell, rates.m, rates.sum_m, thr, r, false);
             const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
             cell.on = hi;
             cell.placed = 0;
-            nextR();
+            pool.next(true);
             layerStep<Rules, 2>(small, cell, rates.s, rates.sum_s, thr, r, true);
             const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
             const uint32_t codes = kCellCodes[hi << 4 | lo];

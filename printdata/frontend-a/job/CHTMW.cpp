@@ -1,6 +1,7 @@
 #include "frontend-a/job/CHTMW.h"
 
 #include "common/MemoryManager.h"
+#include "foundation/ByteOrder.h"
 #include "frontend-a/job/CCreatePrnWumk.h"
 
 #include <cmath>
@@ -90,6 +91,17 @@ PdCode ReadJobOptions(const genB::JobRequest& request, JobOptions& out) {
     }
     if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
         return code;
+    }
+    // The engine takes only the data's address: it reads a record up to its size word and
+    // identification data up to their count, so the file must hold that much.
+    const std::vector<uint8_t>& b = out.bytes;
+    const bool whole =
+        request.calibration == genB::CalibrationData::CalibrationRecord
+            ? b.size() >= 4 && hl::LoadLE32(b.data()) <= b.size()
+            : b.size() >= 2 && (b[1] < 2 || b.size() >= size_t(b[1]) + 2);
+    if (!whole) {
+        out.Reset();
+        return kPdOptionRefused;
     }
     out.entry = std::make_unique<genB::CMM_OPTION_ENTRY>();
     out.entry->tag = request.calibration == genB::CalibrationData::CalibrationRecord

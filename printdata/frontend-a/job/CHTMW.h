@@ -78,8 +78,10 @@ struct JobOptions {
     void DropBytes();
     void Reset();
 };
-// Reads the file at the third path into `out` when the request names one: kPdOk, or
-// ReadWholeFile's codes.
+// Reads the file at the third path into `out` when the request names one: kPdOk, ReadWholeFile's
+// codes, or kPdOptionRefused for a calibration record shorter than its size word (or than the
+// word itself) and colour-identification data shorter than their count says (byte 1 less one
+// values from byte 3) or without a count.
 PdCode ReadJobOptions(const genB::JobRequest& request, JobOptions& out);
 
 // The HT_INFO words every front-end-A driver fills alike: input and output type 9 (eight inks),

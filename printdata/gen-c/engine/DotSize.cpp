@@ -33,6 +33,7 @@ const genB::CmDotSizeStage& DotSizeStage() {
         s.trans_other_color = [](void* info, int32_t output_type) {
             return genC::trans_other_color(static_cast<SmbTotalInfo*>(info), output_type);
         };
+        s.refused_record_fails = true;
         return s;
     }();
     return stage;

@@ -31,7 +31,7 @@ SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code);
 CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code);
 
 // The dot-size stage of this generation's colour conversion: core B's with the reader and the
-// completion above.
+// completion above, and a refused calibration record failing the set-up (kStatusCalibRefused).
 const genB::CmDotSizeStage& DotSizeStage();
 
 } // namespace hl::genC

@@ -1,6 +1,7 @@
 #include "gen-c/engine/KernelTable.h"
 
 #include "engine-b/halftone/ColorHalftone.h"
+#include "gen-c/kernels/ColorKernelsC.h"
 
 namespace hl::genC {
 
@@ -10,26 +11,23 @@ using genB::COLOR_HT_STRUCT_tag;
 using genB::ColorKernel;
 using pd::kStatusBadArgument;
 
-// A module of the family that is not built yet.
-int32_t moduleNotBuilt(COLOR_HT_STRUCT_tag*) {
-    return kStatusBadArgument;
-}
-
 // The six- and seven-ink forms, which the family does not have.
 int32_t noSixOrSevenInks(COLOR_HT_STRUCT_tag*) {
     return kStatusBadArgument;
 }
 
-constexpr ColorKernel M = moduleNotBuilt;
 constexpr ColorKernel S = noSixOrSevenInks;
 
 // [bits per dot - 1][dot mode 1x1, 1x2, 2x1, 4x1][inks 4, 6, 7, 8]
 constexpr ColorKernel kKernels[2][4][4] = {
-    {{M, nullptr, nullptr, M},
+    {{ked2i6d_D_MODE1x1_COLOR_4, nullptr, nullptr, ked2i6d_D_MODE1x1_COLOR_8},
      {nullptr, nullptr, nullptr, nullptr},
-     {M, S, S, M},
+     {ked2i6d_D_MODE2x1_COLOR_4, S, S, ked2i6d_D_MODE2x1_COLOR_8},
      {nullptr, nullptr, nullptr, nullptr}},
-    {{M, S, S, M}, {M, S, S, M}, {M, S, S, M}, {M, S, S, M}},
+    {{ked4i6d_D_MODE1x1_COLOR_4, S, S, ked4i6d_D_MODE1x1_COLOR_8},
+     {ked4i6d_D_MODE1x2_COLOR_4, S, S, ked4i6d_D_MODE1x2_COLOR_8},
+     {ked4i6d_D_MODE2x1_COLOR_4, S, S, ked4i6d_D_MODE2x1_COLOR_8},
+     {ked4i6d_D_MODE4x1_COLOR_4, S, S, ked4i6d_D_MODE4x1_COLOR_8}},
 };
 
 int32_t inkSlot(int32_t ink_count) {

@@ -439,6 +439,35 @@ TEST_F(CalibPullTest, RefusedRecordLeavesTheJobUncalibrated) {
     EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 0);
 }
 
+// With the stage's option a refused record fails the step instead; an accepted one is merged
+// either way.
+TEST_F(CalibPullTest, RefusedRecordFailsTheStepWhenTheStageSaysSo) {
+    struct Case {
+        const char* name;
+        uint32_t version;
+        bool fails;
+        int expected;
+        int32_t applied;
+    };
+    const Case cases[] = {
+        {"refused, option off", 300, false, 0, 0},
+        {"refused, option on", 300, true, kStatusCalibRefused, 0},
+        {"accepted, option on", 400, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        CmDotSizeStage stage = DotSizeStage();
+        stage.refused_record_fails = c.fails;
+        CmSetDotSizeStage(&stage);
+        m_options = Options{};
+        m_options.addBytes(kTagCalibRecord,
+                           res::WriteCalibRecord({{3, res::IdentityCalibTable()}}, c.version));
+        create();
+        EXPECT_EQ(pull(resources(), nullptr), c.expected) << c.name;
+        EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, c.applied) << c.name;
+    }
+}
+
 // Index data for A = 2 columns, B = 1 variant, C = 3 sizes: value (m * 1 + 0) * 2 + c.
 const std::vector<uint8_t> kIndexValues = {10, 20, 11, 21, 12, 22};
 

@@ -685,43 +685,18 @@ TEST(KernelErrorRows, ClearingSchedule) {
 
 // --- Whole bands of every top ------------------------------------------------------------------
 
-struct Top {
-    const char* name;
-    int32_t bits, inks, mode;
-};
-const Top kTops[] = {
-    {"ked2i6d_D_MODE1x1_COLOR_4", 1, 4, D_MODE1x1}, {"ked2i6d_D_MODE1x1_COLOR_8", 1, 8, D_MODE1x1},
-    {"ked2i6d_D_MODE2x1_COLOR_4", 1, 4, D_MODE2x1}, {"ked2i6d_D_MODE2x1_COLOR_8", 1, 8, D_MODE2x1},
-    {"ked4i6d_D_MODE1x1_COLOR_4", 2, 4, D_MODE1x1}, {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1},
-    {"ked4i6d_D_MODE1x2_COLOR_4", 2, 4, D_MODE1x2}, {"ked4i6d_D_MODE1x2_COLOR_8", 2, 8, D_MODE1x2},
-    {"ked4i6d_D_MODE2x1_COLOR_4", 2, 4, D_MODE2x1}, {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1},
-    {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1}, {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1},
-};
+using test::Top;
+using test::kTops;
 
 int32_t methodOf(const Top& t) {
     return t.bits == 1 && t.mode == D_MODE1x1 ? 3 : 1; // 1-bit 1x1 is dithered only
 }
 
 // A page of `lines` rows of a horizontal grey ramp (or a flat level), two rows per band.
-std::vector<uint8_t> page(KernelEngine& eng, int32_t lines, int32_t level = -1,
-                          int32_t* rc_out = nullptr) {
-    const int32_t w = eng.width;
-    std::vector<uint8_t> rgb(size_t(w) * 3 + 12);
-    for (int32_t x = 0; x < w; ++x) {
-        const auto v = static_cast<uint8_t>(level >= 0 ? level : 255 - x * 255 / (w - 1));
-        rgb[size_t(x) * 3] = rgb[size_t(x) * 3 + 1] = rgb[size_t(x) * 3 + 2] = v;
-    }
-    std::vector<uint8_t> all;
-    for (int32_t y = 0; y < lines; y += 2) {
-        auto out = eng.outRows(2);
-        const int32_t rc = eng.run({rgb.data(), rgb.data()}, out, 0, w, 0, y);
-        if (rc_out != nullptr) {
-            *rc_out = rc;
-        }
-        EXPECT_EQ(rc, 0);
-        all.insert(all.end(), out[0].begin(), out[0].end());
-        all.insert(all.end(), out[1].begin(), out[1].end());
-    }
+std::vector<uint8_t> page(KernelEngine& eng, int32_t lines, int32_t level = -1) {
+    int32_t rc = 0;
+    std::vector<uint8_t> all = eng.page(lines, level, &rc);
+    EXPECT_EQ(rc, 0);
     return all;
 }
 

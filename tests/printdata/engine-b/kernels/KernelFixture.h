@@ -16,6 +16,20 @@
 
 namespace hl::genB::test {
 
+// The twelve colour tops by name, bits per dot, ink count and dot mode.
+struct Top {
+    const char* name;
+    int32_t bits, inks, mode;
+};
+inline constexpr Top kTops[] = {
+    {"ked2i6d_D_MODE1x1_COLOR_4", 1, 4, D_MODE1x1}, {"ked2i6d_D_MODE1x1_COLOR_8", 1, 8, D_MODE1x1},
+    {"ked2i6d_D_MODE2x1_COLOR_4", 1, 4, D_MODE2x1}, {"ked2i6d_D_MODE2x1_COLOR_8", 1, 8, D_MODE2x1},
+    {"ked4i6d_D_MODE1x1_COLOR_4", 2, 4, D_MODE1x1}, {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1},
+    {"ked4i6d_D_MODE1x2_COLOR_4", 2, 4, D_MODE1x2}, {"ked4i6d_D_MODE1x2_COLOR_8", 2, 8, D_MODE1x2},
+    {"ked4i6d_D_MODE2x1_COLOR_4", 2, 4, D_MODE2x1}, {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1},
+    {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1}, {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1},
+};
+
 struct KernelEngine {
     int32_t width;
     int32_t inks;
@@ -112,15 +126,47 @@ struct KernelEngine {
     // Bytes of one output plane line.
     int32_t planeBytes() const { return (width * bits + 7) / 8 + 4; }
 
+    // The kernel table the band entry picks from (null: the engine's own).
+    ColorKernelSelector select = nullptr;
+
     // One band through the engine's band entry: `rgb` rows of 3 bytes per pixel from column x,
     // into `out` rows of all planes.
     int32_t run(const std::vector<const uint8_t*>& rgb, std::vector<std::vector<uint8_t>>& out,
                 int32_t x, int32_t count, int32_t start_phase, int32_t line) {
         uint8_t* dst[2] = {out[0].data(), out.size() > 1 ? out[1].data() : nullptr};
+        if (select != nullptr) {
+            return Refine_HalftoneBand(select, ht.get(), rgb.data(), dst,
+                                       static_cast<uint32_t>(planeBytes()), start_phase,
+                                       static_cast<uint32_t>(count), static_cast<uint32_t>(x),
+                                       static_cast<uint32_t>(rgb.size()),
+                                       static_cast<uint32_t>(line));
+        }
         return Refine_Halftone(ht.get(), rgb.data(), dst, static_cast<uint32_t>(planeBytes()),
                                start_phase, static_cast<uint32_t>(count), static_cast<uint32_t>(x),
                                static_cast<uint32_t>(rgb.size()), static_cast<uint32_t>(line), 0,
                                nullptr);
+    }
+
+    // A page of `lines` rows of a horizontal grey ramp (or a flat `level`), two rows per band
+    // from line 0, each band's two output rows after the other; *rc the first band result that
+    // is not 0 (0 when every band succeeded).
+    std::vector<uint8_t> page(int32_t lines, int32_t level, int32_t* rc) {
+        std::vector<uint8_t> rgb(size_t(width) * 3 + 12);
+        for (int32_t x = 0; x < width; ++x) {
+            const auto v =
+                static_cast<uint8_t>(level >= 0 ? level : 255 - x * 255 / (width - 1));
+            rgb[size_t(x) * 3] = rgb[size_t(x) * 3 + 1] = rgb[size_t(x) * 3 + 2] = v;
+        }
+        std::vector<uint8_t> all;
+        *rc = 0;
+        for (int32_t y = 0; y < lines; y += 2) {
+            auto rows = outRows(2);
+            const int32_t r = run({rgb.data(), rgb.data()}, rows, 0, width, 0, y);
+            *rc = *rc != 0 ? *rc : r;
+            all.insert(all.end(), rows[0].begin(), rows[0].end());
+            all.insert(all.end(), rows[1].begin(), rows[1].end());
+        }
+        return all;
     }
 
     std::vector<std::vector<uint8_t>> outRows(int32_t rows) const {

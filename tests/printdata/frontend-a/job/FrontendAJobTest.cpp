@@ -370,7 +370,11 @@ TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
 }
 
 TEST_F(FrontendAJobTest, CalibrationDataReachesTheEngineAsAnOption) {
-    std::ofstream(m_dir / "record.clb", std::ios::binary) << "Calibration";
+    // A record whose size word (67) the file holds, and colour-identification data of no values.
+    std::string file = "C";
+    file.append(3, '\0');
+    file.resize(67, 'x');
+    std::ofstream(m_dir / "record.clb", std::ios::binary) << file;
     struct Case {
         uint32_t flag;
         int32_t tag;
@@ -390,6 +394,46 @@ TEST_F(FrontendAJobTest, CalibrationDataReachesTheEngineAsAnOption) {
     std::strcpy(missing.data_path, (m_dir / "none.clb").c_str());
     const JobSetup s = setup();
     EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &missing, m_dir / "res", &s), kPdInvalid);
+}
+
+// The engine reads a calibration record up to its size word and colour-identification data up
+// to their count (byte 1 less one values from byte 3), with no length of its own: a file shorter
+// than that is refused before the engine is set up, and the job fails.
+TEST_F(FrontendAJobTest, CalibrationDataShorterThanItSaysIsRefused) {
+    struct Case {
+        const char* name;
+        uint32_t flag;
+        std::vector<uint8_t> bytes;
+        PdCode expected;
+    };
+    auto sized = [](uint32_t word, size_t n) {
+        std::vector<uint8_t> b(n, 0);
+        for (size_t i = 0; i < 4 && i < n; ++i) {
+            b[i] = static_cast<uint8_t>(word >> (8 * i));
+        }
+        return b;
+    };
+    const Case cases[] = {
+        {"record as long as its size word", kHTMWCalibRecordPath, sized(6272, 6272), kPdOk},
+        {"record one byte short", kHTMWCalibRecordPath, sized(6272, 6271), kPdOptionRefused},
+        {"record without a whole size word", kHTMWCalibRecordPath, {8, 0, 0}, kPdOptionRefused},
+        {"four identification values", kHTMWColorIDPath, {0, 5, 0, 1, 2, 3, 4}, kPdOk},
+        {"the fourth value missing", kHTMWColorIDPath, {0, 5, 0, 1, 2, 3}, kPdOptionRefused},
+        {"no count", kHTMWColorIDPath, {0}, kPdOptionRefused},
+        {"a count of no values", kHTMWColorIDPath, {0, 1}, kPdOk},
+    };
+    for (const Case& c : cases) {
+        g_fake = Fake{};
+        const fs::path path = m_dir / "data.bin";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        HTMW_INFO_EX r = record(720, 720);
+        r.extension_param = c.flag;
+        std::strcpy(r.data_path, path.c_str());
+        const JobSetup s = setup();
+        EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), c.expected)
+            << c.name;
+    }
 }
 
 // The principal class answers the record's integers; a plug-in outside a bundle finds no

@@ -175,8 +175,8 @@ TEST_F(HalftoneObjectTest, KernelTableHoldsTheFamilysModules) {
         SCOPED_TRACE(testing::Message() << c.bits << "/" << c.dot_mode << "/" << c.inks);
         const genB::ColorKernel k = select_kernel(c.bits, c.dot_mode, c.inks);
         EXPECT_EQ(k != nullptr, c.kernel);
-        if (k != nullptr) {
-            // The modules are not built yet; the six- and seven-ink forms never are.
+        if (k != nullptr && (c.inks == 6 || c.inks == 7)) {
+            // The family has no six- and seven-ink forms.
             EXPECT_EQ(k(nullptr), kStatusBadArgument);
         }
     }
@@ -205,8 +205,8 @@ TEST_F(HalftoneObjectTest, BandsReachTheKernelTable) {
     // The band passes the band entry's checks: the previous generation's kernel runs it.
     void* engine = static_cast<HalftoneHandle*>(handle)->engine;
     EXPECT_EQ(genB::Refine_Halftone(engine, src, dst, 8, 0, 64, 0, 2, 0, 0, nullptr), kStatusOk);
-    // This generation's module for it is not built yet.
-    EXPECT_EQ(HalftoneLocal(handle, src, dst, 8, 0, 64, 0, 2, 2, 0, nullptr), kStatusBadArgument);
+    // And this generation's module for it.
+    EXPECT_EQ(HalftoneLocal(handle, src, dst, 8, 0, 64, 0, 2, 2, 0, nullptr), kStatusOk);
     EXPECT_EQ(static_cast<HT_STRUCT_tag*>(engine)->color_ht->line_no, 2);
     EXPECT_EQ(HalftoneDelete(handle), kStatusOk);
     genB::ColorHtSetSmbTable(nullptr);

@@ -32,7 +32,8 @@ protected:
     void SetUp() override {
         fs::create_directories(m_dir / "res/Resources");
         std::ofstream(m_dir / "res/Resources/Nob000.bin", std::ios::binary) << "resource";
-        std::ofstream(m_dir / "calib.clb", std::ios::binary) << "\x07record";
+        // Seven bytes whose size word says 7 (and no identification values).
+        std::ofstream(m_dir / "calib.clb", std::ios::binary) << std::string("\x07\0\0\0rec", 7);
         writeChart(5, 3, 720.0f, 720.0f);
     }
     void writeChart(uint32_t width, uint32_t length, float xRes, float yRes) {

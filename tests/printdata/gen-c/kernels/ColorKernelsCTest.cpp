@@ -1,0 +1,264 @@
+// Generation-C colour kernels: the error diffusion's MPS pool, the draws a call takes and their
+// order, the planes that diffuse, and whole bands of every module through the band entry with
+// the engine's kernel table (properties and frozen outputs).
+#include "gen-c/kernels/ColorKernelsC.h"
+
+#include "KernelFixture.h"
+#include "common/MpsRandom.h"
+#include "engine-b/kernels/ErrorDiffusion.h"
+#include "gen-c/engine/KernelTable.h"
+#include "support/Golden.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace hl::genC {
+namespace {
+
+using genB::D_MODE1x1;
+using genB::D_MODE1x2;
+using genB::D_MODE2x1;
+using genB::D_MODE4x1;
+using genB::test::KernelEngine;
+
+// --- The pool -----------------------------------------------------------------------------------
+
+// Worked by hand from the seed 0x89ABCDEF: the first turn finds the pool empty and refills it
+// from seed * 17 - 1 = 0x2468ACDE; four slices later a small layer's turn refills it from
+// 0x2468ACDE * 9 - 1 = 0x47AE13CD.
+TEST(MpsPool, FirstTurnRefillsWithSeventeenAndASmallLayerWithNine) {
+    using Rules = genB::kern::EdRules<genB::kern::EdFamily::Mode2x1, 2, 8>;
+    KernelEngine eng(32, 8, 2, D_MODE2x1, 1);
+    // A state whose next word is (s1 << 3 | s0 >> 29) ^ (s3 << 1 | s2 >> 31) = 0x89ABCDEF.
+    eng.state->mps_rand = {0, 0, 0x80000000u, 0x44D5E6F7u};
+    genB::kern::PlaneJob job{};
+    job.st = eng.state.get();
+    genB::kern::MpsPool<Rules> pool(job);
+    EXPECT_EQ(pool.seed, 0x89ABCDEFu) << "one word of the state, taken before the first cell";
+    EXPECT_EQ(pool.r, 0u);
+    struct Turn {
+        bool small;
+        uint32_t r;
+    };
+    const Turn turns[] = {{false, 0x2468}, {true, 0x246}, {true, 0x24},
+                          {true, 0x2},     {true, 0x47AE}, {false, 0x47A}};
+    for (const Turn& t : turns) {
+        pool.next(t.small);
+        EXPECT_EQ(pool.r, t.r);
+    }
+    EXPECT_EQ(pool.seed, 0x47AE13CDu);
+}
+
+// --- Whole calls ----------------------------------------------------------------------------------
+
+// The modules, in the order of the engine's table (bits per dot, dot mode, ink count).
+using Module = genB::test::Top;
+constexpr const Module* kModules = genB::test::kTops;
+constexpr size_t kModuleCount = std::size(genB::test::kTops);
+
+// The fixture's engine as the generation-C set-up leaves it: the MPS generator seeded and the
+// halftone type of every ink table index from `types` (nothing: the set-up's row 0 with method
+// 1, all 0 otherwise).
+struct EngineC {
+    KernelEngine eng;
+    EngineC(const Module& m, int32_t method, const int32_t* types = nullptr)
+        : eng(96, m.inks, m.bits, m.mode, method) {
+        eng.select = select_kernel;
+        pd::init_mps_rand(&eng.state->mps_rand);
+        for (int32_t i = 0; i < 8; ++i) {
+            eng.state->ink_ht_type[i] =
+                types != nullptr ? types[i] : method == 1 ? ht_type_row0[i] : 0;
+        }
+    }
+    static constexpr int32_t ht_type_row0[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+
+    // `lines` rows of one grey `level` (or, for -1, a horizontal ramp), two rows per band.
+    std::vector<uint8_t> page(int32_t lines, int32_t level = -1) {
+        int32_t rc = 0;
+        std::vector<uint8_t> all = eng.page(lines, level, &rc);
+        EXPECT_EQ(rc, 0);
+        return all;
+    }
+
+    // Bytes of plane k of a page's first output row.
+    std::vector<uint8_t> planeOf(const std::vector<uint8_t>& page, int32_t k) const {
+        const auto n = static_cast<size_t>(eng.planeBytes());
+        return {page.begin() + k * n, page.begin() + (k + 1) * n};
+    }
+};
+
+int32_t methodOf(const Module& m) {
+    return m.bits == 1 && m.mode == D_MODE1x1 ? 3 : 1; // the one-bit 1x1 modules only dither
+}
+
+// The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
+// and one per error-diffused plane.
+TEST(ColorKernelsC, DrawsPerCall) {
+    struct Case {
+        Module m;
+        int32_t method;
+        std::vector<int32_t> types;
+        int32_t draws;
+    };
+    const std::vector<int32_t> row0 = {0, 1, 0, 0, 1, 1, 1, 0};
+    const std::vector<int32_t> row1 = {1, 1, 1, 0, 0, 0, 1, 0};
+    const std::vector<int32_t> none(8, 0);
+    const std::vector<int32_t> all(8, 1);
+    const Case cases[] = {
+        {kModules[9], 1, row0, 2 + 4},  // 2-bit 2x1 8 inks: planes 4, 5, 6 and 0
+        {kModules[9], 1, row1, 2 + 4},  // planes 0, 1, 3 and 6
+        {kModules[9], 3, none, 2},      // every plane dithered
+        {kModules[11], 1, all, 2 + 8},  // 4x1, every plane diffused
+        {kModules[3], 1, row0, 2 + 4},  // 1-bit 2x1 8 inks
+        {kModules[8], 1, none, 2 + 2},  // four inks: planes 0 and 1 whatever the types say
+        {kModules[8], 3, all, 2},       // four inks, method 3: all dithered
+        {kModules[1], 3, none, 2},      // 1-bit 1x1: dithered only
+        {kModules[6], 1, none, 2 + 2},  // 1x2 four inks
+    };
+    for (const Case& c : cases) {
+        EngineC e(c.m, c.method, c.types.data());
+        e.page(2, 128);
+        pd::MPS_RAND_STRUCT_tag expect;
+        pd::init_mps_rand(&expect);
+        for (int32_t i = 0; i < c.draws; ++i) {
+            pd::get_mps_rand_int32(&expect);
+        }
+        const pd::MPS_RAND_STRUCT_tag& got = e.eng.state->mps_rand;
+        EXPECT_TRUE(got.s0 == expect.s0 && got.s1 == expect.s1 && got.s2 == expect.s2 &&
+                    got.s3 == expect.s3)
+            << c.m.name << " method " << c.method << " expects " << c.draws << " draws";
+    }
+}
+
+// With every plane diffused on the same levels, tables and mask positions, planes differ only
+// in the word each draws. One word drawn ahead of the call moves every draw on by one, so the
+// i-th plane of the order then draws what the (i + 1)-th drew: the planes' outputs shift by one
+// place along the order.
+TEST(ColorKernelsC, PlanesDrawInTheirOrder) {
+    struct Case {
+        Module m;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {
+        {kModules[9], {4, 5, 6, 0, 1, 2, 3, 7}},  // two bits
+        {kModules[11], {4, 5, 6, 0, 1, 2, 3, 7}}, // two bits, 4x1
+        {kModules[3], {4, 5, 6, 0, 1, 3, 7, 2}},  // one bit
+    };
+    const std::vector<int32_t> all(8, 1);
+    for (const Case& c : cases) {
+        const int32_t* order = plane_order(c.m.bits, c.m.inks);
+        ASSERT_EQ(std::vector<int32_t>(order, order + 8), c.order) << c.m.name;
+        auto run = [&](int32_t ahead) {
+            EngineC e(c.m, 1, all.data());
+            for (int32_t k = 0; k < 8; ++k) {
+                e.eng.state->dither_prop.start[k] = genB::HV_STRUCT_tag{0, 0};
+            }
+            for (int32_t i = 0; i < ahead; ++i) {
+                pd::get_mps_rand_int32(&e.eng.state->mps_rand);
+            }
+            // Level 173 sits on a grid node (each plane 255 - 173 = 82 whatever the noise).
+            const std::vector<uint8_t> page = e.page(2, 173);
+            std::vector<std::vector<uint8_t>> planes;
+            for (int32_t k = 0; k < 8; ++k) {
+                planes.push_back(e.planeOf(page, k));
+            }
+            return planes;
+        };
+        const auto now = run(0);
+        const auto ahead = run(1);
+        for (int32_t i = 0; i + 1 < 8; ++i) {
+            EXPECT_EQ(ahead[c.order[i]], now[c.order[i + 1]]) << c.m.name << " place " << i;
+            EXPECT_NE(now[c.order[i]], now[c.order[i + 1]]) << c.m.name << " place " << i;
+        }
+    }
+}
+
+// The planes that diffuse follow the halftone type of their ink table index (1, 2, 3, 0, 4, 5,
+// 6, 7 for planes 0 to 7); every other plane is dithered exactly as with method 3.
+TEST(ColorKernelsC, EightInkPlanesDiffuseByTheirInkTable) {
+    struct Case {
+        std::vector<int32_t> types;
+        std::vector<int32_t> diffused; // planes
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 0, 1, 1, 1, 0}, {0, 4, 5, 6}},
+        {{1, 1, 1, 0, 0, 0, 1, 0}, {0, 1, 3, 6}},
+        {{0, 0, 0, 0, 0, 0, 0, 1}, {7}},
+    };
+    const std::vector<int32_t> none(8, 0);
+    for (const Module& m : {kModules[9], kModules[3]}) {
+        EngineC dithered(m, 1, none.data());
+        const std::vector<uint8_t> ref = dithered.page(2, 128);
+        for (const Case& c : cases) {
+            EngineC e(m, 1, c.types.data());
+            const std::vector<uint8_t> page = e.page(2, 128);
+            for (int32_t k = 0; k < 8; ++k) {
+                const bool diffused =
+                    std::find(c.diffused.begin(), c.diffused.end(), k) != c.diffused.end();
+                EXPECT_EQ(e.planeOf(page, k) != dithered.planeOf(ref, k), diffused)
+                    << m.name << " plane " << k;
+            }
+        }
+    }
+}
+
+// The installed table answers the family's modules.
+TEST(ColorKernelsC, TheEngineTableHoldsTheModules) {
+    const genB::ColorKernel expected[] = {
+        ked2i6d_D_MODE1x1_COLOR_4, ked2i6d_D_MODE1x1_COLOR_8, ked2i6d_D_MODE2x1_COLOR_4,
+        ked2i6d_D_MODE2x1_COLOR_8, ked4i6d_D_MODE1x1_COLOR_4, ked4i6d_D_MODE1x1_COLOR_8,
+        ked4i6d_D_MODE1x2_COLOR_4, ked4i6d_D_MODE1x2_COLOR_8, ked4i6d_D_MODE2x1_COLOR_4,
+        ked4i6d_D_MODE2x1_COLOR_8, ked4i6d_D_MODE4x1_COLOR_4, ked4i6d_D_MODE4x1_COLOR_8,
+    };
+    for (size_t i = 0; i < kModuleCount; ++i) {
+        const Module& m = kModules[i];
+        EXPECT_EQ(select_kernel(m.bits, m.mode, m.inks), expected[i]) << m.name;
+    }
+}
+
+class EveryModule : public ::testing::TestWithParam<Module> {};
+
+// Two pages from the seeded generator give the same dots; the dots are frozen.
+TEST_P(EveryModule, GoldenGradientAndDeterministicAcrossPages) {
+    const Module& m = GetParam();
+    EngineC e(m, methodOf(m));
+    const std::vector<uint8_t> first = e.page(8);
+    pd::init_mps_rand(&e.eng.state->mps_rand); // as the page end does
+    e.eng.state->line_no = -4;
+    EXPECT_EQ(e.page(8), first) << "the next page draws the same dots";
+    hl::test::ExpectMatchesGolden(std::string("kernels-c/") + m.name + ".bin", first);
+}
+
+// Dot coverage follows the level in every plane, diffused or dithered: a flat grey gives
+// about its share of dots.
+TEST_P(EveryModule, CoverageFollowsTheLevel) {
+    const Module& m = GetParam();
+    const int32_t levels[] = {0, 64, 128, 192, 255};
+    for (int32_t method : {1, 3}) {
+        if (method == 1 && methodOf(m) == 3) {
+            continue;
+        }
+        int32_t previous = -1;
+        for (int32_t level : levels) {
+            EngineC e(m, method);
+            const std::vector<uint8_t> page = e.page(16, 255 - level);
+            int32_t set = 0;
+            for (uint8_t b : page) {
+                set += __builtin_popcount(b);
+            }
+            if (level == 0) {
+                EXPECT_EQ(set, 0) << m.name;
+            }
+            EXPECT_GT(set, previous) << m.name << " method " << method << " level " << level;
+            previous = set;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryModule, ::testing::ValuesIn(kModules, kModules + kModuleCount),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace hl::genC
