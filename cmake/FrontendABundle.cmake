@@ -1,10 +1,14 @@
-# hl_frontenda_bundle(<bundle> <model> SOURCES ...)
-# A front-end-A print-data plug-in: PlugIns/HTMW/<bundle>.bundle/<bundle>.so with the model's
-# generated resource pack (tools/htgen) copied into the bundle's Resources/. The copy is redone
+# hl_frontenda_bundle(<bundle> <model> SOURCES ... [LIBS ...])
+# A front-end-A (or, with LIBS hl::frontendb2, front-end-B2) print-data plug-in:
+# PlugIns/HTMW/<bundle>.bundle/<bundle>.so with the model's generated resource pack
+# (tools/htgen) copied into the bundle's Resources/. The copy is redone
 # whenever the generator wrote the pack again.
 function(hl_frontenda_bundle bundle model)
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-  hl_add_plugin(${bundle} FAMILY HTMW SOURCES ${ARG_SOURCES} LIBS hl::frontenda)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LIBS)
+    set(ARG_LIBS hl::frontenda)
+  endif()
+  hl_add_plugin(${bundle} FAMILY HTMW SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
   set(resources "${HL_TREE_DIR}/PlugIns/HTMW/${bundle}.bundle/Resources")
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${bundle}-resources.stamp")
   add_custom_command(OUTPUT "${stamp}"

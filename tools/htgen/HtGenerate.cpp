@@ -1,7 +1,9 @@
 // Writes a halftone resource pack and nozzle-check pattern below a bundle's Resources/ folder:
 //   htgen <Resources folder>           QM04HT's pack
-//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12)
+//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12) or of a
+//                                      front-end-B2 model (QM06, QM07)
 #include "htgen/FrontendAHalftoneSet.h"
+#include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 
 #include <cstdio>
@@ -15,7 +17,10 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         failure = hl::res::WriteQM04HalftonePack(argv[1]);
     } else {
-        const auto files = hl::res::FrontendAPack(argv[2]);
+        auto files = hl::res::FrontendAPack(argv[2]);
+        if (files.empty()) {
+            files = hl::res::FrontendB2Pack(argv[2]);
+        }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);
     }
