@@ -33,8 +33,10 @@ pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stag
     if (const pd::PdCode code = stages.SetOtherPara(r); code != pd::kPdOk) {
         return code;
     }
-    if (const pd::PdCode code = stages.SetPaperSize(r); code != pd::kPdOk) {
-        return code;
+    if (variant.paperSizeRecords) {
+        if (const pd::PdCode code = stages.SetPaperSize(r); code != pd::kPdOk) {
+            return code;
+        }
     }
     // The memory checker's log, when one is named.
     if (memchk.SetOFname(r.ip.mfnlog.c_str()) == 0) {

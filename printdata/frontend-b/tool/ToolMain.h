@@ -20,18 +20,20 @@ namespace hl::genB {
 
 inline constexpr const char* kToolVersion = "ht_20040723a";
 
-// What the tool builds differ in: the keyword table, and the output of a printer job ("out"
-// naming none of the other outputs). A job file handed in by the caller is always written by
-// that output: the job's path is only a path, so a name ending ".tif" or ".h2o", "null" or one
-// beginning "s:" cannot divert or discard the raster.
+// What the tool builds differ in: the keyword table, the output of a printer job ("out"
+// naming none of the other outputs) and whether the run writes the page-size records
+// (SetPaperSize) ahead of the raster. A job file handed in by the caller is always written by
+// the printer-job output: the job's path is only a path, so a name ending ".tif" or ".h2o",
+// "null" or one beginning "s:" cannot divert or discard the raster.
 struct ToolVariant {
     std::span<const Ht2ParaEntry> keywords = Ht2Para;
     OutputKind printerJob = OutputKind::UniversalMw;
+    bool paperSizeRecords = true;
 };
-// The B1 tool (the universal microweave output) and the B2 tool (its own keyword table, the
-// band microweave output).
+// The B1 tool (the universal microweave output, the page-size records) and the B2 tool (its own
+// keyword table, the band microweave output; its job writer's header holds the page format).
 inline const ToolVariant kToolB1{};
-inline const ToolVariant kToolB2{Ht2ParaB2, OutputKind::BandMw};
+inline const ToolVariant kToolB2{Ht2ParaB2, OutputKind::BandMw, false};
 
 // The output the run writes: the variant's printer-job output for a job file handed in, else
 // the one "out" names.

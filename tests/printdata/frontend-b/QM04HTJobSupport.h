@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct CapturedRun {
     int32_t plane_stride = 0;
     int32_t h_res = 0;
     int32_t v_res = 0;
+    int32_t bits = 2; // per dot
 };
 
 // The stages of this build, with the microweave output wrapped so that it records every line.
@@ -85,6 +87,11 @@ private:
 // elsewhere).
 void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
                                    const HTMW_INFO_EX& info);
+// The same with the chart placed at `at`; the page's length must be `pageLength` when given,
+// else at least the chart's end; `pages` form feeds.
+void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
+                                   const ChartPlacement& at, std::optional<int32_t> pageLength,
+                                   int32_t pages = 1);
 
 // Compares the lines of a halftone dump (".h2o") with the captured lines.
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run);

@@ -1,43 +1,267 @@
-// Whole QM06HT, QM07HT and QM08HT jobs in-process with the bundles' generated resources.
+// Whole QM06HT, QM07HT and QM08HT jobs in-process with the bundles' generated resources: every
+// print mode of the QM06 and QM07 definitions on a small chart, byte for byte against the golden
+// jobs (QM08HT writes QM07HT's jobs), the job decoder's planes against the lines the same run
+// handed to the band microweave output and against the run's halftone dump, and the modes the
+// compiled print-mode tables refuse.
 #include "FrontendBTestSupport.h"
 #include "QM04HTJobSupport.h"
+#include "frontend-b/job/CCreatePrnFile.h"
 #include "frontend-b/tool/ToolMain.h"
 #include "frontend-b2/job/CHTMW.h"
 #include "jobdecode/JobDecoder.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace hl::genB2 {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A print mode of a definition ([CalibIndex]) and what the plug-in answers for it.
+struct DefinitionMode {
+    const char* calibIndex;
+    uint32_t media;
+    uint32_t h_res, v_res;
+    uint32_t ink_mode;
+    int32_t result;
+};
+
+// QM06's compiled table has of these media ids only 38, and that at 2880 x 1440 alone.
+constexpr DefinitionMode kQM06Modes[] = {
+    {"060110", 2, 720, 720, 0, kHTMWInvalid},   {"060120", 2, 1440, 720, 0, kHTMWInvalid},
+    {"060130", 2, 2880, 1440, 0, kHTMWInvalid}, {"060210", 38, 720, 720, 0, kHTMWInvalid},
+    {"060220", 38, 1440, 720, 0, kHTMWInvalid}, {"060230", 38, 2880, 1440, 0, kHTMWOK},
+    {"060310", 72, 720, 720, 0, kHTMWInvalid},  {"060320", 72, 1440, 720, 0, kHTMWInvalid},
+    {"060330", 72, 2880, 1440, 0, kHTMWInvalid}, {"060411", 4, 720, 720, 1, kHTMWInvalid},
+    {"060421", 4, 1440, 720, 1, kHTMWInvalid},  {"060431", 4, 2880, 1440, 1, kHTMWInvalid},
+    {"060511", 5, 720, 720, 1, kHTMWInvalid},   {"060521", 5, 1440, 720, 1, kHTMWInvalid},
+    {"060531", 5, 2880, 1440, 1, kHTMWInvalid}, {"060710", 7, 720, 720, 0, kHTMWInvalid},
+    {"060720", 7, 1440, 720, 0, kHTMWInvalid},
+};
+constexpr DefinitionMode kQM07Modes[] = {
+    {"070110", 2, 720, 720, 0, kHTMWOK},   {"070120", 2, 1440, 720, 0, kHTMWOK},
+    {"070130", 2, 2880, 1440, 0, kHTMWOK}, {"070210", 38, 720, 720, 0, kHTMWOK},
+    {"070220", 38, 1440, 720, 0, kHTMWOK}, {"070230", 38, 2880, 1440, 0, kHTMWOK},
+    {"070310", 72, 720, 720, 0, kHTMWOK},  {"070320", 72, 1440, 720, 0, kHTMWOK},
+    {"070330", 72, 2880, 1440, 0, kHTMWOK}, {"070411", 4, 720, 720, 1, kHTMWOK},
+    {"070421", 4, 1440, 720, 1, kHTMWOK},  {"070431", 4, 2880, 1440, 1, kHTMWOK},
+    {"070511", 5, 720, 720, 1, kHTMWOK},   {"070521", 5, 1440, 720, 1, kHTMWOK},
+    {"070531", 5, 2880, 1440, 1, kHTMWOK}, {"070820", 55, 1440, 720, 0, kHTMWOK},
+    {"070830", 55, 2880, 1440, 0, kHTMWOK},
+};
+
+// The paper sources of both definitions: sheet feeder, manual feed, roll.
+constexpr uint32_t kPaperPaths[] = {1, 2, 3};
+
+// The number of entries of a folder.
+std::ptrdiff_t EntriesOf(const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
 std::string Resources(const char* bundle) {
     return std::string(HL_HTMW_DIR) + "/" + bundle + ".bundle/Resources";
 }
 
-TEST(QM06QM08JobTest, Smoke) {
-    hl::test::ScratchDir dir{"hl-b2job"};
-    const fs::path chart = dir / "Chart.tif";
-    const fs::path job = dir / "Chart.prn";
-    genB::test::WriteSmallChart(chart);
-    HTMW_INFO_EX info = genB::test::Record(chart.string(), job.string());
-    info.media = 2;
-    info.p_path = 1;
+class QM06QM08JobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_chart = m_dir / "TempChart.tif";
+        m_job = m_dir / "Chart.prn";
+        m_dump = m_dir / "Chart.h2o";
+        genB::test::WriteSmallChart(m_chart, 24, 16);
+    }
+
+    HTMW_INFO_EX Record(const DefinitionMode& m, uint32_t paperPath = 1) const {
+        HTMW_INFO_EX info = genB::test::Record(m_chart.string(), m_job.string());
+        info.h_res = m.h_res;
+        info.v_res = m.v_res;
+        info.media = m.media;
+        info.ink_mode = m.ink_mode;
+        info.expand = std::min(m.h_res, m.v_res) / 180;
+        info.h_conversion = m.h_res != m.v_res ? 1 : 0;
+        info.p_path = paperPath;
+        info.top_margin = 3;
+        info.left_margin = 3;
+        return info;
+    }
+
+    // Runs one job of `model`; the captured lines and, after a good run, the halftone dump of
+    // the same argument vector are kept.
+    int32_t Run(const B2Model& model, const HTMW_INFO_EX& info) {
+        m_capture = {};
+        m_toolRuns = 0;
+        std::error_code ec;
+        fs::remove(m_job, ec);
+        fs::remove(m_dump, ec);
+        genB::JobRequest request;
+        if (const pd::PdCode code = genB::ParseJobRequest(info, request); code != pd::kPdOk) {
+            return pd::ToJobResult(code);
+        }
+        CHTMW driver(model);
+        driver.SetToolMain([this](int32_t argc, char** argv, const char* mw, int job) {
+            ++m_toolRuns;
+            genB::test::CapturingStages stages(m_capture);
+            const int32_t rc = genB::exemain(argc, argv, mw, stages, genB::kToolB2, job);
+            if (rc == genB::kToolOK) {
+                std::vector<char*> words(argv, argv + argc);
+                std::string dump = m_dump.string();
+                for (int32_t i = 0; i + 1 < argc; ++i) {
+                    if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
+                        words[size_t(i) + 1] = dump.data();
+                    }
+                }
+                words.push_back(nullptr);
+                EXPECT_EQ(genB::exemain(argc, words.data(), mw, genB::kToolB2, pd::kNoJobFile),
+                          genB::kToolOK);
+            }
+            return rc;
+        });
+        ::testing::internal::CaptureStderr();
+        const int32_t rc = pd::ToJobResult(
+            driver.DoMakePrnFile(request, Resources(model.bundleName).c_str()));
+        m_messages = ::testing::internal::GetCapturedStderr();
+        return rc;
+    }
+
+    // The job against the captured lines and the dump: the chart lies below the top of the
+    // page by the top margin and right of the left edge by the left margin (QM06's page format
+    // begins 7/360 inch above the paper's top).
+    void ExpectJobHoldsTheRun(const B2Model& model, const HTMW_INFO_EX& info) {
+        genB::test::ChartPlacement at;
+        at.top = int32_t(info.v_res * info.top_margin / 25.4);
+        if (model.form == frontA::B2Form::QM06) {
+            at.top -= int32_t(7 * info.v_res / 360);
+        }
+        at.left = int32_t(info.h_res * info.left_margin / 25.4);
+        std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
+        if (model.form == frontA::B2Form::QM06 && (info.extension_param & kHTMWNozzleCheck)) {
+            // The footer's nozzle-check pattern, once, after the raster; its dots are not the
+            // chart's.
+            frontA::Bytes pattern;
+            ASSERT_EQ(frontA::LoadNozzlePattern(
+                          fs::path(Resources(model.bundleName)) / genB::kNozzlePatternName,
+                          pattern),
+                      pd::kPdOk);
+            const auto at = std::search(job.begin(), job.end(), pattern.begin(), pattern.end());
+            ASSERT_NE(at, job.end());
+            EXPECT_EQ(std::search(at + 1, job.end(), pattern.begin(), pattern.end()), job.end());
+            job.erase(at, at + std::ptrdiff_t(pattern.size()));
+        }
+        genB::test::ExpectDecodesToCapturedPlanes(
+            job, m_capture, at, std::nullopt, (info.extension_param & kHTMWNoFormFeed) ? 0 : 1);
+        genB::test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
+        EXPECT_GT(genB::test::InkedPlanes(m_capture), 0);
+    }
+
+    hl::test::ScratchDir m_dir{"hl-b2job"};
+    fs::path m_chart, m_job, m_dump;
+    genB::test::CapturedRun m_capture;
+    int32_t m_toolRuns = 0;
+    std::string m_messages;
+};
+
+TEST_F(QM06QM08JobTest, GoldenJobOfEveryPrintModeOfTheDefinitions) {
+    const struct {
+        const B2Model& model;
+        std::span<const DefinitionMode> modes;
+        const char* golden; // the golden folder
+    } kModels[] = {{kQM06Model, kQM06Modes, "qm06ht"},
+                   {kQM07Model, kQM07Modes, "qm07ht"},
+                   {kQM08Model, kQM07Modes, "qm07ht"}};
+    for (const auto& c : kModels) {
+        for (const DefinitionMode& m : c.modes) {
+            SCOPED_TRACE(std::string(c.model.bundleName) + " " + m.calibIndex);
+            const HTMW_INFO_EX info = Record(m);
+            ASSERT_EQ(Run(c.model, info), m.result) << m_messages;
+            if (m.result != kHTMWOK) {
+                // Refused before anything was written or run.
+                EXPECT_FALSE(fs::exists(m_job));
+                EXPECT_EQ(m_toolRuns, 0);
+                EXPECT_EQ(EntriesOf(m_dir.path()), 1); // the chart alone
+                continue;
+            }
+            const auto job = hl::test::ReadFileBytes(m_job);
+            if (&c.model != &kQM08Model) {
+                hl::test::ExpectMatchesGolden(std::string(c.golden) + "/" + m.calibIndex + ".prn",
+                                              job);
+            } else {
+                // QM08HT is QM07HT under its own bundle: the same job.
+                EXPECT_EQ(job, hl::test::ReadFileBytes(hl::test::GoldenPath(
+                                   std::string(c.golden) + "/" + m.calibIndex + ".prn")));
+            }
+            ExpectJobHoldsTheRun(c.model, info);
+        }
+    }
+}
+
+TEST_F(QM06QM08JobTest, EveryPaperSourceOfBothFormsPrintsTheChartOnThePage) {
+    const struct {
+        const B2Model& model;
+        DefinitionMode mode;
+    } kCases[] = {{kQM06Model, kQM06Modes[5]}, {kQM07Model, kQM07Modes[1]},
+                  {kQM07Model, kQM07Modes[11]}};
+    for (const auto& c : kCases) {
+        for (const uint32_t path : kPaperPaths) {
+            for (const uint32_t flags : {0u, kHTMWNozzleCheck, kHTMWNoFormFeed}) {
+                SCOPED_TRACE(std::string(c.model.bundleName) + " " + c.mode.calibIndex +
+                             " path " + std::to_string(path) + " flags " + std::to_string(flags));
+                HTMW_INFO_EX info = Record(c.mode, path);
+                info.extension_param = flags;
+                ASSERT_EQ(Run(c.model, info), kHTMWOK) << m_messages;
+                ExpectJobHoldsTheRun(c.model, info);
+            }
+        }
+    }
+}
+
+TEST_F(QM06QM08JobTest, TheRowsOfTheCompiledTablesBeyondTheDefinitionsPrintToo) {
+    // Every row of both tables with photo black: a job, or for QM06's repeated rows the same
+    // job as the row they repeat.
+    for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
+        for (const PrintModeB2& row : model->print_defo) {
+            const DefinitionMode m{"", uint32_t(row.media_id), uint32_t(row.h_res),
+                                   uint32_t(row.v_res), 0, kHTMWOK};
+            SCOPED_TRACE(std::string(model->bundleName) + " media " +
+                         std::to_string(row.media_id) + " " + std::to_string(row.h_res));
+            const HTMW_INFO_EX info = Record(m);
+            ASSERT_EQ(Run(*model, info), kHTMWOK) << m_messages;
+            ExpectJobHoldsTheRun(*model, info);
+        }
+    }
+}
+
+TEST_F(QM06QM08JobTest, TheJobsNameIsOnlyAName) {
+    // Names the tool's output choice would read as another output write the printer job all
+    // the same.
+    for (const char* name : {"Chart.tif", "Chart.H2O", "null", "Chart%d.tiff"}) {
+        SCOPED_TRACE(name);
+        m_job = m_dir / name;
+        const HTMW_INFO_EX info = Record(kQM07Modes[1]);
+        ASSERT_EQ(Run(kQM07Model, info), kHTMWOK) << m_messages;
+        ExpectJobHoldsTheRun(kQM07Model, info);
+        fs::remove(m_job);
+    }
+}
+
+TEST_F(QM06QM08JobTest, AFailedToolRunLeavesNoJobFile) {
+    // Without its resources the tool fails after the header was written.
+    hl::test::ScratchDir empty{"hl-b2-noresources"};
+    fs::create_directories(empty / "Pk8");
     genB::JobRequest request;
-    ASSERT_EQ(genB::ParseJobRequest(info, request), pd::kPdOk);
+    ASSERT_EQ(genB::ParseJobRequest(Record(kQM07Modes[1]), request), pd::kPdOk);
     CHTMW driver(kQM07Model);
-    genB::test::CapturedRun run;
-    driver.SetToolMain([&](int32_t argc, char** argv, const char* mw, int fd) {
-        genB::test::CapturingStages stages(run);
-        return genB::exemain(argc, argv, mw, stages, genB::kToolB2, fd);
-    });
-    EXPECT_EQ(driver.DoMakePrnFile(request, Resources("QM07HT").c_str()), pd::kPdOk);
-    const auto bytes = hl::test::ReadFileBytes(job);
-    jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes, {});
-    EXPECT_TRUE(d.ok()) << (d.errors.empty() ? "" : d.errors[0].message);
-    std::printf("size %zu lines %zu planes %zu\n", bytes.size(), run.lines.size(), d.planes.size());
+    ::testing::internal::CaptureStderr();
+    const pd::PdCode code = driver.DoMakePrnFile(request, empty.path().c_str());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(code, pd::kPdOk);
+    EXPECT_FALSE(fs::exists(m_job));
+    EXPECT_EQ(EntriesOf(m_dir.path()), 1); // the chart alone
 }
 
 } // namespace
