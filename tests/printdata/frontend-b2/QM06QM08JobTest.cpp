@@ -249,6 +249,20 @@ TEST_F(QM06QM08JobTest, TheJobsNameIsOnlyAName) {
     }
 }
 
+TEST_F(QM06QM08JobTest, TheToolWritesNothingIntoTheWorkingFolder) {
+    hl::test::ScratchDir work{"hl-b2-cwd"};
+    const fs::path before = fs::current_path();
+    fs::current_path(work.path());
+    for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
+        const DefinitionMode& m = model == &kQM06Model ? kQM06Modes[5] : kQM07Modes[1];
+        HTMW_INFO_EX info = Record(m);
+        info.extension_param = kHTMWNozzleCheck;
+        EXPECT_EQ(Run(*model, info), kHTMWOK) << m_messages;
+    }
+    fs::current_path(before);
+    EXPECT_EQ(EntriesOf(work.path()), 0);
+}
+
 TEST_F(QM06QM08JobTest, AFailedToolRunLeavesNoJobFile) {
     // Without its resources the tool fails after the header was written.
     hl::test::ScratchDir empty{"hl-b2-noresources"};
@@ -259,7 +273,7 @@ TEST_F(QM06QM08JobTest, AFailedToolRunLeavesNoJobFile) {
     ::testing::internal::CaptureStderr();
     const pd::PdCode code = driver.DoMakePrnFile(request, empty.path().c_str());
     ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(code, pd::kPdOk);
+    EXPECT_EQ(pd::ToJobResult(code), kHTMWMissingResource); // the tool's result 4
     EXPECT_FALSE(fs::exists(m_job));
     EXPECT_EQ(EntriesOf(m_dir.path()), 1); // the chart alone
 }
