@@ -76,6 +76,25 @@ std::optional<const char*> PaperPathOption(PaperPath path) {
 
 } // namespace
 
+int32_t StoreArguments(std::vector<std::optional<std::string>>& entries, std::size_t calibAt,
+                       std::span<const KeywordPair, 2> calibKeywords, const JobRequest& request,
+                       std::vector<std::string>& store, std::span<char*> argv) {
+    if (request.calibration != CalibrationData::None) {
+        const bool record = request.calibration == CalibrationData::CalibrationRecord;
+        entries.at(calibAt) = calibKeywords[record ? 0 : 1].keyword;
+        entries.at(calibAt + 1) = request.calibrationPath.string();
+    }
+    store.clear();
+    store.reserve(entries.size()); // the pointers below stay valid: no reallocation
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]) {
+            store.push_back(std::move(*entries[i]));
+            argv[i] = store.back().data();
+        }
+    }
+    return static_cast<int32_t>(entries.size());
+}
+
 CCommand::CCommand(const FrontendBModel& model) : m_model(model) {
     for (std::size_t i = 0; i < std::size(kOptionNames); ++i) {
         m_options[2 * i] = kOptionNames[i];
@@ -183,23 +202,9 @@ PdCode CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) 
         }
         entries.emplace_back(std::nullopt);
         entries.emplace_back(std::nullopt);
-        if (request.calibration != CalibrationData::None) {
-            const KeywordPair& calib =
-                m_model.defo_para[request.calibration == CalibrationData::CalibrationRecord
-                                      ? pairs
-                                      : pairs + 1];
-            entries[calibIndex] = calib.keyword;
-            entries[calibIndex + 1] = request.calibrationPath.string();
-        }
-
-        m_entries.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i]) {
-                m_entries.push_back(std::move(*entries[i]));
-                m_argv[i] = m_entries.back().data();
-            }
-        }
-        m_count = static_cast<int32_t>(entries.size());
+        m_count = StoreArguments(entries, calibIndex,
+                                 m_model.defo_para.subspan(pairs).first<2>(), request, m_entries,
+                                 m_argv);
         return kPdOk;
     } catch (const std::bad_alloc&) {
         CleanMemory();

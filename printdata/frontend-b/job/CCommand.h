@@ -10,10 +10,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace hl::genB {
+
+// The end of an argument vector both generations build: the calibration pair of the request
+// at `calibAt` of `entries` (the keyword of `calibKeywords` for its kind, the record first, then
+// the file; without calibration data the two entries stay none), then every entry copied into
+// `store` with its pointer in `argv` (none: null). Answers the entry count. `argv` has room
+// for every entry and stays null after them; `store` is cleared first.
+int32_t StoreArguments(std::vector<std::optional<std::string>>& entries, std::size_t calibAt,
+                       std::span<const KeywordPair, 2> calibKeywords, const JobRequest& request,
+                       std::vector<std::string>& store, std::span<char*> argv);
 
 class CCommand {
 public:

@@ -1,5 +1,6 @@
 #include "frontend-b2/job/CCommand.h"
 
+#include "frontend-b/job/CCommand.h"
 #include "frontend-b/job/ModelTables.h"
 
 #include <new>
@@ -136,19 +137,9 @@ PdCode CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) 
         }
         entries.emplace_back(std::nullopt);
         entries.emplace_back(std::nullopt);
-        if (request.calibration != genB::CalibrationData::None) {
-            const bool record = request.calibration == genB::CalibrationData::CalibrationRecord;
-            entries[kCalibrationEntry] = pairs[record ? kDefaultPairs : kDefaultPairs + 1].keyword;
-            entries[kCalibrationEntry + 1] = request.calibrationPath.string();
-        }
-        m_entries.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i]) {
-                m_entries.push_back(std::move(*entries[i]));
-                m_argv[i] = m_entries.back().data();
-            }
-        }
-        m_count = static_cast<int32_t>(entries.size());
+        m_count = genB::StoreArguments(entries, kCalibrationEntry,
+                                       pairs.subspan(kDefaultPairs).first<2>(), request,
+                                       m_entries, m_argv);
         return kPdOk;
     } catch (const std::bad_alloc&) {
         Clear();

@@ -247,6 +247,17 @@ void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const Captur
     }
 }
 
+std::vector<char*> WithOutput(int32_t argc, char** argv, std::string& out) {
+    std::vector<char*> words(argv, argv + argc);
+    for (int32_t i = 0; i + 1 < argc; ++i) {
+        if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
+            words[size_t(i) + 1] = out.data();
+        }
+    }
+    words.push_back(nullptr);
+    return words;
+}
+
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run) {
     auto be32 = [&](size_t at) {
         return uint32_t(dump[at]) << 24 | uint32_t(dump[at + 1]) << 16 |

@@ -93,6 +93,10 @@ void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const Captur
                                    const ChartPlacement& at, std::optional<int32_t> pageLength,
                                    int32_t pages = 1);
 
+// The tool's argument vector with the value of "out" replaced by `out` (which must outlive it),
+// null-terminated: the same run with another output.
+std::vector<char*> WithOutput(int32_t argc, char** argv, std::string& out);
+
 // Compares the lines of a halftone dump (".h2o") with the captured lines.
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run);
 

@@ -56,14 +56,8 @@ protected:
             const int32_t rc = exemain(argc, argv, mw, stages, Ht2Para, job);
             if (rc == kToolOK && m_dumpRun) {
                 // The same argument vector once more, with the halftone dump as the output.
-                std::vector<char*> words(argv, argv + argc);
                 std::string dump = m_dump.string();
-                for (int32_t i = 0; i + 1 < argc; ++i) {
-                    if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
-                        words[size_t(i) + 1] = dump.data();
-                    }
-                }
-                words.push_back(nullptr);
+                std::vector<char*> words = test::WithOutput(argc, argv, dump);
                 EXPECT_EQ(exemain(argc, words.data(), mw), kToolOK);
             }
             return rc;

@@ -77,18 +77,11 @@ protected:
         genB::test::WriteSmallChart(m_chart, 24, 16);
     }
 
+    // The record the application fills for the mode (margins of 3 mm, automatic cut).
     HTMW_INFO_EX Record(const DefinitionMode& m, uint32_t paperPath = 1) const {
-        HTMW_INFO_EX info = genB::test::Record(m_chart.string(), m_job.string());
-        info.h_res = m.h_res;
-        info.v_res = m.v_res;
-        info.media = m.media;
-        info.ink_mode = m.ink_mode;
-        info.expand = std::min(m.h_res, m.v_res) / 180;
-        info.h_conversion = m.h_res != m.v_res ? 1 : 0;
-        info.p_path = paperPath;
-        info.top_margin = 3;
-        info.left_margin = 3;
-        return info;
+        const genB::test::QM04Mode mode{m.calibIndex, m.media, m.h_res, m.v_res, m.ink_mode, 0,
+                                        true};
+        return genB::test::ModeRecord(mode, m_chart.string(), m_job.string(), paperPath, 3);
     }
 
     // Runs one job of `model`; the captured lines and, after a good run, the halftone dump of
@@ -109,14 +102,9 @@ protected:
             genB::test::CapturingStages stages(m_capture);
             const int32_t rc = genB::exemain(argc, argv, mw, stages, genB::kToolB2, job);
             if (rc == genB::kToolOK) {
-                std::vector<char*> words(argv, argv + argc);
+                // The same argument vector once more, with the halftone dump as the output.
                 std::string dump = m_dump.string();
-                for (int32_t i = 0; i + 1 < argc; ++i) {
-                    if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
-                        words[size_t(i) + 1] = dump.data();
-                    }
-                }
-                words.push_back(nullptr);
+                std::vector<char*> words = genB::test::WithOutput(argc, argv, dump);
                 EXPECT_EQ(genB::exemain(argc, words.data(), mw, genB::kToolB2, pd::kNoJobFile),
                           genB::kToolOK);
             }
