@@ -2,6 +2,8 @@
 
 #include "microweave/CUMWCL.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 
@@ -9,56 +11,31 @@ namespace hl::genB {
 
 namespace {
 
-constexpr const char* kOptionNames[] = {"h_res",           "v_res",
-                                        "media",           "expand",
-                                        "o_type",          "output_bit_per_color",
-                                        "micro_dot",       "h_conversion",
-                                        "top_margin",      "left_margin",
-                                        "rc_dir",          "rc_fname",
-                                        "rc_ext",          "bi_d",
-                                        "mw_mode",         "p_path",
-                                        "extension_param", "out"};
+constexpr auto kOptionNames = [] {
+    std::array<const char*, kCommonOptions + 3> names{};
+    std::ranges::copy(kCommonOptionNames, names.begin());
+    names[kCommonOptions] = "p_path";
+    names[kCommonOptions + 1] = "extension_param";
+    names[kCommonOptions + 2] = "out";
+    return names;
+}();
 static_assert(std::size(kOptionNames) * 2 - 1 == CCommand::kOptionSlots);
 
 constexpr const char* kHTResourceDir = "/HT";
 constexpr const char* kPhotoResourceDir = "/PK";
 constexpr const char* kMatteResourceDir = "/MK";
 constexpr const char* kResourceName = "Pyr";
-constexpr const char* kResourceExt = "bin";
 constexpr const char* kOutBit2 = "2";
 constexpr const char* kDotVSD2 = "size16";
-constexpr const char* kDotVOFF = "213";
-constexpr const char* kDotVON = "233";
 
-// Value slots of the options, in the order of kOptionNames.
-enum Option : std::size_t {
-    kHRes,
-    kVRes,
-    kMedia,
-    kExpand,
-    kOType,
-    kOutputBits,
-    kMicroDot,
-    kHConversion,
-    kTopMargin,
-    kLeftMargin,
-    kRcDir,
-    kRcFname,
-    kRcExt,
-    kBiD,
-    kMwMode,
-    kPPath,
-    kExtension
-};
+// The value slots of the B1 options after the common ones.
+enum Option : std::size_t { kPPath = kCommonOptions, kExtension };
 
 constexpr std::size_t kOptionCount = std::size(kOptionNames) - 1; // "out" has no value slot
 
 // Paths longer than this do not fit a field of the tool.
 constexpr std::size_t kPathMax = kPathField - 1;
 
-std::string Signed(uint32_t value) {
-    return std::to_string(static_cast<int32_t>(value));
-}
 
 // The paper path option for a paper path; none for an id the tool has no option for.
 std::optional<const char*> PaperPathOption(PaperPath path) {
@@ -75,6 +52,10 @@ std::optional<const char*> PaperPathOption(PaperPath path) {
 }
 
 } // namespace
+
+std::string SignedText(uint32_t value) {
+    return std::to_string(static_cast<int32_t>(value));
+}
 
 int32_t StoreArguments(std::vector<std::optional<std::string>>& entries, std::size_t calibAt,
                        std::span<const KeywordPair, 2> calibKeywords, const JobRequest& request,
@@ -139,24 +120,24 @@ PdCode CCommand::SetCommandParam(const PRINT_MODE* row, const JobRequest& reques
     if (rcDir.size() > kPathMax) {
         return kPdInvalid;
     }
-    auto value = [&](Option o) -> std::string& { return m_options[2 * o + 1]; };
-    value(kHRes) = Signed(request.hRes);
-    value(kVRes) = Signed(request.vRes);
+    auto value = [&](std::size_t o) -> std::string& { return m_options[2 * o + 1]; };
+    value(kHRes) = SignedText(request.hRes);
+    value(kVRes) = SignedText(request.vRes);
     value(kMedia) = std::to_string(row->media_code);
-    value(kExpand) = Signed(request.expand);
+    value(kExpand) = SignedText(request.expand);
     value(kOType) = std::to_string(row->output_type);
     value(kOutputBits) = kOutBit2;
     value(kMicroDot) = kDotVSD2;
-    value(kHConversion) = Signed(static_cast<uint32_t>(request.hConversion));
-    value(kTopMargin) = Signed(request.topMargin);
-    value(kLeftMargin) = Signed(request.leftMargin);
+    value(kHConversion) = SignedText(static_cast<uint32_t>(request.hConversion));
+    value(kTopMargin) = SignedText(request.topMargin);
+    value(kLeftMargin) = SignedText(request.leftMargin);
     value(kRcDir) = std::move(rcDir);
     value(kRcFname) = kResourceName;
     value(kRcExt) = kResourceExt;
     value(kBiD) = request.bidirectional ? "1" : "0";
     value(kMwMode) = row->mw_flag == 1 ? kDotVOFF : kDotVON;
     value(kPPath) = *pathOption;
-    value(kExtension) = Signed(request.optionFlags);
+    value(kExtension) = SignedText(request.optionFlags);
     static_assert(kExtension + 1 == kOptionCount);
     return kPdOk;
 }

@@ -218,13 +218,7 @@ PdCode CheckDiskSpace(const char* jobPath, uint32_t size, const FreeSpaceQuery& 
 }
 
 PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
-    try {
-        return Road(request, resourceFolder);
-    } catch (const pd::PdError& e) {
-        return e.pdCode();
-    } catch (...) {
-        return kPdFailure;
-    }
+    return CatchingRoad([&] { return Road(request, resourceFolder); });
 }
 
 PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {

@@ -53,6 +53,18 @@ PdCode EstimateJobSize(const JobRequest& request, std::span<const PrnFileSizeRow
 // missing), kPdInvalid for a null path, kPdFailure when the path cannot be taken apart.
 PdCode CheckDiskSpace(const char* jobPath, uint32_t size, const FreeSpaceQuery& freeSpace);
 
+// A job road's result: its code, a PdError's code, kPdFailure for any other exception.
+template <class Road>
+PdCode CatchingRoad(Road&& road) noexcept {
+    try {
+        return road();
+    } catch (const pd::PdError& e) {
+        return e.pdCode();
+    } catch (...) {
+        return kPdFailure;
+    }
+}
+
 class CHTMW {
 public:
     explicit CHTMW(const FrontendBModel& model = kQM04Model);

@@ -9,34 +9,17 @@ namespace hl::genB2 {
 
 namespace {
 
-constexpr const char* kOptionNames[] = {
-    "h_res",  "v_res",       "media",  "expand",   "o_type", "output_bit_per_color",
-    "micro_dot", "h_conversion", "top_margin", "left_margin", "rc_dir", "rc_fname",
-    "rc_ext", "bi_d",        "mw_mode", "out"};
-static_assert(std::size(kOptionNames) == CCommand::kOptions);
+// The options both generations' vectors share.
+using enum genB::ToolOption;
+using genB::kCommonOptionNames;
+using genB::kDotVOFF;
+using genB::kDotVON;
+using genB::kResourceExt;
+using genB::SignedText;
 
-enum Option : std::size_t {
-    kHRes,
-    kVRes,
-    kMedia,
-    kExpand,
-    kOType,
-    kOutputBits,
-    kMicroDot,
-    kHConversion,
-    kTopMargin,
-    kLeftMargin,
-    kRcDir,
-    kRcFname,
-    kRcExt,
-    kBiD,
-    kMwMode,
-    kOut
-};
+constexpr std::size_t kOut = kCommonOptions; // "out", the job path instead of a value
+static_assert(kOut + 1 == CCommand::kOptions);
 
-constexpr const char* kResourceExt = "bin";
-constexpr const char* kDotVOFF = "213";
-constexpr const char* kDotVON = "233";
 // The fixed pairs the vector takes; the two after them are the calibration keywords.
 constexpr std::size_t kDefaultPairs = 19;
 constexpr std::size_t kCalibrationEntry = 1 + 2 * kOut + 2 + 2 * kDefaultPairs;
@@ -44,16 +27,13 @@ static_assert(kCalibrationEntry + 2 == CCommand::kArgumentCount);
 // A path longer than this does not fit a field of the tool.
 constexpr std::size_t kPathMax = genB::kPathField - 1;
 
-std::string Signed(uint32_t value) {
-    return std::to_string(static_cast<int32_t>(value));
-}
-
 } // namespace
 
 CCommand::CCommand(const B2Model& model) : m_model(model) {
-    for (std::size_t i = 0; i < kOptions; ++i) {
-        m_names[i] = kOptionNames[i];
+    for (std::size_t i = 0; i < kOut; ++i) {
+        m_names[i] = kCommonOptionNames[i];
     }
+    m_names[kOut] = "out";
 }
 
 void CCommand::Clear() {
@@ -85,16 +65,16 @@ PdCode CCommand::SetCommandParam(std::size_t index, const JobRequest& request,
     if (rcDir.size() > kPathMax) {
         return kPdInvalid;
     }
-    m_values[kHRes] = Signed(request.hRes);
-    m_values[kVRes] = Signed(request.vRes);
+    m_values[kHRes] = SignedText(request.hRes);
+    m_values[kVRes] = SignedText(request.vRes);
     m_values[kMedia] = std::to_string(row.media_code);
-    m_values[kExpand] = Signed(request.expand);
+    m_values[kExpand] = SignedText(request.expand);
     m_values[kOType] = std::to_string(row.output_type);
     m_values[kOutputBits] = std::to_string(row.output_bits);
     m_values[kMicroDot] = row.micro_dot;
-    m_values[kHConversion] = Signed(static_cast<uint32_t>(request.hConversion));
-    m_values[kTopMargin] = Signed(request.topMargin);
-    m_values[kLeftMargin] = Signed(request.leftMargin);
+    m_values[kHConversion] = SignedText(static_cast<uint32_t>(request.hConversion));
+    m_values[kTopMargin] = SignedText(request.topMargin);
+    m_values[kLeftMargin] = SignedText(request.leftMargin);
     m_values[kRcDir] = std::move(rcDir);
     m_values[kRcFname] = set.baseName;
     m_values[kRcExt] = kResourceExt;

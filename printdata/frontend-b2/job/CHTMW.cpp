@@ -25,13 +25,7 @@ PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
 }
 
 PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
-    try {
-        return Road(request, resourceFolder);
-    } catch (const pd::PdError& e) {
-        return e.pdCode();
-    } catch (...) {
-        return kPdFailure;
-    }
+    return genB::CatchingRoad([&] { return Road(request, resourceFolder); });
 }
 
 PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
