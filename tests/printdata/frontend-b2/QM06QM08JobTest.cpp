@@ -3,6 +3,7 @@
 // jobs (QM08HT writes QM07HT's jobs), the job decoder's planes against the lines the same run
 // handed to the band microweave output and against the run's halftone dump, and the modes the
 // compiled print-mode tables refuse.
+#include "CalibrationRecords.h"
 #include "FrontendBTestSupport.h"
 #include "QM04HTJobSupport.h"
 #include "frontend-b/job/CCreatePrnFile.h"
@@ -13,8 +14,11 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -249,6 +253,62 @@ TEST_F(QM06QM08JobTest, TheToolWritesNothingIntoTheWorkingFolder) {
     }
     fs::current_path(before);
     EXPECT_EQ(EntriesOf(work.path()), 0);
+}
+
+// An identity record changes no dot; a record that lightens cyan takes cyan dots away (all of
+// them when it maps every level to 0) and leaves the other inks as they were.
+TEST_F(QM06QM08JobTest, ACalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
+    for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
+        SCOPED_TRACE(model->bundleName);
+        // Two bits a dot (QM06's 1440 x 720 row of media 15: the definition has none).
+        constexpr DefinitionMode kQM06Fine{"", 15, 1440, 720, 0, kHTMWOK};
+        const DefinitionMode& m = model == &kQM06Model ? kQM06Fine : kQM07Modes[1];
+        ASSERT_EQ(Run(*model, Record(m)), kHTMWOK) << m_messages;
+        const std::vector<uint8_t> plain = hl::test::ReadFileBytes(m_job);
+        const genB::test::CapturedRun plainRun = m_capture;
+        const auto runWith = [&](const std::vector<uint8_t>& record) {
+            const fs::path path = m_dir / "dat00001.clb";
+            hl::test::WriteFileBytes(path, record);
+            HTMW_INFO_EX info = Record(m);
+            info.extension_param |= kHTMWCalibRecordPath;
+            CopyWholeTextField(info.data_path, path.string());
+            return Run(*model, info);
+        };
+        std::vector<std::array<uint16_t, 256>> tables(8, hl::test::Scaled(1.0));
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kHTMWOK) << m_messages;
+        EXPECT_EQ(hl::test::ReadFileBytes(m_job), plain);
+        for (const double factor : {0.6, 0.0}) {
+            SCOPED_TRACE(factor);
+            tables[0] = hl::test::Scaled(factor); // cyan
+            ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kHTMWOK) << m_messages;
+            hl::test::ExpectOnlyPlaneLightened(
+                factor, 0, 8, [&](int32_t p) { return genB::test::DotsOfPlane(plainRun, p); },
+                [&](int32_t p) { return genB::test::DotsOfPlane(m_capture, p); });
+        }
+        tables[0] = hl::test::Scaled(1.0);
+    }
+}
+
+// A disk that fills while the page's last passes are written fails the job with -6 (a failed
+// write of the job) and leaves no job file.
+TEST_F(QM06QM08JobTest, AFullDiskAtTheLastPassesFailsTheJob) {
+    const HTMW_INFO_EX info = Record(kQM07Modes[1]);
+    ASSERT_EQ(Run(kQM07Model, info), kHTMWOK) << m_messages;
+    const uintmax_t complete = fs::file_size(m_job);
+    fs::remove(m_job);
+    // The file-size limit stands in for the full disk: writes past it fail (EFBIG).
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = complete - 2000; // the footer is some 40 bytes: the last passes fail
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t rc = Run(kQM07Model, info);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(rc, kHTMWFlushFailed) << m_messages;
+    EXPECT_FALSE(fs::exists(m_job));
+    EXPECT_EQ(EntriesOf(m_dir.path()), 1); // the chart alone
 }
 
 TEST_F(QM06QM08JobTest, AFailedToolRunLeavesNoJobFile) {
