@@ -7,7 +7,7 @@
 // six that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
 // latter under `taskset -c N` for the one-core figure. The pipelined runs also report each
 // stage's CPU time and waits.
-#include "ProcessMemory.h"
+#include "JobLoop.h"
 #include "RgbChart.h"
 #include "RunFolder.h"
 #include "frontend-b/job/CHTMW.h"
@@ -27,11 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using hl::bench::PeakKiB;
-using hl::bench::ResetPeak;
 
 using hl::bench::kA4Length;
-using hl::bench::ProcessCpuSeconds;
 
 // The run's private folder (charts and job), removed when the run ends.
 const fs::path& Folder() {
@@ -63,47 +60,13 @@ void BM_QM04HTJob(benchmark::State& state) {
     request.topMargin = 3;
     request.leftMargin = 3;
     const std::string resources = std::string(HL_QM04HT_BUNDLE) + "/Resources";
-    long peak = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        const long before = PeakKiB();
-        // As the application does before every job, the earlier job file goes first: the new
-        // job never replaces a file (a rename over one makes ext4 write the data out at once).
-        std::error_code removeError;
-        fs::remove(job, removeError);
-        const double cpuBefore = ProcessCpuSeconds();
-        hl::genB::CHTMW driver;
-        std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-        const int32_t rc = hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
-        (void)quiet;
-        cpu += ProcessCpuSeconds() - cpuBefore;
-        if (rc != 0) {
-            state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());
-            break;
-        }
-        peak = std::max(peak, PeakKiB() - before);
-        state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
-        if (state.range(3) != 0) {
-            // Where the pipelined loop's time went (ms): each stage's CPU time and its waits
-            // (planes_cpu: the workers', who convert the bands and run their planes).
-            const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
-            state.counters["loop_ms"] = t.wall * 1e3;
-            state.counters["read_cpu"] = t.read * 1e3;
-            state.counters["ordered_cpu"] = t.ordered * 1e3;
-            state.counters["planes_cpu"] = t.planes * 1e3;
-            state.counters["output_cpu"] = t.output * 1e3;
-            state.counters["ordered_waits_lines"] = t.orderedWaitsForLines * 1e3;
-            state.counters["ordered_waits_bands"] = t.orderedWaitsForBands * 1e3;
-            state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
-            state.counters["plane_threads"] = t.planeThreads;
-        }
-    }
-    state.counters["job_MiB"] =
-        fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
-    state.counters["growth_MiB"] = double(peak) / 1024.0;
-    // The processor time of one job, every thread's together (s).
-    state.counters["job_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
+    hl::bench::JobLoop(
+        state, job,
+        [&] {
+            hl::genB::CHTMW driver;
+            return hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
+        },
+        state.range(3) != 0);
 }
 
 BENCHMARK(BM_QM04HTJob)

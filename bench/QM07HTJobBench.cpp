@@ -6,11 +6,10 @@
 // page length. The last argument runs the halftone loop's stages on threads of their own (1:
 // the six that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
 // latter under `taskset -c N` for the one-core figure.
-#include "ProcessMemory.h"
+#include "JobLoop.h"
 #include "RgbChart.h"
 #include "RunFolder.h"
 #include "frontend-b/job/JobRequest.h"
-#include "frontend-b/tool/Mrht26.h"
 #include "frontend-b2/job/CHTMW.h"
 
 #include <benchmark/benchmark.h>
@@ -23,9 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using hl::bench::kA4Length;
-using hl::bench::PeakKiB;
-using hl::bench::ProcessCpuSeconds;
-using hl::bench::ResetPeak;
 
 const fs::path& Folder() {
     return hl::bench::RunFolder("hl-qm07bench");
@@ -49,38 +45,13 @@ void BM_QM07HTJob(benchmark::State& state) {
     request.topMargin = 3;
     request.leftMargin = 3;
     const std::string resources = std::string(HL_QM07HT_BUNDLE) + "/Resources";
-    long peak = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        const long before = PeakKiB();
-        std::error_code removeError;
-        fs::remove(job, removeError);
-        const double cpuBefore = ProcessCpuSeconds();
-        hl::genB2::CHTMW driver(hl::genB2::kQM07Model);
-        std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-        const int32_t rc = hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
-        (void)quiet;
-        cpu += ProcessCpuSeconds() - cpuBefore;
-        if (rc != 0) {
-            state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());
-            break;
-        }
-        peak = std::max(peak, PeakKiB() - before);
-        state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
-        if (state.range(1) != 0) {
-            const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
-            state.counters["loop_ms"] = t.wall * 1e3;
-            state.counters["read_cpu"] = t.read * 1e3;
-            state.counters["ordered_cpu"] = t.ordered * 1e3;
-            state.counters["planes_cpu"] = t.planes * 1e3;
-            state.counters["output_cpu"] = t.output * 1e3;
-        }
-    }
-    state.counters["job_MiB"] =
-        fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
-    state.counters["growth_MiB"] = double(peak) / 1024.0;
-    state.counters["job_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
+    hl::bench::JobLoop(
+        state, job,
+        [&] {
+            hl::genB2::CHTMW driver(hl::genB2::kQM07Model);
+            return hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
+        },
+        state.range(1) != 0);
 }
 
 BENCHMARK(BM_QM07HTJob)
