@@ -15,10 +15,8 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -296,16 +294,9 @@ TEST_F(QM06QM08JobTest, AFullDiskAtTheLastPassesFailsTheJob) {
     ASSERT_EQ(Run(kQM07Model, info), kHTMWOK) << m_messages;
     const uintmax_t complete = fs::file_size(m_job);
     fs::remove(m_job);
-    // The file-size limit stands in for the full disk: writes past it fail (EFBIG).
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = old;
-    limit.rlim_cur = complete - 2000; // the footer is some 40 bytes: the last passes fail
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const int32_t rc = Run(kQM07Model, info);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The file-size limit stands in for the full disk; the footer is some 40 bytes: the last
+    // passes fail.
+    const int32_t rc = genB::test::WithFileSizeLimit(complete - 2000, [&] { return Run(kQM07Model, info); });
     EXPECT_EQ(rc, kHTMWFlushFailed) << m_messages;
     EXPECT_FALSE(fs::exists(m_job));
     EXPECT_EQ(EntriesOf(m_dir.path()), 1); // the chart alone
