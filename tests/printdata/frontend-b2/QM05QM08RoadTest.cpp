@@ -105,12 +105,12 @@ TEST_P(QM05QM08RoadTest, EveryPrintModeMakesAJobOrIsRefusedBeforeWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Models, QM05QM08RoadTest,
     ::testing::Values(
-        // The QM05 definition asks for the nozzle check, which QM04's tables (and so QM05HT)
-        // do not offer: every mode is refused at the entry.
-        ModelCase{"MIRAL QM05", "QM05HT", {2, 38, 72, 4, 7}, {"P1", "P2", "P3"}, 0, 57},
-        // QM06's table has of the definition's media ids 38 at 2880 x 1440 and the roll ids
-        // 12, 13 and 16 at 1440 x 720 and 2880 x 1440.
-        ModelCase{"MIRAL QM06", "QM06HT", {2, 38, 72, 4, 5, 7}, {"P1", "P2", "F1"}, 16, 86},
+        // Every print mode of the definitions makes a job: QM05 offers QM04's media and
+        // resolutions on QM04's paper paths, without the nozzle check QM04's tables lack, and
+        // QM06 the media ids of its own table. QM06 changes black ink by cleaning, so both
+        // black inks take a medium's one index.
+        ModelCase{"MIRAL QM05", "QM05HT", {2, 38, 72, 4, 7}, {"P1", "P2", "P3"}, 36, 0},
+        ModelCase{"MIRAL QM06", "QM06HT", {2, 38, 72, 4, 5, 7}, {"P1", "P2", "F1"}, 66, 0},
         ModelCase{"MIRAL QM07", "QM07HT", {2, 38, 72, 4, 5, 55}, {"P1", "P2", "F1"}, 102, 0},
         ModelCase{"MIRAL QM08", "QM08HT", {2, 38, 72, 4, 5, 55}, {"P1", "P2", "F1"}, 102, 0}));
 

@@ -34,18 +34,18 @@ struct DefinitionMode {
     int32_t result;
 };
 
-// QM06's compiled table has of these media ids only 38, and that at 2880 x 1440 alone.
+// QM06's definition gives each media the ids of rows of the compiled table (semigloss, media
+// 38, has only the 2880 x 1440 row).
 constexpr DefinitionMode kQM06Modes[] = {
-    {"060110", 2, 720, 720, 0, kHTMWInvalid},   {"060120", 2, 1440, 720, 0, kHTMWInvalid},
-    {"060130", 2, 2880, 1440, 0, kHTMWInvalid}, {"060210", 38, 720, 720, 0, kHTMWInvalid},
-    {"060220", 38, 1440, 720, 0, kHTMWInvalid}, {"060230", 38, 2880, 1440, 0, kHTMWOK},
-    {"060310", 72, 720, 720, 0, kHTMWInvalid},  {"060320", 72, 1440, 720, 0, kHTMWInvalid},
-    {"060330", 72, 2880, 1440, 0, kHTMWInvalid}, {"060411", 4, 720, 720, 1, kHTMWInvalid},
-    {"060421", 4, 1440, 720, 1, kHTMWInvalid},  {"060431", 4, 2880, 1440, 1, kHTMWInvalid},
-    {"060511", 5, 720, 720, 1, kHTMWInvalid},   {"060521", 5, 1440, 720, 1, kHTMWInvalid},
-    {"060531", 5, 2880, 1440, 1, kHTMWInvalid}, {"060710", 7, 720, 720, 0, kHTMWInvalid},
-    {"060720", 7, 1440, 720, 0, kHTMWInvalid},
+    {"060110", 15, 720, 720, 0, kHTMWOK},  {"060120", 15, 1440, 720, 0, kHTMWOK},
+    {"060130", 15, 2880, 1440, 0, kHTMWOK}, {"060230", 38, 2880, 1440, 0, kHTMWOK},
+    {"060320", 39, 1440, 720, 0, kHTMWOK}, {"060330", 39, 2880, 1440, 0, kHTMWOK},
+    {"060421", 11, 1440, 720, 1, kHTMWOK}, {"060431", 11, 2880, 1440, 1, kHTMWOK},
+    {"060521", 12, 1440, 720, 1, kHTMWOK}, {"060531", 12, 2880, 1440, 1, kHTMWOK},
+    {"060720", 26, 1440, 720, 0, kHTMWOK},
 };
+// The mode the other cases print QM06 in: semigloss at 2880 x 1440, one bit a dot.
+constexpr const DefinitionMode& kQM06SuperFine = kQM06Modes[3];
 constexpr DefinitionMode kQM07Modes[] = {
     {"070110", 2, 720, 720, 0, kHTMWOK},   {"070120", 2, 1440, 720, 0, kHTMWOK},
     {"070130", 2, 2880, 1440, 0, kHTMWOK}, {"070210", 38, 720, 720, 0, kHTMWOK},
@@ -194,7 +194,7 @@ TEST_F(QM06QM08JobTest, EveryPaperSourceOfBothFormsPrintsTheChartOnThePage) {
     const struct {
         const B2Model& model;
         DefinitionMode mode;
-    } kCases[] = {{kQM06Model, kQM06Modes[5]}, {kQM07Model, kQM07Modes[1]},
+    } kCases[] = {{kQM06Model, kQM06SuperFine}, {kQM07Model, kQM07Modes[1]},
                   {kQM07Model, kQM07Modes[11]}};
     for (const auto& c : kCases) {
         for (const uint32_t path : kPaperPaths) {
@@ -244,7 +244,7 @@ TEST_F(QM06QM08JobTest, TheToolWritesNothingIntoTheWorkingFolder) {
     const fs::path before = fs::current_path();
     fs::current_path(work.path());
     for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
-        const DefinitionMode& m = model == &kQM06Model ? kQM06Modes[5] : kQM07Modes[1];
+        const DefinitionMode& m = model == &kQM06Model ? kQM06SuperFine : kQM07Modes[1];
         HTMW_INFO_EX info = Record(m);
         info.extension_param = kHTMWNozzleCheck;
         EXPECT_EQ(Run(*model, info), kHTMWOK) << m_messages;
@@ -258,9 +258,8 @@ TEST_F(QM06QM08JobTest, TheToolWritesNothingIntoTheWorkingFolder) {
 TEST_F(QM06QM08JobTest, ACalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
     for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
         SCOPED_TRACE(model->bundleName);
-        // Two bits a dot (QM06's 1440 x 720 row of media 15: the definition has none).
-        constexpr DefinitionMode kQM06Fine{"", 15, 1440, 720, 0, kHTMWOK};
-        const DefinitionMode& m = model == &kQM06Model ? kQM06Fine : kQM07Modes[1];
+        // Two bits a dot: both at 1440 x 720 on glossy.
+        const DefinitionMode& m = model == &kQM06Model ? kQM06Modes[1] : kQM07Modes[1];
         ASSERT_EQ(Run(*model, Record(m)), kHTMWOK) << m_messages;
         const std::vector<uint8_t> plain = hl::test::ReadFileBytes(m_job);
         const genB::test::CapturedRun plainRun = m_capture;
