@@ -1,4 +1,4 @@
-// The proof that the system calibrates: QM04 and QM10 to QM12 at 1440 x 720 on a drifted
+// The proof that the system calibrates: QM04 to QM08 and QM10 to QM12 at 1440 x 720 on a drifted
 // simulated printer, from the chart to the applied record and a confirmation chart printed with
 // it. The confirmation's patches must lie at least twice as close to their targets for every
 // ink, its precision must rate as good, and the same seed must give the same record bytes.
@@ -76,6 +76,30 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ASSERT_EQ(SetUpRoad(), "");
     ExpectCalibratesAndRepeats(model, 6); // C, M, Y, K, LC, LM
 }
+
+// The generation-B models beside QM04, each at its glossy 1440 x 720 photo-black mode: QM05
+// (QM04's tables, six inks) and QM06 to QM08 (front end B2, eight inks).
+struct InkCount {
+    const char* key;
+    size_t inks;
+};
+
+class GenerationBRoad : public ::testing::TestWithParam<InkCount> {};
+
+TEST_P(GenerationBRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
+    const RoadModel& model = RoadModelOf(GetParam().key);
+    ASSERT_STREQ(model.key, GetParam().key);
+    if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    ASSERT_EQ(SetUpRoad(), "");
+    ExpectCalibratesAndRepeats(model, GetParam().inks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GenerationBRoad,
+                         ::testing::Values(InkCount{"QM05", 6}, InkCount{"QM06", 8},
+                                           InkCount{"QM07", 8}, InkCount{"QM08", 8}),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 // The front-end-A models, each at its glossy 1440 x 720 photo-black mode, with eight inks. QM09
 // is not among them: its charts have six channels, one per ink, and front end A refuses charts
