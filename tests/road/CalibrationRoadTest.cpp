@@ -1,4 +1,4 @@
-// The proof that the system calibrates: QM04 to QM08 and QM10 to QM12 at 1440 x 720 on a drifted
+// The proof that the system calibrates: QM04 to QM12 at 1440 x 720 on a drifted
 // simulated printer, from the chart to the applied record and a confirmation chart printed with
 // it. The confirmation's patches must lie at least twice as close to their targets for every
 // ink, its precision must rate as good, and the same seed must give the same record bytes.
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace hl::road {
 namespace {
@@ -77,16 +78,22 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ExpectCalibratesAndRepeats(model, 6); // C, M, Y, K, LC, LM
 }
 
-// The generation-B models beside QM04, each at its glossy 1440 x 720 photo-black mode: QM05
-// (QM04's tables, six inks) and QM06 to QM08 (front end B2, eight inks).
-struct InkCount {
+// The other models, each at its glossy 1440 x 720 photo-black mode, with the inks of the model.
+// Generation B: QM05 (QM04's tables, six inks) and QM06 to QM08 (front end B2, eight inks).
+// Front end A: QM09's six, QM10's to QM12's eight; it reads every chart as eight channels, and
+// the record keeps one table per ink of the model.
+struct RoadCase {
     const char* key;
     size_t inks;
 };
 
-class GenerationBRoad : public ::testing::TestWithParam<InkCount> {};
+void PrintTo(const RoadCase& m, std::ostream* os) {
+    *os << m.key << " (" << m.inks << " inks)";
+}
 
-TEST_P(GenerationBRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
+class ModelRoad : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(ModelRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     const RoadModel& model = RoadModelOf(GetParam().key);
     ASSERT_STREQ(model.key, GetParam().key);
     if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
@@ -96,28 +103,14 @@ TEST_P(GenerationBRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ExpectCalibratesAndRepeats(model, GetParam().inks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, GenerationBRoad,
-                         ::testing::Values(InkCount{"QM05", 6}, InkCount{"QM06", 8},
-                                           InkCount{"QM07", 8}, InkCount{"QM08", 8}),
+INSTANTIATE_TEST_SUITE_P(GenerationB, ModelRoad,
+                         ::testing::Values(RoadCase{"QM05", 6}, RoadCase{"QM06", 8},
+                                           RoadCase{"QM07", 8}, RoadCase{"QM08", 8}),
                          [](const auto& info) { return std::string(info.param.key); });
-
-// The front-end-A models, each at its glossy 1440 x 720 photo-black mode, with eight inks. QM09
-// is not among them: its charts have six channels, one per ink, and front end A refuses charts
-// that do not have eight.
-class FrontEndARoad : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(FrontEndARoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
-    const RoadModel& model = RoadModelOf(GetParam());
-    ASSERT_STREQ(model.key, GetParam());
-    if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
-        GTEST_SKIP() << missing;
-    }
-    ASSERT_EQ(SetUpRoad(), "");
-    ExpectCalibratesAndRepeats(model, 8);
-}
-
-INSTANTIATE_TEST_SUITE_P(Models, FrontEndARoad, ::testing::Values("QM10", "QM11", "QM12"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(FrontEndA, ModelRoad,
+                         ::testing::Values(RoadCase{"QM09", 6}, RoadCase{"QM10", 8},
+                                           RoadCase{"QM11", 8}, RoadCase{"QM12", 8}),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace
 } // namespace hl::road
