@@ -65,6 +65,22 @@ size_t NextPair(const uint8_t* src, size_t from, size_t n) {
     return p + 1 < n ? p : n;
 }
 
+// True when every one of the n bytes is zero.
+bool AllZero(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (LoadWord(p + i) != 0) {
+            return false;
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 size_t RunLengthCode(const uint8_t* src, size_t n, uint8_t* dst) {
@@ -107,7 +123,7 @@ size_t CodeBand(std::span<const uint8_t> store, std::vector<uint8_t>& dst) {
     }
     const uint8_t* data = store.data() + kHead;
     const size_t n = store.size() - kHead;
-    if (std::all_of(data, data + n, [](uint8_t b) { return b == 0; })) {
+    if (AllZero(data, n)) {
         return 0;
     }
     const size_t room = kHead + 2 * n;

@@ -140,6 +140,13 @@ TEST(BwRunLength, BandCoding) {
     Bytes store = head;
     store.insert(store.end(), 200, 0);
     EXPECT_EQ(CodeBand(store, dst), 0u);
+    // One byte not zero, wherever it lies, is sent.
+    for (const size_t at : {0u, 7u, 8u, 191u, 192u, 196u}) {
+        store = head;
+        store.insert(store.end(), 197, 0);
+        store[9 + at] = 0x40;
+        EXPECT_GT(CodeBand(store, dst), 9u) << "byte " << at;
+    }
     // Coded: compression byte 1.
     store = head;
     store.insert(store.end(), 200, 0x11);
