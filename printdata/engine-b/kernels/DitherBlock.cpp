@@ -125,20 +125,22 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
         }
         e &= 0xFF;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
-        const __m256i edge_lanes =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
-        // Edge cells whose four pixels share one level (direct ink input flags every cell an edge
-        // cell) dither as a plain cell of that level, white or not.
-        const __m256i low = _mm256_shuffle_epi8(d, low_byte);
-        const __m256i even = _mm256_and_si256(edge_lanes, _mm256_cmpeq_epi32(d, low));
-        const __m256i level_lanes = _mm256_blendv_epi8(d, _mm256_and_si256(d, byte), even);
-        // Cells dithered here: neither white nor edge cells, and the even edge cells.
-        const __m256i valid = _mm256_or_si256(
-            even, _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(d, zero), edge_lanes),
-                                      _mm256_set1_epi32(-1)));
-        const auto plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
+        // Cells dithered here: neither white nor edge cells, and edge cells whose four pixels
+        // share one level (direct ink input flags every cell an edge cell), which dither as a
+        // plain cell of that level, white or not.
+        __m256i valid = _mm256_xor_si256(_mm256_cmpeq_epi32(d, zero), _mm256_set1_epi32(-1));
+        __m256i level_lanes = d;
         const uint32_t edges = e;
-        e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
+        if (e != 0) {
+            const __m256i edge_lanes = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
+            const __m256i low = _mm256_shuffle_epi8(d, low_byte);
+            const __m256i even = _mm256_and_si256(edge_lanes, _mm256_cmpeq_epi32(d, low));
+            level_lanes = _mm256_blendv_epi8(d, _mm256_and_si256(d, byte), even);
+            valid = _mm256_or_si256(even, _mm256_andnot_si256(edge_lanes, valid));
+            e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
+        }
+        const auto plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
         uint32_t r0 = 0, r1 = 0;
         if ((plain | e) != 0) {
             const int32_t first = (offset + 4) & wrap;
