@@ -10,6 +10,7 @@
 #include "engine-b/kernels/KernelParts.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
 #include "foundation/ByteOrder.h"
+#include "gen-c/omvo/OmvoKernelsC.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
@@ -517,10 +518,8 @@ BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3
 // engine's band call on the kernel tests' hand-built record. Arguments: dot mode (1 2x1, 2 4x1),
 // method (1 error diffusion on planes 4 to 6, 3 ordered dither only). Items are ink positions
 // (pixels x rows x inks).
-void BM_OmvoKernel(benchmark::State& state) {
-    constexpr int32_t kWidth = 11904;
-    const auto mode = static_cast<hl::genB::OMVO_MODE_ENUM_tag>(state.range(0));
-    hl::genB::omvotest::OmvoKernelRecord rec(kWidth, 2, mode);
+template <typename Band>
+void runOmvoKernel(benchmark::State& state, hl::genB::omvotest::OmvoKernelRecord& rec, Band band) {
     for (int32_t set = 0; set < 2; ++set) {
         rec.tables(set, [](int32_t i) {
             const int32_t level = 255 - i; // dark input, much ink
@@ -528,19 +527,49 @@ void BM_OmvoKernel(benchmark::State& state) {
         });
     }
     rec.ht->ht_type = static_cast<int32_t>(state.range(1));
-    rec.in[0] = rec.in[1] = chartRow(kWidth);
+    rec.in[0] = rec.in[1] = chartRow(rec.width);
     uint32_t line = 0;
     for (auto _ : state) {
-        if (rec.band(line) != 0) {
+        if (band(line) != 0) {
             state.SkipWithError("band refused");
             break;
         }
         line += 2;
         benchmark::DoNotOptimize(rec.out[0].data());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 8);
+    state.SetItemsProcessed(state.iterations() * int64_t{rec.width} * 2 * 8);
+}
+
+constexpr int32_t kOmvoWidth = 11904;
+
+void BM_OmvoKernel(benchmark::State& state) {
+    const auto mode = static_cast<hl::genB::OMVO_MODE_ENUM_tag>(state.range(0));
+    hl::genB::omvotest::OmvoKernelRecord rec(kOmvoWidth, 2, mode);
+    runOmvoKernel(state, rec, [&rec](uint32_t line) { return rec.band(line); });
 }
 BENCHMARK(BM_OmvoKernel)->Args({1, 1})->Args({1, 3})->Args({2, 1})->Args({2, 3});
+
+// The generation-C band drivers on the same band and record, through the generation-C band
+// call: the record is the engine-B part of a generation-C object whose MPS generator starts
+// from its seed. Arguments as above.
+void BM_OmvoKernelC(benchmark::State& state) {
+    const auto mode = static_cast<hl::genB::OMVO_MODE_ENUM_tag>(state.range(0));
+    hl::genB::omvotest::OmvoKernelRecord rec(kOmvoWidth, 2, mode);
+    auto object = std::make_unique<hl::genC::OMVO_HT_STRUCT_tag>();
+    hl::genC::omvo_init_rand(&object->rand);
+    bool copied = false;
+    runOmvoKernel(state, rec, [&](uint32_t line) {
+        if (!copied) { // the record as runOmvoKernel has set it up
+            object->b = *rec.ht;
+            copied = true;
+        }
+        const uint8_t* src[4] = {rec.in[0].data(), rec.in[1].data(), nullptr, nullptr};
+        uint8_t* dst[2] = {rec.out[0].data(), rec.out[1].data()};
+        return hl::genC::OmvoHalftone(object.get(), src, dst, rec.stride, 0, uint32_t(rec.width),
+                                      0, 2, line, 0, nullptr);
+    });
+}
+BENCHMARK(BM_OmvoKernelC)->Args({1, 1})->Args({1, 3})->Args({2, 1})->Args({2, 3});
 
 // The input conversion of one band, 8 inks at 2 bits per dot, with or without the 32-cell blocks.
 template <bool Count, bool Blocks>

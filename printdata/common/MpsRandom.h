@@ -36,12 +36,16 @@ inline uint32_t get_mps_rand_int32(MPS_RAND_STRUCT_tag* state) {
     return next;
 }
 
-// The inline generators' step: a word below 2^24 has too few high bits to draw from, so it is
-// replaced by word * multiplier - 1 (modulo 2^32) until it is not. The kernels use 17, and 9 in
-// their small-dot passes.
+// The inline generators' step, word * multiplier - 1 (modulo 2^32). The kernels use 17, and 9
+// in their small-dot passes.
+inline constexpr uint32_t mps_refill(uint32_t word, uint32_t multiplier = 17) {
+    return word * multiplier - 1u;
+}
+
+// A word below 2^24 has too few high bits to draw from, so it is stepped until it is not.
 inline uint32_t mps_lift(uint32_t word, uint32_t multiplier = 17) {
     while (word < 0x1000000u) {
-        word = word * multiplier - 1u;
+        word = mps_refill(word, multiplier);
     }
     return word;
 }

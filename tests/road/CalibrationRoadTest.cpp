@@ -1,4 +1,4 @@
-// The proof that the system calibrates: QM04 and QM10 to QM12 at 1440 x 720 on a drifted
+// The proof that the system calibrates: QM04 and QM09 to QM12 at 1440 x 720 on a drifted
 // simulated printer, from the chart to the applied record and a confirmation chart printed with
 // it. The confirmation's patches must lie at least twice as close to their targets for every
 // ink, its precision must rate as good, and the same seed must give the same record bytes.
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace hl::road {
 namespace {
@@ -77,23 +78,34 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ExpectCalibratesAndRepeats(model, 6); // C, M, Y, K, LC, LM
 }
 
-// The front-end-A models, each at its glossy 1440 x 720 photo-black mode, with eight inks. QM09
-// is not among them: its charts have six channels, one per ink, and front end A refuses charts
-// that do not have eight.
-class FrontEndARoad : public ::testing::TestWithParam<const char*> {};
+// The front-end-A models, each at its glossy 1440 x 720 photo-black mode, with the inks of the
+// model: QM09's six, QM10's to QM12's eight. Front end A reads every chart as eight channels; the
+// record keeps one table per ink of the model.
+struct FrontEndAModel {
+    const char* key;
+    size_t inks;
+};
+
+void PrintTo(const FrontEndAModel& m, std::ostream* os) {
+    *os << m.key << " (" << m.inks << " inks)";
+}
+
+class FrontEndARoad : public ::testing::TestWithParam<FrontEndAModel> {};
 
 TEST_P(FrontEndARoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
-    const RoadModel& model = RoadModelOf(GetParam());
-    ASSERT_STREQ(model.key, GetParam());
+    const RoadModel& model = RoadModelOf(GetParam().key);
+    ASSERT_STREQ(model.key, GetParam().key);
     if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
         GTEST_SKIP() << missing;
     }
     ASSERT_EQ(SetUpRoad(), "");
-    ExpectCalibratesAndRepeats(model, 8);
+    ExpectCalibratesAndRepeats(model, GetParam().inks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FrontEndARoad, ::testing::Values("QM10", "QM11", "QM12"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Models, FrontEndARoad,
+                         ::testing::Values(FrontEndAModel{"QM09", 6}, FrontEndAModel{"QM10", 8},
+                                           FrontEndAModel{"QM11", 8}, FrontEndAModel{"QM12", 8}),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace
 } // namespace hl::road

@@ -687,8 +687,11 @@ CoreCode CMakeTiffFile::TiffWriteFile(const std::filesystem::path& path) {
     return kCoreOK;
 }
 
-CoreCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path) {
-    const STiffAttribute& a = m_stDstAttr;
+namespace {
+
+// Writes attr's image through libtiff into the open file (which it does not close).
+CoreCode WriteRowsInto(int fd, const std::filesystem::path& path, const STiffAttribute& a,
+                       const TiffRowSource& rowOf) {
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
     // libtiff closes the descriptor it is given; the replacement still needs its own.
@@ -725,8 +728,8 @@ CoreCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path)
         code = kCoreNoMemory;
     }
     for (uint32_t r = 0; code == kCoreOK && r < a.m_ulLength; ++r) {
-        std::memcpy(row.data(), m_pucImage.data() + r * scanline, scanline);
-        if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
+        code = rowOf(r, row.data());
+        if (code == kCoreOK && TIFFWriteScanline(tif, row.data(), r, 0) < 0) {
             code = kChartRowIO;
         }
     }
@@ -734,6 +737,25 @@ CoreCode CMakeTiffFile::TiffWriteRows(int fd, const std::filesystem::path& path)
         code = kChartRowIO;
     }
     TIFFClose(tif); // closes the copy
+    return code;
+}
+
+} // namespace
+
+CoreCode WriteTiffRows(const std::filesystem::path& path, const STiffAttribute& attr,
+                       const TiffRowSource& rowOf) {
+    CoreCode code = kCoreOK;
+    const std::error_code ec = WriteFileAtomicallyWith(path, [&](int fd) {
+        code = WriteRowsInto(fd, path, attr, rowOf);
+        // Any code but success abandons the replacement; the code says why.
+        return code == kCoreOK ? std::error_code() : std::make_error_code(std::errc::io_error);
+    });
+    if (code != kCoreOK) {
+        return code;
+    }
+    if (ec) {
+        return ec == std::errc::no_space_on_device ? kChartDiskFull : kChartOpenFailed;
+    }
     return code;
 }
 
@@ -749,20 +771,11 @@ CoreCode CMakeTiffFile::TiffWriteLib(const std::filesystem::path& path) {
             return kChartDiskFull;
         }
     }
-
-    CoreCode code = kCoreOK;
-    const std::error_code ec = WriteFileAtomicallyWith(path, [&](int fd) {
-        code = TiffWriteRows(fd, path);
-        // Any code but success abandons the replacement; the code says why.
-        return code == kCoreOK ? std::error_code() : std::make_error_code(std::errc::io_error);
+    const std::size_t scanline = static_cast<std::size_t>(a.m_lScanlineSize);
+    return WriteTiffRows(path, a, [&](uint32_t r, uint8_t* row) {
+        std::memcpy(row, m_pucImage.data() + r * scanline, scanline);
+        return kCoreOK;
     });
-    if (code != kCoreOK) {
-        return code;
-    }
-    if (ec) {
-        return ec == std::errc::no_space_on_device ? kChartDiskFull : kChartOpenFailed;
-    }
-    return code;
 }
 
 } // namespace hl

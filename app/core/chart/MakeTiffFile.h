@@ -96,6 +96,17 @@ CoreCode ExpandX(const uint8_t* source, uint32_t pixelCount, uint16_t channels,
 CoreCode TiffOpenAndCheck(const char* path, STiffAttribute& attr);
 void TiffClose(STiffAttribute& attr);
 
+// Writes a contiguous image of attr's size and form through libtiff: width, length, bits per
+// sample, compression, samples per pixel, photometric, extra samples, planar configuration,
+// resolutions and unit from attr, one row per strip; rowOf fills row r (attr's scanline size)
+// and answers kCoreOK to go on. The file is written under a temporary name in its folder and
+// renamed into place, so a failure leaves no file. Results: kCoreOK; rowOf's code; kChartRowIO
+// when a row cannot be written; kChartOpenFailed; kChartDiskFull when the volume is full;
+// kCoreNoMemory.
+using TiffRowSource = std::function<CoreCode(uint32_t row, uint8_t* out)>;
+CoreCode WriteTiffRows(const std::filesystem::path& path, const STiffAttribute& attr,
+                       const TiffRowSource& rowOf);
+
 // Free bytes on the volume holding the folder, or none when unknown.
 using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesystem::path& folder)>;
 std::optional<uint64_t> VolumeFreeSpace(const std::filesystem::path& folder);
@@ -164,8 +175,6 @@ private:
     CoreCode CopyTiffData(STiffAttribute& attr);
     CoreCode TiffWriteFile(const std::filesystem::path& path);
     CoreCode TiffWriteLib(const std::filesystem::path& path);
-    // Writes the image through libtiff into the open file (which it does not close).
-    CoreCode TiffWriteRows(int fd, const std::filesystem::path& path);
     CoreCode MakeTextBMP(std::vector<uint8_t>& bitmap, uint32_t& bitmapWidth,
                          uint32_t& bitmapHeight, const STextInfo& text);
     void DrawString1Line(uint8_t* row, const STextInfo& text, const uint8_t* bitmapRow);

@@ -1,6 +1,7 @@
 #include "hosts/PrintJob.h"
 
 #include "calib/Gencal.h"
+#include "chart/PrintDataChart.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "hosts/PrinterModel.h"
@@ -67,6 +68,53 @@ uint32_t PaperPath(const Value& job, std::string_view model) {
         }
     }
     return path;
+}
+
+// The print-data plug-ins that read a fixed set of chart channels, whatever inks the model has,
+// and those channels by ink code: front end A reads eight, C, M, Y, K, LC, LM, LK, LLK.
+constexpr int32_t kFrontEndAChartInks[] = {1, 2, 3, 0, 4, 5, 7, 11};
+constexpr std::string_view kFrontEndAPlugIns[] = {"QM09HT", "QM10HT", "QM11HT", "QM12HT"};
+
+std::span<const int32_t> ChartInksReadBy(std::string_view printData) {
+    if (std::find(std::begin(kFrontEndAPlugIns), std::end(kFrontEndAPlugIns), printData) !=
+        std::end(kFrontEndAPlugIns)) {
+        return kFrontEndAChartInks;
+    }
+    return {};
+}
+
+// The chart the plug-in reads: the application's chart, whose channels are the model's inks,
+// or, for a plug-in that reads other channels, a copy laid out for it (kPrintDataChartName),
+// which `copy` then names. kJobOK, else the code of the failed copy.
+int ChartForPrintData(std::string_view model, std::string_view printData, HTMW_INFO_EX& info,
+                      std::filesystem::path& copy) {
+    const std::span<const int32_t> reads = ChartInksReadBy(printData);
+    std::vector<int32_t> inks;
+    const Value codes = GetInkCodeArray(model);
+    if (const Array* list = codes.asArray()) {
+        for (const Value& c : *list) {
+            inks.push_back(static_cast<int32_t>(c.toInt()));
+        }
+    }
+    if (reads.empty() || std::ranges::equal(inks, reads)) {
+        return kJobOK;
+    }
+    std::error_code ec;
+    const std::filesystem::path folder = PrivateTempFolder(ec);
+    if (ec) {
+        return kJobFailure;
+    }
+    const std::filesystem::path chart(info.tiff_path);
+    const std::filesystem::path laidOut = folder / kPrintDataChartName;
+    if (!CopyWholeTextField(info.tiff_path, laidOut.string())) {
+        return kJobFailure;
+    }
+    if (const CoreCode code = WriteChartForPrintData(chart, inks, reads, laidOut);
+        code != kCoreOK) {
+        return JobCodeOf(code);
+    }
+    copy = laidOut;
+    return kJobOK;
 }
 
 std::string Localized(std::string_view key) {
@@ -209,9 +257,16 @@ int MakePrnFileForModel(const Value& job, std::string_view model, const Location
     // The engine must never send the job of an earlier chart.
     std::error_code ec;
     std::filesystem::remove(info.prn_path, ec);
+    std::filesystem::path copy;
+    if (const int code = ChartForPrintData(model, *name, info, copy); code != kJobOK) {
+        return code;
+    }
     const int code = GetHTMWErrorCode(plugIn->MakePrnFileEx(&info));
     if (code != kJobOK) {
         std::filesystem::remove(info.prn_path, ec); // no partial job file stays behind
+    }
+    if (!copy.empty()) {
+        std::filesystem::remove(copy, ec);
     }
     return code;
 }

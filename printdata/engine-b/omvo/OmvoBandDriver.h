@@ -4,8 +4,10 @@
 // the input conversion) and then halftones the planes in the order 4, 5, 6, 0, 1, 2, 7, 3.
 //
 // A generation trait supplies `static uint32_t draw(OMVO_HT_STRUCT_tag*)`, the next word of its
-// generator: generation B draws from the record's MT19937 (OmvoGenB below); a later generation
-// plugs its own source in here.
+// generator, `Pool`, the error diffusion's random pool over those words, and `kRules<Bits,
+// Mode>`, the cell rules of each module (null where the module's error diffusion places no
+// dots). Generation B draws from the record's MT19937 at every refill (OmvoGenB below);
+// generation C (gen-c/omvo) plugs its own generator and pool in.
 #pragma once
 
 #include "engine-b/omvo/OmvoErrorDiffusion.h"
@@ -14,8 +16,19 @@
 
 namespace hl::genB {
 
+// The rules of the error diffusion for bits per dot and dot mode; null where it places no dots.
+template <int Bits, OMVO_MODE_ENUM_tag Mode>
+inline constexpr const OmvoModeRules*
+    kOmvoModeRules = Mode == OMVO_D_MODE1x1   ? (Bits == 2 ? &kOmvoRules1x1 : nullptr)
+                     : Mode == OMVO_D_MODE2x1 ? (Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit)
+                                              : &kOmvoRules4x1;
+
 struct OmvoGenB {
     static uint32_t draw(OMVO_HT_STRUCT_tag* ht) { return omvo_RAND(&ht->mt); }
+    template <typename Draw>
+    using Pool = omvo_ed::OmvoDrawPool<Draw>;
+    template <int Bits, OMVO_MODE_ENUM_tag Mode>
+    static constexpr const OmvoModeRules* kRules = kOmvoModeRules<Bits, Mode>;
 };
 
 // Dot-size colour of each output plane, and the order the planes are halftoned in (the error
@@ -41,13 +54,6 @@ struct OmvoDotMasks {
         shift[kPixels] = -1;
     }
 };
-
-// The rules of the error diffusion for bits per dot and dot mode; null where it places no dots.
-template <int Bits, OMVO_MODE_ENUM_tag Mode>
-inline constexpr const OmvoModeRules*
-    kOmvoModeRules = Mode == OMVO_D_MODE1x1   ? (Bits == 2 ? &kOmvoRules1x1 : nullptr)
-                     : Mode == OMVO_D_MODE2x1 ? (Bits == 2 ? &kOmvoRules2x1 : &kOmvoRules2x1OneBit)
-                                              : &kOmvoRules4x1;
 
 // The lone first pixel of a band at an odd `out_shift`: the right column of a cell whose left
 // column lies before the band. Its dots of every plane go into the start words at position
@@ -171,7 +177,7 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
     }
 
     static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
-    constexpr const OmvoModeRules* kRules = kOmvoModeRules<Bits, Mode>;
+    constexpr const OmvoModeRules* kRules = Gen::template kRules<Bits, Mode>;
     const auto draw = [ht] { return Gen::draw(ht); };
     for (const int32_t p : kOmvoPlaneOrder) {
         const int32_t c = kOmvoPlaneColour[p];
@@ -182,7 +188,7 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         if (direct) {
             const uint32_t* input = ht->ink_buf.plane[p];
             if (diffuse) {
-                omvo_ink_halftone_edMS<Bits, true, kRules>(
+                omvo_ink_halftone_edMS<Bits, true, kRules, Gen::template Pool>(
                     ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
                     ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
             } else if constexpr (Bits == 2) {
@@ -196,7 +202,7 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
             const uint32_t* input = ht->ink_buf.plane[0];
             const auto& sets = rgbTables<Bits>(ht)[c];
             if (diffuse) {
-                omvo_ink_halftone_edMS<Bits, false, kRules>(
+                omvo_ink_halftone_edMS<Bits, false, kRules, Gen::template Pool>(
                     ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out, ht->ebuf_row0[p],
                     ht->ebuf_row1[p], draw);
             } else if constexpr (Bits == 2) {

@@ -22,26 +22,31 @@ struct OmvoTerm {
     OmvoSrc src;
     int8_t shift;
     int8_t sign;
+    friend constexpr bool operator==(const OmvoTerm&, const OmvoTerm&) = default;
 };
 // (sum of terms) >> post.
 struct OmvoShare {
     std::array<OmvoTerm, 8> term{};
     uint8_t count = 0;
     uint8_t post = 0;
+    friend constexpr bool operator==(const OmvoShare&, const OmvoShare&) = default;
 };
 
 // What a share feeds. E[x + off] += share; E[x-2] = P0 + share; E[x-1] = P1 + share; the next
 // P0 = P2 + share; the next P1, P2, Ct, Cb = share. A target a rule leaves out gets no share (P1,
-// P2, Ct, Cb become 0; E[x-2], E[x-1] and P0 take the pending value alone).
-enum class OmvoTo : uint8_t { kAddE, kEm2, kEm1, kP0, kP1, kP2, kCt, kCb };
+// P2, Ct, Cb become 0; E[x-2], E[x-1] and P0 take the pending value alone). kEm1Add: E[x-1] keeps
+// what it holds and grows by P1 + share.
+enum class OmvoTo : uint8_t { kAddE, kEm2, kEm1, kP0, kP1, kP2, kCt, kCb, kEm1Add };
 struct OmvoTarget {
     OmvoTo to;
     int8_t off;
     OmvoShare share;
+    friend constexpr bool operator==(const OmvoTarget&, const OmvoTarget&) = default;
 };
 struct OmvoSpread {
     std::array<OmvoTarget, 24> target{};
     uint8_t count = 0;
+    friend constexpr bool operator==(const OmvoSpread&, const OmvoSpread&) = default;
 };
 
 // When a pixel's threshold is raised by the noise: the history under `mask` holds a dot and
@@ -50,6 +55,7 @@ enum class OmvoNoiseKind : uint8_t { kOrChance, kAndChance, kRepeat };
 struct OmvoNoise {
     uint32_t mask;
     OmvoNoiseKind kind;
+    friend constexpr bool operator==(const OmvoNoise&, const OmvoNoise&) = default;
 };
 
 enum class OmvoCellKind : uint8_t {
@@ -76,6 +82,7 @@ struct OmvoCellRule {
     OmvoShare vtr, vbl, vbr;
     OmvoNoise noise[4];
     bool g_swap; // g1, g2 swap to (Vbl >> 2) + (Vbl >> 3) when the bottom-left dot is set
+    friend constexpr bool operator==(const OmvoCellRule&, const OmvoCellRule&) = default;
 };
 
 struct OmvoModeRules {
@@ -86,6 +93,7 @@ struct OmvoModeRules {
     bool small_over_medium;
     std::array<OmvoCellRule, 14> cell{};
     uint8_t cells = 0;
+    friend constexpr bool operator==(const OmvoModeRules&, const OmvoModeRules&) = default;
 };
 
 // The rules read as their text: `add(-3, S({e(3)}))` is E[x-3] += e >> 3, `p0(S({bl(3), br(3)}))`
@@ -139,6 +147,9 @@ constexpr OmvoTarget em2(OmvoShare s) {
 }
 constexpr OmvoTarget em1(OmvoShare s) {
     return {OmvoTo::kEm1, -1, s};
+}
+constexpr OmvoTarget em1Add(OmvoShare s) {
+    return {OmvoTo::kEm1Add, -1, s};
 }
 constexpr OmvoTarget p0(OmvoShare s) {
     return {OmvoTo::kP0, 0, s};
@@ -407,9 +418,31 @@ inline constexpr OmvoModeRules kOmvoRules4x1 = mode(
                ct(S({tr(2), tr(3), br(2)})), cb(S({tr(2), br(2)}))}),
            true)});
 
+// --- Generation C --------------------------------------------------------------------------------
+
+// Generation C states every rule as generation B does, with one difference in dot mode 2x1: a
+// single dot at position 0 of a cell of sum 129 to 320 adds P1 + u to E[x-1], which keeps what
+// it holds, where generation B sets E[x-1] = P1 + u. Its modes 1x1 and 4x1 are B's tables.
+constexpr OmvoSpread keepingEm1(OmvoSpread d) {
+    for (uint8_t i = 0; i < d.count; ++i) {
+        if (d.target[i].to == OmvoTo::kEm1) {
+            d.target[i].to = OmvoTo::kEm1Add;
+        }
+    }
+    return d;
+}
+constexpr OmvoModeRules genC2x1(OmvoModeRules m) {
+    m.cell[2].at0 = keepingEm1(m.cell[2].at0);
+    return m;
+}
+inline constexpr OmvoModeRules kOmvoRules2x1C = genC2x1(kOmvoRules2x1);
+inline constexpr OmvoModeRules kOmvoRules2x1OneBitC = genC2x1(kOmvoRules2x1OneBit);
+
 } // namespace omvo_rule_text
 
 using omvo_rule_text::kOmvoRules1x1;
+using omvo_rule_text::kOmvoRules2x1C;
+using omvo_rule_text::kOmvoRules2x1OneBitC;
 using omvo_rule_text::kOmvoRules2x1;
 using omvo_rule_text::kOmvoRules2x1OneBit;
 using omvo_rule_text::kOmvoRules4x1;

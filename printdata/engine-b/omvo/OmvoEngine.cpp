@@ -361,23 +361,23 @@ bool alignedForMask(int32_t mask, uint32_t offset, int32_t shift, int32_t bits) 
 using KernelFn = int32_t (*)(OMVO_HT_STRUCT_tag*);
 
 // The kernel for the record's bit count and dot mode, or null when the pair has none.
-KernelFn chooseKernel(const OMVO_HT_STRUCT_tag& ht, bool* allowed) {
+KernelFn chooseKernel(const OMVO_HT_STRUCT_tag& ht, const OmvoKernels* kernels, bool* allowed) {
     *allowed = false;
     if (ht.bit_per_dot == 1) {
         if (ht.dot_mode == OMVO_D_MODE2x1 || (ht.dot_mode == OMVO_D_MODE1x1 && ht.ht_type == 3)) {
             *allowed = true;
-            if (gKernels != nullptr) {
-                return ht.dot_mode == OMVO_D_MODE1x1 ? gKernels->k2i_mode1x1
-                                                     : gKernels->k2i_mode2x1;
+            if (kernels != nullptr) {
+                return ht.dot_mode == OMVO_D_MODE1x1 ? kernels->k2i_mode1x1
+                                                     : kernels->k2i_mode2x1;
             }
         }
     } else if (ht.bit_per_dot == 2) {
         if (ht.dot_mode == OMVO_D_MODE1x1 || ht.dot_mode == OMVO_D_MODE2x1 ||
             ht.dot_mode == OMVO_D_MODE4x1) {
             *allowed = true;
-            if (gKernels != nullptr) {
-                const KernelFn k[3] = {gKernels->k4i_mode1x1, gKernels->k4i_mode2x1,
-                                       gKernels->k4i_mode4x1};
+            if (kernels != nullptr) {
+                const KernelFn k[3] = {kernels->k4i_mode1x1, kernels->k4i_mode2x1,
+                                       kernels->k4i_mode4x1};
                 return k[ht.dot_mode];
             }
         }
@@ -391,6 +391,14 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
                      uint32_t out_stride, int32_t out_shift, uint32_t px_count, uint32_t px_offset,
                      uint32_t in_lines, uint32_t line_no, int32_t /*reserved*/,
                      void* /*reserved_ptr*/) {
+    return omvo_halftone_band(ht, gKernels, src, dst, out_stride, out_shift, px_count, px_offset,
+                              in_lines, line_no);
+}
+
+int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
+                           const uint8_t* const* src, uint8_t* const* dst, uint32_t out_stride,
+                           int32_t out_shift, uint32_t px_count, uint32_t px_offset,
+                           uint32_t in_lines, uint32_t line_no) {
     if (ht == nullptr || src == nullptr || dst == nullptr) {
         return kStatusBadArgument;
     }
@@ -414,7 +422,7 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
         return kStatusBadArgument;
     }
     bool allowed = false;
-    const KernelFn kernel = chooseKernel(*ht, &allowed);
+    const KernelFn kernel = chooseKernel(*ht, kernels, &allowed);
     if (!allowed) {
         return kStatusBadArgument;
     }

@@ -415,6 +415,11 @@ struct OmvoKernels {
 extern const OmvoKernels kOmvoKernelsB;
 // Installs the kernels (null: none).
 void OmvoSetKernels(const OmvoKernels* kernels);
+// OmvoHalftone on the given kernels (the installed ones: OmvoHalftone itself).
+int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
+                           const uint8_t* const* src, uint8_t* const* dst, uint32_t out_stride,
+                           int32_t out_shift, uint32_t px_count, uint32_t px_offset,
+                           uint32_t in_lines, uint32_t line_no);
 // The input stage every kernel runs first: the band's two input rows into the ink rows.
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
 // Amount of ink `code` in a packed tone-table row; -1 for a code without a place.

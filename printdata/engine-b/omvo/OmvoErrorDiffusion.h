@@ -4,6 +4,7 @@
 // per dot, the input form (gray cells or direct ink cells) and the generation's random source.
 #pragma once
 
+#include "common/MpsRandom.h"
 #include "engine-b/omvo/OmvoBandParts.h"
 #include "engine-b/omvo/OmvoCellRules.h"
 
@@ -27,6 +28,34 @@ inline constexpr int32_t OMVO_THRESH_ADD_RAND_BIT = 5;
 namespace omvo_ed {
 
 enum class PassKind { kMedium, kSmall, kOne };
+
+// The random pool of one call, which every pass shifts by OMVO_THRESH_ADD_RAND_BIT - 1 bits and
+// refills when it runs empty. Generation B's pool takes the generator's next word at the start
+// and at every refill.
+template <typename Draw>
+struct OmvoDrawPool {
+    Draw draw;
+    uint32_t r;
+    explicit OmvoDrawPool(Draw d) : draw(d), r(draw()) {}
+    template <PassKind K>
+    void refill() {
+        r = draw();
+    }
+};
+
+// Generation C's pool: one word of the generator per call as the seed and an empty pool; a
+// refill steps the seed (x17 - 1, x9 - 1 in the small-dot pass) and takes its top half.
+template <typename Draw>
+struct OmvoSeedPool {
+    uint32_t seed;
+    uint32_t r = 0;
+    explicit OmvoSeedPool(Draw d) : seed(d()) {}
+    template <PassKind K>
+    void refill() {
+        seed = pd::mps_refill(seed, K == PassKind::kSmall ? 9u : 17u);
+        r = seed >> 16;
+    }
+};
 
 struct PassState {
     int32_t ct = 0, cb = 0, p0 = 0, p1 = 0, p2 = 0;
@@ -107,7 +136,7 @@ inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
         e[x + t.off] += val;
     } else if constexpr (t.to == OmvoTo::kEm2) {
         n.em2 += val;
-    } else if constexpr (t.to == OmvoTo::kEm1) {
+    } else if constexpr (t.to == OmvoTo::kEm1 || t.to == OmvoTo::kEm1Add) {
         n.em1 += val;
     } else if constexpr (t.to == OmvoTo::kP0) {
         n.p0 += val;
@@ -130,8 +159,17 @@ inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
         (applyTarget<TargetOf<R, Cell, P, I>>(v, n, e, x), ...);
     }
     (std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
+    constexpr bool keep = [] {
+        const OmvoSpread& d = spreadOf<R, Cell, P>();
+        for (uint8_t i = 0; i < d.count; ++i) {
+            if (d.target[i].to == OmvoTo::kEm1Add) {
+                return true;
+            }
+        }
+        return false;
+    }();
     e[x - 2] = n.em2;
-    e[x - 1] = n.em1;
+    e[x - 1] = keep ? e[x - 1] + n.em1 : n.em1;
     p.p0 = n.p0;
     p.p1 = n.p1;
     p.p2 = n.p2;
@@ -274,13 +312,14 @@ inline void chooseCell(PassCell& pc) {
 }
 
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
-template <PassKind K, const OmvoModeRules* R, typename Draw>
-inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint32_t& r, Draw& draw,
+template <PassKind K, const OmvoModeRules* R, typename Pool>
+inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, Pool& pool,
                      const int32_t* thresh, CellOut& c) {
-    r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
-    if (r == 0) {
-        r = draw();
+    pool.r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
+    if (pool.r == 0) {
+        pool.template refill<K>();
     }
+    const uint32_t r = pool.r;
     const int32_t noise = OMVO_THRESH_ADD_BASE * 16 +
                           static_cast<int32_t>((uint32_t(OMVO_THRESH_ADD_RAND) >> 1) & r) * 32;
     const int32_t sum = l[0] + l[1] + l[2] + l[3];
@@ -315,14 +354,16 @@ inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, uint
 // blended across the transitions; `index` the plane's dither offset, `pos` the first cell's
 // position in the output word, `w0`, `w1` the start words, `err_m` and `err_s` the error rows of
 // the medium and the small pass (one bit: `err_s` alone). `R` null: the walk places no dots
-// and leaves zero error at the band's end. `draw` gives the next random word.
-template <int Bits, bool Direct, const OmvoModeRules* R, typename Set, typename Draw>
+// and leaves zero error at the band's end. `draw` gives the next random word; `Pool` is the
+// generation's random pool over it.
+template <int Bits, bool Direct, const OmvoModeRules* R,
+          template <typename> class Pool = omvo_ed::OmvoDrawPool, typename Set, typename Draw>
 void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
                             int32_t pos, int32_t index, const uint32_t* input,
                             const OmvoPlaneOut& out, int32_t* err_m, int32_t* err_s, Draw draw) {
     using namespace omvo_ed;
-    uint32_t r = draw();
+    Pool<Draw> pool(draw);
     PassState medium, small;
     if constexpr (R != nullptr) {
         medium.countdown = small.countdown = R->countdown;
@@ -348,10 +389,10 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
                                   (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
                     words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
                                   (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
-                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, r, draw, ht->thresh, cell);
-                    cellPass<PassKind::kSmall, R>(small, err_s, x, ls, r, draw, ht->thresh, cell);
+                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, cell);
+                    cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, cell);
                 } else {
-                    cellPass<PassKind::kOne, R>(small, err_s, x, lb, r, draw, ht->thresh, cell);
+                    cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, cell);
                 }
             }
             words.next(out);

@@ -2,6 +2,7 @@
 
 #include "common/MemoryManager.h"
 #include "common/Status.h"
+#include "engine-b/EngineTypes.h"
 #include "foundation/Portability.h"
 #include "foundation/StringUtil.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,12 @@ pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stag
                std::unique_ptr<OutputCL>& output) {
     if (const pd::PdCode code = get_params(argv, r, keywords); code != pd::kPdOk) {
         return code;
+    }
+    // Colour mode 7 halftones with the monochrome-photo set, the folder "MO" beside the one named.
+    if (r.ip.intent == kCmmColourModeMonoPhoto && !r.ip.rc_dir.empty() &&
+        !r.ip.SetRcDirectry(
+            (std::filesystem::path(r.ip.rc_dir).parent_path().parent_path() / "MO").string())) {
+        return pd::kPdInvalid;
     }
     r.ip.out_file = jobFile;
     if (const pd::PdCode code = stages.SetOtherPara(r); code != pd::kPdOk) {

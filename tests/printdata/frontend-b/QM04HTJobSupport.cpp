@@ -66,7 +66,8 @@ HTMW_INFO_EX ModeRecord(const QM04Mode& m, const std::string& chart, const std::
     return info;
 }
 
-void WriteSmallChart(const std::filesystem::path& path, uint32_t width, uint32_t length) {
+void WriteSmallChart(const std::filesystem::path& path, uint32_t width, uint32_t length,
+                     bool gray) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
@@ -97,7 +98,7 @@ void WriteSmallChart(const std::filesystem::path& path, uint32_t width, uint32_t
          {230, 230, 200}}};
     std::vector<uint8_t> row(size_t(width) * 3);
     for (uint32_t y = 0; y < length; ++y) {
-        const auto& band = kPatches[(y / 8) % 3];
+        const auto& band = kPatches[gray ? 0 : (y / 8) % 3];
         for (uint32_t x = 0; x < width; ++x) {
             const auto& c = band[(x / 8) % 6];
             row[size_t(x) * 3] = c[0];

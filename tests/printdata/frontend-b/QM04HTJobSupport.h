@@ -45,8 +45,10 @@ struct ChartPlacement {
 };
 ChartPlacement ChartPlacementOf(const HTMW_INFO_EX& info);
 
-// A 48 x 24 chart at 180 dpi: white, a grey ramp, the primaries and secondaries, black.
-void WriteSmallChart(const std::filesystem::path& path, uint32_t width = 48, uint32_t length = 24);
+// A 48 x 24 chart at 180 dpi: white, a grey ramp, the primaries and secondaries, black; or
+// (`gray`) the grey ramp on every line.
+void WriteSmallChart(const std::filesystem::path& path, uint32_t width = 48, uint32_t length = 24,
+                     bool gray = false);
 
 // 2004-07-23 12:34:56, the time of every golden job.
 std::tm FixedClock();

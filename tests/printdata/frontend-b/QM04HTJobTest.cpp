@@ -52,6 +52,15 @@ protected:
             if (m_beforeTool) {
                 m_beforeTool();
             }
+            // The job's argument vector with the extra keyword pairs before its first null
+            // (the calibration pair's place when the job has none).
+            std::vector<char*> all(argv, std::find(argv, argv + argc, nullptr));
+            for (std::string& w : m_extraWords) {
+                all.push_back(w.data());
+            }
+            argc = static_cast<int32_t>(all.size());
+            all.push_back(nullptr);
+            argv = all.data();
             test::CapturingStages stages(m_capture);
             const int32_t rc = exemain(argc, argv, mw, stages, Ht2Para, job);
             if (rc == kToolOK && m_dumpRun) {
@@ -86,6 +95,7 @@ protected:
     test::CapturedRun m_capture;
     std::string m_messages;
     std::function<void()> m_beforeTool; // run after the header, before the halftone tool
+    std::vector<std::string> m_extraWords; // keyword pairs added to the tool's argument vector
 };
 
 // Every print mode of the definition either makes a job (golden, and decoded back to the very
@@ -109,6 +119,29 @@ TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
         test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
         // Every ink plane of the chart's patches carries dots.
         EXPECT_EQ(test::InkedPlanes(m_capture), 8);
+    }
+}
+
+// The halftone tool in colour mode 7 (intent 7) on a gray chart halftones with the
+// monochrome-photo set: in every print mode a golden job, decoded back to the lines the tool
+// produced, whose dots are the halftone dump's of the same run, printed with the black inks
+// alone.
+TEST_F(QM04HTJobTest, GoldenMonochromePhotoJobOfEveryPrintMode) {
+    test::WriteSmallChart(m_chart, 48, 24, true);
+    m_dumpRun = true;
+    m_extraWords = {"intent", "7"};
+    for (const QM04Mode& m : test::QM04Modes()) {
+        if (!m.printable) {
+            continue;
+        }
+        SCOPED_TRACE(m.calibIndex);
+        ASSERT_EQ(Run(Record(m)), kHTMWOK) << m_messages;
+        const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
+        hl::test::ExpectMatchesGolden("qm04ht/mono-" + std::string(m.calibIndex) + ".prn", job);
+        test::ExpectDecodesToCapturedPlanes(job, m_capture, Record(m));
+        test::ExpectDumpHoldsCapturedPlanes(hl::test::ReadFileBytes(m_dump), m_capture);
+        // Only the three black inks print.
+        EXPECT_EQ(test::InkedPlanes(m_capture), 3);
     }
 }
 

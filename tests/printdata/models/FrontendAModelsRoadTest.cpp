@@ -26,21 +26,25 @@ struct ModelRoad {
     // Records of the definition: its print modes ([CalibIndex] rows, 19 or 21), each with the
     // media's main id (sheets) and roll id.
     size_t modes;
+    uint16_t inks; // the definition's inks: the application's chart has a channel for each
 };
 const ModelRoad kRoads[] = {
-    {"QM09", {"Media 2", "Media 38", "Media 72", "Media 4", "Media 7"}, {"P1", "P2", "F1"}, 38},
+    {"QM09", {"Media 2", "Media 38", "Media 72", "Media 4", "Media 7"}, {"P1", "P2", "F1"}, 38, 6},
     {"QM10",
      {"Media 2", "Media 38", "Media 72", "Media 4", "Media 5", "Media 10", "Media 7", "Media 55"},
      {"P1", "P2", "F1"},
-     42},
+     42,
+     8},
     {"QM11",
      {"Media 2", "Media 38", "Media 72", "Media 4", "Media 5", "Media 10", "Media 7", "Media 55"},
      {"P1", "P2", "F1"},
-     42},
+     42,
+     8},
     {"QM12",
      {"Media 2", "Media 38", "Media 72", "Media 4", "Media 5", "Media 10", "Media 7", "Media 55"},
      {"P1", "P2", "F1"},
-     42},
+     42,
+     8},
 };
 
 class FrontendAModelsRoadTest : public ::testing::TestWithParam<ModelRoad> {
@@ -57,10 +61,13 @@ protected:
         m_chart = ChartImagePath(ec);
         ASSERT_FALSE(ec);
         m_job = PrintJobFilePath(ec);
-        // The application's chart: eight channels at 360 dpi.
+        // The application's chart at 360 dpi: one channel per ink of the model, those after the
+        // fourth as extra samples.
         frontA::test::ChartForm form;
         form.width = 36;
         form.length = 24;
+        form.samples = GetParam().inks;
+        form.extraSamples = static_cast<uint16_t>(GetParam().inks - 4);
         ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
     }
     void TearDown() override {

@@ -39,14 +39,25 @@ int32_t weightOf(const OmvoSpread& d, OmvoSrc src) {
     return w;
 }
 
+// A mode's rules with the random pool of their generation (B: the generator at every refill;
+// C: one seed a call, stepped inline).
 struct NamedRules {
     const char* name;
     const OmvoModeRules* rules;
+    bool seedPool = false;
 };
 const NamedRules kModes[] = {{"1x1", &kOmvoRules1x1},
                              {"2x1", &kOmvoRules2x1},
                              {"2x1 one bit", &kOmvoRules2x1OneBit},
-                             {"4x1", &kOmvoRules4x1}};
+                             {"4x1", &kOmvoRules4x1},
+                             {"C 1x1", &kOmvoRules1x1, true},
+                             {"C 2x1", &kOmvoRules2x1C, true},
+                             {"C 2x1 one bit", &kOmvoRules2x1OneBitC, true},
+                             {"C 4x1", &kOmvoRules4x1, true}};
+
+bool oneBit(const OmvoModeRules* rules) {
+    return rules == &kOmvoRules2x1OneBit || rules == &kOmvoRules2x1OneBitC;
+}
 
 // Every rule hands on the whole error of each value it spreads: the error value of a spread or
 // single-dot rule, each pixel's value of a dense rule (its shares in the later pixels' values
@@ -83,6 +94,71 @@ TEST(OmvoCellRules, EveryRuleHandsOnTheWholeError) {
     }
 }
 
+// Generation C's 2x1 rules are generation B's but for one target: the single dot at position 0
+// of the sums 129 to 320 adds to E[x-1] instead of setting it.
+TEST(OmvoCellRules, GenerationCDiffersFromBOnlyInTheKeptLeftEntry) {
+    for (const auto& [c, b] : {std::pair{&kOmvoRules2x1C, &kOmvoRules2x1},
+                               std::pair{&kOmvoRules2x1OneBitC, &kOmvoRules2x1OneBit}}) {
+        OmvoModeRules same = *c;
+        EXPECT_NE(same, *b);
+        OmvoSpread& d = same.cell[2].at0;
+        int32_t kept = 0;
+        for (uint8_t i = 0; i < d.count; ++i) {
+            if (d.target[i].to == OmvoTo::kEm1Add) {
+                d.target[i].to = OmvoTo::kEm1;
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(same, *b);
+        EXPECT_EQ(c->cell[2].max_sum, 320);
+    }
+}
+
+// The kept left entry: generation B's rule sets E[x-1] = P1 + u, generation C's adds P1 + u to
+// what E[x-1] holds; every other entry and the pass state come out the same.
+TEST(OmvoCellRules, KeptLeftEntryGrowsByTheShare) {
+    struct Case {
+        const char* name;
+        const OmvoModeRules* rules;
+        int32_t left; // E[x-1] after the cell
+    };
+    constexpr int32_t kX = 20, kHeld = 1000, kP1 = 40, kValue = 1600; // u = 100
+    int32_t reference[48] = {};
+    omvo_ed::PassState refState;
+    for (const Case c : {Case{"B", &kOmvoRules2x1, kP1 + 100},
+                         Case{"C", &kOmvoRules2x1C, kHeld + kP1 + 100},
+                         Case{"C one bit", &kOmvoRules2x1OneBitC, kHeld + kP1 + 100}}) {
+        int32_t e[48];
+        std::fill(std::begin(e), std::end(e), 7);
+        e[kX - 1] = kHeld;
+        omvo_ed::PassState p;
+        p.p0 = 11;
+        p.p1 = kP1;
+        p.p2 = 13;
+        if (c.rules == &kOmvoRules2x1) {
+            omvo_ed::spreadValue<&kOmvoRules2x1, 2, omvo_ed::Slot::kAt0>(kValue, p, e, kX);
+        } else if (c.rules == &kOmvoRules2x1C) {
+            omvo_ed::spreadValue<&kOmvoRules2x1C, 2, omvo_ed::Slot::kAt0>(kValue, p, e, kX);
+        } else {
+            omvo_ed::spreadValue<&kOmvoRules2x1OneBitC, 2, omvo_ed::Slot::kAt0>(kValue, p, e, kX);
+        }
+        EXPECT_EQ(e[kX - 1], c.left) << c.name;
+        e[kX - 1] = 0;
+        if (c.rules == &kOmvoRules2x1) {
+            std::copy(std::begin(e), std::end(e), reference);
+            refState = p;
+            continue;
+        }
+        EXPECT_TRUE(std::equal(std::begin(e), std::end(e), reference)) << c.name;
+        EXPECT_EQ(p.p0, refState.p0) << c.name;
+        EXPECT_EQ(p.p1, refState.p1) << c.name;
+        EXPECT_EQ(p.p2, refState.p2) << c.name;
+        EXPECT_EQ(p.ct, refState.ct) << c.name;
+        EXPECT_EQ(p.cb, refState.cb) << c.name;
+    }
+}
+
 // The one-bit 2x1 module's single-dot rule ends below 576; the two-bit modules' at 576.
 TEST(OmvoCellRules, OneBitSparseBoundEndsBelow576) {
     EXPECT_EQ(kOmvoRules2x1.cell[3].max_sum, 576);
@@ -98,6 +174,10 @@ void withRules(const OmvoModeRules* rules, F f) {
     using R = const OmvoModeRules*;
     if (rules == &kOmvoRules1x1) {
         f(std::integral_constant<R, &kOmvoRules1x1>{});
+    } else if (rules == &kOmvoRules2x1C) {
+        f(std::integral_constant<R, &kOmvoRules2x1C>{});
+    } else if (rules == &kOmvoRules2x1OneBitC) {
+        f(std::integral_constant<R, &kOmvoRules2x1OneBitC>{});
     } else if (rules == &kOmvoRules2x1) {
         f(std::integral_constant<R, &kOmvoRules2x1>{});
     } else if (rules == &kOmvoRules2x1OneBit) {
@@ -131,8 +211,17 @@ struct PlaneRun {
     }
     int32_t* errM() { return rec.ht->ebuf_row0[4]; }
     int32_t* errS() { return rec.ht->ebuf_row1[4]; }
-    // One row pair at gray level `level` through `rules`, table set 1.
-    void run(const OmvoModeRules* rules, uint32_t level) {
+    // One row pair at gray level `level` through `rules`, table set 1, with generation B's
+    // random pool or generation C's.
+    void run(const OmvoModeRules* rules, uint32_t level, bool seedPool = false) {
+        if (seedPool) {
+            runWith<omvo_ed::OmvoSeedPool>(rules, level);
+        } else {
+            runWith<omvo_ed::OmvoDrawPool>(rules, level);
+        }
+    }
+    template <template <typename> class Pool>
+    void runWith(const OmvoModeRules* rules, uint32_t level) {
         for (uint32_t& c : cells) {
             c = level * 0x01010101u;
         }
@@ -146,11 +235,11 @@ struct PlaneRun {
         };
         withRules(rules, [&](auto r) {
             if constexpr (Bits == 2) {
-                omvo_ink_halftone_edMS<2, false, r()>(rec.ht.get(), areas, 0, 0, rec.ht->smb256[4],
+                omvo_ink_halftone_edMS<2, false, r(), Pool>(rec.ht.get(), areas, 0, 0, rec.ht->smb256[4],
                                                       1, 0, -4, cells.data(), out, errM(), errS(),
                                                       draw);
             } else {
-                omvo_ink_halftone_edMS<1, false, r()>(rec.ht.get(), areas, 0, 0, rec.ht->smb1bit[4],
+                omvo_ink_halftone_edMS<1, false, r(), Pool>(rec.ht.get(), areas, 0, 0, rec.ht->smb1bit[4],
                                                       1, 0, -4, cells.data(), out, errM(), errS(),
                                                       draw);
             }
@@ -170,10 +259,14 @@ TEST(OmvoErrorDiffusion, BlankRunsClearAfterTheCountdown) {
         const OmvoModeRules* rules;
         int32_t bits;
         int32_t cells;
+        bool seedPool = false;
     };
     for (const Case c :
          {Case{"1x1", &kOmvoRules1x1, 2, 5}, Case{"2x1", &kOmvoRules2x1, 2, 7},
-          Case{"4x1", &kOmvoRules4x1, 2, 12}, Case{"2x1 one bit", &kOmvoRules2x1OneBit, 1, 7}}) {
+          Case{"4x1", &kOmvoRules4x1, 2, 12}, Case{"2x1 one bit", &kOmvoRules2x1OneBit, 1, 7},
+          Case{"C 1x1", &kOmvoRules1x1, 2, 5, true}, Case{"C 2x1", &kOmvoRules2x1C, 2, 7, true},
+          Case{"C 4x1", &kOmvoRules4x1, 2, 12, true},
+          Case{"C 2x1 one bit", &kOmvoRules2x1OneBitC, 1, 7, true}}) {
         PlaneRun<2> two(64);
         PlaneRun<1> one(64);
         std::vector<int32_t*> rows;
@@ -186,9 +279,9 @@ TEST(OmvoErrorDiffusion, BlankRunsClearAfterTheCountdown) {
             std::fill(e, e + 64, 800);
         }
         if (c.bits == 2) {
-            two.run(c.rules, 0);
+            two.run(c.rules, 0, c.seedPool);
         } else {
-            one.run(c.rules, 0);
+            one.run(c.rules, 0, c.seedPool);
         }
         for (int32_t* e : rows) {
             for (int32_t k = 1; k < 31; ++k) {
@@ -208,27 +301,34 @@ TEST(OmvoErrorDiffusion, FullCellGetsFourDots) {
         const OmvoModeRules* rules;
         int32_t error;
         int32_t code;
+        bool seedPool = false;
     };
     for (const Case c :
          {Case{"1x1", &kOmvoRules1x1, -60000, 2}, Case{"2x1", &kOmvoRules2x1, -60000, 2},
-          Case{"4x1", &kOmvoRules4x1, -60000, 3}, Case{"4x1, no error", &kOmvoRules4x1, 0, 3}}) {
+          Case{"4x1", &kOmvoRules4x1, -60000, 3}, Case{"4x1, no error", &kOmvoRules4x1, 0, 3},
+          Case{"C 1x1", &kOmvoRules1x1, -60000, 2, true},
+          Case{"C 2x1", &kOmvoRules2x1C, -60000, 2, true},
+          Case{"C 4x1", &kOmvoRules4x1, -60000, 3, true}}) {
         PlaneRun<2> run(32);
         run.rec.tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 16, 0}; });
         std::fill(run.errM() - 20, run.errM() + 52, c.error);
         std::fill(run.errS() - 20, run.errS() + 52, c.error);
-        run.run(c.rules, 255);
+        run.run(c.rules, 255, c.seedPool);
         for (int32_t r = 0; r < 2; ++r) {
             for (int32_t x = 0; x < 32; ++x) {
                 ASSERT_EQ(run.code(r, x), c.code) << c.name << ", row " << r << ", pixel " << x;
             }
         }
     }
-    PlaneRun<1> one(64);
-    one.rec.tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{0, 0, i * 16}; });
-    std::fill(one.errS() - 20, one.errS() + 84, -60000);
-    one.run(&kOmvoRules2x1OneBit, 255);
-    for (int32_t x = 0; x < 64; ++x) {
-        ASSERT_EQ(one.code(0, x) + one.code(1, x), 2) << "one bit, pixel " << x;
+    for (const NamedRules& m : {NamedRules{"one bit", &kOmvoRules2x1OneBit},
+                                NamedRules{"C one bit", &kOmvoRules2x1OneBitC, true}}) {
+        PlaneRun<1> one(64);
+        one.rec.tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{0, 0, i * 16}; });
+        std::fill(one.errS() - 20, one.errS() + 84, -60000);
+        one.run(m.rules, 255, m.seedPool);
+        for (int32_t x = 0; x < 64; ++x) {
+            ASSERT_EQ(one.code(0, x) + one.code(1, x), 2) << m.name << ", pixel " << x;
+        }
     }
 }
 
@@ -244,30 +344,30 @@ TEST(OmvoErrorDiffusion, ConstantLevelCoverageFollowsTheLevel) {
         for (const int32_t level : {12, 40, 100, 150, 204, 1020, 2040, 3264}) {
             cases.push_back({m, level, 0});
         }
-        if (m.rules != &kOmvoRules2x1OneBit) {
+        if (!oneBit(m.rules)) {
             cases.push_back({m, 2040, 1000});
             cases.push_back({m, 3264, 1600});
         }
     }
     constexpr int32_t kW = 512, kPairs = 48;
     for (const Case& c : cases) {
-        const bool oneBit = c.mode.rules == &kOmvoRules2x1OneBit;
+        const bool oneBitRun = oneBit(c.mode.rules);
         int64_t dots = 0;
         const OMVO_SMB_STRUCT_tag entry =
-            oneBit ? OMVO_SMB_STRUCT_tag{0, 0, c.m} : OMVO_SMB_STRUCT_tag{0, c.m, c.b};
+            oneBitRun ? OMVO_SMB_STRUCT_tag{0, 0, c.m} : OMVO_SMB_STRUCT_tag{0, c.m, c.b};
         PlaneRun<2> two(kW);
         PlaneRun<1> one(kW);
         two.rec.tables(1, [&](int32_t) { return entry; });
         one.rec.tables(1, [&](int32_t) { return entry; });
         for (int32_t pair = 0; pair < kPairs; ++pair) {
-            if (oneBit) {
-                one.run(c.mode.rules, 7);
+            if (oneBitRun) {
+                one.run(c.mode.rules, 7, c.mode.seedPool);
             } else {
-                two.run(c.mode.rules, 7);
+                two.run(c.mode.rules, 7, c.mode.seedPool);
             }
             for (int32_t r = 0; r < 2; ++r) {
                 for (int32_t x = 0; x < kW; ++x) {
-                    dots += oneBit ? one.code(r, x) : two.code(r, x) >= 2;
+                    dots += oneBitRun ? one.code(r, x) : two.code(r, x) >= 2;
                 }
             }
         }
@@ -276,6 +376,41 @@ TEST(OmvoErrorDiffusion, ConstantLevelCoverageFollowsTheLevel) {
         const double expected = c.m / 4080.0;
         EXPECT_NEAR(coverage, expected, 0.003 + 0.02 * expected)
             << c.mode.name << ", level " << c.m << ", big " << c.b;
+    }
+}
+
+// Generation C's pool takes one word a call and steps it inline: x17 - 1 for the medium and the
+// one-bit pass, x9 - 1 for the small pass, the pool being the top half of the new seed.
+TEST(OmvoRandomPool, GenerationCStepsOneSeedInline) {
+    int32_t draws = 0;
+    auto draw = [&draws] {
+        ++draws;
+        return 0x12345678u;
+    };
+    omvo_ed::OmvoSeedPool<decltype(draw)> pool(draw);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(pool.r, 0u);
+    pool.refill<omvo_ed::PassKind::kMedium>();
+    EXPECT_EQ(pool.seed, 0x3579BDF7u);
+    EXPECT_EQ(pool.r, 0x3579u);
+    pool.refill<omvo_ed::PassKind::kSmall>();
+    EXPECT_EQ(pool.seed, 0xE147ADAEu);
+    EXPECT_EQ(pool.r, 0xE147u);
+    pool.refill<omvo_ed::PassKind::kOne>();
+    EXPECT_EQ(pool.seed, 0xF5C2888Du);
+    EXPECT_EQ(pool.r, 0xF5C2u);
+    EXPECT_EQ(draws, 1);
+
+    // Over a row pair of many refills: one draw with C's pool, one a refill with B's.
+    for (const bool seedPool : {true, false}) {
+        PlaneRun<2> run(256);
+        run.rec.tables(1, [](int32_t) { return OMVO_SMB_STRUCT_tag{1200, 600, 0}; });
+        run.run(&kOmvoRules1x1, 9, seedPool);
+        if (seedPool) {
+            EXPECT_EQ(run.draws, 1);
+        } else {
+            EXPECT_GT(run.draws, 10);
+        }
     }
 }
 

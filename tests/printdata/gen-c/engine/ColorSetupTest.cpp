@@ -205,6 +205,11 @@ TEST_F(ColorSetupTest, LutEntriesArePackedMostSignificantByteFirst) {
         {1, {0x11, 0x22, 0x33, 0x44}, 0x11223344u, 0, 1},
         // Seven inks: the sixth, fifth and seventh byte, then a zero byte.
         {4, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x00}, 0x11223344u, 0x66557700u, 2},
+        // Eight inks: the sixth, fifth, seventh and eighth byte.
+        {9, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 0x11223344u, 0x66557788u, 2},
+        // The re-sampling turns a code of 1 into 0 on the first, third and sixth channel of a
+        // table of more than five channels; the packing moves what it is given.
+        {9, {0x01, 0x02, 0x01, 0x04, 0x05, 0x01, 0x01, 0x08}, 0x00020004u, 0x00050108u, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output_type);
