@@ -1112,9 +1112,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                 offset = (offset + 4) & wrap;
                 const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
                 CellRates r;
-                // An edge cell whose four pixels share one level (direct ink input flags every
-                // cell an edge cell) takes that level's rates once.
-                if (is_edge && d != (d & 0xFF) * 0x01010101u) {
+                if (is_edge) {
                     rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
                     rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
                     rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
@@ -1123,7 +1121,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     r.sum_m = r.m[0] + r.m[1] + r.m[2] + r.m[3];
                     r.sum_s = r.s[0] + r.s[1] + r.s[2] + r.s[3];
                 } else {
-                    rateInto<Bits, Kind>(ar, w, d & 0xFF, r.b[0], r.m[0], r.s[0]);
+                    rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
                     r.b[1] = r.b[2] = r.b[3] = r.b[0];
                     r.m[1] = r.m[2] = r.m[3] = r.m[0];
                     r.s[1] = r.s[2] = r.s[3] = r.s[0];
