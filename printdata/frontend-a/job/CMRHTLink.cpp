@@ -1,11 +1,18 @@
 #include "frontend-a/job/CMRHTLink.h"
 
 #include "engine-b/EngineHandles.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "foundation/SafeFiles.h"
+#include "foundation/WorkerPool.h"
 #include "frontend-a/job/ModelTable.h"
+#include "frontend-b/tool/Mrht26.h"
+#include "frontend-b/tool/PlaneWorkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 namespace hl::frontA {
@@ -142,6 +149,9 @@ PdCode CMRHTLink::HalftoneExec() {
     if (m_input == nullptr || m_writer == nullptr) {
         return kPdInvalid;
     }
+    if (m_ht != nullptr && genB::HalftonePipelineEnabled()) {
+        return pd::CatchingFailures([this] { return halftonePipelined(); });
+    }
     uint32_t written = 0;
     for (;;) {
         bool ended = false;
@@ -175,15 +185,22 @@ void LinkLines::Release() {
     }
 }
 
-PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
-                     LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
-                     const BatchHalftone& halftone) {
-    ended = false;
-    for (auto& line : lines.out) {
-        std::fill(line.begin(), line.end(), 0);
-    }
+namespace {
+
+// What one batch's read gave: the lines read, the lines the engine is given and the output lines
+// the batch hands to the writer.
+struct BatchShape {
     uint32_t read = 0;
-    for (; read < lines.batch; ++read) {
+    uint32_t given = 0;
+    uint32_t outputs = 0;
+};
+
+// Pulls up to `batch` input lines into `in` (a short last batch of an 8-channel input repeats its
+// last line); the input's code when it failed.
+PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
+                 std::array<std::vector<uint8_t>, 4>& in, BatchShape& shape) {
+    shape = {};
+    for (; shape.read < batch; ++shape.read) {
         uint8_t* line = nullptr;
         PdCode error = kPdOk;
         const LineResult result = input.Get1Line(&line, error);
@@ -193,43 +210,68 @@ PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO&
         if (result == LineResult::End) {
             break;
         }
-        std::memcpy(lines.in[read].data(), line, lines.in[read].size());
+        std::memcpy(in[shape.read].data(), line, in[shape.read].size());
     }
-    if (read == 0) {
-        if (written == expected) {
-            ended = true;
-            return kPdOk;
-        }
-        return kPdFailure;
-    }
-    uint32_t given = read;
-    if (read < lines.batch && ht.word[genB::kHtInputType] == kInputTypeEight) {
+    shape.given = shape.read;
+    if (shape.read > 0 && shape.read < batch && ht.word[genB::kHtInputType] == kInputTypeEight) {
         // The engine is still given a whole batch: the missing lines repeat the last one read.
-        for (uint32_t i = read; i < lines.batch; ++i) {
-            lines.in[i] = lines.in[read - 1];
+        for (uint32_t i = shape.read; i < batch; ++i) {
+            in[i] = in[shape.read - 1];
         }
-        given = lines.batch;
+        shape.given = batch;
     }
     const uint32_t perLine = uint32_t(ht.word[genB::kHtTwoLines]) + 1;
-    const uint32_t outputs = std::min<uint32_t>(read * perLine, 2);
-    const uint8_t* src[4] = {};
-    uint8_t* dst[2] = {};
+    shape.outputs = std::min<uint32_t>(shape.read * perLine, 2);
+    return kPdOk;
+}
+
+// The engine's line pointers of a batch: the given input lines, the output lines it fills.
+void BatchPointers(std::array<std::vector<uint8_t>, 4>& in, std::array<std::vector<uint8_t>, 2>& out,
+                   const BatchShape& shape, const uint8_t* (&src)[4], uint8_t* (&dst)[2]) {
     for (uint32_t k = 0; k < 4; ++k) {
-        src[k] = k < given && !lines.in[k].empty() ? lines.in[k].data() : nullptr;
+        src[k] = k < shape.given && !in[k].empty() ? in[k].data() : nullptr;
     }
     for (uint32_t k = 0; k < 2; ++k) {
-        dst[k] = k < std::max(given, outputs) ? lines.out[k].data() : nullptr;
+        dst[k] = k < std::max(shape.given, shape.outputs) ? out[k].data() : nullptr;
     }
-    if (const int32_t engine = halftone(src, dst, given); engine != 0) {
+}
+
+// The end of the input: kPdOk when every expected line went out, else kPdFailure.
+PdCode EndOfInput(uint32_t written, uint64_t expected) {
+    return written == expected ? kPdOk : kPdFailure;
+}
+
+} // namespace
+
+PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+                     LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
+                     const BatchHalftone& halftone) {
+    ended = false;
+    for (auto& line : lines.out) {
+        std::fill(line.begin(), line.end(), 0);
+    }
+    BatchShape shape;
+    if (const PdCode code = ReadBatch(input, ht, lines.batch, lines.in, shape); code != kPdOk) {
+        return code;
+    }
+    if (shape.read == 0) {
+        const PdCode code = EndOfInput(written, expected);
+        ended = code == kPdOk;
+        return code;
+    }
+    const uint8_t* src[4] = {};
+    uint8_t* dst[2] = {};
+    BatchPointers(lines.in, lines.out, shape, src, dst);
+    if (const int32_t engine = halftone(src, dst, shape.given); engine != 0) {
         return EngineCodeToPdCode(engine);
     }
-    for (uint32_t k = 0; k < outputs; ++k) {
+    for (uint32_t k = 0; k < shape.outputs; ++k) {
         if (const PdCode code = writer.WriteData(lines.out[k].data(), lines.out[k].size());
             code != kPdOk) {
             return code;
         }
     }
-    written += outputs;
+    written += shape.outputs;
     return kPdOk;
 }
 
@@ -243,6 +285,146 @@ PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
                              return genB::Halftone(m_ht, src, dst, m_lines.planeBytes, 0,
                                                    m_lines.dots, 0, given, written, 0, nullptr);
                          });
+}
+
+// The page with the bands' ink planes on plane workers (engine-b/halftone/BandPlanes.h): this
+// thread reads each batch, runs its ordered step (every random number of the band, whose one
+// sequence fixes this order) and hands the bands to the workers in groups (a slot); it writes the
+// slots' lines in page order once their planes have run, so the job is the in-line loop's byte for
+// byte. A failure ends the page once the lines before it are out, which is where the in-line loop
+// stops; a failed write ends it at once.
+PdCode CMRHTLink::halftonePipelined() {
+    // Enough bands in flight to carry the ordered step over the diffused planes' uneven pace.
+    constexpr size_t kSlots = 8;
+    constexpr int32_t kBandsPerSlot = 8;
+    struct Band {
+        std::array<std::vector<uint8_t>, 4> in; // kept until the band's conversion has run
+        std::array<std::vector<uint8_t>, 2> out;
+        uint32_t outputs = 0;
+    };
+    struct Slot {
+        std::vector<Band> bands = std::vector<Band>(kBandsPerSlot);
+        std::vector<genB::HtBandPlanes> planes = std::vector<genB::HtBandPlanes>(kBandsPerSlot);
+        std::atomic<bool> done{false};
+        int32_t count = 0;
+    };
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (size_t i = 0; i < kSlots; ++i) {
+        slots.push_back(std::make_unique<Slot>());
+        for (Band& band : slots.back()->bands) {
+            for (uint32_t k = 0; k < m_lines.batch; ++k) {
+                band.in[k].assign(m_lines.in[k].size(), 0);
+            }
+            for (size_t k = 0; k < band.out.size(); ++k) {
+                band.out[k].assign(m_lines.out[k].size(), 0);
+            }
+        }
+    }
+    // Declared after the slots: the workers end before the bands they run go.
+    genB::PlaneWorkers workers(ModuleWorkerPool(), genB::HalftonePlaneThreads());
+
+    uint64_t submitted = 0, drained = 0;
+    Slot* slot = nullptr; // the slot being filled
+    auto submit = [&] {
+        if (slot != nullptr && slot->count > 0) {
+            workers.Submit(slot->planes.data(), slot->count, slot->done);
+            ++submitted;
+        }
+        slot = nullptr;
+    };
+    // Writes the oldest submitted slot's lines once its planes have run.
+    auto drainOne = [&]() -> PdCode {
+        Slot& s = *slots[drained % kSlots];
+        {
+            std::unique_lock lock(workers.Mutex());
+            workers.Done().wait(lock, [&] { return s.done.load(); });
+        }
+        ++drained;
+        for (int32_t b = 0; b < s.count; ++b) {
+            const Band& band = s.bands[size_t(b)];
+            for (uint32_t k = 0; k < band.outputs; ++k) {
+                if (const PdCode code = m_writer->WriteData(band.out[k].data(), band.out[k].size());
+                    code != kPdOk) {
+                    return code;
+                }
+            }
+        }
+        return kPdOk;
+    };
+    // The next slot to fill, once the oldest one's lines are out when every slot is in flight.
+    auto nextSlot = [&]() -> PdCode {
+        if (submitted - drained == kSlots) {
+            if (const PdCode code = drainOne(); code != kPdOk) {
+                return code;
+            }
+        }
+        slot = slots[submitted % kSlots].get();
+        slot->count = 0;
+        return kPdOk;
+    };
+
+    uint32_t written = 0; // output lines halftoned, in page order
+    PdCode result = kPdOk;
+    for (;;) {
+        if (slot == nullptr) {
+            if (result = nextSlot(); result != kPdOk) {
+                return result; // a failed write ends the page at once
+            }
+        }
+        Band* band = &slot->bands[size_t(slot->count)];
+        BatchShape shape;
+        if (result = ReadBatch(*m_input, *m_htInfo, m_lines.batch, band->in, shape);
+            result != kPdOk) {
+            break;
+        }
+        if (shape.read == 0) {
+            result = EndOfInput(written, ExpectedLines());
+            break;
+        }
+        for (auto& line : band->out) {
+            std::fill(line.begin(), line.end(), 0);
+        }
+        auto split = [&](bool idle) {
+            const uint8_t* src[4] = {};
+            uint8_t* dst[2] = {};
+            BatchPointers(band->in, band->out, shape, src, dst);
+            return genB::HalftoneSplit(m_ht, src, dst, m_lines.planeBytes, 0, m_lines.dots, 0,
+                                       shape.given, written, idle,
+                                       slot->planes[size_t(slot->count)]);
+        };
+        int32_t engine = split(false);
+        if (engine == pd::kStatusWaitForPlanes) {
+            // The band changes what earlier planes read: they all run first, and the band moves
+            // to a slot of its own.
+            if (slot->count > 0) {
+                Band& full = *band; // past the bands of its slot, which it leaves
+                submit();
+                if (result = nextSlot(); result != kPdOk) {
+                    return result;
+                }
+                band = &slot->bands[0];
+                std::swap(*band, full);
+            }
+            workers.WaitIdle();
+            engine = split(true);
+        }
+        if (engine != 0) {
+            result = EngineCodeToPdCode(engine);
+            break;
+        }
+        band->outputs = shape.outputs;
+        written += shape.outputs;
+        if (++slot->count == kBandsPerSlot) {
+            submit();
+        }
+    }
+    submit(); // the bands before the end or a failure go out
+    while (drained < submitted) {
+        if (const PdCode code = drainOne(); code != kPdOk) {
+            return code;
+        }
+    }
+    return result;
 }
 
 PdCode CMRHTLink::FinishMRHT() {

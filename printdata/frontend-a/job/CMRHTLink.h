@@ -83,7 +83,9 @@ public:
     // Creates and loads both engine handles and the line buffers; a failure releases everything.
     PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
                     CCreatePrn* writer);
-    // The whole raster.
+    // The whole raster. Unless the halftone loop is set to run in line
+    // (frontend-b/tool/Mrht26.h, kHalftonePipelineVariable), the bands' ink planes run on other
+    // threads; the job is the same either way.
     PdCode HalftoneExec();
     // One batch: kPdOk with `ended` false (more to do), kPdOk with `ended` true (end of image), or
     // the failure. `written` counts the output lines handed to the writer.
@@ -99,6 +101,8 @@ public:
     bool Ready() const { return m_cm != nullptr && m_ht != nullptr; }
 
 private:
+    // HalftoneExec with the bands' ink planes on other threads (the same job).
+    PdCode halftonePipelined();
     PdCode pull(void* handle, int32_t first,
                 int32_t (*set)(void*, const uint8_t*, size_t, int32_t*));
 

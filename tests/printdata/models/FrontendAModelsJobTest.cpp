@@ -8,6 +8,7 @@
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
 #include "engine-b/EngineHandles.h"
+#include "frontend-b/tool/Mrht26.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sys/resource.h>
 #include <fstream>
 #include <sstream>
@@ -427,6 +429,45 @@ TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
         EXPECT_EQ(run(r), c.code);
         EXPECT_EQ(noJobFiles(), c.code != kPdOk);
         fs::remove(job());
+    }
+}
+
+// With the bands' ink planes on other threads the job is the in-line job, byte for byte, over the
+// real engine (the capture runs whole bands in line): a chart long enough for many groups of
+// bands in flight, in a mode of each resolution, with the loop in line ("0"), at the default cap
+// ("1") and capped at two and six threads.
+TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
+    genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr);
+    test::ChartForm form;
+    form.width = 96;
+    form.length = 300;
+    std::vector<uint8_t> pixels(size_t(form.width) * form.length * 8);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = uint8_t((i * 37 + (i / 800) * 11) & 0xFF);
+    }
+    ASSERT_TRUE(test::WriteChart(m_dir / "chart.tif", form, pixels));
+    std::map<uint32_t, DefinitionMode> byResolution;
+    for (const DefinitionMode& m : ModesOf(GetParam())) {
+        byResolution.emplace(m.h * 10000 + m.v, m);
+    }
+    ASSERT_FALSE(byResolution.empty());
+    for (const auto& [resolution, m] : byResolution) {
+        SCOPED_TRACE(m.index);
+        std::vector<uint8_t> inLine;
+        for (const char* threads : {"0", "1", "2", "6"}) {
+            SCOPED_TRACE(threads);
+            hl::test::ScopedEnv env;
+            env.Set(genB::kHalftonePipelineVariable, threads);
+            fs::remove(job());
+            ASSERT_EQ(run(record(m)), kPdOk);
+            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+            if (inLine.empty()) {
+                inLine = bytes;
+                ASSERT_FALSE(inLine.empty());
+            } else {
+                EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
+            }
+        }
     }
 }
 
