@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -287,12 +288,13 @@ PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
                          });
 }
 
-// The page with the bands' ink planes on plane workers (engine-b/halftone/BandPlanes.h): this
-// thread reads each batch, runs its ordered step (every random number of the band, whose one
-// sequence fixes this order) and hands the bands to the workers in groups (a slot); it writes the
-// slots' lines in page order once their planes have run, so the job is the in-line loop's byte for
-// byte. A failure ends the page once the lines before it are out, which is where the in-line loop
-// stops; a failed write ends it at once.
+// The page with the bands' ink planes on plane workers (engine-b/halftone/BandPlanes.h) and the
+// output on a stage of its own: this thread reads each batch, runs its ordered step (every random
+// number of the band, whose one sequence fixes this order) and hands the bands to the workers in
+// groups (a slot); the output writes the slots' lines in page order once their planes have run,
+// so the job is the in-line loop's byte for byte. A failure of the read or the halftone ends the
+// page once the lines before it are out, which is where the in-line loop stops; a failed write
+// ends it at once, and its code wins, the write being earlier in the page.
 PdCode CMRHTLink::halftonePipelined() {
     // Enough bands in flight to carry the ordered step over the diffused planes' uneven pace.
     constexpr size_t kSlots = 8;
@@ -320,56 +322,101 @@ PdCode CMRHTLink::halftonePipelined() {
             }
         }
     }
-    // Declared after the slots: the workers end before the bands they run go.
-    genB::PlaneWorkers workers(ModuleWorkerPool(), genB::HalftonePlaneThreads());
 
+    // Slots handed from this thread to the output.
+    std::mutex slotMutex;
+    std::condition_variable slotMoved;
     uint64_t submitted = 0, drained = 0;
+    bool closed = false, cancelled = false;
+    PdCode writeFailure = kPdOk;
+    auto end = [&](bool cancel) {
+        {
+            std::lock_guard lock(slotMutex);
+            (cancel ? cancelled : closed) = true;
+        }
+        slotMoved.notify_all();
+    };
+
+    // Declared after the slots: the workers end before the bands they run go, and the output
+    // before the workers.
+    genB::PlaneWorkers workers(ModuleWorkerPool(), genB::HalftonePlaneThreads());
+    WorkerPool::Stages stages(ModuleWorkerPool());
+    stages.start([&] {
+        try {
+            for (uint64_t n = 0;; ++n) {
+                {
+                    std::unique_lock lock(slotMutex);
+                    slotMoved.wait(lock, [&] { return cancelled || closed || submitted > n; });
+                    if (cancelled || submitted == n) {
+                        return; // cancelled, or every slot is out
+                    }
+                }
+                const Slot& s = *slots[n % kSlots];
+                {
+                    std::unique_lock lock(workers.Mutex());
+                    workers.Done().wait(lock, [&] { return s.done.load(); });
+                }
+                for (int32_t b = 0; b < s.count; ++b) {
+                    const Band& band = s.bands[size_t(b)];
+                    for (uint32_t k = 0; k < band.outputs; ++k) {
+                        const PdCode code =
+                            m_writer->WriteData(band.out[k].data(), band.out[k].size());
+                        if (code != kPdOk) {
+                            {
+                                std::lock_guard lock(slotMutex);
+                                writeFailure = code;
+                            }
+                            end(true);
+                            return;
+                        }
+                    }
+                }
+                {
+                    std::lock_guard lock(slotMutex);
+                    ++drained;
+                }
+                slotMoved.notify_all();
+            }
+        } catch (...) {
+            end(true); // thrown again by stages.wait()
+            throw;
+        }
+    });
+    // However this thread leaves, the output stops waiting for slots.
+    struct Closing {
+        decltype(end)& close;
+        ~Closing() { close(true); }
+    } closing{end};
+
     Slot* slot = nullptr; // the slot being filled
     auto submit = [&] {
         if (slot != nullptr && slot->count > 0) {
             workers.Submit(slot->planes.data(), slot->count, slot->done);
-            ++submitted;
+            {
+                std::lock_guard lock(slotMutex);
+                ++submitted;
+            }
+            slotMoved.notify_all();
         }
         slot = nullptr;
     };
-    // Writes the oldest submitted slot's lines once its planes have run.
-    auto drainOne = [&]() -> PdCode {
-        Slot& s = *slots[drained % kSlots];
-        {
-            std::unique_lock lock(workers.Mutex());
-            workers.Done().wait(lock, [&] { return s.done.load(); });
-        }
-        ++drained;
-        for (int32_t b = 0; b < s.count; ++b) {
-            const Band& band = s.bands[size_t(b)];
-            for (uint32_t k = 0; k < band.outputs; ++k) {
-                if (const PdCode code = m_writer->WriteData(band.out[k].data(), band.out[k].size());
-                    code != kPdOk) {
-                    return code;
-                }
-            }
-        }
-        return kPdOk;
-    };
-    // The next slot to fill, once the oldest one's lines are out when every slot is in flight.
-    auto nextSlot = [&]() -> PdCode {
-        if (submitted - drained == kSlots) {
-            if (const PdCode code = drainOne(); code != kPdOk) {
-                return code;
-            }
+    // The next slot to fill, once one is free; false when the output has stopped.
+    auto nextSlot = [&] {
+        std::unique_lock lock(slotMutex);
+        slotMoved.wait(lock, [&] { return cancelled || submitted - drained < kSlots; });
+        if (cancelled) {
+            return false;
         }
         slot = slots[submitted % kSlots].get();
         slot->count = 0;
-        return kPdOk;
+        return true;
     };
 
     uint32_t written = 0; // output lines halftoned, in page order
     PdCode result = kPdOk;
     for (;;) {
-        if (slot == nullptr) {
-            if (result = nextSlot(); result != kPdOk) {
-                return result; // a failed write ends the page at once
-            }
+        if (slot == nullptr && !nextSlot()) {
+            break; // the output failed
         }
         Band* band = &slot->bands[size_t(slot->count)];
         BatchShape shape;
@@ -399,8 +446,8 @@ PdCode CMRHTLink::halftonePipelined() {
             if (slot->count > 0) {
                 Band& full = *band; // past the bands of its slot, which it leaves
                 submit();
-                if (result = nextSlot(); result != kPdOk) {
-                    return result;
+                if (!nextSlot()) {
+                    break;
                 }
                 band = &slot->bands[0];
                 std::swap(*band, full);
@@ -419,12 +466,9 @@ PdCode CMRHTLink::halftonePipelined() {
         }
     }
     submit(); // the bands before the end or a failure go out
-    while (drained < submitted) {
-        if (const PdCode code = drainOne(); code != kPdOk) {
-            return code;
-        }
-    }
-    return result;
+    end(false);
+    stages.wait();
+    return writeFailure != kPdOk ? writeFailure : result;
 }
 
 PdCode CMRHTLink::FinishMRHT() {
