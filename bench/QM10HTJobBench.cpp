@@ -3,7 +3,8 @@
 // the entry's road (RunFrontendAJob). Reports the wall time per job, the peak resident memory
 // of the job (the process's high-water mark, reset before each job), its processor time and the
 // job's size; the half page shows whether the memory stays flat in page length. Front end A runs
-// its stages in line on the calling thread: run under `taskset -c N` for the one-core figure.
+// the bands' ink planes on plane workers and the output on a stage of its own; for the one-core
+// figure run with HL_HALFTONE_PIPELINE=0 under `taskset -c N`.
 #include "ProcessMemory.h"
 #include "RunFolder.h"
 #include "frontend-a/job/CHTMW.h"
