@@ -435,7 +435,7 @@ TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
 // With the bands' ink planes on other threads the job is the in-line job, byte for byte, over the
 // real engine (the capture runs whole bands in line): a chart long enough for many groups of
 // bands in flight, in a mode of each resolution, with the loop in line ("0"), at the default cap
-// ("1") and capped at two and six threads.
+// ("1") and capped at two and six threads; a failed read ends the job alike.
 TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr);
     test::ChartForm form;
@@ -468,6 +468,20 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
                 EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
             }
         }
+    }
+    // A chart whose last lines cannot be read fails the same way on threads, many bands after
+    // the first ones went to the planes' workers, and leaves no job file.
+    const fs::path cut = m_dir / "cut.tif";
+    ASSERT_TRUE(WriteChartWithoutItsLastStrip(cut, form, pixels));
+    HTMW_INFO_EX r = record(byResolution.begin()->second);
+    std::strcpy(r.tiff_path, cut.c_str());
+    for (const char* threads : {"0", "1", "2", "6"}) {
+        SCOPED_TRACE(threads);
+        hl::test::ScopedEnv env;
+        env.Set(genB::kHalftonePipelineVariable, threads);
+        fs::remove(job());
+        EXPECT_EQ(run(r), kPdReadFailed);
+        EXPECT_TRUE(noJobFiles());
     }
 }
 
