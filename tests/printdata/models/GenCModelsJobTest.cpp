@@ -8,13 +8,16 @@
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/job/CHTMW.h"
 
+#include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "JobPlanes.h"
 #include "DefinitionModes.h"
 #include "common/PdError.h"
 #include "common/Status.h"
 #include "frontend-a/job/ModelTable.h"
 #include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +43,7 @@ public:
     int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
                      uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
         const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        planes.Add(out, lines, planeBytes);
         if (!firstBand) {
             firstBand = rc;
         }
@@ -53,6 +57,7 @@ public:
     int32_t inits = 0;
     int32_t initCode = -1;
     std::optional<int32_t> firstBand;
+    hl::test::PlaneCapture planes; // every output line the engine handed on
 
 private:
     ImagingEngine m_engine;
@@ -215,6 +220,65 @@ TEST_P(GenCModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     }
     EXPECT_EQ(entry->MakePrnFile(nullptr), kHTMWInvalid);
     EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+}
+
+// The raster commands' colour codes of the engine's eight planes; plane 3 is named 0x40 when
+// the job prints with matte black.
+void ColoursOf(uint32_t inkMode, int32_t (&colour)[8]) {
+    constexpr int32_t kPhoto[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+    std::copy(std::begin(kPhoto), std::end(kPhoto), colour);
+    if (inkMode == 1) {
+        colour[3] = 0x40;
+    }
+}
+
+// QM14 runs QM13's code over the same pack: its jobs are QM13's, byte for byte, so they are
+// checked against QM13's golden file of the same mode (the index after the model digits).
+std::string GoldenNameOf(const std::string& index) {
+    return "gen-c/QM13/13" + index.substr(2) + ".prn";
+}
+
+// Every print mode the table has a row for, on the sheet feeder (the manual feed for media the
+// sheet feeder refuses), with a chart of each channel alone and all together: the job byte for
+// byte against its golden file, decoded as the printer reads it, and the decoded planes against
+// the lines the engine handed on in the same run.
+TEST_P(GenCModelsJobTest, GoldenJobOfEveryPrintMode) {
+    frontA::test::ChartForm form;
+    form.width = 24;
+    form.length = 12;
+    ASSERT_TRUE(frontA::test::WriteChart(chart(), form,
+                                         hl::test::PatchesAndRamp(form.width, form.length)));
+    const std::vector<test::DefinitionMode> modes =
+        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+    ASSERT_FALSE(modes.empty());
+    for (const test::DefinitionMode& m : modes) {
+        if (test::kRefusedModes.contains(m.index.substr(2))) {
+            continue;
+        }
+        SCOPED_TRACE(m.index);
+        fs::remove(job());
+        const uint32_t path = test::kNotOnTheSheetFeeder.contains(m.index.substr(2, 2))
+                                  ? kManualFeedPath
+                                  : kSheetPath;
+        WatchedEngine engine;
+        ASSERT_EQ(run(record(m.sheet, path), engine), kPdOk);
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+        hl::test::ExpectMatchesGolden(GoldenNameOf(m.index), bytes);
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
+        for (const auto& e : d.errors) {
+            ADD_FAILURE() << e.offset << ": " << e.message;
+        }
+        EXPECT_EQ(d.h_res, int32_t(m.sheet.hRes));
+        EXPECT_EQ(d.v_res, int32_t(m.sheet.vRes));
+        ASSERT_FALSE(engine.planes.lines.empty());
+        EXPECT_EQ(engine.planes.lines.size(), size_t(form.length) * (m.sheet.vRes / 360));
+        int32_t colour[8];
+        ColoursOf(m.sheet.inkMode, colour);
+        hl::test::ExpectPlanesOnThePage(d, engine.planes, m.sheet.hRes == 2880 ? 1 : 2,
+                                        int32_t(float(m.sheet.hRes * 3) / 25.4f), colour);
+        // Every channel of the chart is inked somewhere.
+        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), 8);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GenCModelsJobTest, ::testing::Values("QM13", "QM14"),
