@@ -281,6 +281,82 @@ TEST_P(GenCModelsJobTest, GoldenJobOfEveryPrintMode) {
     }
 }
 
+// The dot sizes of the pack's colour-identification configuration.
+constexpr int32_t kIdDotSizes = 3;
+
+// The glossy 1440 x 720 photo-black mode with the third path naming a calibration record
+// (option tag 560) or colour-identification data (tag 514), which the colour engine of these
+// plug-ins reads as the dot-size calibration's ID values with the pack's configuration (991)
+// and dot-rate resources.
+TEST_P(GenCModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
+    const test::DefinitionMode mode =
+        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam()).at(1);
+    ASSERT_EQ(mode.sheet.hRes, 1440u);
+    ASSERT_EQ(mode.sheet.inkMode, 0u);
+    constexpr int32_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode.sheet, kSheetPath), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    std::optional<WatchedEngine> engine;
+    auto runWith = [&](const std::vector<uint8_t>& data, uint32_t flag) {
+        const fs::path path = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(path, data);
+        HTMW_INFO_EX r = record(mode.sheet, kSheetPath);
+        r.extension_param |= flag;
+        std::strcpy(r.data_path, path.c_str());
+        engine.emplace();
+        return run(r, *engine);
+    };
+
+    // An identity record changes nothing.
+    std::vector<std::array<uint16_t, 256>> tables(8, hl::test::Scaled(1.0));
+    ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    // Colour-identification data go to the colour engine as option 514 (a kind byte, the
+    // count + 1, a reserved byte, then per dot size one ID value per ink in the record's ink
+    // order): without a measured ID (all 0) the job is as without them.
+    auto idData = [](uint8_t id, uint8_t cyanId) {
+        std::vector<uint8_t> tag(3, 0);
+        tag[1] = uint8_t(kIdDotSizes * 8 + 1);
+        tag.resize(3 + size_t(kIdDotSizes) * 8, id);
+        for (int32_t size = 0; size < kIdDotSizes; ++size) {
+            tag[3 + size_t(size) * 8] = cyanId;
+        }
+        return tag;
+    };
+    ASSERT_EQ(runWith(idData(0, 0), kHTMWColorIDPath), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    // The nominal ID (50) on every ink changes nothing either; a cyan ID below it takes cyan
+    // dots away, one above it adds cyan dots, and the other inks stay as they were.
+    struct IdCase {
+        uint8_t cyanId;
+        int32_t cyanChange; // the sign of the cyan dots' change
+    };
+    for (const IdCase c : {IdCase{50, 0}, IdCase{20, -1}, IdCase{80, +1}, IdCase{100, +1}}) {
+        SCOPED_TRACE("cyan ID " + std::to_string(c.cyanId));
+        ASSERT_EQ(runWith(idData(50, c.cyanId), kHTMWColorIDPath), kPdOk);
+        EXPECT_EQ(hl::test::ReadFileBytes(job()) == plain, c.cyanChange == 0);
+        for (int32_t p = 0; p < 8; ++p) {
+            const int64_t before = hl::test::DotsOfPlane(plainRun.planes, size_t(p));
+            const int64_t after = hl::test::DotsOfPlane(engine->planes, size_t(p));
+            const int32_t change = p == kCyanPlane ? c.cyanChange : 0;
+            EXPECT_EQ((after > before) - (after < before), change) << "plane " << p;
+        }
+    }
+
+    // A record that lightens cyan takes cyan dots away (all of them when it maps every level
+    // to 0) and leaves the other inks as they were.
+    for (const double factor : {0.6, 0.0}) {
+        SCOPED_TRACE(factor);
+        tables[0] = hl::test::Scaled(factor);
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
+        hl::test::ExpectOnlyPlaneLightened(
+            factor, kCyanPlane, 8,
+            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+            [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GenCModelsJobTest, ::testing::Values("QM13", "QM14"),
                          [](const auto& info) { return std::string(info.param); });
 
