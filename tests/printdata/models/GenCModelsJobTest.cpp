@@ -44,6 +44,7 @@ public:
                      uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
         const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
         planes.Add(out, lines, planeBytes);
+        calls.push_back({dots, lines});
         if (!firstBand) {
             firstBand = rc;
         }
@@ -58,6 +59,7 @@ public:
     int32_t initCode = -1;
     std::optional<int32_t> firstBand;
     hl::test::PlaneCapture planes; // every output line the engine handed on
+    std::vector<std::pair<uint32_t, uint32_t>> calls; // the pixels and lines of each band call
 
 private:
     ImagingEngine m_engine;
@@ -354,6 +356,71 @@ TEST_P(GenCModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibration
             factor, kCyanPlane, 8,
             [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
             [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    }
+}
+
+// The inked dots of all planes in chart column `column` (`perPixel` dots of `bits` each).
+int64_t InkedDotsOfColumn(const hl::test::PlaneCapture& c, int32_t bits, uint32_t perPixel,
+                          uint32_t column) {
+    const uint32_t perByte = 8 / uint32_t(bits);
+    int64_t n = 0;
+    for (const auto& line : c.lines) {
+        for (size_t p = 0; p < 8; ++p) {
+            for (uint32_t k = column * perPixel; k < (column + 1) * perPixel; ++k) {
+                const uint8_t b = line[p * c.planeBytes + k / perByte];
+                const uint32_t shift = 8 - uint32_t(bits) * (k % perByte + 1);
+                n += ((b >> shift) & ((1u << bits) - 1)) != 0 ? 1 : 0;
+            }
+        }
+    }
+    return n;
+}
+
+// Charts of an odd pixel count across or an odd number of lines, at each resolution of the
+// glossy media: the job prints every pixel, with the engine given whole two-pixel cells and
+// line pairs, and nothing past the chart's last line and column.
+TEST_P(GenCModelsJobTest, ChartsOfOddWidthOrLengthPrintWhole) {
+    const std::vector<test::DefinitionMode> modes =
+        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+    struct Size {
+        uint32_t width, length;
+    };
+    for (const Size size : {Size{23, 12}, Size{24, 11}, Size{1, 1}, Size{25, 9}}) {
+        frontA::test::ChartForm form;
+        form.width = size.width;
+        form.length = size.length;
+        ASSERT_TRUE(frontA::test::WriteChart(chart(), form,
+                                             hl::test::PatchesAndRamp(form.width, form.length)));
+        for (size_t i = 0; i < 3; ++i) {
+            const test::DefinitionMode& m = modes.at(i);
+            SCOPED_TRACE(m.index + ", " + std::to_string(size.width) + " x " +
+                         std::to_string(size.length));
+            fs::remove(job());
+            WatchedEngine engine;
+            ASSERT_EQ(run(record(m.sheet, kSheetPath), engine), kPdOk);
+            const jobdecode::DecodedJob d = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+            for (const auto& e : d.errors) {
+                ADD_FAILURE() << e.offset << ": " << e.message;
+            }
+            int32_t colour[8];
+            ColoursOf(m.sheet.inkMode, colour);
+            // The engine gets whole line pairs and an even dot count (the chart's pixels times
+            // the resolution's horizontal expansion, at least 2), and the chart's last column is
+            // inked like the rest of its ramp.
+            const int32_t bits = m.sheet.hRes == 2880 ? 1 : 2;
+            ASSERT_FALSE(engine.calls.empty());
+            const uint32_t dots = engine.calls[0].first;
+            for (const auto& [callDots, lines] : engine.calls) {
+                EXPECT_EQ(callDots, dots);
+                EXPECT_EQ(lines, 2u);
+            }
+            EXPECT_EQ(dots % 2, 0u);
+            EXPECT_EQ(dots % size.width, 0u);
+            EXPECT_GT(InkedDotsOfColumn(engine.planes, bits, dots / size.width, size.width - 1),
+                      0);
+            hl::test::ExpectPlanesOnThePage(d, engine.planes, m.sheet.hRes == 2880 ? 1 : 2,
+                                            int32_t(float(m.sheet.hRes * 3) / 25.4f), colour);
+        }
     }
 }
 
