@@ -200,16 +200,12 @@ TEST_P(FrontendAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibr
 
     // A record that lightens cyan takes cyan dots away (all of them when it maps every level
     // to 0) and leaves the other inks as they were.
-    constexpr int32_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
-    for (const double factor : {0.6, 0.0}) {
-        SCOPED_TRACE(factor);
-        tables[0] = hl::test::Scaled(factor);
-        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
-        hl::test::ExpectOnlyPlaneLightened(
-            factor, kCyanPlane, 8,
-            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun, size_t(p)); },
-            [&](int32_t p) { return hl::test::DotsOfPlane(g_capture, size_t(p)); });
-    }
+    hl::test::ExpectCyanRecordsLightenOnlyCyan(
+        [&](const std::vector<uint8_t>& data) {
+            return runWith(data, kHTMWCalibRecordPath) == kPdOk;
+        },
+        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun, size_t(p)); },
+        [&](int32_t p) { return hl::test::DotsOfPlane(g_capture, size_t(p)); });
 }
 
 // Modes outside the model's table are refused before anything is written.
