@@ -7,7 +7,8 @@
 // six that help, within the cores; N >= 2: at most N) or in line on one thread (0); run the
 // latter under `taskset -c N` for the one-core figure. The pipelined runs also report each
 // stage's CPU time and waits.
-#include "ProcessMemory.h"
+#include "JobLoop.h"
+#include "RgbChart.h"
 #include "RunFolder.h"
 #include "frontend-b/job/CHTMW.h"
 #include "frontend-b/job/JobRequest.h"
@@ -26,76 +27,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using hl::bench::PeakKiB;
-using hl::bench::ResetPeak;
 
-// A4 at 180 dpi.
-constexpr uint32_t kA4Width = 1488;
-constexpr uint32_t kA4Length = 2104;
+using hl::bench::kA4Length;
 
 // The run's private folder (charts and job), removed when the run ends.
 const fs::path& Folder() {
     return hl::bench::RunFolder("hl-qm04bench");
 }
 
-// A chart of patches (a grey ramp, colour ramps and mixed colours) of the given length.
 fs::path Chart(uint32_t length) {
-    const fs::path path = Folder() / ("chart" + std::to_string(length) + ".tif");
-    if (fs::exists(path)) {
-        return path;
-    }
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kA4Width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 180.0f);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 180.0f);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(size_t(kA4Width) * 3);
-    constexpr uint32_t kPatch = 48;
-    for (uint32_t y = 0; y < length; ++y) {
-        const uint32_t band = y / kPatch;
-        for (uint32_t x = 0; x < kA4Width; ++x) {
-            const uint32_t patch = x / kPatch;
-            const uint8_t level = uint8_t(255 - (patch * 255) / (kA4Width / kPatch));
-            uint8_t* p = &row[size_t(x) * 3];
-            switch (band % 4) {
-            case 0: // grey
-                p[0] = p[1] = p[2] = level;
-                break;
-            case 1: // one channel
-                p[0] = band % 3 == 0 ? level : 255;
-                p[1] = band % 3 == 1 ? level : 255;
-                p[2] = band % 3 == 2 ? level : 255;
-                break;
-            case 2: // two channels
-                p[0] = level;
-                p[1] = uint8_t(255 - level / 2);
-                p[2] = uint8_t((band * 37 + patch * 11) & 255);
-                break;
-            default: // mixed
-                p[0] = uint8_t((patch * 53 + band * 17) & 255);
-                p[1] = uint8_t((patch * 29 + band * 71) & 255);
-                p[2] = uint8_t((patch * 97 + band * 5) & 255);
-                break;
-            }
-        }
-        TIFFWriteScanline(tiff, row.data(), y, 0);
-    }
-    TIFFClose(tiff);
-    return path;
-}
-
-// CPU seconds the process has used, all its threads together (user and system).
-double ProcessCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return hl::bench::RgbChart(Folder(), length);
 }
 
 // Args: horizontal resolution, vertical resolution, page length in chart lines, and the halftone
@@ -119,47 +60,13 @@ void BM_QM04HTJob(benchmark::State& state) {
     request.topMargin = 3;
     request.leftMargin = 3;
     const std::string resources = std::string(HL_QM04HT_BUNDLE) + "/Resources";
-    long peak = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        const long before = PeakKiB();
-        // As the application does before every job, the earlier job file goes first: the new
-        // job never replaces a file (a rename over one makes ext4 write the data out at once).
-        std::error_code removeError;
-        fs::remove(job, removeError);
-        const double cpuBefore = ProcessCpuSeconds();
-        hl::genB::CHTMW driver;
-        std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-        const int32_t rc = hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
-        (void)quiet;
-        cpu += ProcessCpuSeconds() - cpuBefore;
-        if (rc != 0) {
-            state.SkipWithError(("job failed: " + std::to_string(rc)).c_str());
-            break;
-        }
-        peak = std::max(peak, PeakKiB() - before);
-        state.counters["peak_MiB"] = double(PeakKiB()) / 1024.0;
-        if (state.range(3) != 0) {
-            // Where the pipelined loop's time went (ms): each stage's CPU time and its waits
-            // (planes_cpu: the workers', who convert the bands and run their planes).
-            const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
-            state.counters["loop_ms"] = t.wall * 1e3;
-            state.counters["read_cpu"] = t.read * 1e3;
-            state.counters["ordered_cpu"] = t.ordered * 1e3;
-            state.counters["planes_cpu"] = t.planes * 1e3;
-            state.counters["output_cpu"] = t.output * 1e3;
-            state.counters["ordered_waits_lines"] = t.orderedWaitsForLines * 1e3;
-            state.counters["ordered_waits_bands"] = t.orderedWaitsForBands * 1e3;
-            state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
-            state.counters["plane_threads"] = t.planeThreads;
-        }
-    }
-    state.counters["job_MiB"] =
-        fs::exists(job) ? double(fs::file_size(job)) / (1024.0 * 1024.0) : 0.0;
-    state.counters["growth_MiB"] = double(peak) / 1024.0;
-    // The processor time of one job, every thread's together (s).
-    state.counters["job_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
+    hl::bench::JobLoop(
+        state, job,
+        [&] {
+            hl::genB::CHTMW driver;
+            return hl::pd::ToJobResult(driver.DoMakePrnFile(request, resources.c_str()));
+        },
+        state.range(3) != 0);
 }
 
 BENCHMARK(BM_QM04HTJob)

@@ -2,7 +2,8 @@
 # A front-end-A print-data plug-in: PlugIns/HTMW/<bundle>.bundle/<bundle>.so with the model's
 # generated resource pack (tools/htgen) copied into the bundle's Resources/. The copy is redone
 # whenever the generator wrote the pack again. LIBS names the job layer the entry leads to
-# (front end A's own when not given); each bundle links its own copy.
+# (front end A's own when not given: hl::frontendb2 for front end B2, the generation-C road for
+# QM13/QM14); each bundle links its own copy.
 function(hl_frontenda_bundle bundle model)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LIBS)
@@ -19,5 +20,27 @@ function(hl_frontenda_bundle bundle model)
     COMMENT "Installing the ${bundle} resources")
   add_custom_target(${bundle}_resources ALL DEPENDS "${stamp}")
   add_dependencies(${bundle}_resources hl_ht_resources_${model})
+  add_dependencies(${bundle} ${bundle}_resources)
+endfunction()
+
+# hl_frontendb_bundle(<bundle> SOURCES ...)
+# A front-end-B print-data plug-in on QM04's resources: PlugIns/HTMW/<bundle>.bundle/<bundle>.so
+# with the microweave resource set written by tools/mwgen (Resources/MW) and QM04's halftone
+# pack and nozzle-check pattern written by tools/htgen (Resources/HT/PK, HT/MK, the
+# monochrome-photo set HT/MO, NozzlePattern.prn). The copy is redone whenever a generator wrote its files again.
+function(hl_frontendb_bundle bundle)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  hl_add_plugin(${bundle} FAMILY HTMW SOURCES ${ARG_SOURCES} LIBS hl::frontendb)
+  set(resources "${HL_TREE_DIR}/PlugIns/HTMW/${bundle}.bundle/Resources")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${bundle}-resources.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${resources}"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${HL_HT_RESOURCE_DIR}" "${resources}"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${HL_MW_RESOURCE_DIR}" "${resources}/MW"
+    COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+    DEPENDS "${HL_HT_RESOURCE_DIR}/HT/PK/Pyr000.bin" "${HL_MW_RESOURCE_DIR}/3000/1001.bin"
+    COMMENT "Installing the ${bundle} resources")
+  add_custom_target(${bundle}_resources ALL DEPENDS "${stamp}")
+  add_dependencies(${bundle}_resources hl_mw_resources hl_ht_resources)
   add_dependencies(${bundle} ${bundle}_resources)
 endfunction()

@@ -3,20 +3,92 @@
 #include "bandweave/BandWeave.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
 namespace hl::bw {
+
+namespace {
+
+// The coder walks eight bytes at a time where it can (a band is mostly long repeats of zero and
+// literal stretches); the answers are the byte-by-byte walk's.
+constexpr bool kWordWalk = std::endian::native == std::endian::little;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+uint64_t LoadWord(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The index of the first zero byte of `v` in memory order, 8 when none. The lowest set flag
+// is exact: a false flag only appears above a zero byte.
+size_t FirstZeroByte(uint64_t v) {
+    const uint64_t flags = (v - kOnes) & ~v & kHighs;
+    return size_t(std::countr_zero(flags)) / 8;
+}
+
+// The copies of src[i] from i on (at least 1), up to n.
+size_t RepeatLength(const uint8_t* src, size_t i, size_t n) {
+    const uint8_t byte = src[i];
+    size_t k = i + 1;
+    if constexpr (kWordWalk) {
+        const uint64_t pattern = kOnes * byte;
+        for (; k + 8 <= n; k += 8) {
+            if (const uint64_t diff = LoadWord(src + k) ^ pattern; diff != 0) {
+                return k + size_t(std::countr_zero(diff)) / 8 - i;
+            }
+        }
+    }
+    while (k < n && src[k] == byte) {
+        ++k;
+    }
+    return k - i;
+}
+
+// The first p from `from` on with src[p] == src[p + 1], else n.
+size_t NextPair(const uint8_t* src, size_t from, size_t n) {
+    size_t p = from;
+    if constexpr (kWordWalk) {
+        for (; p + 9 <= n; p += 8) {
+            if (const size_t at = FirstZeroByte(LoadWord(src + p) ^ LoadWord(src + p + 1));
+                at < 8) {
+                return p + at;
+            }
+        }
+    }
+    while (p + 1 < n && src[p] != src[p + 1]) {
+        ++p;
+    }
+    return p + 1 < n ? p : n;
+}
+
+// True when every one of the n bytes is zero.
+bool AllZero(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (LoadWord(p + i) != 0) {
+            return false;
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 size_t RunLengthCode(const uint8_t* src, size_t n, uint8_t* dst) {
     size_t out = 0;
     size_t i = 0;
     while (i < n) {
         if (i + 1 < n && src[i] == src[i + 1]) {
-            size_t c = 2;
-            while (i + c < n && src[i + c] == src[i]) {
-                ++c;
-            }
+            size_t c = RepeatLength(src, i, n);
             const uint8_t byte = src[i];
             i += c;
             // Blocks of 129 copies while more than 128 remain: the control byte 0x80.
@@ -32,10 +104,7 @@ size_t RunLengthCode(const uint8_t* src, size_t n, uint8_t* dst) {
             continue;
         }
         // A literal run ends before a byte that equals its successor.
-        size_t end = i + 1;
-        while (end < n && !(end + 1 < n && src[end] == src[end + 1])) {
-            ++end;
-        }
+        const size_t end = NextPair(src, i + 1, n);
         while (i < end) {
             const size_t block = std::min<size_t>(128, end - i);
             dst[out++] = uint8_t(block - 1);
@@ -54,7 +123,7 @@ size_t CodeBand(std::span<const uint8_t> store, std::vector<uint8_t>& dst) {
     }
     const uint8_t* data = store.data() + kHead;
     const size_t n = store.size() - kHead;
-    if (std::all_of(data, data + n, [](uint8_t b) { return b == 0; })) {
+    if (AllZero(data, n)) {
         return 0;
     }
     const size_t room = kHead + 2 * n;

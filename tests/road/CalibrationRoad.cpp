@@ -483,6 +483,10 @@ std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job) {
 const std::vector<RoadModel>& RoadModels() {
     static const std::vector<RoadModel> models = {
         {"QM04", "PortDrvTL00", 0x1004, 40120, "040120", simprint::kChartTopOnPaper},
+        {"QM05", "PortDrvTL00", 0x1005, 50120, "050120", simprint::kChartTopOnPaper},
+        {"QM06", "PortDrvTL02", 0x1006, 60120, "060120", 0.0},
+        {"QM07", "PortDrvTL02", 0x1007, 70120, "070120", 0.0},
+        {"QM08", "PortDrvTL02", 0x1008, 80120, "080120", 0.0},
         {"QM09", "PortDrvTL03", 0x1009, 90120, "090120", 0.0},
         {"QM10", "PortDrvTL04", 0x100A, 100120, "100120", 0.0},
         {"QM11", "PortDrvTL04", 0x100B, 110120, "110120", 0.0},
@@ -499,11 +503,15 @@ const RoadModel& RoadModelOf(std::string_view key) {
 }
 
 std::string RoadUnavailable(const RoadModel& model) {
-    // QM04HT's and QM09HT's packs hold their halftone resources in "HT", QM10HT's to QM12HT's
-    // in "PK".
+    // Where each pack holds its halftone resources: "HT" (QM04HT, QM05HT, QM09HT), "Resources"
+    // (QM06HT), "Pk8" (QM07HT, QM08HT, photo black) or "PK" (QM10HT to QM12HT).
     const std::string_view key = model.key;
     const fs::path bundle = kTree / "HTMW" / (model.bundle() + ".bundle") / "Resources";
-    const fs::path pack = bundle / (key == "QM04" || key == "QM09" ? "HT" : "PK");
+    const char* folder = key == "QM04" || key == "QM05" || key == "QM09" ? "HT"
+                         : key == "QM06"                                 ? "Resources"
+                         : key == "QM07" || key == "QM08"                ? "Pk8"
+                                                                         : "PK";
+    const fs::path pack = bundle / folder;
     std::error_code ec;
     if (!fs::exists(pack, ec)) {
         return model.bundle() + " makes no whole jobs in this build: its bundle has no halftone "

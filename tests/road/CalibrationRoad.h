@@ -1,6 +1,6 @@
 // The whole calibration road on simulated devices, without a test framework (the road test and
 // the road benchmark share it): the application's core prints a calibration chart of a model
-// (QM04, QM09 to QM12) at 1440 x 720 through the model's print-data bundle (QM04HT ...) and its
+// (QM04 to QM12) at 1440 x 720 through the model's print-data bundle (QM04HT ...) and its
 // engine (PortDrvTL00 ...) to a printer simulator; the simulated print (a drifted eight-ink
 // printer model over the decoded job) is measured by the simulated instrument into a measurement
 // file that the MRHLSpectrolino bundle reads through the instrument host; the tables are
@@ -47,8 +47,9 @@ struct RoadModel {
     std::string bundle() const { return std::string(key) + "HT"; }
 };
 
-// The models the road knows: QM04 (generation B over front end B) and QM09 to QM12 (over front
-// end A). The printer list of the road's process lists one printer of each.
+// The models the road knows: QM04 and QM05 (generation B over front end B), QM06 to QM08 (over
+// front end B2) and QM09 to QM12 (over front end A). The printer list of the road's process
+// lists one printer of each.
 const std::vector<RoadModel>& RoadModels();
 // The road's model of that key; QM04 for an unknown key.
 const RoadModel& RoadModelOf(std::string_view key);

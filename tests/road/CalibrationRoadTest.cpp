@@ -1,4 +1,4 @@
-// The proof that the system calibrates: QM04 and QM09 to QM12 at 1440 x 720 on a drifted
+// The proof that the system calibrates: QM04 to QM12 at 1440 x 720 on a drifted
 // simulated printer, from the chart to the applied record and a confirmation chart printed with
 // it. The confirmation's patches must lie at least twice as close to their targets for every
 // ink, its precision must rate as good, and the same seed must give the same record bytes.
@@ -78,21 +78,22 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ExpectCalibratesAndRepeats(model, 6); // C, M, Y, K, LC, LM
 }
 
-// The front-end-A models, each at its glossy 1440 x 720 photo-black mode, with the inks of the
-// model: QM09's six, QM10's to QM12's eight. Front end A reads every chart as eight channels; the
-// record keeps one table per ink of the model.
-struct FrontEndAModel {
+// The other models, each at its glossy 1440 x 720 photo-black mode, with the inks of the model.
+// Generation B: QM05 (QM04's tables, six inks) and QM06 to QM08 (front end B2, eight inks).
+// Front end A: QM09's six, QM10's to QM12's eight; it reads every chart as eight channels, and
+// the record keeps one table per ink of the model.
+struct RoadCase {
     const char* key;
     size_t inks;
 };
 
-void PrintTo(const FrontEndAModel& m, std::ostream* os) {
+void PrintTo(const RoadCase& m, std::ostream* os) {
     *os << m.key << " (" << m.inks << " inks)";
 }
 
-class FrontEndARoad : public ::testing::TestWithParam<FrontEndAModel> {};
+class ModelRoad : public ::testing::TestWithParam<RoadCase> {};
 
-TEST_P(FrontEndARoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
+TEST_P(ModelRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     const RoadModel& model = RoadModelOf(GetParam().key);
     ASSERT_STREQ(model.key, GetParam().key);
     if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
@@ -102,9 +103,13 @@ TEST_P(FrontEndARoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
     ExpectCalibratesAndRepeats(model, GetParam().inks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FrontEndARoad,
-                         ::testing::Values(FrontEndAModel{"QM09", 6}, FrontEndAModel{"QM10", 8},
-                                           FrontEndAModel{"QM11", 8}, FrontEndAModel{"QM12", 8}),
+INSTANTIATE_TEST_SUITE_P(GenerationB, ModelRoad,
+                         ::testing::Values(RoadCase{"QM05", 6}, RoadCase{"QM06", 8},
+                                           RoadCase{"QM07", 8}, RoadCase{"QM08", 8}),
+                         [](const auto& info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(FrontEndA, ModelRoad,
+                         ::testing::Values(RoadCase{"QM09", 6}, RoadCase{"QM10", 8},
+                                           RoadCase{"QM11", 8}, RoadCase{"QM12", 8}),
                          [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace

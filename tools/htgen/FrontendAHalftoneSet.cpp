@@ -11,12 +11,6 @@ namespace {
 constexpr int32_t kGlossy = 144, kSemigloss = 124, kFineArt = 173, kCanvas = 171, kPlain = 107,
                   kProofing = 153;
 
-const std::vector<PackResolution>& Resolutions() {
-    // 2880 x 1440 prints one bit a dot, as the compiled table says.
-    static const std::vector<PackResolution> kRes = {
-        {720, 720, 501, 100, 2}, {1440, 720, 502, 70, 2}, {2880, 1440, 504, 40, 1}};
-    return kRes;
-}
 // The dot-size numbers of the settings rows (the file's number, without kDotSizeBase).
 int32_t DotSizeNumberOf(int32_t h) { return h == 720 ? 16 : (h == 1440 ? 18 : 5); }
 
@@ -35,12 +29,19 @@ constexpr Qm09Media kQm09Media[] = {
 constexpr int32_t kPaperPaths[] = {1, 2, 3}; // auto sheet feeder, manual feed, roll
 constexpr int32_t kHtDither = 1;
 
+} // namespace
+
+const std::vector<PackResolution>& Resolutions() {
+    // 2880 x 1440 prints one bit a dot, as the compiled tables say.
+    static const std::vector<PackResolution> kRes = {
+        {720, 720, 501, 100, 2}, {1440, 720, 502, 70, 2}, {2880, 1440, 504, 40, 1}};
+    return kRes;
+}
+
 std::vector<PackFile> WithNozzlePattern(std::vector<PackFile> files) {
     files.push_back({"NozzlePattern.prn", NozzlePatternJob()});
     return files;
 }
-
-} // namespace
 
 std::string QM09PrintSettings() {
     std::vector<std::string> modes, headers;

@@ -24,6 +24,12 @@ inline constexpr std::string_view kFrontendAModels[] = {"QM09", "QM10", "QM11", 
 // Every file of the model's pack; empty for a model without one.
 std::vector<PackFile> FrontendAPack(std::string_view model);
 
+// The resolutions of the compiled print-mode tables: 720 x 720 and 1440 x 720 at two bits a
+// dot, 2880 x 1440 at one.
+const std::vector<PackResolution>& Resolutions();
+// The files with the nozzle-check pattern added.
+std::vector<PackFile> WithNozzlePattern(std::vector<PackFile> files);
+
 // The settings text of QM09 (CR LF line ends).
 std::string QM09PrintSettings();
 

@@ -1,8 +1,10 @@
 // Writes a halftone resource pack and nozzle-check pattern below a bundle's Resources/ folder:
 //   htgen <Resources folder>           QM04HT's pack
-//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12), or of
-//                                      a generation-C model (QM13, QM14: one pack for both)
+//   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12), of a
+//                                      front-end-B2 model (QM06, QM07) or of a generation-C
+//                                      model (QM13, QM14: one pack for both)
 #include "htgen/FrontendAHalftoneSet.h"
+#include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
 
@@ -19,8 +21,11 @@ int main(int argc, char** argv) {
         failure = hl::res::WriteQM04HalftonePack(argv[1]);
     } else {
         const std::string_view model = argv[2];
-        const auto files = model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
-                                                              : hl::res::FrontendAPack(model);
+        auto files = model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
+                                                        : hl::res::FrontendAPack(model);
+        if (files.empty()) {
+            files = hl::res::FrontendB2Pack(argv[2]);
+        }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);
     }

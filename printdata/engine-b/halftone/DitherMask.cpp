@@ -7,6 +7,13 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "engine-b/kernels/CellBlock.h"
+
+#define HL_DIRECT_CELLS_VECTOR 1
+#include <immintrin.h>
+#endif
+
 namespace hl::genB {
 
 namespace {
@@ -261,6 +268,59 @@ void input_ink_direct2x2(const uint8_t* line0, const uint8_t* line1, INK_BUFFER_
 
 namespace {
 
+// The pixel the next pair reads: x moves on by the horizontal mode's step at `pos` of its row.
+inline void nextPair(size_t& x, int32_t& pos, const int32_t* row) {
+    if (row[pos] < 0) {
+        pos = 0;
+    }
+    if (row[pos] < 0) { // a mode without a row moves nowhere
+        return;
+    }
+    x += static_cast<size_t>(row[pos]);
+    ++pos;
+    if (pos >= 9 || row[pos] < 0) {
+        pos = 0;
+    }
+}
+
+#ifdef HL_DIRECT_CELLS_VECTOR
+// Eight inks of eight bytes a pixel, each pair one pixel of line 0 four times: eight pairs at
+// a time, their pixels' ink bytes turned into an ink's eight bytes (an 8 x 8 byte transpose) and
+// each byte spread over its cell word. Returns the pairs done; x and pos move past them.
+__attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0,
+                                                      uint32_t* const* cells, int32_t pairs,
+                                                      const int32_t* row, size_t& x,
+                                                      int32_t& pos) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4,
+                                            4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    int32_t pair = 0;
+    for (; pair + 8 <= pairs; pair += 8) {
+        __m128i px[8];
+        for (auto& v : px) {
+            v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line0 + x * 8));
+            nextPair(x, pos, row);
+        }
+        const __m128i t0 = _mm_unpacklo_epi8(px[0], px[1]), t1 = _mm_unpacklo_epi8(px[2], px[3]);
+        const __m128i t2 = _mm_unpacklo_epi8(px[4], px[5]), t3 = _mm_unpacklo_epi8(px[6], px[7]);
+        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        // Inks 0 and 1, 2 and 3, 4 and 5, 6 and 7: each ink's bytes of the eight pairs.
+        const __m128i inks[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
+                                 _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
+        for (int32_t k = 0; k < 4; ++k) {
+            const __m256i both = _mm256_castsi128_si256(inks[k]);
+            const __m256i lo = _mm256_permute4x64_epi64(both, 0x00); // ink 2k in every quarter
+            const __m256i hi = _mm256_permute4x64_epi64(both, 0x55); // ink 2k + 1
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[2 * k] + pair),
+                                _mm256_shuffle_epi8(lo, spread));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[2 * k + 1] + pair),
+                                _mm256_shuffle_epi8(hi, spread));
+        }
+    }
+    return pair;
+}
+#endif
+
 // The cell words of every pixel pair of the two input lines (the rules of input_ink_direct),
 // with the ink count fixed so that the per-ink loops unroll; `cells` holds each ink's cell line.
 template <int32_t Inks>
@@ -280,7 +340,13 @@ void DirectCells(const uint8_t* line0, const uint8_t* line1, uint32_t* const* ce
     }
     size_t x = 0;
     int32_t pos = 0;
-    for (int32_t pair = 0; pair < pairs; ++pair) {
+    int32_t pair = 0;
+#ifdef HL_DIRECT_CELLS_VECTOR
+    if (Inks == 8 && step == 8 && mode != 0 && kern::hasVector256()) {
+        pair = EightInkPairs(line0, cells, pairs, row, x, pos);
+    }
+#endif
+    for (; pair < pairs; ++pair) {
         const size_t at = x * step;
         if (mode == 0) {
             // Pixels x and x + 1 of both lines.
@@ -295,17 +361,7 @@ void DirectCells(const uint8_t* line0, const uint8_t* line1, uint32_t* const* ce
                 cells[i][pair] = uint32_t(line0[at + i]) * 0x01010101u;
             }
         }
-        if (row[pos] < 0) {
-            pos = 0;
-        }
-        if (row[pos] < 0) { // a mode without a row moves nowhere
-            continue;
-        }
-        x += static_cast<size_t>(row[pos]);
-        ++pos;
-        if (pos >= 9 || row[pos] < 0) {
-            pos = 0;
-        }
+        nextPair(x, pos, row);
     }
 }
 

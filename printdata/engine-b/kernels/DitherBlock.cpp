@@ -113,6 +113,10 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
     const __m256i none = _mm256_set1_epi32(INT32_MIN);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i top = _mm256_set1_epi32(32767);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // Each lane's low byte in all four of its bytes.
+    const __m256i low_byte = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
+                                              0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     alignas(32) int16_t wrapped[4 * kDitherBlockCells];
     for (int32_t k = 0; k < blocks; ++k) {
         uint32_t e = *edge >> bit;
@@ -121,11 +125,21 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
         }
         e &= 0xFF;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
-        const __m256i edge_lanes =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
-        // Cells dithered here: neither white nor edge cells.
-        const __m256i valid = _mm256_andnot_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi32(d, zero), edge_lanes), _mm256_set1_epi32(-1));
+        // Cells dithered here: neither white nor edge cells, and edge cells whose four pixels
+        // share one level (direct ink input flags every cell an edge cell), which dither as a
+        // plain cell of that level, white or not.
+        __m256i valid = _mm256_xor_si256(_mm256_cmpeq_epi32(d, zero), _mm256_set1_epi32(-1));
+        __m256i level_lanes = d;
+        const uint32_t edges = e;
+        if (e != 0) {
+            const __m256i edge_lanes = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
+            const __m256i low = _mm256_shuffle_epi8(d, low_byte);
+            const __m256i even = _mm256_and_si256(edge_lanes, _mm256_cmpeq_epi32(d, low));
+            level_lanes = _mm256_blendv_epi8(d, _mm256_and_si256(d, byte), even);
+            valid = _mm256_or_si256(even, _mm256_andnot_si256(edge_lanes, valid));
+            e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
+        }
         const auto plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
         uint32_t r0 = 0, r1 = 0;
         if ((plain | e) != 0) {
@@ -142,7 +156,8 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                 // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
                 // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
                 alignas(32) uint32_t level[kDitherBlockCells];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(level), _mm256_and_si256(d, valid));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(level),
+                                   _mm256_and_si256(level_lanes, valid));
                 auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
                     const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
                     const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
@@ -170,7 +185,7 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
             }
             for (uint32_t left = e; left != 0; left &= left - 1) {
                 const int32_t c = std::countr_zero(left);
-                ditherCell<Bits>(m + 4 * c, cells[c], (plain >> c & 1) == 0, rates, c, r0, r1);
+                ditherCell<Bits>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, r0, r1);
             }
         }
         acc0 |= (uint64_t(__builtin_bswap32(r0)) << 32) >> (Bits * pos);

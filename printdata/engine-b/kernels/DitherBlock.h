@@ -1,8 +1,9 @@
 // The ordered dither of a plane eight cells at a time, in an area that reads one table: the
 // eight cells' mask values are compared against their rates side by side and the output words
-// built from the compares' bits. Edge cells (a level per pixel) and blocks whose rates lie
-// beyond 16 bits go cell by cell inside the block; a block of white cells (smooth, level 0)
-// only moves the walk on. Same dots and same stores as the cell-by-cell walk
+// built from the compares' bits. An edge cell (a level per pixel) whose four levels are one goes
+// as a smooth cell of that level; other edge cells and blocks whose rates lie beyond 16 bits go
+// cell by cell inside the block; a block of white cells (smooth, level 0) only moves the walk
+// on. Same dots and same stores as the cell-by-cell walk
 // (KernelParts.h ink_halftone).
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "foundation/ByteOrder.h"
 #include "frontend-b/job/CCreatePrnFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -180,17 +181,20 @@ Bytes CCreatePrnB2::GraphicsSetUp() const {
     const uint8_t h = Divides2880(r.hRes) ? uint8_t(2880 / r.hRes) : 0;
     out.insert(out.end(), {0x1B, 0x28, 0x55, 0x05, 0x00, 0x08, v, h, 0x40, 0x0B});
     out.insert(out.end(), {0x1B, 0x55, uint8_t(r.bidirectional ? 0 : 1)});
+    // The halftone tool feeds the top margin before the chart: the page holds it too.
+    const int32_t top = FeedLength360(int32_t(double(r.vRes) * r.topMargin / 25.4), r.vRes);
     if (m_form == B2Form::QM06) {
-        // The chart and the nozzle-check pattern printed below it.
+        // The top margin, the chart and the nozzle-check pattern printed below it.
         const auto length =
-            int32_t(m_pageLength) + (r.nozzleCheck() ? kNozzlePatternLength360 : 0);
+            top + int32_t(m_pageLength) + (r.nozzleCheck() ? kNozzlePatternLength360 : 0);
         AppendCommand(out, {0x1B, 0x28, 0x43, 0x04, 0x00}, {length});
         AppendCommand(out, {0x1B, 0x28, 0x63, 0x08, 0x00}, {kQM06Top, length + 7});
         AppendCommand(out, {0x1B, 0x28, 0x53, 0x08, 0x00},
                       {int32_t(m_pageWidth + kMargin360), length});
     } else {
-        // The chart, the printer's margin and the feed before the nozzle check.
-        const auto length = int32_t(m_pageLength + kMargin360) +
+        // The chart, the printer's margin (which holds a top margin up to its size) and the
+        // feed before the nozzle check.
+        const auto length = int32_t(m_pageLength) + std::max(int32_t(kMargin360), top) +
                             FeedLength360(nozzleCheckFeed(), r.vRes);
         AppendCommand(out, {0x1B, 0x28, 0x43, 0x04, 0x00}, {length});
         AppendCommand(out, {0x1B, 0x28, 0x63, 0x08, 0x00}, {0, length});

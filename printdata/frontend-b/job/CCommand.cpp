@@ -2,6 +2,8 @@
 
 #include "microweave/CUMWCL.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 
@@ -9,56 +11,31 @@ namespace hl::genB {
 
 namespace {
 
-constexpr const char* kOptionNames[] = {"h_res",           "v_res",
-                                        "media",           "expand",
-                                        "o_type",          "output_bit_per_color",
-                                        "micro_dot",       "h_conversion",
-                                        "top_margin",      "left_margin",
-                                        "rc_dir",          "rc_fname",
-                                        "rc_ext",          "bi_d",
-                                        "mw_mode",         "p_path",
-                                        "extension_param", "out"};
+constexpr auto kOptionNames = [] {
+    std::array<const char*, kCommonOptions + 3> names{};
+    std::ranges::copy(kCommonOptionNames, names.begin());
+    names[kCommonOptions] = "p_path";
+    names[kCommonOptions + 1] = "extension_param";
+    names[kCommonOptions + 2] = "out";
+    return names;
+}();
 static_assert(std::size(kOptionNames) * 2 - 1 == CCommand::kOptionSlots);
 
 constexpr const char* kHTResourceDir = "/HT";
 constexpr const char* kPhotoResourceDir = "/PK";
 constexpr const char* kMatteResourceDir = "/MK";
 constexpr const char* kResourceName = "Pyr";
-constexpr const char* kResourceExt = "bin";
 constexpr const char* kOutBit2 = "2";
 constexpr const char* kDotVSD2 = "size16";
-constexpr const char* kDotVOFF = "213";
-constexpr const char* kDotVON = "233";
 
-// Value slots of the options, in the order of kOptionNames.
-enum Option : std::size_t {
-    kHRes,
-    kVRes,
-    kMedia,
-    kExpand,
-    kOType,
-    kOutputBits,
-    kMicroDot,
-    kHConversion,
-    kTopMargin,
-    kLeftMargin,
-    kRcDir,
-    kRcFname,
-    kRcExt,
-    kBiD,
-    kMwMode,
-    kPPath,
-    kExtension
-};
+// The value slots of the B1 options after the common ones.
+enum Option : std::size_t { kPPath = kCommonOptions, kExtension };
 
 constexpr std::size_t kOptionCount = std::size(kOptionNames) - 1; // "out" has no value slot
 
 // Paths longer than this do not fit a field of the tool.
 constexpr std::size_t kPathMax = kPathField - 1;
 
-std::string Signed(uint32_t value) {
-    return std::to_string(static_cast<int32_t>(value));
-}
 
 // The paper path option for a paper path; none for an id the tool has no option for.
 std::optional<const char*> PaperPathOption(PaperPath path) {
@@ -75,6 +52,29 @@ std::optional<const char*> PaperPathOption(PaperPath path) {
 }
 
 } // namespace
+
+std::string SignedText(uint32_t value) {
+    return std::to_string(static_cast<int32_t>(value));
+}
+
+int32_t StoreArguments(std::vector<std::optional<std::string>>& entries, std::size_t calibAt,
+                       std::span<const KeywordPair, 2> calibKeywords, const JobRequest& request,
+                       std::vector<std::string>& store, std::span<char*> argv) {
+    if (request.calibration != CalibrationData::None) {
+        const bool record = request.calibration == CalibrationData::CalibrationRecord;
+        entries.at(calibAt) = calibKeywords[record ? 0 : 1].keyword;
+        entries.at(calibAt + 1) = request.calibrationPath.string();
+    }
+    store.clear();
+    store.reserve(entries.size()); // the pointers below stay valid: no reallocation
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]) {
+            store.push_back(std::move(*entries[i]));
+            argv[i] = store.back().data();
+        }
+    }
+    return static_cast<int32_t>(entries.size());
+}
 
 CCommand::CCommand(const FrontendBModel& model) : m_model(model) {
     for (std::size_t i = 0; i < std::size(kOptionNames); ++i) {
@@ -120,24 +120,24 @@ PdCode CCommand::SetCommandParam(const PRINT_MODE* row, const JobRequest& reques
     if (rcDir.size() > kPathMax) {
         return kPdInvalid;
     }
-    auto value = [&](Option o) -> std::string& { return m_options[2 * o + 1]; };
-    value(kHRes) = Signed(request.hRes);
-    value(kVRes) = Signed(request.vRes);
+    auto value = [&](std::size_t o) -> std::string& { return m_options[2 * o + 1]; };
+    value(kHRes) = SignedText(request.hRes);
+    value(kVRes) = SignedText(request.vRes);
     value(kMedia) = std::to_string(row->media_code);
-    value(kExpand) = Signed(request.expand);
+    value(kExpand) = SignedText(request.expand);
     value(kOType) = std::to_string(row->output_type);
     value(kOutputBits) = kOutBit2;
     value(kMicroDot) = kDotVSD2;
-    value(kHConversion) = Signed(static_cast<uint32_t>(request.hConversion));
-    value(kTopMargin) = Signed(request.topMargin);
-    value(kLeftMargin) = Signed(request.leftMargin);
+    value(kHConversion) = SignedText(static_cast<uint32_t>(request.hConversion));
+    value(kTopMargin) = SignedText(request.topMargin);
+    value(kLeftMargin) = SignedText(request.leftMargin);
     value(kRcDir) = std::move(rcDir);
     value(kRcFname) = kResourceName;
     value(kRcExt) = kResourceExt;
     value(kBiD) = request.bidirectional ? "1" : "0";
     value(kMwMode) = row->mw_flag == 1 ? kDotVOFF : kDotVON;
     value(kPPath) = *pathOption;
-    value(kExtension) = Signed(request.optionFlags);
+    value(kExtension) = SignedText(request.optionFlags);
     static_assert(kExtension + 1 == kOptionCount);
     return kPdOk;
 }
@@ -183,23 +183,9 @@ PdCode CCommand::SetArgv(const JobRequest& request, const char* resourceFolder) 
         }
         entries.emplace_back(std::nullopt);
         entries.emplace_back(std::nullopt);
-        if (request.calibration != CalibrationData::None) {
-            const KeywordPair& calib =
-                m_model.defo_para[request.calibration == CalibrationData::CalibrationRecord
-                                      ? pairs
-                                      : pairs + 1];
-            entries[calibIndex] = calib.keyword;
-            entries[calibIndex + 1] = request.calibrationPath.string();
-        }
-
-        m_entries.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i]) {
-                m_entries.push_back(std::move(*entries[i]));
-                m_argv[i] = m_entries.back().data();
-            }
-        }
-        m_count = static_cast<int32_t>(entries.size());
+        m_count = StoreArguments(entries, calibIndex,
+                                 m_model.defo_para.subspan(pairs).first<2>(), request, m_entries,
+                                 m_argv);
         return kPdOk;
     } catch (const std::bad_alloc&) {
         CleanMemory();

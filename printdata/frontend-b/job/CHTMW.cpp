@@ -120,7 +120,7 @@ int32_t CHTMW::strcaserncmp(const char* text, const char* suffix) {
     return genB::strcaserncmp(text, suffix);
 }
 
-int32_t CHTMW::CheckParam(const JobRequest& request) const {
+int32_t CHTMW::CheckParam(const JobRequest& request) {
     const char* path = request.chart.c_str();
     if (!strcaserncmp(path, ".tif") && !strcaserncmp(path, ".tiff")) {
         return 0;
@@ -135,6 +135,11 @@ int32_t CHTMW::CheckParam(const JobRequest& request) const {
 }
 
 PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
+    return EstimateJobSize(request, m_model.prnFile_size, size);
+}
+
+PdCode EstimateJobSize(const JobRequest& request, std::span<const PrnFileSizeRow> table,
+                       uint32_t* size, float* heightInches, float* widthInches) {
     if (size == nullptr) {
         return kPdInvalid;
     }
@@ -169,13 +174,19 @@ PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
     const uint32_t hDots = Dots(wInch, request.hRes);
     const uint32_t vDots = Dots(lInch, request.vRes);
     const double raw = static_cast<double>(hDots) * static_cast<double>(vDots) * 2.0;
-    for (const PrnFileSizeRow& row : m_model.prnFile_size) {
+    for (const PrnFileSizeRow& row : table) {
         if (row.h_res == request.hRes && row.v_res == request.vRes) {
             if (row.percent <= 0) {
                 return kPdInvalid;
             }
             const double estimate = std::clamp(raw * row.percent / 100.0, 0.0, 4294967295.0);
             *size = static_cast<uint32_t>(estimate);
+            if (heightInches != nullptr) {
+                *heightInches = lInch;
+            }
+            if (widthInches != nullptr) {
+                *widthInches = wInch;
+            }
             return kPdOk;
         }
     }
@@ -183,6 +194,10 @@ PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
 }
 
 PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
+    return CheckDiskSpace(jobPath, size, m_freeSpace);
+}
+
+PdCode CheckDiskSpace(const char* jobPath, uint32_t size, const FreeSpaceQuery& freeSpace) {
     if (jobPath == nullptr) {
         return kPdInvalid;
     }
@@ -192,7 +207,7 @@ PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
             folder = ".";
         }
         // Even a job estimated at 0 bytes writes its header and footer.
-        const auto free = m_freeSpace(folder);
+        const auto free = freeSpace(folder);
         if (!free) {
             return kPdWriteFailed;
         }
@@ -203,13 +218,7 @@ PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
 }
 
 PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
-    try {
-        return Road(request, resourceFolder);
-    } catch (const pd::PdError& e) {
-        return e.pdCode();
-    } catch (...) {
-        return kPdFailure;
-    }
+    return CatchingRoad([&] { return Road(request, resourceFolder); });
 }
 
 PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace hl::genB {
 
@@ -38,6 +39,32 @@ std::optional<uint64_t> GetVolumeFreeSpace(const std::filesystem::path& folder);
 // What the job needs besides the estimated raster size (header, footer, page records).
 inline constexpr uint64_t kJobFrameBytes = 4096;
 
+// The job-size estimate of both generations: the chart's printed size from its size tags
+// (inches: whole dots per inch, or dots per centimetre x 2.54), the job's dots at its
+// resolutions, two bytes a dot, times the percent of the first `table` row of the resolutions.
+// kPdOk with `size` and, when asked, the printed height and width in inches;
+// kPdNoVerticalResolution, kPdReadFailed (a tag missing), kPdInvalid (bad values, no size row,
+// a null `size`), kPdMissingResource (the chart does not open).
+PdCode EstimateJobSize(const JobRequest& request, std::span<const PrnFileSizeRow> table,
+                       uint32_t* size, float* heightInches = nullptr,
+                       float* widthInches = nullptr);
+// The free-space check of both generations: kPdOk when the job folder's volume has room for
+// the job, kPdDiskFull when not, kPdWriteFailed when the volume cannot be asked (the folder is
+// missing), kPdInvalid for a null path, kPdFailure when the path cannot be taken apart.
+PdCode CheckDiskSpace(const char* jobPath, uint32_t size, const FreeSpaceQuery& freeSpace);
+
+// A job road's result: its code, a PdError's code, kPdFailure for any other exception.
+template <class Road>
+PdCode CatchingRoad(Road&& road) noexcept {
+    try {
+        return road();
+    } catch (const pd::PdError& e) {
+        return e.pdCode();
+    } catch (...) {
+        return kPdFailure;
+    }
+}
+
 class CHTMW {
 public:
     explicit CHTMW(const FrontendBModel& model = kQM04Model);
@@ -50,14 +77,10 @@ public:
     // 1 when the request is usable (the chart's path ends ".tif" / ".tiff" and opens, expansion
     // not 0, a calibration file that opens when one is named), else 0. The modes were checked
     // when the record was read (ParseJobRequest).
-    int32_t CheckParam(const JobRequest& request) const;
-    // The estimated job size from the chart's size and the job's resolutions: kPdOk,
-    // kPdNoVerticalResolution, kPdReadFailed (a tag missing), kPdInvalid (bad values, no size
-    // row, a null `size`), kPdMissingResource (the chart does not open).
+    static int32_t CheckParam(const JobRequest& request);
+    // EstimateJobSize with the model's job-size table.
     PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
-    // kPdOk when the job folder's volume has room for the job, kPdDiskFull when not,
-    // kPdWriteFailed when the volume cannot be asked (the folder is missing), kPdInvalid for a
-    // null path, kPdFailure when the path cannot be taken apart.
+    // CheckDiskSpace with the driver's free-space query.
     PdCode CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const;
     // 1 when the text ends with the suffix (without regard to case), else 0 (also for null).
     static int32_t strcaserncmp(const char* text, const char* suffix);

@@ -59,6 +59,12 @@ struct FrontendBModel {
     bool nozzleCheck;
 };
 
+// The fixed keyword pairs and the job-size table every generation-B model carries: 19 pairs
+// for the vector, then the two calibration keywords; 720 x 720 and 1440 x 720 at 70 percent,
+// 1440 x 1440 at 60, 2880 x 1440 at 40.
+extern const std::span<const KeywordPair> kDefoPara;
+extern const std::span<const PrnFileSizeRow> kPrnFileSizes;
+
 // The model QM04.
 extern const FrontendBModel kQM04Model;
 // The model QM05: QM04's tables, its own bundle, a nozzle-check pattern of 640 rasters at 720 dpi

@@ -91,13 +91,20 @@ int32_t FrontendBPlugIn::MakePrnFileEx(const HTMW_INFO_EX* info) {
             if (const PdCode code = ParseJobRequest(*info, request); code != kPdOk) {
                 return pd::ToJobResult(code);
             }
-            if (request.nozzleCheck() && !m_model.nozzleCheck) {
+            if (request.nozzleCheck() && !m_nozzleCheck) {
                 return kHTMWInvalid;
             }
-            CHTMW driver(m_model);
-            return pd::ToJobResult(driver.DoMakePrnFile(request, folder.c_str()));
+            return pd::ToJobResult(RunJob(request, folder.c_str()));
         },
         kHTMWFailure);
+}
+
+PdCode FrontendBPlugIn::RunJob(const JobRequest& request, const char* resourceFolder) {
+    if (m_model == nullptr) {
+        return kPdFailure;
+    }
+    CHTMW driver(*m_model);
+    return driver.DoMakePrnFile(request, resourceFolder);
 }
 
 std::filesystem::path FrontendBPlugIn::ResourceFolder() const {

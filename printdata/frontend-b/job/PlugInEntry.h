@@ -4,6 +4,7 @@
 // shared object). One job at a time: every job runs behind one lock of the plug-in.
 #pragma once
 
+#include "frontend-b/job/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 #include "interfaces/HTMWProtocol.h"
 
@@ -13,7 +14,8 @@ namespace hl::genB {
 
 class FrontendBPlugIn : public HTMWProtocol {
 public:
-    explicit FrontendBPlugIn(const FrontendBModel& model) : m_model(model) {}
+    explicit FrontendBPlugIn(const FrontendBModel& model)
+        : m_model(&model), m_nozzleCheck(model.nozzleCheck) {}
 
     int32_t InitHTMW(void* hostObject, const char* bundlePath) override;
     // Widened to a zeroed print-job record of version 0x100 (no option flags) / 0x110 and run
@@ -28,11 +30,16 @@ public:
     int32_t MakePrnFileEx(const HTMW_INFO_EX* info) override;
 
 protected:
+    // A plug-in whose job road is its own RunJob; `nozzleCheck` as FrontendBModel::nozzleCheck.
+    explicit FrontendBPlugIn(bool nozzleCheck) : m_nozzleCheck(nozzleCheck) {}
     // The resource folder of the bundle the code runs in; empty when there is none.
     virtual std::filesystem::path ResourceFolder() const;
+    // The job road of a checked request: the job driver of the model (CHTMW).
+    virtual PdCode RunJob(const JobRequest& request, const char* resourceFolder);
 
 private:
-    const FrontendBModel& m_model;
+    const FrontendBModel* m_model = nullptr;
+    bool m_nozzleCheck;
 };
 
 } // namespace hl::genB

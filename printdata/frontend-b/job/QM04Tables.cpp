@@ -19,7 +19,7 @@ constexpr PRINT_MODE kQM04PrintDefo[] = {
 };
 static_assert(std::size(kQM04PrintDefo) == 25);
 
-constexpr KeywordPair kDefoPara[] = {
+constexpr KeywordPair kDefoParaRows[] = {
     {"fast720", "0"},        {"ht_type", "1"},      {"bk_ink", "-"},   {"input_cmyk", "0"},
     {"dbl_gamma", "normal"}, {"cnv4n", "15263478"}, {"f_module", "2"}, {"vdotrate", "-"},
     {"mw_prt", "reef"},      {"mw_type", "reef"},   {"disp_tbl", "0"}, {"count_dot_file_out", "0"},
@@ -27,9 +27,9 @@ constexpr KeywordPair kDefoPara[] = {
     {"r_st", "0"},           {"g_st", "0"},         {"b_st", "0"},     {"gradmender_data", "0"},
     {"smb_calib", "0"},
 };
-static_assert(std::size(kDefoPara) == 21);
+static_assert(std::size(kDefoParaRows) == 21);
 
-constexpr PrnFileSizeRow kPrnFileSize[] = {
+constexpr PrnFileSizeRow kPrnFileSizeRows[] = {
     {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
 
 constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
@@ -44,7 +44,7 @@ FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> hei
         {92, 158, 2880, 1440, 9, 2},
         kDefoPara,
         19,
-        kPrnFileSize,
+        kPrnFileSizes,
         heights,
         "MIRAL HueLedger ",
         Ht2Para,
@@ -55,6 +55,9 @@ FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> hei
 }
 
 } // namespace
+
+const std::span<const KeywordPair> kDefoPara{kDefoParaRows};
+const std::span<const PrnFileSizeRow> kPrnFileSizes{kPrnFileSizeRows};
 
 const FrontendBModel kQM04Model = QM04Tables("QM04HT", kPatternHeights);
 const FrontendBModel kQM05Model = QM04Tables("QM05HT", kQM05PatternHeights);

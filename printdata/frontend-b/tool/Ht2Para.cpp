@@ -7,6 +7,7 @@
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -1241,9 +1242,26 @@ bool Apply(P id, const char* v, HtCmmInfo& cmm, HtHtInfo& ht, HtInternalParamST&
     return false;
 }
 
+// The B2 table: the B1 rows but the paper-path and extension keywords, which that tool has not.
+constexpr bool InB2(Ht2ParaEN id) {
+    return id != P::p_path && id != P::extension_param;
+}
+constexpr auto kHt2ParaB2 = [] {
+    std::array<Ht2ParaEntry, std::size(kHt2Para) - 2> rows{};
+    std::size_t n = 0;
+    for (const Ht2ParaEntry& e : kHt2Para) {
+        if (InB2(e.id)) {
+            rows[n++] = e;
+        }
+    }
+    return rows;
+}();
+static_assert(kHt2ParaB2.back().id == P::end);
+
 } // namespace
 
 const std::span<const Ht2ParaEntry> Ht2Para{kHt2Para};
+const std::span<const Ht2ParaEntry> Ht2ParaB2{kHt2ParaB2};
 
 const char* ParaArCL::NextWord() {
     const char* word = m_words[m_index];

@@ -113,6 +113,9 @@ struct Ht2ParaEntry {
 // The keyword table: every keyword and alias, then the end entry (empty keyword). A model
 // variant may pass a table of its own to ChgPara.
 extern const std::span<const Ht2ParaEntry> Ht2Para;
+// The table of the B2 tool: the same keywords but "p_path" and "extension_param" (105
+// keywords of 83 ids), so those two are refused there as unknown keywords.
+extern const std::span<const Ht2ParaEntry> Ht2ParaB2;
 
 // A source of words; NextWord answers the next word (valid until the next call) or null.
 class ParaChgCL {

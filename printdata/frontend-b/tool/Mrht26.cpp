@@ -787,6 +787,10 @@ HalftoneCL::Status HalftoneCL::run(double* halftoneTime, double* totalTime) {
                                            : runInLine(band, sourceBytes, halftoneTime);
     } catch (const std::bad_alloc&) {
         status = OutputFailed;
+    } catch (const pd::PdError&) {
+        // A stage's own code (the output's failed write of the job, kPdFlushFailed) ends the
+        // tool with it; PdError is a system_error, which the next handler would take.
+        throw;
     } catch (const std::system_error&) { // no stage could be started
         status = OutputFailed;
     }

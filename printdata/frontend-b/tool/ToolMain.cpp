@@ -25,10 +25,10 @@ bool IsTiffName(const char* word) {
 // The run after the defaults: steps up to the halftone loop. The engine and output are held by
 // the caller so that the end step releases them whatever happened.
 pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stages,
-               pd::Ht2MemchkCL& memchk, ToolRecords& r, std::span<const Ht2ParaEntry> keywords,
+               pd::Ht2MemchkCL& memchk, ToolRecords& r, const ToolVariant& variant,
                int jobFile, std::unique_ptr<MrhtInterface>& engine,
                std::unique_ptr<OutputCL>& output) {
-    if (const pd::PdCode code = get_params(argv, r, keywords); code != pd::kPdOk) {
+    if (const pd::PdCode code = get_params(argv, r, variant.keywords); code != pd::kPdOk) {
         return code;
     }
     // Colour mode 7 halftones with the monochrome-photo set, the folder "MO" beside the one named.
@@ -41,8 +41,10 @@ pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stag
     if (const pd::PdCode code = stages.SetOtherPara(r); code != pd::kPdOk) {
         return code;
     }
-    if (const pd::PdCode code = stages.SetPaperSize(r); code != pd::kPdOk) {
-        return code;
+    if (variant.paperSizeRecords) {
+        if (const pd::PdCode code = stages.SetPaperSize(r); code != pd::kPdOk) {
+            return code;
+        }
     }
     // The memory checker's log, when one is named.
     if (memchk.SetOFname(r.ip.mfnlog.c_str()) == 0) {
@@ -53,7 +55,7 @@ pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stag
         std::fputs("Lack of memory for input_bufferP byte\n", stderr);
         return pd::kPdEngineFailed;
     }
-    output = stages.CreateOutput(ChooseOutputKind(r.ip.out), r, mwFolder);
+    output = stages.CreateOutput(OutputOf(variant, r.ip.out, jobFile), r, mwFolder);
     if (!output || !engine) {
         return pd::kPdInvalid;
     }
@@ -237,18 +239,36 @@ std::FILE* LogOpen(char** argv, int32_t argc, InputKind kind) {
     return log;
 }
 
+OutputKind OutputOf(const ToolVariant& variant, const std::string& out, int jobFile) {
+    if (jobFile != pd::kNoJobFile) {
+        return variant.printerJob;
+    }
+    const OutputKind named = ChooseOutputKind(out);
+    return named == OutputKind::UniversalMw ? variant.printerJob : named;
+}
+
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
                 std::span<const Ht2ParaEntry> keywords, int jobFile) {
+    return exemain(argc, argv, mwFolder, ToolVariant{keywords}, jobFile);
+}
+
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
+                std::span<const Ht2ParaEntry> keywords, int jobFile) {
+    return exemain(argc, argv, mwFolder, stages, ToolVariant{keywords}, jobFile);
+}
+
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder, const ToolVariant& variant,
+                int jobFile) {
     try {
         const auto stages = MakeToolStages();
-        return exemain(argc, argv, mwFolder, *stages, keywords, jobFile);
+        return exemain(argc, argv, mwFolder, *stages, variant, jobFile);
     } catch (...) {
         return kToolException;
     }
 }
 
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
-                std::span<const Ht2ParaEntry> keywords, int jobFile) {
+                const ToolVariant& variant, int jobFile) {
     pd::PdCode code = pd::kPdOk;
     int32_t engineStatus = pd::kStatusOk; // with kPdEngineStatus: the failed release's status
     ToolRecords records;
@@ -262,7 +282,7 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& sta
             words.push_back(argv[i]);
         }
         words.push_back(nullptr);
-        code = Run(words.data(), argc, mwFolder, stages, memchk, records, keywords, jobFile, engine,
+        code = Run(words.data(), argc, mwFolder, stages, memchk, records, variant, jobFile, engine,
                    output);
     } catch (const pd::PdError& e) {
         code = e.pdCode();

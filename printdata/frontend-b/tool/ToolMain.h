@@ -14,10 +14,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 namespace hl::genB {
 
 inline constexpr const char* kToolVersion = "ht_20040723a";
+
+// What the tool builds differ in: the keyword table, the output of a printer job ("out"
+// naming none of the other outputs) and whether the run writes the page-size records
+// (SetPaperSize) ahead of the raster. A job file handed in by the caller is always written by
+// the printer-job output: the job's path is only a path, so a name ending ".tif" or ".h2o",
+// "null" or one beginning "s:" cannot divert or discard the raster.
+struct ToolVariant {
+    std::span<const Ht2ParaEntry> keywords = Ht2Para;
+    OutputKind printerJob = OutputKind::UniversalMw;
+    bool paperSizeRecords = true;
+};
+// The B1 tool (the universal microweave output, the page-size records) and the B2 tool (its own
+// keyword table, the band microweave output; its job writer's header holds the page format).
+inline const ToolVariant kToolB1{};
+inline const ToolVariant kToolB2{Ht2ParaB2, OutputKind::BandMw, false};
+
+// The output the run writes: the variant's printer-job output for a job file handed in, else
+// the one "out" names.
+OutputKind OutputOf(const ToolVariant& variant, const std::string& out, int jobFile);
 
 // Runs the tool with the stages of this build (MakeToolStages) and the keyword table; answers
 // the tool's result code: the run's PdCode through ToToolResult, so a kTool* code, or for a good
@@ -30,6 +50,11 @@ int32_t exemain(int32_t argc, char** argv, const char* mwFolder,
 // The same with the caller's stages.
 int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
                 std::span<const Ht2ParaEntry> keywords = Ht2Para, int jobFile = pd::kNoJobFile);
+// The same for a tool variant.
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder, const ToolVariant& variant,
+                int jobFile);
+int32_t exemain(int32_t argc, char** argv, const char* mwFolder, ToolStages& stages,
+                const ToolVariant& variant, int jobFile);
 
 // The command line: the input form and words, then the keyword pairs, then the parameter file
 // and the pairs once more (so the command line wins). kPdOk; kPdInvalid after the message (and

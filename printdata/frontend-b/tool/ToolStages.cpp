@@ -3,6 +3,7 @@
 #include "foundation/StringUtil.h"
 #include "frontend-b/input/InputChain.h"
 #include "frontend-b/output/HtOutputs.h"
+#include "frontend-b/output/MwOutCL.h"
 #include "frontend-b/output/SimplePrn.h"
 #include "frontend-b/output/TiffOutputs.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -151,6 +152,8 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
         }
         return out;
     }
+    case OutputKind::BandMw:
+        return InitMwOut(ip, ht, {}, ht.v_conversion > 0);
     }
     return nullptr;
 }

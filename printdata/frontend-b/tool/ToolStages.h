@@ -27,7 +27,8 @@ using pd::kToolRefused;
 using pd::kToolResourceMissing;
 using pd::kToolWriteFailed;
 
-// The output classes, chosen by the text of `out`.
+// The output classes, chosen by the text of `out` (ChooseOutputKind answers UniversalMw for
+// a printer job; the B2 tool's printer job is BandMw).
 enum class OutputKind {
     TiffPlanes,   // ".tif"/".tiff" containing "%d": one TIFF per plane
     Tiff2Bit,     // ".tif"/".tiff" containing "%D": 2-bit planes
@@ -35,7 +36,8 @@ enum class OutputKind {
     Null,         // exactly "null"
     HalftoneDump, // ".h2o"
     SimpleMw,     // beginning "s:": the simple printer command stream
-    UniversalMw   // anything else: the microweave output that writes the printer job
+    UniversalMw,  // anything else (B1 tool): the microweave output that writes the printer job
+    BandMw        // anything else (B2 tool): the band microweave output (InitMwOut)
 };
 OutputKind ChooseOutputKind(const std::string& out);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace hl::bw {
 namespace {
 
@@ -55,6 +57,82 @@ TEST(BwRunLength, RoundTrip) {
     }
 }
 
+// The coding walks whole words where it can: every run and literal boundary at every offset
+// from a word edge, in bands of every length around the word size, codes as the plain
+// byte-by-byte definition does.
+Bytes CodeByteByByte(const Bytes& in) {
+    Bytes out;
+    const size_t n = in.size();
+    for (size_t i = 0; i < n;) {
+        size_t c = 1;
+        while (i + c < n && in[i + c] == in[i]) {
+            ++c;
+        }
+        if (c >= 2) {
+            for (; c > 128; c -= 129, i += 129) {
+                out.insert(out.end(), {0x80, in[i]});
+            }
+            if (c > 0) {
+                out.insert(out.end(), {uint8_t(1 - int32_t(c)), in[i]});
+                i += c;
+            }
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < n && !(end + 1 < n && in[end] == in[end + 1])) {
+            ++end;
+        }
+        for (; i < end;) {
+            const size_t block = std::min<size_t>(128, end - i);
+            out.push_back(uint8_t(block - 1));
+            out.insert(out.end(), in.begin() + ptrdiff_t(i), in.begin() + ptrdiff_t(i + block));
+            i += block;
+        }
+    }
+    return out;
+}
+
+TEST(BwRunLength, WordWalkMatchesByteWalk) {
+    struct Shape {
+        const char* name;
+        uint8_t (*byte)(size_t at, size_t mark);
+    };
+    // `mark` moves a boundary over every offset; the others make long runs and literals.
+    using B = uint8_t;
+    const Shape shapes[] = {
+        {"one pair at mark",
+         [](size_t at, size_t mark) { return B(at == mark || at == mark + 1 ? 9 : at * 3 + 1); }},
+        {"repeat ends at mark",
+         [](size_t at, size_t mark) { return B(at < mark ? 0 : at * 5 + 2); }},
+        {"repeat starts at mark",
+         [](size_t at, size_t mark) { return B(at >= mark ? 0xFF : at * 7 + 3); }},
+        {"one odd byte in a repeat", [](size_t at, size_t mark) { return B(at == mark ? 1 : 0); }},
+        {"two repeats meet at mark",
+         [](size_t at, size_t mark) { return B(at < mark ? 0x55 : 0xAA); }},
+        {"byte pattern repeats at mark",
+         [](size_t at, size_t mark) { return B(at < mark ? at : at - mark); }},
+        {"high bytes differing by one",
+         [](size_t at, size_t mark) { return B(at == mark + 1 ? 0x80 : 0x80 + (at & 1)); }},
+        {"borrow across bytes",
+         [](size_t at, size_t mark) {
+             return B(at == mark ? 0x01 : at == mark + 1 ? 0x00 : (at & 1) ? 0x01 : 0x02);
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        for (const size_t n : {size_t(1), size_t(2), size_t(7), size_t(8), size_t(9), size_t(16),
+                               size_t(17), size_t(31), size_t(130), size_t(300)}) {
+            for (size_t mark = 0; mark <= n + 1 && mark < 40; ++mark) {
+                Bytes in(n);
+                for (size_t at = 0; at < n; ++at) {
+                    in[at] = shape.byte(at, mark);
+                }
+                ASSERT_EQ(Code(in), CodeByteByByte(in))
+                    << shape.name << ", " << n << " bytes, mark " << mark;
+            }
+        }
+    }
+}
+
 TEST(BwRunLength, BandCoding) {
     const Bytes head = {0x1B, 0x69, 0x02, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00};
     Bytes dst;
@@ -62,6 +140,13 @@ TEST(BwRunLength, BandCoding) {
     Bytes store = head;
     store.insert(store.end(), 200, 0);
     EXPECT_EQ(CodeBand(store, dst), 0u);
+    // One byte not zero, wherever it lies, is sent.
+    for (const size_t at : {0u, 7u, 8u, 191u, 192u, 196u}) {
+        store = head;
+        store.insert(store.end(), 197, 0);
+        store[9 + at] = 0x40;
+        EXPECT_GT(CodeBand(store, dst), 9u) << "byte " << at;
+    }
     // Coded: compression byte 1.
     store = head;
     store.insert(store.end(), 200, 0x11);

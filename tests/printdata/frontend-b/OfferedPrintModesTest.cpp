@@ -5,6 +5,7 @@
 #include "frontend-b/job/CCommand.h"
 #include "frontend-b/job/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
+#include "frontend-b2/job/CCommand.h"
 #include "hosts/PrintJob.h"
 #include "settings/IniFileModel.h"
 #include "settings/Language.h"
@@ -12,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -44,12 +46,36 @@ std::vector<std::string> PaperSourceIds(const std::string& model) {
     return out;
 }
 
+// What a model's plug-in answers for a print-job request before it writes anything: the nozzle
+// check a model's tables cannot print is refused at the entry, a print mode without a row of
+// the compiled table by the tool's argument vector.
+using PrintModeCheck = std::function<pd::PdCode(const genB::JobRequest&)>;
+
+PrintModeCheck FrontendB(const genB::FrontendBModel& model) {
+    return [&model](const genB::JobRequest& request) {
+        if (request.nozzleCheck() && !model.nozzleCheck) {
+            return pd::kPdInvalid;
+        }
+        genB::CCommand command(model);
+        return command.SetArgv(request, "/resources");
+    };
+}
+
+PrintModeCheck FrontendB2(const genB2::B2Model& model) {
+    return [&model](const genB::JobRequest& request) {
+        genB2::CCommand command(model);
+        return command.SetArgv(request, "/resources");
+    };
+}
+
 // The print-data plug-ins whose print-mode tables are compiled here, by bundle name.
-const std::map<std::string, const genB::FrontendBModel*, std::less<>> kPlugInTables = {
-    {"QM04HT", &genB::kQM04Model},
+const std::map<std::string, PrintModeCheck, std::less<>> kPlugInTables = {
+    {"QM04HT", FrontendB(genB::kQM04Model)},  {"QM05HT", FrontendB(genB::kQM05Model)},
+    {"QM06HT", FrontendB2(genB2::kQM06Model)}, {"QM07HT", FrontendB2(genB2::kQM07Model)},
+    {"QM08HT", FrontendB2(genB2::kQM08Model)},
 };
 
-TEST(OfferedPrintModes, EveryModeTheQM04PopUpsOfferIsOneQM04HTPrints) {
+TEST(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
     test::ScratchDir root("hl-offered-modes");
     test::ScopedEnv env;
     env.Set("HUELEDGER_ROOT", (root.path() / "data").c_str());
@@ -97,8 +123,7 @@ TEST(OfferedPrintModes, EveryModeTheQM04PopUpsOfferIsOneQM04HTPrints) {
                         ASSERT_EQ(FillHTMWInfo(job, model, info), kJobOK);
                         genB::JobRequest request;
                         ASSERT_EQ(genB::ParseJobRequest(info, request), pd::kPdOk);
-                        genB::CCommand command(*table->second);
-                        EXPECT_EQ(command.SetArgv(request, "/resources"), pd::kPdOk)
+                        EXPECT_EQ(table->second(request), pd::kPdOk)
                             << info.h_res << " x " << info.v_res << " on media " << info.media
                             << ", paper path " << info.p_path;
                         ++walked[*htmw];
@@ -107,7 +132,7 @@ TEST(OfferedPrintModes, EveryModeTheQM04PopUpsOfferIsOneQM04HTPrints) {
             }
         }
     }
-    EXPECT_GT(walked["QM04HT"], 0);
+    // Every plug-in of the table has a definition whose pop-ups offer print modes.
     EXPECT_EQ(walked.size(), kPlugInTables.size());
 }
 

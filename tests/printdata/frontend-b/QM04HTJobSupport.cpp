@@ -3,9 +3,11 @@
 #include "foundation/StringUtil.h"
 #include "microweave/OutputType.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <sys/resource.h>
 
 namespace hl::genB::test {
 
@@ -135,6 +137,7 @@ std::unique_ptr<OutputCL> CapturingStages::CreateOutput(OutputKind kind, ToolRec
     m_run.plane_stride = r.ip.plane_stride;
     m_run.h_res = r.ht.h_res;
     m_run.v_res = r.ht.v_res;
+    m_run.bits = r.ht.output_bits;
     return std::make_unique<TeeOutput>(std::move(inner), m_run);
 }
 
@@ -195,27 +198,42 @@ std::string FirstDifference(const jobdecode::DotPlane& want, const jobdecode::Do
 
 void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
                                    const HTMW_INFO_EX& info) {
+    const ChartPlacement at = ChartPlacementOf(info);
+    ExpectDecodesToCapturedPlanes(job, run, at, at.top + int32_t(run.lines.size()));
+}
+
+void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
+                                   const ChartPlacement& at, std::optional<int32_t> pageLength,
+                                   int32_t pages) {
     jobdecode::DecodeOptions o;
-    o.bits_per_dot = 2;
+    o.bits_per_dot = run.bits;
     const jobdecode::DecodedJob d = jobdecode::DecodeJob(job, o);
     ASSERT_TRUE(d.ok()) << d.errors.size() << " errors, the first at offset " << d.errors[0].offset
                         << ": " << d.errors[0].message;
     EXPECT_EQ(d.overlapping_dots, 0);
-    EXPECT_EQ(d.pages, 1);
+    EXPECT_EQ(d.pages, pages);
     ASSERT_EQ(run.planes, 8);
     ASSERT_EQ(d.h_res, run.h_res);
     ASSERT_EQ(d.v_res, run.v_res);
-    // The page format and the chart agree: the chart ends where the page's length does.
-    const ChartPlacement at = ChartPlacementOf(info);
+    // The page format and the chart agree: the chart ends where the page's length does, or
+    // inside the page.
     ASSERT_TRUE(d.page.page_length.has_value());
-    EXPECT_EQ(*d.page.page_length, at.top + int32_t(run.lines.size()));
+    if (pageLength) {
+        EXPECT_EQ(*d.page.page_length, *pageLength);
+    } else {
+        EXPECT_GE(*d.page.page_length, at.top + int32_t(run.lines.size()));
+    }
     for (int32_t p = 0; p < run.planes; ++p) {
         jobdecode::DotPlane want;
         for (size_t l = 0; l < run.lines.size(); ++l) {
             const uint8_t* line = run.lines[l].data() + size_t(p) * size_t(run.plane_stride);
-            std::vector<uint8_t> dots(size_t(at.left) + size_t(run.plane_stride) * 4, 0);
-            for (size_t k = 0; k < size_t(run.plane_stride) * 4; ++k) {
-                dots[size_t(at.left) + k] = uint8_t((line[k / 4] >> (6 - 2 * (k % 4))) & 3);
+            const auto bits = size_t(run.bits);
+            const size_t perByte = 8 / bits;
+            const auto mask = uint8_t((1U << bits) - 1);
+            std::vector<uint8_t> dots(size_t(at.left) + size_t(run.plane_stride) * perByte, 0);
+            for (size_t k = 0; k < size_t(run.plane_stride) * perByte; ++k) {
+                dots[size_t(at.left) + k] =
+                    uint8_t((line[k / perByte] >> (8 - bits - bits * (k % perByte))) & mask);
             }
             want.rows[at.top + int32_t(l)] = std::move(dots);
         }
@@ -232,6 +250,17 @@ void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const Captur
     }
 }
 
+std::vector<char*> WithOutput(int32_t argc, char** argv, std::string& out) {
+    std::vector<char*> words(argv, argv + argc);
+    for (int32_t i = 0; i + 1 < argc; ++i) {
+        if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
+            words[size_t(i) + 1] = out.data();
+        }
+    }
+    words.push_back(nullptr);
+    return words;
+}
+
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run) {
     auto be32 = [&](size_t at) {
         return uint32_t(dump[at]) << 24 | uint32_t(dump[at + 1]) << 16 |
@@ -241,7 +270,7 @@ void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const Captu
     EXPECT_EQ(be32(0), 0x23214199u);
     const uint32_t planes = be32(8), bits = be32(12), bytes = be32(20), lines = be32(24);
     EXPECT_EQ(planes, uint32_t(run.planes));
-    EXPECT_EQ(bits, 2u);
+    EXPECT_EQ(bits, uint32_t(run.bits));
     ASSERT_EQ(lines, run.lines.size());
     ASSERT_LE(bytes, uint32_t(run.plane_stride));
     ASSERT_EQ(dump.size(), 64u + size_t(lines) * planes * bytes + 4u);
@@ -252,6 +281,19 @@ void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const Captu
             ASSERT_TRUE(std::equal(got, got + bytes, want)) << "plane " << p << " line " << l;
         }
     }
+}
+
+int32_t WithFileSizeLimit(uintmax_t bytes, const std::function<int32_t()>& run) {
+    struct rlimit old {};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t result = run();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    return result;
 }
 
 int64_t DotsOfPlane(const CapturedRun& run, int32_t plane) {

@@ -9,7 +9,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,7 @@ struct CapturedRun {
     int32_t plane_stride = 0;
     int32_t h_res = 0;
     int32_t v_res = 0;
+    int32_t bits = 2; // per dot
 };
 
 // The stages of this build, with the microweave output wrapped so that it records every line.
@@ -87,9 +90,22 @@ private:
 // elsewhere).
 void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
                                    const HTMW_INFO_EX& info);
+// The same with the chart placed at `at`; the page's length must be `pageLength` when given,
+// else at least the chart's end; `pages` form feeds.
+void ExpectDecodesToCapturedPlanes(const std::vector<uint8_t>& job, const CapturedRun& run,
+                                   const ChartPlacement& at, std::optional<int32_t> pageLength,
+                                   int32_t pages = 1);
+
+// The tool's argument vector with the value of "out" replaced by `out` (which must outlive it),
+// null-terminated: the same run with another output.
+std::vector<char*> WithOutput(int32_t argc, char** argv, std::string& out);
 
 // Compares the lines of a halftone dump (".h2o") with the captured lines.
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run);
+
+// Runs `run` with the process's file-size limit at `bytes` (writes past it fail with EFBIG, as
+// on a full disk; the signal of such a write is ignored meanwhile) and answers its result.
+int32_t WithFileSizeLimit(uintmax_t bytes, const std::function<int32_t()>& run);
 
 // The number of planes with at least one dot; the dots of one plane.
 int32_t InkedPlanes(const CapturedRun& run);

@@ -22,10 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <tiffio.h>
 
 namespace hl::genB {
@@ -65,14 +63,8 @@ protected:
             const int32_t rc = exemain(argc, argv, mw, stages, Ht2Para, job);
             if (rc == kToolOK && m_dumpRun) {
                 // The same argument vector once more, with the halftone dump as the output.
-                std::vector<char*> words(argv, argv + argc);
                 std::string dump = m_dump.string();
-                for (int32_t i = 0; i + 1 < argc; ++i) {
-                    if (words[size_t(i)] != nullptr && std::string(words[size_t(i)]) == "out") {
-                        words[size_t(i) + 1] = dump.data();
-                    }
-                }
-                words.push_back(nullptr);
+                std::vector<char*> words = test::WithOutput(argc, argv, dump);
                 EXPECT_EQ(exemain(argc, words.data(), mw), kToolOK);
             }
             return rc;
@@ -462,16 +454,9 @@ TEST_F(QM04HTJobTest, FullDiskAtTheLastPassesFailsTheJob) {
     ASSERT_EQ(Run(info), kHTMWOK) << m_messages;
     const uintmax_t complete = fs::file_size(m_job);
     fs::remove(m_job);
-    // The file-size limit stands in for the full disk: writes past it fail (EFBIG).
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = old;
-    limit.rlim_cur = complete - 2000; // the footer is some 30 bytes: the last passes fail
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const int32_t rc = Run(info);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The file-size limit stands in for the full disk; the footer is some 30 bytes: the last
+    // passes fail.
+    const int32_t rc = test::WithFileSizeLimit(complete - 2000, [&] { return Run(info); });
     EXPECT_EQ(rc, kHTMWFlushFailed) << m_messages;
     EXPECT_FALSE(fs::exists(m_job));
     for (const auto& entry : fs::directory_iterator(m_dir.path())) {

@@ -41,10 +41,22 @@ Value ReportMedia(const IniFileModel& model, const std::string& name) {
 }
 
 void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::string_view address) {
+    ConfigureSimulatedPrinters(configHome, {{"QM04", std::string(address)}});
+}
+
+void ConfigureSimulatedPrinters(const std::filesystem::path& configHome,
+                                const std::vector<SimulatedPrinterEntry>& printers) {
+    std::string text = "[Directory]\nCUPS=0\nUSB=0\n";
+    for (const SimulatedPrinterEntry& p : printers) {
+        text += "[Simulated " + p.model + "]\nModel=" + p.model + "\nAddress=" + p.address +
+                "\nPort=TCP/IP 127.0.0.1\n";
+    }
     std::filesystem::create_directories(configHome / "miral");
-    WriteFileText(configHome / "miral/Printers.conf",
-                  "[Directory]\nCUPS=0\nUSB=0\n[Simulated QM04]\nModel=QM04\nAddress=" +
-                      std::string(address) + "\nPort=TCP/IP 127.0.0.1\n");
+    WriteFileText(configHome / "miral/Printers.conf", text);
+}
+
+std::string SimulatedPrinterName(std::string_view model) {
+    return "MIRAL " + std::string(model) + "(Simulated " + std::string(model) + ")";
 }
 
 std::filesystem::path MakeDemoTree(const std::filesystem::path& builtTree,

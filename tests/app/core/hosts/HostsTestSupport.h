@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hl::test {
 
@@ -48,6 +49,16 @@ std::unique_ptr<FakeControl> ControlOf(const std::filesystem::path& bundle);
 // at the simulator's address data. The printer is listed as kSimulatedPrinter.
 void ConfigureSimulatedPrinter(const std::filesystem::path& configHome, std::string_view address);
 inline constexpr const char* kSimulatedPrinter = "MIRAL QM04(Simulated QM04)";
+// The same with one network printer "Simulated <model>" per entry (model key, address), each
+// listed as SimulatedPrinterName(model).
+struct SimulatedPrinterEntry {
+    std::string model; // "QM05"
+    std::string address;
+};
+void ConfigureSimulatedPrinters(const std::filesystem::path& configHome,
+                                const std::vector<SimulatedPrinterEntry>& printers);
+// "MIRAL QM05(Simulated QM05)" for "QM05".
+std::string SimulatedPrinterName(std::string_view model);
 
 // Prepares <dir>/HueLedger from the built application tree `builtTree` as scripts/run does:
 // the tree in hard links (a copy where links cannot be made), each instrument bundle with a new

@@ -23,9 +23,9 @@ using test::FakeControl;
 using test::InstallFake;
 
 // The whole road through the shared hosts: the default printer host lists "MIRAL QM04 Printer"
-// and "MIRAL QM05 Printer" (engine PortDrvTL00), the default instrument host has "Meter", and the
-// print-data plug-ins QM04HT and QM05HT are fakes that write the record they receive into
-// the job file.
+// (engine PortDrvTL00) and "MIRAL QM07 Printer" (engine PortDrvTL02), the default instrument
+// host has "Meter", and the print-data plug-ins QM04HT and QM07HT are fakes that write the
+// record they receive into the job file.
 class PrintJobTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -33,14 +33,16 @@ protected:
         test::SetOperationMode("0");
         engine = ControlOf(InstallFake(plugIns->path(), "Printer", test::kEngine, "PortDrvTL00"))
                      .release();
+        ASSERT_FALSE(
+            InstallFake(plugIns->path(), "Printer", test::kEngine, "PortDrvTL02").empty());
         meter =
             ControlOf(InstallFake(plugIns->path(), "Spectrophotometer", test::kInstrument, "Meter"))
                 .release();
         meter->set("device_name", "Meter");
         qm04 =
             ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM04HT")).release();
-        qm05 =
-            ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM05HT")).release();
+        qm07 =
+            ControlOf(InstallFake(plugIns->path(), "HTMW", test::kPrintData, "QM07HT")).release();
         const Locations locations = Locations().withPlugInsFolder(plugIns->path());
         ASSERT_EQ(InitPrinterModel(locations), 0);
         ASSERT_EQ(InitSpectrometerModel(nullptr, locations), 0);
@@ -50,7 +52,7 @@ protected:
     void SetUp() override {
         test::SetOperationMode("0");
         qm04->set("result", 0);
-        qm05->set("result", 0);
+        qm07->set("result", 0);
         meter->set("ink_type", 4);
     }
     void TearDown() override { test::SetOperationMode("0"); }
@@ -81,7 +83,7 @@ protected:
     static inline FakeControl* engine = nullptr;
     static inline FakeControl* meter = nullptr;
     static inline FakeControl* qm04 = nullptr;
-    static inline FakeControl* qm05 = nullptr;
+    static inline FakeControl* qm07 = nullptr;
 };
 
 // ---- The print-job record the plug-in receives ----
@@ -128,16 +130,16 @@ TEST_P(PrintJobRecordTest, PlugInReceivesTheSpecifiedBytes) {
     EXPECT_EQ(b[3169] | b[3170] | b[3171], 0);
 }
 
-// "Media 2" is the glossy paper (open-API id 2). QM05 has main id 2 and roll id 12; QM04 gives it
+// "Media 2" is the glossy paper (open-API id 2). QM07 has main id 2 and roll id 12; QM04 gives it
 // the ids of its plug-in's print-mode table (main and roll id 25) and the plug-in's paper paths
 // (sheet feeder 65281, manual feed 3, roll 259), so the roll id goes with the manual feed and
-// the roll takes the main id. QM04's 720 x 720 modes are 360 x 360 in the test settings; QM05
+// the roll takes the main id. QM04's 720 x 720 modes are 360 x 360 in the test settings; QM07
 // asks for the nozzle check.
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, PrintJobRecordTest,
     ::testing::Values(RecordCase{"R1440x720", "MIRAL QM04 Printer", "Quality_Fine", nullptr, 1440,
                                  720, 4, 1, 0, 25, 0},
-                      RecordCase{"R720x720", "MIRAL QM05 Printer", "Quality_Speed", "P1", 720, 720,
+                      RecordCase{"R720x720", "MIRAL QM07 Printer", "Quality_Speed", "P1", 720, 720,
                                  4, 0, 1, 2, kHTMWNozzleCheck},
                       RecordCase{"R360x360", "MIRAL QM04 Printer", "Quality_Speed", "P2", 360, 360,
                                  2, 0, 3, 25, 0},
@@ -249,7 +251,7 @@ TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {
     meter->set("block", Value(block));
     SDataHeader header;
     std::memset(&header, 0, sizeof header);
-    Value job = Job("MIRAL QM05 Printer", "Media 2", "Quality_Speed", 0);
+    Value job = Job("MIRAL QM07 Printer", "Media 2", "Quality_Speed", 0);
     job["serial_no"] = "S1";
     ASSERT_EQ(MakeTiffFileBase(nullptr, job, header, 0), 0);
     ASSERT_NE(test::ByValue(header.m_pucData), nullptr);
@@ -259,7 +261,7 @@ TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {
     const Value prepare = meter->recorded("prepare");
     EXPECT_EQ(*prepare.find("serial"), Value("S1"));
     EXPECT_EQ(*prepare.find("ink_set"), Value(0));
-    EXPECT_EQ(*prepare.find("sel_calib_index"), Value("050110"));
+    EXPECT_EQ(*prepare.find("sel_calib_index"), Value("070110"));
 
     // A plug-in that composes nothing: 718.
     meter->set("block", Value(Data{}));
@@ -299,8 +301,8 @@ protected:
 };
 
 TEST_F(ChartImageTest, ChartWithoutReplacementForTheResolutionFailsWith718) {
-    // QM05 "Quality_Speed" prints at 720 x 720.
-    const Value job = Job("MIRAL QM05 Printer", "Media 2", "Quality_Speed", 0);
+    // QM07 "Quality_Speed" prints at 720 x 720.
+    const Value job = Job("MIRAL QM07 Printer", "Media 2", "Quality_Speed", 0);
     meter->set("block", Value(RepTableBlock({{1440, 720}, {2880, 1440}})));
     const long finishes = Finishes();
     EXPECT_EQ(MakeTiffFile(nullptr, job, -1, 0, std::nullopt), 718);

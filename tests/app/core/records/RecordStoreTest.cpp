@@ -251,9 +251,9 @@ TEST_F(RecordStoreTest, ModelWithoutListedPrinterIsNotReconciled) {
     Value record = *store().getClbDic("00000_00000")->find("clb_data");
     record["d2_00a2"] = "MIRAL QM05";
     record["d2_00d2"] = 1;
-    record["d2_0130"] = 50110;
+    record["d2_0130"] = 50120;
     ASSERT_TRUE(store().writeClbFile(record, otherFolder / "dat00000.clb", kWritePrint));
-    ASSERT_TRUE(CheckCalibIndexFromPrinterDriverIni("MIRAL QM05", 50110));
+    ASSERT_TRUE(CheckCalibIndexFromPrinterDriverIni("MIRAL QM05", 50120));
 
     store().reset();
     ASSERT_TRUE(ReadClbFile(std::nullopt));

@@ -5,25 +5,26 @@
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace hl::test {
 
-namespace {
-sim::SimulatorOptions Qm04() {
-    sim::SimulatorOptions options;
-    options.model = "QM04";
-    return options;
-}
-} // namespace
-
-SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env)
-    : m_builtTree(builtTree), m_printer(Qm04()),
-      m_server(std::make_unique<sim::SimulatorServer>(m_printer)) {
-    if (!m_server->start(&m_error)) {
-        m_error = "the printer simulator did not start: " + m_error;
-        return;
+SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env,
+                             std::vector<std::string> models)
+    : m_builtTree(builtTree), m_models(std::move(models)) {
+    std::vector<SimulatedPrinterEntry> entries;
+    for (const std::string& model : m_models) {
+        sim::SimulatorOptions options;
+        options.model = model;
+        m_printers.push_back(std::make_unique<sim::PrinterSimulator>(options));
+        m_servers.push_back(std::make_unique<sim::SimulatorServer>(*m_printers.back()));
+        if (!m_servers.back()->start(&m_error)) {
+            m_error = "the printer simulator of " + model + " did not start: " + m_error;
+            return;
+        }
+        entries.push_back({model, m_servers.back()->address()});
     }
-    ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
+    ConfigureSimulatedPrinters(m_dir / "config", entries);
     env.Set("XDG_CONFIG_HOME", (m_dir / "config").c_str());
     env.Set("CUPS_SERVER", "127.0.0.1:9"); // no print service answers there
     try {
@@ -33,6 +34,15 @@ SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& 
         return;
     }
     LaunchWithPlugIns(m_tree / "PlugIns");
+}
+
+sim::PrinterSimulator& SimulatedTree::printer(std::string_view model) {
+    for (size_t i = 0; i < m_models.size(); ++i) {
+        if (m_models[i] == model) {
+            return *m_printers[i];
+        }
+    }
+    throw std::out_of_range("no simulated printer of " + std::string(model));
 }
 
 void SimulatedTree::offerFineAt720OnGlossy(const std::filesystem::path& resources) {
@@ -51,9 +61,11 @@ void SimulatedTree::offerFineAt720OnGlossy(const std::filesystem::path& resource
 }
 
 void SimulatedTree::prepareSettings(const std::filesystem::path& resources) const {
-    std::filesystem::copy_file(m_builtTree / "Resources/MIRAL QM04.ini",
-                               resources / "MIRAL QM04.ini",
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const std::string& model : m_models) {
+        const std::string definition = "MIRAL " + model + ".ini";
+        std::filesystem::copy_file(m_builtTree / "Resources" / definition, resources / definition,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     TiffForm logo; // four separated channels at the charts' 150 dpi
     logo.width = 120;
     logo.length = 40;
@@ -64,12 +76,14 @@ void SimulatedTree::prepareSettings(const std::filesystem::path& resources) cons
 
 SimulatedTree::~SimulatedTree() {
     LaunchWithPlugIns(FakePlugIns());
-    m_server->stop();
+    for (const auto& server : m_servers) {
+        server->stop();
+    }
 }
 
-void SuiteTree::start(const std::filesystem::path& builtTree) {
+void SuiteTree::start(const std::filesystem::path& builtTree, std::vector<std::string> models) {
     s_env = new ScopedEnv;
-    s_tree = new SimulatedTree(builtTree, *s_env);
+    s_tree = new SimulatedTree(builtTree, *s_env, std::move(models));
 }
 
 void SuiteTree::stop() {

@@ -1,6 +1,7 @@
 // The application's surroundings as scripts/run makes them on a computer without a printer, for
-// the offscreen tests that run the real plug-ins: the printer simulator (a QM04) on a loopback
-// port, a configuration naming it (no print service, no USB devices), and the built-in plug-ins
+// the offscreen tests that run the real plug-ins: a printer simulator (a QM04, or one of each
+// model asked for) on a loopback port, a configuration naming them (no print service, no USB
+// devices), and the built-in plug-ins
 // folder of a hard-linked copy of the application tree whose instruments run in their
 // demonstration mode.
 #pragma once
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hl::test {
 
@@ -18,14 +20,16 @@ class SimulatedTree {
 public:
     // Sets the configuration folder and the print service's address through `env`, and has
     // the applications TestApp makes load the copied tree's plug-ins for the object's
-    // lifetime; `builtTree` is the build's tree.
-    SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env);
+    // lifetime; `builtTree` is the build's tree. One simulated printer of each of `models`
+    // (model keys, "QM04"), listed as SimulatedPrinterName(model).
+    SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& env,
+                  std::vector<std::string> models = {"QM04"});
     ~SimulatedTree();
     SimulatedTree(const SimulatedTree&) = delete;
     SimulatedTree& operator=(const SimulatedTree&) = delete;
 
-    // Readies the settings folder `resources` for real charts: the built tree's definition of
-    // the simulated printer's model (the tests' settings copy turns its 720 x 720 modes into
+    // Readies the settings folder `resources` for real charts: the built tree's definitions of
+    // the simulated printers' models (the tests' settings copy turns its 720 x 720 modes into
     // 360 x 360 ones, which the real instruments' charts have no entries for), and the chart's
     // logo (the application tree has none yet: a small grey one, as the road test uses).
     void prepareSettings(const std::filesystem::path& resources) const;
@@ -36,14 +40,17 @@ public:
 
     // Empty when the simulator runs and the tree is ready.
     const std::string& error() const { return m_error; }
-    sim::PrinterSimulator& printer() { return m_printer; }
+    // The first model's simulator, or the one of the model.
+    sim::PrinterSimulator& printer() { return *m_printers.front(); }
+    sim::PrinterSimulator& printer(std::string_view model);
     std::filesystem::path tree() const { return m_tree; }
 
 private:
     std::filesystem::path m_builtTree;
     ScratchDir m_dir{"hl-ui-simtree"};
-    sim::PrinterSimulator m_printer;
-    std::unique_ptr<sim::SimulatorServer> m_server;
+    std::vector<std::string> m_models;
+    std::vector<std::unique_ptr<sim::PrinterSimulator>> m_printers; // by model, in order
+    std::vector<std::unique_ptr<sim::SimulatorServer>> m_servers;
     std::filesystem::path m_tree;
     std::string m_error;
 };
@@ -53,7 +60,8 @@ private:
 // bundles must stay where they were found for the suite's later tests.
 class SuiteTree {
 public:
-    static void start(const std::filesystem::path& builtTree);
+    static void start(const std::filesystem::path& builtTree,
+                      std::vector<std::string> models = {"QM04"});
     static void stop();
     static SimulatedTree& get() { return *s_tree; }
 

@@ -1,5 +1,6 @@
-// The wizard's road on the real plug-ins of the application tree: the QM04HT print-data
-// plug-in writes the chart's job, the printer engine sends it to the printer simulator, and
+// The wizard's road on the real plug-ins of the application tree: the print-data plug-in
+// (QM04HT to QM08HT) writes the chart's job, the printer engine sends it to the printer
+// simulator of the model, and
 // the instruments run in their demonstration mode (the set-up scripts/run makes without a
 // printer). The application itself runs in its normal operation mode: the demonstration
 // operation modes simulate the printer inside the application and send nothing.
@@ -25,22 +26,37 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One simulated tree and printer for the whole suite.
+std::string PopupTexts(const QComboBox& popup) {
+    std::string out;
+    for (int i = 0; i < popup.count(); ++i) {
+        out += (i ? ", " : "") + popup.itemText(i).toStdString();
+    }
+    return out;
+}
+
+// One simulated tree for the whole suite, with a simulated printer of each model.
 class WizardSimulatorTest : public test::WizardTest {
 protected:
-    static void SetUpTestSuite() { test::SuiteTree::start(HL_TREE_DIR); }
+    static void SetUpTestSuite() {
+        test::SuiteTree::start(HL_TREE_DIR, {"QM04", "QM05", "QM06", "QM07", "QM08"});
+    }
     static void TearDownTestSuite() { test::SuiteTree::stop(); }
     void SetUp() override {
         test::WizardTest::SetUp();
         ASSERT_EQ(tree().error(), "");
         tree().prepareSettings(resources());
     }
-    // Launches and walks the wizard to its print step with glossy paper in the quality
-    // `qualityKey`.
-    void walkToPrint(const std::string& qualityKey) {
+    // Launches and walks the wizard to its print step on the printer with glossy paper in the
+    // quality `qualityKey`. `checksPaper`: the printer's engine compares the paper set on the
+    // printer with the chosen one.
+    void walkToPrint(const std::string& qualityKey,
+                     const std::string& printer = test::kSimulatedPrinter,
+                     bool checksPaper = false) {
         launch(0);
-        ASSERT_EQ(GetPrinterNameArray(), std::vector<std::string>{test::kSimulatedPrinter});
-        choosePrinter(test::kSimulatedPrinter);
+        const std::vector<std::string> printers = GetPrinterNameArray();
+        ASSERT_NE(std::find(printers.begin(), printers.end(), printer), printers.end())
+            << testing::PrintToString(printers);
+        choosePrinter(printer);
         WizListController& list = wizard->list();
         ASSERT_EQ(list.rowCount(), 1);
         for (int step : {kStepInstrument, kStepColour, kStepConditions}) {
@@ -49,71 +65,108 @@ protected:
             ASSERT_EQ(wizard->currentStep(), step) << testing::PrintToString(titles());
         }
         ASSERT_GT(wizard->oWizPopupCalib->count(), 0);
-        // Glossy paper in the fine quality, a print mode of QM04HT's table.
-        const int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
-        ASSERT_GE(paper, 0);
+        // Glossy paper in the fine quality, a print mode of every model's table.
+        // "Media 2" as the settings name it, or as the printer directory reports it.
+        int paper = wizard->oWizPopupPaper->findText(QStringLiteral("Media 2"));
+        if (paper < 0) {
+            paper = wizard->oWizPopupPaper->findText(QStringLiteral("Glossy Photo Paper"));
+        }
+        ASSERT_GE(paper, 0) << PopupTexts(*wizard->oWizPopupPaper);
         wizard->oWizPopupPaper->setCurrentIndex(paper);
         wizard->selectPaper();
         const int quality =
             wizard->oWizPopupQuality->findText(QString::fromStdString(test::Text(qualityKey)));
         ASSERT_GE(quality, 0);
         wizard->oWizPopupQuality->setCurrentIndex(quality);
-        // The simulated printer's platen gap is declined, and so are the head cleaning and the
-        // nozzle check (no cleaning run).
+        // The simulated printer's paper and platen gap are declined, and so are the head
+        // cleaning and the nozzle check (no cleaning run).
+        if (checksPaper) {
+            app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_paper"
+        }
         app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
         wizard->oWizButtonNext->click();
         ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
     }
+    // Prints from the print step on the printer: the simulator keeps the very job the plug-in
+    // wrote, and that job decodes as a printer job of raster bands and one page. Then the
+    // drying on the compressed clock.
+    void printAndDry(const std::string& printer, sim::PrinterSimulator& simulator) {
+        WizListController& list = wizard->list();
+        const size_t before = simulator.jobs().size();
+        wizard->oWizButtonNext->click();
+        // The whole job is made and sent here: a bound for a hang, not a speed check (the
+        // test runs beside every other test on a loaded machine).
+        ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }, 120'000))
+            << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
+        EXPECT_FALSE(wizard->printRunning());
+        const std::string key = GetPrinterKeyFromName(printer);
+        ASSERT_EQ(GetFilteredClbListCount(key), 1) << testing::PrintToString(titles());
+        EXPECT_EQ(list.getListSelectedStatus(), 0);
+
+        // Among what the simulator kept since the print began (the status and command
+        // exchanges are kept too), one whole job byte for byte the plug-in's job file.
+        ASSERT_TRUE(simulator.waitForJobs(before + 1, 30s));
+        std::error_code ec;
+        const std::filesystem::path prn = PrintJobFilePath(ec);
+        ASSERT_FALSE(ec) << ec.message();
+        const std::vector<uint8_t> written = test::ReadFileBytes(prn);
+        ASSERT_FALSE(written.empty()) << prn;
+        const std::vector<sim::SimJob> jobs = simulator.jobs();
+        const auto job =
+            std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
+                         [&](const sim::SimJob& j) { return j.bytes == written; });
+        ASSERT_NE(job, jobs.end()) << "no job of the " << written.size() << " bytes of " << prn;
+        EXPECT_TRUE(job->complete);
+        EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(),
+                                [&](const sim::SimJob& j) { return j.bytes.size() > 4096; }),
+                  1);
+        const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
+        ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
+        EXPECT_GT(decoded.raster_bands, 0);
+        EXPECT_EQ(decoded.pages, 1);
+        EXPECT_FALSE(decoded.planes.empty());
+
+        // Drying: the compressed clock passes the drying time; the record is dry.
+        clock->advance(31min);
+        app->controller->dryTimer()->setInterval(10);
+        ASSERT_TRUE(spinUntil([&] { return list.getListSelectedStatus() == 1; }));
+        EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    }
     static test::SimulatedTree& tree() { return test::SuiteTree::get(); }
 };
 
 // Choose, readiness checks against the simulated printer, print (the QM04HT job through the
-// engine), then the drying on the compressed clock: the simulator keeps the very job the
-// plug-in wrote, and that job decodes as a printer job of raster bands and one page.
+// engine), then the drying.
 TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
     walkToPrint("Quality_Fine");
-    WizListController& list = wizard->list();
-    const size_t before = tree().printer().jobs().size();
-    wizard->oWizButtonNext->click();
-    // The whole QM04HT job is made and sent here: a bound for a hang, not a speed check (the
-    // test runs beside every other test on a loaded machine).
-    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }, 120'000))
-        << app->alerts->shown().back().title << ": " << app->alerts->shown().back().message;
-    EXPECT_FALSE(wizard->printRunning());
-    const std::string key = GetPrinterKeyFromName(test::kSimulatedPrinter);
-    ASSERT_EQ(GetFilteredClbListCount(key), 1) << testing::PrintToString(titles());
-    EXPECT_EQ(list.getListSelectedStatus(), 0);
-
-    // Among what the simulator kept since the print began (the status and command exchanges
-    // are kept too), one whole job byte for byte the plug-in's job file.
-    ASSERT_TRUE(tree().printer().waitForJobs(before + 1, 30s));
-    std::error_code ec;
-    const std::filesystem::path prn = PrintJobFilePath(ec);
-    ASSERT_FALSE(ec) << ec.message();
-    const std::vector<uint8_t> written = test::ReadFileBytes(prn);
-    ASSERT_FALSE(written.empty()) << prn;
-    const std::vector<sim::SimJob> jobs = tree().printer().jobs();
-    const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before), jobs.end(),
-                                  [&](const sim::SimJob& j) { return j.bytes == written; });
-    ASSERT_NE(job, jobs.end()) << "no job of the " << written.size() << " bytes of " << prn;
-    EXPECT_TRUE(job->complete);
-    EXPECT_EQ(std::count_if(jobs.begin(), jobs.end(),
-                            [&](const sim::SimJob& j) { return j.bytes.size() > 4096; }),
-              1);
-    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
-    ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
-    EXPECT_GT(decoded.raster_bands, 0);
-    EXPECT_EQ(decoded.pages, 1);
-    EXPECT_FALSE(decoded.planes.empty());
-
-    // Drying: the compressed clock passes the drying time; the record is dry.
-    clock->advance(31min);
-    app->controller->dryTimer()->setInterval(10);
-    ASSERT_TRUE(spinUntil([&] { return list.getListSelectedStatus() == 1; }));
-    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    printAndDry(test::kSimulatedPrinter, tree().printer());
 }
+
+// The same road on the other generation-B models: QM05HT through PortDrvTL00, QM06HT to
+// QM08HT through PortDrvTL02 (which also checks the paper), each to its own simulated printer.
+struct SimulatedModel {
+    const char* key;
+    bool checksPaper;
+};
+
+class WizardModelSimulatorTest : public WizardSimulatorTest,
+                                 public ::testing::WithParamInterface<SimulatedModel> {};
+
+TEST_P(WizardModelSimulatorTest, PrintSendsTheModelsJobToThePrinterSimulator) {
+    const std::string printer = test::SimulatedPrinterName(GetParam().key);
+    ASSERT_NO_FATAL_FAILURE(walkToPrint("Quality_Fine", printer, GetParam().checksPaper));
+    printAndDry(printer, tree().printer(GetParam().key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WizardModelSimulatorTest,
+                         ::testing::Values(SimulatedModel{"QM05", false},
+                                           SimulatedModel{"QM06", true},
+                                           SimulatedModel{"QM07", true},
+                                           SimulatedModel{"QM08", true}),
+                         [](const auto& info) { return std::string(info.param.key); });
+
 
 // A quality the definition offers at a resolution QM04HT has no print mode for fails before
 // anything is sent, with a message naming the quality, its resolution and the paper.

@@ -272,10 +272,11 @@ TEST(DitherMask, DirectInkInput) {
 }
 
 // Eight direct inks (input type 9): ink i of pixel pair p lands in word p of cell line
-// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads.
+// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads; over eight pairs
+// and a shorter rest.
 TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
     constexpr int32_t kCellLine[8] = {0, 4, 1, 5, 2, 3, 6, 7};
-    constexpr int32_t kPairs = 8;
+    constexpr int32_t kPairs = 11;
     std::vector<uint8_t> l0(64 * 8), l1(64 * 8);
     for (size_t b = 0; b < l0.size(); ++b) {
         l0[b] = static_cast<uint8_t>(b * 7 + 1);
@@ -289,10 +290,13 @@ TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
         std::array<int32_t, kPairs> x; // the first pixel each pair reads
         int32_t second;                // the other pixel, after x (-1: x of line 0 four times)
     } cases[] = {
-        {0, {0, 2, 4, 6, 8, 10, 12, 14}, 1},
-        {-1, {0, 4, 8, 12, 16, 20, 24, 28}, 3},
-        {2, {0, 0, 1, 2, 2, 3, 4, 4}, -1}, // steps 0, 1, 1
-        {7, {0, 0, 0, 0, 1, 1, 1, 1}, -1}, // steps 0, 0, 0, 1
+        {0, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, 1},
+        {-1, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40}, 3},
+        {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, -1},
+        {2, {0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6}, -1},        // steps 0, 1, 1
+        {7, {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2}, -1},        // steps 0, 0, 0, 1
+        {15, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}, -1},       // steps 0 seven times, 1
+        {4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},        // no row: every pair at pixel 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));

@@ -18,7 +18,8 @@ namespace {
 using test::KernelEngine;
 
 // A band's cells and edge words: runs of white cells (smooth, level 0, some longer than a
-// block), full cells, random levels and edge cells (a level per pixel, some all 0).
+// block), full cells, random levels and edge cells (a level per pixel, some all 0), and runs of
+// edge cells whose four pixels mostly share one level (as direct ink input flags every cell).
 struct RandomCells {
     std::vector<uint32_t> cells;
     std::vector<uint32_t> edges;
@@ -31,10 +32,14 @@ struct RandomCells {
         for (int32_t i = 0; i < count; ++i) {
             if (left-- == 0) {
                 left = int32_t(gen() % 30);
-                kind = gen() % 6;
+                kind = gen() % 7;
             }
-            const bool edge = kind == 4 ? gen() % 2 == 0 : gen() % 40 == 0;
-            if (edge) {
+            const bool edge = kind == 6 || (kind == 4 ? gen() % 2 == 0 : gen() % 40 == 0);
+            if (kind == 6) {
+                const uint32_t level = gen() % 4 == 0 ? 0u : gen() % 256;
+                cells[size_t(i)] = gen() % 6 == 0 ? uint32_t(gen()) : level * 0x01010101u;
+                edges[size_t(i) / 32] |= 1u << (i % 32);
+            } else if (edge) {
                 edges[size_t(i) / 32] |= 1u << (i % 32);
                 cells[size_t(i)] = gen() % 8 == 0 ? 0u : uint32_t(gen());
             } else {

@@ -107,20 +107,26 @@ TEST(CCreatePrnB2Test, TheDeclaredPageHoldsTheChartAndTheNozzleCheck) {
         B2Form form;
         uint32_t path;
         bool nozzleCheck;
+        uint32_t topMargin = 0; // mm: the halftone tool feeds it before the chart
     };
     for (const Case& c : {Case{B2Form::QM06, 1, true}, Case{B2Form::QM06, 3, true},
                           Case{B2Form::QM06, 1, false}, Case{B2Form::QM07, 1, true},
-                          Case{B2Form::QM07, 3, true}, Case{B2Form::QM07, 2, false}}) {
+                          Case{B2Form::QM07, 3, true}, Case{B2Form::QM07, 2, false},
+                          Case{B2Form::QM06, 1, false, 3}, Case{B2Form::QM06, 2, true, 25},
+                          Case{B2Form::QM07, 1, false, 3}, Case{B2Form::QM07, 2, true, 25}}) {
         SCOPED_TRACE(std::to_string(int(c.form)) + " path " + std::to_string(c.path) +
-                     (c.nozzleCheck ? " with" : " without") + " nozzle check");
+                     (c.nozzleCheck ? " with" : " without") + " nozzle check, top margin " +
+                     std::to_string(c.topMargin));
         genB::JobRequest request = Request(12, c.path);
         request.optionFlags = c.nozzleCheck ? kHTMWNozzleCheck : 0;
+        request.topMargin = c.topMargin;
         CCreatePrnB2 writer(c.form, request, request.job);
         writer.SetTiffSize(8.0f, 10.0f);
-        // The chart's 10 inches at 720 dpi, then the footer.
+        // The top margin and the chart's 10 inches at 720 dpi, then the footer.
+        const auto feed = int32_t(720 * c.topMargin / 25.4);
         const jobdecode::DecodedJob d = jobdecode::DecodeJob(
-            Cat({writer.GraphicsSetUp(), Cmd({0x1B, 0x28, 0x76, 0x04, 0x00}, {7200}),
-                 writer.FooterBytes(pattern)}));
+            Cat({writer.GraphicsSetUp(), Cmd({0x1B, 0x28, 0x76, 0x04, 0x00}, {feed}),
+                 Cmd({0x1B, 0x28, 0x76, 0x04, 0x00}, {7200}), writer.FooterBytes(pattern)}));
         for (const auto& e : d.errors) {
             ADD_FAILURE() << e.offset << ": " << e.message;
         }

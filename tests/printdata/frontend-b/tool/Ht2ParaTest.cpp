@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct Applied {
     ToolRecords r;
 };
 
-Applied Apply(std::vector<std::string> words) {
+Applied Apply(std::vector<std::string> words, std::span<const Ht2ParaEntry> keywords = Ht2Para) {
     Applied a;
     std::vector<char*> argv;
     for (std::string& w : words) {
@@ -28,7 +29,7 @@ Applied Apply(std::vector<std::string> words) {
     argv.push_back(nullptr);
     ParaInit(a.r.ip);
     ParaArCL source(argv.data());
-    a.result = ChgPara(source, a.r.cmm, a.r.ht, a.r.ip);
+    a.result = ChgPara(source, a.r.cmm, a.r.ht, a.r.ip, keywords);
     return a;
 }
 
@@ -512,6 +513,51 @@ TEST(Ht2ParaTest, EveryKeywordOfTheTableResolvesToItsId) {
         EXPECT_TRUE(std::any_of(Ht2Para.begin(), Ht2Para.end(), [&](const Ht2ParaEntry& e) {
             return static_cast<int32_t>(e.id) == id;
         })) << id;
+    }
+}
+
+TEST(Ht2ParaTest, TheB2TableIsTheB1TableWithoutPaperPathAndExtension) {
+    std::size_t entries = 0;
+    std::vector<bool> ids(kParaIdCount, false);
+    for (const Ht2ParaEntry& e : Ht2ParaB2) {
+        if (e.id == Ht2ParaEN::end) {
+            break;
+        }
+        ++entries;
+        ids[std::size_t(e.id)] = true;
+        EXPECT_EQ(FindKeyword(e.keyword, Ht2ParaB2), e.id) << e.keyword;
+        EXPECT_EQ(FindKeyword(e.keyword), e.id) << e.keyword;
+    }
+    EXPECT_EQ(entries, 105u);
+    EXPECT_EQ(entries + 1, Ht2ParaB2.size());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), true), 83);
+    EXPECT_FALSE(ids[std::size_t(Ht2ParaEN::p_path)]);
+    EXPECT_FALSE(ids[std::size_t(Ht2ParaEN::extension_param)]);
+    for (const char* keyword : {"p_path", "EXTENSION_PARAM"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Apply({keyword, "3"}, Ht2ParaB2).result, -1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "parameter error '" + std::string(keyword) + "'\n");
+    }
+}
+
+TEST(Ht2ParaTest, EveryGrammarReadsTheSameThroughTheB2Table) {
+    for (const std::span<const Case> cases : {std::span<const Case>(kCases), std::span<const Case>(kMoreCases)}) {
+        for (const Case& c : cases) {
+            if (std::any_of(c.words.begin(), c.words.end(), [](const std::string& w) {
+                    return w == "p_path" || w == "extension_param";
+                })) {
+                continue;
+            }
+            SCOPED_TRACE(c.name);
+            ::testing::internal::CaptureStderr();
+            Applied a = Apply(c.words, Ht2ParaB2);
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(a.result, c.result);
+            if (c.check) {
+                c.check(a.r);
+            }
+        }
     }
 }
 

@@ -301,6 +301,34 @@ TEST(ExemainTest, OutputKindByName) {
     EXPECT_EQ(ChooseOutputKind("/jobs/Chart.prn"), OutputKind::UniversalMw);
 }
 
+TEST(ExemainTest, AJobFileHandedInIsWrittenByThePrinterJobOutput) {
+    constexpr int kJob = 7; // any open descriptor
+    const struct {
+        const ToolVariant& variant;
+        const char* out;
+        int jobFile;
+        OutputKind kind;
+    } kCases[] = {
+        {kToolB1, "/jobs/Chart.prn", pd::kNoJobFile, OutputKind::UniversalMw},
+        {kToolB2, "/jobs/Chart.prn", pd::kNoJobFile, OutputKind::BandMw},
+        {kToolB2, "o.h2o", pd::kNoJobFile, OutputKind::HalftoneDump},
+        {kToolB2, "null", pd::kNoJobFile, OutputKind::Null},
+        {kToolB2, "Null", pd::kNoJobFile, OutputKind::BandMw},
+        // The job's name is only a name.
+        {kToolB1, "/jobs/Chart.tif", kJob, OutputKind::UniversalMw},
+        {kToolB1, "s:Chart.prn", kJob, OutputKind::UniversalMw},
+        {kToolB2, "/jobs/Chart.tif", kJob, OutputKind::BandMw},
+        {kToolB2, "/jobs/o_%D.tiff", kJob, OutputKind::BandMw},
+        {kToolB2, "/jobs/Chart.H2O", kJob, OutputKind::BandMw},
+        {kToolB2, "null", kJob, OutputKind::BandMw},
+        {kToolB2, "s:Chart.prn", kJob, OutputKind::BandMw},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(OutputOf(c.variant, c.out, c.jobFile), c.kind)
+            << c.out << " " << c.jobFile << " " << (&c.variant == &kToolB2 ? "B2" : "B1");
+    }
+}
+
 TEST(ToolTextTest, WordHelpers) {
     Argv argv({"1", "-2", "3x", "4"});
     EXPECT_EQ(num_str_ar_chk(argv.get()), 2);

@@ -1,0 +1,24 @@
+// The principal class of the QM06, QM07 and QM08 plug-ins: front end B's entry (the three
+// record generations, one job at a time, the bundle's own resource folder) with the B2 job
+// driver of the model.
+#pragma once
+
+#include "frontend-b/job/PlugInEntry.h"
+#include "frontend-b2/job/B2Tables.h"
+
+namespace hl::genB2 {
+
+class FrontendB2PlugIn : public genB::FrontendBPlugIn {
+public:
+    // Both writer forms print a nozzle check after the chart (QM06 the bundle's pattern file,
+    // QM07 the printer's own).
+    explicit FrontendB2PlugIn(const B2Model& model) : FrontendBPlugIn(true), m_model(model) {}
+
+protected:
+    pd::PdCode RunJob(const genB::JobRequest& request, const char* resourceFolder) override;
+
+private:
+    const B2Model& m_model;
+};
+
+} // namespace hl::genB2
