@@ -5,6 +5,7 @@
 // job's size; the half page shows whether the memory stays flat in page length. Front end A runs
 // the bands' ink planes on plane workers and the output on a stage of its own; for the one-core
 // figure run with HL_HALFTONE_PIPELINE=0 under `taskset -c N`.
+#include "JobChart.h"
 #include "ProcessMemory.h"
 #include "RunFolder.h"
 #include "frontend-a/job/CHTMW.h"
@@ -27,63 +28,19 @@ namespace fs = std::filesystem;
 using hl::bench::PeakKiB;
 using hl::bench::ResetPeak;
 
-constexpr uint32_t kA4Width = 1488; // A4 at 180 dpi
-constexpr uint32_t kA4Length = 2104;
-constexpr uint16_t kChannels = 8;
+using hl::bench::kA4Length;
+using hl::bench::kA4Width;
+using hl::bench::ProcessCpuSeconds;
+constexpr uint16_t kChannels = hl::bench::kChartChannels;
 
 // The run's private folder (charts and job), removed when the run ends.
 const fs::path& Folder() {
     return hl::bench::RunFolder("hl-qm10bench");
 }
 
-// An eight-channel chart of ink patches (each ink alone in ramps, then mixtures).
-fs::path Chart(uint32_t length) {
-    const fs::path path = Folder() / ("chart" + std::to_string(length) + ".tif");
-    if (fs::exists(path)) {
-        return path;
-    }
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kA4Width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kChannels);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
-    const uint16_t extra[4] = {0, 0, 0, 0};
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 4, extra);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 180.0f);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 180.0f);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> row(size_t(kA4Width) * kChannels);
-    constexpr uint32_t kPatch = 48;
-    for (uint32_t y = 0; y < length; ++y) {
-        const uint32_t band = y / kPatch;
-        for (uint32_t x = 0; x < kA4Width; ++x) {
-            const uint32_t patch = x / kPatch;
-            const uint8_t level = uint8_t((patch * 255) / (kA4Width / kPatch));
-            uint8_t* p = &row[size_t(x) * kChannels];
-            for (uint32_t c = 0; c < kChannels; ++c) {
-                p[c] = band % 2 == 0 ? (band / 2 % kChannels == c ? level : 0)
-                                     : uint8_t((patch * (c + 3) * 17 + band * 31) & 127);
-            }
-        }
-        TIFFWriteScanline(tiff, row.data(), y, 0);
-    }
-    TIFFClose(tiff);
-    return path;
-}
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Arguments: chart length in lines.
 void BM_QM10HTWholeJob(benchmark::State& state) {
-    const fs::path chart = Chart(uint32_t(state.range(0)));
+    const fs::path chart = hl::bench::A4InkChart(Folder(), uint32_t(state.range(0)));
     const fs::path job = Folder() / "Chart.prn";
     hl::HTMW_INFO_EX r;
     std::memset(&r, 0, sizeof r);

@@ -53,4 +53,17 @@ void ExpectOnlyPlaneLightened(double factor, int32_t plane, int32_t planes,
     }
 }
 
+void ExpectCyanRecordsLightenOnlyCyan(const std::function<bool(const std::vector<uint8_t>&)>& run,
+                                      const std::function<int64_t(int32_t)>& before,
+                                      const std::function<int64_t(int32_t)>& after) {
+    constexpr int32_t kCyanPlane = 0;
+    std::vector<std::array<uint16_t, 256>> tables(8, Scaled(1.0));
+    for (const double factor : {0.6, 0.0}) {
+        SCOPED_TRACE(factor);
+        tables[0] = Scaled(factor);
+        ASSERT_TRUE(run(CalibrationRecord(tables)));
+        ExpectOnlyPlaneLightened(factor, kCyanPlane, 8, before, after);
+    }
+}
+
 } // namespace hl::test

@@ -27,4 +27,12 @@ void ExpectOnlyPlaneLightened(double factor, int32_t plane, int32_t planes,
                               const std::function<int64_t(int32_t)>& before,
                               const std::function<int64_t(int32_t)>& after);
 
+// Runs the job of eight inks with records that scale cyan's levels (the first table, plane 0) by
+// 0.6 and by 0 and keep the other inks', and checks each run with ExpectOnlyPlaneLightened.
+// `run` answers whether the job with that record succeeded; `before` and `after` count a
+// plane's dots without a record and in the last run.
+void ExpectCyanRecordsLightenOnlyCyan(const std::function<bool(const std::vector<uint8_t>&)>& run,
+                                      const std::function<int64_t(int32_t)>& before,
+                                      const std::function<int64_t(int32_t)>& after);
+
 } // namespace hl::test

@@ -7,6 +7,7 @@
 
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "JobPlanes.h"
 #include "engine-b/EngineHandles.h"
 #include "frontend-b/tool/Mrht26.h"
 #include "jobdecode/JobDecoder.h"
@@ -55,12 +56,7 @@ std::vector<DefinitionMode> ModesOf(const std::string& model) {
     return modes;
 }
 
-// What the halftone engine handed on in one run: every output line, eight planes each.
-struct Capture {
-    std::vector<std::vector<uint8_t>> lines;
-    uint32_t planeBytes = 0;
-};
-Capture g_capture;
+hl::test::PlaneCapture g_capture;
 
 genB::HtEngineOps CapturingOps(const genB::HtEngineOps& inner) {
     static const genB::HtEngineOps* s_inner = nullptr;
@@ -72,12 +68,7 @@ genB::HtEngineOps CapturingOps(const genB::HtEngineOps& inner) {
                       void* reservedPtr) -> int32_t {
         const int32_t rc = s_inner->halftone(engine, src, dst, planeBytes, bitOffset, pixels,
                                              startX, lines, lineNo, reserved, reservedPtr);
-        g_capture.planeBytes = planeBytes;
-        for (uint32_t k = 0; k < lines && k < 2; ++k) {
-            if (dst[k] != nullptr) {
-                g_capture.lines.emplace_back(dst[k], dst[k] + size_t(planeBytes) * 8);
-            }
-        }
+        g_capture.Add(dst, lines, planeBytes);
         return rc;
     };
     return ops;
@@ -93,18 +84,7 @@ protected:
         genB::HtSetEngineOps(genB::HT_KIND_REFINE, &m_ops);
         m_form.width = 24;
         m_form.length = 12;
-        m_pixels.resize(size_t(m_form.width) * m_form.length * 8);
-        // Patches of each channel alone and a ramp of all together, row band by row band.
-        for (uint32_t y = 0; y < m_form.length; ++y) {
-            for (uint32_t x = 0; x < m_form.width; ++x) {
-                uint8_t* px = &m_pixels[(size_t(y) * m_form.width + x) * 8];
-                if (y < 8) {
-                    px[y] = uint8_t(40 + x * 9);
-                } else {
-                    std::memset(px, uint8_t(x * 10), 8);
-                }
-            }
-        }
+        m_pixels = hl::test::PatchesAndRamp(m_form.width, m_form.length);
         ASSERT_TRUE(test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
     }
     void TearDown() override { genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr); }
@@ -142,7 +122,7 @@ protected:
         return r;
     }
     PdCode run(const HTMW_INFO_EX& r) {
-        g_capture = Capture{};
+        g_capture = hl::test::PlaneCapture{};
         JobSetup s;
         s.hostName = "host";
         s.freeSpace = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(1) << 40); };
@@ -157,40 +137,6 @@ protected:
     std::vector<uint8_t> m_pixels;
 };
 
-// The dots of a decoded plane against the captured lines, placed from the page format's top
-// margin and the record's left margin; rows without dots and zeros at a row's end do not count.
-void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const Capture& c, int32_t bits,
-                           int32_t left) {
-    const int32_t perByte = 8 / bits;
-    const uint32_t mask = (1u << bits) - 1;
-    for (int32_t p = 0; p < 8; ++p) {
-        std::map<int32_t, std::vector<uint8_t>> want;
-        for (size_t l = 0; l < c.lines.size(); ++l) {
-            const uint8_t* line = c.lines[l].data() + size_t(p) * c.planeBytes;
-            std::vector<uint8_t> dots(size_t(left) + size_t(c.planeBytes) * size_t(perByte), 0);
-            for (size_t k = 0; k < size_t(c.planeBytes) * size_t(perByte); ++k) {
-                const int32_t shift = 8 - bits - int32_t(k % size_t(perByte)) * bits;
-                dots[size_t(left) + k] = uint8_t((line[k / size_t(perByte)] >> shift) & mask);
-            }
-            want[d.page.top_margin + int32_t(l)] = std::move(dots);
-        }
-        auto trimmed = [](const std::map<int32_t, std::vector<uint8_t>>& rows) {
-            std::map<int32_t, std::vector<uint8_t>> out;
-            for (const auto& [r, dots] : rows) {
-                auto end = std::find_if(dots.rbegin(), dots.rend(), [](uint8_t v) { return v; });
-                if (end != dots.rend()) {
-                    out[r].assign(dots.begin(), end.base());
-                }
-            }
-            return out;
-        };
-        const auto it = d.planes.find(kColour[p]);
-        const auto got = it == d.planes.end() ? decltype(want){} : trimmed(it->second.rows);
-        EXPECT_EQ(trimmed(want), got) << "plane " << p;
-    }
-    EXPECT_EQ(d.overlapping_dots, 0);
-}
-
 // QM11 and QM12 run QM10's code over the same pack: their jobs are QM10's, byte for byte, so they
 // are checked against QM10's golden file of the same mode (the index after the model digits).
 std::string GoldenNameOf(const std::string& model, const std::string& index) {
@@ -198,20 +144,6 @@ std::string GoldenNameOf(const std::string& model, const std::string& index) {
         return "frontend-a/QM10/10" + index.substr(2) + ".prn";
     }
     return "frontend-a/" + model + "/" + index + ".prn";
-}
-
-// The planes with at least one dot.
-int32_t InkedPlanes(const Capture& c) {
-    int32_t n = 0;
-    for (size_t p = 0; p < 8; ++p) {
-        bool inked = false;
-        for (const auto& line : c.lines) {
-            const auto* plane = line.data() + p * c.planeBytes;
-            inked = inked || std::any_of(plane, plane + c.planeBytes, [](uint8_t b) { return b; });
-        }
-        n += inked ? 1 : 0;
-    }
-    return n;
 }
 
 TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
@@ -235,24 +167,11 @@ TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
         const int32_t bits = m.h == 2880 ? 1 : 2;
         ASSERT_FALSE(g_capture.lines.empty());
         EXPECT_EQ(g_capture.lines.size(), size_t(m_form.length) * (m.v / 360));
-        ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f));
+        hl::test::ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f),
+                                        kColour);
         // Every channel of the chart is inked somewhere.
-        EXPECT_EQ(InkedPlanes(g_capture), 8);
+        EXPECT_EQ(hl::test::InkedPlanes(g_capture), 8);
     }
-}
-
-// The dots of one plane.
-int64_t DotsOfPlane(const Capture& c, size_t plane) {
-    int64_t n = 0;
-    for (const auto& line : c.lines) {
-        const auto* p = line.data() + plane * c.planeBytes;
-        for (uint32_t i = 0; i < c.planeBytes; ++i) {
-            for (uint8_t b = p[i]; b != 0; b &= uint8_t(b - 1)) {
-                ++n; // set bits: a two-bit dot counts once per set bit, enough for a comparison
-            }
-        }
-    }
-    return n;
 }
 
 // The fine mode of the model's first media, with the third path naming `data` as a calibration
@@ -262,7 +181,7 @@ TEST_P(FrontendAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibr
     ASSERT_EQ(mode.h, 1440u);
     ASSERT_EQ(run(record(mode)), kPdOk);
     const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
-    const Capture plainRun = g_capture;
+    const hl::test::PlaneCapture plainRun = g_capture;
     auto runWith = [&](const std::vector<uint8_t>& data, uint32_t flag) {
         const fs::path path = m_dir / "dat00001.clb";
         hl::test::WriteFileBytes(path, data);
@@ -283,15 +202,12 @@ TEST_P(FrontendAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibr
 
     // A record that lightens cyan takes cyan dots away (all of them when it maps every level
     // to 0) and leaves the other inks as they were.
-    constexpr int32_t kCyanPlane = 0; // the engine's first plane, colour code 0x02
-    for (const double factor : {0.6, 0.0}) {
-        SCOPED_TRACE(factor);
-        tables[0] = hl::test::Scaled(factor);
-        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables), kHTMWCalibRecordPath), kPdOk);
-        hl::test::ExpectOnlyPlaneLightened(
-            factor, kCyanPlane, 8, [&](int32_t p) { return DotsOfPlane(plainRun, size_t(p)); },
-            [&](int32_t p) { return DotsOfPlane(g_capture, size_t(p)); });
-    }
+    hl::test::ExpectCyanRecordsLightenOnlyCyan(
+        [&](const std::vector<uint8_t>& data) {
+            return runWith(data, kHTMWCalibRecordPath) == kPdOk;
+        },
+        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun, size_t(p)); },
+        [&](int32_t p) { return hl::test::DotsOfPlane(g_capture, size_t(p)); });
 }
 
 // Modes outside the model's table are refused before anything is written.

@@ -1,0 +1,115 @@
+// The planes of the whole-job tests of the eight-plane print-data plug-ins: the output lines an
+// engine handed on in one run, checked against the planes the job decoder read from the job,
+// and the small chart the golden jobs print.
+#pragma once
+
+#include "jobdecode/JobDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace hl::test {
+
+// What the halftone engine handed on in one run: every output line, eight planes each.
+struct PlaneCapture {
+    std::vector<std::vector<uint8_t>> lines;
+    uint32_t planeBytes = 0;
+
+    // Appends the first `lines` (at most two) non-null output lines of one engine call.
+    void Add(const uint8_t* const* dst, uint32_t lineCount, uint32_t bytes) {
+        planeBytes = bytes;
+        for (uint32_t k = 0; k < lineCount && k < 2; ++k) {
+            if (dst[k] != nullptr) {
+                this->lines.emplace_back(dst[k], dst[k] + size_t(bytes) * 8);
+            }
+        }
+    }
+};
+
+// The dots of each decoded plane (its raster commands' colour code in `colour`) against the
+// captured lines, placed from the page format's top margin and `left` dots; rows without dots
+// and zeros at a row's end do not count. No dot is printed twice.
+inline void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const PlaneCapture& c,
+                                  int32_t bits, int32_t left, const int32_t (&colour)[8]) {
+    const int32_t perByte = 8 / bits;
+    const uint32_t mask = (1u << bits) - 1;
+    for (int32_t p = 0; p < 8; ++p) {
+        std::map<int32_t, std::vector<uint8_t>> want;
+        for (size_t l = 0; l < c.lines.size(); ++l) {
+            const uint8_t* line = c.lines[l].data() + size_t(p) * c.planeBytes;
+            std::vector<uint8_t> dots(size_t(left) + size_t(c.planeBytes) * size_t(perByte), 0);
+            for (size_t k = 0; k < size_t(c.planeBytes) * size_t(perByte); ++k) {
+                const int32_t shift = 8 - bits - int32_t(k % size_t(perByte)) * bits;
+                dots[size_t(left) + k] = uint8_t((line[k / size_t(perByte)] >> shift) & mask);
+            }
+            want[d.page.top_margin + int32_t(l)] = std::move(dots);
+        }
+        auto trimmed = [](const std::map<int32_t, std::vector<uint8_t>>& rows) {
+            std::map<int32_t, std::vector<uint8_t>> out;
+            for (const auto& [r, dots] : rows) {
+                auto end = std::find_if(dots.rbegin(), dots.rend(), [](uint8_t v) { return v; });
+                if (end != dots.rend()) {
+                    out[r].assign(dots.begin(), end.base());
+                }
+            }
+            return out;
+        };
+        const auto it = d.planes.find(colour[p]);
+        const auto got = it == d.planes.end() ? decltype(want){} : trimmed(it->second.rows);
+        EXPECT_EQ(trimmed(want), got) << "plane " << p;
+    }
+    EXPECT_EQ(d.overlapping_dots, 0);
+}
+
+// The captured planes with at least one dot.
+inline int32_t InkedPlanes(const PlaneCapture& c) {
+    int32_t n = 0;
+    for (size_t p = 0; p < 8; ++p) {
+        bool inked = false;
+        for (const auto& line : c.lines) {
+            const auto* plane = line.data() + p * c.planeBytes;
+            inked = inked || std::any_of(plane, plane + c.planeBytes, [](uint8_t b) { return b; });
+        }
+        n += inked ? 1 : 0;
+    }
+    return n;
+}
+
+// The set bits of one captured plane: a two-bit dot counts once per set bit, enough for a
+// comparison of two runs.
+inline int64_t DotsOfPlane(const PlaneCapture& c, size_t plane) {
+    int64_t n = 0;
+    for (const auto& line : c.lines) {
+        const auto* p = line.data() + plane * c.planeBytes;
+        for (uint32_t i = 0; i < c.planeBytes; ++i) {
+            for (uint8_t b = p[i]; b != 0; b &= uint8_t(b - 1)) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+// The golden jobs' chart of `width` x `length` eight-channel pixels: in each of the first eight
+// rows one channel alone as a ramp, below them a ramp of all channels together.
+inline std::vector<uint8_t> PatchesAndRamp(uint32_t width, uint32_t length) {
+    std::vector<uint8_t> pixels(size_t(width) * length * 8);
+    for (uint32_t y = 0; y < length; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* px = &pixels[(size_t(y) * width + x) * 8];
+            if (y < 8) {
+                px[y] = uint8_t(40 + x * 9);
+            } else {
+                std::memset(px, uint8_t(x * 10), 8);
+            }
+        }
+    }
+    return pixels;
+}
+
+} // namespace hl::test
