@@ -491,6 +491,8 @@ const std::vector<RoadModel>& RoadModels() {
         {"QM10", "PortDrvTL04", 0x100A, 100120, "100120", 0.0},
         {"QM11", "PortDrvTL04", 0x100B, 110120, "110120", 0.0},
         {"QM12", "PortDrvTL04", 0x100C, 120120, "120120", 0.0},
+        {"QM13", "PortDrvTL05", 0x100D, 130120, "130120", 0.0},
+        {"QM14", "PortDrvTL05", 0x100E, 140120, "140120", 0.0},
     };
     return models;
 }
@@ -504,11 +506,12 @@ const RoadModel& RoadModelOf(std::string_view key) {
 
 std::string RoadUnavailable(const RoadModel& model) {
     // Where each pack holds its halftone resources: "HT" (QM04HT, QM05HT, QM09HT), "Resources"
-    // (QM06HT), "Pk8" (QM07HT, QM08HT, photo black) or "PK" (QM10HT to QM12HT).
+    // (QM06HT, and QM13HT/QM14HT's numbered files), "Pk8" (QM07HT, QM08HT, photo black) or "PK"
+    // (QM10HT to QM12HT).
     const std::string_view key = model.key;
     const fs::path bundle = kTree / "HTMW" / (model.bundle() + ".bundle") / "Resources";
     const char* folder = key == "QM04" || key == "QM05" || key == "QM09" ? "HT"
-                         : key == "QM06"                                 ? "Resources"
+                         : key == "QM06" || key == "QM13" || key == "QM14" ? "Resources"
                          : key == "QM07" || key == "QM08"                ? "Pk8"
                                                                          : "PK";
     const fs::path pack = bundle / folder;

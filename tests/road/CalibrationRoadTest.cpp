@@ -1,4 +1,4 @@
-// The proof that the system calibrates: QM04 to QM12 at 1440 x 720 on a drifted
+// The proof that the system calibrates: QM04 to QM14 at 1440 x 720 on a drifted
 // simulated printer, from the chart to the applied record and a confirmation chart printed with
 // it. The confirmation's patches must lie at least twice as close to their targets for every
 // ink, its precision must rate as good, and the same seed must give the same record bytes.
@@ -81,7 +81,8 @@ TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
 // The other models, each at its glossy 1440 x 720 photo-black mode, with the inks of the model.
 // Generation B: QM05 (QM04's tables, six inks) and QM06 to QM08 (front end B2, eight inks).
 // Front end A: QM09's six, QM10's to QM12's eight; it reads every chart as eight channels, and
-// the record keeps one table per ink of the model.
+// the record keeps one table per ink of the model. Generation C: QM13 and QM14 (front end A's
+// entry leading to the generation-C job road), eight inks.
 struct RoadCase {
     const char* key;
     size_t inks;
@@ -110,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(GenerationB, ModelRoad,
 INSTANTIATE_TEST_SUITE_P(FrontEndA, ModelRoad,
                          ::testing::Values(RoadCase{"QM09", 6}, RoadCase{"QM10", 8},
                                            RoadCase{"QM11", 8}, RoadCase{"QM12", 8}),
+                         [](const auto& info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(GenerationC, ModelRoad,
+                         ::testing::Values(RoadCase{"QM13", 8}, RoadCase{"QM14", 8}),
                          [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace
