@@ -507,8 +507,8 @@ int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len,
     if (b.le32(calibrec::kVersion) != calibrec::kVersion400) {
         return 1;
     }
-    const uint32_t inks = b.le32(calibrec::kInkNum);
-    if (b.le32(calibrec::kLevels) != 256 || inks > 12) {
+    const uint32_t inks = b.le32(calibrec::kInkCount);
+    if (b.le32(calibrec::kEntries) != calibrec::kTableEntries || inks > 12) {
         return 2;
     }
     const uint32_t size = b.le32(calibrec::kSize);
@@ -518,7 +518,7 @@ int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len,
     if (too_small || (rules.size_within_length && size > len)) {
         return 1;
     }
-    if (b.le32(calibrec::kMaxInks) != 12) {
+    if (b.le32(calibrec::kTableType) != calibrec::kTableType12) {
         return 2;
     }
     auto ink = [&](uint32_t i) { return calibrec::kInks + calibrec::kInkBytes * size_t(i); };

@@ -232,8 +232,8 @@ TEST_F(CalibRecordCTest, ChecksAndTheirOrder) {
     ASSERT_EQ(twelve.size(), 6272u);
     const Bytes two = res::WriteCalibRecord({{1, res::IdentityCalibTable()}});
     const size_t size = genB::calibrec::kSize, version = genB::calibrec::kVersion,
-                 steps = genB::calibrec::kLevels, inks = genB::calibrec::kInkNum,
-                 format = genB::calibrec::kMaxInks, table0 = genB::calibrec::kInks;
+                 steps = genB::calibrec::kEntries, inks = genB::calibrec::kInkCount,
+                 format = genB::calibrec::kTableType, table0 = genB::calibrec::kInks;
     Bytes allWrong = putWord(twelve, version, 399);
     allWrong = putWord(putWord(putWord(allWrong, steps, 255), inks, 13), format, 11);
     allWrong = putWord(allWrong, size, 3);
