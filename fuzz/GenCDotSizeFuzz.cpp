@@ -1,7 +1,7 @@
 // Generation C reads the dot-size resources with its own ink codes, output types and index
-// modes; arbitrary bytes must never make the reader, the completion or the thresholds crash or
-// read out of bounds. The first byte picks the output type and the bits per dot, the rest is
-// the resource.
+// modes, and checks a calibration record by its own rules; arbitrary bytes must never make the
+// readers, the completion or the thresholds crash or read out of bounds. The first byte picks
+// the output type and the bits per dot, the rest is the resource (and the record).
 #include "common/MemoryManager.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "gen-c/engine/DotSize.h"
@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int32_t bits = 1 + (pick >> 7);
     Ht2MemchkCL reset;
     auto f = std::make_unique<Fixture>();
+    // The same bytes as a calibration record, read by this generation's rules (no tables yet,
+    // so nothing is merged, but every check and table read runs).
+    hl::genC::read_calib_data_400(&f->info, data + 1, size - 1);
     if (hl::genC::get_smb_from_resource(&f->info, data + 1, size - 1) != 0) {
         return 0;
     }

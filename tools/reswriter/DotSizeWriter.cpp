@@ -471,9 +471,9 @@ std::vector<uint8_t> MountedIds(uint8_t ink_set, const std::vector<std::vector<u
 std::vector<uint8_t> WriteCalibRecord(const std::vector<CalibInk>& inks, uint32_t version) {
     Buf b(calibrec::kHeaderBytes, 0);
     put32(b, calibrec::kVersion, version);
-    put32(b, calibrec::kLevels, 256);
-    put32(b, calibrec::kMaxInks, 12);
-    put32(b, calibrec::kInkNum, uint32_t(inks.size()));
+    put32(b, calibrec::kEntries, 256);
+    put32(b, calibrec::kTableType, 12);
+    put32(b, calibrec::kInkCount, uint32_t(inks.size()));
     for (size_t i = 0; i < inks.size(); ++i) {
         const size_t ink = calibrec::kInks + calibrec::kInkBytes * i;
         put32(b, ink, uint32_t(b.size()));

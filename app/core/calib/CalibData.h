@@ -1,6 +1,8 @@
 #pragma once
 // Records shared by the table generator, the confirmation precision and the record file.
 
+#include "interfaces/CalibRecordLayout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,22 +22,23 @@ struct ThresholdInfo {
 // stored little-endian.
 struct CALIB_DATA {
     static constexpr int32_t kMaxInks = 16;
-    // Word indexes.
-    static constexpr int32_t kFileSize = 0;
-    static constexpr int32_t kVersion = 2;
-    static constexpr int32_t kEntries = 4;
-    static constexpr int32_t kTableType = 5;
-    static constexpr int32_t kInkCount = 6;
-    static constexpr int32_t kFirstInk = 8; // per ink i: table offset at 8 + 2i, ink code at 9 + 2i
+    // Word indexes of the fields of interfaces/CalibRecordLayout.h.
+    static constexpr int32_t kFileSize = calibrecord::kSize / 4;
+    static constexpr int32_t kVersion = calibrecord::kVersion / 4;
+    static constexpr int32_t kEntries = calibrecord::kEntries / 4;
+    static constexpr int32_t kTableType = calibrecord::kTableType / 4;
+    static constexpr int32_t kInkCount = calibrecord::kInkCount / 4;
+    // Per ink i: table offset at word kFirstInk + 2i, ink code at kFirstInk + 2i + 1.
+    static constexpr int32_t kFirstInk = calibrecord::kInks / 4;
 
     std::array<uint32_t, 40> words{};
 };
-static_assert(sizeof(CALIB_DATA) == 160, "the calibration header is 160 bytes");
+static_assert(sizeof(CALIB_DATA) == calibrecord::kHeaderBytes, "the header is 40 words");
 
-inline constexpr size_t kCalibHeaderSize = 160;
-inline constexpr uint32_t kCalibHeaderVersion = 400;
-inline constexpr uint32_t kCalibTableEntries = 256;
-inline constexpr uint32_t kCalibTableType = 12;
+inline constexpr size_t kCalibHeaderSize = calibrecord::kHeaderBytes;
+inline constexpr uint32_t kCalibHeaderVersion = calibrecord::kVersion400;
+inline constexpr uint32_t kCalibTableEntries = calibrecord::kTableEntries;
+inline constexpr uint32_t kCalibTableType = calibrecord::kTableType12;
 // Offset of the sample Lab values in a record file (header plus information block).
 inline constexpr uint32_t kCalibRecordLabOffset = 510;
 

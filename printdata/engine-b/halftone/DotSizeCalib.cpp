@@ -492,26 +492,41 @@ int marge_smbcalib2correct(const SmbIdxModData* mod, SmbTotalInfo* info) {
 }
 
 int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len) {
+    return read_calib_data_400(info, record, len, kCalibRecordB);
+}
+
+int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len,
+                        const CalibRecordRules& rules) {
     const ByteView b(record, len);
-    if (info == nullptr || !b.has(0, calibrec::kHeaderBytes)) {
+    if (info == nullptr) {
         return 2;
+    }
+    if (!b.has(0, rules.header_bytes)) {
+        return rules.short_code;
     }
     if (b.le32(calibrec::kVersion) != calibrec::kVersion400) {
         return 1;
     }
-    const uint32_t inks = b.le32(calibrec::kInkNum);
-    if (b.le32(calibrec::kLevels) != 256 || inks > 12) {
+    const uint32_t inks = b.le32(calibrec::kInkCount);
+    if (b.le32(calibrec::kEntries) != calibrec::kTableEntries || inks > 12) {
         return 2;
     }
-    if (b.le32(calibrec::kSize) < inks * 512 + 128) {
+    const uint32_t size = b.le32(calibrec::kSize);
+    const bool too_small = rules.signed_size
+                               ? static_cast<int32_t>(size) < static_cast<int32_t>(inks * 512 + 128)
+                               : size < inks * 512 + 128;
+    if (too_small || (rules.size_within_length && size > len)) {
         return 1;
     }
-    if (b.le32(calibrec::kMaxInks) != 12) {
+    if (b.le32(calibrec::kTableType) != calibrec::kTableType12) {
         return 2;
     }
     auto ink = [&](uint32_t i) { return calibrec::kInks + calibrec::kInkBytes * size_t(i); };
     // The record may not claim more bytes than were handed in.
-    const size_t total = std::min<size_t>(b.le32(calibrec::kSize), len);
+    const size_t total = std::min<size_t>(size, len);
+    if (!b.has(0, ink(inks))) {
+        return rules.short_code;
+    }
     for (uint32_t i = 0; i < inks; ++i) {
         const uint32_t off = b.le32(ink(i));
         if (off > total || total - off < 512) {

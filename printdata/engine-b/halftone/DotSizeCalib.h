@@ -6,6 +6,7 @@
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSize.h"
+#include "engine-b/halftone/DotSizeLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,9 +80,26 @@ struct CALIB_STRUCT {
     SmbIdxModData mod;
 };
 
+// How a generation checks a calibration record before merging it. The field checks (version,
+// steps, ink count, size word, format word, in this order) and the test that every table lies
+// within the record are common; these are where the generations part.
+struct CalibRecordRules {
+    // Bytes of header the buffer must hold before any word is read, and the code when it does not.
+    size_t header_bytes;
+    int short_code;
+    // The size word compared as a signed number, so a word from 2^31 up counts as too small.
+    bool signed_size;
+    // A size word above the bytes handed in is refused (1) instead of cut to them.
+    bool size_within_length;
+};
+// Core B: the whole 160-byte header, an unsigned size word cut to the buffer.
+inline constexpr CalibRecordRules kCalibRecordB{calibrec::kHeaderBytes, 2, false, false};
+
 // Applies a calibration record (CALIB_DATA header + 256-entry tables) of `len` bytes:
 // 0 merged, 1 not version 400 (or shorter than it says), 2 bad sizes, 3 out of memory.
 int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len);
+int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len,
+                        const CalibRecordRules& rules);
 int marge_smbcalib2correct(const SmbIdxModData* mod, SmbTotalInfo* info);
 
 int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,

@@ -1,8 +1,10 @@
-// Byte layouts of the dot-size resources, the dot-size calibration resources (configuration 991,
-// rate resource) and the calibration record: every offset the readers (DotSize.cpp,
-// DotSizeCalib.cpp) and the resource writer (tools/reswriter) use, named once. All fields are
-// little-endian.
+// Byte layouts of the dot-size resources and the dot-size calibration resources (configuration
+// 991, rate resource): every offset the readers (DotSize.cpp, DotSizeCalib.cpp) and the resource
+// writer (tools/reswriter) use, named once; the calibration record's header is the application's
+// (interfaces/CalibRecordLayout.h). All fields are little-endian.
 #pragma once
+
+#include "interfaces/CalibRecordLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -90,20 +92,7 @@ inline constexpr size_t kEntries = 32; // per entry a u16 ink code and a u16 off
 
 } // namespace rateres
 
-namespace calibrec {
-
-// Calibration record: 160-byte header of u32 words, then a 256-entry u16 table per ink.
-inline constexpr size_t kSize = 0;     // u32 record bytes
-inline constexpr size_t kVersion = 8;  // u32, 400
-inline constexpr size_t kLevels = 16;  // u32, 256
-inline constexpr size_t kMaxInks = 20; // u32, 12
-inline constexpr size_t kInkNum = 24;  // u32
-inline constexpr size_t kInks = 32;    // per ink: u32 table offset, u32 ink code
-inline constexpr size_t kInkBytes = 8;
-inline constexpr size_t kInkCode = 4; // within an ink entry
-inline constexpr size_t kHeaderBytes = 160;
-inline constexpr uint32_t kVersion400 = 400;
-
-} // namespace calibrec
+// The calibration record's header, laid out once for the application and the plug-ins.
+namespace calibrec = hl::calibrecord;
 
 } // namespace hl::genB

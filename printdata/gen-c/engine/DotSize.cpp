@@ -1,6 +1,6 @@
 #include "gen-c/engine/DotSize.h"
 
-#include "engine-b/halftone/DotSizeCalib.h"
+#include "foundation/ByteOrder.h"
 
 namespace hl::genC {
 
@@ -24,6 +24,10 @@ CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code) {
     return genB::GetCC2SmbInfo(info, code, kSmbGenerationC);
 }
 
+int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len) {
+    return genB::read_calib_data_400(info, record, len, kCalibRecordC);
+}
+
 const genB::CmDotSizeStage& DotSizeStage() {
     static const genB::CmDotSizeStage stage = [] {
         genB::CmDotSizeStage s = genB::DotSizeStage();
@@ -32,6 +36,11 @@ const genB::CmDotSizeStage& DotSizeStage() {
         };
         s.trans_other_color = [](void* info, int32_t output_type) {
             return genC::trans_other_color(static_cast<SmbTotalInfo*>(info), output_type);
+        };
+        // The option entry carries no length: the record's own size word bounds the read.
+        s.read_calib_data_400 = [](void* info, const void* record) {
+            const auto* p = static_cast<const uint8_t*>(record);
+            return genC::read_calib_data_400(static_cast<SmbTotalInfo*>(info), p, LoadLE32(p));
         };
         s.refused_record_fails = true;
         return s;

@@ -7,6 +7,7 @@
 
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSize.h"
+#include "engine-b/halftone/DotSizeCalib.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,16 @@ int trans_other_color(SmbTotalInfo* info, int32_t output_type);
 SmbDotRateData* GetSmbInfo(SmbTotalInfo* info, int32_t code);
 CC2SmbData* GetCC2SmbInfo(SmbTotalInfo* info, int32_t code);
 
+// The calibration record as this generation checks it: only the words it reads (the fixed words
+// and the ink entries) need be present, the size word is a signed number and may not exceed the
+// bytes handed in.
+inline constexpr genB::CalibRecordRules kCalibRecordC{genB::calibrec::kInks, 1, true, true};
+// Core B's reader with the rules above; the same codes.
+int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len);
+
 // The dot-size stage of this generation's colour conversion: core B's with the reader and the
-// completion above, and a refused calibration record failing the set-up (kStatusCalibRefused).
+// completion above, the record reader above, and a refused calibration record failing the set-up
+// (kStatusCalibRefused).
 const genB::CmDotSizeStage& DotSizeStage();
 
 } // namespace hl::genC

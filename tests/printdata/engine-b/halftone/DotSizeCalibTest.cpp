@@ -503,6 +503,38 @@ TEST_F(CalibPullTest, IndexDataRunsConfigurationAndRateThroughTheRealStage) {
     }
 }
 
+// Rate lines: the multiplier read off the line at the index value is held to 0.5 .. 383/256, and
+// the inverse lookup turns it into level codes of multiplier x 256 x L, 65280 once past the top.
+TEST_F(CalibPullTest, RateLinesClampTheirMultipliers) {
+    using Line = std::array<uint16_t, 4>; // x0, y0, x1, y1; y stored as (y - 0.5) x 256
+    struct Case {
+        const char* name;
+        Line line;
+        int32_t per_level; // level code of level L, 256ths
+    };
+    const Case cases[] = {
+        {"falling line, far below 0.5", {0, 256, 1, 128}, 128},
+        {"rising line, far above the top", {0, 0, 1, 256}, 383},
+        {"flat line at 1.25", {0, 192, 1, 192}, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        m_options = Options{};
+        indexTag(kIndexValues);
+        create();
+        const Bytes rate = res::WriteRateResource(1, 3, {{1, {}, {c.line, c.line, c.line}}});
+        const auto all = withCalibration(resources(), res::WriteConfigV1(v1Records()), rate);
+        ASSERT_EQ(pull(all, nullptr), 0);
+        EXPECT_EQ(OrgCmGetLut(m_cm)->calib_applied, 1);
+        const CC2SmbData* cyan = GetCC2SmbInfo(smb(), 1);
+        for (int32_t L : {0, 1, 100, 170, 171, 255}) {
+            EXPECT_EQ(cyan->level_code[L], std::min(c.per_level * L, 65280)) << L;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(CalibPullTest, CalibrationEndsEarlyOrFails) {
     const Bytes rate =
         res::WriteRateResource(0, 3, {{1, {filled(256), filled(256), filled(256)}, {}}});

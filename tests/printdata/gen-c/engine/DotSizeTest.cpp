@@ -7,6 +7,8 @@
 #include "reswriter/DotSizeWriter.h"
 
 #include <gtest/gtest.h>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace hl::genC {
@@ -170,6 +172,108 @@ TEST_F(DotSizeTest, ThresholdsAreOnTheScaleOf4080) {
             EXPECT_EQ(planes->dot_rate[1][1][2], 3 * c.small_at_1);
         }
     }
+}
+
+// Calibration records as this generation checks them, beside core B's answer to the same bytes
+// where the two part: the fixed words are read in the order version, steps, ink count, size,
+// format word, and only the words this generation reads need be present.
+class CalibRecordCTest : public DotSizeTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(read(res::WriteSmbV3(res::RampTable({1, 2, 3}, {1, 2, 3}), 16, 4, 0)), 0);
+        ASSERT_EQ(genC::trans_other_color(m_info.get(), 1), 1); // colours 0, 1, 2, 3
+    }
+};
+
+Bytes putWord(Bytes b, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) {
+        b.at(at + i) = uint8_t(v >> (8 * i));
+    }
+    return b;
+}
+
+// A record of `inks` identity tables whose header ends after the ink entries (128 bytes for 12
+// inks), so its size is exactly inks x 512 + 128.
+Bytes tightRecord(int32_t inks) {
+    std::vector<res::CalibInk> list;
+    for (int32_t i = 0; i < inks; ++i) {
+        list.push_back({uint32_t(i), res::IdentityCalibTable()});
+    }
+    const Bytes full = res::WriteCalibRecord(list);
+    const size_t header = 128;
+    Bytes b(full.begin(), full.begin() + header);
+    b.insert(b.end(), full.begin() + genB::calibrec::kHeaderBytes, full.end());
+    for (int32_t i = 0; i < inks; ++i) {
+        b = putWord(b, genB::calibrec::kInks + genB::calibrec::kInkBytes * size_t(i),
+                    uint32_t(header + 512 * size_t(i)));
+    }
+    return putWord(b, genB::calibrec::kSize, uint32_t(b.size()));
+}
+
+TEST_F(CalibRecordCTest, IdentityRecordLeavesTheLevelMapsUnchanged) {
+    const auto before = std::make_unique<SmbTotalInfo>(*m_info);
+    for (const Bytes& rec : {tightRecord(4), tightRecord(12)}) {
+        ASSERT_EQ(genC::read_calib_data_400(m_info.get(), rec.data(), rec.size()), 0);
+        EXPECT_EQ(std::memcmp(before.get(), m_info.get(), sizeof(SmbTotalInfo)), 0);
+    }
+    // A table that moves level L to L / 2 shows the reader did merge.
+    std::array<uint16_t, 256> half{};
+    for (int32_t L = 0; L < 256; ++L) {
+        half[size_t(L)] = uint16_t(L * 8);
+    }
+    const Bytes rec = res::WriteCalibRecord({{2, half}});
+    ASSERT_EQ(genC::read_calib_data_400(m_info.get(), rec.data(), rec.size()), 0);
+    EXPECT_EQ(genC::GetCC2SmbInfo(m_info.get(), 2)->level_code[101], 50 * 256 + 128);
+}
+
+TEST_F(CalibRecordCTest, ChecksAndTheirOrder) {
+    constexpr int kMerged = 0;
+    const Bytes twelve = tightRecord(12);
+    ASSERT_EQ(twelve.size(), 6272u);
+    const Bytes two = res::WriteCalibRecord({{1, res::IdentityCalibTable()}});
+    const size_t size = genB::calibrec::kSize, version = genB::calibrec::kVersion,
+                 steps = genB::calibrec::kEntries, inks = genB::calibrec::kInkCount,
+                 format = genB::calibrec::kTableType, table0 = genB::calibrec::kInks;
+    Bytes allWrong = putWord(twelve, version, 399);
+    allWrong = putWord(putWord(putWord(allWrong, steps, 255), inks, 13), format, 11);
+    allWrong = putWord(allWrong, size, 3);
+    Bytes grown = two; // a buffer longer than the record it holds
+    grown.resize(two.size() + 1024);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        size_t len;
+        int c;
+        int b;
+    };
+    const Case cases[] = {
+        {"12 inks in 6272 bytes", twelve, twelve.size(), kMerged, kMerged},
+        {"size word 6271", putWord(twelve, size, 6271), twelve.size(), 1, 1},
+        {"version 399 before everything", allWrong, allWrong.size(), 1, 1},
+        {"steps before size", putWord(putWord(twelve, steps, 255), size, 3), twelve.size(), 2, 2},
+        {"ink count before size", putWord(putWord(twelve, inks, 13), size, 3), twelve.size(), 2, 2},
+        {"size before format word", putWord(putWord(twelve, format, 11), size, 3), twelve.size(),
+         1, 1},
+        {"format word", putWord(twelve, format, 11), twelve.size(), 2, 2},
+        {"table past the size word, within the buffer",
+         putWord(grown, table0, uint32_t(two.size() - 511)), grown.size(), 2, 2},
+        {"table ending at the size word", putWord(grown, table0, uint32_t(two.size() - 512)),
+         grown.size(), kMerged, kMerged},
+        // Where the generations part.
+        {"size word above the buffer", putWord(two, size, uint32_t(two.size() + 1)), two.size(), 1,
+         kMerged},
+        {"size word from 2^31", putWord(grown, size, 0x80000000u), grown.size(), 1, kMerged},
+        {"header of 128 bytes, no ink", tightRecord(0), 128, kMerged, 2},
+        {"buffer ending before the ink count", twelve, 27, 1, 2},
+    };
+    const auto before = std::make_unique<SmbTotalInfo>(*m_info);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(genC::read_calib_data_400(m_info.get(), c.bytes.data(), c.len), c.c);
+        EXPECT_EQ(genB::read_calib_data_400(m_info.get(), c.bytes.data(), c.len), c.b);
+    }
+    // Identity tables only: refused or merged, the level maps are as they were.
+    EXPECT_EQ(std::memcmp(before.get(), m_info.get(), sizeof(SmbTotalInfo)), 0);
 }
 
 } // namespace

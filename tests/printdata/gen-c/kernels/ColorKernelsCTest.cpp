@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,68 @@ struct EngineC {
 
 int32_t methodOf(const Module& m) {
     return m.bits == 1 && m.mode == D_MODE1x1 ? 3 : 1; // the one-bit 1x1 modules only dither
+}
+
+// --- Error rows of the 2x1 and 4x1 modules ----------------------------------------------------
+
+// Before a line: two or more lines skipped clear every error row; the next line after a line
+// ending in 14 (15, 31, ...) clears every row from the band's end to the width; anything else
+// leaves the rows alone. The sixteenth-line trim touches the rows of the module's own planes (a
+// four-ink module never reads the rows of planes 4 to 7).
+TEST(ColorKernelsC, ErrorRowsOfTheTwoAndFourDotModules) {
+    enum class Cleared { Nothing, RightOfBand, All };
+    struct Case {
+        const char* name;
+        int32_t before, line;
+        Cleared expect;
+    };
+    const Case cases[] = {
+        {"14 then 15", 14, 15, Cleared::RightOfBand},
+        {"30 then 31", 30, 31, Cleared::RightOfBand},
+        {"13 then 15", 13, 15, Cleared::Nothing},
+        {"12 then 15", 12, 15, Cleared::All},
+        {"10 then 13", 10, 13, Cleared::All},
+        {"15 then 16", 15, 16, Cleared::Nothing},
+        {"15 again", 15, 15, Cleared::Nothing},
+        {"20 then 15", 20, 15, Cleared::Nothing},
+    };
+    constexpr int32_t kBandEnd = 64;
+    constexpr int32_t kMark = 7;
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.mode != D_MODE2x1 && m.mode != D_MODE4x1) {
+            continue;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(m.name) + ", " + c.name);
+            EngineC e(m, 3); // dither only: nothing but the upkeep touches the error rows
+            KernelEngine& eng = e.eng;
+            std::vector<uint8_t> rgb(size_t(eng.width) * 3 + 12, 128);
+            auto out = eng.outRows(2);
+            const std::vector<const uint8_t*> rows(1, rgb.data());
+            ASSERT_EQ(eng.run(rows, out, 0, kBandEnd, 0, c.before), 0);
+            std::fill(eng.errors.begin(), eng.errors.end(), kMark);
+            ASSERT_EQ(eng.run(rows, out, 0, kBandEnd, 0, c.line), 0);
+            const COLOR_HT_STRUCT_tag* s = eng.state.get();
+            int32_t wrong = 0;
+            std::string first;
+            for (int32_t k = 0; k < 8; ++k) {
+                for (const int32_t* E : {s->ebuf_even[k], s->ebuf_odd[k]}) {
+                    for (int32_t col = -1; col <= eng.width; ++col) {
+                        const bool inside = col >= 0 && col < eng.width;
+                        const bool cleared =
+                            c.expect == Cleared::All ||
+                            (c.expect == Cleared::RightOfBand && inside && col >= kBandEnd &&
+                             k < m.inks);
+                        if (E[col] != (cleared ? 0 : kMark) && wrong++ == 0) {
+                            first = "plane " + std::to_string(k) + " column " +
+                                    std::to_string(col) + " holds " + std::to_string(E[col]);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "first " << first;
+        }
+    }
 }
 
 // The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
