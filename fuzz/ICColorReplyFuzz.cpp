@@ -33,6 +33,19 @@ private:
     std::string m_reply;
 };
 
+// What the identification request keeps of a reply: its first 121 bytes, or a shorter reply
+// without its line end (the instrument ends every reply with CR LF).
+std::string KeptIdentification(const std::string& reply) {
+    constexpr std::size_t kLength = 121;
+    if (reply.size() > kLength) {
+        return reply.substr(0, kLength);
+    }
+    if (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "\r\n") == 0) {
+        return reply.substr(0, reply.size() - 2);
+    }
+    return reply;
+}
+
 void CheckConverted(const std::string& data) {
     std::string text;
     try {
@@ -66,15 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
         ICColorDriver::InstrumentInfo_V1_Impl info(
             TransportPointer(new ReplyLine(bytes)));
+        const std::string kept = KeptIdentification(bytes);
+        const bool whole = kept.size() >= 121 && kept.compare(0, 3, ":B6") == 0;
         for (const char* key : {"Type", "SerialNumber", "SoftwareVersion"}) {
             try {
                 const Utilities::String answer = info.GetInfo(Utilities::String(key));
-                hl::fuzz::Check(bytes.size() >= 121 && bytes.compare(0, 3, ":B6") == 0);
+                hl::fuzz::Check(whole);
                 if (std::strcmp(key, "Type") == 0) {
                     hl::fuzz::Check(answer.Length() <= 18);
                 }
             } catch (const ExceptionGMIModule&) {
-                hl::fuzz::Check(bytes.size() < 121 || bytes.compare(0, 3, ":B6") != 0);
+                hl::fuzz::Check(!whole);
             }
         }
         ICColorDriver::ICColorExtras_V1_Impl extras(
