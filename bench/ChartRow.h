@@ -1,7 +1,8 @@
-// The chart-like input rows of the colour kernel benchmarks.
+// The chart-like input rows of the colour kernel benchmarks, and their timing loop.
 #pragma once
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -27,6 +28,25 @@ inline std::vector<uint8_t> chartRow(int32_t pixels) {
         }
     }
     return row;
+}
+
+// Halftones the two input rows as one band per iteration, `width` pixels of eight inks, and
+// reports ink positions (items) and input bytes (`bytesPerPixel` a pixel).
+template <class Engine>
+void runKernelBands(benchmark::State& state, Engine& eng, const std::vector<uint8_t> (&rows)[2],
+                    int32_t width, int64_t bytesPerPixel) {
+    auto out = eng.outRows(2);
+    int32_t line = 0;
+    for (auto _ : state) {
+        if (eng.run({rows[0].data(), rows[1].data()}, out, 0, width, 0, line) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{width} * 2 * 8);
+    state.SetBytesProcessed(state.iterations() * int64_t{width} * 2 * bytesPerPixel);
 }
 
 } // namespace hl::bench

@@ -478,18 +478,7 @@ void BM_ColourKernel(benchmark::State& state) {
     hl::genB::test::KernelEngine eng(kWidth, 8, 2, mode, static_cast<int32_t>(state.range(1)));
     std::vector<uint8_t> rows[2];
     rows[0] = rows[1] = hl::bench::chartRow(kWidth);
-    auto out = eng.outRows(2);
-    int32_t line = 0;
-    for (auto _ : state) {
-        if (eng.run({rows[0].data(), rows[1].data()}, out, 0, kWidth, 0, line) != 0) {
-            state.SkipWithError("band refused");
-            break;
-        }
-        line += 2;
-        benchmark::DoNotOptimize(out[0].data());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 8);
-    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
+    hl::bench::runKernelBands(state, eng, rows, kWidth, 3);
 }
 BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});
 

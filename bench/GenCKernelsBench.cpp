@@ -41,18 +41,7 @@ void BM_ColourKernelC(benchmark::State& state) {
         rows[0] = hl::bench::chartRow(kWidth);
     }
     rows[1] = rows[0];
-    auto out = eng.outRows(2);
-    int32_t line = 0;
-    for (auto _ : state) {
-        if (eng.run({rows[0].data(), rows[1].data()}, out, 0, kWidth, 0, line) != 0) {
-            state.SkipWithError("band refused");
-            break;
-        }
-        line += 2;
-        benchmark::DoNotOptimize(out[0].data());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 8);
-    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * int64_t(per_pixel));
+    hl::bench::runKernelBands(state, eng, rows, kWidth, int64_t(per_pixel));
 }
 BENCHMARK(BM_ColourKernelC)->ArgsProduct({{0, 1}, {0, 1}});
 
