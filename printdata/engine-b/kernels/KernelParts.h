@@ -1053,16 +1053,25 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
     int32_t offset = job.offset;
     const uint32_t* cells = job.cells;
     const uint32_t* edge = job.edge_words;
+    // Direct ink input marks every cell an edge cell, and most of its cells repeat one pixel;
+    // the separated roads' edge cells keep their four lookups untested.
+    int32_t inks = 0, bytes_per_pixel = 0;
+    const bool one_level_edges =
+        !Blocks && directInkFormat(st->input_type, &inks, &bytes_per_pixel);
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
         end = std::max(end, area.end);
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        // Whether the area blends is settled once for its whole run of cells (inlined, so the
-        // walk's state stays in registers).
-        auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
+        // Whether the area blends, and whether its edge cells are looked at for one level, is
+        // settled once for its whole run of cells (inlined, so the walk's state stays in
+        // registers).
+        auto walk = [&]<int Kind, bool OneLevel>() HL_KERNEL_INLINE {
             for (int32_t x = area.start; x < area.end; x += 2) {
                 const uint32_t d = *cells;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
+                // An edge cell whose four levels are equal has the rates of a plain cell of that
+                // level; it still draws (it is never part of a white run).
+                const bool one_level = OneLevel && is_edge && d == (d & 0xFF) * 0x01010101u;
                 if (!is_edge && d == 0) {
                     // A run of smooth cells of level 0 (white) goes over at once: its length is
                     // counted here and the mask offset, edge bit and words move past it.
@@ -1112,7 +1121,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                 offset = (offset + 4) & wrap;
                 const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
                 CellRates r;
-                if (is_edge) {
+                if (is_edge && !one_level) {
                     rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
                     rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
                     rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
@@ -1121,7 +1130,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     r.sum_m = r.m[0] + r.m[1] + r.m[2] + r.m[3];
                     r.sum_s = r.s[0] + r.s[1] + r.s[2] + r.s[3];
                 } else {
-                    rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
+                    rateInto<Bits, Kind>(ar, w, one_level ? d & 0xFF : d, r.b[0], r.m[0], r.s[0]);
                     r.b[1] = r.b[2] = r.b[3] = r.b[0];
                     r.m[1] = r.m[2] = r.m[3] = r.m[0];
                     r.s[1] = r.s[2] = r.s[3] = r.s[0];
@@ -1141,9 +1150,15 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
             }
         };
         if (ar.single) {
-            walk.template operator()<1>();
+            if (one_level_edges) {
+                walk.template operator()<1, true>();
+            } else {
+                walk.template operator()<1, false>();
+            }
+        } else if (one_level_edges) {
+            walk.template operator()<0, true>();
         } else {
-            walk.template operator()<0>();
+            walk.template operator()<0, false>();
         }
     }
     storeTail<Bits>(job, pos, at, w0, w1);
