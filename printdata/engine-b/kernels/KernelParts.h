@@ -1041,8 +1041,9 @@ inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
 // rates)` any other cell at pixel position pos of the words. Returns the largest area end.
 // With Blocks (an ordered dither, whose `cell` is ink_halftone's), an area that reads one table
 // goes eight cells at a time from its first cell that is not white (DitherBlock.h), where the
-// processor has the vectors for it.
-template <int Bits, bool Blocks = false, class Empty, class Cell>
+// processor has the vectors for it. With OneLevel, an edge cell whose four levels are equal
+// takes the rates of a plain cell of that level (the same values), and still goes to `cell`.
+template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
@@ -1053,24 +1054,16 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
     int32_t offset = job.offset;
     const uint32_t* cells = job.cells;
     const uint32_t* edge = job.edge_words;
-    // Direct ink input marks every cell an edge cell, and most of its cells repeat one pixel;
-    // the separated roads' edge cells keep their four lookups untested.
-    int32_t inks = 0, bytes_per_pixel = 0;
-    const bool one_level_edges =
-        !Blocks && directInkFormat(st->input_type, &inks, &bytes_per_pixel);
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
         end = std::max(end, area.end);
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
-        // Whether the area blends, and whether its edge cells are looked at for one level, is
-        // settled once for its whole run of cells (inlined, so the walk's state stays in
-        // registers).
-        auto walk = [&]<int Kind, bool OneLevel>() HL_KERNEL_INLINE {
+        // Whether the area blends is settled once for its whole run of cells (inlined, so the
+        // walk's state stays in registers).
+        auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
             for (int32_t x = area.start; x < area.end; x += 2) {
                 const uint32_t d = *cells;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
-                // An edge cell whose four levels are equal has the rates of a plain cell of that
-                // level; it still draws (it is never part of a white run).
                 const bool one_level = OneLevel && is_edge && d == (d & 0xFF) * 0x01010101u;
                 if (!is_edge && d == 0) {
                     // A run of smooth cells of level 0 (white) goes over at once: its length is
@@ -1150,15 +1143,9 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
             }
         };
         if (ar.single) {
-            if (one_level_edges) {
-                walk.template operator()<1, true>();
-            } else {
-                walk.template operator()<1, false>();
-            }
-        } else if (one_level_edges) {
-            walk.template operator()<0, true>();
+            walk.template operator()<1>();
         } else {
-            walk.template operator()<0, false>();
+            walk.template operator()<0>();
         }
     }
     storeTail<Bits>(job, pos, at, w0, w1);
