@@ -315,6 +315,8 @@ int32_t get_input_step(int32_t mode, int32_t* step9);
 void init_input_buffer(const uint8_t** lines4, const COLOR_HT_STRUCT_tag* state);
 DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* buffers, uint32_t plane_distance,
                                    int32_t buffer_count, int32_t ink_num);
+// Inks and bytes per pixel of a direct-ink input type; false for any other type.
+bool directInkFormat(int32_t input_type, int32_t* inks, int32_t* bytes_per_pixel);
 int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state);
 void input_ink_direct2x2(const uint8_t* line0, const uint8_t* line1, INK_BUFFER_STRUCT_tag cells,
                          int32_t input_type, int32_t bytes_per_pixel);

@@ -56,7 +56,12 @@ constexpr int32_t kInputStep[16][9] = {
 // Cell line of each input ink for six or more inks.
 constexpr int32_t kInkCellLine[8] = {0, 4, 1, 5, 2, 3, 6, 7};
 
-// Inks and bytes per pixel of a direct-ink input type; false for any other type.
+int32_t cellLine(int32_t inks, int32_t ink) {
+    return inks == 4 ? ink : kInkCellLine[ink];
+}
+
+} // namespace
+
 bool directInkFormat(int32_t input_type, int32_t* inks, int32_t* bytes_per_pixel) {
     switch (input_type) {
     case 4:
@@ -79,12 +84,6 @@ bool directInkFormat(int32_t input_type, int32_t* inks, int32_t* bytes_per_pixel
         return false;
     }
 }
-
-int32_t cellLine(int32_t inks, int32_t ink) {
-    return inks == 4 ? ink : kInkCellLine[ink];
-}
-
-} // namespace
 
 int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num) {
     if (res == nullptr || len < kHeaderBytes || std::memcmp(res + kTag, kMatrixTag, 4) != 0 ||

@@ -619,9 +619,10 @@ struct MpsPool {
 
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither;
 // with `Waves`, a `wave` (non-null) keeps it behind the same plane of the band above (EdWave.h).
-// `Pool` is the random pool (MtPool or MpsPool).
+// `Pool` is the random pool (MtPool or MpsPool); `OneLevel` looks at edge cells for one level
+// (walkPlane).
 template <EdFamily Fam, int Bits, int Inks, bool Waves = false,
-          template <class> class Pool = MtPool>
+          template <class> class Pool = MtPool, bool OneLevel = false>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small,
                      EdWave* wave = nullptr) {
     using Rules = EdRules<Fam, Bits, Inks>;
@@ -675,7 +676,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             w1 |= (codes >> 8) << shift[pos + 1];
         }
     };
-    const int32_t end = walkPlane<Bits>(job, empty, diffuse);
+    const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse);
     if (Waves && end - 2 >= limit) {
         wave->Reach(end, end - 2);
     }

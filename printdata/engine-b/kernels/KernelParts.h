@@ -1041,8 +1041,9 @@ inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
 // rates)` any other cell at pixel position pos of the words. Returns the largest area end.
 // With Blocks (an ordered dither, whose `cell` is ink_halftone's), an area that reads one table
 // goes eight cells at a time from its first cell that is not white (DitherBlock.h), where the
-// processor has the vectors for it.
-template <int Bits, bool Blocks = false, class Empty, class Cell>
+// processor has the vectors for it. With OneLevel, an edge cell whose four levels are equal
+// takes the rates of a plain cell of that level (the same values), and still goes to `cell`.
+template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
@@ -1063,6 +1064,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
             for (int32_t x = area.start; x < area.end; x += 2) {
                 const uint32_t d = *cells;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
+                const bool one_level = OneLevel && is_edge && d == (d & 0xFF) * 0x01010101u;
                 if (!is_edge && d == 0) {
                     // A run of smooth cells of level 0 (white) goes over at once: its length is
                     // counted here and the mask offset, edge bit and words move past it.
@@ -1112,7 +1114,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                 offset = (offset + 4) & wrap;
                 const int32_t w = Kind == 1 ? 0 : (x - ar.origin) * AREA_STEP / ar.length;
                 CellRates r;
-                if (is_edge) {
+                if (is_edge && !one_level) {
                     rateInto<Bits, Kind>(ar, w, d >> 24, r.b[0], r.m[0], r.s[0]);
                     rateInto<Bits, Kind>(ar, w, (d >> 16) & 0xFF, r.b[1], r.m[1], r.s[1]);
                     rateInto<Bits, Kind>(ar, w, (d >> 8) & 0xFF, r.b[2], r.m[2], r.s[2]);
@@ -1121,7 +1123,7 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     r.sum_m = r.m[0] + r.m[1] + r.m[2] + r.m[3];
                     r.sum_s = r.s[0] + r.s[1] + r.s[2] + r.s[3];
                 } else {
-                    rateInto<Bits, Kind>(ar, w, d, r.b[0], r.m[0], r.s[0]);
+                    rateInto<Bits, Kind>(ar, w, one_level ? d & 0xFF : d, r.b[0], r.m[0], r.s[0]);
                     r.b[1] = r.b[2] = r.b[3] = r.b[0];
                     r.m[1] = r.m[2] = r.m[3] = r.m[0];
                     r.s[1] = r.s[2] = r.s[3] = r.s[0];

@@ -71,6 +71,18 @@ struct GenerationB {
     static void noDiffusion(COLOR_HT_STRUCT_tag* /*st*/) {}
 };
 
+// The error diffusion of one plane, behind the band above when `wave` is set.
+template <EdFamily Fam, int Bits, int Inks, class Gen, bool OneLevel>
+void edPlane(const PlaneJob& job, COLOR_HT_STRUCT_tag* st, int32_t k, EdWave* wave) {
+    if (wave != nullptr) {
+        ink_halftone_ed<Fam, Bits, Inks, true, Gen::template Pool, OneLevel>(
+            job, st->ebuf_even[k], st->ebuf_odd[k], wave);
+    } else {
+        ink_halftone_ed<Fam, Bits, Inks, false, Gen::template Pool, OneLevel>(
+            job, st->ebuf_even[k], st->ebuf_odd[k]);
+    }
+}
+
 // One plane of the band: its error rows' periodic clear, then its dither or error diffusion. An
 // error-diffused plane walking behind the band above (`wave`) leaves the clear to the wave, which
 // clears a stretch once the band above is done with it.
@@ -96,12 +108,15 @@ void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
         Gen::noDiffusion(st);
         ink_halftone_ed_none(job, st->ebuf_odd[k]);
     } else {
-        if (wave != nullptr) {
-            ink_halftone_ed<Fam, Bits, Inks, true, Gen::template Pool>(job, st->ebuf_even[k],
-                                                                       st->ebuf_odd[k], wave);
+        // Direct ink input marks every cell an edge cell, and in most dot modes its cells repeat
+        // one pixel: the two-bit diffusion then looks its edge cells' rates up once when their
+        // levels agree. The separated roads (and the one-bit layer's single rate) walk as they
+        // are.
+        int32_t inks = 0, bytes_per_pixel = 0;
+        if (Bits == 2 && directInkFormat(st->input_type, &inks, &bytes_per_pixel)) {
+            edPlane<Fam, Bits, Inks, Gen, Bits == 2>(job, st, k, wave);
         } else {
-            ink_halftone_ed<Fam, Bits, Inks, false, Gen::template Pool>(job, st->ebuf_even[k],
-                                                                        st->ebuf_odd[k]);
+            edPlane<Fam, Bits, Inks, Gen, false>(job, st, k, wave);
         }
     }
 }

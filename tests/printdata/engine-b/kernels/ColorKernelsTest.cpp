@@ -8,9 +8,11 @@
 #include "engine-b/kernels/KernelParts.h"
 #include "support/Golden.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace hl::genB {
 namespace {
@@ -386,6 +388,64 @@ TEST(KernelAreas, VerticalBlendOneBitTouchesOnlyBigAndEqualEndsWeighZero) {
     EXPECT_EQ(s->smb[8][2][0].m, 640);
     s->line_no = V_SIZE_MAX;
     EXPECT_EQ(kern::vertical_table<2>(s, &slot), kStatusBadArgument);
+}
+
+// --- One-level edge cells -----------------------------------------------------------------------
+
+// The two-bit diffusion's walk that looks at edge cells for one level (direct ink input) places
+// the same dots and leaves the same error rows as the walk that looks every pixel up, on edge
+// cells of one level (white, light, mid, full) and of differing levels side by side.
+TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
+    constexpr int32_t kWidth = 64;
+    KernelEngine eng(kWidth, 8, 2, D_MODE2x1, 1);
+    COLOR_HT_STRUCT_tag* s = eng.state.get();
+    for (auto& table : s->smb[1]) {
+        for (int32_t e = 0; e < 512; ++e) {
+            table[e] = {int16_t(std::min(4080, e * 4)), int16_t(std::min(4080, e * 8)),
+                        int16_t(std::min(4080, e * 16))};
+        }
+    }
+    const uint32_t levels[] = {0x00000000u, 0x01010101u, 0x40404040u, 0xFFFFFFFFu,
+                               0x40404041u, 0xFF000000u, 0x000000FFu, 0x80808080u};
+    std::vector<uint32_t> cells(kWidth / 2);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        cells[c] = levels[(c * 3) % std::size(levels)];
+    }
+    const uint32_t edges[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    s->width = kWidth;
+    s->pixel_count = kWidth;
+    s->first_bit = 0;
+    kern::build_line_areas(s);
+    s->band_end = kWidth;
+    AREA_STRUCT_tag areas[5];
+    ASSERT_EQ(kern::set_real_ht_area(s, 0, areas), 0);
+    const MT_STRUCT_tag mt = s->mt;
+    struct Walked {
+        std::vector<uint8_t> row0, row1;
+        std::vector<int32_t> medium, small;
+    };
+    auto walk = [&](auto run) {
+        s->mt = mt;
+        Walked w{std::vector<uint8_t>(kWidth / 4 + 8), std::vector<uint8_t>(kWidth / 4 + 8),
+                 std::vector<int32_t>(kWidth + 16), std::vector<int32_t>(kWidth + 16)};
+        kern::PlaneJob job{s,       areas, {0, 0}, s->smb[1], 1, 0, 0, cells.data(), edges,
+                           {w.row0.data(), w.row1.data()}};
+        // The walk writes its error rows from two columns before the band.
+        run(job, w.medium.data() + 4, w.small.data() + 4);
+        return w;
+    };
+    using kern::EdFamily;
+    const Walked four = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
+        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, kern::MtPool, false>(job, m, sm);
+    });
+    const Walked one = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
+        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, kern::MtPool, true>(job, m, sm);
+    });
+    EXPECT_NE(four.row0, std::vector<uint8_t>(four.row0.size())) << "the cells place dots";
+    EXPECT_EQ(one.row0, four.row0);
+    EXPECT_EQ(one.row1, four.row1);
+    EXPECT_EQ(one.medium, four.medium);
+    EXPECT_EQ(one.small, four.small);
 }
 
 // --- Dither and start words -------------------------------------------------------------------
