@@ -156,6 +156,58 @@ TEST(ColorKernelsC, ErrorRowsOfTheTwoAndFourDotModules) {
     }
 }
 
+// --- Workers on blank and full cells ----------------------------------------------------------
+
+// The error rows a diffused plane k writes: the medium row (two bits per dot) or the one row of
+// a one-bit worker.
+int32_t* errorRowOf(const KernelEngine& eng, int32_t k) {
+    return eng.bits == 2 ? eng.state->ebuf_even[k] : eng.state->ebuf_odd[k];
+}
+
+// A run of blank cells passes the incoming error on for the family's count of cells (5 for 1x1,
+// 4 for 1x2, 7 for 2x1, 12 for 4x1), then writes zeros for the rest of the run.
+TEST(ColorKernelsC, BlankCellsCarryTheErrorForTheirCountThenWriteZeros) {
+    struct Case {
+        int32_t mode;
+        int32_t cells;
+    };
+    const Case cases[] = {{D_MODE1x1, 5}, {D_MODE1x2, 4}, {D_MODE2x1, 7}, {D_MODE4x1, 12}};
+    const std::vector<int32_t> all(8, 1);
+    constexpr int32_t kMark = 1000; // error of the line above, everywhere
+    int32_t checked = 0;
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.bits == 1 && m.mode == D_MODE1x1) {
+            continue; // dithered only
+        }
+        const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                                     [&](const Case& k) { return k.mode == m.mode; });
+        ASSERT_NE(c, std::end(cases)) << m.name;
+        EngineC e(m, 1, all.data());
+        KernelEngine& eng = e.eng;
+        const std::vector<uint8_t> white(size_t(eng.width) * 3 + 12, 255);
+        const std::vector<const uint8_t*> rows(2, white.data());
+        auto out = eng.outRows(2);
+        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 0), 0);
+        std::fill(eng.errors.begin(), eng.errors.end(), kMark);
+        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 1), 0);
+        const int32_t planes = m.inks == 4 ? 2 : 8;
+        for (int32_t k = 0; k < planes; ++k) {
+            const int32_t* E = errorRowOf(eng, k);
+            int32_t last = -1;
+            for (int32_t col = 0; col < eng.width; ++col) {
+                last = E[col] != 0 ? col : last;
+            }
+            // Each cell covers two columns and hands its error to the two behind it: the last
+            // carrying cell leaves error in one of columns 2n - 4 and 2n - 3, the next clears
+            // from 2n - 2.
+            EXPECT_TRUE(last == 2 * c->cells - 4 || last == 2 * c->cells - 3)
+                << m.name << " plane " << k << " last error at column " << last;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 5 * (2 + 8)); // five diffusing forms of four and eight inks
+}
+
 // The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
 // and one per error-diffused plane.
 TEST(ColorKernelsC, DrawsPerCall) {
