@@ -208,6 +208,64 @@ TEST(ColorKernelsC, BlankCellsCarryTheErrorForTheirCountThenWriteZeros) {
     EXPECT_EQ(checked, 5 * (2 + 8)); // five diffusing forms of four and eight inks
 }
 
+// A full cell (16320, every pixel at 4080) places the layer's dot on all four pixels and passes
+// its incoming error on whole: with no big-dot rate, two bits per dot give medium codes
+// everywhere, or big codes where the small layer of a full cell fills every pixel too (1x2,
+// 4x1); one bit gives every dot. The error of the line above still reaches the band's end.
+TEST(ColorKernelsC, FullCellsPlaceEveryDotAndPassTheErrorOn) {
+    struct Case {
+        int32_t bits, mode;
+        uint8_t byte; // of every output byte of a diffused plane
+    };
+    const Case cases[] = {
+        {2, D_MODE1x1, 0xAA}, {2, D_MODE1x2, 0xFF}, {2, D_MODE2x1, 0xAA},
+        {2, D_MODE4x1, 0xFF}, {1, D_MODE2x1, 0xFF},
+    };
+    const std::vector<int32_t> all(8, 1);
+    constexpr int32_t kMark = 1000;
+    int32_t checked = 0;
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        const Case* c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) {
+            return k.bits == m.bits && k.mode == m.mode;
+        });
+        if (c == std::end(cases)) {
+            continue; // the one-bit 1x1 modules only dither
+        }
+        EngineC e(m, 1, all.data());
+        KernelEngine& eng = e.eng;
+        if (m.bits == 2) {
+            for (auto& slot : eng.state->smb) {
+                for (auto& table : slot) {
+                    for (int32_t v = 0; v < 512; ++v) {
+                        table[v] = {16 * (v / 2), 16 * (v / 2), 0}; // small, medium, big
+                    }
+                }
+            }
+        }
+        const std::vector<uint8_t> black(size_t(eng.width) * 3 + 12, 0);
+        const std::vector<const uint8_t*> rows(2, black.data());
+        auto out = eng.outRows(2);
+        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 0), 0);
+        std::fill(eng.errors.begin(), eng.errors.end(), kMark);
+        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 1), 0);
+        const int32_t planes = m.inks == 4 ? 2 : 8;
+        const int32_t bytes = eng.width * m.bits / 8;
+        for (int32_t k = 0; k < planes; ++k) {
+            for (const auto& row : out) {
+                const auto* plane = row.data() + size_t(k) * eng.planeBytes();
+                EXPECT_EQ(std::count(plane, plane + bytes, c->byte), bytes)
+                    << m.name << " plane " << k;
+            }
+            const int32_t* E = errorRowOf(eng, k);
+            EXPECT_TRUE(std::any_of(E + eng.width - 8, E + eng.width, [](int32_t v) {
+                return v != 0;
+            })) << m.name << " plane " << k << ": the error stopped short of the band's end";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 5 * (2 + 8));
+}
+
 // The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
 // and one per error-diffused plane.
 TEST(ColorKernelsC, DrawsPerCall) {
