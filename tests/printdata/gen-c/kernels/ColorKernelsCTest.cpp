@@ -266,6 +266,71 @@ TEST(ColorKernelsC, FullCellsPlaceEveryDotAndPassTheErrorOn) {
     EXPECT_EQ(checked, 5 * (2 + 8));
 }
 
+// --- Separation -------------------------------------------------------------------------------
+
+// Two RGB rows of a band, every channel `base`, with pixels set one by one; run() sends them
+// through a module's whole band and leaves the separation's edge words and ink cells in the state.
+struct SeparationBand {
+    EngineC e;
+    std::vector<uint8_t> rows[2];
+    explicit SeparationBand(const Module& m, uint8_t base = 100) : e(m, 3) {
+        for (auto& row : rows) {
+            row.assign(size_t(e.eng.width) * 3 + 12, base);
+        }
+    }
+    void set(int32_t row, int32_t pixel, int32_t channel, int32_t v) {
+        rows[row][size_t(pixel) * 3 + size_t(channel)] = static_cast<uint8_t>(v);
+    }
+    void run(int32_t count) {
+        auto out = e.eng.outRows(2);
+        ASSERT_EQ(e.eng.run({rows[0].data(), rows[1].data()}, out, 0, count, 0, 0), 0);
+    }
+    bool edge(int32_t cell) const {
+        return (e.eng.state->edge_flags[cell / 32] >> (cell % 32) & 1u) != 0;
+    }
+    uint32_t level(int32_t plane, int32_t cell) const {
+        return e.eng.state->ink_cells[plane][cell];
+    }
+};
+
+// A cell is an edge cell when UL and LR, UR and UL, or UR and LL differ by more than 25 in any
+// channel; other pairs are not compared.
+TEST(ColorKernelsC, SeparationEdgeTest) {
+    struct Px {
+        int32_t row, pixel;
+    };
+    struct Case {
+        const char* name;
+        Px at; // the pixel of cell 0 moved off the others (UL 0/0, UR 0/1, LL 1/0, LR 1/1)
+        int32_t diff;
+        bool edge;
+    };
+    const Case cases[] = {
+        {"LR against UL by 25", {1, 1}, 25, false}, {"LR against UL by 26", {1, 1}, 26, true},
+        {"UR against UL by 25", {0, 1}, 25, false}, {"UR against UL by 26", {0, 1}, 26, true},
+        {"LL against UR by 25", {1, 0}, 25, false}, {"LL against UR by 26", {1, 0}, 26, true},
+        {"LR below by 26", {1, 1}, -26, true},
+    };
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        for (const Case& c : cases) {
+            for (int32_t channel = 0; channel < 3; ++channel) {
+                SeparationBand t(m);
+                t.set(c.at.row, c.at.pixel, channel, 100 + c.diff);
+                t.run(t.e.eng.width);
+                EXPECT_EQ(t.edge(0), c.edge) << m.name << ", " << c.name << ", channel " << channel;
+                EXPECT_FALSE(t.edge(1)) << m.name << ", " << c.name;
+            }
+        }
+        // UL and LL (and LL and LR) are never compared: reds 0, 20, 40, 20.
+        SeparationBand t(m, 0);
+        t.set(0, 1, 0, 20);
+        t.set(1, 0, 0, 40);
+        t.set(1, 1, 0, 20);
+        t.run(t.e.eng.width);
+        EXPECT_FALSE(t.edge(0)) << m.name;
+    }
+}
+
 // The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
 // and one per error-diffused plane.
 TEST(ColorKernelsC, DrawsPerCall) {
