@@ -331,6 +331,61 @@ TEST(ColorKernelsC, SeparationEdgeTest) {
     }
 }
 
+// A smooth cell after a smooth cell takes the mean of the two cells' levels when their upper-left
+// reds and greens differ by at most 8 and their blues by at most 20; otherwise its own level
+// (as after an edge cell). `shift` moves cell 1's channels; `plane` follows a moved axis (plane
+// 0 red, 1 green; plane 2, which follows blue, is never smoothed, so a blue case also moves red
+// by 8).
+TEST(ColorKernelsC, SeparationSmoothsCloseNeighbours) {
+    struct Case {
+        int32_t shift[3];
+        int32_t plane;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {{8, 0, 0}, 0, true},   {{9, 0, 0}, 0, false},  {{-8, 0, 0}, 0, true},
+        {{-9, 0, 0}, 0, false}, {{0, 8, 0}, 1, true},   {{0, 9, 0}, 1, false},
+        {{8, 0, 20}, 0, true},  {{8, 0, 21}, 0, false}, {{8, 0, -21}, 0, false},
+    };
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        for (const Case& c : cases) {
+            auto cellOne = [&](bool first_is_edge) {
+                SeparationBand t(m);
+                for (int32_t row = 0; row < 2; ++row) {
+                    for (int32_t pixel = 2; pixel < 4; ++pixel) {
+                        for (int32_t ch = 0; ch < 3; ++ch) {
+                            t.set(row, pixel, ch, 100 + c.shift[ch]);
+                        }
+                    }
+                }
+                if (first_is_edge) {
+                    t.set(1, 1, 0, 200);
+                }
+                t.run(t.e.eng.width);
+                EXPECT_EQ(t.edge(0), first_is_edge);
+                EXPECT_FALSE(t.edge(1));
+                return t.level(c.plane, 1);
+            };
+            const uint32_t own = cellOne(true);
+            EXPECT_EQ(cellOne(false) != own, c.smooth)
+                << m.name << " shift " << c.shift[0] << "/" << c.shift[1] << "/" << c.shift[2];
+        }
+    }
+}
+
+// A band of 33 cells writes two edge words, the second although its one bit is 0, and no more.
+TEST(ColorKernelsC, ThirtyThreeCellsWriteTwoEdgeWords) {
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        SeparationBand t(m, 200);
+        uint32_t* words = t.e.eng.state->edge_flags;
+        words[1] = words[2] = 0xDEADBEEFu;
+        t.run(66);
+        EXPECT_EQ(words[0], 0u) << m.name;
+        EXPECT_EQ(words[1], 0u) << m.name;
+        EXPECT_EQ(words[2], 0xDEADBEEFu) << m.name;
+    }
+}
+
 // The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
 // and one per error-diffused plane.
 TEST(ColorKernelsC, DrawsPerCall) {
