@@ -164,6 +164,20 @@ int32_t* errorRowOf(const KernelEngine& eng, int32_t k) {
     return eng.bits == 2 ? eng.state->ebuf_even[k] : eng.state->ebuf_odd[k];
 }
 
+// Two bands of one flat `level` across the width, lines 0 and 1: the second finds every error
+// row holding `mark`, as if the line above had left that error everywhere. The second band's
+// output rows.
+std::vector<std::vector<uint8_t>> runUnderMarkedRows(KernelEngine& eng, uint8_t level,
+                                                     int32_t mark) {
+    const std::vector<uint8_t> rgb(size_t(eng.width) * 3 + 12, level);
+    const std::vector<const uint8_t*> rows(2, rgb.data());
+    auto out = eng.outRows(2);
+    EXPECT_EQ(eng.run(rows, out, 0, eng.width, 0, 0), 0);
+    std::fill(eng.errors.begin(), eng.errors.end(), mark);
+    EXPECT_EQ(eng.run(rows, out, 0, eng.width, 0, 1), 0);
+    return out;
+}
+
 // A run of blank cells passes the incoming error on for the family's count of cells (5 for 1x1,
 // 4 for 1x2, 7 for 2x1, 12 for 4x1), then writes zeros for the rest of the run.
 TEST(ColorKernelsC, BlankCellsCarryTheErrorForTheirCountThenWriteZeros) {
@@ -184,12 +198,7 @@ TEST(ColorKernelsC, BlankCellsCarryTheErrorForTheirCountThenWriteZeros) {
         ASSERT_NE(c, std::end(cases)) << m.name;
         EngineC e(m, 1, all.data());
         KernelEngine& eng = e.eng;
-        const std::vector<uint8_t> white(size_t(eng.width) * 3 + 12, 255);
-        const std::vector<const uint8_t*> rows(2, white.data());
-        auto out = eng.outRows(2);
-        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 0), 0);
-        std::fill(eng.errors.begin(), eng.errors.end(), kMark);
-        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 1), 0);
+        runUnderMarkedRows(eng, 255, kMark);
         const int32_t planes = m.inks == 4 ? 2 : 8;
         for (int32_t k = 0; k < planes; ++k) {
             const int32_t* E = errorRowOf(eng, k);
@@ -242,12 +251,7 @@ TEST(ColorKernelsC, FullCellsPlaceEveryDotAndPassTheErrorOn) {
                 }
             }
         }
-        const std::vector<uint8_t> black(size_t(eng.width) * 3 + 12, 0);
-        const std::vector<const uint8_t*> rows(2, black.data());
-        auto out = eng.outRows(2);
-        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 0), 0);
-        std::fill(eng.errors.begin(), eng.errors.end(), kMark);
-        ASSERT_EQ(eng.run(rows, out, 0, eng.width, 0, 1), 0);
+        const auto out = runUnderMarkedRows(eng, 0, kMark);
         const int32_t planes = m.inks == 4 ? 2 : 8;
         const int32_t bytes = eng.width * m.bits / 8;
         for (int32_t k = 0; k < planes; ++k) {
