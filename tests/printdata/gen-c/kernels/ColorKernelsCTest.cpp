@@ -270,6 +270,43 @@ TEST(ColorKernelsC, FullCellsPlaceEveryDotAndPassTheErrorOn) {
     EXPECT_EQ(checked, 5 * (2 + 8));
 }
 
+// A word of two-bit codes holds 16 positions: from start phase 0 it is full after 8 cells, from
+// phase 2 after 7, and the cells after it go into the next word. A run of full medium cells one
+// cell longer than the first word puts medium codes on exactly its positions.
+TEST(ColorKernelsC, WordsFlushAfterEightCellsOrSevenFromPhaseTwo) {
+    struct Case {
+        int32_t phase, cells_in_first_word;
+    };
+    const Case cases[] = {{0, 8}, {2, 7}};
+    const std::vector<int32_t> all(8, 1);
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.bits != 2) {
+            continue;
+        }
+        for (const Case& c : cases) {
+            EngineC e(m, 1, all.data());
+            KernelEngine& eng = e.eng;
+            for (auto& slot : eng.state->smb) {
+                for (auto& table : slot) {
+                    for (int32_t v = 0; v < 512; ++v) {
+                        table[v] = {0, 16 * (v / 2), 0}; // medium dots only
+                    }
+                }
+            }
+            const int32_t count = 2 * (c.cells_in_first_word + 1);
+            const std::vector<uint8_t> black(size_t(eng.width) * 3 + 12, 0);
+            auto out = eng.outRows(2);
+            ASSERT_EQ(eng.run({black.data(), black.data()}, out, 0, count, c.phase, 0), 0);
+            for (int32_t pos = 0; pos < 40; ++pos) {
+                const uint32_t code = out[0][size_t(pos / 4)] >> (6 - 2 * (pos % 4)) & 3u;
+                const bool inside = pos >= c.phase && pos < c.phase + count;
+                EXPECT_EQ(code, inside ? 2u : 0u)
+                    << m.name << " phase " << c.phase << " position " << pos;
+            }
+        }
+    }
+}
+
 // --- Separation -------------------------------------------------------------------------------
 
 // Two RGB rows of a band, every channel `base`, with pixels set one by one; run() sends them
