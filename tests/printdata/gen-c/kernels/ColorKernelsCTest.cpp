@@ -156,6 +156,277 @@ TEST(ColorKernelsC, ErrorRowsOfTheTwoAndFourDotModules) {
     }
 }
 
+// --- Workers on blank and full cells ----------------------------------------------------------
+
+// The error rows a diffused plane k writes: the medium row (two bits per dot) or the one row of
+// a one-bit worker.
+int32_t* errorRowOf(const KernelEngine& eng, int32_t k) {
+    return eng.bits == 2 ? eng.state->ebuf_even[k] : eng.state->ebuf_odd[k];
+}
+
+// Two bands of one flat `level` across the width, lines 0 and 1: the second finds every error
+// row holding `mark`, as if the line above had left that error everywhere. The second band's
+// output rows.
+std::vector<std::vector<uint8_t>> runUnderMarkedRows(KernelEngine& eng, uint8_t level,
+                                                     int32_t mark) {
+    const std::vector<uint8_t> rgb(size_t(eng.width) * 3 + 12, level);
+    const std::vector<const uint8_t*> rows(2, rgb.data());
+    auto out = eng.outRows(2);
+    EXPECT_EQ(eng.run(rows, out, 0, eng.width, 0, 0), 0);
+    std::fill(eng.errors.begin(), eng.errors.end(), mark);
+    EXPECT_EQ(eng.run(rows, out, 0, eng.width, 0, 1), 0);
+    return out;
+}
+
+// A run of blank cells passes the incoming error on for the family's count of cells (5 for 1x1,
+// 4 for 1x2, 7 for 2x1, 12 for 4x1), then writes zeros for the rest of the run.
+TEST(ColorKernelsC, BlankCellsCarryTheErrorForTheirCountThenWriteZeros) {
+    struct Case {
+        int32_t mode;
+        int32_t cells;
+    };
+    const Case cases[] = {{D_MODE1x1, 5}, {D_MODE1x2, 4}, {D_MODE2x1, 7}, {D_MODE4x1, 12}};
+    const std::vector<int32_t> all(8, 1);
+    constexpr int32_t kMark = 1000; // error of the line above, everywhere
+    int32_t checked = 0;
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.bits == 1 && m.mode == D_MODE1x1) {
+            continue; // dithered only
+        }
+        const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                                     [&](const Case& k) { return k.mode == m.mode; });
+        ASSERT_NE(c, std::end(cases)) << m.name;
+        EngineC e(m, 1, all.data());
+        KernelEngine& eng = e.eng;
+        runUnderMarkedRows(eng, 255, kMark);
+        const int32_t planes = m.inks == 4 ? 2 : 8;
+        for (int32_t k = 0; k < planes; ++k) {
+            const int32_t* E = errorRowOf(eng, k);
+            int32_t last = -1;
+            for (int32_t col = 0; col < eng.width; ++col) {
+                last = E[col] != 0 ? col : last;
+            }
+            // Each cell covers two columns and hands its error to the two behind it: the last
+            // carrying cell leaves error in one of columns 2n - 4 and 2n - 3, the next clears
+            // from 2n - 2.
+            EXPECT_TRUE(last == 2 * c->cells - 4 || last == 2 * c->cells - 3)
+                << m.name << " plane " << k << " last error at column " << last;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 5 * (2 + 8)); // five diffusing forms of four and eight inks
+}
+
+// A full cell (16320, every pixel at 4080) places the layer's dot on all four pixels and passes
+// its incoming error on whole: with no big-dot rate, two bits per dot give medium codes
+// everywhere, or big codes where the small layer of a full cell fills every pixel too (1x2,
+// 4x1); one bit gives every dot. The error of the line above still reaches the band's end.
+TEST(ColorKernelsC, FullCellsPlaceEveryDotAndPassTheErrorOn) {
+    struct Case {
+        int32_t bits, mode;
+        uint8_t byte; // of every output byte of a diffused plane
+    };
+    const Case cases[] = {
+        {2, D_MODE1x1, 0xAA}, {2, D_MODE1x2, 0xFF}, {2, D_MODE2x1, 0xAA},
+        {2, D_MODE4x1, 0xFF}, {1, D_MODE2x1, 0xFF},
+    };
+    const std::vector<int32_t> all(8, 1);
+    constexpr int32_t kMark = 1000;
+    int32_t checked = 0;
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        const Case* c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) {
+            return k.bits == m.bits && k.mode == m.mode;
+        });
+        if (c == std::end(cases)) {
+            continue; // the one-bit 1x1 modules only dither
+        }
+        EngineC e(m, 1, all.data());
+        KernelEngine& eng = e.eng;
+        if (m.bits == 2) {
+            for (auto& slot : eng.state->smb) {
+                for (auto& table : slot) {
+                    for (int32_t v = 0; v < 512; ++v) {
+                        table[v] = {16 * (v / 2), 16 * (v / 2), 0}; // small, medium, big
+                    }
+                }
+            }
+        }
+        const auto out = runUnderMarkedRows(eng, 0, kMark);
+        const int32_t planes = m.inks == 4 ? 2 : 8;
+        const int32_t bytes = eng.width * m.bits / 8;
+        for (int32_t k = 0; k < planes; ++k) {
+            for (const auto& row : out) {
+                const auto* plane = row.data() + size_t(k) * eng.planeBytes();
+                EXPECT_EQ(std::count(plane, plane + bytes, c->byte), bytes)
+                    << m.name << " plane " << k;
+            }
+            const int32_t* E = errorRowOf(eng, k);
+            EXPECT_TRUE(std::any_of(E + eng.width - 8, E + eng.width, [](int32_t v) {
+                return v != 0;
+            })) << m.name << " plane " << k << ": the error stopped short of the band's end";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 5 * (2 + 8));
+}
+
+// A word of two-bit codes holds 16 positions: from start phase 0 it is full after 8 cells, from
+// phase 2 after 7, and the cells after it go into the next word. A run of full medium cells one
+// cell longer than the first word puts medium codes on exactly its positions.
+TEST(ColorKernelsC, WordsFlushAfterEightCellsOrSevenFromPhaseTwo) {
+    struct Case {
+        int32_t phase, cells_in_first_word;
+    };
+    const Case cases[] = {{0, 8}, {2, 7}};
+    const std::vector<int32_t> all(8, 1);
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.bits != 2) {
+            continue;
+        }
+        for (const Case& c : cases) {
+            EngineC e(m, 1, all.data());
+            KernelEngine& eng = e.eng;
+            for (auto& slot : eng.state->smb) {
+                for (auto& table : slot) {
+                    for (int32_t v = 0; v < 512; ++v) {
+                        table[v] = {0, 16 * (v / 2), 0}; // medium dots only
+                    }
+                }
+            }
+            const int32_t count = 2 * (c.cells_in_first_word + 1);
+            const std::vector<uint8_t> black(size_t(eng.width) * 3 + 12, 0);
+            auto out = eng.outRows(2);
+            ASSERT_EQ(eng.run({black.data(), black.data()}, out, 0, count, c.phase, 0), 0);
+            for (int32_t pos = 0; pos < 40; ++pos) {
+                const uint32_t code = out[0][size_t(pos / 4)] >> (6 - 2 * (pos % 4)) & 3u;
+                const bool inside = pos >= c.phase && pos < c.phase + count;
+                EXPECT_EQ(code, inside ? 2u : 0u)
+                    << m.name << " phase " << c.phase << " position " << pos;
+            }
+        }
+    }
+}
+
+// --- Separation -------------------------------------------------------------------------------
+
+// Two RGB rows of a band, every channel `base`, with pixels set one by one; run() sends them
+// through a module's whole band and leaves the separation's edge words and ink cells in the state.
+struct SeparationBand {
+    EngineC e;
+    std::vector<uint8_t> rows[2];
+    explicit SeparationBand(const Module& m, uint8_t base = 100) : e(m, 3) {
+        for (auto& row : rows) {
+            row.assign(size_t(e.eng.width) * 3 + 12, base);
+        }
+    }
+    void set(int32_t row, int32_t pixel, int32_t channel, int32_t v) {
+        rows[row][size_t(pixel) * 3 + size_t(channel)] = static_cast<uint8_t>(v);
+    }
+    void run(int32_t count) {
+        auto out = e.eng.outRows(2);
+        ASSERT_EQ(e.eng.run({rows[0].data(), rows[1].data()}, out, 0, count, 0, 0), 0);
+    }
+    bool edge(int32_t cell) const {
+        return (e.eng.state->edge_flags[cell / 32] >> (cell % 32) & 1u) != 0;
+    }
+    uint32_t level(int32_t plane, int32_t cell) const {
+        return e.eng.state->ink_cells[plane][cell];
+    }
+};
+
+// A cell is an edge cell when UL and LR, UR and UL, or UR and LL differ by more than 25 in any
+// channel; other pairs are not compared.
+TEST(ColorKernelsC, SeparationEdgeTest) {
+    struct Px {
+        int32_t row, pixel;
+    };
+    struct Case {
+        const char* name;
+        Px at; // the pixel of cell 0 moved off the others (UL 0/0, UR 0/1, LL 1/0, LR 1/1)
+        int32_t diff;
+        bool edge;
+    };
+    const Case cases[] = {
+        {"LR against UL by 25", {1, 1}, 25, false}, {"LR against UL by 26", {1, 1}, 26, true},
+        {"UR against UL by 25", {0, 1}, 25, false}, {"UR against UL by 26", {0, 1}, 26, true},
+        {"LL against UR by 25", {1, 0}, 25, false}, {"LL against UR by 26", {1, 0}, 26, true},
+        {"LR below by 26", {1, 1}, -26, true},
+    };
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        for (const Case& c : cases) {
+            for (int32_t channel = 0; channel < 3; ++channel) {
+                SeparationBand t(m);
+                t.set(c.at.row, c.at.pixel, channel, 100 + c.diff);
+                t.run(t.e.eng.width);
+                EXPECT_EQ(t.edge(0), c.edge) << m.name << ", " << c.name << ", channel " << channel;
+                EXPECT_FALSE(t.edge(1)) << m.name << ", " << c.name;
+            }
+        }
+        // UL and LL (and LL and LR) are never compared: reds 0, 20, 40, 20.
+        SeparationBand t(m, 0);
+        t.set(0, 1, 0, 20);
+        t.set(1, 0, 0, 40);
+        t.set(1, 1, 0, 20);
+        t.run(t.e.eng.width);
+        EXPECT_FALSE(t.edge(0)) << m.name;
+    }
+}
+
+// A smooth cell after a smooth cell takes the mean of the two cells' levels when their upper-left
+// reds and greens differ by at most 8 and their blues by at most 20; otherwise its own level
+// (as after an edge cell). `shift` moves cell 1's channels; `plane` follows a moved axis (plane
+// 0 red, 1 green; plane 2, which follows blue, is never smoothed, so a blue case also moves red
+// by 8).
+TEST(ColorKernelsC, SeparationSmoothsCloseNeighbours) {
+    struct Case {
+        int32_t shift[3];
+        int32_t plane;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {{8, 0, 0}, 0, true},   {{9, 0, 0}, 0, false},  {{-8, 0, 0}, 0, true},
+        {{-9, 0, 0}, 0, false}, {{0, 8, 0}, 1, true},   {{0, 9, 0}, 1, false},
+        {{8, 0, 20}, 0, true},  {{8, 0, 21}, 0, false}, {{8, 0, -21}, 0, false},
+    };
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        for (const Case& c : cases) {
+            auto cellOne = [&](bool first_is_edge) {
+                SeparationBand t(m);
+                for (int32_t row = 0; row < 2; ++row) {
+                    for (int32_t pixel = 2; pixel < 4; ++pixel) {
+                        for (int32_t ch = 0; ch < 3; ++ch) {
+                            t.set(row, pixel, ch, 100 + c.shift[ch]);
+                        }
+                    }
+                }
+                if (first_is_edge) {
+                    t.set(1, 1, 0, 200);
+                }
+                t.run(t.e.eng.width);
+                EXPECT_EQ(t.edge(0), first_is_edge);
+                EXPECT_FALSE(t.edge(1));
+                return t.level(c.plane, 1);
+            };
+            const uint32_t own = cellOne(true);
+            EXPECT_EQ(cellOne(false) != own, c.smooth)
+                << m.name << " shift " << c.shift[0] << "/" << c.shift[1] << "/" << c.shift[2];
+        }
+    }
+}
+
+// A band of 33 cells writes two edge words, the second although its one bit is 0, and no more.
+TEST(ColorKernelsC, ThirtyThreeCellsWriteTwoEdgeWords) {
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        SeparationBand t(m, 200);
+        uint32_t* words = t.e.eng.state->edge_flags;
+        words[1] = words[2] = 0xDEADBEEFu;
+        t.run(66);
+        EXPECT_EQ(words[0], 0u) << m.name;
+        EXPECT_EQ(words[1], 0u) << m.name;
+        EXPECT_EQ(words[2], 0xDEADBEEFu) << m.name;
+    }
+}
+
 // The words one call takes from the generator: the pre-noise, the separation's seed (RGB input),
 // and one per error-diffused plane.
 TEST(ColorKernelsC, DrawsPerCall) {
