@@ -676,7 +676,18 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             w1 |= (codes >> 8) << shift[pos + 1];
         }
     };
-    const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse);
+    // A run of white edge cells (direct ink input): each cell takes its slices of the pool as
+    // any cell does, and each layer's turns are those of an empty run (no cell of it is on).
+    auto white = [&](int32_t x, int32_t n) HL_ED_INLINE {
+        for (int32_t i = 0; i < n; ++i) {
+            pool.next(false);
+            if constexpr (Bits == 2) {
+                pool.next(true);
+            }
+        }
+        empty(x, n);
+    };
+    const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse, white);
     if (Waves && end - 2 >= limit) {
         wave->Reach(end, end - 2);
     }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 // The kernels' hot steps are forced inline into one walk per plane, so carries and output words
@@ -832,6 +833,12 @@ HL_KERNEL_INLINE inline void rateInto(const AreaRates& ar, int32_t w, uint32_t l
     }
 }
 
+// Whether a table entry gives no dot of any size (one bit per dot reads only the big-dot rate).
+template <int Bits>
+inline bool zeroRates(const SMB_STRUCT_tag& e) {
+    return e.b == 0 && (Bits == 1 || (e.m == 0 && e.s == 0));
+}
+
 template <int Bits>
 HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t mask, int32_t b, int32_t m, int32_t s) {
     if constexpr (Bits == 1) {
@@ -1034,6 +1041,30 @@ inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
     return n;
 }
 
+// The length (0 to `left`) of the run of edge cells of level 0 that starts with the cell at
+// `cells`, whose edge bit is `bit` of `*edge`, and whose mask values from `offset` on (moved by 4
+// and wrapped with `wrap` before each cell, as the walk moves it) are none below 0.
+inline int32_t whiteEdgeRun(const uint32_t* cells, const uint32_t* edge, int32_t bit, int32_t left,
+                            const int16_t* mask, int32_t offset, int32_t wrap) {
+    int32_t n = 0;
+    for (; n < left; ++n) {
+        const int32_t at = bit + n;
+        offset = (offset + 4) & wrap;
+        uint64_t m;
+        std::memcpy(&m, mask + offset, sizeof m);
+        if (cells[n] != 0 || ((edge[at >> 5] >> (at & 31)) & 1) == 0 ||
+            (m & 0x8000800080008000u) != 0) {
+            break;
+        }
+    }
+    return n;
+}
+
+// A walk without runs of white edge cells.
+struct NoWhiteRuns {
+    void operator()(int32_t, int32_t) const {}
+};
+
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
 // edge bit and pixel rates, and the two output words, stored whenever they are full and as the
 // tail at the end. `empty(x, n)` takes a run of n smooth cells of level 0 from column x;
@@ -1042,9 +1073,13 @@ inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
 // With Blocks (an ordered dither, whose `cell` is ink_halftone's), an area that reads one table
 // goes eight cells at a time from its first cell that is not white (DitherBlock.h), where the
 // processor has the vectors for it. With OneLevel, an edge cell whose four levels are equal
-// takes the rates of a plain cell of that level (the same values), and still goes to `cell`.
-template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell>
-HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell) {
+// takes the rates of a plain cell of that level (the same values), and still goes to `cell`;
+// where level 0 has no rate at all, a run of edge cells of level 0 whose mask values are none
+// below 0 (so no cell of it holds a dot) goes to `white(x, n)` at once instead.
+template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell,
+          class White = NoWhiteRuns>
+HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell,
+                                          White&& white = White{}) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
@@ -1058,6 +1093,27 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
         const AREA_STRUCT_tag& area = job.areas[a];
         end = std::max(end, area.end);
         const AreaRates ar = areaRates(job.tables, job.row_slot, a, area, st->h_area[a]);
+        // Level 0 without any rate (blended or not) makes its edge cells blank but for the
+        // mask values below 0, which whiteEdgeRun looks for.
+        const bool white_runs =
+            OneLevel && !std::is_same_v<std::remove_cvref_t<White>, NoWhiteRuns> &&
+            zeroRates<Bits>(ar.from[0]) && (ar.single || zeroRates<Bits>(ar.to[0]));
+        // Moves the walk past n cells that place no dot.
+        auto skip = [&](int32_t n) HL_KERNEL_INLINE {
+            cells += n;
+            bit += n;
+            edge += bit >> 5;
+            bit &= 31;
+            offset = advanceOffset(offset, n, wrap);
+            pos += 2 * n;
+            while (pos >= kPerWord) {
+                storeWordLE(job.out[1] + at, w1);
+                storeWordLE(job.out[0] + at, w0);
+                at += 4;
+                w0 = w1 = 0;
+                pos -= kPerWord;
+            }
+        };
         // Whether the area blends is settled once for its whole run of cells (inlined, so the
         // walk's state stays in registers).
         auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
@@ -1069,22 +1125,20 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     // A run of smooth cells of level 0 (white) goes over at once: its length is
                     // counted here and the mask offset, edge bit and words move past it.
                     const int32_t n = zeroRun(cells, edge, bit, (area.end - x + 1) / 2);
-                    cells += n;
-                    bit += n;
-                    edge += bit >> 5;
-                    bit &= 31;
-                    offset = advanceOffset(offset, n, wrap);
                     empty(x, n);
+                    skip(n);
                     x += 2 * (n - 1);
-                    pos += 2 * n;
-                    while (pos >= kPerWord) {
-                        storeWordLE(job.out[1] + at, w1);
-                        storeWordLE(job.out[0] + at, w0);
-                        at += 4;
-                        w0 = w1 = 0;
-                        pos -= kPerWord;
-                    }
                     continue;
+                }
+                if (white_runs && d == 0) {
+                    const int32_t n = whiteEdgeRun(cells, edge, bit, (area.end - x + 1) / 2,
+                                                   st->dither_mask, offset, wrap);
+                    if (n > 0) {
+                        white(x, n);
+                        skip(n);
+                        x += 2 * (n - 1);
+                        continue;
+                    }
                 }
                 if constexpr (Blocks && Kind == 1) {
                     const int32_t runs = (area.end - x + 1) / 2 / kDitherBlockCells;

@@ -393,59 +393,115 @@ TEST(KernelAreas, VerticalBlendOneBitTouchesOnlyBigAndEqualEndsWeighZero) {
 // --- One-level edge cells -----------------------------------------------------------------------
 
 // The two-bit diffusion's walk that looks at edge cells for one level (direct ink input) places
-// the same dots and leaves the same error rows as the walk that looks every pixel up, on edge
-// cells of one level (white, light, mid, full) and of differing levels side by side.
-TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
-    constexpr int32_t kWidth = 64;
-    KernelEngine eng(kWidth, 8, 2, D_MODE2x1, 1);
+// the same dots, leaves the same error rows and takes the same random words as the walk that
+// looks every pixel up, on edge cells of one level (white, light, mid, full) and of differing
+// levels side by side, and on runs of white edge cells (short and long ones, across output words,
+// past the empty-cell countdown) with either random pool; also where mask values below 0 would
+// put big dots into white cells, and where level 0 has a rate of its own.
+struct OneLevelCase {
+    const char* name;
+    std::vector<uint32_t> cells; // the band's cells (every one an edge cell)
+    SMB_STRUCT_tag level0;       // the rates of level 0
+    std::vector<int32_t> below0; // mask values set to -1 (all others lie in 0..4079)
+};
+
+template <template <class> class Pool>
+void expectOneLevelWalk(const OneLevelCase& c) {
+    SCOPED_TRACE(c.name);
+    const int32_t width = int32_t(c.cells.size()) * 2;
+    KernelEngine eng(width, 8, 2, D_MODE2x1, 1);
     COLOR_HT_STRUCT_tag* s = eng.state.get();
     for (auto& table : s->smb[1]) {
         for (int32_t e = 0; e < 512; ++e) {
             table[e] = {int16_t(std::min(4080, e * 4)), int16_t(std::min(4080, e * 8)),
                         int16_t(std::min(4080, e * 16))};
         }
+        table[0] = c.level0;
     }
-    const uint32_t levels[] = {0x00000000u, 0x01010101u, 0x40404040u, 0xFFFFFFFFu,
-                               0x40404041u, 0xFF000000u, 0x000000FFu, 0x80808080u};
-    std::vector<uint32_t> cells(kWidth / 2);
-    for (size_t c = 0; c < cells.size(); ++c) {
-        cells[c] = levels[(c * 3) % std::size(levels)];
+    for (const int32_t at : c.below0) {
+        eng.mask[size_t(at)] = -1;
     }
-    const uint32_t edges[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
-    s->width = kWidth;
-    s->pixel_count = kWidth;
+    std::vector<uint32_t> edges((c.cells.size() + 31) / 32 + 1, 0xFFFFFFFFu);
+    s->width = width;
+    s->pixel_count = width;
     s->first_bit = 0;
     kern::build_line_areas(s);
-    s->band_end = kWidth;
+    s->band_end = width;
     AREA_STRUCT_tag areas[5];
     ASSERT_EQ(kern::set_real_ht_area(s, 0, areas), 0);
+    pd::init_mps_rand(&s->mps_rand);
     const MT_STRUCT_tag mt = s->mt;
+    const pd::MPS_RAND_STRUCT_tag mps = s->mps_rand;
     struct Walked {
         std::vector<uint8_t> row0, row1;
         std::vector<int32_t> medium, small;
+        uint32_t next_word; // the pools' source after the walk
     };
     auto walk = [&](auto run) {
         s->mt = mt;
-        Walked w{std::vector<uint8_t>(kWidth / 4 + 8), std::vector<uint8_t>(kWidth / 4 + 8),
-                 std::vector<int32_t>(kWidth + 16), std::vector<int32_t>(kWidth + 16)};
-        kern::PlaneJob job{s,       areas, {0, 0}, s->smb[1], 1, 0, 0, cells.data(), edges,
+        s->mps_rand = mps;
+        Walked w{std::vector<uint8_t>(size_t(width) / 4 + 8),
+                 std::vector<uint8_t>(size_t(width) / 4 + 8),
+                 std::vector<int32_t>(size_t(width) + 16), std::vector<int32_t>(size_t(width) + 16),
+                 0};
+        kern::PlaneJob job{s,           areas,         {0, 0},
+                           s->smb[1],   1,             0,
+                           0,           c.cells.data(), edges.data(),
                            {w.row0.data(), w.row1.data()}};
         // The walk writes its error rows from two columns before the band.
         run(job, w.medium.data() + 4, w.small.data() + 4);
+        w.next_word = RAND(&s->mt) ^ pd::get_mps_rand_int32(&s->mps_rand);
         return w;
     };
     using kern::EdFamily;
     const Walked four = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
-        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, kern::MtPool, false>(job, m, sm);
+        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, Pool, false>(job, m, sm);
     });
     const Walked one = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
-        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, kern::MtPool, true>(job, m, sm);
+        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, Pool, true>(job, m, sm);
     });
     EXPECT_NE(four.row0, std::vector<uint8_t>(four.row0.size())) << "the cells place dots";
     EXPECT_EQ(one.row0, four.row0);
     EXPECT_EQ(one.row1, four.row1);
     EXPECT_EQ(one.medium, four.medium);
     EXPECT_EQ(one.small, four.small);
+    EXPECT_EQ(one.next_word, four.next_word);
+}
+
+TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
+    const uint32_t levels[] = {0x00000000u, 0x01010101u, 0x40404040u, 0xFFFFFFFFu,
+                               0x40404041u, 0xFF000000u, 0x000000FFu, 0x80808080u};
+    std::vector<uint32_t> mixed(32);
+    for (size_t c = 0; c < mixed.size(); ++c) {
+        mixed[c] = levels[(c * 3) % std::size(levels)];
+    }
+    // Runs of 1, 2, 3, 6, 7, 8, 13, 17 and 40 white cells between inked ones of several levels.
+    std::vector<uint32_t> runs;
+    const int32_t lengths[] = {1, 2, 3, 6, 7, 8, 13, 17, 40};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        runs.push_back(levels[1 + i % (std::size(levels) - 1)]);
+        runs.push_back(0x30303030u);
+        runs.insert(runs.end(), size_t(lengths[i]), 0u);
+    }
+    runs.insert(runs.end(), {0x20202020u, 0x60606060u, 0u, 0u});
+    // Mask values below 0 at the upper left pixels of cells inside the runs (the mask is walked
+    // from offset 4, four values a cell).
+    std::vector<int32_t> below0;
+    for (const int32_t cell : {17, 45, 46, 100}) {
+        below0.push_back(4 * (cell + 1));
+    }
+    const std::vector<OneLevelCase> cases = {
+        {"mixed levels", mixed, {0, 0, 0}, {}},
+        {"white runs", runs, {0, 0, 0}, {}},
+        {"white runs over mask values below 0", runs, {0, 0, 0}, below0},
+        {"level 0 with a small-dot rate", runs, {.s = 600, .m = 0, .b = 0}, {}},
+        {"level 0 with a medium-dot rate", runs, {.s = 0, .m = 500, .b = 0}, {}},
+        {"level 0 with a big-dot rate", runs, {.s = 0, .m = 0, .b = 300}, {}},
+    };
+    for (const OneLevelCase& c : cases) {
+        expectOneLevelWalk<kern::MtPool>(c);
+        expectOneLevelWalk<kern::MpsPool>(c);
+    }
 }
 
 // --- Dither and start words -------------------------------------------------------------------
