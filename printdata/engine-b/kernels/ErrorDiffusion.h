@@ -478,6 +478,13 @@ HL_ED_FN void emptyRun(EdLayer& L, int32_t x, int32_t n) {
     }
 }
 
+// A layer's turn on a cell of a dot on every pixel, whatever it places there.
+template <class Rules>
+HL_ED_FN void fullTurn(EdLayer& L, int32_t x) {
+    L.countdown = Rules::kCountdown;
+    shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
+}
+
 // One layer's turn on a cell of amounts amt (A to D) and summed amount G (empty, full, or the
 // family's step).
 template <class Rules, int Bits>
@@ -502,16 +509,16 @@ HL_ED_FN void layerStep(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G,
         }
         return;
     }
-    L.countdown = Rules::kCountdown;
     if (G == kFull) {
         for (int32_t p = 0; p < 4; ++p) {
             if (!small || Rules::kFullSmallAll || !CellBits<Bits>::on(cell, p)) {
                 CellBits<Bits>::place(cell, p);
             }
         }
-        shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
+        fullTurn<Rules>(L, x);
         return;
     }
+    L.countdown = Rules::kCountdown;
     Rules::step(L, cell, amt, G, thr_table[G >> 6], r, small);
 }
 
@@ -687,7 +694,36 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         }
         empty(x, n);
     };
-    const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse, white);
+    // A run of equal edge cells (direct ink input): a full cell (medium and small rates of a
+    // dot on every pixel) takes layerStep's full-cell turns without its band tests; any other
+    // cell goes through diffuse.
+    auto equal = [&](const CellRates& rates, auto&& loop) HL_ED_INLINE {
+        if constexpr (Bits == 2) {
+            if (rates.sum_m == kFull && rates.sum_s == kFull) {
+                loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
+                         HL_ED_INLINE {
+                             if (Waves && x >= limit) [[unlikely]] {
+                                 limit = wave->Reach(x, x);
+                             }
+                             const uint32_t bigs = bigDots(mask + offset, rates);
+                             pool.next(false);
+                             fullTurn<Rules>(medium, x);
+                             pool.next(true);
+                             fullTurn<Rules>(small, x);
+                             // The medium layer places every pixel; the small one places those
+                             // not on, so none, unless the rules fill every pixel there.
+                             const uint32_t lo = bigs | (Rules::kFullSmallAll ? 0xFu : 0u);
+                             const uint32_t codes = kCellCodes[0xF0u | lo];
+                             w0 |= (codes & 0xFF) << shift[pos + 1];
+                             w1 |= (codes >> 8) << shift[pos + 1];
+                         });
+                return;
+            }
+        }
+        loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
+                 HL_ED_INLINE { diffuse(x, offset, pos, w0, w1, rates); });
+    };
+    const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse, white, equal);
     if (Waves && end - 2 >= limit) {
         wave->Reach(end, end - 2);
     }

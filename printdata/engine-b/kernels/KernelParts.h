@@ -1060,9 +1060,35 @@ inline int32_t whiteEdgeRun(const uint32_t* cells, const uint32_t* edge, int32_t
     return n;
 }
 
-// A walk without runs of white edge cells.
+// The length (1 to `left`) of the run of edge cells that all hold the word `d` of the cell at
+// `cells` (an edge cell whose edge bit is `bit` of `*edge`).
+inline int32_t equalEdgeRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
+                            int32_t left, uint32_t d) {
+    int32_t limit = 1;
+    while (limit < left) {
+        const int32_t at = bit + limit;
+        const uint32_t flags = ~edge[at >> 5] >> (at & 31);
+        if (flags != 0) {
+            limit += std::countr_zero(flags);
+            break;
+        }
+        limit += 32 - (at & 31);
+    }
+    limit = std::min(limit, left);
+    int32_t n = 1;
+    while (n < limit && cells[n] == d) {
+        ++n;
+    }
+    return n;
+}
+
+// A walk without runs of white edge cells, or without runs of equal edge cells.
 struct NoWhiteRuns {
     void operator()(int32_t, int32_t) const {}
+};
+struct NoEqualRuns {
+    template <class Loop>
+    void operator()(const CellRates&, Loop&&) const {}
 };
 
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
@@ -1075,11 +1101,14 @@ struct NoWhiteRuns {
 // processor has the vectors for it. With OneLevel, an edge cell whose four levels are equal
 // takes the rates of a plain cell of that level (the same values), and still goes to `cell`;
 // where level 0 has no rate at all, a run of edge cells of level 0 whose mask values are none
-// below 0 (so no cell of it holds a dot) goes to `white(x, n)` at once instead.
+// below 0 (so no cell of it holds a dot) goes to `white(x, n)` at once instead; and in an area
+// that reads one table, a run of equal edge cells of one level goes to `equal(rates, loop)`,
+// which calls `loop(step)` with a cell step of the signature of `cell` but for the rates, made
+// for those rates (loop steps each cell of the run in turn, as the walk would).
 template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell,
-          class White = NoWhiteRuns>
+          class White = NoWhiteRuns, class Equal = NoEqualRuns>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell,
-                                          White&& white = White{}) {
+                                          White&& white = White{}, Equal&& equal = Equal{}) {
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
@@ -1137,6 +1166,41 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                         white(x, n);
                         skip(n);
                         x += 2 * (n - 1);
+                        continue;
+                    }
+                }
+                if constexpr (OneLevel && Kind == 1 &&
+                              !std::is_same_v<std::remove_cvref_t<Equal>, NoEqualRuns>) {
+                    if (one_level) {
+                        const int32_t n =
+                            equalEdgeRun(cells, edge, bit, (area.end - x + 1) / 2, d);
+                        CellRates r;
+                        rateInto<Bits, Kind>(ar, 0, d & 0xFF, r.b[0], r.m[0], r.s[0]);
+                        r.b[1] = r.b[2] = r.b[3] = r.b[0];
+                        r.m[1] = r.m[2] = r.m[3] = r.m[0];
+                        r.s[1] = r.s[2] = r.s[3] = r.s[0];
+                        r.sum_b = 4 * r.b[0];
+                        r.sum_m = 4 * r.m[0];
+                        r.sum_s = 4 * r.s[0];
+                        equal(r, [&](auto&& step) HL_KERNEL_INLINE {
+                            for (int32_t i = 0; i < n; ++i, x += 2) {
+                                offset = (offset + 4) & wrap;
+                                step(x, offset, pos, w0, w1);
+                                pos += 2;
+                                if (pos == kPerWord) {
+                                    storeWordLE(job.out[1] + at, w1);
+                                    storeWordLE(job.out[0] + at, w0);
+                                    at += 4;
+                                    w0 = w1 = 0;
+                                    pos = 0;
+                                }
+                            }
+                        });
+                        cells += n;
+                        bit += n;
+                        edge += bit >> 5;
+                        bit &= 31;
+                        x -= 2; // the loop's own step follows
                         continue;
                     }
                 }

@@ -394,10 +394,11 @@ TEST(KernelAreas, VerticalBlendOneBitTouchesOnlyBigAndEqualEndsWeighZero) {
 
 // The two-bit diffusion's walk that looks at edge cells for one level (direct ink input) places
 // the same dots, leaves the same error rows and takes the same random words as the walk that
-// looks every pixel up, on edge cells of one level (white, light, mid, full) and of differing
-// levels side by side, and on runs of white edge cells (short and long ones, across output words,
-// past the empty-cell countdown) with either random pool; also where mask values below 0 would
-// put big dots into white cells, and where level 0 has a rate of its own.
+// looks every pixel up, in every dot mode, on edge cells of one level (white, light, mid, full)
+// and of differing levels side by side, and on runs of equal edge cells (white ones and full
+// ones of more or fewer big dots; short and long runs, across output words, past the empty-cell
+// countdown) with either random pool; also where mask values below 0 would put big dots into
+// white cells, and where level 0 has a rate of its own.
 struct OneLevelCase {
     const char* name;
     std::vector<uint32_t> cells; // the band's cells (every one an edge cell)
@@ -405,11 +406,12 @@ struct OneLevelCase {
     std::vector<int32_t> below0; // mask values set to -1 (all others lie in 0..4079)
 };
 
-template <template <class> class Pool>
-void expectOneLevelWalk(const OneLevelCase& c) {
+template <kern::EdFamily Fam, template <class> class Pool>
+void expectOneLevelWalk(const OneLevelCase& c, int32_t dot_mode) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(dot_mode);
     const int32_t width = int32_t(c.cells.size()) * 2;
-    KernelEngine eng(width, 8, 2, D_MODE2x1, 1);
+    KernelEngine eng(width, 8, 2, dot_mode, 1);
     COLOR_HT_STRUCT_tag* s = eng.state.get();
     for (auto& table : s->smb[1]) {
         for (int32_t e = 0; e < 512; ++e) {
@@ -417,6 +419,12 @@ void expectOneLevelWalk(const OneLevelCase& c) {
                         int16_t(std::min(4080, e * 16))};
         }
         table[0] = c.level0;
+        // Full cells: of big dots only, of big dots on half the mask, of medium dots only; and
+        // one short of full.
+        table[2 * 255] = {.s = 4080, .m = 4080, .b = 4080};
+        table[2 * 254] = {.s = 4080, .m = 4080, .b = 2040};
+        table[2 * 253] = {.s = 4080, .m = 4080, .b = 0};
+        table[2 * 252] = {.s = 4080, .m = 4079, .b = 4079};
     }
     for (const int32_t at : c.below0) {
         eng.mask[size_t(at)] = -1;
@@ -453,12 +461,11 @@ void expectOneLevelWalk(const OneLevelCase& c) {
         w.next_word = RAND(&s->mt) ^ pd::get_mps_rand_int32(&s->mps_rand);
         return w;
     };
-    using kern::EdFamily;
     const Walked four = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
-        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, Pool, false>(job, m, sm);
+        kern::ink_halftone_ed<Fam, 2, 8, false, Pool, false>(job, m, sm);
     });
     const Walked one = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
-        kern::ink_halftone_ed<EdFamily::Mode2x1, 2, 8, false, Pool, true>(job, m, sm);
+        kern::ink_halftone_ed<Fam, 2, 8, false, Pool, true>(job, m, sm);
     });
     EXPECT_NE(four.row0, std::vector<uint8_t>(four.row0.size())) << "the cells place dots";
     EXPECT_EQ(one.row0, four.row0);
@@ -470,12 +477,14 @@ void expectOneLevelWalk(const OneLevelCase& c) {
 
 TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
     const uint32_t levels[] = {0x00000000u, 0x01010101u, 0x40404040u, 0xFFFFFFFFu,
-                               0x40404041u, 0xFF000000u, 0x000000FFu, 0x80808080u};
+                               0x40404041u, 0xFF000000u, 0x000000FFu, 0x80808080u,
+                               0xFEFEFEFEu, 0xFDFDFDFDu, 0xFCFCFCFCu, 0xFFFFFFFEu};
     std::vector<uint32_t> mixed(32);
     for (size_t c = 0; c < mixed.size(); ++c) {
         mixed[c] = levels[(c * 3) % std::size(levels)];
     }
-    // Runs of 1, 2, 3, 6, 7, 8, 13, 17 and 40 white cells between inked ones of several levels.
+    // Runs of 1, 2, 3, 6, 7, 8, 13, 17 and 40 white cells between inked ones of several levels,
+    // then runs of full cells of each kind between white and light ones.
     std::vector<uint32_t> runs;
     const int32_t lengths[] = {1, 2, 3, 6, 7, 8, 13, 17, 40};
     for (size_t i = 0; i < std::size(lengths); ++i) {
@@ -484,6 +493,11 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
         runs.insert(runs.end(), size_t(lengths[i]), 0u);
     }
     runs.insert(runs.end(), {0x20202020u, 0x60606060u, 0u, 0u});
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        runs.insert(runs.end(), size_t(lengths[i]), 0xFFFFFFFFu - (i % 4) * 0x01010101u);
+        runs.push_back(i % 2 == 0 ? 0u : 0x10101010u);
+        runs.insert(runs.end(), size_t(lengths[i] % 5), 0xFEFEFEFEu);
+    }
     // Mask values below 0 at the upper left pixels of cells inside the runs (the mask is walked
     // from offset 4, four values a cell).
     std::vector<int32_t> below0;
@@ -498,9 +512,13 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
         {"level 0 with a medium-dot rate", runs, {.s = 0, .m = 500, .b = 0}, {}},
         {"level 0 with a big-dot rate", runs, {.s = 0, .m = 0, .b = 300}, {}},
     };
+    using kern::EdFamily;
     for (const OneLevelCase& c : cases) {
-        expectOneLevelWalk<kern::MtPool>(c);
-        expectOneLevelWalk<kern::MpsPool>(c);
+        expectOneLevelWalk<EdFamily::Mode1x1, kern::MtPool>(c, D_MODE1x1);
+        expectOneLevelWalk<EdFamily::Mode1x2, kern::MtPool>(c, D_MODE1x2);
+        expectOneLevelWalk<EdFamily::Mode2x1, kern::MtPool>(c, D_MODE2x1);
+        expectOneLevelWalk<EdFamily::Mode4x1, kern::MtPool>(c, D_MODE4x1);
+        expectOneLevelWalk<EdFamily::Mode2x1, kern::MpsPool>(c, D_MODE2x1);
     }
 }
 
