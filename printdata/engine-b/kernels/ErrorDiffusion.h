@@ -351,13 +351,20 @@ struct EdRules2x1 {
     // The densest bands (above 3072, below a full cell): they take most of a chart page's
     // cells, and the layer step reaches them with one test before its others (layerStep).
     static constexpr int32_t kDenseFrom = 3073;
+    // Calls f.template operator()<band>() with the dense band of G.
+    template <class F>
+    HL_ED_FN static void withDense(int32_t G, F&& f) {
+        if (G >= 6529 && G <= 11520) {
+            f.template operator()<kC_D3Mid>();
+        } else {
+            f.template operator()<kC_D3>();
+        }
+    }
     HL_ED_FN static void dense(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
                                uint32_t r, bool small) {
-        if (G >= 6529 && G <= 11520) {
-            denseStep<Bits, kC_D3Mid>(L, cell, amt, thr, r, small);
-        } else {
-            denseStep<Bits, kC_D3>(L, cell, amt, thr, r, small);
-        }
+        withDense(G, [&]<const DenseBand& band>() HL_ED_INLINE {
+            denseStep<Bits, band>(L, cell, amt, thr, r, small);
+        });
     }
     HL_ED_FN static void step(EdLayer& L, EdCell& cell, const int32_t* amt, int32_t G, int32_t thr,
                               uint32_t r, bool small) {
@@ -653,34 +660,48 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             emptyRun<Rules>(small, x, n);
         }
     };
-    auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
-                       const CellRates& rates) HL_ED_INLINE {
+    // A cell of two bits per dot: big dots by the mask (held at A, C, B, D), then the medium
+    // layer's turn, then the small layer's, which counts the medium and big dots as on.
+    // `turn(layer, cell, small)` is a layer's turn on the cell.
+    auto twoLayers = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
+                         const CellRates& rates, auto&& turn) HL_ED_INLINE {
         if (Waves && x >= limit) [[unlikely]] {
             limit = wave->Reach(x, x);
         }
         EdCell cell{x};
+        const uint32_t bigs = bigDots(mask + offset, rates);
+        cell.on = bigs;
+        pool.next(false);
+        turn(medium, cell, false);
+        const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+        cell.on = hi;
+        cell.placed = 0;
+        pool.next(true);
+        turn(small, cell, true);
+        const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+        const uint32_t codes = kCellCodes[hi << 4 | lo];
+        w0 |= (codes & 0xFF) << shift[pos + 1];
+        w1 |= (codes >> 8) << shift[pos + 1];
+    };
+    auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
+                       const CellRates& rates) HL_ED_INLINE {
         if constexpr (Bits == 1) {
+            if (Waves && x >= limit) [[unlikely]] {
+                limit = wave->Reach(x, x);
+            }
+            EdCell cell{x};
             pool.next(false);
             layerStep<Rules, 1>(medium, cell, rates.b, rates.sum_b, thr, r, false);
             const uint32_t dots = cell.placed;
             w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
             w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
         } else {
-            // Big dots by the mask (held at A, C, B, D), then the medium layer, then the small
-            // layer, which counts the medium and big dots as on.
-            const uint32_t bigs = bigDots(mask + offset, rates);
-            cell.on = bigs;
-            pool.next(false);
-            layerStep<Rules, 2>(medium, cell, rates.m, rates.sum_m, thr, r, false);
-            const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
-            cell.on = hi;
-            cell.placed = 0;
-            pool.next(true);
-            layerStep<Rules, 2>(small, cell, rates.s, rates.sum_s, thr, r, true);
-            const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-            const uint32_t codes = kCellCodes[hi << 4 | lo];
-            w0 |= (codes & 0xFF) << shift[pos + 1];
-            w1 |= (codes >> 8) << shift[pos + 1];
+            twoLayers(x, offset, pos, w0, w1, rates,
+                      [&](EdLayer& L, EdCell& cell, bool is_small) HL_ED_INLINE {
+                          const int32_t* amt = is_small ? rates.s : rates.m;
+                          layerStep<Rules, 2>(L, cell, amt, is_small ? rates.sum_s : rates.sum_m,
+                                              thr, r, is_small);
+                      });
         }
     };
     // A run of white edge cells (direct ink input): each cell takes its slices of the pool as
@@ -695,29 +716,41 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         empty(x, n);
     };
     // A run of equal edge cells (direct ink input): a full cell (medium and small rates of a
-    // dot on every pixel) takes layerStep's full-cell turns without its band tests; any other
+    // dot on every pixel) takes layerStep's full-cell turns, and a cell whose layers both fall
+    // in the densest bands takes those bands' steps, each settled once for the run; any other
     // cell goes through diffuse.
     auto equal = [&](const CellRates& rates, auto&& loop) HL_ED_INLINE {
+        auto each = [&](auto&& turn) HL_ED_INLINE {
+            loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
+                     HL_ED_INLINE { twoLayers(x, offset, pos, w0, w1, rates, turn); });
+        };
         if constexpr (Bits == 2) {
             if (rates.sum_m == kFull && rates.sum_s == kFull) {
-                loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
-                         HL_ED_INLINE {
-                             if (Waves && x >= limit) [[unlikely]] {
-                                 limit = wave->Reach(x, x);
-                             }
-                             const uint32_t bigs = bigDots(mask + offset, rates);
-                             pool.next(false);
-                             fullTurn<Rules>(medium, x);
-                             pool.next(true);
-                             fullTurn<Rules>(small, x);
-                             // The medium layer places every pixel; the small one places those
-                             // not on, so none, unless the rules fill every pixel there.
-                             const uint32_t lo = bigs | (Rules::kFullSmallAll ? 0xFu : 0u);
-                             const uint32_t codes = kCellCodes[0xF0u | lo];
-                             w0 |= (codes & 0xFF) << shift[pos + 1];
-                             w1 |= (codes >> 8) << shift[pos + 1];
-                         });
+                each([&](EdLayer& L, EdCell& cell, bool is_small) HL_ED_INLINE {
+                    // As layerStep: every pixel, or in the small layer those not on.
+                    cell.placed |= !is_small || Rules::kFullSmallAll ? 0xFu : ~cell.on & 0xFu;
+                    fullTurn<Rules>(L, cell.x);
+                });
                 return;
+            }
+            if constexpr (requires { Rules::kDenseFrom; }) {
+                auto dense = [](int32_t G) { return G >= Rules::kDenseFrom && G != kFull; };
+                if (dense(rates.sum_m) && dense(rates.sum_s)) {
+                    const int32_t thr_m = thr[rates.sum_m >> 6], thr_s = thr[rates.sum_s >> 6];
+                    Rules::withDense(rates.sum_m, [&]<const DenseBand& bm>() HL_ED_INLINE {
+                        Rules::withDense(rates.sum_s, [&]<const DenseBand& bs>() HL_ED_INLINE {
+                            each([&](EdLayer& L, EdCell& cell, bool is_small) HL_ED_INLINE {
+                                L.countdown = Rules::kCountdown;
+                                if (is_small) {
+                                    denseStep<Bits, bs>(L, cell, rates.s, thr_s, r, true);
+                                } else {
+                                    denseStep<Bits, bm>(L, cell, rates.m, thr_m, r, false);
+                                }
+                            });
+                        });
+                    });
+                    return;
+                }
             }
         }
         loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)

@@ -396,7 +396,7 @@ TEST(KernelAreas, VerticalBlendOneBitTouchesOnlyBigAndEqualEndsWeighZero) {
 // the same dots, leaves the same error rows and takes the same random words as the walk that
 // looks every pixel up, in every dot mode, on edge cells of one level (white, light, mid, full)
 // and of differing levels side by side, and on runs of equal edge cells (white ones and full
-// ones of more or fewer big dots; short and long runs, across output words, past the empty-cell
+// ones of more or fewer big dots, dense ones; short and long runs, across output words, past the empty-cell
 // countdown) with either random pool; also where mask values below 0 would put big dots into
 // white cells, and where level 0 has a rate of its own.
 struct OneLevelCase {
@@ -497,6 +497,12 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
         runs.insert(runs.end(), size_t(lengths[i]), 0xFFFFFFFFu - (i % 4) * 0x01010101u);
         runs.push_back(i % 2 == 0 ? 0u : 0x10101010u);
         runs.insert(runs.end(), size_t(lengths[i] % 5), 0xFEFEFEFEu);
+    }
+    // Runs of dense cells (both layers in the densest bands, of either band).
+    const uint32_t dense[] = {0x80808080u, 0xC8C8C8C8u, 0xE0E0E0E0u};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        runs.insert(runs.end(), size_t(lengths[i]), dense[i % std::size(dense)]);
+        runs.push_back(i % 2 == 0 ? 0u : 0x10101010u);
     }
     // Mask values below 0 at the upper left pixels of cells inside the runs (the mask is walked
     // from offset 4, four values a cell).
