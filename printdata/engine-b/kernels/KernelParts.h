@@ -1016,21 +1016,28 @@ inline int32_t advanceOffset(int32_t offset, int32_t n, int32_t wrap) {
     return offset;
 }
 
-// The length (1 to `left`) of the run of smooth cells of level 0 that starts with the cell at
-// `cells`, whose edge bit is `bit` of `*edge`: up to the next edge cell, found a word of edge
-// bits at a time, and the next non-zero cell, found four cells at a time.
-inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit, int32_t left) {
+// The length (1 to `left`) of the run of cells from edge bit `bit` of `*edge` whose edge bits
+// equal that of the first (given as `flip`: 0 for a smooth cell, ~0u for an edge cell), found a
+// word of edge bits at a time.
+inline int32_t edgeBitRun(const uint32_t* edge, int32_t bit, int32_t left, uint32_t flip) {
     int32_t limit = 1;
     while (limit < left) {
         const int32_t at = bit + limit;
-        const uint32_t flags = edge[at >> 5] >> (at & 31);
+        const uint32_t flags = (edge[at >> 5] ^ flip) >> (at & 31);
         if (flags != 0) {
             limit += std::countr_zero(flags);
             break;
         }
         limit += 32 - (at & 31);
     }
-    limit = std::min(limit, left);
+    return std::min(limit, left);
+}
+
+// The length (1 to `left`) of the run of smooth cells of level 0 that starts with the cell at
+// `cells`, whose edge bit is `bit` of `*edge`: up to the next edge cell, found a word of edge
+// bits at a time, and the next non-zero cell, found four cells at a time.
+inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit, int32_t left) {
+    const int32_t limit = edgeBitRun(edge, bit, left, 0);
     int32_t n = 1;
     while (n + 4 <= limit && (cells[n] | cells[n + 1] | cells[n + 2] | cells[n + 3]) == 0) {
         n += 4;
@@ -1064,17 +1071,7 @@ inline int32_t whiteEdgeRun(const uint32_t* cells, const uint32_t* edge, int32_t
 // `cells` (an edge cell whose edge bit is `bit` of `*edge`).
 inline int32_t equalEdgeRun(const uint32_t* cells, const uint32_t* edge, int32_t bit,
                             int32_t left, uint32_t d) {
-    int32_t limit = 1;
-    while (limit < left) {
-        const int32_t at = bit + limit;
-        const uint32_t flags = ~edge[at >> 5] >> (at & 31);
-        if (flags != 0) {
-            limit += std::countr_zero(flags);
-            break;
-        }
-        limit += 32 - (at & 31);
-    }
-    limit = std::min(limit, left);
+    const int32_t limit = edgeBitRun(edge, bit, left, ~0u);
     int32_t n = 1;
     while (n < limit && cells[n] == d) {
         ++n;
