@@ -334,11 +334,12 @@ uint32_t codeAt(const KernelEngine& eng, const std::vector<uint8_t>& row, int32_
 
 // A plain cell of level 0 takes nothing from the pool: white cells before a flat grey (under
 // error from the line above) put the grey's dots eight columns on, in every diffused plane,
-// exactly as the grey alone places them. Big dots, which follow the mask position, are off.
+// exactly as the grey alone places them, and leave the generator where the grey alone leaves
+// it. Big dots, which follow the mask position, are off.
 TEST(ColorKernelsC, LevelZeroPlainCellsLeaveThePoolAlone) {
     constexpr int32_t kCells = 40;
-    constexpr int32_t kWhite = 4; // cells before the grey
-    constexpr int32_t kMark = 1000; // error of the line above, under the grey only
+    constexpr int32_t kWhite = 4;       // cells before the grey
+    constexpr int32_t kMark = 1000;     // error of the line above, under the grey only
     const uint8_t greys[] = {246, 173}; // grid nodes, not smoothed with white: light, dense
     const std::vector<int32_t> all(8, 1);
     int32_t checked = 0;
@@ -347,10 +348,16 @@ TEST(ColorKernelsC, LevelZeroPlainCellsLeaveThePoolAlone) {
             continue; // dithered only
         }
         for (const uint8_t grey : greys) {
+            struct Band {
+                std::vector<std::vector<uint8_t>> out;
+                pd::MPS_RAND_STRUCT_tag generator;
+            };
             auto band = [&](int32_t white) {
                 EngineC e(m, 1, all.data());
                 if (m.bits == 2) {
-                    e.setRates([](int32_t v) { return SMB_STRUCT_tag{16 * v, 16 * v * v / 255, 0}; });
+                    e.setRates([](int32_t v) {
+                        return SMB_STRUCT_tag{16 * v, 16 * v * v / 255, 0};
+                    });
                 }
                 KernelEngine& eng = e.eng;
                 const int32_t count = 2 * (white + kCells);
@@ -366,17 +373,21 @@ TEST(ColorKernelsC, LevelZeroPlainCellsLeaveThePoolAlone) {
                 std::fill(rgb.begin() + 6 * white, rgb.begin() + 3 * count, grey);
                 out = eng.outRows(2);
                 EXPECT_EQ(eng.run({rgb.data(), rgb.data()}, out, 0, count, 0, 1), 0);
-                return out;
+                return Band{out, eng.state->mps_rand};
             };
-            const auto alone = band(0);
-            const auto after_white = band(kWhite);
-            const auto plane_bytes = size_t(EngineC(m, 1).eng.planeBytes());
+            const Band alone = band(0);
+            const Band after_white = band(kWhite);
+            const pd::MPS_RAND_STRUCT_tag& g = alone.generator;
+            const pd::MPS_RAND_STRUCT_tag& h = after_white.generator;
+            EXPECT_TRUE(g.s0 == h.s0 && g.s1 == h.s1 && g.s2 == h.s2 && g.s3 == h.s3)
+                << m.name << " grey " << int(grey) << ": the white cells drew";
+            const size_t plane_bytes = alone.out[0].size() / size_t(m.inks);
             const size_t skip = size_t(2 * kWhite * m.bits / 8);
             const size_t bytes = size_t(2 * kCells * m.bits / 8);
             for (int32_t k = 0; k < (m.inks == 4 ? 2 : 8); ++k) {
                 for (size_t row = 0; row < 2; ++row) {
-                    const auto* a = alone[row].data() + size_t(k) * plane_bytes;
-                    const auto* b = after_white[row].data() + size_t(k) * plane_bytes;
+                    const auto* a = alone.out[row].data() + size_t(k) * plane_bytes;
+                    const auto* b = after_white.out[row].data() + size_t(k) * plane_bytes;
                     EXPECT_TRUE(std::any_of(a, a + bytes, [](uint8_t v) { return v != 0; }))
                         << m.name << " grey " << int(grey) << " plane " << k << ": no dots";
                     EXPECT_TRUE(std::equal(a, a + bytes, b + skip))
@@ -484,8 +495,7 @@ TEST(ColorKernelsC, StartPhaseSetsTheFirstInputStep) {
             ASSERT_EQ(select_kernel(m.bits, m.mode, m.inks)(st), 0);
             for (int32_t k = 0; k < kCells; ++k) {
                 // Plane 2 follows blue and is never smoothed.
-                EXPECT_EQ(e.eng.state->ink_cells[2][k],
-                          255u - greys[((k + p.step_index) / 4) % 5])
+                EXPECT_EQ(e.eng.state->ink_cells[2][k], 255u - greys[((k + p.step_index) / 4) % 5])
                     << m.name << " phase " << p.phase << " cell " << k;
             }
         }
@@ -565,16 +575,17 @@ TEST(ColorKernelsC, TwoAndFourDotCellsTakeTheBandOfTheirLevel) {
         const char* what;
     };
     const Case cases[] = {
-        {9, 576, "light | light-dense"},  {9, 832, "light-dense | dense"},
-        {8, 576, "light | light-dense"},  {8, 832, "light-dense | dense"},
-        {3, 575, "light | light-dense"},  {3, 832, "light-dense | dense"},
-        {2, 575, "light | light-dense"},  {2, 832, "light-dense | dense"},
-        {11, 640, "light | dense"},       {10, 640, "light | dense"},
+        {9, 576, "light | light-dense"}, {9, 832, "light-dense | dense"},
+        {8, 576, "light | light-dense"}, {8, 832, "light-dense | dense"},
+        {3, 575, "light | light-dense"}, {3, 832, "light-dense | dense"},
+        {2, 575, "light | light-dense"}, {2, 832, "light-dense | dense"},
+        {11, 640, "light | dense"},      {10, 640, "light | dense"},
     };
     constexpr int32_t kIncoming = 1000;
     for (const Case& c : cases) {
         const Module& m = kModules[c.module];
-        const std::string name = std::string(m.name) + " " + c.what + " at " + std::to_string(c.last);
+        const std::string name =
+            std::string(m.name) + " " + c.what + " at " + std::to_string(c.last);
         const CellOutcome below = diffuseCell(m, c.last - 1, kIncoming);
         const CellOutcome last = diffuseCell(m, c.last, kIncoming);
         const CellOutcome first = diffuseCell(m, c.last + 1, kIncoming);
@@ -769,7 +780,8 @@ TEST(ColorKernelsC, SeparationPairsAnOddEndWithWhite) {
             }
             EXPECT_EQ(t.edge(kCells), c.edge) << m.name << ", " << c.name;
             for (int32_t k = 0; k < m.inks && c.word; ++k) {
-                EXPECT_EQ(t.level(k, kCells), *c.word) << m.name << ", " << c.name << ", plane " << k;
+                EXPECT_EQ(t.level(k, kCells), *c.word)
+                    << m.name << ", " << c.name << ", plane " << k;
             }
         }
     }
