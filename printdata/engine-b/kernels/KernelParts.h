@@ -1140,6 +1140,29 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                 pos -= kPerWord;
             }
         };
+        // The rates of a cell whose four pixels have one level, at weight w.
+        auto plainRates = [&]<int Kind>(uint32_t level, int32_t w) HL_KERNEL_INLINE {
+            CellRates r;
+            rateInto<Bits, Kind>(ar, w, level, r.b[0], r.m[0], r.s[0]);
+            r.b[1] = r.b[2] = r.b[3] = r.b[0];
+            r.m[1] = r.m[2] = r.m[3] = r.m[0];
+            r.s[1] = r.s[2] = r.s[3] = r.s[0];
+            r.sum_b = 4 * r.b[0];
+            r.sum_m = 4 * r.m[0];
+            r.sum_s = 4 * r.s[0];
+            return r;
+        };
+        // Moves the words' position past a cell, storing them when they are full.
+        auto nextPosition = [&]() HL_KERNEL_INLINE {
+            pos += 2;
+            if (pos == kPerWord) {
+                storeWordLE(job.out[1] + at, w1);
+                storeWordLE(job.out[0] + at, w0);
+                at += 4;
+                w0 = w1 = 0;
+                pos = 0;
+            }
+        };
         // Whether the area blends is settled once for its whole run of cells (inlined, so the
         // walk's state stays in registers).
         auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
@@ -1171,26 +1194,12 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     if (one_level) {
                         const int32_t n =
                             equalEdgeRun(cells, edge, bit, (area.end - x + 1) / 2, d);
-                        CellRates r;
-                        rateInto<Bits, Kind>(ar, 0, d & 0xFF, r.b[0], r.m[0], r.s[0]);
-                        r.b[1] = r.b[2] = r.b[3] = r.b[0];
-                        r.m[1] = r.m[2] = r.m[3] = r.m[0];
-                        r.s[1] = r.s[2] = r.s[3] = r.s[0];
-                        r.sum_b = 4 * r.b[0];
-                        r.sum_m = 4 * r.m[0];
-                        r.sum_s = 4 * r.s[0];
+                        const CellRates r = plainRates.template operator()<Kind>(d & 0xFF, 0);
                         equal(r, [&](auto&& step) HL_KERNEL_INLINE {
                             for (int32_t i = 0; i < n; ++i, x += 2) {
                                 offset = (offset + 4) & wrap;
                                 step(x, offset, pos, w0, w1);
-                                pos += 2;
-                                if (pos == kPerWord) {
-                                    storeWordLE(job.out[1] + at, w1);
-                                    storeWordLE(job.out[0] + at, w0);
-                                    at += 4;
-                                    w0 = w1 = 0;
-                                    pos = 0;
-                                }
+                                nextPosition();
                             }
                         });
                         cells += n;
@@ -1238,23 +1247,10 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     r.sum_m = r.m[0] + r.m[1] + r.m[2] + r.m[3];
                     r.sum_s = r.s[0] + r.s[1] + r.s[2] + r.s[3];
                 } else {
-                    rateInto<Bits, Kind>(ar, w, one_level ? d & 0xFF : d, r.b[0], r.m[0], r.s[0]);
-                    r.b[1] = r.b[2] = r.b[3] = r.b[0];
-                    r.m[1] = r.m[2] = r.m[3] = r.m[0];
-                    r.s[1] = r.s[2] = r.s[3] = r.s[0];
-                    r.sum_b = 4 * r.b[0];
-                    r.sum_m = 4 * r.m[0];
-                    r.sum_s = 4 * r.s[0];
+                    r = plainRates.template operator()<Kind>(one_level ? d & 0xFF : d, w);
                 }
                 cell(x, offset, pos, w0, w1, r);
-                pos += 2;
-                if (pos == kPerWord) {
-                    storeWordLE(job.out[1] + at, w1);
-                    storeWordLE(job.out[0] + at, w0);
-                    at += 4;
-                    w0 = w1 = 0;
-                    pos = 0;
-                }
+                nextPosition();
             }
         };
         if (ar.single) {
