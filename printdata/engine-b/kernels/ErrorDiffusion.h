@@ -660,9 +660,9 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             emptyRun<Rules>(small, x, n);
         }
     };
-    // A cell of two bits per dot: big dots by the mask (held at A, C, B, D), then the medium
-    // layer's turn, then the small layer's, which counts the medium and big dots as on.
-    // `turn(layer, cell, small)` is a layer's turn on the cell.
+    // A cell of two bits per dot as diffuse takes it, with `turn(layer, cell, small)` for a
+    // layer's turn on the cell. (diffuse keeps its own copy: called through a turn, the walk of
+    // the separated roads compiles to a few per cent more instructions.)
     auto twoLayers = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
                          const CellRates& rates, auto&& turn) HL_ED_INLINE {
         if (Waves && x >= limit) [[unlikely]] {
@@ -696,12 +696,25 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             w0 |= pairCodes<1>(0, dots) << shift[pos + 1];
             w1 |= pairCodes<1>(0, dots >> 2) << shift[pos + 1];
         } else {
-            twoLayers(x, offset, pos, w0, w1, rates,
-                      [&](EdLayer& L, EdCell& cell, bool is_small) HL_ED_INLINE {
-                          const int32_t* amt = is_small ? rates.s : rates.m;
-                          layerStep<Rules, 2>(L, cell, amt, is_small ? rates.sum_s : rates.sum_m,
-                                              thr, r, is_small);
-                      });
+            // Big dots by the mask (held at A, C, B, D), then the medium layer, then the small
+            // layer, which counts the medium and big dots as on.
+            if (Waves && x >= limit) [[unlikely]] {
+                limit = wave->Reach(x, x);
+            }
+            EdCell cell{x};
+            const uint32_t bigs = bigDots(mask + offset, rates);
+            cell.on = bigs;
+            pool.next(false);
+            layerStep<Rules, 2>(medium, cell, rates.m, rates.sum_m, thr, r, false);
+            const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+            cell.on = hi;
+            cell.placed = 0;
+            pool.next(true);
+            layerStep<Rules, 2>(small, cell, rates.s, rates.sum_s, thr, r, true);
+            const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+            const uint32_t codes = kCellCodes[hi << 4 | lo];
+            w0 |= (codes & 0xFF) << shift[pos + 1];
+            w1 |= (codes >> 8) << shift[pos + 1];
         }
     };
     // A run of white edge cells (direct ink input): each cell takes its slices of the pool as
