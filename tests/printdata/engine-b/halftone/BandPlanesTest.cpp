@@ -45,46 +45,11 @@ const Top kTops[] = {
 
 constexpr int32_t kWidth = 200;
 
-// Row y of a test image: white runs (cells of level 0, which draw no random word), flat
-// patches, hard edges and noise, different on every row.
 std::vector<uint8_t> imageRow(int32_t y) {
-    std::vector<uint8_t> rgb(size_t(kWidth) * 3 + 12, 255);
-    uint32_t seed = 2166136261u ^ uint32_t(y) * 16777619u;
-    for (int32_t x = 0; x < kWidth; ++x) {
-        uint8_t* p = &rgb[size_t(x) * 3];
-        const int32_t zone = (x / 24 + y / 6) % 4;
-        seed = seed * 1664525u + 1013904223u;
-        switch (zone) {
-        case 0: // white
-            break;
-        case 1: // flat
-            p[0] = 200;
-            p[1] = 120;
-            p[2] = 60;
-            break;
-        case 2: // noise
-            p[0] = uint8_t(seed >> 24);
-            p[1] = uint8_t(seed >> 16);
-            p[2] = uint8_t(seed >> 8);
-            break;
-        default: // a ramp
-            p[0] = p[1] = p[2] = uint8_t(x * 255 / kWidth);
-            break;
-        }
-    }
-    return rgb;
+    return test::TestImageRow(kWidth, y);
 }
-
-// Row y as direct ink input: eight ink bytes per pixel from the RGB row's bytes.
 std::vector<uint8_t> inkRow(int32_t y) {
-    const std::vector<uint8_t> rgb = imageRow(y);
-    std::vector<uint8_t> ink(size_t(kWidth) * 8 + 16, 0);
-    for (size_t x = 0; x < size_t(kWidth); ++x) {
-        for (size_t i = 0; i < 8; ++i) {
-            ink[x * 8 + i] = uint8_t(255 - rgb[x * 3 + i % 3]);
-        }
-    }
-    return ink;
+    return test::TestInkRow(kWidth, y);
 }
 
 // The generator's position: its words and where it stands in them.

@@ -30,6 +30,48 @@ inline constexpr Top kTops[] = {
     {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1}, {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1},
 };
 
+// Row y of a test image `width` pixels wide (RGB, 3 bytes a pixel): white runs (cells of level
+// 0, which draw no random word), flat patches, hard edges and noise, different on every row.
+inline std::vector<uint8_t> TestImageRow(int32_t width, int32_t y) {
+    std::vector<uint8_t> rgb(size_t(width) * 3 + 12, 255);
+    uint32_t seed = 2166136261u ^ uint32_t(y) * 16777619u;
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = &rgb[size_t(x) * 3];
+        const int32_t zone = (x / 24 + y / 6) % 4;
+        seed = seed * 1664525u + 1013904223u;
+        switch (zone) {
+        case 0: // white
+            break;
+        case 1: // flat
+            p[0] = 200;
+            p[1] = 120;
+            p[2] = 60;
+            break;
+        case 2: // noise
+            p[0] = uint8_t(seed >> 24);
+            p[1] = uint8_t(seed >> 16);
+            p[2] = uint8_t(seed >> 8);
+            break;
+        default: // a ramp
+            p[0] = p[1] = p[2] = uint8_t(x * 255 / width);
+            break;
+        }
+    }
+    return rgb;
+}
+
+// Row y of the test image as direct ink input: eight ink bytes per pixel from the RGB row's.
+inline std::vector<uint8_t> TestInkRow(int32_t width, int32_t y) {
+    const std::vector<uint8_t> rgb = TestImageRow(width, y);
+    std::vector<uint8_t> ink(size_t(width) * 8 + 16, 0);
+    for (size_t x = 0; x < size_t(width); ++x) {
+        for (size_t i = 0; i < 8; ++i) {
+            ink[x * 8 + i] = uint8_t(255 - rgb[x * 3 + i % 3]);
+        }
+    }
+    return ink;
+}
+
 struct KernelEngine {
     int32_t width;
     int32_t inks;
