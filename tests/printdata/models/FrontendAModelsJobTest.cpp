@@ -7,6 +7,7 @@
 
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "engine-b/EngineHandles.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -335,10 +336,7 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     for (const auto& [resolution, m] : byResolution) {
         SCOPED_TRACE(m.index);
         std::vector<uint8_t> inLine;
-        for (const char* threads : {"0", "1", "2", "6"}) {
-            SCOPED_TRACE(threads);
-            hl::test::ScopedEnv env;
-            env.Set(genB::kHalftonePipelineVariable, threads);
+        hl::test::AtEveryHalftoneThreadCount([&] {
             fs::remove(job());
             ASSERT_EQ(run(record(m)), kPdOk);
             const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
@@ -348,7 +346,7 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
             } else {
                 EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
             }
-        }
+        });
     }
     // A chart whose last lines cannot be read fails the same way on threads, many bands after
     // the first ones went to the planes' workers, and leaves no job file.
@@ -356,14 +354,11 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     ASSERT_TRUE(test::WriteChartWithoutItsLastStrip(cut, form, pixels));
     HTMW_INFO_EX r = record(byResolution.begin()->second);
     std::strcpy(r.tiff_path, cut.c_str());
-    for (const char* threads : {"0", "1", "2", "6"}) {
-        SCOPED_TRACE(threads);
-        hl::test::ScopedEnv env;
-        env.Set(genB::kHalftonePipelineVariable, threads);
+    hl::test::AtEveryHalftoneThreadCount([&] {
         fs::remove(job());
         EXPECT_EQ(run(r), kPdReadFailed);
         EXPECT_TRUE(noJobFiles());
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FrontendAModelsJobTest,

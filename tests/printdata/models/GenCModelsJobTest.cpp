@@ -10,12 +10,12 @@
 
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "DefinitionModes.h"
 #include "common/PdError.h"
 #include "common/Status.h"
 #include "frontend-a/job/ModelTable.h"
-#include "frontend-b/tool/Mrht26.h"
 #include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
 #include "support/Golden.h"
@@ -284,15 +284,12 @@ TEST_P(GenCModelsJobTest, GoldenJobOfEveryPrintMode) {
         EXPECT_EQ(hl::test::InkedPlanes(engine.planes), 8);
         // The same file over the real engine's split bands, with the bands' ink planes on other
         // threads at the default cap ("1") and capped at two and six threads, and in line ("0").
-        for (const char* threads : {"0", "1", "2", "6"}) {
-            SCOPED_TRACE(threads);
-            hl::test::ScopedEnv env;
-            env.Set(genB::kHalftonePipelineVariable, threads);
+        hl::test::AtEveryHalftoneThreadCount([&] {
             fs::remove(job());
             ImagingEngine real;
             ASSERT_EQ(run(record(m.sheet, path), real), kPdOk);
             hl::test::ExpectMatchesGolden(GoldenNameOf(m.index), hl::test::ReadFileBytes(job()));
-        }
+        });
     }
 }
 
@@ -324,10 +321,7 @@ TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     for (const auto& [resolution, m] : byResolution) {
         SCOPED_TRACE(m.index);
         std::vector<uint8_t> inLine;
-        for (const char* threads : {"0", "1", "2", "6", "1"}) {
-            SCOPED_TRACE(threads);
-            hl::test::ScopedEnv env;
-            env.Set(genB::kHalftonePipelineVariable, threads);
+        auto runAndCompare = [&] {
             fs::remove(job());
             ImagingEngine engine;
             ASSERT_EQ(run(record(m.sheet, kSheetPath), engine), kPdOk);
@@ -338,21 +332,20 @@ TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
             } else {
                 EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
             }
-        }
+        };
+        hl::test::AtEveryHalftoneThreadCount(runAndCompare);
+        runAndCompare(); // a second job at the default cap
     }
     const fs::path cut = m_dir / "cut.tif";
     ASSERT_TRUE(frontA::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
     HTMW_INFO_EX r = record(byResolution.begin()->second.sheet, kSheetPath);
     std::strcpy(r.tiff_path, cut.c_str());
-    for (const char* threads : {"0", "1", "2", "6"}) {
-        SCOPED_TRACE(threads);
-        hl::test::ScopedEnv env;
-        env.Set(genB::kHalftonePipelineVariable, threads);
+    hl::test::AtEveryHalftoneThreadCount([&] {
         fs::remove(job());
         ImagingEngine engine;
         EXPECT_EQ(run(r, engine), kPdReadFailed);
         EXPECT_TRUE(noJobFiles());
-    }
+    });
 }
 
 // The dot sizes of the pack's colour-identification configuration.

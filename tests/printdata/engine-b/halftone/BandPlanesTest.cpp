@@ -19,6 +19,7 @@
 namespace hl::genB {
 namespace {
 
+using test::Chained;
 using test::KernelEngine;
 
 struct Top {
@@ -94,11 +95,6 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
     return page;
 }
 
-// How the planes that carry error rows run: band after band, or (Wave) every band at once on a
-// thread of its own behind the band above, each walk slowed down at every publication of its
-// progress, so that the band below comes up against it.
-enum class Chained { InOrder, Wave };
-
 // The same page in two steps: every band's ordered step first (the first one only once it is
 // told that no plane runs), then the bands' conversions, last band first, then the planes that
 // carry no error rows from the last band to the first, then the others band after band, their
@@ -147,43 +143,9 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
     Page page;
     page.generator = generator(*eng.state); // the ordered steps alone move it to the end
     // The conversions the ordered steps put off, with the noise they drew, last band first.
-    for (size_t b = planes.size(); b-- > 0;) {
-        planes[b]->Convert();
-    }
-    for (size_t b = planes.size(); b-- > 0;) {
-        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
-            if (!planes[b]->CarriesError(i)) {
-                planes[b]->Run(i);
-            }
-        }
-    }
-    if (chained == Chained::InOrder) {
-        for (const auto& p : planes) {
-            for (int32_t i = p->Count(); i-- > 0;) {
-                if (p->CarriesError(i)) {
-                    p->Run(i);
-                }
-            }
-        }
-    } else {
-        std::vector<std::thread> walks;
-        for (size_t b = planes.size(); b-- > 0;) { // the band below may start first
-            for (int32_t i = 0; i < planes[b]->Count(); ++i) {
-                if (planes[b]->CarriesError(i)) {
-                    PlaneWave wave;
-                    wave.above = b > 0 ? planes[b - 1].get() : nullptr;
-                    wave.chunk = 2; // a publication at every cell
-                    wave.pace = [](int32_t) {
-                        std::this_thread::sleep_for(std::chrono::microseconds(20));
-                    };
-                    walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
-                }
-            }
-        }
-        for (std::thread& w : walks) {
-            w.join();
-        }
-    }
+    test::RunSplitBands(planes, chained, [](int32_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    });
     for (const auto& out : outs) {
         std::vector<uint8_t> all;
         for (const auto& o : out) {

@@ -7,11 +7,13 @@
 
 #include "engine-b/EngineHandles.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "engine-b/kernels/ColorKernels.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace hl::genB::test {
@@ -216,5 +218,54 @@ struct KernelEngine {
             rows, std::vector<uint8_t>(size_t(planeBytes()) * inks, 0));
     }
 };
+
+// How the planes of split bands (engine-b/halftone/BandPlanes.h) that carry error rows run: band
+// after band, or (Wave) every band at once on a thread of its own behind the band above, each
+// walk calling `pace` at every publication of its progress (at every cell), so that the band
+// below comes up against it.
+enum class Chained { InOrder, Wave };
+
+// The conversions and planes of split bands whose ordered steps have all run, in an order the
+// whole band call never takes: the conversions last band first, then the planes that carry no
+// error rows from the last band to the first, then the others as `chained` says (band after band
+// with their planes in reverse order).
+inline void RunSplitBands(const std::vector<std::unique_ptr<HtBandPlanes>>& planes,
+                          Chained chained, void (*pace)(int32_t column)) {
+    for (size_t b = planes.size(); b-- > 0;) {
+        planes[b]->Convert();
+    }
+    for (size_t b = planes.size(); b-- > 0;) {
+        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
+            if (!planes[b]->CarriesError(i)) {
+                planes[b]->Run(i);
+            }
+        }
+    }
+    if (chained == Chained::InOrder) {
+        for (const auto& p : planes) {
+            for (int32_t i = p->Count(); i-- > 0;) {
+                if (p->CarriesError(i)) {
+                    p->Run(i);
+                }
+            }
+        }
+        return;
+    }
+    std::vector<std::thread> walks;
+    for (size_t b = planes.size(); b-- > 0;) { // the band below may start first
+        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
+            if (planes[b]->CarriesError(i)) {
+                PlaneWave wave;
+                wave.above = b > 0 ? planes[b - 1].get() : nullptr;
+                wave.chunk = 2; // a publication at every cell
+                wave.pace = pace;
+                walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
+            }
+        }
+    }
+    for (std::thread& w : walks) {
+        w.join();
+    }
+}
 
 } // namespace hl::genB::test

@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -28,6 +28,7 @@ using genB::D_MODE1x1;
 using genB::D_MODE1x2;
 using genB::D_MODE2x1;
 using genB::D_MODE4x1;
+using genB::test::Chained;
 using genB::test::KernelEngine;
 
 // --- The pool -----------------------------------------------------------------------------------
@@ -613,14 +614,10 @@ std::array<uint32_t, 4> generatorOf(const COLOR_HT_STRUCT_tag& s) {
     return {s.mps_rand.s0, s.mps_rand.s1, s.mps_rand.s2, s.mps_rand.s3};
 }
 
-// How a page's bands run: every band through the whole call, or split, with the ordered steps
-// of all bands first and then the conversions (last band first), the planes that carry no
-// error rows (last band first), and the planes that do, band after band in reverse plane order
-// (InOrder) or every band at once on threads of their own, each walking behind the band above
-// and slowed down at every publication of its progress (Wave).
-enum class Bands { Whole, InOrder, Wave };
-
-SplitPages runPages(const Module& m, const int32_t* types, bool direct, int32_t rows, Bands how) {
+// Pages through the whole call (no `chained`), or split: the ordered steps of all bands first,
+// then their conversions and planes by genB::test::RunSplitBands.
+SplitPages runPages(const Module& m, const int32_t* types, bool direct, int32_t rows,
+                    std::optional<Chained> chained) {
     constexpr int32_t kLines = 24;
     KernelEngine eng(kSplitWidth, m.inks, m.bits, m.mode, methodOf(m));
     eng.select = select_kernel;
@@ -640,7 +637,7 @@ SplitPages runPages(const Module& m, const int32_t* types, bool direct, int32_t 
                 in.push_back(srcs.back().back().data());
             }
             outs.push_back(eng.outRows(rows));
-            if (how == Bands::Whole) {
+            if (!chained) {
                 EXPECT_EQ(eng.run(in, outs.back(), 0, kSplitWidth, 0, y), 0);
                 continue;
             }
@@ -661,42 +658,8 @@ SplitPages runPages(const Module& m, const int32_t* types, bool direct, int32_t 
             EXPECT_EQ(planes.back()->Count(), m.inks);
         }
         pages.generator.push_back(generatorOf(*eng.state)); // the ordered steps alone move it
-        for (size_t b = planes.size(); b-- > 0;) {
-            planes[b]->Convert();
-        }
-        for (size_t b = planes.size(); b-- > 0;) {
-            for (int32_t i = 0; i < planes[b]->Count(); ++i) {
-                if (!planes[b]->CarriesError(i)) {
-                    planes[b]->Run(i);
-                }
-            }
-        }
-        if (how == Bands::InOrder) {
-            for (const auto& p : planes) {
-                for (int32_t i = p->Count(); i-- > 0;) {
-                    if (p->CarriesError(i)) {
-                        p->Run(i);
-                    }
-                }
-            }
-        } else if (how == Bands::Wave) {
-            std::vector<std::thread> walks;
-            for (size_t b = planes.size(); b-- > 0;) {
-                for (int32_t i = 0; i < planes[b]->Count(); ++i) {
-                    if (planes[b]->CarriesError(i)) {
-                        genB::PlaneWave wave;
-                        wave.above = b > 0 ? planes[b - 1].get() : nullptr;
-                        wave.chunk = 2;
-                        wave.pace = [](int32_t) {
-                            std::this_thread::yield();
-                        };
-                        walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
-                    }
-                }
-            }
-            for (std::thread& w : walks) {
-                w.join();
-            }
+        if (chained) {
+            genB::test::RunSplitBands(planes, *chained, [](int32_t) { std::this_thread::yield(); });
         }
         std::vector<uint8_t> all;
         for (const auto& out : outs) {
@@ -734,13 +697,13 @@ TEST_P(EveryModule, SplitBandsGiveTheWholeCallsDots) {
                 SCOPED_TRACE(testing::Message() << diffusing << " diffusing planes, "
                                                 << (direct ? "direct ink" : "RGB") << ", "
                                                 << rows << " rows");
-                const SplitPages whole = runPages(m, types, direct, rows, Bands::Whole);
+                const SplitPages whole = runPages(m, types, direct, rows, std::nullopt);
                 EXPECT_EQ(whole.bands[0], whole.bands[1]) << "the second page repeats the first";
                 EngineC fresh(m, 1);
                 EXPECT_NE(whole.generator[0], generatorOf(*fresh.eng.state)) << "it draws";
-                for (const Bands how : {Bands::InOrder, Bands::Wave}) {
-                    SCOPED_TRACE(how == Bands::Wave ? "wave" : "in order");
-                    const SplitPages split = runPages(m, types, direct, rows, how);
+                for (const Chained chained : {Chained::InOrder, Chained::Wave}) {
+                    SCOPED_TRACE(chained == Chained::Wave ? "wave" : "in order");
+                    const SplitPages split = runPages(m, types, direct, rows, chained);
                     EXPECT_EQ(split.bands, whole.bands);
                     EXPECT_EQ(split.errors, whole.errors);
                     EXPECT_EQ(split.generator, whole.generator);
