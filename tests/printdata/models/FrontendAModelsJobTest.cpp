@@ -333,7 +333,8 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
         byResolution.emplace(m.h * 10000 + m.v, m);
     }
     ASSERT_FALSE(byResolution.empty());
-    for (const auto& [resolution, m] : byResolution) {
+    for (const auto& byRes : byResolution) {
+        const DefinitionMode& m = byRes.second; // a lambda cannot capture a structured binding
         SCOPED_TRACE(m.index);
         std::vector<uint8_t> inLine;
         hl::test::AtEveryHalftoneThreadCount([&] {

@@ -318,7 +318,8 @@ TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
         }
     }
     ASSERT_EQ(byResolution.size(), 3u);
-    for (const auto& [resolution, m] : byResolution) {
+    for (const auto& byRes : byResolution) {
+        const test::DefinitionMode& m = byRes.second; // a lambda cannot capture a structured binding
         SCOPED_TRACE(m.index);
         std::vector<uint8_t> inLine;
         auto runAndCompare = [&] {
