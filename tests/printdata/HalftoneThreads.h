@@ -7,7 +7,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hl::test {
 
@@ -22,6 +24,23 @@ void AtEveryHalftoneThreadCount(Body&& body) {
         env.Set(genB::kHalftonePipelineVariable, threads);
         body();
     }
+}
+
+// Runs `job` (it makes the job and answers the job file's bytes) at each count: every count gives
+// the in-line job's bytes, which it answers.
+template <class Job>
+std::vector<uint8_t> ExpectTheSameJobAtEveryThreadCount(Job&& job) {
+    std::vector<uint8_t> inLine;
+    AtEveryHalftoneThreadCount([&] {
+        const std::vector<uint8_t> bytes = job();
+        if (inLine.empty()) {
+            inLine = bytes;
+            ASSERT_FALSE(inLine.empty());
+        } else {
+            EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
+        }
+    });
+    return inLine;
 }
 
 } // namespace hl::test

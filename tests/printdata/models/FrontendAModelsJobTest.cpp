@@ -336,17 +336,10 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     for (const auto& byRes : byResolution) {
         const DefinitionMode& m = byRes.second; // a lambda cannot capture a structured binding
         SCOPED_TRACE(m.index);
-        std::vector<uint8_t> inLine;
-        hl::test::AtEveryHalftoneThreadCount([&] {
+        hl::test::ExpectTheSameJobAtEveryThreadCount([&] {
             fs::remove(job());
-            ASSERT_EQ(run(record(m)), kPdOk);
-            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-            if (inLine.empty()) {
-                inLine = bytes;
-                ASSERT_FALSE(inLine.empty());
-            } else {
-                EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
-            }
+            EXPECT_EQ(run(record(m)), kPdOk);
+            return hl::test::ReadFileBytes(job());
         });
     }
     // A chart whose last lines cannot be read fails the same way on threads, many bands after

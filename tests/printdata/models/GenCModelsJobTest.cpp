@@ -321,21 +321,14 @@ TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     for (const auto& byRes : byResolution) {
         const test::DefinitionMode& m = byRes.second; // a lambda cannot capture a structured binding
         SCOPED_TRACE(m.index);
-        std::vector<uint8_t> inLine;
-        auto runAndCompare = [&] {
+        auto runJob = [&] {
             fs::remove(job());
             ImagingEngine engine;
-            ASSERT_EQ(run(record(m.sheet, kSheetPath), engine), kPdOk);
-            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-            if (inLine.empty()) {
-                inLine = bytes;
-                ASSERT_FALSE(inLine.empty());
-            } else {
-                EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
-            }
+            EXPECT_EQ(run(record(m.sheet, kSheetPath), engine), kPdOk);
+            return hl::test::ReadFileBytes(job());
         };
-        hl::test::AtEveryHalftoneThreadCount(runAndCompare);
-        runAndCompare(); // a second job at the default cap
+        const std::vector<uint8_t> inLine = hl::test::ExpectTheSameJobAtEveryThreadCount(runJob);
+        EXPECT_TRUE(runJob() == inLine) << "a second job at the default cap differs";
     }
     const fs::path cut = m_dir / "cut.tif";
     ASSERT_TRUE(frontA::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
