@@ -674,6 +674,17 @@ SplitPages runPages(const Module& m, const int32_t* types, bool direct, int32_t 
     return pages;
 }
 
+// The ordered step of a page's first band (two rows of the test image, no plane running); its
+// planes are not to be run (their input lines are gone).
+int32_t splitFirstBand(KernelEngine& eng, genB::HtBandPlanes& planes) {
+    const std::vector<uint8_t> row = genB::test::TestImageRow(kSplitWidth, 0);
+    const uint8_t* in[2] = {row.data(), row.data()};
+    auto out = eng.outRows(2);
+    uint8_t* dst[2] = {out[0].data(), out[1].data()};
+    return genC::Refine_HalftoneSplit(eng.ht.get(), in, dst, uint32_t(eng.planeBytes()), 0,
+                                      kSplitWidth, 0, 2, 0, true, planes);
+}
+
 // A band split into its ordered step and its planes, the planes run in any order or as a wave
 // of bands, gives the whole call's dots, error rows and generator position, on two pages with a
 // page end between them: with the set-up's halftone types and with every plane diffusing (eight
@@ -714,14 +725,8 @@ TEST_P(EveryModule, SplitBandsGiveTheWholeCallsDots) {
         KernelEngine eng(kSplitWidth, m.inks, m.bits, m.mode, methodOf(m));
         std::copy(types, types + 8, eng.state->ink_ht_type);
         pd::init_mps_rand(&eng.state->mps_rand);
-        const std::vector<uint8_t> row = genB::test::TestImageRow(kSplitWidth, 0);
-        const uint8_t* in[2] = {row.data(), row.data()};
-        auto out = eng.outRows(2);
-        uint8_t* dst[2] = {out[0].data(), out[1].data()};
         genB::HtBandPlanes planes;
-        ASSERT_EQ(genC::Refine_HalftoneSplit(eng.ht.get(), in, dst, uint32_t(eng.planeBytes()), 0,
-                                       kSplitWidth, 0, 2, 0, true, planes),
-                  0);
+        ASSERT_EQ(splitFirstBand(eng, planes), 0);
         for (int32_t i = 0; i < planes.Count(); ++i) {
             EXPECT_EQ(planes.CarriesError(i), i < diffusing) << "job " << i;
         }
@@ -739,14 +744,8 @@ TEST(ColorKernelsC, SixAndSevenInksHaveNoSplitForm) {
     EXPECT_EQ(select_split(1, D_MODE1x2, 8), nullptr);
     EXPECT_EQ(select_split(3, D_MODE2x1, 8), nullptr);
     KernelEngine eng(kSplitWidth, 6, 2, D_MODE2x1, 1);
-    const std::vector<uint8_t> row = genB::test::TestImageRow(kSplitWidth, 0);
-    const uint8_t* in[2] = {row.data(), row.data()};
-    auto out = eng.outRows(2);
-    uint8_t* dst[2] = {out[0].data(), out[1].data()};
     genB::HtBandPlanes planes;
-    EXPECT_EQ(genC::Refine_HalftoneSplit(eng.ht.get(), in, dst, uint32_t(eng.planeBytes()), 0,
-                                   kSplitWidth, 0, 2, 0, true, planes),
-              pd::kStatusBadArgument);
+    EXPECT_EQ(splitFirstBand(eng, planes), pd::kStatusBadArgument);
     EXPECT_EQ(planes.Count(), 0);
 }
 
