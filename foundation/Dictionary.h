@@ -341,7 +341,7 @@ private:
     }
 
     // A slot for one node: a freed one, else the next of the newest block, else
-    // the first of a new block as large as the dictionary (at least two).
+    // the first of a new block as large as the dictionary (at least four).
     void* takeSlot(std::size_t wanted) {
         if (m_blocks != nullptr && m_blocks->freeSlot != nullptr) {
             void* s = m_blocks->freeSlot;
@@ -349,7 +349,7 @@ private:
             return s;
         }
         if (m_blocks == nullptr || m_blocks->used == m_blocks->capacity) {
-            const std::size_t capacity = std::max(wanted, std::size_t{2});
+            const std::size_t capacity = std::max(wanted, std::size_t{4});
             void* memory = ::operator new(slotsAt() + capacity * sizeof(Node));
             m_blocks = ::new (memory) Block{m_blocks, nullptr, 0, capacity};
         }
