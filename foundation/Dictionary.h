@@ -5,7 +5,11 @@
 // What std::map promises holds here too: inserting or erasing one entry
 // leaves every reference, pointer and iterator to the other entries valid
 // (erasing invalidates only those to the erased entry), and moving or swapping
-// a dictionary keeps them valid in the dictionary that now holds the entries.
+// a dictionary keeps references and pointers to its entries valid. One
+// difference: an iterator steps back through the dictionary it was taken from,
+// so after a move or swap it may still be compared, read and stepped forward,
+// but not stepped back (take a new one from the dictionary that now holds the
+// entries; nothing in the code base steps back over a move).
 //
 // What differs is the memory: entries are not allocated one by one. They live
 // in a few blocks owned by the dictionary (a copy takes one block of exactly
