@@ -208,14 +208,20 @@ inline bool hasDot(const CellOut& c, int q) {
     }
 }
 
+// 1 when x is not 0, else 0, in arithmetic the compiler does not turn back into a branch.
+inline uint32_t nonZero(uint32_t x) {
+    return (x | (0u - x)) >> 31;
+}
+
+// 1 when the noise raises the threshold, else 0. Arithmetic, not logic: the terms follow the
+// dots and the draws, which no branch predictor knows.
 template <OmvoNoiseKind Kind>
-inline bool noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
-    // Bitwise, not short-circuit: both terms are cheaper than a mispredicted branch.
-    const bool repeat = (history & mask) != 0;
+inline uint32_t noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
+    const uint32_t repeat = nonZero(history & mask);
     if constexpr (Kind == OmvoNoiseKind::kOrChance) {
-        return repeat | ((r & 14) == 0);
+        return repeat | (nonZero(r & 14) ^ 1u);
     } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
-        return repeat & ((r & 6) != 0);
+        return repeat & nonZero(r & 6);
     } else {
         return repeat;
     }
@@ -240,8 +246,9 @@ inline void decide(PassCell& pc, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     // Without branches: the decisions follow the noise and the error, which no predictor knows.
     const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q);
-    const bool raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
-    const int32_t limit = pc.t + (raised ? pc.noise : 0);
+    const uint32_t raised =
+        noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
+    const int32_t limit = pc.t + (pc.noise & -int32_t(raised));
     const bool dot = has || limit < value;
     // A pixel that has its dot keeps it: placing again changes nothing.
     place<K>(pc.c, Q, false, dot);
