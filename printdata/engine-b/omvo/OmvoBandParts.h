@@ -146,11 +146,13 @@ inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
         for (int32_t x = a.start; x < a.end; x += 2) {
             OmvoThresholds t[4];
             if (a.kind != 0) {
+#pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
                     t[q] = omvo_thresholds_of(f[omvo_cell_level<Direct>(input, c, q)]);
                 }
             } else {
                 const int32_t e = omvo_transition_weight(x, ht->h_area[k].start, a.width);
+#pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
                     const int32_t level = omvo_cell_level<Direct>(input, c, q);
                     const OmvoThresholds tf = omvo_thresholds_of(f[level]);
