@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/MpsRandom.h"
+#include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoBandParts.h"
 #include "engine-b/omvo/OmvoCellRules.h"
 
@@ -246,8 +247,7 @@ inline void decide(PassCell& pc, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     // Without branches: the decisions follow the noise and the error, which no predictor knows.
     const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q);
-    const uint32_t raised =
-        noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
+    const uint32_t raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
     const int32_t limit = pc.t + (pc.noise & -int32_t(raised));
     const bool dot = has || limit < value;
     // A pixel that has its dot keeps it: placing again changes nothing.
@@ -380,7 +380,8 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     OmvoRowWords<Bits> words{{w0, w1}, pos};
     int32_t last_x = -1;
     omvo_walk_cells<Direct>(
-        ht, areas, sets, table_sel, input, [&](int32_t x, const OmvoThresholds* t) {
+        ht, areas, sets, table_sel, input,
+        [&](int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
             last_x = x;
             if constexpr (R != nullptr) {
                 const int32_t at = words.pos;
