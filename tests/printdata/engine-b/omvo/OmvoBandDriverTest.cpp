@@ -221,9 +221,7 @@ TEST(OmvoBandDriver, FrozenDotsOfEveryKernel) {
     constexpr int32_t kW = 300;
     for (const Case& c : cases) {
         OmvoKernelRecord rec(kW, c.k.bits, c.k.mode);
-        rec.tables(0, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 10, i * 3}; });
-        rec.tables(1, ramp);
-        rec.ht->ht_type = c.type;
+        rec.frozenSetUp(c.type);
         const uint64_t h = rec.noisyRampHash([&rec](uint32_t line) { return rec.band(line); });
         EXPECT_EQ(h, c.hash) << c.k.name << ", type " << c.type << std::hex << " 0x" << h;
     }

@@ -89,6 +89,13 @@ struct OmvoKernelRecord {
             }
         }
     }
+    // The frozen-dot tests' tables: set 0 {16 i, 10 i, 3 i}, set 1 {16 i, 12 i, 6 i}, and the
+    // method `ht_type`.
+    void frozenSetUp(int32_t ht_type) {
+        tables(0, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 10, i * 3}; });
+        tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 12, i * 6}; });
+        ht->ht_type = ht_type;
+    }
     int32_t band(uint32_t line, int32_t shift = 0, uint32_t px = 0, uint32_t x0 = 0,
                  uint32_t lines = 2) {
         const uint8_t* src[4] = {in[0].data() + 3u * x0, in[1].data() + 3u * x0, nullptr, nullptr};

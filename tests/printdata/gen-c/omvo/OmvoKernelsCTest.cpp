@@ -228,9 +228,7 @@ TEST(OmvoKernelsC, FrozenDotsOfEveryModule) {
     constexpr int32_t kW = 300;
     for (const Case& c : cases) {
         OmvoKernelRecord rec(kW, c.m.bits, c.m.mode);
-        rec.tables(0, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 10, i * 3}; });
-        rec.tables(1, ramp);
-        rec.ht->ht_type = c.type;
+        rec.frozenSetUp(c.type);
         auto o = std::make_unique<OMVO_HT_STRUCT_tag>();
         o->b = *rec.ht;
         omvo_init_rand(&o->rand);
