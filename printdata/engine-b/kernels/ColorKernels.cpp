@@ -19,33 +19,6 @@ namespace hl::genB {
 namespace kern {
 namespace {
 
-// The cells of a job that are not a smooth cell of level 0: those its error diffusion draws
-// random words for. The walk takes the cells in order, one per two columns of each area, so they
-// are the first cells of the job, counted 32 at a time against their edge word.
-inline int64_t drawingCells(const PlaneJob& job) {
-    int64_t total = 0;
-    for (int32_t a = 0; a < 5; ++a) {
-        const int64_t columns = job.areas[a].end - job.areas[a].start;
-        total += columns > 0 ? (columns + 1) / 2 : 0;
-    }
-    int64_t count = 0;
-    int64_t k = 0;
-    for (; k + 32 <= total; k += 32) {
-        const uint32_t edges = job.edge_words[k >> 5];
-        const uint32_t* cells = job.cells + k;
-        uint32_t drawing = 0;
-        for (int32_t i = 0; i < 32; ++i) {
-            drawing += uint32_t(cells[i] != 0) | ((edges >> i) & 1);
-        }
-        count += drawing;
-    }
-    for (; k < total; ++k) {
-        const bool edge = ((job.edge_words[k >> 5] >> (k & 31)) & 1) != 0;
-        count += int64_t(edge || job.cells[k] != 0);
-    }
-    return count;
-}
-
 // The random slices an error diffusion takes from a word w: ceil(bit width / 4), one of a zero word
 // (its 4-bit shifts leave nothing after that many).
 inline int64_t slicesOf(uint32_t w) {
@@ -78,7 +51,7 @@ __attribute__((target("avx2"))) int64_t slicesOfEight(const uint32_t* state) {
 bool hasEightWords() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
     }();
     return has;
 }
@@ -94,6 +67,69 @@ bool hasEightWords() {
     return false;
 }
 #endif
+
+// The cells a job's walk takes: one per two columns of each area.
+inline int64_t jobCells(const PlaneJob& job) {
+    int64_t total = 0;
+    for (int32_t a = 0; a < 5; ++a) {
+        const int64_t columns = job.areas[a].end - job.areas[a].start;
+        total += columns > 0 ? (columns + 1) / 2 : 0;
+    }
+    return total;
+}
+
+// Of 32 cells from `cells` with edge word `edges`, those that draw: a level not 0 or an edge.
+inline uint32_t drawingOf32(const uint32_t* cells, uint32_t edges) {
+    uint32_t drawing = 0;
+    for (int32_t i = 0; i < 32; ++i) {
+        drawing += uint32_t(cells[i] != 0) | ((edges >> i) & 1);
+    }
+    return drawing;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same for `blocks` runs of 32 cells, eight cells a compare.
+__attribute__((target("avx2,popcnt"))) int64_t drawingBlocksVector(const uint32_t* cells,
+                                                                   const uint32_t* edges,
+                                                                   int64_t blocks) {
+    const __m256i zero = _mm256_setzero_si256();
+    int64_t count = 0;
+    for (int64_t b = 0; b < blocks; ++b, cells += 32) {
+        uint32_t blank = 0; // a bit per cell of level 0
+        for (int32_t q = 0; q < 4; ++q) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + 8 * q));
+            const __m256 z = _mm256_castsi256_ps(_mm256_cmpeq_epi32(v, zero));
+            blank |= uint32_t(_mm256_movemask_ps(z)) << (8 * q);
+        }
+        count += __builtin_popcount(~blank | edges[b]);
+    }
+    return count;
+}
+#endif
+
+// The cells of a job that are not a smooth cell of level 0: those its error diffusion draws
+// random words for. The walk takes the cells in order, one per two columns of each area, so they
+// are the first cells of the job, counted 32 at a time against their edge word.
+int64_t drawingCells(const PlaneJob& job) {
+    const int64_t total = jobCells(job);
+    const int64_t blocks = total / 32;
+    int64_t count = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasEightWords()) {
+        count = drawingBlocksVector(job.cells, job.edge_words, blocks);
+    } else
+#endif
+    {
+        for (int64_t b = 0; b < blocks; ++b) {
+            count += drawingOf32(job.cells + 32 * b, job.edge_words[b]);
+        }
+    }
+    for (int64_t k = 32 * blocks; k < total; ++k) {
+        const bool edge = ((job.edge_words[k >> 5] >> (k & 31)) & 1) != 0;
+        count += int64_t(edge || job.cells[k] != 0);
+    }
+    return count;
+}
 
 // Advances the generator past the words an error diffusion draws for `uses` random slices: a
 // word drawn at the start when the rules say so, then one whenever the slices of the last word

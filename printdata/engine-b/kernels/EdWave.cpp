@@ -14,6 +14,7 @@ namespace {
 static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) &&
                   std::atomic<int32_t>::is_always_lock_free,
               "the futex sleeps on the atomic's own word");
+static_assert(std::atomic<int64_t>::is_always_lock_free, "publishing takes no lock");
 
 // The longest single sleep: a wake-up lost to anything unforeseen costs this, not the job.
 constexpr long kLongestSleepNs = 2'000'000;
@@ -24,13 +25,20 @@ int32_t* word(const std::atomic<int32_t>& a) {
 
 } // namespace
 
-void WaveProgress::Publish(int32_t column) {
+bool WaveProgress::Publish(int32_t column) {
     // Sequentially consistent, as the sleeper's request and check below: either the walk about
     // to sleep sees this column, or this sees its request and wakes it.
     m_column.store(column, std::memory_order_seq_cst);
-    if (m_wanted.load(std::memory_order_seq_cst) <= column) {
-        ::syscall(SYS_futex, word(m_column), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    int64_t wanted = m_wanted.load(std::memory_order_seq_cst);
+    // The first publication that reaches the request takes it back, so that the ones after it,
+    // while the woken walk has not yet run, call no one. A request that changed meanwhile was
+    // made after this column was stored, and its walk sees the column without sleeping.
+    if (wanted > column ||
+        !m_wanted.compare_exchange_strong(wanted, kNoneSleeps, std::memory_order_seq_cst)) {
+        return false;
     }
+    ::syscall(SYS_futex, word(m_column), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    return true;
 }
 
 int32_t WaveProgress::WaitFor(int32_t column, int32_t enough) const {
@@ -49,7 +57,7 @@ int32_t WaveProgress::WaitFor(int32_t column, int32_t enough) const {
             seen = m_column.load(std::memory_order_acquire);
         }
     }
-    m_wanted.store(INT32_MAX, std::memory_order_relaxed);
+    m_wanted.store(kNoneSleeps, std::memory_order_relaxed);
     return seen;
 }
 

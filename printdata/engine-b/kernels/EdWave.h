@@ -31,23 +31,26 @@ inline constexpr int32_t kWaveChunk = 512;
 // (the band below). A walk that has to wait sleeps in the kernel at once (a futex on the column
 // word), so that it leaves its core to the walks it waits for, and asks for a chunk more than it
 // needs, so that it sleeps once per chunk at most rather than once per publication; a
-// publication wakes it only once it has come as far as the sleeper asked.
+// publication wakes it only once it has come as far as the sleeper asked, and only the first
+// such publication calls the kernel: with no walk asleep, publishing is two memory accesses.
 class WaveProgress {
 public:
     // Before the walks of a band: none yet.
     void Reset() { m_column.store(INT32_MIN, std::memory_order_relaxed); }
     int32_t Load() const { return m_column.load(std::memory_order_acquire); }
     // Publishes the progress and wakes the walk sleeping on it, when it has come as far as
-    // that one asked.
-    void Publish(int32_t column);
+    // that one asked; answers whether it woke it (false while no walk sleeps on it).
+    bool Publish(int32_t column);
     // Waits until the progress reaches `column`, and, once it has to sleep, until it reaches
     // `enough` (at least `column`) or the walk ends; answers the progress seen.
     int32_t WaitFor(int32_t column, int32_t enough) const;
 
 private:
+    // m_wanted when no walk sleeps: beyond every progress, the walk's end too.
+    static constexpr int64_t kNoneSleeps = INT64_MAX;
     std::atomic<int32_t> m_column{INT32_MIN};
-    // The progress the sleeping walk waits for; INT32_MAX: none sleeps.
-    mutable std::atomic<int32_t> m_wanted{INT32_MAX};
+    // The progress the sleeping walk waits for (up to INT32_MAX, the walk's end), or kNoneSleeps.
+    mutable std::atomic<int64_t> m_wanted{kNoneSleeps};
 };
 
 struct EdWave {

@@ -5,6 +5,20 @@
 
 namespace hl::genB {
 
+namespace {
+
+// Whether a band has planes that carry no error rows.
+bool hasFreePlanes(const HtBandPlanes& band) {
+    for (int32_t i = 0; i < band.Count(); ++i) {
+        if (!band.CarriesError(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
     const int32_t n = std::max(threads, 1);
     try {
@@ -42,11 +56,17 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
     int32_t planes = 0;
     uint32_t chained = 0;
     int32_t conversions = 0;
+    int32_t convertedWithFree = 0; // conversions followed by the band's free planes
+    bool stepConverted = false;    // a band the ordered step converted has free planes
     for (int32_t b = 0; b < count; ++b) {
         planes = std::max(planes, bands[b].Count());
         conversions += bands[b].Converts() ? 1 : 0;
         for (int32_t i = 0; i < bands[b].Count(); ++i) {
             chained |= bands[b].CarriesError(i) ? 1u << i : 0u;
+        }
+        if (hasFreePlanes(bands[b])) {
+            convertedWithFree += bands[b].Converts() ? 1 : 0;
+            stepConverted = stepConverted || !bands[b].Converts();
         }
     }
     if (planes == 0) {
@@ -57,11 +77,12 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         m_bandDone.notify_all();
         return;
     }
-    // A plane that carries error rows is a task per band that has it, any other one task.
-    int32_t tasks = 0;
+    // A plane that carries error rows is a task per band that has it, any other one task (for
+    // the bands the ordered step converted); a conversion followed by free planes one more.
+    int32_t tasks = convertedWithFree;
     for (int32_t i = 0; i < planes; ++i) {
         if ((chained & (1u << i)) == 0) {
-            ++tasks;
+            tasks += stepConverted ? 1 : 0;
             continue;
         }
         for (int32_t b = 0; b < count; ++b) {
@@ -80,6 +101,7 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         group.after = std::move(after);
         group.left = tasks;
         group.convertLeft = conversions;
+        group.stepConverted = stepConverted;
     }
     m_work.notify_all();
 }
@@ -118,7 +140,8 @@ bool PlaneWorkers::pick(Task& task, int32_t same) {
             for (int32_t i = 0; i < b.planes; ++i) {
                 const uint32_t bit = 1u << i;
                 if ((b.chained & bit) == 0) {
-                    if (whole < 0 && pass == kFree && converted && (b.started & bit) == 0) {
+                    if (whole < 0 && pass == kFree && converted && b.stepConverted &&
+                        (b.started & bit) == 0) {
                         whole = i;
                     }
                     continue;
@@ -200,12 +223,25 @@ void PlaneWorkers::work() noexcept {
         }
         Band* const group = task.group;
         if (task.plane < 0) {
+            const HtBandPlanes& band = group->bands[-1 - task.plane];
             lock.unlock();
-            group->bands[-1 - task.plane].Convert();
+            band.Convert();
             lock.lock();
             if (--group->convertLeft == 0) {
                 m_work.notify_all(); // the group's planes may run
             }
+            if (!hasFreePlanes(band)) {
+                continue;
+            }
+            // The band's free planes read the cells just converted, while this core holds them.
+            lock.unlock();
+            for (int32_t i = 0; i < band.Count(); ++i) {
+                if (!band.CarriesError(i)) {
+                    band.Run(i);
+                }
+            }
+            lock.lock();
+            finish(group, lock);
             continue;
         }
         if (task.band >= 0) {
@@ -226,8 +262,9 @@ void PlaneWorkers::work() noexcept {
         } else {
             lock.unlock();
             for (int32_t b = 0; b < group->count; ++b) {
-                if (task.plane < group->bands[b].Count()) {
-                    group->bands[b].Run(task.plane);
+                const HtBandPlanes& band = group->bands[b];
+                if (!band.Converts() && task.plane < band.Count()) {
+                    band.Run(task.plane);
                 }
             }
             lock.lock();

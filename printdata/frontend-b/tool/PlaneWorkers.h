@@ -1,10 +1,12 @@
 // Workers, stages of a worker pool, that run the conversions and ink planes of split bands
 // (engine-b/halftone/BandPlanes.h) in groups of consecutive bands: a task is the conversion of
-// one band, one plane of every band of a group once the group's conversions have run, or, for a
-// plane that carries error rows, that plane of one band, which starts once the same plane of
-// every band before it has started and walks behind the one above it while that one still runs
-// (a wave of bands over the page); the earliest conversion first, else the earliest runnable
-// plane, a band that would walk behind another last. Groups are submitted in page order; a
+// one band followed by its planes that carry no error rows (which read the cells while the
+// converting core holds them), one such plane of every band of a group that the ordered step
+// converted, once the group's conversions have run, or, for a plane that carries error rows,
+// that plane of one band, which starts once the same plane of every band before it has started
+// and walks behind the one above it while that one still runs (a wave of bands over the page);
+// the earliest conversion first, else the earliest runnable plane, a band that would walk
+// behind another last. Groups are submitted in page order; a
 // group's completion is told through the flag it was submitted with, once its planes have run
 // and no plane of a later band still reads their progress.
 #pragma once
@@ -55,6 +57,7 @@ private:
         int32_t count;    // bands of the group
         int32_t planes;   // the largest plane count of its bands
         uint32_t chained; // one bit per plane that carries error rows (run band by band)
+        bool stepConverted = false; // a band the ordered step converted has planes without error rows
         std::atomic<bool>* done;
         std::function<void()> after;
         uint32_t started = 0;    // one bit per plane run for the whole group

@@ -24,6 +24,21 @@ TEST(WaveProgress, FarEnoughGoesOnAtOnceWithTheProgressSeen) {
     }
 }
 
+// A band's walk publishes at every chunk and at its end: with no walk asleep on it, none of
+// these calls the kernel, nor do they once a walk that slept has gone on.
+TEST(WaveProgress, WakesOnlyAWalkThatSleeps) {
+    WaveProgress progress;
+    progress.Reset();
+    for (const int32_t column : {INT32_MIN, -20, 0, 492, 1004, 11880, INT32_MAX}) {
+        EXPECT_FALSE(progress.Publish(column)) << column;
+    }
+    progress.Reset();
+    std::thread below([&] { EXPECT_EQ(progress.WaitFor(4000, 4000), INT32_MAX); });
+    progress.Publish(INT32_MAX); // wakes it, or it never slept
+    below.join();
+    EXPECT_FALSE(progress.Publish(INT32_MAX));
+}
+
 TEST(WaveProgress, AWaitingWalkWakesOnceFarEnoughOrAtTheEnd) {
     const struct {
         int32_t step, last, column, enough;

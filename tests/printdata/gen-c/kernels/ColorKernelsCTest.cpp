@@ -10,7 +10,10 @@
 #include "support/Golden.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@ using genB::D_MODE1x1;
 using genB::D_MODE1x2;
 using genB::D_MODE2x1;
 using genB::D_MODE4x1;
+using genB::SMB_STRUCT_tag;
 using genB::test::KernelEngine;
 
 // --- The pool -----------------------------------------------------------------------------------
@@ -87,6 +91,31 @@ struct EngineC {
     std::vector<uint8_t> planeOf(const std::vector<uint8_t>& page, int32_t k) const {
         const auto n = static_cast<size_t>(eng.planeBytes());
         return {page.begin() + k * n, page.begin() + (k + 1) * n};
+    }
+
+    // Every entry of every dot-size table: `rates(level index)` gives its small, medium and big
+    // fields.
+    template <class Rates>
+    void setRates(Rates rates) {
+        for (auto& slot : eng.state->smb) {
+            for (auto& table : slot) {
+                for (int32_t v = 0; v < 512; ++v) {
+                    table[v] = rates(v / 2);
+                }
+            }
+        }
+    }
+
+    // Direct ink input: each pixel holds one byte per ink (four or eight), here all at one
+    // level. A row of `levels` (one a pixel), padded past its end.
+    void useDirectInk() { eng.state->input_type = eng.inks == 4 ? 4 : 9; }
+    std::vector<uint8_t> inkRow(const std::vector<uint8_t>& levels) const {
+        const size_t bytes = eng.inks == 4 ? 4 : 8;
+        std::vector<uint8_t> row(levels.size() * bytes + 16, 0);
+        for (size_t x = 0; x < levels.size(); ++x) {
+            std::fill_n(row.begin() + x * bytes, bytes, levels[x]);
+        }
+        return row;
     }
 };
 
@@ -243,13 +272,7 @@ TEST(ColorKernelsC, FullCellsPlaceEveryDotAndPassTheErrorOn) {
         EngineC e(m, 1, all.data());
         KernelEngine& eng = e.eng;
         if (m.bits == 2) {
-            for (auto& slot : eng.state->smb) {
-                for (auto& table : slot) {
-                    for (int32_t v = 0; v < 512; ++v) {
-                        table[v] = {16 * (v / 2), 16 * (v / 2), 0}; // small, medium, big
-                    }
-                }
-            }
+            e.setRates([](int32_t v) { return SMB_STRUCT_tag{16 * v, 16 * v, 0}; });
         }
         const auto out = runUnderMarkedRows(eng, 0, kMark);
         const int32_t planes = m.inks == 4 ? 2 : 8;
@@ -286,13 +309,7 @@ TEST(ColorKernelsC, WordsFlushAfterEightCellsOrSevenFromPhaseTwo) {
         for (const Case& c : cases) {
             EngineC e(m, 1, all.data());
             KernelEngine& eng = e.eng;
-            for (auto& slot : eng.state->smb) {
-                for (auto& table : slot) {
-                    for (int32_t v = 0; v < 512; ++v) {
-                        table[v] = {0, 16 * (v / 2), 0}; // medium dots only
-                    }
-                }
-            }
+            e.setRates([](int32_t v) { return SMB_STRUCT_tag{0, 16 * v, 0}; }); // medium only
             const int32_t count = 2 * (c.cells_in_first_word + 1);
             const std::vector<uint8_t> black(size_t(eng.width) * 3 + 12, 0);
             auto out = eng.outRows(2);
@@ -302,6 +319,301 @@ TEST(ColorKernelsC, WordsFlushAfterEightCellsOrSevenFromPhaseTwo) {
                 const bool inside = pos >= c.phase && pos < c.phase + count;
                 EXPECT_EQ(code, inside ? 2u : 0u)
                     << m.name << " phase " << c.phase << " position " << pos;
+            }
+        }
+    }
+}
+
+// The two-bit code (or the one bit) at column `pos` of plane k of an output row.
+uint32_t codeAt(const KernelEngine& eng, const std::vector<uint8_t>& row, int32_t k, int32_t pos) {
+    const uint8_t* plane = row.data() + size_t(k) * size_t(eng.planeBytes());
+    const int32_t per_byte = 8 / eng.bits;
+    const int32_t shift = 8 - eng.bits * (pos % per_byte + 1);
+    return uint32_t(plane[pos / per_byte] >> shift) & ((1u << eng.bits) - 1);
+}
+
+// A plain cell of level 0 takes nothing from the pool: white cells before a flat grey (under
+// error from the line above) put the grey's dots eight columns on, in every diffused plane,
+// exactly as the grey alone places them, and leave the generator where the grey alone leaves
+// it. Big dots, which follow the mask position, are off.
+TEST(ColorKernelsC, LevelZeroPlainCellsLeaveThePoolAlone) {
+    constexpr int32_t kCells = 40;
+    constexpr int32_t kWhite = 4;       // cells before the grey
+    constexpr int32_t kMark = 1000;     // error of the line above, under the grey only
+    const uint8_t greys[] = {246, 173}; // grid nodes, not smoothed with white: light, dense
+    const std::vector<int32_t> all(8, 1);
+    int32_t checked = 0;
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.bits == 1 && m.mode == D_MODE1x1) {
+            continue; // dithered only
+        }
+        for (const uint8_t grey : greys) {
+            struct Band {
+                std::vector<std::vector<uint8_t>> out;
+                pd::MPS_RAND_STRUCT_tag generator;
+            };
+            auto band = [&](int32_t white) {
+                EngineC e(m, 1, all.data());
+                if (m.bits == 2) {
+                    e.setRates([](int32_t v) {
+                        return SMB_STRUCT_tag{16 * v, 16 * v * v / 255, 0};
+                    });
+                }
+                KernelEngine& eng = e.eng;
+                const int32_t count = 2 * (white + kCells);
+                std::vector<uint8_t> rgb(size_t(eng.width) * 3 + 12, 255);
+                auto out = eng.outRows(2);
+                EXPECT_EQ(eng.run({rgb.data(), rgb.data()}, out, 0, count, 0, 0), 0);
+                std::fill(eng.errors.begin(), eng.errors.end(), 0);
+                for (int32_t k = 0; k < 8; ++k) {
+                    for (int32_t* E : {eng.state->ebuf_even[k], eng.state->ebuf_odd[k]}) {
+                        std::fill(E + 2 * white, E + count, kMark);
+                    }
+                }
+                std::fill(rgb.begin() + 6 * white, rgb.begin() + 3 * count, grey);
+                out = eng.outRows(2);
+                EXPECT_EQ(eng.run({rgb.data(), rgb.data()}, out, 0, count, 0, 1), 0);
+                return Band{out, eng.state->mps_rand};
+            };
+            const Band alone = band(0);
+            const Band after_white = band(kWhite);
+            const pd::MPS_RAND_STRUCT_tag& g = alone.generator;
+            const pd::MPS_RAND_STRUCT_tag& h = after_white.generator;
+            EXPECT_TRUE(g.s0 == h.s0 && g.s1 == h.s1 && g.s2 == h.s2 && g.s3 == h.s3)
+                << m.name << " grey " << int(grey) << ": the white cells drew";
+            const size_t plane_bytes = alone.out[0].size() / size_t(m.inks);
+            const size_t skip = size_t(2 * kWhite * m.bits / 8);
+            const size_t bytes = size_t(2 * kCells * m.bits / 8);
+            for (int32_t k = 0; k < (m.inks == 4 ? 2 : 8); ++k) {
+                for (size_t row = 0; row < 2; ++row) {
+                    const auto* a = alone.out[row].data() + size_t(k) * plane_bytes;
+                    const auto* b = after_white.out[row].data() + size_t(k) * plane_bytes;
+                    EXPECT_TRUE(std::any_of(a, a + bytes, [](uint8_t v) { return v != 0; }))
+                        << m.name << " grey " << int(grey) << " plane " << k << ": no dots";
+                    EXPECT_TRUE(std::equal(a, a + bytes, b + skip))
+                        << m.name << " grey " << int(grey) << " plane " << k << " row " << row;
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 2 * 5 * (2 + 8));
+}
+
+// --- Start phase of the 2x1 and 4x1 drivers -----------------------------------------------
+
+// The start phase is the first pixel's column in its output byte. An odd phase first dithers
+// that pixel alone; the first cell's dots go to `cell_col`, and its input-step position is
+// `step_index`.
+struct StartPhase {
+    int32_t phase, cell_col, step_index;
+};
+constexpr StartPhase kStartPhases[] = {
+    {0, 0, 0}, {1, 2, 1}, {2, 2, 1}, {3, 4, 2}, {4, 4, 2}, {5, 6, 2}, {6, 6, 2}, {7, 8, 2},
+};
+
+bool twoOrFourDots(const Module& m) {
+    return m.mode == D_MODE2x1 || m.mode == D_MODE4x1;
+}
+
+// A black band whose lone column (odd phases) is white: the cells' dots cover exactly the
+// columns from `cell_col` on, by ordered dither and by error diffusion (full cells).
+TEST(ColorKernelsC, StartPhasePutsTheFirstCellAtItsColumn) {
+    constexpr int32_t kCells = 12;
+    const std::vector<int32_t> all(8, 1);
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (!twoOrFourDots(m)) {
+            continue;
+        }
+        for (const StartPhase& p : kStartPhases) {
+            if (p.phase >= 8 / m.bits) {
+                continue; // two bits: phases 0 to 3
+            }
+            for (const int32_t method : {1, 3}) {
+                EngineC e(m, method, method == 1 ? all.data() : nullptr);
+                KernelEngine& eng = e.eng;
+                const bool lone = (p.phase & 1) != 0;
+                std::vector<uint8_t> rgb(size_t(eng.width) * 3 + 12, 0);
+                if (lone) {
+                    std::fill_n(rgb.begin(), 3, 255);
+                }
+                auto out = eng.outRows(2);
+                ASSERT_EQ(eng.run({rgb.data(), rgb.data()}, out, 0, 2 * kCells + (lone ? 1 : 0),
+                                  p.phase, 0),
+                          0);
+                for (int32_t k = 0; k < m.inks; ++k) {
+                    for (const auto& row : out) {
+                        for (int32_t pos = 0; pos < p.cell_col + 2 * kCells + 8; ++pos) {
+                            const bool inked = pos >= p.cell_col && pos < p.cell_col + 2 * kCells;
+                            EXPECT_EQ(codeAt(eng, row, k, pos) != 0, inked)
+                                << m.name << " method " << method << " phase " << p.phase
+                                << " plane " << k << " column " << pos;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With the input-step row 0, 0, 0, 1 (one input pixel for four cells) cell k reads input pixel
+// (k + step_index) / 4. The band entry refuses a stepped input with a start phase, which the
+// drivers take as they come: the band goes to the module with the fields the entry sets.
+TEST(ColorKernelsC, StartPhaseSetsTheFirstInputStep) {
+    constexpr int32_t kCells = 40;
+    const uint8_t greys[] = {0, 54, 113, 173, 231}; // grid nodes, far apart
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (!twoOrFourDots(m)) {
+            continue;
+        }
+        for (const StartPhase& p : kStartPhases) {
+            if (p.phase >= 8 / m.bits) {
+                continue;
+            }
+            EngineC e(m, 3);
+            KernelEngine& eng = e.eng;
+            COLOR_HT_STRUCT_tag* st = eng.state.get();
+            std::vector<uint8_t> rgb(size_t(kCells) * 3 + 12);
+            for (int32_t px = 0; px < kCells; ++px) {
+                std::fill_n(rgb.begin() + 3 * px, 3, greys[px % 5]);
+            }
+            const uint8_t* const lines[4] = {rgb.data(), rgb.data(), rgb.data(), rgb.data()};
+            auto out = eng.outRows(2);
+            uint8_t* const planes[2] = {out[0].data(), out[1].data()};
+            const int32_t count = 2 * kCells + (p.phase & 1);
+            st->h_conv_mode = 7;
+            st->in_lines = lines;
+            st->out_planes = planes;
+            st->out_stride = static_cast<uint32_t>(eng.planeBytes());
+            st->first_bit = p.phase;
+            st->pixel_count = count;
+            st->start_pixel = 0;
+            st->band_end = count;
+            st->in_line_num = 2;
+            st->prev_line_no = st->line_no;
+            st->line_no = 0;
+            ASSERT_EQ(select_kernel(m.bits, m.mode, m.inks)(st), 0);
+            for (int32_t k = 0; k < kCells; ++k) {
+                // Plane 2 follows blue and is never smoothed.
+                EXPECT_EQ(e.eng.state->ink_cells[2][k], 255u - greys[((k + p.step_index) / 4) % 5])
+                    << m.name << " phase " << p.phase << " cell " << k;
+            }
+        }
+    }
+}
+
+// --- Band limits of the 2x1 and 4x1 workers ---------------------------------------------------
+
+// What one cell of summed level `level` (dots level / 4, the first level % 4 of them one more)
+// leaves at column 0 of a band of direct ink under `incoming` error at columns 0 and 1 of its
+// layer's row (the medium layer with two bits per dot, which has medium rates only; the one
+// layer with one bit), the rest of the band white: per diffused plane the cell's four codes,
+// the row around the cell and the sum of the whole row.
+struct CellOutcome {
+    std::vector<uint32_t> dots;
+    std::vector<int32_t> errors;
+    std::vector<int64_t> sums;
+};
+CellOutcome diffuseCell(const Module& m, int32_t level, int32_t incoming) {
+    constexpr int32_t kColumns = 80;
+    const std::vector<int32_t> all(8, 1);
+    EngineC e(m, 1, all.data());
+    KernelEngine& eng = e.eng;
+    e.useDirectInk();
+    const bool two = m.bits == 2;
+    e.setRates([&](int32_t v) { return two ? SMB_STRUCT_tag{0, v, 0} : SMB_STRUCT_tag{v, v, v}; });
+    const std::vector<uint8_t> white = e.inkRow(std::vector<uint8_t>(kColumns, 0));
+    auto out = eng.outRows(2);
+    EXPECT_EQ(eng.run({white.data(), white.data()}, out, 0, kColumns, 0, 0), 0);
+    std::fill(eng.errors.begin(), eng.errors.end(), 0);
+    const int32_t planes = m.inks == 4 ? 2 : 8;
+    for (int32_t k = 0; k < planes; ++k) {
+        errorRowOf(eng, k)[0] = errorRowOf(eng, k)[1] = incoming;
+    }
+    std::vector<uint8_t> line0(kColumns, 0), line1(kColumns, 0);
+    for (int32_t d = 0; d < 4; ++d) {
+        (d < 2 ? line0 : line1)[size_t(d % 2)] = static_cast<uint8_t>(level / 4 + (d < level % 4));
+    }
+    const auto row0 = e.inkRow(line0), row1 = e.inkRow(line1);
+    out = eng.outRows(2);
+    EXPECT_EQ(eng.run({row0.data(), row1.data()}, out, 0, kColumns, 0, 1), 0);
+    CellOutcome o;
+    for (int32_t k = 0; k < planes; ++k) {
+        for (int32_t d = 0; d < 4; ++d) {
+            o.dots.push_back(codeAt(eng, out[size_t(d / 2)], k, d % 2));
+        }
+        const int32_t* E = errorRowOf(eng, k);
+        o.errors.insert(o.errors.end(), E - 20, E + 24);
+        o.sums.push_back(std::accumulate(E - genB::COLOR_ED_SIDE_MARGIN,
+                                         E + eng.width + genB::COLOR_ED_SIDE_MARGIN, int64_t{0}));
+    }
+    return o;
+}
+
+// Whether two cells took the same rule: the same dots, and no error entry further apart than
+// a change of one in the level makes of it.
+std::string differenceOf(const CellOutcome& a, const CellOutcome& b) {
+    if (a.dots != b.dots) {
+        return "the dots differ";
+    }
+    for (size_t i = 0; i < a.errors.size(); ++i) {
+        if (std::abs(a.errors[i] - b.errors[i]) > 8) {
+            return "error entry " + std::to_string(i) + ": " + std::to_string(a.errors[i]) +
+                   " against " + std::to_string(b.errors[i]);
+        }
+    }
+    return {};
+}
+
+// Around each band limit the two levels below it take one rule and the two above it another:
+// the cell at the limit differs from the next one up in its dots or error shares, and from its
+// neighbour below by no more than one level's worth. So the limit sits exactly there.
+TEST(ColorKernelsC, TwoAndFourDotCellsTakeTheBandOfTheirLevel) {
+    struct Case {
+        size_t module; // in the engine's table
+        int32_t last;  // the highest level of the lower band
+        const char* what;
+    };
+    const Case cases[] = {
+        {9, 576, "light | light-dense"}, {9, 832, "light-dense | dense"},
+        {8, 576, "light | light-dense"}, {8, 832, "light-dense | dense"},
+        {3, 575, "light | light-dense"}, {3, 832, "light-dense | dense"},
+        {2, 575, "light | light-dense"}, {2, 832, "light-dense | dense"},
+        {11, 640, "light | dense"},      {10, 640, "light | dense"},
+    };
+    constexpr int32_t kIncoming = 1000;
+    for (const Case& c : cases) {
+        const Module& m = kModules[c.module];
+        const std::string name =
+            std::string(m.name) + " " + c.what + " at " + std::to_string(c.last);
+        const CellOutcome below = diffuseCell(m, c.last - 1, kIncoming);
+        const CellOutcome last = diffuseCell(m, c.last, kIncoming);
+        const CellOutcome first = diffuseCell(m, c.last + 1, kIncoming);
+        const CellOutcome above = diffuseCell(m, c.last + 2, kIncoming);
+        EXPECT_EQ(differenceOf(below, last), "") << name << ": the two below";
+        EXPECT_EQ(differenceOf(first, above), "") << name << ": the two above";
+        EXPECT_NE(differenceOf(last, first), "") << name << ": across";
+    }
+}
+
+// A light 4x1 cell that places its dot hands e = s - 4080 on by the light table of its level:
+// whole up to 448, 63/64 of it from 449 to 640 (its weights, as given, sum to 126/128). The
+// white run after it carries what went ahead on into the row, so the whole row then sums to
+// that share of e, less the little the run's end drops.
+TEST(ColorKernelsC, FourDotLightCellsFrom449PassOn63Of64) {
+    struct Case {
+        int32_t level, sixty_fourths;
+    };
+    const Case cases[] = {{320, 64}, {448, 64}, {449, 63}, {640, 63}};
+    constexpr int32_t kIncoming = 100000;
+    for (const size_t module : {size_t{10}, size_t{11}}) {
+        const Module& m = kModules[module];
+        for (const Case& c : cases) {
+            const CellOutcome o = diffuseCell(m, c.level, kIncoming);
+            const int64_t e = c.level + 2 * kIncoming - genB::kern::kDot;
+            for (size_t k = 0; k < o.sums.size(); ++k) {
+                EXPECT_NEAR(double(o.sums[k]) / double(e), c.sixty_fourths / 64.0, 1.0 / 256)
+                    << m.name << " level " << c.level << " plane " << k;
             }
         }
     }
@@ -424,6 +736,54 @@ TEST(ColorKernelsC, ThirtyThreeCellsWriteTwoEdgeWords) {
         EXPECT_EQ(words[0], 0u) << m.name;
         EXPECT_EQ(words[1], 0u) << m.name;
         EXPECT_EQ(words[2], 0xDEADBEEFu) << m.name;
+    }
+}
+
+// With halving (two input pixels a column) a band of an odd width ends on one column: the darker
+// of its two pixels on each line, beside white. So the last cell is an edge cell unless that
+// pixel lies within 25 of white in every channel; a black one keeps its levels on the left and
+// white's on the right.
+TEST(ColorKernelsC, SeparationPairsAnOddEndWithWhite) {
+    struct Case {
+        const char* name;
+        uint8_t first, second; // the last column's two input pixels, on both lines
+        bool edge;
+        std::optional<uint32_t> word; // of every plane
+    };
+    const Case cases[] = {
+        {"black, white", 0, 255, true, 0xFF00FF00u},
+        {"white, black", 255, 0, true, 0xFF00FF00u},
+        {"white", 255, 255, false, 0u},
+        {"25 below white", 230, 255, false, std::nullopt},
+        {"26 below white", 255, 229, true, std::nullopt},
+    };
+    constexpr int32_t kCells = 40; // before the last column
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        if (m.bits != 2) {
+            continue; // one bit per dot has no halving
+        }
+        for (const Case& c : cases) {
+            SeparationBand t(m, 255);
+            t.e.eng.state->h_conv_mode = -1;
+            for (auto& row : t.rows) {
+                row.assign(size_t(4 * kCells + 2) * 3 + 12, 255);
+            }
+            for (int32_t line = 0; line < 2; ++line) {
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    t.set(line, 4 * kCells, ch, c.first);
+                    t.set(line, 4 * kCells + 1, ch, c.second);
+                }
+            }
+            t.run(2 * kCells + 1);
+            for (int32_t cell = 0; cell < kCells; ++cell) {
+                EXPECT_FALSE(t.edge(cell)) << m.name << ", " << c.name << ", cell " << cell;
+            }
+            EXPECT_EQ(t.edge(kCells), c.edge) << m.name << ", " << c.name;
+            for (int32_t k = 0; k < m.inks && c.word; ++k) {
+                EXPECT_EQ(t.level(k, kCells), *c.word)
+                    << m.name << ", " << c.name << ", plane " << k;
+            }
+        }
     }
 }
 
