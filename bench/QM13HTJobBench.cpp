@@ -3,8 +3,9 @@
 // over the bundle's generated resources and the real engine, through the entry's road
 // (RunGenCJob). Reports the wall time per job, the peak resident memory of the job (the
 // process's high-water mark, reset before each job), its processor time and the job's size;
-// the half page shows whether the memory stays flat in page length. The job runs its stages in
-// line on the calling thread: run under `taskset -c N` for the one-core figure.
+// the half page shows whether the memory stays flat in page length. The road runs the bands'
+// ink planes on plane workers and the output on a stage of its own; for the one-core figure run
+// with HL_HALFTONE_PIPELINE=0 under `taskset -c N`.
 #include "JobChart.h"
 #include "ProcessMemory.h"
 #include "RunFolder.h"

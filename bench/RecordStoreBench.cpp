@@ -12,6 +12,7 @@
 #include "records/ClbFileModel.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,16 @@ void BM_LaunchScanIntoNewStore(benchmark::State& state) {
         benchmark::DoNotOptimize(store->readClbFile(30));
     }
     ReportKept(state, *store);
+    // The heap the scanned store holds, per record.
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t holding = inUse();
+    store.reset();
+    const size_t held = holding - std::min(holding, inUse());
+    state.counters["heap_per_record"] =
+        static_cast<double>(held) / static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_LaunchScanIntoNewStore)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -127,11 +127,7 @@ Value& Value::operator[](std::string_view key) {
     if (!d) {
         throw std::logic_error("value is not a dictionary");
     }
-    auto it = d->find(key);
-    if (it == d->end()) {
-        it = d->emplace(std::string(key), Value()).first;
-    }
-    return it->second;
+    return d->try_emplace(key).first->second;
 }
 
 bool Value::erase(std::string_view key) {

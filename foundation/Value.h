@@ -8,6 +8,8 @@
 // so a copy can be changed at any depth without touching its source.
 #pragma once
 
+#include "foundation/Dictionary.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@ struct Date {
 class Value;
 using Data = std::vector<std::uint8_t>;
 using Array = std::vector<Value>;
-using Dictionary = std::map<std::string, Value, std::less<>>;
+using Dictionary = BasicDictionary<Value>;
 
 class Value {
 public:

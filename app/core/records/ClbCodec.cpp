@@ -264,9 +264,8 @@ void ForEachEntry(std::span<const uint8_t> b, const LocalZone& zone, Put&& put) 
 //
 // Every record has the same keys. The dictionary of an all-zero block is made
 // once, entry by entry; each record's dictionary is a copy of it with the
-// values replaced in key order. Copying a tree clones it node for node, with
-// none of the key comparisons and rebalancing that inserting every entry
-// costs, and no key is made again.
+// values replaced in key order. The copy takes one block for every entry,
+// with no key comparison, and no key is made again.
 Value RecordDictionary(std::span<const uint8_t> b, const LocalZone& zone) {
     static const Dictionary kZeroRecord = [&zone] {
         const Bytes zeros(kRecordSize, 0);

@@ -1,9 +1,10 @@
 // A colour band halftoned in two steps, so that its ink planes can run on other threads: the
 // ordered step (HalftoneSplit in EngineHandles.h) checks the band and draws every random number
 // its planes will use, in the engine's one sequence (for RGB input it only counts what the
-// error-diffused planes draw, leaving the band's conversion, with the noise word it drew, to
-// Convert, unless told to convert the band itself); then Convert runs once, on any thread, and after it the planes, in any order and on
-// any thread, with the same dots as the whole band call. The band's input lines must stay until
+// error-diffused planes draw, where they draw as they walk their cells, leaving the band's
+// conversion, with the noise word it drew, to Convert, unless told to convert the band itself);
+// then Convert runs once, on any thread, and after it the planes, in any order and on any
+// thread, with the same dots as the whole band call. The band's input lines must stay until
 // Convert has run. The one order that stays: a plane that carries error rows (CarriesError) runs
 // after the same plane of the band before, or at the same time behind it (PlaneWave).
 #pragma once

@@ -657,6 +657,16 @@ int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* c
                              uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                              uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
                              HtBandPlanes& planes) {
+    return Refine_HalftoneSplitWith(refine_select_kernel, refine_select_split, engine, src, dst,
+                                    out_line_bytes, bit_offset, pixels, start_x, lines, line_no,
+                                    idle, planes);
+}
+
+int32_t Refine_HalftoneSplitWith(ColorKernelSelector select, SplitKernelSelector select_split,
+                                 void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                                 uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                                 uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                                 HtBandPlanes& planes) {
     planes.Clear();
     int32_t rc = kStatusOk;
     HT_STRUCT_tag* ht = bandEngine(engine, rc);
@@ -664,10 +674,10 @@ int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* c
         return rc;
     }
     const COLOR_HT_STRUCT_tag& st = *ht->color_ht;
-    const SplitKernel split = refine_select_split(st.out_bits, st.dot_mode, st.ink_num);
+    const SplitKernel split = select_split(st.out_bits, st.dot_mode, st.ink_num);
     if (split == nullptr) {
-        return Refine_Halftone(engine, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
-                               line_no, 0, nullptr);
+        return Refine_HalftoneBand(select, engine, src, dst, out_line_bytes, bit_offset, pixels,
+                                   start_x, lines, line_no);
     }
     if (!idle && changesPlaneInput(st, bit_offset, pixels, line_no)) {
         return kStatusWaitForPlanes;

@@ -383,6 +383,15 @@ int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* c
                              uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                              uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
                              HtBandPlanes& planes);
+// The same over another generation's kernel table and the split forms of its kernels
+// (`select_split`; a null split form runs the band whole with the kernel of `select`).
+using SplitKernelSelector = SplitKernel (*)(int32_t bits_per_dot, int32_t dot_mode,
+                                            int32_t ink_count);
+int32_t Refine_HalftoneSplitWith(ColorKernelSelector select, SplitKernelSelector select_split,
+                                 void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                                 uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                                 uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                                 HtBandPlanes& planes);
 // Threads the set-up (the resources still to come) may use for its table work; 0 or 1: the
 // calling thread only. kStatusBadArgument for a null engine or a negative count.
 int32_t Refine_HalftoneSetUpThreads(void* engine, int32_t threads);

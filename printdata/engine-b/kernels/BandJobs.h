@@ -12,7 +12,8 @@
 
 namespace hl::genB::kern {
 
-// Error-diffused planes of a band at most (three of eight inks, two of four).
+// Generation B's error-diffused planes of a band at most (three of eight inks, two of four), each
+// with a copy of the state's generator.
 inline constexpr int32_t kMaxErrorPlanes = 3;
 
 struct BandJobs {
@@ -20,7 +21,7 @@ struct BandJobs {
     PlaneJob jobs[8]{};
     int32_t ink[8]{};       // the ink plane of each job
     int32_t count = 0;      // jobs (0: the ordered step did the whole band)
-    int32_t error_jobs = 0; // the first jobs carry error rows from one band to the next
+    int32_t error_jobs = 0; // the first jobs (up to all eight) carry error rows band to band
     // Each job first clears its ink's error rows from `clear_from` to the line's end (the
     // periodic clear of a row-by-row run).
     bool clear_right = false;
@@ -43,8 +44,8 @@ struct BandJobs {
     bool convert_here = false;
     ConvertArgs convert_args;
     int64_t draws[kMaxErrorPlanes]{};
-    // How far each error-diffused job's walk has come, for the same plane of the band below.
-    WaveProgress walked[kMaxErrorPlanes]{};
+    // How far each job that carries error rows has walked, for the same plane of the band below.
+    WaveProgress walked[8]{};
 };
 
 } // namespace hl::genB::kern

@@ -174,18 +174,8 @@ void copyGenerator(const MT_STRUCT_tag& from, MT_STRUCT_tag& to) {
 // them, as if the jobs had run.
 template <int Bits, int Inks, EdFamily Fam>
 int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
-    // As the engine's own buffers: a cell word per two columns; edge flags a bit per cell, or
-    // (direct ink input) a bit per pixel.
-    const size_t words = size_t(st->width) / 2 + 8;
-    if (band.cell_words < words) {
-        band.cells.assign(8 * words, 0);
-        band.edges.assign(size_t(st->width) / 32 + 8, 0);
-        band.cell_words = words;
-    }
     uint32_t* cells[8];
-    for (size_t k = 0; k < 8; ++k) {
-        cells[k] = band.cells.data() + k * band.cell_words;
-    }
+    splitBandCells(st, band, cells);
     const int32_t rc = prepareBand<Bits, Inks, Fam>(st, band, cells, band.edges.data(), true);
     if (rc != kStatusOk) {
         return rc;

@@ -980,6 +980,9 @@ struct PlaneJob {
     // The generator an error-diffused plane draws from: the state's own when null (a plane run
     // on another thread gets a copy that stands where the state's sequence reaches the plane).
     MT_STRUCT_tag* mt = nullptr;
+    // The MPS word a generation-C error-diffused plane run on another thread seeds its pool with,
+    // drawn for it by the band's ordered step.
+    uint32_t seed = 0;
 };
 
 // Writes the partly filled last words (lower row first, so a one-row band keeps row 0's).

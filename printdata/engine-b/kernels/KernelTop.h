@@ -58,6 +58,10 @@ constexpr bool diffuses() {
 // order (four inks) or the first three (eight inks) diffuse; its one-bit 1x1 planes draw nothing.
 struct GenerationB {
     static uint32_t draw(COLOR_HT_STRUCT_tag* st) { return RAND(&st->mt); }
+    // Whether the error diffusion draws from the state's generator as it walks its cells (so a
+    // split band's ordered step must count its cells' draws), rather than a fixed number of
+    // words per plane.
+    static constexpr bool kDrawsPerCell = true;
     template <class Rules>
     using Pool = MtPool<Rules>;
     template <int Bits, int Inks>
@@ -118,6 +122,21 @@ void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
         } else {
             edPlane<Fam, Bits, Inks, Gen, false>(job, st, k, wave);
         }
+    }
+}
+
+// A split band's own cells and edge words, sized as the engine's buffers (a cell word per two
+// columns; edge flags a bit per cell, or, with direct ink input, a bit per pixel), and the
+// plane pointers into them (std::bad_alloc when they cannot be had).
+inline void splitBandCells(const COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* (&cells)[8]) {
+    const size_t words = size_t(st->width) / 2 + 8;
+    if (band.cell_words < words) {
+        band.cells.assign(8 * words, 0);
+        band.edges.assign(size_t(st->width) / 32 + 8, 0);
+        band.cell_words = words;
+    }
+    for (size_t k = 0; k < 8; ++k) {
+        cells[k] = band.cells.data() + k * band.cell_words;
     }
 }
 
@@ -245,14 +264,16 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
             counts.total += columns > 0 ? (columns + 1) / 2 : 0;
         }
         const int64_t converted = x < args.end ? (int64_t(args.end) - x + 1) / 2 : 0;
-        if (split && !band.convert_here && counts.total <= converted) {
+        if (split && !band.convert_here && (!Gen::kDrawsPerCell || counts.total <= converted)) {
             // A split band converts later, on a plane thread (BandPlanes.h): here the same walk
-            // only counts what the error-diffused planes draw, which the ordered step needs.
-            counts.planes = error_jobs;
-            for (int32_t i = 0; i < error_jobs; ++i) {
+            // only counts what the error-diffused planes draw, which the ordered step needs
+            // (nothing to count when each plane draws a fixed number of words).
+            const int32_t counted = Gen::kDrawsPerCell ? error_jobs : 0;
+            counts.planes = counted;
+            for (int32_t i = 0; i < counted; ++i) {
                 counts.ink[i] = Gen::template order<Bits, Inks>[i];
             }
-            if (error_jobs > 0) {
+            if (counted > 0) {
                 rc = convertBand<Inks, Bits>(args, edge_flag_mask.data(), &counts);
             } else if (Bits == 1 && args.h_conv_mode == -1 && x < args.end - 1) {
                 rc = kStatusBadResource; // the walk's first cell refuses a 2:1 band

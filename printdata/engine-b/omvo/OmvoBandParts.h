@@ -101,23 +101,17 @@ struct OmvoPlaneOut {
     const uint32_t* b; // two bits per dot only
 };
 
-// The four levels of cell c of a plane's input, in cell order: gray cells (one word a cell,
+// The level of pixel q (cell order) of cell c of a plane's input: gray cells (one word a cell,
 // upper left in bits 31-24) or direct cells (two words a cell: row 0, row 1, left pixel in bits
-// 31-16, each level brought into the 65,535-level tables).
+// 31-16, each level brought into the 65,535-level tables). One pixel at a time: four levels
+// gathered into an array go through memory, where the table reads wait on them.
 template <bool Direct>
-inline void omvo_cell_levels(const uint32_t* input, int32_t c, int32_t* level) {
+inline int32_t omvo_cell_level(const uint32_t* input, int32_t c, int32_t q) {
     if constexpr (Direct) {
-        const uint32_t r0 = input[2 * c], r1 = input[2 * c + 1];
-        level[0] = omvo_direct_level(r0 >> 16);
-        level[1] = omvo_direct_level(r0 & 0xFFFF);
-        level[2] = omvo_direct_level(r1 >> 16);
-        level[3] = omvo_direct_level(r1 & 0xFFFF);
+        const uint32_t r = input[2 * c + (q >> 1)];
+        return omvo_direct_level((q & 1) != 0 ? r & 0xFFFF : r >> 16);
     } else {
-        const uint32_t w = input[c];
-        level[0] = int32_t(w >> 24);
-        level[1] = int32_t(w >> 16 & 0xFF);
-        level[2] = int32_t(w >> 8 & 0xFF);
-        level[3] = int32_t(w & 0xFF);
+        return int32_t(input[c] >> (24 - 8 * q) & 0xFF);
     }
 }
 
@@ -150,23 +144,25 @@ inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
         const Set& f = sets[from[k]];
         const Set& g = sets[to[k]];
         for (int32_t x = a.start; x < a.end; x += 2) {
-            int32_t level[4];
-            omvo_cell_levels<Direct>(input, c++, level);
             OmvoThresholds t[4];
             if (a.kind != 0) {
+#pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
-                    t[q] = omvo_thresholds_of(f[level[q]]);
+                    t[q] = omvo_thresholds_of(f[omvo_cell_level<Direct>(input, c, q)]);
                 }
             } else {
                 const int32_t e = omvo_transition_weight(x, ht->h_area[k].start, a.width);
+#pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
-                    const OmvoThresholds tf = omvo_thresholds_of(f[level[q]]);
-                    const OmvoThresholds tg = omvo_thresholds_of(g[level[q]]);
+                    const int32_t level = omvo_cell_level<Direct>(input, c, q);
+                    const OmvoThresholds tf = omvo_thresholds_of(f[level]);
+                    const OmvoThresholds tg = omvo_thresholds_of(g[level]);
                     t[q] = {((32 - e) * tf.s + e * tg.s) / 32, ((32 - e) * tf.m + e * tg.m) / 32,
                             ((32 - e) * tf.b + e * tg.b) / 32};
                 }
             }
             cell(x, t);
+            ++c;
         }
     }
 }

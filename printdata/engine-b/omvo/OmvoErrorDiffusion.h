@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/MpsRandom.h"
+#include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoBandParts.h"
 #include "engine-b/omvo/OmvoCellRules.h"
 
@@ -208,14 +209,20 @@ inline bool hasDot(const CellOut& c, int q) {
     }
 }
 
+// 1 when x is not 0, else 0, in arithmetic the compiler does not turn back into a branch.
+inline uint32_t nonZero(uint32_t x) {
+    return (x | (0u - x)) >> 31;
+}
+
+// 1 when the noise raises the threshold, else 0. Arithmetic, not logic: the terms follow the
+// dots and the draws, which no branch predictor knows.
 template <OmvoNoiseKind Kind>
-inline bool noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
-    // Bitwise, not short-circuit: both terms are cheaper than a mispredicted branch.
-    const bool repeat = (history & mask) != 0;
+inline uint32_t noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
+    const uint32_t repeat = nonZero(history & mask);
     if constexpr (Kind == OmvoNoiseKind::kOrChance) {
-        return repeat | ((r & 14) == 0);
+        return repeat | (nonZero(r & 14) ^ 1u);
     } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
-        return repeat & ((r & 6) != 0);
+        return repeat & nonZero(r & 6);
     } else {
         return repeat;
     }
@@ -236,15 +243,15 @@ struct PassCell {
 // it gets one when its threshold, raised by the noise when its condition holds, is below its
 // value.
 template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
-inline void decide(PassCell& pc, int32_t value, int32_t* v, uint32_t& flags) {
+inline void decide(const PassCell& pc, CellOut& c, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     // Without branches: the decisions follow the noise and the error, which no predictor knows.
-    const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(pc.c, Q);
-    const bool raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
-    const int32_t limit = pc.t + (raised ? pc.noise : 0);
+    const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(c, Q);
+    const uint32_t raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
+    const int32_t limit = pc.t + (pc.noise & -int32_t(raised));
     const bool dot = has || limit < value;
     // A pixel that has its dot keeps it: placing again changes nothing.
-    place<K>(pc.c, Q, false, dot);
+    place<K>(c, Q, false, dot);
     value -= OMVO_DOT & -int32_t(dot);
     flags |= uint32_t(dot) << Q;
     v[1 + Q] = value;
@@ -277,23 +284,34 @@ inline void applyCell(PassCell& pc) {
                 return;
             }
         }
+        // The cell's words held apart for the four decisions: in memory, the error row's
+        // stores might alias them and every decision would reload them.
+        uint32_t w[2] = {*c.w[0], *c.w[1]};
+        CellOut held{{&w[0], &w[1]}, c.pos, c.out};
         int32_t v[kOmvoSources] = {};
         uint32_t flags = 0;
-        decide<K, R, Cell, 0>(pc, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
+        decide<K, R, Cell, 0>(pc, held, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
         decide<K, R, Cell, 1>(
-            pc, pc.l[1] + pc.e[pc.x + 1] + shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v), v,
-            flags);
-        decide<K, R, Cell, 2>(
-            pc, pc.l[2] + pc.p.cb + shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v), v, flags);
+            pc, held, pc.l[1] + pc.e[pc.x + 1] + shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v),
+            v, flags);
+        decide<K, R, Cell, 2>(pc, held,
+                              pc.l[2] + pc.p.cb + shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v),
+                              v, flags);
         const int32_t vbl = v[3];
-        if (rule.g_swap && (flags & 4u) != 0 && (pc.r & 2) != 0) {
-            v[5] = v[6] = (vbl >> 2) + (vbl >> 3);
+        if constexpr (rule.g_swap) {
+            // Arithmetic, not a branch: the swap follows the dot just decided and the draw.
+            const int32_t swap = -int32_t(((flags >> 2) & (pc.r >> 1) & 1u));
+            const int32_t both = (vbl >> 2) + (vbl >> 3);
+            v[5] = (both & swap) | ((vbl >> 1) & ~swap);
+            v[6] = (both & swap) | ((vbl >> 2) & ~swap);
         } else {
             v[5] = vbl >> 1;
             v[6] = vbl >> 2;
         }
-        decide<K, R, Cell, 3>(pc, pc.l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v), v,
-                              flags);
+        decide<K, R, Cell, 3>(pc, held, pc.l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v),
+                              v, flags);
+        *c.w[0] = w[0];
+        *c.w[1] = w[1];
         pc.p.history = (pc.p.history << 4) | flags;
         spread<R, Cell, Slot::kAt0>(v, pc.p, pc.e, pc.x);
     }
@@ -373,7 +391,8 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     OmvoRowWords<Bits> words{{w0, w1}, pos};
     int32_t last_x = -1;
     omvo_walk_cells<Direct>(
-        ht, areas, sets, table_sel, input, [&](int32_t x, const OmvoThresholds* t) {
+        ht, areas, sets, table_sel, input,
+        [&](int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
             last_x = x;
             if constexpr (R != nullptr) {
                 const int32_t at = words.pos;

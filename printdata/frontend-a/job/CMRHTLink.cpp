@@ -151,7 +151,15 @@ PdCode CMRHTLink::HalftoneExec() {
         return kPdInvalid;
     }
     if (m_ht != nullptr && genB::HalftonePipelineEnabled()) {
-        return pd::CatchingFailures([this] { return halftonePipelined(); });
+        return pd::CatchingFailures([this] {
+            return HalftonePipelined(
+                *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
+                [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                    uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
+                    return genB::HalftoneSplit(m_ht, src, dst, m_lines.planeBytes, 0,
+                                               m_lines.dots, 0, given, lineNo, idle, planes);
+                });
+        });
     }
     uint32_t written = 0;
     for (;;) {
@@ -288,14 +296,11 @@ PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
                          });
 }
 
-// The page with the bands' ink planes on plane workers (engine-b/halftone/BandPlanes.h) and the
-// output on a stage of its own: this thread reads each batch, runs its ordered step (every random
-// number of the band, whose one sequence fixes this order) and hands the bands to the workers in
-// groups (a slot); the output writes the slots' lines in page order once their planes have run,
-// so the job is the in-line loop's byte for byte. A failure of the read or the halftone ends the
-// page once the lines before it are out, which is where the in-line loop stops; a failed write
-// ends it at once, and its code wins, the write being earlier in the page.
-PdCode CMRHTLink::halftonePipelined() {
+// This thread reads each batch and runs its ordered step (every random number of the band, whose
+// one sequence fixes this order), handing the bands to the plane workers in groups (a slot); the
+// output stage writes the slots' lines in page order once their planes have run.
+PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+                         const LinkLines& lines, uint64_t expected, const BandSplit& split) {
     // Enough bands in flight to carry the ordered step over the diffused planes' uneven pace.
     constexpr size_t kSlots = 8;
     constexpr int32_t kBandsPerSlot = 8;
@@ -314,11 +319,11 @@ PdCode CMRHTLink::halftonePipelined() {
     for (size_t i = 0; i < kSlots; ++i) {
         slots.push_back(std::make_unique<Slot>());
         for (Band& band : slots.back()->bands) {
-            for (uint32_t k = 0; k < m_lines.batch; ++k) {
-                band.in[k].assign(m_lines.in[k].size(), 0);
+            for (uint32_t k = 0; k < lines.batch; ++k) {
+                band.in[k].assign(lines.in[k].size(), 0);
             }
             for (size_t k = 0; k < band.out.size(); ++k) {
-                band.out[k].assign(m_lines.out[k].size(), 0);
+                band.out[k].assign(lines.out[k].size(), 0);
             }
         }
     }
@@ -359,8 +364,7 @@ PdCode CMRHTLink::halftonePipelined() {
                 for (int32_t b = 0; b < s.count; ++b) {
                     const Band& band = s.bands[size_t(b)];
                     for (uint32_t k = 0; k < band.outputs; ++k) {
-                        const PdCode code =
-                            m_writer->WriteData(band.out[k].data(), band.out[k].size());
+                        const PdCode code = writer.WriteData(band.out[k].data(), band.out[k].size());
                         if (code != kPdOk) {
                             {
                                 std::lock_guard lock(slotMutex);
@@ -420,26 +424,23 @@ PdCode CMRHTLink::halftonePipelined() {
         }
         Band* band = &slot->bands[size_t(slot->count)];
         BatchShape shape;
-        if (result = ReadBatch(*m_input, *m_htInfo, m_lines.batch, band->in, shape);
-            result != kPdOk) {
+        if (result = ReadBatch(input, ht, lines.batch, band->in, shape); result != kPdOk) {
             break;
         }
         if (shape.read == 0) {
-            result = EndOfInput(written, ExpectedLines());
+            result = EndOfInput(written, expected);
             break;
         }
         for (auto& line : band->out) {
             std::fill(line.begin(), line.end(), 0);
         }
-        auto split = [&](bool idle) {
+        auto step = [&](bool idle) {
             const uint8_t* src[4] = {};
             uint8_t* dst[2] = {};
             BatchPointers(band->in, band->out, shape, src, dst);
-            return genB::HalftoneSplit(m_ht, src, dst, m_lines.planeBytes, 0, m_lines.dots, 0,
-                                       shape.given, written, idle,
-                                       slot->planes[size_t(slot->count)]);
+            return split(src, dst, shape.given, written, idle, slot->planes[size_t(slot->count)]);
         };
-        int32_t engine = split(false);
+        int32_t engine = step(false);
         if (engine == pd::kStatusWaitForPlanes) {
             // The band changes what earlier planes read: they all run first, and the band moves
             // to a slot of its own.
@@ -453,7 +454,7 @@ PdCode CMRHTLink::halftonePipelined() {
                 std::swap(*band, full);
             }
             workers.WaitIdle();
-            engine = split(true);
+            engine = step(true);
         }
         if (engine != 0) {
             result = EngineCodeToPdCode(engine);

@@ -15,6 +15,7 @@
 
 #include "common/PdError.h"
 #include "engine-b/EngineTypes.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "frontend-a/input/DataInput.h"
 #include "frontend-a/job/CCreatePrn.h"
 
@@ -73,6 +74,25 @@ PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO&
                      LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
                      const BatchHalftone& halftone);
 
+// The ordered step of one batch (engine-b/halftone/BandPlanes.h, genB::HalftoneSplit): the input
+// lines (null past `given`), the output lines, the number of input lines given, the output lines
+// of the page before the batch, whether no plane of an earlier batch runs, and the planes it
+// leaves to run; the engine's code (kStatusWaitForPlanes: run it again once no plane runs).
+using BandSplit = std::function<int32_t(const uint8_t* const* src, uint8_t* const* dst,
+                                        uint32_t given, uint32_t lineNo, bool idle,
+                                        genB::HtBandPlanes& planes)>;
+
+// A link's page with the bands' ink planes on plane workers of the module's worker pool and the
+// output on a stage of its own, the same job as HalftoneBatch run to the end: each batch is read
+// and split on the calling thread (so the engine's one random sequence fixes only this order),
+// its planes run on the workers, and the output writes the lines in page order once their planes
+// have run. Waits sleep. A failed read or split ends the page once the lines before it are out,
+// with its code; a failed write ends it at once and its code wins. Results as HalftoneBatch's at
+// the end of the input; std::bad_alloc and std::system_error when the workers or buffers cannot
+// be had.
+PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+                         const LinkLines& lines, uint64_t expected, const BandSplit& split);
+
 class CMRHTLink {
 public:
     explicit CMRHTLink(ResourceTemplate resources);
@@ -101,8 +121,6 @@ public:
     bool Ready() const { return m_cm != nullptr && m_ht != nullptr; }
 
 private:
-    // HalftoneExec with the bands' ink planes on other threads (the same job).
-    PdCode halftonePipelined();
     PdCode pull(void* handle, int32_t first,
                 int32_t (*set)(void*, const uint8_t*, size_t, int32_t*));
 

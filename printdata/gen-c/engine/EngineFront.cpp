@@ -229,6 +229,18 @@ int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* src, uint8_t* c
                                    start_x, lines, line_no, reserved, reserved_ptr);
 }
 
+int32_t HalftoneSplit(MrhtCommonHandle* handle, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                      genB::HtBandPlanes& planes) {
+    planes.Clear();
+    if (handle == nullptr || handle->halftone == nullptr) {
+        return kStatusBadArgument;
+    }
+    return handle->layer->halftone_split(handle->halftone, src, dst, out_line_bytes, bit_offset,
+                                         pixels, start_x, lines, line_no, idle, planes);
+}
+
 int32_t HalftonePageEnd(MrhtCommonHandle* handle) {
     if (handle == nullptr || handle->halftone == nullptr) {
         return kStatusBadArgument;
@@ -303,6 +315,14 @@ int32_t ImagingEngine::Halftone(MrhtCommonHandle* handle, const uint8_t* const* 
                                 uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
                                 uint32_t lines, uint32_t lineNo) {
     return genC::Halftone(handle, in, out, planeBytes, 0, dots, 0, lines, lineNo, 0, nullptr);
+}
+
+int32_t ImagingEngine::HalftoneSplit(MrhtCommonHandle* handle, const uint8_t* const* in,
+                                     uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
+                                     uint32_t lines, uint32_t lineNo, bool idle,
+                                     genB::HtBandPlanes& planes) {
+    return genC::HalftoneSplit(handle, in, out, planeBytes, 0, dots, 0, lines, lineNo, idle,
+                               planes);
 }
 
 int32_t ImagingEngine::HalftonePageEnd(MrhtCommonHandle* handle) {

@@ -50,6 +50,11 @@ struct EngineSelector {
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
                         void* reserved_ptr);
+    // The band in two steps (genB::HalftoneSplit's contract).
+    int32_t (*halftone_split)(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                              uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                              uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                              genB::HtBandPlanes& planes);
     int32_t (*page_end)(void* handle);
     int32_t (*destroy)(void* handle);
     int32_t (*work_size)(void* handle);
@@ -100,6 +105,13 @@ int32_t MrhtEnd(MrhtCommonHandle* handle);
 int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* src, uint8_t* const* dst,
                  uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
                  uint32_t lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
+// The same band in two steps (arguments and results as genB::HalftoneSplit): its ordered step
+// here, its conversion and planes left in `planes`; kStatusBadArgument for a null handle or no
+// halftone object.
+int32_t HalftoneSplit(MrhtCommonHandle* handle, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                      genB::HtBandPlanes& planes);
 // Ends a page: the colour object's random source is back at its seed.
 int32_t HalftonePageEnd(MrhtCommonHandle* handle);
 // 16 for the record, the halftone object's work size plus the layer's allowance, and per colour
@@ -127,6 +139,9 @@ public:
                      const MRHT_INIT_INFO& param) override;
     int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
                      uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override;
+    int32_t HalftoneSplit(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                          uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo,
+                          bool idle, genB::HtBandPlanes& planes) override;
     int32_t HalftonePageEnd(MrhtCommonHandle* handle) override;
     int32_t MrhtEnd(MrhtCommonHandle* handle) override;
 };

@@ -79,6 +79,7 @@ const EngineSelector kEngineSelector = {
     HalftoneNew,
     HalftoneSetResource,
     HalftoneLocal,
+    HalftoneSplitLocal,
     SelHalftonePageEnd,
     HalftoneDelete,
     HalftoneWorkSize,
@@ -142,6 +143,20 @@ int32_t HalftoneLocal(void* handle, const uint8_t* const* src, uint8_t* const* d
     return ops != nullptr ? ops->halftone(h->engine, src, dst, out_line_bytes, bit_offset, pixels,
                                           start_x, lines, line_no, reserved, reserved_ptr)
                           : kStatusNothingDone;
+}
+
+int32_t HalftoneSplitLocal(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                           uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                           uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                           genB::HtBandPlanes& planes) {
+    planes.Clear();
+    HalftoneHandle* h = asHandle(handle);
+    if (h != nullptr && h->kind == kHtKindColour) {
+        return genC::Refine_HalftoneSplit(h->engine, src, dst, out_line_bytes, bit_offset, pixels,
+                                          start_x, lines, line_no, idle, planes);
+    }
+    return HalftoneLocal(handle, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
+                         line_no, 0, nullptr);
 }
 
 int32_t HalftoneDelete(void* handle) {
@@ -281,6 +296,15 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
                         void* /*reserved_ptr*/) {
     return genB::Refine_HalftoneBand(select_kernel, engine, src, dst, out_line_bytes, bit_offset,
                                      pixels, start_x, lines, line_no);
+}
+
+int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                             uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                             uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                             genB::HtBandPlanes& planes) {
+    return genB::Refine_HalftoneSplitWith(select_kernel, select_split, engine, src, dst,
+                                          out_line_bytes, bit_offset, pixels, start_x, lines,
+                                          line_no, idle, planes);
 }
 
 } // namespace hl::genC

@@ -44,6 +44,13 @@ int32_t HalftoneLocal(void* handle, const uint8_t* const* src, uint8_t* const* d
                       uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                       uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
                       void* reserved_ptr);
+// The band in two steps (arguments and results as genB::HalftoneSplit): the colour engine splits
+// its bands; the monochrome-photo engine runs the whole band here and leaves no plane.
+// kStatusBadArgument for a null handle.
+int32_t HalftoneSplitLocal(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                           uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                           uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                           genB::HtBandPlanes& planes);
 // Deletes the engine and the handle; 0 for null. A failed unlock leaves the handle block
 // allocated and answers the engine's code, else kStatusUnlockFailed.
 int32_t HalftoneDelete(void* handle);
@@ -82,6 +89,12 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
                         void* reserved_ptr);
+// The same band in two steps (genB::Refine_HalftoneSplitWith over this generation's kernel table
+// and the modules' split forms).
+int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                             uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                             uint32_t start_x, uint32_t lines, uint32_t line_no, bool idle,
+                             genB::HtBandPlanes& planes);
 
 // The engines behind the two kinds.
 extern const HtEngineOps kColourEngine;

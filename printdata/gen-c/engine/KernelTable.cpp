@@ -30,6 +30,18 @@ constexpr ColorKernel kKernels[2][4][4] = {
      {ked4i6d_D_MODE4x1_COLOR_4, S, S, ked4i6d_D_MODE4x1_COLOR_8}},
 };
 
+// [bits per dot - 1][dot mode 1x1, 1x2, 2x1, 4x1][inks 4, 8]
+constexpr genB::SplitKernel kSplit[2][4][2] = {
+    {{ked2i6d_D_MODE1x1_COLOR_4_split, ked2i6d_D_MODE1x1_COLOR_8_split},
+     {nullptr, nullptr},
+     {ked2i6d_D_MODE2x1_COLOR_4_split, ked2i6d_D_MODE2x1_COLOR_8_split},
+     {nullptr, nullptr}},
+    {{ked4i6d_D_MODE1x1_COLOR_4_split, ked4i6d_D_MODE1x1_COLOR_8_split},
+     {ked4i6d_D_MODE1x2_COLOR_4_split, ked4i6d_D_MODE1x2_COLOR_8_split},
+     {ked4i6d_D_MODE2x1_COLOR_4_split, ked4i6d_D_MODE2x1_COLOR_8_split},
+     {ked4i6d_D_MODE4x1_COLOR_4_split, ked4i6d_D_MODE4x1_COLOR_8_split}},
+};
+
 int32_t inkSlot(int32_t ink_count) {
     switch (ink_count) {
     case 4:
@@ -54,6 +66,14 @@ ColorKernel select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_co
         return nullptr;
     }
     return kKernels[bits_per_dot - 1][dot_mode][inks];
+}
+
+genB::SplitKernel select_split(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {
+    if (select_kernel(bits_per_dot, dot_mode, ink_count) == nullptr ||
+        (ink_count != 4 && ink_count != 8)) {
+        return nullptr;
+    }
+    return kSplit[bits_per_dot - 1][dot_mode][ink_count == 8 ? 1 : 0];
 }
 
 } // namespace hl::genC

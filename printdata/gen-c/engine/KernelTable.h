@@ -12,5 +12,8 @@ namespace hl::genC {
 // the combinations the band entry accepts answer kStatusBadArgument. Null for every other
 // combination (the band then ends with 0 and no output).
 genB::ColorKernel select_kernel(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count);
+// The split form of that module (gen-c/kernels/ColorKernelsC.h); null when there is none (no
+// module, or six and seven inks, whose band the module answers whole).
+genB::SplitKernel select_split(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count);
 
 } // namespace hl::genC

@@ -1,6 +1,7 @@
 #include "gen-c/job/CMRHTLink.h"
 
 #include "frontend-a/job/ModelTable.h"
+#include "frontend-b/tool/Mrht26.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,13 +69,25 @@ PdCode CMRHTLink::HalftoneExec() {
     if (m_input == nullptr || m_writer == nullptr) {
         return kPdInvalid;
     }
-    uint32_t written = 0;
     PdCode code = kPdOk;
-    for (;;) {
-        bool ended = false;
-        code = HalftoneCall(written, ended);
-        if (code != kPdOk || ended) {
-            break;
+    if (m_engineHandle != nullptr && genB::HalftonePipelineEnabled()) {
+        code = pd::CatchingFailures([this] {
+            return frontA::HalftonePipelined(
+                *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
+                [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                    uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
+                    return m_engine.HalftoneSplit(m_engineHandle, src, dst, m_lines.planeBytes,
+                                                  m_lines.dots, given, lineNo, idle, planes);
+                });
+        });
+    } else {
+        uint32_t written = 0;
+        for (;;) {
+            bool ended = false;
+            code = HalftoneCall(written, ended);
+            if (code != kPdOk || ended) {
+                break;
+            }
         }
     }
     if (m_engineHandle != nullptr) {

@@ -44,7 +44,10 @@ public:
     PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, frontA::CDataInput* input,
                     frontA::CCreatePrn* writer);
     // The whole page; HalftonePageEnd runs also after a failed batch, and its failure replaces
-    // the batches' result.
+    // the batches' result. Unless the halftone loop is set to run in line
+    // (frontend-b/tool/Mrht26.h, kHalftonePipelineVariable), the page runs on front end A's
+    // pipeline (frontA::HalftonePipelined) with the engine's split bands; the job is the same
+    // either way.
     PdCode HalftoneExec();
     // One batch: kPdOk with `ended` false (more to do), kPdOk with `ended` true (end of image),
     // or the failure. `written` counts the output lines handed to the writer.

@@ -12,11 +12,19 @@
 //    null on failure, leaving nothing of the engine behind.
 //  - Halftone: one group of one or two input lines into one or two output lines of eight ink
 //    planes of `planeBytes` bytes each; `lineNo` counts the output lines of the page so far.
+//  - HalftoneSplit: the same group in two steps (engine-b/halftone/BandPlanes.h): its ordered
+//    step here, which takes every random number of the group in the engine's one sequence, and
+//    its conversion and ink planes left in `planes` to run on any thread with the same dots; the
+//    input lines must stay until the conversion has run. kStatusWaitForPlanes, having changed
+//    nothing, when the group changes what the planes of earlier groups read and `idle` (no such
+//    plane runs) is false. An engine without a split form halftones the whole group here and
+//    leaves no plane (the default).
 //  - HalftonePageEnd: closes the page; the engine is ready for the next one.
 //  - MrhtEnd: releases the handle and everything under it; accepts null.
 #pragma once
 
 #include "engine-b/EngineTypes.h"
+#include "engine-b/halftone/BandPlanes.h"
 
 #include <cstdint>
 
@@ -41,6 +49,13 @@ public:
     virtual int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in,
                              uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
                              uint32_t lines, uint32_t lineNo) = 0;
+    virtual int32_t HalftoneSplit(MrhtCommonHandle* handle, const uint8_t* const* in,
+                                  uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
+                                  uint32_t lines, uint32_t lineNo, bool /*idle*/,
+                                  genB::HtBandPlanes& planes) {
+        planes.Clear();
+        return Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+    }
     virtual int32_t HalftonePageEnd(MrhtCommonHandle* handle) = 0;
     virtual int32_t MrhtEnd(MrhtCommonHandle* handle) = 0;
 };

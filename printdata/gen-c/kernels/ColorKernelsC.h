@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+namespace hl::genB::kern {
+struct BandJobs;
+}
+
 namespace hl::genC {
 
 using genB::COLOR_HT_STRUCT_tag;
@@ -32,6 +36,24 @@ int32_t ked4i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE2x1_COLOR_8(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE4x1_COLOR_4(COLOR_HT_STRUCT_tag* state);
 int32_t ked4i6d_D_MODE4x1_COLOR_8(COLOR_HT_STRUCT_tag* state);
+
+// The split form of each module (`<name>_split`, engine-b/halftone/BandPlanes.h): the band's
+// ordered step, which draws every word of the call in the same order (pre-noise, the
+// separation's noise seed, then one per error-diffused plane in the plane order, each handed to
+// its plane), leaving the conversion of RGB input and the planes to run on any thread with the
+// whole call's dots. The planes that diffuse come first in the band's jobs and carry error rows.
+int32_t ked2i6d_D_MODE1x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked2i6d_D_MODE1x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked2i6d_D_MODE2x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked2i6d_D_MODE2x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x2_COLOR_4_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE1x2_COLOR_8_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE2x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE2x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE4x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
+int32_t ked4i6d_D_MODE4x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, genB::kern::BandJobs& band);
 
 // The plane order of a kernel (`bits` per dot, `inks` 4 or 8): entry i is the plane halftoned
 // i-th; every error-diffused plane draws one word in this order.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frontend-b/TiffTestFiles.h"
+#include "support/TestSupport.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,42 @@ inline std::vector<uint8_t> ChartPixels(const ChartForm& f) {
 inline bool WriteChart(const std::filesystem::path& path, const ChartForm& f,
                        const std::vector<uint8_t>& pixels) {
     return genB::test::WriteWithLibTiff(path, TiffFormOf(f), pixels);
+}
+
+// Writes the chart in strips of two rows with its last strip placed past the end of the file
+// (a classic little-endian TIFF, as libtiff writes it here): its lines cannot be read.
+inline bool WriteChartWithoutItsLastStrip(const std::filesystem::path& path,
+                                          const ChartForm& form,
+                                          const std::vector<uint8_t>& pixels) {
+    genB::test::TiffForm t = TiffFormOf(form);
+    t.rowsPerStrip = 2;
+    if (!genB::test::WriteWithLibTiff(path, t, pixels)) {
+        return false;
+    }
+    std::vector<uint8_t> b = hl::test::ReadFileBytes(path);
+    auto u16 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 8 || b[0] != 'I' || b[1] != 'I' || size_t(u32(4)) + 2 > b.size()) {
+        return false;
+    }
+    const size_t ifd = u32(4);
+    for (uint32_t e = 0, n = u16(ifd); e < n && ifd + 14 + 12 * e <= b.size(); ++e) {
+        const size_t at = ifd + 2 + 12 * size_t(e);
+        if (u16(at) != TIFFTAG_STRIPOFFSETS || u16(at + 2) != TIFF_LONG || u32(at + 4) < 2) {
+            continue;
+        }
+        const size_t last = size_t(u32(at + 8)) + 4 * size_t(u32(at + 4) - 1);
+        if (last + 4 > b.size()) {
+            return false;
+        }
+        const auto past = uint32_t(b.size() + 4096);
+        for (size_t k = 0; k < 4; ++k) {
+            b[last + k] = uint8_t(past >> (8 * k));
+        }
+        hl::test::WriteFileBytes(path, b);
+        return true;
+    }
+    return false;
 }
 
 } // namespace hl::frontA::test

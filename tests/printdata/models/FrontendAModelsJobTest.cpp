@@ -7,6 +7,7 @@
 
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "engine-b/EngineHandles.h"
 #include "frontend-b/tool/Mrht26.h"
@@ -263,41 +264,6 @@ TEST_P(FrontendAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
     EXPECT_TRUE(noJobFiles());
 }
 
-// Writes the chart in strips of two rows with its last strip placed past the end of the file
-// (a classic little-endian TIFF, as libtiff writes it here): its lines cannot be read.
-bool WriteChartWithoutItsLastStrip(const fs::path& path, const test::ChartForm& form,
-                                   const std::vector<uint8_t>& pixels) {
-    genB::test::TiffForm t = test::TiffFormOf(form);
-    t.rowsPerStrip = 2;
-    if (!genB::test::WriteWithLibTiff(path, t, pixels)) {
-        return false;
-    }
-    std::vector<uint8_t> b = hl::test::ReadFileBytes(path);
-    auto u16 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; };
-    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (b.size() < 8 || b[0] != 'I' || b[1] != 'I' || size_t(u32(4)) + 2 > b.size()) {
-        return false;
-    }
-    const size_t ifd = u32(4);
-    for (uint32_t e = 0, n = u16(ifd); e < n && ifd + 14 + 12 * e <= b.size(); ++e) {
-        const size_t at = ifd + 2 + 12 * size_t(e);
-        if (u16(at) != TIFFTAG_STRIPOFFSETS || u16(at + 2) != TIFF_LONG || u32(at + 4) < 2) {
-            continue;
-        }
-        const size_t last = size_t(u32(at + 8)) + 4 * size_t(u32(at + 4) - 1);
-        if (last + 4 > b.size()) {
-            return false;
-        }
-        const auto past = uint32_t(b.size() + 4096);
-        for (size_t k = 0; k < 4; ++k) {
-            b[last + k] = uint8_t(past >> (8 * k));
-        }
-        hl::test::WriteFileBytes(path, b);
-        return true;
-    }
-    return false;
-}
-
 // A failure at any stage of the job answers its code and leaves no job file: the chart, the
 // pack's colour table, the chart's last lines (read during the raster) and the nozzle pattern
 // that QM09 appends after the raster.
@@ -306,7 +272,7 @@ TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
     const DefinitionMode mode = ModesOf(model)[1];
     hl::test::ScratchDir pack("hl-frontenda-pack");
     const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(WriteChartWithoutItsLastStrip(cut, m_form, m_pixels));
+    ASSERT_TRUE(test::WriteChartWithoutItsLastStrip(cut, m_form, m_pixels));
     // QM09 appends the pattern file below the chart; QM10 to QM12 ask the printer for its own.
     const bool appendsPattern = model == "QM09";
     const std::string lut = model == "QM09" ? "HT/Wumk101.bin" : "PK/ZUpke101.bin";
@@ -367,38 +333,26 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
         byResolution.emplace(m.h * 10000 + m.v, m);
     }
     ASSERT_FALSE(byResolution.empty());
-    for (const auto& [resolution, m] : byResolution) {
+    for (const auto& byRes : byResolution) {
+        const DefinitionMode& m = byRes.second; // a lambda cannot capture a structured binding
         SCOPED_TRACE(m.index);
-        std::vector<uint8_t> inLine;
-        for (const char* threads : {"0", "1", "2", "6"}) {
-            SCOPED_TRACE(threads);
-            hl::test::ScopedEnv env;
-            env.Set(genB::kHalftonePipelineVariable, threads);
+        hl::test::ExpectTheSameJobAtEveryThreadCount([&] {
             fs::remove(job());
-            ASSERT_EQ(run(record(m)), kPdOk);
-            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-            if (inLine.empty()) {
-                inLine = bytes;
-                ASSERT_FALSE(inLine.empty());
-            } else {
-                EXPECT_TRUE(bytes == inLine) << "the job differs from the in-line job";
-            }
-        }
+            EXPECT_EQ(run(record(m)), kPdOk);
+            return hl::test::ReadFileBytes(job());
+        });
     }
     // A chart whose last lines cannot be read fails the same way on threads, many bands after
     // the first ones went to the planes' workers, and leaves no job file.
     const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(WriteChartWithoutItsLastStrip(cut, form, pixels));
+    ASSERT_TRUE(test::WriteChartWithoutItsLastStrip(cut, form, pixels));
     HTMW_INFO_EX r = record(byResolution.begin()->second);
     std::strcpy(r.tiff_path, cut.c_str());
-    for (const char* threads : {"0", "1", "2", "6"}) {
-        SCOPED_TRACE(threads);
-        hl::test::ScopedEnv env;
-        env.Set(genB::kHalftonePipelineVariable, threads);
+    hl::test::AtEveryHalftoneThreadCount([&] {
         fs::remove(job());
         EXPECT_EQ(run(r), kPdReadFailed);
         EXPECT_TRUE(noJobFiles());
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FrontendAModelsJobTest,

@@ -10,6 +10,7 @@
 
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "DefinitionModes.h"
 #include "common/PdError.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -113,7 +115,7 @@ protected:
         std::strcpy(r.app_name, "HueLedger");
         return r;
     }
-    PdCode run(const HTMW_INFO_EX& r, WatchedEngine& engine) const {
+    PdCode run(const HTMW_INFO_EX& r, EngineFront& engine) const {
         const genB::FreeSpaceQuery space = [](const fs::path&) {
             return std::optional<uint64_t>(uint64_t(1) << 40);
         };
@@ -280,7 +282,64 @@ TEST_P(GenCModelsJobTest, GoldenJobOfEveryPrintMode) {
                                         int32_t(float(m.sheet.hRes * 3) / 25.4f), colour);
         // Every channel of the chart is inked somewhere.
         EXPECT_EQ(hl::test::InkedPlanes(engine.planes), 8);
+        // The same file over the real engine's split bands, with the bands' ink planes on other
+        // threads at the default cap ("1") and capped at two and six threads, and in line ("0").
+        hl::test::AtEveryHalftoneThreadCount([&] {
+            fs::remove(job());
+            ImagingEngine real;
+            ASSERT_EQ(run(record(m.sheet, path), real), kPdOk);
+            hl::test::ExpectMatchesGolden(GoldenNameOf(m.index), hl::test::ReadFileBytes(job()));
+        });
     }
+}
+
+// With the bands' ink planes on other threads the job is the in-line job, byte for byte, over
+// the real engine's split bands: a chart long enough for many groups of bands in flight, in a
+// mode of each resolution, with the loop in line ("0"), at the default cap ("1") and capped at
+// two and six threads; the same job twice in one process is the same; a chart whose last lines
+// cannot be read fails the same way on threads, many bands after the first ones went to the
+// planes' workers, and leaves no job file.
+TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
+    frontA::test::ChartForm form;
+    form.width = 96;
+    form.length = 300;
+    std::vector<uint8_t> pixels(size_t(form.width) * form.length * 8);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = uint8_t((i * 37 + (i / 800) * 11) & 0xFF);
+    }
+    ASSERT_TRUE(frontA::test::WriteChart(chart(), form, pixels));
+    const std::vector<test::DefinitionMode> modes =
+        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+    std::map<uint32_t, test::DefinitionMode> byResolution;
+    for (const test::DefinitionMode& m : modes) {
+        if (!test::kRefusedModes.contains(m.index.substr(2)) &&
+            !test::kNotOnTheSheetFeeder.contains(m.index.substr(2, 2))) {
+            byResolution.emplace(m.sheet.hRes * 10000 + m.sheet.vRes, m);
+        }
+    }
+    ASSERT_EQ(byResolution.size(), 3u);
+    for (const auto& byRes : byResolution) {
+        const test::DefinitionMode& m = byRes.second; // a lambda cannot capture a structured binding
+        SCOPED_TRACE(m.index);
+        auto runJob = [&] {
+            fs::remove(job());
+            ImagingEngine engine;
+            EXPECT_EQ(run(record(m.sheet, kSheetPath), engine), kPdOk);
+            return hl::test::ReadFileBytes(job());
+        };
+        const std::vector<uint8_t> inLine = hl::test::ExpectTheSameJobAtEveryThreadCount(runJob);
+        EXPECT_TRUE(runJob() == inLine) << "a second job at the default cap differs";
+    }
+    const fs::path cut = m_dir / "cut.tif";
+    ASSERT_TRUE(frontA::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    HTMW_INFO_EX r = record(byResolution.begin()->second.sheet, kSheetPath);
+    std::strcpy(r.tiff_path, cut.c_str());
+    hl::test::AtEveryHalftoneThreadCount([&] {
+        fs::remove(job());
+        ImagingEngine engine;
+        EXPECT_EQ(run(r, engine), kPdReadFailed);
+        EXPECT_TRUE(noJobFiles());
+    });
 }
 
 // The dot sizes of the pack's colour-identification configuration.

@@ -19,6 +19,7 @@
 namespace hl::genB {
 namespace {
 
+using test::Chained;
 using test::KernelEngine;
 
 struct Top {
@@ -45,46 +46,11 @@ const Top kTops[] = {
 
 constexpr int32_t kWidth = 200;
 
-// Row y of a test image: white runs (cells of level 0, which draw no random word), flat
-// patches, hard edges and noise, different on every row.
 std::vector<uint8_t> imageRow(int32_t y) {
-    std::vector<uint8_t> rgb(size_t(kWidth) * 3 + 12, 255);
-    uint32_t seed = 2166136261u ^ uint32_t(y) * 16777619u;
-    for (int32_t x = 0; x < kWidth; ++x) {
-        uint8_t* p = &rgb[size_t(x) * 3];
-        const int32_t zone = (x / 24 + y / 6) % 4;
-        seed = seed * 1664525u + 1013904223u;
-        switch (zone) {
-        case 0: // white
-            break;
-        case 1: // flat
-            p[0] = 200;
-            p[1] = 120;
-            p[2] = 60;
-            break;
-        case 2: // noise
-            p[0] = uint8_t(seed >> 24);
-            p[1] = uint8_t(seed >> 16);
-            p[2] = uint8_t(seed >> 8);
-            break;
-        default: // a ramp
-            p[0] = p[1] = p[2] = uint8_t(x * 255 / kWidth);
-            break;
-        }
-    }
-    return rgb;
+    return test::TestImageRow(kWidth, y);
 }
-
-// Row y as direct ink input: eight ink bytes per pixel from the RGB row's bytes.
 std::vector<uint8_t> inkRow(int32_t y) {
-    const std::vector<uint8_t> rgb = imageRow(y);
-    std::vector<uint8_t> ink(size_t(kWidth) * 8 + 16, 0);
-    for (size_t x = 0; x < size_t(kWidth); ++x) {
-        for (size_t i = 0; i < 8; ++i) {
-            ink[x * 8 + i] = uint8_t(255 - rgb[x * 3 + i % 3]);
-        }
-    }
-    return ink;
+    return test::TestInkRow(kWidth, y);
 }
 
 // The generator's position: its words and where it stands in them.
@@ -128,11 +94,6 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
     page.generator = generator(*eng.state);
     return page;
 }
-
-// How the planes that carry error rows run: band after band, or (Wave) every band at once on a
-// thread of its own behind the band above, each walk slowed down at every publication of its
-// progress, so that the band below comes up against it.
-enum class Chained { InOrder, Wave };
 
 // The same page in two steps: every band's ordered step first (the first one only once it is
 // told that no plane runs), then the bands' conversions, last band first, then the planes that
@@ -182,43 +143,9 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
     Page page;
     page.generator = generator(*eng.state); // the ordered steps alone move it to the end
     // The conversions the ordered steps put off, with the noise they drew, last band first.
-    for (size_t b = planes.size(); b-- > 0;) {
-        planes[b]->Convert();
-    }
-    for (size_t b = planes.size(); b-- > 0;) {
-        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
-            if (!planes[b]->CarriesError(i)) {
-                planes[b]->Run(i);
-            }
-        }
-    }
-    if (chained == Chained::InOrder) {
-        for (const auto& p : planes) {
-            for (int32_t i = p->Count(); i-- > 0;) {
-                if (p->CarriesError(i)) {
-                    p->Run(i);
-                }
-            }
-        }
-    } else {
-        std::vector<std::thread> walks;
-        for (size_t b = planes.size(); b-- > 0;) { // the band below may start first
-            for (int32_t i = 0; i < planes[b]->Count(); ++i) {
-                if (planes[b]->CarriesError(i)) {
-                    PlaneWave wave;
-                    wave.above = b > 0 ? planes[b - 1].get() : nullptr;
-                    wave.chunk = 2; // a publication at every cell
-                    wave.pace = [](int32_t) {
-                        std::this_thread::sleep_for(std::chrono::microseconds(20));
-                    };
-                    walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
-                }
-            }
-        }
-        for (std::thread& w : walks) {
-            w.join();
-        }
-    }
+    test::RunSplitBands(planes, chained, [](int32_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    });
     for (const auto& out : outs) {
         std::vector<uint8_t> all;
         for (const auto& o : out) {

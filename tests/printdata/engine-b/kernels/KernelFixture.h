@@ -7,11 +7,13 @@
 
 #include "engine-b/EngineHandles.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "engine-b/kernels/ColorKernels.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace hl::genB::test {
@@ -29,6 +31,48 @@ inline constexpr Top kTops[] = {
     {"ked4i6d_D_MODE2x1_COLOR_4", 2, 4, D_MODE2x1}, {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1},
     {"ked4i6d_D_MODE4x1_COLOR_4", 2, 4, D_MODE4x1}, {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1},
 };
+
+// Row y of a test image `width` pixels wide (RGB, 3 bytes a pixel): white runs (cells of level
+// 0, which draw no random word), flat patches, hard edges and noise, different on every row.
+inline std::vector<uint8_t> TestImageRow(int32_t width, int32_t y) {
+    std::vector<uint8_t> rgb(size_t(width) * 3 + 12, 255);
+    uint32_t seed = 2166136261u ^ uint32_t(y) * 16777619u;
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = &rgb[size_t(x) * 3];
+        const int32_t zone = (x / 24 + y / 6) % 4;
+        seed = seed * 1664525u + 1013904223u;
+        switch (zone) {
+        case 0: // white
+            break;
+        case 1: // flat
+            p[0] = 200;
+            p[1] = 120;
+            p[2] = 60;
+            break;
+        case 2: // noise
+            p[0] = uint8_t(seed >> 24);
+            p[1] = uint8_t(seed >> 16);
+            p[2] = uint8_t(seed >> 8);
+            break;
+        default: // a ramp
+            p[0] = p[1] = p[2] = uint8_t(x * 255 / width);
+            break;
+        }
+    }
+    return rgb;
+}
+
+// Row y of the test image as direct ink input: eight ink bytes per pixel from the RGB row's.
+inline std::vector<uint8_t> TestInkRow(int32_t width, int32_t y) {
+    const std::vector<uint8_t> rgb = TestImageRow(width, y);
+    std::vector<uint8_t> ink(size_t(width) * 8 + 16, 0);
+    for (size_t x = 0; x < size_t(width); ++x) {
+        for (size_t i = 0; i < 8; ++i) {
+            ink[x * 8 + i] = uint8_t(255 - rgb[x * 3 + i % 3]);
+        }
+    }
+    return ink;
+}
 
 struct KernelEngine {
     int32_t width;
@@ -174,5 +218,54 @@ struct KernelEngine {
             rows, std::vector<uint8_t>(size_t(planeBytes()) * inks, 0));
     }
 };
+
+// How the planes of split bands (engine-b/halftone/BandPlanes.h) that carry error rows run: band
+// after band, or (Wave) every band at once on a thread of its own behind the band above, each
+// walk calling `pace` at every publication of its progress (at every cell), so that the band
+// below comes up against it.
+enum class Chained { InOrder, Wave };
+
+// The conversions and planes of split bands whose ordered steps have all run, in an order the
+// whole band call never takes: the conversions last band first, then the planes that carry no
+// error rows from the last band to the first, then the others as `chained` says (band after band
+// with their planes in reverse order).
+inline void RunSplitBands(const std::vector<std::unique_ptr<HtBandPlanes>>& planes,
+                          Chained chained, void (*pace)(int32_t column)) {
+    for (size_t b = planes.size(); b-- > 0;) {
+        planes[b]->Convert();
+    }
+    for (size_t b = planes.size(); b-- > 0;) {
+        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
+            if (!planes[b]->CarriesError(i)) {
+                planes[b]->Run(i);
+            }
+        }
+    }
+    if (chained == Chained::InOrder) {
+        for (const auto& p : planes) {
+            for (int32_t i = p->Count(); i-- > 0;) {
+                if (p->CarriesError(i)) {
+                    p->Run(i);
+                }
+            }
+        }
+        return;
+    }
+    std::vector<std::thread> walks;
+    for (size_t b = planes.size(); b-- > 0;) { // the band below may start first
+        for (int32_t i = 0; i < planes[b]->Count(); ++i) {
+            if (planes[b]->CarriesError(i)) {
+                PlaneWave wave;
+                wave.above = b > 0 ? planes[b - 1].get() : nullptr;
+                wave.chunk = 2; // a publication at every cell
+                wave.pace = pace;
+                walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
+            }
+        }
+    }
+    for (std::thread& w : walks) {
+        w.join();
+    }
+}
 
 } // namespace hl::genB::test

@@ -204,14 +204,6 @@ TEST(OmvoBandDriver, OneInputLineWritesOneRow) {
 namespace hl::genB {
 namespace {
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) {
-        h = (h ^ p[i]) * 0x100000001B3ull;
-    }
-    return h;
-}
-
 // The dots and error rows of every kernel over six bands of a gray ramp with noise, frozen: any
 // change of a rule, of the draw order or of the output packing shows here.
 TEST(OmvoBandDriver, FrozenDotsOfEveryKernel) {
@@ -229,24 +221,8 @@ TEST(OmvoBandDriver, FrozenDotsOfEveryKernel) {
     constexpr int32_t kW = 300;
     for (const Case& c : cases) {
         OmvoKernelRecord rec(kW, c.k.bits, c.k.mode);
-        rec.tables(0, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 10, i * 3}; });
-        rec.tables(1, ramp);
-        rec.ht->ht_type = c.type;
-        uint64_t h = 0xCBF29CE484222325ull;
-        uint32_t seed = 1;
-        for (uint32_t line = 0; line < 12; line += 2) {
-            for (auto& row : rec.in) {
-                for (size_t x = 0; x < row.size(); ++x) {
-                    seed = seed * 1103515245u + 12345u;
-                    row[x] = static_cast<uint8_t>(x / 4 + (seed >> 28));
-                }
-            }
-            ASSERT_EQ(rec.band(line), kStatusOk) << c.k.name;
-            for (const auto& o : rec.out) {
-                h = fnv(h, o.data(), o.size());
-            }
-        }
-        h = fnv(h, rec.ebuf.data(), rec.ebuf.size() * sizeof(int32_t));
+        rec.frozenSetUp(c.type);
+        const uint64_t h = rec.noisyRampHash([&rec](uint32_t line) { return rec.band(line); });
         EXPECT_EQ(h, c.hash) << c.k.name << ", type " << c.type << std::hex << " 0x" << h;
     }
 }

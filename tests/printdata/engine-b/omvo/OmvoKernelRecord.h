@@ -89,6 +89,13 @@ struct OmvoKernelRecord {
             }
         }
     }
+    // The frozen-dot tests' tables: set 0 {16 i, 10 i, 3 i}, set 1 {16 i, 12 i, 6 i}, and the
+    // method `ht_type`.
+    void frozenSetUp(int32_t ht_type) {
+        tables(0, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 10, i * 3}; });
+        tables(1, [](int32_t i) { return OMVO_SMB_STRUCT_tag{i * 16, i * 12, i * 6}; });
+        ht->ht_type = ht_type;
+    }
     int32_t band(uint32_t line, int32_t shift = 0, uint32_t px = 0, uint32_t x0 = 0,
                  uint32_t lines = 2) {
         const uint8_t* src[4] = {in[0].data() + 3u * x0, in[1].data() + 3u * x0, nullptr, nullptr};
@@ -102,6 +109,36 @@ struct OmvoKernelRecord {
         const int32_t bits = ht->bit_per_dot;
         const int32_t per = 8 / bits;
         return (row[x / per] >> ((per - 1 - x % per) * bits)) & ((1 << bits) - 1);
+    }
+
+    static uint64_t fnv(uint64_t h, const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; ++i) {
+            h = (h ^ p[i]) * 0x100000001B3ull;
+        }
+        return h;
+    }
+    // Six bands (lines 0 to 10) of a gray ramp with noise through `band(line)`: the hash of both
+    // output rows after each band and of the error rows after the last; 0 when a band fails.
+    template <typename Band>
+    uint64_t noisyRampHash(Band band) {
+        uint64_t h = 0xCBF29CE484222325ull;
+        uint32_t seed = 1;
+        for (uint32_t line = 0; line < 12; line += 2) {
+            for (auto& row : in) {
+                for (size_t x = 0; x < row.size(); ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    row[x] = static_cast<uint8_t>(x / 4 + (seed >> 28));
+                }
+            }
+            if (band(line) != 0) {
+                return 0;
+            }
+            for (const auto& o : out) {
+                h = fnv(h, o.data(), o.size());
+            }
+        }
+        return fnv(h, ebuf.data(), ebuf.size() * sizeof(int32_t));
     }
 };
 

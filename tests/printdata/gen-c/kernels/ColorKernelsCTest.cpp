@@ -6,16 +6,21 @@
 #include "KernelFixture.h"
 #include "common/MpsRandom.h"
 #include "engine-b/kernels/ErrorDiffusion.h"
+#include "engine-b/halftone/BandPlanes.h"
+#include "gen-c/engine/HalftoneObject.h"
 #include "gen-c/engine/KernelTable.h"
 #include "support/Golden.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hl::genC {
@@ -26,6 +31,7 @@ using genB::D_MODE1x2;
 using genB::D_MODE2x1;
 using genB::D_MODE4x1;
 using genB::SMB_STRUCT_tag;
+using genB::test::Chained;
 using genB::test::KernelEngine;
 
 // --- The pool -----------------------------------------------------------------------------------
@@ -949,6 +955,157 @@ TEST_P(EveryModule, CoverageFollowsTheLevel) {
             previous = set;
         }
     }
+}
+
+// --- Split bands ---------------------------------------------------------------------------------
+
+constexpr int32_t kSplitWidth = 200;
+
+// Two pages of `lines` rows in bands of `rows`, a page end between them, each page's bands as
+// one stream of output rows, the error rows and the MPS generator after the page.
+struct SplitPages {
+    std::vector<std::vector<uint8_t>> bands;
+    std::vector<std::vector<int32_t>> errors;
+    std::vector<std::array<uint32_t, 4>> generator;
+};
+
+std::array<uint32_t, 4> generatorOf(const COLOR_HT_STRUCT_tag& s) {
+    return {s.mps_rand.s0, s.mps_rand.s1, s.mps_rand.s2, s.mps_rand.s3};
+}
+
+// Pages through the whole call (no `chained`), or split: the ordered steps of all bands first,
+// then their conversions and planes by genB::test::RunSplitBands.
+SplitPages runPages(const Module& m, const int32_t* types, bool direct, int32_t rows,
+                    std::optional<Chained> chained) {
+    constexpr int32_t kLines = 24;
+    KernelEngine eng(kSplitWidth, m.inks, m.bits, m.mode, methodOf(m));
+    eng.select = select_kernel;
+    pd::init_mps_rand(&eng.state->mps_rand);
+    std::copy(types, types + 8, eng.state->ink_ht_type);
+    eng.state->input_type = direct ? 9 : 1;
+    SplitPages pages;
+    for (int32_t page = 0; page < 2; ++page) {
+        std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
+        std::vector<std::unique_ptr<genB::HtBandPlanes>> planes;
+        for (int32_t y = 0; y < kLines; y += rows) {
+            srcs.emplace_back();
+            std::vector<const uint8_t*> in;
+            for (int32_t r = 0; r < rows; ++r) {
+                srcs.back().push_back(direct ? genB::test::TestInkRow(kSplitWidth, y + r)
+                                             : genB::test::TestImageRow(kSplitWidth, y + r));
+                in.push_back(srcs.back().back().data());
+            }
+            outs.push_back(eng.outRows(rows));
+            if (!chained) {
+                EXPECT_EQ(eng.run(in, outs.back(), 0, kSplitWidth, 0, y), 0);
+                continue;
+            }
+            uint8_t* dst[2] = {outs.back()[0].data(), rows > 1 ? outs.back()[1].data() : nullptr};
+            planes.push_back(std::make_unique<genB::HtBandPlanes>());
+            auto call = [&](bool idle) {
+                return genC::Refine_HalftoneSplit(eng.ht.get(), in.data(), dst,
+                                            uint32_t(eng.planeBytes()), 0, kSplitWidth, 0,
+                                            uint32_t(rows), uint32_t(y), idle, *planes.back());
+            };
+            int32_t rc = call(false);
+            if (y == 0) {
+                // The page's first band clears every error row: it waits, having drawn nothing.
+                EXPECT_EQ(rc, pd::kStatusWaitForPlanes);
+                rc = call(true);
+            }
+            EXPECT_EQ(rc, 0) << "line " << y;
+            EXPECT_EQ(planes.back()->Count(), m.inks);
+        }
+        pages.generator.push_back(generatorOf(*eng.state)); // the ordered steps alone move it
+        if (chained) {
+            genB::test::RunSplitBands(planes, *chained, [](int32_t) { std::this_thread::yield(); });
+        }
+        std::vector<uint8_t> all;
+        for (const auto& out : outs) {
+            for (const auto& o : out) {
+                all.insert(all.end(), o.begin(), o.end());
+            }
+        }
+        pages.bands.push_back(all);
+        pages.errors.push_back(eng.errors);
+        EXPECT_EQ(genC::Refine_HalftonePageEnd(eng.ht.get()), 0);
+    }
+    return pages;
+}
+
+// The ordered step of a page's first band (two rows of the test image, no plane running); its
+// planes are not to be run (their input lines are gone).
+int32_t splitFirstBand(KernelEngine& eng, genB::HtBandPlanes& planes) {
+    const std::vector<uint8_t> row = genB::test::TestImageRow(kSplitWidth, 0);
+    const uint8_t* in[2] = {row.data(), row.data()};
+    auto out = eng.outRows(2);
+    uint8_t* dst[2] = {out[0].data(), out[1].data()};
+    return genC::Refine_HalftoneSplit(eng.ht.get(), in, dst, uint32_t(eng.planeBytes()), 0,
+                                      kSplitWidth, 0, 2, 0, true, planes);
+}
+
+// A band split into its ordered step and its planes, the planes run in any order or as a wave
+// of bands, gives the whole call's dots, error rows and generator position, on two pages with a
+// page end between them: with the set-up's halftone types and with every plane diffusing (eight
+// carrying planes), on RGB input (the conversion put off) in two-row bands and row by row, and
+// on direct ink input. Every diffusing plane, and only those, carries error rows.
+TEST_P(EveryModule, SplitBandsGiveTheWholeCallsDots) {
+    const Module& m = GetParam();
+    const std::vector<int32_t> all(8, 1);
+    for (const int32_t* types : {EngineC::ht_type_row0, all.data()}) {
+        const int32_t diffusing = m.inks == 8    ? int32_t(std::count(types, types + 8, 1))
+                                  : methodOf(m) == 1 ? 2
+                                                     : 0;
+        for (const bool direct : {false, true}) {
+            if (direct && m.inks != 8) {
+                continue;
+            }
+            for (const int32_t rows : {2, 1}) {
+                if (direct && rows == 1) {
+                    continue; // direct ink input comes in line pairs
+                }
+                SCOPED_TRACE(testing::Message() << diffusing << " diffusing planes, "
+                                                << (direct ? "direct ink" : "RGB") << ", "
+                                                << rows << " rows");
+                const SplitPages whole = runPages(m, types, direct, rows, std::nullopt);
+                EXPECT_EQ(whole.bands[0], whole.bands[1]) << "the second page repeats the first";
+                EngineC fresh(m, 1);
+                EXPECT_NE(whole.generator[0], generatorOf(*fresh.eng.state)) << "it draws";
+                for (const Chained chained : {Chained::InOrder, Chained::Wave}) {
+                    SCOPED_TRACE(chained == Chained::Wave ? "wave" : "in order");
+                    const SplitPages split = runPages(m, types, direct, rows, chained);
+                    EXPECT_EQ(split.bands, whole.bands);
+                    EXPECT_EQ(split.errors, whole.errors);
+                    EXPECT_EQ(split.generator, whole.generator);
+                }
+            }
+        }
+        // The carrying planes lead the band's jobs.
+        KernelEngine eng(kSplitWidth, m.inks, m.bits, m.mode, methodOf(m));
+        std::copy(types, types + 8, eng.state->ink_ht_type);
+        pd::init_mps_rand(&eng.state->mps_rand);
+        genB::HtBandPlanes planes;
+        ASSERT_EQ(splitFirstBand(eng, planes), 0);
+        for (int32_t i = 0; i < planes.Count(); ++i) {
+            EXPECT_EQ(planes.CarriesError(i), i < diffusing) << "job " << i;
+        }
+    }
+}
+
+// Six and seven inks have no split form: the band runs whole and answers as the module does.
+TEST(ColorKernelsC, SixAndSevenInksHaveNoSplitForm) {
+    for (const Module& m : std::span(kModules, kModuleCount)) {
+        EXPECT_NE(select_split(m.bits, m.mode, m.inks), nullptr) << m.name;
+        for (const int32_t inks : {6, 7}) {
+            EXPECT_EQ(select_split(m.bits, m.mode, inks), nullptr) << m.name;
+        }
+    }
+    EXPECT_EQ(select_split(1, D_MODE1x2, 8), nullptr);
+    EXPECT_EQ(select_split(3, D_MODE2x1, 8), nullptr);
+    KernelEngine eng(kSplitWidth, 6, 2, D_MODE2x1, 1);
+    genB::HtBandPlanes planes;
+    EXPECT_EQ(splitFirstBand(eng, planes), pd::kStatusBadArgument);
+    EXPECT_EQ(planes.Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryModule, ::testing::ValuesIn(kModules, kModules + kModuleCount),

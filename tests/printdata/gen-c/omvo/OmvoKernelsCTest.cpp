@@ -211,5 +211,36 @@ TEST(OmvoKernelsC, HighlightCellsGetOneDotAtMost) {
     EXPECT_NEAR(double(dots) / (512.0 * 32.0), 128.0 / 4080.0, 0.01);
 }
 
+// The dots and error rows of every generation-C module through the band call over six bands of
+// a gray ramp with noise, frozen: any change of a rule, of the draw order or of the output
+// packing shows here.
+TEST(OmvoKernelsC, FrozenDotsOfEveryModule) {
+    struct Case {
+        const Module& m;
+        int32_t type;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {kModules[0], 3, 0xbcd91d38738d2007}, {kModules[1], 1, 0x02f9dc7ebb065b99},
+        {kModules[2], 1, 0x223531ac48c2e81a}, {kModules[3], 1, 0xa5a42c51842df7b0},
+        {kModules[3], 3, 0xea8622b3c5b4d3fa}, {kModules[4], 1, 0x155f0cc8bcfd26ca},
+    };
+    constexpr int32_t kW = 300;
+    for (const Case& c : cases) {
+        OmvoKernelRecord rec(kW, c.m.bits, c.m.mode);
+        rec.frozenSetUp(c.type);
+        auto o = std::make_unique<OMVO_HT_STRUCT_tag>();
+        o->b = *rec.ht;
+        omvo_init_rand(&o->rand);
+        const uint64_t h = rec.noisyRampHash([&](uint32_t line) {
+            const uint8_t* src[4] = {rec.in[0].data(), rec.in[1].data(), nullptr, nullptr};
+            uint8_t* dst[2] = {rec.out[0].data(), rec.out[1].data()};
+            return OmvoHalftone(o.get(), src, dst, rec.stride, 0, uint32_t(rec.width), 0, 2, line,
+                                0, nullptr);
+        });
+        EXPECT_EQ(h, c.hash) << c.m.name << ", type " << c.type << std::hex << " 0x" << h;
+    }
+}
+
 } // namespace
 } // namespace hl::genC
