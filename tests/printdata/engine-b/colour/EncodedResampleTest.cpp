@@ -254,7 +254,7 @@ TEST(EncodedResample, EveryFormAndThreadCountGivesThePlainBytes) {
     }
 }
 
-// On three threads of a fresh pool the first pass (the decoding) starts two helpers, each with
+// On three threads of a fresh pool the first pass (the decoding) hires two helpers, each with
 // two allocations (its record and its state), and the second pass (the re-sampling) starts those
 // that did not start; a helper whose allocation fails leaves its share to the others, whether or
 // not one has started before it.
@@ -279,7 +279,10 @@ TEST(EncodedResample, AHelperThatCannotBeAllocatedLeavesItsShareToTheOthers) {
         EXPECT_TRUE(failed);
         EXPECT_EQ(rc, 0);
         EXPECT_TRUE(r.out == oneThread);
-        EXPECT_EQ(pool.started(), 2);
+        // At most the two helpers asked for; fewer when one that gave up early was idle again
+        // by the time the next was hired, and took that share too (a matter of timing).
+        EXPECT_GE(pool.started(), 1);
+        EXPECT_LE(pool.started(), 2);
     }
 }
 
