@@ -377,6 +377,20 @@ protected:
     // texts and of the alerts shown since the last step.
     void step(const std::string& name) {
         test::Spin(100);
+        // A window that grows to a step's new content does so through the X server; on a loaded
+        // machine that takes longer than one short spin. A window that stays cut fails below.
+        spinUntil([] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* scroll = w->isVisible() && w->isWindow()
+                                   ? w->findChild<QScrollArea*>("oContentScroll")
+                                   : nullptr;
+                if (scroll && (scroll->verticalScrollBar()->isVisible() ||
+                               scroll->horizontalScrollBar()->isVisible())) {
+                    return false;
+                }
+            }
+            return true;
+        }, 3000);
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
         QRect covered;
