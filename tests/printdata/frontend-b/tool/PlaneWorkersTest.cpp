@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -151,9 +152,9 @@ struct Page {
 
 std::string Describe(const PageShape& s) {
     return std::to_string(s.threads) + " threads, " + std::to_string(s.planes) + " planes (" +
-           std::to_string(s.chained) + " chained), " + (s.converts ? "converted on workers, " : "") +
-           std::to_string(s.bands) + " bands in groups of " + std::to_string(s.group) +
-           (s.oneByOne ? " one by one" : "") +
+           std::to_string(s.chained) + " chained), " +
+           (s.converts ? "converted on workers, " : "") + std::to_string(s.bands) +
+           " bands in groups of " + std::to_string(s.group) + (s.oneByOne ? " one by one" : "") +
            (s.slowPlane >= 0 ? ", plane " + std::to_string(s.slowPlane) + " slow" : "");
 }
 
@@ -169,7 +170,8 @@ TEST(PlaneWorkers, RunEveryPlaneOnceAndEachChainedPlaneInPageOrder) {
     for (const PageShape& s : shapes) {
         SCOPED_TRACE(Describe(s));
         const Page page(s);
-        EXPECT_EQ(page.record.ran.size(), size_t(s.bands) * size_t(s.planes + (s.converts ? 1 : 0)));
+        const int32_t tasks = s.planes + (s.converts ? 1 : 0);
+        EXPECT_EQ(page.record.ran.size(), size_t(s.bands) * size_t(tasks));
         for (int32_t b = 0; b < s.bands; ++b) {
             const Ran* convert = s.converts ? page.find(b, -1) : nullptr;
             for (int32_t i = 0; i < s.planes; ++i) {
