@@ -388,35 +388,41 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     }
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
-    OmvoRowWords<Bits> words{{w0, w1}, pos};
-    int32_t last_x = -1;
-    omvo_walk_cells<Direct>(
-        ht, areas, sets, table_sel, input,
-        [&](int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
-            last_x = x;
+    struct Walk {
+        OmvoRowWords<Bits> words;
+        int32_t index;
+        int32_t last_x;
+    };
+    const Walk end = omvo_walk_cells<Direct>(
+        ht, areas, sets, table_sel, input, Walk{{{w0, w1}, pos}, index, -1},
+        [&](Walk& s, int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
+            s.last_x = x;
             if constexpr (R != nullptr) {
-                const int32_t at = words.pos;
-                CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
+                const int32_t at = s.words.pos;
+                CellOut cell{{&s.words.w[0], &s.words.w[1]}, at, &out};
                 const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
                 const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
                 const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
                 if constexpr (Bits == 2) {
-                    index = (index + 4) & wrap;
+                    s.index = (s.index + 4) & wrap;
+                    const int16_t* d = mask + s.index;
                     // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i
                     // + 3.
-                    words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lb[0])) |
-                                  (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
-                    words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
-                                  (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
+                    s.words.w[0] |= (out.b[at] & -uint32_t(d[0] < lb[0])) |
+                                    (out.b[at + 1] & -uint32_t(d[2] < lb[1]));
+                    s.words.w[1] |= (out.b[at] & -uint32_t(d[1] < lb[2])) |
+                                    (out.b[at + 1] & -uint32_t(d[3] < lb[3]));
                     cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, cell);
                     cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, cell);
                 } else {
                     cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, cell);
                 }
             }
-            words.next(out);
+            s.words.next(out);
         });
+    OmvoRowWords<Bits> words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
+    const int32_t last_x = end.last_x;
     if (last_x >= 0) {
         if (Bits == 2) {
             err_m[last_x] = medium.p0;
