@@ -10,6 +10,7 @@
 #include "engine-b/omvo/OmvoCellRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -317,16 +318,92 @@ inline void applyCell(PassCell& pc) {
     }
 }
 
-// The rule of the cell's sum: the first whose bound the sum does not pass.
+// The rule of the cell's sum: the first whose bound the sum does not pass (the last rule's
+// bound is never tested).
 template <PassKind K, const OmvoModeRules* R, int Cell = 0>
-inline void chooseCell(PassCell& pc) {
+inline void chooseCellInTurn(PassCell& pc) {
     if constexpr (Cell + 1 < R->cells) {
         if (pc.sum > R->cell[Cell].max_sum) {
-            chooseCell<K, R, Cell + 1>(pc);
+            chooseCellInTurn<K, R, Cell + 1>(pc);
             return;
         }
     }
     applyCell<K, R, Cell>(pc);
+}
+
+// When every bound but the last is a multiple of 64, the sums 64 j + 1 to 64 (j + 1) share one
+// rule, and (sum - 1) >> 6, clamped to 0..255, picks it from a table: no sum gets another rule
+// than the bounds in turn give it (sums of 16,385 and more take the last).
+inline constexpr int32_t kOmvoRuleSlots = 256;
+template <const OmvoModeRules* R>
+inline constexpr bool kRuleBySlot = [] {
+    for (uint8_t i = 0; i + 1 < R->cells; ++i) {
+        if (R->cell[i].max_sum % 64 != 0 || R->cell[i].max_sum > 64 * (kOmvoRuleSlots - 1)) {
+            return false;
+        }
+    }
+    return true;
+}();
+template <const OmvoModeRules* R>
+inline constexpr std::array<uint8_t, kOmvoRuleSlots> kRuleOfSlot = [] {
+    std::array<uint8_t, kOmvoRuleSlots> slot{};
+    for (int32_t j = 0; j < kOmvoRuleSlots; ++j) {
+        uint8_t i = 0;
+        while (i + 1 < R->cells && j >= R->cell[i].max_sum / 64) {
+            ++i;
+        }
+        slot[static_cast<size_t>(j)] = i;
+    }
+    return slot;
+}();
+
+template <PassKind K, const OmvoModeRules* R, int Cell>
+inline void applyCellIfAny(PassCell& pc) {
+    if constexpr (Cell < R->cells) {
+        applyCell<K, R, Cell>(pc);
+    }
+}
+
+// The rule by its slot where the bounds allow, else the bounds in turn: one jump instead of a
+// compare a rule (and a call for every two rules the compiler keeps apart).
+template <PassKind K, const OmvoModeRules* R>
+inline void chooseCell(PassCell& pc) {
+    if constexpr (kRuleBySlot<R>) {
+        static_assert(R->cell.size() == 14, "one case a rule");
+        switch (kRuleOfSlot<R>[static_cast<size_t>(
+            std::clamp((pc.sum - 1) >> 6, 0, kOmvoRuleSlots - 1))]) {
+        case 0:
+            return applyCellIfAny<K, R, 0>(pc);
+        case 1:
+            return applyCellIfAny<K, R, 1>(pc);
+        case 2:
+            return applyCellIfAny<K, R, 2>(pc);
+        case 3:
+            return applyCellIfAny<K, R, 3>(pc);
+        case 4:
+            return applyCellIfAny<K, R, 4>(pc);
+        case 5:
+            return applyCellIfAny<K, R, 5>(pc);
+        case 6:
+            return applyCellIfAny<K, R, 6>(pc);
+        case 7:
+            return applyCellIfAny<K, R, 7>(pc);
+        case 8:
+            return applyCellIfAny<K, R, 8>(pc);
+        case 9:
+            return applyCellIfAny<K, R, 9>(pc);
+        case 10:
+            return applyCellIfAny<K, R, 10>(pc);
+        case 11:
+            return applyCellIfAny<K, R, 11>(pc);
+        case 12:
+            return applyCellIfAny<K, R, 12>(pc);
+        default:
+            return applyCellIfAny<K, R, 13>(pc);
+        }
+    } else {
+        chooseCellInTurn<K, R>(pc);
+    }
 }
 
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
