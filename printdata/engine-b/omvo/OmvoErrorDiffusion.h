@@ -335,6 +335,9 @@ inline void chooseCellInTurn(PassCell& pc) {
 // rule, and (sum - 1) >> 6, clamped to 0..255, picks it from a table: no sum gets another rule
 // than the bounds in turn give it (sums of 16,385 and more take the last).
 inline constexpr int32_t kOmvoRuleSlots = 256;
+inline size_t ruleSlotOf(int32_t sum) {
+    return static_cast<size_t>(std::clamp((sum - 1) >> 6, 0, kOmvoRuleSlots - 1));
+}
 template <const OmvoModeRules* R>
 inline constexpr bool kRuleBySlot = [] {
     for (uint8_t i = 0; i + 1 < R->cells; ++i) {
@@ -370,8 +373,7 @@ template <PassKind K, const OmvoModeRules* R>
 inline void chooseCell(PassCell& pc) {
     if constexpr (kRuleBySlot<R>) {
         static_assert(R->cell.size() == 14, "one case a rule");
-        switch (kRuleOfSlot<R>[static_cast<size_t>(
-            std::clamp((pc.sum - 1) >> 6, 0, kOmvoRuleSlots - 1))]) {
+        switch (kRuleOfSlot<R>[ruleSlotOf(pc.sum)]) {
         case 0:
             return applyCellIfAny<K, R, 0>(pc);
         case 1:
