@@ -113,7 +113,7 @@ struct ValueShareOf {
 };
 
 template <typename Of, size_t... J>
-inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
+HL_KERNEL_INLINE inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
     constexpr OmvoShare s = Of::share();
     return (0 + ... +
             (s.term[J].sign > 0 ? (v[static_cast<int>(s.term[J].src)] >> s.term[J].shift)
@@ -121,7 +121,7 @@ inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
            s.post;
 }
 template <typename Of>
-inline int32_t shareValue(const int32_t* v) {
+HL_KERNEL_INLINE inline int32_t shareValue(const int32_t* v) {
     return foldShare<Of>(v, std::make_index_sequence<Of::share().count>{});
 }
 
@@ -131,7 +131,7 @@ struct Pending {
 };
 
 template <typename Of>
-inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
+HL_KERNEL_INLINE inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
     constexpr OmvoTarget t = Of::target();
     const int32_t val = shareValue<Of>(v);
     if constexpr (t.to == OmvoTo::kAddE) {
@@ -155,9 +155,9 @@ inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
 
 // The rule's shares of the values `v` into the error row and the pass state.
 template <const OmvoModeRules* R, int Cell, Slot P>
-inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
+HL_KERNEL_INLINE inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
     Pending n{p.p0, p.p1, p.p2, 0, 0, 0, 0};
-    [&]<size_t... I>(std::index_sequence<I...>) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_KERNEL_INLINE {
         (applyTarget<TargetOf<R, Cell, P, I>>(v, n, e, x), ...);
     }
     (std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
@@ -180,7 +180,7 @@ inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
 }
 
 template <const OmvoModeRules* R, int Cell, Slot P>
-inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
+HL_KERNEL_INLINE inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
     const int32_t v[kOmvoSources] = {value};
     spread<R, Cell, P>(v, p, e, x);
 }
