@@ -410,7 +410,7 @@ inline void chooseCell(PassCell& pc) {
 
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
 template <PassKind K, const OmvoModeRules* R, typename Pool>
-inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, Pool& pool,
+HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, Pool& pool,
                      const int32_t* thresh, CellOut& c) {
     pool.r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
     if (pool.r == 0) {
