@@ -331,9 +331,10 @@ inline void chooseCellInTurn(PassCell& pc) {
     applyCell<K, R, Cell>(pc);
 }
 
-// When every bound but the last is a multiple of 64, the sums 64 j + 1 to 64 (j + 1) share one
-// rule, and (sum - 1) >> 6, clamped to 0..255, picks it from a table: no sum gets another rule
-// than the bounds in turn give it (sums of 16,385 and more take the last).
+// When every bound but the last is a positive multiple of 64, the sums 64 j + 1 to 64 (j + 1)
+// share one rule, and (sum - 1) >> 6, clamped to 0..255, picks it from a table: no sum gets
+// another rule than the bounds in turn give it (sums of 0 and below take the first, sums of
+// 16,385 and more the last).
 inline constexpr int32_t kOmvoRuleSlots = 256;
 inline size_t ruleSlotOf(int32_t sum) {
     return static_cast<size_t>(std::clamp((sum - 1) >> 6, 0, kOmvoRuleSlots - 1));
@@ -341,7 +342,8 @@ inline size_t ruleSlotOf(int32_t sum) {
 template <const OmvoModeRules* R>
 inline constexpr bool kRuleBySlot = [] {
     for (uint8_t i = 0; i + 1 < R->cells; ++i) {
-        if (R->cell[i].max_sum % 64 != 0 || R->cell[i].max_sum > 64 * (kOmvoRuleSlots - 1)) {
+        if (R->cell[i].max_sum <= 0 || R->cell[i].max_sum % 64 != 0 ||
+            R->cell[i].max_sum > 64 * (kOmvoRuleSlots - 1)) {
             return false;
         }
     }
