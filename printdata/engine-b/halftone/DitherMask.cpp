@@ -292,13 +292,34 @@ __attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0,
                                                       int32_t& pos) {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4,
                                             4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    // The row's steps depend on pos alone: from each pos, the pixels of the next eight pairs
+    // (from x), how far they move x and the pos they leave.
+    struct Group {
+        size_t at[8];
+        size_t advance;
+        int32_t next;
+    };
+    Group groups[9];
+    for (int32_t p = 0; p < 9; ++p) {
+        size_t gx = 0;
+        int32_t gp = p;
+        for (size_t& at : groups[p].at) {
+            at = gx;
+            nextPair(gx, gp, row);
+        }
+        groups[p].advance = gx;
+        groups[p].next = gp;
+    }
     int32_t pair = 0;
     for (; pair + 8 <= pairs; pair += 8) {
+        const Group& g = groups[pos];
+        const uint8_t* from = line0 + x * 8;
         __m128i px[8];
-        for (auto& v : px) {
-            v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line0 + x * 8));
-            nextPair(x, pos, row);
+        for (int32_t j = 0; j < 8; ++j) {
+            px[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + g.at[j] * 8));
         }
+        x += g.advance;
+        pos = g.next;
         const __m128i t0 = _mm_unpacklo_epi8(px[0], px[1]), t1 = _mm_unpacklo_epi8(px[2], px[3]);
         const __m128i t2 = _mm_unpacklo_epi8(px[4], px[5]), t3 = _mm_unpacklo_epi8(px[6], px[7]);
         const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);

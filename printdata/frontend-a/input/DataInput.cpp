@@ -171,17 +171,25 @@ PdCode CDataModifyNto8::Modify(uint8_t* line) {
         return kPdInvalid;
     }
     std::memcpy(m_data.data(), line, size);
-    const uint32_t entries = std::min<uint32_t>(m_srcChannelNo, 8);
+    // The entries that name a source and a destination channel, in their order (a later one
+    // to the same destination wins); an inverted value is the value XOR 0xFF.
+    struct Move {
+        uint8_t src, dst, flip;
+    };
+    Move moves[8];
+    uint32_t count = 0;
+    for (uint32_t j = 0; j < std::min<uint32_t>(m_srcChannelNo, 8); ++j) {
+        if (m_srcIndex[j] < m_srcChannelNo && m_dstIndex[j] < m_dstChannelNo) {
+            moves[count++] = {m_srcIndex[j], m_dstIndex[j], uint8_t(m_invert[j] != 0 ? 0xFF : 0)};
+        }
+    }
+    // Every channel a move does not write is 0.
+    std::memset(line, 0, size_t(m_pixelNo) * m_dstChannelNo);
     const uint8_t* src = m_data.data();
     uint8_t* dst = line;
     for (uint32_t i = 0; i < m_pixelNo; ++i, src += m_srcChannelNo, dst += m_dstChannelNo) {
-        std::memset(dst, 0, m_dstChannelNo);
-        for (uint32_t j = 0; j < entries; ++j) {
-            if (m_srcIndex[j] >= m_srcChannelNo || m_dstIndex[j] >= m_dstChannelNo) {
-                continue;
-            }
-            const uint8_t v = src[m_srcIndex[j]];
-            dst[m_dstIndex[j]] = m_invert[j] != 0 ? uint8_t(255 - v) : v;
+        for (uint32_t k = 0; k < count; ++k) {
+            dst[moves[k].dst] = src[moves[k].src] ^ moves[k].flip;
         }
     }
     return kPdOk;
@@ -203,11 +211,20 @@ PdCode CDataModifyExp::Modify(uint8_t* line) {
     }
     std::memcpy(m_data.data(), line, srcSize);
     const size_t c = m_srcChannelNo;
-    for (size_t p = m_pixelNo; p-- > 0;) {
-        const uint8_t* pixel = m_data.data() + p * c;
-        for (size_t r = 0; r < m_expX; ++r) {
-            std::memcpy(line + (p * m_expX + r) * c, pixel, c);
+    // Each pixel m_expX times; eight channels (the direct-ink charts) a word at a time.
+    auto widen = [&]<size_t kFixed>(size_t channels) {
+        for (size_t p = m_pixelNo; p-- > 0;) {
+            const uint8_t* pixel = m_data.data() + p * channels;
+            for (size_t r = 0; r < m_expX; ++r) {
+                std::memcpy(line + (p * m_expX + r) * channels, pixel,
+                            kFixed != 0 ? kFixed : channels);
+            }
         }
+    };
+    if (c == 8) {
+        widen.operator()<8>(8);
+    } else {
+        widen.operator()<0>(c);
     }
     return kPdOk;
 }
@@ -254,8 +271,9 @@ LineResult CDataInput::Get1Line(uint8_t** out, PdCode& error) {
         if (read != LineResult::Line) {
             return read;
         }
-        std::fill(m_dst.begin(), m_dst.end(), 0);
+        // The line read, then zeros up to the end of the widest line of the chain.
         std::memcpy(m_dst.data(), m_src.data(), m_src.size());
+        std::fill(m_dst.begin() + std::ptrdiff_t(m_src.size()), m_dst.end(), 0);
         if (m_checkData != 0) {
             if (error = checkData(); error != kPdOk) {
                 return LineResult::Failed;
