@@ -1,11 +1,16 @@
 #include "frontend-a/input/DataInput.h"
 
+#include "common/CpuFeatures.h"
 #include "frontend-b/input/TiffAccess.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <tiffio.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace hl::frontA {
 
@@ -146,6 +151,30 @@ PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out) {
 
 // ---- Modifiers ----
 
+namespace {
+
+#if defined(__x86_64__)
+// Eight channels to eight, four pixels at a time: each 16-byte half of `from` and `flip` names
+// its two pixels' bytes' sources (within the half; 0x80 for 0) and XOR masks. Returns the pixels
+// done (a multiple of four).
+__attribute__((target("avx2"))) uint32_t MoveEightChannels(const uint8_t* src, uint8_t* dst,
+                                                           uint32_t pixels, const uint8_t* from,
+                                                           const uint8_t* flip) {
+    const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flip));
+    uint32_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * i),
+                            _mm256_xor_si256(_mm256_shuffle_epi8(v, order), mask));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+
 PdCode CDataModify::CreateData(size_t size) {
     try {
         m_data.assign(size, 0);
@@ -183,11 +212,30 @@ PdCode CDataModifyNto8::Modify(uint8_t* line) {
             moves[count++] = {m_srcIndex[j], m_dstIndex[j], uint8_t(m_invert[j] != 0 ? 0xFF : 0)};
         }
     }
+    uint32_t done = 0;
+#if defined(__x86_64__)
+    if (m_srcChannelNo == 8 && m_dstChannelNo == 8 && pd::HasVector256()) {
+        // Each destination channel's source (0x80: none, so 0) and flip, the last move to it
+        // winning, for the four pixels of a vector.
+        uint8_t from[32];
+        uint8_t flip[32];
+        std::memset(from, 0x80, sizeof from);
+        std::memset(flip, 0, sizeof flip);
+        for (uint32_t k = 0; k < count; ++k) {
+            for (uint32_t p = 0; p < 4; ++p) {
+                from[8 * p + moves[k].dst] = uint8_t(8 * (p % 2) + moves[k].src);
+                flip[8 * p + moves[k].dst] = moves[k].flip;
+            }
+        }
+        done = MoveEightChannels(m_data.data(), line, m_pixelNo, from, flip);
+    }
+#endif
     // Every channel a move does not write is 0.
-    std::memset(line, 0, size_t(m_pixelNo) * m_dstChannelNo);
-    const uint8_t* src = m_data.data();
-    uint8_t* dst = line;
-    for (uint32_t i = 0; i < m_pixelNo; ++i, src += m_srcChannelNo, dst += m_dstChannelNo) {
+    std::memset(line + size_t(done) * m_dstChannelNo, 0,
+                size_t(m_pixelNo - done) * m_dstChannelNo);
+    const uint8_t* src = m_data.data() + size_t(done) * m_srcChannelNo;
+    uint8_t* dst = line + size_t(done) * m_dstChannelNo;
+    for (uint32_t i = done; i < m_pixelNo; ++i, src += m_srcChannelNo, dst += m_dstChannelNo) {
         for (uint32_t k = 0; k < count; ++k) {
             dst[moves[k].dst] = src[moves[k].src] ^ moves[k].flip;
         }
