@@ -2,16 +2,10 @@
 // column packing and the override text of the cycle table.
 #include "bandweave/BandWeave.h"
 
-#include "common/CpuFeatures.h"
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace hl::bw {
 
@@ -36,52 +30,10 @@ size_t FirstZeroByte(uint64_t v) {
     return size_t(std::countr_zero(flags)) / 8;
 }
 
-#if defined(__x86_64__)
-// The vector walks, where the processor has them: 32 bytes at a time, then the walks below
-// over what remains.
-const bool kVectorWalk = pd::HasVector256();
-
-// Moves k to the first byte from k on that is not `byte` and answers true, looking while 32
-// bytes remain; false, k at the first byte from which fewer remain, when it found none.
-__attribute__((target("avx2"))) bool VectorRepeatEnd(const uint8_t* src, size_t& k, size_t n,
-                                                     uint8_t byte) {
-    const __m256i pattern = _mm256_set1_epi8(char(byte));
-    for (; k + 32 <= n; k += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
-        const auto same = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, pattern)));
-        if (same != 0xFFFFFFFFu) {
-            k += size_t(std::countr_one(same));
-            return true;
-        }
-    }
-    return false;
-}
-
-// Moves p to the first p from p on with src[p] == src[p + 1] and answers true, looking while
-// 33 bytes remain from p; false, p at the first p from which fewer remain, when it found none.
-__attribute__((target("avx2"))) bool VectorNextPair(const uint8_t* src, size_t& p, size_t n) {
-    for (; p + 33 <= n; p += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + p + 1));
-        if (const auto pairs = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
-            pairs != 0) {
-            p += size_t(std::countr_zero(pairs));
-            return true;
-        }
-    }
-    return false;
-}
-#endif
-
 // The copies of src[i] from i on (at least 1), up to n.
 size_t RepeatLength(const uint8_t* src, size_t i, size_t n) {
     const uint8_t byte = src[i];
     size_t k = i + 1;
-#if defined(__x86_64__)
-    if (kVectorWalk && VectorRepeatEnd(src, k, n, byte)) {
-        return k - i;
-    }
-#endif
     if constexpr (kWordWalk) {
         const uint64_t pattern = kOnes * byte;
         for (; k + 8 <= n; k += 8) {
@@ -99,11 +51,6 @@ size_t RepeatLength(const uint8_t* src, size_t i, size_t n) {
 // The first p from `from` on with src[p] == src[p + 1], else n.
 size_t NextPair(const uint8_t* src, size_t from, size_t n) {
     size_t p = from;
-#if defined(__x86_64__)
-    if (kVectorWalk && VectorNextPair(src, p, n)) {
-        return p;
-    }
-#endif
     if constexpr (kWordWalk) {
         for (; p + 9 <= n; p += 8) {
             if (const size_t at = FirstZeroByte(LoadWord(src + p) ^ LoadWord(src + p + 1));

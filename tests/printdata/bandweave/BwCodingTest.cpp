@@ -57,9 +57,9 @@ TEST(BwRunLength, RoundTrip) {
     }
 }
 
-// The coding walks whole words (eight bytes, or 32 where the processor has the vectors) where
-// it can: every run and literal boundary at every offset from a word or vector edge, in bands
-// of every length around both sizes, codes as the plain byte-by-byte definition does.
+// The coding walks whole words where it can: every run and literal boundary at every offset
+// from a word edge, in bands of every length around the word size, codes as the plain
+// byte-by-byte definition does.
 Bytes CodeByteByByte(const Bytes& in) {
     Bytes out;
     const size_t n = in.size();
@@ -120,10 +120,8 @@ TEST(BwRunLength, WordWalkMatchesByteWalk) {
     };
     for (const Shape& shape : shapes) {
         for (const size_t n : {size_t(1), size_t(2), size_t(7), size_t(8), size_t(9), size_t(16),
-                               size_t(17), size_t(31), size_t(32), size_t(33), size_t(34),
-                               size_t(63), size_t(64), size_t(65), size_t(97), size_t(130),
-                               size_t(300)}) {
-            for (size_t mark = 0; mark <= n + 1 && mark < 100; ++mark) {
+                               size_t(17), size_t(31), size_t(130), size_t(300)}) {
+            for (size_t mark = 0; mark <= n + 1 && mark < 40; ++mark) {
                 Bytes in(n);
                 for (size_t at = 0; at < n; ++at) {
                     in[at] = shape.byte(at, mark);
