@@ -6,6 +6,7 @@
 #include "engine-b/kernels/CellBlock.h"
 #include "engine-b/kernels/KernelParts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -158,6 +159,83 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
     __m256i last_d = zero;
     uint32_t edges = ~0u, plain = 0, single = 0;
     LaneRates lanes{zero, zero, zero, zero, zero, zero};
+    // Whether level 0 places no dot at all: it has no rate, and none of the mask values the
+    // blocks read lies below 0 (with even offsets, as the mask geometry makes them, a block
+    // reads the mask's wrap + 1 values and the two after them; a mask of one value, its first
+    // four). Looked at once, when first asked.
+    int32_t blank = -1;
+    auto levelZeroBlank = [&]() HL_VECTOR_LAMBDA {
+        if (blank < 0) {
+            blank = 0;
+            if (zeroRates<Bits>(rates[0]) && (w.offset & 1) == 0) {
+                const int32_t count = std::max(wrap + 3, 4);
+                __m256i low = zero;
+                int32_t i = 0;
+                for (; i + 16 <= count; i += 16) {
+                    low = _mm256_or_si256(
+                        low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)));
+                }
+                bool below = (uint32_t(_mm256_movemask_epi8(low)) & 0xAAAAAAAAu) != 0;
+                for (; i < count; ++i) {
+                    below = below || mask[i] < 0;
+                }
+                blank = below ? 0 : 1;
+            }
+        }
+        return blank != 0;
+    };
+    // Sorts a block: `plain`, `single` and, for plain cells, their lanes' rates.
+    auto sort = [&](const __m256i d, uint32_t e) HL_VECTOR_LAMBDA {
+        // Cells dithered side by side: neither white nor edge cells, and edge cells whose
+        // four pixels share one level (direct ink input flags every cell an edge cell),
+        // which dither as a plain cell of that level, white or not.
+        __m256i valid = _mm256_xor_si256(_mm256_cmpeq_epi32(d, zero), _mm256_set1_epi32(-1));
+        __m256i level_lanes = d;
+        if (e != 0) {
+            const __m256i edge_lanes = _mm256_cmpeq_epi32(
+                _mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
+            const __m256i low = _mm256_shuffle_epi8(d, low_byte);
+            const __m256i even = _mm256_and_si256(edge_lanes, _mm256_cmpeq_epi32(d, low));
+            level_lanes = _mm256_blendv_epi8(d, _mm256_and_si256(d, byte), even);
+            valid = _mm256_or_si256(even, _mm256_andnot_si256(edge_lanes, valid));
+            e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
+        }
+        plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
+        single = e;
+        if (plain != 0) {
+            // Each cell's entry 2 L (s, m, b and the next entry's s), loaded whole, the
+            // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
+            // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
+            alignas(32) uint32_t level[kDitherBlockCells];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(level),
+                               _mm256_and_si256(level_lanes, valid));
+            auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
+                const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
+                const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
+                return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
+                                               _mm_loadu_si128(at4), 1);
+            };
+            const __m256i e04 = pair(0), e15 = pair(1), e26 = pair(2), e37 = pair(3);
+            const __m256i bx0 = _mm256_unpackhi_epi32(e04, e15); // b0 b1 - - | b4 b5 - -
+            const __m256i bx1 = _mm256_unpackhi_epi32(e26, e37);
+            const __m256i b = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(bx0, bx1), valid);
+            __m256i md = none, s = none, highest = b;
+            if constexpr (Bits == 2) {
+                const __m256i sm0 = _mm256_unpacklo_epi32(e04, e15); // s0 s1 m0 m1 | ...
+                const __m256i sm1 = _mm256_unpacklo_epi32(e26, e37);
+                s = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(sm0, sm1), valid);
+                md = _mm256_blendv_epi8(none, _mm256_unpackhi_epi64(sm0, sm1), valid);
+                highest = _mm256_max_epi32(b, _mm256_max_epi32(md, s));
+            }
+            const __m256i beyond = _mm256_cmpgt_epi32(highest, top);
+            if (_mm256_testz_si256(beyond, beyond) != 0) {
+                lanes = laneRates<Bits>(b, md, s);
+            } else {
+                single |= plain; // a rate above 32767: cell by cell
+                plain = 0;
+            }
+        }
+    };
     for (int32_t k = 0; k < blocks; ++k) {
         uint32_t e = *edge >> bit;
         if (bit > 32 - kDitherBlockCells) {
@@ -168,54 +246,11 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
         if (e != edges || _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, last_d)) != -1) {
             last_d = d;
             edges = e;
-            // Cells dithered side by side: neither white nor edge cells, and edge cells whose
-            // four pixels share one level (direct ink input flags every cell an edge cell),
-            // which dither as a plain cell of that level, white or not.
-            __m256i valid = _mm256_xor_si256(_mm256_cmpeq_epi32(d, zero), _mm256_set1_epi32(-1));
-            __m256i level_lanes = d;
-            if (e != 0) {
-                const __m256i edge_lanes = _mm256_cmpeq_epi32(
-                    _mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
-                const __m256i low = _mm256_shuffle_epi8(d, low_byte);
-                const __m256i even = _mm256_and_si256(edge_lanes, _mm256_cmpeq_epi32(d, low));
-                level_lanes = _mm256_blendv_epi8(d, _mm256_and_si256(d, byte), even);
-                valid = _mm256_or_si256(even, _mm256_andnot_si256(edge_lanes, valid));
-                e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
-            }
-            plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
-            single = e;
-            if (plain != 0) {
-                // Each cell's entry 2 L (s, m, b and the next entry's s), loaded whole, the
-                // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
-                // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
-                alignas(32) uint32_t level[kDitherBlockCells];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(level),
-                                   _mm256_and_si256(level_lanes, valid));
-                auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
-                    const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
-                    const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
-                    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
-                                                   _mm_loadu_si128(at4), 1);
-                };
-                const __m256i e04 = pair(0), e15 = pair(1), e26 = pair(2), e37 = pair(3);
-                const __m256i bx0 = _mm256_unpackhi_epi32(e04, e15); // b0 b1 - - | b4 b5 - -
-                const __m256i bx1 = _mm256_unpackhi_epi32(e26, e37);
-                const __m256i b = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(bx0, bx1), valid);
-                __m256i md = none, s = none, highest = b;
-                if constexpr (Bits == 2) {
-                    const __m256i sm0 = _mm256_unpacklo_epi32(e04, e15); // s0 s1 m0 m1 | ...
-                    const __m256i sm1 = _mm256_unpacklo_epi32(e26, e37);
-                    s = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(sm0, sm1), valid);
-                    md = _mm256_blendv_epi8(none, _mm256_unpackhi_epi64(sm0, sm1), valid);
-                    highest = _mm256_max_epi32(b, _mm256_max_epi32(md, s));
-                }
-                const __m256i beyond = _mm256_cmpgt_epi32(highest, top);
-                if (_mm256_testz_si256(beyond, beyond) != 0) {
-                    lanes = laneRates<Bits>(b, md, s);
-                } else {
-                    single |= plain; // a rate above 32767: cell by cell
-                    plain = 0;
-                }
+            if (_mm256_testz_si256(d, d) != 0 && levelZeroBlank()) {
+                // Every cell white or an edge cell of level 0, none of which holds a dot.
+                plain = single = 0;
+            } else {
+                sort(d, e);
             }
         }
         uint32_t r0 = 0, r1 = 0;
