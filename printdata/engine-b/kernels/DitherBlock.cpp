@@ -37,16 +37,24 @@ inline void ditherCell(const int16_t* m, uint32_t d, bool edge, const SMB_STRUCT
     r1 |= (code[2] << Bits | code[3]) << at;
 }
 
-// The cells of `cells` whose bits are set in `which` (a block's), one by one as ditherCell;
-// kept out of line, so that the block loop keeps its state in registers.
+// A block's two row words.
+struct RowWords {
+    uint32_t r0, r1;
+};
+
+// The dots of the cells of `cells` whose bits are set in `which` (a block's), one by one as
+// ditherCell; kept out of line and answering by value, so that the block loop keeps its state
+// in registers.
 template <int Bits>
-__attribute__((noinline)) void ditherCells(const int16_t* m, const uint32_t* cells, uint32_t edges,
-                                           uint32_t which, const SMB_STRUCT_tag* rates,
-                                           uint32_t& r0, uint32_t& r1) {
+__attribute__((noinline)) RowWords ditherCells(const int16_t* m, const uint32_t* cells,
+                                               uint32_t edges, uint32_t which,
+                                               const SMB_STRUCT_tag* rates) {
+    RowWords w{0, 0};
     for (; which != 0; which &= which - 1) {
         const int32_t c = std::countr_zero(which);
-        ditherCell<Bits>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, r0, r1);
+        ditherCell<Bits>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, w.r0, w.r1);
     }
+    return w;
 }
 
 #define HL_VECTOR_INLINE __attribute__((target("avx2"), always_inline)) inline
@@ -267,7 +275,9 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                 blockWords<Bits>(m, lanes, r0, r1);
             }
             if (single != 0) {
-                ditherCells<Bits>(m, cells, edges, single, rates, r0, r1);
+                const RowWords one = ditherCells<Bits>(m, cells, edges, single, rates);
+                r0 |= one.r0;
+                r1 |= one.r1;
             }
         }
         acc0 |= (uint64_t(__builtin_bswap32(r0)) << 32) >> (Bits * pos);
