@@ -101,8 +101,7 @@ HL_VECTOR_INLINE LaneRates laneRates(__m256i b, __m256i md, __m256i s) {
 
 // The block's row words from its 32 mask values and its lanes' rates.
 template <int Bits>
-HL_VECTOR_INLINE void blockWords(const int16_t* m, const LaneRates& r, uint32_t& r0,
-                                 uint32_t& r1) {
+HL_VECTOR_INLINE void blockWords(const int16_t* m, const LaneRates& r, uint32_t& r0, uint32_t& r1) {
     const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
     const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 16));
     const __m256i x = _mm256_permute2x128_si256(m0, m1, 0x20);

@@ -174,7 +174,6 @@ __attribute__((target("avx2"))) uint32_t MoveEightChannels(const uint8_t* src, u
 
 } // namespace
 
-
 PdCode CDataModify::CreateData(size_t size) {
     try {
         m_data.assign(size, 0);
@@ -231,8 +230,7 @@ PdCode CDataModifyNto8::Modify(uint8_t* line) {
     }
 #endif
     // Every channel a move does not write is 0.
-    std::memset(line + size_t(done) * m_dstChannelNo, 0,
-                size_t(m_pixelNo - done) * m_dstChannelNo);
+    std::memset(line + size_t(done) * m_dstChannelNo, 0, size_t(m_pixelNo - done) * m_dstChannelNo);
     const uint8_t* src = m_data.data() + size_t(done) * m_srcChannelNo;
     uint8_t* dst = line + size_t(done) * m_dstChannelNo;
     for (uint32_t i = done; i < m_pixelNo; ++i, src += m_srcChannelNo, dst += m_dstChannelNo) {
