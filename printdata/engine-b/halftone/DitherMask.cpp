@@ -5,6 +5,7 @@
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/HtDataLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -292,30 +293,60 @@ __attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0,
                                                       int32_t& pos) {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4,
                                             4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    // The row's steps depend on pos alone: from each pos, the pixels of the next eight pairs
+    // (from x), how far they move x and the pos they leave.
+    struct Group {
+        size_t at[8];
+        size_t advance;
+        int32_t next;
+    };
+    Group groups[9];
+    for (int32_t p = 0; p < 9; ++p) {
+        size_t gx = 0;
+        int32_t gp = p;
+        for (size_t& at : groups[p].at) {
+            at = gx;
+            nextPair(gx, gp, row);
+        }
+        groups[p].advance = gx;
+        groups[p].next = gp;
+    }
+    // The ink lines and the walk's place held here, where the stores cannot touch them.
+    uint32_t* out[8];
+    std::copy(cells, cells + 8, out);
+    size_t at = x;
+    int32_t step = pos;
     int32_t pair = 0;
     for (; pair + 8 <= pairs; pair += 8) {
-        __m128i px[8];
-        for (auto& v : px) {
-            v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line0 + x * 8));
-            nextPair(x, pos, row);
-        }
-        const __m128i t0 = _mm_unpacklo_epi8(px[0], px[1]), t1 = _mm_unpacklo_epi8(px[2], px[3]);
-        const __m128i t2 = _mm_unpacklo_epi8(px[4], px[5]), t3 = _mm_unpacklo_epi8(px[6], px[7]);
+        const Group& g = groups[step];
+        const uint8_t* from = line0 + at * 8;
+        // Pair j's pixel (written out, so that the loads stay in registers).
+        auto px = [&](int32_t j) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + g.at[j] * 8));
+        };
+        const __m128i t0 = _mm_unpacklo_epi8(px(0), px(1)), t1 = _mm_unpacklo_epi8(px(2), px(3));
+        const __m128i t2 = _mm_unpacklo_epi8(px(4), px(5)), t3 = _mm_unpacklo_epi8(px(6), px(7));
+        at += g.advance;
+        step = g.next;
         const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
         const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        // Inks 0 and 1, 2 and 3, 4 and 5, 6 and 7: each ink's bytes of the eight pairs.
-        const __m128i inks[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
-                                 _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
-        for (int32_t k = 0; k < 4; ++k) {
-            const __m256i both = _mm256_castsi128_si256(inks[k]);
+        // Inks 2k and 2k + 1: each ink's bytes of the eight pairs, spread over their words.
+        auto store = [&](int32_t k, __m128i inks) __attribute__((target("avx2"), always_inline)) {
+            const __m256i both = _mm256_castsi128_si256(inks);
             const __m256i lo = _mm256_permute4x64_epi64(both, 0x00); // ink 2k in every quarter
             const __m256i hi = _mm256_permute4x64_epi64(both, 0x55); // ink 2k + 1
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[2 * k] + pair),
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k] + pair),
                                 _mm256_shuffle_epi8(lo, spread));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[2 * k + 1] + pair),
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k + 1] + pair),
                                 _mm256_shuffle_epi8(hi, spread));
-        }
+        };
+        store(0, _mm_unpacklo_epi32(u0, u2));
+        store(1, _mm_unpackhi_epi32(u0, u2));
+        store(2, _mm_unpacklo_epi32(u1, u3));
+        store(3, _mm_unpackhi_epi32(u1, u3));
     }
+    x = at;
+    pos = step;
     return pair;
 }
 #endif

@@ -6,6 +6,7 @@
 #include "engine-b/kernels/CellBlock.h"
 #include "engine-b/kernels/KernelParts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -36,6 +37,26 @@ inline void ditherCell(const int16_t* m, uint32_t d, bool edge, const SMB_STRUCT
     r1 |= (code[2] << Bits | code[3]) << at;
 }
 
+// A block's two row words.
+struct RowWords {
+    uint32_t r0, r1;
+};
+
+// The dots of the cells of `cells` whose bits are set in `which` (a block's), one by one as
+// ditherCell; kept out of line and answering by value, so that the block loop keeps its state
+// in registers.
+template <int Bits>
+__attribute__((noinline)) RowWords ditherCells(const int16_t* m, const uint32_t* cells,
+                                               uint32_t edges, uint32_t which,
+                                               const SMB_STRUCT_tag* rates) {
+    RowWords w{0, 0};
+    for (; which != 0; which &= which - 1) {
+        const int32_t c = std::countr_zero(which);
+        ditherCell<Bits>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, w.r0, w.r1);
+    }
+    return w;
+}
+
 #define HL_VECTOR_INLINE __attribute__((target("avx2"), always_inline)) inline
 #define HL_VECTOR_LAMBDA __attribute__((target("avx2"), always_inline))
 
@@ -49,26 +70,47 @@ HL_VECTOR_INLINE __m256i twoLanes(char k) {
                             char(b + 1), b, char(b + 1), b, char(b + 1), b, char(b + 1));
 }
 
-// The block's row words from its mask values and its cells' rates b, m (`md`) and s, a lane a
-// cell; a cell not dithered here has rate INT32_MIN, below every mask value. Pixel lanes: x
-// holds cells 0, 1, 4, 5 and y cells 2, 3, 6, 7, four lanes a cell in the mask's order (UL,
-// LL, UR, LR).
+// A block's rates spread to its pixels' lanes as 16-bit values: x holds cells 0, 1, 4, 5 and y
+// cells 2, 3, 6, 7, four lanes a cell in the mask's order (UL, LL, UR, LR); big, medium and small.
+struct LaneRates {
+    __m256i bx, by, mx, my, sx, sy;
+};
+
+// The lanes of the cells' rates b, m (`md`) and s, a lane a cell; a cell not dithered here has
+// rate INT32_MIN, below every mask value.
 template <int Bits>
-HL_VECTOR_INLINE void blockWords(const int16_t* m, __m256i b, __m256i md, __m256i s, uint32_t& r0,
-                                 uint32_t& r1) {
+HL_VECTOR_INLINE LaneRates laneRates(__m256i b, __m256i md, __m256i s) {
+    // 16-bit rates, saturated (exact for a rate below -32768; the caller keeps rates above
+    // 32767 out).
+    const __m256i bm = _mm256_packs_epi32(b, md);
+    LaneRates r;
+    r.bx = _mm256_shuffle_epi8(bm, twoLanes(0));
+    r.by = _mm256_shuffle_epi8(bm, twoLanes(2));
+    if constexpr (Bits == 2) {
+        const __m256i ss = _mm256_packs_epi32(s, s);
+        r.mx = _mm256_shuffle_epi8(bm, twoLanes(4));
+        r.my = _mm256_shuffle_epi8(bm, twoLanes(6));
+        r.sx = _mm256_shuffle_epi8(ss, twoLanes(0));
+        r.sy = _mm256_shuffle_epi8(ss, twoLanes(2));
+    } else {
+        (void)s;
+        r.mx = r.my = r.sx = r.sy = r.bx;
+    }
+    return r;
+}
+
+// The block's row words from its 32 mask values and its lanes' rates.
+template <int Bits>
+HL_VECTOR_INLINE void blockWords(const int16_t* m, const LaneRates& r, uint32_t& r0, uint32_t& r1) {
     const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
     const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + 16));
     const __m256i x = _mm256_permute2x128_si256(m0, m1, 0x20);
     const __m256i y = _mm256_permute2x128_si256(m0, m1, 0x31);
-    // 16-bit rates, saturated (exact for a rate below -32768; the caller keeps rates above
-    // 32767 out).
-    const __m256i bm = _mm256_packs_epi32(b, md);
-    const __m256i lbx = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(0)), x);
-    const __m256i lby = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(2)), y);
+    const __m256i lbx = _mm256_cmpgt_epi16(r.bx, x);
+    const __m256i lby = _mm256_cmpgt_epi16(r.by, y);
     if constexpr (Bits == 1) {
         // Bytes per half: cells 0 to 3 (4 to 7), each UL, LL, UR, LR; then row 0's pixels
         // of the four cells from the last up, row 1's likewise.
-        (void)s;
         const __m256i rows = _mm256_setr_epi8(14, 12, 10, 8, 6, 4, 2, 0, 15, 13, 11, 9, 7, 5, 3, 1,
                                               14, 12, 10, 8, 6, 4, 2, 0, 15, 13, 11, 9, 7, 5, 3, 1);
         const auto bits =
@@ -76,11 +118,10 @@ HL_VECTOR_INLINE void blockWords(const int16_t* m, __m256i b, __m256i md, __m256
         r0 = (bits & 0xFF) | ((bits >> 8) & 0xFF00);
         r1 = ((bits >> 8) & 0xFF) | ((bits >> 16) & 0xFF00);
     } else {
-        const __m256i ss = _mm256_packs_epi32(s, s);
-        const __m256i lmx = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(4)), x);
-        const __m256i lmy = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(bm, twoLanes(6)), y);
-        const __m256i lsx = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(ss, twoLanes(0)), x);
-        const __m256i lsy = _mm256_cmpgt_epi16(_mm256_shuffle_epi8(ss, twoLanes(2)), y);
+        const __m256i lmx = _mm256_cmpgt_epi16(r.mx, x);
+        const __m256i lmy = _mm256_cmpgt_epi16(r.my, y);
+        const __m256i lsx = _mm256_cmpgt_epi16(r.sx, x);
+        const __m256i lsy = _mm256_cmpgt_epi16(r.sy, y);
         // Code bit 1 below the big or the medium rate; bit 0 below the big rate, or below the
         // small one but not the medium one (as ditherCodes).
         const __m256i hix = _mm256_or_si256(lbx, lmx), hiy = _mm256_or_si256(lby, lmy);
@@ -118,19 +159,45 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
     const __m256i low_byte = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
                                               0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     alignas(32) int16_t wrapped[4 * kDitherBlockCells];
-    for (int32_t k = 0; k < blocks; ++k) {
-        uint32_t e = *edge >> bit;
-        if (bit > 32 - kDitherBlockCells) {
-            e |= edge[1] << (32 - bit);
+    // The last block sorted, by its cells and edge bits (none yet: no edge byte is ~0), and what
+    // it gave: the cells dithered side by side (`plain`) with their lanes' rates, and the cells
+    // that go one by one (`single`). A patch of one colour repeats its block along the row, so
+    // a block the same as the one before skips the sorting and the rate loads.
+    __m256i last_d = zero;
+    uint32_t edges = ~0u, plain = 0, single = 0;
+    LaneRates lanes{zero, zero, zero, zero, zero, zero};
+    // Whether level 0 places no dot at all: it has no rate, and none of the mask values the
+    // blocks read lies below 0 (with even offsets, as the mask geometry makes them, a block
+    // reads the mask's wrap + 1 values and the two after them; a mask of one value, its first
+    // four). Looked at once, when first asked.
+    int32_t blank = -1;
+    auto levelZeroBlank = [&]() HL_VECTOR_LAMBDA {
+        if (blank < 0) {
+            blank = 0;
+            if (zeroRates<Bits>(rates[0]) && (w.offset & 1) == 0) {
+                const int32_t count = std::max(wrap + 3, 4);
+                __m256i low = zero;
+                int32_t i = 0;
+                for (; i + 16 <= count; i += 16) {
+                    low = _mm256_or_si256(
+                        low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)));
+                }
+                bool below = (uint32_t(_mm256_movemask_epi8(low)) & 0xAAAAAAAAu) != 0;
+                for (; i < count; ++i) {
+                    below = below || mask[i] < 0;
+                }
+                blank = below ? 0 : 1;
+            }
         }
-        e &= 0xFF;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
-        // Cells dithered here: neither white nor edge cells, and edge cells whose four pixels
-        // share one level (direct ink input flags every cell an edge cell), which dither as a
-        // plain cell of that level, white or not.
+        return blank != 0;
+    };
+    // Sorts a block: `plain`, `single` and, for plain cells, their lanes' rates.
+    auto sort = [&](const __m256i d, uint32_t e) HL_VECTOR_LAMBDA {
+        // Cells dithered side by side: neither white nor edge cells, and edge cells whose
+        // four pixels share one level (direct ink input flags every cell an edge cell),
+        // which dither as a plain cell of that level, white or not.
         __m256i valid = _mm256_xor_si256(_mm256_cmpeq_epi32(d, zero), _mm256_set1_epi32(-1));
         __m256i level_lanes = d;
-        const uint32_t edges = e;
         if (e != 0) {
             const __m256i edge_lanes = _mm256_cmpeq_epi32(
                 _mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
@@ -140,9 +207,61 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
             valid = _mm256_or_si256(even, _mm256_andnot_si256(edge_lanes, valid));
             e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
         }
-        const auto plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
+        plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
+        single = e;
+        if (plain != 0) {
+            // Each cell's entry 2 L (s, m, b and the next entry's s), loaded whole, the
+            // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
+            // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
+            alignas(32) uint32_t level[kDitherBlockCells];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(level),
+                               _mm256_and_si256(level_lanes, valid));
+            auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
+                const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
+                const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
+                return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
+                                               _mm_loadu_si128(at4), 1);
+            };
+            const __m256i e04 = pair(0), e15 = pair(1), e26 = pair(2), e37 = pair(3);
+            const __m256i bx0 = _mm256_unpackhi_epi32(e04, e15); // b0 b1 - - | b4 b5 - -
+            const __m256i bx1 = _mm256_unpackhi_epi32(e26, e37);
+            const __m256i b = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(bx0, bx1), valid);
+            __m256i md = none, s = none, highest = b;
+            if constexpr (Bits == 2) {
+                const __m256i sm0 = _mm256_unpacklo_epi32(e04, e15); // s0 s1 m0 m1 | ...
+                const __m256i sm1 = _mm256_unpacklo_epi32(e26, e37);
+                s = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(sm0, sm1), valid);
+                md = _mm256_blendv_epi8(none, _mm256_unpackhi_epi64(sm0, sm1), valid);
+                highest = _mm256_max_epi32(b, _mm256_max_epi32(md, s));
+            }
+            const __m256i beyond = _mm256_cmpgt_epi32(highest, top);
+            if (_mm256_testz_si256(beyond, beyond) != 0) {
+                lanes = laneRates<Bits>(b, md, s);
+            } else {
+                single |= plain; // a rate above 32767: cell by cell
+                plain = 0;
+            }
+        }
+    };
+    for (int32_t k = 0; k < blocks; ++k) {
+        uint32_t e = *edge >> bit;
+        if (bit > 32 - kDitherBlockCells) {
+            e |= edge[1] << (32 - bit);
+        }
+        e &= 0xFF;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+        if (e != edges || _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, last_d)) != -1) {
+            last_d = d;
+            edges = e;
+            if (_mm256_testz_si256(d, d) != 0 && levelZeroBlank()) {
+                // Every cell white or an edge cell of level 0, none of which holds a dot.
+                plain = single = 0;
+            } else {
+                sort(d, e);
+            }
+        }
         uint32_t r0 = 0, r1 = 0;
-        if ((plain | e) != 0) {
+        if ((plain | single) != 0) {
             const int32_t first = (offset + 4) & wrap;
             const int16_t* m = mask + first;
             if (first + 4 * (kDitherBlockCells - 1) > wrap) {
@@ -152,40 +271,12 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                 m = wrapped;
             }
             if (plain != 0) {
-                // Each cell's entry 2 L (s, m, b and the next entry's s), loaded whole, the
-                // cells 0 and 4, 1 and 5, ... side by side, then turned into a vector a field
-                // (a gather is slower). Other cells read entry 0 and take rate INT32_MIN.
-                alignas(32) uint32_t level[kDitherBlockCells];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(level),
-                                   _mm256_and_si256(level_lanes, valid));
-                auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
-                    const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
-                    const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
-                    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
-                                                   _mm_loadu_si128(at4), 1);
-                };
-                const __m256i e04 = pair(0), e15 = pair(1), e26 = pair(2), e37 = pair(3);
-                const __m256i bx0 = _mm256_unpackhi_epi32(e04, e15); // b0 b1 - - | b4 b5 - -
-                const __m256i bx1 = _mm256_unpackhi_epi32(e26, e37);
-                const __m256i b = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(bx0, bx1), valid);
-                __m256i md = none, s = none, highest = b;
-                if constexpr (Bits == 2) {
-                    const __m256i sm0 = _mm256_unpacklo_epi32(e04, e15); // s0 s1 m0 m1 | ...
-                    const __m256i sm1 = _mm256_unpacklo_epi32(e26, e37);
-                    s = _mm256_blendv_epi8(none, _mm256_unpacklo_epi64(sm0, sm1), valid);
-                    md = _mm256_blendv_epi8(none, _mm256_unpackhi_epi64(sm0, sm1), valid);
-                    highest = _mm256_max_epi32(b, _mm256_max_epi32(md, s));
-                }
-                const __m256i beyond = _mm256_cmpgt_epi32(highest, top);
-                if (_mm256_testz_si256(beyond, beyond) != 0) {
-                    blockWords<Bits>(m, b, md, s, r0, r1);
-                } else {
-                    e |= plain; // a rate above 32767: cell by cell
-                }
+                blockWords<Bits>(m, lanes, r0, r1);
             }
-            for (uint32_t left = e; left != 0; left &= left - 1) {
-                const int32_t c = std::countr_zero(left);
-                ditherCell<Bits>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, r0, r1);
+            if (single != 0) {
+                const RowWords one = ditherCells<Bits>(m, cells, edges, single, rates);
+                r0 |= one.r0;
+                r1 |= one.r1;
             }
         }
         acc0 |= (uint64_t(__builtin_bswap32(r0)) << 32) >> (Bits * pos);

@@ -2,9 +2,10 @@
 // eight cells' mask values are compared against their rates side by side and the output words
 // built from the compares' bits. An edge cell (a level per pixel) whose four levels are one goes
 // as a smooth cell of that level; other edge cells and blocks whose rates lie beyond 16 bits go
-// cell by cell inside the block; a block of white cells (smooth, level 0) only moves the walk
-// on. Same dots and same stores as the cell-by-cell walk
-// (KernelParts.h ink_halftone).
+// cell by cell inside the block; a block of white cells (smooth, level 0), or of level 0
+// throughout where level 0 can place no dot, only moves the walk on; a block the same as the one
+// before (a patch of one colour) reuses its sorting and rates. Same dots and same stores as the
+// cell-by-cell walk (KernelParts.h ink_halftone).
 #pragma once
 
 #include "engine-b/halftone/ColorHalftone.h"

@@ -1,11 +1,16 @@
 #include "frontend-a/input/DataInput.h"
 
+#include "common/CpuFeatures.h"
 #include "frontend-b/input/TiffAccess.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <tiffio.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace hl::frontA {
 
@@ -146,6 +151,29 @@ PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out) {
 
 // ---- Modifiers ----
 
+namespace {
+
+#if defined(__x86_64__)
+// Eight channels to eight, four pixels at a time: each 16-byte half of `from` and `flip` names
+// its two pixels' bytes' sources (within the half; 0x80 for 0) and XOR masks. Returns the pixels
+// done (a multiple of four).
+__attribute__((target("avx2"))) uint32_t MoveEightChannels(const uint8_t* src, uint8_t* dst,
+                                                           uint32_t pixels, const uint8_t* from,
+                                                           const uint8_t* flip) {
+    const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flip));
+    uint32_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * i),
+                            _mm256_xor_si256(_mm256_shuffle_epi8(v, order), mask));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 PdCode CDataModify::CreateData(size_t size) {
     try {
         m_data.assign(size, 0);
@@ -171,17 +199,43 @@ PdCode CDataModifyNto8::Modify(uint8_t* line) {
         return kPdInvalid;
     }
     std::memcpy(m_data.data(), line, size);
-    const uint32_t entries = std::min<uint32_t>(m_srcChannelNo, 8);
-    const uint8_t* src = m_data.data();
-    uint8_t* dst = line;
-    for (uint32_t i = 0; i < m_pixelNo; ++i, src += m_srcChannelNo, dst += m_dstChannelNo) {
-        std::memset(dst, 0, m_dstChannelNo);
-        for (uint32_t j = 0; j < entries; ++j) {
-            if (m_srcIndex[j] >= m_srcChannelNo || m_dstIndex[j] >= m_dstChannelNo) {
-                continue;
+    // The entries that name a source and a destination channel, in their order (a later one
+    // to the same destination wins); an inverted value is the value XOR 0xFF.
+    struct Move {
+        uint8_t src, dst, flip;
+    };
+    Move moves[8];
+    uint32_t count = 0;
+    for (uint32_t j = 0; j < std::min<uint32_t>(m_srcChannelNo, 8); ++j) {
+        if (m_srcIndex[j] < m_srcChannelNo && m_dstIndex[j] < m_dstChannelNo) {
+            moves[count++] = {m_srcIndex[j], m_dstIndex[j], uint8_t(m_invert[j] != 0 ? 0xFF : 0)};
+        }
+    }
+    uint32_t done = 0;
+#if defined(__x86_64__)
+    if (m_srcChannelNo == 8 && m_dstChannelNo == 8 && pd::HasVector256()) {
+        // Each destination channel's source (0x80: none, so 0) and flip, the last move to it
+        // winning, for the four pixels of a vector.
+        uint8_t from[32];
+        uint8_t flip[32];
+        std::memset(from, 0x80, sizeof from);
+        std::memset(flip, 0, sizeof flip);
+        for (uint32_t k = 0; k < count; ++k) {
+            for (uint32_t p = 0; p < 4; ++p) {
+                from[8 * p + moves[k].dst] = uint8_t(8 * (p % 2) + moves[k].src);
+                flip[8 * p + moves[k].dst] = moves[k].flip;
             }
-            const uint8_t v = src[m_srcIndex[j]];
-            dst[m_dstIndex[j]] = m_invert[j] != 0 ? uint8_t(255 - v) : v;
+        }
+        done = MoveEightChannels(m_data.data(), line, m_pixelNo, from, flip);
+    }
+#endif
+    // Every channel a move does not write is 0.
+    std::memset(line + size_t(done) * m_dstChannelNo, 0, size_t(m_pixelNo - done) * m_dstChannelNo);
+    const uint8_t* src = m_data.data() + size_t(done) * m_srcChannelNo;
+    uint8_t* dst = line + size_t(done) * m_dstChannelNo;
+    for (uint32_t i = done; i < m_pixelNo; ++i, src += m_srcChannelNo, dst += m_dstChannelNo) {
+        for (uint32_t k = 0; k < count; ++k) {
+            dst[moves[k].dst] = src[moves[k].src] ^ moves[k].flip;
         }
     }
     return kPdOk;
@@ -203,11 +257,20 @@ PdCode CDataModifyExp::Modify(uint8_t* line) {
     }
     std::memcpy(m_data.data(), line, srcSize);
     const size_t c = m_srcChannelNo;
-    for (size_t p = m_pixelNo; p-- > 0;) {
-        const uint8_t* pixel = m_data.data() + p * c;
-        for (size_t r = 0; r < m_expX; ++r) {
-            std::memcpy(line + (p * m_expX + r) * c, pixel, c);
+    // Each pixel m_expX times; eight channels (the direct-ink charts) a word at a time.
+    auto widen = [&]<size_t kFixed>(size_t channels) {
+        for (size_t p = m_pixelNo; p-- > 0;) {
+            const uint8_t* pixel = m_data.data() + p * channels;
+            for (size_t r = 0; r < m_expX; ++r) {
+                std::memcpy(line + (p * m_expX + r) * channels, pixel,
+                            kFixed != 0 ? kFixed : channels);
+            }
         }
+    };
+    if (c == 8) {
+        widen.operator()<8>(8);
+    } else {
+        widen.operator()<0>(c);
     }
     return kPdOk;
 }
@@ -254,8 +317,9 @@ LineResult CDataInput::Get1Line(uint8_t** out, PdCode& error) {
         if (read != LineResult::Line) {
             return read;
         }
-        std::fill(m_dst.begin(), m_dst.end(), 0);
+        // The line read, then zeros up to the end of the widest line of the chain.
         std::memcpy(m_dst.data(), m_src.data(), m_src.size());
+        std::fill(m_dst.begin() + std::ptrdiff_t(m_src.size()), m_dst.end(), 0);
         if (m_checkData != 0) {
             if (error = checkData(); error != kPdOk) {
                 return LineResult::Failed;

@@ -272,12 +272,13 @@ TEST(DitherMask, DirectInkInput) {
 }
 
 // Eight direct inks (input type 9): ink i of pixel pair p lands in word p of cell line
-// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads; over eight pairs
-// and a shorter rest.
+// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads; over three groups
+// of eight pairs (a mode whose steps repeat every three pairs starts each group at another
+// step) and a shorter rest.
 TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
     constexpr int32_t kCellLine[8] = {0, 4, 1, 5, 2, 3, 6, 7};
-    constexpr int32_t kPairs = 11;
-    std::vector<uint8_t> l0(64 * 8), l1(64 * 8);
+    constexpr int32_t kPairs = 27;
+    std::vector<uint8_t> l0(128 * 8), l1(128 * 8);
     for (size_t b = 0; b < l0.size(); ++b) {
         l0[b] = static_cast<uint8_t>(b * 7 + 1);
         l1[b] = static_cast<uint8_t>(b * 13 + 5);
@@ -287,19 +288,23 @@ TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
     };
     struct Case {
         int32_t mode;
-        std::array<int32_t, kPairs> x; // the first pixel each pair reads
-        int32_t second;                // the other pixel, after x (-1: x of line 0 four times)
+        std::vector<int32_t> steps; // how far x moves after each pair, repeating
+        int32_t second;             // the other pixel, after x (-1: x of line 0 four times)
     } cases[] = {
-        {0, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, 1},
-        {-1, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40}, 3},
-        {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, -1},
-        {2, {0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 6}, -1},        // steps 0, 1, 1
-        {7, {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2}, -1},        // steps 0, 0, 0, 1
-        {15, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}, -1},       // steps 0 seven times, 1
-        {4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},        // no row: every pair at pixel 0
+        {0, {2}, 1},
+        {-1, {4}, 3},
+        {1, {1}, -1},
+        {2, {0, 1, 1}, -1},
+        {7, {0, 0, 0, 1}, -1},
+        {15, {0, 0, 0, 0, 0, 0, 0, 1}, -1},
+        {4, {0}, -1}, // no row: every pair at pixel 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
+        std::array<int32_t, kPairs> xs{};
+        for (size_t p = 1; p < xs.size(); ++p) {
+            xs[p] = xs[p - 1] + c.steps[(p - 1) % c.steps.size()];
+        }
         auto state = std::make_unique<COLOR_HT_STRUCT_tag>();
         std::memset(state.get(), 0, sizeof(COLOR_HT_STRUCT_tag));
         std::vector<uint32_t> edge_words(8, 0);
@@ -318,7 +323,7 @@ TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
         ASSERT_EQ(input_ink_direct(state.get()), 0);
         for (int32_t i = 0; i < 8; ++i) {
             for (int32_t p = 0; p < kPairs; ++p) {
-                const int32_t x = c.x[size_t(p)];
+                const int32_t x = xs[size_t(p)];
                 const uint32_t want =
                     c.second < 0 ? at(l0, x, i) * 0x01010101u
                                  : at(l0, x, i) << 24 | at(l0, x + c.second, i) << 16 |

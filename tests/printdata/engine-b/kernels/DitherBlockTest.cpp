@@ -18,8 +18,11 @@ namespace {
 using test::KernelEngine;
 
 // A band's cells and edge words: runs of white cells (smooth, level 0, some longer than a
-// block), full cells, random levels and edge cells (a level per pixel, some all 0), and runs of
-// edge cells whose four pixels mostly share one level (as direct ink input flags every cell).
+// block), full cells, random levels and edge cells (a level per pixel, some all 0), runs of
+// edge cells whose four pixels mostly share one level (as direct ink input flags every cell),
+// and patches: one cell repeated over several blocks (smooth, an edge cell of one level or of
+// a level per pixel), with here and there a cell one level off or, for a level below 256, its
+// edge bit turned (so a block may equal the one before but for one cell or its edge bits).
 struct RandomCells {
     std::vector<uint32_t> cells;
     std::vector<uint32_t> edges;
@@ -29,10 +32,32 @@ struct RandomCells {
         edges.assign(size_t(count) / 32 + 4, 0);
         int32_t left = 0;
         uint32_t kind = 0;
+        uint32_t patch = 0;
+        bool patch_edge = false;
         for (int32_t i = 0; i < count; ++i) {
             if (left-- == 0) {
-                left = int32_t(gen() % 30);
-                kind = gen() % 7;
+                kind = gen() % 9;
+                left = int32_t(gen() % (kind >= 7 ? 90 : 30));
+                const uint32_t level = gen() % 4 == 0 ? 0u : gen() % 256;
+                const uint32_t form = gen() % 3;
+                patch = form == 0 ? level : form == 1 ? level * 0x01010101u : uint32_t(gen());
+                patch_edge = form != 0 || gen() % 2 == 0;
+            }
+            if (kind >= 7) {
+                uint32_t d = patch;
+                bool edge = patch_edge;
+                if (gen() % 24 == 0) {
+                    if (d < 256 && gen() % 2 == 0) {
+                        edge = !edge;
+                    } else {
+                        d = d < 256 ? (d + 1) & 0xFF : d ^ 1u;
+                    }
+                }
+                cells[size_t(i)] = d;
+                if (edge) {
+                    edges[size_t(i) / 32] |= 1u << (i % 32);
+                }
+                continue;
             }
             const bool edge = kind == 6 || (kind == 4 ? gen() % 2 == 0 : gen() % 40 == 0);
             if (kind == 6) {

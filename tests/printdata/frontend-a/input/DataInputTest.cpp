@@ -106,6 +106,84 @@ TEST(DataModify, ExpansionRepeatsWholePixels) {
     EXPECT_EQ(mixed.Modify(line), kPdInvalid);
 }
 
+// N channels to eight: each pixel's first N channels as they stand (the identity moves), the
+// channels beyond them 0, over lines of one pixel and of several (the bytes beyond the line
+// untouched); and the eight-ink chart's reordering and inversion likewise.
+TEST(DataModify, NToEightKeepsChannelsAndZeroesTheRest) {
+    for (const uint32_t channels : {4u, 6u, 7u, 8u}) {
+        for (const uint32_t pixels : {1u, 5u, 33u}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(pixels) +
+                         " pixels");
+            CDataModifyNto8 modify(pixels, channels, 8);
+            ASSERT_EQ(modify.CreateData(size_t(pixels) * 8), kPdOk);
+            std::vector<uint8_t> line(size_t(pixels) * 8 + 3, 0xEE);
+            for (size_t b = 0; b < size_t(pixels) * channels; ++b) {
+                line[b] = uint8_t(b * 37 + 11);
+            }
+            const std::vector<uint8_t> in = line;
+            ASSERT_EQ(modify.Modify(line.data()), kPdOk);
+            std::vector<uint8_t> want(line.size(), 0xEE);
+            for (size_t i = 0; i < pixels; ++i) {
+                for (size_t j = 0; j < 8; ++j) {
+                    want[i * 8 + j] = j < channels ? in[i * channels + j] : 0;
+                }
+            }
+            EXPECT_EQ(line, want);
+        }
+    }
+    // The eight-ink chart's mapping: channel j from source channel kSource[j], some inverted.
+    constexpr size_t kSource[8] = {0, 4, 1, 5, 2, 3, 6, 7};
+    constexpr bool kInvert[8] = {false, true, false, true, false, false, true, true};
+    for (const uint32_t pixels : {1u, 4u, 7u, 33u}) {
+        SCOPED_TRACE("8 to 8, " + std::to_string(pixels) + " pixels");
+        CDataModify8to8 modify(pixels);
+        ASSERT_EQ(modify.CreateData(size_t(pixels) * 8), kPdOk);
+        std::vector<uint8_t> line(size_t(pixels) * 8 + 3, 0xEE);
+        for (size_t b = 0; b < size_t(pixels) * 8; ++b) {
+            line[b] = uint8_t(b * 37 + 11);
+        }
+        const std::vector<uint8_t> in = line;
+        ASSERT_EQ(modify.Modify(line.data()), kPdOk);
+        std::vector<uint8_t> want = in;
+        for (size_t i = 0; i < pixels; ++i) {
+            for (size_t j = 0; j < 8; ++j) {
+                const uint8_t v = in[i * 8 + kSource[j]];
+                want[i * 8 + j] = kInvert[j] ? uint8_t(255 - v) : v;
+            }
+        }
+        EXPECT_EQ(line, want);
+    }
+}
+
+// Widening: every pixel expX times, whole, for several channel counts (eight, the direct-ink
+// charts', included) and widths.
+TEST(DataModify, ExpansionOfEachChannelCount) {
+    for (const uint32_t channels : {3u, 4u, 8u}) {
+        for (const uint32_t exp : {1u, 2u, 4u}) {
+            for (const uint32_t pixels : {1u, 7u}) {
+                SCOPED_TRACE(std::to_string(channels) + " channels, x" + std::to_string(exp) +
+                             ", " + std::to_string(pixels) + " pixels");
+                CDataModifyExp modify(pixels, channels, channels, exp);
+                const size_t wide = size_t(pixels) * channels * exp;
+                ASSERT_EQ(modify.CreateData(wide), kPdOk);
+                std::vector<uint8_t> line(wide + 3, 0xEE);
+                for (size_t b = 0; b < size_t(pixels) * channels; ++b) {
+                    line[b] = uint8_t(b * 29 + 3);
+                }
+                const std::vector<uint8_t> in = line;
+                ASSERT_EQ(modify.Modify(line.data()), kPdOk);
+                std::vector<uint8_t> want(line.size(), 0xEE);
+                for (size_t p = 0; p < pixels * exp; ++p) {
+                    for (size_t c = 0; c < channels; ++c) {
+                        want[p * channels + c] = in[(p / exp) * channels + c];
+                    }
+                }
+                EXPECT_EQ(line, want);
+            }
+        }
+    }
+}
+
 TEST(DataModify, ValidSpan) {
     const uint8_t line[] = {0, 0, 0, 0, 0, 0, 5, 0};
     uint32_t first = 9;
