@@ -651,9 +651,11 @@ template <bool Waves, class Pool, class Turn>
     int32_t limit = limit_state;
     int32_t x = run.x, offset = run.offset, pos = run.pos, at = run.at;
     uint32_t w0 = run.w0, w1 = run.w1;
-    const int32_t wrap = run.wrap;
+    const int32_t wrap = run.wrap, n = run.n;
+    uint8_t* const out0 = run.out[0];
+    uint8_t* const out1 = run.out[1];
     const int32_t* shift = pixel_shift<2>.data();
-    for (int32_t i = 0; i < run.n; ++i, x += 2) {
+    for (int32_t i = 0; i < n; ++i, x += 2) {
         offset = (offset + 4) & wrap;
         if (Waves && x >= limit) [[unlikely]] {
             limit = wave->Reach(x, x);
@@ -674,8 +676,8 @@ template <bool Waves, class Pool, class Turn>
         w1 |= (codes >> 8) << shift[pos + 1];
         pos += 2;
         if (pos == 16) {
-            storeWordLE(run.out[1] + at, w1);
-            storeWordLE(run.out[0] + at, w0);
+            storeWordLE(out1 + at, w1);
+            storeWordLE(out0 + at, w0);
             at += 4;
             w0 = w1 = 0;
             pos = 0;
@@ -787,16 +789,19 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 auto dense = [](int32_t G) { return G >= Rules::kDenseFrom && G != kFull; };
                 if (dense(rates.sum_m) && dense(rates.sum_s)) {
                     const int32_t thr_m = thr[rates.sum_m >> 6], thr_s = thr[rates.sum_s >> 6];
-                    const CellRates amounts = rates;
+                    // The cells are plain: one amount per layer, the same on every pixel.
+                    const int32_t am = rates.m[0], as = rates.s[0];
                     Rules::withDense(rates.sum_m, [&]<const DenseBand& bm>() HL_ED_INLINE {
                         Rules::withDense(rates.sum_s, [&]<const DenseBand& bs>() HL_ED_INLINE {
-                            each([amounts, thr_m, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
-                                                         bool is_small) HL_ED_INLINE {
+                            each([am, as, thr_m, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
+                                                        bool is_small) HL_ED_INLINE {
                                 L.countdown = Rules::kCountdown;
                                 if (is_small) {
-                                    denseStep<Bits, bs>(L, cell, amounts.s, thr_s, r, true);
+                                    const int32_t a[4] = {as, as, as, as};
+                                    denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
                                 } else {
-                                    denseStep<Bits, bm>(L, cell, amounts.m, thr_m, r, false);
+                                    const int32_t a[4] = {am, am, am, am};
+                                    denseStep<Bits, bm>(L, cell, a, thr_m, r, false);
                                 }
                             });
                         });
