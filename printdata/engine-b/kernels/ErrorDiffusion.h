@@ -809,10 +809,49 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                     return true;
                 }
             }
+            // Any other run: each layer's step as the cell step takes it, its band chosen by the
+            // run's amount (the same for every cell of the run); a small layer in the densest
+            // bands (under a lighter medium layer) has its band settled once for the run.
+            const int32_t* const table = thr;
+            const int32_t am = rates.m[0], as = rates.s[0], gm = rates.sum_m, gs = rates.sum_s;
+            auto medium_step = [am, gm, table](EdLayer& L, EdCell& cell,
+                                               uint32_t r) HL_ED_INLINE {
+                const int32_t a[4] = {am, am, am, am};
+                layerStep<Rules, 2>(L, cell, a, gm, table, r, false);
+            };
+            if constexpr (requires { Rules::kDenseFrom; }) {
+                if (gs >= Rules::kDenseFrom && gs != kFull) {
+                    const int32_t thr_s = thr[gs >> 6];
+                    Rules::withDense(gs, [&]<const DenseBand& bs>() HL_ED_INLINE {
+                        each([medium_step, as, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
+                                                      bool is_small) HL_ED_INLINE {
+                            if (is_small) {
+                                L.countdown = Rules::kCountdown;
+                                const int32_t a[4] = {as, as, as, as};
+                                denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
+                            } else {
+                                medium_step(L, cell, r);
+                            }
+                        });
+                    });
+                    return true;
+                }
+            }
+            each([medium_step, as, gs, table](EdLayer& L, EdCell& cell, uint32_t r,
+                                              bool is_small) HL_ED_INLINE {
+                if (is_small) {
+                    const int32_t a[4] = {as, as, as, as};
+                    layerStep<Rules, 2>(L, cell, a, gs, table, r, true);
+                } else {
+                    medium_step(L, cell, r);
+                }
+            });
+            return true;
+        } else {
+            loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
+                     HL_ED_INLINE { diffuse(x, offset, pos, w0, w1, rates); });
+            return false;
         }
-        loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
-                 HL_ED_INLINE { diffuse(x, offset, pos, w0, w1, rates); });
-        return false;
     };
     const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse, white, equal);
     if (Waves && end - 2 >= limit) {
