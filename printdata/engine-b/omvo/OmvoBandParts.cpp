@@ -152,17 +152,11 @@ OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps) {
 
 namespace {
 
-// Without branches: the matrix value decides against each threshold at once, the largest code
-// that holds wins (big over medium over small).
+// The code of one pixel: the largest whose threshold the matrix value is below (big over medium
+// over small).
 template <int Bits>
-inline uint32_t dotOf(int32_t d, const OmvoThresholds& t, const OmvoPlaneOut& out, int32_t pos) {
-    if constexpr (Bits == 2) {
-        const uint32_t code = std::max({3u * uint32_t(d < t.b), 2u * uint32_t(d < t.m),
-                                        uint32_t(d < t.s)});
-        return code * out.s[pos];
-    } else {
-        return uint32_t(d < t.b) * out.s[pos];
-    }
+inline uint32_t codeOf(int32_t d, const OmvoThresholds& t) {
+    return kern::ditherCode<Bits>(d, t.b, t.m, t.s);
 }
 
 // The plane walk of both depths and both inputs; `Set` is one set of the colour's tables.
@@ -171,21 +165,28 @@ void inkHalftone(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas
                  uint32_t w1, const Set* sets, int32_t table_sel, int32_t index,
                  const uint32_t* input, const OmvoPlaneOut& out, int32_t pos) {
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
-    const int16_t* mask = ht->dither_mask;
-    OmvoRowWords<Bits> words{{w0, w1}, pos};
-    omvo_walk_cells<Direct>(ht, areas, sets, table_sel, input,
-                            [&](int32_t, const OmvoThresholds* t) {
-                                index = (index + 4) & wrap;
-                                const int32_t p = words.pos;
-                                // Top-left at i, top-right at i + 2, bottom-left at i + 1,
-                                // bottom-right at i + 3.
-                                words.w[0] |= dotOf<Bits>(mask[index], t[0], out, p) |
-                                              dotOf<Bits>(mask[index + 2], t[1], out, p + 1);
-                                words.w[1] |= dotOf<Bits>(mask[index + 1], t[2], out, p) |
-                                              dotOf<Bits>(mask[index + 3], t[3], out, p + 1);
-                                words.next(out);
-                            });
-    words.finish(ht->px_count, ht->out_shift, out);
+    const int16_t* const mask = ht->dither_mask;
+    const OmvoPlaneOut o = out;
+    struct Walk {
+        OmvoRowWords<Bits> words;
+        int32_t index;
+    };
+    Walk end = omvo_walk_cells<Direct>(
+        ht, areas, sets, table_sel, input, Walk{{{w0, w1}, pos}, index},
+        [wrap, mask, &o](Walk& s, int32_t, const OmvoThresholds* t) {
+            s.index = (s.index + 4) & wrap;
+            const int16_t* d = mask + s.index;
+            // Both pixels of a cell row lie in one byte, the left one a code above the right:
+            // one multiply by the right pixel's small-dot mask places the pair. Top-left at i,
+            // top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
+            const uint32_t at = o.s[s.words.pos + 1];
+            const uint32_t top = codeOf<Bits>(d[0], t[0]) << Bits | codeOf<Bits>(d[2], t[1]);
+            const uint32_t bottom = codeOf<Bits>(d[1], t[2]) << Bits | codeOf<Bits>(d[3], t[3]);
+            s.words.w[0] |= top * at;
+            s.words.w[1] |= bottom * at;
+            s.words.next(o);
+        });
+    end.words.finish(ht->px_count, ht->out_shift, o);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // allocate nothing and keep no state between calls.
 #pragma once
 
+#include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoEngine.h"
 
 #include <cstdint>
@@ -126,14 +127,17 @@ inline OmvoThresholds omvo_thresholds_of(int32_t t) {
     return {t, t, t};
 }
 
-// Walks the cells of the band areas left to right, calling cell(x, t) with each cell's column
-// and its four pixels' thresholds (cell order) from `sets`, the colour's three sets: set 0 at
-// the borders and `table_sel` in the normal area, blended across the transitions by the
-// column's distance from the transition's start on the page.
-template <bool Direct, typename Set, typename Cell>
-inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
-                            const Set* sets, int32_t table_sel, const uint32_t* input,
-                            Cell&& cell) {
+// Walks the cells of the band areas left to right, calling cell(state, x, t) with the walk's
+// state, each cell's column and its four pixels' thresholds (cell order) from `sets`, the
+// colour's three sets: set 0 at the borders and `table_sel` in the normal area, blended across
+// the transitions by the column's distance from the transition's start on the page. Returns the
+// state after the last cell. The state is the walk's own local: the output's byte stores may
+// alias anything whose address a caller holds, so state reached through a capture would be
+// stored and reloaded around every cell.
+template <bool Direct, typename Set, typename State, typename Cell>
+inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                             const Set* sets, int32_t table_sel, const uint32_t* input,
+                             State state, Cell&& cell) {
     // The sets an area blends from and to (left border, left transition, normal, right
     // transition, right border).
     const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
@@ -143,14 +147,20 @@ inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
         const OMVO_AREA_STRUCT_tag& a = areas[k];
         const Set& f = sets[from[k]];
         const Set& g = sets[to[k]];
-        for (int32_t x = a.start; x < a.end; x += 2) {
-            OmvoThresholds t[4];
-            if (a.kind != 0) {
+        // One loop per kind of area: the kind does not change within it.
+        if (a.kind != 0) {
+            for (int32_t x = a.start; x < a.end; x += 2) {
+                OmvoThresholds t[4];
 #pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
                     t[q] = omvo_thresholds_of(f[omvo_cell_level<Direct>(input, c, q)]);
                 }
-            } else {
+                cell(state, x, t);
+                ++c;
+            }
+        } else {
+            for (int32_t x = a.start; x < a.end; x += 2) {
+                OmvoThresholds t[4];
                 const int32_t e = omvo_transition_weight(x, ht->h_area[k].start, a.width);
 #pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
@@ -160,11 +170,12 @@ inline void omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
                     t[q] = {((32 - e) * tf.s + e * tg.s) / 32, ((32 - e) * tf.m + e * tg.m) / 32,
                             ((32 - e) * tf.b + e * tg.b) / 32};
                 }
+                cell(state, x, t);
+                ++c;
             }
-            cell(x, t);
-            ++c;
         }
     }
+    return state;
 }
 
 // The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte
@@ -175,18 +186,13 @@ struct OmvoRowWords {
     int32_t pos;
     size_t o = 0;
 
-    static void put(uint8_t* at, uint32_t word, int32_t bytes) {
-        for (int32_t j = 0; j < bytes; ++j) {
-            at[j] = static_cast<uint8_t>(word >> (8 * j));
-        }
-    }
     // After a cell: a full word (the mask ends after the cell) goes out least significant byte
     // first, and the next starts empty at position 0.
     void next(const OmvoPlaneOut& out) {
         pos += 2;
         if (out.s[pos + 1] == 0) {
-            put(out.row[0] + o, w[0], 4);
-            put(out.row[1] + o, w[1], 4);
+            kern::storeWordLE(out.row[0] + o, w[0]);
+            kern::storeWordLE(out.row[1] + o, w[1]);
             o += 4;
             pos = 0;
             w[0] = w[1] = 0;
@@ -197,8 +203,8 @@ struct OmvoRowWords {
         if (pos != 0) {
             const uint32_t n = px_count + static_cast<uint32_t>(out_shift);
             const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
-            put(out.row[0] + o, w[0], bytes);
-            put(out.row[1] + o, w[1], bytes);
+            kern::storeLE(out.row[0] + o, w[0], bytes);
+            kern::storeLE(out.row[1] + o, w[1], bytes);
         }
     }
 };

@@ -10,6 +10,7 @@
 #include "engine-b/omvo/OmvoCellRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -112,7 +113,7 @@ struct ValueShareOf {
 };
 
 template <typename Of, size_t... J>
-inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
+HL_KERNEL_INLINE inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
     constexpr OmvoShare s = Of::share();
     return (0 + ... +
             (s.term[J].sign > 0 ? (v[static_cast<int>(s.term[J].src)] >> s.term[J].shift)
@@ -120,7 +121,7 @@ inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
            s.post;
 }
 template <typename Of>
-inline int32_t shareValue(const int32_t* v) {
+HL_KERNEL_INLINE inline int32_t shareValue(const int32_t* v) {
     return foldShare<Of>(v, std::make_index_sequence<Of::share().count>{});
 }
 
@@ -130,7 +131,7 @@ struct Pending {
 };
 
 template <typename Of>
-inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
+HL_KERNEL_INLINE inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
     constexpr OmvoTarget t = Of::target();
     const int32_t val = shareValue<Of>(v);
     if constexpr (t.to == OmvoTo::kAddE) {
@@ -154,9 +155,9 @@ inline void applyTarget(const int32_t* v, Pending& n, int32_t* e, int32_t x) {
 
 // The rule's shares of the values `v` into the error row and the pass state.
 template <const OmvoModeRules* R, int Cell, Slot P>
-inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
+HL_KERNEL_INLINE inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
     Pending n{p.p0, p.p1, p.p2, 0, 0, 0, 0};
-    [&]<size_t... I>(std::index_sequence<I...>) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_KERNEL_INLINE {
         (applyTarget<TargetOf<R, Cell, P, I>>(v, n, e, x), ...);
     }
     (std::make_index_sequence<spreadOf<R, Cell, P>().count>{});
@@ -179,7 +180,7 @@ inline void spread(const int32_t* v, PassState& p, int32_t* e, int32_t x) {
 }
 
 template <const OmvoModeRules* R, int Cell, Slot P>
-inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
+HL_KERNEL_INLINE inline void spreadValue(int32_t value, PassState& p, int32_t* e, int32_t x) {
     const int32_t v[kOmvoSources] = {value};
     spread<R, Cell, P>(v, p, e, x);
 }
@@ -317,21 +318,101 @@ inline void applyCell(PassCell& pc) {
     }
 }
 
-// The rule of the cell's sum: the first whose bound the sum does not pass.
+// The rule of the cell's sum: the first whose bound the sum does not pass (the last rule's
+// bound is never tested).
 template <PassKind K, const OmvoModeRules* R, int Cell = 0>
-inline void chooseCell(PassCell& pc) {
+inline void chooseCellInTurn(PassCell& pc) {
     if constexpr (Cell + 1 < R->cells) {
         if (pc.sum > R->cell[Cell].max_sum) {
-            chooseCell<K, R, Cell + 1>(pc);
+            chooseCellInTurn<K, R, Cell + 1>(pc);
             return;
         }
     }
     applyCell<K, R, Cell>(pc);
 }
 
+// When every bound but the last is a positive multiple of 64, the sums 64 j + 1 to 64 (j + 1)
+// share one rule, and (sum - 1) >> 6, clamped to 0..255, picks it from a table: no sum gets
+// another rule than the bounds in turn give it (sums of 0 and below take the first, sums of
+// 16,385 and more the last).
+inline constexpr int32_t kOmvoRuleSlots = 256;
+inline size_t ruleSlotOf(int32_t sum) {
+    return static_cast<size_t>(std::clamp((sum - 1) >> 6, 0, kOmvoRuleSlots - 1));
+}
+template <const OmvoModeRules* R>
+inline constexpr bool kRuleBySlot = [] {
+    for (uint8_t i = 0; i + 1 < R->cells; ++i) {
+        if (R->cell[i].max_sum <= 0 || R->cell[i].max_sum % 64 != 0 ||
+            R->cell[i].max_sum > 64 * (kOmvoRuleSlots - 1)) {
+            return false;
+        }
+    }
+    return true;
+}();
+template <const OmvoModeRules* R>
+inline constexpr std::array<uint8_t, kOmvoRuleSlots> kRuleOfSlot = [] {
+    std::array<uint8_t, kOmvoRuleSlots> slot{};
+    for (int32_t j = 0; j < kOmvoRuleSlots; ++j) {
+        uint8_t i = 0;
+        while (i + 1 < R->cells && j >= R->cell[i].max_sum / 64) {
+            ++i;
+        }
+        slot[static_cast<size_t>(j)] = i;
+    }
+    return slot;
+}();
+
+template <PassKind K, const OmvoModeRules* R, int Cell>
+inline void applyCellIfAny(PassCell& pc) {
+    if constexpr (Cell < R->cells) {
+        applyCell<K, R, Cell>(pc);
+    }
+}
+
+// The rule by its slot where the bounds allow, else the bounds in turn: one jump instead of a
+// compare a rule (and a call for every two rules the compiler keeps apart).
+template <PassKind K, const OmvoModeRules* R>
+inline void chooseCell(PassCell& pc) {
+    if constexpr (kRuleBySlot<R>) {
+        static_assert(R->cell.size() == 14, "one case a rule");
+        switch (kRuleOfSlot<R>[ruleSlotOf(pc.sum)]) {
+        case 0:
+            return applyCellIfAny<K, R, 0>(pc);
+        case 1:
+            return applyCellIfAny<K, R, 1>(pc);
+        case 2:
+            return applyCellIfAny<K, R, 2>(pc);
+        case 3:
+            return applyCellIfAny<K, R, 3>(pc);
+        case 4:
+            return applyCellIfAny<K, R, 4>(pc);
+        case 5:
+            return applyCellIfAny<K, R, 5>(pc);
+        case 6:
+            return applyCellIfAny<K, R, 6>(pc);
+        case 7:
+            return applyCellIfAny<K, R, 7>(pc);
+        case 8:
+            return applyCellIfAny<K, R, 8>(pc);
+        case 9:
+            return applyCellIfAny<K, R, 9>(pc);
+        case 10:
+            return applyCellIfAny<K, R, 10>(pc);
+        case 11:
+            return applyCellIfAny<K, R, 11>(pc);
+        case 12:
+            return applyCellIfAny<K, R, 12>(pc);
+        default:
+            return applyCellIfAny<K, R, 13>(pc);
+        }
+    } else {
+        chooseCellInTurn<K, R>(pc);
+    }
+}
+
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
 template <PassKind K, const OmvoModeRules* R, typename Pool>
-inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, Pool& pool,
+HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, Pool& pool,
                      const int32_t* thresh, CellOut& c) {
     pool.r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
     if (pool.r == 0) {
@@ -388,35 +469,41 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     }
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
-    OmvoRowWords<Bits> words{{w0, w1}, pos};
-    int32_t last_x = -1;
-    omvo_walk_cells<Direct>(
-        ht, areas, sets, table_sel, input,
-        [&](int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
-            last_x = x;
+    struct Walk {
+        OmvoRowWords<Bits> words;
+        int32_t index;
+        int32_t last_x;
+    };
+    const Walk end = omvo_walk_cells<Direct>(
+        ht, areas, sets, table_sel, input, Walk{{{w0, w1}, pos}, index, -1},
+        [&](Walk& s, int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
+            s.last_x = x;
             if constexpr (R != nullptr) {
-                const int32_t at = words.pos;
-                CellOut cell{{&words.w[0], &words.w[1]}, at, &out};
+                const int32_t at = s.words.pos;
+                CellOut cell{{&s.words.w[0], &s.words.w[1]}, at, &out};
                 const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
                 const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
                 const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
                 if constexpr (Bits == 2) {
-                    index = (index + 4) & wrap;
+                    s.index = (s.index + 4) & wrap;
+                    const int16_t* d = mask + s.index;
                     // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i
                     // + 3.
-                    words.w[0] |= (out.b[at] & -uint32_t(mask[index] < lb[0])) |
-                                  (out.b[at + 1] & -uint32_t(mask[index + 2] < lb[1]));
-                    words.w[1] |= (out.b[at] & -uint32_t(mask[index + 1] < lb[2])) |
-                                  (out.b[at + 1] & -uint32_t(mask[index + 3] < lb[3]));
+                    s.words.w[0] |= (out.b[at] & -uint32_t(d[0] < lb[0])) |
+                                    (out.b[at + 1] & -uint32_t(d[2] < lb[1]));
+                    s.words.w[1] |= (out.b[at] & -uint32_t(d[1] < lb[2])) |
+                                    (out.b[at + 1] & -uint32_t(d[3] < lb[3]));
                     cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, cell);
                     cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, cell);
                 } else {
                     cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, cell);
                 }
             }
-            words.next(out);
+            s.words.next(out);
         });
+    OmvoRowWords<Bits> words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
+    const int32_t last_x = end.last_x;
     if (last_x >= 0) {
         if (Bits == 2) {
             err_m[last_x] = medium.p0;

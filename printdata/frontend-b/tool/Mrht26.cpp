@@ -1071,10 +1071,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     }
     Slot* slot = nullptr; // the slot being filled
     int64_t linesRead = 0; // lines of the slots filled so far
-    // This step waits for the plane workers through most of the page, so it converts one band
-    // in `convertEvery` itself (one in three with four workers, every band with one or two):
-    // that spares the band's draw count here and its conversion on a worker.
-    const int64_t convertEvery = std::max<int64_t>(1, workers->Threads() - 1);
+    // This step converts every band itself, with the band's input lines just taken: on a plane
+    // worker the conversion reads the lines and writes the cells across cores at about twice the
+    // cost, and keeps the worker from its plane, while this step has room (it waits for the
+    // workers' slots otherwise).
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
         if (slot == nullptr) {
@@ -1128,8 +1128,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             if (slot == nullptr && !nextSlot()) {
                 break; // cancelled by the output
             }
-            slot->planes[size_t(slot->bands)].ConvertInOrderedStep(
-                (m_linePosition / band) % convertEvery == 0);
+            slot->planes[size_t(slot->bands)].ConvertInOrderedStep(true);
             const std::clock_t before = ticksFor(halftoneTime);
             auto split = [&](bool idle) {
                 uint8_t* line =

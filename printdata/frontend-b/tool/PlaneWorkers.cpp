@@ -17,15 +17,20 @@ bool hasFreePlanes(const HtBandPlanes& band) {
     return false;
 }
 
+// A band of another worker's plane waits to be taken over once this many of the plane's bands
+// could run: fewer are the plane's own worker's to catch up on, while the rows stay in its cache.
+constexpr int32_t kBehindBands = 16;
+
 } // namespace
 
 PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
     const int32_t n = std::max(threads, 1);
+    m_workers = std::make_unique<Worker[]>(size_t(n));
     try {
         for (int32_t i = 0; i < n; ++i) {
-            m_stages.start([this] {
+            m_stages.start([this, i] {
                 const double start = ThreadCpuSeconds();
-                work();
+                work(i);
                 const double cpu = ThreadCpuSeconds() - start;
                 for (double v = m_cpu.load(); !m_cpu.compare_exchange_weak(v, v + cpu);) {
                 }
@@ -36,14 +41,19 @@ PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
             throw;
         }
     }
+    // Before the first band: the planes' workers are those that started.
+    std::lock_guard lock(m_mutex);
+    m_owners = m_stages.count();
 }
 
 void PlaneWorkers::Stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        for (int32_t i = 0; i < m_owners; ++i) {
+            m_workers[size_t(i)].wake.notify_one();
+        }
     }
-    m_work.notify_all();
     m_stages.wait();
 }
 
@@ -102,8 +112,8 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         group.left = tasks;
         group.convertLeft = conversions;
         group.stepConverted = stepConverted;
+        handOut();
     }
-    m_work.notify_all();
 }
 
 void PlaneWorkers::WaitIdle() {
@@ -111,67 +121,125 @@ void PlaneWorkers::WaitIdle() {
     m_bandDone.wait(lock, [&] { return m_bands.empty(); });
 }
 
-bool PlaneWorkers::pick(Task& task, int32_t same) {
-    // Conversions first: each lets a group's planes run.
+bool PlaneWorkers::pick(Task& task, int32_t self) {
+    // Each chained plane's next band, the first of the plane not started in page order: its
+    // group when that has been converted (else the plane waits), and how many of the plane's
+    // bands could run from there on.
+    struct Next {
+        Band* group = nullptr;
+        int32_t order = 0;   // the group's place in page order
+        int32_t waiting = 0; // bands of the plane that could run, from this one on
+    };
+    Next next[32];
+    uint32_t found = 0; // chained planes whose next band has been found
+    uint32_t runs = 0;  // those whose bands could run from there on (converted groups)
+    Band* convert = nullptr;
+    Band* whole = nullptr; // the first group with a plane to run for the whole group
+    int32_t order = 0;
     for (Band& b : m_bands) {
         while (b.convertNext < b.count && !b.bands[b.convertNext].Converts()) {
             ++b.convertNext;
         }
-        if (b.convertNext < b.count) {
-            task = Task{&b, -1 - b.convertNext++};
-            return true;
+        if (convert == nullptr && b.convertNext < b.count) {
+            convert = &b;
+        }
+        const bool converted = b.convertLeft == 0;
+        if (whole == nullptr && converted && b.stepConverted) {
+            for (int32_t i = 0; i < b.planes; ++i) {
+                if ((b.chained & (1u << i)) == 0 && (b.started & (1u << i)) == 0) {
+                    whole = &b;
+                    break;
+                }
+            }
+        }
+        for (int32_t i = 0; i < b.planes; ++i) {
+            const uint32_t bit = 1u << i;
+            if ((b.chained & bit) == 0) {
+                continue;
+            }
+            int32_t& n = b.next[i];
+            while (n < b.count && i >= b.bands[n].Count()) {
+                ++n; // a band without the plane
+            }
+            if (n == b.count) {
+                continue;
+            }
+            if ((found & bit) == 0) {
+                found |= bit;
+                next[i] = Next{&b, order, 0};
+                runs |= converted ? bit : 0u;
+            }
+            if ((runs & bit) != 0) {
+                if (converted) {
+                    next[i].waiting += b.count - n;
+                } else {
+                    runs &= ~bit; // the bands after an unconverted group wait for it
+                }
+            }
+        }
+        ++order;
+    }
+    // Which worker's a plane is; a plane is runnable when its next band's group was converted.
+    auto own = [&](int32_t i) { return i % m_owners == self; };
+    auto runnable = [&](int32_t i) {
+        return (found & (1u << i)) != 0 && next[i].group->convertLeft == 0;
+    };
+    // A band of its own planes, the earliest first.
+    int32_t best = -1;
+    for (int32_t i = 0; i < 32; ++i) {
+        if (own(i) && runnable(i) && (best < 0 || next[i].order < next[best].order)) {
+            best = i;
         }
     }
-    // Then group by group in page order: a band of a chained plane (they make the page's longest
-    // path) that need not walk behind another (its plane of the band above has ended), else a
-    // plane of the whole group. A band that would walk behind the band above (and may wait for
-    // it) only when there is nothing else, the earliest one. A thread whose band of a chained
-    // plane has just ended first looks for the next band of that plane, whose error rows are in
-    // its core's cache.
-    enum Pass { kSame, kFree, kBehind };
-    for (const Pass pass : {kSame, kFree, kBehind}) {
-        if (pass == kSame && same < 0) {
-            continue;
-        }
-        uint32_t blocked = 0; // chained planes of which an earlier band has not started
-        for (Band& b : m_bands) {
-            const bool converted = b.convertLeft == 0;
-            int32_t whole = -1; // the group's first plane to run for the whole group
-            for (int32_t i = 0; i < b.planes; ++i) {
-                const uint32_t bit = 1u << i;
-                if ((b.chained & bit) == 0) {
-                    if (whole < 0 && pass == kFree && converted && b.stepConverted &&
-                        (b.started & bit) == 0) {
-                        whole = i;
-                    }
-                    continue;
-                }
-                int32_t& next = b.next[i];
-                while (next < b.count && i >= b.bands[next].Count()) {
-                    ++next; // a band without the plane
-                }
-                if (next == b.count) {
-                    continue;
-                }
-                if (converted && (blocked & bit) == 0) {
-                    const bool behind =
-                        m_walks[i].group != nullptr && b.bands[next].CarriesError(i);
-                    if (pass == (behind ? kBehind : kFree) ||
-                        (pass == kSame && i == same && !behind)) {
-                        task = start(b, i);
-                        return true;
-                    }
-                }
-                blocked |= bit;
-            }
-            if (whole >= 0) {
-                b.started |= 1u << whole;
-                task = Task{&b, whole};
+    if (best >= 0) {
+        task = start(*next[best].group, best);
+        return true;
+    }
+    // Conversions: each lets a group's planes run.
+    if (convert != nullptr) {
+        task = Task{convert, -1 - convert->convertNext++};
+        return true;
+    }
+    if (whole != nullptr) {
+        for (int32_t i = 0; i < whole->planes; ++i) {
+            const uint32_t bit = 1u << i;
+            if ((whole->chained & bit) == 0 && (whole->started & bit) == 0) {
+                whole->started |= bit;
+                task = Task{whole, i};
                 return true;
             }
         }
     }
+    // A plane that has fallen behind, the one with the most bands waiting, a band that need not
+    // walk behind another first.
+    best = -1;
+    for (int32_t i = 0; i < 32; ++i) {
+        if (own(i) || !runnable(i) || next[i].waiting < kBehindBands) {
+            continue;
+        }
+        auto rank = [&](int32_t k) {
+            return std::pair(m_walks[k].group == nullptr, next[k].waiting);
+        };
+        if (best < 0 || rank(i) > rank(best)) {
+            best = i;
+        }
+    }
+    if (best >= 0) {
+        task = start(*next[best].group, best);
+        return true;
+    }
     return false;
+}
+
+void PlaneWorkers::handOut() {
+    for (int32_t i = 0; i < m_owners && m_idle > 0; ++i) {
+        Worker& w = m_workers[size_t(i)];
+        if (w.idle && !w.handed && pick(w.given, i)) {
+            w.handed = true;
+            --m_idle;
+            w.wake.notify_one();
+        }
+    }
 }
 
 PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
@@ -209,18 +277,30 @@ void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void PlaneWorkers::work() noexcept {
+void PlaneWorkers::work(int32_t self) noexcept {
+    Worker& me = m_workers[size_t(self)];
     std::unique_lock lock(m_mutex);
-    int32_t same = -1; // the chained plane of the band that has just ended
     for (;;) {
         Task task;
-        // A task picked runs even when the workers stop meanwhile: a plane of the band below
-        // may already walk behind it.
-        m_work.wait(lock, [&] { return m_stop || pick(task, same); });
-        same = -1;
+        // A task handed over runs even when the workers stop meanwhile: a plane of the band
+        // below may already walk behind it.
+        if (!m_stop && !pick(task, self)) {
+            me.idle = true;
+            ++m_idle;
+            me.wake.wait(lock, [&] { return me.handed || m_stop; });
+            me.idle = false;
+            if (!me.handed) {
+                --m_idle;
+                return;
+            }
+            me.handed = false;
+            task = me.given;
+        }
         if (task.group == nullptr) {
             return;
         }
+        // What this task's start let run (the plane of the band below) goes to the others.
+        handOut();
         Band* const group = task.group;
         if (task.plane < 0) {
             const HtBandPlanes& band = group->bands[-1 - task.plane];
@@ -228,7 +308,7 @@ void PlaneWorkers::work() noexcept {
             band.Convert();
             lock.lock();
             if (--group->convertLeft == 0) {
-                m_work.notify_all(); // the group's planes may run
+                handOut(); // the group's planes may run
             }
             if (!hasFreePlanes(band)) {
                 continue;
@@ -245,7 +325,6 @@ void PlaneWorkers::work() noexcept {
             continue;
         }
         if (task.band >= 0) {
-            m_work.notify_one(); // the plane of the band below may start
             lock.unlock();
             PlaneWave wave;
             wave.above = task.above;
@@ -258,7 +337,6 @@ void PlaneWorkers::work() noexcept {
             if (task.held != nullptr) {
                 finish(task.held, lock);
             }
-            same = task.plane;
         } else {
             lock.unlock();
             for (int32_t b = 0; b < group->count; ++b) {

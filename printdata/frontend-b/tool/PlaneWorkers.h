@@ -4,11 +4,17 @@
 // converting core holds them), one such plane of every band of a group that the ordered step
 // converted, once the group's conversions have run, or, for a plane that carries error rows,
 // that plane of one band, which starts once the same plane of every band before it has started
-// and walks behind the one above it while that one still runs (a wave of bands over the page);
-// the earliest conversion first, else the earliest runnable plane, a band that would walk
-// behind another last. Groups are submitted in page order; a
-// group's completion is told through the flag it was submitted with, once its planes have run
-// and no plane of a later band still reads their progress.
+// and, when the one above still runs, walks behind it (a wave of bands over the page).
+// Each plane that carries error rows has a worker of its own (planes taken round the workers),
+// which runs its bands one after another while it has one to run, so that the plane's error
+// rows stay in that core's cache: a band handed to another core costs the walk the rows' trip
+// between the caches, and one walking behind the band above on another core pays for every
+// stretch of the rows the two share. Otherwise a worker takes the earliest conversion, else a
+// plane of a whole group, and only then a band of another worker's plane, once that plane has
+// fallen behind (enough of its bands wait), walking behind the band its own worker runs. A
+// worker with nothing to run sleeps until a task is handed to it. Groups are submitted in page
+// order; a group's completion is told through the flag it was submitted with, once its planes
+// have run and no plane of a later band still reads their progress.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
@@ -19,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace hl::genB {
@@ -80,22 +87,34 @@ private:
         Band* group = nullptr;
         int32_t band = 0;
     };
-    // One worker, until the workers stop. A plane does not throw: were one to, the process ends
-    // (the bands of its group would never complete).
-    void work() noexcept;
-    // The earliest conversion or runnable plane (the next band of chained plane `same` first,
-    // when there is one), or false. Under the mutex.
-    bool pick(Task& task, int32_t same);
+    // A worker's own wake-up: the task handed to it while it slept.
+    struct Worker {
+        std::condition_variable wake;
+        Task given;
+        bool handed = false; // `given` is to run
+        bool idle = false;   // it sleeps until a task is handed to it
+    };
+    // Worker `self`, until the workers stop. A plane does not throw: were one to, the process
+    // ends (the bands of its group would never complete).
+    void work(int32_t self) noexcept;
+    // The task for worker `self`: the next band of a plane of its own, else the earliest
+    // conversion, else a plane of a whole group, else a band of a plane that has fallen behind;
+    // false when there is none for it. Under the mutex.
+    bool pick(Task& task, int32_t self);
+    // Hands a task to each sleeping worker that has one. Under the mutex.
+    void handOut();
     // Starts the next band of a group's chained plane. Under the mutex.
     Task start(Band& group, int32_t plane);
     // A group's task has ended. Under the mutex, which the group's `after` runs without.
     void finish(Band* group, std::unique_lock<std::mutex>& lock);
 
     std::mutex m_mutex;
-    std::condition_variable m_work;
     std::condition_variable m_bandDone;
     std::deque<Band> m_bands; // submitted bands with planes not finished, in page order
     Walk m_walks[32];
+    std::unique_ptr<Worker[]> m_workers;
+    int32_t m_owners = 1; // the workers that started: chained plane i is worker i % m_owners's
+    int32_t m_idle = 0;   // workers asleep
     bool m_stop = false;
     std::atomic<double> m_cpu{0};
     WorkerPool::Stages m_stages; // last: the workers end before the members they use

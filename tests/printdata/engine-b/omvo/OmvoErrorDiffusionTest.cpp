@@ -251,6 +251,49 @@ struct PlaneRun {
     }
 };
 
+// Every sum from below 0 to beyond the full cell: its slot's rule and its rule by the bounds.
+template <const OmvoModeRules* R>
+void checkSlots() {
+    if constexpr (omvo_ed::kRuleBySlot<R>) {
+        for (int32_t sum = -200; sum <= 17000; ++sum) {
+            uint8_t expected = 0;
+            while (expected + 1 < R->cells && sum > R->cell[expected].max_sum) {
+                ++expected;
+            }
+            ASSERT_EQ(omvo_ed::kRuleOfSlot<R>[omvo_ed::ruleSlotOf(sum)], expected) << "sum " << sum;
+        }
+    }
+}
+
+// The rule a cell's sum gets from its slot is the rule the bounds give it in turn, for every sum
+// around every bound and beyond the full cell; modes with a bound off the slots keep the bounds.
+TEST(OmvoCellRules, RuleBySlotIsTheRuleByTheBounds) {
+    const struct {
+        const char* name;
+        const OmvoModeRules* rules;
+        bool by_slot;
+    } cases[] = {
+        {"1x1", &kOmvoRules1x1, true},
+        {"2x1", &kOmvoRules2x1, true},
+        {"2x1 C", &kOmvoRules2x1C, true},
+        {"4x1", &kOmvoRules4x1, true},
+        {"2x1 one bit", &kOmvoRules2x1OneBit, false},
+        {"2x1 one bit C", &kOmvoRules2x1OneBitC, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withRules(c.rules, [&](auto r) {
+            constexpr const OmvoModeRules* R = decltype(r)::value;
+            if constexpr (R == nullptr) {
+                FAIL() << "no rules";
+            } else {
+                ASSERT_EQ(omvo_ed::kRuleBySlot<R>, c.by_slot);
+                checkSlots<R>();
+            }
+        });
+    }
+}
+
 // A blank cell still passes the incoming error on while its countdown lasts (5, 7 or 12 cells);
 // the next blank cell clears it: the error entries left behind are 0 from there on.
 TEST(OmvoErrorDiffusion, BlankRunsClearAfterTheCountdown) {
