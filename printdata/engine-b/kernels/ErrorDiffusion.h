@@ -631,6 +631,69 @@ struct MpsPool {
     }
 };
 
+// A run of equal cells of two bits per dot (rates `rates`) walked in one piece from `run`, as the
+// cell step walks each of them in turn: the big dots by the mask, the pool's slices and the two
+// layers' turns `turn(layer, cell, r, small)`, the output words (stored as each fills) and, with
+// `Waves`, the column limit. The layers, the pool and the walk's place are held in locals for the
+// run: in the plane's walk they share the registers with all else it holds, and the carries and
+// the pool word went through memory every cell. (The walk's cell step keeps its own copy of the
+// two-layer cell: called through a turn, the walk of the separated roads compiles to a few per
+// cent more instructions.)
+template <bool Waves, class Pool, class Turn>
+[[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium_layer,
+                                   EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
+                                   EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
+    const Turn turn = turn_fn;
+    const CellRates big = rates;
+    EdLayer medium = medium_layer;
+    EdLayer small = small_layer;
+    Pool pool = pool_state;
+    int32_t limit = limit_state;
+    int32_t x = run.x, offset = run.offset, pos = run.pos, at = run.at;
+    uint32_t w0 = run.w0, w1 = run.w1;
+    const int32_t wrap = run.wrap, n = run.n;
+    uint8_t* const out0 = run.out[0];
+    uint8_t* const out1 = run.out[1];
+    const int32_t* shift = pixel_shift<2>.data();
+    for (int32_t i = 0; i < n; ++i, x += 2) {
+        offset = (offset + 4) & wrap;
+        if (Waves && x >= limit) [[unlikely]] {
+            limit = wave->Reach(x, x);
+        }
+        EdCell cell{x};
+        const uint32_t bigs = bigDots(mask + offset, big);
+        cell.on = bigs;
+        pool.next(false);
+        turn(medium, cell, pool.r, false);
+        const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+        cell.on = hi;
+        cell.placed = 0;
+        pool.next(true);
+        turn(small, cell, pool.r, true);
+        const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+        const uint32_t codes = kCellCodes[hi << 4 | lo];
+        w0 |= (codes & 0xFF) << shift[pos + 1];
+        w1 |= (codes >> 8) << shift[pos + 1];
+        pos += 2;
+        if (pos == 16) {
+            storeWordLE(out1 + at, w1);
+            storeWordLE(out0 + at, w0);
+            at += 4;
+            w0 = w1 = 0;
+            pos = 0;
+        }
+    }
+    medium_layer = medium;
+    small_layer = small;
+    pool_state = pool;
+    limit_state = limit;
+    run.offset = offset;
+    run.pos = pos;
+    run.at = at;
+    run.w0 = w0;
+    run.w1 = w1;
+}
+
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither;
 // with `Waves`, a `wave` (non-null) keeps it behind the same plane of the band above (EdWave.h).
 // `Pool` is the random pool (MtPool or MpsPool); `OneLevel` looks at edge cells for one level
@@ -659,29 +722,6 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         if constexpr (Bits == 2) {
             emptyRun<Rules>(small, x, n);
         }
-    };
-    // A cell of two bits per dot as diffuse takes it, with `turn(layer, cell, small)` for a
-    // layer's turn on the cell. (diffuse keeps its own copy: called through a turn, the walk of
-    // the separated roads compiles to a few per cent more instructions.)
-    auto twoLayers = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
-                         const CellRates& rates, auto&& turn) HL_ED_INLINE {
-        if (Waves && x >= limit) [[unlikely]] {
-            limit = wave->Reach(x, x);
-        }
-        EdCell cell{x};
-        const uint32_t bigs = bigDots(mask + offset, rates);
-        cell.on = bigs;
-        pool.next(false);
-        turn(medium, cell, false);
-        const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
-        cell.on = hi;
-        cell.placed = 0;
-        pool.next(true);
-        turn(small, cell, true);
-        const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-        const uint32_t codes = kCellCodes[hi << 4 | lo];
-        w0 |= (codes & 0xFF) << shift[pos + 1];
-        w1 |= (codes >> 8) << shift[pos + 1];
     };
     auto diffuse = [&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1,
                        const CellRates& rates) HL_ED_INLINE {
@@ -732,42 +772,86 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     // dot on every pixel) takes layerStep's full-cell turns, and a cell whose layers both fall
     // in the densest bands takes those bands' steps, each settled once for the run; any other
     // cell goes through diffuse.
-    auto equal = [&](const CellRates& rates, auto&& loop) HL_ED_INLINE {
-        auto each = [&](auto&& turn) HL_ED_INLINE {
-            loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
-                     HL_ED_INLINE { twoLayers(x, offset, pos, w0, w1, rates, turn); });
-        };
+    auto equal = [&](const CellRates& rates, auto&& loop, WalkRun& run) HL_ED_INLINE {
         if constexpr (Bits == 2) {
+            auto each = [&](auto turn) HL_ED_INLINE {
+                twoLayerRun<Waves>(run, rates, medium, small, pool, mask, wave, limit, turn);
+            };
             if (rates.sum_m == kFull && rates.sum_s == kFull) {
-                each([&](EdLayer& L, EdCell& cell, bool is_small) HL_ED_INLINE {
+                each([](EdLayer& L, EdCell& cell, uint32_t, bool is_small) HL_ED_INLINE {
                     // As layerStep: every pixel, or in the small layer those not on.
                     cell.placed |= !is_small || Rules::kFullSmallAll ? 0xFu : ~cell.on & 0xFu;
                     fullTurn<Rules>(L, cell.x);
                 });
-                return;
+                return true;
             }
             if constexpr (requires { Rules::kDenseFrom; }) {
                 auto dense = [](int32_t G) { return G >= Rules::kDenseFrom && G != kFull; };
                 if (dense(rates.sum_m) && dense(rates.sum_s)) {
                     const int32_t thr_m = thr[rates.sum_m >> 6], thr_s = thr[rates.sum_s >> 6];
+                    // The cells are plain: one amount per layer, the same on every pixel.
+                    const int32_t am = rates.m[0], as = rates.s[0];
                     Rules::withDense(rates.sum_m, [&]<const DenseBand& bm>() HL_ED_INLINE {
                         Rules::withDense(rates.sum_s, [&]<const DenseBand& bs>() HL_ED_INLINE {
-                            each([&](EdLayer& L, EdCell& cell, bool is_small) HL_ED_INLINE {
+                            each([am, as, thr_m, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
+                                                        bool is_small) HL_ED_INLINE {
                                 L.countdown = Rules::kCountdown;
                                 if (is_small) {
-                                    denseStep<Bits, bs>(L, cell, rates.s, thr_s, r, true);
+                                    const int32_t a[4] = {as, as, as, as};
+                                    denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
                                 } else {
-                                    denseStep<Bits, bm>(L, cell, rates.m, thr_m, r, false);
+                                    const int32_t a[4] = {am, am, am, am};
+                                    denseStep<Bits, bm>(L, cell, a, thr_m, r, false);
                                 }
                             });
                         });
                     });
-                    return;
+                    return true;
                 }
             }
+            // Any other run: each layer's step as the cell step takes it, its band chosen by the
+            // run's amount (the same for every cell of the run); a small layer in the densest
+            // bands (under a lighter medium layer) has its band settled once for the run.
+            const int32_t* const table = thr;
+            const int32_t am = rates.m[0], as = rates.s[0], gm = rates.sum_m, gs = rates.sum_s;
+            auto medium_step = [am, gm, table](EdLayer& L, EdCell& cell,
+                                               uint32_t r) HL_ED_INLINE {
+                const int32_t a[4] = {am, am, am, am};
+                layerStep<Rules, 2>(L, cell, a, gm, table, r, false);
+            };
+            if constexpr (requires { Rules::kDenseFrom; }) {
+                if (gs >= Rules::kDenseFrom && gs != kFull) {
+                    const int32_t thr_s = thr[gs >> 6];
+                    Rules::withDense(gs, [&]<const DenseBand& bs>() HL_ED_INLINE {
+                        each([medium_step, as, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
+                                                      bool is_small) HL_ED_INLINE {
+                            if (is_small) {
+                                L.countdown = Rules::kCountdown;
+                                const int32_t a[4] = {as, as, as, as};
+                                denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
+                            } else {
+                                medium_step(L, cell, r);
+                            }
+                        });
+                    });
+                    return true;
+                }
+            }
+            each([medium_step, as, gs, table](EdLayer& L, EdCell& cell, uint32_t r,
+                                              bool is_small) HL_ED_INLINE {
+                if (is_small) {
+                    const int32_t a[4] = {as, as, as, as};
+                    layerStep<Rules, 2>(L, cell, a, gs, table, r, true);
+                } else {
+                    medium_step(L, cell, r);
+                }
+            });
+            return true;
+        } else {
+            loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
+                     HL_ED_INLINE { diffuse(x, offset, pos, w0, w1, rates); });
+            return false;
         }
-        loop([&](int32_t x, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1)
-                 HL_ED_INLINE { diffuse(x, offset, pos, w0, w1, rates); });
     };
     const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse, white, equal);
     if (Waves && end - 2 >= limit) {

@@ -1082,13 +1082,29 @@ inline int32_t equalEdgeRun(const uint32_t* cells, const uint32_t* edge, int32_t
     return n;
 }
 
+// A run of equal cells as the walk hands it over whole: the run's first column and length, the
+// mask offset before its first cell, and the output words with their position, which the step
+// that takes the run moves past it (storing each word that fills, as the walk would).
+struct WalkRun {
+    int32_t x;
+    int32_t n;
+    int32_t offset;
+    int32_t wrap;
+    int32_t pos;
+    int32_t at;
+    uint32_t w0, w1;
+    uint8_t* out[2];
+};
+
 // A walk without runs of white edge cells, or without runs of equal edge cells.
 struct NoWhiteRuns {
     void operator()(int32_t, int32_t) const {}
 };
 struct NoEqualRuns {
     template <class Loop>
-    void operator()(const CellRates&, Loop&&) const {}
+    bool operator()(const CellRates&, Loop&&, WalkRun&) const {
+        return false;
+    }
 };
 
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
@@ -1102,9 +1118,11 @@ struct NoEqualRuns {
 // takes the rates of a plain cell of that level (the same values), and still goes to `cell`;
 // where level 0 has no rate at all, a run of edge cells of level 0 whose mask values are none
 // below 0 (so no cell of it holds a dot) goes to `white(x, n)` at once instead; and in an area
-// that reads one table, a run of equal edge cells of one level goes to `equal(rates, loop)`,
-// which calls `loop(step)` with a cell step of the signature of `cell` but for the rates, made
-// for those rates (loop steps each cell of the run in turn, as the walk would).
+// that reads one table, a run of equal edge cells of one level goes to `equal(rates, loop, run)`,
+// which either calls `loop(step)` with a cell step of the signature of `cell` but for the rates,
+// made for those rates (loop steps each cell of the run in turn, as the walk would), and answers
+// false, or walks the run itself from `run`, leaves `run` as the walk stands after it and
+// answers true.
 template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell,
           class White = NoWhiteRuns, class Equal = NoEqualRuns>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell,
@@ -1198,13 +1216,25 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                         const int32_t n =
                             equalEdgeRun(cells, edge, bit, (area.end - x + 1) / 2, d);
                         const CellRates r = plainRates.template operator()<Kind>(d & 0xFF, 0);
-                        equal(r, [&](auto&& step) HL_KERNEL_INLINE {
-                            for (int32_t i = 0; i < n; ++i, x += 2) {
-                                offset = (offset + 4) & wrap;
-                                step(x, offset, pos, w0, w1);
-                                nextPosition();
-                            }
-                        });
+                        WalkRun run{x, n, offset, wrap, pos, at, w0, w1, {job.out[0], job.out[1]}};
+                        const bool whole = equal(
+                            r,
+                            [&](auto&& step) HL_KERNEL_INLINE {
+                                for (int32_t i = 0; i < n; ++i, x += 2) {
+                                    offset = (offset + 4) & wrap;
+                                    step(x, offset, pos, w0, w1);
+                                    nextPosition();
+                                }
+                            },
+                            run);
+                        if (whole) {
+                            x += 2 * n;
+                            offset = run.offset;
+                            pos = run.pos;
+                            at = run.at;
+                            w0 = run.w0;
+                            w1 = run.w1;
+                        }
                         cells += n;
                         bit += n;
                         edge += bit >> 5;

@@ -396,9 +396,10 @@ TEST(KernelAreas, VerticalBlendOneBitTouchesOnlyBigAndEqualEndsWeighZero) {
 // the same dots, leaves the same error rows and takes the same random words as the walk that
 // looks every pixel up, in every dot mode, on edge cells of one level (white, light, mid, full)
 // and of differing levels side by side, and on runs of equal edge cells (white ones and full
-// ones of more or fewer big dots, dense ones; short and long runs, across output words, past the empty-cell
-// countdown) with either random pool; also where mask values below 0 would put big dots into
-// white cells, and where level 0 has a rate of its own.
+// ones of more or fewer big dots, dense ones, ones of every lighter band, ones whose small layer
+// alone is dense; short and long runs, across output words, past the empty-cell countdown) with
+// either random pool; also where mask values below 0 would put big dots into white cells, and
+// where level 0 has a rate of its own.
 struct OneLevelCase {
     const char* name;
     std::vector<uint32_t> cells; // the band's cells (every one an edge cell)
@@ -504,6 +505,16 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
         runs.insert(runs.end(), size_t(lengths[i]), dense[i % std::size(dense)]);
         runs.push_back(i % 2 == 0 ? 0u : 0x10101010u);
     }
+    // Runs of equal cells whose layers fall in lighter bands, or whose small layer alone falls
+    // in the densest ones (dot mode 2x1, small / medium amount: 8 light / light, 16 light /
+    // 832..1600, 22 576..832 / 832..1600, 40 832..1600 / 1600..2560, 48 832..1600 / 2560..3072,
+    // 64 1600..2560 / dense, 90 2560..3072 / dense, 100 dense / dense).
+    const uint32_t lighter[] = {0x08080808u, 0x10101010u, 0x16161616u, 0x28282828u,
+                                0x30303030u, 0x40404040u, 0x5A5A5A5Au, 0x64646464u};
+    for (size_t i = 0; i < std::size(lighter); ++i) {
+        runs.insert(runs.end(), size_t(lengths[(i + 4) % std::size(lengths)]), lighter[i]);
+        runs.push_back(i % 2 == 0 ? 0u : 0xC8C8C8C8u);
+    }
     // Mask values below 0 at the upper left pixels of cells inside the runs (the mask is walked
     // from offset 4, four values a cell).
     std::vector<int32_t> below0;
@@ -517,6 +528,10 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
         {"level 0 with a small-dot rate", runs, {.s = 600, .m = 0, .b = 0}, {}},
         {"level 0 with a medium-dot rate", runs, {.s = 0, .m = 500, .b = 0}, {}},
         {"level 0 with a big-dot rate", runs, {.s = 0, .m = 0, .b = 300}, {}},
+        // A small layer in the densest bands over a medium layer of nothing or of a lighter band.
+        {"level 0 with a dense small-dot rate", runs, {.s = 1000, .m = 0, .b = 0}, {}},
+        {"level 0 with dense small and light medium rates", runs, {.s = 2000, .m = 300, .b = 0},
+         {}},
     };
     using kern::EdFamily;
     for (const OneLevelCase& c : cases) {
