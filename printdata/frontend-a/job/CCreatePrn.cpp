@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -175,13 +174,6 @@ bool CCreatePrn::RasterOutput(const uint8_t* bytes, size_t length) {
     if (m_file == nullptr || std::fwrite(bytes, 1, length, m_file) != length) {
         m_writeFailed = true;
         return false;
-    }
-    // The disk writes of what the file holds so far start now, while the page is still being
-    // made: renaming the finished job over an earlier one (ext4) would otherwise first start
-    // them for the whole file, with the job waiting. Only a hint: a refusal changes nothing.
-    if ((m_unstarted += length) >= kWritebackStep) {
-        m_unstarted = 0;
-        ::sync_file_range(::fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     return true;
 }

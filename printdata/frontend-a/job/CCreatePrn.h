@@ -159,9 +159,6 @@ protected:
     int m_jobFile = pd::kNoJobFile; // the path is opened
     std::FILE* m_file = nullptr;
     bool m_writeFailed = false;
-    // Raster bytes written since the file's disk writes were last started (RasterOutput).
-    static constexpr size_t kWritebackStep = size_t(4) << 20;
-    size_t m_unstarted = 0;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh
     uint8_t* m_pBandBuffer = nullptr;
     int32_t m_width = 0;
