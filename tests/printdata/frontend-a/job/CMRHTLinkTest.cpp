@@ -92,8 +92,9 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
                         wrong += src[k][i] != uint8_t(source * 16 + i) ? 1 : 0;
                     }
                 }
+                const uint32_t perLine = uint32_t(c.twoLines) + 1;
                 const uint32_t outputs =
-                    std::min<uint32_t>(std::min(given, inputLines - read) * (c.twoLines + 1), 2);
+                    std::min<uint32_t>(std::min(given, inputLines - read) * perLine, 2);
                 for (uint32_t k = 0; k < outputs; ++k, ++output) {
                     for (size_t i = 0; i < lines.out[0].size(); ++i) {
                         dst[k][i] = uint8_t(dst[k][i] + output + 1);
@@ -110,10 +111,11 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
                         bool, genB::HtBandPlanes&) { return halftone(src, dst, given); });
             } else {
                 uint32_t written = 0;
-                for (bool ended = false; code = HalftoneBatch(input, writer, ht, lines, expected,
-                                                             written, ended, halftone),
-                                         code == kPdOk && !ended;) {
-                }
+                bool ended = false;
+                do {
+                    code = HalftoneBatch(input, writer, ht, lines, expected, written, ended,
+                                         halftone);
+                } while (code == kPdOk && !ended);
             }
             EXPECT_EQ(code, kPdOk);
             EXPECT_EQ(wrong, 0);
