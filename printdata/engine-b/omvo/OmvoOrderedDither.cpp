@@ -6,6 +6,7 @@
 #include "engine-b/omvo/OmvoOrderedDither.h"
 
 #include "engine-b/kernels/CellBlock.h"
+#include "engine-b/kernels/DitherBlock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@
 namespace hl::genB {
 namespace {
 
-constexpr int32_t kBlockCells = 8;
+constexpr int32_t kBlockCells = kern::kDitherBlockCells;
 
 // The code of one pixel: the largest whose threshold the matrix value is below (big over medium
 // over small).
