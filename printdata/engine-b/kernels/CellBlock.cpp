@@ -221,7 +221,8 @@ namespace {
 // row, more than a vector fill reads (at most 32 pixels, 96 bytes), so the requests stay ahead.
 constexpr int32_t kRowsAhead = 1024;
 
-inline void prefetchRows(const uint8_t* const* rgb) {
+// Forced inline: as a function of its own GCC finds it has no effect and drops its calls.
+__attribute__((always_inline)) inline void prefetchRows(const uint8_t* const* rgb) {
     for (int32_t row = 0; row < 2; ++row) {
         const char* ahead = reinterpret_cast<const char*>(rgb[row]) + kRowsAhead;
         _mm_prefetch(ahead, _MM_HINT_T0);
