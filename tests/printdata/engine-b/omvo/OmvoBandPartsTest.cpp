@@ -243,9 +243,11 @@ TEST(OmvoBandParts, GrayCellsRefuseAModeWithoutARow) {
 // (so that a read past it is caught where reads are checked), through both roads.
 struct RandomGrayBand {
     std::vector<uint8_t> rgb[2], attr[2];
-    std::unique_ptr<OMVO_HT_STRUCT_tag> ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+    OMVO_HT_STRUCT_tag* ht;
     std::vector<uint32_t> cells;
-    RandomGrayBand(int32_t mode, int32_t x, int32_t end, std::mt19937& rng) {
+    RandomGrayBand(OMVO_HT_STRUCT_tag* record, int32_t mode, int32_t x, int32_t end,
+                   std::mt19937& rng)
+        : ht(record) {
         const auto pixels = size_t(end - x);
         for (int32_t r = 0; r < 2; ++r) {
             for (size_t i = 0; i < 3 * pixels; ++i) {
@@ -271,7 +273,7 @@ struct RandomGrayBand {
         std::fill(cells.begin(), cells.end(), 0xDEADBEEF);
         const uint8_t* start[4] = {rgb[0].data(), rgb[1].data(), attr[0].data(), attr[1].data()};
         const uint8_t* rows[4] = {start[0], start[1], start[2], start[3]};
-        Result r{omvo_rgb2cmyk<Blocks>(ht.get(), step_index, x, rows), cells, {}};
+        Result r{omvo_rgb2cmyk<Blocks>(ht, step_index, x, rows), cells, {}};
         for (size_t k = 0; k < 4; ++k) {
             r.advanced[k] = rows[k] - start[k];
         }
@@ -304,9 +306,10 @@ TEST(OmvoBandParts, GrayBlocksGiveTheCellLoopsCells) {
         {"an empty band", 40, 40},
     };
     std::mt19937 rng(20261220);
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>(); // large: one for every case
     for (const Span& s : spans) {
         for (int32_t mode = -1; mode <= 16; ++mode) {
-            RandomGrayBand band(mode, s.x, s.end, rng);
+            RandomGrayBand band(ht.get(), mode, s.x, s.end, rng);
             for (int32_t step = 0; step < 9; ++step) {
                 EXPECT_EQ(band.run<true>(step, s.x), band.run<false>(step, s.x))
                     << s.what << ", mode " << mode << ", step " << step;
