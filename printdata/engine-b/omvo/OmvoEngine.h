@@ -422,7 +422,8 @@ int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
                            uint32_t in_lines, uint32_t line_no);
 // The input stage every kernel runs first: the band's two input rows into the ink rows. With
 // Blocks, two-pixel input (mode 0) goes two cells at a time with 128-bit vectors where the
-// processor has them; without, cell by cell throughout (the road the blocks are checked against).
+// build has them (x86-64); without, cell by cell throughout (the road the blocks are checked
+// against).
 template <bool Blocks = true>
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
 // Amount of ink `code` in a packed tone-table row; -1 for a code without a place.

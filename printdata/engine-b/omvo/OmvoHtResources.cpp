@@ -676,7 +676,7 @@ constexpr int32_t kPlaneOfChannel[8] = {0, 4, 1, 5, 2, 3, 6, 7};
 
 // Two-pixel input, two cells (four pixels of each row) a step, `pairs` steps from column 0:
 // channel ch's words of the cells into planes[ch] (row 0's, then row 1's word of each cell).
-// False, nothing done, without 128-bit integer vectors.
+// False, nothing done, where the build has no 128-bit integer vectors (x86-64 always has them).
 bool directCellPairs(const uint8_t* const* rows, uint32_t* const* planes, int32_t pairs) {
 #ifdef HL_OMVO_DIRECT_VECTOR
     const auto load = [](const uint8_t* at) {
@@ -735,7 +735,8 @@ int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     int32_t x = 0;
     // Two pixels a cell: pairs of cells while a pair's second cell lies on the line, then cell
     // by cell on from the pixel and input step that many cells reach (the row is 2, 2, 2, 2).
-    const int32_t pairs = Blocks && ht->expand_mask == 0 && ht->px_end > 0 ? (ht->px_end + 1) / 4 : 0;
+    const int32_t pairs =
+        Blocks && ht->expand_mask == 0 && ht->px_end > 0 ? (ht->px_end + 1) / 4 : 0;
     uint32_t* planes[8];
     for (int32_t ch = 0; ch < 8; ++ch) {
         planes[ch] = ht->ink_buf.plane[kPlaneOfChannel[ch]];
