@@ -64,7 +64,7 @@ size_t RunLengthCode(const uint8_t* src, size_t n, uint8_t* dst) {
         if (count <= 32 && from + 32 <= n && out + 33 <= 2 * n) [[likely]] {
             dst[out] = uint8_t(count - 1);
             std::memcpy(dst + out + 1, src + from, 32);
-            out += count == 0 ? 0 : count + 1;
+            out += count + size_t(count != 0);
             return;
         }
         while (from < to) {

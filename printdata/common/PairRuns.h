@@ -23,34 +23,27 @@ public:
 
     // Calls run(a, b) for every run of two or more equal bytes, a to b, in the row's order.
     // A stretch of set bits from a to b - 1 is the run of bytes a to b (bit b is clear: the
-    // row's last bit always is). The stretches' edges are taken from each word lowest first,
-    // so the walk costs a few bit operations a run and one word a 64 bytes.
+    // row's last bit always is). The edges where a bit differs from the one before are taken
+    // from each word lowest first; they alternate between a stretch's start and its end, so the
+    // walk costs a few bit operations a run and one word a 64 bytes.
     template <typename Run>
     void forEachRun(Run&& run) const {
         size_t start = 0;    // the start of the stretch being walked
+        bool inside = false; // within a stretch
         uint64_t before = 0; // the bit before the word, in its top bit
         for (size_t base = 0; base < m_n; base += 64) {
             const uint64_t bits = word(base / 64);
-            const uint64_t shifted = (bits << 1) | (before >> 63);
-            uint64_t rises = bits & ~shifted;
-            uint64_t falls = ~bits & shifted;
+            uint64_t edges = bits ^ ((bits << 1) | (before >> 63));
             before = bits;
-            if ((shifted & 1) != 0) {
-                // A stretch goes on from the word before: it ends at the lowest fall, if any.
-                if (falls == 0) {
-                    continue;
+            while (edges != 0) {
+                const size_t at = base + size_t(std::countr_zero(edges));
+                edges &= edges - 1;
+                if (inside) {
+                    run(start, at);
+                } else {
+                    start = at;
                 }
-                run(start, base + size_t(std::countr_zero(falls)));
-                falls &= falls - 1;
-            }
-            while (rises != 0) {
-                start = base + size_t(std::countr_zero(rises));
-                rises &= rises - 1;
-                if (falls == 0) {
-                    break; // the stretch goes on into the next word
-                }
-                run(start, base + size_t(std::countr_zero(falls)));
-                falls &= falls - 1;
+                inside = !inside;
             }
         }
     }
@@ -121,6 +114,7 @@ private:
             // the positions from n - 1 on come in clear.
             const size_t from = std::min(base, m_n - 65);
             uint64_t bits = 0;
+#pragma GCC unroll 4
             for (size_t q = 0; q < 4; ++q) {
                 const uint8_t* p = m_src + from + 16 * q;
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -50,7 +50,7 @@ struct Blocks {
                 dst[size] = uint8_t(count - 1);
                 std::memcpy(dst + size + 1, src + from, 32);
             }
-            size += count == 0 ? 0 : count + 1;
+            size += count + uint32_t(count != 0);
             return;
         }
         for (; from < to; from += kMaxLiteral) {
