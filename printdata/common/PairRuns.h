@@ -21,20 +21,31 @@ public:
     // The n bytes from `src`; they must stay unchanged while a walk reads them.
     PairRuns(const uint8_t* src, size_t n) : m_src(src), m_n(n) {}
 
-    // Calls run(a, b) for every run of two or more equal bytes, a to b, in the row's order.
-    // A stretch of set bits from a to b - 1 is the run of bytes a to b (bit b is clear: the
-    // row's last bit always is). The edges where a bit differs from the one before are taken
-    // from each word lowest first; they alternate between a stretch's start and its end, so the
-    // walk costs a few bit operations a run and one word a 64 bytes.
-    template <typename Run>
+    // Calls run(a, b) for every run of at least Least equal bytes (2 or 3), a to b, in the
+    // row's order. A stretch of set bits from a to b - 1 is the run of bytes a to b (bit b is
+    // clear: the row's last bit always is); for runs of 3 the lone set bits (pairs) are cleared
+    // first, by their neighbours in the words before and after. The edges where a bit differs
+    // from the one before are taken from each word lowest first; they alternate between a
+    // stretch's start and its end, so the walk costs a few bit operations a run and one word a
+    // 64 bytes, and no branch on a run's length.
+    template <int Least = 2, typename Run>
     void forEachRun(Run&& run) const {
+        static_assert(Least == 2 || Least == 3);
         size_t start = 0;    // the start of the stretch being walked
         bool inside = false; // within a stretch
-        uint64_t before = 0; // the bit before the word, in its top bit
+        uint64_t before = 0; // the word before, in its top bit
+        uint64_t keptBefore = 0;
+        uint64_t bits = word(0);
         for (size_t base = 0; base < m_n; base += 64) {
-            const uint64_t bits = word(base / 64);
-            uint64_t edges = bits ^ ((bits << 1) | (before >> 63));
+            const uint64_t after = Least == 3 ? word(base / 64 + 1) : 0;
+            uint64_t kept = bits;
+            if constexpr (Least == 3) {
+                kept &= ((bits >> 1) | (after << 63)) | ((bits << 1) | (before >> 63));
+            }
+            uint64_t edges = kept ^ ((kept << 1) | (keptBefore >> 63));
             before = bits;
+            keptBefore = kept;
+            bits = Least == 3 ? after : word(base / 64 + 1);
             while (edges != 0) {
                 const size_t at = base + size_t(std::countr_zero(edges));
                 edges &= edges - 1;

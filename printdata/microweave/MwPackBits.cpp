@@ -66,7 +66,7 @@ struct Blocks {
 template <bool Write>
 uint32_t compressByRuns(Blocks<Write>& out, uint32_t k0) {
     uint32_t open = 0; // the start of the literal after the last repeat
-    pd::PairRuns(out.src, out.n).forEachRun([&](size_t a, size_t b) {
+    auto run = [&](size_t a, size_t b) {
         uint32_t count = uint32_t(b - a) + 1;
         if (count < k0) {
             return; // part of the literal
@@ -78,7 +78,14 @@ uint32_t compressByRuns(Blocks<Write>& out, uint32_t k0) {
             at += std::min(kMaxRun, count);
         }
         open = at;
-    });
+    };
+    // Runs shorter than 3 are never repeats from 3 on: the walk leaves them out itself.
+    const pd::PairRuns pairs(out.src, out.n);
+    if (k0 >= 3) {
+        pairs.forEachRun<3>(run);
+    } else {
+        pairs.forEachRun<2>(run);
+    }
     out.literals(open, out.n);
     return out.size;
 }

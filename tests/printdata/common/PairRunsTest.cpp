@@ -11,15 +11,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The runs of two or more equal bytes, byte by byte.
-std::vector<std::pair<size_t, size_t>> RunsByteByByte(const Bytes& row) {
+// The runs of `least` or more equal bytes, byte by byte.
+std::vector<std::pair<size_t, size_t>> RunsByteByByte(const Bytes& row, size_t least) {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t a = 0; a < row.size();) {
         size_t b = a;
         while (b + 1 < row.size() && row[b + 1] == row[a]) {
             ++b;
         }
-        if (b > a) {
+        if (b + 1 - a >= least) {
             runs.emplace_back(a, b);
         }
         a = b + 1;
@@ -29,7 +29,7 @@ std::vector<std::pair<size_t, size_t>> RunsByteByByte(const Bytes& row) {
 
 // Rows of every length around one, two and three words (the last word cut anywhere, the rows
 // shorter than the 65 bytes the vector compare reads), of runs of 1 to 150 bytes: the walk finds
-// the runs the byte walk does, and every run length and repeat start asked for anywhere in the
+// the runs the byte walk does (all of two bytes or more, or those of three or more), and every run length and repeat start asked for anywhere in the
 // row is the byte walk's.
 TEST(PairRuns, FindsTheRunsOfTheByteWalk) {
     std::mt19937 rng(5);
@@ -47,7 +47,10 @@ TEST(PairRuns, FindsTheRunsOfTheByteWalk) {
             const PairRuns pairs(row.data(), row.size());
             std::vector<std::pair<size_t, size_t>> runs;
             pairs.forEachRun([&](size_t a, size_t b) { runs.emplace_back(a, b); });
-            ASSERT_EQ(runs, RunsByteByByte(row));
+            ASSERT_EQ(runs, RunsByteByByte(row, 2));
+            runs.clear();
+            pairs.forEachRun<3>([&](size_t a, size_t b) { runs.emplace_back(a, b); });
+            ASSERT_EQ(runs, RunsByteByByte(row, 3)) << "runs of 3";
             for (size_t from = 0; from < n; ++from) {
                 size_t equal = 1;
                 while (from + equal < n && row[from + equal] == row[from]) {
