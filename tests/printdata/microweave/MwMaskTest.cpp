@@ -179,10 +179,11 @@ TEST(MwBitMask, MovedDotsEqualTheTableLookups) {
 
 // In place (the output over its own source) the moves give what the lookups give.
 TEST(MwBitMask, MovedDotsInPlace) {
-    for (auto [overlap, bits, code] :
-         {std::tuple{4, 2, uint16_t(0x0C0C)}, std::tuple{4, 1, uint16_t(0x2222)},
-          std::tuple{2, 2, uint16_t(0x3333)}, std::tuple{2, 1, uint16_t(0x5555)}}) {
-        MW_DATA_REC moved = tablesFor(overlap, overlap, bits);
+    for (auto [overlap, masks, bits, code] :
+         {std::tuple{4, 4, 2, uint16_t(0x0C0C)}, std::tuple{4, 4, 1, uint16_t(0x2222)},
+          std::tuple{2, 2, 2, uint16_t(0x3333)}, std::tuple{2, 2, 1, uint16_t(0x5555)},
+          std::tuple{4, 1, 2, uint16_t(0x0C0C)}, std::tuple{2, 1, 1, uint16_t(0x5555)}}) {
+        MW_DATA_REC moved = tablesFor(overlap, masks, bits);
         MW_DATA_REC looked = moved;
         looked.masks.moves.clear();
         std::vector<uint8_t> raster(400);
@@ -198,7 +199,8 @@ TEST(MwBitMask, MovedDotsInPlace) {
             ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &nb, &looked, bits), 1);
             ASSERT_EQ(na, nb);
             EXPECT_TRUE(std::equal(out.begin(), out.begin() + nb, inPlace.begin()))
-                << overlap << " passes, " << bits << " bits, vectors " << int(form);
+                << overlap << " passes, " << masks << " masks, " << bits << " bits, vectors "
+                << int(form);
         }
     }
 }
