@@ -587,6 +587,20 @@ HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
 #endif
 }
 
+// bigDots for a cell of one big-dot rate `b` on every pixel that fits the mask's 16 bits (a
+// rate read from one table entry): the compares in the mask's own width.
+HL_ED_FN uint32_t plainBigDots(const int16_t* mask, int16_t b) {
+#if defined(__SSE2__)
+    const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask));
+    const __m128i abcd = _mm_shufflelo_epi16(m, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i below = _mm_cmpgt_epi16(_mm_set1_epi16(b), abcd);
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(below, below))) & 0xFu;
+#else
+    return uint32_t(mask[0] < b) | uint32_t(mask[2] < b) << 1 | uint32_t(mask[1] < b) << 2 |
+           uint32_t(mask[3] < b) << 3;
+#endif
+}
+
 // The random pools of the error diffusion: before each layer's turn on a cell the pool word r
 // moves on by one 4-bit slice, and a pool that runs empty is refilled.
 //
@@ -631,37 +645,60 @@ struct MpsPool {
     }
 };
 
-// A run of equal cells of two bits per dot (rates `rates`) walked in one piece from `run`, as the
+// The output words' codes of a cell as two nibbles of one 64-bit word (by the pixel sets `hi`
+// and `lo`, as kCellCodes): those of A and B in bits 0-3, those of C and D in bits 32-35. A run
+// shifts them in four bits a cell, the first cell highest, so that eight cells fill each 32-bit
+// half with the output word's bytes in reverse order (cellNibblesToWord).
+inline constexpr std::array<uint64_t, 256> kCellNibbles = [] {
+    std::array<uint64_t, 256> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i] = uint64_t(kCellCodes[i] & 0xFu) | uint64_t(kCellCodes[i] >> 8) << 32;
+    }
+    return t;
+}();
+// The output word of k cells (1 to 8) shifted in as kCellNibbles does, and back.
+HL_ED_FN uint32_t cellNibblesToWord(uint32_t nibbles, int32_t k) {
+    return __builtin_bswap32(nibbles << (32 - 4 * k));
+}
+HL_ED_FN uint32_t wordToCellNibbles(uint32_t word, int32_t k) {
+    return __builtin_bswap32(word) >> (32 - 4 * k);
+}
+
+// A run of equal cells of two bits per dot (`rates`: a plain cell's rates read from one table
+// entry, so one 16-bit rate a dot size on every pixel) walked in one piece from `run`, as the
 // cell step walks each of them in turn: the big dots by the mask, the pool's slices and the two
-// layers' turns `turn(layer, cell, r, small)`, the output words (stored as each fills) and, with
-// `Waves`, the column limit. The layers, the pool and the walk's place are held in locals for the
-// run: in the plane's walk they share the registers with all else it holds, and the carries and
-// the pool word went through memory every cell. (The walk's cell step keeps its own copy of the
-// two-layer cell: called through a turn, the walk of the separated roads compiles to a few per
-// cent more instructions.)
+// layers' turns `turn(layer, cell, r, small)`, the output words (built four bits a cell and
+// stored as each fills) and, with `Waves`, the column limit. The layers, the pool and the walk's
+// place are held in locals for the run: in the plane's walk they share the registers with all
+// else it holds, and the carries and the pool word went through memory every cell. (The walk's
+// cell step keeps its own copy of the two-layer cell: called through a turn, the walk of the
+// separated roads compiles to a few per cent more instructions.)
 template <bool Waves, class Pool, class Turn>
 [[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium_layer,
                                    EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
                                    EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
     const Turn turn = turn_fn;
-    const CellRates big = rates;
+    const int16_t big = int16_t(rates.b[0]); // a plain cell's rate, read from a table entry
     EdLayer medium = medium_layer;
     EdLayer small = small_layer;
     Pool pool = pool_state;
     int32_t limit = limit_state;
-    int32_t x = run.x, offset = run.offset, pos = run.pos, at = run.at;
-    uint32_t w0 = run.w0, w1 = run.w1;
+    int32_t x = run.x, offset = run.offset, at = run.at;
     const int32_t wrap = run.wrap, n = run.n;
     uint8_t* const out0 = run.out[0];
     uint8_t* const out1 = run.out[1];
-    const int32_t* shift = pixel_shift<2>.data();
+    // The cells in the words so far (the walk's position counts two a cell), and their nibbles.
+    int32_t k = run.pos / 2;
+    uint64_t words = k == 0 ? 0
+                            : uint64_t(wordToCellNibbles(run.w0, k)) |
+                                  uint64_t(wordToCellNibbles(run.w1, k)) << 32;
     for (int32_t i = 0; i < n; ++i, x += 2) {
         offset = (offset + 4) & wrap;
         if (Waves && x >= limit) [[unlikely]] {
             limit = wave->Reach(x, x);
         }
         EdCell cell{x};
-        const uint32_t bigs = bigDots(mask + offset, big);
+        const uint32_t bigs = plainBigDots(mask + offset, big);
         cell.on = bigs;
         pool.next(false);
         turn(medium, cell, pool.r, false);
@@ -671,16 +708,13 @@ template <bool Waves, class Pool, class Turn>
         pool.next(true);
         turn(small, cell, pool.r, true);
         const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-        const uint32_t codes = kCellCodes[hi << 4 | lo];
-        w0 |= (codes & 0xFF) << shift[pos + 1];
-        w1 |= (codes >> 8) << shift[pos + 1];
-        pos += 2;
-        if (pos == 16) {
-            storeWordLE(out1 + at, w1);
-            storeWordLE(out0 + at, w0);
+        words = words << 4 | kCellNibbles[hi << 4 | lo];
+        if (++k == 8) {
+            storeWordLE(out1 + at, __builtin_bswap32(uint32_t(words >> 32)));
+            storeWordLE(out0 + at, __builtin_bswap32(uint32_t(words)));
             at += 4;
-            w0 = w1 = 0;
-            pos = 0;
+            words = 0;
+            k = 0;
         }
     }
     medium_layer = medium;
@@ -688,10 +722,10 @@ template <bool Waves, class Pool, class Turn>
     pool_state = pool;
     limit_state = limit;
     run.offset = offset;
-    run.pos = pos;
+    run.pos = 2 * k;
     run.at = at;
-    run.w0 = w0;
-    run.w1 = w1;
+    run.w0 = k == 0 ? 0 : cellNibblesToWord(uint32_t(words), k);
+    run.w1 = k == 0 ? 0 : cellNibblesToWord(uint32_t(words >> 32), k);
 }
 
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither;
