@@ -639,6 +639,8 @@ struct MpsPool {
     uint32_t r = 0;
     explicit MpsPool(const PlaneJob& job)
         : seed(pd::get_mps_rand_int32(&const_cast<COLOR_HT_STRUCT_tag*>(job.st)->mps_rand)) {}
+    // Started from a word drawn elsewhere.
+    explicit MpsPool(uint32_t start) : seed(start) {}
     HL_ED_FN void next(bool small) {
         r >>= THRESH_ADD_RAND_BIT - 1;
         if (r == 0) [[unlikely]] {
