@@ -930,32 +930,51 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 const int32_t a[4] = {am, am, am, am};
                 layerStep<Rules, 2>(L, cell, a, gm, table, r, false);
             };
+            // A medium layer of nothing places no dot and reads no slice: its turns are those of
+            // an empty run, taken over the whole run first (it keeps its own error row), and the
+            // run's walk leaves it alone.
+            auto with_medium = [&](auto&& f) HL_ED_INLINE {
+                if (gm == 0) {
+                    const int32_t x = run.x, n = run.n;
+                    if (Waves && x + 2 * (n - 1) >= limit) [[unlikely]] {
+                        limit = wave->Reach(x, x + 2 * (n - 1));
+                    }
+                    emptyRun<Rules>(medium, x, n);
+                    f([](EdLayer&, EdCell&, uint32_t) HL_ED_INLINE {});
+                } else {
+                    f(medium_step);
+                }
+            };
             if constexpr (requires { Rules::kDenseFrom; }) {
                 if (gs >= Rules::kDenseFrom && gs != kFull) {
                     const int32_t thr_s = thr[gs >> 6];
                     Rules::withDense(gs, [&]<const DenseBand& bs>() HL_ED_INLINE {
-                        each([medium_step, as, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
-                                                      bool is_small) HL_ED_INLINE {
-                            if (is_small) {
-                                L.countdown = Rules::kCountdown;
-                                const int32_t a[4] = {as, as, as, as};
-                                denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
-                            } else {
-                                medium_step(L, cell, r);
-                            }
+                        with_medium([&](auto step) HL_ED_INLINE {
+                            each([step, as, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
+                                                   bool is_small) HL_ED_INLINE {
+                                if (is_small) {
+                                    L.countdown = Rules::kCountdown;
+                                    const int32_t a[4] = {as, as, as, as};
+                                    denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
+                                } else {
+                                    step(L, cell, r);
+                                }
+                            });
                         });
                     });
                     return true;
                 }
             }
-            each([medium_step, as, gs, table](EdLayer& L, EdCell& cell, uint32_t r,
-                                              bool is_small) HL_ED_INLINE {
-                if (is_small) {
-                    const int32_t a[4] = {as, as, as, as};
-                    layerStep<Rules, 2>(L, cell, a, gs, table, r, true);
-                } else {
-                    medium_step(L, cell, r);
-                }
+            with_medium([&](auto step) HL_ED_INLINE {
+                each([step, as, gs, table](EdLayer& L, EdCell& cell, uint32_t r,
+                                           bool is_small) HL_ED_INLINE {
+                    if (is_small) {
+                        const int32_t a[4] = {as, as, as, as};
+                        layerStep<Rules, 2>(L, cell, a, gs, table, r, true);
+                    } else {
+                        step(L, cell, r);
+                    }
+                });
             });
             return true;
         } else {
