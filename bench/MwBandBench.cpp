@@ -1,6 +1,7 @@
 // Band output of the microweave engine: PackBits coding of raster rows, and whole pages through
 // the engine (stored, spread over the passes, masked, coded and written), in input bytes per
-// second.
+// second; and the band generator's run-length coding of a band.
+#include "bandweave/BandWeave.h"
 #include "jobdecode/MwSampleJob.h"
 #include "microweave/MwHost.h"
 #include "microweave/MwInternal.h"
@@ -57,6 +58,40 @@ void BM_PackBitsChartRow(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
 }
 BENCHMARK(BM_PackBitsChartRow)->Arg(0)->Arg(1);
+
+// The band generator's run-length coding of one band of 2976 bytes as the direct ink road's
+// bands have them: blocks of a few bytes (repeats of 2 to 4 bytes and of a cell's 15 or 16, a
+// blank stretch now and then; literals mostly of 1 byte, some of 15 or 16). Arg 0 that band,
+// 1 a band of long literals with a pair now and then.
+void BM_BandRunLength(benchmark::State& state) {
+    std::vector<uint8_t> band;
+    uint32_t s = 1;
+    auto next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 16) % below;
+    };
+    static constexpr uint32_t kRepeats[] = {2, 2, 2, 2, 3, 3, 3, 4, 7, 15, 16, 16, 16, 96};
+    static constexpr uint32_t kLiterals[] = {1, 1, 1, 1, 1, 1, 2, 3, 5, 8, 15, 16, 30};
+    static constexpr uint8_t kLevels[] = {0x00, 0xFF, 0x55, 0xAA};
+    while (band.size() < 2976) {
+        const uint32_t repeat = state.range(0) == 0 ? kRepeats[next(14)] : 2;
+        const uint32_t literal = state.range(0) == 0 ? kLiterals[next(13)] : 40 + next(200);
+        band.insert(band.end(), repeat, kLevels[next(4)]);
+        for (uint32_t k = 0; k < literal; ++k) {
+            uint8_t b = uint8_t(next(256));
+            b = b == band.back() ? uint8_t(b + 1) : b;
+            band.push_back(b);
+        }
+    }
+    band.resize(2976);
+    std::vector<uint8_t> out(2 * band.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hl::bw::RunLengthCode(band.data(), band.size(), out.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(band.size()));
+}
+BENCHMARK(BM_BandRunLength)->Arg(0)->Arg(1);
 
 // The store of one line of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) into its raster: arg the
 // bit shift (0: a copy).

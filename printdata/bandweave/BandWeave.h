@@ -249,7 +249,8 @@ void ListMwType(std::FILE* stream, const char* format, std::span<const MwSelect>
 // Run-length coding of one band (the generator's own form: a literal run of L bytes as control
 // L - 1 and the bytes, at most 128 a block; a repeat of c copies as control 1 - c and the byte,
 // at most 129 a block, so 0x80 stands for 129 copies). Answers the coded size; `dst` needs
-// 2n bytes (a one-byte literal between two repeats costs two).
+// 2n bytes (a one-byte literal between two repeats costs two), which it may write beyond the
+// coded size.
 size_t RunLengthCode(const uint8_t* src, size_t n, uint8_t* dst);
 // Codes the band in `store` (a 9-byte raster header and the data) into `dst`: the header with
 // its compression byte set and the coded data, or the header with compression byte 0 and the

@@ -1,6 +1,7 @@
 // Codings of the band microweave generator: run-length coding of a band, horizontal doubling,
 // column packing and the override text of the cycle table.
 #include "bandweave/BandWeave.h"
+#include "common/PairRuns.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,58 +12,10 @@ namespace hl::bw {
 
 namespace {
 
-// The coder walks eight bytes at a time where it can (a band is mostly long repeats of zero and
-// literal stretches); the answers are the byte-by-byte walk's.
-constexpr bool kWordWalk = std::endian::native == std::endian::little;
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
 uint64_t LoadWord(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-// The index of the first zero byte of `v` in memory order, 8 when none. The lowest set flag
-// is exact: a false flag only appears above a zero byte.
-size_t FirstZeroByte(uint64_t v) {
-    const uint64_t flags = (v - kOnes) & ~v & kHighs;
-    return size_t(std::countr_zero(flags)) / 8;
-}
-
-// The copies of src[i] from i on (at least 1), up to n.
-size_t RepeatLength(const uint8_t* src, size_t i, size_t n) {
-    const uint8_t byte = src[i];
-    size_t k = i + 1;
-    if constexpr (kWordWalk) {
-        const uint64_t pattern = kOnes * byte;
-        for (; k + 8 <= n; k += 8) {
-            if (const uint64_t diff = LoadWord(src + k) ^ pattern; diff != 0) {
-                return k + size_t(std::countr_zero(diff)) / 8 - i;
-            }
-        }
-    }
-    while (k < n && src[k] == byte) {
-        ++k;
-    }
-    return k - i;
-}
-
-// The first p from `from` on with src[p] == src[p + 1], else n.
-size_t NextPair(const uint8_t* src, size_t from, size_t n) {
-    size_t p = from;
-    if constexpr (kWordWalk) {
-        for (; p + 9 <= n; p += 8) {
-            if (const size_t at = FirstZeroByte(LoadWord(src + p) ^ LoadWord(src + p + 1));
-                at < 8) {
-                return p + at;
-            }
-        }
-    }
-    while (p + 1 < n && src[p] != src[p + 1]) {
-        ++p;
-    }
-    return p + 1 < n ? p : n;
 }
 
 // True when every one of the n bytes is zero.
@@ -84,35 +37,51 @@ bool AllZero(const uint8_t* p, size_t n) {
 } // namespace
 
 size_t RunLengthCode(const uint8_t* src, size_t n, uint8_t* dst) {
+    // The runs of two or more equal bytes are the repeats, the bytes between them literals;
+    // the runs come from the pair mask, a few bit operations each (a band's runs are short:
+    // most blocks are a few bytes).
     size_t out = 0;
-    size_t i = 0;
-    while (i < n) {
-        if (i + 1 < n && src[i] == src[i + 1]) {
-            size_t c = RepeatLength(src, i, n);
-            const uint8_t byte = src[i];
-            i += c;
-            // Blocks of 129 copies while more than 128 remain: the control byte 0x80.
-            while (c > 128) {
-                dst[out++] = 0x80;
-                dst[out++] = byte;
-                c -= 129;
-            }
-            if (c > 0) {
-                dst[out++] = uint8_t(1 - int32_t(c));
-                dst[out++] = byte;
-            }
-            continue;
+    auto repeat = [&](size_t a, size_t b) {
+        size_t c = b - a + 1;
+        const uint8_t byte = src[a];
+        // Blocks of 129 copies while more than 128 remain: the control byte 0x80.
+        while (c > 128) [[unlikely]] {
+            dst[out++] = 0x80;
+            dst[out++] = byte;
+            c -= 129;
         }
-        // A literal run ends before a byte that equals its successor.
-        const size_t end = NextPair(src, i + 1, n);
-        while (i < end) {
-            const size_t block = std::min<size_t>(128, end - i);
+        if (c > 0) {
+            dst[out++] = uint8_t(1 - int32_t(c));
+            dst[out++] = byte;
+        }
+    };
+    // The bytes from `from` to `to` (none when equal): a short literal goes out as its control
+    // byte and 32 bytes from `from`, without a branch on whether it is empty, where the band and
+    // the room of 2n bytes have them (the bytes beyond it are overwritten by the next blocks or
+    // lie past the coded size).
+    auto literal = [&](size_t from, size_t to) {
+        const size_t count = to - from;
+        if (count <= 32 && from + 32 <= n && out + 33 <= 2 * n) [[likely]] {
+            dst[out] = uint8_t(count - 1);
+            std::memcpy(dst + out + 1, src + from, 32);
+            out += count + size_t(count != 0);
+            return;
+        }
+        while (from < to) {
+            const size_t block = std::min<size_t>(128, to - from);
             dst[out++] = uint8_t(block - 1);
-            std::memcpy(dst + out, src + i, block);
+            std::memcpy(dst + out, src + from, block);
             out += block;
-            i += block;
+            from += block;
         }
-    }
+    };
+    size_t open = 0; // the start of the literal after the last repeat
+    pd::PairRuns(src, n).forEachRun([&](size_t a, size_t b) {
+        literal(open, a);
+        repeat(a, b);
+        open = b + 1;
+    });
+    literal(open, n);
     return out;
 }
 

@@ -1,13 +1,12 @@
 #include "microweave/MwPackBits.h"
 
+#include "common/PairRuns.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace hl::mw {
 
@@ -16,147 +15,124 @@ namespace {
 constexpr uint32_t kMaxRun = 128;
 constexpr uint32_t kMaxLiteral = 127;
 
-// The run of bytes equal to src[pos], at most 128 and the bytes remaining; sixteen bytes
-// compared at a time (the last sixteen overlapping those before), the first differing one the
-// lowest clear bit; eight at a time without SSE2.
-uint32_t runAt(const uint8_t* src, uint32_t pos, uint32_t n) {
-    const uint32_t limit = std::min(kMaxRun, n - pos);
-    const uint8_t* p = src + pos;
-    uint32_t k = 1;
-#if defined(__SSE2__)
-    if (limit > 16) {
-        const __m128i same = _mm_set1_epi8(char(p[0]));
-        auto equal = [&](uint32_t at) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, same)));
-        };
-        for (; k + 16 <= limit; k += 16) {
-            if (const uint32_t e = equal(k); e != 0xFFFF) {
-                return k + uint32_t(std::countr_one(e));
-            }
+// The coded blocks of a row, written to `dst` (room for `room` bytes) only with Write.
+template <bool Write>
+struct Blocks {
+    const uint8_t* src;
+    uint32_t n;
+    uint8_t* dst;
+    size_t room;
+    uint32_t size = 0;
+
+    void repeat(uint32_t at, uint32_t count) {
+        if constexpr (Write) {
+            dst[size] = uint8_t(1 - int32_t(count));
+            dst[size + 1] = src[at];
         }
-        // The bytes before k are equal: the first differing one of the last sixteen is at k or
-        // after it.
-        const uint32_t last = limit - 16;
-        return std::min(limit, last + uint32_t(std::countr_one(equal(last))));
+        size += 2;
     }
-#endif
-    const uint64_t same = uint64_t(p[0]) * 0x0101010101010101u;
-    while (k + 8 <= limit) {
-        uint64_t w;
-        std::memcpy(&w, p + k, sizeof w);
-        const uint64_t diff = w ^ same;
-        if (diff != 0) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return k + uint32_t(std::countr_zero(diff)) / 8;
-            } else {
-                return k + uint32_t(std::countl_zero(diff)) / 8;
-            }
+    // One literal block of 1 to 127 bytes.
+    void literal(uint32_t from, uint32_t count) {
+        if constexpr (Write) {
+            dst[size] = uint8_t(count - 1);
+            std::copy(src + from, src + from + count, dst + size + 1);
         }
-        k += 8;
+        size += count + 1;
     }
-    while (k < limit && p[k] == p[0]) {
-        ++k;
+    // The bytes from `from` to `to` (none when equal) in literal blocks of at most 127. A short
+    // stretch goes out as its control byte and 32 bytes from `from`, without a branch on whether
+    // it is empty, where the row and the room have them (the bytes after it are overwritten by
+    // the next blocks or are not part of the output).
+    void literals(uint32_t from, uint32_t to) {
+        const uint32_t count = to - from;
+        if (count <= 32 && from + 32 <= n && size + 33 <= room) [[likely]] {
+            if constexpr (Write) {
+                dst[size] = uint8_t(count - 1);
+                std::memcpy(dst + size + 1, src + from, 32);
+            }
+            size += count + uint32_t(count != 0);
+            return;
+        }
+        for (; from < to; from += kMaxLiteral) {
+            literal(from, std::min(kMaxLiteral, to - from));
+        }
     }
-    return k;
+};
+
+// With a mode of 0 or below a literal starts with the run at hand, so the blocks follow the
+// runs of at least k0 equal bytes alone (from the pair mask, a few bit operations a run): each
+// is cut into repeats of at most 128 while k0 or more of it remain, and the bytes between (with
+// what is left of the run before) are literals of at most 127.
+template <bool Write>
+uint32_t compressByRuns(Blocks<Write>& out, uint32_t k0) {
+    uint32_t open = 0; // the start of the literal after the last repeat
+    auto run = [&](size_t a, size_t b) {
+        uint32_t count = uint32_t(b - a) + 1;
+        if (count < k0) {
+            return; // part of the literal
+        }
+        out.literals(open, uint32_t(a));
+        uint32_t at = uint32_t(a);
+        for (; count >= k0; count -= std::min(kMaxRun, count)) {
+            out.repeat(at, std::min(kMaxRun, count));
+            at += std::min(kMaxRun, count);
+        }
+        open = at;
+    };
+    // Runs shorter than 3 are never repeats from 3 on: the walk leaves them out itself.
+    const pd::PairRuns pairs(out.src, out.n);
+    if (k0 >= 3) {
+        pairs.forEachRun<3>(run);
+    } else {
+        pairs.forEachRun<2>(run);
+    }
+    out.literals(open, out.n);
+    return out.size;
 }
 
-#if defined(__SSE2__)
-// The first position from `at` on, before `stop`, where K equal bytes start, sixteen positions
-// at a time while the K - 1 bytes after them lie before n; `at` + a multiple of 16 when none.
-template <uint32_t K>
-uint32_t repeatFromVector(const uint8_t* src, uint32_t& at, uint32_t stop, uint32_t n) {
-    for (; at < stop && at + 16 + K - 1 <= n; at += 16) {
-        __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
-        __m128i all = _mm_set1_epi8(char(0xFF));
-        for (uint32_t i = 1; i < K; ++i) {
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + i));
-            all = _mm_and_si128(all, _mm_cmpeq_epi8(prev, next));
-            prev = next;
+// With a positive mode a literal starts with k0 bytes whatever they are, which may cut into a
+// run: the blocks are found one after the other.
+template <bool Write>
+uint32_t compressInTurn(Blocks<Write>& out, uint32_t k0) {
+    const uint32_t n = out.n;
+    const pd::PairRuns pairs(out.src, n);
+    uint32_t pos = 0;
+    while (pos < n) {
+        const uint32_t rest = n - pos;
+        if (rest < k0) {
+            out.literal(pos, rest);
+            break;
         }
-        if (const uint32_t starts = uint32_t(_mm_movemask_epi8(all)); starts != 0) {
-            return std::min(stop, at + uint32_t(std::countr_zero(starts)));
-        }
-    }
-    return stop + 1;
-}
-#endif
-
-// The first position from `at` on, before `stop`, where `k0` equal bytes start (all of them
-// before n), or `stop`. Such a position is where the run of bytes after it is a repeat: it is
-// the start of that run or `at` itself, as the position before it does not start k0 equal
-// bytes. Up to 4 equal bytes are looked for sixteen positions at a time.
-uint32_t repeatFrom(const uint8_t* src, uint32_t at, uint32_t stop, uint32_t n, uint32_t k0) {
-    uint32_t p = at;
-#if defined(__SSE2__)
-    const uint32_t found = k0 == 2   ? repeatFromVector<2>(src, p, stop, n)
-                           : k0 == 3 ? repeatFromVector<3>(src, p, stop, n)
-                           : k0 == 4 ? repeatFromVector<4>(src, p, stop, n)
-                                     : stop + 1;
-    if (found <= stop) {
-        return found;
-    }
-#endif
-    // Run by run: a run shorter than k0 holds no start of k0 equal bytes.
-    while (p < stop) {
-        const uint32_t run = runAt(src, p, n);
+        const uint32_t run = uint32_t(pairs.runLength(pos, std::min(kMaxRun, rest)));
         if (run >= k0) {
-            return p;
+            out.repeat(pos, run);
+            pos += run;
+            continue;
         }
-        p += run;
+        // A literal: its first k0 bytes, then the bytes up to the next repeat, at most 127 (a
+        // run cut there opens the next block).
+        const uint32_t first = std::min(k0, kMaxLiteral);
+        const uint32_t stop = std::min(n, pos + kMaxLiteral);
+        const uint32_t end =
+            pos + first < stop ? uint32_t(pairs.repeatStart(pos + first, stop, k0)) : stop;
+        out.literal(pos, end - pos);
+        pos = end;
     }
-    return stop;
+    return out.size;
+}
+
+template <bool Write>
+uint32_t compress(const uint8_t* src, uint8_t* dst, uint32_t n, int8_t mode) {
+    // A run shorter than 2 cannot be a repeat block (its control byte would read as a literal).
+    const uint32_t k0 = std::clamp<uint32_t>(uint32_t(std::abs(int32_t(mode))), 2, kMaxRun);
+    Blocks<Write> out{src, n, dst, MW_CompressRoom(n, mode)};
+    return mode > 0 ? compressInTurn(out, k0) : compressByRuns(out, k0);
 }
 
 } // namespace
 
 uint32_t MW_Compress(const uint8_t* src, uint8_t* dst, uint32_t n, bool write, int8_t mode) {
-    // A run shorter than 2 cannot be a repeat block (its control byte would read as a literal).
-    const uint32_t k0 = std::clamp<uint32_t>(uint32_t(std::abs(int32_t(mode))), 2, kMaxRun);
-    const size_t room = MW_CompressRoom(n, mode);
-    uint32_t size = 0;
-    auto literal = [&](uint32_t from, uint32_t count) {
-        if (write) {
-            dst[size] = uint8_t(count - 1);
-            // A short literal as one 16-byte copy where the row and the room have the bytes
-            // (those after it are overwritten by the next blocks or not part of the output).
-            if (count <= 16 && from + 16 <= n && size + 17 <= room) {
-                std::memcpy(dst + size + 1, src + from, 16);
-            } else {
-                std::copy(src + from, src + from + count, dst + size + 1);
-            }
-        }
-        size += count + 1;
-    };
-    auto repeat = [&](uint32_t at, uint32_t count) {
-        if (write) {
-            dst[size] = uint8_t(1 - int32_t(count));
-            dst[size + 1] = src[at];
-        }
-        size += 2;
-    };
-    uint32_t pos = 0;
-    while (pos < n) {
-        const uint32_t rest = n - pos;
-        if (rest < k0) {
-            literal(pos, rest);
-            break;
-        }
-        const uint32_t run = runAt(src, pos, n);
-        if (run >= k0) {
-            repeat(pos, run);
-            pos += run;
-            continue;
-        }
-        // A literal: its first bytes (k0 with a positive mode, else the run at hand), then the
-        // bytes up to the next repeat, at most 127 (a run cut there opens the next block).
-        const uint32_t first = std::min(mode > 0 ? k0 : run, kMaxLiteral);
-        const uint32_t stop = std::min(n, pos + kMaxLiteral);
-        const uint32_t end = pos + first < stop ? repeatFrom(src, pos + first, stop, n, k0) : stop;
-        literal(pos, end - pos);
-        pos = end;
-    }
-    return size;
+    return write ? compress<true>(src, dst, n, mode) : compress<false>(src, dst, n, mode);
 }
 
 std::optional<size_t> UnpackBits(std::span<const uint8_t> src, size_t want,

@@ -57,9 +57,10 @@ TEST(BwRunLength, RoundTrip) {
     }
 }
 
-// The coding walks whole words where it can: every run and literal boundary at every offset
-// from a word edge, in bands of every length around the word size, codes as the plain
-// byte-by-byte definition does.
+// The coding walks the edges of 64-bit words of pair bits and copies short literals as fixed
+// moves: every run and literal boundary at every offset from a word edge, in bands of every
+// length around one and two words and the block limits, codes as the plain byte-by-byte
+// definition does.
 Bytes CodeByteByByte(const Bytes& in) {
     Bytes out;
     const size_t n = in.size();
@@ -119,9 +120,9 @@ TEST(BwRunLength, WordWalkMatchesByteWalk) {
          }},
     };
     for (const Shape& shape : shapes) {
-        for (const size_t n : {size_t(1), size_t(2), size_t(7), size_t(8), size_t(9), size_t(16),
-                               size_t(17), size_t(31), size_t(130), size_t(300)}) {
-            for (size_t mark = 0; mark <= n + 1 && mark < 40; ++mark) {
+        for (const size_t n : {1, 2, 7, 8, 9, 16, 17, 31, 33, 63, 64, 65, 66, 97, 127, 128, 129,
+                               130, 131, 193, 300}) {
+            for (size_t mark = 0; mark <= n + 1; ++mark) {
                 Bytes in(n);
                 for (size_t at = 0; at < n; ++at) {
                     in[at] = shape.byte(at, mark);
@@ -130,6 +131,42 @@ TEST(BwRunLength, WordWalkMatchesByteWalk) {
                     << shape.name << ", " << n << " bytes, mark " << mark;
             }
         }
+    }
+}
+
+// Bands of mixed blocks as halftoned bands have them: repeats and literals of every length from
+// 1 to 300 (across word edges, past the 32-byte short copies and the 128- and 129-byte block
+// limits), at every band length up to three words past the last block.
+TEST(BwRunLength, MixedBandsMatchByteWalk) {
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        // Mostly short blocks; one in eight long.
+        const uint32_t longest = round % 8 == 0 ? 300 : 40;
+        Bytes in;
+        uint8_t last = 0;
+        while (in.size() < 3000) {
+            const size_t length = 1 + next(longest);
+            if (next(2) == 0) {
+                const uint8_t byte = uint8_t(next(3) == 0 ? 0 : next(256));
+                in.insert(in.end(), length, byte);
+            } else {
+                for (size_t k = 0; k < length; ++k) {
+                    uint8_t b = uint8_t(next(256));
+                    if (b == last) {
+                        b = uint8_t(b + 1);
+                    }
+                    in.push_back(b);
+                    last = b;
+                }
+            }
+            last = in.back();
+        }
+        in.resize(1 + next(uint32_t(in.size())));
+        ASSERT_EQ(Code(in), CodeByteByByte(in)) << "round " << round << ", " << in.size() << " bytes";
     }
 }
 
