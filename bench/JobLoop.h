@@ -6,6 +6,7 @@
 
 #include "ProcessMemory.h"
 #include "RgbChart.h"
+#include "RunFolder.h"
 #include "frontend-b/tool/Mrht26.h"
 
 #include <algorithm>
@@ -28,10 +29,7 @@ inline void JobLoop(benchmark::State& state, const std::filesystem::path& jobFil
     for (auto _ : state) {
         ResetPeak();
         const long before = PeakKiB();
-        // As the application does before every job, the earlier job file goes first: the new
-        // job never replaces a file (a rename over one makes ext4 write the data out at once).
-        std::error_code removeError;
-        std::filesystem::remove(jobFile, removeError);
+        RemoveEarlierJob(jobFile);
         const double cpuBefore = ProcessCpuSeconds();
         std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
         const int32_t rc = job();

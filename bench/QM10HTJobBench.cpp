@@ -59,6 +59,7 @@ void BM_QM10HTWholeJob(benchmark::State& state) {
     long peak = 0;
     double cpu = 0;
     for (auto _ : state) {
+        hl::bench::RemoveEarlierJob(job);
         ResetPeak();
         const double cpu0 = ProcessCpuSeconds();
         if (hl::frontA::RunFrontendAJob(model, &r, resources) != hl::pd::kPdOk) {

@@ -55,6 +55,7 @@ void BM_QM13HTWholeJob(benchmark::State& state) {
     long peak = 0;
     double cpu = 0;
     for (auto _ : state) {
+        hl::bench::RemoveEarlierJob(job);
         hl::bench::ResetPeak();
         const double cpu0 = hl::bench::ProcessCpuSeconds();
         hl::genC::ImagingEngine engine;

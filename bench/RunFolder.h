@@ -1,4 +1,5 @@
-// A benchmark run's private folder for the files it makes (charts, jobs).
+// A benchmark run's private folder for the files it makes (charts, jobs), and the job file's
+// removal before each job.
 #pragma once
 
 #include <cstdio>
@@ -35,6 +36,13 @@ inline const std::filesystem::path& RunFolder(const char* prefix) {
     }();
     (void)made;
     return detail::MadeRunFolder();
+}
+
+// Removes the job file of the run's previous job, as the application does before every job: the
+// new job never replaces a file (a rename over one makes ext4 write the data out at once).
+inline void RemoveEarlierJob(const std::filesystem::path& job) {
+    std::error_code ec;
+    std::filesystem::remove(job, ec);
 }
 
 } // namespace hl::bench

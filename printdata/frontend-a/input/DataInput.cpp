@@ -255,22 +255,27 @@ PdCode CDataModifyExp::Modify(uint8_t* line) {
     if (line == nullptr || m_data.size() < srcSize || m_srcChannelNo != m_dstChannelNo) {
         return kPdInvalid;
     }
-    std::memcpy(m_data.data(), line, srcSize);
     const size_t c = m_srcChannelNo;
-    // Each pixel m_expX times; eight channels (the direct-ink charts) a word at a time.
-    auto widen = [&]<size_t kFixed>(size_t channels) {
+    const size_t times = m_expX; // in a local: the byte stores below could alias the member
+    if (c == 8) {
+        // The direct-ink charts' pixels, a word each, in place from the last pixel back: pixel
+        // p's copies start at or past its own bytes, beyond every pixel still to be read.
         for (size_t p = m_pixelNo; p-- > 0;) {
-            const uint8_t* pixel = m_data.data() + p * channels;
-            for (size_t r = 0; r < m_expX; ++r) {
-                std::memcpy(line + (p * m_expX + r) * channels, pixel,
-                            kFixed != 0 ? kFixed : channels);
+            uint64_t pixel;
+            std::memcpy(&pixel, line + p * 8, 8);
+            uint8_t* to = line + p * times * 8;
+            for (size_t r = 0; r < times; ++r, to += 8) {
+                std::memcpy(to, &pixel, 8);
             }
         }
-    };
-    if (c == 8) {
-        widen.operator()<8>(8);
-    } else {
-        widen.operator()<0>(c);
+        return kPdOk;
+    }
+    std::memcpy(m_data.data(), line, srcSize);
+    const uint8_t* from = m_data.data();
+    for (size_t p = m_pixelNo; p-- > 0;) {
+        for (size_t r = 0; r < times; ++r) {
+            std::memcpy(line + (p * times + r) * c, from + p * c, c);
+        }
     }
     return kPdOk;
 }

@@ -112,6 +112,11 @@ public:
     // The next output line: Line (with *out set when `out` is not null), End after the last
     // repeat of the last source line, or Failed with the reason in `error`.
     LineResult Get1Line(uint8_t** out, PdCode& error);
+    // Whether the next Get1Line reads a source line into the buffer its lines come from: the
+    // line it gave last stays as it is until then.
+    bool NextLineReads() const {
+        return m_expY == 0 || static_cast<uint32_t>(m_currentLine + 1) % m_expY == 0;
+    }
     // Releases the buffers and the modifiers.
     virtual void DestroyData();
     // Links the modifier (owned from now on, also when its work buffer fails): kPdInvalid for

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hl::frontA {
@@ -134,7 +135,12 @@ PdCode CCreatePrn::OpenPrn(const char* mode) {
     }
     if (m_jobFile != pd::kNoJobFile) {
         const bool restart = mode[0] == 'w';
-        if (restart && (::ftruncate(m_jobFile, 0) != 0 || ::lseek(m_jobFile, 0, SEEK_SET) != 0)) {
+        // An empty file (the job's first opening) is not truncated: truncating marks the file
+        // on ext4 to have its data written out in full when it is closed.
+        struct stat now {};
+        if (restart && (::fstat(m_jobFile, &now) != 0 ||
+                        (now.st_size != 0 && ::ftruncate(m_jobFile, 0) != 0) ||
+                        ::lseek(m_jobFile, 0, SEEK_SET) != 0)) {
             return kPdOpenFailed;
         }
         if (!restart && ::lseek(m_jobFile, 0, SEEK_END) < 0) {

@@ -204,12 +204,25 @@ struct BatchShape {
     uint32_t outputs = 0;
 };
 
-// Pulls up to `batch` input lines into `in` (a short last batch of an 8-channel input repeats its
-// last line); the input's code when it failed.
+// Pulls up to `batch` input lines and points `src` at them (null past the lines given): at the
+// input's own line while no later line of the batch is read over it, else at its copy in
+// `copies`. A short last batch of an 8-channel input repeats its last line. The input's code when
+// it failed.
 PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
-                 std::array<std::vector<uint8_t>, 4>& in, BatchShape& shape) {
+                 std::array<std::vector<uint8_t>, 4>& copies, const uint8_t* (&src)[4],
+                 BatchShape& shape) {
     shape = {};
+    std::fill(std::begin(src), std::end(src), nullptr);
     for (; shape.read < batch; ++shape.read) {
+        if (shape.read > 0 && input.NextLineReads()) {
+            // Mostly the lines of a batch repeat one source line, so this copy is rare.
+            for (uint32_t k = 0; k < shape.read; ++k) {
+                if (src[k] != copies[k].data()) {
+                    std::memcpy(copies[k].data(), src[k], copies[k].size());
+                    src[k] = copies[k].data();
+                }
+            }
+        }
         uint8_t* line = nullptr;
         PdCode error = kPdOk;
         const LineResult result = input.Get1Line(&line, error);
@@ -219,13 +232,13 @@ PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
         if (result == LineResult::End) {
             break;
         }
-        std::memcpy(in[shape.read].data(), line, in[shape.read].size());
+        src[shape.read] = line;
     }
     shape.given = shape.read;
     if (shape.read > 0 && shape.read < batch && ht.word[genB::kHtInputType] == kInputTypeEight) {
         // The engine is still given a whole batch: the missing lines repeat the last one read.
         for (uint32_t i = shape.read; i < batch; ++i) {
-            in[i] = in[shape.read - 1];
+            src[i] = src[shape.read - 1];
         }
         shape.given = batch;
     }
@@ -234,12 +247,9 @@ PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
     return kPdOk;
 }
 
-// The engine's line pointers of a batch: the given input lines, the output lines it fills.
-void BatchPointers(std::array<std::vector<uint8_t>, 4>& in, std::array<std::vector<uint8_t>, 2>& out,
-                   const BatchShape& shape, const uint8_t* (&src)[4], uint8_t* (&dst)[2]) {
-    for (uint32_t k = 0; k < 4; ++k) {
-        src[k] = k < shape.given && !in[k].empty() ? in[k].data() : nullptr;
-    }
+// The output lines the engine fills for a batch (null past them).
+void OutputPointers(std::array<std::vector<uint8_t>, 2>& out, const BatchShape& shape,
+                    uint8_t* (&dst)[2]) {
     for (uint32_t k = 0; k < 2; ++k) {
         dst[k] = k < std::max(shape.given, shape.outputs) ? out[k].data() : nullptr;
     }
@@ -260,7 +270,9 @@ PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO&
         std::fill(line.begin(), line.end(), 0);
     }
     BatchShape shape;
-    if (const PdCode code = ReadBatch(input, ht, lines.batch, lines.in, shape); code != kPdOk) {
+    const uint8_t* src[4] = {};
+    if (const PdCode code = ReadBatch(input, ht, lines.batch, lines.in, src, shape);
+        code != kPdOk) {
         return code;
     }
     if (shape.read == 0) {
@@ -268,9 +280,8 @@ PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO&
         ended = code == kPdOk;
         return code;
     }
-    const uint8_t* src[4] = {};
     uint8_t* dst[2] = {};
-    BatchPointers(lines.in, lines.out, shape, src, dst);
+    OutputPointers(lines.out, shape, dst);
     if (const int32_t engine = halftone(src, dst, shape.given); engine != 0) {
         return EngineCodeToPdCode(engine);
     }
@@ -304,8 +315,9 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     // Enough bands in flight to carry the ordered step over the diffused planes' uneven pace.
     constexpr size_t kSlots = 8;
     constexpr int32_t kBandsPerSlot = 8;
+    // The output clears a band's lines once it has written them, for the band that next uses
+    // its place (the engine adds its dots to cleared lines).
     struct Band {
-        std::array<std::vector<uint8_t>, 4> in; // kept until the band's conversion has run
         std::array<std::vector<uint8_t>, 2> out;
         uint32_t outputs = 0;
     };
@@ -319,13 +331,19 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     for (size_t i = 0; i < kSlots; ++i) {
         slots.push_back(std::make_unique<Slot>());
         for (Band& band : slots.back()->bands) {
-            for (uint32_t k = 0; k < lines.batch; ++k) {
-                band.in[k].assign(lines.in[k].size(), 0);
-            }
             for (size_t k = 0; k < band.out.size(); ++k) {
                 band.out[k].assign(lines.out[k].size(), 0);
             }
         }
+        // A band's input lines are read over by the next batch's, so the ordered step converts
+        // each band itself (the same dots as a conversion left to the planes' threads).
+        for (genB::HtBandPlanes& planes : slots.back()->planes) {
+            planes.ConvertInOrderedStep(true);
+        }
+    }
+    std::array<std::vector<uint8_t>, 4> copies; // a batch's lines that the next line would replace
+    for (uint32_t k = 0; k < lines.batch; ++k) {
+        copies[k].assign(lines.in[k].size(), 0);
     }
 
     // Slots handed from this thread to the output.
@@ -360,13 +378,13 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
                         return; // cancelled, or every slot is out
                     }
                 }
-                const Slot& s = *slots[n % kSlots];
+                Slot& s = *slots[n % kSlots];
                 {
                     std::unique_lock lock(workers.Mutex());
                     workers.Done().wait(lock, [&] { return s.done.load(); });
                 }
                 for (int32_t b = 0; b < s.count; ++b) {
-                    const Band& band = s.bands[size_t(b)];
+                    Band& band = s.bands[size_t(b)];
                     for (uint32_t k = 0; k < band.outputs; ++k) {
                         const PdCode code = writer.WriteData(band.out[k].data(), band.out[k].size());
                         if (code != kPdOk) {
@@ -377,6 +395,9 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
                             end(true);
                             return;
                         }
+                    }
+                    for (auto& line : band.out) {
+                        std::fill(line.begin(), line.end(), 0);
                     }
                 }
                 {
@@ -428,20 +449,17 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
         }
         Band* band = &slot->bands[size_t(slot->count)];
         BatchShape shape;
-        if (result = ReadBatch(input, ht, lines.batch, band->in, shape); result != kPdOk) {
+        const uint8_t* src[4] = {};
+        if (result = ReadBatch(input, ht, lines.batch, copies, src, shape); result != kPdOk) {
             break;
         }
         if (shape.read == 0) {
             result = EndOfInput(written, expected);
             break;
         }
-        for (auto& line : band->out) {
-            std::fill(line.begin(), line.end(), 0);
-        }
         auto step = [&](bool idle) {
-            const uint8_t* src[4] = {};
             uint8_t* dst[2] = {};
-            BatchPointers(band->in, band->out, shape, src, dst);
+            OutputPointers(band->out, shape, dst);
             return split(src, dst, shape.given, written, idle, slot->planes[size_t(slot->count)]);
         };
         int32_t engine = step(false);

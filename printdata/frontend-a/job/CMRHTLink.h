@@ -45,9 +45,10 @@ struct ResourceTemplate {
 PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
 
 // The line buffers of an engine link: L input lines of the input's destination line size (L =
-// `batch`: 2 when HT_INFO word 8 is 0, else 1) and two output lines of eight ink planes of
-// `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` = pixels x the input's horizontal
-// expansion x (HT_INFO word 7 + 1), B = word 6 bits per dot.
+// `batch`: 2 when HT_INFO word 8 is 0, else 1), where a batch's line is copied when a later line
+// of the batch would be read over it (else the engine reads the input's own line), and two
+// output lines of eight ink planes of `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` =
+// pixels x the input's horizontal expansion x (HT_INFO word 7 + 1), B = word 6 bits per dot.
 struct LinkLines {
     std::array<std::vector<uint8_t>, 4> in;
     std::array<std::vector<uint8_t>, 2> out;

@@ -1,10 +1,12 @@
 #include "frontend-a/job/CMRHTLink.h"
 
+#include "gen-c/LinkTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace hl::frontA {
 namespace {
@@ -43,6 +45,89 @@ TEST(CMRHTLink, RefusesNullArgumentsAndRunsNothingUnprepared) {
     EXPECT_EQ(link.HalftoneExec(), kPdInvalid);
     EXPECT_FALSE(link.Ready());
     EXPECT_EQ(link.FinishMRHT(), kPdOk);
+}
+
+// Both roads of a page, in line (HalftoneBatch) and pipelined (HalftonePipelined), over an input
+// whose lines all differ: every line of every batch reaches the engine as it was read (also when
+// the next line of the batch is read over the input's buffer), and every output line reaches the
+// writer in order with only the engine's dots of its own batch (a line place used again starts
+// cleared). The stand-in engine checks each given line against the source line it must be and
+// adds its output line's number + 1 to every byte of that line.
+TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
+    struct Case {
+        const char* name;
+        uint32_t lines; // source lines
+        uint32_t expY;
+        int32_t twoLines; // HT_INFO word 8: 0 two input lines a batch, 1 one giving two
+    } cases[] = {
+        {"each line of a batch read anew, a short last batch", 81, 1, 0},
+        {"a batch repeats one line", 40, 2, 0},
+        {"batches across a repeat", 50, 3, 0},
+        {"one line a batch giving two", 70, 1, 1},
+    };
+    constexpr uint32_t kPixels = 5;
+    const genB::JobRequest request;
+    for (const Case& c : cases) {
+        for (const bool pipelined : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (pipelined ? ", pipelined" : ", in line"));
+            genC::test::MemoryInput input(kPixels, c.lines, c.lines, 1, c.expY);
+            ASSERT_EQ(input.Prepare(), kPdOk);
+            genB::HT_INFO ht{};
+            ht.word[genB::kHtBitsPerDot] = 2;
+            ht.word[genB::kHtInputType] = 9;
+            ht.word[genB::kHtTwoLines] = c.twoLines;
+            LinkLines lines;
+            lines.Allocate(input, ht);
+            genC::test::LineWriter writer(request);
+            const uint32_t inputLines = c.lines * c.expY;
+            const uint64_t expected = uint64_t(inputLines) * (uint32_t(c.twoLines) + 1);
+            uint32_t read = 0;   // input lines given so far
+            uint32_t output = 0; // output lines filled so far
+            int32_t wrong = 0;
+            auto halftone = [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
+                for (uint32_t k = 0; k < given; ++k) {
+                    // A short last batch repeats the last line read.
+                    const uint32_t source = std::min(read + k, inputLines - 1) / c.expY;
+                    for (size_t i = 0; i < input.GetDstLineSize(); ++i) {
+                        wrong += src[k][i] != uint8_t(source * 16 + i) ? 1 : 0;
+                    }
+                }
+                const uint32_t perLine = uint32_t(c.twoLines) + 1;
+                const uint32_t outputs =
+                    std::min<uint32_t>(std::min(given, inputLines - read) * perLine, 2);
+                for (uint32_t k = 0; k < outputs; ++k, ++output) {
+                    for (size_t i = 0; i < lines.out[0].size(); ++i) {
+                        dst[k][i] = uint8_t(dst[k][i] + output + 1);
+                    }
+                }
+                read += given;
+                return 0;
+            };
+            PdCode code = kPdFailure;
+            if (pipelined) {
+                code = HalftonePipelined(
+                    input, writer, ht, lines, expected,
+                    [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given, uint32_t,
+                        bool, genB::HtBandPlanes&) { return halftone(src, dst, given); });
+            } else {
+                uint32_t written = 0;
+                bool ended = false;
+                do {
+                    code = HalftoneBatch(input, writer, ht, lines, expected, written, ended,
+                                         halftone);
+                } while (code == kPdOk && !ended);
+            }
+            EXPECT_EQ(code, kPdOk);
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(writer.lines.size(), expected);
+            size_t others = 0; // lines with more than their own dots, or other ones
+            for (size_t n = 0; n < writer.lines.size(); ++n) {
+                const std::vector<uint8_t> own(lines.out[0].size(), uint8_t(n + 1));
+                others += writer.lines[n] != own ? 1 : 0;
+            }
+            EXPECT_EQ(others, 0u);
+        }
+    }
 }
 
 } // namespace
