@@ -233,22 +233,24 @@ inline bool hasDot(const Out& c, int q) {
     }
 }
 
-// 1 when x is not 0, else 0, in arithmetic the compiler does not turn back into a branch.
-inline uint32_t nonZero(uint32_t x) {
-    return (x | (0u - x)) >> 31;
-}
-
-// 1 when the noise raises the threshold, else 0. Arithmetic, not logic: the terms follow the
-// dots and the draws, which no branch predictor knows.
+// A pixel's threshold by its noise condition: raised by the noise when the history under its
+// mask holds a dot (the repeat limit) or not (the quiet limit), and (kOrChance) or the draw has
+// (R & 14) == 0, (kAndChance) and (R & 6) != 0. The chance terms follow the draw alone, so that
+// a pixel picks one of two limits of its cell.
 template <OmvoNoiseKind Kind>
-inline uint32_t noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
-    const uint32_t repeat = nonZero(history & mask);
+inline int32_t quietLimit(int32_t t, int32_t noise, uint32_t r) {
     if constexpr (Kind == OmvoNoiseKind::kOrChance) {
-        return repeat | (nonZero(r & 14) ^ 1u);
-    } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
-        return repeat & nonZero(r & 6);
+        return t + (noise & -int32_t((r & 14) == 0));
     } else {
-        return repeat;
+        return t;
+    }
+}
+template <OmvoNoiseKind Kind>
+inline int32_t repeatLimit(int32_t t, int32_t noise, uint32_t r) {
+    if constexpr (Kind == OmvoNoiseKind::kAndChance) {
+        return t + (noise & -int32_t((r & 6) != 0));
+    } else {
+        return t + noise;
     }
 }
 
@@ -270,14 +272,20 @@ struct PassCell {
 template <PassKind K, const OmvoModeRules* R, int Cell, int Q, typename Out>
 inline void decide(const PassCell<Out>& pc, Out& c, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
-    // Without branches: the decisions follow the noise and the error, which no predictor knows.
+    constexpr OmvoNoiseKind kind = rule.noise[Q].kind;
+    // Selects, not branches: the decisions follow the noise and the error, which no predictor
+    // knows.
     const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(c, Q);
-    const uint32_t raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
-    const int32_t limit = pc.t + (pc.noise & -int32_t(raised));
+    const int32_t limit = (pc.p.history & rule.noise[Q].mask) != 0
+                              ? repeatLimit<kind>(pc.t, pc.noise, pc.r)
+                              : quietLimit<kind>(pc.t, pc.noise, pc.r);
     const bool dot = has || limit < value;
-    // A pixel that has its dot keeps it: placing again changes nothing.
-    place<K>(c, Q, false, dot);
-    value -= OMVO_DOT & -int32_t(dot);
+    // A pixel that has its dot keeps it: placing again changes nothing. Pixel sets take the
+    // cell's dots at once after the four decisions.
+    if constexpr (std::is_same_v<Out, CellOut>) {
+        place<K>(c, Q, false, dot);
+    }
+    value = dot ? value - OMVO_DOT : value;
     flags |= uint32_t(dot) << Q;
     v[1 + Q] = value;
 }
@@ -345,7 +353,8 @@ inline void applyCell(PassCell<Out>& pc) {
             *c.w[0] = w[0];
             *c.w[1] = w[1];
         } else {
-            c = held;
+            // As place: the small-dot pass sets no pixel that has a medium bit.
+            c.placed |= K == PassKind::kSmall ? flags & ~c.hi : flags;
         }
         pc.p.history = (pc.p.history << 4) | flags;
         spread<R, Cell, Slot::kAt0>(v, pc.p, pc.e, pc.x);
