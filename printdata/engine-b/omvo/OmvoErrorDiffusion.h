@@ -233,6 +233,11 @@ inline bool hasDot(const Out& c, int q) {
     }
 }
 
+// `repeat` when `held` is not 0, else `quiet`, in arithmetic: as a select the compiler makes
+// a branch of it, which follows the dots and no predictor knows.
+inline int32_t pickLimit(uint32_t held, int32_t repeat, int32_t quiet) {
+    return quiet + ((repeat - quiet) & -int32_t(held != 0));
+}
 // A pixel's threshold by its noise condition: raised by the noise when the history under its
 // mask holds a dot (the repeat limit) or not (the quiet limit), and (kOrChance) or the draw has
 // (R & 14) == 0, (kAndChance) and (R & 6) != 0. The chance terms follow the draw alone, so that
@@ -273,12 +278,11 @@ template <PassKind K, const OmvoModeRules* R, int Cell, int Q, typename Out>
 inline void decide(const PassCell<Out>& pc, Out& c, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     constexpr OmvoNoiseKind kind = rule.noise[Q].kind;
-    // Selects, not branches: the decisions follow the noise and the error, which no predictor
-    // knows.
+    // Without branches: the decisions follow the noise and the error, which no predictor knows.
     const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(c, Q);
-    const int32_t limit = (pc.p.history & rule.noise[Q].mask) != 0
-                              ? repeatLimit<kind>(pc.t, pc.noise, pc.r)
-                              : quietLimit<kind>(pc.t, pc.noise, pc.r);
+    const int32_t limit = pickLimit(pc.p.history & rule.noise[Q].mask,
+                                    repeatLimit<kind>(pc.t, pc.noise, pc.r),
+                                    quietLimit<kind>(pc.t, pc.noise, pc.r));
     const bool dot = has || limit < value;
     // A pixel that has its dot keeps it: placing again changes nothing. Pixel sets take the
     // cell's dots at once after the four decisions.
