@@ -72,18 +72,6 @@ struct PassState {
     uint32_t history = 0;
 };
 
-// The cell's place in the two output words.
-struct CellOut {
-    uint32_t* w[2];
-    int32_t pos;
-    const OmvoPlaneOut* out;
-
-    // Pixel q: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
-    bool hasMedium(int q) const { return (*w[q >> 1] & out->m[pos + (q & 1)]) != 0; }
-    // Any pixel of the cell.
-    bool anyMedium() const { return ((*w[0] | *w[1]) & (out->m[pos] | out->m[pos + 1])) != 0; }
-};
-
 // The cell as pixel sets (bit q: pixel q), for a walk that writes a cell's codes once both
 // passes have decided it: `hi` the pixels with a medium or a big dot before the pass, `placed`
 // those the pass sets.
@@ -206,26 +194,13 @@ HL_KERNEL_INLINE inline void spreadValue(int32_t value, PassState& p, int32_t* e
 // Sets pixel q's dot when `on`: the medium pass ORs the medium code in, the small pass the small
 // code where the pixel has no medium bit (or over it: `over_medium`), one bit per dot its bit.
 template <PassKind K>
-inline void place(CellOut& c, int q, bool over_medium, bool on = true) {
-    const int32_t i = c.pos + (q & 1);
-    uint32_t& w = *c.w[q >> 1];
-    if constexpr (K == PassKind::kMedium) {
-        w |= c.out->m[i] & -uint32_t(on);
-    } else if constexpr (K == PassKind::kSmall) {
-        const bool set = on && (over_medium || (w & c.out->m[i]) == 0);
-        w |= c.out->s[i] & -uint32_t(set);
-    } else {
-        w |= c.out->s[i] & -uint32_t(on);
-    }
-}
-template <PassKind K>
 inline void place(CellDots& c, int q, bool over_medium, bool on = true) {
     const bool set = K == PassKind::kSmall ? on && (over_medium || !c.hasMedium(q)) : on;
     c.placed |= uint32_t(set) << q;
 }
 
-template <PassKind K, typename Out>
-inline bool hasDot(const Out& c, int q) {
+template <PassKind K>
+inline bool hasDot(const CellDots& c, int q) {
     if constexpr (K == PassKind::kOne) {
         return false;
     } else {
@@ -259,8 +234,7 @@ inline int32_t repeatLimit(int32_t t, int32_t noise, uint32_t r) {
     }
 }
 
-// What one pass knows of the cell it decides; `Out` the cell's dots (CellOut or CellDots).
-template <typename Out>
+// What one pass knows of the cell it decides.
 struct PassCell {
     PassState& p;
     int32_t* e;
@@ -268,14 +242,14 @@ struct PassCell {
     const int32_t* l;
     uint32_t r;
     int32_t t, noise, sum, incoming;
-    Out& c;
+    CellDots& c;
 };
 
 // Pixel Q of a dense or hybrid rule: a pixel that has a dot loses one (dense rules); otherwise
 // it gets one when its threshold, raised by the noise when its condition holds, is below its
 // value.
-template <PassKind K, const OmvoModeRules* R, int Cell, int Q, typename Out>
-inline void decide(const PassCell<Out>& pc, Out& c, int32_t value, int32_t* v, uint32_t& flags) {
+template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
+inline void decide(const PassCell& pc, const CellDots& c, int32_t value, int32_t* v, uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     constexpr OmvoNoiseKind kind = rule.noise[Q].kind;
     // Without branches: the decisions follow the noise and the error, which no predictor knows.
@@ -284,20 +258,16 @@ inline void decide(const PassCell<Out>& pc, Out& c, int32_t value, int32_t* v, u
                                     repeatLimit<kind>(pc.t, pc.noise, pc.r),
                                     quietLimit<kind>(pc.t, pc.noise, pc.r));
     const bool dot = has || limit < value;
-    // A pixel that has its dot keeps it: placing again changes nothing. Pixel sets take the
-    // cell's dots at once after the four decisions.
-    if constexpr (std::is_same_v<Out, CellOut>) {
-        place<K>(c, Q, false, dot);
-    }
+    // The pass's dots are taken at once after the four decisions.
     value = dot ? value - OMVO_DOT : value;
     flags |= uint32_t(dot) << Q;
     v[1 + Q] = value;
 }
 
-template <PassKind K, const OmvoModeRules* R, int Cell, typename Out>
-inline void applyCell(PassCell<Out>& pc) {
+template <PassKind K, const OmvoModeRules* R, int Cell>
+inline void applyCell(PassCell& pc) {
     constexpr OmvoCellRule rule = R->cell[Cell];
-    Out& c = pc.c;
+    CellDots& c = pc.c;
     const bool any = K != PassKind::kOne && c.anyMedium();
     if constexpr (rule.kind == OmvoCellKind::kSingle) {
         const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
@@ -321,16 +291,7 @@ inline void applyCell(PassCell<Out>& pc) {
                 return;
             }
         }
-        // The cell's words held apart for the four decisions: in memory, the error row's
-        // stores might alias them and every decision would reload them.
-        uint32_t w[2] = {};
-        Out held = c;
-        if constexpr (std::is_same_v<Out, CellOut>) {
-            w[0] = *c.w[0];
-            w[1] = *c.w[1];
-            held.w[0] = &w[0];
-            held.w[1] = &w[1];
-        }
+        const CellDots held = c;
         int32_t v[kOmvoSources] = {};
         uint32_t flags = 0;
         decide<K, R, Cell, 0>(pc, held, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
@@ -353,13 +314,9 @@ inline void applyCell(PassCell<Out>& pc) {
         }
         decide<K, R, Cell, 3>(pc, held, pc.l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v),
                               v, flags);
-        if constexpr (std::is_same_v<Out, CellOut>) {
-            *c.w[0] = w[0];
-            *c.w[1] = w[1];
-        } else {
-            // As place: the small-dot pass sets no pixel that has a medium bit.
-            c.placed |= K == PassKind::kSmall ? flags & ~c.hi : flags;
-        }
+        // A pixel that has its dot keeps it; the small-dot pass sets no pixel that has a medium
+        // bit.
+        c.placed |= K == PassKind::kSmall ? flags & ~c.hi : flags;
         pc.p.history = (pc.p.history << 4) | flags;
         spread<R, Cell, Slot::kAt0>(v, pc.p, pc.e, pc.x);
     }
@@ -367,8 +324,8 @@ inline void applyCell(PassCell<Out>& pc) {
 
 // The rule of the cell's sum: the first whose bound the sum does not pass (the last rule's
 // bound is never tested).
-template <PassKind K, const OmvoModeRules* R, int Cell = 0, typename Out>
-inline void chooseCellInTurn(PassCell<Out>& pc) {
+template <PassKind K, const OmvoModeRules* R, int Cell = 0>
+inline void chooseCellInTurn(PassCell& pc) {
     if constexpr (Cell + 1 < R->cells) {
         if (pc.sum > R->cell[Cell].max_sum) {
             chooseCellInTurn<K, R, Cell + 1>(pc);
@@ -409,8 +366,8 @@ inline constexpr std::array<uint8_t, kOmvoRuleSlots> kRuleOfSlot = [] {
     return slot;
 }();
 
-template <PassKind K, const OmvoModeRules* R, int Cell, typename Out>
-inline void applyCellIfAny(PassCell<Out>& pc) {
+template <PassKind K, const OmvoModeRules* R, int Cell>
+inline void applyCellIfAny(PassCell& pc) {
     if constexpr (Cell < R->cells) {
         applyCell<K, R, Cell>(pc);
     }
@@ -418,8 +375,8 @@ inline void applyCellIfAny(PassCell<Out>& pc) {
 
 // The rule by its slot where the bounds allow, else the bounds in turn: one jump instead of a
 // compare a rule (and a call for every two rules the compiler keeps apart).
-template <PassKind K, const OmvoModeRules* R, typename Out>
-inline void chooseCell(PassCell<Out>& pc) {
+template <PassKind K, const OmvoModeRules* R>
+inline void chooseCell(PassCell& pc) {
     if constexpr (kRuleBySlot<R>) {
         static_assert(R->cell.size() == 14, "one case a rule");
         switch (kRuleOfSlot<R>[ruleSlotOf(pc.sum)]) {
@@ -484,9 +441,9 @@ HL_KERNEL_INLINE inline void blankCell(PassState& p, int32_t* e, int32_t x, int3
     }
 }
 // A full cell: a dot on every pixel, the incoming error spread on.
-template <PassKind K, const OmvoModeRules* R, typename Out>
+template <PassKind K, const OmvoModeRules* R>
 HL_KERNEL_INLINE inline void fullCell(PassState& p, int32_t* e, int32_t x, int32_t incoming,
-                                      Out& c) {
+                                      CellDots& c) {
     for (int q = 0; q < 4; ++q) {
         place<K>(c, q, R->small_over_medium);
     }
@@ -494,9 +451,9 @@ HL_KERNEL_INLINE inline void fullCell(PassState& p, int32_t* e, int32_t x, int32
 }
 
 // One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
-template <PassKind K, const OmvoModeRules* R, typename Pool, typename Out>
+template <PassKind K, const OmvoModeRules* R, typename Pool>
 HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l,
-                                      Pool& pool, const int32_t* thresh, Out& c) {
+                                      Pool& pool, const int32_t* thresh, CellDots& c) {
     const uint32_t r = passDraw<K>(pool);
     const int32_t sum = l[0] + l[1] + l[2] + l[3];
     const int32_t incoming = e[x] + e[x + 1] + p.ct + p.cb;
@@ -509,9 +466,44 @@ HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const
         fullCell<K, R>(p, e, x, incoming, c);
         return;
     }
-    PassCell<Out> pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noiseOf(r), sum,
+    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noiseOf(r), sum,
                      incoming, c};
     chooseCell<K, R>(pc);
+}
+
+// One cell of a plane at mask position `words.pos`: for two bits per dot its big dots by the
+// matrix after `index` steps on, then the medium pass `medium(dots)` and the small pass
+// `small(dots)` on pixel sets; for one bit per dot the one pass `small(dots)`. The cell's codes
+// then go into the words, which hold nothing at its positions yet.
+template <int Bits, typename Medium, typename Small>
+HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& index, int32_t wrap,
+                                         const int16_t* mask, const int32_t* lb,
+                                         const OmvoPlaneOut& out, Medium&& medium, Small&& small) {
+    uint32_t codes = 0;
+    if constexpr (Bits == 2) {
+        index = (index + 4) & wrap;
+        const int16_t* d = mask + index;
+        // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
+        const uint32_t bigs = uint32_t(d[0] < lb[0]) | uint32_t(d[2] < lb[1]) << 1 |
+                              uint32_t(d[1] < lb[2]) << 2 | uint32_t(d[3] < lb[3]) << 3;
+        CellDots m{bigs};
+        medium(m);
+        const uint32_t hi = bigs | m.placed; // code bit 1: medium or big
+        CellDots s{hi};
+        small(s);
+        const uint32_t lo = bigs | s.placed; // code bit 0: small or big
+        codes = kern::kCellCodes[hi << 4 | lo];
+    } else {
+        CellDots s{0};
+        small(s);
+        const uint32_t dots = s.placed;
+        codes = (dots & 1) << 1 | (dots >> 1 & 1) | ((dots & 4) << 7) | ((dots & 8) << 5);
+    }
+    // Both pixels of a cell row lie in one byte, the left a code above the right.
+    const uint32_t at = out.s[words.pos + 1];
+    words.w[0] |= (codes & 0xFF) * at;
+    words.w[1] |= (codes >> 8) * at;
+    words.next(out);
 }
 
 // --- Runs of equal cells ---------------------------------------------------------------------
@@ -544,9 +536,9 @@ constexpr bool runKept(int kind) {
 }
 
 // One pass over a cell of a run: as cellPass, with the sum, the rule and the threshold fixed.
-template <PassKind K, const OmvoModeRules* R, int Kind, typename Pool, typename Out>
+template <PassKind K, const OmvoModeRules* R, int Kind, typename Pool>
 HL_KERNEL_INLINE inline void runPass(PassState& p, int32_t* e, int32_t x, const int32_t* l,
-                                     int32_t sum, int32_t t, Pool& pool, Out& c) {
+                                     int32_t sum, int32_t t, Pool& pool, CellDots& c) {
     const uint32_t r = passDraw<K>(pool);
     const int32_t incoming = e[x] + e[x + 1] + p.ct + p.cb;
     if constexpr (Kind == kRunBlank) {
@@ -556,7 +548,7 @@ HL_KERNEL_INLINE inline void runPass(PassState& p, int32_t* e, int32_t x, const 
         if constexpr (Kind == kRunFull) {
             fullCell<K, R>(p, e, x, incoming, c);
         } else {
-            PassCell<Out> pc{p, e, x, l, r, t, noiseOf(r), sum, incoming, c};
+            PassCell pc{p, e, x, l, r, t, noiseOf(r), sum, incoming, c};
             applyCell<K, R, Kind>(pc);
         }
     }
@@ -595,23 +587,14 @@ template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
     const int32_t lb[4] = {run.lb[0], run.lb[1], run.lb[2], run.lb[3]};
     const int32_t sum_m = run.sum_m, sum_s = run.sum_s, t_m = run.t_m, t_s = run.t_s;
     for (int32_t i = 0; i < n; ++i, x += 2) {
-        index = (index + 4) & wrap;
-        const int16_t* d = mask + index;
-        // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-        const uint32_t bigs = uint32_t(d[0] < lb[0]) | uint32_t(d[2] < lb[1]) << 1 |
-                              uint32_t(d[1] < lb[2]) << 2 | uint32_t(d[3] < lb[3]) << 3;
-        CellDots cm{bigs};
-        runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sum_m, t_m, pool, cm);
-        const uint32_t hi = bigs | cm.placed;
-        CellDots cs{hi};
-        runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, sum_s, t_s, pool, cs);
-        const uint32_t lo = bigs | cs.placed;
-        // Both pixels of a cell row lie in one byte, the left a code above the right.
-        const uint32_t codes = kern::kCellCodes[hi << 4 | lo];
-        const uint32_t at = out.s[words.pos + 1];
-        words.w[0] |= (codes & 0xFF) * at;
-        words.w[1] |= (codes >> 8) * at;
-        words.next(out);
+        diffuseCell<2>(
+            words, index, wrap, mask, lb, out,
+            [&](CellDots& c) HL_KERNEL_INLINE {
+                runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sum_m, t_m, pool, c);
+            },
+            [&](CellDots& c) HL_KERNEL_INLINE {
+                runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, sum_s, t_s, pool, c);
+            });
     }
     medium_state = medium;
     small_state = small;
@@ -676,27 +659,24 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     const auto cell = [&](Walk& s, int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
         s.last_x = x;
         if constexpr (R != nullptr) {
-            const int32_t at = s.words.pos;
-            CellOut cell{{&s.words.w[0], &s.words.w[1]}, at, &out};
             const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
             const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
             const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
-            if constexpr (Bits == 2) {
-                s.index = (s.index + 4) & wrap;
-                const int16_t* d = mask + s.index;
-                // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i
-                // + 3.
-                s.words.w[0] |= (out.b[at] & -uint32_t(d[0] < lb[0])) |
-                                (out.b[at + 1] & -uint32_t(d[2] < lb[1]));
-                s.words.w[1] |= (out.b[at] & -uint32_t(d[1] < lb[2])) |
-                                (out.b[at + 1] & -uint32_t(d[3] < lb[3]));
-                cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, cell);
-                cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, cell);
-            } else {
-                cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, cell);
-            }
+            diffuseCell<Bits>(
+                s.words, s.index, wrap, mask, lb, out,
+                [&](CellDots& c) HL_KERNEL_INLINE {
+                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, c);
+                },
+                [&](CellDots& c) HL_KERNEL_INLINE {
+                    if constexpr (Bits == 2) {
+                        cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, c);
+                    } else {
+                        cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, c);
+                    }
+                });
+        } else {
+            s.words.next(out);
         }
-        s.words.next(out);
     };
     const auto run = [&](Walk& s, int32_t x, const OmvoThresholds* t, int32_t n) HL_KERNEL_INLINE {
         if constexpr (R != nullptr && Bits == 2) {
