@@ -472,20 +472,18 @@ HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const
 }
 
 // One cell of a plane at mask position `words.pos`: for two bits per dot its big dots by the
-// matrix after `index` steps on, then the medium pass `medium(dots)` and the small pass
+// matrix after `index` steps on (the big-dot thresholds `big.b`), then the medium pass `medium(dots)` and the small pass
 // `small(dots)` on pixel sets; for one bit per dot the one pass `small(dots)`. The cell's codes
 // then go into the words, which hold nothing at its positions yet.
 template <int Bits, typename Medium, typename Small>
 HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& index, int32_t wrap,
-                                         const int16_t* mask, const int32_t* lb,
+                                         const int16_t* mask, const kern::CellRates& big,
                                          const OmvoPlaneOut& out, Medium&& medium, Small&& small) {
     uint32_t codes = 0;
     if constexpr (Bits == 2) {
         index = (index + 4) & wrap;
-        const int16_t* d = mask + index;
-        // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-        const uint32_t bigs = uint32_t(d[0] < lb[0]) | uint32_t(d[2] < lb[1]) << 1 |
-                              uint32_t(d[1] < lb[2]) << 2 | uint32_t(d[3] < lb[3]) << 3;
+        // The matrix holds a cell's values as top-left, bottom-left, top-right, bottom-right.
+        const uint32_t bigs = kern::bigDots(mask + index, big);
         CellDots m{bigs};
         medium(m);
         const uint32_t hi = bigs | m.placed; // code bit 1: medium or big
@@ -584,11 +582,11 @@ template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
     int32_t* const err_s = run.err_s;
     const int32_t lm[4] = {run.lm[0], run.lm[1], run.lm[2], run.lm[3]};
     const int32_t ls[4] = {run.ls[0], run.ls[1], run.ls[2], run.ls[3]};
-    const int32_t lb[4] = {run.lb[0], run.lb[1], run.lb[2], run.lb[3]};
+    const kern::CellRates big{{run.lb[0], run.lb[1], run.lb[2], run.lb[3]}, {}, {}, 0, 0, 0};
     const int32_t sum_m = run.sum_m, sum_s = run.sum_s, t_m = run.t_m, t_s = run.t_s;
     for (int32_t i = 0; i < n; ++i, x += 2) {
         diffuseCell<2>(
-            words, index, wrap, mask, lb, out,
+            words, index, wrap, mask, big, out,
             [&](CellDots& c) HL_KERNEL_INLINE {
                 runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sum_m, t_m, pool, c);
             },
@@ -662,8 +660,9 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
             const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
             const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
             const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
+            const kern::CellRates big{{lb[0], lb[1], lb[2], lb[3]}, {}, {}, 0, 0, 0};
             diffuseCell<Bits>(
-                s.words, s.index, wrap, mask, lb, out,
+                s.words, s.index, wrap, mask, big, out,
                 [&](CellDots& c) HL_KERNEL_INLINE {
                     cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, c);
                 },
