@@ -5,6 +5,7 @@
 
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/kernels/BandAreas.h"
+#include "engine-b/omvo/OmvoOrderedDither.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,72 +151,31 @@ OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps) {
 
 // --- Ordered dither of one plane -----------------------------------------------------------------
 
-namespace {
-
-// The code of one pixel: the largest whose threshold the matrix value is below (big over medium
-// over small).
-template <int Bits>
-inline uint32_t codeOf(int32_t d, const OmvoThresholds& t) {
-    return kern::ditherCode<Bits>(d, t.b, t.m, t.s);
-}
-
-// The plane walk of both depths and both inputs; `Set` is one set of the colour's tables.
-template <int Bits, bool Direct, typename Set>
-void inkHalftone(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas, uint32_t w0,
-                 uint32_t w1, const Set* sets, int32_t table_sel, int32_t index,
-                 const uint32_t* input, const OmvoPlaneOut& out, int32_t pos) {
-    const int32_t wrap = ht->dm.width * ht->dm.height - 1;
-    const int16_t* const mask = ht->dither_mask;
-    const OmvoPlaneOut o = out;
-    struct Walk {
-        OmvoRowWords<Bits> words;
-        int32_t index;
-    };
-    Walk end = omvo_walk_cells<Direct>(
-        ht, areas, sets, table_sel, input, Walk{{{w0, w1}, pos}, index},
-        [wrap, mask, &o](Walk& s, int32_t, const OmvoThresholds* t) {
-            s.index = (s.index + 4) & wrap;
-            const int16_t* d = mask + s.index;
-            // Both pixels of a cell row lie in one byte, the left one a code above the right:
-            // one multiply by the right pixel's small-dot mask places the pair. Top-left at i,
-            // top-right at i + 2, bottom-left at i + 1, bottom-right at i + 3.
-            const uint32_t at = o.s[s.words.pos + 1];
-            const uint32_t top = codeOf<Bits>(d[0], t[0]) << Bits | codeOf<Bits>(d[2], t[1]);
-            const uint32_t bottom = codeOf<Bits>(d[1], t[2]) << Bits | codeOf<Bits>(d[3], t[3]);
-            s.words.w[0] |= top * at;
-            s.words.w[1] |= bottom * at;
-            s.words.next(o);
-        });
-    end.words.finish(ht->px_count, ht->out_shift, o);
-}
-
-} // namespace
-
 void omvo_ink_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const OMVO_SMB_STRUCT_tag (*sets)[256],
                             int32_t table_sel, int32_t index, const uint32_t* input,
                             const OmvoPlaneOut& out, int32_t pos) {
-    inkHalftone<2, false>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
+    omvo_ordered_dither<2, false, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
 }
 void omvo_ink_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const int32_t (*sets)[256], int32_t table_sel,
                             int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
                             int32_t pos) {
-    inkHalftone<1, false>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
+    omvo_ordered_dither<1, false, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
 }
 void omvo_ink_direct_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                                    uint32_t w0, uint32_t w1,
                                    const OMVO_SMB_STRUCT_tag (*sets)[65535], int32_t table_sel,
                                    int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
                                    int32_t pos) {
-    inkHalftone<2, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
+    omvo_ordered_dither<2, true, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
 }
 void omvo_ink_direct_halftone_1bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                                    uint32_t w0, uint32_t w1,
                                    const OMVO_SMB_STRUCT_tag (*sets)[65535], int32_t table_sel,
                                    int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
                                    int32_t pos) {
-    inkHalftone<1, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
+    omvo_ordered_dither<1, true, true>(ht, areas, w0, w1, sets, table_sel, index, input, out, pos);
 }
 
 // --- The start cell --------------------------------------------------------------------------

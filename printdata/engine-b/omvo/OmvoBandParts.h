@@ -252,7 +252,8 @@ struct OmvoRowWords {
 // `table_sel` in the normal area, blended across the transitions. `index` is the plane's
 // dither offset (4 before its first cell), `pos` the first cell's position in the output word,
 // `w0` and `w1` the rows' start words. Writes whole words and then the bytes of the last word
-// that hold band pixels.
+// that hold band pixels. An area of one set goes eight cells at a time where the processor can
+// (OmvoOrderedDither.h), with the same dots.
 void omvo_ink_halftone_2bit(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const OMVO_SMB_STRUCT_tag (*sets)[256],
                             int32_t table_sel, int32_t index, const uint32_t* input,
