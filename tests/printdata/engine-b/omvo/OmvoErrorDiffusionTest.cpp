@@ -1,7 +1,9 @@
 #include "OmvoKernelRecord.h"
 #include "engine-b/omvo/OmvoBandDriver.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -510,16 +512,34 @@ struct WalkResult {
     uint32_t next = 0; // the generator's word after the walks
 };
 
-// The cells of a row pair in runs of 1 to 40 equal cells (now and then 70): blank, full, one
-// level on all four pixels or four levels. Gray cells pack the pixels in one word, direct cells
-// take two 16-bit levels a word from `direct_levels`.
-std::vector<uint32_t> cellRuns(int32_t cells, bool direct, uint32_t seed) {
+// One gray level on all four pixels of `cells` cells.
+struct LeadRun {
+    uint32_t cells, level;
+};
+
+// The cells of a row pair: the runs of `lead`, then runs of 1 to 40 equal cells (now and then
+// 70): blank, full, one level on all four pixels or four levels. Gray cells pack the pixels in
+// one word; direct cells take two 16-bit levels a word (a lead's gray level g as 257 g, the
+// others from a few levels that include the table's last entry).
+std::vector<uint32_t> cellRuns(int32_t cells, bool direct, uint32_t seed,
+                               std::initializer_list<LeadRun> lead) {
     static constexpr uint32_t kDirectLevels[] = {0, 65535, 65534, 123, 1000, 20000, 40000, 64000};
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
     std::vector<uint32_t> out;
+    for (const LeadRun& run : lead) {
+        const uint32_t l = direct ? run.level * 257 : run.level;
+        for (uint32_t i = 0; i < run.cells; ++i) {
+            if (direct) {
+                out.push_back(l << 16 | l);
+                out.push_back(l << 16 | l);
+            } else {
+                out.push_back(l * 0x01010101u);
+            }
+        }
+    }
     while (int32_t(out.size()) < (direct ? 2 : 1) * cells) {
         const uint32_t kind = next() % 4;
         const uint32_t len = next() % 9 == 0 ? 70 : 1 + next() % 40;
@@ -542,6 +562,13 @@ std::vector<uint32_t> cellRuns(int32_t cells, bool direct, uint32_t seed) {
     }
     out.resize(size_t(direct ? 2 : 1) * size_t(cells));
     return out;
+}
+
+// The first index where a and b (of one size) differ, -1 where they do not.
+template <typename T>
+int64_t firstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? -1 : at.first - a.begin();
 }
 
 // Three row pairs of runs through one two-bit plane walk of `R` with `Pool`, with runs or cell
@@ -579,7 +606,12 @@ WalkResult walkRuns(int32_t width, bool transitions, Table table, int32_t out_po
         return omvo_RAND(&ht.mt);
     };
     for (uint32_t band = 0; band < 3; ++band) {
-        const std::vector<uint32_t> cells = cellRuns(width / 2, Direct, 7 + band);
+        // Band 0 leaves error under the start of band 1, whose full run between two blank runs
+        // longer than every countdown must start the countdown again.
+        const std::vector<uint32_t> cells =
+            band == 0   ? cellRuns(width / 2, Direct, 7, {{40, 100}})
+            : band == 1 ? cellRuns(width / 2, Direct, 8, {{14, 0}, {3, 255}, {14, 0}})
+                        : cellRuns(width / 2, Direct, 9, {});
         for (int32_t set = 0; set < 2; ++set) {
             if constexpr (Direct) {
                 for (uint32_t w : cells) {
@@ -654,9 +686,9 @@ TEST(OmvoErrorDiffusion, EqualRunsGiveTheDotsOfTheCellWalk) {
                             const WalkResult cells =
                                 direct ? walk.template operator()<true, false>()
                                        : walk.template operator()<false, false>();
-                            EXPECT_EQ(runs.rows[0], cells.rows[0]);
-                            EXPECT_EQ(runs.rows[1], cells.rows[1]);
-                            EXPECT_EQ(runs.errors, cells.errors);
+                            EXPECT_EQ(firstDifference(runs.rows[0], cells.rows[0]), -1);
+                            EXPECT_EQ(firstDifference(runs.rows[1], cells.rows[1]), -1);
+                            EXPECT_EQ(firstDifference(runs.errors, cells.errors), -1);
                             EXPECT_EQ(runs.draws, cells.draws);
                             EXPECT_EQ(runs.next, cells.next);
                             ++compared;
