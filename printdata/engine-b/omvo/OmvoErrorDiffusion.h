@@ -249,7 +249,8 @@ struct PassCell {
 // it gets one when its threshold, raised by the noise when its condition holds, is below its
 // value.
 template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
-inline void decide(const PassCell& pc, const CellDots& c, int32_t value, int32_t* v, uint32_t& flags) {
+inline void decide(const PassCell& pc, const CellDots& c, int32_t value, int32_t* v,
+                   uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
     constexpr OmvoNoiseKind kind = rule.noise[Q].kind;
     // Without branches: the decisions follow the noise and the error, which no predictor knows.
@@ -466,15 +467,15 @@ HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const
         fullCell<K, R>(p, e, x, incoming, c);
         return;
     }
-    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noiseOf(r), sum,
-                     incoming, c};
+    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noiseOf(r), sum, incoming, c};
     chooseCell<K, R>(pc);
 }
 
 // One cell of a plane at mask position `words.pos`: for two bits per dot its big dots by the
-// matrix after `index` steps on (the big-dot thresholds `big.b`), then the medium pass `medium(dots)` and the small pass
-// `small(dots)` on pixel sets; for one bit per dot the one pass `small(dots)`. The cell's codes
-// then go into the words, which hold nothing at its positions yet.
+// matrix after `index` steps on (the big-dot thresholds `big.b`), then the medium pass
+// `medium(dots)` and the small pass `small(dots)` on pixel sets; for one bit per dot the one
+// pass `small(dots)`. The cell's codes then go into the words, which hold nothing at its
+// positions yet.
 template <int Bits, typename Medium, typename Small>
 HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& index, int32_t wrap,
                                          const int16_t* mask, const kern::CellRates& big,
@@ -569,8 +570,8 @@ struct EqualRun {
 // The run walked with both passes' state in registers: each cell's big dots by the matrix, its
 // medium and small passes on pixel sets, then its codes into the words.
 template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
-[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun& run, PassState& medium_state, PassState& small_state,
-                                Pool& pool_state) {
+[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun& run, PassState& medium_state,
+                                              PassState& small_state, Pool& pool_state) {
     PassState medium = medium_state, small = small_state;
     Pool pool = pool_state;
     OmvoRowWords<2> words = run.words;

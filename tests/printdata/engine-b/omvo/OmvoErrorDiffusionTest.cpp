@@ -681,8 +681,9 @@ TEST(OmvoErrorDiffusion, EqualRunsGiveTheDotsOfTheCellWalk) {
                                 return walkRuns<R, Pool, Direct, Runs>(400, transitions, t.table,
                                                                        direct ? 2 : 0);
                             };
-                            const WalkResult runs = direct ? walk.template operator()<true, true>()
-                                                           : walk.template operator()<false, true>();
+                            const WalkResult runs =
+                                direct ? walk.template operator()<true, true>()
+                                       : walk.template operator()<false, true>();
                             const WalkResult cells =
                                 direct ? walk.template operator()<true, false>()
                                        : walk.template operator()<false, false>();
