@@ -10,6 +10,7 @@
 #include "engine-b/colour/EncodedResample.h"
 #include "engine-b/kernels/KernelParts.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
+#include "engine-b/omvo/OmvoBandParts.h"
 #include "foundation/ByteOrder.h"
 #include "gen-c/omvo/OmvoKernelsC.h"
 #include "htgen/QM04HalftoneSet.h"
@@ -539,6 +540,41 @@ void BM_OmvoKernelC(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_OmvoKernelC)->Args({1, 1})->Args({1, 3})->Args({2, 1})->Args({2, 3});
+
+// The monochrome-photo input stage of the same band alone: RGB rows into gray cells (input 0) or
+// direct rows of eight 16-bit inks into the ink rows (input 1), two pixels a cell, with the
+// vector blocks (1) or cell by cell (0). Items are ink positions, as above.
+void BM_OmvoInput(benchmark::State& state) {
+    hl::genB::omvotest::OmvoKernelRecord rec(kOmvoWidth, 2, hl::genB::OMVO_D_MODE2x1);
+    OMVO_HT_STRUCT_tag& h = *rec.ht;
+    const bool direct = state.range(0) != 0;
+    const bool blocks = state.range(1) != 0;
+    std::vector<uint8_t> rows[2];
+    // Direct input: 16 bytes a pixel, taken from as many chart bytes.
+    rows[0] = hl::bench::chartRow(direct ? (16 * rec.width + 2) / 3 : rec.width);
+    rows[1] = rows[0];
+    std::reverse(rows[1].begin(), rows[1].end());
+    const uint8_t* in[4] = {rows[0].data(), rows[1].data(), rows[0].data(), rows[1].data()};
+    h.in_rows = in;
+    h.in_lines = 2;
+    h.px_count = uint32_t(rec.width);
+    h.px_end = rec.width;
+    h.input_kind = direct ? OMVO_INPUT_DIRECT : 0;
+    for (auto _ : state) {
+        const uint8_t* at[4] = {in[0], in[1], in[2], in[3]};
+        const int32_t rc = direct ? (blocks ? omvo_input_ink_direct<true>(&h)
+                                            : omvo_input_ink_direct<false>(&h))
+                                  : (blocks ? omvo_rgb2cmyk<true>(&h, 0, 0, at)
+                                            : omvo_rgb2cmyk<false>(&h, 0, 0, at));
+        if (rc != 0) {
+            state.SkipWithError("input refused");
+            break;
+        }
+        benchmark::DoNotOptimize(h.ink_buf.plane[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{rec.width} * 2 * 8);
+}
+BENCHMARK(BM_OmvoInput)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
 // The input conversion of one band, 8 inks at 2 bits per dot, with or without the 32-cell blocks.
 template <bool Count, bool Blocks>

@@ -215,9 +215,25 @@ void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uin
 #ifdef HL_CELL_BLOCK_VECTOR
 namespace {
 
+// The conversion walks the RGB rows from left to right, block after block. When another thread
+// wrote the rows (the halftone loop's reader), they come from its core or from memory rather than
+// from this core's cache: each block asks for the rows this far ahead of it, two cache lines a
+// row, more than a vector fill reads (at most 32 pixels, 96 bytes), so the requests stay ahead.
+constexpr int32_t kRowsAhead = 1024;
+
+// Forced inline: as a function of its own GCC finds it has no effect and drops its calls.
+__attribute__((always_inline)) inline void prefetchRows(const uint8_t* const* rgb) {
+    for (int32_t row = 0; row < 2; ++row) {
+        const char* ahead = reinterpret_cast<const char*>(rgb[row]) + kRowsAhead;
+        _mm_prefetch(ahead, _MM_HINT_T0);
+        _mm_prefetch(ahead + 64, _MM_HINT_T0);
+    }
+}
+
 __attribute__((target("avx2"))) void vectorFillPattern(CellBlock& b, const uint8_t* const* rgb,
                                                        const uint8_t* const* sel,
                                                        const int32_t* offset, int32_t moves) {
+    prefetchRows(rgb);
     BlockPixels p;
     readBlockPixels(p, rgb, sel, offset, moves);
     const __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offset));
@@ -382,6 +398,7 @@ __attribute__((target("avx2"))) void storePixels(CellBlock& b, int32_t p, int32_
 
 __attribute__((target("avx2"))) void vectorFill(CellBlock& b, const uint8_t* const* rgb,
                                                 const uint8_t* const* sel) {
+    prefetchRows(rgb);
     for (int32_t row = 0; row < 2; ++row) {
         for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
             storePixels(b, 2 * row, 8 * q + 1, rgb[row] + 8 * SRC_ADR_INC * q, sel[row] + 8 * q);

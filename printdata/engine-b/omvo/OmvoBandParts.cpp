@@ -5,12 +5,87 @@
 
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/kernels/BandAreas.h"
+#include "engine-b/kernels/CellBlock.h"
 #include "engine-b/omvo/OmvoOrderedDither.h"
 
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_OMVO_GRAY_VECTOR 1
+#include <immintrin.h>
+#endif
+
 namespace hl::genB {
+namespace {
+
+// Pixels a row and cells of one block of the two-pixel input mode.
+constexpr int32_t kGrayBlockPixels = 16;
+constexpr int32_t kGrayBlockCells = kGrayBlockPixels / 2;
+
+#ifdef HL_OMVO_GRAY_VECTOR
+
+// The gray levels of 16 RGB pixels from `p` (48 bytes, none read beyond) in 16-bit lanes, pixels
+// 0-7 in the low 128-bit lane and 8-15 in the high one.
+__attribute__((target("avx2"), always_inline)) inline __m256i grayRow(const uint8_t* p) {
+    const auto half = [](const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    // Four pixels a 128-bit lane, each spread to R, G, B, 0. The last load starts four bytes
+    // early so that it ends with the block.
+    const char z = char(0x80);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z, 0, 1,
+                                            2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+    const __m256i spread_late = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z,
+                                                 4, 5, 6, z, 7, 8, 9, z, 10, 11, 12, z, 13, 14, 15,
+                                                 z);
+    const __m256i a = _mm256_shuffle_epi8( // pixels 0-3 | 8-11
+        _mm256_inserti128_si256(_mm256_castsi128_si256(half(p)), half(p + 24), 1), spread);
+    const __m256i b = _mm256_shuffle_epi8( // pixels 4-7 | 12-15
+        _mm256_inserti128_si256(_mm256_castsi128_si256(half(p + 12)), half(p + 32), 1),
+        spread_late);
+    // 30 R + 59 G and 11 B a pixel (no 16-bit saturation: at most 22,695), then their sums.
+    const __m256i weights = _mm256_setr_epi8(30, 59, 11, 0, 30, 59, 11, 0, 30, 59, 11, 0, 30, 59,
+                                             11, 0, 30, 59, 11, 0, 30, 59, 11, 0, 30, 59, 11, 0,
+                                             30, 59, 11, 0);
+    const __m256i sum = _mm256_hadd_epi16(_mm256_maddubs_epi16(a, weights),
+                                          _mm256_maddubs_epi16(b, weights));
+    // sum / 100 = (sum * 41,944) >> 22 for every sum below 43,690; a sum is at most 25,500.
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(int16_t(41944))), 6);
+}
+
+__attribute__((target("avx2"))) void vectorGrayBlocks(const uint8_t* row0, const uint8_t* row1,
+                                                      int32_t blocks, uint32_t* out) {
+    // A lane's bytes: row 0's pixels 0-7, then row 1's; cell k's word takes, from its low byte,
+    // row 1's pixels 2k + 1 and 2k, then row 0's.
+    const __m256i order = _mm256_setr_epi8(9, 8, 1, 0, 11, 10, 3, 2, 13, 12, 5, 4, 15, 14, 7, 6, 9,
+                                           8, 1, 0, 11, 10, 3, 2, 13, 12, 5, 4, 15, 14, 7, 6);
+    for (int32_t k = 0; k < blocks; ++k) {
+        const __m256i levels = _mm256_packus_epi16(grayRow(row0), grayRow(row1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(levels, order));
+        row0 += kGrayBlockPixels * OMVO_SRC_ADR_INC;
+        row1 += kGrayBlockPixels * OMVO_SRC_ADR_INC;
+        out += kGrayBlockCells;
+    }
+}
+
+#endif
+
+// Converts `blocks` blocks of two-pixel input (16 pixels of each RGB row a block) into gray cells
+// at `out`; false, nothing done, where the processor lacks 256-bit integer vectors.
+bool grayBlocks(const uint8_t* row0, const uint8_t* row1, int32_t blocks, uint32_t* out) {
+#ifdef HL_OMVO_GRAY_VECTOR
+    if (kern::hasVector256()) {
+        vectorGrayBlocks(row0, row1, blocks, out);
+        return true;
+    }
+#else
+    (void)row0, (void)row1, (void)blocks, (void)out;
+#endif
+    return false;
+}
+
+} // namespace
 
 int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
                         OMVO_HV_STRUCT_tag shift) {
@@ -38,6 +113,7 @@ int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x,
     return kern::clip_band_areas(ht->h_area, x, band_end, line_end, kern::kOmvoAreaClip, areas);
 }
 
+template <bool Blocks>
 int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
                       const uint8_t** rows) {
     const int32_t end = static_cast<int32_t>(ht->px_offset + ht->px_count);
@@ -48,6 +124,17 @@ int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t 
     const bool has_row = steps[0] >= 0;
     int32_t i = step_index;
     uint32_t* out = ht->ink_buf.plane[0];
+    // Two pixels a cell: whole blocks while a block ends before the last column (which the cell
+    // loop takes alone when it is a lone one); the rest cell by cell.
+    const int32_t blocks = Blocks && mode == 0 && end > x ? (end - x) / kGrayBlockPixels : 0;
+    if (blocks > 0 && grayBlocks(rows[0], rows[1], blocks, out)) {
+        rows[0] += blocks * kGrayBlockPixels * OMVO_SRC_ADR_INC;
+        rows[1] += blocks * kGrayBlockPixels * OMVO_SRC_ADR_INC;
+        rows[2] += blocks * kGrayBlockPixels;
+        rows[3] += blocks * kGrayBlockPixels;
+        out += blocks * kGrayBlockCells;
+        x += blocks * kGrayBlockPixels;
+    }
     auto gray = [](const uint8_t* p) {
         return static_cast<uint32_t>(
             omvo_gray(p[OMVO_INPUT_OFF0], p[OMVO_INPUT_OFF1], p[OMVO_INPUT_OFF2]));
@@ -84,6 +171,10 @@ int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t 
     }
     return kStatusOk;
 }
+
+template int32_t omvo_rgb2cmyk<true>(const OMVO_HT_STRUCT_tag*, int32_t, int32_t, const uint8_t**);
+template int32_t omvo_rgb2cmyk<false>(const OMVO_HT_STRUCT_tag*, int32_t, int32_t,
+                                      const uint8_t**);
 
 void omvo_set_h_area(OMVO_HT_STRUCT_tag* ht) {
     const int32_t* border = ht->border[OMVO_BORDER_AREA].v;

@@ -46,7 +46,10 @@ inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
 // upper right, lower left, lower right in bits 7-0) into ink row 0, one word per cell; `rows`
 // (RGB row 0, RGB row 1, attribute row 0, attribute row 1) advance in place, from position
 // `step_index` of the input-step row. A lone last column repeats its pixel in both columns.
-// kStatusBadResource when the record's input-step mode has no row.
+// kStatusBadResource when the record's input-step mode has no row. With Blocks, the two-pixel
+// mode's cells go sixteen pixels at a time with 256-bit integer vectors where the processor has
+// them; without, cell by cell throughout (the road the blocks are checked against).
+template <bool Blocks = true>
 int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
                       const uint8_t** rows);
 

@@ -420,7 +420,11 @@ int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
                            const uint8_t* const* src, uint8_t* const* dst, uint32_t out_stride,
                            int32_t out_shift, uint32_t px_count, uint32_t px_offset,
                            uint32_t in_lines, uint32_t line_no);
-// The input stage every kernel runs first: the band's two input rows into the ink rows.
+// The input stage every kernel runs first: the band's two input rows into the ink rows. With
+// Blocks, two-pixel input (mode 0) goes two cells at a time with 128-bit vectors where the
+// build has them (x86-64); without, cell by cell throughout (the road the blocks are checked
+// against).
+template <bool Blocks = true>
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
 // Amount of ink `code` in a packed tone-table row; -1 for a code without a place.
 int32_t OmvoPackedAmount(const uint16_t* row, int32_t code);

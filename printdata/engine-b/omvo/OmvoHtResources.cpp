@@ -15,6 +15,11 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#define HL_OMVO_DIRECT_VECTOR 1
+#include <emmintrin.h>
+#endif
+
 namespace hl::genB {
 
 namespace {
@@ -664,6 +669,52 @@ int32_t newInkIdStep(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
 
 // --- Input stage ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Where each of an input pixel's eight 16-bit channels goes.
+constexpr int32_t kPlaneOfChannel[8] = {0, 4, 1, 5, 2, 3, 6, 7};
+
+// Two-pixel input, two cells (four pixels of each row) a step, `pairs` steps from column 0:
+// channel ch's words of the cells into planes[ch] (row 0's, then row 1's word of each cell).
+// False, nothing done, where the build has no 128-bit integer vectors (x86-64 always has them).
+bool directCellPairs(const uint8_t* const* rows, uint32_t* const* planes, int32_t pairs) {
+#ifdef HL_OMVO_DIRECT_VECTOR
+    const auto load = [](const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    // Four words of channels c .. c + 3 (cell 0 row 0, cell 0 row 1, cell 1 row 0, cell 1 row
+    // 1) turned into each channel's four consecutive words.
+    const auto store = [](const __m128i* v, uint32_t* const* to, size_t x) {
+        const __m128i t0 = _mm_unpacklo_epi32(v[0], v[1]), t1 = _mm_unpacklo_epi32(v[2], v[3]);
+        const __m128i t2 = _mm_unpackhi_epi32(v[0], v[1]), t3 = _mm_unpackhi_epi32(v[2], v[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[0] + x), _mm_unpacklo_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[1] + x), _mm_unpackhi_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2] + x), _mm_unpacklo_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to[3] + x), _mm_unpackhi_epi64(t2, t3));
+    };
+    for (int32_t k = 0; k < pairs; ++k) {
+        const size_t x = 4 * size_t(k);
+        __m128i low[4], high[4]; // channels 0-3 and 4-7
+        for (size_t i = 0; i < 4; ++i) {
+            // A pixel is 16 bytes; a word is the cell's left pixel above its right one.
+            const uint8_t* left = rows[i & 1] + 16 * (x + 2 * (i >> 1));
+            const __m128i a = load(left), b = load(left + 16);
+            low[i] = _mm_unpacklo_epi16(b, a);
+            high[i] = _mm_unpackhi_epi16(b, a);
+        }
+        store(low, planes, x);
+        store(high, planes + 4, x);
+    }
+    return true;
+#else
+    (void)rows, (void)planes, (void)pairs;
+    return false;
+#endif
+}
+
+} // namespace
+
+template <bool Blocks>
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     if (ht->px_offset != 0 || ht->px_count % 2 != 0 || ht->in_lines != 2 ||
         ht->expand_mask == -1 || ht->input_kind != OMVO_INPUT_DIRECT || ht->in_rows == nullptr ||
@@ -672,7 +723,6 @@ int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     }
     const size_t flags = ((static_cast<uint32_t>(ht->px_end) / 8 + 1) & ~3u) + 4;
     std::memset(ht->ink_buf.flags, 0xFF, flags);
-    static constexpr int32_t kPlaneOfChannel[8] = {0, 4, 1, 5, 2, 3, 6, 7};
     int32_t step[9];
     get_input_step(ht->expand_mask, step);
     const auto sample = [](const uint8_t* row, size_t px, int32_t ch) {
@@ -682,10 +732,24 @@ int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     };
     size_t src = 0;
     int32_t j = 0;
-    for (int32_t x = 0; x < ht->px_end; x += 2) {
+    int32_t x = 0;
+    // Two pixels a cell: pairs of cells while a pair's second cell lies on the line, then cell
+    // by cell on from the pixel and input step that many cells reach (the row is 2, 2, 2, 2).
+    const int32_t pairs =
+        Blocks && ht->expand_mask == 0 && ht->px_end > 0 ? (ht->px_end + 1) / 4 : 0;
+    uint32_t* planes[8];
+    for (int32_t ch = 0; ch < 8; ++ch) {
+        planes[ch] = ht->ink_buf.plane[kPlaneOfChannel[ch]];
+    }
+    if (pairs > 0 && directCellPairs(ht->in_rows, planes, pairs)) {
+        x = 4 * pairs;
+        src = size_t(x);
+        j = (2 * pairs) % 4;
+    }
+    for (; x < ht->px_end; x += 2) {
         const size_t second = ht->expand_mask == 0 ? src + 1 : src;
         for (int32_t ch = 0; ch < 8; ++ch) {
-            uint32_t* plane = ht->ink_buf.plane[kPlaneOfChannel[ch]];
+            uint32_t* plane = planes[ch];
             for (int32_t r = 0; r < 2; ++r) {
                 const uint8_t* row = ht->in_rows[r];
                 plane[x + r] = (sample(row, src, ch) << 16) | sample(row, second, ch);
@@ -696,5 +760,8 @@ int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     }
     return kStatusOk;
 }
+
+template int32_t omvo_input_ink_direct<true>(OMVO_HT_STRUCT_tag*);
+template int32_t omvo_input_ink_direct<false>(OMVO_HT_STRUCT_tag*);
 
 } // namespace hl::genB

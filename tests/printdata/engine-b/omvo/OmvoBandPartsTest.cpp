@@ -1,6 +1,7 @@
 // The monochrome-photo kernels' band parts: matrix start indices against the matrix's own
 // geometry, the area clipping on hand-worked bands, the input-step walk and the gray cells.
 #include "engine-b/kernels/BandAreas.h"
+#include "engine-b/kernels/CellBlock.h"
 #include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoBandParts.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -234,6 +236,128 @@ TEST(OmvoBandParts, GrayCellsRefuseAModeWithoutARow) {
     for (const int32_t mode : {4, 5, 6, 8, 14}) {
         GrayBand band(mode, 4);
         EXPECT_EQ(omvo_rgb2cmyk(band.ht.get(), 0, 0, band.rows), kStatusBadResource) << mode;
+    }
+}
+
+// Row pixels of random RGB for columns x .. end - 1, each row exactly as long as the band reads
+// (so that a read past it is caught where reads are checked), through both roads.
+struct RandomGrayBand {
+    std::vector<uint8_t> rgb[2], attr[2];
+    OMVO_HT_STRUCT_tag* ht;
+    std::vector<uint32_t> cells;
+    RandomGrayBand(OMVO_HT_STRUCT_tag* record, int32_t mode, int32_t x, int32_t end,
+                   std::mt19937& rng)
+        : ht(record) {
+        const auto pixels = size_t(end - x);
+        for (int32_t r = 0; r < 2; ++r) {
+            for (size_t i = 0; i < 3 * pixels; ++i) {
+                // One pixel in four gray at an end of the scale.
+                rgb[r].push_back(rng() % 4 == 0 ? uint8_t(rng() % 2 * 255) : uint8_t(rng()));
+            }
+            attr[r].resize(pixels);
+        }
+        ht->expand_mask = mode;
+        ht->px_offset = 0;
+        ht->px_count = static_cast<uint32_t>(end);
+        cells.assign(pixels / 2 + 2, 0xDEADBEEF);
+        ht->ink_buf.plane[0] = cells.data();
+    }
+    struct Result {
+        int32_t rc;
+        std::vector<uint32_t> cells;
+        std::array<ptrdiff_t, 4> advanced;
+        bool operator==(const Result&) const = default;
+    };
+    template <bool Blocks>
+    Result run(int32_t step_index, int32_t x) {
+        std::fill(cells.begin(), cells.end(), 0xDEADBEEF);
+        const uint8_t* start[4] = {rgb[0].data(), rgb[1].data(), attr[0].data(), attr[1].data()};
+        const uint8_t* rows[4] = {start[0], start[1], start[2], start[3]};
+        Result r{omvo_rgb2cmyk<Blocks>(ht, step_index, x, rows), cells, {}};
+        for (size_t k = 0; k < 4; ++k) {
+            r.advanced[k] = rows[k] - start[k];
+        }
+        return r;
+    }
+};
+
+TEST(OmvoBandParts, GrayBlocksGiveTheCellLoopsCells) {
+    if (!kern::hasVector256()) {
+        GTEST_SKIP() << "no 256-bit integer vectors: the blocks road is not taken";
+    }
+    struct Span {
+        const char* what;
+        int32_t x, end;
+    };
+    const std::vector<Span> spans = {
+        {"a lone column", 0, 1},
+        {"one cell", 0, 2},
+        {"one pixel short of a block", 0, 15},
+        {"one block", 0, 16},
+        {"one block and a lone column", 0, 17},
+        {"one block and a cell", 0, 18},
+        {"two blocks less a pixel", 0, 31},
+        {"many blocks and a lone column", 0, 161},
+        {"many blocks and a part block", 0, 190},
+        {"from an odd column", 3, 100},
+        {"from an odd column, blocks to the end", 5, 37},
+        {"from an odd column, a lone column after the blocks", 1, 34},
+        {"far into the line", 1000, 1337},
+        {"an empty band", 40, 40},
+    };
+    std::mt19937 rng(20261220);
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>(); // large: one for every case
+    for (const Span& s : spans) {
+        for (int32_t mode = -1; mode <= 16; ++mode) {
+            RandomGrayBand band(ht.get(), mode, s.x, s.end, rng);
+            for (int32_t step = 0; step < 9; ++step) {
+                EXPECT_EQ(band.run<true>(step, s.x), band.run<false>(step, s.x))
+                    << s.what << ", mode " << mode << ", step " << step;
+            }
+        }
+    }
+}
+
+// Every RGB colour through the blocks, row 0 from black up and row 1 from white down.
+TEST(OmvoBandParts, GrayBlocksGiveEveryColoursLevel) {
+    if (!kern::hasVector256()) {
+        GTEST_SKIP() << "no 256-bit integer vectors: the blocks road is not taken";
+    }
+    constexpr int32_t kPixels = 4096;
+    std::vector<uint8_t> rgb[2] = {std::vector<uint8_t>(3 * kPixels),
+                                   std::vector<uint8_t>(3 * kPixels)};
+    const std::vector<uint8_t> attr(kPixels);
+    std::vector<uint32_t> cells(kPixels / 2);
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>();
+    ht->expand_mask = 0;
+    ht->px_count = kPixels;
+    ht->ink_buf.plane[0] = cells.data();
+    const auto colour = [](uint32_t row, uint32_t c) { return row == 0 ? c : 0xFFFFFFu - c; };
+    int32_t wrong = 0;
+    for (uint32_t first = 0; first < (1u << 24) && wrong < 10; first += kPixels) {
+        for (uint32_t row = 0; row < 2; ++row) {
+            for (uint32_t p = 0; p < kPixels; ++p) {
+                const uint32_t c = colour(row, first + p);
+                rgb[row][3 * p] = uint8_t(c >> 16);
+                rgb[row][3 * p + 1] = uint8_t(c >> 8);
+                rgb[row][3 * p + 2] = uint8_t(c);
+            }
+        }
+        const uint8_t* rows[4] = {rgb[0].data(), rgb[1].data(), attr.data(), attr.data()};
+        ASSERT_EQ(omvo_rgb2cmyk(ht.get(), 0, 0, rows), kStatusOk);
+        const auto gray = [&](uint32_t row, uint32_t p) {
+            const uint32_t c = colour(row, first + p);
+            return uint32_t(omvo_gray(int32_t(c >> 16), int32_t(c >> 8 & 255), int32_t(c & 255)));
+        };
+        for (uint32_t k = 0; k < kPixels / 2 && wrong < 10; ++k) {
+            const uint32_t expect = gray(0, 2 * k) << 24 | gray(0, 2 * k + 1) << 16 |
+                                    gray(1, 2 * k) << 8 | gray(1, 2 * k + 1);
+            if (cells[k] != expect) {
+                ++wrong;
+                ADD_FAILURE() << "colours from " << first + 2 * k << ": " << std::hex << cells[k]
+                              << " for " << expect;
+            }
+        }
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -301,6 +305,43 @@ TEST_F(OmvoBandTest, InputStageSpreadsEachSourcePixel) {
     EXPECT_EQ(ht_->ink_buf.plane[0][2], (200u << 16) | 300u);
     ht_->in_lines = 1;
     EXPECT_EQ(omvo_input_ink_direct(ht_), kStatusBadResource);
+}
+
+// The two-pixel input's cell pairs against the cell loop: every input mode over line ends
+// around the pairs, random samples, each row exactly as long as the loop reads.
+TEST(OmvoEngine, InputStagePairsGiveTheCellLoopsWords) {
+    std::mt19937 rng(20261220);
+    auto ht = std::make_unique<OMVO_HT_STRUCT_tag>(); // large: one for every case
+    for (const int32_t end : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 100, 101, 1001}) {
+        const auto pixels = size_t(end + (end & 1));
+        std::vector<uint8_t> rows[2];
+        for (auto& row : rows) {
+            for (size_t i = 0; i < 16 * pixels; ++i) {
+                row.push_back(uint8_t(rng()));
+            }
+        }
+        const uint8_t* in[4] = {rows[0].data(), rows[1].data(), nullptr, nullptr};
+        for (int32_t mode = -1; mode <= 16; ++mode) {
+            const auto run = [&](auto blocks) {
+                ht->px_count = 2;
+                ht->px_end = end;
+                ht->in_lines = 2;
+                ht->expand_mask = mode;
+                ht->input_kind = OMVO_INPUT_DIRECT;
+                ht->in_rows = in;
+                std::vector<uint8_t> flags(size_t(end) / 8 + 8, 0);
+                std::vector<uint32_t> ink(8 * (pixels + 1), 0xDEADBEEF);
+                ht->ink_buf.flags = flags.data();
+                for (size_t p = 0; p < 8; ++p) {
+                    ht->ink_buf.plane[p] = ink.data() + p * (pixels + 1);
+                }
+                const int32_t rc = omvo_input_ink_direct<decltype(blocks)::value>(ht.get());
+                return std::make_tuple(rc, ink, flags);
+            };
+            EXPECT_EQ(run(std::true_type{}), run(std::false_type{}))
+                << "line end " << end << ", mode " << mode;
+        }
+    }
 }
 
 TEST(OmvoEngine, HandleLayerReachesTheEngineAtColourMode7) {
