@@ -587,6 +587,20 @@ HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
 #endif
 }
 
+// bigDots for a cell of one big-dot rate `b` on every pixel that fits the mask's 16 bits (a
+// rate read from one table entry): the compares in the mask's own width.
+HL_ED_FN uint32_t plainBigDots(const int16_t* mask, int16_t b) {
+#if defined(__SSE2__)
+    const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask));
+    const __m128i abcd = _mm_shufflelo_epi16(m, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i below = _mm_cmpgt_epi16(_mm_set1_epi16(b), abcd);
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(below, below))) & 0xFu;
+#else
+    return uint32_t(mask[0] < b) | uint32_t(mask[2] < b) << 1 | uint32_t(mask[1] < b) << 2 |
+           uint32_t(mask[3] < b) << 3;
+#endif
+}
+
 // The random pools of the error diffusion: before each layer's turn on a cell the pool word r
 // moves on by one 4-bit slice, and a pool that runs empty is refilled.
 //
@@ -599,17 +613,20 @@ struct MtPool {
     explicit MtPool(const PlaneJob& job)
         : mt(job.mt != nullptr ? job.mt : &const_cast<COLOR_HT_STRUCT_tag*>(job.st)->mt),
           r(Rules::kDrawAtStart ? RAND(mt) : 0) {}
-    HL_ED_FN void next(bool /*small*/) {
+    HL_ED_FN void next(bool small) {
         r >>= THRESH_ADD_RAND_BIT - 1;
         if (r == 0) [[unlikely]] {
-            // A word ready in the state is tempered here (as genrand_int32 does, without the
-            // call); the generator regenerates its state.
-            if (mt_ready(mt) > 0) {
-                --mt->left;
-                r = mt_temper(*mt->next++);
-            } else {
-                r = RAND(mt);
-            }
+            refill(small);
+        }
+    }
+    HL_ED_FN void refill(bool /*small*/) {
+        // A word ready in the state is tempered here (as genrand_int32 does, without the call);
+        // the generator regenerates its state.
+        if (mt_ready(mt) > 0) {
+            --mt->left;
+            r = mt_temper(*mt->next++);
+        } else {
+            r = RAND(mt);
         }
     }
 };
@@ -622,46 +639,121 @@ struct MpsPool {
     uint32_t r = 0;
     explicit MpsPool(const PlaneJob& job)
         : seed(pd::get_mps_rand_int32(&const_cast<COLOR_HT_STRUCT_tag*>(job.st)->mps_rand)) {}
+    // Started from a word drawn elsewhere.
+    explicit MpsPool(uint32_t start) : seed(start) {}
     HL_ED_FN void next(bool small) {
         r >>= THRESH_ADD_RAND_BIT - 1;
         if (r == 0) [[unlikely]] {
-            seed = seed * (small ? 9u : 17u) - 1u;
-            r = seed >> 16;
+            refill(small);
         }
+    }
+    HL_ED_FN void refill(bool small) {
+        seed = seed * (small ? 9u : 17u) - 1u;
+        r = seed >> 16;
     }
 };
 
-// A run of equal cells of two bits per dot (rates `rates`) walked in one piece from `run`, as the
+// The pool after `calls` more slices that no turn reads (a white or full run), the first a
+// medium (or one-bit) layer's and, with `Alternate`, every second a small layer's: the slices a
+// word has left go in one shift, instead of a shift and a test a slice.
+template <bool Alternate, class Pool>
+HL_ED_FN void skipSlices(Pool& pool, int32_t calls) {
+    constexpr int32_t kSlice = THRESH_ADD_RAND_BIT - 1;
+    int32_t made = 0;
+    while (calls > 0) {
+        const int32_t bits = pool.r == 0 ? 0 : 32 - __builtin_clz(pool.r);
+        // The call that finds the word empty and refills it (at most 32 / kSlice).
+        const int32_t refilling = std::max(1, (bits + kSlice - 1) / kSlice);
+        if (refilling > calls) {
+            pool.r >>= kSlice * calls;
+            return;
+        }
+        made += refilling;
+        calls -= refilling;
+        pool.refill(Alternate && ((made - 1) & 1) != 0);
+    }
+}
+
+// The output words' codes of a cell as two nibbles of one 64-bit word (by the pixel sets `hi`
+// and `lo`, as kCellCodes): those of A and B in bits 0-3, those of C and D in bits 32-35. A run
+// shifts them in four bits a cell, the first cell highest, so that eight cells fill each 32-bit
+// half with the output word's bytes in reverse order (cellNibblesToWord).
+inline constexpr std::array<uint64_t, 256> kCellNibbles = [] {
+    std::array<uint64_t, 256> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i] = uint64_t(kCellCodes[i] & 0xFu) | uint64_t(kCellCodes[i] >> 8) << 32;
+    }
+    return t;
+}();
+// The output word of k cells (1 to 8) shifted in as kCellNibbles does, and back.
+HL_ED_FN uint32_t cellNibblesToWord(uint32_t nibbles, int32_t k) {
+    return __builtin_bswap32(nibbles << (32 - 4 * k));
+}
+HL_ED_FN uint32_t wordToCellNibbles(uint32_t word, int32_t k) {
+    return __builtin_bswap32(word) >> (32 - 4 * k);
+}
+
+// The output words of a run, taken over from the walk's place `run` and handed back to it.
+struct RunWords {
+    uint64_t words = 0; // the nibbles of the words so far
+    int32_t k;          // the cells in them (the walk's position counts two a cell)
+    int32_t at;
+    uint8_t* out[2];
+    HL_ED_FN explicit RunWords(const WalkRun& run)
+        : k(run.pos / 2), at(run.at), out{run.out[0], run.out[1]} {
+        if (k != 0) {
+            words = uint64_t(wordToCellNibbles(run.w0, k)) |
+                    uint64_t(wordToCellNibbles(run.w1, k)) << 32;
+        }
+    }
+    // The next cell's kCellNibbles entry; the words are stored once they fill.
+    HL_ED_FN void put(uint64_t nibbles) {
+        words = words << 4 | nibbles;
+        if (++k == 8) {
+            storeWordLE(out[1] + at, __builtin_bswap32(uint32_t(words >> 32)));
+            storeWordLE(out[0] + at, __builtin_bswap32(uint32_t(words)));
+            at += 4;
+            words = 0;
+            k = 0;
+        }
+    }
+    HL_ED_FN void handBack(WalkRun& run) const {
+        run.pos = 2 * k;
+        run.at = at;
+        run.w0 = k == 0 ? 0 : cellNibblesToWord(uint32_t(words), k);
+        run.w1 = k == 0 ? 0 : cellNibblesToWord(uint32_t(words >> 32), k);
+    }
+};
+
+// A run of equal cells of two bits per dot (`rates`: a plain cell's rates read from one table
+// entry, so one 16-bit rate a dot size on every pixel) walked in one piece from `run`, as the
 // cell step walks each of them in turn: the big dots by the mask, the pool's slices and the two
-// layers' turns `turn(layer, cell, r, small)`, the output words (stored as each fills) and, with
-// `Waves`, the column limit. The layers, the pool and the walk's place are held in locals for the
-// run: in the plane's walk they share the registers with all else it holds, and the carries and
-// the pool word went through memory every cell. (The walk's cell step keeps its own copy of the
-// two-layer cell: called through a turn, the walk of the separated roads compiles to a few per
-// cent more instructions.)
+// layers' turns `turn(layer, cell, r, small)`, the output words (built four bits a cell and
+// stored as each fills) and, with `Waves`, the column limit. The layers, the pool and the walk's
+// place are held in locals for the run: in the plane's walk they share the registers with all
+// else it holds, and the carries and the pool word went through memory every cell. (The walk's
+// cell step keeps its own copy of the two-layer cell: called through a turn, the walk of the
+// separated roads compiles to a few per cent more instructions.)
 template <bool Waves, class Pool, class Turn>
 [[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium_layer,
                                    EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
                                    EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
     const Turn turn = turn_fn;
-    const CellRates big = rates;
+    const int16_t big = int16_t(rates.b[0]); // a plain cell's rate, read from a table entry
     EdLayer medium = medium_layer;
     EdLayer small = small_layer;
     Pool pool = pool_state;
     int32_t limit = limit_state;
-    int32_t x = run.x, offset = run.offset, pos = run.pos, at = run.at;
-    uint32_t w0 = run.w0, w1 = run.w1;
+    int32_t x = run.x, offset = run.offset;
     const int32_t wrap = run.wrap, n = run.n;
-    uint8_t* const out0 = run.out[0];
-    uint8_t* const out1 = run.out[1];
-    const int32_t* shift = pixel_shift<2>.data();
+    RunWords words(run);
     for (int32_t i = 0; i < n; ++i, x += 2) {
         offset = (offset + 4) & wrap;
         if (Waves && x >= limit) [[unlikely]] {
             limit = wave->Reach(x, x);
         }
         EdCell cell{x};
-        const uint32_t bigs = bigDots(mask + offset, big);
+        const uint32_t bigs = plainBigDots(mask + offset, big);
         cell.on = bigs;
         pool.next(false);
         turn(medium, cell, pool.r, false);
@@ -671,27 +763,54 @@ template <bool Waves, class Pool, class Turn>
         pool.next(true);
         turn(small, cell, pool.r, true);
         const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-        const uint32_t codes = kCellCodes[hi << 4 | lo];
-        w0 |= (codes & 0xFF) << shift[pos + 1];
-        w1 |= (codes >> 8) << shift[pos + 1];
-        pos += 2;
-        if (pos == 16) {
-            storeWordLE(out1 + at, w1);
-            storeWordLE(out0 + at, w0);
-            at += 4;
-            w0 = w1 = 0;
-            pos = 0;
-        }
+        words.put(kCellNibbles[hi << 4 | lo]);
     }
     medium_layer = medium;
     small_layer = small;
     pool_state = pool;
     limit_state = limit;
     run.offset = offset;
-    run.pos = pos;
-    run.at = at;
-    run.w0 = w0;
-    run.w1 = w1;
+    words.handBack(run);
+}
+
+// A layer's full-cell turns on n cells (at least one) from column x, in one loop that holds the
+// layer in locals.
+template <class Rules>
+HL_ED_FN void fullTurns(EdLayer& layer, int32_t x, int32_t n) {
+    EdLayer L = layer;
+    for (int32_t i = 0; i < n; ++i, x += 2) {
+        shareOutC<Rules::passOn()>(L, x, L.E[x] + L.E[x + 1] + L.U + L.S);
+    }
+    L.countdown = Rules::kCountdown;
+    layer = L;
+}
+
+// A run of full cells (a dot on every pixel in both layers; `big` the run's big-dot rate, as in
+// twoLayerRun) walked from `run` as twoLayerRun walks it with the full-cell turns. Those turns
+// read no slice of the pool and neither layer's dots, so each layer passes its errors on over
+// the whole run in one loop, the pool skips the run's slices, and the output words take the big
+// dots by the mask (or, with kFullSmallAll, a big dot on every pixel); with `Waves`, the column
+// limit is reached once for the whole run, as a white run does.
+template <class Rules, bool Waves, class Pool>
+[[gnu::noinline]] void fullRun(WalkRun& run, int16_t big, EdLayer& medium, EdLayer& small,
+                               Pool& pool, const int16_t* mask, EdWave* wave, int32_t& limit) {
+    const int32_t n = run.n, x = run.x, wrap = run.wrap;
+    if (Waves && x + 2 * (n - 1) >= limit) {
+        limit = wave->Reach(x, x + 2 * (n - 1));
+    }
+    skipSlices<true>(pool, 2 * n);
+    fullTurns<Rules>(medium, x, n);
+    fullTurns<Rules>(small, x, n);
+    RunWords words(run);
+    int32_t offset = run.offset;
+    for (int32_t i = 0; i < n; ++i) {
+        offset = (offset + 4) & wrap;
+        // The medium layer's dots on every pixel; the small layer's where the big dots are not.
+        const uint32_t lo = Rules::kFullSmallAll ? 0xFu : plainBigDots(mask + offset, big);
+        words.put(kCellNibbles[0xF0u | lo]);
+    }
+    run.offset = offset;
+    words.handBack(run);
 }
 
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither;
@@ -760,16 +879,11 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     // A run of white edge cells (direct ink input): each cell takes its slices of the pool as
     // any cell does, and each layer's turns are those of an empty run (no cell of it is on).
     auto white = [&](int32_t x, int32_t n) HL_ED_INLINE {
-        for (int32_t i = 0; i < n; ++i) {
-            pool.next(false);
-            if constexpr (Bits == 2) {
-                pool.next(true);
-            }
-        }
+        skipSlices<Bits == 2>(pool, Bits * n);
         empty(x, n);
     };
-    // A run of equal edge cells (direct ink input): a full cell (medium and small rates of a
-    // dot on every pixel) takes layerStep's full-cell turns, and a cell whose layers both fall
+    // A run of equal edge cells (direct ink input): a run of full cells (medium and small rates
+    // of a dot on every pixel) goes to fullRun, and a cell whose layers both fall
     // in the densest bands takes those bands' steps, each settled once for the run; any other
     // cell goes through diffuse.
     auto equal = [&](const CellRates& rates, auto&& loop, WalkRun& run) HL_ED_INLINE {
@@ -778,11 +892,8 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 twoLayerRun<Waves>(run, rates, medium, small, pool, mask, wave, limit, turn);
             };
             if (rates.sum_m == kFull && rates.sum_s == kFull) {
-                each([](EdLayer& L, EdCell& cell, uint32_t, bool is_small) HL_ED_INLINE {
-                    // As layerStep: every pixel, or in the small layer those not on.
-                    cell.placed |= !is_small || Rules::kFullSmallAll ? 0xFu : ~cell.on & 0xFu;
-                    fullTurn<Rules>(L, cell.x);
-                });
+                fullRun<Rules, Waves>(run, int16_t(rates.b[0]), medium, small, pool, mask, wave,
+                                      limit);
                 return true;
             }
             if constexpr (requires { Rules::kDenseFrom; }) {
@@ -819,32 +930,51 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                 const int32_t a[4] = {am, am, am, am};
                 layerStep<Rules, 2>(L, cell, a, gm, table, r, false);
             };
+            // A medium layer of nothing places no dot and reads no slice: its turns are those of
+            // an empty run, taken over the whole run first (it keeps its own error row), and the
+            // run's walk leaves it alone.
+            auto with_medium = [&](auto&& f) HL_ED_INLINE {
+                if (gm == 0) {
+                    const int32_t x = run.x, n = run.n;
+                    if (Waves && x + 2 * (n - 1) >= limit) [[unlikely]] {
+                        limit = wave->Reach(x, x + 2 * (n - 1));
+                    }
+                    emptyRun<Rules>(medium, x, n);
+                    f([](EdLayer&, EdCell&, uint32_t) HL_ED_INLINE {});
+                } else {
+                    f(medium_step);
+                }
+            };
             if constexpr (requires { Rules::kDenseFrom; }) {
                 if (gs >= Rules::kDenseFrom && gs != kFull) {
                     const int32_t thr_s = thr[gs >> 6];
                     Rules::withDense(gs, [&]<const DenseBand& bs>() HL_ED_INLINE {
-                        each([medium_step, as, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
-                                                      bool is_small) HL_ED_INLINE {
-                            if (is_small) {
-                                L.countdown = Rules::kCountdown;
-                                const int32_t a[4] = {as, as, as, as};
-                                denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
-                            } else {
-                                medium_step(L, cell, r);
-                            }
+                        with_medium([&](auto step) HL_ED_INLINE {
+                            each([step, as, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
+                                                   bool is_small) HL_ED_INLINE {
+                                if (is_small) {
+                                    L.countdown = Rules::kCountdown;
+                                    const int32_t a[4] = {as, as, as, as};
+                                    denseStep<Bits, bs>(L, cell, a, thr_s, r, true);
+                                } else {
+                                    step(L, cell, r);
+                                }
+                            });
                         });
                     });
                     return true;
                 }
             }
-            each([medium_step, as, gs, table](EdLayer& L, EdCell& cell, uint32_t r,
-                                              bool is_small) HL_ED_INLINE {
-                if (is_small) {
-                    const int32_t a[4] = {as, as, as, as};
-                    layerStep<Rules, 2>(L, cell, a, gs, table, r, true);
-                } else {
-                    medium_step(L, cell, r);
-                }
+            with_medium([&](auto step) HL_ED_INLINE {
+                each([step, as, gs, table](EdLayer& L, EdCell& cell, uint32_t r,
+                                           bool is_small) HL_ED_INLINE {
+                    if (is_small) {
+                        const int32_t a[4] = {as, as, as, as};
+                        layerStep<Rules, 2>(L, cell, a, gs, table, r, true);
+                    } else {
+                        step(L, cell, r);
+                    }
+                });
             });
             return true;
         } else {

@@ -130,17 +130,37 @@ inline OmvoThresholds omvo_thresholds_of(int32_t t) {
     return {t, t, t};
 }
 
+// Cells from cell c on that equal cell c, at most n (n at least 1).
+template <bool Direct>
+inline int32_t omvo_equal_cells(const uint32_t* input, int32_t c, int32_t n) {
+    int32_t k = 1;
+    if constexpr (Direct) {
+        const uint32_t* at = input + 2 * c;
+        while (k < n && at[2 * k] == at[0] && at[2 * k + 1] == at[1]) {
+            ++k;
+        }
+    } else {
+        while (k < n && input[c + k] == input[c]) {
+            ++k;
+        }
+    }
+    return k;
+}
+// Runs shorter than this go cell by cell.
+inline constexpr int32_t kOmvoMinRun = 2;
+
 // Walks the cells of the band areas left to right, calling cell(state, x, t) with the walk's
 // state, each cell's column and its four pixels' thresholds (cell order) from `sets`, the
 // colour's three sets: set 0 at the borders and `table_sel` in the normal area, blended across
 // the transitions by the column's distance from the transition's start on the page. Returns the
 // state after the last cell. The state is the walk's own local: the output's byte stores may
 // alias anything whose address a caller holds, so state reached through a capture would be
-// stored and reloaded around every cell.
-template <bool Direct, typename Set, typename State, typename Cell>
+// stored and reloaded around every cell. With `Runs`, a run of n equal cells (n at least
+// kOmvoMinRun) outside the transitions goes to run(state, x, t, n) at once instead.
+template <bool Direct, bool Runs, typename Set, typename State, typename Cell, typename Run>
 inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                              const Set* sets, int32_t table_sel, const uint32_t* input,
-                             State state, Cell&& cell) {
+                             State state, Cell&& cell, Run&& run) {
     // The sets an area blends from and to (left border, left transition, normal, right
     // transition, right border).
     const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
@@ -152,13 +172,23 @@ inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUC
         const Set& g = sets[to[k]];
         // One loop per kind of area: the kind does not change within it.
         if (a.kind != 0) {
-            for (int32_t x = a.start; x < a.end; x += 2) {
+            for (int32_t x = a.start; x < a.end;) {
                 OmvoThresholds t[4];
 #pragma GCC unroll 4
                 for (int32_t q = 0; q < 4; ++q) {
                     t[q] = omvo_thresholds_of(f[omvo_cell_level<Direct>(input, c, q)]);
                 }
+                if constexpr (Runs) {
+                    const int32_t n = omvo_equal_cells<Direct>(input, c, (a.end - x + 1) / 2);
+                    if (n >= kOmvoMinRun) {
+                        run(state, x, t, n);
+                        x += 2 * n;
+                        c += n;
+                        continue;
+                    }
+                }
                 cell(state, x, t);
+                x += 2;
                 ++c;
             }
         } else {
@@ -179,6 +209,13 @@ inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUC
         }
     }
     return state;
+}
+template <bool Direct, typename Set, typename State, typename Cell>
+inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+                             const Set* sets, int32_t table_sel, const uint32_t* input,
+                             State state, Cell&& cell) {
+    return omvo_walk_cells<Direct, false>(ht, areas, sets, table_sel, input, state, cell,
+                                          [](State&, int32_t, const OmvoThresholds*, int32_t) {});
 }
 
 // The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte

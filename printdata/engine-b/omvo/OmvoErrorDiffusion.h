@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/MpsRandom.h"
+#include "engine-b/kernels/ErrorDiffusion.h"
 #include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoBandParts.h"
 #include "engine-b/omvo/OmvoCellRules.h"
@@ -39,6 +40,12 @@ struct OmvoDrawPool {
     Draw draw;
     uint32_t r;
     explicit OmvoDrawPool(Draw d) : draw(d), r(draw()) {}
+    OmvoDrawPool(const OmvoDrawPool&) = default;
+    // A copy of the same call's pool hands back its word (the generator is the same).
+    OmvoDrawPool& operator=(const OmvoDrawPool& o) {
+        r = o.r;
+        return *this;
+    }
     template <PassKind K>
     void refill() {
         r = draw();
@@ -65,16 +72,15 @@ struct PassState {
     uint32_t history = 0;
 };
 
-// The cell's place in the two output words.
-struct CellOut {
-    uint32_t* w[2];
-    int32_t pos;
-    const OmvoPlaneOut* out;
+// The cell as pixel sets (bit q: pixel q), for a walk that writes a cell's codes once both
+// passes have decided it: `hi` the pixels with a medium or a big dot before the pass, `placed`
+// those the pass sets.
+struct CellDots {
+    uint32_t hi;
+    uint32_t placed = 0;
 
-    // Pixel q: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
-    bool hasMedium(int q) const { return (*w[q >> 1] & out->m[pos + (q & 1)]) != 0; }
-    // Any pixel of the cell.
-    bool anyMedium() const { return ((*w[0] | *w[1]) & (out->m[pos] | out->m[pos + 1])) != 0; }
+    bool hasMedium(int q) const { return ((hi >> q) & 1) != 0; }
+    bool anyMedium() const { return hi != 0; }
 };
 
 // --- The rules compiled: every share, target and rule of a mode's constant table becomes
@@ -188,21 +194,13 @@ HL_KERNEL_INLINE inline void spreadValue(int32_t value, PassState& p, int32_t* e
 // Sets pixel q's dot when `on`: the medium pass ORs the medium code in, the small pass the small
 // code where the pixel has no medium bit (or over it: `over_medium`), one bit per dot its bit.
 template <PassKind K>
-inline void place(CellOut& c, int q, bool over_medium, bool on = true) {
-    const int32_t i = c.pos + (q & 1);
-    uint32_t& w = *c.w[q >> 1];
-    if constexpr (K == PassKind::kMedium) {
-        w |= c.out->m[i] & -uint32_t(on);
-    } else if constexpr (K == PassKind::kSmall) {
-        const bool set = on && (over_medium || (w & c.out->m[i]) == 0);
-        w |= c.out->s[i] & -uint32_t(set);
-    } else {
-        w |= c.out->s[i] & -uint32_t(on);
-    }
+inline void place(CellDots& c, int q, bool over_medium, bool on = true) {
+    const bool set = K == PassKind::kSmall ? on && (over_medium || !c.hasMedium(q)) : on;
+    c.placed |= uint32_t(set) << q;
 }
 
 template <PassKind K>
-inline bool hasDot(const CellOut& c, int q) {
+inline bool hasDot(const CellDots& c, int q) {
     if constexpr (K == PassKind::kOne) {
         return false;
     } else {
@@ -210,22 +208,29 @@ inline bool hasDot(const CellOut& c, int q) {
     }
 }
 
-// 1 when x is not 0, else 0, in arithmetic the compiler does not turn back into a branch.
-inline uint32_t nonZero(uint32_t x) {
-    return (x | (0u - x)) >> 31;
+// `repeat` when `held` is not 0, else `quiet`, in arithmetic: as a select the compiler makes
+// a branch of it, which follows the dots and no predictor knows.
+inline int32_t pickLimit(uint32_t held, int32_t repeat, int32_t quiet) {
+    return quiet + ((repeat - quiet) & -int32_t(held != 0));
 }
-
-// 1 when the noise raises the threshold, else 0. Arithmetic, not logic: the terms follow the
-// dots and the draws, which no branch predictor knows.
+// A pixel's threshold by its noise condition: raised by the noise when the history under its
+// mask holds a dot (the repeat limit) or not (the quiet limit), and (kOrChance) or the draw has
+// (R & 14) == 0, (kAndChance) and (R & 6) != 0. The chance terms follow the draw alone, so that
+// a pixel picks one of two limits of its cell.
 template <OmvoNoiseKind Kind>
-inline uint32_t noiseHolds(uint32_t mask, uint32_t history, uint32_t r) {
-    const uint32_t repeat = nonZero(history & mask);
+inline int32_t quietLimit(int32_t t, int32_t noise, uint32_t r) {
     if constexpr (Kind == OmvoNoiseKind::kOrChance) {
-        return repeat | (nonZero(r & 14) ^ 1u);
-    } else if constexpr (Kind == OmvoNoiseKind::kAndChance) {
-        return repeat & nonZero(r & 6);
+        return t + (noise & -int32_t((r & 14) == 0));
     } else {
-        return repeat;
+        return t;
+    }
+}
+template <OmvoNoiseKind Kind>
+inline int32_t repeatLimit(int32_t t, int32_t noise, uint32_t r) {
+    if constexpr (Kind == OmvoNoiseKind::kAndChance) {
+        return t + (noise & -int32_t((r & 6) != 0));
+    } else {
+        return t + noise;
     }
 }
 
@@ -237,23 +242,25 @@ struct PassCell {
     const int32_t* l;
     uint32_t r;
     int32_t t, noise, sum, incoming;
-    CellOut& c;
+    CellDots& c;
 };
 
 // Pixel Q of a dense or hybrid rule: a pixel that has a dot loses one (dense rules); otherwise
 // it gets one when its threshold, raised by the noise when its condition holds, is below its
 // value.
 template <PassKind K, const OmvoModeRules* R, int Cell, int Q>
-inline void decide(const PassCell& pc, CellOut& c, int32_t value, int32_t* v, uint32_t& flags) {
+inline void decide(const PassCell& pc, const CellDots& c, int32_t value, int32_t* v,
+                   uint32_t& flags) {
     constexpr OmvoCellRule rule = R->cell[Cell];
+    constexpr OmvoNoiseKind kind = rule.noise[Q].kind;
     // Without branches: the decisions follow the noise and the error, which no predictor knows.
     const bool has = rule.kind == OmvoCellKind::kDense && hasDot<K>(c, Q);
-    const uint32_t raised = noiseHolds<rule.noise[Q].kind>(rule.noise[Q].mask, pc.p.history, pc.r);
-    const int32_t limit = pc.t + (pc.noise & -int32_t(raised));
+    const int32_t limit = pickLimit(pc.p.history & rule.noise[Q].mask,
+                                    repeatLimit<kind>(pc.t, pc.noise, pc.r),
+                                    quietLimit<kind>(pc.t, pc.noise, pc.r));
     const bool dot = has || limit < value;
-    // A pixel that has its dot keeps it: placing again changes nothing.
-    place<K>(c, Q, false, dot);
-    value -= OMVO_DOT & -int32_t(dot);
+    // The pass's dots are taken at once after the four decisions.
+    value = dot ? value - OMVO_DOT : value;
     flags |= uint32_t(dot) << Q;
     v[1 + Q] = value;
 }
@@ -261,7 +268,7 @@ inline void decide(const PassCell& pc, CellOut& c, int32_t value, int32_t* v, ui
 template <PassKind K, const OmvoModeRules* R, int Cell>
 inline void applyCell(PassCell& pc) {
     constexpr OmvoCellRule rule = R->cell[Cell];
-    CellOut& c = pc.c;
+    CellDots& c = pc.c;
     const bool any = K != PassKind::kOne && c.anyMedium();
     if constexpr (rule.kind == OmvoCellKind::kSingle) {
         const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
@@ -285,10 +292,7 @@ inline void applyCell(PassCell& pc) {
                 return;
             }
         }
-        // The cell's words held apart for the four decisions: in memory, the error row's
-        // stores might alias them and every decision would reload them.
-        uint32_t w[2] = {*c.w[0], *c.w[1]};
-        CellOut held{{&w[0], &w[1]}, c.pos, c.out};
+        const CellDots held = c;
         int32_t v[kOmvoSources] = {};
         uint32_t flags = 0;
         decide<K, R, Cell, 0>(pc, held, pc.l[0] + pc.e[pc.x] + pc.p.ct, v, flags);
@@ -311,8 +315,9 @@ inline void applyCell(PassCell& pc) {
         }
         decide<K, R, Cell, 3>(pc, held, pc.l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v),
                               v, flags);
-        *c.w[0] = w[0];
-        *c.w[1] = w[1];
+        // A pixel that has its dot keeps it; the small-dot pass sets no pixel that has a medium
+        // bit.
+        c.placed |= K == PassKind::kSmall ? flags & ~c.hi : flags;
         pc.p.history = (pc.p.history << 4) | flags;
         spread<R, Cell, Slot::kAt0>(v, pc.p, pc.e, pc.x);
     }
@@ -410,41 +415,214 @@ inline void chooseCell(PassCell& pc) {
     }
 }
 
-// One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
-template <PassKind K, const OmvoModeRules* R, typename Pool>
-HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l, Pool& pool,
-                     const int32_t* thresh, CellOut& c) {
+// The pool's word for one pass: shifted on, refilled when it runs empty.
+template <PassKind K, typename Pool>
+HL_KERNEL_INLINE inline uint32_t passDraw(Pool& pool) {
     pool.r >>= OMVO_THRESH_ADD_RAND_BIT - 1;
     if (pool.r == 0) {
         pool.template refill<K>();
     }
-    const uint32_t r = pool.r;
-    const int32_t noise = OMVO_THRESH_ADD_BASE * 16 +
-                          static_cast<int32_t>((uint32_t(OMVO_THRESH_ADD_RAND) >> 1) & r) * 32;
+    return pool.r;
+}
+inline int32_t noiseOf(uint32_t r) {
+    return OMVO_THRESH_ADD_BASE * 16 +
+           static_cast<int32_t>((uint32_t(OMVO_THRESH_ADD_RAND) >> 1) & r) * 32;
+}
+
+// A cell of sum 0: the error passes on while the countdown lasts, then the pending values clear.
+template <const OmvoModeRules* R>
+HL_KERNEL_INLINE inline void blankCell(PassState& p, int32_t* e, int32_t x, int32_t incoming) {
+    if (p.countdown == 0) {
+        e[x - 2] = 0;
+        e[x - 1] = 0;
+        p.ct = p.p0 = p.p2 = 0;
+    } else {
+        --p.countdown;
+        spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
+    }
+}
+// A full cell: a dot on every pixel, the incoming error spread on.
+template <PassKind K, const OmvoModeRules* R>
+HL_KERNEL_INLINE inline void fullCell(PassState& p, int32_t* e, int32_t x, int32_t incoming,
+                                      CellDots& c) {
+    for (int q = 0; q < 4; ++q) {
+        place<K>(c, q, R->small_over_medium);
+    }
+    spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
+}
+
+// One pass over one cell with the levels `l` (cell order), at column x of error row `e`.
+template <PassKind K, const OmvoModeRules* R, typename Pool>
+HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const int32_t* l,
+                                      Pool& pool, const int32_t* thresh, CellDots& c) {
+    const uint32_t r = passDraw<K>(pool);
     const int32_t sum = l[0] + l[1] + l[2] + l[3];
     const int32_t incoming = e[x] + e[x + 1] + p.ct + p.cb;
     if (sum == 0) {
-        if (p.countdown == 0) {
-            e[x - 2] = 0;
-            e[x - 1] = 0;
-            p.ct = p.p0 = p.p2 = 0;
-        } else {
-            --p.countdown;
-            spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
-        }
+        blankCell<R>(p, e, x, incoming);
         return;
     }
     p.countdown = R->countdown;
     if (sum == OMVO_FULL_CELL) {
-        for (int q = 0; q < 4; ++q) {
-            place<K>(c, q, R->small_over_medium);
-        }
-        spreadValue<R, 0, Slot::kSpread>(incoming, p, e, x);
+        fullCell<K, R>(p, e, x, incoming, c);
         return;
     }
-    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noise, sum, incoming, c};
+    PassCell pc{p, e, x, l, r, thresh[std::clamp(sum >> 6, 0, 255)], noiseOf(r), sum, incoming, c};
     chooseCell<K, R>(pc);
 }
+
+// One cell of a plane at mask position `words.pos`: for two bits per dot its big dots by the
+// matrix after `index` steps on (the big-dot thresholds `big.b`), then the medium pass
+// `medium(dots)` and the small pass `small(dots)` on pixel sets; for one bit per dot the one
+// pass `small(dots)`. The cell's codes then go into the words, which hold nothing at its
+// positions yet.
+template <int Bits, typename Medium, typename Small>
+HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& index, int32_t wrap,
+                                         const int16_t* mask, const kern::CellRates& big,
+                                         const OmvoPlaneOut& out, Medium&& medium, Small&& small) {
+    uint32_t codes = 0;
+    if constexpr (Bits == 2) {
+        index = (index + 4) & wrap;
+        // The matrix holds a cell's values as top-left, bottom-left, top-right, bottom-right.
+        const uint32_t bigs = kern::bigDots(mask + index, big);
+        CellDots m{bigs};
+        medium(m);
+        const uint32_t hi = bigs | m.placed; // code bit 1: medium or big
+        CellDots s{hi};
+        small(s);
+        const uint32_t lo = bigs | s.placed; // code bit 0: small or big
+        codes = kern::kCellCodes[hi << 4 | lo];
+    } else {
+        CellDots s{0};
+        small(s);
+        const uint32_t dots = s.placed;
+        codes = (dots & 1) << 1 | (dots >> 1 & 1) | ((dots & 4) << 7) | ((dots & 8) << 5);
+    }
+    // Both pixels of a cell row lie in one byte, the left a code above the right.
+    const uint32_t at = out.s[words.pos + 1];
+    words.w[0] |= (codes & 0xFF) * at;
+    words.w[1] |= (codes >> 8) * at;
+    words.next(out);
+}
+
+// --- Runs of equal cells ---------------------------------------------------------------------
+
+// What a pass does with every cell of a run of equal cells, by the run's sum: kRunBlank (sum
+// 0), kRunFull (the full cell), else the index of the rule.
+inline constexpr int kRunBlank = -1;
+inline constexpr int kRunFull = 14;
+
+// The rule of a sum as the bounds in turn give it.
+template <const OmvoModeRules* R>
+constexpr int ruleOf(int32_t sum) {
+    int i = 0;
+    while (i + 1 < R->cells && sum > R->cell[i].max_sum) {
+        ++i;
+    }
+    return i;
+}
+template <const OmvoModeRules* R>
+constexpr int runKindOf(int32_t sum) {
+    return sum == 0 ? kRunBlank : sum == OMVO_FULL_CELL ? kRunFull : ruleOf<R>(sum);
+}
+
+// The run routines kept: blank, full and dense cells in both passes, with the small-dot pass's
+// sum not below the medium pass's (their tables grow together). Any other run goes cell by cell.
+template <const OmvoModeRules* R>
+constexpr bool runKept(int kind) {
+    return kind == kRunBlank || kind == kRunFull ||
+           (kind < R->cells && R->cell[kind].kind == OmvoCellKind::kDense);
+}
+
+// One pass over a cell of a run: as cellPass, with the sum, the rule and the threshold fixed.
+template <PassKind K, const OmvoModeRules* R, int Kind, typename Pool>
+HL_KERNEL_INLINE inline void runPass(PassState& p, int32_t* e, int32_t x, const int32_t* l,
+                                     int32_t sum, int32_t t, Pool& pool, CellDots& c) {
+    const uint32_t r = passDraw<K>(pool);
+    const int32_t incoming = e[x] + e[x + 1] + p.ct + p.cb;
+    if constexpr (Kind == kRunBlank) {
+        blankCell<R>(p, e, x, incoming);
+    } else {
+        p.countdown = R->countdown;
+        if constexpr (Kind == kRunFull) {
+            fullCell<K, R>(p, e, x, incoming, c);
+        } else {
+            PassCell pc{p, e, x, l, r, t, noiseOf(r), sum, incoming, c};
+            applyCell<K, R, Kind>(pc);
+        }
+    }
+}
+
+// A run of n equal cells of a two-bit plane from column x, and the walk's place in the plane.
+struct EqualRun {
+    OmvoRowWords<2> words;
+    int32_t index;
+    int32_t x, n;
+    const int16_t* mask;
+    int32_t wrap;
+    const OmvoPlaneOut* out;
+    int32_t* err_m;
+    int32_t* err_s;
+    int32_t lm[4], ls[4], lb[4];
+    int32_t sum_m, sum_s, t_m, t_s;
+};
+
+// The run walked with both passes' state in registers: each cell's big dots by the matrix, its
+// medium and small passes on pixel sets, then its codes into the words.
+template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
+[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun& run, PassState& medium_state,
+                                              PassState& small_state, Pool& pool_state) {
+    PassState medium = medium_state, small = small_state;
+    Pool pool = pool_state;
+    OmvoRowWords<2> words = run.words;
+    int32_t index = run.index, x = run.x;
+    const int32_t wrap = run.wrap, n = run.n;
+    const int16_t* const mask = run.mask;
+    const OmvoPlaneOut out = *run.out;
+    int32_t* const err_m = run.err_m;
+    int32_t* const err_s = run.err_s;
+    const int32_t lm[4] = {run.lm[0], run.lm[1], run.lm[2], run.lm[3]};
+    const int32_t ls[4] = {run.ls[0], run.ls[1], run.ls[2], run.ls[3]};
+    const kern::CellRates big{{run.lb[0], run.lb[1], run.lb[2], run.lb[3]}, {}, {}, 0, 0, 0};
+    const int32_t sum_m = run.sum_m, sum_s = run.sum_s, t_m = run.t_m, t_s = run.t_s;
+    for (int32_t i = 0; i < n; ++i, x += 2) {
+        diffuseCell<2>(
+            words, index, wrap, mask, big, out,
+            [&](CellDots& c) HL_KERNEL_INLINE {
+                runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sum_m, t_m, pool, c);
+            },
+            [&](CellDots& c) HL_KERNEL_INLINE {
+                runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, sum_s, t_s, pool, c);
+            });
+    }
+    medium_state = medium;
+    small_state = small;
+    pool_state = pool;
+    run.words = words;
+    run.index = index;
+}
+
+// The run routines of a mode by the kinds of its two passes (kind + 1 at [m * 16 + s]); null
+// where the run goes cell by cell.
+template <typename Pool>
+using EqualRunFn = void (*)(EqualRun&, PassState&, PassState&, Pool&);
+inline constexpr int kRunKinds = 16;
+template <const OmvoModeRules* R, typename Pool, size_t I>
+constexpr EqualRunFn<Pool> equalRunOf() {
+    constexpr int m = int(I) / kRunKinds - 1, s = int(I) % kRunKinds - 1;
+    if constexpr (runKept<R>(m) && runKept<R>(s) && m <= s) {
+        return &equalRun<R, m, s, Pool>;
+    } else {
+        return nullptr;
+    }
+}
+template <const OmvoModeRules* R, typename Pool, size_t... I>
+constexpr std::array<EqualRunFn<Pool>, sizeof...(I)> equalRunsOf(std::index_sequence<I...>) {
+    return {equalRunOf<R, Pool, I>()...};
+}
+template <const OmvoModeRules* R, typename Pool>
+inline constexpr std::array<EqualRunFn<Pool>, kRunKinds * kRunKinds> kEqualRuns =
+    equalRunsOf<R, Pool>(std::make_index_sequence<kRunKinds * kRunKinds>{});
 
 } // namespace omvo_ed
 
@@ -454,9 +632,12 @@ HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const
 // position in the output word, `w0`, `w1` the start words, `err_m` and `err_s` the error rows of
 // the medium and the small pass (one bit: `err_s` alone). `R` null: the walk places no dots
 // and leaves zero error at the band's end. `draw` gives the next random word; `Pool` is the
-// generation's random pool over it.
+// generation's random pool over it. `Runs` (two bits per dot): runs of equal cells outside the
+// transitions go through the run routines, with the same dots, error rows and draws as cell by
+// cell.
 template <int Bits, bool Direct, const OmvoModeRules* R,
-          template <typename> class Pool = omvo_ed::OmvoDrawPool, typename Set, typename Draw>
+          template <typename> class Pool = omvo_ed::OmvoDrawPool, bool Runs = true, typename Set,
+          typename Draw>
 void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
                             int32_t pos, int32_t index, const uint32_t* input,
@@ -474,33 +655,69 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
         int32_t index;
         int32_t last_x;
     };
-    const Walk end = omvo_walk_cells<Direct>(
-        ht, areas, sets, table_sel, input, Walk{{{w0, w1}, pos}, index, -1},
-        [&](Walk& s, int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
-            s.last_x = x;
-            if constexpr (R != nullptr) {
-                const int32_t at = s.words.pos;
-                CellOut cell{{&s.words.w[0], &s.words.w[1]}, at, &out};
-                const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
-                const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
-                const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
-                if constexpr (Bits == 2) {
-                    s.index = (s.index + 4) & wrap;
-                    const int16_t* d = mask + s.index;
-                    // Top-left at i, top-right at i + 2, bottom-left at i + 1, bottom-right at i
-                    // + 3.
-                    s.words.w[0] |= (out.b[at] & -uint32_t(d[0] < lb[0])) |
-                                    (out.b[at + 1] & -uint32_t(d[2] < lb[1]));
-                    s.words.w[1] |= (out.b[at] & -uint32_t(d[1] < lb[2])) |
-                                    (out.b[at + 1] & -uint32_t(d[3] < lb[3]));
-                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, cell);
-                    cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, cell);
-                } else {
-                    cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, cell);
-                }
-            }
+    const auto cell = [&](Walk& s, int32_t x, const OmvoThresholds* t) HL_KERNEL_INLINE {
+        s.last_x = x;
+        if constexpr (R != nullptr) {
+            const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
+            const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
+            const int32_t lb[4] = {t[0].b, t[1].b, t[2].b, t[3].b};
+            const kern::CellRates big{{lb[0], lb[1], lb[2], lb[3]}, {}, {}, 0, 0, 0};
+            diffuseCell<Bits>(
+                s.words, s.index, wrap, mask, big, out,
+                [&](CellDots& c) HL_KERNEL_INLINE {
+                    cellPass<PassKind::kMedium, R>(medium, err_m, x, lm, pool, ht->thresh, c);
+                },
+                [&](CellDots& c) HL_KERNEL_INLINE {
+                    if constexpr (Bits == 2) {
+                        cellPass<PassKind::kSmall, R>(small, err_s, x, ls, pool, ht->thresh, c);
+                    } else {
+                        cellPass<PassKind::kOne, R>(small, err_s, x, lb, pool, ht->thresh, c);
+                    }
+                });
+        } else {
             s.words.next(out);
-        });
+        }
+    };
+    const auto run = [&](Walk& s, int32_t x, const OmvoThresholds* t, int32_t n) HL_KERNEL_INLINE {
+        if constexpr (R != nullptr && Bits == 2) {
+            const int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+            const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+            const auto fn = kEqualRuns<R, Pool<Draw>>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
+                                                      size_t(runKindOf<R>(sum_s) + 1)];
+            if (fn != nullptr) {
+                const auto thr = [ht](int32_t sum) {
+                    return ht->thresh[std::clamp(sum >> 6, 0, 255)];
+                };
+                EqualRun r{s.words,
+                           s.index,
+                           x,
+                           n,
+                           mask,
+                           wrap,
+                           &out,
+                           err_m,
+                           err_s,
+                           {t[0].m, t[1].m, t[2].m, t[3].m},
+                           {t[0].s, t[1].s, t[2].s, t[3].s},
+                           {t[0].b, t[1].b, t[2].b, t[3].b},
+                           sum_m,
+                           sum_s,
+                           thr(sum_m),
+                           thr(sum_s)};
+                fn(r, medium, small, pool);
+                s.words = r.words;
+                s.index = r.index;
+                s.last_x = x + 2 * (n - 1);
+                return;
+            }
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            cell(s, x + 2 * i, t);
+        }
+    };
+    constexpr bool kRuns = Runs && R != nullptr && Bits == 2;
+    const Walk end = omvo_walk_cells<Direct, kRuns>(ht, areas, sets, table_sel, input,
+                                                    Walk{{{w0, w1}, pos}, index, -1}, cell, run);
     OmvoRowWords<Bits> words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
     const int32_t last_x = end.last_x;

@@ -44,17 +44,8 @@ struct GenerationC {
 // The pool of a split band's plane: genB::kern::MpsPool, started from the word the ordered step
 // drew for the plane (PlaneJob::seed) instead of a word drawn here.
 template <class Rules>
-struct MpsSeededPool {
-    uint32_t seed;
-    uint32_t r = 0;
-    explicit MpsSeededPool(const PlaneJob& job) : seed(job.seed) {}
-    HL_ED_FN void next(bool small) {
-        r >>= genB::THRESH_ADD_RAND_BIT - 1;
-        if (r == 0) [[unlikely]] {
-            seed = seed * (small ? 9u : 17u) - 1u;
-            r = seed >> 16;
-        }
-    }
+struct MpsSeededPool : genB::kern::MpsPool<Rules> {
+    explicit MpsSeededPool(const PlaneJob& job) : genB::kern::MpsPool<Rules>(job.seed) {}
 };
 
 // The planes of a split band: every word they use was drawn by its ordered step.

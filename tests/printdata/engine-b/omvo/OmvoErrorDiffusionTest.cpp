@@ -1,7 +1,9 @@
 #include "OmvoKernelRecord.h"
 #include "engine-b/omvo/OmvoBandDriver.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -498,6 +500,213 @@ TEST(OmvoErrorDiffusion, WithoutRulesNoDotIsPlaced) {
     EXPECT_EQ(run.rows[0][10], 0xAA);
     EXPECT_EQ(run.errS()[78], 0);
     EXPECT_EQ(run.errS()[79], 0);
+}
+
+// --- Runs of equal cells ---------------------------------------------------------------------
+
+// What a plane walk leaves: both output rows, every error row and the generator.
+struct WalkResult {
+    std::vector<uint8_t> rows[2];
+    std::vector<int32_t> errors;
+    int32_t draws = 0;
+    uint32_t next = 0; // the generator's word after the walks
+};
+
+// One gray level on all four pixels of `cells` cells.
+struct LeadRun {
+    uint32_t cells, level;
+};
+
+// The cells of a row pair: the runs of `lead`, then runs of 1 to 40 equal cells (now and then
+// 70): blank, full, one level on all four pixels or four levels. Gray cells pack the pixels in
+// one word; direct cells take two 16-bit levels a word (a lead's gray level g as 257 g, the
+// others from a few levels that include the table's last entry).
+std::vector<uint32_t> cellRuns(int32_t cells, bool direct, uint32_t seed,
+                               std::initializer_list<LeadRun> lead) {
+    static constexpr uint32_t kDirectLevels[] = {0, 65535, 65534, 123, 1000, 20000, 40000, 64000};
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<uint32_t> out;
+    for (const LeadRun& run : lead) {
+        const uint32_t l = direct ? run.level * 257 : run.level;
+        for (uint32_t i = 0; i < run.cells; ++i) {
+            if (direct) {
+                out.push_back(l << 16 | l);
+                out.push_back(l << 16 | l);
+            } else {
+                out.push_back(l * 0x01010101u);
+            }
+        }
+    }
+    while (int32_t(out.size()) < (direct ? 2 : 1) * cells) {
+        const uint32_t kind = next() % 4;
+        const uint32_t len = next() % 9 == 0 ? 70 : 1 + next() % 40;
+        uint32_t l[4] = {};
+        for (uint32_t& v : l) {
+            const uint32_t any = direct ? kDirectLevels[next() % 8] : next() % 256;
+            v = kind == 0 ? 0 : kind == 1 ? (direct ? 65535 : 255) : any;
+        }
+        if (kind == 2) {
+            l[1] = l[2] = l[3] = l[0];
+        }
+        for (uint32_t i = 0; i < len; ++i) {
+            if (direct) {
+                out.push_back(l[0] << 16 | l[1]);
+                out.push_back(l[2] << 16 | l[3]);
+            } else {
+                out.push_back(l[0] << 24 | l[1] << 16 | l[2] << 8 | l[3]);
+            }
+        }
+    }
+    out.resize(size_t(direct ? 2 : 1) * size_t(cells));
+    return out;
+}
+
+// The first index where a and b (of one size) differ, -1 where they do not.
+template <typename T>
+int64_t firstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? -1 : at.first - a.begin();
+}
+
+// Three row pairs of runs through one two-bit plane walk of `R` with `Pool`, with runs or cell
+// by cell: a band of `width` columns whose areas have transitions (`transitions`) or not, table
+// sets 0 and 1 from `table`, thresholds that grow with the sum.
+template <const OmvoModeRules* R, template <typename> class Pool, bool Direct, bool Runs,
+          typename Table>
+WalkResult walkRuns(int32_t width, bool transitions, Table table, int32_t out_pos) {
+    OmvoKernelRecord rec(width, 2, OMVO_D_MODE2x1);
+    OMVO_HT_STRUCT_tag& ht = *rec.ht;
+    for (int32_t i = 0; i < 256; ++i) {
+        ht.thresh[i] = 600 + 12 * i;
+    }
+    if (transitions) {
+        const OMVO_AREA_STRUCT_tag a[5] = {{0, 8, 8, 1},
+                                           {8, 40, 32, 0},
+                                           {40, width - 40, width - 80, 1},
+                                           {width - 40, width - 8, 32, 0},
+                                           {width - 8, width, 8, 1}};
+        std::copy(a, a + 5, ht.h_area);
+    } else {
+        const OMVO_AREA_STRUCT_tag a[5] = {
+            {0, 0, 0, 1}, {0, 0, 0, 1}, {0, width, width, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+        std::copy(a, a + 5, ht.h_area);
+    }
+    ht.px_count = uint32_t(width);
+    OmvoDotMasks<2> masks;
+    WalkResult res;
+    for (auto& r : res.rows) {
+        r.assign(size_t(width) / 4 + 8, 0);
+    }
+    const OmvoPlaneOut out{{res.rows[0].data(), res.rows[1].data()}, masks.s, masks.m, masks.b};
+    auto draw = [&] {
+        ++res.draws;
+        return omvo_RAND(&ht.mt);
+    };
+    for (uint32_t band = 0; band < 3; ++band) {
+        // Band 0 leaves error under the start of band 1, whose full run between two blank runs
+        // longer than every countdown must start the countdown again.
+        const std::vector<uint32_t> cells =
+            band == 0   ? cellRuns(width / 2, Direct, 7, {{40, 100}})
+            : band == 1 ? cellRuns(width / 2, Direct, 8, {{14, 0}, {3, 255}, {14, 0}})
+                        : cellRuns(width / 2, Direct, 9, {});
+        for (int32_t set = 0; set < 2; ++set) {
+            if constexpr (Direct) {
+                for (uint32_t w : cells) {
+                    for (uint32_t l : {w >> 16, w & 0xFFFF}) {
+                        const int32_t i = omvo_direct_level(l);
+                        ht.smb65535[4][set][i] = table(set, i * 255 / 65534);
+                    }
+                }
+            } else {
+                for (int32_t i = 0; i < 256; ++i) {
+                    ht.smb256[4][set][i] = table(set, i);
+                }
+            }
+        }
+        const int32_t at = out_pos + 2 * int32_t(band % 2);
+        if constexpr (Direct) {
+            omvo_ink_halftone_edMS<2, true, R, Pool, Runs>(&ht, ht.h_area, 0, 0, ht.smb65535[4], 1,
+                                                           at, -4, cells.data(), out,
+                                                           ht.ebuf_row0[4], ht.ebuf_row1[4], draw);
+        } else {
+            omvo_ink_halftone_edMS<2, false, R, Pool, Runs>(&ht, ht.h_area, 0, 0, ht.smb256[4], 1,
+                                                            at, -4, cells.data(), out,
+                                                            ht.ebuf_row0[4], ht.ebuf_row1[4], draw);
+        }
+    }
+    res.errors = rec.ebuf;
+    res.next = omvo_RAND(&ht.mt);
+    return res;
+}
+
+// A run of equal cells walked at once gives the dots, the error rows and the draws of the same
+// cells walked one by one: every two-bit mode with its generation's pool, gray and direct input,
+// with and without transitions, tables whose small-dot sums lie above the medium sums (the run
+// routines) and below them (cell by cell), three row pairs carrying their error rows.
+TEST(OmvoErrorDiffusion, EqualRunsGiveTheDotsOfTheCellWalk) {
+    using Table = OMVO_SMB_STRUCT_tag (*)(int32_t, int32_t);
+    const struct {
+        const char* name;
+        Table table;
+    } tables[] = {
+        {"small above medium",
+         [](int32_t set, int32_t i) {
+             return OMVO_SMB_STRUCT_tag{16 * i, (10 + 2 * set) * i, (3 + 3 * set) * i};
+         }},
+        {"medium above small",
+         [](int32_t set, int32_t i) {
+             return OMVO_SMB_STRUCT_tag{4 * i + 3 * set, 16 * i, i * i / 64};
+         }},
+        {"crossing", [](int32_t set, int32_t i) {
+             return OMVO_SMB_STRUCT_tag{16 * i, 4080 - 16 * i, (i & 7) * 80 + set};
+         }}};
+    int32_t compared = 0;
+    for (const NamedRules& mode : kModes) {
+        if (oneBit(mode.rules)) {
+            continue;
+        }
+        for (const auto& t : tables) {
+            for (const bool direct : {false, true}) {
+                for (const bool transitions : {false, true}) {
+                    SCOPED_TRACE(std::string(mode.name) + ", " + t.name +
+                                 (direct ? ", direct" : ", gray") +
+                                 (transitions ? ", transitions" : ""));
+                    withRules(mode.rules, [&](auto r) {
+                        constexpr const OmvoModeRules* R = decltype(r)::value;
+                        auto both = [&]<template <typename> class Pool>() {
+                            auto walk = [&]<bool Direct, bool Runs>() {
+                                return walkRuns<R, Pool, Direct, Runs>(400, transitions, t.table,
+                                                                       direct ? 2 : 0);
+                            };
+                            const WalkResult runs =
+                                direct ? walk.template operator()<true, true>()
+                                       : walk.template operator()<false, true>();
+                            const WalkResult cells =
+                                direct ? walk.template operator()<true, false>()
+                                       : walk.template operator()<false, false>();
+                            EXPECT_EQ(firstDifference(runs.rows[0], cells.rows[0]), -1);
+                            EXPECT_EQ(firstDifference(runs.rows[1], cells.rows[1]), -1);
+                            EXPECT_EQ(firstDifference(runs.errors, cells.errors), -1);
+                            EXPECT_EQ(runs.draws, cells.draws);
+                            EXPECT_EQ(runs.next, cells.next);
+                            ++compared;
+                        };
+                        if constexpr (R != nullptr) {
+                            if (mode.seedPool) {
+                                both.template operator()<omvo_ed::OmvoSeedPool>();
+                            } else {
+                                both.template operator()<omvo_ed::OmvoDrawPool>();
+                            }
+                        }
+                    });
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 6 * 3 * 2 * 2);
 }
 
 } // namespace
