@@ -78,6 +78,31 @@ const CodeRow* findCode(const Table& t, uint16_t code) {
     return nullptr;
 }
 
+// The dots of a group of source bytes that go to one output byte, moved by shifts and masks:
+// the output is the OR of (group >> shift) & mask (a negative shift moves left), the group's
+// bytes read as one little-endian word.
+struct MoveTerm {
+    int32_t shift;
+    uint32_t mask;
+};
+
+// Adds a dot's move to the term of its shift, or to a new term (false when all are taken).
+template <size_t N>
+bool addTerm(std::array<MoveTerm, N>& terms, int32_t& count, int32_t shift, uint32_t mask) {
+    int32_t i = 0;
+    while (i < count && terms[size_t(i)].shift != shift) {
+        ++i;
+    }
+    if (i == count) {
+        if (count == int32_t(N)) {
+            return false;
+        }
+        terms[size_t(count++)] = MoveTerm{shift, 0};
+    }
+    terms[size_t(i)].mask |= mask;
+    return true;
+}
+
 // The dot moves of a 256-byte table of `bits`-bit dots; not plain unless the table keeps each
 // dot whole, at one place, or drops it, and equals the OR of its moved dots for every byte.
 MwDotMoves dotMovesOf(const uint8_t* t, int32_t bits) {
@@ -117,25 +142,32 @@ MwDotMoves dotMovesOf(const uint8_t* t, int32_t bits) {
     }
     m.plain = true;
     m.bits = int8_t(bits);
+    std::array<MoveTerm, 8> terms{};
+    int32_t count = 0;
+    for (int32_t k = 0; k < dots; ++k) {
+        const int32_t to = m.to[size_t(k)];
+        if (to < 0) {
+            continue;
+        }
+        // At most 8 dots, so at most 8 shifts: addTerm always finds room.
+        addTerm(terms, count, bits * k - to, full << to);
+    }
+    m.moves = int8_t(count);
+    for (int32_t i = 0; i < count; ++i) {
+        m.shift[size_t(i)] = int8_t(terms[size_t(i)].shift);
+        m.mask[size_t(i)] = uint8_t(terms[size_t(i)].mask);
+    }
     return m;
 }
-
-// The dots of a group of source bytes that go to one output byte, moved by shifts and masks:
-// the output is the OR of (group >> shift) & mask (a negative shift moves left), the group's
-// bytes read as one little-endian word.
-struct MoveTerm {
-    int32_t shift;
-    uint32_t mask;
-};
 
 struct GroupMoves {
     std::array<MoveTerm, 32> terms; // the first `count` set (built once per row: not cleared)
     int32_t count = 0;
 };
 
-// Calls add(c, shift, mask) for each dot the table of byte c of a group of K bytes keeps: the
-// dot moves within the byte by `shift` (negative: to the left) to the bits of `mask`. False
-// when a table's dots do not just move.
+// Calls add(c, shift, mask) for each move of the table of byte c of a group of K bytes (worked
+// out with the tables): the dots it keeps move within the byte by `shift` (negative: to the
+// left) to the bits of `mask`. False when a table's dots do not just move.
 template <size_t K, typename Add>
 bool forEachMove(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, Add add) {
     for (size_t c = 0; c < K; ++c) {
@@ -143,33 +175,10 @@ bool forEachMove(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, 
         if (m == nullptr || !m->plain) {
             return false;
         }
-        const int32_t bits = m->bits;
-        const uint32_t full = (1u << bits) - 1;
-        const int32_t dots = bits == 1 ? 8 : 4; // plain tables have 1 or 2 bits: no division
-        for (int32_t k = 0; k < dots; ++k) {
-            const int32_t to = m->to[size_t(k)];
-            if (to >= 0) {
-                add(c, bits * k - to, full << to);
-            }
+        for (int32_t i = 0; i < m->moves; ++i) {
+            add(c, int32_t(m->shift[size_t(i)]), uint32_t(m->mask[size_t(i)]));
         }
     }
-    return true;
-}
-
-// Adds a dot's move to the term of its shift, or to a new term (false when all are taken).
-template <size_t N>
-bool addTerm(std::array<MoveTerm, N>& terms, int32_t& count, int32_t shift, uint32_t mask) {
-    int32_t i = 0;
-    while (i < count && terms[size_t(i)].shift != shift) {
-        ++i;
-    }
-    if (i == count) {
-        if (count == int32_t(N)) {
-            return false;
-        }
-        terms[size_t(count++)] = MoveTerm{shift, 0};
-    }
-    terms[size_t(i)].mask |= mask;
     return true;
 }
 
@@ -402,6 +411,16 @@ int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
         if (move && widest == detail::MaskVectors::Vector256 && whole >= 32 &&
             byteMoves(*moves, t, b)) {
             g = moveGroups256<K>(src, dst, whole, b);
+            // The last 32 groups once more, over outputs already written with the same bytes,
+            // instead of a tail group by group; only when the output is not over the source
+            // (there the groups done have overwritten source bytes the window reads again).
+            const auto at = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+            const bool apart = at(dst) + size_t(whole) <= at(src) ||
+                               at(src) + size_t(whole) * K <= at(dst);
+            if (g == whole - whole % 32 && g < whole && apart) {
+                const int32_t from = whole - 32;
+                g = from + moveGroups256<K>(src + size_t(from) * K, dst + from, 32, b);
+            }
         }
 #endif
 #ifdef HL_MW_VECTOR128

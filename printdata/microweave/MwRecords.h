@@ -209,10 +209,16 @@ struct MWTPROC_REC {
 // the output byte, or is dropped (-1). `plain` is false for a table that does more than that;
 // a plain table equals the OR of its moved dots for every byte, so the dots can be moved with
 // shifts and masks, many bytes at a time, instead of looked up one byte at a time.
+// The moves of a plain table, worked out once with it, by shift: the first `moves` entries of
+// `shift` (negative: to the left) and `mask` (the output bits the dots of that shift land on),
+// one per distinct shift.
 struct MwDotMoves {
     bool plain = false;
     int8_t bits = 0;
     std::array<int8_t, 8> to{};
+    int8_t moves = 0;
+    std::array<int8_t, 8> shift{};
+    std::array<uint8_t, 8> mask{};
 };
 
 // The dot-mask lookup tables of one nozzle record: three sets of 8 x 8 tables of 256 bytes

@@ -177,28 +177,38 @@ TEST(MwBitMask, MovedDotsEqualTheTableLookups) {
     }
 }
 
-// In place (the output over its own source) the moves give what the lookups give.
+// In place (the output over its own source) the moves give what the lookups give, for every
+// code the tables know: groups of several bytes and single bytes (whose output lands on the
+// bytes of groups still to come).
 TEST(MwBitMask, MovedDotsInPlace) {
-    for (auto [overlap, bits, code] :
-         {std::tuple{4, 2, uint16_t(0x0C0C)}, std::tuple{4, 1, uint16_t(0x2222)},
-          std::tuple{2, 2, uint16_t(0x3333)}, std::tuple{2, 1, uint16_t(0x5555)}}) {
-        MW_DATA_REC moved = tablesFor(overlap, overlap, bits);
+    for (auto [overlap, masks, bits] : {std::tuple{4, 4, 2}, std::tuple{4, 4, 1},
+                                        std::tuple{2, 2, 2}, std::tuple{2, 2, 1},
+                                        std::tuple{2, 1, 2}, std::tuple{2, 1, 1}}) {
+        MW_DATA_REC moved = tablesFor(overlap, masks, bits);
         MW_DATA_REC looked = moved;
         looked.masks.moves.clear();
         std::vector<uint8_t> raster(400);
         for (size_t i = 0; i < raster.size(); ++i) {
             raster[i] = uint8_t(i * 91 + 5);
         }
-        for (detail::MaskVectors form : vectorForms()) {
-            std::vector<uint8_t> inPlace = raster, out(raster.size());
-            int32_t na = 400, nb = 400;
-            ASSERT_EQ(
-                detail::BitMaskWith(form, inPlace.data(), inPlace.data(), code, &na, &moved, bits),
-                1);
-            ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &nb, &looked, bits), 1);
-            ASSERT_EQ(na, nb);
-            EXPECT_TRUE(std::equal(out.begin(), out.begin() + nb, inPlace.begin()))
-                << overlap << " passes, " << bits << " bits, vectors " << int(form);
+        const std::vector<uint16_t> codes = knownCodes(moved, bits);
+        EXPECT_FALSE(codes.empty()) << overlap << "/" << masks << "/" << bits;
+        for (uint16_t code : codes) {
+            for (detail::MaskVectors form : vectorForms()) {
+                // Short rows too: there the last groups' source bytes lie under outputs written.
+                for (int32_t n : {80, 90, 150, 400}) {
+                    std::vector<uint8_t> inPlace = raster, out(raster.size());
+                    int32_t na = n, nb = n;
+                    ASSERT_EQ(detail::BitMaskWith(form, inPlace.data(), inPlace.data(), code, &na,
+                                                  &moved, bits),
+                              1);
+                    ASSERT_EQ(MWBitMask(raster.data(), out.data(), code, &nb, &looked, bits), 1);
+                    ASSERT_EQ(na, nb);
+                    EXPECT_TRUE(std::equal(out.begin(), out.begin() + nb, inPlace.begin()))
+                        << overlap << "/" << masks << "/" << bits << " code " << std::hex << code
+                        << std::dec << " vectors " << int(form) << " n " << n;
+                }
+            }
         }
     }
 }
