@@ -181,7 +181,7 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
     const auto draw = [ht] { return Gen::draw(ht); };
     for (const int32_t p : kOmvoPlaneOrder) {
         const int32_t c = kOmvoPlaneColour[p];
-        const OmvoPlaneOut out{{first[2 * p], first[2 * p + 1]}, kMasks.s, kMasks.m, kMasks.b};
+        const OmvoPlaneOut out{{first[2 * p], first[2 * p + 1]}, kMasks.s};
         const uint32_t w0 = words.word[2 * p], w1 = words.word[2 * p + 1];
         const int32_t index = offsets.offset[p];
         const bool diffuse = ht->ht_type == 1 && p >= 4 && p <= 6;

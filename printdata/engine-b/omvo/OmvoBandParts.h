@@ -97,12 +97,11 @@ inline int32_t omvo_transition_weight(int32_t x, int32_t page_start, int32_t wid
     return width == 0 ? 0 : (x - page_start) * 32 / width;
 }
 
-// The plane's output rows and the dot masks by pixel position (a zero entry after the last).
+// The plane's output rows and the small-dot masks by pixel position (a zero entry after the last),
+// which place a cell's codes in its row words.
 struct OmvoPlaneOut {
     uint8_t* row[2];
     const uint32_t* s;
-    const uint32_t* m; // two bits per dot only
-    const uint32_t* b; // two bits per dot only
 };
 
 // The level of pixel q (cell order) of cell c of a plane's input: gray cells (one word a cell,

@@ -75,7 +75,7 @@ TEST(OmvoBandDriver, DiffusedPlanesDrawInTheOrder456) {
     const auto draw = [h] { return omvo_RAND(&h->mt); };
     for (const int32_t p : {4, 5, 6}) {
         std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(kW / 4), std::vector<uint8_t>(kW / 4)};
-        const OmvoPlaneOut out{{rows[0].data(), rows[1].data()}, masks.s, masks.m, masks.b};
+        const OmvoPlaneOut out{{rows[0].data(), rows[1].data()}, masks.s};
         omvo_ink_halftone_edMS<2, false, &kOmvoRules2x1>(
             h, areas, 0, 0, h->smb256[kOmvoPlaneColour[p]], 1, 0, offsets.offset[p], cells.data(),
             out, h->ebuf_row0[p], h->ebuf_row1[p], draw);

@@ -651,7 +651,7 @@ TEST(OmvoBandParts, OrderedDitherOfAPlaneMatchesThePixelRules) {
         for (const int32_t bits : {2, 1}) {
             std::vector<uint8_t> row0(64, 0xAA), row1(64, 0xAA);
             const auto& dt = bits == 2 ? kern::dot_tables<2> : kern::dot_tables<1>;
-            const OmvoPlaneOut out{{row0.data(), row1.data()}, dt.s, dt.m, dt.b};
+            const OmvoPlaneOut out{{row0.data(), row1.data()}, dt.s};
             if (bits == 2) {
                 omvo_ink_halftone_2bit(band.ht.get(), band.areas, 0, 0, sets.get(), c.table_sel,
                                        band.start - 4, gray.data(), out, 0);
@@ -708,7 +708,7 @@ TEST(OmvoBandParts, DirectLevelOfFullScaleReadsTheLastEntry) {
     for (const int32_t bits : {2, 1}) {
         std::vector<uint8_t> row0(8, 0), row1(8, 0);
         const auto& dt = bits == 2 ? kern::dot_tables<2> : kern::dot_tables<1>;
-        const OmvoPlaneOut out{{row0.data(), row1.data()}, dt.s, dt.m, dt.b};
+        const OmvoPlaneOut out{{row0.data(), row1.data()}, dt.s};
         if (bits == 2) {
             omvo_ink_direct_halftone_2bit(band.ht.get(), band.areas, 0, 0, sets.get(), 1,
                                           band.start - 4, cells.data(), out, 0);

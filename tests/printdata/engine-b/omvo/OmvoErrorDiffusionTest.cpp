@@ -230,7 +230,7 @@ struct PlaneRun {
         for (auto& r : rows) {
             std::fill(r.begin(), r.end(), uint8_t{0});
         }
-        const OmvoPlaneOut out{{rows[0].data(), rows[1].data()}, masks.s, masks.m, masks.b};
+        const OmvoPlaneOut out{{rows[0].data(), rows[1].data()}, masks.s};
         auto draw = [this] {
             ++draws;
             return omvo_RAND(&rec.ht->mt);
@@ -466,7 +466,7 @@ TEST(OmvoErrorDiffusion, DirectFullScaleReadsTheLastEntry) {
     sets[1][65534] = {4080, 4080, 0};
     std::vector<uint32_t> direct(16, 0xFFFFFFFFu);
     const OmvoPlaneOut out{
-        {run.rows[0].data(), run.rows[1].data()}, run.masks.s, run.masks.m, run.masks.b};
+        {run.rows[0].data(), run.rows[1].data()}, run.masks.s};
     omvo_ink_halftone_edMS<2, true, &kOmvoRules1x1>(run.rec.ht.get(), run.areas, 0, 0, sets, 1, 0,
                                                     -4, direct.data(), out, run.errM(), run.errS(),
                                                     [&] { return omvo_RAND(&run.rec.ht->mt); });
@@ -483,7 +483,7 @@ TEST(OmvoErrorDiffusion, WithoutRulesNoDotIsPlaced) {
     run.rec.tables(1, [](int32_t) { return OMVO_SMB_STRUCT_tag{4080, 4080, 4080}; });
     run.errS()[78] = run.errS()[79] = 1234;
     std::fill(run.rows[0].begin(), run.rows[0].end(), uint8_t{0xAA});
-    const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s, nullptr, nullptr};
+    const OmvoPlaneOut out{{run.rows[0].data(), run.rows[1].data()}, run.masks.s};
     std::vector<uint32_t> cells(40, 0xFFFFFFFFu);
     omvo_ink_halftone_edMS<1, false, nullptr>(run.rec.ht.get(), run.areas, 0x80u, 0x01u,
                                               run.rec.ht->smb1bit[4], 1, 0, -4, cells.data(), out,
@@ -600,7 +600,7 @@ WalkResult walkRuns(int32_t width, bool transitions, Table table, int32_t out_po
     for (auto& r : res.rows) {
         r.assign(size_t(width) / 4 + 8, 0);
     }
-    const OmvoPlaneOut out{{res.rows[0].data(), res.rows[1].data()}, masks.s, masks.m, masks.b};
+    const OmvoPlaneOut out{{res.rows[0].data(), res.rows[1].data()}, masks.s};
     auto draw = [&] {
         ++res.draws;
         return omvo_RAND(&ht.mt);

@@ -97,7 +97,7 @@ struct Plane {
         std::vector<uint8_t> rows(2 * kBytes, 0x5A);
         const auto& dots = kern::dot_tables<Bits>;
         const OmvoPlaneOut out{{rows.data(), rows.data() + (c.one_line ? 0 : kBytes)},
-                               dots.s, dots.m, dots.b};
+                               dots.s};
         omvo_ordered_dither<Bits, Direct, Blocks>(ht.get(), areas, w0, w1, sets, c.table_sel,
                                                   index, Direct ? direct.data() : gray.data(), out,
                                                   c.pos);
