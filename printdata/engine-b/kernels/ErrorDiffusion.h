@@ -747,23 +747,31 @@ template <bool Waves, class Pool, class Turn>
     int32_t x = run.x, offset = run.offset;
     const int32_t wrap = run.wrap, n = run.n;
     RunWords words(run);
-    for (int32_t i = 0; i < n; ++i, x += 2) {
-        offset = (offset + 4) & wrap;
-        if (Waves && x >= limit) [[unlikely]] {
-            limit = wave->Reach(x, x);
+    for (int32_t i = 0; i < n;) {
+        // With `Waves`, the cells below the column limit go on without a check; the limit is
+        // reached at the first cell at or past it (the cell walk's calls, each cell's own).
+        int32_t stop = n;
+        if constexpr (Waves) {
+            if (x >= limit) {
+                limit = wave->Reach(x, x);
+            }
+            stop = int32_t(std::min<int64_t>(n, i + (int64_t(limit) - x + 1) / 2));
         }
-        EdCell cell{x};
-        const uint32_t bigs = plainBigDots(mask + offset, big);
-        cell.on = bigs;
-        pool.next(false);
-        turn(medium, cell, pool.r, false);
-        const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
-        cell.on = hi;
-        cell.placed = 0;
-        pool.next(true);
-        turn(small, cell, pool.r, true);
-        const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
-        words.put(kCellNibbles[hi << 4 | lo]);
+        for (; i < stop; ++i, x += 2) {
+            offset = (offset + 4) & wrap;
+            EdCell cell{x};
+            const uint32_t bigs = plainBigDots(mask + offset, big);
+            cell.on = bigs;
+            pool.next(false);
+            turn(medium, cell, pool.r, false);
+            const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
+            cell.on = hi;
+            cell.placed = 0;
+            pool.next(true);
+            turn(small, cell, pool.r, true);
+            const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
+            words.put(kCellNibbles[hi << 4 | lo]);
+        }
     }
     medium_layer = medium;
     small_layer = small;

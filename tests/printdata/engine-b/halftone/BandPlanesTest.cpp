@@ -215,6 +215,25 @@ TEST(BandPlanes, DirectInkInputAsTheWholeBand) {
     EXPECT_EQ(a.generator, b.generator);
 }
 
+// Direct ink input walks its runs of equal cells in one piece (white, full and plain runs): as a
+// wave, such a run, too, keeps behind the band above, cell by cell, with every other band walking
+// slowly and the one below it catching up all the time.
+TEST(BandPlanes, DirectInkInputWaveAsBandAfterBand) {
+    const Top tops[] = {
+        {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1},
+        {"ked4i6d_D_MODE2x1_COLOR_8", 2, 8, D_MODE2x1, 1},
+        {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1, 1},
+    };
+    for (const Top& t : tops) {
+        SCOPED_TRACE(t.name);
+        const Page a = whole(t, 40, 2, true); // direct input comes two lines a band
+        const Page b = split(t, 40, 2, true, Chained::WaveBehindSlow);
+        EXPECT_EQ(a.bands, b.bands);
+        EXPECT_EQ(a.errors, b.errors);
+        EXPECT_EQ(a.generator, b.generator);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTop, SplitTop, ::testing::ValuesIn(kTops),
                          [](const ::testing::TestParamInfo<Top>& info) {
                              std::string name = info.param.name;

@@ -223,7 +223,9 @@ struct KernelEngine {
 // after band, or (Wave) every band at once on a thread of its own behind the band above, each
 // walk calling `pace` at every publication of its progress (at every cell), so that the band
 // below comes up against it.
-enum class Chained { InOrder, Wave };
+// (WaveBehindSlow: only every other band's walk is paced, so that the band below each one keeps
+// coming up against it.)
+enum class Chained { InOrder, Wave, WaveBehindSlow };
 
 // The conversions and planes of split bands whose ordered steps have all run, in an order the
 // whole band call never takes: the conversions last band first, then the planes that carry no
@@ -258,7 +260,7 @@ inline void RunSplitBands(const std::vector<std::unique_ptr<HtBandPlanes>>& plan
                 PlaneWave wave;
                 wave.above = b > 0 ? planes[b - 1].get() : nullptr;
                 wave.chunk = 2; // a publication at every cell
-                wave.pace = pace;
+                wave.pace = chained == Chained::Wave || b % 2 == 0 ? pace : nullptr;
                 walks.emplace_back([&planes, b, i, wave] { planes[b]->Run(i, wave); });
             }
         }
