@@ -748,8 +748,9 @@ template <bool Waves, class Pool, class Turn>
     const int32_t wrap = run.wrap, n = run.n;
     RunWords words(run);
     for (int32_t i = 0; i < n;) {
-        // With `Waves`, the cells below the column limit go on without a check; the limit is
-        // reached at the first cell at or past it (the cell walk's calls, each cell's own).
+        // With `Waves`, the cells below the column limit go on without a check, and the limit
+        // is reached at the first cell at or past it: the same Reach calls, at the same cells,
+        // as a check on every cell makes.
         int32_t stop = n;
         if constexpr (Waves) {
             if (x >= limit) {
