@@ -318,6 +318,14 @@ DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* buffers, uint32_t plane_dista
 // Inks and bytes per pixel of a direct-ink input type; false for any other type.
 bool directInkFormat(int32_t input_type, int32_t* inks, int32_t* bytes_per_pixel);
 int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state);
+// Whether a horizontal-conversion mode's direct ink cells each repeat one input byte in all four
+// of their bytes (every mode but 0 and -1, which read two pixels of both lines).
+bool directCellsRepeatByte(int32_t h_conv_mode);
+// input_ink_direct for those modes, into `lines` (indexed as the cell lines) as the one byte
+// each cell word would repeat; kStatusBadResource for any other mode.
+int32_t input_ink_direct_bytes(COLOR_HT_STRUCT_tag* state, uint8_t* const* lines);
+// The cell words of `count` such bytes.
+void widen_cell_bytes(const uint8_t* bytes, uint32_t* words, size_t count);
 void input_ink_direct2x2(const uint8_t* line0, const uint8_t* line1, INK_BUFFER_STRUCT_tag cells,
                          int32_t input_type, int32_t bytes_per_pixel);
 

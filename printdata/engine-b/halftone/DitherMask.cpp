@@ -285,12 +285,14 @@ inline void nextPair(size_t& x, int32_t& pos, const int32_t* row) {
 
 #ifdef HL_DIRECT_CELLS_VECTOR
 // Eight inks of eight bytes a pixel, each pair one pixel of line 0 four times: eight pairs at
-// a time, their pixels' ink bytes turned into an ink's eight bytes (an 8 x 8 byte transpose) and
-// each byte spread over its cell word. Returns the pairs done; x and pos move past them.
-__attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0,
-                                                      uint32_t* const* cells, int32_t pairs,
-                                                      const int32_t* row, size_t& x,
-                                                      int32_t& pos) {
+// a time, their pixels' ink bytes turned into an ink's eight bytes (an 8 x 8 byte transpose),
+// each byte then spread over its cell word, or kept as the cell's byte (`Cell` uint8_t, 32 pairs
+// a store while whole blocks of them are left).
+// Returns the pairs done; x and pos move past them.
+template <class Cell>
+__attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0, Cell* const* cells,
+                                                      int32_t pairs, const int32_t* row,
+                                                      size_t& x, int32_t& pos) {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4,
                                             4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
     // The row's steps depend on pos alone: from each pos, the pixels of the next eight pairs
@@ -312,12 +314,16 @@ __attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0,
         groups[p].next = gp;
     }
     // The ink lines and the walk's place held here, where the stores cannot touch them.
-    uint32_t* out[8];
+    Cell* out[8];
     std::copy(cells, cells + 8, out);
     size_t at = x;
     int32_t step = pos;
-    int32_t pair = 0;
-    for (; pair + 8 <= pairs; pair += 8) {
+    // The next eight pairs' bytes: vector k holds ink 2k's eight in its low half, ink 2k + 1's
+    // in its high half.
+    struct Inks {
+        __m128i v[4];
+    };
+    auto group = [&]() __attribute__((target("avx2"), always_inline)) {
         const Group& g = groups[step];
         const uint8_t* from = line0 + at * 8;
         // Pair j's pixel (written out, so that the loads stay in registers).
@@ -330,40 +336,80 @@ __attribute__((target("avx2"))) int32_t EightInkPairs(const uint8_t* line0,
         step = g.next;
         const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
         const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        // Inks 2k and 2k + 1: each ink's bytes of the eight pairs, spread over their words.
-        auto store = [&](int32_t k, __m128i inks) __attribute__((target("avx2"), always_inline)) {
-            const __m256i both = _mm256_castsi128_si256(inks);
-            const __m256i lo = _mm256_permute4x64_epi64(both, 0x00); // ink 2k in every quarter
-            const __m256i hi = _mm256_permute4x64_epi64(both, 0x55); // ink 2k + 1
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k] + pair),
-                                _mm256_shuffle_epi8(lo, spread));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k + 1] + pair),
-                                _mm256_shuffle_epi8(hi, spread));
-        };
-        store(0, _mm_unpacklo_epi32(u0, u2));
-        store(1, _mm_unpackhi_epi32(u0, u2));
-        store(2, _mm_unpacklo_epi32(u1, u3));
-        store(3, _mm_unpackhi_epi32(u1, u3));
+        return Inks{{_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
+                     _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)}};
+    };
+    int32_t pair = 0;
+    if constexpr (sizeof(Cell) == 1) {
+        // 32 pairs at a time, so that each ink's bytes go out in one 32-byte store: a line the
+        // stores still wait for then holds two store entries rather than eight, and more of the
+        // lines (cold in this core's cache) are fetched at once.
+        for (; pair + 32 <= pairs; pair += 32) {
+            const Inks a = group(), b = group(), c = group(), d = group();
+            for (int32_t k = 0; k < 4; ++k) {
+                const __m256i even = _mm256_set_m128i(_mm_unpacklo_epi64(c.v[k], d.v[k]),
+                                                      _mm_unpacklo_epi64(a.v[k], b.v[k]));
+                const __m256i odd = _mm256_set_m128i(_mm_unpackhi_epi64(c.v[k], d.v[k]),
+                                                     _mm_unpackhi_epi64(a.v[k], b.v[k]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k] + pair), even);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k + 1] + pair), odd);
+            }
+        }
+    }
+    for (; pair + 8 <= pairs; pair += 8) {
+        const Inks g = group();
+        for (int32_t k = 0; k < 4; ++k) {
+            if constexpr (sizeof(Cell) == 1) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * k] + pair), g.v[k]);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * k + 1] + pair),
+                                 _mm_unpackhi_epi64(g.v[k], g.v[k]));
+            } else {
+                // Each byte spread over its cell word.
+                const __m256i both = _mm256_castsi128_si256(g.v[k]);
+                const __m256i lo = _mm256_permute4x64_epi64(both, 0x00); // ink 2k in every quarter
+                const __m256i hi = _mm256_permute4x64_epi64(both, 0x55); // ink 2k + 1
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k] + pair),
+                                    _mm256_shuffle_epi8(lo, spread));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2 * k + 1] + pair),
+                                    _mm256_shuffle_epi8(hi, spread));
+            }
+        }
     }
     x = at;
     pos = step;
     return pair;
 }
+
+__attribute__((target("avx2"))) void WidenBytesVector(const uint8_t* bytes, uint32_t* words,
+                                                      size_t count, size_t& done) {
+    const __m256i repeat = _mm256_set1_epi32(0x01010101);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + i),
+                            _mm256_mullo_epi32(v, repeat));
+    }
+    done = i;
+}
 #endif
 
 // The cell words of every pixel pair of the two input lines (the rules of input_ink_direct),
 // with the ink count fixed so that the per-ink loops unroll; `cells` holds each ink's cell line.
-template <int32_t Inks>
-void DirectCells(const uint8_t* line0, const uint8_t* line1, uint32_t* const* cells, int32_t pairs,
+// In every mode but -1 and 0 a cell repeats one byte of line 0; with `Cell` uint8_t it is that
+// byte (those modes only).
+template <int32_t Inks, class Cell>
+void DirectCells(const uint8_t* line0, const uint8_t* line1, Cell* const* cells, int32_t pairs,
                  size_t step, int32_t mode, const int32_t* row) {
-    if (mode == -1) {
+    constexpr bool kBytes = sizeof(Cell) == 1;
+    if (!kBytes && mode == -1) {
         // Pixels x and x + 3 of both lines; four pixels a pair.
         for (int32_t pair = 0; pair < pairs; ++pair) {
             const size_t at = size_t(pair) * 4 * step;
             for (int32_t i = 0; i < Inks; ++i) {
-                cells[i][pair] = uint32_t(line0[at + i]) << 24 |
-                                 uint32_t(line0[at + 3 * step + i]) << 16 |
-                                 uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + 3 * step + i]);
+                cells[i][pair] = Cell(uint32_t(line0[at + i]) << 24 |
+                                      uint32_t(line0[at + 3 * step + i]) << 16 |
+                                      uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + 3 * step + i]));
             }
         }
         return;
@@ -378,26 +424,27 @@ void DirectCells(const uint8_t* line0, const uint8_t* line1, uint32_t* const* ce
 #endif
     for (; pair < pairs; ++pair) {
         const size_t at = x * step;
-        if (mode == 0) {
+        if (!kBytes && mode == 0) {
             // Pixels x and x + 1 of both lines.
             for (int32_t i = 0; i < Inks; ++i) {
-                cells[i][pair] = uint32_t(line0[at + i]) << 24 |
-                                 uint32_t(line0[at + step + i]) << 16 |
-                                 uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + step + i]);
+                cells[i][pair] = Cell(uint32_t(line0[at + i]) << 24 |
+                                      uint32_t(line0[at + step + i]) << 16 |
+                                      uint32_t(line1[at + i]) << 8 | uint32_t(line1[at + step + i]));
             }
         } else {
             // Pixel x of line 0 for all four.
             for (int32_t i = 0; i < Inks; ++i) {
-                cells[i][pair] = uint32_t(line0[at + i]) * 0x01010101u;
+                cells[i][pair] = kBytes ? Cell(line0[at + i]) : Cell(line0[at + i] * 0x01010101u);
             }
         }
         nextPair(x, pos, row);
     }
 }
 
-} // namespace
-
-int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
+// The checks and edge flags of the direct ink input stage, then its cells into `lines` (each
+// input ink's cell line, by the ink's place), words or (`Cell` uint8_t) bytes.
+template <class Cell>
+int32_t DirectInput(COLOR_HT_STRUCT_tag* state, Cell* const* lines) {
     if (state == nullptr || state->start_pixel != 0 || state->pixel_count % 2 != 0 ||
         state->in_line_num != 2 || state->pixel_count < 0 || state->pixel_count > state->width) {
         return kStatusBadResource;
@@ -407,15 +454,18 @@ int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
     if (!directInkFormat(state->input_type, &inks, &bpp)) {
         return kStatusBadResource;
     }
+    if (sizeof(Cell) == 1 && !directCellsRepeatByte(state->h_conv_mode)) {
+        return kStatusBadResource;
+    }
     const int32_t n = state->pixel_count;
     std::memset(state->edge_flags, 0xFF, static_cast<size_t>(n / 8 - (n / 8 + 1) % 4 + 5));
 
     int32_t row[9];
     get_input_step(state->h_conv_mode, row);
-    // Pair p of ink i goes to word p of the ink's cell line.
-    uint32_t* cells[8] = {};
+    // Pair p of ink i goes to cell p of the ink's cell line.
+    Cell* cells[8] = {};
     for (int32_t i = 0; i < inks; ++i) {
-        cells[i] = state->ink_cells[cellLine(inks, i)];
+        cells[i] = lines[cellLine(inks, i)];
     }
     const uint8_t* line0 = state->in_lines[0];
     const uint8_t* line1 = state->in_lines[1];
@@ -436,6 +486,32 @@ int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
         break;
     }
     return kStatusOk;
+}
+
+} // namespace
+
+bool directCellsRepeatByte(int32_t h_conv_mode) {
+    return h_conv_mode != 0 && h_conv_mode != -1;
+}
+
+int32_t input_ink_direct(COLOR_HT_STRUCT_tag* state) {
+    return DirectInput(state, state != nullptr ? state->ink_cells : nullptr);
+}
+
+int32_t input_ink_direct_bytes(COLOR_HT_STRUCT_tag* state, uint8_t* const* lines) {
+    return DirectInput(state, lines);
+}
+
+void widen_cell_bytes(const uint8_t* bytes, uint32_t* words, size_t count) {
+    size_t i = 0;
+#ifdef HL_DIRECT_CELLS_VECTOR
+    if (kern::hasVector256()) {
+        WidenBytesVector(bytes, words, count, i);
+    }
+#endif
+    for (; i < count; ++i) {
+        words[i] = bytes[i] * 0x01010101u;
+    }
 }
 
 } // namespace hl::genB

@@ -34,6 +34,12 @@ struct BandJobs {
     std::vector<uint32_t> cells;
     std::vector<uint32_t> edges;
     size_t cell_words = 0;
+    // Direct ink input whose cells each repeat one input byte keeps that byte instead (a line of
+    // `cell_words` bytes per cell line, the jobs' cells null): a quarter of the memory for the
+    // ordered step to fill and for the planes' threads to fetch from its core. Each plane widens
+    // its line into words on its own thread as it runs (runPlane).
+    std::vector<uint8_t> cell_bytes;
+    bool byte_cells = false;
     MT_STRUCT_tag generators[kMaxErrorPlanes]{};
     // A split band of RGB input leaves its conversion (into `cells` and `edges`) to run before its
     // planes, with these arguments, whose input rows must stay until then; its ordered step counted

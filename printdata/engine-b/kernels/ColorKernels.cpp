@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -78,8 +79,10 @@ inline int64_t jobCells(const PlaneJob& job) {
     return total;
 }
 
-// Of 32 cells from `cells` with edge word `edges`, those that draw: a level not 0 or an edge.
-inline uint32_t drawingOf32(const uint32_t* cells, uint32_t edges) {
+// Of 32 cells from `cells` (words, or the bytes they repeat) with edge word `edges`, those that
+// draw: a level not 0 or an edge.
+template <class Cell>
+inline uint32_t drawingOf32(const Cell* cells, uint32_t edges) {
     uint32_t drawing = 0;
     for (int32_t i = 0; i < 32; ++i) {
         drawing += uint32_t(cells[i] != 0) | ((edges >> i) & 1);
@@ -105,28 +108,48 @@ __attribute__((target("avx2,popcnt"))) int64_t drawingBlocksVector(const uint32_
     }
     return count;
 }
+
+// The same for cells kept as bytes, 32 cells a compare.
+__attribute__((target("avx2,popcnt"))) int64_t drawingByteBlocksVector(const uint8_t* cells,
+                                                                       const uint32_t* edges,
+                                                                       int64_t blocks) {
+    const __m256i zero = _mm256_setzero_si256();
+    int64_t count = 0;
+    for (int64_t b = 0; b < blocks; ++b, cells += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+        const auto blank = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
+        count += __builtin_popcount(~blank | edges[b]);
+    }
+    return count;
+}
 #endif
 
 // The cells of a job that are not a smooth cell of level 0: those its error diffusion draws
 // random words for. The walk takes the cells in order, one per two columns of each area, so they
-// are the first cells of the job, counted 32 at a time against their edge word.
-int64_t drawingCells(const PlaneJob& job) {
+// are the first cells of the job, counted 32 at a time against their edge word. `cells` are the
+// job's, or the bytes they repeat.
+template <class Cell>
+int64_t drawingCells(const PlaneJob& job, const Cell* cells) {
     const int64_t total = jobCells(job);
     const int64_t blocks = total / 32;
     int64_t count = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (hasEightWords()) {
-        count = drawingBlocksVector(job.cells, job.edge_words, blocks);
+        if constexpr (sizeof(Cell) == 1) {
+            count = drawingByteBlocksVector(cells, job.edge_words, blocks);
+        } else {
+            count = drawingBlocksVector(cells, job.edge_words, blocks);
+        }
     } else
 #endif
     {
         for (int64_t b = 0; b < blocks; ++b) {
-            count += drawingOf32(job.cells + 32 * b, job.edge_words[b]);
+            count += drawingOf32(cells + 32 * b, job.edge_words[b]);
         }
     }
     for (int64_t k = 32 * blocks; k < total; ++k) {
         const bool edge = ((job.edge_words[k >> 5] >> (k & 31)) & 1) != 0;
-        count += int64_t(edge || job.cells[k] != 0);
+        count += int64_t(edge || cells[k] != 0);
     }
     return count;
 }
@@ -188,8 +211,10 @@ int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
         for (int32_t i = 0; i < band.error_jobs; ++i) {
             copyGenerator(st->mt, band.generators[i]);
             band.jobs[i].mt = &band.generators[i];
-            const int64_t cells =
-                band.convert != nullptr ? band.draws[i] : drawingCells(band.jobs[i]);
+            const int64_t cells = band.convert != nullptr ? band.draws[i]
+                                  : band.byte_cells
+                                      ? drawingCells(band.jobs[i], cellBytes(band, band.ink[i]))
+                                      : drawingCells(band.jobs[i], band.jobs[i].cells);
             skipDraws<Rules::kDrawAtStart>(&st->mt, cells * Bits);
         }
     }
@@ -197,6 +222,18 @@ int32_t splitKernel(COLOR_HT_STRUCT_tag* st, BandJobs& band) {
 }
 
 } // namespace
+
+const uint32_t* widenedCells(const BandJobs& band, int32_t k) {
+    // A plane's line, kept for the thread: it widens one plane of one band at a time, and the
+    // line stays in its cache for the next.
+    thread_local std::vector<uint32_t> line;
+    if (line.size() < band.cell_words) {
+        line.resize(band.cell_words);
+    }
+    widen_cell_bytes(cellBytes(band, k), line.data(), band.cell_words);
+    return line.data();
+}
+
 } // namespace kern
 
 #define HL_COLOR_KERNEL(name, bits, inks, family)                                                  \

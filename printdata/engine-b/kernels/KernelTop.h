@@ -15,6 +15,15 @@ inline bool directInk(int32_t input_type) {
     return input_type == 4 || input_type == 6 || input_type == 8 || input_type == 9;
 }
 
+// The byte line of a split band's cell line k (cells kept as bytes).
+inline const uint8_t* cellBytes(const BandJobs& band, int32_t k) {
+    return band.cell_bytes.data() + size_t(k) * band.cell_words;
+}
+
+// The cell words of plane k of a band that keeps its cells as bytes, widened into this thread's
+// own line, which stays until the thread next widens one.
+const uint32_t* widenedCells(const BandJobs& band, int32_t k);
+
 // Error rows: all of them after skipped lines (also the first band of a page, which follows a
 // previous line number of -4); on every sixteenth line of a row-by-row run, the part right of
 // the band: at once, or (`defer`) by each plane's job for its own ink before it runs.
@@ -92,8 +101,11 @@ void edPlane(const PlaneJob& job, COLOR_HT_STRUCT_tag* st, int32_t k, EdWave* wa
 // clears a stretch once the band above is done with it.
 template <int Bits, int Inks, EdFamily Fam, class Gen = GenerationB>
 void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
-    const PlaneJob& job = band.jobs[i];
     const int32_t k = band.ink[i];
+    PlaneJob job = band.jobs[i];
+    if (band.byte_cells) {
+        job.cells = widenedCells(band, k);
+    }
     COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
     if (band.clear_right && wave != nullptr) {
         wave->rows[0] = st->ebuf_even[k];
@@ -127,16 +139,25 @@ void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
 
 // A split band's own cells and edge words, sized as the engine's buffers (a cell word per two
 // columns; edge flags a bit per cell, or, with direct ink input, a bit per pixel), and the
-// plane pointers into them (std::bad_alloc when they cannot be had).
+// plane pointers into them (null for cells kept as bytes; std::bad_alloc when they cannot be
+// had).
 inline void splitBandCells(const COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* (&cells)[8]) {
     const size_t words = size_t(st->width) / 2 + 8;
-    if (band.cell_words < words) {
-        band.cells.assign(8 * words, 0);
+    const bool bytes = directInk(st->input_type) && directCellsRepeatByte(st->h_conv_mode);
+    if (band.cell_words < words || band.byte_cells != bytes) {
+        band.cells.clear();
+        band.cell_bytes.clear();
+        if (bytes) {
+            band.cell_bytes.assign(8 * words, 0);
+        } else {
+            band.cells.assign(8 * words, 0);
+        }
         band.edges.assign(size_t(st->width) / 32 + 8, 0);
         band.cell_words = words;
+        band.byte_cells = bytes;
     }
     for (size_t k = 0; k < 8; ++k) {
-        cells[k] = band.cells.data() + k * band.cell_words;
+        cells[k] = bytes ? nullptr : band.cells.data() + k * band.cell_words;
     }
 }
 
@@ -247,13 +268,21 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
         // The conversion writes through the state's buffer pointers: a split band lends it its
         // own.
         uint32_t* const own_edges = st->edge_flags;
-        uint32_t* own_cells[8];
-        std::memcpy(own_cells, st->ink_cells, sizeof own_cells);
         st->edge_flags = edges;
-        std::memcpy(st->ink_cells, cells, sizeof own_cells);
-        rc = input_ink_direct(st);
+        if (split && band.byte_cells) {
+            uint8_t* lines[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                lines[k] = band.cell_bytes.data() + size_t(k) * band.cell_words;
+            }
+            rc = input_ink_direct_bytes(st, lines);
+        } else {
+            uint32_t* own_cells[8];
+            std::memcpy(own_cells, st->ink_cells, sizeof own_cells);
+            std::memcpy(st->ink_cells, cells, sizeof own_cells);
+            rc = input_ink_direct(st);
+            std::memcpy(st->ink_cells, own_cells, sizeof own_cells);
+        }
         st->edge_flags = own_edges;
-        std::memcpy(st->ink_cells, own_cells, sizeof own_cells);
     } else {
         ConvertArgs args = convertArgs(st, step_index, x, in, cells, edges);
         args.noise = Gen::draw(st);

@@ -68,10 +68,11 @@ struct Page {
 };
 
 // `lines` rows in bands of `rows`, each band through the whole band call; RGB input, or direct
-// ink input (`direct`, eight inks).
-Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
+// ink input (`direct`, eight inks) in horizontal-conversion mode `hmode`.
+Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false, int32_t hmode = 0) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
+    eng.state->h_conv_mode = hmode;
     Page page;
     for (int32_t y = 0; y < lines; y += rows) {
         std::vector<std::vector<uint8_t>> src;
@@ -101,9 +102,11 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false) {
 // planes in reverse order, or as a wave. With `convertEvery` n > 0, the ordered step converts
 // every n-th band itself.
 Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
-           Chained chained = Chained::InOrder, int32_t pixels = kWidth, int32_t convertEvery = 0) {
+           Chained chained = Chained::InOrder, int32_t pixels = kWidth, int32_t convertEvery = 0,
+           int32_t hmode = 0) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
+    eng.state->h_conv_mode = hmode;
     std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
     std::vector<std::unique_ptr<HtBandPlanes>> planes;
     for (int32_t y = 0; y < lines; y += rows) {
@@ -204,20 +207,35 @@ TEST_P(SplitTop, WaveOfBandsAsBandAfterBand) {
     }
 }
 
+// Horizontal-conversion modes of direct ink input: two pixels of both lines a cell (0), and
+// modes whose cells repeat one byte of line 0, which a split band keeps as that byte (one pixel a
+// cell, and steps that stay on a pixel for two, four or eight cells).
+constexpr int32_t kDirectModes[] = {0, 1, 3, 7, 15};
+
 // Direct ink input fills an edge flag per pixel, not per cell: the split band's own flags hold
-// them as the engine's do.
+// them as the engine's do, and its planes read the same cells however the band keeps them (the
+// error-diffused planes draw as many words).
 TEST(BandPlanes, DirectInkInputAsTheWholeBand) {
-    const Top t{"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1};
-    const Page a = whole(t, 24, 2, true);
-    const Page b = split(t, 24, 2, true);
-    EXPECT_EQ(a.bands, b.bands);
-    EXPECT_EQ(a.errors, b.errors);
-    EXPECT_EQ(a.generator, b.generator);
+    const Top tops[] = {
+        {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1},
+        {"ked4i6d_D_MODE2x1_COLOR_8 dithered", 2, 8, D_MODE2x1, 3},
+    };
+    for (const Top& t : tops) {
+        for (const int32_t hmode : kDirectModes) {
+            SCOPED_TRACE(testing::Message() << t.name << ", horizontal mode " << hmode);
+            const Page a = whole(t, 24, 2, true, hmode);
+            const Page b = split(t, 24, 2, true, Chained::InOrder, kWidth, 0, hmode);
+            EXPECT_EQ(a.bands, b.bands);
+            EXPECT_EQ(a.errors, b.errors);
+            EXPECT_EQ(a.generator, b.generator);
+        }
+    }
 }
 
 // Direct ink input walks its runs of equal cells in one piece (white, full and plain runs): as a
 // wave, such a run, too, keeps behind the band above, cell by cell, with every other band walking
-// slowly and the one below it catching up all the time.
+// slowly and the one below it catching up all the time (each band's planes widening their cells
+// on threads of their own).
 TEST(BandPlanes, DirectInkInputWaveAsBandAfterBand) {
     const Top tops[] = {
         {"ked4i6d_D_MODE1x1_COLOR_8", 2, 8, D_MODE1x1, 1},
@@ -225,12 +243,15 @@ TEST(BandPlanes, DirectInkInputWaveAsBandAfterBand) {
         {"ked4i6d_D_MODE4x1_COLOR_8", 2, 8, D_MODE4x1, 1},
     };
     for (const Top& t : tops) {
-        SCOPED_TRACE(t.name);
-        const Page a = whole(t, 40, 2, true); // direct input comes two lines a band
-        const Page b = split(t, 40, 2, true, Chained::WaveBehindSlow);
-        EXPECT_EQ(a.bands, b.bands);
-        EXPECT_EQ(a.errors, b.errors);
-        EXPECT_EQ(a.generator, b.generator);
+        for (const int32_t hmode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << t.name << ", horizontal mode " << hmode);
+            const Page a = whole(t, 40, 2, true, hmode); // direct input comes two lines a band
+            const Page b =
+                split(t, 40, 2, true, Chained::WaveBehindSlow, kWidth, 0, hmode);
+            EXPECT_EQ(a.bands, b.bands);
+            EXPECT_EQ(a.errors, b.errors);
+            EXPECT_EQ(a.generator, b.generator);
+        }
     }
 }
 

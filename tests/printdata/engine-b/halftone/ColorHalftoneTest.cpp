@@ -272,13 +272,13 @@ TEST(DitherMask, DirectInkInput) {
 }
 
 // Eight direct inks (input type 9): ink i of pixel pair p lands in word p of cell line
-// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads; over three groups
-// of eight pairs (a mode whose steps repeat every three pairs starts each group at another
-// step) and a shorter rest.
+// 0, 4, 1, 5, 2, 3, 6, 7 [i], made of the pixels the horizontal mode reads; over two blocks of
+// 32 pairs, a group of eight (a mode whose steps repeat every three pairs starts each group at
+// another step) and a shorter rest.
 TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
     constexpr int32_t kCellLine[8] = {0, 4, 1, 5, 2, 3, 6, 7};
-    constexpr int32_t kPairs = 27;
-    std::vector<uint8_t> l0(128 * 8), l1(128 * 8);
+    constexpr int32_t kPairs = 75;
+    std::vector<uint8_t> l0(320 * 8), l1(320 * 8);
     for (size_t b = 0; b < l0.size(); ++b) {
         l0[b] = static_cast<uint8_t>(b * 7 + 1);
         l1[b] = static_cast<uint8_t>(b * 13 + 5);
@@ -331,6 +331,40 @@ TEST(DitherMask, DirectEightInkCellsOfEachHorizontalMode) {
                 EXPECT_EQ(state->ink_cells[kCellLine[i]][p], want) << "ink " << i << " pair " << p;
             }
         }
+        // The same cells as the one byte each repeats, where they repeat one; refused elsewhere.
+        std::vector<uint8_t> bytes(8 * kPairs, 0xA5);
+        uint8_t* byte_lines[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            byte_lines[k] = bytes.data() + kPairs * k;
+        }
+        const bool repeats = c.second < 0;
+        EXPECT_EQ(directCellsRepeatByte(c.mode), repeats);
+        if (!repeats) {
+            EXPECT_EQ(input_ink_direct_bytes(state.get(), byte_lines), kStatusBadResource);
+            continue;
+        }
+        ASSERT_EQ(input_ink_direct_bytes(state.get(), byte_lines), 0);
+        std::vector<uint32_t> widened(8 * kPairs, 0);
+        widen_cell_bytes(bytes.data(), widened.data(), widened.size());
+        EXPECT_EQ(widened, cells);
+    }
+}
+
+// Cell bytes widen into the words that repeat them, at every count (whole blocks of eight and the
+// rest) and no word past the count.
+TEST(DitherMask, CellBytesWidenIntoTheirWords) {
+    std::vector<uint8_t> bytes(40);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = uint8_t(i * 37 + 200);
+    }
+    for (size_t n = 0; n <= 33; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> words(n + 1, 0xDEADBEEFu);
+        widen_cell_bytes(bytes.data(), words.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(words[i], bytes[i] * 0x01010101u) << i;
+        }
+        EXPECT_EQ(words[n], 0xDEADBEEFu);
     }
 }
 
