@@ -364,7 +364,7 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     // before the workers. This output has no helpers: their threads run planes instead, which
     // gives each diffused plane a worker of its own and leaves one for the other planes and for
     // a plane that falls behind (the page took 10-12 % less time than with the diffused planes'
-    // workers running the other planes too).
+    // workers running the other planes too); workers beyond those stay asleep.
     genB::PlaneWorkers workers(ModuleWorkerPool(),
                                genB::HalftonePlaneThreads() + genB::HalftoneOutputHelpers());
     WorkerPool::Stages stages(ModuleWorkerPool());

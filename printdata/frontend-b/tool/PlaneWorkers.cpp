@@ -1,6 +1,7 @@
 #include "frontend-b/tool/PlaneWorkers.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace hl::genB {
@@ -44,6 +45,7 @@ PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
     // Before the first band: the planes' workers are those that started.
     std::lock_guard lock(m_mutex);
     m_owners = m_stages.count();
+    m_active = m_owners;
 }
 
 void PlaneWorkers::Stop() {
@@ -112,6 +114,8 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         group.left = tasks;
         group.convertLeft = conversions;
         group.stepConverted = stepConverted;
+        const int32_t chains = std::popcount(chained);
+        m_active = chains > 0 ? std::min(m_owners, chains + 1) : m_owners;
         handOut();
     }
 }
@@ -122,6 +126,9 @@ void PlaneWorkers::WaitIdle() {
 }
 
 bool PlaneWorkers::pick(Task& task, int32_t self) {
+    if (self >= m_active) {
+        return false;
+    }
     // Each chained plane's next band, the first of the plane not started in page order: its
     // group when that has been converted (else the plane waits), and how many of the plane's
     // bands could run from there on.

@@ -14,7 +14,8 @@
 // fallen behind (enough of its bands wait), walking behind the band its own worker runs. A
 // worker with nothing to run sleeps until a task is handed to it. Groups are submitted in page
 // order; a group's completion is told through the flag it was submitted with, once its planes
-// have run and no plane of a later band still reads their progress.
+// have run and no plane of a later band still reads their progress. Of the workers, only one per
+// chained plane and one more take tasks while there are chained planes.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
@@ -114,6 +115,11 @@ private:
     Walk m_walks[32];
     std::unique_ptr<Worker[]> m_workers;
     int32_t m_owners = 1; // the workers that started: chained plane i is worker i % m_owners's
+    // The workers that take tasks: with chained planes, one for each and one more, for the other
+    // planes and for a chained plane that falls behind (on an eight-ink page with three chained
+    // planes, a fifth worker took about 6 % off the page's time for 6-7 % more processor time);
+    // else all of them.
+    int32_t m_active = 1;
     int32_t m_idle = 0;   // workers asleep
     bool m_stop = false;
     std::atomic<double> m_cpu{0};

@@ -242,5 +242,25 @@ TEST(PlaneWorkers, HelpAPlaneThatFallsBehind) {
     }
 }
 
+// With chained planes, one worker for each and one more take the tasks, even with a plane that
+// falls behind and workers to spare; the spare ones stay asleep.
+TEST(PlaneWorkers, UseAWorkerPerChainedPlaneAndOneMore) {
+    const PageShape shapes[] = {
+        {6, 8, 3, false, 64, 8, false, 0},
+        {6, 8, 3, true, 64, 8, false, 1},
+        {5, 4, 2, false, 48, 8, false, 0},
+    };
+    for (const PageShape& s : shapes) {
+        SCOPED_TRACE(Describe(s));
+        const Page page(s);
+        std::set<std::thread::id> all;
+        for (const Ran& r : page.record.ran) {
+            all.insert(r.thread);
+        }
+        EXPECT_LE(all.size(), size_t(s.chained + 1));
+        EXPECT_GT(page.threadsOf(s.slowPlane).size(), 1u); // still helped
+    }
+}
+
 } // namespace
 } // namespace hl::genB
