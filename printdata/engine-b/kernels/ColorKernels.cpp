@@ -27,26 +27,48 @@ inline int64_t slicesOf(uint32_t w) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The slices of eight words at once, summed: 8 less one for each 4-bit shift that leaves 0.
-__attribute__((target("avx2"))) int64_t slicesOfEight(const uint32_t* state) {
+// Eight state words tempered as mt_temper (Mt19937.h) does.
+__attribute__((target("avx2"), always_inline)) inline __m256i temperEight(const uint32_t* state) {
     __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state));
-    // mt_temper (Mt19937.h).
     y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 11));
     y = _mm256_xor_si256(
         y, _mm256_and_si256(_mm256_slli_epi32(y, 7), _mm256_set1_epi32(int32_t(0x9d2c5680u))));
     y = _mm256_xor_si256(
         y, _mm256_and_si256(_mm256_slli_epi32(y, 15), _mm256_set1_epi32(int32_t(0xefc60000u))));
-    y = _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+    return _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
+}
+
+__attribute__((target("avx2"), always_inline)) inline int64_t sumEight(__m256i v) {
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+    return _mm_cvtsi128_si32(sum);
+}
+
+// With a per-lane leading-zero count: slicesOf of each lane, (35 - lzcnt(w | 1)) / 4.
+__attribute__((target("avx2,avx512vl,avx512cd"))) int64_t slicesOfEightCounted(
+    const uint32_t* state) {
+    const __m256i lz = _mm256_lzcnt_epi32(_mm256_or_si256(temperEight(state), _mm256_set1_epi32(1)));
+    return sumEight(_mm256_srli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(35), lz), 2));
+}
+
+// The slices of eight words at once, summed: 8 less one for each 4-bit shift that leaves 0.
+__attribute__((target("avx2"))) int64_t slicesOfEight(const uint32_t* state) {
+    static const bool counted = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512cd") != 0;
+    }();
+    if (counted) {
+        return slicesOfEightCounted(state);
+    }
+    const __m256i y = temperEight(state);
     const __m256i zero = _mm256_setzero_si256();
     __m256i spent = zero; // -1 a lane for each shift that leaves 0
     for (int32_t shift = 4; shift < 32; shift += 4) {
         spent = _mm256_add_epi32(
             spent, _mm256_cmpeq_epi32(_mm256_srl_epi32(y, _mm_cvtsi32_si128(shift)), zero));
     }
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(spent), _mm256_extracti128_si256(spent, 1));
-    sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
-    sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
-    return 64 + _mm_cvtsi128_si32(sum);
+    return 64 + sumEight(spent);
 }
 
 bool hasEightWords() {
