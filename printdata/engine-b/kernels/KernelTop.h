@@ -16,8 +16,11 @@ inline bool directInk(int32_t input_type) {
 }
 
 // The byte line of a split band's cell line k (cells kept as bytes).
-inline const uint8_t* cellBytes(const BandJobs& band, int32_t k) {
+inline uint8_t* cellBytes(BandJobs& band, int32_t k) {
     return band.cell_bytes.data() + size_t(k) * band.cell_words;
+}
+inline const uint8_t* cellBytes(const BandJobs& band, int32_t k) {
+    return cellBytes(const_cast<BandJobs&>(band), k);
 }
 
 // The cell words of plane k of a band that keeps its cells as bytes, widened into this thread's
@@ -272,7 +275,7 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
         if (split && band.byte_cells) {
             uint8_t* lines[8];
             for (int32_t k = 0; k < 8; ++k) {
-                lines[k] = band.cell_bytes.data() + size_t(k) * band.cell_words;
+                lines[k] = cellBytes(band, k);
             }
             rc = input_ink_direct_bytes(st, lines);
         } else {
