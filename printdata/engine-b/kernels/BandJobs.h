@@ -34,12 +34,15 @@ struct BandJobs {
     std::vector<uint32_t> cells;
     std::vector<uint32_t> edges;
     size_t cell_words = 0;
-    // Direct ink input whose cells each repeat one input byte keeps that byte instead (a line of
-    // `cell_words` bytes per cell line, the jobs' cells null): a quarter of the memory for the
-    // ordered step to fill and for the planes' threads to fetch from its core. Each plane widens
-    // its line into words on its own thread as it runs (runPlane).
+    // Cells kept as bytes (a line of `cell_words` bytes per cell line): a quarter of the memory
+    // for the ordered step to fill and for the planes' threads to fetch from its core. Each plane
+    // widens its line into words on its own thread as it runs (runPlane). Direct ink input keeps
+    // the byte each cell repeats (where every cell does so; the jobs' cells null); RGB input keeps
+    // each cell's level, but an edge cell, which has four, keeps its word in `cells` (which the
+    // jobs point to; only the edge cells' words are written).
     std::vector<uint8_t> cell_bytes;
     bool byte_cells = false;
+    bool edge_cell_words = false;
     MT_STRUCT_tag generators[kMaxErrorPlanes]{};
     // A split band of RGB input leaves its conversion (into `cells` and `edges`) to run before its
     // planes, with these arguments, whose input rows must stay until then; its ordered step counted

@@ -96,13 +96,31 @@ uint32_t nonZeroBytesBase(const uint32_t* words) {
     return counts;
 }
 
-void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
-                          uint32_t* const* cells, int32_t at) {
+template <class Cell>
+void storeLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                 Cell* const* cells, int32_t at) {
     for (int32_t j = 0; j < layout.planes; ++j) {
         const uint32_t* w = words[layout.word[j]];
         for (int32_t i = 0; i < CellBlock::kCells; ++i) {
-            cells[j][at + i] = (w[i] >> layout.shift[j]) & 0xFF;
+            cells[j][at + i] = Cell((w[i] >> layout.shift[j]) & 0xFF);
         }
+    }
+}
+
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint32_t* const* cells, int32_t at) {
+    storeLevels(words, layout, cells, at);
+}
+
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint8_t* const* cells, int32_t at) {
+    storeLevels(words, layout, cells, at);
+}
+
+void widenLevelBytesBase(const uint8_t* bytes, const uint32_t* edge_cells, const uint32_t* edges,
+                         uint32_t* words, size_t count, size_t from) {
+    for (size_t i = from; i < count; ++i) {
+        words[i] = ((edges[i >> 5] >> (i & 31)) & 1) != 0 ? edge_cells[i] : bytes[i];
     }
 }
 
@@ -262,6 +280,57 @@ __attribute__((target("avx2"))) void vectorStorePlaneLevels(
                                 _mm256_and_si256(_mm256_srl_epi32(v, shift), byte));
         }
     }
+}
+
+// Plane j's bytes of the 32 cells, packed into 32 bytes: the two packs keep each 128-bit half's
+// words in order of the four vectors, which the permutation puts back in cell order.
+__attribute__((target("avx2"))) void vectorStorePlaneLevelBytes(
+    const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout, uint8_t* const* cells,
+    int32_t at) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int32_t j = 0; j < layout.planes; ++j) {
+        const uint32_t* w = words[layout.word[j]];
+        const __m128i shift = _mm_cvtsi32_si128(layout.shift[j]);
+        __m256i v[4];
+        for (int32_t q = 0; q < 4; ++q) {
+            v[q] = _mm256_and_si256(
+                _mm256_srl_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8 * q)),
+                                 shift),
+                byte);
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(v[0], v[1]),
+                                                  _mm256_packus_epi32(v[2], v[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells[j] + at),
+                            _mm256_permutevar8x32_epi32(bytes, order));
+    }
+}
+
+// Eight cells at a time: the bytes widened, and where a cell of the eight is an edge cell, its
+// word taken from the edge cells' line instead.
+__attribute__((target("avx2"))) size_t vectorWidenLevelBytes(const uint8_t* bytes,
+                                                             const uint32_t* edge_cells,
+                                                             const uint32_t* edges,
+                                                             uint32_t* words, size_t count) {
+    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const uint32_t e = edges[i >> 5];
+        for (size_t q = 0; q < 32; q += 8) {
+            __m256i v = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i + q)));
+            const uint32_t m = (e >> q) & 0xFF;
+            if (m != 0) {
+                const __m256i edge = _mm256_cmpeq_epi32(
+                    _mm256_and_si256(_mm256_set1_epi32(int32_t(m)), bit), bit);
+                v = _mm256_blendv_epi8(
+                    v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edge_cells + i + q)),
+                    edge);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + i + q), v);
+        }
+    }
+    return i;
 }
 
 __attribute__((target("avx2"))) uint32_t vectorNonZeroBytes(const uint32_t* words) {
@@ -612,6 +681,44 @@ void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLay
     if (!storePlaneLevelsVector(words, layout, cells, at)) {
         storePlaneLevelsBase(words, layout, cells, at);
     }
+}
+
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint8_t* const* cells, int32_t at) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector256()) {
+        vectorStorePlaneLevelBytes(words, layout, cells, at);
+        return true;
+    }
+#else
+    (void)words, (void)layout, (void)cells, (void)at;
+#endif
+    return false;
+}
+
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint8_t* const* cells, int32_t at) {
+    if (!storePlaneLevelsVector(words, layout, cells, at)) {
+        storePlaneLevelsBase(words, layout, cells, at);
+    }
+}
+
+size_t widenLevelBytesVector(const uint8_t* bytes, const uint32_t* edge_cells,
+                             const uint32_t* edges, uint32_t* words, size_t count) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector256()) {
+        return vectorWidenLevelBytes(bytes, edge_cells, edges, words, count);
+    }
+#else
+    (void)bytes, (void)edge_cells, (void)edges, (void)words, (void)count;
+#endif
+    return 0;
+}
+
+void widenLevelBytes(const uint8_t* bytes, const uint32_t* edge_cells, const uint32_t* edges,
+                     uint32_t* words, size_t count) {
+    widenLevelBytesBase(bytes, edge_cells, edges, words, count,
+                        widenLevelBytesVector(bytes, edge_cells, edges, words, count));
 }
 
 bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,

@@ -6,6 +6,7 @@
 // (KernelParts.h convertRun).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hl::genB::kern {
@@ -61,6 +62,15 @@ struct PlaneLayout {
 };
 void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
                       uint32_t* const* cells, int32_t at);
+// The same into cells kept as their level bytes.
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint8_t* const* cells, int32_t at);
+
+// The cell words of `count` cells kept as level bytes, whose edge cells (a bit per cell in
+// `edges`, cell 32 w + i at bit i of word w) keep their four levels in `edge_cells` instead:
+// each other cell's word is its byte.
+void widenLevelBytes(const uint8_t* bytes, const uint32_t* edge_cells, const uint32_t* edges,
+                     uint32_t* words, size_t count);
 
 // Whether the block's 32 cells read the same pixels, as far as their conversion tells: slots 1
 // to 32 alike in r, g and b in the pixels the block reads (UL and LL with `two`, else all four),
@@ -108,6 +118,15 @@ void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const Plan
                           uint32_t* const* cells, int32_t at);
 bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
                             uint32_t* const* cells, int32_t at);
+void storePlaneLevelsBase(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                          uint8_t* const* cells, int32_t at);
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint8_t* const* cells, int32_t at);
+void widenLevelBytesBase(const uint8_t* bytes, const uint32_t* edge_cells, const uint32_t* edges,
+                         uint32_t* words, size_t count, size_t from);
+// Widens whole edge words of cells (from cell 0); returns the cells done (0 without vectors).
+size_t widenLevelBytesVector(const uint8_t* bytes, const uint32_t* edge_cells,
+                             const uint32_t* edges, uint32_t* words, size_t count);
 bool nonZeroBytesVector(const uint32_t* words, uint32_t& counts);
 
 // Whether the processor has 256-bit integer vectors (x86-64 AVX2): the common check

@@ -195,6 +195,13 @@ HL_KERNEL_INLINE inline void storeCellLevels(uint32_t* const* cells, int32_t k,
     }(std::make_index_sequence<size_t(Inks)>{});
 }
 template <int Inks>
+HL_KERNEL_INLINE inline void storeCellLevels(uint8_t* const* cells, int32_t k,
+                                             const uint32_t* packed) {
+    [&]<size_t... J>(std::index_sequence<J...>) HL_KERNEL_INLINE {
+        ((cells[J][k] = uint8_t(planeByte<Inks>(packed, int32_t(J)))), ...);
+    }(std::make_index_sequence<size_t(Inks)>{});
+}
+template <int Inks>
 HL_KERNEL_INLINE inline void storeEdgeLevels(uint32_t* const* cells, int32_t k, const uint32_t* e0,
                                              const uint32_t* e1, const uint32_t* e2,
                                              const uint32_t* e3) {
@@ -219,6 +226,9 @@ struct ConvertArgs {
     const int32_t* grid = nullptr;
     const uint32_t* luts[2] = {};
     uint32_t* cells[8] = {};
+    // Cells kept as their level bytes (BandJobs.h): every cell but the edge cells, which keep
+    // their word in `cells`. Null: every cell's word in `cells`.
+    uint8_t* level_bytes[8] = {};
     uint32_t* edges = nullptr;
 };
 
@@ -281,9 +291,12 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
     const int32_t* grid = a.grid;
     const uint32_t* const luts[2] = {a.luts[0], a.luts[1]};
     uint32_t* cells[Inks];
+    uint8_t* level_bytes[Inks];
     for (int32_t j = 0; j < Inks; ++j) {
         cells[j] = a.cells[j];
+        level_bytes[j] = a.level_bytes[j];
     }
+    [[maybe_unused]] const bool to_bytes = level_bytes[0] != nullptr;
     // The input pointers move in locals (in registers) and are handed back at the end.
     InputRows& rows = a.in;
     InputRows in = rows;
@@ -515,7 +528,11 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                     }
                     return l;
                 }();
-                storePlaneLevels(packed, kLayout, cells, k);
+                if (to_bytes) {
+                    storePlaneLevels(packed, kLayout, level_bytes, k);
+                } else {
+                    storePlaneLevels(packed, kLayout, cells, k);
+                }
                 for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
                     const int32_t i = std::countr_zero(m);
                     const int32_t noise = blk.noise[i];
@@ -631,6 +648,8 @@ int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts
                         counted[i] += ((w >> count_shift[i]) & count_mask[i]) != 0 ? 1 : 0;
                     }
                 }
+            } else if (to_bytes) {
+                storeCellLevels<Inks>(level_bytes, k, prev);
             } else {
                 storeCellLevels<Inks>(cells, k, prev);
             }

@@ -142,25 +142,31 @@ void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
 
 // A split band's own cells and edge words, sized as the engine's buffers (a cell word per two
 // columns; edge flags a bit per cell, or, with direct ink input, a bit per pixel), and the
-// plane pointers into them (null for cells kept as bytes; std::bad_alloc when they cannot be
-// had).
+// plane pointers into them (null for direct ink cells kept as bytes; std::bad_alloc when they
+// cannot be had). RGB input keeps its cells as level bytes with the edge cells' words beside
+// them; direct ink input as bytes where every cell repeats one, else as words.
 inline void splitBandCells(const COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* (&cells)[8]) {
     const size_t words = size_t(st->width) / 2 + 8;
-    const bool bytes = directInk(st->input_type) && directCellsRepeatByte(st->h_conv_mode);
-    if (band.cell_words < words || band.byte_cells != bytes) {
+    const bool direct = directInk(st->input_type);
+    const bool bytes = !direct || directCellsRepeatByte(st->h_conv_mode);
+    const bool edge_words = !direct;
+    if (band.cell_words < words || band.byte_cells != bytes ||
+        band.edge_cell_words != edge_words) {
         band.cells.clear();
         band.cell_bytes.clear();
         if (bytes) {
             band.cell_bytes.assign(8 * words, 0);
-        } else {
+        }
+        if (!bytes || edge_words) {
             band.cells.assign(8 * words, 0);
         }
         band.edges.assign(size_t(st->width) / 32 + 8, 0);
         band.cell_words = words;
         band.byte_cells = bytes;
+        band.edge_cell_words = edge_words;
     }
     for (size_t k = 0; k < 8; ++k) {
-        cells[k] = bytes ? nullptr : band.cells.data() + k * band.cell_words;
+        cells[k] = band.cells.empty() ? nullptr : band.cells.data() + k * band.cell_words;
     }
 }
 
@@ -288,6 +294,11 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
         st->edge_flags = own_edges;
     } else {
         ConvertArgs args = convertArgs(st, step_index, x, in, cells, edges);
+        if (split && band.byte_cells) {
+            for (int32_t k = 0; k < 8; ++k) {
+                args.level_bytes[k] = cellBytes(band, k);
+            }
+        }
         args.noise = Gen::draw(st);
         // The error diffusion draws for the cells below `total` (its walk over the areas).
         DrawCounts counts;

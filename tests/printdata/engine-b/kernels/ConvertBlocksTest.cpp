@@ -406,6 +406,67 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
     EXPECT_EQ(base_cells[0][2], 0xEEEEEEEEu);   // before the block
     EXPECT_EQ(base_cells[0][35], 0xEEEEEEEEu);  // after it
     EXPECT_EQ(base_cells[0][34], 0u);
+
+    // The same levels into cells kept as bytes, with all 32 cells' words random: each byte is
+    // the level the word store wrote.
+    uint32_t random_packed[2][kern::CellBlock::kCells];
+    for (auto& row : random_packed) {
+        for (uint32_t& w : row) {
+            w = gen();
+        }
+    }
+    for (auto& p : planes) {
+        p.assign(3 * 40, 0xEEEEEEEEu);
+    }
+    kern::storePlaneLevelsBase(random_packed, layout, base_cells, 3);
+    std::vector<uint8_t> bytes[2];
+    for (auto& b : bytes) {
+        b.assign(3 * 40, 0xEE);
+    }
+    uint8_t* base_bytes[3] = {bytes[0].data(), bytes[0].data() + 40, bytes[0].data() + 80};
+    uint8_t* vector_bytes[3] = {bytes[1].data(), bytes[1].data() + 40, bytes[1].data() + 80};
+    kern::storePlaneLevelsBase(random_packed, layout, base_bytes, 3);
+    ASSERT_TRUE(kern::storePlaneLevelsVector(random_packed, layout, vector_bytes, 3));
+    EXPECT_EQ(bytes[1], bytes[0]);
+    for (size_t i = 0; i < bytes[0].size(); ++i) {
+        const bool in_block = i % 40 >= 3 && i % 40 < 35;
+        EXPECT_EQ(bytes[0][i], in_block ? planes[0][i] : 0xEEu) << i;
+    }
+}
+
+// Cells kept as level bytes widen into their words: an edge cell's from the edge cells' line,
+// every other cell's its byte; at every count around the 32-cell edge words, with nothing
+// written past the count.
+TEST(ConvertBlocks, LevelBytesWidenIntoTheirWords) {
+    std::mt19937 gen(11);
+    constexpr size_t kMost = 100;
+    std::vector<uint8_t> bytes(kMost);
+    std::vector<uint32_t> edge_cells(kMost);
+    for (size_t i = 0; i < kMost; ++i) {
+        bytes[i] = uint8_t(gen());
+        edge_cells[i] = gen();
+    }
+    // Edge words: none, every cell, one cell in each group of eight, and random.
+    const uint32_t edges[4] = {0u, 0xFFFFFFFFu, 0x80402001u, uint32_t(gen())};
+    for (size_t count = 0; count <= kMost; count += count < 40 ? 1 : 7) {
+        std::vector<uint32_t> expected(kMost + 8, 0xDDDDDDDDu);
+        for (size_t i = 0; i < count; ++i) {
+            const bool edge = ((edges[i / 32] >> (i % 32)) & 1) != 0;
+            expected[i] = edge ? edge_cells[i] : bytes[i];
+        }
+        std::vector<uint32_t> widened(kMost + 8, 0xDDDDDDDDu);
+        kern::widenLevelBytes(bytes.data(), edge_cells.data(), edges, widened.data(), count);
+        EXPECT_EQ(widened, expected) << count;
+        std::vector<uint32_t> base(kMost + 8, 0xDDDDDDDDu);
+        kern::widenLevelBytesBase(bytes.data(), edge_cells.data(), edges, base.data(), count, 0);
+        EXPECT_EQ(base, expected) << count;
+    }
+    if (kern::hasVector256()) {
+        std::vector<uint32_t> words(kMost, 0);
+        EXPECT_EQ(kern::widenLevelBytesVector(bytes.data(), edge_cells.data(), edges,
+                                              words.data(), 70),
+                  64u);
+    }
 }
 
 } // namespace
