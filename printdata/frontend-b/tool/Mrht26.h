@@ -105,9 +105,9 @@ int32_t HalftonePlaneThreads();
 // Threads the engine's set-up may use for its table work before the loop starts: up to 4
 // within the cap when the loop runs on threads, else 1.
 int32_t HalftoneSetUpThreads();
-// Threads that help the output prepare each microweave pass's colour bands: a fifth of the cap,
-// at most 3 (more took cores from the planes, which set the pace); none when the loop runs in
-// line.
+// Threads that may help the output prepare each microweave pass's colour bands (the output
+// takes them above 720 dpi vertically): a fifth of the cap, at most 3 (more took cores from the
+// planes, which set the pace); none when the loop runs in line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
 // time (the workers' conversions and planes summed over them) and the waits of the ordered step
