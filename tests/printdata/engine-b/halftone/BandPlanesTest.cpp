@@ -8,6 +8,7 @@
 #include "engine-b/kernels/BandJobs.h"
 #include "engine-b/kernels/ColorKernels.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -67,9 +68,10 @@ struct Page {
     std::vector<uint32_t> generator;
 };
 
-// `lines` rows in bands of `rows`, each band through the whole band call; RGB input, or direct
-// ink input (`direct`, eight inks) in horizontal-conversion mode `hmode`.
-Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false, int32_t hmode = 0) {
+// `lines` rows in bands of `rows`, each band through the whole band call; RGB input (the rows
+// `row` gives), or direct ink input (`direct`, eight inks) in horizontal-conversion mode `hmode`.
+Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false, int32_t hmode = 0,
+           std::vector<uint8_t> (*row)(int32_t y) = imageRow) {
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
     eng.state->h_conv_mode = hmode;
@@ -77,7 +79,7 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false, int32
     for (int32_t y = 0; y < lines; y += rows) {
         std::vector<std::vector<uint8_t>> src;
         for (int32_t r = 0; r < rows; ++r) {
-            src.push_back(direct ? inkRow(y + r) : imageRow(y + r));
+            src.push_back(direct ? inkRow(y + r) : row(y + r));
         }
         std::vector<const uint8_t*> in;
         for (const auto& s : src) {
@@ -160,7 +162,83 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
     return page;
 }
 
+// The same page through one set of split planes used again for every band, as the loop's slots
+// are: each band's conversion and planes run before the next band's ordered step. The ordered
+// step converts every `convertEvery`-th band itself (every band: 1).
+Page splitReusing(const Top& t, int32_t lines, int32_t rows, std::vector<uint8_t> (*row)(int32_t y),
+                  int32_t convertEvery) {
+    KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
+    eng.state->input_type = 1;
+    std::vector<std::unique_ptr<HtBandPlanes>> planes;
+    planes.push_back(std::make_unique<HtBandPlanes>());
+    Page page;
+    for (int32_t y = 0; y < lines; y += rows) {
+        std::vector<std::vector<uint8_t>> src;
+        for (int32_t r = 0; r < rows; ++r) {
+            src.push_back(row(y + r));
+        }
+        std::vector<const uint8_t*> in;
+        for (const auto& s : src) {
+            in.push_back(s.data());
+        }
+        auto out = eng.outRows(rows);
+        uint8_t* dst[2] = {out[0].data(), rows > 1 ? out[1].data() : nullptr};
+        planes[0]->ConvertInOrderedStep((y / rows) % convertEvery == 0);
+        auto call = [&](bool idle) {
+            return Refine_HalftoneSplit(eng.ht.get(), in.data(), dst, uint32_t(eng.planeBytes()), 0,
+                                        uint32_t(kWidth), 0, uint32_t(rows), uint32_t(y), idle,
+                                        *planes[0]);
+        };
+        int32_t rc = call(false);
+        if (rc == kStatusWaitForPlanes) {
+            rc = call(true);
+        }
+        EXPECT_EQ(rc, 0) << "line " << y;
+        test::RunSplitBands(planes, Chained::InOrder, nullptr);
+        std::vector<uint8_t> all;
+        for (const auto& o : out) {
+            all.insert(all.end(), o.begin(), o.end());
+        }
+        page.bands.push_back(all);
+    }
+    page.errors = eng.errors;
+    page.generator = generator(*eng.state);
+    return page;
+}
+
 class SplitTop : public ::testing::TestWithParam<Top> {};
+
+// Rows of the test image, every other band of two rows turned white: where a block of a band is
+// blank in a plane that the band before inked.
+std::vector<uint8_t> stripedRow(int32_t y) {
+    std::vector<uint8_t> rgb = imageRow(y);
+    if ((y / 2) % 2 == 1) {
+        std::fill(rgb.begin(), rgb.end(), uint8_t(255));
+    }
+    return rgb;
+}
+
+// A band's planes, and the ordered step's count of what they draw, read nothing that the band
+// before left in the same planes' cells: the dots, error rows and generator of one set of split
+// planes used again for every band are the whole band call's, on the test image (whose zones
+// move down the page) and on the striped one, with every band or every other one converted in
+// the ordered step.
+TEST_P(SplitTop, ReusedPlanesKeepNothingOfTheBandBefore) {
+    const Top& t = GetParam();
+    for (const auto& [row, convertEvery] :
+         {std::pair(&imageRow, 1), std::pair(&stripedRow, 1), std::pair(&stripedRow, 2)}) {
+        SCOPED_TRACE(testing::Message() << (row == &imageRow ? "test image" : "striped")
+                                        << ", converted here every " << convertEvery);
+        const Page a = whole(t, 40, 2, false, 0, row);
+        const Page b = splitReusing(t, 40, 2, row, convertEvery);
+        ASSERT_EQ(a.bands.size(), b.bands.size());
+        for (size_t i = 0; i < a.bands.size(); ++i) {
+            EXPECT_EQ(a.bands[i], b.bands[i]) << "band " << i;
+        }
+        EXPECT_EQ(a.errors, b.errors);
+        EXPECT_EQ(a.generator, b.generator);
+    }
+}
 
 TEST_P(SplitTop, SameDotsErrorRowsAndGeneratorAsTheWholeBand) {
     const Top& t = GetParam();
