@@ -68,6 +68,31 @@ struct Page {
     std::vector<uint32_t> generator;
 };
 
+// A band's input rows (`row` of each line) and the pointers the engine takes.
+struct BandInput {
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<const uint8_t*> in;
+};
+BandInput bandInput(int32_t y, int32_t rows, std::vector<uint8_t> (*row)(int32_t y)) {
+    BandInput b;
+    for (int32_t r = 0; r < rows; ++r) {
+        b.rows.push_back(row(y + r));
+    }
+    for (const auto& s : b.rows) {
+        b.in.push_back(s.data());
+    }
+    return b;
+}
+
+// A band's output rows, one after the other.
+std::vector<uint8_t> joined(const std::vector<std::vector<uint8_t>>& out) {
+    std::vector<uint8_t> all;
+    for (const auto& o : out) {
+        all.insert(all.end(), o.begin(), o.end());
+    }
+    return all;
+}
+
 // `lines` rows in bands of `rows`, each band through the whole band call; RGB input (the rows
 // `row` gives), or direct ink input (`direct`, eight inks) in horizontal-conversion mode `hmode`.
 Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false, int32_t hmode = 0,
@@ -77,21 +102,10 @@ Page whole(const Top& t, int32_t lines, int32_t rows, bool direct = false, int32
     eng.state->h_conv_mode = hmode;
     Page page;
     for (int32_t y = 0; y < lines; y += rows) {
-        std::vector<std::vector<uint8_t>> src;
-        for (int32_t r = 0; r < rows; ++r) {
-            src.push_back(direct ? inkRow(y + r) : row(y + r));
-        }
-        std::vector<const uint8_t*> in;
-        for (const auto& s : src) {
-            in.push_back(s.data());
-        }
+        const BandInput src = bandInput(y, rows, direct ? &inkRow : row);
         auto out = eng.outRows(rows);
-        EXPECT_EQ(eng.run(in, out, 0, kWidth, 0, y), 0);
-        std::vector<uint8_t> all;
-        for (const auto& o : out) {
-            all.insert(all.end(), o.begin(), o.end());
-        }
-        page.bands.push_back(all);
+        EXPECT_EQ(eng.run(src.in, out, 0, kWidth, 0, y), 0);
+        page.bands.push_back(joined(out));
     }
     page.errors = eng.errors;
     page.generator = generator(*eng.state);
@@ -109,17 +123,12 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
     KernelEngine eng(kWidth, t.inks, t.bits, t.mode, t.method);
     eng.state->input_type = direct ? 9 : 1;
     eng.state->h_conv_mode = hmode;
-    std::vector<std::vector<std::vector<uint8_t>>> srcs, outs;
+    std::vector<BandInput> srcs; // the input rows stay until the bands' conversions have run
+    std::vector<std::vector<std::vector<uint8_t>>> outs;
     std::vector<std::unique_ptr<HtBandPlanes>> planes;
     for (int32_t y = 0; y < lines; y += rows) {
-        srcs.emplace_back();
-        for (int32_t r = 0; r < rows; ++r) {
-            srcs.back().push_back(direct ? inkRow(y + r) : imageRow(y + r));
-        }
-        std::vector<const uint8_t*> in;
-        for (const auto& s : srcs.back()) {
-            in.push_back(s.data());
-        }
+        srcs.push_back(bandInput(y, rows, direct ? &inkRow : &imageRow));
+        const std::vector<const uint8_t*>& in = srcs.back().in;
         outs.push_back(eng.outRows(rows));
         uint8_t* dst[2] = {outs.back()[0].data(), rows > 1 ? outs.back()[1].data() : nullptr};
         planes.push_back(std::make_unique<HtBandPlanes>());
@@ -152,11 +161,7 @@ Page split(const Top& t, int32_t lines, int32_t rows, bool direct = false,
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     });
     for (const auto& out : outs) {
-        std::vector<uint8_t> all;
-        for (const auto& o : out) {
-            all.insert(all.end(), o.begin(), o.end());
-        }
-        page.bands.push_back(all);
+        page.bands.push_back(joined(out));
     }
     page.errors = eng.errors;
     return page;
@@ -173,14 +178,8 @@ Page splitReusing(const Top& t, int32_t lines, int32_t rows, std::vector<uint8_t
     planes.push_back(std::make_unique<HtBandPlanes>());
     Page page;
     for (int32_t y = 0; y < lines; y += rows) {
-        std::vector<std::vector<uint8_t>> src;
-        for (int32_t r = 0; r < rows; ++r) {
-            src.push_back(row(y + r));
-        }
-        std::vector<const uint8_t*> in;
-        for (const auto& s : src) {
-            in.push_back(s.data());
-        }
+        const BandInput src = bandInput(y, rows, row);
+        const std::vector<const uint8_t*>& in = src.in;
         auto out = eng.outRows(rows);
         uint8_t* dst[2] = {out[0].data(), rows > 1 ? out[1].data() : nullptr};
         planes[0]->ConvertInOrderedStep((y / rows) % convertEvery == 0);
@@ -195,11 +194,7 @@ Page splitReusing(const Top& t, int32_t lines, int32_t rows, std::vector<uint8_t
         }
         EXPECT_EQ(rc, 0) << "line " << y;
         test::RunSplitBands(planes, Chained::InOrder, nullptr);
-        std::vector<uint8_t> all;
-        for (const auto& o : out) {
-            all.insert(all.end(), o.begin(), o.end());
-        }
-        page.bands.push_back(all);
+        page.bands.push_back(joined(out));
     }
     page.errors = eng.errors;
     page.generator = generator(*eng.state);
