@@ -284,7 +284,7 @@ __attribute__((target("avx2"))) void vectorStorePlaneLevels(
 
 // Plane j's bytes of the 32 cells, packed into 32 bytes: the two packs keep each 128-bit half's
 // words in order of the four vectors, which the permutation puts back in cell order.
-__attribute__((target("avx2"))) void vectorStorePlaneLevelBytes(
+__attribute__((target("avx2"))) void vectorStorePlaneLevels(
     const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout, uint8_t* const* cells,
     int32_t at) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -663,8 +663,11 @@ uint32_t nonZeroBytes(const uint32_t* words) {
     return nonZeroBytesVector(words, counts) ? counts : nonZeroBytesBase(words);
 }
 
-bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
-                            uint32_t* const* cells, int32_t at) {
+namespace {
+// The plane-level stores' dispatch, for cells kept as words or as bytes.
+template <class Cell>
+bool storeLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                       Cell* const* cells, int32_t at) {
 #ifdef HL_CELL_BLOCK_VECTOR
     if (hasVector256()) {
         vectorStorePlaneLevels(words, layout, cells, at);
@@ -675,32 +678,30 @@ bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const Pl
 #endif
     return false;
 }
-
-void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
-                      uint32_t* const* cells, int32_t at) {
-    if (!storePlaneLevelsVector(words, layout, cells, at)) {
+template <class Cell>
+void storeLevelsEither(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                       Cell* const* cells, int32_t at) {
+    if (!storeLevelsVector(words, layout, cells, at)) {
         storePlaneLevelsBase(words, layout, cells, at);
     }
 }
+} // namespace
 
 bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
-                            uint8_t* const* cells, int32_t at) {
-#ifdef HL_CELL_BLOCK_VECTOR
-    if (hasVector256()) {
-        vectorStorePlaneLevelBytes(words, layout, cells, at);
-        return true;
-    }
-#else
-    (void)words, (void)layout, (void)cells, (void)at;
-#endif
-    return false;
+                            uint32_t* const* cells, int32_t at) {
+    return storeLevelsVector(words, layout, cells, at);
 }
-
+void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                      uint32_t* const* cells, int32_t at) {
+    storeLevelsEither(words, layout, cells, at);
+}
+bool storePlaneLevelsVector(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
+                            uint8_t* const* cells, int32_t at) {
+    return storeLevelsVector(words, layout, cells, at);
+}
 void storePlaneLevels(const uint32_t (*words)[CellBlock::kCells], const PlaneLayout& layout,
                       uint8_t* const* cells, int32_t at) {
-    if (!storePlaneLevelsVector(words, layout, cells, at)) {
-        storePlaneLevelsBase(words, layout, cells, at);
-    }
+    storeLevelsEither(words, layout, cells, at);
 }
 
 size_t widenLevelBytesVector(const uint8_t* bytes, const uint32_t* edge_cells,
