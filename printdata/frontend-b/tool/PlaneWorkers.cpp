@@ -25,7 +25,7 @@ constexpr int32_t kBehindBands = 16;
 } // namespace
 
 PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
-    const int32_t n = std::max(threads, 1);
+    const int32_t n = std::clamp(threads, 1, kMaxWorkers);
     m_workers = std::make_unique<Worker[]>(size_t(n));
     try {
         for (int32_t i = 0; i < n; ++i) {
@@ -102,22 +102,21 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
         }
     }
     done = false;
-    {
-        std::lock_guard lock(m_mutex);
-        Band& group = m_bands.emplace_back();
-        group.bands = bands;
-        group.count = count;
-        group.planes = planes;
-        group.chained = chained;
-        group.done = &done;
-        group.after = std::move(after);
-        group.left = tasks;
-        group.convertLeft = conversions;
-        group.stepConverted = stepConverted;
-        const int32_t chains = std::popcount(chained);
-        m_active = chains > 0 ? std::min(m_owners, chains + 1) : m_owners;
-        handOut();
-    }
+    std::unique_lock lock(m_mutex);
+    Band& group = m_bands.emplace_back();
+    group.bands = bands;
+    group.count = count;
+    group.planes = planes;
+    group.chained = chained;
+    group.done = &done;
+    group.after = std::move(after);
+    group.left = tasks;
+    group.convertLeft = conversions;
+    group.stepConverted = stepConverted;
+    const int32_t chains = std::popcount(chained);
+    m_active = chains > 0 ? std::min(m_owners, chains + 1) : m_owners;
+    handOut();
+    release(lock);
 }
 
 void PlaneWorkers::WaitIdle() {
@@ -244,8 +243,20 @@ void PlaneWorkers::handOut() {
         if (w.idle && !w.handed && pick(w.given, i)) {
             w.handed = true;
             --m_idle;
-            w.wake.notify_one();
+            m_toWake |= 1u << i;
         }
+    }
+}
+
+void PlaneWorkers::release(std::unique_lock<std::mutex>& lock) {
+    const uint32_t workers = std::exchange(m_toWake, 0);
+    const bool done = std::exchange(m_doneToTell, false);
+    lock.unlock();
+    for (uint32_t w = workers; w != 0; w &= w - 1) {
+        m_workers[size_t(std::countr_zero(w))].wake.notify_one();
+    }
+    if (done) {
+        m_bandDone.notify_all();
     }
 }
 
@@ -269,7 +280,7 @@ void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
         // The group's last task: its `after` runs with the group still held (no other task of
         // the group is left, and no band walks behind one of its bands any more).
         const std::function<void()> after = std::exchange(group->after, nullptr);
-        lock.unlock();
+        release(lock);
         after();
         lock.lock();
     }
@@ -280,7 +291,7 @@ void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
         while (!m_bands.empty() && m_bands.front().left == 0) {
             m_bands.pop_front();
         }
-        m_bandDone.notify_all();
+        m_doneToTell = true;
     }
 }
 
@@ -292,18 +303,25 @@ void PlaneWorkers::work(int32_t self) noexcept {
         // A task handed over runs even when the workers stop meanwhile: a plane of the band
         // below may already walk behind it.
         if (!m_stop && !pick(task, self)) {
+            if (m_toWake != 0 || m_doneToTell) {
+                release(lock); // before sleeping, and then looks again
+                lock.lock();
+                continue;
+            }
             me.idle = true;
             ++m_idle;
             me.wake.wait(lock, [&] { return me.handed || m_stop; });
             me.idle = false;
             if (!me.handed) {
                 --m_idle;
+                release(lock);
                 return;
             }
             me.handed = false;
             task = me.given;
         }
         if (task.group == nullptr) {
+            release(lock);
             return;
         }
         // What this task's start let run (the plane of the band below) goes to the others.
@@ -311,7 +329,7 @@ void PlaneWorkers::work(int32_t self) noexcept {
         Band* const group = task.group;
         if (task.plane < 0) {
             const HtBandPlanes& band = group->bands[-1 - task.plane];
-            lock.unlock();
+            release(lock);
             band.Convert();
             lock.lock();
             if (--group->convertLeft == 0) {
@@ -321,7 +339,7 @@ void PlaneWorkers::work(int32_t self) noexcept {
                 continue;
             }
             // The band's free planes read the cells just converted, while this core holds them.
-            lock.unlock();
+            release(lock);
             for (int32_t i = 0; i < band.Count(); ++i) {
                 if (!band.CarriesError(i)) {
                     band.Run(i);
@@ -332,7 +350,7 @@ void PlaneWorkers::work(int32_t self) noexcept {
             continue;
         }
         if (task.band >= 0) {
-            lock.unlock();
+            release(lock);
             PlaneWave wave;
             wave.above = task.above;
             group->bands[task.band].Run(task.plane, wave);
@@ -345,7 +363,7 @@ void PlaneWorkers::work(int32_t self) noexcept {
                 finish(task.held, lock);
             }
         } else {
-            lock.unlock();
+            release(lock);
             for (int32_t b = 0; b < group->count; ++b) {
                 const HtBandPlanes& band = group->bands[b];
                 if (!band.Converts() && task.plane < band.Count()) {

@@ -33,7 +33,9 @@ namespace hl::genB {
 
 class PlaneWorkers {
 public:
-    // Starts `threads` workers (at least one) on `pool`, fewer when the system refuses more.
+    static constexpr int32_t kMaxWorkers = 32;
+    // Starts `threads` workers (at least one, at most kMaxWorkers) on `pool`, fewer when the
+    // system refuses more.
     // Throws what the first refusal threw (std::system_error, std::bad_alloc) when none starts.
     PlaneWorkers(WorkerPool& pool, int32_t threads);
     // Stops the workers once the planes they run now are done (queued planes are dropped) and
@@ -102,8 +104,13 @@ private:
     // conversion, else a plane of a whole group, else a band of a plane that has fallen behind;
     // false when there is none for it. Under the mutex.
     bool pick(Task& task, int32_t self);
-    // Hands a task to each sleeping worker that has one. Under the mutex.
+    // Hands a task to each sleeping worker that has one, to be woken once the mutex is released.
+    // Under the mutex.
     void handOut();
+    // Releases the mutex, then wakes the workers handed a task and tells of completed groups:
+    // a thread woken while the mutex is still held would only sleep again on it, and the calls
+    // into the kernel would hold up every worker that waits for the mutex meanwhile.
+    void release(std::unique_lock<std::mutex>& lock);
     // Starts the next band of a group's chained plane. Under the mutex.
     Task start(Band& group, int32_t plane);
     // A group's task has ended. Under the mutex, which the group's `after` runs without.
@@ -121,6 +128,8 @@ private:
     // else all of them.
     int32_t m_active = 1;
     int32_t m_idle = 0;   // workers asleep
+    uint32_t m_toWake = 0;     // workers handed a task, to be woken by release()
+    bool m_doneToTell = false; // a group completed, to be told through m_bandDone by release()
     bool m_stop = false;
     std::atomic<double> m_cpu{0};
     WorkerPool::Stages m_stages; // last: the workers end before the members they use
