@@ -115,7 +115,9 @@ void PlaneWorkers::Submit(const HtBandPlanes* bands, int32_t count, std::atomic<
     group.stepConverted = stepConverted;
     const int32_t chains = std::popcount(chained);
     m_active = chains > 0 ? std::min(m_owners, chains + 1) : m_owners;
-    handOut();
+    // One sleeping worker is woken from here; it hands the group's other tasks out as it starts
+    // its own, so that the caller (the page's ordered step) makes one wake-up per group at most.
+    handOut(1);
     release(lock);
 }
 
@@ -237,12 +239,13 @@ bool PlaneWorkers::pick(Task& task, int32_t self) {
     return false;
 }
 
-void PlaneWorkers::handOut() {
-    for (int32_t i = 0; i < m_owners && m_idle > 0; ++i) {
+void PlaneWorkers::handOut(int32_t most) {
+    for (int32_t i = 0; i < m_owners && m_idle > 0 && most > 0; ++i) {
         Worker& w = m_workers[size_t(i)];
         if (w.idle && !w.handed && pick(w.given, i)) {
             w.handed = true;
             --m_idle;
+            --most;
             m_toWake |= 1u << i;
         }
     }

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -104,9 +105,9 @@ private:
     // conversion, else a plane of a whole group, else a band of a plane that has fallen behind;
     // false when there is none for it. Under the mutex.
     bool pick(Task& task, int32_t self);
-    // Hands a task to each sleeping worker that has one, to be woken once the mutex is released.
-    // Under the mutex.
-    void handOut();
+    // Hands a task to each sleeping worker that has one (to `most` of them), to be woken once the
+    // mutex is released. Under the mutex.
+    void handOut(int32_t most = INT32_MAX);
     // Releases the mutex, then wakes the workers handed a task and tells of completed groups:
     // a thread woken while the mutex is still held would only sleep again on it, and the calls
     // into the kernel would hold up every worker that waits for the mutex meanwhile.
