@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
