@@ -1,5 +1,6 @@
 #include "frontend-b/tool/Mrht26.h"
 
+#include "common/CacheLines.h"
 #include "common/Status.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
@@ -1050,6 +1051,9 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 if (counted) {
                     m_counter.AddPart(*s.count);
                 }
+                // The workers write this slot's lines again for a later band: the lines go back
+                // to memory now, so that their stores find no copy here to wait for.
+                hl::pd::ReleaseCacheLines(s.lines.data(), size_t(s.read) * size_t(m_lineBytes));
                 {
                     std::lock_guard lock(bandMutex);
                     ++written;

@@ -1,0 +1,18 @@
+// Handing memory that one thread has finished reading back to the thread that writes it next.
+//
+// A store to a line that another core still holds in its cache waits for that copy to be
+// invalidated, one line at a time: on the machines measured, a buffer written by one core and
+// read by another before it is written again cost its writer about 30 ns a line, against about
+// 2 ns once the reader had written the lines back to memory after its read.
+#pragma once
+
+#include <cstddef>
+
+namespace hl::pd {
+
+// Writes the cache lines of [data, data + bytes) back to memory and drops them from every
+// core's cache, without ordering the flushes against other memory accesses. The bytes stay as
+// they are; a processor without the weakly ordered flush (x86-64 CLFLUSHOPT) is left alone.
+void ReleaseCacheLines(const void* data, size_t bytes);
+
+} // namespace hl::pd
