@@ -3,6 +3,7 @@
 // planes, parameterised by bits per dot, ink count and error-diffusion family.
 #include "engine-b/kernels/ColorKernels.h"
 
+#include "common/CacheLines.h"
 #include "engine-b/kernels/BandJobs.h"
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "engine-b/kernels/KernelParts.h"
@@ -258,6 +259,9 @@ const uint32_t* widenedCells(const BandJobs& band, int32_t k) {
     } else {
         widen_cell_bytes(cellBytes(band, k), line.data(), band.cell_words);
     }
+    // The ordered step fills these bytes again for a later band: they go back to memory now, so
+    // that its stores (the page's pace) find no copy here to wait for.
+    hl::pd::ReleaseCacheLines(cellBytes(band, k), band.cell_words);
     return line.data();
 }
 
