@@ -881,18 +881,17 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // stage throws is thrown again here, after every stage has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double* halftoneTime) {
-    // Enough lines and bands in flight to carry a stage over the others' uneven steps. Bands go
-    // to the workers and the output in groups (a slot), so that a hand-over serves several bands.
-    // A band's source lines stay until its conversion has run on a worker, and until the next
-    // band's, which reads the last one again when the page ends on a short band: the output
-    // gives back a slot's lines once the next slot is done. Eight slots let the ordered step run
-    // ahead of the error-diffused planes' uneven pace. The ring holds twice the lines of every
-    // slot in flight and some more: a full ring makes the reader wait until half of it is free,
-    // which it then is while every slot is in flight.
+    // Enough bands in flight to carry a stage over the others' uneven steps. Bands go to the
+    // workers and the output in groups (a slot), so that a hand-over serves several bands. Eight
+    // slots let the ordered step run ahead of the error-diffused planes' uneven pace.
     constexpr uint64_t kSlots = 8;
     constexpr int32_t kBandsPerSlot = 8;
-    constexpr size_t kHeldLines = (kSlots + 1) * kBandsPerSlot * 2;
-    constexpr size_t kRingLines = 2 * (kHeldLines + 32);
+    // The ordered step converts every band itself, so a band's source lines are done with once
+    // its step has run, and the next band's, which reads the last one again when the page ends
+    // on a short band. The ring holds those two bands and the lines the reader has ready: a full
+    // ring makes the reader wait until half of it is free, so that it is woken once for every 16
+    // bands. Small enough to stay in the caches (a line of an A4 chart is 18 KB at 720 dpi).
+    constexpr size_t kRingLines = 64;
     LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
     struct Slot {
         std::vector<uint8_t> lines; // the bands' output lines, band after band
@@ -997,7 +996,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             const StageCpu cpu{times.output};
             uint8_t** slot = nullptr;
             int64_t line = 0;
-            size_t lastSlotLines = 0; // source lines of the slot before, given back after this one
             for (uint64_t b = 0;; ++b) {
                 {
                     std::unique_lock lock(bandMutex);
@@ -1012,8 +1010,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                     std::unique_lock lock(workers->Mutex());
                     workers->Done().wait(lock, [&] { return s.done.load(); });
                 }
-                sources.release(lastSlotLines);
-                lastSlotLines = size_t(s.read);
                 // A slot the workers counted is added whole once its lines are out; a failed
                 // line ends the count there, as in line (the lines up to it counted).
                 const bool counted = s.count != nullptr && s.counted;
@@ -1111,6 +1107,9 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         slot->counted = false;
         return true;
     };
+    // The source lines of the band before, given back once the next band's step has run.
+    int32_t lastRead = 0;
+    const uint8_t* lastLines[2] = {};
     try {
         for (bool last = false; !last;) {
             int32_t read = 0;
@@ -1156,11 +1155,25 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 rc = split(true);
             }
             addTicks(halftoneTime, before);
+            // A band whose conversion was still to run would read its lines on a worker, after
+            // they are given back below.
+            if (rc == 0 && slot->planes[size_t(slot->bands)].Converts()) {
+                std::fputs("A band's conversion was left to a worker\n", stderr);
+                rc = -1;
+            }
             if (rc != 0) {
                 fail(m_linePosition, HalftoneFailed);
                 sources.cancel();
                 break;
             }
+            // The band before is done with: its lines go back to the reader, and back to memory
+            // first, so that the reader's stores into them find no copy here to wait for.
+            for (int32_t i = 0; i < lastRead; ++i) {
+                hl::pd::ReleaseCacheLines(lastLines[i], size_t(sourceBytes));
+            }
+            sources.release(size_t(lastRead));
+            lastRead = read;
+            std::copy(srcPtr, srcPtr + read, lastLines);
             ++slot->bands;
             slot->read += read;
             linesRead += read;
