@@ -5,6 +5,7 @@
 #include "TiffTestFiles.h"
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "engine-b/kernels/BandJobs.h"
 #include "engine-b/halftone/InkId.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/Portability.h"
@@ -113,6 +114,19 @@ public:
         calls.push_back("HalftoneDelete");
         return 0;
     }
+    // The whole band, as the default does; with `leavesConversion`, the band's planes are also
+    // left a conversion to run, as from an ordered step that did not convert.
+    int32_t HalftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                          uint32_t planeBytes, uint32_t pixels, uint32_t lines, uint32_t lineNo,
+                          bool idle, HtBandPlanes& planes) override {
+        const int32_t rc = EngineApi::HalftoneSplit(handle, src, dst, planeBytes, pixels, lines,
+                                                    lineNo, idle, planes);
+        if (leavesConversion) {
+            planes.Jobs().convert = [](kern::BandJobs&) {};
+        }
+        return rc;
+    }
+    bool leavesConversion = false;
 
 private:
     int m_cmHandle = 0, m_htHandle = 0;
@@ -326,10 +340,11 @@ protected:
 INSTANTIATE_TEST_SUITE_P(InLineAndPipelined, Mrht26LoopTest, ::testing::Bool());
 
 // An image of 2k + 1 lines: k + 1 Halftone calls of two lines each and 2k + 1 output lines, in
-// order; one line: one call and one line.
+// order; one line: one call and one line. The longest page goes round the pipelined loop's ring
+// of source lines several times.
 TEST_P(Mrht26LoopTest, BandsOfTwoLines) {
     ASSERT_EQ(HalftonePipelineEnabled(), GetParam());
-    for (int32_t lines : {1, 2, 5, 9}) {
+    for (int32_t lines : {1, 2, 5, 9, 201}) {
         SCOPED_TRACE(lines);
         m_input = std::make_unique<InputCL>();
         m_api.bands.clear();
@@ -405,6 +420,28 @@ TEST_P(Mrht26LoopTest, FailedReadOutputAndRewind) {
     RecordingOutput again(16);
     EXPECT_EQ(Loop(engine, again), pd::kPdEngineFailed);
     EXPECT_NE(m_messages.find("cannot be read a second time"), std::string::npos);
+}
+
+// The pipelined loop gives a band's source lines back once its ordered step has run: a step
+// that leaves the band's conversion to a plane worker, which would read them after that, fails
+// the run rather than print from lines the reader is filling again. The in-line loop does not
+// split its bands.
+TEST_P(Mrht26LoopTest, AStepThatLeavesItsConversionFailsThePipelinedRun) {
+    Image(5);
+    m_api.leavesConversion = true;
+    Mrht26 engine(m_api);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
+    RecordingOutput out(16);
+    if (!GetParam()) {
+        EXPECT_EQ(Loop(engine, out), pd::kPdOk) << m_messages;
+        EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+        return;
+    }
+    EXPECT_EQ(Loop(engine, out), pd::kPdEngineFailed);
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_NE(m_messages.find("A band's conversion was left to a worker"), std::string::npos)
+        << m_messages;
+    EXPECT_EQ(out.flushes, 1);
 }
 
 // Memory that runs out at any one allocation of a run, in line or on the stage threads, fails the
