@@ -35,11 +35,12 @@ struct BandJobs {
     std::vector<uint32_t> edges;
     size_t cell_words = 0;
     // Cells kept as bytes (a line of `cell_words` bytes per cell line): a quarter of the memory
-    // for the ordered step to fill and for the planes' threads to fetch from its core. Each plane
-    // widens its line into words on its own thread as it runs (runPlane). Direct ink input keeps
-    // the byte each cell repeats (where every cell does so; the jobs' cells null); RGB input keeps
-    // each cell's level, but an edge cell, which has four, keeps its word in `cells` (which the
-    // jobs point to; only the edge cells' words are written).
+    // for the ordered step to fill and for the planes' threads to fetch from its core. RGB input
+    // keeps each cell's level, but an edge cell, which has four, keeps its word in `cells` (which
+    // the jobs point to; only the edge cells' words are written): its planes read the bytes as
+    // they are (PlaneJob::level_bytes). Direct ink input keeps the byte each cell repeats (where
+    // every cell does so; the jobs' cells null), which each plane widens into words on its own
+    // thread as it runs (runPlane).
     std::vector<uint8_t> cell_bytes;
     bool byte_cells = false;
     bool edge_cell_words = false;

@@ -93,12 +93,36 @@ HL_VECTOR_INLINE LaneRates laneRates(__m256i b, __m256i md, __m256i s) {
     return r;
 }
 
-template <int Bits>
+// The eight cells' words from `cells`, or, with Levels, each smooth cell's level byte from
+// `levels` and each edge cell's word (edge bits `e`) from `cells`, which is read nowhere else.
+template <bool Levels>
+HL_VECTOR_INLINE __m256i blockCells(const uint32_t* cells, const uint8_t* levels, uint32_t e) {
+    if constexpr (!Levels) {
+        (void)levels, (void)e;
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+    } else {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, levels, sizeof bytes);
+        const __m256i d = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(bytes)));
+        if (e == 0) {
+            return d;
+        }
+        const __m256i lane_bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i edge_lanes =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(e)), lane_bit), lane_bit);
+        const __m256i words =
+            _mm256_maskload_epi32(reinterpret_cast<const int*>(cells), edge_lanes);
+        return _mm256_blendv_epi8(d, words, edge_lanes);
+    }
+}
+
+template <int Bits, bool Levels>
 __attribute__((target("avx2"))) void
 vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
              const SMB_STRUCT_tag* rates, uint8_t* const* out) {
     constexpr int32_t kPerWord = 32 / Bits;
     const uint32_t* cells = w.cells;
+    const uint8_t* levels = w.levels;
     const uint32_t* edge = w.edge;
     int32_t bit = w.bit, offset = w.offset, pos = w.pos, at = w.at;
     // The words byte-swapped in the top half of 64 bits: pixel i of a word sits Bits i below the
@@ -204,7 +228,7 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
             e |= edge[1] << (32 - bit);
         }
         e &= 0xFF;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
+        const __m256i d = blockCells<Levels>(cells, levels, e);
         if (e != edges || _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, last_d)) != -1) {
             last_d = d;
             edges = e;
@@ -229,7 +253,10 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                 blockWords<Bits>(m, lanes, r0, r1);
             }
             if (single != 0) {
-                const RowWords one = ditherCells<Bits>(m, cells, edges, single, rates);
+                // The cells one by one from their values as loaded (the levels' bytes widened).
+                alignas(32) uint32_t values[kDitherBlockCells];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(values), d);
+                const RowWords one = ditherCells<Bits>(m, values, edges, single, rates);
                 r0 |= one.r0;
                 r1 |= one.r1;
             }
@@ -246,12 +273,16 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
             pos -= kPerWord;
         }
         cells += kDitherBlockCells;
+        if constexpr (Levels) {
+            levels += kDitherBlockCells;
+        }
         bit += kDitherBlockCells;
         edge += bit >> 5;
         bit &= 31;
         offset = (offset + 4 * kDitherBlockCells) & wrap;
     }
     w.cells = cells;
+    w.levels = levels;
     w.edge = edge;
     w.bit = bit;
     w.offset = offset;
@@ -273,7 +304,11 @@ bool ditherBlocks(DitherWalk& walk, int32_t blocks, const int16_t* mask, int32_t
                   const SMB_STRUCT_tag* rates, uint8_t* const* out) {
 #ifdef HL_DITHER_BLOCK_VECTOR
     if (hasVector256()) {
-        vectorBlocks<Bits>(walk, blocks, mask, wrap, rates, out);
+        if (walk.levels != nullptr) {
+            vectorBlocks<Bits, true>(walk, blocks, mask, wrap, rates, out);
+        } else {
+            vectorBlocks<Bits, false>(walk, blocks, mask, wrap, rates, out);
+        }
         return true;
     }
 #else

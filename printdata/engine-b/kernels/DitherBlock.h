@@ -25,6 +25,9 @@ struct DitherWalk {
     int32_t pos;           // the pixel position of its left column in the words (below a word)
     int32_t at;            // the words' byte offset in the output rows
     uint32_t w0, w1;       // the words being filled, rows 0 and 1
+    // The smooth cells' levels as bytes, beside `cells`, which then hold only the edge cells'
+    // words (KernelParts.h walkPlane, LevelBytes); null: `cells` holds every cell.
+    const uint8_t* levels = nullptr;
 };
 
 // Dithers `blocks` blocks of eight cells from `walk` on, at `Bits` (1 or 2) bits per dot, against

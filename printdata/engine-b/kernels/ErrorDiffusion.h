@@ -825,9 +825,9 @@ template <class Rules, bool Waves, class Pool>
 // The walk over one plane's band: the same areas, rates and output words as the ordered dither;
 // with `Waves`, a `wave` (non-null) keeps it behind the same plane of the band above (EdWave.h).
 // `Pool` is the random pool (MtPool or MpsPool); `OneLevel` looks at edge cells for one level
-// (walkPlane).
+// and `LevelBytes` reads the smooth cells' levels from the job's bytes (walkPlane).
 template <EdFamily Fam, int Bits, int Inks, bool Waves = false,
-          template <class> class Pool = MtPool, bool OneLevel = false>
+          template <class> class Pool = MtPool, bool OneLevel = false, bool LevelBytes = false>
 void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_small,
                      EdWave* wave = nullptr) {
     using Rules = EdRules<Fam, Bits, Inks>;
@@ -992,7 +992,8 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             return false;
         }
     };
-    const int32_t end = walkPlane<Bits, false, OneLevel>(job, empty, diffuse, white, equal);
+    const int32_t end =
+        walkPlane<Bits, false, OneLevel, LevelBytes>(job, empty, diffuse, white, equal);
     if (Waves && end - 2 >= limit) {
         wave->Reach(end, end - 2);
     }

@@ -993,6 +993,7 @@ struct PlaneJob {
     int32_t row_slot;
     int32_t position; // pixel position of the first cell's left column in the first word
     int32_t offset;
+    // Each cell's word, or, with `level_bytes`, only the edge cells' words.
     const uint32_t* cells;
     const uint32_t* edge_words;
     uint8_t* out[2];
@@ -1002,6 +1003,9 @@ struct PlaneJob {
     // The MPS word a generation-C error-diffused plane run on another thread seeds its pool with,
     // drawn for it by the band's ordered step.
     uint32_t seed = 0;
+    // A split band of RGB input: each smooth cell's level as a byte, which the walks that take
+    // them (LevelBytes) read in place of its word; null: `cells` holds every cell.
+    const uint8_t* level_bytes = nullptr;
 };
 
 // Writes the partly filled last words (lower row first, so a one-row band keeps row 0's).
@@ -1056,9 +1060,11 @@ inline int32_t edgeBitRun(const uint32_t* edge, int32_t bit, int32_t left, uint3
 }
 
 // The length (1 to `left`) of the run of smooth cells of level 0 that starts with the cell at
-// `cells`, whose edge bit is `bit` of `*edge`: up to the next edge cell, found a word of edge
-// bits at a time, and the next non-zero cell, found four cells at a time.
-inline int32_t zeroRun(const uint32_t* cells, const uint32_t* edge, int32_t bit, int32_t left) {
+// `cells` (words, or the smooth cells' level bytes), whose edge bit is `bit` of `*edge`: up to
+// the next edge cell, found a word of edge bits at a time, and the next non-zero cell, found four
+// cells at a time.
+template <class Cell>
+inline int32_t zeroRun(const Cell* cells, const uint32_t* edge, int32_t bit, int32_t left) {
     const int32_t limit = edgeBitRun(edge, bit, left, 0);
     int32_t n = 1;
     while (n + 4 <= limit && (cells[n] | cells[n + 1] | cells[n + 2] | cells[n + 3]) == 0) {
@@ -1141,9 +1147,10 @@ struct NoEqualRuns {
 // which either calls `loop(step)` with a cell step of the signature of `cell` but for the rates,
 // made for those rates (loop steps each cell of the run in turn, as the walk would), and answers
 // false, or walks the run itself from `run`, leaves `run` as the walk stands after it and
-// answers true.
-template <int Bits, bool Blocks = false, bool OneLevel = false, class Empty, class Cell,
-          class White = NoWhiteRuns, class Equal = NoEqualRuns>
+// answers true. With LevelBytes, a smooth cell's level is its byte of `job.level_bytes`, and only
+// an edge cell reads its word (RGB input, whose edge cells never look at one level).
+template <int Bits, bool Blocks = false, bool OneLevel = false, bool LevelBytes = false,
+          class Empty, class Cell, class White = NoWhiteRuns, class Equal = NoEqualRuns>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell,
                                           White&& white = White{}, Equal&& equal = Equal{}) {
     constexpr int32_t kPerWord = 32 / Bits;
@@ -1153,7 +1160,9 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
     uint32_t w0 = job.start[0], w1 = job.start[1];
     int32_t pos = job.position, at = 0, bit = 0, end = 0;
     int32_t offset = job.offset;
+    static_assert(!(LevelBytes && OneLevel), "level bytes are RGB input's");
     const uint32_t* cells = job.cells;
+    const uint8_t* levels = job.level_bytes; // with LevelBytes, beside `cells`
     const uint32_t* edge = job.edge_words;
     for (int32_t a = 0; a < 5; ++a) {
         const AREA_STRUCT_tag& area = job.areas[a];
@@ -1167,6 +1176,9 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
         // Moves the walk past n cells that place no dot.
         auto skip = [&](int32_t n) HL_KERNEL_INLINE {
             cells += n;
+            if constexpr (LevelBytes) {
+                levels += n;
+            }
             bit += n;
             edge += bit >> 5;
             bit &= 31;
@@ -1207,13 +1219,21 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
         // walk's state stays in registers).
         auto walk = [&]<int Kind>() HL_KERNEL_INLINE {
             for (int32_t x = area.start; x < area.end; x += 2) {
-                const uint32_t d = *cells;
                 const bool is_edge = ((*edge >> bit) & 1) != 0;
+                // Only an edge cell reads its word where the levels are bytes.
+                uint32_t d;
+                if (!LevelBytes || is_edge) {
+                    d = *cells;
+                } else {
+                    d = *levels;
+                }
                 const bool one_level = OneLevel && is_edge && d == (d & 0xFF) * 0x01010101u;
                 if (!is_edge && d == 0) {
                     // A run of smooth cells of level 0 (white) goes over at once: its length is
                     // counted here and the mask offset, edge bit and words move past it.
-                    const int32_t n = zeroRun(cells, edge, bit, (area.end - x + 1) / 2);
+                    const int32_t left = (area.end - x + 1) / 2;
+                    const int32_t n = LevelBytes ? zeroRun(levels, edge, bit, left)
+                                                 : zeroRun(cells, edge, bit, left);
                     empty(x, n);
                     skip(n);
                     x += 2 * (n - 1);
@@ -1265,11 +1285,12 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                 if constexpr (Blocks && Kind == 1) {
                     const int32_t runs = (area.end - x + 1) / 2 / kDitherBlockCells;
                     if (blocks && runs > 0) {
-                        DitherWalk dw{cells, edge, bit, offset, pos, at, w0, w1};
+                        DitherWalk dw{cells, edge, bit, offset, pos, at, w0, w1, levels};
                         blocks =
                             ditherBlocks<Bits>(dw, runs, st->dither_mask, wrap, ar.from, job.out);
                         if (blocks) {
                             cells = dw.cells;
+                            levels = dw.levels;
                             edge = dw.edge;
                             bit = dw.bit;
                             offset = dw.offset;
@@ -1283,6 +1304,9 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     }
                 }
                 ++cells;
+                if constexpr (LevelBytes) {
+                    ++levels;
+                }
                 if (++bit == 32) {
                     bit = 0;
                     ++edge;
@@ -1342,8 +1366,8 @@ void ink_halftone(const PlaneJob& job) {
     const int16_t* mask = job.st->dither_mask;
     // The right column's code sits Bits below the left column's (positions come in pairs).
     const int32_t* shift = pixel_shift<Bits>.data();
-    walkPlane<Bits, Blocks>(
-        job, [](int32_t, int32_t) HL_KERNEL_INLINE {}, // smooth cells of level 0: no dot
+    const auto empty = [](int32_t, int32_t) HL_KERNEL_INLINE {}; // smooth cells of level 0: no dot
+    const auto dither =
         [&](int32_t, int32_t offset, int32_t pos, uint32_t& w0, uint32_t& w1, const CellRates& r)
             HL_KERNEL_INLINE {
                 // Lanes in the mask's order: A, C, B, D.
@@ -1358,7 +1382,12 @@ void ink_halftone(const PlaneJob& job) {
                 const int32_t at = shift[pos + 1];
                 w0 |= uint32_t(left[0] | left[2]) << at;
                 w1 |= uint32_t(left[1] | left[3]) << at;
-            });
+            };
+    if (job.level_bytes != nullptr) {
+        walkPlane<Bits, Blocks, false, true>(job, empty, dither);
+    } else {
+        walkPlane<Bits, Blocks>(job, empty, dither);
+    }
 }
 
 } // namespace kern

@@ -3,6 +3,7 @@
 // the generation (its random source, plane order and diffusing planes).
 #pragma once
 
+#include "common/CacheLines.h"
 #include "engine-b/kernels/BandJobs.h"
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "engine-b/kernels/KernelParts.h"
@@ -87,9 +88,17 @@ struct GenerationB {
     static void noDiffusion(COLOR_HT_STRUCT_tag* /*st*/) {}
 };
 
-// The error diffusion of one plane, behind the band above when `wave` is set.
+// The error diffusion of one plane, behind the band above when `wave` is set (a split band,
+// whose levels may be bytes).
 template <EdFamily Fam, int Bits, int Inks, class Gen, bool OneLevel>
 void edPlane(const PlaneJob& job, COLOR_HT_STRUCT_tag* st, int32_t k, EdWave* wave) {
+    if constexpr (!OneLevel) {
+        if (wave != nullptr && job.level_bytes != nullptr) {
+            ink_halftone_ed<Fam, Bits, Inks, true, Gen::template Pool, false, true>(
+                job, st->ebuf_even[k], st->ebuf_odd[k], wave);
+            return;
+        }
+    }
     if (wave != nullptr) {
         ink_halftone_ed<Fam, Bits, Inks, true, Gen::template Pool, OneLevel>(
             job, st->ebuf_even[k], st->ebuf_odd[k], wave);
@@ -106,7 +115,13 @@ template <int Bits, int Inks, EdFamily Fam, class Gen = GenerationB>
 void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
     const int32_t k = band.ink[i];
     PlaneJob job = band.jobs[i];
-    if (band.byte_cells) {
+    const bool diffused = Gen::template diffusesPlane<Inks>(job.st, i, k);
+    // RGB input's levels are read as the bytes they are kept in, beside the edge cells' words,
+    // by the ordered dither and by a diffusion that walks in a wave; otherwise they are widened.
+    const bool levels = band.byte_cells && band.edge_cell_words && (!diffused || wave != nullptr);
+    if (levels) {
+        job.level_bytes = cellBytes(band, k);
+    } else if (band.byte_cells) {
         job.cells = widenedCells(band, k);
     }
     COLOR_HT_STRUCT_tag* st = const_cast<COLOR_HT_STRUCT_tag*>(job.st);
@@ -121,7 +136,7 @@ void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
             st->ebuf_odd[k][c] = 0;
         }
     }
-    if (!Gen::template diffusesPlane<Inks>(st, i, k)) {
+    if (!diffused) {
         ink_halftone<Bits>(job);
     } else if constexpr (!diffuses<Bits, Fam>()) {
         Gen::noDiffusion(st);
@@ -137,6 +152,11 @@ void runPlane(const BandJobs& band, int32_t i, EdWave* wave) {
         } else {
             edPlane<Fam, Bits, Inks, Gen, false>(job, st, k, wave);
         }
+    }
+    if (levels) {
+        // The ordered step fills these bytes again for a later band: they go back to memory now,
+        // so that its stores (the page's pace) find no copy here to wait for.
+        hl::pd::ReleaseCacheLines(job.level_bytes, band.cell_words);
     }
 }
 
