@@ -722,14 +722,13 @@ HalftoneStageTimes LastHalftoneStageTimes() {
 
 namespace {
 
-// The threads that help the loop. The page's pace is set by its three error-diffused planes,
-// each a wave of bands that the bands' conversions and the ordered step feed, and by the output
+// The threads that help the loop. The page's pace is set by the ordered step, by its three
+// error-diffused planes, each a chain of bands that the ordered step feeds, and by the output
 // (one thread and its helper), which takes the bands in page order. Four plane workers keep the
-// diffused planes walking while the ordered step, the output and its helper run; more let bands
-// catch up with the band above and sleep until it has come far enough, which only adds wake-ups
-// and bands moved between cores: on a machine with other work running, the job took as long at
-// 8 threads as at 6 with 5 % more processor time, and longer with more processor time at 12 and
-// 16.
+// diffused planes walking while the ordered step, the output and its helper run; more only add
+// wake-ups and bands moved between cores: on a machine with other work running, the job took as
+// long at 8 threads as at 6 with 5 % more processor time, and longer with more processor time at
+// 12 and 16.
 constexpr int64_t kThreadsThatHelp = 6;
 
 // The threads the loop may use: those that help, within the processors the job may run on, or
@@ -870,8 +869,8 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // The stages, each on a pool thread of its own, in the order of the in-line loop: reading (and
 // the input chain's conversion), the bands' ordered step (this thread: every random number of the
 // band, whose one sequence fixes this order, and what the error diffusion's draws depend on), the
-// bands' colour conversions and ink planes on plane workers (each error-diffused plane a wave
-// that follows the same plane of the band above a few columns behind, the others in any order),
+// bands' colour conversions and ink planes on plane workers (each error-diffused plane's bands
+// one after another, the others in any order),
 // the dot count of each group of bands on the worker that ran its last plane (the counts are
 // sums), and output (microweave, job file) in page order. Lines go from the read ring to bands
 // of their own and out in page order, so the job is the in-line loop's byte for byte. A stage that

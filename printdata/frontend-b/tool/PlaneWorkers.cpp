@@ -187,10 +187,12 @@ bool PlaneWorkers::pick(Task& task, int32_t self) {
         }
         ++order;
     }
-    // Which worker's a plane is; a plane is runnable when its next band's group was converted.
+    // Which worker's a plane is; a plane is runnable when its next band's group was converted
+    // and no band of the plane runs.
     auto own = [&](int32_t i) { return i % m_owners == self; };
     auto runnable = [&](int32_t i) {
-        return (found & (1u << i)) != 0 && next[i].group->convertLeft == 0;
+        return (found & (1u << i)) != 0 && next[i].group->convertLeft == 0 &&
+               m_walks[i].group == nullptr;
     };
     // A band of its own planes, the earliest first.
     int32_t best = -1;
@@ -218,17 +220,13 @@ bool PlaneWorkers::pick(Task& task, int32_t self) {
             }
         }
     }
-    // A plane that has fallen behind, the one with the most bands waiting, a band that need not
-    // walk behind another first.
+    // A plane that has fallen behind, the one with the most bands waiting.
     best = -1;
     for (int32_t i = 0; i < 32; ++i) {
         if (own(i) || !runnable(i) || next[i].waiting < kBehindBands) {
             continue;
         }
-        auto rank = [&](int32_t k) {
-            return std::pair(m_walks[k].group == nullptr, next[k].waiting);
-        };
-        if (best < 0 || rank(i) > rank(best)) {
+        if (best < 0 || next[i].waiting > next[best].waiting) {
             best = i;
         }
     }
@@ -266,14 +264,7 @@ void PlaneWorkers::release(std::unique_lock<std::mutex>& lock) {
 PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
     Task task{&group, plane, group.next[plane]++};
     if (group.bands[task.band].CarriesError(plane)) {
-        // Behind the band above while it runs, which holds its group until then.
-        Walk& above = m_walks[plane];
-        if (above.group != nullptr) {
-            task.above = &above.group->bands[above.band];
-            task.held = above.group;
-            ++task.held->left;
-        }
-        above = Walk{&group, task.band};
+        m_walks[plane] = Walk{&group, task.band}; // the band below starts once it has ended
     }
     return task;
 }
@@ -281,7 +272,7 @@ PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
 void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
     if (group->left == 1 && group->after) {
         // The group's last task: its `after` runs with the group still held (no other task of
-        // the group is left, and no band walks behind one of its bands any more).
+        // the group is left).
         const std::function<void()> after = std::exchange(group->after, nullptr);
         release(lock);
         after();
@@ -303,9 +294,12 @@ void PlaneWorkers::work(int32_t self) noexcept {
     std::unique_lock lock(m_mutex);
     for (;;) {
         Task task;
-        // A task handed over runs even when the workers stop meanwhile: a plane of the band
-        // below may already walk behind it.
+        // A task handed over runs even when the workers stop meanwhile: it was started when it
+        // was handed over.
         if (!m_stop && !pick(task, self)) {
+            // What this worker's last task let run (the band below its band of a plane) goes to
+            // the sleeping workers: a plane's own worker sleeps while another runs its band.
+            handOut();
             if (m_toWake != 0 || m_doneToTell) {
                 release(lock); // before sleeping, and then looks again
                 lock.lock();
@@ -354,16 +348,11 @@ void PlaneWorkers::work(int32_t self) noexcept {
         }
         if (task.band >= 0) {
             release(lock);
-            PlaneWave wave;
-            wave.above = task.above;
-            group->bands[task.band].Run(task.plane, wave);
+            group->bands[task.band].Run(task.plane);
             lock.lock();
             Walk& walk = m_walks[task.plane];
             if (walk.group == group && walk.band == task.band) {
-                walk = Walk{}; // the band below need not wait for this one
-            }
-            if (task.held != nullptr) {
-                finish(task.held, lock);
+                walk = Walk{}; // the band below may start
             }
         } else {
             release(lock);

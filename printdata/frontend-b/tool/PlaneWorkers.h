@@ -3,19 +3,19 @@
 // one band followed by its planes that carry no error rows (which read the cells while the
 // converting core holds them), one such plane of every band of a group that the ordered step
 // converted, once the group's conversions have run, or, for a plane that carries error rows,
-// that plane of one band, which starts once the same plane of every band before it has started
-// and, when the one above still runs, walks behind it (a wave of bands over the page).
+// that plane of one band, which starts once the same plane of the band before it has ended.
 // Each plane that carries error rows has a worker of its own (planes taken round the workers),
 // which runs its bands one after another while it has one to run, so that the plane's error
-// rows stay in that core's cache: a band handed to another core costs the walk the rows' trip
-// between the caches, and one walking behind the band above on another core pays for every
-// stretch of the rows the two share. Otherwise a worker takes the earliest conversion, else a
-// plane of a whole group, and only then a band of another worker's plane, once that plane has
-// fallen behind (enough of its bands wait), walking behind the band its own worker runs. A
-// worker with nothing to run sleeps until a task is handed to it. Groups are submitted in page
-// order; a group's completion is told through the flag it was submitted with, once its planes
-// have run and no plane of a later band still reads their progress. Of the workers, only one per
-// chained plane and one more take tasks while there are chained planes.
+// rows stay in that core's cache. Otherwise a worker takes the earliest conversion, else a plane
+// of a whole group, and only then the next band of another worker's plane, once that plane has
+// fallen behind (enough of its bands wait) and no band of it runs: the rows then make one trip
+// between the caches. A band walking behind the band above on another core instead, both at
+// once, took more than twice as long on a machine with other work running: the two walks
+// traded the rows' lines stretch by stretch, and the one behind slept in the kernel about once
+// a band, at 10-50 us of processor time and 70-600 us of delay a sleep. A worker with nothing
+// to run sleeps until a task is handed to it. Groups are submitted in page order; a group's
+// completion is told through the flag it was submitted with, once its planes have run. Of the
+// workers, only one per chained plane and one more take tasks while there are chained planes.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
@@ -71,21 +71,19 @@ private:
         std::atomic<bool>* done;
         std::function<void()> after;
         uint32_t started = 0;    // one bit per plane run for the whole group
-        int32_t left = 0;        // tasks not finished, and planes of later bands behind its own
+        int32_t left = 0;        // tasks not finished
         int32_t convertNext = 0; // the next band whose conversion may be started
         int32_t convertLeft = 0; // conversions not finished
         int32_t next[32] = {};   // per chained plane: the next band to start
     };
     // A conversion (plane < 0: -1 - the band's index), one plane of a group (band < 0) or one
-    // plane of one band, walking behind `above` (its group `held`, which stays until then).
+    // plane of one band.
     struct Task {
         Band* group = nullptr;
         int32_t plane = 0;
         int32_t band = -1;
-        const HtBandPlanes* above = nullptr;
-        Band* held = nullptr;
     };
-    // The last band started for each chained plane while it runs: the next one walks behind it.
+    // The band of each chained plane that runs, if one does: the next one starts once it ends.
     struct Walk {
         Band* group = nullptr;
         int32_t band = 0;

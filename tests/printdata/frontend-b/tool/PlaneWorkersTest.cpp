@@ -159,7 +159,7 @@ std::string Describe(const PageShape& s) {
 }
 
 // Every conversion and plane runs once; a band's planes after its conversion; a chained plane's
-// band either starts once the band above has ended or walks behind that band.
+// band once the band above has ended, never walking behind it.
 TEST(PlaneWorkers, RunEveryPlaneOnceAndEachChainedPlaneInPageOrder) {
     const PageShape shapes[] = {
         {1, 8, 3, false, 40, 8, false, -1}, {2, 8, 3, true, 40, 8, false, -1},
@@ -182,18 +182,12 @@ TEST(PlaneWorkers, RunEveryPlaneOnceAndEachChainedPlaneInPageOrder) {
                 if (convert != nullptr) {
                     EXPECT_GT(plane->start, convert->end) << "band " << b << " plane " << i;
                 }
+                EXPECT_EQ(plane->above, -1) << "band " << b << " plane " << i;
                 if (i >= s.chained || b == 0) {
-                    EXPECT_EQ(plane->above, -1) << "band " << b << " plane " << i;
                     continue;
                 }
-                const Ran* above = page.find(b - 1, i);
-                if (above == nullptr) {
-                    continue;
-                }
-                if (plane->above < 0) {
+                if (const Ran* above = page.find(b - 1, i)) {
                     EXPECT_GT(plane->start, above->end) << "band " << b << " plane " << i;
-                } else {
-                    EXPECT_EQ(plane->above, b - 1) << "band " << b << " plane " << i;
                 }
             }
         }
@@ -223,27 +217,33 @@ TEST(PlaneWorkers, KeepAPlaneThatKeepsUpOnOneWorker) {
     }
 }
 
-// A chained plane that falls behind (many of its bands wait while the others' workers have
-// nothing to run) is helped by other workers, their bands walking behind the band above.
+// A chained plane that falls behind while its own worker runs another (many of its bands wait
+// while the others' workers have nothing to run) is helped by those workers, each band once the
+// band above has ended (the first test checks the order).
 TEST(PlaneWorkers, HelpAPlaneThatFallsBehind) {
-    const PageShape shapes[] = {
-        {4, 8, 3, false, 64, 64, false, 0},
-        {4, 4, 1, true, 48, 8, false, 0},
+    struct Case {
+        PageShape shape;
+        int32_t behind; // a plane of the worker that runs the slow one
     };
-    for (const PageShape& s : shapes) {
-        SCOPED_TRACE(Describe(s));
-        const Page page(s);
-        EXPECT_GT(page.threadsOf(s.slowPlane).size(), 1u);
-        int32_t behind = 0;
+    const Case cases[] = {
+        {{2, 8, 3, false, 64, 64, false, 0}, 2},
+        {{3, 8, 5, true, 48, 8, false, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.shape));
+        const Page page(c.shape);
+        const Ran* slow = page.find(0, c.shape.slowPlane);
+        ASSERT_NE(slow, nullptr);
+        int32_t helped = 0;
         for (const Ran& r : page.record.ran) {
-            behind += r.plane == s.slowPlane && r.above >= 0 ? 1 : 0;
+            helped += r.plane == c.behind && r.thread != slow->thread ? 1 : 0;
         }
-        EXPECT_GT(behind, 0);
+        EXPECT_GT(helped, 0);
     }
 }
 
-// With chained planes, one worker for each and one more take the tasks, even with a plane that
-// falls behind and workers to spare; the spare ones stay asleep.
+// With chained planes, one worker for each and one more take the tasks, even with a slow plane
+// and workers to spare; the spare ones stay asleep.
 TEST(PlaneWorkers, UseAWorkerPerChainedPlaneAndOneMore) {
     const PageShape shapes[] = {
         {6, 8, 3, false, 64, 8, false, 0},
@@ -258,7 +258,6 @@ TEST(PlaneWorkers, UseAWorkerPerChainedPlaneAndOneMore) {
             all.insert(r.thread);
         }
         EXPECT_LE(all.size(), size_t(s.chained + 1));
-        EXPECT_GT(page.threadsOf(s.slowPlane).size(), 1u); // still helped
     }
 }
 
