@@ -262,15 +262,17 @@ void PlaneWorkers::release(std::unique_lock<std::mutex>& lock) {
 }
 
 PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
-    Task task{&group, plane, group.next[plane]++};
-    if (group.bands[task.band].CarriesError(plane)) {
-        m_walks[plane] = Walk{&group, task.band}; // the band below starts once it has ended
+    Task task{&group, plane, group.next[plane]};
+    for (int32_t b = task.band; b < group.count; ++b) {
+        task.bands += plane < group.bands[b].Count() ? 1 : 0;
     }
+    group.next[plane] = group.count;
+    m_walks[plane] = Walk{&group, task.band}; // the next group's band starts once it has ended
     return task;
 }
 
-void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
-    if (group->left == 1 && group->after) {
+void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock, int32_t tasks) {
+    if (group->left == tasks && group->after) {
         // The group's last task: its `after` runs with the group still held (no other task of
         // the group is left).
         const std::function<void()> after = std::exchange(group->after, nullptr);
@@ -280,7 +282,8 @@ void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock) {
     }
     // Only a finished group leaves the queue, and only from its front: the pointer holds until
     // then.
-    if (--group->left == 0) {
+    group->left -= tasks;
+    if (group->left == 0) {
         *group->done = true;
         while (!m_bands.empty() && m_bands.front().left == 0) {
             m_bands.pop_front();
@@ -348,22 +351,27 @@ void PlaneWorkers::work(int32_t self) noexcept {
         }
         if (task.band >= 0) {
             release(lock);
-            group->bands[task.band].Run(task.plane);
-            lock.lock();
-            Walk& walk = m_walks[task.plane];
-            if (walk.group == group && walk.band == task.band) {
-                walk = Walk{}; // the band below may start
-            }
-        } else {
-            release(lock);
-            for (int32_t b = 0; b < group->count; ++b) {
-                const HtBandPlanes& band = group->bands[b];
-                if (!band.Converts() && task.plane < band.Count()) {
-                    band.Run(task.plane);
+            for (int32_t b = task.band; b < group->count; ++b) {
+                if (task.plane < group->bands[b].Count()) {
+                    group->bands[b].Run(task.plane);
                 }
             }
             lock.lock();
+            Walk& walk = m_walks[task.plane];
+            if (walk.group == group && walk.band == task.band) {
+                walk = Walk{}; // the next group's band may start
+            }
+            finish(group, lock, task.bands);
+            continue;
         }
+        release(lock);
+        for (int32_t b = 0; b < group->count; ++b) {
+            const HtBandPlanes& band = group->bands[b];
+            if (!band.Converts() && task.plane < band.Count()) {
+                band.Run(task.plane);
+            }
+        }
+        lock.lock();
         finish(group, lock);
     }
 }

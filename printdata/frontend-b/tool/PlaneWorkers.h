@@ -3,13 +3,14 @@
 // one band followed by its planes that carry no error rows (which read the cells while the
 // converting core holds them), one such plane of every band of a group that the ordered step
 // converted, once the group's conversions have run, or, for a plane that carries error rows,
-// that plane of one band, which starts once the same plane of the band before it has ended.
-// Each plane that carries error rows has a worker of its own (planes taken round the workers),
-// which runs its bands one after another while it has one to run, so that the plane's error
-// rows stay in that core's cache. Otherwise a worker takes the earliest conversion, else a plane
-// of a whole group, and only then the next band of another worker's plane, once that plane has
-// fallen behind (enough of its bands wait) and no band of it runs: the rows then make one trip
-// between the caches. A band walking behind the band above on another core instead, both at
+// that plane of a group's bands, one after another, which starts once the same plane of the
+// band before the group has ended (a task per band took the workers' mutex three times as often,
+// and the workers slept on it). Each plane that carries error rows has a worker of its own
+// (planes taken round the workers), which runs its bands one after another while it has some to
+// run, so that the plane's error rows stay in that core's cache. Otherwise a worker takes the
+// earliest conversion, else a plane of a whole group, and only then the next bands of another
+// worker's plane, once that plane has fallen behind (enough of its bands wait) and no band of it
+// runs: the rows then make one trip between the caches. A band walking behind the band above on another core instead, both at
 // once, took more than twice as long on a machine with other work running: the one behind
 // slept in the kernel about once a band, at 10-50 us of processor time and 70-600 us of delay
 // a sleep, by which time the band above had nearly ended. A worker with nothing to run sleeps
@@ -77,11 +78,12 @@ private:
         int32_t next[32] = {};   // per chained plane: the next band to start
     };
     // A conversion (plane < 0: -1 - the band's index), one plane of a group (band < 0) or one
-    // plane of one band.
+    // chained plane of the group's bands from `band` to its end, one after another.
     struct Task {
         Band* group = nullptr;
         int32_t plane = 0;
         int32_t band = -1;
+        int32_t bands = 0; // of a chained plane: the bands that have it (tasks of the group)
     };
     // The band of each chained plane that runs, if one does: the next one starts once it ends.
     struct Walk {
@@ -109,10 +111,12 @@ private:
     // a thread woken while the mutex is still held would only sleep again on it, and the calls
     // into the kernel would hold up every worker that waits for the mutex meanwhile.
     void release(std::unique_lock<std::mutex>& lock);
-    // Starts the next band of a group's chained plane. Under the mutex.
+    // Starts a group's chained plane at its next band, for the rest of the group. Under the
+    // mutex.
     Task start(Band& group, int32_t plane);
-    // A group's task has ended. Under the mutex, which the group's `after` runs without.
-    void finish(Band* group, std::unique_lock<std::mutex>& lock);
+    // `tasks` of a group's tasks have ended. Under the mutex, which the group's `after` runs
+    // without.
+    void finish(Band* group, std::unique_lock<std::mutex>& lock, int32_t tasks = 1);
 
     std::mutex m_mutex;
     std::condition_variable m_bandDone;

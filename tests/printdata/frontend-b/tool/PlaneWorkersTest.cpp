@@ -219,7 +219,7 @@ TEST(PlaneWorkers, KeepAPlaneThatKeepsUpOnOneWorker) {
 
 // A chained plane that falls behind while its own worker runs another (many of its bands wait
 // while the others' workers have nothing to run) is helped by those workers, each band once the
-// band above has ended (the first test checks the order).
+// band above has ended (the first test checks the order), a group's bands on one worker.
 TEST(PlaneWorkers, HelpAPlaneThatFallsBehind) {
     struct Case {
         PageShape shape;
@@ -235,10 +235,19 @@ TEST(PlaneWorkers, HelpAPlaneThatFallsBehind) {
         const Ran* slow = page.find(0, c.shape.slowPlane);
         ASSERT_NE(slow, nullptr);
         int32_t helped = 0;
+        std::map<int32_t, std::vector<const Ran*>> groups; // the behind plane's, by group
         for (const Ran& r : page.record.ran) {
             helped += r.plane == c.behind && r.thread != slow->thread ? 1 : 0;
+            if (r.plane == c.behind) {
+                groups[r.band / c.shape.group].push_back(&r);
+            }
         }
         EXPECT_GT(helped, 0);
+        for (auto& [group, ran] : groups) {
+            for (size_t i = 1; i < ran.size(); ++i) {
+                EXPECT_EQ(ran[i]->thread, ran[0]->thread) << "group " << group;
+            }
+        }
     }
 }
 
