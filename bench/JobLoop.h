@@ -46,11 +46,9 @@ inline void JobLoop(benchmark::State& state, const std::filesystem::path& jobFil
             // (planes_cpu: the workers', who convert the bands and run their planes).
             const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
             state.counters["loop_ms"] = t.wall * 1e3;
-            state.counters["read_cpu"] = t.read * 1e3;
             state.counters["ordered_cpu"] = t.ordered * 1e3;
             state.counters["planes_cpu"] = t.planes * 1e3;
             state.counters["output_cpu"] = t.output * 1e3;
-            state.counters["ordered_waits_lines"] = t.orderedWaitsForLines * 1e3;
             state.counters["ordered_waits_bands"] = t.orderedWaitsForBands * 1e3;
             state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
             state.counters["plane_threads"] = t.planeThreads;

@@ -6,7 +6,6 @@
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/InkId.h"
 #include "foundation/Portability.h"
-#include "frontend-b/tool/LineRing.h"
 #include "frontend-b/tool/PlaneWorkers.h"
 #include "frontend-b/tool/ToolMain.h"
 #include "frontend-b/tool/ToolSetUp.h"
@@ -866,14 +865,13 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
     return status;
 }
 
-// The stages, each on a pool thread of its own, in the order of the in-line loop: reading (and
-// the input chain's conversion), the bands' ordered step (this thread: every random number of the
-// band, whose one sequence fixes this order, and what the error diffusion's draws depend on), the
-// bands' colour conversions and ink planes on plane workers (each error-diffused plane's bands
-// one after another, the others in any order),
-// the dot count of each group of bands on the worker that ran its last plane (the counts are
-// sums), and output (microweave, job file) in page order. Lines go from the read ring to bands
-// of their own and out in page order, so the job is the in-line loop's byte for byte. A stage that
+// The stages, each on a pool thread of its own, in the order of the in-line loop: the bands'
+// reading (and the input chain's conversion) and ordered step (this thread: every random number of
+// the band, whose one sequence fixes this order, and what the error diffusion's draws depend on),
+// the bands' colour conversions and ink planes on plane workers (each error-diffused plane's bands
+// one after another, the others in any order), the dot count of each group of bands on the worker
+// that ran its last plane (the counts are sums), and output (microweave, job file) in page order.
+// Lines go from the source to bands of their own and out in page order, so the job is the in-line loop's byte for byte. A stage that
 // fails records the line it failed at: a failed read ends the source (the lines before it still go
 // out, as in line), a failed halftone or output cancels the stages before it. The reported failure
 // is the one at the earliest line, which is the one the in-line loop meets first; an exception a
@@ -885,13 +883,16 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     // slots let the ordered step run ahead of the error-diffused planes' uneven pace.
     constexpr uint64_t kSlots = 8;
     constexpr int32_t kBandsPerSlot = 8;
-    // The ordered step converts every band itself, so a band's source lines are done with once
-    // its step has run, and the next band's, which reads the last one again when the page ends
-    // on a short band. The ring holds those two bands and the lines the reader has ready: a full
-    // ring makes the reader wait until half of it is free, so that it is woken once for every 16
-    // bands. Small enough to stay in the caches (a line of an A4 chart is 18 KB at 720 dpi).
-    constexpr size_t kRingLines = 64;
-    LineRing sources(kRingLines, static_cast<size_t>(sourceBytes));
+    // The ordered step reads the source lines itself and converts every band: a line then goes
+    // from the input chain to the conversion in one core's cache. On a reader thread of its own,
+    // each line (18 KB for an A4 chart at 720 dpi) crossed between cores, on this machine kind
+    // often between two of the processor's core groups, at about 200 ns a cache line; the job
+    // took 4-6 % more processor time so. A band's lines are done with once the next band's step
+    // has run (which reads the last one again when the page ends on a short band): two bands'.
+    std::vector<uint8_t> sourceLines(4 * static_cast<size_t>(sourceBytes));
+    auto sourceLine = [&](int64_t line) {
+        return sourceLines.data() + size_t(line % 4) * static_cast<size_t>(sourceBytes);
+    };
     struct Slot {
         std::vector<uint8_t> lines; // the bands' output lines, band after band
         std::vector<HtBandPlanes> planes = std::vector<HtBandPlanes>(kBandsPerSlot);
@@ -966,29 +967,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     // is waited for before those go.
     std::unique_ptr<PlaneWorkers> workers;
     WorkerPool::Stages stages(m_pool);
-    stages.start([&] {
-        int64_t line = 0;
-        const StageCpu cpu{times.read};
-        try {
-            for (; m_input.LineCnt() != 0; ++line) {
-                uint8_t* to = sources.acquire();
-                if (to == nullptr) {
-                    return; // cancelled
-                }
-                if (m_input.GetData() == 0) {
-                    fail(line, ReadFailed);
-                    break;
-                }
-                std::memcpy(to, m_input.Buffer(), static_cast<size_t>(sourceBytes));
-                sources.publish(1);
-            }
-        } catch (const std::bad_alloc&) {
-            fail(line, ReadFailed);
-        } catch (...) {
-            fail(line, ReadFailed, std::current_exception());
-        }
-        sources.close();
-    });
     try {
         workers = std::make_unique<PlaneWorkers>(m_pool, HalftonePlaneThreads());
         stages.start([&] {
@@ -1021,7 +999,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                     }
                     fail(line, OutputFailed, thrown);
                     cancelBands();
-                    sources.cancel();
                 };
                 for (int32_t i = 0; i < s.read; ++i, ++line) {
                     try {
@@ -1056,9 +1033,8 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                 bandMoved.notify_all();
             }
         });
-    } catch (...) { // no worker or no output stage (system_error, bad_alloc): the reader ends
+    } catch (...) { // no worker or no output stage (system_error, bad_alloc)
         workers.reset();
-        sources.cancel();
         stages.wait();
         throw;
     }
@@ -1106,21 +1082,35 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         slot->counted = false;
         return true;
     };
-    // The source lines of the band before, given back once the next band's step has run.
-    int32_t lastRead = 0;
-    const uint8_t* lastLines[2] = {};
+    int64_t sourceRead = 0; // source lines read
+    // The next source line into `to`; false at the end of the source or when it cannot be read
+    // (the failure recorded at its line, as in line).
+    auto readLine = [&](const uint8_t*& to) {
+        if (m_input.LineCnt() == 0) {
+            return false;
+        }
+        try {
+            if (m_input.GetData() == 0) {
+                fail(sourceRead, ReadFailed);
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            fail(sourceRead, ReadFailed);
+            return false;
+        } catch (...) {
+            fail(sourceRead, ReadFailed, std::current_exception());
+            return false;
+        }
+        uint8_t* line = sourceLine(sourceRead++);
+        std::memcpy(line, m_input.Buffer(), static_cast<size_t>(sourceBytes));
+        to = line;
+        return true;
+    };
     try {
         for (bool last = false; !last;) {
             int32_t read = 0;
-            {
-                WaitClock waiting(times.orderedWaitsForLines);
-                for (; read < band; ++read) {
-                    const uint8_t* line = sources.take();
-                    if (line == nullptr) {
-                        break;
-                    }
-                    srcPtr[read] = line;
-                }
+            while (read < band && readLine(srcPtr[read])) {
+                ++read;
             }
             // A band cut short by a failed read is not halftoned, as in line.
             if (read == 0 || (read < band && failed())) {
@@ -1162,17 +1152,8 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
             }
             if (rc != 0) {
                 fail(m_linePosition, HalftoneFailed);
-                sources.cancel();
                 break;
             }
-            // The band before is done with: its lines go back to the reader, and back to memory
-            // first, so that the reader's stores into them find no copy here to wait for.
-            for (int32_t i = 0; i < lastRead; ++i) {
-                hl::pd::ReleaseCacheLines(lastLines[i], size_t(sourceBytes));
-            }
-            sources.release(size_t(lastRead));
-            lastRead = read;
-            std::copy(srcPtr, srcPtr + read, lastLines);
             ++slot->bands;
             slot->read += read;
             linesRead += read;
@@ -1191,7 +1172,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         closed = true;
     }
     bandMoved.notify_all();
-    sources.cancel(); // a reader still waiting for room stops
     stages.wait();
     times.ordered = ThreadCpuSeconds() - orderedStart;
     times.planeThreads = workers->Threads();

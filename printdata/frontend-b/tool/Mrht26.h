@@ -110,12 +110,13 @@ int32_t HalftoneSetUpThreads();
 // planes, which set the pace); none when the loop runs in line.
 int32_t HalftoneOutputHelpers();
 // Where the last pipelined pass of this process spent its time, in seconds: each stage's CPU
-// time (the workers' conversions and planes summed over them) and the waits of the ordered step
-// (for source lines, for a free band) and of the output (for a band's planes). For the benchmarks.
+// time (the ordered step's with the reading of the source lines, the workers' conversions and
+// planes summed over them) and the waits of the ordered step (for a free band) and of the output
+// (for a band's planes). For the benchmarks.
 struct HalftoneStageTimes {
     double wall = 0;
-    double read = 0, ordered = 0, planes = 0, output = 0;
-    double orderedWaitsForLines = 0, orderedWaitsForBands = 0, outputWaitsForPlanes = 0;
+    double ordered = 0, planes = 0, output = 0;
+    double orderedWaitsForBands = 0, outputWaitsForPlanes = 0;
     int32_t planeThreads = 0;
 };
 HalftoneStageTimes LastHalftoneStageTimes();
