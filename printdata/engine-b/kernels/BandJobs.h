@@ -8,6 +8,7 @@
 #include "engine-b/kernels/KernelParts.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace hl::genB::kern {
@@ -31,7 +32,7 @@ struct BandJobs {
 
     // Split bands only: the band's cells and edge words (the ordered step converts into these
     // instead of the state's buffers) and the generator of each error-diffused job.
-    std::vector<uint32_t> cells;
+    std::unique_ptr<uint32_t[]> cells; // 8 lines of `cell_words` (null: none)
     std::vector<uint32_t> edges;
     size_t cell_words = 0;
     // Cells kept as bytes (a line of `cell_words` bytes per cell line): a quarter of the memory
@@ -40,7 +41,8 @@ struct BandJobs {
     // the jobs point to; only the edge cells' words are written): its planes read the bytes as
     // they are (PlaneJob::level_bytes). Direct ink input keeps the byte each cell repeats (where
     // every cell does so; the jobs' cells null), which each plane widens into words on its own
-    // thread as it runs (runPlane).
+    // thread as it runs (runPlane). The words of RGB input's other cells are never read and are
+    // left unset, so that their memory is never touched: they were two thirds of a band's.
     std::vector<uint8_t> cell_bytes;
     bool byte_cells = false;
     bool edge_cell_words = false;

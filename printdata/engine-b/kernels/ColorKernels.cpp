@@ -254,7 +254,7 @@ const uint32_t* widenedCells(const BandJobs& band, int32_t k) {
         line.resize(band.cell_words);
     }
     if (band.edge_cell_words) {
-        widenLevelBytes(cellBytes(band, k), band.cells.data() + size_t(k) * band.cell_words,
+        widenLevelBytes(cellBytes(band, k), band.cells.get() + size_t(k) * band.cell_words,
                         band.edges.data(), line.data(), band.cell_words);
     } else {
         widen_cell_bytes(cellBytes(band, k), line.data(), band.cell_words);

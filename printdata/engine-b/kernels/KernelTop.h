@@ -172,13 +172,15 @@ inline void splitBandCells(const COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32
     const bool edge_words = !direct;
     if (band.cell_words < words || band.byte_cells != bytes ||
         band.edge_cell_words != edge_words) {
-        band.cells.clear();
+        band.cells.reset();
         band.cell_bytes.clear();
         if (bytes) {
             band.cell_bytes.assign(8 * words, 0);
         }
-        if (!bytes || edge_words) {
-            band.cells.assign(8 * words, 0);
+        if (edge_words) {
+            band.cells.reset(new uint32_t[8 * words]); // only the edge cells' words are set
+        } else if (!bytes) {
+            band.cells.reset(new uint32_t[8 * words]());
         }
         band.edges.assign(size_t(st->width) / 32 + 8, 0);
         band.cell_words = words;
@@ -186,7 +188,7 @@ inline void splitBandCells(const COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32
         band.edge_cell_words = edge_words;
     }
     for (size_t k = 0; k < 8; ++k) {
-        cells[k] = band.cells.empty() ? nullptr : band.cells.data() + k * band.cell_words;
+        cells[k] = band.cells ? band.cells.get() + k * band.cell_words : nullptr;
     }
 }
 
