@@ -879,10 +879,13 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double* halftoneTime) {
     // Enough bands in flight to carry a stage over the others' uneven steps. Bands go to the
-    // workers and the output in groups (a slot), so that a hand-over serves several bands. Eight
-    // slots let the ordered step run ahead of the error-diffused planes' uneven pace.
+    // workers and the output in groups (a slot), so that a hand-over serves several bands: each
+    // group wakes about four sleeping threads (the workers that caught up, the output), and a
+    // wake-up cost 20-60 us of processor time on this machine kind; groups of 16 bands took 3 %
+    // off the job's processor time of groups of 8. Eight slots let the ordered step run ahead of
+    // the error-diffused planes' uneven pace (four slots of 16 saved next to nothing).
     constexpr uint64_t kSlots = 8;
-    constexpr int32_t kBandsPerSlot = 8;
+    constexpr int32_t kBandsPerSlot = 16;
     // The ordered step reads the source lines itself and converts every band: a line then goes
     // from the input chain to the conversion in one core's cache. On a reader thread of its own,
     // each line (18 KB for an A4 chart at 720 dpi) crossed between cores, on this machine kind
