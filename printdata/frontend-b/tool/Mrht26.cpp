@@ -871,9 +871,10 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // the bands' colour conversions and ink planes on plane workers (each error-diffused plane's bands
 // one after another, the others in any order), the dot count of each group of bands on the worker
 // that ran its last plane (the counts are sums), and output (microweave, job file) in page order.
-// Lines go from the source to bands of their own and out in page order, so the job is the in-line loop's byte for byte. A stage that
-// fails records the line it failed at: a failed read ends the source (the lines before it still go
-// out, as in line), a failed halftone or output cancels the stages before it. The reported failure
+// Lines go from the source to bands of their own and out in page order, so the job is the in-line
+// loop's byte for byte. A stage that fails records the line it failed at: a failed read ends the
+// source (the lines before it still go out, as in line), a failed halftone or output cancels the
+// stages before it. The reported failure
 // is the one at the earliest line, which is the one the in-line loop meets first; an exception a
 // stage throws is thrown again here, after every stage has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
@@ -948,11 +949,13 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     std::condition_variable bandMoved;
     uint64_t submitted = 0, written = 0;
     bool closed = false, cancelled = false;
+    std::atomic<bool> stopReading{false}; // the output cancelled the run
     auto cancelBands = [&] {
         {
             std::lock_guard lock(bandMutex);
             cancelled = true;
         }
+        stopReading = true;
         bandMoved.notify_all();
     };
 
@@ -1086,10 +1089,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         return true;
     };
     int64_t sourceRead = 0; // source lines read
-    // The next source line into `to`; false at the end of the source or when it cannot be read
-    // (the failure recorded at its line, as in line).
+    // The next source line into `to`; false at the end of the source, when it cannot be read
+    // (the failure recorded at its line, as in line) or once the run is cancelled.
     auto readLine = [&](const uint8_t*& to) {
-        if (m_input.LineCnt() == 0) {
+        if (m_input.LineCnt() == 0 || stopReading.load(std::memory_order_relaxed)) {
             return false;
         }
         try {

@@ -10,13 +10,14 @@
 // run, so that the plane's error rows stay in that core's cache. Otherwise a worker takes the
 // earliest conversion, else a plane of a whole group, and only then the next bands of another
 // worker's plane, once that plane has fallen behind (enough of its bands wait) and no band of it
-// runs: the rows then make one trip between the caches. A band walking behind the band above on another core instead, both at
-// once, took more than twice as long on a machine with other work running: the one behind
-// slept in the kernel about once a band, at 10-50 us of processor time and 70-600 us of delay
-// a sleep, by which time the band above had nearly ended. A worker with nothing to run sleeps
-// until a task is handed to it. Groups are submitted in page order; a group's completion is
-// told through the flag it was submitted with, once its planes have run. Of the workers, only
-// one per chained plane and one more take tasks while there are chained planes.
+// runs: the rows then make one trip between the caches. A band walking behind the band above
+// on another core instead, both at once, took more than twice as long on a machine with other
+// work running: the one behind slept in the kernel about once a band, at 10-50 us of processor
+// time and 70-600 us of delay a sleep, by which time the band above had nearly ended. A worker
+// with nothing to run sleeps until a task is handed to it. Groups are submitted in page order; a
+// group's completion is told through the flag it was submitted with, once its planes have run.
+// Of the workers, only one per chained plane and one more take tasks while there are chained
+// planes.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
