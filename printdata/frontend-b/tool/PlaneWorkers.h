@@ -86,7 +86,8 @@ private:
         int32_t band = -1;
         int32_t bands = 0; // of a chained plane: the bands that have it (tasks of the group)
     };
-    // The band of each chained plane that runs, if one does: the next one starts once it ends.
+    // Where each chained plane runs, if it does: the first of the group's bands it runs (the
+    // next group's start once they have ended).
     struct Walk {
         Band* group = nullptr;
         int32_t band = 0;
