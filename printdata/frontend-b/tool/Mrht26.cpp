@@ -1052,10 +1052,6 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     }
     Slot* slot = nullptr; // the slot being filled
     int64_t linesRead = 0; // lines of the slots filled so far
-    // This step converts every band itself, with the band's input lines just taken: on a plane
-    // worker the conversion reads the lines and writes the cells across cores at about twice the
-    // cost, and keeps the worker from its plane, while this step has room (it waits for the
-    // workers' slots otherwise).
     // Hands the slot's bands to the workers and the output.
     auto submit = [&] {
         if (slot == nullptr) {
@@ -1112,6 +1108,10 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
         to = line;
         return true;
     };
+    // This step converts every band itself, with the band's input lines just taken: on a plane
+    // worker the conversion reads the lines and writes the cells across cores at about twice the
+    // cost, and keeps the worker from its plane, while this step has room (it waits for the
+    // workers' slots otherwise).
     try {
         for (bool last = false; !last;) {
             int32_t read = 0;
