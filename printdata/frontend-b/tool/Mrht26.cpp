@@ -874,9 +874,9 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
 // Lines go from the source to bands of their own and out in page order, so the job is the in-line
 // loop's byte for byte. A stage that fails records the line it failed at: a failed read ends the
 // source (the lines before it still go out, as in line), a failed halftone or output cancels the
-// stages before it. The reported failure
-// is the one at the earliest line, which is the one the in-line loop meets first; an exception a
-// stage throws is thrown again here, after every stage has ended.
+// stages before it. The reported failure is the one at the earliest line, which is the one the
+// in-line loop meets first; an exception a stage throws is thrown again here, after every stage
+// has ended.
 HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
                                             double* halftoneTime) {
     // Enough bands in flight to carry a stage over the others' uneven steps. Bands go to the
