@@ -2,7 +2,7 @@
 // chart's fixed eight-channel mapping (with its four inverted channels) and the horizontal pixel
 // repeat. Arg: pixels in a line (an A4 chart line at 180 and at 360 dpi); the repeat also takes
 // its factor.
-#include "frontend-a/input/DataInput.h"
+#include "road/DataInput.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -10,8 +10,8 @@
 
 namespace {
 
-using hl::frontA::CDataModify8to8;
-using hl::frontA::CDataModifyExp;
+using hl::road::CDataModify8to8;
+using hl::road::CDataModifyExp;
 
 std::vector<uint8_t> ChartLine(size_t bytes) {
     std::vector<uint8_t> line(bytes);

@@ -1,7 +1,7 @@
 // Per-pixel work of the halftone tool's periphery: dot counting of halftoned lines and ink
 // limiting and conversion of CMYK lines, on an A4-wide line at 720 dpi.
-#include "frontend-b/input/InkLimit.h"
-#include "frontend-b/output/CountDot.h"
+#include "halftone-tool/input/InkLimit.h"
+#include "halftone-tool/output/CountDot.h"
 
 #include <array>
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #include "ProcessMemory.h"
 #include "RgbChart.h"
 #include "RunFolder.h"
-#include "frontend-b/tool/Mrht26.h"
+#include "halftone-tool/tool/Mrht26.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

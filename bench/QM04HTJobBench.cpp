@@ -11,8 +11,8 @@
 #include "RgbChart.h"
 #include "RunFolder.h"
 #include "frontend-b/job/CHTMW.h"
-#include "frontend-b/job/JobRequest.h"
-#include "frontend-b/tool/Mrht26.h"
+#include "road/JobRequest.h"
+#include "halftone-tool/tool/Mrht26.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -47,16 +47,16 @@ void BM_QM04HTJob(benchmark::State& state) {
     const uint32_t v = uint32_t(state.range(1));
     const fs::path chart = Chart(uint32_t(state.range(2)));
     const fs::path job = Folder() / "Chart.prn";
-    hl::genB::JobRequest request;
+    hl::road::JobRequest request;
     request.chart = chart;
     request.job = job;
     request.hRes = h;
     request.vRes = v;
     request.media = 25; // glossy photo paper
     request.expand = std::min(h, v) / 180;
-    request.hConversion = h != v ? hl::genB::HConversion::Double : hl::genB::HConversion::Single;
+    request.hConversion = h != v ? hl::road::HConversion::Double : hl::road::HConversion::Single;
     request.autoCut = true;
-    request.paperPath = hl::genB::PaperPath::Manual;
+    request.paperPath = hl::road::PaperPath::Manual;
     request.topMargin = 3;
     request.leftMargin = 3;
     const std::string resources = std::string(HL_QM04HT_BUNDLE) + "/Resources";

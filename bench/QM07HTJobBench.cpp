@@ -9,7 +9,7 @@
 #include "JobLoop.h"
 #include "RgbChart.h"
 #include "RunFolder.h"
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 #include "frontend-b2/job/CHTMW.h"
 
 #include <benchmark/benchmark.h>
@@ -32,16 +32,16 @@ const fs::path& Folder() {
 void BM_QM07HTJob(benchmark::State& state) {
     ::setenv(hl::genB::kHalftonePipelineVariable, std::to_string(state.range(1)).c_str(), 1);
     const fs::path job = Folder() / "Chart.prn";
-    hl::genB::JobRequest request;
+    hl::road::JobRequest request;
     request.chart = hl::bench::RgbChart(Folder(), uint32_t(state.range(0)));
     request.job = job;
     request.hRes = 1440;
     request.vRes = 720;
     request.media = 2; // glossy photo paper
     request.expand = 4;
-    request.hConversion = hl::genB::HConversion::Double;
+    request.hConversion = hl::road::HConversion::Double;
     request.autoCut = true;
-    request.paperPath = static_cast<hl::genB::PaperPath>(1); // the sheet feeder
+    request.paperPath = static_cast<hl::road::PaperPath>(1); // the sheet feeder
     request.topMargin = 3;
     request.leftMargin = 3;
     const std::string resources = std::string(HL_QM07HT_BUNDLE) + "/Resources";

@@ -9,7 +9,7 @@
 #include "ProcessMemory.h"
 #include "RunFolder.h"
 #include "frontend-a/job/CHTMW.h"
-#include "frontend-a/job/ModelTable.h"
+#include "road/ModelTable.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -55,7 +55,7 @@ void BM_QM10HTWholeJob(benchmark::State& state) {
     r.version = hl::kHTMWInfoVersion;
     std::strcpy(r.app_name, "HueLedger");
     const fs::path resources = fs::path(HL_QM10HT_BUNDLE) / "Resources";
-    const hl::frontA::ModelEntry& model = *hl::frontA::FindModel("QM10");
+    const hl::road::ModelEntry& model = *hl::road::FindModel("QM10");
     long peak = 0;
     double cpu = 0;
     for (auto _ : state) {

@@ -49,7 +49,7 @@ void BM_QM13HTWholeJob(benchmark::State& state) {
     r.version = hl::kHTMWInfoVersion;
     std::strcpy(r.app_name, "HueLedger");
     const fs::path resources = fs::path(HL_QM13HT_BUNDLE) / "Resources";
-    const hl::genB::FreeSpaceQuery space = [](const fs::path&) {
+    const hl::road::FreeSpaceQuery space = [](const fs::path&) {
         return std::optional<uint64_t>(uint64_t(1) << 40);
     };
     long peak = 0;

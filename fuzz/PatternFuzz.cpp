@@ -1,6 +1,6 @@
 // The test-pattern reader takes any text: it must refuse or read it without reading outside
 // its grid, and deliver the image lines of what it read.
-#include "frontend-b/input/PatInput.h"
+#include "halftone-tool/input/PatInput.h"
 
 #include <cstdint>
 #include <cstdio>

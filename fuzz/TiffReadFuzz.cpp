@@ -5,7 +5,7 @@
 // on its own), so the rows together may be more than the file. The directory's own entries are
 // read beside libtiff's handle without reading past the file.
 #include "FuzzScratch.h"
-#include "frontend-b/input/TiffAccess.h"
+#include "halftone-tool/input/TiffAccess.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // The directory's own entries, read beside libtiff's handle.
-    if (TIFF* tiff = hl::genB::OpenTiffQuietly(g_input, "r")) {
-        (void)hl::genB::DirectoryHasTag(tiff, 282);
-        (void)hl::genB::DirectoryHasTag(tiff, 283);
+    if (TIFF* tiff = hl::road::OpenTiffQuietly(g_input, "r")) {
+        (void)hl::road::DirectoryHasTag(tiff, 282);
+        (void)hl::road::DirectoryHasTag(tiff, 283);
         TIFFClose(tiff);
     }
     return 0;

@@ -4,8 +4,8 @@
 // the settings the lookup matches; whatever the rest holds, neither may crash or read outside
 // the text.
 #include "FuzzScratch.h"
-#include "frontend-b/tool/Ht2Para.h"
-#include "frontend-b/tool/HtParams.h"
+#include "halftone-tool/tool/Ht2Para.h"
+#include "halftone-tool/tool/HtParams.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
-// The thread counts the whole-job tests run the halftone loop at (frontend-b/tool/Mrht26.h,
+// The thread counts the whole-job tests run the halftone loop at (road/BandPipeline.h,
 // kHalftonePipelineVariable): in line ("0"), at the default cap ("1") and capped at two and six
 // threads.
 #pragma once
 
-#include "frontend-b/tool/Mrht26.h"
+#include "road/BandPipeline.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ void AtEveryHalftoneThreadCount(Body&& body) {
     for (const char* threads : kHalftoneThreadCounts) {
         SCOPED_TRACE(std::string("halftone threads ") + threads);
         ScopedEnv env;
-        env.Set(genB::kHalftonePipelineVariable, threads);
+        env.Set(road::kHalftonePipelineVariable, threads);
         body();
     }
 }

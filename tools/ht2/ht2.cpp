@@ -2,7 +2,7 @@
 // with the process's arguments (after the program name) and an optional microweave resource
 // folder from HT2_MW_FOLDER. Exits with the tool's result code (kept to 0..255). The build names
 // the variant (HL_TOOL_VARIANT: kToolB1 by default, kToolB2 for "ht2b2").
-#include "frontend-b/tool/ToolMain.h"
+#include "halftone-tool/tool/ToolMain.h"
 
 #include <cstdlib>
 

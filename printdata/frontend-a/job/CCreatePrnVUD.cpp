@@ -21,7 +21,6 @@ constexpr HedRow kHed[] = {
 static_assert(std::size(kHed) == 29);
 
 
-constexpr std::string_view kOsName = "Mac OS X";
 constexpr size_t kHostNameMax = 32;
 constexpr size_t kDriverNameField = 40;
 constexpr size_t kOsNameField = 10;
@@ -31,23 +30,6 @@ constexpr uint8_t kFF = 0x0C;
 
 } // namespace
 
-std::string GetHostName() {
-    char name[1024] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) {
-        return {};
-    }
-    return name;
-}
-
-int GetOSVersionString(char* buffer, uint32_t size) {
-    if (buffer == nullptr || size == 0) {
-        return 0;
-    }
-    std::memset(buffer, 0, size);
-    std::memcpy(buffer, kOsName.data(), std::min<size_t>(size, kOsName.size()));
-    return 1;
-}
-
 std::optional<uint8_t> HedValue(uint32_t media) {
     const auto* it = std::ranges::find(kHed, media, &HedRow::media);
     if (it == std::end(kHed)) {
@@ -56,7 +38,7 @@ std::optional<uint8_t> HedValue(uint32_t media) {
     return static_cast<uint8_t>(it->ph & 0xFF);
 }
 
-CCreatePrnVUD::CCreatePrnVUD(const genB::JobRequest& request, std::filesystem::path file,
+CCreatePrnVUD::CCreatePrnVUD(const road::JobRequest& request, std::filesystem::path file,
                              uint16_t jobControl, std::string applicationName,
                              std::string hostName)
     : CCreatePrn(request, std::move(file), jobControl), m_applicationName(std::move(applicationName)), m_hostName(std::move(hostName)) {}

@@ -4,26 +4,22 @@
 // generator's QM10 form; a footer that asks the printer for its own nozzle-check pattern.
 #pragma once
 
-#include "frontend-a/job/CCreatePrn.h"
+#include "road/CCreatePrn.h"
 
 #include <optional>
 #include <string>
 
 namespace hl::frontA {
 
-// The computer's name as the platform reports it (at most 1023 characters).
-std::string GetHostName();
-// The operating-system name the header carries ("Mac OS X"), written into the buffer as
-// GetOSVersionString always has: 0 for a null buffer or size 0; else the text with its
-// terminator when it fits, or its first `size` characters; 1.
-int GetOSVersionString(char* buffer, uint32_t size);
+// This layer is written on the shared job road.
+using namespace road;
 
 // The hed row of a media id, or none.
 std::optional<uint8_t> HedValue(uint32_t media);
 
 class CCreatePrnVUD final : public CCreatePrn {
 public:
-    CCreatePrnVUD(const genB::JobRequest& request, std::filesystem::path file, uint16_t jobControl,
+    CCreatePrnVUD(const road::JobRequest& request, std::filesystem::path file, uint16_t jobControl,
                   std::string applicationName, std::string hostName = GetHostName());
 
     PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode, float width,

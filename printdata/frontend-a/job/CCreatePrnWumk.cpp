@@ -22,7 +22,7 @@ void Append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end())
 
 } // namespace
 
-CCreatePrnWumk::CCreatePrnWumk(const genB::JobRequest& request, std::filesystem::path file,
+CCreatePrnWumk::CCreatePrnWumk(const road::JobRequest& request, std::filesystem::path file,
                                std::filesystem::path nozzlePath, uint16_t jobControl,
                                const PRINT_HEADER& header)
     : CCreatePrn(request, std::move(file), jobControl), m_nozzlePath(std::move(nozzlePath)),

@@ -3,15 +3,18 @@
 // nozzle-check pattern of "NozzlePattern.prn".
 #pragma once
 
-#include "frontend-a/job/CCreatePrn.h"
+#include "road/CCreatePrn.h"
 #include "frontend-a/settings/PrintSettings.h"
 
 namespace hl::frontA {
 
+// This layer is written on the shared job road.
+using namespace road;
+
 class CCreatePrnWumk final : public CCreatePrn {
 public:
     // jobControl 0 leaves out the preamble, the remote-mode header and the job end.
-    CCreatePrnWumk(const genB::JobRequest& request, std::filesystem::path file,
+    CCreatePrnWumk(const road::JobRequest& request, std::filesystem::path file,
                    std::filesystem::path nozzlePath, uint16_t jobControl,
                    const PRINT_HEADER& header);
 

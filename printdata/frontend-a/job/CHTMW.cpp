@@ -21,12 +21,9 @@ constexpr const char* kNozzleName = "NozzlePattern.prn";
 constexpr const char* kQm09Halftone = "HT";
 constexpr const char* kQm09Pattern = "Wumk%3.3d.bin";
 constexpr int32_t kEightChannels = 8;
-constexpr int32_t kInputTypeEight = 9;
-constexpr int32_t kOutputTypeEight = 9;
-constexpr int32_t kHtFormatWord = 0x50000;
 constexpr int32_t kCompiledHtType = 1;
 
-PrintKey KeyOf(const genB::JobRequest& r) {
+PrintKey KeyOf(const road::JobRequest& r) {
     return {r.media, static_cast<uint32_t>(r.inkMode), r.hRes, r.vRes,
             static_cast<uint32_t>(r.paperPath), (r.optionFlags & kSuperModeFlag) != 0};
 }
@@ -39,121 +36,7 @@ std::mutex& JobLock() {
 
 } // namespace
 
-PdCode CheckChartExpansion(const genB::JobRequest& request, TiffCheck& chart, uint32_t& expX,
-                           uint32_t& expY) {
-    if (const PdCode code = CheckTiffFile(request.chart, chart); code != kPdOk) {
-        return code;
-    }
-    const auto imageH = static_cast<uint32_t>(chart.xRes);
-    const auto imageV = static_cast<uint32_t>(chart.yRes);
-    if (imageH == 0 || imageV == 0 || request.hRes % imageH != 0 || request.vRes % imageV != 0) {
-        return kPdInvalid;
-    }
-    expX = request.hRes / imageH;
-    expY = request.vRes / imageV;
-    return kPdOk;
-}
-
-PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint32_t expY,
-                      std::unique_ptr<CDataInputTiff>& input) {
-    input = std::make_unique<CDataInputTiff>(chart, kEightChannels, expX, expY, 0);
-    if (const PdCode code = input->Prepare(); code != kPdOk) {
-        return code;
-    }
-    if (const PdCode code = input->AddModifyClass(std::make_unique<CDataModify8to8>(width));
-        code != kPdOk) {
-        return code;
-    }
-    if (expX > 1) {
-        return input->AddModifyClass(
-            std::make_unique<CDataModifyExp>(width, kEightChannels, kEightChannels, expX));
-    }
-    return kPdOk;
-}
-
-void JobOptions::DropBytes() {
-    if (entry) {
-        entry->data = nullptr;
-    }
-    bytes = {};
-}
-
-void JobOptions::Reset() {
-    entry.reset();
-    list.reset();
-    bytes = {};
-}
-
-PdCode ReadJobOptions(const genB::JobRequest& request, JobOptions& out) {
-    out.Reset();
-    if (request.calibration == genB::CalibrationData::None) {
-        return kPdOk;
-    }
-    if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
-        return code;
-    }
-    // The engine takes only the data's address: it reads a record up to its size word and
-    // identification data up to their count, so the file must hold that much.
-    const std::vector<uint8_t>& b = out.bytes;
-    const bool whole =
-        request.calibration == genB::CalibrationData::CalibrationRecord
-            ? b.size() >= 4 && hl::LoadLE32(b.data()) <= b.size()
-            : b.size() >= 2 && (b[1] < 2 || b.size() >= size_t(b[1]) + 2);
-    if (!whole) {
-        out.Reset();
-        return kPdOptionRefused;
-    }
-    out.entry = std::make_unique<genB::CMM_OPTION_ENTRY>();
-    out.entry->tag = request.calibration == genB::CalibrationData::CalibrationRecord
-                         ? kOptionCalibRecord
-                         : kOptionColorId;
-    out.entry->data = out.bytes.data();
-    out.list = std::make_unique<genB::CMM_OPTION_LIST>();
-    out.list->count = 1;
-    out.list->entries = out.entry.get();
-    return kPdOk;
-}
-
-void FillCommonHtInfo(genB::HT_INFO& ht, const genB::JobRequest& request, uint32_t dotFactor,
-                      uint32_t lineDots) {
-    auto& hw = ht.word;
-    hw[genB::kHtInputType] = kInputTypeEight;
-    hw[genB::kHtOutputType] = kOutputTypeEight;
-    hw[genB::kHtHRes] = int32_t(request.hRes);
-    hw[genB::kHtVRes] = int32_t(request.vRes);
-    hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;
-    hw[genB::kHtTwoLines] = 0;
-    hw[genB::kHtMaxWidth] = int32_t(lineDots);
-    hw[genB::kHtFormat] = kHtFormatWord;
-    hw[genB::kHtToolParam] = -1;
-    for (int32_t w = 15; w <= 18; ++w) {
-        hw[w] = -1;
-    }
-}
-
-PdCode WriteJobPage(CCreatePrn& writer, const genB::HT_INFO& ht, const RasterMode& mode,
-                    float width, float height, const std::function<PdCode()>& raster,
-                    genB::StagedJobFile& staged) {
-    PdCode code = writer.WriteHeader();
-    if (code == kPdOk) {
-        code = writer.PreviousRasterOutput(&ht, &mode, width, height);
-    }
-    if (code == kPdOk) {
-        code = raster();
-    }
-    if (code == kPdOk) {
-        code = writer.AfterRasterOutput();
-    }
-    if (code == kPdOk) {
-        code = writer.WriteFooter();
-    }
-    if (code == kPdOk) {
-        code = staged.Commit();
-    }
-    return code;
-}
-
-CHTMW::CHTMW(const genB::JobRequest& request, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, JobSetup setup)
     : m_request(request), m_setup(std::move(setup)) {
     if (compiled()) {
         m_resources = ResourceTemplate::Split(m_setup.path);
@@ -166,45 +49,6 @@ CHTMW::CHTMW(const genB::JobRequest& request, JobSetup setup)
 }
 
 CHTMW::~CHTMW() { DoFinish(); }
-
-int32_t CheckJobRequest(const genB::JobRequest& request, bool needExpand) {
-    const char* chart = request.chart.c_str();
-    if (genB::CHTMW::strcaserncmp(chart, ".tif") == 0 &&
-        genB::CHTMW::strcaserncmp(chart, ".tiff") == 0) {
-        return 0;
-    }
-    if (!genB::Opens(request.chart)) {
-        return 0;
-    }
-    if (needExpand && request.expand == 0) {
-        return 0;
-    }
-    if (request.calibration != genB::CalibrationData::None &&
-        !genB::Opens(request.calibrationPath)) {
-        return 0;
-    }
-    return 1;
-}
-
-PdCode CheckJobDiskSpace(const fs::path& job, uint32_t size,
-                         const genB::FreeSpaceQuery& freeSpace) {
-    if (job.empty()) {
-        return kPdInvalid;
-    }
-    if (size == 0) {
-        return kPdOk;
-    }
-    fs::path folder = job.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    // The volume the job is written to, not the start-up volume.
-    const auto free = freeSpace(folder);
-    if (!free) {
-        return kPdWriteFailed;
-    }
-    return *free < uint64_t(size) ? kPdDiskFull : kPdOk;
-}
 
 int32_t CHTMW::CheckParam() const { return CheckJobRequest(m_request, compiled()); }
 
@@ -284,7 +128,7 @@ PdCode CHTMW::prepare() {
     if (const PdCode code = checkDiskSpaceForPrn(size); code != kPdOk) {
         return code;
     }
-    m_staged = std::make_unique<genB::StagedJobFile>();
+    m_staged = std::make_unique<road::StagedJobFile>();
     if (const PdCode code = m_staged->Create(m_request.job); code != kPdOk) {
         return code;
     }
@@ -391,8 +235,8 @@ PdCode RunFrontendAJob(const ModelEntry& model, const HTMW_INFO_EX* info,
     if (model.layer != JobLayer::FrontEndAFile && model.layer != JobLayer::FrontEndACompiled) {
         return pd::kPdNotBuilt;
     }
-    genB::JobRequest request;
-    if (const PdCode code = genB::ParseJobRequest(*info, request); code != kPdOk) {
+    road::JobRequest request;
+    if (const PdCode code = road::ParseJobRequest(*info, request); code != kPdOk) {
         return code;
     }
     JobSetup setup = overrides != nullptr ? *overrides : JobSetup{};

@@ -16,8 +16,9 @@
 #include "common/PdError.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/halftone/BandPlanes.h"
-#include "frontend-a/input/DataInput.h"
-#include "frontend-a/job/CCreatePrn.h"
+#include "road/DataInput.h"
+#include "road/EngineLink.h"
+#include "road/CCreatePrn.h"
 
 #include <array>
 #include <cstdint>
@@ -28,71 +29,8 @@
 
 namespace hl::frontA {
 
-// Where the numbered resource files lie: a folder and a file-name pattern with one "%3.3d" (the
-// number, three digits at least). Only the name is formatted, never the folder.
-struct ResourceTemplate {
-    std::filesystem::path folder;
-    std::string namePattern; // e.g. "Wumk%3.3d.bin"
-
-    // Splits a whole template ("<folder>/HT/Wumk%3.3d.bin") at its last "/".
-    static ResourceTemplate Split(const std::string& whole);
-    // The path of resource n.
-    std::filesystem::path PathOf(int32_t n) const;
-};
-
-// Reads a whole file: kPdInvalid for an empty path, kPdMissingResource when it does not open or
-// reads short, kPdNoMemory.
-PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
-
-// The line buffers of an engine link: L input lines of the input's destination line size (L =
-// `batch`: 2 when HT_INFO word 8 is 0, else 1), where a batch's line is copied when a later line
-// of the batch would be read over it (else the engine reads the input's own line), and two
-// output lines of eight ink planes of `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` =
-// pixels x the input's horizontal expansion x (HT_INFO word 7 + 1), B = word 6 bits per dot.
-struct LinkLines {
-    std::array<std::vector<uint8_t>, 4> in;
-    std::array<std::vector<uint8_t>, 2> out;
-    uint32_t batch = 2;
-    uint32_t dots = 0;
-    uint32_t planeBytes = 0;
-
-    // Sizes the buffers for `input` and `ht` (std::bad_alloc when they cannot be had).
-    void Allocate(const CDataInput& input, const genB::HT_INFO& ht);
-    void Release();
-};
-
-// The engine's halftone of one batch: the input lines (null past `given`), the output lines and
-// the number of input lines given; the engine's code.
-using BatchHalftone =
-    std::function<int32_t(const uint8_t* const* src, uint8_t* const* dst, uint32_t given)>;
-
-// One batch of a link's page: pulls up to `lines.batch` input lines (a short last batch of an
-// 8-channel input repeats its last line, so the engine always gets a whole batch), runs
-// `halftone`, hands each output line to the writer and counts it in `written`. kPdOk with `ended`
-// true when the input was used up with `expected` lines written; kPdFailure when it ended short
-// of that; the engine's code through EngineCodeToPdCode; the input's and the writer's codes.
-PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
-                     LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
-                     const BatchHalftone& halftone);
-
-// The ordered step of one batch (engine-b/halftone/BandPlanes.h, genB::HalftoneSplit): the input
-// lines (null past `given`), the output lines, the number of input lines given, the output lines
-// of the page before the batch, whether no plane of an earlier batch runs, and the planes it
-// leaves to run; the engine's code (kStatusWaitForPlanes: run it again once no plane runs).
-using BandSplit = std::function<int32_t(const uint8_t* const* src, uint8_t* const* dst,
-                                        uint32_t given, uint32_t lineNo, bool idle,
-                                        genB::HtBandPlanes& planes)>;
-
-// A link's page with the bands' ink planes on plane workers of the module's worker pool and the
-// output on a stage of its own, the same job as HalftoneBatch run to the end: each batch is read
-// and split on the calling thread (so the engine's one random sequence fixes only this order),
-// its planes run on the workers, and the output writes the lines in page order once their planes
-// have run. Waits sleep. A failed read or split ends the page once the lines before it are out,
-// with its code; a failed write ends it at once and its code wins. Results as HalftoneBatch's at
-// the end of the input; std::bad_alloc and std::system_error when the workers or buffers cannot
-// be had.
-PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
-                         const LinkLines& lines, uint64_t expected, const BandSplit& split);
+// This layer is written on the shared job road.
+using namespace road;
 
 class CMRHTLink {
 public:

@@ -6,12 +6,15 @@
 // layer outside this library (generation C, D) runs its job through its own RunJob.
 #pragma once
 
-#include "frontend-a/job/ModelTable.h"
+#include "road/ModelTable.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <filesystem>
 
 namespace hl::frontA {
+
+// This layer is written on the shared job road.
+using namespace road;
 
 class FrontendAPlugIn : public HTMWProtocol {
 public:

@@ -98,23 +98,6 @@ constexpr std::array<PRINT_MODE_C, kDefoRows> MakeDefo() {
 }
 constexpr std::array<PRINT_MODE_C, kDefoRows> kPrintDefo = MakeDefo();
 
-constexpr PrnFileSizeRow kSizeQM09[] = {
-    {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40},
-};
-constexpr PrnFileSizeRow kSizeQM10[] = {
-    {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40},
-};
-
-uint32_t SaturatedU32(double v) {
-    if (!(v > 0.0)) {
-        return 0;
-    }
-    if (v >= 4294967295.0) {
-        return std::numeric_limits<uint32_t>::max();
-    }
-    return static_cast<uint32_t>(v);
-}
-
 } // namespace
 
 PdCode CreatePrintModeTable(const std::filesystem::path& settings, std::vector<PRINT_MODE>& table) {
@@ -174,28 +157,5 @@ PdCode GetPrintHeader(std::span<const PRINT_HEADER> table, const PrintKey& key,
 }
 
 std::span<const PRINT_MODE_C> PrintDefo() { return kPrintDefo; }
-std::span<const PrnFileSizeRow> PrnFileSizeQM09() { return kSizeQM09; }
-std::span<const PrnFileSizeRow> PrnFileSizeQM10() { return kSizeQM10; }
-
-PdCode EstimatePrnSize(std::span<const PrnFileSizeRow> table, uint32_t width, uint32_t length,
-                       float imageHRes, float imageVRes, float hRes, float vRes, uint32_t& size) {
-    if (!(imageHRes > 0.0f) || !(imageVRes > 0.0f) || width == 0 || length == 0) {
-        return kPdInvalid;
-    }
-    // Dots in single precision, as the estimate has always been made.
-    const uint32_t hDots = SaturatedU32(static_cast<float>(width) / imageHRes * hRes);
-    const uint32_t vDots = SaturatedU32(static_cast<float>(length) / imageVRes * vRes);
-    const double raw = 2.0 * static_cast<double>(hDots) * static_cast<double>(vDots);
-    for (const PrnFileSizeRow& row : table) {
-        if (row.h_res == hRes && row.v_res == vRes) {
-            if (row.percent <= 0) {
-                return kPdInvalid;
-            }
-            size = SaturatedU32(raw * row.percent / 100.0);
-            return kPdOk;
-        }
-    }
-    return kPdInvalid;
-}
 
 } // namespace hl::frontA

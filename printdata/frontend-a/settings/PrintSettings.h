@@ -16,7 +16,7 @@
 #pragma once
 
 #include "common/PdError.h"
-#include "frontend-b/job/ModelTables.h"
+#include "road/JobChecks.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace hl::frontA {
+
+// This layer is written on the shared job road.
+using namespace road;
 
 using pd::PdCode;
 using enum pd::PdCode;
@@ -118,17 +121,5 @@ PdCode GetPrintHeader(std::span<const PRINT_HEADER> table, const PrintKey& key,
 
 // The compiled print-mode table of the QM10 to QM12 plug-ins (81 rows).
 std::span<const PRINT_MODE_C> PrintDefo();
-
-// Job-size table rows: front end B's row {horizontal resolution, vertical resolution, percent}.
-using genB::PrnFileSizeRow;
-// The QM09 plug-in's rows and the QM10 to QM12 plug-ins' rows (no 720 x 1440).
-std::span<const PrnFileSizeRow> PrnFileSizeQM09();
-std::span<const PrnFileSizeRow> PrnFileSizeQM10();
-
-// The job-size estimate of an image of `width` x `length` pixels at the image resolutions, printed
-// at hRes x vRes: 2 bytes a dot times the percent of the first matching row, limited to 32 bits.
-// kPdInvalid for a resolution not above 0, an empty image, no row, or a row's percent not above 0.
-PdCode EstimatePrnSize(std::span<const PrnFileSizeRow> table, uint32_t width, uint32_t length,
-                       float imageHRes, float imageVRes, float hRes, float vRes, uint32_t& size);
 
 } // namespace hl::frontA

@@ -53,29 +53,6 @@ std::optional<const char*> PaperPathOption(PaperPath path) {
 
 } // namespace
 
-std::string SignedText(uint32_t value) {
-    return std::to_string(static_cast<int32_t>(value));
-}
-
-int32_t StoreArguments(std::vector<std::optional<std::string>>& entries, std::size_t calibAt,
-                       std::span<const KeywordPair, 2> calibKeywords, const JobRequest& request,
-                       std::vector<std::string>& store, std::span<char*> argv) {
-    if (request.calibration != CalibrationData::None) {
-        const bool record = request.calibration == CalibrationData::CalibrationRecord;
-        entries.at(calibAt) = calibKeywords[record ? 0 : 1].keyword;
-        entries.at(calibAt + 1) = request.calibrationPath.string();
-    }
-    store.clear();
-    store.reserve(entries.size()); // the pointers below stay valid: no reallocation
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i]) {
-            store.push_back(std::move(*entries[i]));
-            argv[i] = store.back().data();
-        }
-    }
-    return static_cast<int32_t>(entries.size());
-}
-
 CCommand::CCommand(const FrontendBModel& model) : m_model(model) {
     for (std::size_t i = 0; i < std::size(kOptionNames); ++i) {
         m_options[2 * i] = kOptionNames[i];

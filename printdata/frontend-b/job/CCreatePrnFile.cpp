@@ -1,6 +1,7 @@
 #include "frontend-b/job/CCreatePrnFile.h"
 
 #include "foundation/Portability.h"
+#include "road/CCreatePrn.h"
 #include "foundation/SafeFiles.h"
 
 #include <algorithm>
@@ -189,12 +190,7 @@ PdCode CCreatePrnFile::FWriteFunc(const void* bytes, std::size_t length, std::FI
 }
 
 std::size_t CCreatePrnFile::PatternLength(std::span<const uint8_t> file) {
-    for (std::size_t pos = file.size() >= 2 ? file.size() - 1 : 0; pos-- > 0;) {
-        if (file[pos] == kCR && file[pos + 1] == kFormFeed) {
-            return pos + 1;
-        }
-    }
-    return file.size();
+    return road::NozzlePatternLength(file);
 }
 
 PdCode CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* length,

@@ -7,7 +7,7 @@
 // each job's values go into the writer's own copies, so two writers never share state.
 #pragma once
 
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 
 #include <cstdint>
@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace hl::genB {
+
+// This layer is written on the shared job road.
+using namespace road;
 
 // The nozzle-check pattern file in the plug-in's resource folder.
 inline constexpr const char* kNozzlePatternName = "NozzlePattern.prn";

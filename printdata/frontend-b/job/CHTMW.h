@@ -11,7 +11,8 @@
 #pragma once
 
 #include "frontend-b/job/CCreatePrnFile.h"
-#include "frontend-b/job/JobRequest.h"
+#include "halftone-tool/tool/ToolMain.h"
+#include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 
 #include <cstdint>
@@ -22,36 +23,8 @@
 
 namespace hl::genB {
 
-// The halftone tool's main function (argument count, argument vector, microweave resource
-// folder, the open job file the vector's "out" names, to be written from its offset on),
-// answering the tool's result code.
-using ToolMain =
-    std::function<int32_t(int32_t argc, char** argv, const char* mwFolder, int jobFile)>;
-// The free bytes of the volume that holds a folder, or none when it cannot be asked.
-using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesystem::path&)>;
-
-// Whether the file opens for reading (it is closed again).
-bool Opens(const std::filesystem::path& path);
-
-// The free bytes available to the caller on the volume of `folder` (statvfs), or none.
-std::optional<uint64_t> GetVolumeFreeSpace(const std::filesystem::path& folder);
-
-// What the job needs besides the estimated raster size (header, footer, page records).
-inline constexpr uint64_t kJobFrameBytes = 4096;
-
-// The job-size estimate of both generations: the chart's printed size from its size tags
-// (inches: whole dots per inch, or dots per centimetre x 2.54), the job's dots at its
-// resolutions, two bytes a dot, times the percent of the first `table` row of the resolutions.
-// kPdOk with `size` and, when asked, the printed height and width in inches;
-// kPdNoVerticalResolution, kPdReadFailed (a tag missing), kPdInvalid (bad values, no size row,
-// a null `size`), kPdMissingResource (the chart does not open).
-PdCode EstimateJobSize(const JobRequest& request, std::span<const PrnFileSizeRow> table,
-                       uint32_t* size, float* heightInches = nullptr,
-                       float* widthInches = nullptr);
-// The free-space check of both generations: kPdOk when the job folder's volume has room for
-// the job, kPdDiskFull when not, kPdWriteFailed when the volume cannot be asked (the folder is
-// missing), kPdInvalid for a null path, kPdFailure when the path cannot be taken apart.
-PdCode CheckDiskSpace(const char* jobPath, uint32_t size, const FreeSpaceQuery& freeSpace);
+// This layer is written on the shared job road.
+using namespace road;
 
 // A job road's result: its code, a PdError's code, kPdFailure for any other exception.
 template <class Road>

@@ -4,12 +4,17 @@
 // record, so a model variant replaces the data, not the code.
 #pragma once
 
-#include "frontend-b/tool/Ht2Para.h"
+#include "halftone-tool/tool/Ht2Para.h"
+#include "halftone-tool/tool/ToolArguments.h"
+#include "road/JobChecks.h"
 
 #include <cstdint>
 #include <span>
 
 namespace hl::genB {
+
+// This layer is written on the shared job road.
+using namespace road;
 
 // One row of the print-mode table.
 struct PRINT_MODE {
@@ -22,17 +27,7 @@ struct PRINT_MODE {
 };
 static_assert(sizeof(PRINT_MODE) == 12);
 
-struct KeywordPair {
-    const char* keyword;
-    const char* value;
-};
-
-// One row of the job-size table: the job is about raw size x percent / 100.
-struct PrnFileSizeRow {
-    uint16_t h_res;
-    uint16_t v_res;
-    int16_t percent;
-};
+using road::PrnFileSizeRow;
 
 // Nozzle-check pattern height for a vertical resolution (when not on paper path 259).
 struct PatternHeight {
@@ -58,12 +53,6 @@ struct FrontendBModel {
     // A model without it refuses the flag at the plug-in's entry.
     bool nozzleCheck;
 };
-
-// The fixed keyword pairs and the job-size table every generation-B model carries: 19 pairs
-// for the vector, then the two calibration keywords; 720 x 720 and 1440 x 720 at 70 percent,
-// 1440 x 1440 at 60, 2880 x 1440 at 40.
-extern const std::span<const KeywordPair> kDefoPara;
-extern const std::span<const PrnFileSizeRow> kPrnFileSizes;
 
 // The model QM04.
 extern const FrontendBModel kQM04Model;

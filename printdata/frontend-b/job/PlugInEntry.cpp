@@ -2,7 +2,7 @@
 
 #include "foundation/OwnBundle.h"
 #include "frontend-b/job/CHTMW.h"
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 #include "interfaces/PlugIn.h"
 
 #include <algorithm>

@@ -4,13 +4,16 @@
 // shared object). One job at a time: every job runs behind one lock of the plug-in.
 #pragma once
 
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <filesystem>
 
 namespace hl::genB {
+
+// This layer is written on the shared job road.
+using namespace road;
 
 class FrontendBPlugIn : public HTMWProtocol {
 public:

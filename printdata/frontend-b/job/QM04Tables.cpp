@@ -19,19 +19,6 @@ constexpr PRINT_MODE kQM04PrintDefo[] = {
 };
 static_assert(std::size(kQM04PrintDefo) == 25);
 
-constexpr KeywordPair kDefoParaRows[] = {
-    {"fast720", "0"},        {"ht_type", "1"},      {"bk_ink", "-"},   {"input_cmyk", "0"},
-    {"dbl_gamma", "normal"}, {"cnv4n", "15263478"}, {"f_module", "2"}, {"vdotrate", "-"},
-    {"mw_prt", "reef"},      {"mw_type", "reef"},   {"disp_tbl", "0"}, {"count_dot_file_out", "0"},
-    {"gamma", "180"},        {"bright", "0"},       {"cont", "0"},     {"satu", "0"},
-    {"r_st", "0"},           {"g_st", "0"},         {"b_st", "0"},     {"gradmender_data", "0"},
-    {"smb_calib", "0"},
-};
-static_assert(std::size(kDefoParaRows) == 21);
-
-constexpr PrnFileSizeRow kPrnFileSizeRows[] = {
-    {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
-
 constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
 constexpr PatternHeight kQM05PatternHeights[] = {{720, 640}, {1440, 1300}};
 
@@ -56,8 +43,6 @@ FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> hei
 
 } // namespace
 
-const std::span<const KeywordPair> kDefoPara{kDefoParaRows};
-const std::span<const PrnFileSizeRow> kPrnFileSizes{kPrnFileSizeRows};
 
 const FrontendBModel kQM04Model = QM04Tables("QM04HT", kPatternHeights);
 const FrontendBModel kQM05Model = QM04Tables("QM05HT", kQM05PatternHeights);

@@ -82,9 +82,9 @@ constexpr ResourceSet kQM07Matte{"/Mk8", "Goxme"};
 
 } // namespace
 
-const B2Model kQM06Model{"QM06HT", frontA::B2Form::QM06, kQM06PrintDefo, kQM06Resources,
+const B2Model kQM06Model{"QM06HT", B2Form::QM06, kQM06PrintDefo, kQM06Resources,
                          kQM06Resources};
-const B2Model kQM07Model{"QM07HT", frontA::B2Form::QM07, kQM07PrintDefo, kQM07Photo, kQM07Matte};
-const B2Model kQM08Model{"QM08HT", frontA::B2Form::QM07, kQM07PrintDefo, kQM07Photo, kQM07Matte};
+const B2Model kQM07Model{"QM07HT", B2Form::QM07, kQM07PrintDefo, kQM07Photo, kQM07Matte};
+const B2Model kQM08Model{"QM08HT", B2Form::QM07, kQM07PrintDefo, kQM07Photo, kQM07Matte};
 
 } // namespace hl::genB2

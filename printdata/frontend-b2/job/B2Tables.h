@@ -3,7 +3,7 @@
 // form. The three run the same code; QM08 is QM07 under its own bundle.
 #pragma once
 
-#include "frontend-a/job/CCreatePrnB2.h"
+#include "frontend-b2/job/CCreatePrnB2.h"
 
 #include <cstdint>
 #include <span>
@@ -31,7 +31,7 @@ struct ResourceSet {
 
 struct B2Model {
     const char* bundleName; // the bundle "<name>.bundle" in the plug-ins folder "HTMW"
-    frontA::B2Form form;
+    B2Form form;
     std::span<const PrintModeB2> print_defo; // the rows searched, in order
     ResourceSet photoBlack;                  // ink mode 0
     ResourceSet matteBlack;                  // ink mode 1

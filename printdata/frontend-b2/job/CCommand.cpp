@@ -1,7 +1,7 @@
 #include "frontend-b2/job/CCommand.h"
 
-#include "frontend-b/job/CCommand.h"
-#include "frontend-b/job/ModelTables.h"
+#include "halftone-tool/tool/HtParams.h"
+#include "halftone-tool/tool/ToolArguments.h"
 
 #include <new>
 
@@ -59,7 +59,7 @@ PdCode CCommand::SetCommandParam(std::size_t index, const JobRequest& request,
         return kPdFailure;
     }
     const PrintModeB2& row = m_model.print_defo[index];
-    const ResourceSet& set = request.inkMode == genB::InkMode::PhotoBlack ? m_model.photoBlack
+    const ResourceSet& set = request.inkMode == road::InkMode::PhotoBlack ? m_model.photoBlack
                                                                            : m_model.matteBlack;
     std::string rcDir = std::string(resourceFolder) + set.folder;
     if (rcDir.size() > kPathMax) {

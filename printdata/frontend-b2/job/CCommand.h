@@ -5,7 +5,7 @@
 // is 73 in every case.
 #pragma once
 
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 #include "frontend-b2/job/B2Tables.h"
 
 #include <array>
@@ -17,9 +17,12 @@
 
 namespace hl::genB2 {
 
+// This layer is written on the shared job road.
+using namespace road;
+
 using pd::PdCode;
 using enum pd::PdCode;
-using genB::JobRequest;
+using road::JobRequest;
 
 class CCommand {
 public:

@@ -1,8 +1,8 @@
 #include "frontend-b2/job/CHTMW.h"
 
-#include "frontend-a/job/CCreatePrnB2.h"
-#include "frontend-b/job/StagedJobFile.h"
-#include "frontend-b/tool/ToolMain.h"
+#include "frontend-b2/job/CCreatePrnB2.h"
+#include "road/StagedJobFile.h"
+#include "halftone-tool/tool/ToolMain.h"
 
 #include <unistd.h>
 
@@ -13,15 +13,15 @@ CHTMW::CHTMW(const B2Model& model)
       m_tool([](int32_t argc, char** argv, const char* mwFolder, int jobFile) {
           return genB::exemain(argc, argv, mwFolder, genB::kToolB2, jobFile);
       }),
-      m_freeSpace(&genB::GetVolumeFreeSpace) {}
+      m_freeSpace(&road::GetVolumeFreeSpace) {}
 
 PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size, float* heightInches,
                              float* widthInches) const {
-    return genB::EstimateJobSize(request, genB::kPrnFileSizes, size, heightInches, widthInches);
+    return road::EstimateJobSize(request, genB::kPrnFileSizes, size, heightInches, widthInches);
 }
 
 PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
-    return genB::CheckDiskSpace(jobPath, size, m_freeSpace);
+    return road::CheckDiskSpace(jobPath, size, m_freeSpace);
 }
 
 PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
@@ -48,14 +48,14 @@ PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
         return code;
     }
     {
-        frontA::CCreatePrnB2 probe(m_model.form, request, request.job, resourceFolder);
-        frontA::Bytes header;
+        genB2::CCreatePrnB2 probe(m_model.form, request, request.job, resourceFolder);
+        road::Bytes header;
         if (const PdCode code = probe.setHeaderRMT(header); code != kPdOk) {
             return code;
         }
     }
 
-    genB::StagedJobFile staged;
+    road::StagedJobFile staged;
     if (const PdCode code = staged.Create(request.job); code != kPdOk) {
         return code;
     }
@@ -67,7 +67,7 @@ PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
     if (const PdCode code = command.SetArgv(working, resourceFolder); code != kPdOk) {
         return code;
     }
-    frontA::CCreatePrnB2 writer(m_model.form, working, working.job, resourceFolder);
+    genB2::CCreatePrnB2 writer(m_model.form, working, working.job, resourceFolder);
     writer.SetTiffSize(width, height);
     if (const PdCode code = writer.WriteHeader(); code != kPdOk) {
         return code;

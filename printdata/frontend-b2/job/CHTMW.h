@@ -29,22 +29,22 @@ public:
     // kPdFlushFailed, others kPdFailure and the like). Never throws.
     virtual PdCode DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
 
-    // genB::EstimateJobSize with the job-size table of the generation.
+    // road::EstimateJobSize with the job-size table of the generation.
     PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size, float* heightInches,
                           float* widthInches) const;
-    // genB::CheckDiskSpace with the driver's free-space query.
+    // road::CheckDiskSpace with the driver's free-space query.
     PdCode CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const;
 
     // Replace the tool (tests) and the free-space query.
     void SetToolMain(genB::ToolMain tool) { m_tool = std::move(tool); }
-    void SetFreeSpaceQuery(genB::FreeSpaceQuery query) { m_freeSpace = std::move(query); }
+    void SetFreeSpaceQuery(road::FreeSpaceQuery query) { m_freeSpace = std::move(query); }
 
 private:
     PdCode Road(const JobRequest& request, const char* resourceFolder);
 
     const B2Model& m_model;
     genB::ToolMain m_tool;
-    genB::FreeSpaceQuery m_freeSpace;
+    road::FreeSpaceQuery m_freeSpace;
 };
 
 } // namespace hl::genB2

@@ -4,7 +4,7 @@
 
 namespace hl::genB2 {
 
-pd::PdCode FrontendB2PlugIn::RunJob(const genB::JobRequest& request, const char* resourceFolder) {
+pd::PdCode FrontendB2PlugIn::RunJob(const road::JobRequest& request, const char* resourceFolder) {
     CHTMW driver(m_model);
     return driver.DoMakePrnFile(request, resourceFolder);
 }

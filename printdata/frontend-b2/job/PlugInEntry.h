@@ -15,7 +15,7 @@ public:
     explicit FrontendB2PlugIn(const B2Model& model) : FrontendBPlugIn(true), m_model(model) {}
 
 protected:
-    pd::PdCode RunJob(const genB::JobRequest& request, const char* resourceFolder) override;
+    pd::PdCode RunJob(const road::JobRequest& request, const char* resourceFolder) override;
 
 private:
     const B2Model& m_model;

@@ -1,6 +1,6 @@
 #include "gen-c/job/CCreatePrnQy.h"
 
-#include "frontend-a/job/CCreatePrnVUD.h"
+#include "road/CCreatePrn.h"
 
 #include <algorithm>
 #include <iterator>
@@ -32,8 +32,8 @@ constexpr uint8_t kFF = 0x0C;
 constexpr uint8_t kPhotoBlackInk = 0x31;
 constexpr uint8_t kMatteBlackInk = 0x51;
 
-using frontA::Append;
-using frontA::BlankPadded;
+using road::Append;
+using road::BlankPadded;
 
 } // namespace
 
@@ -46,7 +46,7 @@ std::optional<uint8_t> HedValue(uint32_t media, uint32_t paperPath) {
     return std::nullopt;
 }
 
-CCreatePrnQy::CCreatePrnQy(const genB::JobRequest& request, std::filesystem::path file,
+CCreatePrnQy::CCreatePrnQy(const road::JobRequest& request, std::filesystem::path file,
                            uint16_t remote, std::string applicationName)
     : CCreatePrn(request, std::move(file), remote),
       m_applicationName(std::move(applicationName)) {}
@@ -58,33 +58,33 @@ PdCode CCreatePrnQy::setHeaderRMT(Bytes& out) const {
     if (ink > 1 || !ph) {
         return kPdInvalid;
     }
-    const std::string resolution = frontA::ResolutionText(m_request.hRes, m_request.vRes);
-    out.assign(std::begin(frontA::kRemoteStart), std::end(frontA::kRemoteStart));
-    Append(out, frontA::JobStartRecord(resolution));
-    Append(out, frontA::JobNameRecord(resolution));
-    Append(out, frontA::JobUserRecord());
-    Append(out, frontA::TextRecord("HD", std::string("\0\x01", 2) +
+    const std::string resolution = road::ResolutionText(m_request.hRes, m_request.vRes);
+    out.assign(std::begin(road::kRemoteStart), std::end(road::kRemoteStart));
+    Append(out, road::JobStartRecord(resolution));
+    Append(out, road::JobNameRecord(resolution));
+    Append(out, road::JobUserRecord());
+    Append(out, road::TextRecord("HD", std::string("\0\x01", 2) +
                                              BlankPadded(m_applicationName, kDriverNameField)));
     char os[1024] = {};
-    frontA::GetOSVersionString(os, sizeof os);
-    Append(out, frontA::TextRecord("HD", std::string("\0\x02", 2) + BlankPadded(os, kOsNameField)));
-    Append(out, frontA::RemoteRecord("MI", {0x00, 0x01, uint8_t(m_request.media & 0xFF), 0x00}));
+    road::GetOSVersionString(os, sizeof os);
+    Append(out, road::TextRecord("HD", std::string("\0\x02", 2) + BlankPadded(os, kOsNameField)));
+    Append(out, road::RemoteRecord("MI", {0x00, 0x01, uint8_t(m_request.media & 0xFF), 0x00}));
     for (const uint8_t setting : kSnSettings) {
-        Append(out, frontA::RemoteRecord("SN", {0x00, setting, 0x00}));
+        Append(out, road::RemoteRecord("SN", {0x00, setting, 0x00}));
     }
-    Append(out, frontA::RemoteRecord("FP", {0x00, 0x00, 0x00}));
-    Append(out, frontA::RemoteRecord("PP", {0x00, uint8_t(path & 0xFF), uint8_t((path >> 8) & 0xFF)}));
-    Append(out, frontA::RemoteRecord("AC", {0x00, uint8_t(m_request.autoCut ? 1 : 0)}));
-    Append(out, frontA::RemoteRecord("AC", {0x00, 0x40}));
-    Append(out, frontA::RemoteRecord("EX", {0x00, 0x00, 0x00, 0x00, 0x05, 0x00}));
-    Append(out, frontA::RemoteRecord("EX", {0x00, 0x00, 0x00, 0x00, 0x14, 0x00}));
-    Append(out, frontA::RemoteRecord("DR", {0x00, 0x40, 0x00, 0x00}));
-    Append(out, frontA::RemoteRecord("DR", {0x00, 0x01, 0x00, 0x00}));
-    Append(out, frontA::RemoteRecord("IK", {0x00, ink == 0 ? kPhotoBlackInk : kMatteBlackInk}));
-    Append(out, frontA::RemoteRecord("PH", {0x00, *ph}));
-    Append(out, frontA::RemoteRecord("IR", {0x00, 0x03}));
-    out.insert(out.end(), std::begin(frontA::kRemoteEnd), std::end(frontA::kRemoteEnd));
-    out.insert(out.end(), std::begin(frontA::kInitialize), std::end(frontA::kInitialize));
+    Append(out, road::RemoteRecord("FP", {0x00, 0x00, 0x00}));
+    Append(out, road::RemoteRecord("PP", {0x00, uint8_t(path & 0xFF), uint8_t((path >> 8) & 0xFF)}));
+    Append(out, road::RemoteRecord("AC", {0x00, uint8_t(m_request.autoCut ? 1 : 0)}));
+    Append(out, road::RemoteRecord("AC", {0x00, 0x40}));
+    Append(out, road::RemoteRecord("EX", {0x00, 0x00, 0x00, 0x00, 0x05, 0x00}));
+    Append(out, road::RemoteRecord("EX", {0x00, 0x00, 0x00, 0x00, 0x14, 0x00}));
+    Append(out, road::RemoteRecord("DR", {0x00, 0x40, 0x00, 0x00}));
+    Append(out, road::RemoteRecord("DR", {0x00, 0x01, 0x00, 0x00}));
+    Append(out, road::RemoteRecord("IK", {0x00, ink == 0 ? kPhotoBlackInk : kMatteBlackInk}));
+    Append(out, road::RemoteRecord("PH", {0x00, *ph}));
+    Append(out, road::RemoteRecord("IR", {0x00, 0x03}));
+    out.insert(out.end(), std::begin(road::kRemoteEnd), std::end(road::kRemoteEnd));
+    out.insert(out.end(), std::begin(road::kInitialize), std::end(road::kInitialize));
     return kPdOk;
 }
 
@@ -105,10 +105,10 @@ Bytes CCreatePrnQy::AdjustNozzlePattern() const {
             b.push_back(uint8_t(d >> (8 * i)));
         }
     }
-    b.insert(b.end(), std::begin(frontA::kInitialize), std::end(frontA::kInitialize));
-    b.insert(b.end(), std::begin(frontA::kRemoteStart), std::end(frontA::kRemoteStart));
-    Append(b, frontA::RemoteRecord("NC", {0x00, 0x00}));
-    b.insert(b.end(), std::begin(frontA::kRemoteEnd), std::end(frontA::kRemoteEnd));
+    b.insert(b.end(), std::begin(road::kInitialize), std::end(road::kInitialize));
+    b.insert(b.end(), std::begin(road::kRemoteStart), std::end(road::kRemoteStart));
+    Append(b, road::RemoteRecord("NC", {0x00, 0x00}));
+    b.insert(b.end(), std::begin(road::kRemoteEnd), std::end(road::kRemoteEnd));
     return b;
 }
 
@@ -117,7 +117,7 @@ PdCode CCreatePrnQy::writeFooterPRV() {
     if (m_request.formFeed()) {
         b.push_back(kFF);
     }
-    b.insert(b.end(), std::begin(frontA::kInitialize), std::end(frontA::kInitialize));
+    b.insert(b.end(), std::begin(road::kInitialize), std::end(road::kInitialize));
     return writeFunc(b);
 }
 
@@ -125,10 +125,10 @@ int32_t CCreatePrnQy::PageLength(float height) const {
     // The chart, the printer's margin of 86 / 360 inch and the 0.6-inch feed before the nozzle
     // check: the page holds every position the job moves the paper to.
     return static_cast<int32_t>(height * 360.0f) + 86 +
-           (feedsForNozzleCheck() ? frontA::kNozzlePatternLength360 : 0);
+           (feedsForNozzleCheck() ? road::kNozzlePatternLength360 : 0);
 }
 
-PdCode CCreatePrnQy::PreviousRasterOutput(const genB::HT_INFO* ht, const frontA::RasterMode* mode,
+PdCode CCreatePrnQy::PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
                                           float, float height) {
     if (ht == nullptr || mode == nullptr) {
         return kPdInvalid;
@@ -138,7 +138,7 @@ PdCode CCreatePrnQy::PreviousRasterOutput(const genB::HT_INFO* ht, const frontA:
     init.pageLength = PageLength(height);
     init.bidirectional = m_request.bidirectional ? 1 : 0;
     init.interlace = mode->interlace;
-    init.matteBlack = m_request.inkMode == genB::InkMode::MatteBlack;
+    init.matteBlack = m_request.inkMode == road::InkMode::MatteBlack;
     return startRaster(*ht, *mode, init);
 }
 

@@ -9,14 +9,17 @@
 // `hed` row, before anything of the header records is written.
 #pragma once
 
-#include "frontend-a/job/CCreatePrn.h"
+#include "road/CCreatePrn.h"
 
 #include <optional>
 #include <string>
 
 namespace hl::genC {
 
-using frontA::Bytes;
+// This layer is written on the shared job road.
+using namespace road;
+
+using road::Bytes;
 using pd::PdCode;
 using enum pd::PdCode;
 
@@ -24,16 +27,16 @@ using enum pd::PdCode;
 // the job's), or none.
 std::optional<uint8_t> HedValue(uint32_t media, uint32_t paperPath);
 
-class CCreatePrnQy final : public frontA::CCreatePrn {
+class CCreatePrnQy final : public road::CCreatePrn {
 public:
-    CCreatePrnQy(const genB::JobRequest& request, std::filesystem::path file, uint16_t remote,
+    CCreatePrnQy(const road::JobRequest& request, std::filesystem::path file, uint16_t remote,
                  std::string applicationName);
 
     // Starts the raster (after the "reef" choice and the vertical-resolution check, nothing
     // opened before them): page length = height x 360 + 86, 216 more with the nozzle-check
     // feed; kPdInvalid for a null argument or a refused resolution; kPdFailure when the band
     // generator refuses to start; the file's codes.
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const frontA::RasterMode* mode,
+    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
                                 float width, float height) override;
 
     PdCode setHeaderRMT(Bytes& out) const override;

@@ -1,9 +1,9 @@
 #include "gen-c/job/CHTMW.h"
 
 #include "common/MemoryManager.h"
-#include "frontend-a/job/CHTMW.h"
-#include "frontend-a/job/ModelTable.h"
-#include "frontend-a/settings/PrintSettings.h"
+#include "road/ChartJob.h"
+#include "road/ModelTable.h"
+#include "road/JobChecks.h"
 
 #include <cstring>
 #include <mutex>
@@ -28,16 +28,16 @@ std::mutex& JobLock() {
 } // namespace
 
 ResourceTemplate NobResources(const fs::path& resourceFolder) {
-    const frontA::ModelEntry* model = frontA::FindModel("QM14");
-    return ResourceTemplate::Split(frontA::HandedPathOf(*model, resourceFolder.string(), 0));
+    const road::ModelEntry* model = road::FindModel("QM14");
+    return ResourceTemplate::Split(road::HandedPathOf(*model, resourceFolder.string(), 0));
 }
 
-CHTMW::CHTMW(const genB::JobRequest& request, EngineFront& engine, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
     : m_request(request), m_engine(engine), m_setup(std::move(setup)) {}
 
 CHTMW::~CHTMW() { DoFinish(); }
 
-PdCode CHTMW::getPrintMode(const genB::JobRequest& request) {
+PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
     const PrintModeKey key{request.media,
                            static_cast<uint32_t>(request.inkMode),
                            request.hRes,
@@ -65,13 +65,13 @@ PdCode CHTMW::DoPrepare() {
 }
 
 PdCode CHTMW::prepare() {
-    if (frontA::CheckJobRequest(m_request, true) == 0) {
+    if (road::CheckJobRequest(m_request, true) == 0) {
         return kPdInvalid;
     }
-    frontA::TiffCheck chart;
+    road::TiffCheck chart;
     uint32_t expX = 0;
     uint32_t expY = 0;
-    if (const PdCode code = frontA::CheckChartExpansion(m_request, chart, expX, expY);
+    if (const PdCode code = road::CheckChartExpansion(m_request, chart, expX, expY);
         code != kPdOk) {
         return code;
     }
@@ -82,17 +82,17 @@ PdCode CHTMW::prepare() {
     m_link = std::make_unique<CMRHTLink>(m_engine, m_setup.resources);
     uint32_t size = 0;
     if (const PdCode code =
-            frontA::EstimatePrnSize(frontA::PrnFileSizeQM10(), chart.width, chart.length,
+            road::EstimatePrnSize(road::PrnFileSizeQM10(), chart.width, chart.length,
                                     chart.xRes, chart.yRes, float(m_request.hRes),
                                     float(m_request.vRes), size);
         code != kPdOk) {
         return code;
     }
-    if (const PdCode code = frontA::CheckJobDiskSpace(m_request.job, size, m_setup.freeSpace);
+    if (const PdCode code = road::CheckJobDiskSpace(m_request.job, size, m_setup.freeSpace);
         code != kPdOk) {
         return code;
     }
-    m_staged = std::make_unique<genB::StagedJobFile>();
+    m_staged = std::make_unique<road::StagedJobFile>();
     if (const PdCode code = m_staged->Create(m_request.job); code != kPdOk) {
         return code;
     }
@@ -114,11 +114,11 @@ PdCode CHTMW::prepare() {
     }
     m_inputExpX = expX;
     m_expansionFilter = expX > 1;
-    if (const PdCode code = frontA::OpenChartInput(m_request.chart, width, expX, expY, m_input);
+    if (const PdCode code = road::OpenChartInput(m_request.chart, width, expX, expY, m_input);
         code != kPdOk) {
         return code;
     }
-    if (const PdCode code = frontA::ReadJobOptions(m_request, m_options); code != kPdOk) {
+    if (const PdCode code = road::ReadJobOptions(m_request, m_options); code != kPdOk) {
         return code;
     }
 
@@ -134,7 +134,7 @@ PdCode CHTMW::prepare() {
     hw[genB::kHtMethod] = m_printMode.htMethod;
     hw[genB::kHtSubMethod] = m_printMode.htTypeRow;
     hw[genB::kHtBitsPerDot] = m_printMode.bitsPerDot;
-    frontA::FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots);
+    road::FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots);
     hw[genB::kHtBorderInfo] = 0; // no extra resource
     return m_link->InitMRHT(&m_cmmInfo, &m_htInfo, m_input.get(), m_writer.get());
 }
@@ -161,10 +161,10 @@ PdCode CHTMW::halftone() {
     if (!m_writer || !m_link || !m_staged) {
         return kPdFailure;
     }
-    const frontA::RasterMode mode{static_cast<int16_t>(m_printMode.bitsPerDot),
+    const road::RasterMode mode{static_cast<int16_t>(m_printMode.bitsPerDot),
                                   static_cast<int16_t>(m_printMode.dotSize),
                                   m_printMode.interlace};
-    return frontA::WriteJobPage(*m_writer, m_htInfo, mode, m_printWidth, m_printHeight,
+    return road::WriteJobPage(*m_writer, m_htInfo, mode, m_printWidth, m_printHeight,
                                 [this] { return m_link->HalftoneExec(); }, *m_staged);
 }
 
@@ -182,13 +182,13 @@ PdCode CHTMW::DoFinish() {
 }
 
 PdCode RunGenCJob(const HTMW_INFO_EX* info, const fs::path& resourceFolder, EngineFront& engine,
-                  const genB::FreeSpaceQuery* freeSpace) {
+                  const road::FreeSpaceQuery* freeSpace) {
     const std::lock_guard<std::mutex> hold(JobLock());
     if (info == nullptr || info->version != kHTMWInfoVersion) {
         return kPdInvalid;
     }
-    genB::JobRequest request;
-    if (const PdCode code = genB::ParseJobRequest(*info, request); code != kPdOk) {
+    road::JobRequest request;
+    if (const PdCode code = road::ParseJobRequest(*info, request); code != kPdOk) {
         return code;
     }
     JobSetup setup;

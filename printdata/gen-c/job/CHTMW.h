@@ -17,11 +17,11 @@
 #pragma once
 
 #include "engine-b/EngineTypes.h"
-#include "frontend-a/input/DataInput.h"
-#include "frontend-a/job/CHTMW.h"
-#include "frontend-b/job/CHTMW.h"
-#include "frontend-b/job/JobRequest.h"
-#include "frontend-b/job/StagedJobFile.h"
+#include "road/DataInput.h"
+#include "road/ChartJob.h"
+#include "road/JobChecks.h"
+#include "road/JobRequest.h"
+#include "road/StagedJobFile.h"
 #include "gen-c/job/CCreatePrnQy.h"
 #include "gen-c/job/CMRHTLink.h"
 #include "gen-c/job/EngineFront.h"
@@ -34,19 +34,20 @@
 
 namespace hl::genC {
 
-using frontA::kOptionCalibRecord;
-using frontA::kOptionColorId;
+// This layer is written on the shared job road.
+using namespace road;
+
 
 // What a generation-C job runs with besides the request.
 struct JobSetup {
     ResourceTemplate resources;      // the numbered halftone resource files
     std::string applicationName;     // the record's application name (the header's HD record)
-    genB::FreeSpaceQuery freeSpace = &genB::GetVolumeFreeSpace;
+    road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 
 class CHTMW {
 public:
-    CHTMW(const genB::JobRequest& request, EngineFront& engine, JobSetup setup);
+    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
     CHTMW(const CHTMW&) = delete;
     CHTMW& operator=(const CHTMW&) = delete;
     virtual ~CHTMW();
@@ -64,7 +65,7 @@ public:
     // Ends the engine and releases every object; the engine link's result.
     virtual PdCode DoFinish();
     // The `print_defo` row of the request into the driver: kPdOk or kPdInvalid.
-    virtual PdCode getPrintMode(const genB::JobRequest& request);
+    virtual PdCode getPrintMode(const road::JobRequest& request);
 
     const genB::CMM_INFO& CmmInfo() const { return m_cmmInfo; }
     const genB::HT_INFO& HtInfo() const { return m_htInfo; }
@@ -81,16 +82,16 @@ private:
     PdCode prepare();
     PdCode halftone();
 
-    const genB::JobRequest& m_request;
+    const road::JobRequest& m_request;
     EngineFront& m_engine;
     JobSetup m_setup;
     genB::CMM_INFO m_cmmInfo{};
     genB::HT_INFO m_htInfo{};
     PRINT_MODE m_printMode{};
-    frontA::JobOptions m_options;
-    std::unique_ptr<genB::StagedJobFile> m_staged;
+    road::JobOptions m_options;
+    std::unique_ptr<road::StagedJobFile> m_staged;
     std::unique_ptr<CCreatePrnQy> m_writer;
-    std::unique_ptr<frontA::CDataInputTiff> m_input;
+    std::unique_ptr<road::CDataInputTiff> m_input;
     std::unique_ptr<CMRHTLink> m_link;
     uint32_t m_inputExpX = 0;
     bool m_expansionFilter = false;
@@ -106,6 +107,6 @@ ResourceTemplate NobResources(const std::filesystem::path& resourceFolder);
 // DoHalftone (and DoFinish after a failure) as the phases say; nothing is held when it returns.
 // `freeSpace` replaces the volume query when given (tests).
 PdCode RunGenCJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder,
-                  EngineFront& engine, const genB::FreeSpaceQuery* freeSpace = nullptr);
+                  EngineFront& engine, const road::FreeSpaceQuery* freeSpace = nullptr);
 
 } // namespace hl::genC

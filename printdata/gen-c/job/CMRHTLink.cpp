@@ -1,7 +1,7 @@
 #include "gen-c/job/CMRHTLink.h"
 
-#include "frontend-a/job/ModelTable.h"
-#include "frontend-b/tool/Mrht26.h"
+#include "road/ModelTable.h"
+#include "road/BandPipeline.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +20,7 @@ size_t CMRHTLink::InputBuffers() const {
 }
 
 PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
-                           frontA::CDataInput* input, frontA::CCreatePrn* writer) {
+                           road::CDataInput* input, road::CCreatePrn* writer) {
     if (cmm == nullptr || ht == nullptr || input == nullptr || writer == nullptr) {
         return kPdInvalid;
     }
@@ -44,7 +44,7 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
         const int32_t engine = m_engine.MrhtInit(&m_engineHandle, kMrhtInterfaceVersion, m_initParam);
         if (engine != 0) {
             m_engineHandle = nullptr;
-            code = frontA::EngineCodeToPdCode(engine);
+            code = road::EngineCodeToPdCode(engine);
         }
         if (code == kPdOk) {
             m_lines.Allocate(*input, *ht);
@@ -70,9 +70,9 @@ PdCode CMRHTLink::HalftoneExec() {
         return kPdInvalid;
     }
     PdCode code = kPdOk;
-    if (m_engineHandle != nullptr && genB::HalftonePipelineEnabled()) {
+    if (m_engineHandle != nullptr && road::HalftonePipelineEnabled()) {
         code = pd::CatchingFailures([this] {
-            return frontA::HalftonePipelined(
+            return road::HalftonePipelined(
                 *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
                 [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                     uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
@@ -92,7 +92,7 @@ PdCode CMRHTLink::HalftoneExec() {
     }
     if (m_engineHandle != nullptr) {
         if (const int32_t engine = m_engine.HalftonePageEnd(m_engineHandle); engine != 0) {
-            code = frontA::EngineCodeToPdCode(engine);
+            code = road::EngineCodeToPdCode(engine);
         }
     }
     return code;
@@ -103,7 +103,7 @@ PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
     if (m_input == nullptr || m_writer == nullptr || m_engineHandle == nullptr) {
         return kPdInvalid;
     }
-    return frontA::HalftoneBatch(
+    return road::HalftoneBatch(
         *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
         [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
             return m_engine.Halftone(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots,

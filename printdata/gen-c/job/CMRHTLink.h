@@ -10,7 +10,7 @@
 // The whole image gives N x Y x (K + 1) output lines (N image lines, Y the input's vertical
 // repeat, K word 8); an input that ends short of that is a failure.
 //
-// Results: kPdOk; an engine code through frontA::EngineCodeToPdCode (a missing resource file,
+// Results: kPdOk; an engine code through road::EngineCodeToPdCode (a missing resource file,
 // which the engine answers with kStatusNothingDone, is kPdFailure); kPdInvalid for null
 // arguments; kPdNoMemory; kPdFailure for a second set-up or a short input; the input's and the
 // writer's codes unchanged.
@@ -18,9 +18,9 @@
 
 #include "common/PdError.h"
 #include "engine-b/EngineTypes.h"
-#include "frontend-a/input/DataInput.h"
-#include "frontend-a/job/CCreatePrn.h"
-#include "frontend-a/job/CMRHTLink.h"
+#include "road/DataInput.h"
+#include "road/CCreatePrn.h"
+#include "road/EngineLink.h"
 #include "gen-c/job/EngineFront.h"
 #include "gen-c/job/ResourceAccess.h"
 
@@ -29,6 +29,9 @@
 #include <vector>
 
 namespace hl::genC {
+
+// This layer is written on the shared job road.
+using namespace road;
 
 using pd::PdCode;
 using enum pd::PdCode;
@@ -41,12 +44,12 @@ public:
     virtual ~CMRHTLink();
 
     // Sets the engine up and allocates the buffers; a failure ends the engine and frees all.
-    PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, frontA::CDataInput* input,
-                    frontA::CCreatePrn* writer);
+    PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, road::CDataInput* input,
+                    road::CCreatePrn* writer);
     // The whole page; HalftonePageEnd runs also after a failed batch, and its failure replaces
     // the batches' result. Unless the halftone loop is set to run in line
     // (frontend-b/tool/Mrht26.h, kHalftonePipelineVariable), the page runs on front end A's
-    // pipeline (frontA::HalftonePipelined) with the engine's split bands; the job is the same
+    // pipeline (road::HalftonePipelined) with the engine's split bands; the job is the same
     // either way.
     PdCode HalftoneExec();
     // One batch: kPdOk with `ended` false (more to do), kPdOk with `ended` true (end of image),
@@ -69,9 +72,9 @@ private:
     ResourceTemplate m_resources;
     const genB::CMM_INFO* m_cmmInfo = nullptr;
     const genB::HT_INFO* m_htInfo = nullptr;
-    frontA::CDataInput* m_input = nullptr;
-    frontA::CCreatePrn* m_writer = nullptr;
-    frontA::LinkLines m_lines;
+    road::CDataInput* m_input = nullptr;
+    road::CCreatePrn* m_writer = nullptr;
+    road::LinkLines m_lines;
     MrhtCommonHandle* m_engineHandle = nullptr;
     MRHT_INIT_INFO m_initParam{};
 };

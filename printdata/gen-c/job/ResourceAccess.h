@@ -10,14 +10,17 @@
 // The template is module state of the plug-in (one job at a time); it keeps the last job's value.
 #pragma once
 
-#include "frontend-a/job/CMRHTLink.h"
+#include "road/EngineLink.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace hl::genC {
 
-using frontA::ResourceTemplate;
+// This layer is written on the shared job road.
+using namespace road;
+
+using road::ResourceTemplate;
 
 // One resource file's bytes and their count. A zero-byte file gives a valid (non-null) buffer
 // of length 0; a failure gives {null, 0}.

@@ -6,7 +6,7 @@ namespace {
 
 class QM09HTObject final : public hl::frontA::FrontendAPlugIn {
 public:
-    QM09HTObject() : FrontendAPlugIn(*hl::frontA::FindModel("QM09")) {}
+    QM09HTObject() : FrontendAPlugIn(*hl::road::FindModel("QM09")) {}
 };
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 class CompiledTablePlugIn final : public hl::frontA::FrontendAPlugIn {
 public:
-    CompiledTablePlugIn() : FrontendAPlugIn(*hl::frontA::FindModel(HL_MODEL_KEY)) {}
+    CompiledTablePlugIn() : FrontendAPlugIn(*hl::road::FindModel(HL_MODEL_KEY)) {}
 };
 
 } // namespace

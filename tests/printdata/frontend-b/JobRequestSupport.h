@@ -2,7 +2,7 @@
 #pragma once
 
 #include "frontend-b/job/CHTMW.h"
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the application sends, and the model's plug-in accepts that record.
 #include "HostsTestSupport.h"
 #include "frontend-b/job/CCommand.h"
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 #include "frontend-b2/job/CCommand.h"
 #include "hosts/PrintJob.h"
@@ -49,10 +49,10 @@ std::vector<std::string> PaperSourceIds(const std::string& model) {
 // What a model's plug-in answers for a print-job request before it writes anything: the nozzle
 // check a model's tables cannot print is refused at the entry, a print mode without a row of
 // the compiled table by the tool's argument vector.
-using PrintModeCheck = std::function<pd::PdCode(const genB::JobRequest&)>;
+using PrintModeCheck = std::function<pd::PdCode(const road::JobRequest&)>;
 
 PrintModeCheck FrontendB(const genB::FrontendBModel& model) {
-    return [&model](const genB::JobRequest& request) {
+    return [&model](const road::JobRequest& request) {
         if (request.nozzleCheck() && !model.nozzleCheck) {
             return pd::kPdInvalid;
         }
@@ -62,7 +62,7 @@ PrintModeCheck FrontendB(const genB::FrontendBModel& model) {
 }
 
 PrintModeCheck FrontendB2(const genB2::B2Model& model) {
-    return [&model](const genB::JobRequest& request) {
+    return [&model](const road::JobRequest& request) {
         genB2::CCommand command(model);
         return command.SetArgv(request, "/resources");
     };
@@ -121,8 +121,8 @@ TEST(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
                         job["status"] = 0;
                         HTMW_INFO_EX info;
                         ASSERT_EQ(FillHTMWInfo(job, model, info), kJobOK);
-                        genB::JobRequest request;
-                        ASSERT_EQ(genB::ParseJobRequest(info, request), pd::kPdOk);
+                        road::JobRequest request;
+                        ASSERT_EQ(road::ParseJobRequest(info, request), pd::kPdOk);
                         EXPECT_EQ(table->second(request), pd::kPdOk)
                             << info.h_res << " x " << info.v_res << " on media " << info.media
                             << ", paper path " << info.p_path;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "FrontendBTestSupport.h"
-#include "frontend-b/tool/ToolStages.h"
+#include "halftone-tool/tool/ToolStages.h"
 #include "jobdecode/JobDecoder.h"
 
 #include <ctime>

@@ -7,7 +7,7 @@
 #include "FrontendBTestSupport.h"
 #include "QM04HTJobSupport.h"
 #include "frontend-b/job/CCreatePrnFile.h"
-#include "frontend-b/tool/ToolMain.h"
+#include "halftone-tool/tool/ToolMain.h"
 #include "frontend-b2/job/CHTMW.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/Golden.h"
@@ -94,8 +94,8 @@ protected:
         std::error_code ec;
         fs::remove(m_job, ec);
         fs::remove(m_dump, ec);
-        genB::JobRequest request;
-        if (const pd::PdCode code = genB::ParseJobRequest(info, request); code != pd::kPdOk) {
+        road::JobRequest request;
+        if (const pd::PdCode code = road::ParseJobRequest(info, request); code != pd::kPdOk) {
             return pd::ToJobResult(code);
         }
         CHTMW driver(model);
@@ -125,16 +125,16 @@ protected:
     void ExpectJobHoldsTheRun(const B2Model& model, const HTMW_INFO_EX& info) {
         genB::test::ChartPlacement at;
         at.top = int32_t(info.v_res * info.top_margin / 25.4);
-        if (model.form == frontA::B2Form::QM06) {
+        if (model.form == genB2::B2Form::QM06) {
             at.top -= int32_t(7 * info.v_res / 360);
         }
         at.left = int32_t(info.h_res * info.left_margin / 25.4);
         std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
-        if (model.form == frontA::B2Form::QM06 && (info.extension_param & kHTMWNozzleCheck)) {
+        if (model.form == genB2::B2Form::QM06 && (info.extension_param & kHTMWNozzleCheck)) {
             // The footer's nozzle-check pattern, once, after the raster; its dots are not the
             // chart's.
-            frontA::Bytes pattern;
-            ASSERT_EQ(frontA::LoadNozzlePattern(
+            road::Bytes pattern;
+            ASSERT_EQ(road::LoadNozzlePattern(
                           fs::path(Resources(model.bundleName)) / genB::kNozzlePatternName,
                           pattern),
                       pd::kPdOk);
@@ -305,8 +305,8 @@ TEST_F(QM06QM08JobTest, AFailedToolRunLeavesNoJobFile) {
     // Without its resources the tool fails after the header was written.
     hl::test::ScratchDir empty{"hl-b2-noresources"};
     fs::create_directories(empty / "Pk8");
-    genB::JobRequest request;
-    ASSERT_EQ(genB::ParseJobRequest(Record(kQM07Modes[1]), request), pd::kPdOk);
+    road::JobRequest request;
+    ASSERT_EQ(road::ParseJobRequest(Record(kQM07Modes[1]), request), pd::kPdOk);
     CHTMW driver(kQM07Model);
     ::testing::internal::CaptureStderr();
     const pd::PdCode code = driver.DoMakePrnFile(request, empty.path().c_str());

@@ -10,7 +10,7 @@
 #include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "engine-b/EngineHandles.h"
-#include "frontend-b/tool/Mrht26.h"
+#include "road/BandPipeline.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
@@ -86,7 +86,7 @@ protected:
         m_form.width = 24;
         m_form.length = 12;
         m_pixels = hl::test::PatchesAndRamp(m_form.width, m_form.length);
-        ASSERT_TRUE(test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
+        ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
     }
     void TearDown() override { genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr); }
 
@@ -134,7 +134,7 @@ protected:
     fs::path m_resources; // the bundle's pack when empty
     genB::HtEngineOps m_ops{};
     hl::test::ScratchDir m_dir{"hl-frontenda-models"};
-    test::ChartForm m_form;
+    hl::test::ChartForm m_form;
     std::vector<uint8_t> m_pixels;
 };
 
@@ -272,7 +272,7 @@ TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
     const DefinitionMode mode = ModesOf(model)[1];
     hl::test::ScratchDir pack("hl-frontenda-pack");
     const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(test::WriteChartWithoutItsLastStrip(cut, m_form, m_pixels));
+    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, m_form, m_pixels));
     // QM09 appends the pattern file below the chart; QM10 to QM12 ask the printer for its own.
     const bool appendsPattern = model == "QM09";
     const std::string lut = model == "QM09" ? "HT/Wumk101.bin" : "PK/ZUpke101.bin";
@@ -320,14 +320,14 @@ TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
 // ("1") and capped at two and six threads; a failed read ends the job alike.
 TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     genB::HtSetEngineOps(genB::HT_KIND_REFINE, nullptr);
-    test::ChartForm form;
+    hl::test::ChartForm form;
     form.width = 96;
     form.length = 300;
     std::vector<uint8_t> pixels(size_t(form.width) * form.length * 8);
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = uint8_t((i * 37 + (i / 800) * 11) & 0xFF);
     }
-    ASSERT_TRUE(test::WriteChart(m_dir / "chart.tif", form, pixels));
+    ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart.tif", form, pixels));
     std::map<uint32_t, DefinitionMode> byResolution;
     for (const DefinitionMode& m : ModesOf(GetParam())) {
         byResolution.emplace(m.h * 10000 + m.v, m);
@@ -345,7 +345,7 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     // A chart whose last lines cannot be read fails the same way on threads, many bands after
     // the first ones went to the planes' workers, and leaves no job file.
     const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
     HTMW_INFO_EX r = record(byResolution.begin()->second);
     std::strcpy(r.tiff_path, cut.c_str());
     hl::test::AtEveryHalftoneThreadCount([&] {

@@ -15,7 +15,7 @@
 #include "DefinitionModes.h"
 #include "common/PdError.h"
 #include "common/Status.h"
-#include "frontend-a/job/ModelTable.h"
+#include "road/ModelTable.h"
 #include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
 #include "support/Golden.h"
@@ -74,10 +74,10 @@ constexpr uint32_t kRollPath = 3;
 class GenCModelsJobTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        frontA::test::ChartForm form;
+        hl::test::ChartForm form;
         form.width = 24;
         form.length = 12;
-        ASSERT_TRUE(frontA::test::WriteChart(chart(), form, frontA::test::ChartPixels(form)));
+        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
     }
 
     std::string bundleName() const { return std::string(GetParam()) + "HT"; }
@@ -116,7 +116,7 @@ protected:
         return r;
     }
     PdCode run(const HTMW_INFO_EX& r, EngineFront& engine) const {
-        const genB::FreeSpaceQuery space = [](const fs::path&) {
+        const road::FreeSpaceQuery space = [](const fs::path&) {
             return std::optional<uint64_t>(uint64_t(1) << 40);
         };
         return RunGenCJob(&r, bundle() / "Resources", engine, &space);
@@ -168,7 +168,7 @@ TEST_P(GenCModelsJobTest, EveryPrintModeRunsOnTheRoadOrIsRefusedByTheTable) {
             ASSERT_TRUE(engine.firstBand.has_value()) << int(code);
             if (*engine.firstBand != pd::kStatusOk) {
                 // A band the engine refuses ends the job with its code, mapped.
-                EXPECT_EQ(code, frontA::EngineCodeToPdCode(*engine.firstBand));
+                EXPECT_EQ(code, road::EngineCodeToPdCode(*engine.firstBand));
                 EXPECT_NE(code, kPdOk);
                 EXPECT_TRUE(noJobFiles());
                 continue;
@@ -247,10 +247,10 @@ std::string GoldenNameOf(const std::string& index) {
 // byte against its golden file, decoded as the printer reads it, and the decoded planes against
 // the lines the engine handed on in the same run.
 TEST_P(GenCModelsJobTest, GoldenJobOfEveryPrintMode) {
-    frontA::test::ChartForm form;
+    hl::test::ChartForm form;
     form.width = 24;
     form.length = 12;
-    ASSERT_TRUE(frontA::test::WriteChart(chart(), form,
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form,
                                          hl::test::PatchesAndRamp(form.width, form.length)));
     const std::vector<test::DefinitionMode> modes =
         test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
@@ -300,14 +300,14 @@ TEST_P(GenCModelsJobTest, GoldenJobOfEveryPrintMode) {
 // cannot be read fails the same way on threads, many bands after the first ones went to the
 // planes' workers, and leaves no job file.
 TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
-    frontA::test::ChartForm form;
+    hl::test::ChartForm form;
     form.width = 96;
     form.length = 300;
     std::vector<uint8_t> pixels(size_t(form.width) * form.length * 8);
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = uint8_t((i * 37 + (i / 800) * 11) & 0xFF);
     }
-    ASSERT_TRUE(frontA::test::WriteChart(chart(), form, pixels));
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
     const std::vector<test::DefinitionMode> modes =
         test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
     std::map<uint32_t, test::DefinitionMode> byResolution;
@@ -331,7 +331,7 @@ TEST_P(GenCModelsJobTest, JobIsTheSameOnEveryThreadCount) {
         EXPECT_TRUE(runJob() == inLine) << "a second job at the default cap differs";
     }
     const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(frontA::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
     HTMW_INFO_EX r = record(byResolution.begin()->second.sheet, kSheetPath);
     std::strcpy(r.tiff_path, cut.c_str());
     hl::test::AtEveryHalftoneThreadCount([&] {
@@ -442,10 +442,10 @@ TEST_P(GenCModelsJobTest, ChartsOfOddWidthOrLengthPrintWhole) {
         uint32_t width, length;
     };
     for (const Size size : {Size{23, 12}, Size{24, 11}, Size{1, 1}, Size{25, 9}}) {
-        frontA::test::ChartForm form;
+        hl::test::ChartForm form;
         form.width = size.width;
         form.length = size.length;
-        ASSERT_TRUE(frontA::test::WriteChart(chart(), form,
+        ASSERT_TRUE(hl::test::WriteChart(chart(), form,
                                              hl::test::PatchesAndRamp(form.width, form.length)));
         for (size_t i = 0; i < 3; ++i) {
             const test::DefinitionMode& m = modes.at(i);

@@ -39,12 +39,12 @@ protected:
         m_chart = ChartImagePath(ec);
         ASSERT_FALSE(ec);
         m_job = PrintJobFilePath(ec);
-        frontA::test::ChartForm form;
+        hl::test::ChartForm form;
         form.width = 36;
         form.length = 24;
         form.samples = inks;
         form.extraSamples = static_cast<uint16_t>(inks - 4);
-        ASSERT_TRUE(frontA::test::WriteChart(m_chart, form, frontA::test::ChartPixels(form)));
+        ASSERT_TRUE(hl::test::WriteChart(m_chart, form, hl::test::ChartPixels(form)));
     }
     void TearDownRoad() {
         std::error_code ec;

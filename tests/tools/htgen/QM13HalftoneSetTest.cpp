@@ -53,10 +53,10 @@ Settings SettingsOf(const PRINT_MODE& row) {
     s.ht.word[genB::kHtMethod] = row.htMethod;
     s.ht.word[genB::kHtSubMethod] = row.htTypeRow;
     s.ht.word[genB::kHtBitsPerDot] = row.bitsPerDot;
-    genB::JobRequest request;
+    road::JobRequest request;
     request.hRes = row.hRes;
     request.vRes = row.vRes;
-    frontA::FillCommonHtInfo(s.ht, request, 1, kLineDots);
+    road::FillCommonHtInfo(s.ht, request, 1, kLineDots);
     return s;
 }
 

@@ -1,4 +1,4 @@
-#include "frontend-a/job/CCreatePrn.h"
+#include "road/CCreatePrn.h"
 #include "frontend-a/job/CCreatePrnVUD.h"
 #include "frontend-a/job/CCreatePrnWumk.h"
 
@@ -30,13 +30,13 @@ size_t Find(const Bytes& hay, const Bytes& needle) {
     return it == hay.end() ? std::string::npos : size_t(it - hay.begin());
 }
 
-genB::JobRequest Request(const fs::path& job) {
-    genB::JobRequest r;
+road::JobRequest Request(const fs::path& job) {
+    road::JobRequest r;
     r.job = job;
     r.hRes = 1440;
     r.vRes = 720;
     r.media = 2;
-    r.paperPath = static_cast<genB::PaperPath>(1);
+    r.paperPath = static_cast<road::PaperPath>(1);
     return r;
 }
 
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(WriterTest, BaseFramesTheJob) {
-    const genB::JobRequest request = Request(job());
+    const road::JobRequest request = Request(job());
     CCreatePrn writer(request, job());
     ASSERT_EQ(writer.WriteHeader(), kPdOk);
     ASSERT_EQ(writer.WriteFooter(), kPdOk);
@@ -66,7 +66,7 @@ TEST_F(WriterTest, BaseFramesTheJob) {
 
 TEST_F(WriterTest, JobFileDescriptorIsWrittenWhateverTheNameLeadsTo) {
     // The job file is opened once; its name is then swapped for a link to another file.
-    const genB::JobRequest request = Request(job());
+    const road::JobRequest request = Request(job());
     const fs::path victim = m_dir / "victim";
     std::ofstream(victim, std::ios::binary) << "untouched";
     const int fd = ::open(job().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -89,7 +89,7 @@ TEST_F(WriterTest, JobFileDescriptorIsWrittenWhateverTheNameLeadsTo) {
 }
 
 TEST_F(WriterTest, BaseRefusals) {
-    const genB::JobRequest request = Request(job());
+    const road::JobRequest request = Request(job());
     CCreatePrn empty(request, fs::path());
     EXPECT_EQ(empty.WriteHeader(), kPdInvalid);
     CCreatePrn writer(request, job());
@@ -114,8 +114,8 @@ PRINT_HEADER Header() {
 }
 
 TEST_F(WriterTest, Qm09Header) {
-    genB::JobRequest request = Request(job());
-    request.inkMode = genB::InkMode::MatteBlack;
+    road::JobRequest request = Request(job());
+    request.inkMode = road::InkMode::MatteBlack;
     CCreatePrnWumk writer(request, job(), m_dir / "NozzlePattern.prn", 1, Header());
     Bytes h;
     ASSERT_EQ(writer.setHeaderRMT(h), kPdOk);
@@ -140,9 +140,9 @@ TEST_F(WriterTest, Qm09Header) {
         uint32_t path;
     } refused[] = {{2, 1}, {0, 0}, {0, 4}, {0, 259}};
     for (const Refused& r : refused) {
-        genB::JobRequest bad = Request(job());
-        bad.inkMode = static_cast<genB::InkMode>(r.ink);
-        bad.paperPath = static_cast<genB::PaperPath>(r.path);
+        road::JobRequest bad = Request(job());
+        bad.inkMode = static_cast<road::InkMode>(r.ink);
+        bad.paperPath = static_cast<road::PaperPath>(r.path);
         CCreatePrnWumk w(bad, job(), m_dir / "NozzlePattern.prn", 1, Header());
         EXPECT_EQ(w.setHeaderRMT(h), kPdInvalid) << r.ink << "," << r.path;
         EXPECT_EQ(w.WriteHeader(), kPdInvalid) << r.ink << "," << r.path;
@@ -176,7 +176,7 @@ TEST_F(WriterTest, Qm09Footers) {
             std::ofstream(pattern, std::ios::binary)
                 .write(reinterpret_cast<const char*>(c.file->data()), std::streamsize(c.file->size()));
         }
-        genB::JobRequest request = Request(job());
+        road::JobRequest request = Request(job());
         request.optionFlags = c.flags;
         CCreatePrnWumk writer(request, job(), pattern, 0, Header()); // no job control: footer only
         EXPECT_EQ(writer.WriteFooter(), c.code) << c.name;
@@ -187,8 +187,8 @@ TEST_F(WriterTest, Qm09Footers) {
 }
 
 TEST_F(WriterTest, Qm10Header) {
-    genB::JobRequest request = Request(job());
-    request.paperPath = static_cast<genB::PaperPath>(3);
+    road::JobRequest request = Request(job());
+    request.paperPath = static_cast<road::PaperPath>(3);
     CCreatePrnVUD writer(request, job(), 1, "HueLedger!", std::string(40, 'h'));
     Bytes h;
     ASSERT_EQ(writer.setHeaderRMT(h), kPdOk);
@@ -216,7 +216,7 @@ TEST_F(WriterTest, Qm10Header) {
     for (const Media& m : media) {
         EXPECT_EQ(MediaIdSent(m.media, m.path), m.sent) << m.media << "," << m.path;
     }
-    request.paperPath = genB::PaperPath::Sheet; // 259
+    request.paperPath = road::PaperPath::Sheet; // 259
     CCreatePrnVUD sheet(request, job(), 1, "app", "host");
     ASSERT_EQ(sheet.setHeaderRMT(h), kPdOk);
     EXPECT_NE(Find(h, {'P', 'P', 0x03, 0x00, 0x00, 0x03, 0x01}), std::string::npos);
@@ -230,7 +230,7 @@ TEST_F(WriterTest, Qm10Header) {
 }
 
 TEST_F(WriterTest, Qm10Footer) {
-    genB::JobRequest request = Request(job());
+    road::JobRequest request = Request(job());
     request.optionFlags = 1;
     CCreatePrnVUD writer(request, job(), 0, "app", "host");
     ASSERT_EQ(writer.WriteFooter(), kPdOk);
@@ -239,7 +239,7 @@ TEST_F(WriterTest, Qm10Footer) {
                         'E',  '1',  'N',  'C',  0x02, 0x00, 0x00, 0x00, 0x1B, 0x00, 0x00,
                         0x00, 0x0C, 0x1B, 0x40};
     EXPECT_EQ(ReadAllBytes(job()), want);
-    request.paperPath = static_cast<genB::PaperPath>(3); // no move on the roll
+    request.paperPath = static_cast<road::PaperPath>(3); // no move on the roll
     CCreatePrnVUD roll(request, job(), 0, "app", "host");
     EXPECT_EQ(roll.AdjustNozzlePattern().front(), 0x1B);
     EXPECT_EQ(roll.AdjustNozzlePattern()[1], 0x40);
@@ -256,7 +256,7 @@ genB::HT_INFO Ht(int32_t width) {
 }
 
 TEST_F(WriterTest, RasterLinesAndTheirLength) {
-    const genB::JobRequest request = Request(job());
+    const road::JobRequest request = Request(job());
     CCreatePrnVUD writer(request, job(), 1, "app", "host");
     const genB::HT_INFO ht = Ht(2000);
     const RasterMode mode{2, 118};
@@ -270,7 +270,7 @@ TEST_F(WriterTest, RasterLinesAndTheirLength) {
     EXPECT_EQ(writer.AfterRasterOutput(), kPdOk);
     EXPECT_FALSE(writer.IsOpen());
     // A vertical resolution the microweave set does not serve: nothing opened.
-    genB::JobRequest odd = Request(job());
+    road::JobRequest odd = Request(job());
     odd.vRes = 2880;
     CCreatePrnVUD refused(odd, job(), 1, "app", "host");
     EXPECT_EQ(refused.PreviousRasterOutput(&ht, &mode, 1, 1), kPdInvalid);
@@ -281,7 +281,7 @@ TEST_F(WriterTest, FullDiskDuringTheRasterIsAWriteFailure) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    const genB::JobRequest request = Request("/dev/full");
+    const road::JobRequest request = Request("/dev/full");
     CCreatePrnWumk writer(request, "/dev/full", m_dir / "NozzlePattern.prn", 1, Header());
     const genB::HT_INFO ht = Ht(2000);
     const RasterMode mode{1, 118};

@@ -66,7 +66,7 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
         {"one line a batch giving two", 70, 1, 1},
     };
     constexpr uint32_t kPixels = 5;
-    const genB::JobRequest request;
+    const road::JobRequest request;
     for (const Case& c : cases) {
         for (const bool pipelined : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (pipelined ? ", pipelined" : ", in line"));

@@ -128,8 +128,8 @@ protected:
         std::ofstream(m_dir / "res/NozzlePattern.prn", std::ios::binary) << "nozzles\r\x0c";
         m_form.width = 5;
         m_form.length = 3;
-        m_pixels = test::ChartPixels(m_form);
-        ASSERT_TRUE(test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
+        m_pixels = hl::test::ChartPixels(m_form);
+        ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
     }
     void TearDown() override {
         genB::CmSetEngineOps(genB::kCmKindStandard, nullptr);
@@ -175,7 +175,7 @@ protected:
     }
 
     hl::test::ScratchDir m_dir{"hl-frontenda-job"};
-    test::ChartForm m_form;
+    hl::test::ChartForm m_form;
     std::vector<uint8_t> m_pixels;
 };
 
@@ -240,8 +240,8 @@ TEST_F(FrontendAJobTest, DriverRefusals) {
     uint32_t size = 0;
     {
         const HTMW_INFO_EX r = record(720, 720);
-        genB::JobRequest request;
-        ASSERT_EQ(genB::ParseJobRequest(r, request), kPdOk);
+        road::JobRequest request;
+        ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk);
         JobSetup s = setup();
         s.layer = JobLayer::FrontEndACompiled;
         CHTMW driver(request, s);
@@ -328,10 +328,10 @@ TEST_F(FrontendAJobTest, AFailedJobLeavesNoJobFile) {
 }
 
 TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
-    test::ChartForm at720;
+    hl::test::ChartForm at720;
     at720.xRes = 720;
     at720.yRes = 720;
-    ASSERT_TRUE(test::WriteChart(m_dir / "chart720.tif", at720, test::ChartPixels(at720)));
+    ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart720.tif", at720, hl::test::ChartPixels(at720)));
     struct Case {
         const char* name;
         const char* chart;
@@ -347,8 +347,8 @@ TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
     for (const Case& c : cases) {
         HTMW_INFO_EX r = record(c.h, c.v);
         std::strcpy(r.tiff_path, (m_dir / c.chart).c_str());
-        genB::JobRequest request;
-        ASSERT_EQ(genB::ParseJobRequest(r, request), kPdOk) << c.name;
+        road::JobRequest request;
+        ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk) << c.name;
         JobSetup s = setup();
         s.layer = c.layer;
         s.path = c.layer == JobLayer::FrontEndACompiled ? (m_dir / "res/PK/ZUpke%3.3d.bin").string()

@@ -1,4 +1,4 @@
-#include "frontend-b/input/InkLimit.h"
+#include "halftone-tool/input/InkLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The line input chain: vertical scaling, the modifiers' vectors, the sources, and the refusals
 // that keep a short read or an oversized line from reaching the halftone loop.
-#include "frontend-b/input/InputChain.h"
+#include "halftone-tool/input/InputChain.h"
 
 #include "TiffTestFiles.h"
 #include "common/PdError.h"
-#include "frontend-b/input/InkLimit.h"
+#include "halftone-tool/input/InkLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

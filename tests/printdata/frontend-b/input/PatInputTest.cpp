@@ -1,6 +1,6 @@
-#include "frontend-b/input/PatInput.h"
+#include "halftone-tool/input/PatInput.h"
 
-#include "frontend-b/input/InkLimit.h"
+#include "halftone-tool/input/InkLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // TIFF access: the own parser and libtiff give the same rows, refusals carry their texts, a
 // truncated or damaged file is refused without reading past its end, and the writer's forms.
-#include "frontend-b/input/TiffAccess.h"
+#include "halftone-tool/input/TiffAccess.h"
 
 #include "TiffTestFiles.h"
 #include "common/PdError.h"

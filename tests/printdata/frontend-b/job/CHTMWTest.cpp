@@ -2,7 +2,7 @@
 
 #include "FrontendBTestSupport.h"
 #include "JobRequestSupport.h"
-#include "frontend-b/tool/ToolStages.h"
+#include "halftone-tool/tool/ToolStages.h"
 #include "support/TestSupport.h"
 
 #include "foundation/SafeFiles.h"

@@ -1,4 +1,4 @@
-#include "frontend-b/job/JobRequest.h"
+#include "road/JobRequest.h"
 
 #include "FrontendBTestSupport.h"
 #include "JobRequestSupport.h"

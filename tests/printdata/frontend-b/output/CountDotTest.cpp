@@ -1,7 +1,7 @@
-#include "frontend-b/output/CountDot.h"
+#include "halftone-tool/output/CountDot.h"
 
 #include "common/PdError.h"
-#include "frontend-b/input/PatInput.h"
+#include "halftone-tool/input/PatInput.h"
 #include "microweave/OutputType.h"
 #include "support/TestSupport.h"
 

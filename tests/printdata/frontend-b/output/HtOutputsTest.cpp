@@ -1,4 +1,4 @@
-#include "frontend-b/output/HtOutputs.h"
+#include "halftone-tool/output/HtOutputs.h"
 
 #include "PdTestSupport.h"
 #include "microweave/OutputType.h"

@@ -1,4 +1,4 @@
-#include "frontend-b/output/MwOutCL.h"
+#include "halftone-tool/output/MwOutCL.h"
 
 #include "common/PdError.h"
 #include "foundation/SafeFiles.h"

@@ -1,4 +1,4 @@
-#include "frontend-b/output/SimplePrn.h"
+#include "halftone-tool/output/SimplePrn.h"
 
 #include "PdTestSupport.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "frontend-b/output/TiffOutputs.h"
+#include "halftone-tool/output/TiffOutputs.h"
 
 #include "PdTestSupport.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "frontend-b/tool/Ht2Para.h"
+#include "halftone-tool/tool/Ht2Para.h"
 
 #include "support/TestSupport.h"
 

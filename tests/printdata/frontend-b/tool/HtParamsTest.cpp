@@ -1,4 +1,4 @@
-#include "frontend-b/tool/HtParams.h"
+#include "halftone-tool/tool/HtParams.h"
 
 #include "support/TestSupport.h"
 

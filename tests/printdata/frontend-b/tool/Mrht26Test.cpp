@@ -1,6 +1,6 @@
 // The engine wrapper against a recording fake of the handle API: the records it fills, the
 // option list, the resource pulls and their failures, and the band loop's calls and lines.
-#include "frontend-b/tool/Mrht26.h"
+#include "halftone-tool/tool/Mrht26.h"
 
 #include "TiffTestFiles.h"
 #include "common/MemoryManager.h"
@@ -10,8 +10,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/Portability.h"
 #include "foundation/WorkerPool.h"
-#include "frontend-b/tool/Ht2Para.h"
-#include "frontend-b/tool/ToolSetUp.h"
+#include "halftone-tool/tool/Ht2Para.h"
+#include "halftone-tool/tool/ToolSetUp.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/LutWriter.h"

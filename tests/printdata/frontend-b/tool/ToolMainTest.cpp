@@ -1,7 +1,7 @@
-#include "frontend-b/tool/ToolMain.h"
+#include "halftone-tool/tool/ToolMain.h"
 
 #include "FrontendBTestSupport.h"
-#include "frontend-b/input/InputChain.h"
+#include "halftone-tool/input/InputChain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

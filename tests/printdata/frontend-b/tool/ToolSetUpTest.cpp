@@ -1,13 +1,13 @@
 // The tool set-up: sources of the input forms, modifiers by input and output type, enlargement
 // and geometry with their bounds, and the page-size records.
-#include "frontend-b/tool/ToolSetUp.h"
+#include "halftone-tool/tool/ToolSetUp.h"
 
 #include "FrontendBTestSupport.h"
 #include "TiffTestFiles.h"
-#include "frontend-b/input/InkLimit.h"
-#include "frontend-b/tool/Ht2Para.h"
-#include "frontend-b/tool/ToolMain.h"
-#include "frontend-b/tool/ToolStages.h"
+#include "halftone-tool/input/InkLimit.h"
+#include "halftone-tool/tool/Ht2Para.h"
+#include "halftone-tool/tool/ToolMain.h"
+#include "halftone-tool/tool/ToolStages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

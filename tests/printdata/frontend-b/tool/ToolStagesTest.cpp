@@ -1,10 +1,10 @@
 // The output classes of the built stages: what the tool prints when a TIFF output cannot be
 // made, and the result a refused plane list leaves the tool with.
-#include "frontend-b/tool/ToolStages.h"
+#include "halftone-tool/tool/ToolStages.h"
 
 #include "FrontendBTestSupport.h"
 #include "TiffTestFiles.h"
-#include "frontend-b/tool/ToolMain.h"
+#include "halftone-tool/tool/ToolMain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

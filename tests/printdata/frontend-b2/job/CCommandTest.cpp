@@ -120,7 +120,7 @@ TEST(B2CCommandTest, SeventyThreeEntriesWithTheCalibrationPairLast) {
 
 TEST(B2CCommandTest, FoldersThatCannotBeWritten) {
     CCommand command(kQM07Model);
-    const genB::JobRequest request = genB::test::Request(Record(2, 1440, 720));
+    const road::JobRequest request = genB::test::Request(Record(2, 1440, 720));
     EXPECT_EQ(command.SetArgv(request, nullptr), pd::kPdInvalid);
     EXPECT_EQ(command.SetCommandParam(0, request, nullptr), pd::kPdFailure);
     EXPECT_EQ(command.SetCommandParam(92, request, "/res"), pd::kPdFailure);

@@ -49,8 +49,8 @@ protected:
         return info;
     }
     int32_t Make(const B2Model& model, const HTMW_INFO_EX& info) {
-        genB::JobRequest request;
-        if (const pd::PdCode code = genB::ParseJobRequest(info, request); code != pd::kPdOk) {
+        road::JobRequest request;
+        if (const pd::PdCode code = road::ParseJobRequest(info, request); code != pd::kPdOk) {
             return pd::ToJobResult(code);
         }
         CHTMW driver = Driver(model);
@@ -74,7 +74,7 @@ protected:
     int32_t m_runs = 0;
     int32_t m_argc = 0;
     std::vector<std::string> m_entries;
-    genB::FreeSpaceQuery m_freeSpace = [](const fs::path&) { return uint64_t(1) << 40; };
+    road::FreeSpaceQuery m_freeSpace = [](const fs::path&) { return uint64_t(1) << 40; };
 };
 
 TEST_F(B2CHTMWTest, TheToolsRasterLiesBetweenHeaderAndFooter) {

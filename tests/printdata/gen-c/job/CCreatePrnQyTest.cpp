@@ -33,17 +33,17 @@ const Bytes kRemoteClose = {0x1B, 0x40, 0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R',
 class QyWriterTest : public ::testing::Test {
 protected:
     fs::path job() const { return m_dir / "Chart.prn"; }
-    genB::JobRequest request(uint32_t h = 1440, uint32_t v = 720) const {
-        genB::JobRequest r;
+    road::JobRequest request(uint32_t h = 1440, uint32_t v = 720) const {
+        road::JobRequest r;
         r.job = job();
         r.hRes = h;
         r.vRes = v;
         r.media = 15;
-        r.paperPath = genB::PaperPath::Sheet;
+        r.paperPath = road::PaperPath::Sheet;
         return r;
     }
     // The header records after the preamble.
-    Bytes header(const genB::JobRequest& r, const std::string& app = "HueLedger") {
+    Bytes header(const road::JobRequest& r, const std::string& app = "HueLedger") {
         CCreatePrnQy writer(r, job(), 1, app);
         EXPECT_EQ(writer.WriteHeader(), kPdOk);
         const Bytes all = ReadAllBytes(job());
@@ -51,7 +51,7 @@ protected:
         return Bytes(all.begin() + std::min(kPreamble, all.size()), all.end());
     }
     // The bytes the footer appends to an empty file.
-    Bytes footer(const genB::JobRequest& r, uint16_t remote = 1) {
+    Bytes footer(const road::JobRequest& r, uint16_t remote = 1) {
         std::ofstream(job(), std::ios::binary | std::ios::trunc);
         CCreatePrnQy writer(r, job(), remote, "HueLedger");
         EXPECT_EQ(writer.WriteFooter(), kPdOk);
@@ -62,8 +62,8 @@ protected:
 };
 
 TEST_F(QyWriterTest, HeaderRecordByRecord) {
-    genB::JobRequest r = request();
-    r.inkMode = genB::InkMode::MatteBlack;
+    road::JobRequest r = request();
+    r.inkMode = road::InkMode::MatteBlack;
     r.autoCut = true;
     CCreatePrnQy writer(r, job(), 1, "HueLedger");
     ASSERT_EQ(writer.WriteHeader(), kPdOk);
@@ -132,22 +132,22 @@ TEST_F(QyWriterTest, PhInkAndPaperPathBytes) {
     struct Case {
         uint32_t media;
         uint32_t path;
-        genB::InkMode ink;
+        road::InkMode ink;
         std::optional<uint8_t> ph;
         uint8_t ik;
     } cases[] = {
-        {15, 3, genB::InkMode::PhotoBlack, 2, 0x31},   {15, 65281, genB::InkMode::MatteBlack, 2, 0x51},
-        {137, 259, genB::InkMode::PhotoBlack, 3, 0x31}, {140, 259, genB::InkMode::PhotoBlack, 2, 0x31},
-        {143, 259, genB::InkMode::PhotoBlack, 2, 0x31}, {25, 259, genB::InkMode::PhotoBlack, 5, 0x31},
-        {16, 259, genB::InkMode::PhotoBlack, 3, 0x31},  {39, 2, genB::InkMode::PhotoBlack, 5, 0x31},
-        {39, 3, genB::InkMode::PhotoBlack, 3, 0x31},    {39, 259, genB::InkMode::PhotoBlack, {}, 0},
-        {2, 259, genB::InkMode::PhotoBlack, {}, 0},
+        {15, 3, road::InkMode::PhotoBlack, 2, 0x31},   {15, 65281, road::InkMode::MatteBlack, 2, 0x51},
+        {137, 259, road::InkMode::PhotoBlack, 3, 0x31}, {140, 259, road::InkMode::PhotoBlack, 2, 0x31},
+        {143, 259, road::InkMode::PhotoBlack, 2, 0x31}, {25, 259, road::InkMode::PhotoBlack, 5, 0x31},
+        {16, 259, road::InkMode::PhotoBlack, 3, 0x31},  {39, 2, road::InkMode::PhotoBlack, 5, 0x31},
+        {39, 3, road::InkMode::PhotoBlack, 3, 0x31},    {39, 259, road::InkMode::PhotoBlack, {}, 0},
+        {2, 259, road::InkMode::PhotoBlack, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "media " << c.media << " path " << c.path);
-        genB::JobRequest r = request();
+        road::JobRequest r = request();
         r.media = c.media;
-        r.paperPath = static_cast<genB::PaperPath>(c.path);
+        r.paperPath = static_cast<road::PaperPath>(c.path);
         r.inkMode = c.ink;
         EXPECT_EQ(HedValue(c.media, c.path), c.ph);
         CCreatePrnQy writer(r, job(), 1, "HueLedger");
@@ -173,8 +173,8 @@ TEST_F(QyWriterTest, PhInkAndPaperPathBytes) {
 }
 
 TEST_F(QyWriterTest, UnknownBlackInkIsRefusedAfterThePreamble) {
-    genB::JobRequest r = request();
-    r.inkMode = static_cast<genB::InkMode>(2);
+    road::JobRequest r = request();
+    r.inkMode = static_cast<road::InkMode>(2);
     CCreatePrnQy writer(r, job(), 1, "HueLedger");
     EXPECT_EQ(writer.WriteHeader(), kPdInvalid);
     EXPECT_EQ(ReadAllBytes(job()).size(), kPreamble);
@@ -225,9 +225,9 @@ TEST_F(QyWriterTest, FooterForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        genB::JobRequest r = request(c.v == 1440 ? 2880 : 1440, c.v);
+        road::JobRequest r = request(c.v == 1440 ? 2880 : 1440, c.v);
         r.optionFlags = c.options;
-        r.paperPath = static_cast<genB::PaperPath>(c.path);
+        r.paperPath = static_cast<road::PaperPath>(c.path);
         Bytes want = c.nozzle;
         if (c.formFeed) {
             want.push_back(0x0C);
@@ -265,9 +265,9 @@ TEST_F(QyWriterTest, PageLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        genB::JobRequest r = request();
+        road::JobRequest r = request();
         r.optionFlags = c.options;
-        r.paperPath = static_cast<genB::PaperPath>(c.path);
+        r.paperPath = static_cast<road::PaperPath>(c.path);
         const CCreatePrnQy writer(r, job(), 1, "");
         EXPECT_EQ(writer.PageLength(c.height), c.length);
     }
@@ -282,11 +282,11 @@ genB::HT_INFO Ht(int32_t width) {
 TEST_F(QyWriterTest, RasterPreambleExample) {
     // 1440 x 720, 2 bits, dot size 118, interlace 16, bidirectional word 0, 10 inches, no
     // nozzle check.
-    const genB::JobRequest r = request();
+    const road::JobRequest r = request();
     std::ofstream(job(), std::ios::binary | std::ios::trunc);
     CCreatePrnQy writer(r, job(), 1, "");
     const genB::HT_INFO ht = Ht(100);
-    const frontA::RasterMode mode{2, 118, 16};
+    const road::RasterMode mode{2, 118, 16};
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 10.0f), kPdOk);
     EXPECT_TRUE(writer.IsOpen());
     ASSERT_EQ(writer.AfterRasterOutput(), kPdOk);
@@ -323,12 +323,12 @@ TEST_F(QyWriterTest, RasterPreambleVariants) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        genB::JobRequest r = request(c.h, c.v);
+        road::JobRequest r = request(c.h, c.v);
         r.bidirectional = c.bidirectional;
         std::ofstream(job(), std::ios::binary | std::ios::trunc);
         CCreatePrnQy writer(r, job(), 1, "");
         const genB::HT_INFO ht = Ht(64);
-        const frontA::RasterMode mode{c.bits, c.dot, c.interlace};
+        const road::RasterMode mode{c.bits, c.dot, c.interlace};
         ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
         ASSERT_EQ(writer.AfterRasterOutput(), kPdOk);
         const Bytes all = ReadAllBytes(job());
@@ -342,11 +342,11 @@ TEST_F(QyWriterTest, RasterPreambleVariants) {
 }
 
 TEST_F(QyWriterTest, RasterRefusals) {
-    genB::JobRequest r = request(1440, 2880);
+    road::JobRequest r = request(1440, 2880);
     std::ofstream(job(), std::ios::binary | std::ios::trunc);
     CCreatePrnQy writer(r, job(), 1, "");
     const genB::HT_INFO ht = Ht(64);
-    const frontA::RasterMode mode{2, 118, 0};
+    const road::RasterMode mode{2, 118, 0};
     EXPECT_EQ(writer.PreviousRasterOutput(nullptr, &mode, 1.0f, 1.0f), kPdInvalid);
     EXPECT_EQ(writer.PreviousRasterOutput(&ht, nullptr, 1.0f, 1.0f), kPdInvalid);
     // A vertical resolution the "reef" entry does not allow: refused before the file is opened.
@@ -372,22 +372,22 @@ TEST_F(QyWriterTest, DataHeadersNameEachPlane) {
         const char* name;
         uint32_t h, v;
         int16_t bits;
-        genB::InkMode ink;
+        road::InkMode ink;
         uint8_t black;
     } cases[] = {
-        {"photo black, 2 bits", 1440, 720, 2, genB::InkMode::PhotoBlack, 0x00},
-        {"matte black, 2 bits", 1440, 720, 2, genB::InkMode::MatteBlack, 0x40},
-        {"matte black, 1 bit", 2880, 1440, 1, genB::InkMode::MatteBlack, 0x40},
+        {"photo black, 2 bits", 1440, 720, 2, road::InkMode::PhotoBlack, 0x00},
+        {"matte black, 2 bits", 1440, 720, 2, road::InkMode::MatteBlack, 0x40},
+        {"matte black, 1 bit", 2880, 1440, 1, road::InkMode::MatteBlack, 0x40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        genB::JobRequest r = request(c.h, c.v);
+        road::JobRequest r = request(c.h, c.v);
         r.inkMode = c.ink;
         std::ofstream(job(), std::ios::binary | std::ios::trunc);
         CCreatePrnQy writer(r, job(), 1, "");
         const int32_t width = 64;
         const genB::HT_INFO ht = Ht(width);
-        const frontA::RasterMode mode{c.bits, c.bits == 1 ? int16_t(105) : int16_t(118), 0};
+        const road::RasterMode mode{c.bits, c.bits == 1 ? int16_t(105) : int16_t(118), 0};
         ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
         const size_t planeBytes = size_t(width * c.bits + 7) / 8;
         const Bytes line(8 * planeBytes, 0x5A);
@@ -411,11 +411,11 @@ TEST_F(QyWriterTest, DataHeadersNameEachPlane) {
 }
 
 TEST_F(QyWriterTest, LinesMustFitTheBandBuffer) {
-    const genB::JobRequest r = request();
+    const road::JobRequest r = request();
     std::ofstream(job(), std::ios::binary | std::ios::trunc);
     CCreatePrnQy writer(r, job(), 1, "");
     const genB::HT_INFO ht = Ht(64);
-    const frontA::RasterMode mode{2, 118, 0};
+    const road::RasterMode mode{2, 118, 0};
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
     const Bytes fits(8 * 16, 0x11);
     const Bytes tooLong(8 * 16 + 1, 0x11);

@@ -41,8 +41,8 @@ protected:
         m_form.length = length;
         m_form.xRes = xRes;
         m_form.yRes = yRes;
-        m_pixels = frontA::test::ChartPixels(m_form);
-        ASSERT_TRUE(frontA::test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
+        m_pixels = hl::test::ChartPixels(m_form);
+        ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
     }
     HTMW_INFO_EX record(uint32_t h, uint32_t v) const {
         HTMW_INFO_EX r;
@@ -74,7 +74,7 @@ protected:
         }
         return true;
     }
-    genB::FreeSpaceQuery freeSpace(uint64_t bytes = uint64_t(1) << 40) {
+    road::FreeSpaceQuery freeSpace(uint64_t bytes = uint64_t(1) << 40) {
         return [this, bytes](const fs::path& folder) {
             m_asked = folder;
             return std::optional<uint64_t>(bytes);
@@ -89,7 +89,7 @@ protected:
     }
 
     hl::test::ScratchDir m_dir{"hl-genc-job"};
-    frontA::test::ChartForm m_form;
+    hl::test::ChartForm m_form;
     std::vector<uint8_t> m_pixels;
     StandInEngine m_engine;
     fs::path m_asked;
@@ -122,8 +122,8 @@ TEST_F(GenCJobTest, ExpansionSplitBetweenInputAndEngine) {
         SCOPED_TRACE(c.name);
         writeChart(5, 3, c.chartRes, c.chartRes);
         const HTMW_INFO_EX r = record(c.h, c.v);
-        genB::JobRequest request;
-        ASSERT_EQ(genB::ParseJobRequest(r, request), kPdOk);
+        road::JobRequest request;
+        ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk);
         StandInEngine engine;
         CHTMW driver(request, engine, setup());
         ASSERT_EQ(driver.DoPrepare(), kPdOk);
@@ -144,8 +144,8 @@ TEST_F(GenCJobTest, EngineRecordsFromTheRow) {
     r.media = 16;
     r.ink_mode = 1;
     r.extension_param = kHTMWSuperMode;
-    genB::JobRequest request;
-    ASSERT_EQ(genB::ParseJobRequest(r, request), kPdOk);
+    road::JobRequest request;
+    ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk);
     CHTMW driver(request, m_engine, setup());
     ASSERT_EQ(driver.DoPrepare(), kPdOk);
     const PRINT_MODE& row = driver.PrintMode();
@@ -174,7 +174,7 @@ TEST_F(GenCJobTest, OptionListCarriesTheThirdPath) {
         r.extension_param = c.flags;
         std::strcpy(r.data_path, (m_dir / "calib.clb").c_str());
         StandInEngine engine;
-        const genB::FreeSpaceQuery space = freeSpace();
+        const road::FreeSpaceQuery space = freeSpace();
         ASSERT_EQ(RunGenCJob(&r, m_dir / "res", engine, &space), kPdOk);
         EXPECT_EQ(engine.optionTag, c.tag);
         EXPECT_EQ(engine.optionFirstByte, 0x07);
@@ -226,7 +226,7 @@ TEST_F(GenCJobTest, RefusalsBeforeAnythingIsMade) {
         HTMW_INFO_EX r = record(1440, 720);
         c.change(r);
         StandInEngine engine;
-        const genB::FreeSpaceQuery space = freeSpace(c.freeBytes);
+        const road::FreeSpaceQuery space = freeSpace(c.freeBytes);
         EXPECT_EQ(RunGenCJob(&r, m_dir / "res", engine, &space), c.code);
         EXPECT_EQ(engine.initCalls > 0, c.engineAsked);
         EXPECT_EQ(engine.alive, 0);
@@ -238,15 +238,15 @@ TEST_F(GenCJobTest, RefusalsBeforeAnythingIsMade) {
 
 TEST_F(GenCJobTest, FreeSpaceOfTheJobFolderVolume) {
     const HTMW_INFO_EX r = record(1440, 720);
-    const genB::FreeSpaceQuery space = freeSpace();
+    const road::FreeSpaceQuery space = freeSpace();
     ASSERT_EQ(RunGenCJob(&r, m_dir / "res", m_engine, &space), kPdOk);
     EXPECT_EQ(m_asked, m_dir.path());
 }
 
 TEST_F(GenCJobTest, PreparedOnceFinishedAnyNumberOfTimes) {
     const HTMW_INFO_EX r = record(1440, 720);
-    genB::JobRequest request;
-    ASSERT_EQ(genB::ParseJobRequest(r, request), kPdOk);
+    road::JobRequest request;
+    ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk);
     CHTMW driver(request, m_engine, setup());
     ASSERT_EQ(driver.DoPrepare(), kPdOk);
     EXPECT_EQ(driver.DoPrepare(), kPdFailure);
@@ -273,7 +273,7 @@ TEST_F(GenCJobTest, FailedJobsLeaveNoJobFile) {
         StandInEngine engine;
         engine.resources = c.resources;
         engine.halftoneCode = c.halftoneCode;
-        const genB::FreeSpaceQuery space = freeSpace();
+        const road::FreeSpaceQuery space = freeSpace();
         EXPECT_EQ(RunGenCJob(&r, m_dir / "res", engine, &space), c.code);
         EXPECT_EQ(engine.alive, 0);
         EXPECT_TRUE(onlyInputs());
@@ -290,7 +290,7 @@ TEST_F(GenCJobTest, WholeJobsDecodeOntoThePage) {
         SCOPED_TRACE(c.h);
         const HTMW_INFO_EX r = record(c.h, c.v);
         StandInEngine engine;
-        const genB::FreeSpaceQuery space = freeSpace();
+        const road::FreeSpaceQuery space = freeSpace();
         ASSERT_EQ(RunGenCJob(&r, m_dir / "res", engine, &space), kPdOk);
         EXPECT_EQ(engine.pageEnds, 1);
         EXPECT_EQ(engine.alive, 0);

@@ -32,7 +32,7 @@ protected:
     StandInEngine m_engine;
     genB::CMM_INFO m_cmm{};
     genB::HT_INFO m_ht{};
-    genB::JobRequest m_request;
+    road::JobRequest m_request;
 };
 
 TEST_F(LinkTest, SetUpPullsTheResourcesAndSizesTheBuffers) {

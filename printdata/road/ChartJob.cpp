@@ -1,0 +1,132 @@
+#include "road/ChartJob.h"
+
+#include "foundation/ByteOrder.h"
+#include "road/EngineLink.h"
+
+namespace hl::road {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kEightChannels = 8;
+constexpr int32_t kInputTypeEight = 9;
+constexpr int32_t kOutputTypeEight = 9;
+constexpr int32_t kHtFormatWord = 0x50000;
+
+} // namespace
+
+PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t& expX,
+                           uint32_t& expY) {
+    if (const PdCode code = CheckTiffFile(request.chart, chart); code != kPdOk) {
+        return code;
+    }
+    const auto imageH = static_cast<uint32_t>(chart.xRes);
+    const auto imageV = static_cast<uint32_t>(chart.yRes);
+    if (imageH == 0 || imageV == 0 || request.hRes % imageH != 0 || request.vRes % imageV != 0) {
+        return kPdInvalid;
+    }
+    expX = request.hRes / imageH;
+    expY = request.vRes / imageV;
+    return kPdOk;
+}
+
+PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint32_t expY,
+                      std::unique_ptr<CDataInputTiff>& input) {
+    input = std::make_unique<CDataInputTiff>(chart, kEightChannels, expX, expY, 0);
+    if (const PdCode code = input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code = input->AddModifyClass(std::make_unique<CDataModify8to8>(width));
+        code != kPdOk) {
+        return code;
+    }
+    if (expX > 1) {
+        return input->AddModifyClass(
+            std::make_unique<CDataModifyExp>(width, kEightChannels, kEightChannels, expX));
+    }
+    return kPdOk;
+}
+
+void JobOptions::DropBytes() {
+    if (entry) {
+        entry->data = nullptr;
+    }
+    bytes = {};
+}
+
+void JobOptions::Reset() {
+    entry.reset();
+    list.reset();
+    bytes = {};
+}
+
+PdCode ReadJobOptions(const JobRequest& request, JobOptions& out) {
+    out.Reset();
+    if (request.calibration == CalibrationData::None) {
+        return kPdOk;
+    }
+    if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
+        return code;
+    }
+    // The engine takes only the data's address: it reads a record up to its size word and
+    // identification data up to their count, so the file must hold that much.
+    const std::vector<uint8_t>& b = out.bytes;
+    const bool whole =
+        request.calibration == CalibrationData::CalibrationRecord
+            ? b.size() >= 4 && hl::LoadLE32(b.data()) <= b.size()
+            : b.size() >= 2 && (b[1] < 2 || b.size() >= size_t(b[1]) + 2);
+    if (!whole) {
+        out.Reset();
+        return kPdOptionRefused;
+    }
+    out.entry = std::make_unique<genB::CMM_OPTION_ENTRY>();
+    out.entry->tag = request.calibration == CalibrationData::CalibrationRecord
+                         ? kOptionCalibRecord
+                         : kOptionColorId;
+    out.entry->data = out.bytes.data();
+    out.list = std::make_unique<genB::CMM_OPTION_LIST>();
+    out.list->count = 1;
+    out.list->entries = out.entry.get();
+    return kPdOk;
+}
+
+void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
+                      uint32_t lineDots) {
+    auto& hw = ht.word;
+    hw[genB::kHtInputType] = kInputTypeEight;
+    hw[genB::kHtOutputType] = kOutputTypeEight;
+    hw[genB::kHtHRes] = int32_t(request.hRes);
+    hw[genB::kHtVRes] = int32_t(request.vRes);
+    hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;
+    hw[genB::kHtTwoLines] = 0;
+    hw[genB::kHtMaxWidth] = int32_t(lineDots);
+    hw[genB::kHtFormat] = kHtFormatWord;
+    hw[genB::kHtToolParam] = -1;
+    for (int32_t w = 15; w <= 18; ++w) {
+        hw[w] = -1;
+    }
+}
+
+PdCode WriteJobPage(CCreatePrn& writer, const genB::HT_INFO& ht, const RasterMode& mode,
+                    float width, float height, const std::function<PdCode()>& raster,
+                    StagedJobFile& staged) {
+    PdCode code = writer.WriteHeader();
+    if (code == kPdOk) {
+        code = writer.PreviousRasterOutput(&ht, &mode, width, height);
+    }
+    if (code == kPdOk) {
+        code = raster();
+    }
+    if (code == kPdOk) {
+        code = writer.AfterRasterOutput();
+    }
+    if (code == kPdOk) {
+        code = writer.WriteFooter();
+    }
+    if (code == kPdOk) {
+        code = staged.Commit();
+    }
+    return code;
+}
+} // namespace hl::road

@@ -1,0 +1,68 @@
+// What the chart-job drivers share: the chart's geometry against the request's resolutions,
+// the chart's input chain, the option list that carries the job's third-path file to the
+// engine, the HT_INFO words every such driver fills alike, and the page: header, raster start,
+// the raster, raster end and footer.
+#pragma once
+
+#include "engine-b/EngineTypes.h"
+#include "road/CCreatePrn.h"
+#include "road/DataInput.h"
+#include "road/JobRequest.h"
+#include "road/StagedJobFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hl::road {
+
+// The option tags of CMM_INFO word 14: the calibration record and the colour-identification data.
+inline constexpr int32_t kOptionCalibRecord = 560;
+inline constexpr int32_t kOptionColorId = 514;
+
+// The chart's geometry (CheckTiffFile) and how many times each of the request's resolutions
+// holds the chart's (taken as whole dpi): kPdOk, the chart check's codes, or kPdInvalid when one
+// is not a whole multiple.
+PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t& expX,
+                           uint32_t& expY);
+
+// The chart's input chain: the TIFF as 8 channels repeated `expX` times across and `expY` times
+// down, the 8-to-8 channel filter and, when expX is above 1, the expansion filter. kPdOk or the
+// input's codes; `input` holds what was made.
+PdCode OpenChartInput(const std::filesystem::path& chart, uint32_t width, uint32_t expX,
+                      uint32_t expY, std::unique_ptr<CDataInputTiff>& input);
+
+// The option list of CMM_INFO word 14: one entry that carries the file at the third path, tagged
+// kOptionCalibRecord or kOptionColorId; none when the job brings no file.
+struct JobOptions {
+    std::unique_ptr<genB::CMM_OPTION_LIST> list;
+    std::unique_ptr<genB::CMM_OPTION_ENTRY> entry;
+    std::vector<uint8_t> bytes; // the file, held only while the engine is set up
+
+    // Gives the file's bytes back once the engine has taken what it needs of them.
+    void DropBytes();
+    void Reset();
+};
+// Reads the file at the third path into `out` when the request names one: kPdOk, ReadWholeFile's
+// codes, or kPdOptionRefused for a calibration record shorter than its size word (or than the
+// word itself) and colour-identification data shorter than their count says (byte 1 less one
+// values from byte 3) or without a count.
+PdCode ReadJobOptions(const JobRequest& request, JobOptions& out);
+
+// The HT_INFO words every front-end-A driver fills alike: input and output type 9 (eight inks),
+// the record's resolutions, the engine's share of the expansion (word 7 = dotFactor - 1), two
+// lines a call (word 8 = 0), the line width in dots (word 9), the format word 0x50000 and -1 in
+// words 13 and 15 to 18.
+void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
+                      uint32_t lineDots);
+
+// The page of a prepared job: the header, the raster start, `raster` (the link's page), the
+// raster end and the footer, the first failure ending it; on success the staged job file gets
+// its name.
+PdCode WriteJobPage(CCreatePrn& writer, const genB::HT_INFO& ht, const RasterMode& mode,
+                    float width, float height, const std::function<PdCode()>& raster,
+                    StagedJobFile& staged);
+
+} // namespace hl::road

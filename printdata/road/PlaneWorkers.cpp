@@ -1,0 +1,379 @@
+#include "road/PlaneWorkers.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace hl::road {
+
+namespace {
+
+// Whether a band has planes that carry no error rows.
+bool hasFreePlanes(const genB::HtBandPlanes& band) {
+    for (int32_t i = 0; i < band.Count(); ++i) {
+        if (!band.CarriesError(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A band of another worker's plane waits to be taken over once this many of the plane's bands
+// could run: fewer are the plane's own worker's to catch up on, while the rows stay in its cache.
+constexpr int32_t kBehindBands = 16;
+
+} // namespace
+
+PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
+    const int32_t n = std::clamp(threads, 1, kMaxWorkers);
+    m_workers = std::make_unique<Worker[]>(size_t(n));
+    try {
+        for (int32_t i = 0; i < n; ++i) {
+            m_stages.start([this, i] {
+                const double start = ThreadCpuSeconds();
+                work(i);
+                const double cpu = ThreadCpuSeconds() - start;
+                for (double v = m_cpu.load(); !m_cpu.compare_exchange_weak(v, v + cpu);) {
+                }
+            });
+        }
+    } catch (...) { // system_error, or bad_alloc for a thread's state
+        if (m_stages.count() == 0) {
+            throw;
+        }
+    }
+    // Before the first band: the planes' workers are those that started.
+    std::lock_guard lock(m_mutex);
+    m_owners = m_stages.count();
+    m_active = m_owners;
+}
+
+void PlaneWorkers::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        for (int32_t i = 0; i < m_owners; ++i) {
+            m_workers[size_t(i)].wake.notify_one();
+        }
+    }
+    m_stages.wait();
+}
+
+PlaneWorkers::~PlaneWorkers() {
+    Stop();
+}
+
+void PlaneWorkers::Submit(const genB::HtBandPlanes* bands, int32_t count, std::atomic<bool>& done,
+                          std::function<void()> after) {
+    int32_t planes = 0;
+    uint32_t chained = 0;
+    int32_t conversions = 0;
+    int32_t convertedWithFree = 0; // conversions followed by the band's free planes
+    bool stepConverted = false;    // a band the ordered step converted has free planes
+    for (int32_t b = 0; b < count; ++b) {
+        planes = std::max(planes, bands[b].Count());
+        conversions += bands[b].Converts() ? 1 : 0;
+        for (int32_t i = 0; i < bands[b].Count(); ++i) {
+            chained |= bands[b].CarriesError(i) ? 1u << i : 0u;
+        }
+        if (hasFreePlanes(bands[b])) {
+            convertedWithFree += bands[b].Converts() ? 1 : 0;
+            stepConverted = stepConverted || !bands[b].Converts();
+        }
+    }
+    if (planes == 0) {
+        {
+            std::lock_guard lock(m_mutex);
+            done = true;
+        }
+        m_bandDone.notify_all();
+        return;
+    }
+    // A plane that carries error rows is a task per band that has it, any other one task (for
+    // the bands the ordered step converted); a conversion followed by free planes one more.
+    int32_t tasks = convertedWithFree;
+    for (int32_t i = 0; i < planes; ++i) {
+        if ((chained & (1u << i)) == 0) {
+            tasks += stepConverted ? 1 : 0;
+            continue;
+        }
+        for (int32_t b = 0; b < count; ++b) {
+            tasks += i < bands[b].Count() ? 1 : 0;
+        }
+    }
+    done = false;
+    std::unique_lock lock(m_mutex);
+    Band& group = m_bands.emplace_back();
+    group.bands = bands;
+    group.count = count;
+    group.planes = planes;
+    group.chained = chained;
+    group.done = &done;
+    group.after = std::move(after);
+    group.left = tasks;
+    group.convertLeft = conversions;
+    group.stepConverted = stepConverted;
+    const int32_t chains = std::popcount(chained);
+    m_active = chains > 0 ? std::min(m_owners, chains + 1) : m_owners;
+    // One sleeping worker is woken from here; it hands the group's other tasks out as it starts
+    // its own, so that the caller (the page's ordered step) makes one wake-up per group at most.
+    handOut(1);
+    release(lock);
+}
+
+void PlaneWorkers::WaitIdle() {
+    std::unique_lock lock(m_mutex);
+    m_bandDone.wait(lock, [&] { return m_bands.empty(); });
+}
+
+bool PlaneWorkers::pick(Task& task, int32_t self) {
+    if (self >= m_active) {
+        return false;
+    }
+    // Each chained plane's next band, the first of the plane not started in page order: its
+    // group when that has been converted (else the plane waits), and how many of the plane's
+    // bands could run from there on.
+    struct Next {
+        Band* group = nullptr;
+        int32_t order = 0;   // the group's place in page order
+        int32_t waiting = 0; // bands of the plane that could run, from this one on
+    };
+    Next next[32];
+    uint32_t found = 0; // chained planes whose next band has been found
+    uint32_t runs = 0;  // those whose bands could run from there on (converted groups)
+    Band* convert = nullptr;
+    Band* whole = nullptr; // the first group with a plane to run for the whole group
+    int32_t order = 0;
+    for (Band& b : m_bands) {
+        while (b.convertNext < b.count && !b.bands[b.convertNext].Converts()) {
+            ++b.convertNext;
+        }
+        if (convert == nullptr && b.convertNext < b.count) {
+            convert = &b;
+        }
+        const bool converted = b.convertLeft == 0;
+        if (whole == nullptr && converted && b.stepConverted) {
+            for (int32_t i = 0; i < b.planes; ++i) {
+                if ((b.chained & (1u << i)) == 0 && (b.started & (1u << i)) == 0) {
+                    whole = &b;
+                    break;
+                }
+            }
+        }
+        for (int32_t i = 0; i < b.planes; ++i) {
+            const uint32_t bit = 1u << i;
+            if ((b.chained & bit) == 0) {
+                continue;
+            }
+            int32_t& n = b.next[i];
+            while (n < b.count && i >= b.bands[n].Count()) {
+                ++n; // a band without the plane
+            }
+            if (n == b.count) {
+                continue;
+            }
+            if ((found & bit) == 0) {
+                found |= bit;
+                next[i] = Next{&b, order, 0};
+                runs |= converted ? bit : 0u;
+            }
+            if ((runs & bit) != 0) {
+                if (converted) {
+                    next[i].waiting += b.count - n;
+                } else {
+                    runs &= ~bit; // the bands after an unconverted group wait for it
+                }
+            }
+        }
+        ++order;
+    }
+    // Which worker's a plane is; a plane is runnable when its next band's group was converted
+    // and no band of the plane runs.
+    auto own = [&](int32_t i) { return i % m_owners == self; };
+    auto runnable = [&](int32_t i) {
+        return (found & (1u << i)) != 0 && next[i].group->convertLeft == 0 &&
+               m_walks[i].group == nullptr;
+    };
+    // A band of its own planes, the earliest first.
+    int32_t best = -1;
+    for (int32_t i = 0; i < 32; ++i) {
+        if (own(i) && runnable(i) && (best < 0 || next[i].order < next[best].order)) {
+            best = i;
+        }
+    }
+    if (best >= 0) {
+        task = start(*next[best].group, best);
+        return true;
+    }
+    // Conversions: each lets a group's planes run.
+    if (convert != nullptr) {
+        task = Task{convert, -1 - convert->convertNext++};
+        return true;
+    }
+    if (whole != nullptr) {
+        for (int32_t i = 0; i < whole->planes; ++i) {
+            const uint32_t bit = 1u << i;
+            if ((whole->chained & bit) == 0 && (whole->started & bit) == 0) {
+                whole->started |= bit;
+                task = Task{whole, i};
+                return true;
+            }
+        }
+    }
+    // A plane that has fallen behind, the one with the most bands waiting.
+    best = -1;
+    for (int32_t i = 0; i < 32; ++i) {
+        if (own(i) || !runnable(i) || next[i].waiting < kBehindBands) {
+            continue;
+        }
+        if (best < 0 || next[i].waiting > next[best].waiting) {
+            best = i;
+        }
+    }
+    if (best >= 0) {
+        task = start(*next[best].group, best);
+        return true;
+    }
+    return false;
+}
+
+void PlaneWorkers::handOut(int32_t most) {
+    for (int32_t i = 0; i < m_owners && m_idle > 0 && most > 0; ++i) {
+        Worker& w = m_workers[size_t(i)];
+        if (w.idle && !w.handed && pick(w.given, i)) {
+            w.handed = true;
+            --m_idle;
+            --most;
+            m_toWake |= 1u << i;
+        }
+    }
+}
+
+void PlaneWorkers::release(std::unique_lock<std::mutex>& lock) {
+    const uint32_t workers = std::exchange(m_toWake, 0);
+    const bool done = std::exchange(m_doneToTell, false);
+    lock.unlock();
+    for (uint32_t w = workers; w != 0; w &= w - 1) {
+        m_workers[size_t(std::countr_zero(w))].wake.notify_one();
+    }
+    if (done) {
+        m_bandDone.notify_all();
+    }
+}
+
+PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
+    Task task{&group, plane, group.next[plane]};
+    for (int32_t b = task.band; b < group.count; ++b) {
+        task.bands += plane < group.bands[b].Count() ? 1 : 0;
+    }
+    group.next[plane] = group.count;
+    m_walks[plane] = Walk{&group, task.band}; // the next group's band starts once it has ended
+    return task;
+}
+
+void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock, int32_t tasks) {
+    if (group->left == tasks && group->after) {
+        // The group's last task: its `after` runs with the group still held (no other task of
+        // the group is left).
+        const std::function<void()> after = std::exchange(group->after, nullptr);
+        release(lock);
+        after();
+        lock.lock();
+    }
+    // Only a finished group leaves the queue, and only from its front: the pointer holds until
+    // then.
+    group->left -= tasks;
+    if (group->left == 0) {
+        *group->done = true;
+        while (!m_bands.empty() && m_bands.front().left == 0) {
+            m_bands.pop_front();
+        }
+        m_doneToTell = true;
+    }
+}
+
+void PlaneWorkers::work(int32_t self) noexcept {
+    Worker& me = m_workers[size_t(self)];
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        Task task;
+        // A task handed over runs even when the workers stop meanwhile: it was started when it
+        // was handed over.
+        if (!m_stop && !pick(task, self)) {
+            // What this worker's last task let run (the band below its band of a plane) goes to
+            // the sleeping workers: a plane's own worker sleeps while another runs its band.
+            handOut();
+            if (m_toWake != 0 || m_doneToTell) {
+                release(lock); // before sleeping, and then looks again
+                lock.lock();
+                continue;
+            }
+            me.idle = true;
+            ++m_idle;
+            me.wake.wait(lock, [&] { return me.handed || m_stop; });
+            me.idle = false;
+            if (!me.handed) {
+                --m_idle;
+                release(lock);
+                return;
+            }
+            me.handed = false;
+            task = me.given;
+        }
+        if (task.group == nullptr) {
+            release(lock);
+            return;
+        }
+        // What this task's start let run (the plane of the band below) goes to the others.
+        handOut();
+        Band* const group = task.group;
+        if (task.plane < 0) {
+            const genB::HtBandPlanes& band = group->bands[-1 - task.plane];
+            release(lock);
+            band.Convert();
+            lock.lock();
+            if (--group->convertLeft == 0) {
+                handOut(); // the group's planes may run
+            }
+            if (!hasFreePlanes(band)) {
+                continue;
+            }
+            // The band's free planes read the cells just converted, while this core holds them.
+            release(lock);
+            for (int32_t i = 0; i < band.Count(); ++i) {
+                if (!band.CarriesError(i)) {
+                    band.Run(i);
+                }
+            }
+            lock.lock();
+            finish(group, lock);
+            continue;
+        }
+        if (task.band >= 0) {
+            release(lock);
+            for (int32_t b = task.band; b < group->count; ++b) {
+                if (task.plane < group->bands[b].Count()) {
+                    group->bands[b].Run(task.plane);
+                }
+            }
+            lock.lock();
+            Walk& walk = m_walks[task.plane];
+            if (walk.group == group && walk.band == task.band) {
+                walk = Walk{}; // the next group's band may start
+            }
+            finish(group, lock, task.bands);
+            continue;
+        }
+        release(lock);
+        for (int32_t b = 0; b < group->count; ++b) {
+            const genB::HtBandPlanes& band = group->bands[b];
+            if (!band.Converts() && task.plane < band.Count()) {
+                band.Run(task.plane);
+            }
+        }
+        lock.lock();
+        finish(group, lock);
+    }
+}
+
+} // namespace hl::road

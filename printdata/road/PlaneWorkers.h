@@ -1,0 +1,142 @@
+// Workers, stages of a worker pool, that run the conversions and ink planes of split bands
+// (engine-b/halftone/BandPlanes.h) in groups of consecutive bands: a task is the conversion of
+// one band followed by its planes that carry no error rows (which read the cells while the
+// converting core holds them), one such plane of every band of a group that the ordered step
+// converted, once the group's conversions have run, or, for a plane that carries error rows,
+// that plane of a group's bands, one after another, which starts once the same plane of the
+// band before the group has ended (a task per band took the workers' mutex three times as often,
+// and the workers slept on it). Each plane that carries error rows has a worker of its own
+// (planes taken round the workers), which runs its bands one after another while it has some to
+// run, so that the plane's error rows stay in that core's cache. Otherwise a worker takes the
+// earliest conversion, else a plane of a whole group, and only then the next bands of another
+// worker's plane, once that plane has fallen behind (enough of its bands wait) and no band of it
+// runs: the rows then make one trip between the caches. A band walking behind the band above
+// on another core instead, both at once, took more than twice as long on a machine with other
+// work running: the one behind slept in the kernel about once a band, at 10-50 us of processor
+// time and 70-600 us of delay a sleep, by which time the band above had nearly ended. A worker
+// with nothing to run sleeps until a task is handed to it. Groups are submitted in page order; a
+// group's completion is told through the flag it was submitted with, once its planes have run.
+// Of the workers, only one per chained plane and one more take tasks while there are chained
+// planes.
+#pragma once
+
+#include "engine-b/halftone/BandPlanes.h"
+#include "foundation/WorkerPool.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace hl::road {
+
+class PlaneWorkers {
+public:
+    static constexpr int32_t kMaxWorkers = 32;
+    // Starts `threads` workers (at least one, at most kMaxWorkers) on `pool`, fewer when the
+    // system refuses more.
+    // Throws what the first refusal threw (std::system_error, std::bad_alloc) when none starts.
+    PlaneWorkers(WorkerPool& pool, int32_t threads);
+    // Stops the workers once the planes they run now are done (queued planes are dropped) and
+    // waits for them; the destructor does the same.
+    void Stop();
+    ~PlaneWorkers();
+    PlaneWorkers(const PlaneWorkers&) = delete;
+    PlaneWorkers& operator=(const PlaneWorkers&) = delete;
+
+    // Queues the conversions and planes of the next `count` bands; `done` becomes true (and
+    // Done() is notified) when all of them have run, at once for bands without planes. The bands
+    // must stay until then. `after`, when given, runs once all of them have run, on the worker
+    // that ran the last one, before `done` becomes true (for bands without planes it does not
+    // run); it must not throw.
+    void Submit(const genB::HtBandPlanes* bands, int32_t count, std::atomic<bool>& done,
+                std::function<void()> after = {});
+    // Waits until every submitted conversion and plane has run.
+    void WaitIdle();
+    // The condition notified whenever a band completes (under Mutex()).
+    std::condition_variable& Done() { return m_bandDone; }
+    std::mutex& Mutex() { return m_mutex; }
+    int32_t Threads() const { return m_stages.count(); }
+    // CPU seconds of the workers that have ended (all of them after the destructor).
+    double CpuSeconds() const { return m_cpu.load(); }
+
+private:
+    struct Band {
+        const genB::HtBandPlanes* bands;
+        int32_t count;    // bands of the group
+        int32_t planes;   // the largest plane count of its bands
+        uint32_t chained; // one bit per plane that carries error rows (run band by band)
+        bool stepConverted = false; // a band the ordered step converted has planes without error rows
+        std::atomic<bool>* done;
+        std::function<void()> after;
+        uint32_t started = 0;    // one bit per plane run for the whole group
+        int32_t left = 0;        // tasks not finished
+        int32_t convertNext = 0; // the next band whose conversion may be started
+        int32_t convertLeft = 0; // conversions not finished
+        int32_t next[32] = {};   // per chained plane: the next band to start
+    };
+    // A conversion (plane < 0: -1 - the band's index), one plane of a group (band < 0) or one
+    // chained plane of the group's bands from `band` to its end, one after another.
+    struct Task {
+        Band* group = nullptr;
+        int32_t plane = 0;
+        int32_t band = -1;
+        int32_t bands = 0; // of a chained plane: the bands that have it (tasks of the group)
+    };
+    // Where each chained plane runs, if it does: the first of the group's bands it runs (the
+    // next group's start once they have ended).
+    struct Walk {
+        Band* group = nullptr;
+        int32_t band = 0;
+    };
+    // A worker's own wake-up: the task handed to it while it slept.
+    struct Worker {
+        std::condition_variable wake;
+        Task given;
+        bool handed = false; // `given` is to run
+        bool idle = false;   // it sleeps until a task is handed to it
+    };
+    // Worker `self`, until the workers stop. A plane does not throw: were one to, the process
+    // ends (the bands of its group would never complete).
+    void work(int32_t self) noexcept;
+    // The task for worker `self`: the next band of a plane of its own, else the earliest
+    // conversion, else a plane of a whole group, else a band of a plane that has fallen behind;
+    // false when there is none for it. Under the mutex.
+    bool pick(Task& task, int32_t self);
+    // Hands a task to each sleeping worker that has one (to `most` of them), to be woken once the
+    // mutex is released. Under the mutex.
+    void handOut(int32_t most = INT32_MAX);
+    // Releases the mutex, then wakes the workers handed a task and tells of completed groups:
+    // a thread woken while the mutex is still held would only sleep again on it, and the calls
+    // into the kernel would hold up every worker that waits for the mutex meanwhile.
+    void release(std::unique_lock<std::mutex>& lock);
+    // Starts a group's chained plane at its next band, for the rest of the group. Under the
+    // mutex.
+    Task start(Band& group, int32_t plane);
+    // `tasks` of a group's tasks have ended. Under the mutex, which the group's `after` runs
+    // without.
+    void finish(Band* group, std::unique_lock<std::mutex>& lock, int32_t tasks = 1);
+
+    std::mutex m_mutex;
+    std::condition_variable m_bandDone;
+    std::deque<Band> m_bands; // submitted bands with planes not finished, in page order
+    Walk m_walks[32];
+    std::unique_ptr<Worker[]> m_workers;
+    int32_t m_owners = 1; // the workers that started: chained plane i is worker i % m_owners's
+    // The workers that take tasks: with chained planes, one for each and one more, for the other
+    // planes and for a chained plane that falls behind (on an eight-ink page with three chained
+    // planes, a fifth worker took about 6 % off the page's time for 6-7 % more processor time);
+    // else all of them.
+    int32_t m_active = 1;
+    int32_t m_idle = 0;   // workers asleep
+    uint32_t m_toWake = 0;     // workers handed a task, to be woken by release()
+    bool m_doneToTell = false; // a group completed, to be told through m_bandDone by release()
+    bool m_stop = false;
+    std::atomic<double> m_cpu{0};
+    WorkerPool::Stages m_stages; // last: the workers end before the members they use
+};
+
+} // namespace hl::road

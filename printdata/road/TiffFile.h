@@ -1,0 +1,22 @@
+// The TIFF helpers every chart reader of the print-data plug-ins shares: a libtiff handle with
+// this module's own message handlers, and the directory question libtiff cannot answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+typedef struct tiff TIFF; // libtiff's handle
+
+namespace hl::road {
+
+// Opens a libtiff handle with this module's per-handle message handlers (errors to standard
+// error, warnings dropped): null when it does not open.
+TIFF* OpenTiffQuietly(const std::string& path, const char* mode);
+
+// Whether the current directory of a file open for reading holds an entry for `tag`, read from
+// the file's own directory. libtiff keeps the two resolutions (282, 283) under one mark and
+// answers the missing one as 0, so only the directory tells a missing resolution from a 0. False
+// when the directory cannot be read.
+bool DirectoryHasTag(TIFF* tiff, uint16_t tag);
+
+} // namespace hl::road
