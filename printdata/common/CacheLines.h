@@ -1,9 +1,9 @@
 // Handing memory that one thread has finished reading back to the thread that writes it next.
 //
 // A store to a line that another core still holds in its cache waits for that copy to be
-// invalidated, one line at a time: on the machines measured, a buffer written by one core and
-// read by another before it is written again cost its writer about 30 ns a line, against about
-// 2 ns once the reader had written the lines back to memory after its read.
+// invalidated, one line at a time: a buffer that one core writes and another reads before it is
+// written again costs its writer that wait on every line, unless the reader has written the
+// lines back to memory after its read.
 #pragma once
 
 #include <cstddef>

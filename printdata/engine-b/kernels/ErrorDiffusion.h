@@ -730,10 +730,10 @@ struct RunWords {
 // cell step walks each of them in turn: the big dots by the mask, the pool's slices and the two
 // layers' turns `turn(layer, cell, r, small)`, the output words (built four bits a cell and
 // stored as each fills) and, with `Waves`, the column limit. The layers, the pool and the walk's
-// place are held in locals for the run: in the plane's walk they share the registers with all
-// else it holds, and the carries and the pool word went through memory every cell. (The walk's
-// cell step keeps its own copy of the two-layer cell: called through a turn, the walk of the
-// separated roads compiles to a few per cent more instructions.)
+// place are held in locals for the run: in the plane's walk they would share the registers with
+// all else it holds, and the carries and the pool word would go through memory every cell. (The
+// walk's cell step keeps its own copy of the two-layer cell: called through a turn, the walk of
+// the separated roads compiles to more instructions.)
 template <bool Waves, class Pool, class Turn>
 [[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium_layer,
                                    EdLayer& small_layer, Pool& pool_state, const int16_t* mask,

@@ -150,8 +150,8 @@ void blockCells(const int16_t* m, const uint32_t* input, const Entry* set, uint3
 }
 
 // The run of blocks. Its word and mask steps are those of the colour engine's blocks
-// (kernels/DitherBlock.cpp), written out in each: through one shared form both compiled to
-// about 1 % more instructions.
+// (kernels/DitherBlock.cpp), written out in each: through one shared form both would compile
+// to more instructions.
 template <int Bits, bool Direct, typename Entry>
 __attribute__((target("avx2"))) void vectorBlocks(BlockWalk& w, int32_t blocks,
                                                   const int16_t* mask, int32_t wrap,

@@ -145,8 +145,8 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
         params.v_res = ht.v_res;
         params.media_type = r.cmm.media_type;
         // At 720 dpi vertically one thread keeps the output ahead of the planes, and a helper
-        // only adds a hand-over to every pass (about 2.5 % more processor time for the same page
-        // time); with twice the rasters a pass the output sets the page's pace without one.
+        // only adds a hand-over to every pass (more processor time for the same page time);
+        // with twice the rasters a pass the output sets the page's pace without one.
         params.helper_threads = ht.v_res > 720 ? HalftoneOutputHelpers() : 0;
         auto out = std::make_unique<hl::mw::CUMWCL>(params, mwFolder ? mwFolder : "", result);
         if (result <= 0) {

@@ -1,5 +1,5 @@
-// The resource decoder as it was first written (byte-at-a-time bit reader, window copied
-// byte by byte): the reference the table-driven decoder is compared with. Test use only.
+// The resource decoder in its plainest form (byte-at-a-time bit reader, window copied byte by
+// byte): the reference the table-driven decoder is compared with. Test use only.
 #pragma once
 
 #include "common/Decompress.h"
