@@ -8,7 +8,9 @@
 //   DoPrepare:    the core's prepareWithIdLine (the targets through the UV-cut filter when
 //                 chartTargetUv); the demonstration mode is taken from the operation mode;
 //   DoFinish:     the core's finish, then afterFinish.
-// A derived entry adds DoStart and DoGetData and keeps the measured chart in m_returnParam.
+// A derived entry adds DoStart and DoGetData and keeps the measured chart in m_returnParam, unless
+// a run object of its own keeps it (measured() then stays empty). An entry whose chart carries no
+// chart-ID line replaces DoPrepare.
 
 #include "instruments/plugin/EntryCore.h"
 
