@@ -382,6 +382,44 @@ std::optional<std::string> GetStringRange(std::optional<std::string_view> text, 
     return std::nullopt;
 }
 
+std::optional<SettingsLine> ReadSettingsLine(std::string_view text, std::size_t from,
+                                             std::size_t limit) {
+    if (from >= text.size()) {
+        return std::nullopt;
+    }
+    const std::string_view piece = text.substr(from, std::max<std::size_t>(limit, 1));
+    const std::size_t lf = piece.find('\n');
+    const std::size_t length = lf == npos ? piece.size() : lf + 1;
+    std::string_view line = piece.substr(0, std::min(length, piece.find('\0')));
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+    }
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return SettingsLine{line, from + length};
+}
+
+std::optional<SettingsKey> FindSettingsKey(std::string_view text, std::size_t from,
+                                           std::optional<std::string_view> section,
+                                           std::string_view key, std::string_view marks) {
+    bool inSection = !section;
+    for (auto line = ReadSettingsLine(text, from); line;
+         line = ReadSettingsLine(text, line->next)) {
+        const std::string_view s = line->text;
+        if (section && s.starts_with('[')) {
+            inSection = s.size() == section->size() + 2 && s.ends_with(']') &&
+                        s.substr(1, section->size()) == *section;
+            continue;
+        }
+        if (inSection && s.size() > key.size() && s.starts_with(key) &&
+            marks.find(s[key.size()]) != npos) {
+            return SettingsKey{s[key.size()], s.substr(key.size() + 1), line->next};
+        }
+    }
+    return std::nullopt;
+}
+
 std::int32_t LeadingInt(std::string_view text) {
     std::size_t pos = skipBlanks(text, 0);
     bool negative = false;

@@ -27,6 +27,9 @@
 //    blanks before the separator included ("Key = 5" is not the key "Key"); blanks
 //    after the separator are skipped; blanks at the end of the value belong to it.
 //    GetTargetString treats an empty value as absent and searches on.
+//
+// Files read line by line (ReadSettingsLine, FindSettingsKey) have a grammar of their own; see
+// there.
 #pragma once
 
 #include <cstddef>
@@ -122,6 +125,53 @@ std::vector<std::vector<std::string_view>> GetLineViewsFromCSV(std::string_view 
 std::optional<std::string> GetStringRange(std::optional<std::string_view> text, TextRange& range,
                                           std::string_view startKeyword,
                                           std::string_view endKeyword, std::string_view separators);
+
+// ---- Settings files read line by line ----
+// The front-end-A plug-ins read their "PrintSettings.ini" the way a reader of 1,024-byte line
+// buffers does. That grammar is not the INI grammar above, and is kept exactly because stored
+// files depend on it:
+//  - A line runs through its LF; a CR alone ends no line, and the last line may have no LF. A
+//    line longer than the limit (kSettingsLineLimit unless told) is read in pieces of that many
+//    bytes, each read as a line of its own.
+//  - A line's text is what stands before its first NUL byte, less one LF at its end and then one
+//    CR, so LF and CR LF files read the same ("a\r\r\n" reads "a\r").
+//  - A line whose first character is "[" opens a section when the rest is exactly the section's
+//    name and "]" (letter for letter, nothing after it) and closes the open one otherwise; lines
+//    before the first section belong to none. A name that heads several sections opens each.
+//  - A key's line begins, in the first column, with the key and then directly its mark ("="): the
+//    value is the rest of the line, unchanged (blanks, quotes and further marks included), also
+//    when empty. The first such line wins. Every other line is skipped (there are no comments:
+//    "; x" is just a line without the key). Nothing is decoded: a byte-order mark is part of the
+//    first line, so it hides a section header there.
+
+// Bytes a line is read in at most.
+inline constexpr std::size_t kSettingsLineLimit = 1023;
+
+// One line: its text (a view into the text read) and the offset of the line after it.
+struct SettingsLine {
+    std::string_view text;
+    std::size_t next = 0;
+};
+
+// The line that starts at byte `from`, read in pieces of `limit` bytes (a limit of 0 counts as
+// 1); nothing when `from` is at or past the end of the text.
+std::optional<SettingsLine> ReadSettingsLine(std::string_view text, std::size_t from,
+                                             std::size_t limit = kSettingsLineLimit);
+
+// A key's line: the mark that followed the key, the value (a view into the text read) and the
+// offset of the line after it.
+struct SettingsKey {
+    char mark = '=';
+    std::string_view value;
+    std::size_t next = 0;
+};
+
+// From the line that starts at byte `from` (outside any section), the first key's line of
+// `key` followed by one of the characters of `marks`, inside section `section`, or anywhere
+// ("[" lines included) when section is nothing. Nothing when the text ends first.
+std::optional<SettingsKey> FindSettingsKey(std::string_view text, std::size_t from,
+                                           std::optional<std::string_view> section,
+                                           std::string_view key, std::string_view marks = "=");
 
 // How integer fields are read: skip blanks, an optional sign and the decimal digits
 // after it; anything else ends the number. No digits give 0; values beyond the

@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         range.location += range.length;
         range.length = 0;
     }
+    for (auto line = hl::ReadSettingsLine(body, 0, head.size()); line;
+         line = hl::ReadSettingsLine(body, line->next, head.size())) {
+    }
+    (void)hl::FindSettingsKey(body, 0, key, seps);
+    (void)hl::FindSettingsKey(body, head.size(), std::nullopt, key, "=:");
     (void)hl::LeadingInt(body);
     (void)hl::LeadingDouble(body);
     (void)hl::ReplaceString(body, head.size(), key, seps);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace hl {
 namespace {
@@ -295,6 +297,111 @@ TEST(IniText, SectionMarkersWithoutRegardToCase) {
     const std::string ini = "[qm04]\r\nPrintSize=2\r\n";
     EXPECT_FALSE(GetTargetStringInSection(ini, "QM04", "PrintSize", "="));
     EXPECT_EQ(GetTargetStringInSection(ini, "QM04", "PrintSize", "=", MarkerCase::Ignore), "2");
+}
+
+// Every line ReadSettingsLine gives from the start, in pieces of `limit` bytes.
+std::vector<std::string> SettingsLines(std::string_view text, std::size_t limit) {
+    std::vector<std::string> lines;
+    for (auto line = ReadSettingsLine(text, 0, limit); line && lines.size() < 100;
+         line = ReadSettingsLine(text, line->next, limit)) {
+        lines.emplace_back(line->text);
+    }
+    return lines;
+}
+
+TEST(IniText, SettingsLines) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"one LF, then one CR", "a\r\nb\n\nc\r\r\n", 1023, {"a", "b", "", "c\r"}},
+        {"a CR alone ends no line", "a\rb\nc", 1023, {"a\rb", "c"}},
+        {"no other line ends", "a\xE2\x80\xA8" "b\n", 1023, {"a\xE2\x80\xA8" "b"}},
+        {"text ends at a NUL", std::string("a\0b\nc\r\0\nd", 11), 1023, {"a", "c", "d"}},
+        // The line end counts in the piece; a CR LF cut apart reads as two lines.
+        {"pieces", "abcdefg\nxyz\r\n", 4, {"abcd", "efg", "xyz", ""}},
+        {"a piece per byte", "ab\n", 0, {"a", "b", ""}},
+        {"empty", "", 1023, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SettingsLines(c.text, c.limit), c.lines);
+    }
+    EXPECT_FALSE(ReadSettingsLine("a\n", 2));
+    EXPECT_FALSE(ReadSettingsLine("a\n", 9));
+    const auto line = ReadSettingsLine("a\nbc\r\nd", 2);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "bc");
+    EXPECT_EQ(line->next, 6u);
+}
+
+TEST(IniText, SettingsKeysInSections) {
+    const std::string lf = "Num=9\n[PrintMode]\nNum=3\nEmpty=\nEmpty=2\n[PrintHeader]\nNum=5\n"
+                           "[Loose] \nLoose=1\n[Spaced]\nNum = 3\n Lead=1\nQ=\"a\" ==b \n"
+                           "[Closed]\n[x\nShut=1\n; Num=1\n#Num=2\n";
+    const std::string twice = "[A]\r\nX=1\r\n[B]\r\nY=2\r\n[A]\r\nY=3\r\n";
+    const std::string bom = "\xEF\xBB\xBF[A]\r\nX=1\r\n[B]\r\nX=2\r\n";
+    struct Case {
+        const std::string* text;
+        std::string section, key;
+        Opt value;
+    };
+    const Case cases[] = {
+        {&lf, "PrintMode", "Num", "3"},
+        {&lf, "PrintHeader", "Num", "5"},
+        {&lf, "PrintMode", "Empty", ""}, // an empty value is a value, and the first wins
+        {&lf, "Loose", "Loose", std::nullopt},    // a blank after the "]": no section
+        {&lf, "Spaced", "Num", std::nullopt},     // blanks before "=": no key
+        {&lf, "Spaced", "Lead", std::nullopt},    // keys start in the first column
+        {&lf, "Spaced", "Q", "\"a\" ==b "},       // the rest of the line, unchanged
+        {&lf, "printmode", "Num", std::nullopt},  // names are compared letter for letter
+        {&lf, "Mode", "Num", std::nullopt},       // and whole
+        {&lf, "Closed", "Shut", std::nullopt},    // any "[" line closes the section
+        {&lf, "x", "Shut", std::nullopt},         // without its "]" it opens none
+        {&lf, "Closed", "Num", std::nullopt},     // "; " and "#" lines are lines like others
+        {&twice, "A", "Y", "3"},                  // a name heading two sections opens both
+        {&twice, "B", "X", std::nullopt},
+        {&bom, "A", "X", std::nullopt},           // a byte-order mark hides the first header
+        {&bom, "B", "X", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section + " / " + c.key);
+        const auto found = FindSettingsKey(*c.text, 0, c.section, c.key);
+        EXPECT_EQ(found ? Opt(std::string(found->value)) : std::nullopt, c.value);
+    }
+}
+
+TEST(IniText, SettingsKeysAnywhereAndFromAnOffset) {
+    const std::string text = "[S]\nA=1\nB:A\n[S]A=2\nA=3\n";
+    // Without a section every line counts, "[" lines included; the mark tells which matched.
+    const auto alias = FindSettingsKey(text, 0, std::nullopt, "B", "=:");
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(alias->mark, ':');
+    EXPECT_EQ(alias->value, "A");
+    EXPECT_EQ(alias->next, 12u);
+    EXPECT_FALSE(FindSettingsKey(text, 0, std::nullopt, "B"));
+    const auto header = FindSettingsKey(text, 0, std::nullopt, "[S]A");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->value, "2");
+    // A search goes on from a line, outside any section until a header opens one.
+    const auto first = FindSettingsKey(text, 0, "S", "A");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value, "1");
+    EXPECT_FALSE(FindSettingsKey(text, first->next, "S", "A"));
+    EXPECT_EQ(FindSettingsKey(text, first->next, std::nullopt, "A")->value, "3");
+}
+
+TEST(IniText, SettingsKeysInPiecesOfLongLines) {
+    // A line longer than kSettingsLineLimit is read in pieces; a piece may hold a key of its own.
+    const std::string text = "[S]\r\nK=" + std::string(kSettingsLineLimit - 2, 'v') + "L=1\r\n";
+    const auto k = FindSettingsKey(text, 0, "S", "K");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->value, std::string(kSettingsLineLimit - 2, 'v'));
+    EXPECT_EQ(FindSettingsKey(text, 0, "S", "L")->value, "1");
 }
 
 } // namespace

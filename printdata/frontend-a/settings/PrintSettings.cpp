@@ -2,11 +2,16 @@
 
 #include "frontend-a/util/IniCtrl.h"
 
+#include "foundation/IniText.h"
+#include "foundation/SafeFiles.h"
+#include "foundation/StringUtil.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace hl::frontA {
 
@@ -21,18 +26,29 @@ PdCode ReadRows(const std::filesystem::path& settings, const char* section, std:
         return kPdMissingResource;
     }
     try {
-        CIniCtrl ini;
-        const auto count = static_cast<uint16_t>(std::atoi(ini.GetStringEx(settings.c_str(), section, "Num")));
+        std::error_code ec;
+        const auto bytes = ReadRegularFile(settings, kAnyFileSize, ec);
+        if (!bytes) {
+            // Unreadable: no key can be found, so "Num" is missing.
+            return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdInvalid;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        // A key's value with backslash-n as a line feed; empty when the key is missing.
+        const auto valueOf = [&](const std::string& key) {
+            const auto found = FindSettingsKey(text, 0, section, key);
+            return found ? ReplaceString(found->value, 0, "\\n", "\n") : std::string();
+        };
+        const auto count = static_cast<uint16_t>(std::atoi(valueOf("Num").c_str()));
         if (count == 0) {
             return kPdInvalid;
         }
         std::vector<Row> rows(count);
         std::vector<int32_t> numbers;
+        CIniCtrl ini;
         for (uint32_t n = 1; n <= count; ++n) {
-            const std::string key = "Table" + std::to_string(n);
-            CIniCtrl rowIni; // each row's text lives only while it is split
-            const char* text = rowIni.GetStringEx(settings.c_str(), section, key.c_str());
-            if (ini.GetSeparatedNumberArray(text, numbers) != 0 || numbers.size() < Numbers) {
+            const std::string row = valueOf("Table" + std::to_string(n));
+            if (ini.GetSeparatedNumberArray(row.c_str(), numbers) != 0 ||
+                numbers.size() < Numbers) {
                 return kPdInvalid;
             }
             fill(rows[n - 1], numbers);

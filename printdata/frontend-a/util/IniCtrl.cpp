@@ -15,16 +15,12 @@ namespace hl::frontA {
 namespace {
 
 // Copies at most size - 1 characters of `src` into `dst` (size bytes, zero-filled first).
-void BoundedCopy(char* dst, size_t size, const char* src) {
+void BoundedCopy(char* dst, size_t size, std::string_view src) {
     if (size == 0) {
         return;
     }
     std::memset(dst, 0, size);
-    std::strncpy(dst, src, size - 1);
-}
-
-bool StartsWithKeyAnd(const char* line, const char* key, size_t keyLength, char mark) {
-    return std::strncmp(line, key, keyLength) == 0 && line[keyLength] == mark;
+    src.copy(dst, size - 1);
 }
 
 int CheckChars(const char* text, bool allowDot) {
@@ -49,15 +45,17 @@ int CIniFile::Open(const char* path) {
     if (path == nullptr || *path == '\0') {
         return 0;
     }
-    m_pIniFile = std::fopen(path, "r");
-    return m_pIniFile != nullptr ? 1 : 0;
+    auto bytes = ReadRegularFile(path, kAnyFileSize);
+    if (!bytes) {
+        return 0;
+    }
+    m_text.emplace(bytes->begin(), bytes->end());
+    return 1;
 }
 
 void CIniFile::Close() {
-    if (m_pIniFile != nullptr) {
-        std::fclose(m_pIniFile);
-        m_pIniFile = nullptr;
-    }
+    m_text.reset();
+    m_pos = 0;
 }
 
 int CIniFile::ReadOneLine(char* buffer, int16_t size) {
@@ -65,66 +63,58 @@ int CIniFile::ReadOneLine(char* buffer, int16_t size) {
         return -1;
     }
     std::memset(buffer, 0, static_cast<size_t>(size));
-    if (m_pIniFile == nullptr || std::fgets(buffer, size, m_pIniFile) == nullptr) {
+    if (!m_text) {
         return -1;
     }
-    size_t n = std::strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') {
-        buffer[--n] = '\0';
+    if (size == 1) {
+        return 0; // room for the terminator only: nothing is read
     }
-    if (n > 0 && buffer[n - 1] == '\r') {
-        buffer[--n] = '\0';
+    const auto line = ReadSettingsLine(*m_text, m_pos, static_cast<size_t>(size) - 1);
+    if (!line) {
+        return -1;
     }
+    line->text.copy(buffer, line->text.size());
+    m_pos = line->next;
     return 0;
 }
 
 int CIniFile::GetValueEx(const char* section, const char* key, char* out) {
-    if (section == nullptr || key == nullptr || out == nullptr) {
+    if (section == nullptr || key == nullptr || out == nullptr || !m_text) {
         return -1;
     }
-    const std::string header = std::string(section) + "]";
-    const size_t keyLength = std::strlen(key);
-    char line[kIniBufferSize];
-    bool selected = false;
-    while (ReadOneLine(line, static_cast<int16_t>(sizeof line)) == 0) {
-        if (line[0] == '[') {
-            selected = header == line + 1;
-            continue;
-        }
-        if (selected && StartsWithKeyAnd(line, key, keyLength, '=')) {
-            BoundedCopy(out, kIniBufferSize, line + keyLength + 1);
-            return 0;
-        }
+    const auto found = FindSettingsKey(*m_text, m_pos, section, key);
+    if (!found) {
+        m_pos = m_text->size();
+        return -1;
     }
-    return -1;
+    BoundedCopy(out, kIniBufferSize, found->value);
+    m_pos = found->next;
+    return 0;
 }
 
 int CIniFile::GetValue(const char* key, char* out) {
-    if (key == nullptr || out == nullptr) {
+    if (key == nullptr || out == nullptr || !m_text) {
         return -1;
     }
-    return getValue(key, out, 0);
-}
-
-int CIniFile::getValue(const char* key, char* out, int depth) {
-    const size_t keyLength = std::strlen(key);
-    char line[kIniBufferSize];
-    while (ReadOneLine(line, static_cast<int16_t>(sizeof line)) == 0) {
-        if (StartsWithKeyAnd(line, key, keyLength, '=')) {
-            BoundedCopy(out, kIniBufferSize, line + keyLength + 1);
+    std::string name = key;
+    for (int depth = 0;; ++depth) {
+        const auto found = FindSettingsKey(*m_text, m_pos, std::nullopt, name, "=:");
+        if (!found) {
+            m_pos = m_text->size();
+            return -1;
+        }
+        m_pos = found->next;
+        if (found->mark == '=') {
+            BoundedCopy(out, kIniBufferSize, found->value);
             return 0;
         }
-        if (StartsWithKeyAnd(line, key, keyLength, ':')) {
-            // An alias: the rest of the line is another key, looked up from the start.
-            if (depth >= kIniAliasDepth) {
-                return -1;
-            }
-            const std::string alias(line + keyLength + 1);
-            std::rewind(m_pIniFile);
-            return getValue(alias.c_str(), out, depth + 1);
+        // An alias: the rest of the line is another key, looked up from the start.
+        if (depth >= kIniAliasDepth) {
+            return -1;
         }
+        name = found->value;
+        m_pos = 0;
     }
-    return -1;
 }
 
 // ---- CIniCtrl ----

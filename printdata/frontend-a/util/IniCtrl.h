@@ -1,27 +1,22 @@
 // The settings-file reader and small string, number and folder helpers of front end A.
 //
-// CIniFile scans an INI text file line by line for a key, in a section (GetValueEx) or anywhere
-// (GetValue); CIniCtrl wraps it, owns every value it hands out and splits number lists. The job
-// driver reads its "PrintSettings.ini" with these (settings/PrintSettings.h).
-//
-// The INI text as read here (stored files depend on it, so it is kept exactly):
-//  - a line whose first character is "[" starts a section; the section is selected when the rest
-//    of the line is exactly the name followed by "]" (case-sensitive, nothing after the "]");
-//    any other "[" line deselects;
-//  - inside the selected section the first line that begins with the key immediately followed
-//    by "=" gives the value: everything after the "=", unchanged;
-//  - every other line is skipped; one trailing LF and then one trailing CR are removed from every
-//    line, so LF and CR LF files read the same;
-//  - lines are read up to 1023 characters (a longer line is split, its rest read as the next
-//    line); values, number lists and paths are cut to 1023 characters.
+// CIniFile looks a key up in a settings file, in a section (GetValueEx) or anywhere (GetValue);
+// CIniCtrl wraps it, owns every value it hands out and splits number lists. Both read with the
+// line-by-line grammar of foundation/IniText.h ("Settings files read line by line": sections on
+// lines of their own, keys in the first column directly followed by "=", LF or CR LF line ends,
+// lines read in pieces of 1,023 bytes); values, number lists and paths are cut to 1023
+// characters.
 //
 // Nothing here throws to its caller or keeps shared state (fgetsEx's read-ahead is the
 // caller's).
 #pragma once
 
+#include "foundation/IniText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +24,7 @@
 namespace hl::frontA {
 
 // Bytes of every line, value and path buffer (1023 characters and the terminator).
-inline constexpr size_t kIniBufferSize = 1024;
+inline constexpr size_t kIniBufferSize = kSettingsLineLimit + 1;
 // How many alias steps GetValue follows before it gives up (a chain that comes back to a key
 // already followed would otherwise never end).
 inline constexpr int kIniAliasDepth = 16;
@@ -41,11 +36,13 @@ public:
     CIniFile& operator=(const CIniFile&) = delete;
     ~CIniFile() { Close(); }
 
-    // 1 when the file opened for reading, 0 otherwise; an open file is closed first.
+    // 1 when the regular file was read whole (no size cap), 0 otherwise (also for a folder, a
+    // pipe or a device); an open file is closed first.
     int Open(const char* path);
     void Close();
-    // Reads the next line (at most size - 1 characters) into `buffer`, cleared first (size
-    // bytes), without its trailing LF and CR: 0, or -1 at the end of the file.
+    // Reads the next line (ReadSettingsLine in pieces of size - 1 bytes) into `buffer`, cleared
+    // first (size bytes): 0, or -1 at the end of the file. A size of 1 reads an empty line
+    // without moving on.
     int ReadOneLine(char* buffer, int16_t size);
     // The value of `key` in section `section`, searched from the current position, into `out`
     // (kIniBufferSize bytes): 0 when found, -1 when the file ended first.
@@ -57,8 +54,8 @@ public:
     int GetValue(const char* key, char* out);
 
 private:
-    int getValue(const char* key, char* out, int depth);
-    std::FILE* m_pIniFile = nullptr;
+    std::optional<std::string> m_text; // the file's bytes while it is open
+    size_t m_pos = 0;                  // where the next line starts
 };
 
 class CIniCtrl {
