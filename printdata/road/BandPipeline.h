@@ -2,7 +2,12 @@
 // halftone loops.
 #pragma once
 
+#include "engine-b/halftone/BandPlanes.h"
+#include "foundation/WorkerPool.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 
 namespace hl::road {
 
@@ -32,5 +37,93 @@ struct HalftoneStageTimes {
     double orderedWaitsForBands = 0, outputWaitsForPlanes = 0;
     int32_t planeThreads = 0;
 };
+
+// --- The band pipeline ----------------------------------------------------------------------
+//
+// A page's bands go through three stages: the ordered step on the calling thread (reading a
+// band's input and its ordered step, which takes every random number of the band in the
+// engine's one sequence and so fixes the page order), the bands' conversions and ink planes on
+// plane workers (road/PlaneWorkers.h: each error-diffused plane's bands one after another, the
+// others in any order), and the output on a stage of its own, which takes the bands in page
+// order once their planes have run. Bands go to the workers and the output in groups (a slot),
+// so that one hand-over serves several bands; enough slots are in flight for the ordered step
+// to run ahead of the planes' uneven pace. Waits sleep. The page is the in-line loop's byte for
+// byte: each band's lines are written by its own ordered step and planes only.
+
+// The shape of one run.
+struct BandPipelineShape {
+    size_t slots = 8;         // groups of bands in flight
+    int32_t bandsPerSlot = 8; // bands handed over together
+    int32_t linesPerBand = 2; // output lines the ordered step of one band may fill
+    size_t lineBytes = 0;     // bytes of one output line
+    int32_t planeThreads = 1; // plane workers (PlaneWorkers' own limits apply)
+};
+
+// A slot as the output and the slot's last plane see it: its lines, one after another.
+struct BandSlot {
+    size_t index = 0;      // which slot, 0 to slots - 1 (for state a user keeps per slot)
+    uint8_t* lines = nullptr;
+    int32_t count = 0;     // lines that go out
+    int32_t written = 0;   // lines the bands' steps and planes may have written (count or more)
+    int64_t firstLine = 0; // the page line of the first
+};
+
+// The ordered step's side, called on the calling thread, band after band in page order.
+class BandSource {
+public:
+    virtual ~BandSource() = default;
+    // What reading the next band gave: the output lines it makes (1 to linesPerBand); none at the
+    // end of the page; or a failure with its code (and, when reading threw, what it threw).
+    struct Read {
+        int32_t outputs = 0;
+        bool failed = false;
+        int32_t code = 0;
+        std::exception_ptr thrown;
+    };
+    virtual Read readBand() = 0;
+    // The ordered step of the band just read into its output lines (`linesPerBand` lines of
+    // `lineBytes`, one after another), leaving its conversion and planes in `planes`: the
+    // engine's code. kStatusWaitForPlanes, having changed nothing, when the band changes what
+    // earlier bands' planes read: it is called again, with `idle` true, once none runs.
+    virtual int32_t stepBand(uint8_t* lines, bool idle, genB::HtBandPlanes& planes) = 0;
+};
+
+// The output's side.
+class BandSink {
+public:
+    virtual ~BandSink() = default;
+    // Once a slot's planes have run, on the worker that ran the last one, before the output
+    // takes the slot (not for a slot without planes). Must not throw.
+    virtual void planesDone(const BandSlot& slot) { (void)slot; }
+    // What writing a slot gave: every line out, or the index of the line that failed with the
+    // sink's code (and what writing threw, when it threw).
+    struct Written {
+        int32_t failedAt = -1;
+        int32_t code = 0;
+        std::exception_ptr thrown;
+    };
+    // The slot's lines, in page order, on the output's stage. The slot's buffer is written
+    // again for a later slot once this returns: a sink that needs its lines cleared for the
+    // next bands clears them (the first `written`).
+    virtual Written writeSlot(const BandSlot& slot) = 0;
+};
+
+// Where a run stopped before the end of the page: the earliest failure in page order, which is
+// the one the in-line loop meets first. A failed read ends the page once the bands before it
+// are out; a failed step or output ends it at once.
+enum class BandStop { None, Read, Step, Output };
+struct BandRunEnd {
+    BandStop stop = BandStop::None;
+    int64_t line = 0;   // the page line it failed at (a read or step: the band's first line)
+    int32_t code = 0;   // the source's, the engine's or the sink's code
+    std::exception_ptr thrown; // what that stage threw, if it threw
+};
+
+// Runs the page on `pool`: the ordered step here, the plane workers and the output on the
+// pool's threads. The end of the run; a stage's exception comes back in it, never thrown.
+// Throws std::bad_alloc and std::system_error when the workers, the output stage or the
+// buffers cannot be had. `times`, when given, receives where the page spent its time.
+BandRunEnd RunBandPipeline(WorkerPool& pool, const BandPipelineShape& shape, BandSource& source,
+                           BandSink& sink, HalftoneStageTimes* times = nullptr);
 
 } // namespace hl::road

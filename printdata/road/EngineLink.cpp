@@ -5,14 +5,10 @@
 #include "foundation/WorkerPool.h"
 #include "road/BandPipeline.h"
 #include "road/ModelTable.h"
-#include "road/PlaneWorkers.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 namespace hl::road {
@@ -177,190 +173,111 @@ PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO&
     written += shape.outputs;
     return kPdOk;
 }
-// This thread reads each batch and runs its ordered step (every random number of the band, whose
-// one sequence fixes this order), handing the bands to the plane workers in groups (a slot); the
-// output stage writes the slots' lines in page order once their planes have run.
+namespace {
+
+// A link's page as the band pipeline's source: each batch read and given to the engine's
+// ordered step on the calling thread, in page order.
+class BatchSource final : public BandSource {
+public:
+    BatchSource(CDataInput& input, const genB::HT_INFO& ht, const LinkLines& lines,
+                uint64_t expected, const BandSplit& split, size_t lineBytes)
+        : m_input(input), m_ht(ht), m_lines(lines), m_expected(expected), m_split(split),
+          m_lineBytes(lineBytes) {
+        for (uint32_t k = 0; k < lines.batch; ++k) {
+            m_copies[k].assign(lines.in[k].size(), 0);
+        }
+    }
+
+    Read readBand() override {
+        if (const PdCode code = ReadBatch(m_input, m_ht, m_lines.batch, m_copies, m_src, m_shape);
+            code != kPdOk) {
+            return {0, true, int32_t(code), nullptr};
+        }
+        if (m_shape.read == 0) {
+            const PdCode code = EndOfInput(m_written, m_expected);
+            return {0, code != kPdOk, int32_t(code), nullptr};
+        }
+        return {int32_t(m_shape.outputs), false, 0, nullptr};
+    }
+
+    int32_t stepBand(uint8_t* lines, bool idle, genB::HtBandPlanes& planes) override {
+        uint8_t* dst[2] = {};
+        for (uint32_t k = 0; k < 2; ++k) {
+            dst[k] = k < std::max(m_shape.given, m_shape.outputs) ? lines + k * m_lineBytes : nullptr;
+        }
+        const int32_t engine = m_split(m_src, dst, m_shape.given, m_written, idle, planes);
+        if (engine == 0) {
+            m_written += m_shape.outputs;
+        }
+        return engine;
+    }
+
+private:
+    CDataInput& m_input;
+    const genB::HT_INFO& m_ht;
+    const LinkLines& m_lines;
+    const uint64_t m_expected;
+    const BandSplit& m_split;
+    const size_t m_lineBytes;
+    std::array<std::vector<uint8_t>, 4> m_copies; // a batch's lines the next line would replace
+    const uint8_t* m_src[4] = {};
+    BatchShape m_shape;
+    uint32_t m_written = 0; // output lines stepped, in page order
+};
+
+// The writer as the band pipeline's output: each line to WriteData in page order; a slot's
+// lines are cleared once out, for the bands that next use them (the engine adds its dots to
+// cleared lines).
+class WriterSink final : public BandSink {
+public:
+    WriterSink(CCreatePrn& writer, size_t lineBytes) : m_writer(writer), m_lineBytes(lineBytes) {}
+
+    Written writeSlot(const BandSlot& slot) override {
+        for (int32_t i = 0; i < slot.count; ++i) {
+            const PdCode code = m_writer.WriteData(slot.lines + size_t(i) * m_lineBytes, m_lineBytes);
+            if (code != kPdOk) {
+                return {i, int32_t(code), nullptr};
+            }
+        }
+        std::fill(slot.lines, slot.lines + size_t(slot.written) * m_lineBytes, uint8_t{0});
+        return {};
+    }
+
+private:
+    CCreatePrn& m_writer;
+    const size_t m_lineBytes;
+};
+
+} // namespace
+
 PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
                          const LinkLines& lines, uint64_t expected, const BandSplit& split) {
-    // Enough bands in flight to carry the ordered step over the diffused planes' uneven pace.
-    constexpr size_t kSlots = 8;
-    constexpr int32_t kBandsPerSlot = 8;
-    // The output clears a band's lines once it has written them, for the band that next uses
-    // its place (the engine adds its dots to cleared lines).
-    struct Band {
-        std::array<std::vector<uint8_t>, 2> out;
-        uint32_t outputs = 0;
-    };
-    struct Slot {
-        std::vector<Band> bands = std::vector<Band>(kBandsPerSlot);
-        std::vector<genB::HtBandPlanes> planes = std::vector<genB::HtBandPlanes>(kBandsPerSlot);
-        std::atomic<bool> done{false};
-        int32_t count = 0;
-    };
-    std::vector<std::unique_ptr<Slot>> slots;
-    for (size_t i = 0; i < kSlots; ++i) {
-        slots.push_back(std::make_unique<Slot>());
-        for (Band& band : slots.back()->bands) {
-            for (size_t k = 0; k < band.out.size(); ++k) {
-                band.out[k].assign(lines.out[k].size(), 0);
-            }
-        }
-        // A band's input lines are read over by the next batch's, so the ordered step converts
-        // each band itself (the same dots as a conversion left to the planes' threads).
-        for (genB::HtBandPlanes& planes : slots.back()->planes) {
-            planes.ConvertInOrderedStep(true);
-        }
+    const size_t lineBytes = lines.out[0].size();
+    BatchSource source(input, ht, lines, expected, split, lineBytes);
+    WriterSink sink(writer, lineBytes);
+    // This output has no helpers: their threads run planes instead, which gives each diffused
+    // plane a worker of its own and leaves one for the other planes and for a plane that falls
+    // behind; workers beyond those stay asleep.
+    BandPipelineShape shape;
+    shape.slots = 8;
+    shape.bandsPerSlot = 8;
+    shape.linesPerBand = 2;
+    shape.lineBytes = lineBytes;
+    shape.planeThreads = HalftonePlaneThreads() + HalftoneOutputHelpers();
+    const BandRunEnd end = RunBandPipeline(ModuleWorkerPool(), shape, source, sink);
+    if (end.thrown) {
+        std::rethrow_exception(end.thrown);
     }
-    std::array<std::vector<uint8_t>, 4> copies; // a batch's lines that the next line would replace
-    for (uint32_t k = 0; k < lines.batch; ++k) {
-        copies[k].assign(lines.in[k].size(), 0);
+    switch (end.stop) {
+    case BandStop::None:
+        return kPdOk;
+    case BandStop::Step:
+        return EngineCodeToPdCode(end.code);
+    case BandStop::Read:
+    case BandStop::Output:
+        return static_cast<PdCode>(end.code);
     }
-
-    // Slots handed from this thread to the output.
-    std::mutex slotMutex;
-    std::condition_variable slotMoved;
-    uint64_t submitted = 0, drained = 0;
-    bool closed = false, cancelled = false;
-    PdCode writeFailure = kPdOk;
-    auto end = [&](bool cancel) {
-        {
-            std::lock_guard lock(slotMutex);
-            (cancel ? cancelled : closed) = true;
-        }
-        slotMoved.notify_all();
-    };
-
-    // Declared after the slots: the workers end before the bands they run go, and the output
-    // before the workers. This output has no helpers: their threads run planes instead, which
-    // gives each diffused plane a worker of its own and leaves one for the other planes and for
-    // a plane that falls behind (the page took 10-12 % less time than with the diffused planes'
-    // workers running the other planes too); workers beyond those stay asleep.
-    road::PlaneWorkers workers(ModuleWorkerPool(),
-                               road::HalftonePlaneThreads() + road::HalftoneOutputHelpers());
-    WorkerPool::Stages stages(ModuleWorkerPool());
-    stages.start([&] {
-        try {
-            for (uint64_t n = 0;; ++n) {
-                {
-                    std::unique_lock lock(slotMutex);
-                    slotMoved.wait(lock, [&] { return cancelled || closed || submitted > n; });
-                    if (cancelled || submitted == n) {
-                        return; // cancelled, or every slot is out
-                    }
-                }
-                Slot& s = *slots[n % kSlots];
-                {
-                    std::unique_lock lock(workers.Mutex());
-                    workers.Done().wait(lock, [&] { return s.done.load(); });
-                }
-                for (int32_t b = 0; b < s.count; ++b) {
-                    Band& band = s.bands[size_t(b)];
-                    for (uint32_t k = 0; k < band.outputs; ++k) {
-                        const PdCode code = writer.WriteData(band.out[k].data(), band.out[k].size());
-                        if (code != kPdOk) {
-                            {
-                                std::lock_guard lock(slotMutex);
-                                writeFailure = code;
-                            }
-                            end(true);
-                            return;
-                        }
-                    }
-                    for (auto& line : band.out) {
-                        std::fill(line.begin(), line.end(), 0);
-                    }
-                }
-                {
-                    std::lock_guard lock(slotMutex);
-                    ++drained;
-                }
-                slotMoved.notify_all();
-            }
-        } catch (...) {
-            end(true); // thrown again by stages.wait()
-            throw;
-        }
-    });
-    // However this thread leaves, the output stops waiting for slots.
-    struct Closing {
-        decltype(end)& close;
-        ~Closing() { close(true); }
-    } closing{end};
-
-    Slot* slot = nullptr; // the slot being filled
-    auto submit = [&] {
-        if (slot != nullptr && slot->count > 0) {
-            workers.Submit(slot->planes.data(), slot->count, slot->done);
-            {
-                std::lock_guard lock(slotMutex);
-                ++submitted;
-            }
-            slotMoved.notify_all();
-        }
-        slot = nullptr;
-    };
-    // The next slot to fill, once one is free; false when the output has stopped.
-    auto nextSlot = [&] {
-        std::unique_lock lock(slotMutex);
-        slotMoved.wait(lock, [&] { return cancelled || submitted - drained < kSlots; });
-        if (cancelled) {
-            return false;
-        }
-        slot = slots[submitted % kSlots].get();
-        slot->count = 0;
-        return true;
-    };
-
-    uint32_t written = 0; // output lines halftoned, in page order
-    PdCode result = kPdOk;
-    for (;;) {
-        if (slot == nullptr && !nextSlot()) {
-            break; // the output failed
-        }
-        Band* band = &slot->bands[size_t(slot->count)];
-        BatchShape shape;
-        const uint8_t* src[4] = {};
-        if (result = ReadBatch(input, ht, lines.batch, copies, src, shape); result != kPdOk) {
-            break;
-        }
-        if (shape.read == 0) {
-            result = EndOfInput(written, expected);
-            break;
-        }
-        auto step = [&](bool idle) {
-            uint8_t* dst[2] = {};
-            OutputPointers(band->out, shape, dst);
-            return split(src, dst, shape.given, written, idle, slot->planes[size_t(slot->count)]);
-        };
-        int32_t engine = step(false);
-        if (engine == pd::kStatusWaitForPlanes) {
-            // The band changes what earlier planes read: they all run first, and the band moves
-            // to a slot of its own.
-            if (slot->count > 0) {
-                Band& full = *band; // past the bands of its slot, which it leaves
-                submit();
-                if (!nextSlot()) {
-                    break;
-                }
-                band = &slot->bands[0];
-                std::swap(*band, full);
-            }
-            workers.WaitIdle();
-            engine = step(true);
-        }
-        if (engine != 0) {
-            result = EngineCodeToPdCode(engine);
-            break;
-        }
-        band->outputs = shape.outputs;
-        written += shape.outputs;
-        if (++slot->count == kBandsPerSlot) {
-            submit();
-        }
-    }
-    submit(); // the bands before the end or a failure go out
-    end(false);
-    stages.wait();
-    return writeFailure != kPdOk ? writeFailure : result;
+    return kPdFailure;
 }
+
 } // namespace hl::road

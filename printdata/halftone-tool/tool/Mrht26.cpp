@@ -6,7 +6,7 @@
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/halftone/InkId.h"
 #include "foundation/Portability.h"
-#include "road/PlaneWorkers.h"
+#include "road/BandPipeline.h"
 #include "halftone-tool/tool/ToolMain.h"
 #include "halftone-tool/tool/ToolSetUp.h"
 
@@ -681,11 +681,6 @@ namespace {
 std::mutex gStageTimesMutex;
 HalftoneStageTimes gStageTimes;
 
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The process's clock in ticks for a figure that is kept (`sum` not null), and the ticks since
 // `start` added to it: a figure nobody keeps reads no clock (a system call each time).
 std::clock_t ticksFor(const double* sum) {
@@ -696,17 +691,6 @@ void addTicks(double* sum, std::clock_t start) {
         *sum += static_cast<double>(std::clock() - start);
     }
 }
-
-// Adds the wall time of a wait to `sum`.
-class WaitClock {
-public:
-    explicit WaitClock(double& sum) : m_sum(sum), m_start(WallSeconds()) {}
-    ~WaitClock() { m_sum += WallSeconds() - m_start; }
-
-private:
-    double& m_sum;
-    double m_start;
-};
 
 } // namespace
 
@@ -821,337 +805,199 @@ HalftoneCL::Status HalftoneCL::runInLine(int32_t band, int64_t sourceBytes, doub
     return status;
 }
 
-// The stages, each on a pool thread of its own, in the order of the in-line loop: the bands'
-// reading (and the input chain's conversion) and ordered step (this thread: every random number of
-// the band, whose one sequence fixes this order, and what the error diffusion's draws depend on),
-// the bands' colour conversions and ink planes on plane workers (each error-diffused plane's bands
-// one after another, the others in any order), the dot count of each group of bands on the worker
-// that ran its last plane (the counts are sums), and output (microweave, job file) in page order.
-// Lines go from the source to bands of their own and out in page order, so the job is the in-line
-// loop's byte for byte. A stage that fails records the line it failed at: a failed read ends the
-// source (the lines before it still go out, as in line), a failed halftone or output cancels the
-// stages before it. The reported failure is the one at the earliest line, which is the one the
-// in-line loop meets first; an exception a stage throws is thrown again here, after every stage
-// has ended.
-HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
-                                            double* halftoneTime) {
-    // Enough bands in flight to carry a stage over the others' uneven steps. Bands go to the
-    // workers and the output in groups (a slot), so that a hand-over serves several bands: each
-    // group wakes about four sleeping threads (the workers that caught up, the output), and a
-    // wake-up cost 20-60 us of processor time on this machine kind; groups of 16 bands took 3 %
-    // off the job's processor time of groups of 8. Eight slots let the ordered step run ahead of
-    // the error-diffused planes' uneven pace (four slots of 16 saved next to nothing).
-    constexpr uint64_t kSlots = 8;
-    constexpr int32_t kBandsPerSlot = 16;
-    // The ordered step reads the source lines itself and converts every band: a line then goes
-    // from the input chain to the conversion in one core's cache. On a reader thread of its own,
-    // each line (18 KB for an A4 chart at 720 dpi) crossed between cores, on this machine kind
-    // often between two of the processor's core groups, at about 200 ns a cache line; the job
-    // took 4-6 % more processor time so. A band's lines are done with once the next band's step
-    // has run (which reads the last one again when the page ends on a short band): two bands'.
-    std::vector<uint8_t> sourceLines(4 * static_cast<size_t>(sourceBytes));
-    auto sourceLine = [&](int64_t line) {
-        return sourceLines.data() + size_t(line % 4) * static_cast<size_t>(sourceBytes);
-    };
-    struct Slot {
-        std::vector<uint8_t> lines; // the bands' output lines, band after band
-        std::vector<HtBandPlanes> planes = std::vector<HtBandPlanes>(kBandsPerSlot);
-        std::atomic<bool> done{false};
-        int32_t bands = 0;     // bands split into the slot
-        int32_t read = 0;      // lines that go out
-        int64_t firstLine = 0; // of the run
-        // The dots of the slot's lines, counted by the worker that ran its last plane (null for
-        // a counter that counts only in page order); `counted` once it has.
-        std::unique_ptr<CountDotCL> count;
-        bool counted = false;
-    };
-    std::vector<std::unique_ptr<Slot>> slots;
-    for (uint64_t i = 0; i < kSlots; ++i) {
-        slots.push_back(std::make_unique<Slot>());
-        slots.back()->lines.assign(size_t(kBandsPerSlot) * size_t(band) * size_t(m_lineBytes), 0);
-        slots.back()->count = m_counter.NewPart();
+namespace {
+
+// The tool's bands as the band pipeline's source: the ordered step reads a band's source lines
+// itself (a line then goes from the input chain to the band's conversion in one core's cache)
+// and splits it. A band's lines are done with once the next band's step has run (which reads
+// the last one again when the page ends on a short band): two bands' lines are kept.
+class ToolBandSource final : public road::BandSource {
+public:
+    ToolBandSource(EngineApi& api, void* handle, const HtInternalParamST& ip, InputCL& input,
+                   int32_t band, int64_t sourceBytes, int64_t lineBytes,
+                   const std::vector<std::vector<uint8_t>>& intent, int32_t& linePosition,
+                   double* halftoneTime)
+        : m_api(api), m_handle(handle), m_ip(ip), m_input(input), m_band(band),
+          m_sourceBytes(size_t(sourceBytes)), m_lineBytes(size_t(lineBytes)),
+          m_sourceLines(4 * size_t(sourceBytes)), m_zeros(size_t(sourceBytes), 0),
+          m_linePosition(linePosition), m_halftoneTime(halftoneTime) {
+        m_src[0] = m_src[1] = m_zeros.data();
+        if (!intent.empty()) {
+            m_src[2] = intent[0].data();
+            m_src[3] = intent[1].data();
+        }
     }
-    auto countSlot = [this](Slot& s) {
-        s.count->StartPart(s.firstLine);
-        for (int32_t i = 0; i < s.read; ++i) {
-            s.count->Count(s.lines.data() + size_t(i) * size_t(m_lineBytes));
-        }
-        s.counted = true;
-    };
-    const std::vector<uint8_t> zeros(static_cast<size_t>(sourceBytes), 0);
-    const auto intent = intentLines();
 
-    struct Failure {
-        int64_t line = INT64_MAX;
-        Status status = Ok;
-        int32_t position = 0;
-        std::exception_ptr thrown;
-    };
-    std::mutex failureMutex;
-    Failure failure;
-    auto fail = [&](int64_t line, Status status, std::exception_ptr thrown = nullptr) {
-        std::lock_guard lock(failureMutex);
-        if (line < failure.line) {
-            failure = Failure{line, status, static_cast<int32_t>(line / band * band), thrown};
+    // A band of `band` source lines, or fewer at the end of the source; a failed read ends the
+    // page before the band, which is not halftoned, as in line.
+    Read readBand() override {
+        if (m_last) {
+            return {};
         }
-    };
-    auto failed = [&] {
-        std::lock_guard lock(failureMutex);
-        return failure.status != Ok || failure.thrown;
-    };
-
-    // Bands handed from the ordered step to the output.
-    std::mutex bandMutex;
-    std::condition_variable bandMoved;
-    uint64_t submitted = 0, written = 0;
-    bool closed = false, cancelled = false;
-    std::atomic<bool> stopReading{false}; // the output cancelled the run
-    auto cancelBands = [&] {
-        {
-            std::lock_guard lock(bandMutex);
-            cancelled = true;
-        }
-        stopReading = true;
-        bandMoved.notify_all();
-    };
-
-    HalftoneStageTimes times;
-    const double wallStart = WallSeconds();
-    const double orderedStart = ThreadCpuSeconds();
-    // A stage's CPU time, into `to`: the rise of its pool thread's clock, which ran other work
-    // before.
-    struct StageCpu {
-        double& to;
-        const double start = ThreadCpuSeconds();
-        ~StageCpu() { to = ThreadCpuSeconds() - start; }
-    };
-    // Declared after everything the stages use: a stage that still runs when an exception leaves
-    // is waited for before those go.
-    std::unique_ptr<road::PlaneWorkers> workers;
-    WorkerPool::Stages stages(m_pool);
-    try {
-        workers = std::make_unique<road::PlaneWorkers>(m_pool, HalftonePlaneThreads());
-        stages.start([&] {
-            const StageCpu cpu{times.output};
-            uint8_t** slot = nullptr;
-            int64_t line = 0;
-            for (uint64_t b = 0;; ++b) {
-                {
-                    std::unique_lock lock(bandMutex);
-                    bandMoved.wait(lock, [&] { return cancelled || closed || submitted > b; });
-                    if (cancelled || submitted == b) {
-                        return; // cancelled, or every band is out
-                    }
+        int32_t read = 0;
+        for (; read < m_band && m_input.LineCnt() != 0; ++read) {
+            try {
+                if (m_input.GetData() == 0) {
+                    return {0, true, HalftoneCL::ReadFailed, nullptr};
                 }
-                Slot& s = *slots[b % kSlots];
-                {
-                    WaitClock waiting(times.outputWaitsForPlanes);
-                    std::unique_lock lock(workers->Mutex());
-                    workers->Done().wait(lock, [&] { return s.done.load(); });
-                }
-                // A slot the workers counted is added whole once its lines are out; a failed
-                // line ends the count there, as in line (the lines up to it counted).
-                const bool counted = s.count != nullptr && s.counted;
-                auto lineAt = [&](int32_t i) {
-                    return s.lines.data() + size_t(i) * size_t(m_lineBytes);
-                };
-                auto outFailed = [&](int32_t i, std::exception_ptr thrown) {
-                    for (int32_t k = 0; counted && k <= i; ++k) {
-                        m_counter.Count(lineAt(k));
-                    }
-                    fail(line, OutputFailed, thrown);
-                    cancelBands();
-                };
-                for (int32_t i = 0; i < s.read; ++i, ++line) {
-                    try {
-                        if (!counted) {
-                            m_counter.Count(lineAt(i));
-                        }
-                        slot = slot == nullptr ? m_output.GetBuffer() : slot;
-                        if (slot != nullptr && slot[0] != nullptr) {
-                            slot = m_output.OutLine(slot, lineAt(i), size_t(m_lineBytes));
-                        }
-                    } catch (const std::bad_alloc&) {
-                        slot = nullptr;
-                    } catch (...) {
-                        outFailed(i, std::current_exception());
-                        return;
-                    }
-                    if (slot == nullptr || slot[0] == nullptr) {
-                        outFailed(i, nullptr);
-                        return;
-                    }
-                }
-                if (counted) {
-                    m_counter.AddPart(*s.count);
-                }
-                // The workers write this slot's lines again for a later band: the lines go back
-                // to memory now, so that their stores find no copy here to wait for.
-                hl::pd::ReleaseCacheLines(s.lines.data(), size_t(s.read) * size_t(m_lineBytes));
-                {
-                    std::lock_guard lock(bandMutex);
-                    ++written;
-                }
-                bandMoved.notify_all();
+            } catch (const std::bad_alloc&) {
+                return {0, true, HalftoneCL::ReadFailed, nullptr};
+            } catch (...) {
+                return {0, true, HalftoneCL::ReadFailed, std::current_exception()};
             }
-        });
-    } catch (...) { // no worker or no output stage (system_error, bad_alloc)
-        workers.reset();
-        stages.wait();
-        throw;
+            uint8_t* line = m_sourceLines.data() + size_t(m_sourceRead++ % 4) * m_sourceBytes;
+            std::memcpy(line, m_input.Buffer(), m_sourceBytes);
+            m_src[read] = line;
+        }
+        m_last = read < m_band;
+        return {read, false, 0, nullptr};
     }
 
-    const uint8_t* srcPtr[4] = {zeros.data(), zeros.data(), nullptr, nullptr};
-    if (!intent.empty()) {
-        srcPtr[2] = intent[0].data();
-        srcPtr[3] = intent[1].data();
+    int32_t stepBand(uint8_t* lines, bool idle, HtBandPlanes& planes) override {
+        const std::clock_t before = ticksFor(m_halftoneTime);
+        uint8_t* dst[2] = {lines, lines + (m_band == 2 ? m_lineBytes : 0)};
+        const int32_t rc = m_api.HalftoneSplit(
+            m_handle, m_src, dst, static_cast<uint32_t>(m_ip.plane_stride),
+            static_cast<uint32_t>(m_ip.out_width), static_cast<uint32_t>(m_band),
+            static_cast<uint32_t>(m_linePosition), idle, planes);
+        addTicks(m_halftoneTime, before);
+        if (rc == 0) {
+            m_linePosition += m_band;
+        }
+        return rc;
     }
-    Slot* slot = nullptr; // the slot being filled
-    int64_t linesRead = 0; // lines of the slots filled so far
-    // Hands the slot's bands to the workers and the output.
-    auto submit = [&] {
-        if (slot == nullptr) {
+
+private:
+    EngineApi& m_api;
+    void* m_handle;
+    const HtInternalParamST& m_ip;
+    InputCL& m_input;
+    const int32_t m_band;
+    const size_t m_sourceBytes;
+    const size_t m_lineBytes;
+    std::vector<uint8_t> m_sourceLines; // a ring of four source lines
+    const std::vector<uint8_t> m_zeros;
+    const uint8_t* m_src[4] = {};
+    int64_t m_sourceRead = 0;
+    bool m_last = false;
+    int32_t& m_linePosition;
+    double* m_halftoneTime;
+};
+
+// The tool's output as the band pipeline's output: dot counts and the output object, in page
+// order. A slot's dots are counted by the worker that ran its last plane into a part of the
+// counter of its own (when the counter has parts; the counts are sums), added whole once its
+// lines are out; a failed line ends the count there, as in line (the lines up to it counted).
+class ToolBandSink final : public road::BandSink {
+public:
+    ToolBandSink(OutputCL& output, CountDotCL& counter, int64_t lineBytes, size_t slots)
+        : m_output(output), m_counter(counter), m_lineBytes(size_t(lineBytes)), m_counted(slots) {
+        for (size_t i = 0; i < slots; ++i) {
+            m_parts.push_back(counter.NewPart());
+        }
+    }
+
+    void planesDone(const road::BandSlot& slot) override {
+        CountDotCL* part = m_parts[slot.index].get();
+        if (part == nullptr) {
             return;
         }
-        std::function<void()> count;
-        if (slot->count) {
-            count = [&countSlot, s = slot] { countSlot(*s); };
+        part->StartPart(slot.firstLine);
+        for (int32_t i = 0; i < slot.count; ++i) {
+            part->Count(lineAt(slot, i));
         }
-        workers->Submit(slot->planes.data(), slot->bands, slot->done, std::move(count));
-        {
-            std::lock_guard lock(bandMutex);
-            ++submitted;
-        }
-        bandMoved.notify_all();
-        slot = nullptr;
-    };
-    // The next free slot; false when the output cancelled the run.
-    auto nextSlot = [&] {
-        WaitClock waiting(times.orderedWaitsForBands);
-        std::unique_lock lock(bandMutex);
-        bandMoved.wait(lock, [&] { return cancelled || submitted - written < kSlots; });
-        if (cancelled) {
-            return false;
-        }
-        slot = slots[submitted % kSlots].get();
-        slot->bands = 0;
-        slot->read = 0;
-        slot->firstLine = linesRead;
-        slot->counted = false;
-        return true;
-    };
-    int64_t sourceRead = 0; // source lines read
-    // The next source line into `to`; false at the end of the source, when it cannot be read
-    // (the failure recorded at its line, as in line) or once the run is cancelled.
-    auto readLine = [&](const uint8_t*& to) {
-        if (m_input.LineCnt() == 0 || stopReading.load(std::memory_order_relaxed)) {
-            return false;
-        }
-        try {
-            if (m_input.GetData() == 0) {
-                fail(sourceRead, ReadFailed);
-                return false;
+        m_counted[slot.index] = 1;
+    }
+
+    Written writeSlot(const road::BandSlot& slot) override {
+        const bool counted = m_parts[slot.index] != nullptr && m_counted[slot.index] != 0;
+        m_counted[slot.index] = 0;
+        auto failedAt = [&](int32_t i, std::exception_ptr thrown) {
+            for (int32_t k = 0; counted && k <= i; ++k) {
+                m_counter.Count(lineAt(slot, k));
             }
-        } catch (const std::bad_alloc&) {
-            fail(sourceRead, ReadFailed);
-            return false;
-        } catch (...) {
-            fail(sourceRead, ReadFailed, std::current_exception());
-            return false;
-        }
-        uint8_t* line = sourceLine(sourceRead++);
-        std::memcpy(line, m_input.Buffer(), static_cast<size_t>(sourceBytes));
-        to = line;
-        return true;
-    };
-    // This step converts every band itself, with the band's input lines just taken: on a plane
-    // worker the conversion reads the lines and writes the cells across cores at about twice the
-    // cost, and keeps the worker from its plane, while this step has room (it waits for the
-    // workers' slots otherwise).
-    try {
-        for (bool last = false; !last;) {
-            int32_t read = 0;
-            while (read < band && readLine(srcPtr[read])) {
-                ++read;
-            }
-            // A band cut short by a failed read is not halftoned, as in line.
-            if (read == 0 || (read < band && failed())) {
-                break;
-            }
-            last = read < band;
-            if (slot == nullptr && !nextSlot()) {
-                break; // cancelled by the output
-            }
-            slot->planes[size_t(slot->bands)].ConvertInOrderedStep(true);
-            const std::clock_t before = ticksFor(halftoneTime);
-            auto split = [&](bool idle) {
-                uint8_t* line =
-                    slot->lines.data() + size_t(slot->bands) * size_t(band) * size_t(m_lineBytes);
-                uint8_t* dstPtr[2] = {line, line + (band == 2 ? m_lineBytes : 0)};
-                return m_api.HalftoneSplit(
-                    m_handle, srcPtr, dstPtr, static_cast<uint32_t>(m_ip.plane_stride),
-                    static_cast<uint32_t>(m_ip.out_width), static_cast<uint32_t>(band),
-                    static_cast<uint32_t>(m_linePosition), idle, slot->planes[size_t(slot->bands)]);
-            };
-            int32_t rc = split(false);
-            if (rc == kStatusWaitForPlanes) {
-                // The band changes what earlier planes read: they all run first.
-                if (slot->bands > 0) {
-                    submit();
-                    if (!nextSlot()) {
-                        break;
-                    }
+            return Written{i, HalftoneCL::OutputFailed, std::move(thrown)};
+        };
+        for (int32_t i = 0; i < slot.count; ++i) {
+            try {
+                if (!counted) {
+                    m_counter.Count(lineAt(slot, i));
                 }
-                workers->WaitIdle();
-                rc = split(true);
+                m_slot = m_slot == nullptr ? m_output.GetBuffer() : m_slot;
+                if (m_slot != nullptr && m_slot[0] != nullptr) {
+                    m_slot = m_output.OutLine(m_slot, lineAt(slot, i), m_lineBytes);
+                }
+            } catch (const std::bad_alloc&) {
+                m_slot = nullptr;
+            } catch (...) {
+                return failedAt(i, std::current_exception());
             }
-            addTicks(halftoneTime, before);
-            // A band whose conversion was still to run would read its lines on a worker, after
-            // they are given back below.
-            if (rc == 0 && slot->planes[size_t(slot->bands)].Converts()) {
-                std::fputs("A band's conversion was left to a worker\n", stderr);
-                rc = -1;
-            }
-            if (rc != 0) {
-                fail(m_linePosition, HalftoneFailed);
-                break;
-            }
-            ++slot->bands;
-            slot->read += read;
-            linesRead += read;
-            m_linePosition += band;
-            if (slot->bands == kBandsPerSlot) {
-                submit();
+            if (m_slot == nullptr || m_slot[0] == nullptr) {
+                return failedAt(i, nullptr);
             }
         }
-        submit(); // the bands before the end or a failure go out
-    } catch (...) {
-        fail(m_linePosition, HalftoneFailed, std::current_exception());
-        cancelBands();
+        if (counted) {
+            m_counter.AddPart(*m_parts[slot.index]);
+        }
+        // The workers write this slot's lines again for a later band: the lines go back to
+        // memory now, so that their stores find no copy here to wait for.
+        hl::pd::ReleaseCacheLines(slot.lines, size_t(slot.count) * m_lineBytes);
+        return {};
     }
-    {
-        std::lock_guard lock(bandMutex);
-        closed = true;
+
+private:
+    const uint8_t* lineAt(const road::BandSlot& slot, int32_t i) const {
+        return slot.lines + size_t(i) * m_lineBytes;
     }
-    bandMoved.notify_all();
-    stages.wait();
-    times.ordered = ThreadCpuSeconds() - orderedStart;
-    times.planeThreads = workers->Threads();
-    workers->Stop();
-    times.planes = workers->CpuSeconds();
-    workers.reset();
-    times.wall = WallSeconds() - wallStart;
+
+    OutputCL& m_output;
+    CountDotCL& m_counter;
+    const size_t m_lineBytes;
+    std::vector<std::unique_ptr<CountDotCL>> m_parts; // per slot; none: counted in page order
+    std::vector<uint8_t> m_counted; // per slot: its part holds the slot's dots
+    uint8_t** m_slot = nullptr;     // the output's buffer slot
+};
+
+} // namespace
+
+// The pipelined loop: the tool's source and output on the band pipeline, in the order of the
+// in-line loop, so the job is the in-line loop's byte for byte. The reported failure is the one
+// at the earliest line, which is the one the in-line loop meets first; an exception a stage
+// threw is thrown again here, after every stage has ended.
+HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
+                                            double* halftoneTime) {
+    road::BandPipelineShape shape;
+    shape.slots = 8;
+    shape.bandsPerSlot = 16;
+    shape.linesPerBand = band;
+    shape.lineBytes = size_t(m_lineBytes);
+    shape.planeThreads = HalftonePlaneThreads();
+    ToolBandSource source(m_api, m_handle, m_ip, m_input, band, sourceBytes, m_lineBytes,
+                          intentLines(), m_linePosition, halftoneTime);
+    ToolBandSink sink(m_output, m_counter, m_lineBytes, shape.slots);
+    HalftoneStageTimes times;
+    const road::BandRunEnd end = road::RunBandPipeline(m_pool, shape, source, sink, &times);
     {
         std::lock_guard lock(gStageTimesMutex);
         gStageTimes = times;
     }
-    if (failure.thrown) {
-        std::rethrow_exception(failure.thrown);
+    if (end.thrown) {
+        std::rethrow_exception(end.thrown);
     }
-    if (failure.status != Ok) {
-        m_linePosition = failure.position;
+    switch (end.stop) {
+    case road::BandStop::None:
+        return Ok;
+    case road::BandStop::Read:
+        m_linePosition = static_cast<int32_t>(end.line / band * band);
+        return ReadFailed;
+    case road::BandStop::Step:
+        m_linePosition = static_cast<int32_t>(end.line / band * band);
+        return HalftoneFailed;
+    case road::BandStop::Output:
+        m_linePosition = static_cast<int32_t>(end.line / band * band);
+        return OutputFailed;
     }
-    return failure.status;
+    return HalftoneFailed;
 }
 
 } // namespace hl::genB
