@@ -30,6 +30,20 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // above; npos when there is none (an empty needle is found at `from`).
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// The value of a hexadecimal digit (0-9, A-F, a-f); none for any other character.
+constexpr std::optional<int> HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return std::nullopt;
+}
+
 // True when the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF. A zero byte is
 // a character like any other here; callers that refuse it check for it.

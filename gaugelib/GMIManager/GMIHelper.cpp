@@ -1,5 +1,8 @@
 #include "gaugelib/GMIManager/GMIHelper.h"
 
+#include "foundation/StringUtil.h"
+
+#include <optional>
 #include <string>
 
 namespace GMIManager {
@@ -8,24 +11,11 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The byte of the pair at `i`; 0 when either character is not a hex digit.
 unsigned PairAt(const std::string& hex, std::size_t i) {
-    const int high = DigitValue(hex[i]);
-    const int low = DigitValue(hex[i + 1]);
-    return high < 0 || low < 0 ? 0u : static_cast<unsigned>(high * 16 + low);
+    const std::optional<int> high = hl::HexDigitValue(hex[i]);
+    const std::optional<int> low = hl::HexDigitValue(hex[i + 1]);
+    return high && low ? static_cast<unsigned>(*high * 16 + *low) : 0u;
 }
 
 void AppendByte(std::string& out, unsigned byte) {

@@ -558,16 +558,7 @@ int32_t refine_arrange_lines(int32_t lut_count, uint32_t lines, const uint8_t* c
 
 SplitKernel refine_select_split(int32_t bits_per_dot, int32_t dot_mode, int32_t ink_count) {
     // [bits per dot - 1][dot mode][4, 8 inks], as refine_select_kernel.
-    static constexpr SplitKernel kSplit[2][4][2] = {
-        {{ked2i6d_D_MODE1x1_COLOR_4_split, ked2i6d_D_MODE1x1_COLOR_8_split},
-         {nullptr, nullptr},
-         {ked2i6d_D_MODE2x1_COLOR_4_split, ked2i6d_D_MODE2x1_COLOR_8_split},
-         {nullptr, nullptr}},
-        {{ked4i6d_D_MODE1x1_COLOR_4_split, ked4i6d_D_MODE1x1_COLOR_8_split},
-         {ked4i6d_D_MODE1x2_COLOR_4_split, ked4i6d_D_MODE1x2_COLOR_8_split},
-         {ked4i6d_D_MODE2x1_COLOR_4_split, ked4i6d_D_MODE2x1_COLOR_8_split},
-         {ked4i6d_D_MODE4x1_COLOR_4_split, ked4i6d_D_MODE4x1_COLOR_8_split}},
-    };
+    static constexpr SplitKernel kSplit[2][4][2] = HL_SPLIT_KERNEL_TABLE(hl::genB);
     const int32_t ink = ink_count == 4 ? 0 : ink_count == 8 ? 1 : -1;
     if (ink < 0 || bits_per_dot < 1 || bits_per_dot > 2 || dot_mode < 0 || dot_mode > 3) {
         return nullptr;

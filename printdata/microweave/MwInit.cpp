@@ -1,5 +1,6 @@
 // Set-up of the microweave engine: the flag word, the page description, the print mode, the
 // completed records, the pass plan and the page start.
+#include "foundation/StringUtil.h"
 #include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
 
@@ -112,19 +113,6 @@ pd::PdCode MwSetupLeftOffset(uint32_t left_margin, INIT_REC& ini, int32_t mask_c
 
 namespace {
 
-int32_t hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return 0;
-}
-
 // The page description (MW_INIT_REC) into the initial values.
 pd::PdCode readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
     INIT_REC& ini = g.init;
@@ -166,8 +154,8 @@ pd::PdCode readPageDescription(UNI_MW_GLOBAL& g, const MW_INIT_REC* rec) {
             next();
         }
         for (int c = 0; c < kMaxColors; ++c) {
-            int32_t hi = hexDigit(next());
-            int32_t lo = hexDigit(next());
+            const int32_t hi = HexDigitValue(next()).value_or(0);
+            const int32_t lo = HexDigitValue(next()).value_or(0);
             int32_t value = hi * 16 + lo;
             ini.hshift[size_t(c)] = value >= 128 ? value - 256 : value;
         }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace hl {
 namespace {
@@ -63,6 +65,17 @@ TEST(StringUtil, FindNoCase) {
     EXPECT_EQ(FindNoCase("abc", "abcd"), std::string_view::npos);
     EXPECT_EQ(FindNoCase("abc", "", 3), 3U);
     EXPECT_EQ(FindNoCase("abc", "a", 4), std::string_view::npos);
+}
+
+TEST(StringUtil, HexDigitValue) {
+    const std::pair<char, std::optional<int>> cases[] = {
+        {'0', 0},  {'9', 9},  {'A', 10},  {'F', 15},  {'a', 10},  {'f', 15},
+        {'/', {}}, {':', {}}, {'@', {}},  {'G', {}},  {'`', {}},  {'g', {}},
+        {' ', {}}, {'\0', {}}, {'x', {}}, {'\xff', {}},
+    };
+    for (const auto& [c, value] : cases) {
+        EXPECT_EQ(HexDigitValue(c), value) << int(c);
+    }
 }
 
 TEST(StringUtil, IsValidUtf8) {

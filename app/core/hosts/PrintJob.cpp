@@ -28,24 +28,19 @@ constexpr const char* kJobFileName = "Chart.prn";
 constexpr uint32_t kResolutionPerExpand = 180;
 constexpr uint32_t kRollPaperPath = 3;
 
-// The integer of a number, or of the leading digits of a text ("12" gives 12).
-int64_t IntOf(const Value* v, int64_t fallback = 0) {
-    if (!v) {
-        return fallback;
-    }
-    if (v->isNumber()) {
-        return v->toInt();
-    }
-    const std::string_view text = v->toText();
-    int64_t out = fallback;
+// The integer under `key`: a number as Value::intAt reads it, or the leading digits of a text
+// (the driver tables keep ids such as "openApi_id" and "paperpath_id" as text: "12" gives 12);
+// 0 when there is neither.
+int64_t IntAt(const Value& dict, std::string_view key) {
+    const std::string_view text = dict.textAt(key);
+    int64_t out = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() ? out : fallback;
+    return r.ec == std::errc() ? out : dict.intAt(key);
 }
 
 std::optional<int32_t> JobCalibIndex(const Value& job, std::string_view model) {
-    const Value* ink = job.find("ink_info");
     return GetCalibIndex(model, job.textAt("media_name"), job.textAt("quality"),
-                         static_cast<int32_t>(ink ? ink->toInt() : 0));
+                         static_cast<int32_t>(job.intAt("ink_info")));
 }
 
 // The "paperpath_id" of the model's paper source whose "openapi_id" is the job's
@@ -64,7 +59,7 @@ uint32_t PaperPath(const Value& job, std::string_view model) {
             break;
         }
         if (const Value* id = source->find("openapi_id"); id && *id == *wanted) {
-            path = static_cast<uint32_t>(IntOf(source->find("paperpath_id")));
+            path = static_cast<uint32_t>(IntAt(*source, "paperpath_id"));
         }
     }
     return path;
@@ -162,16 +157,16 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
         !CopyWholeTextField(info.prn_path, prn.string())) {
         return kJobFailure;
     }
-    info.h_res = static_cast<uint32_t>(IntOf(desc.find("res_h")));
-    info.v_res = static_cast<uint32_t>(IntOf(desc.find("res_v")));
+    info.h_res = static_cast<uint32_t>(IntAt(desc, "res_h"));
+    info.v_res = static_cast<uint32_t>(IntAt(desc, "res_v"));
     info.p_path = PaperPath(job, model);
     info.media = static_cast<uint32_t>(
-        IntOf(desc.find(info.p_path == kRollPaperPath ? "roll_id" : "main_id")));
-    info.driver_mode_id = static_cast<uint32_t>(IntOf(desc.find("openApi_id")));
-    info.ink_mode = IntOf(desc.find("ink_info")) == 1 ? 1 : 0;
+        IntAt(desc, info.p_path == kRollPaperPath ? "roll_id" : "main_id"));
+    info.driver_mode_id = static_cast<uint32_t>(IntAt(desc, "openApi_id"));
+    info.ink_mode = IntAt(desc, "ink_info") == 1 ? 1 : 0;
     info.expand = std::min(info.h_res, info.v_res) / kResolutionPerExpand;
     info.h_conversion = info.h_res != info.v_res ? 1 : 0;
-    info.auto_cut = IntOf(job.find("autocut_index")) == 0 ? 1 : 0;
+    info.auto_cut = IntAt(job, "autocut_index") == 0 ? 1 : 0;
     info.top_margin = GetTopMargin();
     info.left_margin = GetLeftMargin();
     info.bi_d = 0;
@@ -182,7 +177,7 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
     if (GetFunctionNozzleCheck(model) == 1) {
         flags |= kHTMWNozzleCheck;
     }
-    if (IntOf(job.find("status")) == 1) {
+    if (IntAt(job, "status") == 1) {
         flags |= kHTMWCalibRecordPath;
         if (!CopyWholeTextField(info.data_path, job.textAt("clb_path"))) {
             return kJobFailure;
@@ -197,7 +192,7 @@ int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {
         }
         flags |= kHTMWColorIDPath;
     }
-    if (IntOf(desc.find("super")) == 1) {
+    if (IntAt(desc, "super") == 1) {
         flags |= kHTMWSuperMode;
     }
     info.extension_param = flags;
@@ -213,8 +208,8 @@ std::string PrintModeName(const Value& job) {
         if (!desc.isNull()) {
             // The authored quality names carry their resolution already ("Fine (1440 x 720
             // dpi)"): it is added only to a name that does not show it.
-            const std::string resolution = std::to_string(IntOf(desc.find("res_h"))) + " x " +
-                                           std::to_string(IntOf(desc.find("res_v")));
+            const std::string resolution = std::to_string(IntAt(desc, "res_h")) + " x " +
+                                           std::to_string(IntAt(desc, "res_v"));
             if (name.find(resolution) == std::string::npos) {
                 name += " (" + resolution + " dpi)";
             }
@@ -390,8 +385,8 @@ int MakeTiffFile(CallbackTargetPtr controller, const Value& job, int32_t comment
         additions.commentText = MakeTiffCommentString(job, commentMode, source);
     }
     return MakeChartImage(main, commentMode, additions,
-                          static_cast<uint32_t>(IntOf(desc.find("res_h"))),
-                          static_cast<uint32_t>(IntOf(desc.find("res_v"))), outputPath);
+                          static_cast<uint32_t>(IntAt(desc, "res_h")),
+                          static_cast<uint32_t>(IntAt(desc, "res_v")), outputPath);
 }
 
 int TiffMakeProc(CallbackTargetPtr controller, const Value& job, int32_t temperatureMode) {

@@ -55,25 +55,6 @@ constexpr int32_t kD4x1[] = {0,  5,  8,   9,   16,  17,  24,  28,  29,  38,  48,
 constexpr int32_t kT4x1[] = {48,  127, 171, 204, 302, 208, 236, 241, 243, 271, 277, 294, 287,
                              294, 327, 341, 382, 402, 430, 482, 546, 549, 586, 605, 645};
 
-// Ink planes by output type; 0 when the type has no ink count.
-int32_t inkCount(int32_t output_type) {
-    switch (output_type) {
-    case 1:
-    case 5:
-        return 4;
-    case 3:
-        return 6;
-    case 4:
-    case 6:
-    case 7:
-        return 7;
-    case 9:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // Bytes a LUT entry must carry for the packing of an ink count to read only its own entry.
 int32_t entryBytesNeeded(int32_t ink_num) {
     return ink_num == 4 ? 4 : ink_num == 6 ? 6 : 8;
@@ -182,7 +163,7 @@ int32_t color_build_working_state(HT_STRUCT_tag* ht) {
     if (state->dot_mode == D_MODE_NONE) {
         return kStatusBadResource;
     }
-    state->ink_num = inkCount(info.word[kHtOutputType]);
+    state->ink_num = get_ink_count(info.word[kHtOutputType]);
     if (state->ink_num == 0) {
         return kStatusBadResource;
     }
@@ -293,6 +274,24 @@ COLOR_HT_MODE_tag get_mode(int32_t h_res, int32_t v_res) {
         return D_MODE3x1;
     }
     return D_MODE_NONE;
+}
+
+int32_t get_ink_count(int32_t output_type) {
+    switch (output_type) {
+    case 1:
+    case 5:
+        return 4;
+    case 3:
+        return 6;
+    case 4:
+    case 6:
+    case 7:
+        return 7;
+    case 9:
+        return 8;
+    default:
+        return 0;
+    }
 }
 
 int32_t color_halftone_new_select_halftone_type(int32_t out_bits) {

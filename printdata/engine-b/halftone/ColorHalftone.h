@@ -277,6 +277,9 @@ int32_t color_set_dither_and_tables(HT_STRUCT_tag* ht, const uint8_t* res, size_
 int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                    int32_t* next);
 COLOR_HT_MODE_tag get_mode(int32_t h_res, int32_t v_res);
+// The ink planes of an output type (HT_INFO word kHtOutputType): 4 for types 1 and 5, 6 for 3,
+// 7 for 4, 6 and 7, 8 for 9; 0 for any other type.
+int32_t get_ink_count(int32_t output_type);
 int32_t color_halftone_new_select_halftone_type(int32_t out_bits);
 void set_color_adapted_thresh(int32_t dot_mode, int32_t out_bits, int32_t* table);
 void make_color_adapted_thresh(int32_t* table, const int32_t* levels, const int32_t* thresh,

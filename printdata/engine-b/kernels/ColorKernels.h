@@ -50,3 +50,17 @@ int32_t ked4i6d_D_MODE4x1_COLOR_4_split(COLOR_HT_STRUCT_tag* state, kern::BandJo
 int32_t ked4i6d_D_MODE4x1_COLOR_8_split(COLOR_HT_STRUCT_tag* state, kern::BandJobs& band);
 
 } // namespace hl::genB
+
+// The initialiser of a table of split forms by [bits per dot - 1][dot mode 1x1, 1x2, 2x1, 4x1]
+// [inks 4, 8], over the twelve modules of these names in namespace `ns` (this engine's, or a
+// generation's own modules under the same names); null for dot modes 1x2 and 4x1 with one bit
+// per dot, which have no module.
+#define HL_SPLIT_KERNEL_TABLE(ns)                                                                  \
+    {{{ns::ked2i6d_D_MODE1x1_COLOR_4_split, ns::ked2i6d_D_MODE1x1_COLOR_8_split},                 \
+      {nullptr, nullptr},                                                                          \
+      {ns::ked2i6d_D_MODE2x1_COLOR_4_split, ns::ked2i6d_D_MODE2x1_COLOR_8_split},                  \
+      {nullptr, nullptr}},                                                                         \
+     {{ns::ked4i6d_D_MODE1x1_COLOR_4_split, ns::ked4i6d_D_MODE1x1_COLOR_8_split},                  \
+      {ns::ked4i6d_D_MODE1x2_COLOR_4_split, ns::ked4i6d_D_MODE1x2_COLOR_8_split},                  \
+      {ns::ked4i6d_D_MODE2x1_COLOR_4_split, ns::ked4i6d_D_MODE2x1_COLOR_8_split},                  \
+      {ns::ked4i6d_D_MODE4x1_COLOR_4_split, ns::ked4i6d_D_MODE4x1_COLOR_8_split}}}

@@ -24,19 +24,12 @@ namespace hl::genB {
 
 namespace {
 
+// The ink count of the output type as the monochrome-photo set-up takes it (six, seven or
+// eight); -1 for the four-ink types and a type without an ink count, whose dither matrix is
+// then refused.
 int32_t inkNumOf(int32_t output_type) {
-    switch (output_type) {
-    case 3:
-        return 6;
-    case 4:
-    case 6:
-    case 7:
-        return 7;
-    case 9:
-        return 8;
-    default:
-        return -1;
-    }
+    const int32_t inks = get_ink_count(output_type);
+    return inks == 0 || inks == 4 ? -1 : inks;
 }
 
 void expandSlot(OMVO_HT_STRUCT_tag* ht, int32_t slot, int32_t plane) {

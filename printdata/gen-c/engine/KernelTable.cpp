@@ -1,6 +1,7 @@
 #include "gen-c/engine/KernelTable.h"
 
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/kernels/ColorKernels.h"
 #include "gen-c/kernels/ColorKernelsC.h"
 
 namespace hl::genC {
@@ -30,17 +31,8 @@ constexpr ColorKernel kKernels[2][4][4] = {
      {ked4i6d_D_MODE4x1_COLOR_4, S, S, ked4i6d_D_MODE4x1_COLOR_8}},
 };
 
-// [bits per dot - 1][dot mode 1x1, 1x2, 2x1, 4x1][inks 4, 8]
-constexpr genB::SplitKernel kSplit[2][4][2] = {
-    {{ked2i6d_D_MODE1x1_COLOR_4_split, ked2i6d_D_MODE1x1_COLOR_8_split},
-     {nullptr, nullptr},
-     {ked2i6d_D_MODE2x1_COLOR_4_split, ked2i6d_D_MODE2x1_COLOR_8_split},
-     {nullptr, nullptr}},
-    {{ked4i6d_D_MODE1x1_COLOR_4_split, ked4i6d_D_MODE1x1_COLOR_8_split},
-     {ked4i6d_D_MODE1x2_COLOR_4_split, ked4i6d_D_MODE1x2_COLOR_8_split},
-     {ked4i6d_D_MODE2x1_COLOR_4_split, ked4i6d_D_MODE2x1_COLOR_8_split},
-     {ked4i6d_D_MODE4x1_COLOR_4_split, ked4i6d_D_MODE4x1_COLOR_8_split}},
-};
+// The split forms of the family's modules (gen-c/kernels/ColorKernelsC.h), laid out as engine B's.
+constexpr genB::SplitKernel kSplit[2][4][2] = HL_SPLIT_KERNEL_TABLE(hl::genC);
 
 int32_t inkSlot(int32_t ink_count) {
     switch (ink_count) {

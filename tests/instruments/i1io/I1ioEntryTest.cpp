@@ -1,13 +1,12 @@
 #include "instruments/i1io/I1ioEntry.h"
 
+#include "ChartScanFixture.h"
 #include "InstrTestSupport.h"
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/eyeone/EyeOneSimulator.h"
 #include "instruments/i1pro/I1ProGeneration.h"
-#include "support/QtTestApp.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -21,24 +20,12 @@ using hl::instr::I1ioEntry;
 constexpr int kLine = 17; // patches per chart line
 constexpr int kLines = 7; // QM04: six inks and the chart-ID row
 
-class I1ioEntryTest : public ::testing::Test {
+class I1ioEntryTest : public ChartScanEntryTest<I1ioEntry, eyeone::EyeOneSimulator> {
 protected:
-    void SetUp() override { App(); }
-
-    void start(const std::string& mode) {
-        bundle = MakeBundle(scratch, "MRHLi1iO", mode);
-        entry = std::make_unique<I1ioEntry>(&sim, &clock, &locations);
-        // The timer ticks at once; the clock moves only with the workers' pauses, so no real
-        // seconds pass.
-        entry->setScheduler([](std::chrono::milliseconds, std::function<void()> fn) {
-            QTimer::singleShot(0, std::move(fn));
-        });
-        ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("MIRAL QM04", "040120", 0);
-        ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
-        ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
+    I1ioEntryTest() : ChartScanEntryTest("MRHLi1iO") {}
+    std::unique_ptr<I1ioEntry> makeEntry() override {
+        return std::make_unique<I1ioEntry>(&sim, &clock, &locations);
     }
-    bool ended() const { return !host.results().empty(); }
 
     // Three presses at base positions 7 units a patch apart, and scans of whole lines of 50s.
     void scriptTable() {
@@ -55,39 +42,13 @@ protected:
         });
     }
 
-    ScratchDir scratch;
-    eyeone::EyeOneSimulator sim;
-    ManualClock clock;
     // The tree the generation query looks in: none unless a test gives one.
     Locations locations;
-    RecordingHost host;
-    ScriptedUi ui;
-    std::unique_ptr<I1ioEntry> entry;
-    fs::path bundle;
-    mrdplg_info info{};
 };
 
 TEST_F(I1ioEntryTest, DemonstrationTakesTheFixedTimesAndMeasuresTheTargets) {
-    start("U");
-    const uint64_t begin = clock.milliseconds();
-    const auto realBegin = std::chrono::steady_clock::now();
-    ASSERT_EQ(entry->DoStart(&info), kMRDOk);
-    EXPECT_EQ(ui.shown(), (std::vector<std::string>{"Demo_mode", "OPE0002"}));
-    ASSERT_TRUE(ServeUntil([&] { return ended(); }));
-    EXPECT_EQ(host.results(), std::vector<int32_t>{kMRDOk});
-    EXPECT_EQ(ui.shown().back(), "OPE0004");
-    EXPECT_TRUE(sim.calls().empty()); // no device is touched
     // Three base positions of 2 seconds and a scan of 5, on the clock only.
-    EXPECT_GE(clock.milliseconds() - begin, 11000u);
-    // The fixed waits pass on the clock only (a busy main thread may stretch them on the clock,
-    // never in real time).
-    EXPECT_LT(std::chrono::steady_clock::now() - realBegin, std::chrono::seconds(5));
-
-    HostArrays arrays;
-    arrays.attach(info);
-    ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
-    EXPECT_EQ(arrays.sample, arrays.target);
-    EXPECT_EQ(info.m_usMeasFilter, 2);
+    ASSERT_NO_FATAL_FAILURE(runDemonstration({"Demo_mode", "OPE0002"}, "OPE0004", 11000));
     for (int i = 0; i < kLine * kLines; ++i) {
         EXPECT_FALSE(entry->resultWindow()->view()->isMarked(i)) << i;
     }
@@ -114,9 +75,8 @@ TEST_F(I1ioEntryTest, ATableRunScansAlternateLines) {
     EXPECT_EQ(measured[static_cast<std::size_t>(kLine) * 3], 50.0 + kLine - 1);
 
     HostArrays arrays;
-    arrays.attach(info);
-    ui.answer("OPE0001", "YES Button"); // the line of 50s does not identify the chart
-    ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
+    // The line of 50s does not identify the chart.
+    ASSERT_NO_FATAL_FAILURE(getData(arrays, "OPE0001"));
     EXPECT_EQ(arrays.sample[0], 50.0);
     EXPECT_EQ(info.m_usMeasFilter, 2); // "UVCut" head
 }
@@ -128,9 +88,7 @@ TEST_F(I1ioEntryTest, AHeadWithoutFilterMeasuresAgainstTheOtherTargets) {
     ASSERT_EQ(entry->DoStart(&info), kMRDOk);
     ASSERT_TRUE(ServeUntil([&] { return ended(); }));
     HostArrays arrays;
-    arrays.attach(info);
-    ui.answer("OPE0001", "YES Button");
-    ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
+    ASSERT_NO_FATAL_FAILURE(getData(arrays, "OPE0001"));
     EXPECT_EQ(info.m_usMeasFilter, 1);
 }
 

@@ -1,11 +1,10 @@
 #include "instruments/i1isis/IsisEntry.h"
 
+#include "ChartScanFixture.h"
 #include "InstrTestSupport.h"
 #include "instruments/isis/IsisSimulator.h"
-#include "support/QtTestApp.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,57 +17,20 @@ using hl::instr::IsisEntry;
 constexpr int kLine = 17; // patches per chart line: the reader's rows
 constexpr int kLines = 7; // QM04: six inks and the chart-ID row: the reader's columns
 
-class IsisEntryTest : public ::testing::Test {
+class IsisEntryTest : public ChartScanEntryTest<IsisEntry, isis::IsisSimulator> {
 protected:
-    void SetUp() override { App(); }
-
-    void start(const std::string& mode) {
-        bundle = MakeBundle(scratch, "MRHLi1iSis", mode);
-        entry = std::make_unique<IsisEntry>(&sim, &clock);
-        // The timer ticks at once; the clock moves only with the workers' pauses, so no real
-        // seconds pass.
-        entry->setScheduler([](std::chrono::milliseconds, std::function<void()> fn) {
-            QTimer::singleShot(0, std::move(fn));
-        });
-        ASSERT_EQ(entry->InitMRDEntry(&host, bundle.c_str()), kMRDOk);
-        info = PrepareRecord("MIRAL QM04", "040120", 0);
-        ASSERT_EQ(entry->DoParameter(&info), kMRDOk);
-        ASSERT_EQ(entry->DoPrepare(&info), kMRDOk);
+    IsisEntryTest() : ChartScanEntryTest("MRHLi1iSis") {}
+    std::unique_ptr<IsisEntry> makeEntry() override {
+        return std::make_unique<IsisEntry>(&sim, &clock);
     }
-    bool ended() const { return !host.results().empty(); }
     bool homeAndClosed() const {
         const auto c = sim.calls();
         return c.size() >= 2 && c[c.size() - 2] == "MoveHome" && c.back() == "SetOption Reset=All";
     }
-
-    ScratchDir scratch;
-    isis::IsisSimulator sim;
-    ManualClock clock;
-    RecordingHost host;
-    ScriptedUi ui;
-    std::unique_ptr<IsisEntry> entry;
-    fs::path bundle;
-    mrdplg_info info{};
 };
 
 TEST_F(IsisEntryTest, DemonstrationTakesTheFixedTimesAndMeasuresTheTargets) {
-    start("U");
-    const uint64_t begin = clock.milliseconds();
-    const auto realBegin = std::chrono::steady_clock::now();
-    ASSERT_EQ(entry->DoStart(&info), kMRDOk);
-    EXPECT_EQ(ui.shown(), std::vector<std::string>{"Demo_mode"}); // no "OPE0002" alert
-    ASSERT_TRUE(ServeUntil([&] { return ended(); }));
-    EXPECT_EQ(host.results(), std::vector<int32_t>{kMRDOk});
-    EXPECT_TRUE(sim.calls().empty());
-    EXPECT_GE(clock.milliseconds() - begin, 10000u);
-    // The fixed waits pass on the clock only (a busy main thread may stretch them on the clock,
-    // never in real time).
-    EXPECT_LT(std::chrono::steady_clock::now() - realBegin, std::chrono::seconds(5));
-    HostArrays arrays;
-    arrays.attach(info);
-    ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
-    EXPECT_EQ(arrays.sample, arrays.target);
-    EXPECT_EQ(info.m_usMeasFilter, 2);
+    runDemonstration({"Demo_mode"}, std::nullopt, 10000); // no "OPE0002" alert
 }
 
 TEST_F(IsisEntryTest, AChartIsReadColumnMajorAfterItsPasses) {
@@ -91,9 +53,7 @@ TEST_F(IsisEntryTest, AChartIsReadColumnMajorAfterItsPasses) {
         EXPECT_EQ(measured[static_cast<std::size_t>(k) * 3 + 1], column) << k;
     }
     HostArrays arrays;
-    arrays.attach(info);
-    ui.answer("OPE0003", "YES Button");
-    ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
+    ASSERT_NO_FATAL_FAILURE(getData(arrays, "OPE0003"));
     EXPECT_EQ(info.m_usMeasFilter, 2);
 }
 

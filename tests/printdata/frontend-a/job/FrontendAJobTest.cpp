@@ -4,6 +4,7 @@
 #include "frontend-a/job/CHTMW.h"
 #include "frontend-a/job/PlugInEntry.h"
 
+#include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
@@ -14,7 +15,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace hl::frontA {
 namespace {
@@ -98,12 +98,6 @@ const genB::HtEngineOps kHt = {
     nullptr,
 };
 
-// The plane colour codes of the raster commands, by engine plane.
-constexpr int32_t kColour[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
-// The chart's fixed mapping (output channel j is source channel kSource[j], inverted or not).
-constexpr int kSource[8] = {0, 4, 1, 5, 2, 3, 6, 7};
-constexpr bool kInvert[8] = {false, true, false, true, false, false, true, true};
-
 class FrontendAJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,33 +133,17 @@ protected:
         }
     }
     HTMW_INFO_EX record(uint32_t h, uint32_t v) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, (m_dir / "chart.tif").c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
+        HTMW_INFO_EX r = hl::test::ChartJobRecord(m_dir / "chart.tif", job(), h, v);
         r.media = 2;
         r.expand = 2;
         r.p_path = 1;
-        r.left_margin = 3;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
         return r;
     }
     fs::path job() const { return m_dir / "Chart.prn"; }
-    std::vector<uint8_t> jobBytes() const {
-        std::ifstream in(job(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::vector<uint8_t> jobBytes() const { return hl::test::ReadFileBytes(job()); }
     // Only the job file and the inputs in the folder: no staged file left.
     bool noStagedFiles() const {
-        for (const auto& e : fs::directory_iterator(m_dir.path())) {
-            if (e.path().filename().string().starts_with("Chart.prn.")) {
-                return false;
-            }
-        }
-        return true;
+        return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn.");
     }
     JobSetup setup(uint64_t freeBytes = uint64_t(1) << 40) const {
         JobSetup s;
@@ -196,36 +174,9 @@ TEST_F(FrontendAJobTest, WholeJobsDecodeOntoThePage) {
         // The raster line count is N x Y x (K + 1).
         EXPECT_EQ(g_fake.lines, int32_t(m_form.length * vy));
 
-        const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(jobBytes());
-        for (const auto& e : decoded.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
-        ASSERT_EQ(decoded.h_res, int32_t(c.h));
-        ASSERT_EQ(decoded.v_res, int32_t(c.v));
-        // Every plane's dots where the chart's pixels are: rows from the top margin, dots from
-        // the left margin (3 mm).
-        const int32_t left = int32_t(float(c.h * 3) / 25.4f);
-        for (int p = 0; p < 8; ++p) {
-            const auto it = decoded.planes.find(kColour[p]);
-            ASSERT_NE(it, decoded.planes.end()) << "plane " << p;
-            const auto& rows = it->second.rows;
-            // The first raster is printed at the page format's top margin (no top feed).
-            const int32_t top = decoded.page.top_margin;
-            for (uint32_t y = 0; y < m_form.length * vy; ++y) {
-                const auto row = rows.find(top + int32_t(y));
-                for (uint32_t x = 0; x < m_form.width * hx; ++x) {
-                    const uint32_t pixel = x / hx;
-                    uint8_t value = m_pixels[((y / vy) * m_form.width + pixel) * 8 +
-                                             size_t(kSource[p])];
-                    value = kInvert[p] ? uint8_t(255 - value) : value;
-                    const uint8_t want = value >> 6;
-                    const size_t at = size_t(left) + x;
-                    const uint8_t got =
-                        row == rows.end() || at >= row->second.size() ? 0 : row->second[at];
-                    ASSERT_EQ(got, want) << "plane " << p << " raster " << y << " dot " << x;
-                }
-            }
-        }
+        // Every plane's dots where the chart's pixels are.
+        ASSERT_NO_FATAL_FAILURE(hl::test::ExpectChartOnThePage(
+            jobBytes(), c.h, c.v, {m_pixels, m_form.width, m_form.length, hx, vy, 2}));
     }
 }
 

@@ -3,6 +3,7 @@
 // and what a failed job leaves.
 #include "gen-c/job/CHTMW.h"
 
+#include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "StandInEngine.h"
 #include "jobdecode/JobDecoder.h"
@@ -13,19 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace hl::genC {
 namespace {
 
 namespace fs = std::filesystem;
 using test::StandInEngine;
-
-// The plane colour codes of the raster commands, by engine plane (photo black).
-constexpr int32_t kColour[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
-// The chart's fixed mapping (output channel j is source channel kSource[j], inverted or not).
-constexpr int kSource[8] = {0, 4, 1, 5, 2, 3, 6, 7};
-constexpr bool kInvert[8] = {false, true, false, true, false, false, true, true};
 
 class GenCJobTest : public ::testing::Test {
 protected:
@@ -45,35 +39,17 @@ protected:
         ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
     }
     HTMW_INFO_EX record(uint32_t h, uint32_t v) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, (m_dir / "chart.tif").c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
+        HTMW_INFO_EX r = hl::test::ChartJobRecord(m_dir / "chart.tif", job(), h, v);
         r.media = 137;
         r.expand = 4;
         r.p_path = 259;
-        r.left_margin = 3;
         r.extension_param = h == 2880 ? kHTMWSuperMode : 0;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
         return r;
     }
     fs::path job() const { return m_dir / "Chart.prn"; }
-    Bytes jobBytes() const {
-        std::ifstream in(job(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    Bytes jobBytes() const { return hl::test::ReadFileBytes(job()); }
     // Nothing but the inputs in the folder: no job file and no staged file.
-    bool onlyInputs() const {
-        for (const auto& e : fs::directory_iterator(m_dir.path())) {
-            if (e.path().filename().string().starts_with("Chart.prn")) {
-                return false;
-            }
-        }
-        return true;
-    }
+    bool onlyInputs() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
     road::FreeSpaceQuery freeSpace(uint64_t bytes = uint64_t(1) << 40) {
         return [this, bytes](const fs::path& folder) {
             m_asked = folder;
@@ -281,7 +257,6 @@ TEST_F(GenCJobTest, FailedJobsLeaveNoJobFile) {
 }
 
 TEST_F(GenCJobTest, WholeJobsDecodeOntoThePage) {
-    const decltype(jobdecode::DecodedJob{}.planes.begin()->second.rows) kNoRows;
     struct Case {
         uint32_t h, v;
         uint32_t bits;
@@ -299,33 +274,10 @@ TEST_F(GenCJobTest, WholeJobsDecodeOntoThePage) {
         // Two lines a call: a short last batch is a whole batch to the engine.
         EXPECT_EQ(engine.outputLines, int32_t((m_form.length * vy + 1) / 2 * 2));
 
-        const Bytes all = jobBytes();
-        const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(all);
-        for (const auto& e : decoded.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
-        ASSERT_EQ(decoded.h_res, int32_t(c.h));
-        ASSERT_EQ(decoded.v_res, int32_t(c.v));
-        const int32_t left = int32_t(float(c.h * 3) / 25.4f);
-        for (int p = 0; p < 8; ++p) {
-            // A plane without a dot is not sent at all.
-            const auto it = decoded.planes.find(kColour[p]);
-            const auto& rows = it == decoded.planes.end() ? kNoRows : it->second.rows;
-            const int32_t top = decoded.page.top_margin;
-            for (uint32_t y = 0; y < m_form.length * vy; ++y) {
-                const auto row = rows.find(top + int32_t(y));
-                for (uint32_t x = 0; x < m_form.width * hx; ++x) {
-                    uint8_t value =
-                        m_pixels[((y / vy) * m_form.width + x / hx) * 8 + size_t(kSource[p])];
-                    value = kInvert[p] ? uint8_t(255 - value) : value;
-                    const uint8_t want = uint8_t(value >> (8 - c.bits));
-                    const size_t at = size_t(left) + x;
-                    const uint8_t got =
-                        row == rows.end() || at >= row->second.size() ? 0 : row->second[at];
-                    ASSERT_EQ(got, want) << "plane " << p << " raster " << y << " dot " << x;
-                }
-            }
-        }
+        // A plane without a dot is not sent at all.
+        ASSERT_NO_FATAL_FAILURE(hl::test::ExpectChartOnThePage(
+            jobBytes(), c.h, c.v,
+            {m_pixels, m_form.width, m_form.length, hx, vy, int32_t(c.bits), true}));
         fs::remove(job());
     }
 }
