@@ -1,6 +1,8 @@
-// The process's peak resident memory, for benchmarks that report what a run takes.
+// The process's peak resident memory and processor time, for benchmarks that report what a run
+// takes.
 #pragma once
 
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -21,6 +23,14 @@ inline long PeakKiB() {
 // Resets the peak to the current resident size.
 inline void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The processor time the process has used, every thread's together (user and system), in
+// seconds.
+inline double ProcessCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 } // namespace hl::bench

@@ -1,0 +1,312 @@
+// The whole job of each print-data model in-process, chart TIFF to job file, over the model's
+// bundle resources: the record the application sends, read as the model's entry reads it, run
+// through the model's job road. The models are the rows of kModels; each is registered as
+// "Job/<model>" with the arguments h (horizontal resolution), v (vertical), lines (the chart's
+// length; the half page shows whether the memory stays flat in page length) and threads (the
+// halftone loop's stages in line on one thread (0), on threads of their own with the six that
+// help, within the cores (1), or with at most N (N >= 2); run threads:0 under `taskset -c N` for
+// the one-core figure), so that --benchmark_filter='QM10HT/.*threads:0' picks one model and mode.
+// A model on a road below is one more row; bench/ab-job.sh compares two builds model by model.
+//
+// Reports the wall time per job, the peak resident memory (peak_MiB: the process's high-water
+// mark, reset before each job; growth_MiB: how far it rose during a job), the processor time of
+// one job, every thread's together (job_cpu_s), the job's size (job_MiB) and the chart's bytes a
+// second; the pipelined runs of generation B's tool also report each stage's CPU time and waits.
+// The memory figures are the process's: a model after others in one run starts above the
+// resident size of a run of its own (the code and threads they left), so filter on the model
+// for its figures alone.
+#include "JobChart.h"
+#include "ProcessMemory.h"
+#include "RunFolder.h"
+
+// Every generation's job road, in one place.
+#include "foundation/StringUtil.h"
+#include "frontend-a/job/CHTMW.h"
+#include "road/ModelTable.h"
+#include "frontend-b/job/CHTMW.h"
+#include "road/JobRequest.h"
+#include "halftone-tool/tool/Mrht26.h"
+#include "frontend-b2/job/B2Tables.h"
+#include "frontend-b2/job/CHTMW.h"
+#include "gen-c/engine/EngineFront.h"
+#include "gen-c/job/CHTMW.h"
+#include "interfaces/HTMWProtocol.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <malloc.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hl::pd::PdCode;
+using enum hl::pd::PdCode;
+using hl::bench::ChartKind;
+using hl::bench::kA4Length;
+
+// One job into the record's job file, run once per iteration.
+using JobRun = std::function<PdCode()>;
+
+// How a generation starts a job. `prepare` does once per benchmark what the model's entry does
+// before the job (reads the record, finds the model's row) and answers the job's run, or an
+// empty one when the record is refused.
+struct Road {
+    std::function<JobRun(const hl::HTMW_INFO_EX& record, const fs::path& resources)> prepare;
+    // The road runs generation B's tool, whose pipelined halftone loop reports its stages' times.
+    bool stageTimes = false;
+};
+
+// Front end B (its B1 and B2 layers): the record read into the typed request, and the job run by
+// the driver `makeDriver()` answers.
+template <class MakeDriver>
+Road FrontEndB(MakeDriver makeDriver) {
+    return {[makeDriver](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+                hl::road::JobRequest request;
+                if (hl::road::ParseJobRequest(record, request) != kPdOk) {
+                    return {};
+                }
+                return [makeDriver, request, folder = resources.string()] {
+                    auto driver = makeDriver();
+                    return driver.DoMakePrnFile(request, folder.c_str());
+                };
+            },
+            true};
+}
+
+// Front end A's road with the model's row of its model table ("QM10").
+Road FrontEndA(const char* model) {
+    return {[model](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+        const hl::road::ModelEntry* entry = hl::road::FindModel(model);
+        if (entry == nullptr) {
+            return {};
+        }
+        return [entry, record, resources] {
+            return hl::frontA::RunFrontendAJob(*entry, &record, resources);
+        };
+    }};
+}
+
+// Generation C's road on the real engine, with a volume that always has room.
+Road GenerationC() {
+    return {[](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+        const hl::road::FreeSpaceQuery space = [](const fs::path&) {
+            return std::optional<uint64_t>(uint64_t(1) << 40);
+        };
+        return [record, resources, space] {
+            hl::genC::ImagingEngine engine;
+            return hl::genC::RunGenCJob(&record, resources, engine, &space);
+        };
+    }};
+}
+
+// One benchmark case: resolutions, chart length and the halftone loop's threads (see above).
+struct JobCase {
+    int64_t h, v, lines, threads;
+};
+
+// A4 at 1440 x 720 on one thread and with the threads that help, and the half page.
+const std::vector<JobCase> kPageCases = {
+    {1440, 720, kA4Length, 0}, {1440, 720, kA4Length, 1}, {1440, 720, kA4Length / 2, 1}};
+
+std::vector<JobCase> With(std::vector<JobCase> cases, std::initializer_list<JobCase> more) {
+    cases.insert(cases.end(), more);
+    return cases;
+}
+
+// One model's job as the application asks for it: the record's fields that are the model's (the
+// case gives the resolutions and the chart), the road its entry leads to and the chart it prints.
+struct JobModel {
+    const char* bundle; // "<bundle>.bundle" in the plug-ins folder HTMW
+    Road road;
+    ChartKind chart;
+    uint32_t media;
+    uint32_t paperPath;
+    uint32_t topMargin;
+    uint32_t leftMargin;
+    bool autoCut;
+    uint32_t expand = 0;        // 0: the record's rule, the smaller resolution / 180
+    bool hConversion = true;    // h_conversion 1 when the resolutions differ, else 0; false: 0
+    uint32_t superModeFrom = 0; // the horizontal resolution from which kHTMWSuperMode is asked
+    std::vector<JobCase> cases = kPageCases;
+    int64_t iterations = 0; // 0: as many as Google Benchmark's minimum time takes
+};
+
+const std::vector<JobModel> kModels = {
+    {.bundle = "QM04HT",
+     .road = FrontEndB([] { return hl::genB::CHTMW(); }),
+     .chart = ChartKind::Rgb,
+     .media = 25, // glossy photo paper
+     .paperPath = uint32_t(hl::road::PaperPath::Manual),
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = true,
+     .cases = {{1440, 720, kA4Length, 0},
+               {1440, 720, kA4Length, 1},
+               {1440, 720, kA4Length, 2},
+               {1440, 720, kA4Length, 4},
+               {1440, 720, kA4Length, 6},
+               {1440, 720, kA4Length, 8},
+               {1440, 1440, kA4Length, 0},
+               {1440, 1440, kA4Length, 1},
+               {1440, 720, kA4Length / 2, 1}},
+     .iterations = 3},
+    {.bundle = "QM07HT",
+     .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM07Model); }),
+     .chart = ChartKind::Rgb,
+     .media = 2,     // glossy photo paper
+     .paperPath = 1, // the sheet feeder
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = true,
+     .iterations = 3},
+    {.bundle = "QM10HT",
+     .road = FrontEndA("QM10"),
+     .chart = ChartKind::Ink,
+     .media = 2, // glossy photo paper
+     .paperPath = 1,
+     .topMargin = 0,
+     .leftMargin = 3,
+     .autoCut = false,
+     .expand = 2,
+     .hConversion = false},
+    {.bundle = "QM13HT",
+     .road = GenerationC(),
+     .chart = ChartKind::Ink,
+     .media = 137, // glossy photo paper on the sheet feeder, photo black
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false,
+     .superModeFrom = 2880,
+     .cases = With(kPageCases, {{2880, 1440, kA4Length / 2, 1}, {2880, 1440, kA4Length, 1}})},
+};
+
+// The run's private folder (charts and job), removed when the run ends.
+const fs::path& Folder() {
+    return hl::bench::RunFolder("hl-jobbench");
+}
+
+// The folder of the print-data bundles: the build tree's, unless HL_BENCH_HTMW names another (a
+// copy of the resources that a rebuild leaves alone, as bench/ab-job.sh makes).
+fs::path PlugInsFolder() {
+    const char* folder = std::getenv("HL_BENCH_HTMW");
+    return folder != nullptr && *folder != 0 ? fs::path(folder) : fs::path(HL_HTMW_PLUGINS);
+}
+
+// The record of `model`'s job for `c`; none when a path does not fit its field.
+std::optional<hl::HTMW_INFO_EX> RecordOf(const JobModel& model, const JobCase& c,
+                                         const fs::path& chart, const fs::path& job) {
+    hl::HTMW_INFO_EX r;
+    std::memset(&r, 0, sizeof r);
+    if (!hl::CopyWholeTextField(r.tiff_path, chart.native()) ||
+        !hl::CopyWholeTextField(r.prn_path, job.native())) {
+        return std::nullopt;
+    }
+    r.h_res = uint32_t(c.h);
+    r.v_res = uint32_t(c.v);
+    r.media = model.media;
+    r.expand = model.expand != 0 ? model.expand : uint32_t(std::min(c.h, c.v) / 180);
+    r.h_conversion = model.hConversion && c.h != c.v ? 1 : 0;
+    r.auto_cut = model.autoCut ? 1 : 0;
+    r.p_path = model.paperPath;
+    r.top_margin = model.topMargin;
+    r.left_margin = model.leftMargin;
+    r.extension_param =
+        model.superModeFrom != 0 && c.h >= model.superModeFrom ? hl::kHTMWSuperMode : 0;
+    r.version = hl::kHTMWInfoVersion;
+    hl::CopyWholeTextField(r.app_name, "HueLedger");
+    return r;
+}
+
+void BM_Job(benchmark::State& state, const JobModel* row) {
+    const JobModel& model = *row;
+    const JobCase c{state.range(0), state.range(1), state.range(2), state.range(3)};
+    ::setenv(hl::road::kHalftonePipelineVariable, std::to_string(c.threads).c_str(), 1);
+    const fs::path job = Folder() / "Chart.prn";
+    const std::optional<hl::HTMW_INFO_EX> record =
+        RecordOf(model, c, hl::bench::A4Chart(Folder(), model.chart, uint32_t(c.lines)), job);
+    const JobRun run =
+        record
+            ? model.road.prepare(*record, PlugInsFolder() /
+                                              (std::string(model.bundle) + ".bundle") / "Resources")
+            : JobRun();
+    if (!run) {
+        state.SkipWithError("the record was refused");
+        return;
+    }
+    // At a model's first case, the heap the models before it freed goes back to the system, so
+    // that the model's figures are those of a run of its own (its cases run in order, as before).
+    static const JobModel* modelBefore = nullptr;
+    if (modelBefore != &model) {
+        ::malloc_trim(0);
+        modelBefore = &model;
+    }
+    // The tools' diagnostics would mix with the figures.
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    (void)quiet;
+    long peak = 0;
+    long growth = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        hl::bench::ResetPeak();
+        const long before = hl::bench::PeakKiB();
+        hl::bench::RemoveEarlierJob(job);
+        const double cpuBefore = hl::bench::ProcessCpuSeconds();
+        const PdCode code = run();
+        cpu += hl::bench::ProcessCpuSeconds() - cpuBefore;
+        if (code != kPdOk) {
+            state.SkipWithError(("job failed: " + make_error_code(code).message()).c_str());
+            break;
+        }
+        peak = std::max(peak, hl::bench::PeakKiB());
+        growth = std::max(growth, hl::bench::PeakKiB() - before);
+    }
+    if (model.road.stageTimes && c.threads != 0) {
+        // Where the last pipelined loop's time went (ms): each stage's CPU time and its waits
+        // (planes_cpu: the workers', who convert the bands and run their planes).
+        const hl::genB::HalftoneStageTimes t = hl::genB::LastHalftoneStageTimes();
+        state.counters["loop_ms"] = t.wall * 1e3;
+        state.counters["ordered_cpu"] = t.ordered * 1e3;
+        state.counters["planes_cpu"] = t.planes * 1e3;
+        state.counters["output_cpu"] = t.output * 1e3;
+        state.counters["ordered_waits_bands"] = t.orderedWaitsForBands * 1e3;
+        state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
+        state.counters["plane_threads"] = t.planeThreads;
+    }
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+    state.counters["growth_MiB"] = double(growth) / 1024.0;
+    std::error_code ec;
+    const auto size = fs::file_size(job, ec);
+    state.counters["job_MiB"] = ec ? 0.0 : double(size) / (1024.0 * 1024.0);
+    state.counters["job_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * c.lines * hl::bench::kA4Width *
+                            hl::bench::ChannelsOf(model.chart));
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    for (const JobModel& model : kModels) {
+        auto* b = benchmark::RegisterBenchmark(("Job/" + std::string(model.bundle)).c_str(), BM_Job,
+                                               &model);
+        b->ArgNames({"h", "v", "lines", "threads"});
+        for (const JobCase& c : model.cases) {
+            b->Args({c.h, c.v, c.lines, c.threads});
+        }
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (model.iterations > 0) {
+            b->Iterations(model.iterations);
+        }
+    }
+    return true;
+}();
+
+} // namespace
