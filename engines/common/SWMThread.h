@@ -53,8 +53,10 @@ SWMHandle SWM_beginthreadex(void* security, size_t stackSize, SWMThreadProc star
 void SWMResumeThread(SWMHandle thread);
 // Ended: *code = exit code, 1. Running: *code = SWM_STILL_ACTIVE, 0. Null arguments: 0.
 int32_t SWMGetExitCodeThread(SWMHandle thread, uint32_t* code);
-// Stores the code as the calling thread's exit code, marks it ended and ends it. On a thread the
-// layer did not start, only the registered record (if any) is updated before the thread exits.
+// Stores the code as the calling thread's exit code, marks it ended and ends it (pthread_exit:
+// the thread's objects are destroyed on the way out; on a thread the layer started, before it is
+// marked ended). On a thread the layer did not start, only the registered record (if any) is
+// updated before the thread exits.
 [[noreturn]] void SWMExitThread(uint32_t code);
 [[noreturn]] void SWM_endthreadex(uint32_t code);
 // The id of the calling thread's record (not ended), or 0; the record's handle, or null.

@@ -224,6 +224,46 @@ TEST(SWMThread, IdsAndExitFromInside) {
     EXPECT_EQ(SWM_GetThreadSelfID(), 0u) << "this thread is not registered";
 }
 
+// What a thread's procedure sees of its end when it is ended from a function it called.
+struct Ending {
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> stillActiveThen{false}; // its handle answered SWM_STILL_ACTIVE then
+    std::atomic<bool> returned{false};        // the exit call came back
+};
+
+// A local object of the thread, destroyed on its way out.
+struct Local {
+    explicit Local(Ending& e) : e(e) {}
+    ~Local() {
+        uint32_t code = 0;
+        e.stillActiveThen =
+            SWMGetExitCodeThread(SWMGetThreadSelfHandle(), &code) == 0 && code == SWM_STILL_ACTIVE;
+        e.destroyed = true;
+    }
+    Ending& e;
+};
+
+TEST(SWMThread, AnExitFromDeeperDownEndsTheThreadAfterItsObjects) {
+    Ending ending;
+    Handle t(SWMCreateThread(
+        nullptr, 0,
+        [](void* p) -> uint32_t {
+            auto& e = *static_cast<Ending*>(p);
+            const Local local(e);
+            [] { SWM_endthreadex(9); }();
+            e.returned = true;
+            return 1;
+        },
+        &ending, 0, nullptr));
+    ASSERT_EQ(SWMWaitForSingleObject(t.h, SWM_INFINITE), SWM_WAIT_OBJECT_0);
+    uint32_t code = 0;
+    EXPECT_EQ(SWMGetExitCodeThread(t.h, &code), 1);
+    EXPECT_EQ(code, 9u);
+    EXPECT_TRUE(ending.destroyed);
+    EXPECT_TRUE(ending.stillActiveThen);
+    EXPECT_FALSE(ending.returned);
+}
+
 TEST(SWMMutex, HeldElsewhereTimesOutAndCannotBeReleasedByAnother) {
     Handle m(SWMCreateMutex(nullptr, 1, "hl-test-mutex"));
     Handle holding(SWMCreateEvent(nullptr, 1, 0, nullptr));
@@ -289,6 +329,25 @@ TEST(SWMBeginThread, RunsAndClosesItself) {
     SWMWaitForSingleObject(done.h, SWM_INFINITE);
     EXPECT_EQ(ran.load(), 1);
     EXPECT_EQ(SWM_beginthread(nullptr, 0, nullptr), SWM_BEGINTHREAD_FAILED);
+}
+
+TEST(SWMBeginThread, EndThreadFromInsideEndsItAfterItsObjects) {
+    static Ending ending;
+    const intptr_t h = SWM_beginthread(
+        [](void*) {
+            {
+                const Local local(ending);
+                SWM_endthread();
+            }
+            ending.returned = true;
+        },
+        0, nullptr);
+    ASSERT_NE(h, SWM_BEGINTHREAD_FAILED);
+    // Ended, or already gone with its handle.
+    const int32_t waited = SWMWaitForSingleObject(reinterpret_cast<SWMHandle>(h), SWM_INFINITE);
+    EXPECT_TRUE(waited == SWM_WAIT_OBJECT_0 || waited == 1) << waited;
+    EXPECT_TRUE(ending.destroyed);
+    EXPECT_FALSE(ending.returned);
 }
 
 // A detached thread may still hold a handle's object while the process exits, and let it go
