@@ -18,7 +18,7 @@ namespace hl::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 constexpr size_t kMaxName = 255;
 
 std::string nameOf(const char* name) {
@@ -32,7 +32,7 @@ std::string nameOf(const char* name) {
 struct Deadline {
     explicit Deadline(uint32_t timeoutMs)
         : infinite(timeoutMs == SWM_INFINITE),
-          at(Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs)) {}
+          at(Steady::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs)) {}
     template <class Lock, class Pred>
     bool wait(std::condition_variable& cv, Lock& lock, Pred pred) const {
         if (infinite) {
@@ -45,11 +45,11 @@ struct Deadline {
         if (infinite) {
             return SWM_INFINITE;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - Steady::now());
         return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
     }
     bool infinite;
-    Clock::time_point at;
+    Steady::time_point at;
 };
 
 // The layer's process-wide records (the change generation, the handle table, the thread and
@@ -824,16 +824,12 @@ int32_t SWM_CommonInit() {
     return 0;
 }
 
-void SWMSleep(uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+void SWMSleep(uint32_t milliseconds, const Clock& clock) {
+    clock.sleepFor(std::chrono::milliseconds(milliseconds));
 }
 
-uint64_t SWMTickCount() {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-            .count();
-    const uint64_t ticks = static_cast<uint64_t>(ms) * 60 / 1000;
-    return ticks * 100 / 6;
+uint64_t SWMTickCount(const Clock& clock) {
+    return clock.ticks() * 100 / 6;
 }
 
 // ---- Memory blocks ----

@@ -12,6 +12,8 @@
 // Timed waits block on condition variables until the deadline; they do not poll.
 #pragma once
 
+#include "foundation/Clock.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -128,9 +130,11 @@ void SWMGlobalSyncLock();
 void SWMGlobalSyncUnlock();
 int32_t SWM_CommonInit();
 
-void SWMSleep(uint32_t milliseconds);
-// Milliseconds of a monotonic clock, counted in ticks of 1/60 second.
-uint64_t SWMTickCount();
+// Sleeps for the milliseconds of the clock.
+void SWMSleep(uint32_t milliseconds, const Clock& clock = SystemClock());
+// Milliseconds since the clock was made, counted in its ticks (1/60 second): a multiple of
+// 1000/60 rounded down.
+uint64_t SWMTickCount(const Clock& clock = SystemClock());
 
 // ---- Memory blocks with a size header ----
 // The header keeps the platform's fundamental alignment, so a block holds any type.

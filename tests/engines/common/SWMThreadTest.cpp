@@ -3,12 +3,15 @@
 
 #include "engines/common/SWMThread.h"
 
+#include "foundation/Clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 namespace hl::engine {
 namespace {
@@ -413,6 +416,24 @@ TEST(SWMMemory, BlocksKeepThePlatformsAlignment) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % alignof(std::max_align_t), 0u) << size;
         SWMfree(moved);
     }
+}
+
+TEST(SWMTime, TicksAndSleepsFollowTheClockGiven) {
+    // Milliseconds of whole ticks (1000/60 each, rounded down).
+    const std::pair<std::chrono::milliseconds, uint64_t> cases[] = {
+        {std::chrono::milliseconds(0), 0},       {std::chrono::milliseconds(16), 0},
+        {std::chrono::milliseconds(17), 16},     {std::chrono::milliseconds(1000), 1000},
+        {std::chrono::milliseconds(1017), 1016}, {std::chrono::hours(30), 108'000'000},
+    };
+    for (const auto& [elapsed, ms] : cases) {
+        const ManualClock clock;
+        clock.advance(elapsed);
+        EXPECT_EQ(SWMTickCount(clock), ms) << elapsed.count();
+    }
+    const ManualClock clock;
+    SWMSleep(250, clock);
+    EXPECT_EQ(clock.milliseconds(), 250u);
+    EXPECT_EQ(SWMTickCount(clock), 250u);
 }
 
 TEST(SWMTime, TickCountMovesForward) {
