@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     // Real time, except in the simulated set-up of scripts/run, whose tree asks for a faster
     // clock: the dates and waits of the wizard and the manual and remote screens, the cleaning
-    // polls and the drying countdown share it.
+    // polls, the drying countdown and the main controller's maintenance dates and launch share it.
     const double speed = hl::ClockSpeedOf(resources);
     const std::shared_ptr<hl::WizardClock> clock = hl::ApplicationWizardClock(speed);
     if (speed != 1.0) {
@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     hl::ClbFileModel::defaultClbFileModel().setClock([clock] { return clock->now(); });
 
     hl::MainController controller;
+    controller.setClock(std::shared_ptr<const hl::Clock>(clock, &clock->clock()));
     hl::WizardController wizard(controller, clock);
     controller.setScreenController(hl::kViewWizard, &wizard);
     hl::ConfigController config(controller, clock);

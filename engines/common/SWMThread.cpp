@@ -18,7 +18,7 @@ namespace hl::engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 constexpr size_t kMaxName = 255;
 
 std::string nameOf(const char* name) {
@@ -32,7 +32,7 @@ std::string nameOf(const char* name) {
 struct Deadline {
     explicit Deadline(uint32_t timeoutMs)
         : infinite(timeoutMs == SWM_INFINITE),
-          at(Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs)) {}
+          at(Steady::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs)) {}
     template <class Lock, class Pred>
     bool wait(std::condition_variable& cv, Lock& lock, Pred pred) const {
         if (infinite) {
@@ -45,11 +45,11 @@ struct Deadline {
         if (infinite) {
             return SWM_INFINITE;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - Steady::now());
         return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
     }
     bool infinite;
-    Clock::time_point at;
+    Steady::time_point at;
 };
 
 // The layer's process-wide records (the change generation, the handle table, the thread and
@@ -133,10 +133,6 @@ std::shared_ptr<T> lookupAs(SWMHandle handle, SWMKind kind) {
 
 // ---- Threads ----
 
-struct ThreadExit {
-    uint32_t code;
-};
-
 struct ThreadState {
     std::mutex mutex;
     std::condition_variable cv;
@@ -159,8 +155,6 @@ ThreadList& threadList() {
     static auto* l = new ThreadList;
     return *l;
 }
-
-thread_local ThreadState* t_layerThread = nullptr;
 
 void markEnded(ThreadState& s, uint32_t code) {
     {
@@ -224,21 +218,32 @@ struct ThreadObject : Object {
     std::thread thread;
 };
 
+// A layer thread's start while it runs, with the code it ends with. It marks the record ended
+// when the start returns, and when SWMExitThread ends the thread from deeper down: pthread_exit
+// destroys the thread's objects on its way out, this one last.
+struct RunningStart {
+    explicit RunningStart(ThreadState& s) : state(s) { t_running = this; }
+    ~RunningStart() {
+        t_running = nullptr;
+        markEnded(state, code);
+    }
+    RunningStart(const RunningStart&) = delete;
+    RunningStart& operator=(const RunningStart&) = delete;
+
+    ThreadState& state;
+    uint32_t code = 0;
+    static thread_local RunningStart* t_running;
+};
+thread_local RunningStart* RunningStart::t_running = nullptr;
+
 void runThread(const std::shared_ptr<ThreadState>& s) {
     {
         std::unique_lock lock(s->mutex);
         s->native = std::this_thread::get_id();
         s->cv.wait(lock, [&] { return !s->suspended; });
     }
-    t_layerThread = s.get();
-    uint32_t code = 0;
-    try {
-        code = s->start(s->argument);
-    } catch (const ThreadExit& e) {
-        code = e.code;
-    }
-    t_layerThread = nullptr;
-    markEnded(*s, code);
+    RunningStart running(*s);
+    running.code = s->start(s->argument);
 }
 
 uint32_t registerRecord(const std::shared_ptr<ThreadState>& s) {
@@ -250,8 +255,6 @@ uint32_t registerRecord(const std::shared_ptr<ThreadState>& s) {
 }
 
 // ---- Begin-threads ----
-
-struct BeginThreadExit {};
 
 struct BeginState {
     std::mutex mutex;
@@ -268,8 +271,6 @@ struct BeginThreadObject : Object {
     }
     std::shared_ptr<BeginState> state = std::make_shared<BeginState>();
 };
-
-thread_local SWMHandle t_beginHandle = nullptr;
 
 // ---- Mutexes and critical sections ----
 
@@ -471,10 +472,9 @@ int32_t SWMGetExitCodeThread(SWMHandle thread, uint32_t* code) {
 }
 
 void SWMExitThread(uint32_t code) {
-    if (t_layerThread != nullptr) {
-        throw ThreadExit{code}; // unwinds to the thread's start, which records the code
-    }
-    if (auto record = selfRecord()) {
+    if (RunningStart* running = RunningStart::t_running) {
+        running->code = code; // marked ended once the thread's objects are gone
+    } else if (auto record = selfRecord()) {
         markEnded(*record, code);
     }
     pthread_exit(nullptr);
@@ -528,18 +528,21 @@ intptr_t SWM_beginthread(SWMBeginThreadProc start, size_t, void* argument) {
         SWMHandle handle = addHandle(object);
         try {
             std::thread([start, argument, state, handle] {
-                t_beginHandle = handle;
-                try {
-                    start(argument);
-                } catch (const BeginThreadExit&) {
-                }
-                {
-                    std::lock_guard lock(state->mutex);
-                    state->ended = true;
-                }
-                state->cv.notify_all();
-                announceChange();
-                SWMCloseHandle(handle); // nothing when SWM_endthread closed it already
+                // When start returns, and when SWM_endthread ends the thread from inside it.
+                struct Ending {
+                    ~Ending() {
+                        {
+                            std::lock_guard lock(state.mutex);
+                            state.ended = true;
+                        }
+                        state.cv.notify_all();
+                        announceChange();
+                        SWMCloseHandle(handle);
+                    }
+                    BeginState& state;
+                    SWMHandle handle;
+                } ending{*state, handle};
+                start(argument);
             }).detach();
         } catch (...) {
             SWMCloseHandle(handle);
@@ -552,10 +555,7 @@ intptr_t SWM_beginthread(SWMBeginThreadProc start, size_t, void* argument) {
 }
 
 void SWM_endthread() {
-    if (t_beginHandle != nullptr) {
-        throw BeginThreadExit{};
-    }
-    pthread_exit(nullptr);
+    pthread_exit(nullptr); // a begin-thread's start then announces its end and closes its handle
 }
 
 // ---- Mutexes and critical sections ----
@@ -824,16 +824,12 @@ int32_t SWM_CommonInit() {
     return 0;
 }
 
-void SWMSleep(uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+void SWMSleep(uint32_t milliseconds, const Clock& clock) {
+    clock.sleepFor(std::chrono::milliseconds(milliseconds));
 }
 
-uint64_t SWMTickCount() {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-            .count();
-    const uint64_t ticks = static_cast<uint64_t>(ms) * 60 / 1000;
-    return ticks * 100 / 6;
+uint64_t SWMTickCount(const Clock& clock) {
+    return clock.ticks() * 100 / 6;
 }
 
 // ---- Memory blocks ----

@@ -12,6 +12,8 @@
 // Timed waits block on condition variables until the deadline; they do not poll.
 #pragma once
 
+#include "foundation/Clock.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -53,8 +55,10 @@ SWMHandle SWM_beginthreadex(void* security, size_t stackSize, SWMThreadProc star
 void SWMResumeThread(SWMHandle thread);
 // Ended: *code = exit code, 1. Running: *code = SWM_STILL_ACTIVE, 0. Null arguments: 0.
 int32_t SWMGetExitCodeThread(SWMHandle thread, uint32_t* code);
-// Stores the code as the calling thread's exit code, marks it ended and ends it. On a thread the
-// layer did not start, only the registered record (if any) is updated before the thread exits.
+// Stores the code as the calling thread's exit code, marks it ended and ends it (pthread_exit:
+// the thread's objects are destroyed on the way out; on a thread the layer started, before it is
+// marked ended). On a thread the layer did not start, only the registered record (if any) is
+// updated before the thread exits.
 [[noreturn]] void SWMExitThread(uint32_t code);
 [[noreturn]] void SWM_endthreadex(uint32_t code);
 // The id of the calling thread's record (not ended), or 0; the record's handle, or null.
@@ -126,9 +130,11 @@ void SWMGlobalSyncLock();
 void SWMGlobalSyncUnlock();
 int32_t SWM_CommonInit();
 
-void SWMSleep(uint32_t milliseconds);
-// Milliseconds of a monotonic clock, counted in ticks of 1/60 second.
-uint64_t SWMTickCount();
+// Sleeps for the milliseconds of the clock.
+void SWMSleep(uint32_t milliseconds, const Clock& clock = SystemClock());
+// Milliseconds since the clock was made, counted in its ticks (1/60 second): a multiple of
+// 1000/60 rounded down.
+uint64_t SWMTickCount(const Clock& clock = SystemClock());
 
 // ---- Memory blocks with a size header ----
 // The header keeps the platform's fundamental alignment, so a block holds any type.

@@ -22,7 +22,7 @@ using engine::EngineCode;
 using enum engine::EngineCode;
 
 // How a back end waits for a busy printer: every waiting slice it asks keepWaiting(), and it gives
-// up when that answers false or the stall budget is spent.
+// up when that answers false or the stall budget is spent on the back end's clock.
 struct WaitPolicy {
     uint32_t sliceMs = 1000;
     uint32_t stallMs = 60000;
@@ -87,13 +87,16 @@ std::optional<std::string> ParseIeee1284DeviceId(std::span<const uint8_t> buffer
 // L bytes), or nothing while it is incomplete.
 std::optional<size_t> CompleteStatusLength(std::span<const uint8_t> bytes);
 
+// Its stall budget runs on the clock; without one, the module's SystemClock().
 std::unique_ptr<Backend> MakeUsbBackend(const UsbAddress& address,
-                                        const engine::PrinterIOSettings& settings);
+                                        const engine::PrinterIOSettings& settings,
+                                        std::shared_ptr<const Clock> clock = {});
 // A USB printer-class port over an already open descriptor (taken over), for tests.
 std::unique_ptr<Backend> MakeUsbBackendOnDescriptor(int fd,
-                                                    const engine::PrinterIOSettings& settings);
-// Its time limits (SNMP answers, the end of a job) run on the clock; without one, the module's
-// SystemClock().
+                                                    const engine::PrinterIOSettings& settings,
+                                                    std::shared_ptr<const Clock> clock = {});
+// Its time limits (SNMP answers, the end of a job, the stall budget) run on the clock; without
+// one, the module's SystemClock().
 std::unique_ptr<Backend> MakeNetworkBackend(const NetAddress& address,
                                             const engine::PrinterIOSettings& settings,
                                             std::shared_ptr<const Clock> clock = {});

@@ -1,5 +1,6 @@
 #include "FdIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -8,12 +9,11 @@
 
 namespace hl::vko {
 
-EngineCode WaitReady(int fd, short events, const WaitPolicy& wait) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+EngineCode WaitReady(int fd, short events, const WaitPolicy& wait, const Clock& clock) {
+    const auto start = clock.elapsed();
     for (;;) {
         const auto spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock.elapsed() - start).count();
         if (spent >= static_cast<int64_t>(wait.stallMs)) {
             return kVKOErrTimeout;
         }
@@ -39,7 +39,7 @@ EngineCode WaitReady(int fd, short events, const WaitPolicy& wait) {
 }
 
 EngineCode WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written,
-                    const WaitPolicy& wait, bool isSocket) {
+                    const WaitPolicy& wait, const Clock& clock, bool isSocket) {
     written = 0;
     while (written < bytes.size()) {
         const size_t left = bytes.size() - written;
@@ -53,7 +53,7 @@ EngineCode WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written,
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const EngineCode r = WaitReady(fd, POLLOUT, wait); r != kVKOSuccess) {
+            if (const EngineCode r = WaitReady(fd, POLLOUT, wait, clock); r != kVKOSuccess) {
                 return r;
             }
             continue;
@@ -67,7 +67,8 @@ EngineCode WriteAll(int fd, std::span<const uint8_t> bytes, uint32_t& written,
     return kVKOSuccess;
 }
 
-EngineCode ReadSome(int fd, uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) {
+EngineCode ReadSome(int fd, uint8_t* buffer, uint32_t& size, const WaitPolicy& wait,
+                    const Clock& clock) {
     const uint32_t capacity = size;
     size = 0;
     if (capacity == 0) {
@@ -83,7 +84,7 @@ EngineCode ReadSome(int fd, uint8_t* buffer, uint32_t& size, const WaitPolicy& w
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (const EngineCode r = WaitReady(fd, POLLIN, wait); r != kVKOSuccess) {
+            if (const EngineCode r = WaitReady(fd, POLLIN, wait, clock); r != kVKOSuccess) {
                 return r;
             }
             continue;

@@ -136,7 +136,7 @@ public:
         if (m_data < 0) {
             return kVKOErrState;
         }
-        const EngineCode r = WriteAll(m_data, bytes, written, wait, true);
+        const EngineCode r = WriteAll(m_data, bytes, written, wait, *m_clock, true);
         if (r == kVKOErrDisconnected && cancelledOnPanel()) {
             return kVKOErrPanelCancel;
         }
@@ -149,7 +149,7 @@ public:
             size = 0;
             return kVKOErrState;
         }
-        return ReadSome(m_data, buffer, size, wait);
+        return ReadSome(m_data, buffer, size, wait, *m_clock);
     }
 
     EngineCode status(std::vector<uint8_t>& out) override {

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace hl::vko {
 
@@ -30,8 +32,10 @@ constexpr size_t kStatusMaximum = 1024;
 
 class UsbBackend final : public Backend {
 public:
-    UsbBackend(std::string device, int fd, const engine::PrinterIOSettings& settings)
-        : m_device(std::move(device)), m_fd(fd), m_settings(settings) {}
+    UsbBackend(std::string device, int fd, const engine::PrinterIOSettings& settings,
+               std::shared_ptr<const Clock> clock)
+        : m_device(std::move(device)), m_fd(fd), m_settings(settings),
+          m_clock(clock ? std::move(clock) : SharedSystemClock()) {}
     ~UsbBackend() override { close(); }
 
     EngineCode open() override {
@@ -64,7 +68,7 @@ public:
         if (m_fd < 0) {
             return kVKOErrState;
         }
-        return WriteAll(m_fd, bytes, written, wait, isSocket());
+        return WriteAll(m_fd, bytes, written, wait, *m_clock, isSocket());
     }
 
     EngineCode read(uint8_t* buffer, uint32_t& size, const WaitPolicy& wait) override {
@@ -73,7 +77,7 @@ public:
             size = 0;
             return kVKOErrState;
         }
-        return ReadSome(m_fd, buffer, size, wait);
+        return ReadSome(m_fd, buffer, size, wait, *m_clock);
     }
 
     EngineCode status(std::vector<uint8_t>& out) override {
@@ -92,7 +96,7 @@ public:
                        std::end(engine::CMD_END_REMOTE));
         const WaitPolicy wait{m_settings.snmpTimeoutMs, m_settings.snmpTimeoutMs, nullptr};
         uint32_t written = 0;
-        if (const EngineCode r = WriteAll(m_fd, request, written, wait, isSocket());
+        if (const EngineCode r = WriteAll(m_fd, request, written, wait, *m_clock, isSocket());
             r != kVKOSuccess) {
             return r;
         }
@@ -103,7 +107,7 @@ public:
                 return kVKOErrIO;
             }
             uint32_t n = sizeof(chunk);
-            if (const EngineCode r = ReadSome(m_fd, chunk, n, wait); r != kVKOSuccess) {
+            if (const EngineCode r = ReadSome(m_fd, chunk, n, wait, *m_clock); r != kVKOSuccess) {
                 return r;
             }
             if (n == 0) {
@@ -144,20 +148,23 @@ private:
     std::string m_device;
     int m_fd = -1;
     engine::PrinterIOSettings m_settings;
+    std::shared_ptr<const Clock> m_clock;
     std::mutex m_mutex;
 };
 
 } // namespace
 
 std::unique_ptr<Backend> MakeUsbBackend(const UsbAddress& address,
-                                        const engine::PrinterIOSettings& settings) {
-    return std::make_unique<UsbBackend>(address.device, -1, settings);
+                                        const engine::PrinterIOSettings& settings,
+                                        std::shared_ptr<const Clock> clock) {
+    return std::make_unique<UsbBackend>(address.device, -1, settings, std::move(clock));
 }
 
 std::unique_ptr<Backend> MakeUsbBackendOnDescriptor(int fd,
-                                                    const engine::PrinterIOSettings& settings) {
+                                                    const engine::PrinterIOSettings& settings,
+                                                    std::shared_ptr<const Clock> clock) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return std::make_unique<UsbBackend>(std::string(), fd, settings);
+    return std::make_unique<UsbBackend>(std::string(), fd, settings, std::move(clock));
 }
 
 std::vector<std::pair<std::string, std::string>> ListUsbPrinters() {
@@ -169,7 +176,7 @@ std::vector<std::pair<std::string, std::string>> ListUsbPrinters() {
         if (!ParseAddress(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
             continue;
         }
-        UsbBackend port(path, -1, engine::PrinterIOSettings{});
+        UsbBackend port(path, -1, engine::PrinterIOSettings{}, nullptr); // no waits: only the ID
         std::string id;
         if (port.open() == kVKOSuccess && port.deviceId(id) == kVKOSuccess &&
             id.find(engine::CMD_D4_GET_ANS_DEVICEID_FIRST.substr(0, 10)) != std::string::npos) {

@@ -14,6 +14,10 @@ namespace GMIManager {
 
 namespace {
 
+// The longest single poll of a read: its time-out on the line's clock is checked at least this
+// often.
+constexpr std::int64_t kPollSliceMs = 100;
+
 SerialPortLister& Lister() {
     static SerialPortLister psLister;
     return psLister;
@@ -171,20 +175,21 @@ Utilities::SmartPointer<CharacterStream> GMISerial_POSIX::Read(std::int32_t maxi
     std::string text;
     const std::size_t wanted = maximum < 0 ? 0 : static_cast<std::size_t>(maximum);
     const auto allowance = std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs / 10 * 10);
-    const auto deadline = std::chrono::steady_clock::now() + allowance;
+    const auto deadline = m_clock->elapsed() + allowance;
     char buffer[4096];
     while (text.size() < wanted) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - m_clock->elapsed());
         if (left.count() <= 0) {
             break;
         }
         pollfd waiting{m_handle, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
+        const int ready = ::poll(
+            &waiting, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kPollSliceMs)));
+        if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            continue; // the time left decides
         }
-        if (ready <= 0) {
+        if (ready < 0) {
             break;
         }
         const ssize_t got =

@@ -10,8 +10,9 @@
 // process (flock, so a second opener is refused), switched to raw 8-bit input and output at the
 // baud rate; its attributes as they were are kept in this object and put back by `Close`, which
 // really closes (and so is the destructor's last word). Read: waits in poll() until `maximum`
-// characters came or the time-out (counted in whole hundredths of a second) is over; no
-// processor time is spent waiting, and running out of time is no error. Write: all bytes in
+// characters came or the time-out (counted in whole hundredths of a second) has passed on the
+// clock, looking at the clock at least every 100 ms (so a ManualClock must be moved meanwhile);
+// no processor time is spent waiting, and running out of time is no error. Write: all bytes in
 // one write, then a sleep on the clock for the time ten bits a character take at the baud rate,
 // in whole hundredths of a second, in steps of at most 5/60 s.
 //
@@ -64,7 +65,8 @@ public:
     Utilities::Map<Utilities::String, Utilities::String> GetInfoAboutAllSerialPorts()
         const override;
 
-    // The clock of the transmission wait (the system's unless set; it must outlive this).
+    // The clock of the read time-out and the transmission wait (the system's unless set; it
+    // must outlive this).
     void SetClock(const hl::Clock& clock) { m_clock = &clock; }
     bool IsOpen() const { return m_open; }
     const std::string& PortPath() const { return m_portPath; }

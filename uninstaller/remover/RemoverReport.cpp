@@ -2,13 +2,15 @@
 
 #include "foundation/SafeFiles.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -77,25 +79,21 @@ RemoverRun RunDataRemover(const std::filesystem::path& program) {
     }
     run.childId = child;
 
-    // Keep one byte more than a report, so an over-long one is seen; read to
-    // the end all the same, so the child never blocks on a full pipe.
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[256];
-    for (;;) {
-        const ssize_t n = ::read(readEnd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            run.error = LastError();
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        const std::size_t keep = std::min(
-            static_cast<std::size_t>(n), kReportSize + 1 - std::min(bytes.size(), kReportSize + 1));
-        bytes.insert(bytes.end(), chunk, chunk + keep);
+    // The report, then one byte more, so that an over-long one is seen; the rest
+    // is read to the end all the same, so the child never blocks on a full pipe.
+    // ReadAll answers io_error at the end of the output.
+    std::array<std::uint8_t, kReportSize> bytes{};
+    std::error_code ec = ReadAll(readEnd.get(), bytes);
+    bool whole = !ec;
+    std::uint8_t rest[256];
+    if (whole && !(ec = ReadAll(readEnd.get(), std::span(rest, 1)))) {
+        whole = false;
+        do {
+            ec = ReadAll(readEnd.get(), rest);
+        } while (!ec);
+    }
+    if (ec != std::errc::io_error) {
+        run.error = ec;
     }
     readEnd.reset();
 
@@ -110,7 +108,7 @@ RemoverRun RunDataRemover(const std::filesystem::path& program) {
         return run;
     }
 
-    run.report = DecodeRemoverReport(bytes);
+    run.report = whole ? DecodeRemoverReport(bytes) : std::nullopt;
     const bool exited = WIFEXITED(status);
     if (!run.report || run.report->processId != child ||
         (run.report->result != kRemoverSucceeded && run.report->result != kRemoverFailed) ||

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -12,9 +11,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace hl {
@@ -210,113 +206,13 @@ InkResult ComputeInk(const PointList& t, const PointList& s, bool responds, int3
     return result;
 }
 
-// Stacks for the workers: one mapping, each stack with an inaccessible page below it, so that
-// an overflow stops the process instead of writing into a neighbour's stack. The mapping is
-// returned once, when every worker has ended.
-class WorkerStacks {
-public:
-    static constexpr size_t kStackBytes = size_t{1} << 20; // far more than a generation needs
-
-    explicit WorkerStacks(int32_t count) {
-        const long page = sysconf(_SC_PAGESIZE);
-        m_guard = page > 0 ? static_cast<size_t>(page) : size_t{4096};
-        const size_t length = (m_guard + kStackBytes) * static_cast<size_t>(count);
-        void* block = count > 0 ? mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)
-                                : MAP_FAILED;
-        if (block == MAP_FAILED) {
-            return;
-        }
-        m_block = static_cast<std::byte*>(block);
-        m_length = length;
-        for (int32_t w = 0; w < count; ++w) {
-            if (mprotect(slot(w), m_guard, PROT_NONE) != 0) {
-                m_count = w; // the stacks with a guard
-                return;
-            }
-        }
-        m_count = count;
-    }
-    ~WorkerStacks() {
-        if (m_block != nullptr) {
-            munmap(m_block, m_length);
-        }
-    }
-    WorkerStacks(const WorkerStacks&) = delete;
-    WorkerStacks& operator=(const WorkerStacks&) = delete;
-
-    int32_t count() const { return m_count; }
-    void* stack(int32_t w) const { return slot(w) + m_guard; }
-
-private:
-    std::byte* slot(int32_t w) const {
-        return m_block + (m_guard + kStackBytes) * static_cast<size_t>(w);
-    }
-
-    std::byte* m_block = nullptr;
-    size_t m_length = 0;
-    size_t m_guard = 0;
-    int32_t m_count = 0;
-};
-
-// Runs work(k) for k = 0 .. count - 1, on up to `threads` threads: the calling one and
-// workers that take the next k as they finish. Where no worker can be started, the calling
-// thread does all.
-//
-// The workers run on stacks given by this call: the system's own stacks are handed back page
-// by page as each thread ends, and in a process of several threads every such step stops all
-// processors that ran it, which costs more than the work of an ink.
-template <class Work>
-void ForEachInk(int32_t count, int32_t threads, const Work& work) {
-    struct Shared {
-        const Work* work;
-        int32_t count;
-        std::atomic<int32_t> next{0};
-        void Drain() {
-            for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-                (*work)(k);
-            }
-        }
-    } shared{&work, count};
-    const int32_t cores = UsableProcessors();
-    const WorkerStacks stacks(std::max(std::min({count, threads, cores}) - 1, 0));
-    std::vector<pthread_t> workers;
-    pthread_attr_t attributes;
-    if (stacks.count() > 0 && pthread_attr_init(&attributes) == 0) {
-        try {
-            workers.reserve(static_cast<size_t>(stacks.count()));
-        } catch (const std::bad_alloc&) {
-        }
-        for (int32_t w = 0; w < stacks.count() && workers.size() < workers.capacity(); ++w) {
-            pthread_t thread;
-            if (pthread_attr_setstack(&attributes, stacks.stack(w), WorkerStacks::kStackBytes) !=
-                    0 ||
-                pthread_create(
-                    &thread, &attributes,
-                    [](void* s) -> void* {
-                        static_cast<Shared*>(s)->Drain();
-                        return nullptr;
-                    },
-                    &shared) != 0) {
-                break; // fewer workers: the others take over their share
-            }
-            workers.push_back(thread);
-        }
-        pthread_attr_destroy(&attributes);
-    }
-    shared.Drain();
-    for (pthread_t thread : workers) {
-        pthread_join(thread, nullptr);
-    }
-}
-
 } // namespace
 
 CoreCode generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
     return gencal(tables, calib, aveDeltaE);
 }
 
-CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
+CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE, WorkerPool& pool) {
     const int32_t P = calib.precision;
     const int32_t inks = calib.ink_num;
     if (tables == nullptr || P < 1 || P > kMaxPrecision || inks < 1 || inks > 16 ||
@@ -384,7 +280,8 @@ CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE) {
         // Inks without measured patches have nothing to compute.
         const auto measured = static_cast<int32_t>(std::count_if(
             target.begin(), target.end(), [](const PointList& t) { return t.level.size() > 1; }));
-        ForEachInk(inks, measured, [&](int32_t k) {
+        // On up to one thread per measured ink, no more than the processors the process may run on.
+        pool.forEach(inks, std::min(measured, UsableProcessors()), [&](int32_t k) {
             InkResult& result = results[static_cast<size_t>(k)];
             try {
                 scratch[static_cast<size_t>(k)].reset(new int32_t[static_cast<size_t>(G)]);

@@ -5,6 +5,7 @@
 // All work memory is local to a call, so several computations may run at once.
 
 #include "CoreError.h"
+#include "foundation/WorkerPool.h"
 
 #include <array>
 #include <cstdint>
@@ -43,8 +44,12 @@ inline constexpr int32_t kMaxPrecision = 64;
 // tables: ink_num arrays of 256 x P ints each. Writes the average remaining colour
 // distance over the computed inks into *aveDeltaE (when given) on success.
 // Results: kCoreOK or a kGencal code of CoreCode (CoreError.h).
+// The inks are computed side by side on the pool (generate_Table: the module's), on no more
+// threads than inks with patches and processors the process may run on; the tables and the
+// result are those of computing the inks one after another.
 CoreCode generate_Table(int32_t* const* tables, _gt_calib calib, double* aveDeltaE);
-CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE);
+CoreCode gencal(int32_t* const* tables, _gt_calib calib, double* aveDeltaE,
+                WorkerPool& pool = ModuleWorkerPool());
 
 // Paper-white correction of one ink's sample point list (n Lab triples) against its target
 // list (at least n triples). thresholds: pa, pb (already defaulted), sa, sb.

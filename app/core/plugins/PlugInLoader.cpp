@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,17 +74,12 @@ ElfCheck CheckElfFile(const fs::path& file, std::string& why) {
         why = file.string() + " is not a regular file";
         return ElfCheck::NoFile;
     }
-    unsigned char header[sizeof(Elf64_Ehdr)] = {};
-    size_t got = 0;
-    while (got < sizeof header) {
-        const ssize_t n = ::read(fd, header + got, sizeof header - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+    // The header's room, or the whole of a shorter file: its length tells no ELF file from a
+    // truncated header. A file that cannot be read so far counts as empty.
+    std::uint8_t header[sizeof(Elf64_Ehdr)] = {};
+    size_t got = std::min(sizeof header, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    if (ReadAll(fd, std::span(header, got))) {
+        got = 0;
     }
     ::close(fd);
 

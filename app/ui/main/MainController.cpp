@@ -54,11 +54,6 @@ constexpr int kDryTimeMaxLen = 3;
 const char* const kFixedMissingLocalization =
     "Required file cannot be found. Reinstall the program.";
 
-Date Now() {
-    using namespace std::chrono;
-    return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
-
 // The screens' scroll area: it asks for its content's whole size, so the window opens with
 // nothing cut where the screen has room, but its own minimum is small, so the window fits a
 // screen that is smaller (a scale of 200 % on a 1600 x 1000 screen).
@@ -140,8 +135,8 @@ void CentreOnScreen(QWidget* w) {
 } // namespace
 
 MainController::MainController(QObject* parent) : QObject(parent) {
-    m_ticks = [] {
-        return std::chrono::duration<double>(SystemClock().elapsed()).count() * kTicksPerSecond;
+    m_ticks = [this] {
+        return std::chrono::duration<double>(m_clock->elapsed()).count() * kTicksPerSecond;
     };
     m_terminate = [] { QCoreApplication::quit(); };
     m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -201,6 +196,11 @@ MainController::~MainController() {
 
 double MainController::ticks() const {
     return m_ticks();
+}
+
+Date MainController::now() const {
+    using namespace std::chrono;
+    return Date{duration<double>(m_clock->now().time_since_epoch()).count()};
 }
 
 void MainController::buildMenus() {
@@ -818,9 +818,9 @@ int MainController::cleaningCommand(std::string_view printer, std::uint16_t star
     if (startFlg != 1) {
         if (KeepsMaintenanceDates(GetOperationMode())) {
             if (automatic) {
-                setPrinterStates(printer, std::nullopt, std::nullopt, Now());
+                setPrinterStates(printer, std::nullopt, std::nullopt, now());
             } else {
-                setPrinterStates(printer, std::nullopt, Now(), std::nullopt);
+                setPrinterStates(printer, std::nullopt, now(), std::nullopt);
             }
         }
         return 1;

@@ -14,6 +14,7 @@
 // print threads call; that flag is guarded by its own mutex.
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "power/KeepAwake.h"
@@ -56,8 +57,15 @@ public:
     ~MainController() override;
 
     // ---- Seams (the application installs the defaults) ----
+    // The clock of the maintenance dates and, unless a tick source is set, of the launch's
+    // ticks (by default the application's SystemClock()). Null keeps the clock in force.
+    void setClock(std::shared_ptr<const Clock> clock) {
+        if (clock) {
+            m_clock = std::move(clock);
+        }
+    }
     // Clock ticks (60 a second, fractions kept) since some fixed moment; by default those of the
-    // application's SystemClock().
+    // controller's clock.
     void setTickSource(std::function<double()> ticks) { m_ticks = std::move(ticks); }
     // The application tree whose plug-ins the launch loads (by default the tree of the
     // running program, Locations::OfProgram).
@@ -204,6 +212,8 @@ public:
 
 private:
     double ticks() const;
+    // The current moment of the controller's clock.
+    Date now() const;
     // Ends the launch: the application quits without the quit question.
     void quitLaunch();
     void buildMenus();
@@ -219,6 +229,7 @@ private:
     int cleaningCommand(std::string_view printer, std::uint16_t startFlg, bool automatic);
     std::string windowTitle(std::string_view screenKey) const;
 
+    std::shared_ptr<const Clock> m_clock = SharedSystemClock();
     std::function<double()> m_ticks;
     Locations m_locations = Locations::OfProgram();
     KeepAwake m_keepAwake;

@@ -3,12 +3,15 @@
 
 #include "engines/common/SWMThread.h"
 
+#include "foundation/Clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 namespace hl::engine {
 namespace {
@@ -224,6 +227,46 @@ TEST(SWMThread, IdsAndExitFromInside) {
     EXPECT_EQ(SWM_GetThreadSelfID(), 0u) << "this thread is not registered";
 }
 
+// What a thread's procedure sees of its end when it is ended from a function it called.
+struct Ending {
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> stillActiveThen{false}; // its handle answered SWM_STILL_ACTIVE then
+    std::atomic<bool> returned{false};        // the exit call came back
+};
+
+// A local object of the thread, destroyed on its way out.
+struct Local {
+    explicit Local(Ending& e) : e(e) {}
+    ~Local() {
+        uint32_t code = 0;
+        e.stillActiveThen =
+            SWMGetExitCodeThread(SWMGetThreadSelfHandle(), &code) == 0 && code == SWM_STILL_ACTIVE;
+        e.destroyed = true;
+    }
+    Ending& e;
+};
+
+TEST(SWMThread, AnExitFromDeeperDownEndsTheThreadAfterItsObjects) {
+    Ending ending;
+    Handle t(SWMCreateThread(
+        nullptr, 0,
+        [](void* p) -> uint32_t {
+            auto& e = *static_cast<Ending*>(p);
+            const Local local(e);
+            [] { SWM_endthreadex(9); }();
+            e.returned = true;
+            return 1;
+        },
+        &ending, 0, nullptr));
+    ASSERT_EQ(SWMWaitForSingleObject(t.h, SWM_INFINITE), SWM_WAIT_OBJECT_0);
+    uint32_t code = 0;
+    EXPECT_EQ(SWMGetExitCodeThread(t.h, &code), 1);
+    EXPECT_EQ(code, 9u);
+    EXPECT_TRUE(ending.destroyed);
+    EXPECT_TRUE(ending.stillActiveThen);
+    EXPECT_FALSE(ending.returned);
+}
+
 TEST(SWMMutex, HeldElsewhereTimesOutAndCannotBeReleasedByAnother) {
     Handle m(SWMCreateMutex(nullptr, 1, "hl-test-mutex"));
     Handle holding(SWMCreateEvent(nullptr, 1, 0, nullptr));
@@ -291,6 +334,25 @@ TEST(SWMBeginThread, RunsAndClosesItself) {
     EXPECT_EQ(SWM_beginthread(nullptr, 0, nullptr), SWM_BEGINTHREAD_FAILED);
 }
 
+TEST(SWMBeginThread, EndThreadFromInsideEndsItAfterItsObjects) {
+    static Ending ending;
+    const intptr_t h = SWM_beginthread(
+        [](void*) {
+            {
+                const Local local(ending);
+                SWM_endthread();
+            }
+            ending.returned = true;
+        },
+        0, nullptr);
+    ASSERT_NE(h, SWM_BEGINTHREAD_FAILED);
+    // Ended, or already gone with its handle.
+    const int32_t waited = SWMWaitForSingleObject(reinterpret_cast<SWMHandle>(h), SWM_INFINITE);
+    EXPECT_TRUE(waited == SWM_WAIT_OBJECT_0 || waited == 1) << waited;
+    EXPECT_TRUE(ending.destroyed);
+    EXPECT_FALSE(ending.returned);
+}
+
 // A detached thread may still hold a handle's object while the process exits, and let it go
 // after the static objects made after it are destroyed. The child process makes the gate below
 // before its first call of the layer, so the gate is destroyed after anything static the layer
@@ -354,6 +416,24 @@ TEST(SWMMemory, BlocksKeepThePlatformsAlignment) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % alignof(std::max_align_t), 0u) << size;
         SWMfree(moved);
     }
+}
+
+TEST(SWMTime, TicksAndSleepsFollowTheClockGiven) {
+    // Milliseconds of whole ticks (1000/60 each, rounded down).
+    const std::pair<std::chrono::milliseconds, uint64_t> cases[] = {
+        {std::chrono::milliseconds(0), 0},       {std::chrono::milliseconds(16), 0},
+        {std::chrono::milliseconds(17), 16},     {std::chrono::milliseconds(1000), 1000},
+        {std::chrono::milliseconds(1017), 1016}, {std::chrono::hours(30), 108'000'000},
+    };
+    for (const auto& [elapsed, ms] : cases) {
+        const ManualClock clock;
+        clock.advance(elapsed);
+        EXPECT_EQ(SWMTickCount(clock), ms) << elapsed.count();
+    }
+    const ManualClock clock;
+    SWMSleep(250, clock);
+    EXPECT_EQ(clock.milliseconds(), 250u);
+    EXPECT_EQ(SWMTickCount(clock), 250u);
 }
 
 TEST(SWMTime, TickCountMovesForward) {

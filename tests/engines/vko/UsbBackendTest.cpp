@@ -3,8 +3,11 @@
 
 #include "engines/sim/PrinterSimulator.h"
 #include "engines/vko/Backend.h"
+#include "foundation/Clock.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -76,6 +79,27 @@ TEST_F(UsbPort, DeviceIdNeedsThePrinterClassDriver) {
     std::string id;
     EXPECT_NE(port->deviceId(id), kVKOSuccess);
     EXPECT_TRUE(id.empty());
+}
+
+TEST(UsbPortClock, TheStallBudgetRunsOnTheBackEndsClock) {
+    // A printer that never answers; every waiting slice moves the clock by a second, so a
+    // budget of a minute is spent after sixty slices however short they really are.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    const auto clock = std::make_shared<ManualClock>();
+    const auto port = MakeUsbBackendOnDescriptor(fds[0], engine::PrinterIOSettings{}, clock);
+    int slices = 0;
+    const WaitPolicy wait{1, 60000, [&] {
+                              ++slices;
+                              clock->advance(std::chrono::seconds(1));
+                              return true;
+                          }};
+    uint8_t buffer[16];
+    uint32_t size = sizeof(buffer);
+    EXPECT_EQ(port->read(buffer, size, wait), kVKOErrTimeout);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(slices, 60);
+    ::close(fds[1]);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "gaugelib/GMIManager/GMISerial_POSIX.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -128,6 +129,18 @@ TEST_F(SerialLine, WaitsForTheCharactersToLeaveTheLine) {
         while (::read(pty.master, sink, sizeof sink) == static_cast<ssize_t>(sizeof sink)) {
         }
     }
+}
+
+TEST_F(SerialLine, TheReadTimeOutPassesOnTheLinesClock) {
+    // A minute of silence on a clock that runs a thousand times faster than real time.
+    const hl::SteadyClock clock(1000.0);
+    GMISerial_POSIX line;
+    line.SetClock(clock);
+    Configure(line, "ttyUSB90", "9600");
+    line.Open();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.Read(9, 60000)->str(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(SerialLine, CloseClosesAndRestoresThePortsAttributes) {

@@ -2,13 +2,17 @@
 
 #include "SyntheticPrinter.h"
 #include "calib/ColourDifference.h"
+#include "foundation/Portability.h"
+#include "foundation/WorkerPool.h"
 #include "interfaces/MRDEntryProtocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 namespace hl {
 namespace {
@@ -426,6 +430,30 @@ TEST(Gencal, DriverWritesOneTablePerInkCode) {
     EXPECT_EQ(DoGenerate(input, header, tables), 3);
 }
 
+// gencal at precision 16 into tables that start as -5 everywhere, on the pool; the average
+// stays -1 when the generation fails.
+CoreCode GenerateTables(const test::SyntheticChart& chart, WorkerPool& pool,
+                        std::vector<std::vector<int32_t>>& tables, double& average) {
+    _Mes_Grad target{chart.patches, chart.targetLab, chart.grad};
+    _Mes_Grad sample{chart.patches, chart.sampleLab, chart.grad};
+    _gt_calib calib;
+    calib.precision = 16;
+    calib.ink_num = chart.inks;
+    calib.target = &target;
+    calib.sample = &sample;
+    tables.assign(static_cast<size_t>(chart.inks), std::vector<int32_t>(256 * 16, -5));
+    std::vector<int32_t*> pointers;
+    for (auto& table : tables) {
+        pointers.push_back(table.data());
+    }
+    average = -1.0;
+    const CoreCode rc = gencal(pointers.data(), calib, &average, pool);
+    if (rc != kCoreOK) {
+        EXPECT_EQ(average, -1.0); // no average of a failed generation
+    }
+    return rc;
+}
+
 TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
     // The inks are computed side by side; the result and the tables are still those of
     // computing them in order and stopping at the first failing ink: the inks before it keep
@@ -487,24 +515,8 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
     };
     const auto generate = [](const test::SyntheticChart& chart,
                              std::vector<std::vector<int32_t>>& tables) {
-        _Mes_Grad target{chart.patches, chart.targetLab, chart.grad};
-        _Mes_Grad sample{chart.patches, chart.sampleLab, chart.grad};
-        _gt_calib calib;
-        calib.precision = 16;
-        calib.ink_num = chart.inks;
-        calib.target = &target;
-        calib.sample = &sample;
-        tables.assign(static_cast<size_t>(chart.inks), std::vector<int32_t>(256 * 16, -5));
-        std::vector<int32_t*> pointers;
-        for (auto& table : tables) {
-            pointers.push_back(table.data());
-        }
         double average = -1.0;
-        const CoreCode rc = gencal(pointers.data(), calib, &average);
-        if (rc != kCoreOK) {
-            EXPECT_EQ(average, -1.0); // no average of a failed generation
-        }
-        return rc;
+        return GenerateTables(chart, ModuleWorkerPool(), tables, average);
     };
     std::vector<std::vector<int32_t>> good;
     ASSERT_EQ(generate(MakeChart(4), good), kCoreOK);
@@ -525,6 +537,36 @@ TEST(Gencal, AFailingInkDecidesAsIfTheInksRanOneAfterAnother) {
                 EXPECT_TRUE(untouched);
             }
         }
+    }
+}
+
+TEST(Gencal, OneThreadAndManyGiveTheSameResult) {
+    // The inks are shared out over the pool's threads: the tables, the average and the result
+    // of a failing ink stay those of one thread.
+    auto failing = MakeChart(4);
+    failing.sampleLab[static_cast<size_t>(3 + 16 * 2 + 5) * 3 + 1] = std::nan(""); // ink 2
+    struct Case {
+        const char* name;
+        test::SyntheticChart chart;
+        CoreCode result;
+    };
+    const Case cases[] = {
+        {"ten inks", MakeChart(10), kCoreOK},
+        {"the third of four inks fails", failing, kGencalNotFinite},
+    };
+    for (const auto& [name, chart, result] : cases) {
+        SCOPED_TRACE(name);
+        WorkerPool one(1);
+        WorkerPool many(8);
+        std::vector<std::vector<int32_t>> alone, shared;
+        double aloneAverage = 0.0, sharedAverage = 0.0;
+        EXPECT_EQ(GenerateTables(chart, one, alone, aloneAverage), result);
+        EXPECT_EQ(GenerateTables(chart, many, shared, sharedAverage), result);
+        if (UsableProcessors() > 1) {
+            EXPECT_GT(many.started(), 0) << "the inks ran on more than one thread";
+        }
+        EXPECT_EQ(shared, alone);
+        EXPECT_EQ(sharedAverage, aloneAverage);
     }
 }
 

@@ -101,6 +101,18 @@ TEST_F(CleaningTest, FinishedCheckStampsTheDayEveryTwoSeconds) {
     EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("INF0005"));
 }
 
+// A run the operator declines is stamped at once, on the same clock as a finished one.
+TEST_F(CleaningTest, ADeclinedRunIsStampedOnTheClock) {
+    clock->advance(std::chrono::seconds(static_cast<long>(3 * kDay)));
+    EXPECT_EQ(app->controller->headCleaningCommand(kPrinter, 0), 1);
+    EXPECT_EQ(app->controller->autoCleaningCommand(kPrinter, 0), 1);
+    for (const char* key : {"HeadCleanDay", "AutoCleanDay"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(day(key));
+        EXPECT_EQ(day(key)->secondsSince1970, clock->now().secondsSince1970);
+    }
+}
+
 // The readiness checks in their order; the dates they keep decide the next questions.
 TEST_F(CleaningTest, ReadinessChecksAskWhatIsDue) {
     toConditions();

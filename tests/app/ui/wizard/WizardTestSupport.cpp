@@ -133,6 +133,7 @@ void WizardTest::launch(int wizardMode) {
 
 void WizardTest::launchToHome() {
     app = std::make_unique<TestApp>();
+    app->controller->setClock(std::shared_ptr<const Clock>(clock, &clock->clock()));
     wizard = std::make_unique<WizardController>(*app->controller, clock);
     app->controller->setScreenController(kViewWizard, wizard.get());
     app->launch();
