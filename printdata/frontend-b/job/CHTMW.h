@@ -1,7 +1,8 @@
-// The job driver of a generation-B print-data plug-in: one call turns one print-job request
-// (JobRequest.h) into the printer job file. It checks the request, estimates the job's size and
-// checks the free space of the job folder's volume, builds the halftone tool's argument vector,
-// writes the header, runs the tool (which appends the raster part) and appends the footer.
+// The job driver of a generation-B print-data plug-in, on the road's job driver (JobDriver.h):
+// one call turns one print-job request (road/JobRequest.h) into the printer job file. It checks
+// the request, estimates the job's size and checks the free space of the job folder's volume,
+// builds the halftone tool's argument vector, writes the header, runs the tool (which appends
+// the raster part) and appends the footer.
 //
 // The job file is written under a temporary name in the job's folder, through one descriptor
 // opened once, and renamed to its name only when it is complete: a job that fails leaves no job
@@ -10,47 +11,30 @@
 // link) fails with kPdWriteFailed and writes nothing outside the folder it began in.
 #pragma once
 
+#include "frontend-b/job/CCommand.h"
 #include "frontend-b/job/CCreatePrnFile.h"
-#include "halftone-tool/tool/ToolMain.h"
-#include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
+#include "halftone-tool/tool/ToolMain.h"
+#include "road/JobChecks.h"
+#include "road/JobDriver.h"
+#include "road/JobRequest.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <span>
+#include <memory>
 
 namespace hl::genB {
 
 // This layer is written on the shared job road.
 using namespace road;
 
-// A job road's result: its code, a PdError's code, kPdFailure for any other exception.
-template <class Road>
-PdCode CatchingRoad(Road&& road) noexcept {
-    try {
-        return road();
-    } catch (const pd::PdError& e) {
-        return e.pdCode();
-    } catch (...) {
-        return kPdFailure;
-    }
-}
-
-class CHTMW {
+class CHTMW : public JobDriver {
 public:
     explicit CHTMW(const FrontendBModel& model = kQM04Model);
-    virtual ~CHTMW() = default;
 
-    // The job road: kPdOk, a refusal or failure of one of the steps below, or for the halftone
-    // tool's result its PdCode (pd::FromToolResult). Never throws.
+    // The job (JobDriver::Run): kPdOk, a refusal or failure of one of the steps below, or for
+    // the halftone tool's result its PdCode (pd::FromToolResult). Never throws.
     virtual PdCode DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
 
-    // 1 when the request is usable (the chart's path ends ".tif" / ".tiff" and opens, expansion
-    // not 0, a calibration file that opens when one is named), else 0. The modes were checked
-    // when the record was read (ParseJobRequest).
-    static int32_t CheckParam(const JobRequest& request);
     // EstimateJobSize with the model's job-size table.
     PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
     // CheckDiskSpace with the driver's free-space query.
@@ -65,12 +49,27 @@ public:
     void SetClock(CCreatePrnFile::Clock clock) { m_clock = std::move(clock); }
 
 private:
-    PdCode Road(const JobRequest& request, const char* resourceFolder);
+    // The request check (CheckJobRequest with the expansion word), a resource folder, the size
+    // estimate, the free space and the argument vector, all before anything is written.
+    PdCode CheckJob() override;
+    // The vector again with the staged file's path.
+    PdCode SetUp(StagedJobFile& staged) override;
+    PdCode WriteHeader() override;
+    // The tool, which appends the raster to the staged file.
+    PdCode WriteRaster() override;
+    PdCode WriteFooter() override;
+    void AbandonPage() override {}
+    PdCode ReleaseJob() override;
 
     const FrontendBModel& m_model;
     ToolMain m_tool;
     FreeSpaceQuery m_freeSpace;
     CCreatePrnFile::Clock m_clock;
+    const char* m_resourceFolder = nullptr;
+    std::unique_ptr<CCommand> m_command;
+    std::unique_ptr<CCreatePrnFile> m_writer;
+    JobRequest m_working; // the request on the staged file
+    int m_jobFile = -1;
 };
 
 } // namespace hl::genB
