@@ -31,11 +31,6 @@ PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
     return CheckDiskSpace(jobPath, size, m_freeSpace);
 }
 
-PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
-    m_resourceFolder = resourceFolder;
-    return Run(request);
-}
-
 PdCode CHTMW::CheckJob() {
     const JobRequest& request = Request();
     m_command = std::make_unique<CCommand>(m_model);
@@ -55,16 +50,7 @@ PdCode CHTMW::CheckJob() {
     return m_command->SetArgv(request, m_resourceFolder);
 }
 
-PdCode CHTMW::SetUp(StagedJobFile& staged) {
-    // The three writers write through the staged file's descriptor; the tool's "out" names the
-    // file.
-    if (const PdCode code = StagedToolRequest(Request(), staged, m_working); code != kPdOk) {
-        return code;
-    }
-    m_jobFile = staged.fd();
-    return m_command->SetArgv(m_working, m_resourceFolder);
-}
-
+// The three writers write through the staged file's descriptor; the tool's "out" names the file.
 PdCode CHTMW::WriteHeader() { return m_writer->SetPrnFileHedder(m_working, m_jobFile); }
 
 PdCode CHTMW::WriteRaster() {
@@ -75,13 +61,6 @@ PdCode CHTMW::WriteRaster() {
 
 PdCode CHTMW::WriteFooter() {
     return m_writer->SetPrnFileFotter(m_working, m_resourceFolder, m_jobFile);
-}
-
-PdCode CHTMW::ReleaseJob() {
-    m_writer.reset();
-    m_command.reset();
-    m_jobFile = -1;
-    return kPdOk;
 }
 
 } // namespace hl::genB

@@ -1,4 +1,5 @@
-// The job driver of a generation-B print-data plug-in, on the road's job driver (JobDriver.h):
+// The job driver of a generation-B print-data plug-in, on the road's tool-job driver
+// (road/ToolJobDriver.h):
 // one call turns one print-job request (road/JobRequest.h) into the printer job file. It checks
 // the request, estimates the job's size and checks the free space of the job folder's volume,
 // builds the halftone tool's argument vector, writes the header, runs the tool (which appends
@@ -16,24 +17,22 @@
 #include "frontend-b/job/ModelTables.h"
 #include "halftone-tool/tool/ToolMain.h"
 #include "road/JobChecks.h"
-#include "road/JobDriver.h"
 #include "road/JobRequest.h"
+#include "road/ToolJobDriver.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace hl::genB {
 
 // This layer is written on the shared job road.
 using namespace road;
 
-class CHTMW : public JobDriver {
+class CHTMW : public ToolJobDriver<CCommand, CCreatePrnFile> {
 public:
     explicit CHTMW(const FrontendBModel& model = kQM04Model);
 
-    // The job (JobDriver::Run): kPdOk, a refusal or failure of one of the steps below, or for
-    // the halftone tool's result its PdCode (pd::FromToolResult). Never throws.
-    virtual PdCode DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
+    // DoMakePrnFile (ToolJobDriver.h): kPdOk, a refusal or failure of one of the steps below,
+    // or for the halftone tool's result its PdCode (pd::FromToolResult).
 
     // EstimateJobSize with the model's job-size table.
     PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
@@ -52,24 +51,16 @@ private:
     // The request check (CheckJobRequest with the expansion word), a resource folder, the size
     // estimate, the free space and the argument vector, all before anything is written.
     PdCode CheckJob() override;
-    // The vector again with the staged file's path.
-    PdCode SetUp(StagedJobFile& staged) override;
     PdCode WriteHeader() override;
     // The tool, which appends the raster to the staged file.
     PdCode WriteRaster() override;
     PdCode WriteFooter() override;
     void AbandonPage() override {}
-    PdCode ReleaseJob() override;
 
     const FrontendBModel& m_model;
     ToolMain m_tool;
     FreeSpaceQuery m_freeSpace;
     CCreatePrnFile::Clock m_clock;
-    const char* m_resourceFolder = nullptr;
-    std::unique_ptr<CCommand> m_command;
-    std::unique_ptr<CCreatePrnFile> m_writer;
-    JobRequest m_working; // the request on the staged file
-    int m_jobFile = -1;
 };
 
 } // namespace hl::genB

@@ -20,11 +20,6 @@ PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
     return road::CheckDiskSpace(jobPath, size, m_freeSpace);
 }
 
-PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
-    m_resourceFolder = resourceFolder;
-    return Run(request);
-}
-
 PdCode CHTMW::CheckJob() {
     const JobRequest& request = Request();
     m_command = std::make_unique<CCommand>(*m_model);
@@ -48,15 +43,7 @@ PdCode CHTMW::CheckJob() {
     return probe.setHeaderRMT(header);
 }
 
-PdCode CHTMW::SetUp(road::StagedJobFile& staged) {
-    if (const PdCode code = road::StagedToolRequest(Request(), staged, m_working);
-        code != kPdOk) {
-        return code;
-    }
-    m_jobFile = staged.fd();
-    if (const PdCode code = m_command->SetArgv(m_working, m_resourceFolder); code != kPdOk) {
-        return code;
-    }
+PdCode CHTMW::SetUpWriter() {
     m_writer = std::make_unique<CCreatePrnB2>(m_model->form, m_working, m_working.job,
                                               m_resourceFolder);
     m_writer->SetTiffSize(m_width, m_height);
@@ -76,12 +63,5 @@ PdCode CHTMW::WriteRaster() {
 }
 
 PdCode CHTMW::WriteFooter() { return m_writer->WriteFooter(); }
-
-PdCode CHTMW::ReleaseJob() {
-    m_writer.reset();
-    m_command.reset();
-    m_jobFile = -1;
-    return kPdOk;
-}
 
 } // namespace hl::genB2

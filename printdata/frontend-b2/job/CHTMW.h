@@ -1,4 +1,5 @@
-// The job driver of the QM06, QM07 and QM08 plug-ins, on the road's job driver (JobDriver.h):
+// The job driver of the QM06, QM07 and QM08 plug-ins, on the road's tool-job driver
+// (road/ToolJobDriver.h):
 // one call turns one print-job request into the printer job file. It checks the request,
 // estimates the job's size and checks the free space of the job folder's volume, builds the B2
 // tool's argument vector, has the B2 job writer (CCreatePrnB2) write the header, runs the B2
@@ -14,24 +15,22 @@
 #include "halftone-tool/tool/ToolArguments.h"
 #include "halftone-tool/tool/ToolMain.h"
 #include "road/JobChecks.h"
-#include "road/JobDriver.h"
+#include "road/ToolJobDriver.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace hl::genB2 {
 
-class CHTMW : public road::JobDriver {
+class CHTMW : public road::ToolJobDriver<CCommand, CCreatePrnB2> {
 public:
     explicit CHTMW(const B2Model& model);
 
-    // The job (JobDriver::Run): kPdOk; kPdInvalid (a request CheckJobRequest refuses, no
+    // DoMakePrnFile (ToolJobDriver.h): kPdOk; kPdInvalid (a request CheckJobRequest refuses, no
     // resource folder, no print-mode row or job-size row, a header the writer cannot write for
     // the media, paper path or resolutions); the estimate's and the free-space check's codes;
     // kPdWriteFailed (the job file cannot be made or named); the writer's file codes; for the
     // tool's result its PdCode (pd::FromToolResult: 1 kPdInvalid, 2 and 3 -3, 4
-    // kPdMissingResource, 5 kPdFlushFailed, others kPdFailure and the like). Never throws.
-    virtual PdCode DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
+    // kPdMissingResource, 5 kPdFlushFailed, others kPdFailure and the like).
 
     // road::EstimateJobSize with the job-size table of the generation.
     PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size, float* heightInches,
@@ -47,23 +46,17 @@ private:
     // The request check, a resource folder, the size estimate, the free space, the argument
     // vector and a probe of the header, all before the job file is made.
     PdCode CheckJob() override;
-    // The vector again and the writer, with the staged file's path.
-    PdCode SetUp(road::StagedJobFile& staged) override;
+    // The writer on the staged file's path.
+    PdCode SetUpWriter() override;
     PdCode WriteHeader() override;
     // The tool, which appends the raster to the staged file.
     PdCode WriteRaster() override;
     PdCode WriteFooter() override;
     void AbandonPage() override { m_writer.reset(); }
-    PdCode ReleaseJob() override;
 
     const B2Model* m_model;
     genB::ToolMain m_tool;
     road::FreeSpaceQuery m_freeSpace;
-    const char* m_resourceFolder = nullptr;
-    std::unique_ptr<CCommand> m_command;
-    std::unique_ptr<CCreatePrnB2> m_writer;
-    JobRequest m_working; // the request on the staged file
-    int m_jobFile = -1;
     float m_height = 0; // the chart's printed size in inches
     float m_width = 0;
 };
