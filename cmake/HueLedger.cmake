@@ -79,3 +79,45 @@ function(hl_include_root target folder)
     target_include_directories(${target} PUBLIC "${root}")
   endif()
 endfunction()
+
+# hl_check_generation_folders()
+# A print-data generation folder (printdata/<generation>/) holds only what differs per
+# generation: its engine link, its writer and its tables. What two generations share lives on
+# the job road (printdata/road/), so no generation folder includes another's. This check fails
+# the configure, naming the file and line, when a source of one generation folder includes a
+# header of another. The folders are searched, not listed: the check must also see a file
+# nobody has added to a target yet.
+function(hl_check_generation_folders)
+  set(generations frontend-a frontend-b frontend-b2 gen-a gen-c gen-d gen-e)
+  list(JOIN generations "|" any)
+  set(refusals "")
+  foreach(own IN LISTS generations)
+    set(root "${PROJECT_SOURCE_DIR}/printdata/${own}")
+    if(NOT IS_DIRECTORY "${root}")
+      continue()
+    endif()
+    file(GLOB_RECURSE sources "${root}/*.h" "${root}/*.hpp" "${root}/*.cpp" "${root}/*.inc")
+    foreach(source IN LISTS sources)
+      file(READ "${source}" text)
+      string(REGEX MATCHALL "#[ \t]*include[ \t]*[\"<](${any})/[^\">\n]*[\">]" includes
+        "${text}")
+      foreach(include IN LISTS includes)
+        string(REGEX MATCH "[\"<]([^/]+)/" ignored "${include}")
+        if(CMAKE_MATCH_1 STREQUAL own)
+          continue()
+        endif()
+        string(FIND "${text}" "${include}" at)
+        string(SUBSTRING "${text}" 0 ${at} before)
+        string(REGEX MATCHALL "\n" breaks "${before}")
+        list(LENGTH breaks line)
+        math(EXPR line "${line} + 1")
+        file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${source}")
+        string(APPEND refusals "\n  ${name}:${line}: ${include}")
+      endforeach()
+    endforeach()
+  endforeach()
+  if(refusals)
+    message(FATAL_ERROR "A print-data generation folder includes another generation's folder "
+      "(move what they share to printdata/road/):${refusals}")
+  endif()
+endfunction()

@@ -86,6 +86,8 @@ int GetOSVersionString(char* buffer, uint32_t size);
 // The pattern length kept of a nozzle-pattern file: up to and including the CR of its last CR FF
 // pair, or all of it.
 std::size_t NozzlePatternLength(std::span<const uint8_t> file);
+// The nozzle-check pattern file in a plug-in's resource folder.
+inline constexpr const char* kNozzlePatternName = "NozzlePattern.prn";
 // The nozzle-check pattern file, cut after the CR of its last CR FF pair: kPdOk,
 // kPdMissingResource (missing or unreadable) or kPdNoMemory.
 PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out);

@@ -108,25 +108,4 @@ void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dot
     }
 }
 
-PdCode WriteJobPage(CCreatePrn& writer, const genB::HT_INFO& ht, const RasterMode& mode,
-                    float width, float height, const std::function<PdCode()>& raster,
-                    StagedJobFile& staged) {
-    PdCode code = writer.WriteHeader();
-    if (code == kPdOk) {
-        code = writer.PreviousRasterOutput(&ht, &mode, width, height);
-    }
-    if (code == kPdOk) {
-        code = raster();
-    }
-    if (code == kPdOk) {
-        code = writer.AfterRasterOutput();
-    }
-    if (code == kPdOk) {
-        code = writer.WriteFooter();
-    }
-    if (code == kPdOk) {
-        code = staged.Commit();
-    }
-    return code;
-}
 } // namespace hl::road

@@ -1,18 +1,14 @@
 // What the chart-job drivers share: the chart's geometry against the request's resolutions,
 // the chart's input chain, the option list that carries the job's third-path file to the
-// engine, the HT_INFO words every such driver fills alike, and the page: header, raster start,
-// the raster, raster end and footer.
+// engine and the HT_INFO words every such driver fills alike.
 #pragma once
 
 #include "engine-b/EngineTypes.h"
-#include "road/CCreatePrn.h"
 #include "road/DataInput.h"
 #include "road/JobRequest.h"
-#include "road/StagedJobFile.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,12 +53,5 @@ PdCode ReadJobOptions(const JobRequest& request, JobOptions& out);
 // words 13 and 15 to 18.
 void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
                       uint32_t lineDots);
-
-// The page of a prepared job: the header, the raster start, `raster` (the link's page), the
-// raster end and the footer, the first failure ending it; on success the staged job file gets
-// its name.
-PdCode WriteJobPage(CCreatePrn& writer, const genB::HT_INFO& ht, const RasterMode& mode,
-                    float width, float height, const std::function<PdCode()>& raster,
-                    StagedJobFile& staged);
 
 } // namespace hl::road

@@ -265,4 +265,14 @@ PdCode EstimatePrnSize(std::span<const PrnFileSizeRow> table, uint32_t width, ui
     return kPdInvalid;
 }
 
+PdCode StagedToolRequest(const JobRequest& request, const StagedJobFile& staged,
+                         JobRequest& working) {
+    if (staged.path().size() >= sizeof(HTMW_INFO_EX::prn_path)) {
+        return kPdInvalid;
+    }
+    working = request;
+    working.job = staged.path();
+    return kPdOk;
+}
+
 } // namespace hl::road

@@ -4,6 +4,7 @@
 
 #include "common/PdError.h"
 #include "road/JobRequest.h"
+#include "road/StagedJobFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -70,5 +71,11 @@ std::span<const PrnFileSizeRow> PrnFileSizeQM10();
 // a row's percent not above 0.
 PdCode EstimatePrnSize(std::span<const PrnFileSizeRow> table, uint32_t width, uint32_t length,
                        float imageHRes, float imageVRes, float hRes, float vRes, uint32_t& size);
+
+// The request a halftone tool's job runs with: `request` with the staged file's path as its job
+// path. kPdInvalid when that path would not fit the record's job-path field, which the tool's
+// path fields are held to.
+PdCode StagedToolRequest(const JobRequest& request, const StagedJobFile& staged,
+                         JobRequest& working);
 
 } // namespace hl::road

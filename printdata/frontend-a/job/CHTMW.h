@@ -1,33 +1,28 @@
-// The job driver of front end A: one print job from the checked request to the finished printer
-// job, in three phases.
-//  - DoPrepare checks the request and the chart, picks the print-mode (and, for QM09, the
-//    print-header) row, estimates the job size against the free space of the job folder's
-//    volume, and builds the writer, the image input and the engine link, setting the engine up;
-//  - DoHalftone writes the header, runs the raster and writes the footer;
-//  - DoFinish releases everything (a second call does nothing).
-// Everything a job holds lives in this object: the tables, the writer and its file, the band
-// generator, the input, the link. The job file is written under a temporary name in its folder
-// and gets its name only when complete: a job that fails leaves no job file.
+// The job driver of front end A, on the road's chart-job driver (road/ChartJobDriver.h), which
+// runs the job's three phases (DoPrepare, DoHalftone, DoFinish) in its order. What differs here:
+//  - QM09 reads its print-mode and print-header rows from the settings file of its resource
+//    folder (LoadTables), QM10 to QM12 take the compiled print-mode table;
+//  - the job-size table (QM09's or the compiled tables'), the writer (CCreatePrnWumk for QM09,
+//    CCreatePrnVUD for QM10 to QM12), the engine link (CMRHTLink.h) and the CMM_INFO and
+//    HT_INFO words of the print-mode row;
+//  - the request check takes a first resolution-ratio word of 0 for QM09.
+// Everything a job holds lives in this object and its base. The job file is written under a
+// temporary name in its folder and gets its name only when complete: a job that fails leaves
+// no job file.
 //
 // Results are the family's codes (common/PdError.h); the plug-in entry turns them into the
 // record's result with pd::ToJobResult.
 #pragma once
 
 #include "engine-b/EngineTypes.h"
-#include "road/DataInput.h"
-#include "road/CCreatePrn.h"
-#include "frontend-a/job/CCreatePrnVUD.h"
-#include "frontend-a/job/CMRHTLink.h"
-#include "road/ModelTable.h"
 #include "frontend-a/settings/PrintSettings.h"
-#include "road/ChartJob.h"
+#include "road/ChartJobDriver.h"
+#include "road/EngineLink.h"
 #include "road/JobChecks.h"
 #include "road/JobRequest.h"
-#include "road/StagedJobFile.h"
+#include "road/ModelTable.h"
 
-#include <functional>
-#include <memory>
-#include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,66 +41,38 @@ struct JobSetup {
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 
-class CHTMW {
+class CHTMW : public ChartJobDriver {
 public:
+    // The phases' results (ChartJobDriver.h), and: kPdMissingResource for a missing settings
+    // file or resource; kPdInvalid for no print-header row (QM09).
     CHTMW(const road::JobRequest& request, JobSetup setup);
-    CHTMW(const CHTMW&) = delete;
-    CHTMW& operator=(const CHTMW&) = delete;
-    virtual ~CHTMW();
-
-    // kPdOk, or: kPdFailure when a job was prepared already or an unexpected failure;
-    // kPdInvalid for a refused request (CheckParam), resolutions that are not whole multiples of
-    // the chart's, no print-mode, print-header or size row, an engine's argument refusal;
-    // kPdMissingResource for a missing settings file or resource; the chart check's codes;
-    // kPdDiskFull; kPdNoMemory. A failure after the link was made releases everything.
-    virtual PdCode DoPrepare();
-    // Header, raster, footer; on success the job file gets its name. A failure closes and
-    // removes the job's file.
-    virtual PdCode DoHalftone();
-    virtual PdCode DoFinish();
-
-    // 1 when the request passes the driver's own checks, else 0.
-    int32_t CheckParam() const;
-    // The job-size estimate of the chart at the request's resolutions.
-    PdCode getPrnSize(uint32_t& size) const;
-    // kPdOk when the job folder's volume has `size` bytes free; kPdDiskFull when not; kPdInvalid
-    // for an empty job path; kPdWriteFailed when the volume cannot be asked.
-    PdCode checkDiskSpaceForPrn(uint32_t size) const;
-
-    const genB::CMM_INFO& CmmInfo() const { return m_cmmInfo; }
-    const genB::HT_INFO& HtInfo() const { return m_htInfo; }
-    bool Prepared() const { return m_link != nullptr; }
 
 private:
     bool compiled() const { return m_setup.layer == JobLayer::FrontEndACompiled; }
-    PdCode prepare();
-    PdCode halftone();
+    PdCode LoadTables() override;
+    PdCode SelectPrintMode() override;
+    std::span<const PrnFileSizeRow> SizeTable() const override;
+    std::unique_ptr<ChartEngineLink> MakeLink() override;
+    std::unique_ptr<CCreatePrn> MakeWriter(const std::string& path) override;
+    void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
+    RasterMode RasterModeOf() const override;
+    PdCode ReleaseJob() override;
 
-    const road::JobRequest& m_request;
     JobSetup m_setup;
     ResourceTemplate m_resources;
     std::filesystem::path m_settingsPath;
     std::filesystem::path m_nozzlePath;
-    genB::CMM_INFO m_cmmInfo{};
-    genB::HT_INFO m_htInfo{};
     std::vector<PRINT_MODE> m_printModes;
     std::vector<PRINT_HEADER> m_printHeaders;
     PRINT_MODE m_printMode{};
     PRINT_MODE_C m_printModeC{};
     PRINT_HEADER m_printHeader{};
-    JobOptions m_options;
-    std::unique_ptr<road::StagedJobFile> m_staged;
-    std::unique_ptr<CCreatePrn> m_writer;
-    std::unique_ptr<CDataInputTiff> m_input;
-    std::unique_ptr<CMRHTLink> m_link;
-    float m_printWidth = 0;
-    float m_printLength = 0;
 };
 
-// The entry's road for a front-end-A model: one job at a time in the plug-in (a lock); a null
-// record, a version word other than 0x220 or a refused record give kPdInvalid; the layers of the
-// generation-C and -D drivers (not in this library) give kPdNotBuilt. DoPrepare, DoHalftone (and
-// DoFinish after a failure) as the phases say; nothing is held when it returns.
+// The entry's road for a front-end-A model (road::RunJobEntry): only the record of version
+// 0x220; the layers of the generation-C and -D drivers (not in this library) give kPdNotBuilt
+// before the record is read; then the driver's whole job (JobDriver::Run); nothing is held when
+// it returns.
 PdCode RunFrontendAJob(const ModelEntry& model, const HTMW_INFO_EX* info,
                        const std::filesystem::path& resourceFolder,
                        const JobSetup* overrides = nullptr);

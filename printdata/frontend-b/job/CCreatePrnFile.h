@@ -7,6 +7,7 @@
 // each job's values go into the writer's own copies, so two writers never share state.
 #pragma once
 
+#include "road/CCreatePrn.h"
 #include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 
@@ -22,9 +23,6 @@ namespace hl::genB {
 
 // This layer is written on the shared job road.
 using namespace road;
-
-// The nozzle-check pattern file in the plug-in's resource folder.
-inline constexpr const char* kNozzlePatternName = "NozzlePattern.prn";
 
 class CCreatePrnFile {
 public:

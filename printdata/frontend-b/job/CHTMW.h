@@ -1,7 +1,9 @@
-// The job driver of a generation-B print-data plug-in: one call turns one print-job request
-// (JobRequest.h) into the printer job file. It checks the request, estimates the job's size and
-// checks the free space of the job folder's volume, builds the halftone tool's argument vector,
-// writes the header, runs the tool (which appends the raster part) and appends the footer.
+// The job driver of a generation-B print-data plug-in, on the road's tool-job driver
+// (road/ToolJobDriver.h):
+// one call turns one print-job request (road/JobRequest.h) into the printer job file. It checks
+// the request, estimates the job's size and checks the free space of the job folder's volume,
+// builds the halftone tool's argument vector, writes the header, runs the tool (which appends
+// the raster part) and appends the footer.
 //
 // The job file is written under a temporary name in the job's folder, through one descriptor
 // opened once, and renamed to its name only when it is complete: a job that fails leaves no job
@@ -10,47 +12,28 @@
 // link) fails with kPdWriteFailed and writes nothing outside the folder it began in.
 #pragma once
 
+#include "frontend-b/job/CCommand.h"
 #include "frontend-b/job/CCreatePrnFile.h"
-#include "halftone-tool/tool/ToolMain.h"
-#include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
+#include "halftone-tool/tool/ToolMain.h"
+#include "road/JobChecks.h"
+#include "road/JobRequest.h"
+#include "road/ToolJobDriver.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <span>
 
 namespace hl::genB {
 
 // This layer is written on the shared job road.
 using namespace road;
 
-// A job road's result: its code, a PdError's code, kPdFailure for any other exception.
-template <class Road>
-PdCode CatchingRoad(Road&& road) noexcept {
-    try {
-        return road();
-    } catch (const pd::PdError& e) {
-        return e.pdCode();
-    } catch (...) {
-        return kPdFailure;
-    }
-}
-
-class CHTMW {
+class CHTMW : public ToolJobDriver<CCommand, CCreatePrnFile> {
 public:
     explicit CHTMW(const FrontendBModel& model = kQM04Model);
-    virtual ~CHTMW() = default;
 
-    // The job road: kPdOk, a refusal or failure of one of the steps below, or for the halftone
-    // tool's result its PdCode (pd::FromToolResult). Never throws.
-    virtual PdCode DoMakePrnFile(const JobRequest& request, const char* resourceFolder);
+    // DoMakePrnFile (ToolJobDriver.h): kPdOk, a refusal or failure of one of the steps below,
+    // or for the halftone tool's result its PdCode (pd::FromToolResult).
 
-    // 1 when the request is usable (the chart's path ends ".tif" / ".tiff" and opens, expansion
-    // not 0, a calibration file that opens when one is named), else 0. The modes were checked
-    // when the record was read (ParseJobRequest).
-    static int32_t CheckParam(const JobRequest& request);
     // EstimateJobSize with the model's job-size table.
     PdCode GetPrnFileSize(const JobRequest& request, uint32_t* size) const;
     // CheckDiskSpace with the driver's free-space query.
@@ -65,7 +48,14 @@ public:
     void SetClock(CCreatePrnFile::Clock clock) { m_clock = std::move(clock); }
 
 private:
-    PdCode Road(const JobRequest& request, const char* resourceFolder);
+    // The request check (CheckJobRequest with the expansion word), a resource folder, the size
+    // estimate, the free space and the argument vector, all before anything is written.
+    PdCode CheckJob() override;
+    PdCode WriteHeader() override;
+    // The tool, which appends the raster to the staged file.
+    PdCode WriteRaster() override;
+    PdCode WriteFooter() override;
+    void AbandonPage() override {}
 
     const FrontendBModel& m_model;
     ToolMain m_tool;

@@ -1,7 +1,6 @@
 #include "frontend-b2/job/CCreatePrnB2.h"
 
 #include "foundation/ByteOrder.h"
-#include "frontend-b/job/CCreatePrnFile.h"
 
 #include <algorithm>
 #include <array>
@@ -242,7 +241,7 @@ PdCode CCreatePrnB2::writeFooterPRV() {
     Bytes pattern;
     if (m_form == B2Form::QM06 && m_request.nozzleCheck()) {
         if (const PdCode code =
-                LoadNozzlePattern(m_resourceFolder / genB::kNozzlePatternName, pattern);
+                LoadNozzlePattern(m_resourceFolder / road::kNozzlePatternName, pattern);
             code != kPdOk) {
             return code;
         }

@@ -1,15 +1,11 @@
 #include "frontend-b2/job/CHTMW.h"
 
-#include "frontend-b2/job/CCreatePrnB2.h"
-#include "road/StagedJobFile.h"
-#include "halftone-tool/tool/ToolMain.h"
-
 #include <unistd.h>
 
 namespace hl::genB2 {
 
 CHTMW::CHTMW(const B2Model& model)
-    : m_model(model),
+    : m_model(&model),
       m_tool([](int32_t argc, char** argv, const char* mwFolder, int jobFile) {
           return genB::exemain(argc, argv, mwFolder, genB::kToolB2, jobFile);
       }),
@@ -24,19 +20,14 @@ PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {
     return road::CheckDiskSpace(jobPath, size, m_freeSpace);
 }
 
-PdCode CHTMW::DoMakePrnFile(const JobRequest& request, const char* resourceFolder) {
-    return genB::CatchingRoad([&] { return Road(request, resourceFolder); });
-}
-
-PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
-    CCommand command(m_model);
-    if (genB::CHTMW::CheckParam(request) == 0 || resourceFolder == nullptr) {
+PdCode CHTMW::CheckJob() {
+    const JobRequest& request = Request();
+    m_command = std::make_unique<CCommand>(*m_model);
+    if (road::CheckJobRequest(request, true) == 0 || m_resourceFolder == nullptr) {
         return kPdInvalid;
     }
     uint32_t size = 0;
-    float height = 0;
-    float width = 0;
-    if (const PdCode code = GetPrnFileSize(request, &size, &height, &width); code != kPdOk) {
+    if (const PdCode code = GetPrnFileSize(request, &size, &m_height, &m_width); code != kPdOk) {
         return code;
     }
     const std::string jobPath = request.job.string();
@@ -44,47 +35,33 @@ PdCode CHTMW::Road(const JobRequest& request, const char* resourceFolder) {
         return code;
     }
     // Every refusal of the vector and of the header comes before the job file is made.
-    if (const PdCode code = command.SetArgv(request, resourceFolder); code != kPdOk) {
+    if (const PdCode code = m_command->SetArgv(request, m_resourceFolder); code != kPdOk) {
         return code;
     }
-    {
-        genB2::CCreatePrnB2 probe(m_model.form, request, request.job, resourceFolder);
-        road::Bytes header;
-        if (const PdCode code = probe.setHeaderRMT(header); code != kPdOk) {
-            return code;
-        }
-    }
+    CCreatePrnB2 probe(m_model->form, request, request.job, m_resourceFolder);
+    road::Bytes header;
+    return probe.setHeaderRMT(header);
+}
 
-    road::StagedJobFile staged;
-    if (const PdCode code = staged.Create(request.job); code != kPdOk) {
-        return code;
-    }
-    if (staged.path().size() >= genB::kPathField) {
-        return kPdInvalid;
-    }
-    JobRequest working = request;
-    working.job = staged.path();
-    if (const PdCode code = command.SetArgv(working, resourceFolder); code != kPdOk) {
-        return code;
-    }
-    genB2::CCreatePrnB2 writer(m_model.form, working, working.job, resourceFolder);
-    writer.SetTiffSize(width, height);
-    if (const PdCode code = writer.WriteHeader(); code != kPdOk) {
+PdCode CHTMW::SetUpWriter() {
+    m_writer = std::make_unique<CCreatePrnB2>(m_model->form, m_working, m_working.job,
+                                              m_resourceFolder);
+    m_writer->SetTiffSize(m_width, m_height);
+    return kPdOk;
+}
+
+PdCode CHTMW::WriteHeader() {
+    if (const PdCode code = m_writer->WriteHeader(); code != kPdOk) {
         return code;
     }
     // The writer wrote the header through its own stream: the tool appends after it.
-    if (::lseek(staged.fd(), 0, SEEK_END) < 0) {
-        return kPdWriteFailed;
-    }
-    if (const PdCode code =
-            pd::FromToolResult(m_tool(command.Count(), command.Argv(), "", staged.fd()));
-        code != kPdOk) {
-        return code;
-    }
-    if (const PdCode code = writer.WriteFooter(); code != kPdOk) {
-        return code;
-    }
-    return staged.Commit();
+    return ::lseek(m_jobFile, 0, SEEK_END) < 0 ? kPdWriteFailed : kPdOk;
 }
+
+PdCode CHTMW::WriteRaster() {
+    return pd::FromToolResult(m_tool(m_command->Count(), m_command->Argv(), "", m_jobFile));
+}
+
+PdCode CHTMW::WriteFooter() { return m_writer->WriteFooter(); }
 
 } // namespace hl::genB2

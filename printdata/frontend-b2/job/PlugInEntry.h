@@ -1,18 +1,18 @@
-// The principal class of the QM06, QM07 and QM08 plug-ins: front end B's entry (the three
-// record generations, one job at a time, the bundle's own resource folder) with the B2 job
-// driver of the model.
+// The principal class of the QM06, QM07 and QM08 plug-ins: the road's entry for front ends
+// that run on the bundle's resource folder (road/JobEntry.h) with the B2 job driver of the
+// model.
 #pragma once
 
-#include "frontend-b/job/PlugInEntry.h"
 #include "frontend-b2/job/B2Tables.h"
+#include "road/JobEntry.h"
 
 namespace hl::genB2 {
 
-class FrontendB2PlugIn : public genB::FrontendBPlugIn {
+class FrontendB2PlugIn : public road::FolderJobEntry {
 public:
     // Both writer forms print a nozzle check after the chart (QM06 the bundle's pattern file,
     // QM07 the printer's own).
-    explicit FrontendB2PlugIn(const B2Model& model) : FrontendBPlugIn(true), m_model(model) {}
+    explicit FrontendB2PlugIn(const B2Model& model) : FolderJobEntry(true), m_model(model) {}
 
 protected:
     pd::PdCode RunJob(const road::JobRequest& request, const char* resourceFolder) override;

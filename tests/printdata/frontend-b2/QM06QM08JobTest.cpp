@@ -6,7 +6,6 @@
 #include "CalibrationRecords.h"
 #include "FrontendBTestSupport.h"
 #include "QM04HTJobSupport.h"
-#include "frontend-b/job/CCreatePrnFile.h"
 #include "halftone-tool/tool/ToolMain.h"
 #include "frontend-b2/job/CHTMW.h"
 #include "jobdecode/JobDecoder.h"
@@ -135,7 +134,7 @@ protected:
             // chart's.
             road::Bytes pattern;
             ASSERT_EQ(road::LoadNozzlePattern(
-                          fs::path(Resources(model.bundleName)) / genB::kNozzlePatternName,
+                          fs::path(Resources(model.bundleName)) / road::kNozzlePatternName,
                           pattern),
                       pd::kPdOk);
             const auto at = std::search(job.begin(), job.end(), pattern.begin(), pattern.end());

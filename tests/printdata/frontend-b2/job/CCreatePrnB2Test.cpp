@@ -1,6 +1,5 @@
 #include "frontend-b2/job/CCreatePrnB2.h"
 
-#include "frontend-b/job/CCreatePrnFile.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/TestSupport.h"
 
@@ -184,7 +183,7 @@ TEST(CCreatePrnB2Test, WholeHeaderAndFooterInTheFile) {
         road::JobRequest request = Request(12, 1);
         request.job = dir / "Chart.prn";
         request.optionFlags = 0x1;
-        hl::test::WriteFileText(dir / genB::kNozzlePatternName, "PAT\r\x0c");
+        hl::test::WriteFileText(dir / road::kNozzlePatternName, "PAT\r\x0c");
         CCreatePrnB2 writer(form, request, request.job, dir.path());
         writer.SetTiffSize(8.0f, 10.0f);
         ASSERT_EQ(writer.WriteHeader(), kPdOk);

@@ -1,0 +1,48 @@
+// What the chart-job driver (ChartJobDriver.h) needs of a generation's engine link: the engine
+// set up for the job's CMM_INFO and HT_INFO over the chart input and the writer, the whole
+// raster, and the release. A generation's link class implements it; ChartEngineLinkOf adapts a
+// link class that has these three functions without deriving from the interface.
+#pragma once
+
+#include "common/PdError.h"
+#include "engine-b/EngineTypes.h"
+#include "road/CCreatePrn.h"
+#include "road/DataInput.h"
+
+#include <utility>
+
+namespace hl::road {
+
+class ChartEngineLink {
+public:
+    virtual ~ChartEngineLink() = default;
+
+    // Sets the engine up; the four objects stay the caller's and must live until FinishMRHT.
+    virtual pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
+                                CDataInput* input, CCreatePrn* writer) = 0;
+    // The whole raster, every line handed to the writer.
+    virtual pd::PdCode HalftoneExec() = 0;
+    // Releases the engine; a second call does nothing.
+    virtual pd::PdCode FinishMRHT() = 0;
+};
+
+// A link class with InitMRHT, HalftoneExec and FinishMRHT of these signatures, held as a
+// ChartEngineLink.
+template <class Link>
+class ChartEngineLinkOf final : public ChartEngineLink {
+public:
+    template <class... Args>
+    explicit ChartEngineLinkOf(Args&&... args) : m_link(std::forward<Args>(args)...) {}
+
+    pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
+                        CCreatePrn* writer) override {
+        return m_link.InitMRHT(cmm, ht, input, writer);
+    }
+    pd::PdCode HalftoneExec() override { return m_link.HalftoneExec(); }
+    pd::PdCode FinishMRHT() override { return m_link.FinishMRHT(); }
+
+private:
+    Link m_link;
+};
+
+} // namespace hl::road

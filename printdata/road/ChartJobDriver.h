@@ -1,0 +1,116 @@
+// The job driver of the chart-job front ends (front end A, generation C and those of their
+// shape), on the job driver (JobDriver.h): the chart image through the chart input chain
+// (ChartJob.h) into a generation's engine link (ChartEngineLink.h) and writer (CCreatePrn.h).
+//  - DoPrepare (JobDriver::Prepare), in this order: the request check (CheckParam), the
+//    front end's tables (LoadTables), the chart and its expansion (CheckChartExpansion), the
+//    print-mode row (SelectPrintMode), the link (MakeLink), the job-size estimate with the
+//    front end's size table against the free space of the job folder's volume; then the staged
+//    job file, the writer on it (MakeWriter), the printed size, the 8-sample check, the
+//    expansion split (an even horizontal expansion leaves a factor of 2 to the engine, HT_INFO
+//    word 7 = 1, and the input makes the rest; HT_INFO word 9 is the whole expanded width), the
+//    chart input, the job options, the CMM_INFO and HT_INFO words (the front end's by
+//    FillWords, the common ones by FillCommonHtInfo) and the link's InitMRHT;
+//  - DoHalftone (JobDriver::Page): header, raster start, the link's raster, raster end, footer;
+//  - DoFinish (JobDriver::Finish): the link's FinishMRHT and everything released.
+// The handle table of the imaging engine starts empty with each job.
+#pragma once
+
+#include "engine-b/EngineTypes.h"
+#include "road/CCreatePrn.h"
+#include "road/ChartEngineLink.h"
+#include "road/ChartJob.h"
+#include "road/DataInput.h"
+#include "road/JobChecks.h"
+#include "road/JobDriver.h"
+#include "road/JobRequest.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace hl::road {
+
+class ChartJobDriver : public JobDriver {
+public:
+    // `needExpand`: the request check refuses a first resolution-ratio word of 0.
+    ChartJobDriver(const JobRequest& request, FreeSpaceQuery freeSpace, bool needExpand);
+    ChartJobDriver(const ChartJobDriver&) = delete;
+    ChartJobDriver& operator=(const ChartJobDriver&) = delete;
+    ~ChartJobDriver() override;
+
+    // kPdOk, or: kPdFailure when a job was prepared already, the chart has not 8 samples or an
+    // unexpected failure; kPdInvalid for a refused request (CheckParam), resolutions that are
+    // not whole multiples of the chart's, no print-mode row or size row; the front end's codes;
+    // the chart check's codes; kPdDiskFull; kPdNoMemory; the link's codes. A failure releases
+    // everything.
+    PdCode DoPrepare() { return Prepare(m_request); }
+    // Header, raster, footer; on success the job file gets its name. A failure closes and
+    // removes the job's file; kPdFailure without a prepared job.
+    PdCode DoHalftone() { return Page(); }
+    // Ends the engine and releases every object: the link's result (kPdOk when there is none).
+    PdCode DoFinish() { return Finish(); }
+
+    // 1 when the request passes the driver's own checks (CheckJobRequest), else 0.
+    int32_t CheckParam() const;
+    // The job-size estimate of the chart at the request's resolutions (CheckTiffFile's codes,
+    // EstimatePrnSize's).
+    PdCode getPrnSize(uint32_t& size) const;
+    // CheckJobDiskSpace with the driver's free-space query.
+    PdCode checkDiskSpaceForPrn(uint32_t size) const;
+
+    const genB::CMM_INFO& CmmInfo() const { return m_cmmInfo; }
+    const genB::HT_INFO& HtInfo() const { return m_htInfo; }
+    // The input's own horizontal expansion (after the split) and whether it has the expansion
+    // filter.
+    uint32_t InputExpansionX() const { return m_inputExpX; }
+    bool HasExpansionFilter() const { return m_expansionFilter; }
+    float PrintWidth() const { return m_printWidth; }
+    float PrintHeight() const { return m_printHeight; }
+    bool Prepared() const { return m_link != nullptr; }
+
+protected:
+    const JobRequest& m_request;
+
+    // The front end's tables, read before the chart is checked (default: none).
+    virtual PdCode LoadTables() { return kPdOk; }
+    // The request's print-mode row (and what goes with it): kPdOk or the refusal.
+    virtual PdCode SelectPrintMode() = 0;
+    virtual std::span<const PrnFileSizeRow> SizeTable() const = 0;
+    virtual std::unique_ptr<ChartEngineLink> MakeLink() = 0;
+    // The writer of the job file at `path` (the staged file; the driver hands it the descriptor).
+    virtual std::unique_ptr<CCreatePrn> MakeWriter(const std::string& path) = 0;
+    // The front end's CMM_INFO and HT_INFO words (both zeroed before).
+    virtual void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const = 0;
+    // The raster start's mode of the print-mode row.
+    virtual RasterMode RasterModeOf() const = 0;
+
+    PdCode ReleaseJob() override;
+
+private:
+    PdCode CheckJob() override;
+    PdCode SetUp(StagedJobFile& staged) override;
+    PdCode WriteHeader() override;
+    PdCode WriteRaster() override;
+    PdCode WriteFooter() override;
+    void AbandonPage() override;
+    PdCode estimate(const TiffCheck& chart, uint32_t& size) const;
+
+    FreeSpaceQuery m_freeSpace;
+    bool m_needExpand;
+    TiffCheck m_chart;
+    uint32_t m_expX = 0;
+    uint32_t m_expY = 0;
+    genB::CMM_INFO m_cmmInfo{};
+    genB::HT_INFO m_htInfo{};
+    JobOptions m_options;
+    std::unique_ptr<CCreatePrn> m_writer;
+    std::unique_ptr<CDataInputTiff> m_input;
+    std::unique_ptr<ChartEngineLink> m_link;
+    uint32_t m_inputExpX = 0;
+    bool m_expansionFilter = false;
+    float m_printWidth = 0;
+    float m_printHeight = 0;
+};
+
+} // namespace hl::road
