@@ -1,7 +1,7 @@
 // What the chart-job driver (ChartJobDriver.h) needs of a generation's engine link: the engine
 // set up for the job's CMM_INFO and HT_INFO over the chart input and the writer, the whole
-// raster, and the release. A generation's link class implements it; ChartEngineLinkOf adapts a
-// link class that has these three functions without deriving from the interface.
+// raster, and the release. A generation's link implements it, normally on BandLink
+// (EngineLink.h), which runs the page.
 #pragma once
 
 #include "common/PdError.h"
@@ -9,7 +9,6 @@
 #include "road/CCreatePrn.h"
 #include "road/DataInput.h"
 
-#include <utility>
 
 namespace hl::road {
 
@@ -24,25 +23,6 @@ public:
     virtual pd::PdCode HalftoneExec() = 0;
     // Releases the engine; a second call does nothing.
     virtual pd::PdCode FinishMRHT() = 0;
-};
-
-// A link class with InitMRHT, HalftoneExec and FinishMRHT of these signatures, held as a
-// ChartEngineLink.
-template <class Link>
-class ChartEngineLinkOf final : public ChartEngineLink {
-public:
-    template <class... Args>
-    explicit ChartEngineLinkOf(Args&&... args) : m_link(std::forward<Args>(args)...) {}
-
-    pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
-                        CCreatePrn* writer) override {
-        return m_link.InitMRHT(cmm, ht, input, writer);
-    }
-    pd::PdCode HalftoneExec() override { return m_link.HalftoneExec(); }
-    pd::PdCode FinishMRHT() override { return m_link.FinishMRHT(); }
-
-private:
-    Link m_link;
 };
 
 } // namespace hl::road

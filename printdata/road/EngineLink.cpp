@@ -280,4 +280,51 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     return kPdFailure;
 }
 
+uint64_t BandLink::ExpectedLines() const {
+    if (m_input == nullptr || m_htInfo == nullptr) {
+        return 0;
+    }
+    return uint64_t(m_input->GetLineNo()) * m_input->GetExpY() *
+           (uint64_t(m_htInfo->word[genB::kHtTwoLines]) + 1);
+}
+
+PdCode BandLink::HalftoneExec() {
+    if (m_input == nullptr || m_writer == nullptr) {
+        return kPdInvalid;
+    }
+    PdCode code = kPdOk;
+    if (EngineReady() && HalftonePipelineEnabled()) {
+        code = pd::CatchingFailures([this] {
+            return HalftonePipelined(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
+                                     [this](const uint8_t* const* src, uint8_t* const* dst,
+                                            uint32_t given, uint32_t lineNo, bool idle,
+                                            genB::HtBandPlanes& planes) {
+                                         return EngineSplit(src, dst, given, lineNo, idle, planes);
+                                     });
+        });
+    } else {
+        uint32_t written = 0;
+        for (bool ended = false; code == kPdOk && !ended;) {
+            code = HalftoneCall(written, ended);
+        }
+    }
+    if (EngineReady()) {
+        if (const PdCode end = PageEnd(); end != kPdOk) {
+            code = end;
+        }
+    }
+    return code;
+}
+
+PdCode BandLink::HalftoneCall(uint32_t& written, bool& ended) {
+    ended = false;
+    if (m_input == nullptr || m_writer == nullptr || !EngineReady()) {
+        return kPdInvalid;
+    }
+    return HalftoneBatch(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
+                         [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
+                             return EngineHalftone(src, dst, given, written);
+                         });
+}
+
 } // namespace hl::road

@@ -7,6 +7,7 @@
 #include "engine-b/EngineTypes.h"
 #include "engine-b/halftone/BandPlanes.h"
 #include "road/CCreatePrn.h"
+#include "road/ChartEngineLink.h"
 #include "road/DataInput.h"
 
 #include <array>
@@ -83,5 +84,50 @@ using BandSplit = std::function<int32_t(const uint8_t* const* src, uint8_t* cons
 // be had.
 PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
                          const LinkLines& lines, uint64_t expected, const BandSplit& split);
+
+// The page of a generation's engine link: batch by batch in line, or on the band pipeline with
+// the engine's split bands (unless the halftone loop is set to run in line,
+// kHalftonePipelineVariable); the job is the same either way. A link supplies its engine's two
+// halftone calls, whether its engine is set up, and its page end; its InitMRHT attaches the job's
+// objects (Attach) and sizes the lines (m_lines.Allocate).
+class BandLink : public ChartEngineLink {
+public:
+    // The whole page, then the page end (also after a failed page, its failure replacing the
+    // page's result): HalftonePipelined's or HalftoneBatch's codes, kPdInvalid without an input
+    // or a writer.
+    pd::PdCode HalftoneExec() override;
+    // One batch: kPdOk with `ended` false (more to do), kPdOk with `ended` true (end of image),
+    // or the failure; kPdInvalid when the engine is not set up. `written` counts the output
+    // lines handed to the writer.
+    virtual pd::PdCode HalftoneCall(uint32_t& written, bool& ended);
+
+    // The output lines the whole image gives: N x Y x (K + 1) (N image lines, Y the input's
+    // vertical repeat, K HT_INFO word 8); 0 before Attach.
+    uint64_t ExpectedLines() const;
+    uint32_t PlaneBytes() const { return m_lines.planeBytes; }
+    uint32_t Dots() const { return m_lines.dots; }
+
+protected:
+    void Attach(const genB::HT_INFO* ht, CDataInput* input, CCreatePrn* writer) {
+        m_htInfo = ht;
+        m_input = input;
+        m_writer = writer;
+    }
+    virtual bool EngineReady() const = 0;
+    // One group of input lines into its output lines; `lineNo` counts the page's output lines
+    // before it. The engine's code.
+    virtual int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                                   uint32_t lineNo) = 0;
+    // The same group's ordered step, its planes left in `planes` (BandSplit).
+    virtual int32_t EngineSplit(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                                uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) = 0;
+    // Closes the page in the engine (none by default).
+    virtual pd::PdCode PageEnd() { return pd::kPdOk; }
+
+    const genB::HT_INFO* m_htInfo = nullptr;
+    CDataInput* m_input = nullptr;
+    CCreatePrn* m_writer = nullptr;
+    LinkLines m_lines;
+};
 
 } // namespace hl::road

@@ -64,7 +64,7 @@ std::span<const PrnFileSizeRow> CHTMW::SizeTable() const {
 }
 
 std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {
-    return std::make_unique<ChartEngineLinkOf<CMRHTLink>>(m_resources);
+    return std::make_unique<CMRHTLink>(m_resources);
 }
 
 std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {

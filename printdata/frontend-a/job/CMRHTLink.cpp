@@ -63,9 +63,7 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
         return kPdFailure;
     }
     m_cmmInfo = cmm;
-    m_htInfo = ht;
-    m_input = input;
-    m_writer = writer;
+    Attach(ht, input, writer);
     const PdCode result = pd::CatchingFailures([&] {
         PdCode code = kPdOk;
         int32_t next = 0;
@@ -103,49 +101,16 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
     return result;
 }
 
-uint64_t CMRHTLink::ExpectedLines() const {
-    if (m_input == nullptr || m_htInfo == nullptr) {
-        return 0;
-    }
-    return uint64_t(m_input->GetLineNo()) * m_input->GetExpY() *
-           (uint64_t(m_htInfo->word[genB::kHtTwoLines]) + 1);
+int32_t CMRHTLink::EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                                  uint32_t lineNo) {
+    return genB::Halftone(m_ht, src, dst, m_lines.planeBytes, 0, m_lines.dots, 0, given, lineNo,
+                          0, nullptr);
 }
 
-PdCode CMRHTLink::HalftoneExec() {
-    if (m_input == nullptr || m_writer == nullptr) {
-        return kPdInvalid;
-    }
-    if (m_ht != nullptr && road::HalftonePipelineEnabled()) {
-        return pd::CatchingFailures([this] {
-            return HalftonePipelined(
-                *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
-                [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
-                    uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
-                    return genB::HalftoneSplit(m_ht, src, dst, m_lines.planeBytes, 0,
-                                               m_lines.dots, 0, given, lineNo, idle, planes);
-                });
-        });
-    }
-    uint32_t written = 0;
-    for (;;) {
-        bool ended = false;
-        const PdCode code = HalftoneCall(written, ended);
-        if (code != kPdOk || ended) {
-            return code;
-        }
-    }
-}
-
-PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
-    ended = false;
-    if (m_input == nullptr || m_writer == nullptr || m_ht == nullptr) {
-        return kPdInvalid;
-    }
-    return HalftoneBatch(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
-                         [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
-                             return genB::Halftone(m_ht, src, dst, m_lines.planeBytes, 0,
-                                                   m_lines.dots, 0, given, written, 0, nullptr);
-                         });
+int32_t CMRHTLink::EngineSplit(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                               uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
+    return genB::HalftoneSplit(m_ht, src, dst, m_lines.planeBytes, 0, m_lines.dots, 0, given,
+                               lineNo, idle, planes);
 }
 
 PdCode CMRHTLink::FinishMRHT() {

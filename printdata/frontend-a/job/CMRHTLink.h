@@ -1,6 +1,7 @@
-// The engine link of front end A: joins the image input (input/DataInput.h), the generation-B
+// The engine link of front end A: joins the image input (road/DataInput.h), the generation-B
 // imaging engine (engine-b/EngineHandles.h: a colour-management and a halftone handle, each set
-// up by a resource pull of numbered resource files) and the job writer (CCreatePrn.h).
+// up by a resource pull of numbered resource files) and the job writer (road/CCreatePrn.h), on
+// the page of road/EngineLink.h (BandLink).
 //
 // Per batch the link takes L input lines (L = 2 when HT_INFO word 8 is 0, else 1), halftones them
 // into L x (word 8 + 1) output lines of eight ink planes each and hands every output line to the
@@ -32,43 +33,34 @@ namespace hl::frontA {
 // This layer is written on the shared job road.
 using namespace road;
 
-class CMRHTLink {
+class CMRHTLink final : public BandLink {
 public:
     explicit CMRHTLink(ResourceTemplate resources);
     CMRHTLink(const CMRHTLink&) = delete;
     CMRHTLink& operator=(const CMRHTLink&) = delete;
-    virtual ~CMRHTLink();
+    ~CMRHTLink() override;
 
     // Creates and loads both engine handles and the line buffers; a failure releases everything.
     PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
-                    CCreatePrn* writer);
-    // The whole raster. Unless the halftone loop is set to run in line
-    // (frontend-b/tool/Mrht26.h, kHalftonePipelineVariable), the bands' ink planes run on other
-    // threads; the job is the same either way.
-    PdCode HalftoneExec();
-    // One batch: kPdOk with `ended` false (more to do), kPdOk with `ended` true (end of image), or
-    // the failure. `written` counts the output lines handed to the writer.
-    virtual PdCode HalftoneCall(uint32_t& written, bool& ended);
+                    CCreatePrn* writer) override;
     // Releases both handles and the buffers.
-    PdCode FinishMRHT();
+    PdCode FinishMRHT() override;
     // Resource n: kPdInvalid for n < 0, else ReadWholeFile of its path.
     PdCode ReadRSC(int32_t n, std::vector<uint8_t>& out) const;
 
-    // The output lines the whole image gives.
-    uint64_t ExpectedLines() const;
-    uint32_t PlaneBytes() const { return m_lines.planeBytes; }
     bool Ready() const { return m_cm != nullptr && m_ht != nullptr; }
 
 private:
     PdCode pull(void* handle, int32_t first,
                 int32_t (*set)(void*, const uint8_t*, size_t, int32_t*));
+    bool EngineReady() const override { return m_ht != nullptr; }
+    int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                           uint32_t lineNo) override;
+    int32_t EngineSplit(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                        uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) override;
 
     ResourceTemplate m_resources;
     const genB::CMM_INFO* m_cmmInfo = nullptr;
-    const genB::HT_INFO* m_htInfo = nullptr;
-    CDataInput* m_input = nullptr;
-    CCreatePrn* m_writer = nullptr;
-    LinkLines m_lines;
     void* m_cm = nullptr;
     void* m_ht = nullptr;
 };

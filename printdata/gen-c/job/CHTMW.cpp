@@ -37,7 +37,7 @@ PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
 }
 
 std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {
-    return std::make_unique<ChartEngineLinkOf<CMRHTLink>>(m_engine, m_setup.resources);
+    return std::make_unique<CMRHTLink>(m_engine, m_setup.resources);
 }
 
 std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {

@@ -1,7 +1,6 @@
 #include "gen-c/job/CMRHTLink.h"
 
 #include "road/ModelTable.h"
-#include "road/BandPipeline.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,9 +27,7 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
         return kPdFailure;
     }
     m_cmmInfo = cmm;
-    m_htInfo = ht;
-    m_input = input;
-    m_writer = writer;
+    Attach(ht, input, writer);
     const PdCode result = pd::CatchingFailures([&] {
         PdCode code = kPdOk;
         SetResourcePath(m_resources);
@@ -57,58 +54,21 @@ PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
     return result;
 }
 
-uint64_t CMRHTLink::ExpectedLines() const {
-    if (m_input == nullptr || m_htInfo == nullptr) {
-        return 0;
-    }
-    return uint64_t(m_input->GetLineNo()) * m_input->GetExpY() *
-           (uint64_t(m_htInfo->word[genB::kHtTwoLines]) + 1);
+int32_t CMRHTLink::EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                                  uint32_t lineNo) {
+    return m_engine.Halftone(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots, given,
+                             lineNo);
 }
 
-PdCode CMRHTLink::HalftoneExec() {
-    if (m_input == nullptr || m_writer == nullptr) {
-        return kPdInvalid;
-    }
-    PdCode code = kPdOk;
-    if (m_engineHandle != nullptr && road::HalftonePipelineEnabled()) {
-        code = pd::CatchingFailures([this] {
-            return road::HalftonePipelined(
-                *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
-                [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
-                    uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
-                    return m_engine.HalftoneSplit(m_engineHandle, src, dst, m_lines.planeBytes,
-                                                  m_lines.dots, given, lineNo, idle, planes);
-                });
-        });
-    } else {
-        uint32_t written = 0;
-        for (;;) {
-            bool ended = false;
-            code = HalftoneCall(written, ended);
-            if (code != kPdOk || ended) {
-                break;
-            }
-        }
-    }
-    if (m_engineHandle != nullptr) {
-        if (const int32_t engine = m_engine.HalftonePageEnd(m_engineHandle); engine != 0) {
-            code = road::EngineCodeToPdCode(engine);
-        }
-    }
-    return code;
+int32_t CMRHTLink::EngineSplit(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+                               uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
+    return m_engine.HalftoneSplit(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots,
+                                  given, lineNo, idle, planes);
 }
 
-PdCode CMRHTLink::HalftoneCall(uint32_t& written, bool& ended) {
-    ended = false;
-    if (m_input == nullptr || m_writer == nullptr || m_engineHandle == nullptr) {
-        return kPdInvalid;
-    }
-    return road::HalftoneBatch(
-        *m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(), written, ended,
-        [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given) {
-            return m_engine.Halftone(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots,
-                                     given, written);
-        });
+PdCode CMRHTLink::PageEnd() {
+    const int32_t engine = m_engine.HalftonePageEnd(m_engineHandle);
+    return engine == 0 ? kPdOk : road::EngineCodeToPdCode(engine);
 }
 
 PdCode CMRHTLink::FinishMRHT() {
