@@ -280,6 +280,31 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     return kPdFailure;
 }
 
+PdCode BandLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
+                          CCreatePrn* writer) {
+    if (cmm == nullptr || ht == nullptr || input == nullptr || writer == nullptr) {
+        return kPdInvalid;
+    }
+    if (EngineMade()) {
+        return kPdFailure;
+    }
+    m_cmmInfo = cmm;
+    m_htInfo = ht;
+    m_input = input;
+    m_writer = writer;
+    const PdCode result = pd::CatchingFailures([&] {
+        const PdCode code = CreateEngine(*cmm, *ht);
+        if (code == kPdOk) {
+            m_lines.Allocate(*input, *ht);
+        }
+        return code;
+    });
+    if (result != kPdOk) {
+        FinishMRHT();
+    }
+    return result;
+}
+
 uint64_t BandLink::ExpectedLines() const {
     if (m_input == nullptr || m_htInfo == nullptr) {
         return 0;

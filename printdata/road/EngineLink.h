@@ -92,6 +92,11 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
 // objects (Attach) and sizes the lines (m_lines.Allocate).
 class BandLink : public ChartEngineLink {
 public:
+    // Attaches the job's objects and creates the engine (CreateEngine), then sizes the line
+    // buffers; any failure finishes the link (FinishMRHT). kPdInvalid for a null argument,
+    // kPdFailure when the engine is made already; CreateEngine's codes; kPdNoMemory.
+    pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
+                        CCreatePrn* writer) final;
     // The whole page, then the page end (also after a failed page, its failure replacing the
     // page's result): HalftonePipelined's or HalftoneBatch's codes, kPdInvalid without an input
     // or a writer.
@@ -108,11 +113,11 @@ public:
     uint32_t Dots() const { return m_lines.dots; }
 
 protected:
-    void Attach(const genB::HT_INFO* ht, CDataInput* input, CCreatePrn* writer) {
-        m_htInfo = ht;
-        m_input = input;
-        m_writer = writer;
-    }
+    // Whether any part of the engine is made (a second set-up is refused).
+    virtual bool EngineMade() const { return EngineReady(); }
+    // Creates the engine for the job (it may throw; InitMRHT answers what it threw as a code).
+    virtual pd::PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) = 0;
+    // Whether the engine halftones.
     virtual bool EngineReady() const = 0;
     // One group of input lines into its output lines; `lineNo` counts the page's output lines
     // before it. The engine's code.
@@ -124,6 +129,7 @@ protected:
     // Closes the page in the engine (none by default).
     virtual pd::PdCode PageEnd() { return pd::kPdOk; }
 
+    const genB::CMM_INFO* m_cmmInfo = nullptr;
     const genB::HT_INFO* m_htInfo = nullptr;
     CDataInput* m_input = nullptr;
     CCreatePrn* m_writer = nullptr;

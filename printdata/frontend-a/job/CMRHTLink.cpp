@@ -54,51 +54,25 @@ PdCode CMRHTLink::pull(void* handle, int32_t first,
     return kPdOk;
 }
 
-PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
-                           CDataInput* input, CCreatePrn* writer) {
-    if (cmm == nullptr || ht == nullptr || input == nullptr || writer == nullptr) {
-        return kPdInvalid;
+PdCode CMRHTLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) {
+    int32_t next = 0;
+    if (const int32_t engine = genB::CmNew(&cmm, &ht, nullptr, &next, &m_cm); engine != 0) {
+        m_cm = nullptr;
+        return EngineCodeToPdCode(engine);
     }
-    if (m_cm != nullptr || m_ht != nullptr) {
+    if (const PdCode code = pull(m_cm, next, &genB::CmSetResource); code != kPdOk) {
+        return code;
+    }
+    genB::CM_LUT_REF* lut = genB::CmGetLut(m_cm);
+    if (lut == nullptr) {
         return kPdFailure;
     }
-    m_cmmInfo = cmm;
-    Attach(ht, input, writer);
-    const PdCode result = pd::CatchingFailures([&] {
-        PdCode code = kPdOk;
-        int32_t next = 0;
-        int32_t engine = genB::CmNew(cmm, ht, nullptr, &next, &m_cm);
-        if (engine != 0) {
-            m_cm = nullptr;
-            code = EngineCodeToPdCode(engine);
-        }
-        if (code == kPdOk) {
-            code = pull(m_cm, next, &genB::CmSetResource);
-        }
-        genB::CM_LUT_REF* lut = nullptr;
-        if (code == kPdOk && (lut = genB::CmGetLut(m_cm)) == nullptr) {
-            code = kPdFailure;
-        }
-        if (code == kPdOk) {
-            genB::CM_LUT_REF* luts[2] = {lut, nullptr};
-            engine = genB::HalftoneNew(ht, luts, nullptr, &next, &m_ht);
-            if (engine != 0) {
-                m_ht = nullptr;
-                code = EngineCodeToPdCode(engine);
-            }
-        }
-        if (code == kPdOk) {
-            code = pull(m_ht, next, &genB::HalftoneSetResource);
-        }
-        if (code == kPdOk) {
-            m_lines.Allocate(*input, *ht);
-        }
-        return code;
-    });
-    if (result != kPdOk) {
-        FinishMRHT();
+    genB::CM_LUT_REF* luts[2] = {lut, nullptr};
+    if (const int32_t engine = genB::HalftoneNew(&ht, luts, nullptr, &next, &m_ht); engine != 0) {
+        m_ht = nullptr;
+        return EngineCodeToPdCode(engine);
     }
-    return result;
+    return pull(m_ht, next, &genB::HalftoneSetResource);
 }
 
 int32_t CMRHTLink::EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,

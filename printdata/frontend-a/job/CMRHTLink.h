@@ -40,9 +40,6 @@ public:
     CMRHTLink& operator=(const CMRHTLink&) = delete;
     ~CMRHTLink() override;
 
-    // Creates and loads both engine handles and the line buffers; a failure releases everything.
-    PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
-                    CCreatePrn* writer) override;
     // Releases both handles and the buffers.
     PdCode FinishMRHT() override;
     // Resource n: kPdInvalid for n < 0, else ReadWholeFile of its path.
@@ -53,6 +50,9 @@ public:
 private:
     PdCode pull(void* handle, int32_t first,
                 int32_t (*set)(void*, const uint8_t*, size_t, int32_t*));
+    // Both engine handles, each loaded by a resource pull (InitMRHT).
+    PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) override;
+    bool EngineMade() const override { return m_cm != nullptr || m_ht != nullptr; }
     bool EngineReady() const override { return m_ht != nullptr; }
     int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                            uint32_t lineNo) override;
@@ -60,7 +60,6 @@ private:
                         uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) override;
 
     ResourceTemplate m_resources;
-    const genB::CMM_INFO* m_cmmInfo = nullptr;
     void* m_cm = nullptr;
     void* m_ht = nullptr;
 };

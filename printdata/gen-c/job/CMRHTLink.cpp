@@ -18,40 +18,21 @@ size_t CMRHTLink::InputBuffers() const {
                                 [](const std::vector<uint8_t>& l) { return !l.empty(); }));
 }
 
-PdCode CMRHTLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
-                           road::CDataInput* input, road::CCreatePrn* writer) {
-    if (cmm == nullptr || ht == nullptr || input == nullptr || writer == nullptr) {
-        return kPdInvalid;
+PdCode CMRHTLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) {
+    SetResourcePath(m_resources);
+    m_initParam = {};
+    m_initParam.two_cm = 0; // one colour conversion
+    m_initParam.cmm_info1 = &cmm;
+    m_initParam.option1 = 0; // the clear ink stays on
+    m_initParam.ht_info = &ht;
+    // Only its being non-null matters to the resource call-backs.
+    m_initParam.resource_access = &m_initParam;
+    const int32_t engine = m_engine.MrhtInit(&m_engineHandle, kMrhtInterfaceVersion, m_initParam);
+    if (engine != 0) {
+        m_engineHandle = nullptr;
+        return road::EngineCodeToPdCode(engine);
     }
-    if (m_engineHandle != nullptr) {
-        return kPdFailure;
-    }
-    m_cmmInfo = cmm;
-    Attach(ht, input, writer);
-    const PdCode result = pd::CatchingFailures([&] {
-        PdCode code = kPdOk;
-        SetResourcePath(m_resources);
-        m_initParam = {};
-        m_initParam.two_cm = 0;     // one colour conversion
-        m_initParam.cmm_info1 = cmm;
-        m_initParam.option1 = 0;    // the clear ink stays on
-        m_initParam.ht_info = ht;
-        // Only its being non-null matters to the resource call-backs.
-        m_initParam.resource_access = &m_initParam;
-        const int32_t engine = m_engine.MrhtInit(&m_engineHandle, kMrhtInterfaceVersion, m_initParam);
-        if (engine != 0) {
-            m_engineHandle = nullptr;
-            code = road::EngineCodeToPdCode(engine);
-        }
-        if (code == kPdOk) {
-            m_lines.Allocate(*input, *ht);
-        }
-        return code;
-    });
-    if (result != kPdOk) {
-        FinishMRHT();
-    }
-    return result;
+    return kPdOk;
 }
 
 int32_t CMRHTLink::EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,

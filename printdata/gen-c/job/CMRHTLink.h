@@ -44,9 +44,6 @@ public:
     CMRHTLink& operator=(const CMRHTLink&) = delete;
     ~CMRHTLink() override;
 
-    // Sets the engine up and allocates the buffers; a failure ends the engine and frees all.
-    PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, road::CDataInput* input,
-                    road::CCreatePrn* writer) override;
     // Ends the engine (once: a second call finds none) and frees the buffers; always kPdOk.
     PdCode FinishMRHT() override;
 
@@ -56,6 +53,8 @@ public:
     const MRHT_INIT_INFO& InitParam() const { return m_initParam; }
 
 private:
+    // MrhtInit with the job's resource template (InitMRHT).
+    PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) override;
     bool EngineReady() const override { return m_engineHandle != nullptr; }
     int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                            uint32_t lineNo) override;
@@ -66,7 +65,6 @@ private:
 
     EngineFront& m_engine;
     ResourceTemplate m_resources;
-    const genB::CMM_INFO* m_cmmInfo = nullptr;
     MrhtCommonHandle* m_engineHandle = nullptr;
     MRHT_INIT_INFO m_initParam{};
 };
