@@ -18,6 +18,14 @@ bool hasFreePlanes(const genB::HtBandPlanes& band) {
     return false;
 }
 
+// A group's planes as sets of bits, one a plane (chained, started, and pick()'s sets).
+constexpr uint32_t planeBit(int32_t plane) {
+    return 1u << plane;
+}
+constexpr bool hasPlane(uint32_t planes, int32_t plane) {
+    return (planes & planeBit(plane)) != 0;
+}
+
 // A band of another worker's plane waits to be taken over once this many of the plane's bands
 // could run: fewer are the plane's own worker's to catch up on, while the rows stay in its cache.
 constexpr int32_t kBehindBands = 16;
@@ -74,7 +82,7 @@ void PlaneWorkers::Submit(const genB::HtBandPlanes* bands, int32_t count, std::a
         planes = std::max(planes, bands[b].Count());
         conversions += bands[b].Converts() ? 1 : 0;
         for (int32_t i = 0; i < bands[b].Count(); ++i) {
-            chained |= bands[b].CarriesError(i) ? 1u << i : 0u;
+            chained |= bands[b].CarriesError(i) ? planeBit(i) : 0u;
         }
         if (hasFreePlanes(bands[b])) {
             convertedWithFree += bands[b].Converts() ? 1 : 0;
@@ -93,7 +101,7 @@ void PlaneWorkers::Submit(const genB::HtBandPlanes* bands, int32_t count, std::a
     // the bands the ordered step converted); a conversion followed by free planes one more.
     int32_t tasks = convertedWithFree;
     for (int32_t i = 0; i < planes; ++i) {
-        if ((chained & (1u << i)) == 0) {
+        if (!hasPlane(chained, i)) {
             tasks += stepConverted ? 1 : 0;
             continue;
         }
@@ -126,13 +134,11 @@ void PlaneWorkers::WaitIdle() {
     m_bandDone.wait(lock, [&] { return m_bands.empty(); });
 }
 
-bool PlaneWorkers::pick(Task& task, int32_t self) {
-    if (self >= m_active) {
-        return false;
-    }
-    // Each chained plane's next band, the first of the plane not started in page order: its
-    // group when that has been converted (else the plane waits), and how many of the plane's
-    // bands could run from there on.
+// What one walk of the queue finds for pick(): each chained plane's next band, the first of the
+// plane not started in page order, with its group when that has been converted (else the plane
+// waits) and how many of the plane's bands could run from there on; the earliest group with a
+// conversion to start; the first converted group with a plane to run for the whole group.
+struct PlaneWorkers::Scan {
     struct Next {
         Band* group = nullptr;
         int32_t order = 0;   // the group's place in page order
@@ -142,99 +148,136 @@ bool PlaneWorkers::pick(Task& task, int32_t self) {
     uint32_t found = 0; // chained planes whose next band has been found
     uint32_t runs = 0;  // those whose bands could run from there on (converted groups)
     Band* convert = nullptr;
-    Band* whole = nullptr; // the first group with a plane to run for the whole group
+    Band* whole = nullptr;
+    int32_t wholePlane = -1; // the first of `whole`'s planes to run for the whole group
+};
+
+PlaneWorkers::Scan PlaneWorkers::scan() {
+    Scan s;
     int32_t order = 0;
     for (Band& b : m_bands) {
-        while (b.convertNext < b.count && !b.bands[b.convertNext].Converts()) {
-            ++b.convertNext;
-        }
-        if (convert == nullptr && b.convertNext < b.count) {
-            convert = &b;
+        // Every group's next conversion moves on, past the first group with one too.
+        if (nextConversion(b) < b.count && s.convert == nullptr) {
+            s.convert = &b;
         }
         const bool converted = b.convertLeft == 0;
-        if (whole == nullptr && converted && b.stepConverted) {
-            for (int32_t i = 0; i < b.planes; ++i) {
-                if ((b.chained & (1u << i)) == 0 && (b.started & (1u << i)) == 0) {
-                    whole = &b;
-                    break;
-                }
-            }
+        if (s.whole == nullptr && converted && b.stepConverted) {
+            s.wholePlane = wholePlane(b);
+            s.whole = s.wholePlane >= 0 ? &b : nullptr;
         }
         for (int32_t i = 0; i < b.planes; ++i) {
-            const uint32_t bit = 1u << i;
-            if ((b.chained & bit) == 0) {
+            if (!hasPlane(b.chained, i)) {
                 continue;
             }
-            int32_t& n = b.next[i];
-            while (n < b.count && i >= b.bands[n].Count()) {
-                ++n; // a band without the plane
-            }
+            const int32_t n = nextBandOf(b, i);
             if (n == b.count) {
                 continue;
             }
-            if ((found & bit) == 0) {
-                found |= bit;
-                next[i] = Next{&b, order, 0};
-                runs |= converted ? bit : 0u;
+            if (!hasPlane(s.found, i)) {
+                s.found |= planeBit(i);
+                s.next[i] = Scan::Next{&b, order, 0};
+                s.runs |= converted ? planeBit(i) : 0u;
             }
-            if ((runs & bit) != 0) {
+            if (hasPlane(s.runs, i)) {
                 if (converted) {
-                    next[i].waiting += b.count - n;
+                    s.next[i].waiting += b.count - n;
                 } else {
-                    runs &= ~bit; // the bands after an unconverted group wait for it
+                    s.runs &= ~planeBit(i); // the bands after an unconverted group wait for it
                 }
             }
         }
         ++order;
     }
-    // Which worker's a plane is; a plane is runnable when its next band's group was converted
-    // and no band of the plane runs.
-    auto own = [&](int32_t i) { return i % m_owners == self; };
-    auto runnable = [&](int32_t i) {
-        return (found & (1u << i)) != 0 && next[i].group->convertLeft == 0 &&
-               m_walks[i].group == nullptr;
-    };
-    // A band of its own planes, the earliest first.
+    return s;
+}
+
+int32_t PlaneWorkers::nextConversion(Band& group) {
+    while (group.convertNext < group.count && !group.bands[group.convertNext].Converts()) {
+        ++group.convertNext;
+    }
+    return group.convertNext;
+}
+
+int32_t PlaneWorkers::nextBandOf(Band& group, int32_t plane) {
+    int32_t& n = group.next[plane];
+    while (n < group.count && plane >= group.bands[n].Count()) {
+        ++n; // a band without the plane
+    }
+    return n;
+}
+
+int32_t PlaneWorkers::wholePlane(const Band& group) {
+    for (int32_t i = 0; i < group.planes; ++i) {
+        if (!hasPlane(group.chained, i) && !hasPlane(group.started, i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool PlaneWorkers::runnable(const Scan& s, int32_t plane) const {
+    return hasPlane(s.found, plane) && s.next[plane].group->convertLeft == 0 &&
+           m_walks[plane].group == nullptr;
+}
+
+bool PlaneWorkers::takeOwnPlane(const Scan& s, int32_t self, Task& task) {
     int32_t best = -1;
     for (int32_t i = 0; i < 32; ++i) {
-        if (own(i) && runnable(i) && (best < 0 || next[i].order < next[best].order)) {
+        if (ownerOf(i) == self && runnable(s, i) &&
+            (best < 0 || s.next[i].order < s.next[best].order)) {
             best = i;
         }
     }
-    if (best >= 0) {
-        task = start(*next[best].group, best);
-        return true;
+    if (best < 0) {
+        return false;
     }
-    // Conversions: each lets a group's planes run.
-    if (convert != nullptr) {
-        task = Task{convert, -1 - convert->convertNext++};
-        return true;
+    task = start(*s.next[best].group, best);
+    return true;
+}
+
+bool PlaneWorkers::takeConversion(const Scan& s, Task& task) {
+    if (s.convert == nullptr) {
+        return false;
     }
-    if (whole != nullptr) {
-        for (int32_t i = 0; i < whole->planes; ++i) {
-            const uint32_t bit = 1u << i;
-            if ((whole->chained & bit) == 0 && (whole->started & bit) == 0) {
-                whole->started |= bit;
-                task = Task{whole, i};
-                return true;
-            }
-        }
+    task = Task{s.convert, -1 - s.convert->convertNext++};
+    return true;
+}
+
+bool PlaneWorkers::takeWholePlane(const Scan& s, Task& task) {
+    if (s.whole == nullptr) {
+        return false;
     }
-    // A plane that has fallen behind, the one with the most bands waiting.
-    best = -1;
+    s.whole->started |= planeBit(s.wholePlane);
+    task = Task{s.whole, s.wholePlane};
+    return true;
+}
+
+bool PlaneWorkers::takeBehindPlane(const Scan& s, int32_t self, Task& task) {
+    int32_t best = -1;
     for (int32_t i = 0; i < 32; ++i) {
-        if (own(i) || !runnable(i) || next[i].waiting < kBehindBands) {
+        if (ownerOf(i) == self || !runnable(s, i) || s.next[i].waiting < kBehindBands) {
             continue;
         }
-        if (best < 0 || next[i].waiting > next[best].waiting) {
+        if (best < 0 || s.next[i].waiting > s.next[best].waiting) {
             best = i;
         }
     }
-    if (best >= 0) {
-        task = start(*next[best].group, best);
-        return true;
+    if (best < 0) {
+        return false;
     }
-    return false;
+    task = start(*s.next[best].group, best);
+    return true;
+}
+
+bool PlaneWorkers::pick(Task& task, int32_t self) {
+    if (self >= m_active) {
+        return false;
+    }
+    // A conversion comes before the planes of whole groups and of other workers: each lets a
+    // group's planes run.
+    const Scan s = scan();
+    return takeOwnPlane(s, self, task) || takeConversion(s, task) || takeWholePlane(s, task) ||
+           takeBehindPlane(s, self, task);
 }
 
 void PlaneWorkers::handOut(int32_t most) {

@@ -4,20 +4,19 @@
 // converting core holds them), one such plane of every band of a group that the ordered step
 // converted, once the group's conversions have run, or, for a plane that carries error rows,
 // that plane of a group's bands, one after another, which starts once the same plane of the
-// band before the group has ended (a task per band took the workers' mutex three times as often,
-// and the workers slept on it). Each plane that carries error rows has a worker of its own
-// (planes taken round the workers), which runs its bands one after another while it has some to
-// run, so that the plane's error rows stay in that core's cache. Otherwise a worker takes the
-// earliest conversion, else a plane of a whole group, and only then the next bands of another
-// worker's plane, once that plane has fallen behind (enough of its bands wait) and no band of it
-// runs: the rows then make one trip between the caches. A band walking behind the band above
-// on another core instead, both at once, took more than twice as long on a machine with other
-// work running: the one behind slept in the kernel about once a band, at 10-50 us of processor
-// time and 70-600 us of delay a sleep, by which time the band above had nearly ended. A worker
-// with nothing to run sleeps until a task is handed to it. Groups are submitted in page order; a
-// group's completion is told through the flag it was submitted with, once its planes have run.
-// Of the workers, only one per chained plane and one more take tasks while there are chained
-// planes.
+// band before the group has ended (a task per group, not per band, so that the workers take
+// their mutex less often and seldom wait on it). Each plane that carries error rows has a worker
+// of its own (planes taken round the workers), which runs its bands one after another while it
+// has some to run, so that the plane's error rows stay in that core's cache. Otherwise a worker
+// takes the earliest conversion, else a plane of a whole group, and only then the next bands of
+// another worker's plane, once that plane has fallen behind (enough of its bands wait) and no
+// band of it runs: the rows then make one trip between the caches. A band walking behind the
+// band above on another core instead, both at once, would wait for the band above about once a
+// band, and on a loaded machine such a wait ends late, when the band above has nearly ended. A
+// worker with nothing to run sleeps until a task is handed to it. Groups are submitted in page
+// order; a group's completion is told through the flag it was submitted with, once its planes
+// have run. Of the workers, only one per chained plane and one more take tasks while there are
+// chained planes.
 #pragma once
 
 #include "engine-b/halftone/BandPlanes.h"
@@ -106,6 +105,30 @@ private:
     // conversion, else a plane of a whole group, else a band of a plane that has fallen behind;
     // false when there is none for it. Under the mutex.
     bool pick(Task& task, int32_t self);
+    // What pick() finds in one walk of the queue (PlaneWorkers.cpp). The walk moves each group's
+    // next conversion and each chained plane's next band past the bands without one.
+    struct Scan;
+    Scan scan();
+    // The group's next band that converts (its count when none).
+    static int32_t nextConversion(Band& group);
+    // The group's next band that has chained plane `plane` (its count when none).
+    static int32_t nextBandOf(Band& group, int32_t plane);
+    // The first of the group's planes to run for the whole group not started yet, else -1.
+    static int32_t wholePlane(const Band& group);
+    int32_t ownerOf(int32_t plane) const { return plane % m_owners; }
+    // A chained plane is runnable when its next band's group was converted and no band of the
+    // plane runs.
+    bool runnable(const Scan& s, int32_t plane) const;
+    // pick()'s steps, tried in this order; each sets `task` and answers true, or answers false
+    // when it has none. The next band of one of `self`'s runnable planes, the earliest first.
+    bool takeOwnPlane(const Scan& s, int32_t self, Task& task);
+    // The earliest conversion.
+    bool takeConversion(const Scan& s, Task& task);
+    // A plane of the first converted group with one to run for the whole group.
+    bool takeWholePlane(const Scan& s, Task& task);
+    // The next bands of another worker's runnable plane that has fallen behind, the one with the
+    // most bands waiting.
+    bool takeBehindPlane(const Scan& s, int32_t self, Task& task);
     // Hands a task to each sleeping worker that has one (to `most` of them), to be woken once the
     // mutex is released. Under the mutex.
     void handOut(int32_t most = INT32_MAX);
@@ -127,9 +150,7 @@ private:
     std::unique_ptr<Worker[]> m_workers;
     int32_t m_owners = 1; // the workers that started: chained plane i is worker i % m_owners's
     // The workers that take tasks: with chained planes, one for each and one more, for the other
-    // planes and for a chained plane that falls behind (on an eight-ink page with three chained
-    // planes, a fifth worker took about 6 % off the page's time for 6-7 % more processor time);
-    // else all of them.
+    // planes and for a chained plane that falls behind; else all of them.
     int32_t m_active = 1;
     int32_t m_idle = 0;   // workers asleep
     uint32_t m_toWake = 0;     // workers handed a task, to be woken by release()

@@ -271,409 +271,604 @@ FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& 
     return f;
 }
 
+// --- A conversion run, stage by stage ----------------------------------------------------------
+//
+// A run opens (its input steps, noise word and targets), converts whole blocks of cells while
+// they fit, converts the rest cell by cell, and closes (the last edge word, the count, the input
+// rows handed back). Every stage is forced inline into the run, so that its state stays in
+// registers as in one function.
+
+// What a run reads from and stores to: the input steps, the input rows (moved past what the run
+// reads), the grid, the LUTs and the ink cells (or their level bytes). The block steps of
+// CellBlock.h take their addresses, so they stand apart from the run's state.
+template <int Inks>
+struct RunTargets {
+    int32_t step[9];
+    InputRows in;
+    const int32_t* grid;
+    const uint32_t* luts[2];
+    uint32_t* cells[Inks];
+    uint8_t* level_bytes[Inks];
+    bool to_bytes; // the level bytes (ConvertArgs::level_bytes) are set
+};
+
+// Where a run stands and what it carries from cell to cell: its column, cell, input step and
+// noise word; the smoothing chain (whether the previous cell smoothed, its levels packed as in
+// the LUT, its upper-left pixel); and the edge word being filled, a bit a cell.
+template <int Inks>
+struct RunState {
+    int32_t x = 0;
+    int32_t k = 0;
+    int32_t step_index = 0;
+    uint32_t n = 0;
+    bool prev_smooth = false;
+    uint32_t prev[Inks / 4] = {};
+    Px prev_ul{};
+    uint32_t* edge_out = nullptr;
+    uint32_t edge_word = 0;
+    int32_t bit = 0;
+};
+
+// What a count tallies as it goes: each counted plane's byte of a packed entry (the planes past
+// the count's read 0 and count nothing), its drawing cells, and the edge cells, which draw in
+// every counted plane.
+struct CountTally {
+    int64_t total = 0;
+    int64_t edge_cells = 0;
+    int32_t word[3] = {};
+    int32_t shift[3] = {};
+    uint32_t mask[3] = {};
+    int64_t counted[3] = {};
+};
+
+// The four pixels of a cell.
+struct CellPx {
+    Px ul, ur, ll, lr;
+};
+
+template <int Inks>
+HL_KERNEL_INLINE inline RunTargets<Inks> openTargets(const ConvertArgs& a) {
+    RunTargets<Inks> t;
+    get_input_step(a.h_conv_mode, t.step);
+    t.in = a.in;
+    t.grid = a.grid;
+    t.luts[0] = a.luts[0];
+    t.luts[1] = a.luts[1];
+    for (int32_t j = 0; j < Inks; ++j) {
+        t.cells[j] = a.cells[j];
+        t.level_bytes[j] = a.level_bytes[j];
+    }
+    t.to_bytes = t.level_bytes[0] != nullptr;
+    return t;
+}
+
+// The run starts at the band's first column and step, its noise word the generator's word moved
+// on until it reaches 0x1000000.
+template <int Inks>
+HL_KERNEL_INLINE inline RunState<Inks> openState(const ConvertArgs& a) {
+    RunState<Inks> s;
+    s.x = a.x;
+    s.step_index = a.step_index;
+    s.n = a.noise;
+    while (s.n < 0x1000000u) {
+        s.n = s.n * 17u - 1u;
+    }
+    s.edge_out = a.edges;
+    return s;
+}
+
+template <int Inks>
+HL_KERNEL_INLINE inline CountTally openCount(const DrawCounts& counts) {
+    CountTally c;
+    c.total = counts.total;
+    for (int32_t i = 0; i < counts.planes; ++i) {
+        c.word[i] = PlaneBytes<Inks>::word[counts.ink[i]];
+        c.shift[i] = PlaneBytes<Inks>::shift[counts.ink[i]];
+        c.mask[i] = 0xFF;
+    }
+    return c;
+}
+
+// Adds, per counted plane, its byte of `bytes` (a count of cells in each byte).
+HL_KERNEL_INLINE inline void tallyBytes(CountTally& c, uint32_t bytes) {
+    for (int32_t i = 0; i < 3; ++i) {
+        c.counted[i] += (bytes >> c.shift[i]) & c.mask[i];
+    }
+}
+
+// Adds, per counted plane, one cell when its level in `levels` (packed as in the LUT) is not 0.
+template <int Inks>
+HL_KERNEL_INLINE inline void tallyCell(CountTally& c, const uint32_t* levels) {
+    for (int32_t i = 0; i < 3; ++i) {
+        const uint32_t w = c.word[i] != 0 ? levels[Inks / 4 - 1] : levels[0];
+        c.counted[i] += ((w >> c.shift[i]) & c.mask[i]) != 0 ? 1 : 0;
+    }
+}
+
+HL_KERNEL_INLINE inline void closeCount(const CountTally& c, DrawCounts& counts) {
+    for (int32_t i = 0; i < counts.planes; ++i) {
+        counts.count[i] += c.counted[i] + c.edge_cells;
+    }
+}
+
+// Plane 2 is never smoothed: its byte of the packed entry.
+template <int Inks>
+inline constexpr int32_t keep_word = PlaneBytes<Inks>::word[2];
+template <int Inks>
+inline constexpr uint32_t keep_bytes = 0xFFu << PlaneBytes<Inks>::shift[2];
+
+// Whether the chain of smooth cells goes on into a cell of upper-left pixel `ul`: the previous
+// cell smoothed and its upper-left pixel is near.
+HL_KERNEL_INLINE inline bool chainGoesOn(bool prev_smooth, const Px& prev_ul, const Px& ul) {
+    return prev_smooth && (farApart(ul.r, prev_ul.r, EDGE_CHECK_W) |
+                           farApart(ul.g, prev_ul.g, EDGE_CHECK_W) |
+                           farApart(ul.b, prev_ul.b, EDGE_CHECK_WB)) == 0;
+}
+
+// The mean of a cell's four pixels, with the upper-left pixel's selector.
+HL_KERNEL_INLINE inline Px cellMean(const Px& ul, const Px& ur, const Px& ll, const Px& lr) {
+    return Px{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
+              (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
+}
+
+// --- Blocks: 32 cells at a time ---
+
+// How a run's blocks read their pixels, worked out once per run: the step after each step;
+// for one pixel per cell, either the step a block moves on to when every cell reads the next
+// pixel (the whole block's pixels lie in a row) or, else, as the steps of every mode repeat every
+// eight cells (or four), the pixel each of eight cells reads from the group's first and the
+// group's moves.
+struct BlockPlan {
+    int32_t next_step[9];
+    bool in_a_row = false;
+    int32_t after_block[9];
+    int32_t offset[8] = {};
+    int32_t moves = 0;
+    bool patterned = false;
+};
+
+template <bool Two>
+HL_KERNEL_INLINE inline BlockPlan blockPlan(const int32_t* step, int32_t step_index) {
+    BlockPlan p;
+    for (int32_t i = 0; i < 9; ++i) {
+        p.next_step[i] = i + 1 >= 9 || step[i + 1] < 0 ? 0 : i + 1;
+    }
+    p.in_a_row = Two && std::none_of(step, step + 9, [](int32_t v) { return v == 0; });
+    for (int32_t i = 0; i < 9 && p.in_a_row; ++i) {
+        p.after_block[i] = i;
+        for (int32_t c = 0; c < CellBlock::kCells; ++c) {
+            p.after_block[i] = p.next_step[p.after_block[i]];
+        }
+    }
+    if (Two && !p.in_a_row) {
+        int32_t s = step_index;
+        for (int32_t& o : p.offset) {
+            o = p.moves;
+            p.moves += step[s] != 0 ? 1 : 0;
+            s = p.next_step[s];
+        }
+        p.patterned = s == step_index;
+    }
+    return p;
+}
+
+// What a count's blocks look up. A count smooths only the counted planes' bytes, gathered into
+// one word when they sit in different bytes of the entry (so always but for a count of a plane
+// twice). It takes a block of one pixel (a flat patch of the page) as a whole, unless it counts
+// the plane that is never smoothed; the last such block's mean and entries.
+template <int Inks>
+struct BlockCount {
+    uint32_t counted_bytes[Inks / 4] = {};
+    bool gathered = true;
+    bool flat_counts = false;
+    Px flat_mean{-1, -1, -1, -1};
+    FlatBlock flat{};
+};
+
+template <int Inks, bool Count>
+HL_KERNEL_INLINE inline BlockCount<Inks> blockCount(const DrawCounts* counts,
+                                                    const CountTally& tally) {
+    BlockCount<Inks> bc;
+    if constexpr (Count) {
+        for (int32_t i = 0; i < counts->planes; ++i) {
+            bc.counted_bytes[tally.word[i] != 0 ? Inks / 4 - 1 : 0] |= 0xFFu << tally.shift[i];
+        }
+    }
+    bc.gathered = Inks == 4 || (bc.counted_bytes[0] & bc.counted_bytes[Inks / 4 - 1]) == 0;
+    bc.flat_counts = (keep_bytes<Inks> & bc.counted_bytes[keep_word<Inks>]) == 0;
+    return bc;
+}
+
+HL_KERNEL_INLINE inline void putPx(CellBlock& blk, int32_t p, int32_t slot, const Px& v) {
+    blk.px[0][p][slot] = v.r;
+    blk.px[1][p][slot] = v.g;
+    blk.px[2][p][slot] = v.b;
+    blk.px[3][p][slot] = v.sel;
+}
+
+HL_KERNEL_INLINE inline Px blockPx(const CellBlock& blk, int32_t p, int32_t slot) {
+    return Px{blk.px[0][p][slot], blk.px[1][p][slot], blk.px[2][p][slot], blk.px[3][p][slot]};
+}
+
+HL_KERNEL_INLINE inline void advanceRows(InputRows& in, int32_t pixels) {
+    for (int32_t j = 0; j < 2; ++j) {
+        in.rgb[j] += pixels * SRC_ADR_INC;
+        in.sel[j] += pixels;
+    }
+}
+
+// The block's pixels, in slots 1 to 32 after the previous cell's upper-left pixel in slot 0:
+// a row's at once, by the run's eight-cell pattern, or cell by cell by the fetch mode; the input
+// rows and the step move past them.
+template <Fetch F>
+HL_KERNEL_INLINE inline void gatherBlock(CellBlock& blk, const BlockPlan& plan, InputRows& in,
+                                         const int32_t* step, int32_t& step_index,
+                                         const Px& prev_ul) {
+    constexpr int32_t kCells = CellBlock::kCells;
+    putPx(blk, 0, 0, prev_ul);
+    if (plan.in_a_row) {
+        fillCellBlock(blk, in.rgb, in.sel, true);
+        advanceRows(in, kCells);
+        step_index = plan.after_block[step_index];
+    } else if (plan.patterned) {
+        fillCellBlockPattern(blk, in.rgb, in.sel, plan.offset, plan.moves);
+        advanceRows(in, kCells / 8 * plan.moves);
+    } else {
+        // The pointers move in a copy that no call outside sees, so they stay in registers.
+        InputRows at = in;
+        for (int32_t slot = 1; slot <= kCells; ++slot) {
+            if constexpr (F == Fetch::Pair) {
+                putPx(blk, 0, slot, reducePair(at.rgb[0], at.sel[0]));
+                putPx(blk, 1, slot, reducePair(at.rgb[0] + 2 * SRC_ADR_INC, at.sel[0] + 2));
+                putPx(blk, 2, slot, reducePair(at.rgb[1], at.sel[1]));
+                putPx(blk, 3, slot, reducePair(at.rgb[1] + 2 * SRC_ADR_INC, at.sel[1] + 2));
+                advanceRows(at, 4);
+            } else if constexpr (F == Fetch::OneToOne) {
+                putPx(blk, 0, slot, readPx(at.rgb[0], at.sel[0]));
+                putPx(blk, 1, slot, readPx(at.rgb[0] + SRC_ADR_INC, at.sel[0] + 1));
+                putPx(blk, 2, slot, readPx(at.rgb[1], at.sel[1]));
+                putPx(blk, 3, slot, readPx(at.rgb[1] + SRC_ADR_INC, at.sel[1] + 1));
+                advanceRows(at, 2);
+            } else {
+                putPx(blk, 0, slot, readPx(at.rgb[0], at.sel[0]));
+                putPx(blk, 2, slot, readPx(at.rgb[1], at.sel[1]));
+                advanceRows(at, step[step_index] != 0 ? 1 : 0);
+                step_index = plan.next_step[step_index];
+            }
+        }
+        in = at;
+    }
+}
+
+// A count's block of one pixel as a whole: every cell an edge cell (each draws; the levels
+// stay), or every cell smooth on the same mean, whose entries are looked up once while the mean
+// stays.
+template <int Inks, bool Two>
+HL_KERNEL_INLINE inline void countFlatPatch(const CellBlock& blk, const RunTargets<Inks>& t,
+                                            RunState<Inks>& s, BlockCount<Inks>& bc,
+                                            CountTally& tally) {
+    constexpr int32_t kUR = Two ? 0 : 1, kLR = Two ? 2 : 3;
+    const Px ul = blockPx(blk, 0, 1), ur = blockPx(blk, kUR, 1), ll = blockPx(blk, 2, 1),
+             lr = blockPx(blk, kLR, 1);
+    if (edgeCell(ul, ur, ll, lr)) {
+        tally.edge_cells += CellBlock::kCells;
+        s.prev_smooth = false;
+    } else {
+        const Px mean = cellMean(ul, ur, ll, lr);
+        if (mean.r != bc.flat_mean.r || mean.g != bc.flat_mean.g || mean.b != bc.flat_mean.b ||
+            (mean.sel == 0x55) != (bc.flat_mean.sel == 0x55)) {
+            bc.flat = flatBlock<Inks>(t.grid, t.luts, mean, bc.counted_bytes);
+            bc.flat_mean = mean;
+        }
+        uint32_t level = s.prev[0];
+        const uint32_t bytes =
+            countFlatBlock(bc.flat, s.n, chainGoesOn(s.prev_smooth, s.prev_ul, ul), level);
+        for (uint32_t& w : s.prev) {
+            w = level;
+        }
+        tallyBytes(tally, bytes);
+        s.prev_smooth = true;
+    }
+    s.prev_ul = ul;
+}
+
+// (previous & level) + half their difference + the rounding bit, in every byte: the floor or the
+// ceiling of the two bytes' mean, taken where the cell smooths.
+HL_KERNEL_INLINE inline uint32_t smoothedBytes(uint32_t before, uint32_t cur, uint32_t up,
+                                               uint32_t keep) {
+    const uint32_t diff = before ^ cur;
+    const uint32_t mean = (before & cur) + ((diff >> 1) & 0x7F7F7F7Fu) + (diff & up);
+    return cur ^ ((mean ^ cur) & keep);
+}
+
+// A computed block counted: its edge cells below the total, then the smooth ones, looked up and
+// smoothed one after another on the counted bytes only.
+template <int Inks>
+HL_KERNEL_INLINE inline void countBlock(const CellBlock& blk, const RunTargets<Inks>& t,
+                                        RunState<Inks>& s, const BlockCount<Inks>& bc,
+                                        CountTally& tally) {
+    constexpr int32_t kCells = CellBlock::kCells;
+    const uint32_t below = s.k + kCells <= tally.total ? ~0u
+                           : s.k >= tally.total        ? 0u
+                                                       : (1u << (tally.total - s.k)) - 1u;
+    tally.edge_cells += std::popcount(blk.edge & below);
+    const uint32_t* const tables[2] = {t.luts[0], t.luts[1]};
+    const uint32_t keep_two = ~(keep_bytes<Inks> & bc.counted_bytes[keep_word<Inks>]);
+    uint32_t level = s.prev[0];
+    alignas(32) uint32_t levels[kCells] = {}; // of the counted cells, else 0
+    for (uint32_t m = ~blk.edge & below; m != 0; m &= m - 1) {
+        const int32_t i = std::countr_zero(m);
+        const uint32_t* e =
+            tables[(blk.second >> i) & 1] + static_cast<size_t>(blk.node[i]) * (Inks / 4);
+        uint32_t cur = e[0] & bc.counted_bytes[0];
+        if constexpr (Inks == 8) {
+            cur |= e[1] & bc.counted_bytes[1];
+        }
+        level = smoothedBytes(level, cur, blk.up[i], blk.keep[i] & keep_two);
+        levels[i] = level;
+    }
+    const uint32_t bytes = nonZeroBytes(levels); // per byte, the cells not 0 there
+    for (uint32_t& w : s.prev) {
+        w = level;
+    }
+    tallyBytes(tally, bytes);
+}
+
+template <int Inks>
+inline constexpr PlaneLayout plane_layout = [] {
+    PlaneLayout l{Inks, {}, {}};
+    for (int32_t j = 0; j < Inks; ++j) {
+        l.word[j] = PlaneBytes<Inks>::word[j];
+        l.shift[j] = PlaneBytes<Inks>::shift[j];
+    }
+    return l;
+}();
+
+// A computed block stored: its edge word; the levels of the other cells, looked up, smoothed
+// and packed, then spread to the planes; then the edge cells' words over them.
+template <int Inks, bool Two>
+HL_KERNEL_INLINE inline void storeBlock(const CellBlock& blk, RunTargets<Inks>& t,
+                                        RunState<Inks>& s) {
+    constexpr int32_t kCells = CellBlock::kCells;
+    constexpr int32_t kUR = Two ? 0 : 1, kLR = Two ? 2 : 3;
+    *s.edge_out++ = blk.edge;
+    alignas(32) uint32_t packed[Inks / 4][kCells] = {};
+    const uint32_t* const tables[2] = {t.luts[0], t.luts[1]};
+    uint32_t prev[Inks / 4]; // the chain's levels, in registers while the block's cells smooth
+    std::copy_n(s.prev, Inks / 4, prev);
+    for (uint32_t m = ~blk.edge; m != 0; m &= m - 1) {
+        const int32_t i = std::countr_zero(m);
+        const uint32_t* e =
+            tables[(blk.second >> i) & 1] + static_cast<size_t>(blk.node[i]) * (Inks / 4);
+        for (int32_t w = 0; w < Inks / 4; ++w) {
+            prev[w] = smoothedBytes(prev[w], e[w], blk.up[i],
+                                    w == keep_word<Inks> ? blk.keep[i] & ~keep_bytes<Inks>
+                                                         : blk.keep[i]);
+            packed[w][i] = prev[w];
+        }
+    }
+    std::copy_n(prev, Inks / 4, s.prev);
+    if (t.to_bytes) {
+        storePlaneLevels(packed, plane_layout<Inks>, t.level_bytes, s.k);
+    } else {
+        storePlaneLevels(packed, plane_layout<Inks>, t.cells, s.k);
+    }
+    for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
+        const int32_t i = std::countr_zero(m);
+        const int32_t noise = blk.noise[i];
+        storeEdgeLevels<Inks>(t.cells, s.k + i,
+                              lutEntry<Inks>(t.grid, t.luts, blockPx(blk, 0, i + 1), noise),
+                              lutEntry<Inks>(t.grid, t.luts, blockPx(blk, kUR, i + 1), noise),
+                              lutEntry<Inks>(t.grid, t.luts, blockPx(blk, 2, i + 1), noise),
+                              lutEntry<Inks>(t.grid, t.luts, blockPx(blk, kLR, i + 1), noise));
+    }
+}
+
+// Whole edge words of cells short of the band's end, 32 cells at a time: their pixels are
+// gathered, their per-cell arithmetic runs side by side (CellBlock.h), and only the smoothing
+// chain and the stores or counts go cell by cell. Only for the mask table of whole words, and
+// for a count whose planes' bytes gather into one word.
+template <int Inks, Fetch F, bool Count>
+HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& s, int32_t end,
+                                           const uint32_t* flag_mask, const DrawCounts* counts,
+                                           CountTally& tally) {
+    constexpr int32_t kCells = CellBlock::kCells;
+    constexpr bool kTwo = F == Fetch::Replicate; // one pixel for both columns
+    constexpr NoiseJump kJump = noiseJump(kCells);
+    const BlockPlan plan = blockPlan<kTwo>(t.step, s.step_index);
+    BlockCount<Inks> bc = blockCount<Inks, Count>(counts, tally);
+    const bool usable = flag_mask == edge_flag_mask.data() && (!Count || bc.gathered);
+    CellBlock blk;
+    while (usable && s.x + 2 * kCells <= end) {
+        gatherBlock<F>(blk, plan, t.in, t.step, s.step_index, s.prev_ul);
+        if (Count && bc.flat_counts && s.k + kCells <= tally.total && sameCellPixels(blk, kTwo)) {
+            countFlatPatch<Inks, kTwo>(blk, t, s, bc, tally);
+        } else {
+            computeCellBlock(blk, t.grid, s.n, s.prev_smooth, kTwo);
+            if constexpr (Count) {
+                countBlock<Inks>(blk, t, s, bc, tally);
+            } else {
+                storeBlock<Inks, kTwo>(blk, t, s);
+            }
+            s.prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
+            s.prev_ul = blockPx(blk, 0, kCells);
+        }
+        s.n = kJump.mul * s.n + kJump.add;
+        s.x += 2 * kCells;
+        s.k += kCells;
+    }
+}
+
+// --- Cells: one at a time ---
+
+// One pixel for both columns of a cell; the rows move on when the step says so, and the step
+// moves on.
+HL_KERNEL_INLINE inline void replicateCell(InputRows& in, const int32_t* step,
+                                           int32_t& step_index, CellPx& c) {
+    c.ul = c.ur = readPx(in.rgb[0], in.sel[0]);
+    c.ll = c.lr = readPx(in.rgb[1], in.sel[1]);
+    if (step[step_index] != 0) {
+        advanceRows(in, 1);
+    }
+    ++step_index;
+    if (step_index >= 9 || step[step_index] < 0) {
+        step_index = 0;
+    }
+}
+
+// The cell's four pixels by the fetch mode, the band's last column replicated (or, reduced two
+// to one on two bits per dot, paired with white); the input rows move past them. False for any
+// other column of a band reduced two to one on one bit per dot, which has no such reduction.
+template <int Bits, Fetch F>
+HL_KERNEL_INLINE inline bool fetchCell(InputRows& in, const int32_t* step, int32_t& step_index,
+                                       bool last, CellPx& c) {
+    if constexpr (F == Fetch::Pair) {
+        if (last && Bits == 2) {
+            c.ul = reducePair(in.rgb[0], in.sel[0]);
+            c.ll = reducePair(in.rgb[1], in.sel[1]);
+            c.ur = Px{255, 255, 255, c.ul.sel};
+            c.lr = Px{255, 255, 255, c.ll.sel};
+            advanceRows(in, 2);
+        } else if (last) {
+            replicateCell(in, step, step_index, c);
+        } else if constexpr (Bits == 1) {
+            return false;
+        } else {
+            c.ul = reducePair(in.rgb[0], in.sel[0]);
+            c.ur = reducePair(in.rgb[0] + 2 * SRC_ADR_INC, in.sel[0] + 2);
+            c.ll = reducePair(in.rgb[1], in.sel[1]);
+            c.lr = reducePair(in.rgb[1] + 2 * SRC_ADR_INC, in.sel[1] + 2);
+            advanceRows(in, 4);
+        }
+    } else if constexpr (F == Fetch::OneToOne) {
+        if (last) {
+            replicateCell(in, step, step_index, c);
+        } else {
+            c.ul = readPx(in.rgb[0], in.sel[0]);
+            c.ur = readPx(in.rgb[0] + SRC_ADR_INC, in.sel[0] + 1);
+            c.ll = readPx(in.rgb[1], in.sel[1]);
+            c.lr = readPx(in.rgb[1] + SRC_ADR_INC, in.sel[1] + 1);
+            advanceRows(in, 2);
+        }
+    } else {
+        replicateCell(in, step, step_index, c);
+    }
+    return true;
+}
+
+// An edge cell: the levels of its four pixels in its word and its bit in the edge word (or, in
+// a count, one more drawing cell when below the total); the smoothing chain breaks.
+template <int Inks, bool Count>
+HL_KERNEL_INLINE inline void edgeCellOut(const CellPx& c, int32_t noise, RunTargets<Inks>& t,
+                                         RunState<Inks>& s, const uint32_t* flag_mask,
+                                         CountTally& tally) {
+    if constexpr (Count) {
+        tally.edge_cells += s.k < tally.total ? 1 : 0;
+    } else {
+        s.edge_word |= flag_mask[s.bit];
+        storeEdgeLevels<Inks>(t.cells, s.k, lutEntry<Inks>(t.grid, t.luts, c.ul, noise),
+                              lutEntry<Inks>(t.grid, t.luts, c.ur, noise),
+                              lutEntry<Inks>(t.grid, t.luts, c.ll, noise),
+                              lutEntry<Inks>(t.grid, t.luts, c.lr, noise));
+    }
+    s.prev_smooth = false;
+}
+
+// A smooth cell: the entry of its pixels' mean, blended byte by byte with the previous cell's
+// levels where the chain goes on, (previous + level + rounding bit) >> 1 in every byte at once
+// (the floor or the ceiling of the two bytes' mean), then stored or counted.
+template <int Inks, bool Count>
+HL_KERNEL_INLINE inline void smoothCellOut(const CellPx& c, int32_t noise, uint32_t round,
+                                           RunTargets<Inks>& t, RunState<Inks>& s,
+                                           CountTally& tally) {
+    const uint32_t* e = lutEntry<Inks>(t.grid, t.luts, cellMean(c.ul, c.ur, c.ll, c.lr), noise);
+    const bool smooth = chainGoesOn(s.prev_smooth, s.prev_ul, c.ul);
+    for (int32_t i = 0; i < Inks / 4; ++i) {
+        const uint32_t cur = e[i];
+        uint32_t level = cur;
+        if (smooth) {
+            const uint32_t half = ((s.prev[i] ^ cur) >> 1) & 0x7F7F7F7Fu;
+            level = round != 0 ? (s.prev[i] | cur) - half : (s.prev[i] & cur) + half;
+            if (i == keep_word<Inks>) {
+                level = (level & ~keep_bytes<Inks>) | (cur & keep_bytes<Inks>);
+            }
+        }
+        s.prev[i] = level;
+    }
+    if constexpr (Count) {
+        if (s.k < tally.total) {
+            tallyCell<Inks>(tally, s.prev);
+        }
+    } else if (t.to_bytes) {
+        storeCellLevels<Inks>(t.level_bytes, s.k, s.prev);
+    } else {
+        storeCellLevels<Inks>(t.cells, s.k, s.prev);
+    }
+    s.prev_ul = c.ul;
+    s.prev_smooth = true;
+}
+
+// The cells from the run's column to the band's end, one at a time, each edge word stored once
+// its 32 cells are done; false as fetchCell.
+template <int Inks, int Bits, Fetch F, bool Count>
+HL_KERNEL_INLINE inline bool convertCells(RunTargets<Inks>& t, RunState<Inks>& s, int32_t end,
+                                          const uint32_t* flag_mask, CountTally& tally) {
+    InputRows in = t.in; // moved in a copy that no call outside sees, so in registers
+    for (; s.x < end; s.x += 2, ++s.k) {
+        const int32_t noise = static_cast<int32_t>((s.n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
+        const uint32_t round = (s.n >> 1) & 1;
+        CellPx c;
+        if (!fetchCell<Bits, F>(in, t.step, s.step_index, s.x == end - 1, c)) {
+            t.in = in;
+            return false;
+        }
+        if (edgeCell(c.ul, c.ur, c.ll, c.lr)) {
+            edgeCellOut<Inks, Count>(c, noise, t, s, flag_mask, tally);
+        } else {
+            smoothCellOut<Inks, Count>(c, noise, round, t, s, tally);
+        }
+        if (++s.bit == 32) { // the mask table ends after 32 cells
+            if constexpr (!Count) {
+                *s.edge_out++ = s.edge_word;
+            }
+            s.edge_word = 0;
+            s.bit = 0;
+        }
+        s.n = s.n * 17u - 1u;
+    }
+    t.in = in;
+    return true;
+}
+
 // The conversion of a band from column a.x to its end into the ink cells and edge words, moving
 // a.in past what it reads; or (Count) the same walk that only counts each error-diffused plane's
 // drawing cells, storing nothing: an edge cell draws whatever its levels, so it is not looked up.
-// With Blocks, whole edge words of cells short of the band's last column go 32 at a time: their
-// pixels are gathered, their per-cell arithmetic runs side by side (CellBlock.h), and only the
-// smoothing chain and the stores or counts go cell by cell; the rest cell by cell as a whole.
+// With Blocks, whole edge words of cells short of the band's last column go 32 at a time
+// (convertBlocks); the rest cell by cell. kStatusBadResource for a band reduced two to one on
+// one bit per dot.
 template <int Inks, int Bits, Fetch F, bool Count, bool Blocks = true>
 int32_t convertRun(ConvertArgs& a, const uint32_t* flag_mask, DrawCounts* counts) {
     const int32_t end = a.end;
-    int32_t x = a.x;
-    int32_t step_index = a.step_index;
-    int32_t step[9];
-    get_input_step(a.h_conv_mode, step);
-    uint32_t n = a.noise;
-    while (n < 0x1000000u) {
-        n = n * 17u - 1u;
-    }
-    const int32_t* grid = a.grid;
-    const uint32_t* const luts[2] = {a.luts[0], a.luts[1]};
-    uint32_t* cells[Inks];
-    uint8_t* level_bytes[Inks];
-    for (int32_t j = 0; j < Inks; ++j) {
-        cells[j] = a.cells[j];
-        level_bytes[j] = a.level_bytes[j];
-    }
-    [[maybe_unused]] const bool to_bytes = level_bytes[0] != nullptr;
-    // The input pointers move in locals (in registers) and are handed back at the end.
-    InputRows& rows = a.in;
-    InputRows in = rows;
-    uint32_t* edge_out = a.edges;
-    uint32_t edge_word = 0;
-    int32_t bit = 0;
-    bool prev_smooth = false;
-    uint32_t prev[Inks / 4] = {}; // the previous smooth cell's levels, packed as in the LUT
-    Px prev_ul{};
-    // A count runs in locals: each counted plane's byte of a packed entry (the planes past the
-    // count's read 0 and count nothing), its drawing cells, and the edge cells, which draw in
-    // every counted plane.
-    int64_t total = 0, edge_cells = 0;
-    int32_t count_word[3] = {}, count_shift[3] = {};
-    uint32_t count_mask[3] = {};
-    int64_t counted[3] = {};
+    RunTargets<Inks> t = openTargets<Inks>(a);
+    RunState<Inks> s = openState<Inks>(a);
+    CountTally tally;
     if constexpr (Count) {
-        total = counts->total;
-        for (int32_t i = 0; i < counts->planes; ++i) {
-            count_word[i] = PlaneBytes<Inks>::word[counts->ink[i]];
-            count_shift[i] = PlaneBytes<Inks>::shift[counts->ink[i]];
-            count_mask[i] = 0xFF;
-        }
+        tally = openCount<Inks>(*counts);
     }
-    // Plane 2 is never smoothed: its byte of the packed entry.
-    constexpr int32_t kKeepWord = PlaneBytes<Inks>::word[2];
-    constexpr uint32_t kKeep = 0xFFu << PlaneBytes<Inks>::shift[2];
-    int32_t k = 0;
     if constexpr (Blocks && (F != Fetch::Pair || Bits == 2)) {
-        constexpr int32_t kCells = CellBlock::kCells;
-        constexpr bool kTwo = F == Fetch::Replicate; // one pixel for both columns
-        constexpr int32_t kUR = kTwo ? 0 : 1, kLR = kTwo ? 2 : 3;
-        constexpr NoiseJump kJump = noiseJump(kCells);
-        int32_t next_step[9];
-        for (int32_t i = 0; i < 9; ++i) {
-            next_step[i] = i + 1 >= 9 || step[i + 1] < 0 ? 0 : i + 1;
-        }
-        CellBlock blk;
-        auto put = [&](int32_t p, int32_t slot, const Px& v) HL_KERNEL_INLINE {
-            blk.px[0][p][slot] = v.r;
-            blk.px[1][p][slot] = v.g;
-            blk.px[2][p][slot] = v.b;
-            blk.px[3][p][slot] = v.sel;
-        };
-        auto pixel = [&](int32_t p, int32_t slot) HL_KERNEL_INLINE {
-            return Px{blk.px[0][p][slot], blk.px[1][p][slot], blk.px[2][p][slot],
-                      blk.px[3][p][slot]};
-        };
-        // Every cell of a one-pixel-per-cell run reads the next pixel: the whole block's pixels
-        // lie in a row.
-        const bool in_a_row =
-            kTwo && std::none_of(step, step + 9, [](int32_t v) { return v == 0; });
-        int32_t after_block[9]; // the step index a block on
-        for (int32_t i = 0; i < 9 && in_a_row; ++i) {
-            after_block[i] = i;
-            for (int32_t c = 0; c < kCells; ++c) {
-                after_block[i] = next_step[after_block[i]];
-            }
-        }
-        // Else, the steps of every mode repeat every eight cells (or four): the pixel each of
-        // eight cells reads from the group's first, and the group's moves.
-        int32_t offset[8] = {};
-        int32_t moves = 0;
-        bool patterned = false;
-        if (kTwo && !in_a_row) {
-            int32_t s = step_index;
-            for (int32_t& o : offset) {
-                o = moves;
-                moves += step[s] != 0 ? 1 : 0;
-                s = next_step[s];
-            }
-            patterned = s == step_index;
-        }
-        // A count smooths only the counted planes' bytes, gathered into one word when they sit
-        // in different bytes of the entry (so always but for a count of a plane twice).
-        uint32_t counted_bytes[Inks / 4] = {};
-        if constexpr (Count) {
-            for (int32_t i = 0; i < counts->planes; ++i) {
-                counted_bytes[count_word[i] != 0 ? Inks / 4 - 1 : 0] |= 0xFFu << count_shift[i];
-            }
-        }
-        const bool gathered = Inks == 4 || (counted_bytes[0] & counted_bytes[Inks / 4 - 1]) == 0;
-        const bool usable = flag_mask == edge_flag_mask.data() && (!Count || gathered);
-        // A count takes a block of one pixel (a flat patch of the page) as a whole, unless it
-        // counts the plane that is never smoothed; the last such block's mean and entries.
-        const bool flat_counts = (kKeep & counted_bytes[kKeepWord]) == 0;
-        Px flat_mean{-1, -1, -1, -1};
-        FlatBlock flat{};
-        while (usable && x + 2 * kCells <= end) {
-            put(0, 0, prev_ul);
-            if (in_a_row) {
-                fillCellBlock(blk, in.rgb, in.sel, true);
-                for (int32_t j = 0; j < 2; ++j) {
-                    in.rgb[j] += kCells * SRC_ADR_INC;
-                    in.sel[j] += kCells;
-                }
-                step_index = after_block[step_index];
-            } else if (patterned) {
-                fillCellBlockPattern(blk, in.rgb, in.sel, offset, moves);
-                for (int32_t j = 0; j < 2; ++j) {
-                    in.rgb[j] += kCells / 8 * moves * SRC_ADR_INC;
-                    in.sel[j] += kCells / 8 * moves;
-                }
-            } else {
-                for (int32_t slot = 1; slot <= kCells; ++slot) {
-                    if constexpr (F == Fetch::Pair) {
-                        put(0, slot, reducePair(in.rgb[0], in.sel[0]));
-                        put(1, slot, reducePair(in.rgb[0] + 2 * SRC_ADR_INC, in.sel[0] + 2));
-                        put(2, slot, reducePair(in.rgb[1], in.sel[1]));
-                        put(3, slot, reducePair(in.rgb[1] + 2 * SRC_ADR_INC, in.sel[1] + 2));
-                        for (int32_t j = 0; j < 2; ++j) {
-                            in.rgb[j] += 4 * SRC_ADR_INC;
-                            in.sel[j] += 4;
-                        }
-                    } else if constexpr (F == Fetch::OneToOne) {
-                        put(0, slot, readPx(in.rgb[0], in.sel[0]));
-                        put(1, slot, readPx(in.rgb[0] + SRC_ADR_INC, in.sel[0] + 1));
-                        put(2, slot, readPx(in.rgb[1], in.sel[1]));
-                        put(3, slot, readPx(in.rgb[1] + SRC_ADR_INC, in.sel[1] + 1));
-                        for (int32_t j = 0; j < 2; ++j) {
-                            in.rgb[j] += 2 * SRC_ADR_INC;
-                            in.sel[j] += 2;
-                        }
-                    } else {
-                        put(0, slot, readPx(in.rgb[0], in.sel[0]));
-                        put(2, slot, readPx(in.rgb[1], in.sel[1]));
-                        const int32_t moves = step[step_index] != 0 ? 1 : 0;
-                        for (int32_t j = 0; j < 2; ++j) {
-                            in.rgb[j] += moves * SRC_ADR_INC;
-                            in.sel[j] += moves;
-                        }
-                        step_index = next_step[step_index];
-                    }
-                }
-            }
-            if (Count && flat_counts && k + kCells <= total && sameCellPixels(blk, kTwo)) {
-                const Px ul = pixel(0, 1), ur = pixel(kUR, 1), ll = pixel(2, 1), lr = pixel(kLR, 1);
-                if (edgeCell(ul, ur, ll, lr)) {
-                    edge_cells += kCells; // every cell draws; the levels stay
-                    prev_smooth = false;
-                } else {
-                    const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2,
-                                  (ul.g + ur.g + ll.g + lr.g) >> 2,
-                                  (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
-                    if (mean.r != flat_mean.r || mean.g != flat_mean.g || mean.b != flat_mean.b ||
-                        (mean.sel == 0x55) != (flat_mean.sel == 0x55)) {
-                        flat = flatBlock<Inks>(grid, luts, mean, counted_bytes);
-                        flat_mean = mean;
-                    }
-                    const bool smooth_first =
-                        prev_smooth && (farApart(ul.r, prev_ul.r, EDGE_CHECK_W) |
-                                        farApart(ul.g, prev_ul.g, EDGE_CHECK_W) |
-                                        farApart(ul.b, prev_ul.b, EDGE_CHECK_WB)) == 0;
-                    uint32_t level = prev[0];
-                    const uint32_t bytes = countFlatBlock(flat, n, smooth_first, level);
-                    for (uint32_t& w : prev) {
-                        w = level;
-                    }
-                    for (int32_t i = 0; i < 3; ++i) {
-                        counted[i] += (bytes >> count_shift[i]) & count_mask[i];
-                    }
-                    prev_smooth = true;
-                }
-                prev_ul = ul;
-                n = kJump.mul * n + kJump.add;
-                x += 2 * kCells;
-                k += kCells;
-                continue;
-            }
-            computeCellBlock(blk, grid, n, prev_smooth, kTwo);
-            // (previous & level) + half their difference + the rounding bit, in every byte: the
-            // floor or the ceiling of the two bytes' mean, taken where the cell smooths.
-            auto smoothed = [](uint32_t before, uint32_t cur, uint32_t up, uint32_t keep)
-                HL_KERNEL_INLINE {
-                    const uint32_t diff = before ^ cur;
-                    const uint32_t mean =
-                        (before & cur) + ((diff >> 1) & 0x7F7F7F7Fu) + (diff & up);
-                    return cur ^ ((mean ^ cur) & keep);
-                };
-            if constexpr (Count) {
-                // Only the cells below the total.
-                const uint32_t below = k + kCells <= total ? ~0u
-                                       : k >= total        ? 0u
-                                                           : (1u << (total - k)) - 1u;
-                edge_cells += std::popcount(blk.edge & below);
-                const uint32_t* const tables[2] = {luts[0], luts[1]};
-                const uint32_t keep_two = ~(kKeep & counted_bytes[kKeepWord]);
-                uint32_t level = prev[0];
-                alignas(32) uint32_t levels[kCells] = {}; // of the counted cells, else 0
-                for (uint32_t m = ~blk.edge & below; m != 0; m &= m - 1) {
-                    const int32_t i = std::countr_zero(m);
-                    const uint32_t* e = tables[(blk.second >> i) & 1] +
-                                        static_cast<size_t>(blk.node[i]) * (Inks / 4);
-                    uint32_t cur = e[0] & counted_bytes[0];
-                    if constexpr (Inks == 8) {
-                        cur |= e[1] & counted_bytes[1];
-                    }
-                    level = smoothed(level, cur, blk.up[i], blk.keep[i] & keep_two);
-                    levels[i] = level;
-                }
-                const uint32_t bytes = nonZeroBytes(levels); // per byte, the cells not 0 there
-                for (uint32_t& w : prev) {
-                    w = level;
-                }
-                for (int32_t i = 0; i < 3; ++i) {
-                    counted[i] += (bytes >> count_shift[i]) & count_mask[i];
-                }
-            } else {
-                *edge_out++ = blk.edge;
-                // The levels of the other cells, packed, then spread to the planes; then the
-                // edge cells' words over them.
-                alignas(32) uint32_t packed[Inks / 4][kCells] = {};
-                const uint32_t* const tables[2] = {luts[0], luts[1]};
-                for (uint32_t m = ~blk.edge; m != 0; m &= m - 1) {
-                    const int32_t i = std::countr_zero(m);
-                    const uint32_t* e = tables[(blk.second >> i) & 1] +
-                                        static_cast<size_t>(blk.node[i]) * (Inks / 4);
-                    for (int32_t w = 0; w < Inks / 4; ++w) {
-                        prev[w] = smoothed(prev[w], e[w], blk.up[i],
-                                           w == kKeepWord ? blk.keep[i] & ~kKeep : blk.keep[i]);
-                        packed[w][i] = prev[w];
-                    }
-                }
-                static constexpr PlaneLayout kLayout = [] {
-                    PlaneLayout l{Inks, {}, {}};
-                    for (int32_t j = 0; j < Inks; ++j) {
-                        l.word[j] = PlaneBytes<Inks>::word[j];
-                        l.shift[j] = PlaneBytes<Inks>::shift[j];
-                    }
-                    return l;
-                }();
-                if (to_bytes) {
-                    storePlaneLevels(packed, kLayout, level_bytes, k);
-                } else {
-                    storePlaneLevels(packed, kLayout, cells, k);
-                }
-                for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
-                    const int32_t i = std::countr_zero(m);
-                    const int32_t noise = blk.noise[i];
-                    storeEdgeLevels<Inks>(cells, k + i,
-                                          lutEntry<Inks>(grid, luts, pixel(0, i + 1), noise),
-                                          lutEntry<Inks>(grid, luts, pixel(kUR, i + 1), noise),
-                                          lutEntry<Inks>(grid, luts, pixel(2, i + 1), noise),
-                                          lutEntry<Inks>(grid, luts, pixel(kLR, i + 1), noise));
-                }
-            }
-            prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
-            prev_ul = pixel(0, kCells);
-            n = kJump.mul * n + kJump.add;
-            x += 2 * kCells;
-            k += kCells;
-        }
+        convertBlocks<Inks, F, Count>(t, s, end, flag_mask, counts, tally);
     }
-    for (; x < end; x += 2, ++k) {
-        const int32_t noise = static_cast<int32_t>((n >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
-        const uint32_t round = (n >> 1) & 1;
-        Px ul, ur, ll, lr;
-        auto replicate = [&] {
-            ul = ur = readPx(in.rgb[0], in.sel[0]);
-            ll = lr = readPx(in.rgb[1], in.sel[1]);
-            if (step[step_index] != 0) {
-                for (int32_t j = 0; j < 2; ++j) {
-                    in.rgb[j] += SRC_ADR_INC;
-                    in.sel[j] += 1;
-                }
-            }
-            ++step_index;
-            if (step_index >= 9 || step[step_index] < 0) {
-                step_index = 0;
-            }
-        };
-        if constexpr (F == Fetch::Pair) {
-            if (x == end - 1 && Bits == 2) { // the last column pairs with white
-                ul = reducePair(in.rgb[0], in.sel[0]);
-                ll = reducePair(in.rgb[1], in.sel[1]);
-                ur = Px{255, 255, 255, ul.sel};
-                lr = Px{255, 255, 255, ll.sel};
-                for (int32_t j = 0; j < 2; ++j) {
-                    in.rgb[j] += 2 * SRC_ADR_INC;
-                    in.sel[j] += 2;
-                }
-            } else if (x == end - 1) {
-                replicate();
-            } else if constexpr (Bits == 1) {
-                rows = in;
-                return kStatusBadResource; // one bit per dot has no 2:1 reduction
-            } else {
-                ul = reducePair(in.rgb[0], in.sel[0]);
-                ur = reducePair(in.rgb[0] + 2 * SRC_ADR_INC, in.sel[0] + 2);
-                ll = reducePair(in.rgb[1], in.sel[1]);
-                lr = reducePair(in.rgb[1] + 2 * SRC_ADR_INC, in.sel[1] + 2);
-                for (int32_t j = 0; j < 2; ++j) {
-                    in.rgb[j] += 4 * SRC_ADR_INC;
-                    in.sel[j] += 4;
-                }
-            }
-        } else if constexpr (F == Fetch::OneToOne) {
-            if (x == end - 1) {
-                replicate();
-            } else {
-                ul = readPx(in.rgb[0], in.sel[0]);
-                ur = readPx(in.rgb[0] + SRC_ADR_INC, in.sel[0] + 1);
-                ll = readPx(in.rgb[1], in.sel[1]);
-                lr = readPx(in.rgb[1] + SRC_ADR_INC, in.sel[1] + 1);
-                for (int32_t j = 0; j < 2; ++j) {
-                    in.rgb[j] += 2 * SRC_ADR_INC;
-                    in.sel[j] += 2;
-                }
-            }
-        } else {
-            replicate();
-        }
-        if (edgeCell(ul, ur, ll, lr)) {
-            if constexpr (Count) {
-                edge_cells += k < total ? 1 : 0;
-            } else {
-                edge_word |= flag_mask[bit];
-                storeEdgeLevels<Inks>(cells, k, lutEntry<Inks>(grid, luts, ul, noise),
-                                      lutEntry<Inks>(grid, luts, ur, noise),
-                                      lutEntry<Inks>(grid, luts, ll, noise),
-                                      lutEntry<Inks>(grid, luts, lr, noise));
-            }
-            prev_smooth = false;
-        } else {
-            const Px mean{(ul.r + ur.r + ll.r + lr.r) >> 2, (ul.g + ur.g + ll.g + lr.g) >> 2,
-                          (ul.b + ur.b + ll.b + lr.b) >> 2, ul.sel};
-            const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-            const bool smooth = prev_smooth && (farApart(ul.r, prev_ul.r, EDGE_CHECK_W) |
-                                                farApart(ul.g, prev_ul.g, EDGE_CHECK_W) |
-                                                farApart(ul.b, prev_ul.b, EDGE_CHECK_WB)) == 0;
-            // (previous + level + rounding bit) >> 1 in every byte at once: the floor or the
-            // ceiling of the two bytes' mean.
-            for (int32_t i = 0; i < Inks / 4; ++i) {
-                const uint32_t cur = e[i];
-                uint32_t level = cur;
-                if (smooth) {
-                    const uint32_t half = ((prev[i] ^ cur) >> 1) & 0x7F7F7F7Fu;
-                    level = round != 0 ? (prev[i] | cur) - half : (prev[i] & cur) + half;
-                    if (i == kKeepWord) {
-                        level = (level & ~kKeep) | (cur & kKeep);
-                    }
-                }
-                prev[i] = level;
-            }
-            if constexpr (Count) {
-                if (k < total) {
-                    for (int32_t i = 0; i < 3; ++i) {
-                        const uint32_t w = count_word[i] != 0 ? prev[Inks / 4 - 1] : prev[0];
-                        counted[i] += ((w >> count_shift[i]) & count_mask[i]) != 0 ? 1 : 0;
-                    }
-                }
-            } else if (to_bytes) {
-                storeCellLevels<Inks>(level_bytes, k, prev);
-            } else {
-                storeCellLevels<Inks>(cells, k, prev);
-            }
-            prev_ul = ul;
-            prev_smooth = true;
-        }
-        if (++bit == 32) { // the mask table ends after 32 cells
-            if constexpr (!Count) {
-                *edge_out++ = edge_word;
-            }
-            edge_word = 0;
-            bit = 0;
-        }
-        n = n * 17u - 1u;
+    if (!convertCells<Inks, Bits, F, Count>(t, s, end, flag_mask, tally)) {
+        a.in = t.in;
+        return kStatusBadResource;
     }
-    if (!Count && bit != 0) {
-        *edge_out = edge_word;
+    if (!Count && s.bit != 0) {
+        *s.edge_out = s.edge_word;
     }
     if constexpr (Count) {
-        for (int32_t i = 0; i < counts->planes; ++i) {
-            counts->count[i] += counted[i] + edge_cells;
-        }
+        closeCount(tally, *counts);
     }
-    rows = in;
+    a.in = t.in;
     return kStatusOk;
 }
 
