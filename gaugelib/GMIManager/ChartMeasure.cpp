@@ -3,9 +3,13 @@
 #include "gaugelib/GMIManager/ICColorDriver.h"
 #include "gaugelib/Utilities/File.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace GMIManager::ICColorDriver {
@@ -47,6 +51,57 @@ std::string WithCrLf(const std::string& text) {
     }
     return out;
 }
+
+// What a result file may take: its header and the data's end within kHeadBytes, and kFieldBytes
+// for each field of each patch the header declares (NUMBER_OF_SETS x NUMBER_OF_FIELDS). The
+// device counts a result's values in 16 bits (the binary form's PATCH_ARRAY total) and every
+// patch has one value or more beside its number and name, so no chart has more than kMostFields.
+class ResultBound {
+public:
+    static constexpr std::size_t kHeadBytes = 16384;
+    // A field as text: a number with sign, point, exponent and its tab, or a sample name.
+    static constexpr std::size_t kFieldBytes = 32;
+    static constexpr std::uint64_t kMostFields = 3 * 65535;
+
+    // The file bytes a result may take, given what has arrived of it (hex digits unless raw).
+    std::size_t limit(const std::string& collected, bool raw) {
+        if (!m_fields) {
+            const std::string head = raw ? collected.substr(0, kHeadBytes)
+                                         : BytesOf(GMIHelper::StringFromHex(Utilities::String(
+                                               collected.substr(0, 2 * kHeadBytes))));
+            const auto sets = Declared(head, "NUMBER_OF_SETS");
+            const auto fields = Declared(head, "NUMBER_OF_FIELDS");
+            if (sets && fields) {
+                m_fields = std::min(std::min(*sets, kMostFields) * std::min(*fields, kMostFields),
+                                    kMostFields);
+            }
+        }
+        return kHeadBytes + static_cast<std::size_t>(m_fields.value_or(0)) * kFieldBytes;
+    }
+
+private:
+    // The number after the keyword and its blanks, once a character after it has arrived (so that
+    // the number is whole); empty when there is none yet.
+    static std::optional<std::uint64_t> Declared(std::string_view head, std::string_view keyword) {
+        std::size_t at = head.find(keyword);
+        if (at == std::string_view::npos) {
+            return std::nullopt;
+        }
+        at = head.find_first_not_of(" \t", at + keyword.size());
+        const std::size_t end =
+            at == std::string_view::npos ? at : head.find_first_not_of("0123456789", at);
+        if (end == std::string_view::npos || end == at) {
+            return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        if (std::from_chars(head.data() + at, head.data() + end, value).ec != std::errc()) {
+            value = kMostFields; // too many digits for any chart
+        }
+        return value;
+    }
+
+    std::optional<std::uint64_t> m_fields;
+};
 
 std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> fields;
@@ -198,6 +253,7 @@ Utilities::String ChartMeasure_V1_Impl::GetIT8() const {
     }
     std::string collected;
     std::uint32_t offset = 0;
+    ResultBound bound;
     for (int tries = 5;;) {
         std::string block;
         try {
@@ -218,6 +274,11 @@ Utilities::String ChartMeasure_V1_Impl::GetIT8() const {
         tries = 5;
         if (GMIHelper::ShortFromHex(Utilities::String(block.substr(perBlock + 9, 4))) != 0) {
             break;
+        }
+        // More to come: the file goes on past what its chart can hold only on a broken device.
+        if (offset >= bound.limit(collected, raw)) {
+            throw Utilities::ExceptionOutOfBound(
+                "Result longer than its chart in ChartMeasure_V1_Impl::GetIT8");
         }
     }
     if (!GMIHelper::SendAndReceive(m_transport, Line(";D809"), S(":D90000"), 10000)) {

@@ -129,7 +129,9 @@ public:
     void TriggerMeasurement() override;
     bool CancelMeasurement() override;
     bool NewMeasurementDone() const override;
-    // A binary result that cannot be converted throws ExceptionOutOfBound.
+    // A binary result that cannot be converted throws ExceptionOutOfBound, and so does a result
+    // that goes on past what its chart can hold: 16 KiB for its header, and 32 bytes for each of
+    // the fields its header declares (NUMBER_OF_SETS x NUMBER_OF_FIELDS, at most 3 x 65535).
     Utilities::String GetIT8() const override;
     Utilities::Vector<CMetry::GMSpectrum> GetSpectras() const override;
     Utilities::Vector<CMetry::GMColorVector> GetTriStimulus() const override;

@@ -33,7 +33,8 @@ IC_EXPORT int IC_TriggerSingleMeasurement(void);
 IC_EXPORT int IC_CancelMeasurement(void);
 IC_EXPORT int IC_SetCSV(const char* path);
 IC_EXPORT int IC_TriggerChartMeasurement(void);
-/* The IT8 text with every LF turned into CR, "Unknown error", or NULL (not ended yet). */
+/* The IT8 text with every LF turned into CR, "Unknown error" (also for a result that cannot be
+ * converted or goes on past what its chart can hold), or NULL (not ended yet). */
 IC_EXPORT const char* IC_GetResultIT8(void);
 /* NULL deletes every chart description. */
 IC_EXPORT int IC_DeleteCSV(const char* name);

@@ -302,8 +302,12 @@ std::string ICColorDevice::resultBlock(std::uint32_t offset) {
     const std::size_t size = m_large ? 10240 : 1024;
     const std::size_t bytes = size / 2;
     std::string part = offset < m_result.size() ? m_result.substr(offset, bytes) : std::string();
-    const auto count = static_cast<std::uint16_t>(part.size());
-    const bool last = offset + bytes >= m_result.size();
+    const bool endless = m_endlessBlocks > 0;
+    if (endless) {
+        --m_endlessBlocks;
+    }
+    const auto count = static_cast<std::uint16_t>(endless ? bytes : part.size());
+    const bool last = !endless && offset + bytes >= m_result.size();
     part.resize(bytes, '\0');
     std::string block = ":D908" + (m_raw ? part : Hex(part)) + Hex16(count) +
                         Hex16(last ? 1 : 0);
@@ -370,6 +374,10 @@ void ICColorDevice::scriptReply(const std::string& prefix, const std::string& re
 void ICColorDevice::setShortBlocks(int count) {
     std::lock_guard lock(m_mutex);
     m_shortBlocks = count;
+}
+void ICColorDevice::setEndlessBlocks(int count) {
+    std::lock_guard lock(m_mutex);
+    m_endlessBlocks = count;
 }
 std::vector<std::string> ICColorDevice::commands() const {
     std::lock_guard lock(m_mutex);

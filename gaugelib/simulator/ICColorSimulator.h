@@ -16,7 +16,8 @@
 // - Result blocks (";D808" + offset): ":D908", the data (S / 2 bytes of the result file: raw
 //   bytes in raw mode, else hex digits; the last block padded with zero bytes), 4 hex digits of
 //   the number of file bytes in the block, then 4 hex digits "0100" on the last block and
-//   "0000" before it (16-bit, least significant byte first), CR LF.
+//   "0000" before it (16-bit, least significant byte first), CR LF. A test may make the result
+//   go on without end (`setEndlessBlocks`).
 // - Feature reply ";D860": ":D6" + one hex byte (bit 0 single measurement, bit 1 colorimetric).
 // - Fixed channel digits "01004142434445464748": taken as given.
 //
@@ -70,6 +71,9 @@ public:
     // Result blocks answered one character short and without their line end, starting with the
     // next one.
     void setShortBlocks(int count);
+    // The next `count` result blocks never say "last": past the result's end they hold zero
+    // bytes, counted as file bytes. The blocks after them answer as the result gives.
+    void setEndlessBlocks(int count);
 
     std::vector<std::string> commands() const;
     void clearCommands();
@@ -98,6 +102,7 @@ private:
     unsigned m_answeringBaud = 0;
     unsigned m_lineBaud = 0;
     int m_shortBlocks = 0;
+    int m_endlessBlocks = 0;
     bool m_cutShort = false;
     std::string m_result;
     std::deque<std::pair<std::string, std::string>> m_scripted;

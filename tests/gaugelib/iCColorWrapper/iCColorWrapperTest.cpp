@@ -189,6 +189,60 @@ TEST_F(CInterface, RetriesShortBlocksFourTimes) {
     }
 }
 
+// A device whose result blocks never say "last" is stopped at what the result's chart can
+// hold, and a long result that does end is read whole.
+TEST_F(CInterface, AResultLongerThanItsChartCanHoldIsAnError) {
+    std::string huge = BinaryResult(10, 4);
+    huge.replace(huge.find("NUMBER_OF_SETS 10"), 17, "NUMBER_OF_SETS 4000000000");
+    struct Case {
+        const char* what;
+        const char* port;
+        bool raw;
+        bool large;
+        std::string result;
+        // Blocks without "last" before the device ends the file: more than any case may read,
+        // so that a reader without a bound fails here rather than hangs.
+        int endlessBlocks;
+        // The file bytes the library may ask for at most.
+        std::size_t mostBytes;
+        // In the answer: "Unknown error", or a line of the last patch.
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"text, 10 patches", "Auto", false, false, TextResult(10, 1), 4000, 32768, "Unknown error"},
+        {"text on the serial line", "ttyUSB90:57600", false, false, TextResult(10, 1), 4000, 32768,
+         "Unknown error"},
+        {"binary, 10 patches", "Auto", true, true, BinaryResult(10, 4), 4000, 32768,
+         "Unknown error"},
+        {"no chart declared", "Auto", false, false, std::string(600, 'x'), 4000, 32768,
+         "Unknown error"},
+        // The device counts a result's values in 16 bits: no chart declares more.
+        {"a chart larger than the device counts", "Auto", true, true, huge, 4000, 8u << 20,
+         "Unknown error"},
+        {"text, 2000 patches, ending", "Auto", false, false, TextResult(2000, 20), 0, 1u << 20,
+         "2000\t\"T100\"\t2049.5\t1994.5\t3998.5\t\r\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bus.device(0).unplugged = std::string(c.port) != "Auto";
+        device.setRawMode(c.raw);
+        device.setLargeBlocks(c.large);
+        device.setResult(c.result);
+        device.setMeasurePolls(0);
+        Arm(c.port);
+        device.setEndlessBlocks(c.endlessBlocks);
+        device.clearCommands();
+        const char* result = IC_GetResultIT8();
+        ASSERT_NE(result, nullptr);
+        EXPECT_NE(std::string(result).find(c.answer), std::string::npos)
+            << std::string(result).substr(0, 80);
+        EXPECT_LE(Sent(";D808").size() * (c.large ? 5120u : 512u), c.mostBytes);
+        device.setEndlessBlocks(0);
+        device.insertChart(false);
+        Reset();
+    }
+}
+
 TEST_F(CInterface, OptionsAnswerTheirPreviousValue) {
     ASSERT_EQ(IC_Connect("Auto"), 0);
     EXPECT_STREQ(IC_SetOption("Observer", "2"), "10");
