@@ -20,27 +20,16 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kResolutionUnitCentimetre = 3;
 
-int SilentTiffHandler(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;
-}
-
 struct TiffTags {
     std::optional<uint32_t> width, length;
     std::optional<float> xres, yres;
     std::optional<uint16_t> unit;
 };
 
-// Reads the size tags of the chart; none when it does not open. The library's warnings and
-// errors are silenced for this handle only.
+// Reads the size tags of the chart; none when it does not open. Nothing is printed
+// (OpenTiffQuietly).
 std::optional<TiffTags> ReadTiffTags(const fs::path& path) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options == nullptr) {
-        return std::nullopt;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &SilentTiffHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &SilentTiffHandler, nullptr);
-    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options);
-    TIFFOpenOptionsFree(options);
+    TIFF* tiff = OpenTiffQuietly(path.string(), "r");
     if (tiff == nullptr) {
         return std::nullopt;
     }

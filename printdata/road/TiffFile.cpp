@@ -14,8 +14,8 @@ namespace hl::road {
 
 namespace {
 
-int DropWarning(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;
+int DropMessage(TIFF*, void*, const char*, const char*, va_list) {
+    return 1; // handled: libtiff calls no process-wide handler after it
 }
 
 int PrintError(TIFF*, void*, const char* module, const char* fmt, va_list ap) {
@@ -27,18 +27,26 @@ int PrintError(TIFF*, void*, const char* module, const char* fmt, va_list ap) {
     return 1;
 }
 
-} // namespace
-
-TIFF* OpenTiffQuietly(const std::string& path, const char* mode) {
+TIFF* OpenWithHandlers(const std::string& path, const char* mode, TIFFErrorHandlerExtR error) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) {
         return nullptr;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &PrintError, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &DropWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, error, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &DropMessage, nullptr);
     TIFF* tiff = TIFFOpenExt(path.c_str(), mode, options);
     TIFFOpenOptionsFree(options);
     return tiff;
+}
+
+} // namespace
+
+TIFF* OpenTiffQuietly(const std::string& path, const char* mode) {
+    return OpenWithHandlers(path, mode, &DropMessage);
+}
+
+TIFF* OpenTiffPrintingErrors(const std::string& path, const char* mode) {
+    return OpenWithHandlers(path, mode, &PrintError);
 }
 
 bool DirectoryHasTag(TIFF* tiff, uint16_t tag) {

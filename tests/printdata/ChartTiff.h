@@ -97,4 +97,19 @@ inline bool WriteChartWithoutItsLastStrip(const std::filesystem::path& path,
     return false;
 }
 
+// Writes the chart with `damage` done to it (genB::test::DamagedTiff): false when it cannot.
+inline bool WriteDamagedChart(const std::filesystem::path& path, const ChartForm& form,
+                              genB::test::TiffDamage damage) {
+    if (!WriteChart(path, form, ChartPixels(form))) {
+        return false;
+    }
+    const std::vector<uint8_t> damaged =
+        genB::test::DamagedTiff(hl::test::ReadFileBytes(path), damage);
+    if (damaged.empty()) {
+        return false;
+    }
+    hl::test::WriteFileBytes(path, damaged);
+    return true;
+}
+
 } // namespace hl::test

@@ -1,7 +1,5 @@
 #include "frontend-b2/job/CHTMW.h"
 
-#include <unistd.h>
-
 namespace hl::genB2 {
 
 CHTMW::CHTMW(const B2Model& model)
@@ -46,17 +44,15 @@ PdCode CHTMW::CheckJob() {
 PdCode CHTMW::SetUpWriter() {
     m_writer = std::make_unique<CCreatePrnB2>(m_model->form, m_working, m_working.job,
                                               m_resourceFolder);
+    // Header and footer go through the staged file's descriptor, never by its path: a folder
+    // replaced meanwhile gets nothing written into it.
+    m_writer->UseJobFile(m_jobFile);
     m_writer->SetTiffSize(m_width, m_height);
     return kPdOk;
 }
 
-PdCode CHTMW::WriteHeader() {
-    if (const PdCode code = m_writer->WriteHeader(); code != kPdOk) {
-        return code;
-    }
-    // The writer wrote the header through its own stream: the tool appends after it.
-    return ::lseek(m_jobFile, 0, SEEK_END) < 0 ? kPdWriteFailed : kPdOk;
-}
+// The writer's stream shares the descriptor's offset: the tool appends after the header.
+PdCode CHTMW::WriteHeader() { return m_writer->WriteHeader(); }
 
 PdCode CHTMW::WriteRaster() {
     return pd::FromToolResult(m_tool(m_command->Count(), m_command->Argv(), "", m_jobFile));

@@ -46,7 +46,7 @@ private:
     // The request check, a resource folder, the size estimate, the free space, the argument
     // vector and a probe of the header, all before the job file is made.
     PdCode CheckJob() override;
-    // The writer on the staged file's path.
+    // The writer on the staged file's descriptor.
     PdCode SetUpWriter() override;
     PdCode WriteHeader() override;
     // The tool, which appends the raster to the staged file.

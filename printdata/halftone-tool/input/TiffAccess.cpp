@@ -445,7 +445,8 @@ LibTiff::~LibTiff() {
 
 int32_t LibTiff::Open(const std::string& path, OpenMode mode) {
     Close();
-    m_tiff = OpenTiffQuietly(path, mode == Write ? "w" : "r");
+    // The tool's own output: libtiff's errors go to its standard error with its other messages.
+    m_tiff = OpenTiffPrintingErrors(path, mode == Write ? "w" : "r");
     if (m_tiff == nullptr) {
         return 0;
     }

@@ -4,8 +4,10 @@
 // read from its own offset) and, for every file the own parser does not fully understand, libtiff
 // (LibTiffR). Writing always goes through libtiff (LibTiff).
 //
-// libtiff's warnings are dropped and its errors printed to the standard error stream through
-// handlers given to each handle when it opens; the process-wide handlers stay untouched.
+// libtiff's messages go to handlers given to each handle when it opens; the process-wide
+// handlers stay untouched. The readers print none (the plug-ins read their charts through them
+// and print nothing into the host's log); the writer prints libtiff's errors to the standard
+// error stream, where the tool reports its outputs' failures.
 #pragma once
 
 #include "common/PdError.h"
@@ -220,6 +222,7 @@ std::unique_ptr<LibTiff> InitLibTiff();
 std::unique_ptr<LibTiffR> InitLibtiffTiffR();
 
 using road::DirectoryHasTag;
+using road::OpenTiffPrintingErrors;
 using road::OpenTiffQuietly;
 
 } // namespace hl::genB

@@ -124,4 +124,28 @@ inline void WriteChart(const std::filesystem::path& path, const TiffSpec& spec =
     }
 }
 
+// The ways a job's folder is replaced while the job runs: removed and made again, or swapped
+// for a link to `elsewhere` after being removed or moved aside (to "<folder>.old").
+struct FolderReplacement {
+    const char* name;
+    void (*replace)(const std::filesystem::path& folder, const std::filesystem::path& elsewhere);
+};
+inline constexpr FolderReplacement kFolderReplacements[] = {
+    {"RemovedAndMadeAgain",
+     [](const std::filesystem::path& folder, const std::filesystem::path&) {
+         std::filesystem::remove_all(folder);
+         std::filesystem::create_directory(folder);
+     }},
+    {"RemovedAndLinked",
+     [](const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
+         std::filesystem::remove_all(folder);
+         std::filesystem::create_directory_symlink(elsewhere, folder);
+     }},
+    {"MovedAwayAndLinked",
+     [](const std::filesystem::path& folder, const std::filesystem::path& elsewhere) {
+         std::filesystem::rename(folder, folder.string() + ".old");
+         std::filesystem::create_directory_symlink(elsewhere, folder);
+     }},
+};
+
 } // namespace hl::genB::test

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tiffio.h>
 #include <vector>
 
@@ -200,6 +201,53 @@ inline Bytes BuildTiff(const TiffForm& f, const Bytes& pixels, bool reverseStrip
     }
     u32(0);
     return out;
+}
+
+// Damage to a file that libtiff reports through its message handlers.
+enum class TiffDamage {
+    NotATiff,           // text in the file's place: an error, the file does not open
+    DirectoryPastEnd,   // the first directory's offset past the end: an error, no open
+    UnknownTagUnsorted, // the rows-per-strip entry under tag 65000, now out of order: two
+                        // warnings; the file still reads (as one strip)
+    StripCutShort,      // the first strip's byte count cut to 2: for a compressed file an error
+                        // when its first row is decoded
+};
+
+// `file`, a classic little-endian TIFF as WriteWithLibTiff writes it, with `damage` done to it;
+// empty when the file lacks what the damage changes.
+inline Bytes DamagedTiff(Bytes file, TiffDamage damage) {
+    if (damage == TiffDamage::NotATiff) {
+        const std::string_view text = "not a TIFF image\n";
+        return Bytes(text.begin(), text.end());
+    }
+    if (file.size() < 8 || file[0] != 'I' || file[1] != 'I' || LoadLE16(&file[2]) != 42) {
+        return {};
+    }
+    const size_t ifd = LoadLE32(&file[4]);
+    if (damage == TiffDamage::DirectoryPastEnd) {
+        StoreLE32(&file[4], static_cast<uint32_t>(file.size() + 4096));
+        return file;
+    }
+    const uint16_t tag =
+        damage == TiffDamage::UnknownTagUnsorted ? TIFFTAG_ROWSPERSTRIP : TIFFTAG_STRIPBYTECOUNTS;
+    const uint32_t entries = ifd + 2 <= file.size() ? LoadLE16(&file[ifd]) : 0;
+    for (uint32_t e = 0; e < entries && ifd + 2 + 12 * size_t(e + 1) <= file.size(); ++e) {
+        uint8_t* entry = &file[ifd + 2 + 12 * size_t(e)];
+        if (LoadLE16(entry) != tag) {
+            continue;
+        }
+        if (damage == TiffDamage::UnknownTagUnsorted) {
+            StoreLE16(entry, 65000);
+        } else if (LoadLE16(entry + 2) == TIFF_SHORT && LoadLE32(entry + 4) <= 2) {
+            StoreLE16(entry + 8, 2); // the first count sits in the entry
+        } else if (LoadLE16(entry + 2) == TIFF_LONG && LoadLE32(entry + 4) == 1) {
+            StoreLE32(entry + 8, 2);
+        } else {
+            return {};
+        }
+        return file;
+    }
+    return {};
 }
 
 } // namespace hl::genB::test

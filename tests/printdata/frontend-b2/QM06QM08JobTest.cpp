@@ -6,6 +6,7 @@
 #include "CalibrationRecords.h"
 #include "FrontendBTestSupport.h"
 #include "QM04HTJobSupport.h"
+#include "TiffTestFiles.h"
 #include "halftone-tool/tool/ToolMain.h"
 #include "frontend-b2/job/CHTMW.h"
 #include "jobdecode/JobDecoder.h"
@@ -298,6 +299,45 @@ TEST_F(QM06QM08JobTest, AFullDiskAtTheLastPassesFailsTheJob) {
     EXPECT_EQ(rc, kHTMWFlushFailed) << m_messages;
     EXPECT_FALSE(fs::exists(m_job));
     EXPECT_EQ(EntriesOf(m_dir.path()), 1); // the chart alone
+}
+
+// libtiff prints nothing into the host's log while the plug-in's check, its size estimate and
+// the tool read a damaged chart: its errors and warnings stay with their handles, and the job
+// answers its code. What is printed is the tool's own report of a line it could not read.
+TEST_F(QM06QM08JobTest, DamagedChartsPrintNothing) {
+    using genB::test::TiffDamage;
+    genB::test::TiffForm lzw;
+    lzw.width = 24;
+    lzw.length = 16;
+    lzw.compression = COMPRESSION_LZW;
+    lzw.xRes = 180.0f;
+    lzw.yRes = 180.0f;
+    lzw.unit = RESUNIT_INCH;
+    const struct {
+        const char* name;
+        TiffDamage damage;
+        int32_t result;
+        const char* messages;
+    } cases[] = {
+        // The chart the size estimate cannot read counts as missing.
+        {"not a TIFF", TiffDamage::NotATiff, kHTMWMissingResource, ""},
+        {"directory past the end", TiffDamage::DirectoryPastEnd, kHTMWMissingResource, ""},
+        {"unknown tag out of order", TiffDamage::UnknownTagUnsorted, kHTMWOK, ""},
+        // The tool answers a line it could not read as a failed write of the job.
+        {"LZW strip cut short", TiffDamage::StripCutShort, kHTMWWriteFailed,
+         "\nThe image could not be read at line 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(genB::test::WriteWithLibTiff(m_chart, lzw, genB::test::Pattern(lzw)));
+        const std::vector<uint8_t> damaged =
+            genB::test::DamagedTiff(hl::test::ReadFileBytes(m_chart), c.damage);
+        ASSERT_FALSE(damaged.empty());
+        hl::test::WriteFileBytes(m_chart, damaged);
+        EXPECT_EQ(Run(kQM07Model, Record(kQM07Modes[1])), c.result);
+        EXPECT_EQ(m_messages, c.messages);
+        EXPECT_EQ(fs::exists(m_job), c.result == kHTMWOK);
+    }
 }
 
 TEST_F(QM06QM08JobTest, AFailedToolRunLeavesNoJobFile) {

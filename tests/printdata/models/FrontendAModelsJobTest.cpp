@@ -355,6 +355,37 @@ TEST_P(FrontendAModelsJobTest, JobIsTheSameOnEveryThreadCount) {
     });
 }
 
+// The plug-in prints nothing into the host's log while its chart check, its size estimate and
+// its chart reader meet a damaged chart: libtiff's errors and warnings stay with their handles,
+// and the job answers its code.
+TEST_P(FrontendAModelsJobTest, DamagedChartsPrintNothing) {
+    using genB::test::TiffDamage;
+    hl::test::ChartForm lzw = m_form;
+    lzw.compression = COMPRESSION_LZW;
+    const struct {
+        const char* name;
+        hl::test::ChartForm form;
+        TiffDamage damage;
+        PdCode code;
+    } cases[] = {
+        {"not a TIFF", m_form, TiffDamage::NotATiff, kPdOpenFailed},
+        {"directory past the end", m_form, TiffDamage::DirectoryPastEnd, kPdOpenFailed},
+        {"unknown tag out of order", m_form, TiffDamage::UnknownTagUnsorted, kPdOk},
+        {"LZW strip cut short", lzw, TiffDamage::StripCutShort, kPdReadFailed},
+    };
+    const HTMW_INFO_EX r = record(ModesOf(GetParam())[1]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(hl::test::WriteDamagedChart(m_dir / "chart.tif", c.form, c.damage));
+        fs::remove(job());
+        ::testing::internal::CaptureStderr();
+        const PdCode code = run(r);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(noJobFiles(), code != kPdOk);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, FrontendAModelsJobTest,
                          ::testing::Values("QM09", "QM10", "QM11", "QM12"));
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,59 @@ TEST_F(DataInputTest, PrepareRefusals) {
     EXPECT_EQ(sixteen.Prepare(), kPdReadFailed);
     CDataInputTiff noRepeat(chart(ChartForm{}, "ok.tif"), 8, 1, 0, 0);
     EXPECT_EQ(noRepeat.Prepare(), kPdFailure);
+}
+
+// A plug-in checking and reading a chart prints nothing into the host's log: libtiff's errors
+// and warnings on damaged charts stay with the handle, and the check and the reader answer
+// their codes.
+TEST_F(DataInputTest, DamagedChartsPrintNothing) {
+    using genB::test::TiffDamage;
+    ChartForm lzw;
+    lzw.compression = COMPRESSION_LZW;
+    const struct {
+        const char* name;
+        ChartForm form;
+        std::optional<TiffDamage> damage; // none: the last strip past the end
+        PdCode check;
+        PdCode read; // after a good check: the reader's code over every line
+    } cases[] = {
+        {"not a TIFF", {}, TiffDamage::NotATiff, kPdOpenFailed, kPdOk},
+        {"directory past the end", {}, TiffDamage::DirectoryPastEnd, kPdOpenFailed, kPdOk},
+        {"unknown tag out of order", {}, TiffDamage::UnknownTagUnsorted, kPdOk, kPdOk},
+        {"LZW strip cut short", lzw, TiffDamage::StripCutShort, kPdOk, kPdReadFailed},
+        {"last strip past the end", {}, std::nullopt, kPdOk, kPdReadFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_dir / "damaged.tif";
+        if (c.damage) {
+            ASSERT_TRUE(hl::test::WriteDamagedChart(path, c.form, *c.damage));
+        } else {
+            ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(path, c.form,
+                                                                hl::test::ChartPixels(c.form)));
+        }
+        ::testing::internal::CaptureStderr();
+        TiffCheck check;
+        const PdCode checked = CheckTiffFile(path, check);
+        PdCode read = kPdOk;
+        if (checked == kPdOk) {
+            CDataInputTiff input(path, 8, 1, 1, 0);
+            read = input.Prepare();
+            uint8_t* line = nullptr;
+            for (LineResult r = LineResult::Line; read == kPdOk && r == LineResult::Line;) {
+                r = input.Get1Line(&line, read);
+            }
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(checked, c.check);
+        EXPECT_EQ(read, c.read);
+    }
+    ::testing::internal::CaptureStderr();
+    TiffCheck check;
+    EXPECT_EQ(CheckTiffFile(m_dir / "missing.tif", check), kPdOpenFailed);
+    CDataInputTiff missing(m_dir / "missing.tif", 8, 1, 1, 0);
+    EXPECT_EQ(missing.Prepare(), kPdOpenFailed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

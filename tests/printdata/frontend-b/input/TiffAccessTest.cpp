@@ -249,6 +249,45 @@ TEST_F(TiffAccessTest, TruncatedAndDamagedFilesAreRefused) {
     EXPECT_EQ(good, static_cast<int32_t>((pixels.size() / 2) / 15));
 }
 
+// The readers run inside the plug-ins, which print nothing into the host's log: libtiff's
+// errors and warnings on a damaged chart are not printed, and the reader answers its codes.
+TEST_F(TiffAccessTest, DamagedChartsAreReadWithoutLibTiffMessages) {
+    using test::TiffDamage;
+    TiffForm lzw;
+    lzw.compression = COMPRESSION_LZW;
+    const struct {
+        const char* name;
+        TiffForm form;
+        TiffDamage damage;
+        pd::PdCode opened;
+        bool rows; // every row reads
+    } cases[] = {
+        {"not a TIFF", {}, TiffDamage::NotATiff, pd::kPdOpenFailed, false},
+        {"directory past the end", {}, TiffDamage::DirectoryPastEnd, pd::kPdOpenFailed, false},
+        {"unknown tag out of order", lzw, TiffDamage::UnknownTagUnsorted, pd::kPdOk, true},
+        {"LZW strip cut short", lzw, TiffDamage::StripCutShort, pd::kPdOk, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pixels = Pattern(c.form);
+        const fs::path path = m_dir / "damaged.tif";
+        ASSERT_TRUE(test::WriteWithLibTiff(path, c.form, pixels));
+        const Bytes damaged = test::DamagedTiff(hl::test::ReadFileBytes(path), c.damage);
+        ASSERT_FALSE(damaged.empty());
+        Write("damaged.tif", damaged);
+        ::testing::internal::CaptureStderr();
+        TiffReadCL reader;
+        const pd::PdCode opened = reader.TiffOpen(path);
+        const Bytes rows = opened == pd::kPdOk ? ReadAll(reader) : Bytes{};
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(rows == pixels, c.rows);
+        if (opened == pd::kPdOk) {
+            EXPECT_TRUE(reader.ReadsThroughLibTiff());
+        }
+    }
+}
+
 TEST_F(TiffAccessTest, StripCountsBeyondTheFileAreRefused) {
     TiffForm f;
     Bytes file = BuildTiff(f, Pattern(f));

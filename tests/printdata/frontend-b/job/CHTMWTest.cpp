@@ -129,25 +129,7 @@ TEST_F(CHTMWTest, StagedFileIsLockedWhileTheJobRuns) {
 // again, or swapped for a link, between the header and the footer fails the job: nothing is
 // left in the folder that now has the name, in the one moved away, or where a link points.
 TEST_F(CHTMWTest, JobFolderReplacedMidJobFailsTheJob) {
-    using Replace = void (*)(const fs::path& folder, const fs::path& elsewhere);
-    const std::pair<const char*, Replace> cases[] = {
-        {"RemovedAndMadeAgain",
-         [](const fs::path& folder, const fs::path&) {
-             fs::remove_all(folder);
-             fs::create_directory(folder);
-         }},
-        {"RemovedAndLinked",
-         [](const fs::path& folder, const fs::path& elsewhere) {
-             fs::remove_all(folder);
-             fs::create_directory_symlink(elsewhere, folder);
-         }},
-        {"MovedAwayAndLinked",
-         [](const fs::path& folder, const fs::path& elsewhere) {
-             fs::rename(folder, folder.string() + ".old");
-             fs::create_directory_symlink(elsewhere, folder);
-         }},
-    };
-    for (const auto& [name, replace] : cases) {
+    for (const auto& [name, replace] : test::kFolderReplacements) {
         const fs::path folder = m_dir / "jobs";
         const fs::path elsewhere = m_dir / "elsewhere";
         const fs::path moved = folder.string() + ".old";

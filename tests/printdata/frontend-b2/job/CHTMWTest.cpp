@@ -5,6 +5,7 @@
 #include "foundation/SafeFiles.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <span>
 #include <string>
@@ -35,6 +36,9 @@ protected:
             const std::string_view raster = "RASTER";
             EXPECT_FALSE(hl::WriteAll(
                 job, std::span(reinterpret_cast<const uint8_t*>(raster.data()), raster.size())));
+            if (m_midJob) {
+                m_midJob();
+            }
             return m_toolResult;
         });
         return driver;
@@ -75,6 +79,7 @@ protected:
     int32_t m_argc = 0;
     std::vector<std::string> m_entries;
     road::FreeSpaceQuery m_freeSpace = [](const fs::path&) { return uint64_t(1) << 40; };
+    std::function<void()> m_midJob; // run by the stand-in tool after its raster
 };
 
 TEST_F(B2CHTMWTest, TheToolsRasterLiesBetweenHeaderAndFooter) {
@@ -109,6 +114,35 @@ TEST_F(B2CHTMWTest, ToolResultsAndNoJobFileAfterAFailedRun) {
         m_toolResult = tool;
         EXPECT_EQ(Make(kQM07Model, Job()), job);
         EXPECT_TRUE(JobFolderFiles().empty());
+    }
+}
+
+// The header, the raster and the footer all go through the one file the job made in its folder.
+// A folder removed and made again, or swapped for a link, between the raster and the footer
+// fails the job: nothing is left in the folder that now has the name, in the one moved away,
+// or where a link points.
+TEST_F(B2CHTMWTest, JobFolderReplacedMidJobFailsTheJob) {
+    const fs::path folder = m_dir / "jobs";
+    const fs::path elsewhere = m_dir / "elsewhere";
+    const fs::path moved = folder.string() + ".old";
+    for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
+        for (const auto& [name, replace] : genB::test::kFolderReplacements) {
+            SCOPED_TRACE(std::string(model->bundleName) + " " + name);
+            for (const fs::path& p : {folder, elsewhere, moved}) {
+                fs::remove_all(p);
+            }
+            fs::create_directory(folder);
+            fs::create_directory(elsewhere);
+            m_midJob = [&, replace = replace] { replace(folder, elsewhere); };
+            HTMW_INFO_EX info = model == &kQM06Model ? Job(38, 2880, 1440) : Job();
+            CopyWholeTextField(info.prn_path, (folder / "Chart.prn").string());
+            m_runs = 0;
+            EXPECT_EQ(Make(*model, info), kHTMWWriteFailed);
+            EXPECT_EQ(m_runs, 1);
+            for (const fs::path& p : {folder, elsewhere, moved}) {
+                EXPECT_TRUE(!fs::exists(p) || fs::is_empty(p)) << p;
+            }
+        }
     }
 }
 
