@@ -321,7 +321,7 @@ TEST(IniText, SettingsLines) {
         {"one LF, then one CR", "a\r\nb\n\nc\r\r\n", 1023, {"a", "b", "", "c\r"}},
         {"a CR alone ends no line", "a\rb\nc", 1023, {"a\rb", "c"}},
         {"no other line ends", "a\xE2\x80\xA8" "b\n", 1023, {"a\xE2\x80\xA8" "b"}},
-        {"text ends at a NUL", std::string("a\0b\nc\r\0\nd", 11), 1023, {"a", "c", "d"}},
+        {"text ends at a NUL", std::string("a\0b\nc\r\0\nd", 9), 1023, {"a", "c", "d"}},
         // The line end counts in the piece; a CR LF cut apart reads as two lines.
         {"pieces", "abcdefg\nxyz\r\n", 4, {"abcd", "efg", "xyz", ""}},
         {"a piece per byte", "ab\n", 0, {"a", "b", ""}},
