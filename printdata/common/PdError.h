@@ -54,7 +54,7 @@ enum class PdCode : int32_t {
     kPdBwOverride = 26, // the override file cannot be read, or a number is missing or out of range
     kPdBwNoBuffer = 27, // all band buffers are in use
     kPdBwNotStarted = 28, // a line or a page end without a successful initialisation
-    // ---- The halftone tool's TIFF outputs' refusals (frontend-b/output/TiffOutputs.h) ----
+    // ---- The halftone tool's TIFF outputs' refusals (halftone-tool/output/TiffOutputs.h) ----
     kPdOutPlanes = 29, // a plane count the output does not write
     kPdOutBits = 30,   // a bit offset, dot bits or width the output does not write
     // ---- The microweave engine's reasons (the words of its status, below) ----

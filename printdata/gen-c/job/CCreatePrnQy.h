@@ -4,7 +4,7 @@
 // mode, matte black named on plane 3 of every raster header when the job prints with it); a
 // footer that asks the printer for its own nozzle-check pattern after a 0.6-inch feed.
 //
-// Results as the base's (frontend-a/job/CCreatePrn.h); setHeaderRMT answers kPdInvalid for an
+// Results as the base's (road/CCreatePrn.h); setHeaderRMT answers kPdInvalid for an
 // automatic-cut word or black ink other than 0 and 1, or a media id and paper path without a
 // `hed` row, before anything of the header records is written.
 #pragma once
