@@ -1,5 +1,6 @@
 // hueledger: the application. One instance per user: a second start brings the
-// running one to the front and ends. The launch runs once the event loop has
+// running one to the front and ends (one per data folder, across users and computers,
+// is the launch's own step). The launch runs once the event loop has
 // started; the application finds its settings, pictures and plug-ins in its tree
 // (bin/ beside Resources/ and PlugIns/).
 #include "hosts/InstrumentHost.h"

@@ -49,6 +49,7 @@ void Query(const hl::IniFileModel& model, const std::string& name) {
     (void)model.getHeadCleaningArray(name);
     (void)model.getAutoCleaningArray(name);
     (void)model.getInkCodeArray(name);
+    (void)model.getHtmwChartInkArray(name);
     (void)model.getAutoCleaningErrMessage(name);
     (void)model.getPrinterShortName(name);
     (void)model.getFunctionColorIDNum(name);

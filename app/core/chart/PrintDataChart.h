@@ -2,8 +2,8 @@
 
 // The chart as a print-data plug-in reads it. The chart image has one channel per ink of the
 // model, in the order of the model's ink codes; a plug-in that reads a fixed set of channels
-// (front end A reads eight, whatever inks the model has) gets a copy with its channels in its
-// order, the inks the model lacks left blank.
+// (the definition's "HTMWChartInks": front end A reads eight, whatever inks the model has) gets a
+// copy with its channels in its order, the inks the model lacks left blank.
 
 #include "CoreError.h"
 

@@ -65,33 +65,24 @@ uint32_t PaperPath(const Value& job, std::string_view model) {
     return path;
 }
 
-// The print-data plug-ins that read a fixed set of chart channels, whatever inks the model has,
-// and those channels by ink code: front end A reads eight, C, M, Y, K, LC, LM, LK, LLK.
-constexpr int32_t kFrontEndAChartInks[] = {1, 2, 3, 0, 4, 5, 7, 11};
-constexpr std::string_view kFrontEndAPlugIns[] = {"QM09HT", "QM10HT", "QM11HT", "QM12HT"};
-
-std::span<const int32_t> ChartInksReadBy(std::string_view printData) {
-    if (std::find(std::begin(kFrontEndAPlugIns), std::end(kFrontEndAPlugIns), printData) !=
-        std::end(kFrontEndAPlugIns)) {
-        return kFrontEndAChartInks;
+// The ink codes of an array of the settings, in order.
+std::vector<int32_t> InkCodes(const Value& codes) {
+    std::vector<int32_t> out;
+    if (const Array* list = codes.asArray()) {
+        for (const Value& c : *list) {
+            out.push_back(static_cast<int32_t>(c.toInt()));
+        }
     }
-    return {};
+    return out;
 }
 
 // The chart the plug-in reads: the application's chart, whose channels are the model's inks,
-// or, for a plug-in that reads other channels, a copy laid out for it (kPrintDataChartName),
-// which `copy` then names. kJobOK, else the code of the failed copy.
-int ChartForPrintData(std::string_view model, std::string_view printData, HTMW_INFO_EX& info,
-                      std::filesystem::path& copy) {
-    const std::span<const int32_t> reads = ChartInksReadBy(printData);
-    std::vector<int32_t> inks;
-    const Value codes = GetInkCodeArray(model);
-    if (const Array* list = codes.asArray()) {
-        for (const Value& c : *list) {
-            inks.push_back(static_cast<int32_t>(c.toInt()));
-        }
-    }
-    if (reads.empty() || std::ranges::equal(inks, reads)) {
+// or, for a plug-in that reads other channels (the definition's "HTMWChartInks"), a copy laid out
+// for it (kPrintDataChartName), which `copy` then names. kJobOK, else the code of the failed copy.
+int ChartForPrintData(std::string_view model, HTMW_INFO_EX& info, std::filesystem::path& copy) {
+    const std::vector<int32_t> inks = InkCodes(GetInkCodeArray(model));
+    const std::vector<int32_t> reads = InkCodes(GetHtmwChartInkArray(model));
+    if (reads.empty() || reads == inks) {
         return kJobOK;
     }
     std::error_code ec;
@@ -253,7 +244,7 @@ int MakePrnFileForModel(const Value& job, std::string_view model, const Location
     std::error_code ec;
     std::filesystem::remove(info.prn_path, ec);
     std::filesystem::path copy;
-    if (const int code = ChartForPrintData(model, *name, info, copy); code != kJobOK) {
+    if (const int code = ChartForPrintData(model, info, copy); code != kJobOK) {
         return code;
     }
     const int code = GetHTMWErrorCode(plugIn->MakePrnFileEx(&info));

@@ -181,6 +181,9 @@ Value DefinitionReader::build() const {
     if (auto t = text("Module", "HTMWName")) {
         module["htmw_name"] = *t;
     }
+    if (fields("Module", "HTMWChartInks")) {
+        module["htmw_chart_inks"] = integerList("Module", "HTMWChartInks");
+    }
 
     Value& ink = def["ink"];
     ink["ink_code"] = integerList("Ink", "InkCode");
@@ -887,6 +890,15 @@ Value IniFileModel::getAutoCleaningArray(std::string_view model) const {
 Value IniFileModel::getInkCodeArray(std::string_view model) const {
     std::shared_ptr<const Definitions> keep;
     return NumberArray(Path(definition(model, keep), {"ink", "ink_code"}));
+}
+
+Value IniFileModel::getHtmwChartInkArray(std::string_view model) const {
+    std::shared_ptr<const Definitions> keep;
+    const Value* def = definition(model, keep);
+    if (const Value* reads = Path(def, {"module", "htmw_chart_inks"})) {
+        return NumberArray(reads);
+    }
+    return NumberArray(Path(def, {"ink", "ink_code"}));
 }
 
 std::optional<std::string> IniFileModel::getAutoCleaningErrMessage(std::string_view model) const {

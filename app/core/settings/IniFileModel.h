@@ -111,6 +111,10 @@ public:
     Value getHeadCleaningArray(std::string_view model) const;
     Value getAutoCleaningArray(std::string_view model) const;
     Value getInkCodeArray(std::string_view model) const;
+    // The chart channels, by ink code and in order, that the model's print-data plug-in reads:
+    // the definition's "HTMWChartInks" of [Module], else its ink codes (the application's chart
+    // as it is). An empty array when the model has no definition.
+    Value getHtmwChartInkArray(std::string_view model) const;
     std::optional<std::string> getAutoCleaningErrMessage(std::string_view model) const;
     Value getFunctionFlagDic(std::string_view model) const;
     std::optional<std::string> getPrinterShortName(std::string_view model) const;

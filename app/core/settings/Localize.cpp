@@ -55,4 +55,22 @@ std::string MenuActionKey(std::string_view actionName, std::optional<std::string
     return key;
 }
 
+std::string FillTextMarkers(std::string_view text, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '@' || text[i + 1] == 's')) {
+            if (next < args.size()) {
+                out += args[next];
+            }
+            ++next;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace hl

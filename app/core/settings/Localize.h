@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hl {
 
@@ -56,5 +57,10 @@ std::string GetLocalizeString(std::string_view key, const Value* table,
 // The key under which a menu item's title is stored: "Menu_Action_", the action's
 // name and, with a suffix, "_" and the suffix.
 std::string MenuActionKey(std::string_view actionName, std::optional<std::string_view> suffix);
+
+// The text with each "%@" (or "%s") replaced by the next argument, in order. The
+// arguments are inserted as they are, never read as formats; missing ones leave the
+// marker empty.
+std::string FillTextMarkers(std::string_view text, const std::vector<std::string>& args);
 
 } // namespace hl

@@ -154,6 +154,9 @@ Value GetAutoCleaningArray(std::string_view model) {
 Value GetInkCodeArray(std::string_view model) {
     return Model().getInkCodeArray(model);
 }
+Value GetHtmwChartInkArray(std::string_view model) {
+    return Model().getHtmwChartInkArray(model);
+}
 std::optional<std::string> GetAutoCleaningErrMessage(std::string_view model) {
     return Model().getAutoCleaningErrMessage(model);
 }

@@ -68,6 +68,7 @@ std::uint16_t GetRCode(std::string_view model);
 Value GetHeadCleaningArray(std::string_view model);
 Value GetAutoCleaningArray(std::string_view model);
 Value GetInkCodeArray(std::string_view model);
+Value GetHtmwChartInkArray(std::string_view model);
 std::optional<std::string> GetAutoCleaningErrMessage(std::string_view model);
 std::optional<std::string> GetPrinterShortName(std::string_view model);
 Value GetFunctionFlagDic(std::string_view model);

@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <syslog.h>
 
 namespace hl {
 
@@ -271,6 +272,38 @@ void MainController::quitLaunch() {
     m_terminate();
 }
 
+bool MainController::takeDataRootLock(const std::filesystem::path& root) {
+    m_dataRootLock = std::make_unique<DataRootLock>(root);
+    std::error_code ec;
+    switch (m_dataRootLock->acquire(ec)) {
+    case DataRootLock::Outcome::HeldElsewhere:
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+            "Alert_dataInUse", DataRootInUseMessage(m_dataRootLock->holder(), ScreenTable()),
+            ScreenTable());
+        m_dataRootLock.reset();
+        return false;
+    case DataRootLock::Outcome::Unavailable:
+        // A data folder that takes no lock file takes no record either: that shows where one
+        // is written.
+        syslog(LOG_WARNING, "the data folder cannot be locked: %s", ec.message().c_str());
+        m_dataRootLock.reset();
+        return true;
+    case DataRootLock::Outcome::Taken:
+        break;
+    }
+    if (!m_dataRootHeartbeat) {
+        m_dataRootHeartbeat = new QTimer(this);
+        m_dataRootHeartbeat->setInterval(std::chrono::milliseconds(kDataRootHeartbeat));
+        connect(m_dataRootHeartbeat, &QTimer::timeout, this, [this] {
+            if (m_dataRootLock) {
+                m_dataRootLock->heartbeat();
+            }
+        });
+    }
+    m_dataRootHeartbeat->start();
+    return true;
+}
+
 void MainController::applicationDidFinishLaunching() {
     // 1. The localisation table; without it no text can be shown but this fixed one.
     if (SetLocalizeIniDic() == kSettingsMissing) {
@@ -297,6 +330,11 @@ void MainController::applicationDidFinishLaunching() {
         m_prefDic = ReadPreferenceList(CCreateCalibPath::GetInstance().GetPlistPath());
     } else {
         MakeSharedFolders(root); // a failure shows later, where something is written
+    }
+    // One application per data folder, whoever and wherever the others that share it are.
+    if (!takeDataRootLock(root)) {
+        quitLaunch();
+        return;
     }
     // 5. The private temporary folder of the chart images and printer jobs.
     std::error_code tempError;

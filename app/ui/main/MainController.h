@@ -18,6 +18,7 @@
 #include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "power/KeepAwake.h"
+#include "records/DataRootLock.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/QHWindow.h"
 
@@ -216,6 +217,9 @@ private:
     Date now() const;
     // Ends the launch: the application quits without the quit question.
     void quitLaunch();
+    // Launch step: takes the data folder's lock and keeps it alive; false (after its alert)
+    // when another application holds it.
+    bool takeDataRootLock(const std::filesystem::path& root);
     void buildMenus();
     void setStepperEdit(std::optional<int> value);
     void checkDryTime();
@@ -237,6 +241,8 @@ private:
     bool m_quitConfirmed = false; // the operator answered OK to "Alert_exit"
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;
+    std::unique_ptr<DataRootLock> m_dataRootLock;
+    QTimer* m_dataRootHeartbeat = nullptr;
 
     QPointer<QHWindow> m_mainWindow;
     QStackedWidget* m_content = nullptr;

@@ -2,10 +2,13 @@
 
 #include "ChartTestSupport.h"
 #include "HostsTestSupport.h"
+#include "chart/PrintDataChart.h"
 #include "foundation/ByteOrder.h"
+#include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
 #include "hosts/InstrumentHost.h"
 #include "hosts/PrinterModel.h"
+#include "settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -244,6 +247,147 @@ Data RepTableBlock(std::initializer_list<std::pair<uint16_t, uint16_t>> resoluti
     }
     table.m_usCount = static_cast<uint16_t>(table.entries.size());
     return EncodeRepTable(table);
+}
+
+// ---- The chart's channels as each model's print-data plug-in reads them ----
+
+// The logical value of a chart channel: separated colour in the first four, the complement
+// (255 - v) stored in the extra samples after them.
+uint32_t InkValue(uint32_t stored, std::size_t channel) {
+    return channel < 4 ? stored : 255 - stored;
+}
+
+// A chart whose every pixel carries ink value 20 + 20 j in channel j.
+void WriteChannelChart(const std::filesystem::path& path, std::size_t channels) {
+    test::TiffForm form;
+    form.width = 36;
+    form.length = 24;
+    form.samples = static_cast<uint16_t>(channels);
+    form.extraSamples = static_cast<uint16_t>(channels - 4);
+    for (std::size_t j = 0; j < channels; ++j) {
+        form.background.push_back(static_cast<uint16_t>(InkValue(20 + 20 * j, j)));
+    }
+    test::WriteTiff(path, form);
+}
+
+// The ink codes under the key of the definition file's section, as the file says them.
+std::vector<int32_t> DefinitionCodes(std::string_view text, std::string_view section,
+                                     std::string_view key) {
+    std::vector<int32_t> out;
+    if (auto list = GetArrayFromCSV(ViewOf(GetTargetStringInSection(text, section, key, "=")),
+                                    ",")) {
+        for (const std::string& code : *list) {
+            out.push_back(std::stoi(code));
+        }
+    }
+    return out;
+}
+
+// Every definition's print-data plug-in gets the chart with the channels its definition names
+// for it ("HTMWChartInks" of [Module], read here from the file), else the model's inks as the
+// application's chart has them: channel j carries the model's channel of that ink, blank where
+// the model has none.
+TEST_F(PrintJobTest, ChartHandedToEachPlugInHasTheChannelsItsDefinitionNames) {
+    namespace fs = std::filesystem;
+    test::ScratchDir fakes("hl-hosts-channels");
+    std::error_code ec;
+    const fs::path chart = ChartImagePath(ec);
+    ASSERT_FALSE(ec);
+    const ValuePtr all = IniFileModel::defaultIniFileModel().getPrinterDriverIniDic(std::nullopt);
+    ASSERT_TRUE(all && all->asDictionary());
+    std::size_t models = 0;
+    for (const auto& [model, definition] : *all->asDictionary()) {
+        SCOPED_TRACE(model);
+        const auto file =
+            ReadRegularFile(test::HostsSettingsFolder() / (model + ".ini"), kAnyFileSize);
+        ASSERT_TRUE(file);
+        const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+        const std::vector<int32_t> inks = DefinitionCodes(text, "Ink", "InkCode");
+        std::vector<int32_t> reads = DefinitionCodes(text, "Module", "HTMWChartInks");
+        if (reads.empty()) {
+            reads = inks;
+        }
+        if (model == "MIRAL QM09") {
+            // Front end A's chart-job driver takes eight channels and no other number.
+            EXPECT_EQ(reads.size(), 8u);
+        }
+        const auto plugIn = GetHtmwName(model);
+        ASSERT_TRUE(plugIn);
+        const fs::path folder = fakes / model;
+        std::unique_ptr<FakeControl> fake =
+            ControlOf(InstallFake(folder, "HTMW", test::kPrintData, *plugIn));
+        ASSERT_TRUE(fake);
+
+        // A print mode of the model's first paper.
+        const std::string media =
+            "Media " + std::string(definition.find("media")->find("0")->find("media_id")->textAt(
+                           "openapi_id"));
+        Value job;
+        HTMW_INFO_EX info;
+        for (const char* quality :
+             {"Quality_Speed", "Quality_Fine", "Quality_SuperFine", "Quality_SuperMode"}) {
+            for (int ink : {0, 1}) {
+                Value candidate = Job((model + " Printer").c_str(), media.c_str(), quality, ink);
+                if (job.isNull() && FillHTMWInfo(candidate, model, info) == kJobOK) {
+                    job = candidate;
+                }
+            }
+        }
+        ASSERT_FALSE(job.isNull());
+
+        WriteChannelChart(chart, inks.size());
+        ASSERT_EQ(MakePrnFileForModel(job, model, Locations().withPlugInsFolder(folder)), kJobOK);
+        const Value handed = fake->recorded("chart");
+        ASSERT_TRUE(handed.asData());
+        const fs::path readBack = fakes / (model + ".tif");
+        test::WriteFileBytes(readBack, *handed.asData());
+        const std::optional<test::TiffImage> image = test::ReadTiff(readBack);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->samples, reads.size());
+        const std::vector<uint32_t> pixel = image->Pixel(5, 5);
+        for (std::size_t j = 0; j < reads.size(); ++j) {
+            const auto at = std::ranges::find(inks, reads[j]);
+            const uint32_t expected =
+                at == inks.end() ? 0 : 20 + 20 * static_cast<uint32_t>(at - inks.begin());
+            EXPECT_EQ(InkValue(pixel[j], j), expected) << "channel " << j;
+        }
+        // Its chart is the application's own unless it reads other channels; a copy goes.
+        const std::vector<uint8_t> record = JobBytes();
+        ASSERT_EQ(record.size(), 3172u);
+        EXPECT_EQ(Text(record, 0, 1024) == chart.string(), reads == inks);
+        EXPECT_FALSE(fs::exists(PrivateTempFolder(ec) / kPrintDataChartName));
+        ++models;
+    }
+    EXPECT_EQ(models, 17u);
+    fs::remove(chart, ec);
+}
+
+// QM09's six-ink chart through the application's hand-off to the real QM09HT bundle, whose front
+// end reads eight channels, makes a job.
+TEST_F(PrintJobTest, QM09ChartThroughTheHandOffMakesAJob) {
+    namespace fs = std::filesystem;
+    test::ScratchDir tree("hl-hosts-qm09");
+    const fs::path built = fs::path(HL_TREE_PLUGINS_DIR) / "HTMW" / "QM09HT.bundle";
+    const fs::path bundle = tree / "HTMW" / "QM09HT.bundle";
+    fs::create_directories(bundle);
+    fs::copy_file(built / "QM09HT.so", bundle / "QM09HT.so");
+    fs::copy(built / "Resources", bundle / "Resources", fs::copy_options::recursive);
+    std::error_code ec;
+    const fs::path chart = ChartImagePath(ec);
+    ASSERT_FALSE(ec);
+    ASSERT_EQ(GetInkCodeArray("MIRAL QM09").asArray()->size(), 6u);
+    WriteChannelChart(chart, 6);
+
+    Value job = Job("MIRAL QM09 Printer", "Media 2", "Quality_Speed", 0);
+    job["papersource_id"] = "P1";
+    ::testing::internal::CaptureStderr();
+    const int code = MakePrnFileForModel(job, "MIRAL QM09", Locations().withPlugInsFolder(tree.path()));
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, kJobOK) << messages;
+    EXPECT_GT(fs::file_size(PrintJobFilePath(ec), ec), 0u);
+    EXPECT_FALSE(fs::exists(PrivateTempFolder(ec) / kPrintDataChartName));
+    fs::remove(PrintJobFilePath(ec), ec);
+    fs::remove(chart, ec);
 }
 
 TEST_F(PrintJobTest, ChartBaseCopiesThePlugInsBlock) {

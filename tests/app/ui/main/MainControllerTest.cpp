@@ -6,6 +6,7 @@
 #include "foundation/StringUtil.h"
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileModel.h"
+#include "records/DataRootLock.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
 #include "support/TestSupport.h"
@@ -361,6 +362,34 @@ TEST_F(MainControllerTest, OtherEditionRunningQuits) {
     app.launch();
     EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("ERR0037")});
     EXPECT_EQ(app.terminated, 1);
+}
+
+// Another application on the same data folder, from another computer: the launch names it
+// and quits; once it has let go, the next launch runs and holds the folder until it goes.
+TEST_F(MainControllerTest, DataFolderHeldElsewhereQuitsNamingTheHolder) {
+    const std::filesystem::path root = paths::DataRoot();
+    DataRootHolder other = ThisProcessAsHolder();
+    other.host = "press-room-2";
+    {
+        DataRootLock elsewhere(root, other);
+        std::error_code ec;
+        ASSERT_EQ(elsewhere.acquire(ec), DataRootLock::Outcome::Taken) << ec.message();
+        TestApp app;
+        app.launch();
+        ASSERT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_dataInUse")});
+        EXPECT_NE(app.alerts->shown()[0].message.find("press-room-2"), std::string::npos)
+            << app.alerts->shown()[0].message;
+        EXPECT_EQ(app.terminated, 1);
+    }
+    {
+        TestApp app;
+        app.launch();
+        EXPECT_EQ(app.terminated, 0);
+        DataRootLock second(root, other);
+        std::error_code ec;
+        EXPECT_EQ(second.acquire(ec), DataRootLock::Outcome::HeldElsewhere);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / kDataRootLockName));
 }
 
 TEST_F(MainControllerTest, MissingLocalizationShowsTheFixedAlert) {
