@@ -45,7 +45,7 @@ PdCode CHTMW::CheckJob() {
 
 PdCode CHTMW::SetUpWriter() {
     m_writer = std::make_unique<CCreatePrnB2>(m_model->form, m_working, m_working.job,
-                                              m_resourceFolder);
+                                              m_resourceFolder, m_command->OutputBits());
     m_writer->SetTiffSize(m_width, m_height);
     return kPdOk;
 }
