@@ -176,34 +176,38 @@ TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
     }
 }
 
-// Every print mode with the nozzle check: QM09 appends the pattern file below the chart, QM10 to
+// Every print mode on every paper path with the nozzle check: QM09 appends the pattern file below the chart, QM10 to
 // QM12 ask the printer for its own check; either way the whole job prints every dot on the page,
 // and the chart's dots are the engine's.
 TEST_P(FrontendAModelsJobTest, NozzleCheckOfEveryPrintModePrintsOnThePage) {
     const std::string model = GetParam();
     for (const DefinitionMode& m : ModesOf(model)) {
-        SCOPED_TRACE(m.index);
-        fs::remove(job());
-        HTMW_INFO_EX r = record(m);
-        r.extension_param |= kHTMWNozzleCheck;
-        ASSERT_EQ(run(r), kPdOk);
-        const int32_t bits = m.h == 2880 ? 1 : 2;
-        std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-        if (model == "QM09") {
-            road::Bytes pattern;
-            ASSERT_EQ(road::LoadNozzlePattern(resources() / road::NozzlePatternName(bits), pattern),
-                      kPdOk);
-            bytes = hl::test::ExpectPatternPrintsOnThePage(std::move(bytes), pattern, kColour);
-            ASSERT_FALSE(bytes.empty());
+        for (const uint32_t path : {1u, 2u, 3u}) { // sheet feeder, manual feed, roll
+            SCOPED_TRACE(m.index + " path " + std::to_string(path));
+            fs::remove(job());
+            HTMW_INFO_EX r = record(m);
+            r.p_path = path;
+            r.extension_param |= kHTMWNozzleCheck;
+            ASSERT_EQ(run(r), kPdOk);
+            const int32_t bits = m.h == 2880 ? 1 : 2;
+            std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+            if (model == "QM09") {
+                road::Bytes pattern;
+                ASSERT_EQ(
+                    road::LoadNozzlePattern(resources() / road::NozzlePatternName(bits), pattern),
+                    kPdOk);
+                bytes = hl::test::ExpectPatternPrintsOnThePage(std::move(bytes), pattern, kColour);
+                ASSERT_FALSE(bytes.empty());
+            }
+            jobdecode::DecodeOptions o;
+            o.inks.assign(std::begin(kColour), std::end(kColour));
+            const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes, o);
+            for (const auto& e : d.errors) {
+                ADD_FAILURE() << e.offset << ": " << e.message;
+            }
+            hl::test::ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f),
+                                            kColour);
         }
-        jobdecode::DecodeOptions o;
-        o.inks.assign(std::begin(kColour), std::end(kColour));
-        const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes, o);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
-        hl::test::ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f),
-                                        kColour);
     }
 }
 
