@@ -6,9 +6,9 @@
 //    page format from -7 and the paper width of the chart plus 86;
 //  - QM07 (QM08 the same): one job-language block, the media's SN value (after the paper-path
 //    change of media), the paper path's CPP byte, cut state, page length of the chart plus 86.
-// The footer: the nozzle-check part (QM06 the pattern file of the page's dot mode as it stands; QM07 a move of half
-// the vertical resolution, unless on the roll, and the printer's own check), a form feed unless
-// switched off, and the job end IR, LD, JE.
+// The footer: the nozzle-check part (QM06 the pattern file of the page's dot mode as it stands;
+// QM07 a move of half the vertical resolution, unless on the roll, and the printer's own
+// check), a form feed unless switched off, and the job end IR, LD, JE.
 #pragma once
 
 #include "road/CCreatePrn.h"

@@ -176,9 +176,9 @@ TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
     }
 }
 
-// Every print mode on every paper path with the nozzle check: QM09 appends the pattern file below the chart, QM10 to
-// QM12 ask the printer for its own check; either way the whole job prints every dot on the page,
-// and the chart's dots are the engine's.
+// Every print mode on every paper path with the nozzle check: QM09 appends the pattern file
+// below the chart, QM10 to QM12 ask the printer for its own check; either way the whole job
+// prints every dot on the page, and the chart's dots are the engine's.
 TEST_P(FrontendAModelsJobTest, NozzleCheckOfEveryPrintModePrintsOnThePage) {
     const std::string model = GetParam();
     for (const DefinitionMode& m : ModesOf(model)) {

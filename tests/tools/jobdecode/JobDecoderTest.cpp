@@ -235,8 +235,8 @@ TEST(JobDecoder, BandsThePrinterCannotPrintAreRefused) {
     } cases[] = {
         {"rows 1/3600 inch apart on a 720 dpi page", Cat({pattern3600, Rows(1, {dot})}), 9,
          "raster spacing of 4"},
-        {"the same with the printer's interleave", Cat({kPrinterWeave, pattern3600, Rows(1, {dot})}),
-         17, "raster spacing of 4"},
+        {"the same with the printer's interleave",
+         Cat({kPrinterWeave, pattern3600, Rows(1, {dot})}), 17, "raster spacing of 4"},
         {"a column step of one and a half dots", Cat({step1Half, Rows(1, {dot})}), 9,
          "column step of 30"},
         {"two bits per dot after one", Cat({Band(1, 1), Rows(1, {{0x80}}, 1), kCR, Rows(2, {dot})}),
