@@ -86,8 +86,15 @@ int GetOSVersionString(char* buffer, uint32_t size);
 // The pattern length kept of a nozzle-pattern file: up to and including the CR of its last CR FF
 // pair, or all of it.
 std::size_t NozzlePatternLength(std::span<const uint8_t> file);
-// The nozzle-check pattern file in a plug-in's resource folder.
+// The nozzle-check pattern files in a plug-in's resource folder, one for the pages of each dot
+// mode (a printer prints a page in one): two bits per dot, one bit per dot. A pattern uses the
+// raster resolution of the page it is appended to (it sends no ESC ( D).
 inline constexpr const char* kNozzlePatternName = "NozzlePattern.prn";
+inline constexpr const char* kNozzlePattern1BitName = "NozzlePattern1Bit.prn";
+// The pattern file for pages of `bitsPerDot` bits per dot.
+constexpr const char* NozzlePatternName(int32_t bitsPerDot) {
+    return bitsPerDot == 1 ? kNozzlePattern1BitName : kNozzlePatternName;
+}
 // The nozzle-check pattern file, cut after the CR of its last CR FF pair: kPdOk,
 // kPdMissingResource (missing or unreadable) or kPdNoMemory.
 PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out);

@@ -11,9 +11,56 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace hl::test {
+
+// The raster commands' colour codes of the eight planes (C, M, Y, K, light cyan, light magenta,
+// light black, light-light black): the inks of the eight-ink printers.
+inline constexpr int32_t kEightInkColours[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+
+// The dots of a decoded job by colour code.
+inline std::map<int32_t, int64_t> DotsByColour(const jobdecode::DecodedJob& d) {
+    std::map<int32_t, int64_t> out;
+    for (const auto& [colour, plane] : d.planes) {
+        for (const auto& [raster, dots] : plane.rows) {
+            out[colour] += std::count_if(dots.begin(), dots.end(), [](uint8_t v) { return v; });
+        }
+    }
+    return out;
+}
+
+// A job with the nozzle-check pattern appended once after its raster, decoded whole as a printer
+// with the inks `inks` reads it: no command refused, no dot off the page, and below the chart
+// each ink's four rows of 48-dot dashes, none of them over another dot. Answers the job with
+// the pattern cut out, for the checks of the chart's dots (empty after a failure).
+inline std::vector<uint8_t> ExpectPatternPrintsOnThePage(std::vector<uint8_t> job,
+                                                         std::span<const uint8_t> pattern,
+                                                         std::span<const int32_t> inks) {
+    const auto at = std::search(job.begin(), job.end(), pattern.begin(), pattern.end());
+    if (pattern.empty() || at == job.end() ||
+        std::search(at + 1, job.end(), pattern.begin(), pattern.end()) != job.end()) {
+        ADD_FAILURE() << "the job does not hold the nozzle-check pattern once";
+        return {};
+    }
+    jobdecode::DecodeOptions o;
+    o.inks.assign(inks.begin(), inks.end());
+    const jobdecode::DecodedJob whole = jobdecode::DecodeJob(job, o);
+    for (const auto& e : whole.errors) {
+        ADD_FAILURE() << "the whole job at " << e.offset << ": " << e.message;
+    }
+    job.erase(at, at + std::ptrdiff_t(pattern.size()));
+    const jobdecode::DecodedJob chart = jobdecode::DecodeJob(job, o);
+    const std::map<int32_t, int64_t> withPattern = DotsByColour(whole);
+    std::map<int32_t, int64_t> chartDots = DotsByColour(chart);
+    for (const int32_t ink : inks) {
+        EXPECT_EQ(withPattern.contains(ink) ? withPattern.at(ink) - chartDots[ink] : 0, 4 * 48)
+            << "pattern dots of colour " << ink;
+    }
+    EXPECT_EQ(whole.overlapping_dots, chart.overlapping_dots);
+    return whole.ok() ? job : std::vector<uint8_t>{};
+}
 
 // What the halftone engine handed on in one run: every output line, eight planes each.
 struct PlaneCapture {

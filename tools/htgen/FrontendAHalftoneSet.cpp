@@ -39,7 +39,8 @@ const std::vector<PackResolution>& Resolutions() {
 }
 
 std::vector<PackFile> WithNozzlePattern(std::vector<PackFile> files) {
-    files.push_back({"NozzlePattern.prn", NozzlePatternJob()});
+    files.push_back({"NozzlePattern.prn", NozzlePatternJob(2)});
+    files.push_back({"NozzlePattern1Bit.prn", NozzlePatternJob(1)});
     return files;
 }
 

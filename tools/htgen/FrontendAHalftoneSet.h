@@ -27,7 +27,9 @@ std::vector<PackFile> FrontendAPack(std::string_view model);
 // The resolutions of the compiled print-mode tables: 720 x 720 and 1440 x 720 at two bits a
 // dot, 2880 x 1440 at one.
 const std::vector<PackResolution>& Resolutions();
-// The files with the nozzle-check pattern added.
+// The files with the nozzle-check patterns added: NozzlePattern.prn for the pages of two bits
+// per dot, NozzlePattern1Bit.prn for those of one (the writers take the file of the page's
+// dot mode).
 std::vector<PackFile> WithNozzlePattern(std::vector<PackFile> files);
 
 // The settings text of QM09 (CR LF line ends).

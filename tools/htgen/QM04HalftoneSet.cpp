@@ -245,27 +245,31 @@ Bytes Packed(const Bytes& raw, PackLayout layout) {
     return packed.empty() ? raw : packed;
 }
 
-std::vector<uint8_t> NozzlePatternJob() {
+std::vector<uint8_t> NozzlePatternJob(int32_t bitsPerDot) {
     // Eight inks; each prints four rows of short dashes, every row shifted to the right, so
     // that a missing nozzle leaves a gap in its row. Raster commands in the form the job's
-    // raster part uses: ESC ( D (unit 14400, spacing 4 / 4), then per row ESC ( v 4 rasters,
-    // ESC ( $ the column, ESC i one uncompressed 2-bit line, CR.
+    // raster part uses, on the raster resolution its ESC ( D set for the page: per row ESC ( v
+    // 4 units, ESC ( $ the column, ESC i one uncompressed line of the page's bits per dot, CR.
     std::vector<uint8_t> job;
     auto put = [&](std::initializer_list<uint8_t> b) { job.insert(job.end(), b); };
     auto put32 = [&](uint32_t v) {
         put({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
     };
-    constexpr std::array<uint8_t, 8> kColourCodes = {1, 2, 4, 0, 17, 18, 16, 64};
-    constexpr uint8_t kDashBytes = 12; // 48 dots of 2 bits
-    put({0x1B, '(', 'D', 4, 0, 0x40, 0x38, 4, 4});
+    // The raster table's codes: M, C, Y, K, light magenta, light cyan, light black, light-light
+    // black.
+    constexpr std::array<uint8_t, 8> kColourCodes = {0x01, 0x02, 0x04, 0x00,
+                                                     0x11, 0x12, 0x10, 0x30};
+    constexpr int32_t kDashDots = 48; // every dot of a dash the largest the dot mode has
+    const uint8_t bits = bitsPerDot == 1 ? 1 : 2;
+    const uint8_t dashBytes = uint8_t(kDashDots * bits / 8);
     for (size_t ink = 0; ink < kColourCodes.size(); ++ink) {
         for (uint32_t row = 0; row < 4; ++row) {
             put({0x1B, '(', 'v', 4, 0});
             put32(4);
             put({0x1B, '(', '$', 4, 0});
             put32(uint32_t(ink) * 120 + row * 16);
-            put({0x1B, 'i', kColourCodes[ink], 0, 2, kDashBytes, 0, 1, 0});
-            job.insert(job.end(), size_t(kDashBytes), uint8_t(0xFF));
+            put({0x1B, 'i', kColourCodes[ink], 0, bits, dashBytes, 0, 1, 0});
+            job.insert(job.end(), size_t(dashBytes), uint8_t(0xFF));
             put({0x0D});
         }
     }

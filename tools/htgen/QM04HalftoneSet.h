@@ -93,9 +93,11 @@ inline constexpr int32_t kMask1x1 = 701, kMask2x1 = 702, kMask4x1 = 703, kMask1x
 // monochrome-photo set HT/MO/Pyr<n>.bin (QM04MonoPhotoSet.h), and NozzlePattern.prn.
 std::vector<PackFile> QM04HalftonePack();
 
-// The nozzle-check pattern: a raster stream of one staircase of nozzle lines per ink, ending in
-// CR FF.
-std::vector<uint8_t> NozzlePatternJob();
+// The nozzle-check pattern for pages of `bitsPerDot` bits per dot (1 or 2): a raster stream of
+// one staircase of nozzle lines per ink, ending in CR FF. It is appended whole after a page's
+// raster and prints in that page's units and raster resolution (it sends no ESC ( D), in the
+// colour codes of the raster table of the eight-ink models.
+std::vector<uint8_t> NozzlePatternJob(int32_t bitsPerDot = 2);
 
 // Writes the pack below `resources`; an empty text, or the message of the first failure.
 std::string WriteQM04HalftonePack(const std::filesystem::path& resources);

@@ -39,6 +39,8 @@ struct PrinterState {
     // ESC ( i with interlace on: the printer spreads the lines over its nozzles itself, so the
     // rows of a raster are consecutive rasters whatever the nozzle spacing of ESC ( D.
     bool printer_weave = false;
+    // Bits per dot of the page's first raster band (0 before it): the page prints in that mode.
+    int32_t page_bits = 0;
 };
 
 class Decoder {
@@ -157,6 +159,7 @@ private:
             ++m_out.pages;
             m_p.x = 0;
             m_p.y = 0;
+            m_p.page_bits = 0;
             ++m_at;
             return;
         }
@@ -455,6 +458,18 @@ private:
             fatal("raster with " + std::to_string(bits) + " bits per dot");
             return;
         }
+        if (m_p.page_bits != 0 && bits != m_p.page_bits) {
+            fatal("raster with " + std::to_string(bits) + " bits per dot on a page of " +
+                  std::to_string(m_p.page_bits));
+            return;
+        }
+        if (!m_opt.inks.empty() &&
+            std::find(m_opt.inks.begin(), m_opt.inks.end(), m_p.colour) == m_opt.inks.end()) {
+            fatal("raster in colour " + std::to_string(m_p.colour) +
+                  ", an ink the printer does not have");
+            return;
+        }
+        m_p.page_bits = bits;
         size_t at = m_at + first;
         std::vector<uint8_t> row;
         DotPlane& plane = m_out.planes[m_p.colour];
@@ -556,10 +571,23 @@ private:
             fatal("ESC i with compression " + std::to_string(c));
             return;
         }
+        // The printer prints rows a whole number of the page's rasters apart and dots a whole
+        // number of its dots apart (with its own interleave too: ESC ( D names the resolution).
+        const auto whole = [&](int32_t spacing, int32_t res) {
+            return int64_t(spacing) * res % m_p.ext_base == 0 &&
+                   int64_t(spacing) * res >= m_p.ext_base;
+        };
+        if (!whole(m_p.ext_v, vres()) || !whole(m_p.ext_h, hres())) {
+            fatal("ESC i with a raster spacing of " + std::to_string(m_p.ext_v) + " and a column " +
+                  "step of " + std::to_string(m_p.ext_h) + " in 1/" +
+                  std::to_string(m_p.ext_base) + " inch on a page of " +
+                  std::to_string(hres()) + " x " + std::to_string(vres()) + " dpi");
+            return;
+        }
         record(CommandKind::Raster, "ESC i", 9, 2);
         m_p.colour = u8(2);
         const int64_t spacing = m_p.printer_weave ? 1 : toRasters(m_p.ext_v, m_p.ext_base);
-        const int64_t step = std::max<int64_t>(1, toDots(m_p.ext_h, m_p.ext_base));
+        const int64_t step = toDots(m_p.ext_h, m_p.ext_base);
         rows(9, le16(7), le16(5), c == 1, u8(4), spacing, step);
     }
 

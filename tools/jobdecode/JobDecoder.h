@@ -13,7 +13,10 @@
 // reported with its offset (decoding stops there, since the stream cannot be resynchronised).
 // A job that feeds the paper past the page's bottom margin (the printer ejects the page) is
 // refused there; a dot outside the page (above the top margin, at or below the bottom margin,
-// left of the left edge, beyond the limits of the options) is reported as an error.
+// left of the left edge, beyond the limits of the options) is reported as an error, and so is
+// a raster band the printer cannot print: an ESC ( D raster spacing or column step that is not a
+// whole number of the page's rasters or dots, bits per dot other than those of the page's first
+// band (a page prints in one dot mode), or a colour code of an ink the printer does not have.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +41,9 @@ struct DecodeOptions {
     int32_t max_rasters = 1 << 16;
     int32_t max_dots = 1 << 17;
     size_t max_errors = 64;
+    // The colour codes of the printer's inks (as DecodedJob::planes keys them); a raster band in
+    // another colour is refused. Empty: every colour code is taken.
+    std::vector<int32_t> inks;
 };
 
 enum class CommandKind { Header, Page, Pass, Raster };

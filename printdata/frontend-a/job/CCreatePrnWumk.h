@@ -1,6 +1,6 @@
 // The job writer of the QM09 plug-in: the remote-mode header from the job's print-header row and
 // the record, the raster through the band generator's QM09 form, and the footer with the optional
-// nozzle-check pattern of "NozzlePattern.prn".
+// nozzle-check pattern file it is given (the one of the page's dot mode).
 #pragma once
 
 #include "road/CCreatePrn.h"

@@ -34,7 +34,7 @@ CHTMW::CHTMW(const road::JobRequest& request, JobSetup setup)
         const fs::path folder(m_setup.path);
         m_resources = {folder / kQm09Halftone, kQm09Pattern};
         m_settingsPath = folder / kSettingsName;
-        m_nozzlePath = folder / kNozzlePatternName;
+        m_patternFolder = folder;
     }
 }
 
@@ -72,7 +72,10 @@ std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
         return std::make_unique<CCreatePrnVUD>(m_request, path, 1, m_setup.applicationName,
                                                m_setup.hostName);
     }
-    return std::make_unique<CCreatePrnWumk>(m_request, path, m_nozzlePath, 1, m_printHeader);
+    // The pattern in the dot mode of the page it follows.
+    return std::make_unique<CCreatePrnWumk>(
+        m_request, path, m_patternFolder / road::NozzlePatternName(m_printMode.output_bit), 1,
+        m_printHeader);
 }
 
 void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {

@@ -61,7 +61,7 @@ private:
     JobSetup m_setup;
     ResourceTemplate m_resources;
     std::filesystem::path m_settingsPath;
-    std::filesystem::path m_nozzlePath;
+    std::filesystem::path m_patternFolder; // of the nozzle-check patterns
     std::vector<PRINT_MODE> m_printModes;
     std::vector<PRINT_HEADER> m_printHeaders;
     PRINT_MODE m_printMode{};

@@ -71,6 +71,7 @@ PdCode CCommand::SetCommandParam(std::size_t index, const JobRequest& request,
     m_values[kExpand] = SignedText(request.expand);
     m_values[kOType] = std::to_string(row.output_type);
     m_values[kOutputBits] = std::to_string(row.output_bits);
+    m_outputBits = row.output_bits;
     m_values[kMicroDot] = row.micro_dot;
     m_values[kHConversion] = SignedText(static_cast<uint32_t>(request.hConversion));
     m_values[kTopMargin] = SignedText(request.topMargin);

@@ -51,6 +51,8 @@ public:
     static constexpr std::size_t kOptions = 16;
     const std::string& OptionName(std::size_t option) const { return m_names.at(option); }
     const std::string& OptionValue(std::size_t option) const { return m_values.at(option); }
+    // The bits per dot of the print-mode row the vector was built for (2 before one is built).
+    int16_t OutputBits() const { return m_outputBits; }
 
     static constexpr int32_t kArgumentCount = 73;
 
@@ -63,6 +65,7 @@ private:
     std::array<char*, 76> m_argv{};
     std::array<std::string, kOptions> m_names;
     std::array<std::string, kOptions - 1> m_values;
+    int16_t m_outputBits = 2;
 };
 
 } // namespace hl::genB2

@@ -74,9 +74,9 @@ std::span<const B2Media> B2MediaTable(B2Form form) {
 }
 
 CCreatePrnB2::CCreatePrnB2(B2Form form, const road::JobRequest& request, std::filesystem::path file,
-                           std::filesystem::path resourceFolder)
+                           std::filesystem::path resourceFolder, int16_t outputBits)
     : CCreatePrn(request, std::move(file)), m_form(form),
-      m_resourceFolder(std::move(resourceFolder)) {}
+      m_resourceFolder(std::move(resourceFolder)), m_outputBits(outputBits) {}
 
 void CCreatePrnB2::SetTiffSize(float widthInches, float lengthInches) {
     m_pageWidth = To360(widthInches);
@@ -241,7 +241,8 @@ PdCode CCreatePrnB2::writeFooterPRV() {
     Bytes pattern;
     if (m_form == B2Form::QM06 && m_request.nozzleCheck()) {
         if (const PdCode code =
-                LoadNozzlePattern(m_resourceFolder / road::kNozzlePatternName, pattern);
+                LoadNozzlePattern(m_resourceFolder / road::NozzlePatternName(m_outputBits),
+                                  pattern);
             code != kPdOk) {
             return code;
         }

@@ -6,9 +6,9 @@
 //    page format from -7 and the paper width of the chart plus 86;
 //  - QM07 (QM08 the same): one job-language block, the media's SN value (after the paper-path
 //    change of media), the paper path's CPP byte, cut state, page length of the chart plus 86.
-// The footer: the nozzle-check part (QM06 the pattern file as it stands; QM07 a move of half
-// the vertical resolution, unless on the roll, and the printer's own check), a form feed unless
-// switched off, and the job end IR, LD, JE.
+// The footer: the nozzle-check part (QM06 the pattern file of the page's dot mode as it stands;
+// QM07 a move of half the vertical resolution, unless on the roll, and the printer's own
+// check), a form feed unless switched off, and the job end IR, LD, JE.
 #pragma once
 
 #include "road/CCreatePrn.h"
@@ -36,9 +36,10 @@ std::span<const B2Media> B2MediaTable(B2Form form);
 class CCreatePrnB2 : public CCreatePrn {
 public:
     // The writer of `request` into `file`; the nozzle-check pattern of QM06 is read from
-    // `resourceFolder` (only when the job asks for the nozzle check).
+    // `resourceFolder` (only when the job asks for the nozzle check), the file of pages of
+    // `outputBits` bits per dot (the print-mode row's).
     CCreatePrnB2(B2Form form, const road::JobRequest& request, std::filesystem::path file,
-                 std::filesystem::path resourceFolder = {});
+                 std::filesystem::path resourceFolder = {}, int16_t outputBits = 2);
 
     // The chart's printed size in inches: both in 1/360 inch, truncated (0 for negative sizes).
     void SetTiffSize(float widthInches, float lengthInches);
@@ -66,6 +67,7 @@ private:
 
     B2Form m_form;
     std::filesystem::path m_resourceFolder;
+    int16_t m_outputBits;
     uint32_t m_pageWidth = 0;
     uint32_t m_pageLength = 0;
 };

@@ -43,7 +43,7 @@ PdCode CHTMW::CheckJob() {
 
 PdCode CHTMW::SetUpWriter() {
     m_writer = std::make_unique<CCreatePrnB2>(m_model->form, m_working, m_working.job,
-                                              m_resourceFolder);
+                                              m_resourceFolder, m_command->OutputBits());
     // Header and footer go through the staged file's descriptor, never by its path: a folder
     // replaced meanwhile gets nothing written into it.
     m_writer->UseJobFile(m_jobFile);

@@ -1,7 +1,10 @@
 // The sample printer definitions against the print-data plug-ins' refusal rules: every print
 // mode the pop-ups offer (paper x quality x black ink x paper source) fills the print-job record
-// the application sends, and the model's plug-in accepts that record.
+// the application sends, and the model's plug-in accepts that record: the compiled print-mode
+// tables of front ends B and B2 checked directly, and every definition whose plug-in bundle the
+// build makes walked through that bundle on the application's print road, as the wizard would.
 #include "HostsTestSupport.h"
+#include "ModelRoadFixture.h"
 #include "frontend-b/job/CCommand.h"
 #include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
@@ -12,9 +15,11 @@
 #include "settings/Settings.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace hl {
@@ -75,40 +80,49 @@ const std::map<std::string, PrintModeCheck, std::less<>> kPlugInTables = {
     {"QM08HT", FrontendB2(genB2::kQM08Model)},
 };
 
-TEST(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
-    test::ScratchDir root("hl-offered-modes");
-    test::ScopedEnv env;
-    env.Set("HUELEDGER_ROOT", (root.path() / "data").c_str());
-    std::filesystem::create_directories(root.path() / "run");
-    std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
-    env.Set("XDG_RUNTIME_DIR", (root.path() / "run").c_str());
+// The settings of the sample definitions, as the wizard reads them, in a scratch data root.
+class OfferedPrintModes : public ::testing::Test, public test::ModelRoadFixture {
+protected:
+    void SetUp() override {
+        // The hosts' scratch settings folder takes what the print road writes (the operation
+        // mode); the definitions walked are the sample ones below.
+        ASSERT_EQ(test::SetUpHostsSettings(), "");
+        m_env.Set("HUELEDGER_ROOT", (m_root.path() / "data").c_str());
+        std::filesystem::create_directories(m_root.path() / "run");
+        std::filesystem::permissions(m_root.path() / "run", std::filesystem::perms::owner_all);
+        m_env.Set("XDG_RUNTIME_DIR", (m_root.path() / "run").c_str());
 
-    SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
-    IniFileModel& settings = IniFileModel::defaultIniFileModel();
-    settings.setLogSink([](std::string_view) {});
-    settings.setResourcesFolder(std::filesystem::path(HL_SOURCE_DIR) / "resources");
-    ASSERT_EQ(settings.setLocalizeIniDic(), kCoreOK);
-    ASSERT_EQ(settings.setLConstIniDic(), kCoreOK);
-    ASSERT_EQ(settings.setPrinterIniDic(), kCoreOK);
-    ASSERT_EQ(settings.setSettingsIniDic(), kCoreOK);
-    std::string missing;
-    ASSERT_EQ(settings.setPrinterDriverIniDic(missing), kCoreOK) << missing;
-    // The media pop-up lists the media a printer of the model reports.
-    for (const std::string& model : TextsOf(*settings.getPrinterIniDic())) {
-        settings.updatePrinterDriverIniDic(test::ReportMedia(settings, model));
+        SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
+        IniFileModel& settings = IniFileModel::defaultIniFileModel();
+        settings.setLogSink([](std::string_view) {});
+        settings.setResourcesFolder(std::filesystem::path(HL_SOURCE_DIR) / "resources");
+        ASSERT_EQ(settings.setLocalizeIniDic(), kCoreOK);
+        ASSERT_EQ(settings.setLConstIniDic(), kCoreOK);
+        ASSERT_EQ(settings.setPrinterIniDic(), kCoreOK);
+        ASSERT_EQ(settings.setSettingsIniDic(), kCoreOK);
+        std::string missing;
+        ASSERT_EQ(settings.setPrinterDriverIniDic(missing), kCoreOK) << missing;
+        // The media pop-up lists the media a printer of the model reports.
+        for (const std::string& model : Models()) {
+            settings.updatePrinterDriverIniDic(test::ReportMedia(settings, model));
+        }
+    }
+    void TearDown() override {
+        TearDownRoad();
+        test::RemoveHostsSettings();
     }
 
-    std::map<std::string, int> walked; // offered print modes per plug-in
-    for (const std::string& model : TextsOf(*settings.getPrinterIniDic())) {
-        const auto htmw = GetHtmwName(model);
-        ASSERT_TRUE(htmw) << model;
-        const auto table = kPlugInTables.find(*htmw);
-        if (table == kPlugInTables.end()) {
-            continue;
-        }
+    static std::vector<std::string> Models() {
+        return TextsOf(*IniFileModel::defaultIniFileModel().getPrinterIniDic());
+    }
+
+    // Calls run(job, info) for every print mode the pop-ups of `model` offer (paper x quality x
+    // both black inks of the paper, whichever the printer has loaded, x paper source), with the
+    // chart job and the record the application fills for it.
+    template <class Run>
+    static void ForEachOfferedMode(const std::string& model, Run run) {
         for (const std::string& paper : TextsOf(GetMediaPopupArray(model))) {
             for (const std::string& quality : TextsOf(GetQualityPopupArray(model, paper))) {
-                // Both black inks of the paper, whichever the printer has loaded.
                 for (const std::string& ink : TextsOf(GetBlackInkPopupArray(model, paper, 1))) {
                     for (const std::string& source : PaperSourceIds(model)) {
                         SCOPED_TRACE(model + " / " + paper + " / " + quality + " / " + ink +
@@ -121,19 +135,103 @@ TEST(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
                         job["status"] = 0;
                         HTMW_INFO_EX info;
                         ASSERT_EQ(FillHTMWInfo(job, model, info), kJobOK);
-                        road::JobRequest request;
-                        ASSERT_EQ(road::ParseJobRequest(info, request), pd::kPdOk);
-                        EXPECT_EQ(table->second(request), pd::kPdOk)
-                            << info.h_res << " x " << info.v_res << " on media " << info.media
-                            << ", paper path " << info.p_path;
-                        ++walked[*htmw];
+                        run(job, info);
                     }
                 }
             }
         }
     }
+
+    test::ScratchDir m_root{"hl-offered-modes"};
+    test::ScopedEnv m_env;
+};
+
+TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
+    std::map<std::string, int> walked; // offered print modes per plug-in
+    for (const std::string& model : Models()) {
+        const auto htmw = GetHtmwName(model);
+        ASSERT_TRUE(htmw) << model;
+        const auto table = kPlugInTables.find(*htmw);
+        if (table == kPlugInTables.end()) {
+            continue;
+        }
+        ForEachOfferedMode(model, [&](const Value&, const HTMW_INFO_EX& info) {
+            road::JobRequest request;
+            ASSERT_EQ(road::ParseJobRequest(info, request), pd::kPdOk);
+            EXPECT_EQ(table->second(request), pd::kPdOk)
+                << info.h_res << " x " << info.v_res << " on media " << info.media
+                << ", paper path " << info.p_path;
+            ++walked[*htmw];
+        });
+    }
     // Every plug-in of the table has a definition whose pop-ups offer print modes.
     EXPECT_EQ(walked.size(), kPlugInTables.size());
+}
+
+// Every definition whose plug-in bundle the build makes (QM04HT to QM14HT here; a later one is
+// walked as soon as its bundle is built): every offered print mode through the bundle on the
+// application's print road, with the application's chart of one channel per ink of the model,
+// makes a job. A refusal (-11 from the plug-in's print-mode table or job writer) is a mode the
+// wizard offers that never prints.
+//
+// The QM13 and QM14 definitions still offer modes their plug-in refuses: the definitions cannot
+// say that a medium's modes differ by black ink or that a medium takes only some paper sources.
+// They are listed here, each expected to be refused, so that the list shrinks as they are mended
+// and no other refusal passes.
+struct RefusedMode {
+    uint32_t hRes, vRes, media, paperPath, inkMode;
+    bool operator==(const RefusedMode&) const = default;
+};
+constexpr RefusedMode kGenCStillRefused[] = {
+    {720, 720, 15, 1, 0},   {720, 720, 15, 2, 0},   {720, 720, 15, 3, 0},
+    {2880, 1440, 15, 1, 0}, {2880, 1440, 15, 2, 0}, {2880, 1440, 15, 3, 0},
+    {2880, 1440, 16, 1, 0}, {2880, 1440, 16, 2, 0}, {2880, 1440, 16, 3, 0},
+    {1440, 720, 39, 1, 1},  {2880, 1440, 39, 1, 1},
+};
+
+bool StillRefused(const std::string& bundle, const HTMW_INFO_EX& info) {
+    if (bundle != "QM13HT" && bundle != "QM14HT") {
+        return false;
+    }
+    const RefusedMode mode{info.h_res, info.v_res, info.media, info.p_path, info.ink_mode};
+    return std::ranges::find(kGenCStillRefused, mode) != std::end(kGenCStillRefused);
+}
+
+TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
+    const std::filesystem::path plugIns = std::filesystem::path(HL_TREE_DIR) / "PlugIns/HTMW";
+    std::set<std::string> walked;
+    for (const std::string& model : Models()) {
+        const auto htmw = GetHtmwName(model);
+        ASSERT_TRUE(htmw) << model;
+        if (!std::filesystem::exists(plugIns / (*htmw + ".bundle")) || !htmw->ends_with("HT")) {
+            continue; // a plug-in this build does not make
+        }
+        SetUpRoad(htmw->substr(0, htmw->size() - 2),
+                  static_cast<uint16_t>(TextsOf(GetInkCodeArray(model)).size()));
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        ForEachOfferedMode(model, [&](const Value& job, const HTMW_INFO_EX& info) {
+            std::string messages;
+            const int32_t made = MakeJob(job, model, messages);
+            if (StillRefused(*htmw, info)) {
+                EXPECT_NE(made, kJobOK) << "now prints: drop it from the list, " << info.h_res
+                                        << " x " << info.v_res << " on media " << info.media;
+                return;
+            }
+            EXPECT_EQ(made, kJobOK)
+                << info.h_res << " x " << info.v_res << " on media " << info.media
+                << ", paper path " << info.p_path << ", black ink " << info.ink_mode << "\n"
+                << messages;
+            std::error_code ec;
+            std::filesystem::remove(m_job, ec);
+        });
+        walked.insert(*htmw);
+    }
+    for (int n = 4; n <= 14; ++n) {
+        const std::string bundle = (n < 10 ? "QM0" : "QM") + std::to_string(n) + "HT";
+        EXPECT_TRUE(walked.contains(bundle)) << bundle << " was not walked";
+    }
 }
 
 } // namespace

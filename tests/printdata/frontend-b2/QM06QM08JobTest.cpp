@@ -5,6 +5,7 @@
 // compiled print-mode tables refuse.
 #include "CalibrationRecords.h"
 #include "FrontendBTestSupport.h"
+#include "JobPlanes.h"
 #include "QM04HTJobSupport.h"
 #include "TiffTestFiles.h"
 #include "halftone-tool/tool/ToolMain.h"
@@ -131,17 +132,17 @@ protected:
         at.left = int32_t(info.h_res * info.left_margin / 25.4);
         std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
         if (model.form == genB2::B2Form::QM06 && (info.extension_param & kHTMWNozzleCheck)) {
-            // The footer's nozzle-check pattern, once, after the raster; its dots are not the
-            // chart's.
+            // The footer's nozzle-check pattern of the page's dot mode, once, after the raster:
+            // the whole job prints every dot on the page; the chart's checks take the job
+            // without it.
             road::Bytes pattern;
-            ASSERT_EQ(road::LoadNozzlePattern(
-                          fs::path(Resources(model.bundleName)) / road::kNozzlePatternName,
-                          pattern),
+            ASSERT_EQ(road::LoadNozzlePattern(fs::path(Resources(model.bundleName)) /
+                                                  road::NozzlePatternName(m_capture.bits),
+                                              pattern),
                       pd::kPdOk);
-            const auto at = std::search(job.begin(), job.end(), pattern.begin(), pattern.end());
-            ASSERT_NE(at, job.end());
-            EXPECT_EQ(std::search(at + 1, job.end(), pattern.begin(), pattern.end()), job.end());
-            job.erase(at, at + std::ptrdiff_t(pattern.size()));
+            job = hl::test::ExpectPatternPrintsOnThePage(std::move(job), pattern,
+                                                         hl::test::kEightInkColours);
+            ASSERT_FALSE(job.empty());
         }
         genB::test::ExpectDecodesToCapturedPlanes(
             job, m_capture, at, std::nullopt, (info.extension_param & kHTMWNoFormFeed) ? 0 : 1);
@@ -206,6 +207,20 @@ TEST_F(QM06QM08JobTest, EveryPaperSourceOfBothFormsPrintsTheChartOnThePage) {
                 ASSERT_EQ(Run(c.model, info), kHTMWOK) << m_messages;
                 ExpectJobHoldsTheRun(c.model, info);
             }
+        }
+    }
+}
+
+// Every print mode of the QM06 definition on every paper source with the nozzle check: the
+// pattern the writer appends below the chart prints whole, every dot on the page.
+TEST_F(QM06QM08JobTest, NozzleCheckOfEveryPrintModeOfQM06PrintsOnThePage) {
+    for (const DefinitionMode& m : kQM06Modes) {
+        for (const uint32_t path : kPaperPaths) {
+            SCOPED_TRACE(std::string(m.calibIndex) + " path " + std::to_string(path));
+            HTMW_INFO_EX info = Record(m, path);
+            info.extension_param = kHTMWNozzleCheck;
+            ASSERT_EQ(Run(kQM06Model, info), kHTMWOK) << m_messages;
+            ExpectJobHoldsTheRun(kQM06Model, info);
         }
     }
 }

@@ -69,10 +69,10 @@ inline std::vector<DefinitionMode> DefinitionModesOf(const std::filesystem::path
 }
 
 // The print modes (the calibration index after the model's two digits) that the compiled table
-// refuses on both paths: luster paper (media 15) has photo black at 1440 x 720 only, matte paper
-// (25) and fine art paper (39) have no 720 x 720, and proofing paper (16) has photo black at
-// 1440 x 720 only.
-inline const std::set<std::string> kRefusedModes = {"0310", "0330", "0411", "0511", "0830"};
+// refuses on both paths: luster paper (media 15) has photo black at 1440 x 720 only, and so has
+// proofing paper (16). (Matte paper (25) and fine art paper (39) have no 720 x 720: the
+// definitions offer them no such mode.)
+inline const std::set<std::string> kRefusedModes = {"0310", "0330", "0830"};
 
 // The media (the two digits after the model's in a calibration index) whose every mode the job
 // writer refuses on the sheet feeder (paper path 1): fine art paper (39) has header rows for the

@@ -11,6 +11,7 @@
 #include "JobPlanes.h"
 #include "engine-b/EngineHandles.h"
 #include "road/BandPipeline.h"
+#include "road/CCreatePrn.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
@@ -76,7 +77,7 @@ genB::HtEngineOps CapturingOps(const genB::HtEngineOps& inner) {
 }
 
 // The raster commands' colour codes of the engine's eight planes.
-constexpr int32_t kColour[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+constexpr const int32_t (&kColour)[8] = hl::test::kEightInkColours;
 
 class FrontendAModelsJobTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -172,6 +173,41 @@ TEST_P(FrontendAModelsJobTest, GoldenJobOfEveryPrintMode) {
                                         kColour);
         // Every channel of the chart is inked somewhere.
         EXPECT_EQ(hl::test::InkedPlanes(g_capture), 8);
+    }
+}
+
+// Every print mode on every paper path with the nozzle check: QM09 appends the pattern file
+// below the chart, QM10 to QM12 ask the printer for its own check; either way the whole job
+// prints every dot on the page, and the chart's dots are the engine's.
+TEST_P(FrontendAModelsJobTest, NozzleCheckOfEveryPrintModePrintsOnThePage) {
+    const std::string model = GetParam();
+    for (const DefinitionMode& m : ModesOf(model)) {
+        for (const uint32_t path : {1u, 2u, 3u}) { // sheet feeder, manual feed, roll
+            SCOPED_TRACE(m.index + " path " + std::to_string(path));
+            fs::remove(job());
+            HTMW_INFO_EX r = record(m);
+            r.p_path = path;
+            r.extension_param |= kHTMWNozzleCheck;
+            ASSERT_EQ(run(r), kPdOk);
+            const int32_t bits = m.h == 2880 ? 1 : 2;
+            std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+            if (model == "QM09") {
+                road::Bytes pattern;
+                ASSERT_EQ(
+                    road::LoadNozzlePattern(resources() / road::NozzlePatternName(bits), pattern),
+                    kPdOk);
+                bytes = hl::test::ExpectPatternPrintsOnThePage(std::move(bytes), pattern, kColour);
+                ASSERT_FALSE(bytes.empty());
+            }
+            jobdecode::DecodeOptions o;
+            o.inks.assign(std::begin(kColour), std::end(kColour));
+            const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes, o);
+            for (const auto& e : d.errors) {
+                ADD_FAILURE() << e.offset << ": " << e.message;
+            }
+            hl::test::ExpectPlanesOnThePage(d, g_capture, bits, int32_t(float(m.h * 3) / 25.4f),
+                                            kColour);
+        }
     }
 }
 

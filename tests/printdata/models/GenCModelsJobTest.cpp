@@ -140,7 +140,7 @@ TEST_P(GenCModelsJobTest, TheBundleLoadsWithItsPrincipalClass) {
 TEST_P(GenCModelsJobTest, EveryPrintModeRunsOnTheRoadOrIsRefusedByTheTable) {
     const std::vector<test::DefinitionMode> modes =
         test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
-    ASSERT_EQ(modes.size(), 22u);
+    ASSERT_EQ(modes.size(), 20u);
     int32_t halftoned = 0;
     for (const test::DefinitionMode& m : modes) {
         for (const auto& [key, path] : {std::pair{m.sheet, kSheetPath},

@@ -90,8 +90,8 @@ TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode
         ++written;
     };
     ForEachPrintMode(printer, media, sources, runOne);
-    // 22 print modes, each on the sheet feeder, the manual feed and the roll.
-    EXPECT_EQ(tried.size(), 66u);
+    // 20 print modes, each on the sheet feeder, the manual feed and the roll.
+    EXPECT_EQ(tried.size(), 60u);
     if (written == 0) {
         GTEST_SKIP() << "the engine's colour kernels refuse every band: no job was written";
     }

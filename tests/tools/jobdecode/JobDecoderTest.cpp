@@ -34,9 +34,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 Bytes Band(int32_t spacing, int32_t step) {
     return {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, uint8_t(20 * spacing), uint8_t(20 * step)};
 }
-// ESC i, colour `colour`, rows of the given bytes (all rows as long as the first).
-Bytes Rows(uint8_t colour, const std::vector<Bytes>& rows) {
-    Bytes out = Cat({{0x1B, 0x69, colour, 0x00, 0x02}, Le16(int32_t(rows[0].size())),
+// ESC i, colour `colour`, rows of the given bytes (all rows as long as the first), `bits` per dot.
+Bytes Rows(uint8_t colour, const std::vector<Bytes>& rows, uint8_t bits = 2) {
+    Bytes out = Cat({{0x1B, 0x69, colour, 0x00, bits}, Le16(int32_t(rows[0].size())),
                      Le16(int32_t(rows.size()))});
     for (const Bytes& r : rows) {
         out.insert(out.end(), r.begin(), r.end());
@@ -214,6 +214,55 @@ TEST(JobDecoder, FeedsPastTheBottomMarginAndDotsOffThePageAreRefused) {
     EXPECT_EQ(DotsOf(d), (std::vector<std::array<int32_t, 3>>{{1, 63, 0}}));
     EXPECT_EQ(d.page.top_margin, 16);
     EXPECT_EQ(d.page.bottom_margin, 64);
+}
+
+// Raster bands a printer cannot print are refused at their command: a raster spacing or column
+// step of ESC ( D that is not a whole number of the page's rasters or dots (a spacing of 1/3600
+// inch on a 720 dpi page, with or without the printer's interleave), a band of other bits per
+// dot than the page's first, and a colour the printer has no ink for. A new page (form feed or
+// ESC @) takes another dot mode.
+TEST(JobDecoder, BandsThePrinterCannotPrintAreRefused) {
+    const Bytes dot = {0xC0};
+    const Bytes pattern3600 = {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 4, 4};
+    const Bytes step1Half = {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 20, 30};
+    const Bytes head = Units720();
+    const std::vector<int32_t> inks = {0x00, 0x01, 0x02, 0x04, 0x10, 0x11, 0x12, 0x30};
+    struct Case {
+        const char* what;
+        Bytes tail;
+        size_t offset; // of the refused command, from the start of the tail; 0 for none
+        const char* message; // nullptr: decodes
+    } cases[] = {
+        {"rows 1/3600 inch apart on a 720 dpi page", Cat({pattern3600, Rows(1, {dot})}), 9,
+         "raster spacing of 4"},
+        {"the same with the printer's interleave",
+         Cat({kPrinterWeave, pattern3600, Rows(1, {dot})}), 17, "raster spacing of 4"},
+        {"a column step of one and a half dots", Cat({step1Half, Rows(1, {dot})}), 9,
+         "column step of 30"},
+        {"two bits per dot after one", Cat({Band(1, 1), Rows(1, {{0x80}}, 1), kCR, Rows(2, {dot})}),
+         9 + 10 + 1, "2 bits per dot on a page of 1"},
+        {"an ink the printer does not have", Cat({Band(1, 1), Rows(0x40, {dot})}), 9,
+         "colour 64, an ink"},
+        {"one bit per dot, then two on the next page",
+         Cat({Band(1, 1), Rows(1, {{0x80}}, 1), {0x0C}, Rows(2, {dot})}), 0, nullptr},
+        {"one bit per dot, then two after ESC @",
+         Cat({Band(1, 1), Rows(1, {{0x80}}, 1), {0x1B, 0x40}, Units720(), Band(1, 1),
+              Rows(0x30, {dot})}),
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DecodeOptions o;
+        o.inks = inks;
+        const DecodedJob d = DecodeJob(Cat({head, c.tail}), o);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
+            continue;
+        }
+        ASSERT_FALSE(d.ok());
+        EXPECT_EQ(d.errors[0].offset, head.size() + c.offset);
+        EXPECT_NE(d.errors[0].message.find(c.message), std::string::npos) << d.errors[0].message;
+    }
 }
 
 // The page-size records in page units of another resolution than the rasters: ESC ( U with a
