@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 
 namespace hl::jobdecode {
 
@@ -123,15 +124,19 @@ private:
 
     bool has(size_t n) const { return n <= m_job.size() - m_at; }
     // True when the command being read needs more than `n` bytes that are not there yet:
-    // it waits for them, or, at the job's end, is reported as cut off (`what`).
-    bool cutOff(size_t n, const std::string& what) {
+    // it waits for them, or, at the job's end, is reported as cut off (`what`: the message, or
+    // what makes it).
+    template <typename What>
+    bool cutOff(size_t n, const What& what) {
         if (has(n)) {
             return false;
         }
-        if (m_end) {
-            fatal(what);
-        } else {
+        if (!m_end) {
             m_wait = true;
+        } else if constexpr (std::is_invocable_v<What>) {
+            fatal(what());
+        } else {
+            fatal(what);
         }
         return true;
     }
@@ -298,7 +303,7 @@ private:
 
     template <typename F>
     void fixed(size_t length, CommandKind kind, const char* name, F apply) {
-        if (cutOff(length, std::string(name) + " cut off")) {
+        if (cutOff(length, [&] { return std::string(name) + " cut off"; })) {
             return;
         }
         record(kind, name, length, 2);
@@ -357,7 +362,9 @@ private:
         }
         const uint8_t letter = u8(2);
         const size_t n = le16(3);
-        if (cutOff(5 + n, std::string("ESC ( ") + char(letter) + " longer than the job")) {
+        if (cutOff(5 + n, [&] {
+                return std::string("ESC ( ") + char(letter) + " longer than the job";
+            })) {
             return;
         }
         const std::string name = std::string("ESC ( ") + char(letter);
@@ -505,7 +512,9 @@ private:
             return;
         }
         const size_t n = le16(2);
-        if (cutOff(4 + n, std::string("remote record ") + char(a) + char(b) + " longer than the job")) {
+        if (cutOff(4 + n, [&] {
+                return std::string("remote record ") + char(a) + char(b) + " longer than the job";
+            })) {
             return;
         }
         record(CommandKind::Header, std::string("REMOTE ") + char(a) + char(b), 4 + n, 4);

@@ -407,7 +407,8 @@ TEST(JobDecoder, StreamInPiecesDecodesAsTheWholeJob) {
     for (const auto& [what, job] : jobs) {
         SCOPED_TRACE(what);
         const DecodedJob whole = DecodeJob(job);
-        for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(1000), job.size()}) {
+        for (size_t piece :
+             {size_t(1), size_t(2), size_t(3), size_t(7), size_t(1000), job.size()}) {
             SCOPED_TRACE(piece);
             ExpectSameDecoding(DecodeInPieces(job, piece), whole);
         }
