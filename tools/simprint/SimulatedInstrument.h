@@ -89,9 +89,10 @@ std::optional<std::string> MeasureJob(std::span<const uint8_t> job, const ChartL
 // stream (jobdecode::JobStream) that keeps of the page only the dots inside the patches'
 // apertures (placed at the resolutions of the job's bands), and no command. What it holds is
 // bounded by the chart, whatever the job's size: the bytes of one command waiting for the rest
-// (at most twice the longest raster row, 128 KiB, or a command's 64 KiB, and a 64 KiB piece),
-// and per plane the rasters the apertures cross, each up to the right edge of the rightmost
-// aperture on it (jobdecode::DotPlane rows start at the paper's left edge).
+// (at most 128 KiB, and a 64 KiB piece of what follows), the raster row being unpacked (at most
+// 64 KiB) and per plane the rasters the apertures cross, each up to the right edge of the
+// rightmost aperture on it (jobdecode::DotPlane rows start at the paper's left edge). The layout
+// is kept by reference and must outlive the measurement.
 class JobMeasurement {
 public:
     JobMeasurement(const ChartLayout& layout, PrinterParameters printer, double topInches,
