@@ -2,12 +2,23 @@
 // into a jobs folder (as hl-printersim keeps jobs) and in memory (as the tests keep them).
 // Reports the job's size and the growth of the process's peak resident memory while it arrived
 // (growth_MiB): with a jobs folder it stays flat, whatever the job's size.
+//
+// Then the measuring of a large chart job from its file, as hl-printersim measures every job
+// it received: read and decoded as it streams from the file (MeasureJobFile), and, to compare,
+// read whole and decoded whole. The job is one page of the sample chart job over every patch,
+// printed again and again (each copy after ESC @, over the same page) to the size asked.
 #include "ProcessMemory.h"
 #include "engines/sim/PrinterSimulator.h"
+#include "foundation/SafeFiles.h"
+#include "jobdecode/MwSampleJob.h"
+#include "simprint/SimulatedInstrument.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <fcntl.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +72,79 @@ void BM_SimulatorJob(benchmark::State& state) {
 
 BENCHMARK(BM_SimulatorJob)
     ->ArgNames({"MiB", "folder"})
+    ->Args({64, 1})
+    ->Args({512, 1})
+    ->Args({64, 0})
+    ->Args({512, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A chart job of at least `mib` MiB in `file`: copies of one sample page over the QM04 chart.
+bool WriteChartJob(const std::filesystem::path& file, size_t mib) {
+    const auto page =
+        hl::jobdecode::RunSampleJob(hl::jobdecode::MakeSamplePage(720, 720, 1000, 3000, 3));
+    if (!page) {
+        return false;
+    }
+    const hl::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    std::vector<uint8_t> copy = {0x1B, '@'};
+    copy.insert(copy.end(), page->bytes.begin(), page->bytes.end());
+    for (size_t written = 0; written < mib * 1024 * 1024; written += copy.size()) {
+        if (!fd || hl::WriteAll(fd.get(), copy)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Args: the job's size in MiB; 1 streamed from the file, 0 read whole and decoded whole.
+void BM_MeasureJob(benchmark::State& state) {
+    hl::test::ScratchDir folder{"hl-bench-measure"};
+    const std::filesystem::path file = folder.path() / "job-0001.prn";
+    std::string error;
+    const auto layout = hl::simprint::ReadChartLayout(
+        std::filesystem::path(HL_INSTRUMENT_RESOURCES_DIR) / "MRHLSpectrolino" / "Resources" /
+            "MIRAL QM04",
+        "040120", "Spectrolino.tif", &error);
+    if (!layout || !WriteChartJob(file, size_t(state.range(0)))) {
+        state.SkipWithError("no chart job");
+        return;
+    }
+    const hl::simprint::PrinterParameters printer = hl::simprint::DriftedPrinter(29);
+    long growth = 0;
+    for (auto _ : state) {
+        hl::bench::ResetPeak();
+        const long before = hl::bench::PeakKiB();
+        std::optional<std::string> text;
+        if (state.range(1) != 0) {
+            text = hl::simprint::MeasureJobFile(file, *layout, printer,
+                                                hl::simprint::kChartTopOnPaper, 7, &error);
+        } else {
+            std::error_code ec;
+            const auto bytes = hl::ReadRegularFile(file, size_t{1} << 32, ec);
+            if (bytes) {
+                const auto decoded = hl::jobdecode::DecodeJob(*bytes);
+                const hl::simprint::SimulatedPrint print(decoded, printer);
+                hl::simprint::MeasurementNoise noise(7);
+                const auto geometry =
+                    hl::simprint::GeometryOf(decoded, hl::simprint::kChartTopOnPaper);
+                text = hl::simprint::MeasurementFileText(
+                    hl::simprint::MeasureChart(print, *layout, geometry, noise), layout->rowLength);
+            }
+        }
+        growth = std::max(growth, hl::bench::PeakKiB() - before);
+        if (!text) {
+            state.SkipWithError("the job was not measured");
+            break;
+        }
+    }
+    state.counters["job_MiB"] = double(state.range(0));
+    state.counters["growth_MiB"] = double(growth) / 1024.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 1024 * 1024);
+}
+
+BENCHMARK(BM_MeasureJob)
+    ->ArgNames({"MiB", "streamed"})
     ->Args({64, 1})
     ->Args({512, 1})
     ->Args({64, 0})

@@ -3,9 +3,11 @@
 #include "microweave/MwPackBits.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 
 namespace hl::jobdecode {
 
@@ -14,6 +16,11 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kMagic = 0x11;
 constexpr size_t kMaxEeText = 64; // the 1284.4 exit text ends with its second line feed
+// A run of 0x11 bytes longer than this, cut by the end of the bytes fed so far, is recorded in
+// parts, so that a stream never holds an endless run.
+constexpr size_t kMaxMagicRun = 64 * 1024;
+// What a command that waits for more bytes takes of the next bytes at a time.
+constexpr size_t kBufferedPiece = 64 * 1024;
 constexpr int32_t kDefaultResolution = 720; // of the planes, when neither job nor options say
 
 std::string hex(uint8_t v) {
@@ -45,15 +52,37 @@ struct PrinterState {
 
 class Decoder {
 public:
-    Decoder(std::span<const uint8_t> job, const DecodeOptions& o) : m_job(job), m_opt(o) {
+    explicit Decoder(const DecodeOptions& o) : m_opt(o) {
         m_out.h_res = o.h_res;
         m_out.v_res = o.v_res;
     }
 
-    DecodedJob run() {
-        while (m_at < m_job.size() && m_out.errors.size() < m_opt.max_errors && !m_stop) {
-            step();
+    // Decodes the whole commands of `bytes` (after what an earlier call left unread) and keeps
+    // the rest, a command cut off, for the next call; `last`: the job ends with these bytes.
+    // Bytes are copied only when a command waits for more, a piece at a time: a whole job is
+    // read in place, and the buffer never holds more than one command and one piece.
+    void feed(std::span<const uint8_t> bytes, bool last) {
+        while (true) {
+            if (done()) {
+                std::vector<uint8_t>().swap(m_buffer);
+                return;
+            }
+            const bool buffered = !m_buffer.empty();
+            const std::span<const uint8_t> piece =
+                buffered ? bytes.first(std::min(bytes.size(), kBufferedPiece)) : bytes;
+            bytes = bytes.subspan(piece.size());
+            if (buffered) {
+                m_buffer.insert(m_buffer.end(), piece.begin(), piece.end());
+            }
+            read(buffered ? std::span<const uint8_t>(m_buffer) : piece, buffered,
+                 last && bytes.empty());
+            if (bytes.empty()) {
+                return;
+            }
         }
+    }
+
+    DecodedJob finish() {
         m_out.h_res = hres();
         m_out.v_res = vres();
         if (m_out.raster_bands == 0) {
@@ -62,8 +91,57 @@ public:
         return std::move(m_out);
     }
 
+    size_t heldBytes() const { return m_buffer.capacity() + m_row.capacity() + m_rowBytes; }
+
 private:
+    bool done() const { return m_stop || m_out.errors.size() >= m_opt.max_errors; }
+
+    // Reads the commands of `bytes` (the buffer when `buffered`); at the job's end (`end`) a
+    // command without its bytes is cut off, else it waits for the next bytes.
+    void read(std::span<const uint8_t> bytes, bool buffered, bool end) {
+        m_job = bytes;
+        m_at = 0;
+        m_end = end;
+        m_wait = false;
+        // At the end, remote mode and a band are ended even when no byte is left for them.
+        while (!done() && !m_wait &&
+               (m_at < m_job.size() || (m_end && (m_remote || m_band)))) {
+            if (m_band) {
+                bandRows();
+            } else {
+                step();
+            }
+        }
+        m_base += m_at;
+        if (done() || m_at == m_job.size()) {
+            m_buffer.clear();
+        } else if (buffered) {
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + ptrdiff_t(m_at));
+        } else {
+            m_buffer.assign(m_job.begin() + ptrdiff_t(m_at), m_job.end());
+        }
+        m_job = {};
+        m_at = 0;
+    }
+
     bool has(size_t n) const { return n <= m_job.size() - m_at; }
+    // True when the command being read needs more than `n` bytes that are not there yet:
+    // it waits for them, or, at the job's end, is reported as cut off (`what`: the message, or
+    // what makes it).
+    template <typename What>
+    bool cutOff(size_t n, const What& what) {
+        if (has(n)) {
+            return false;
+        }
+        if (!m_end) {
+            m_wait = true;
+        } else if constexpr (std::is_invocable_v<What>) {
+            fatal(what());
+        } else {
+            fatal(what);
+        }
+        return true;
+    }
     uint8_t u8(size_t off) const { return m_job[m_at + off]; }
     uint16_t le16(size_t off) const { return uint16_t(u8(off) | (u8(off + 1) << 8)); }
     uint32_t le32(size_t off) const {
@@ -73,6 +151,8 @@ private:
     int64_t signedValue(size_t off, size_t n) const {
         return n == 2 ? int64_t(int16_t(le16(off))) : int64_t(int32_t(le32(off)));
     }
+    // The offset in the job of the byte `at` of the bytes being read.
+    size_t offsetOf(size_t at) const { return m_base + at; }
 
     void error(size_t offset, std::string message) {
         m_out.errors.push_back({offset, std::move(message)});
@@ -80,12 +160,15 @@ private:
     // A malformed command, or one that the printer would not carry out: reported, and
     // decoding stops.
     void fatal(std::string message) {
-        error(m_at, std::move(message));
+        error(offsetOf(m_at), std::move(message));
         m_stop = true;
     }
     void record(CommandKind kind, std::string name, size_t length, size_t paramFrom) {
+        if (!m_opt.keep_commands) {
+            return;
+        }
         JobCommand c;
-        c.offset = m_at;
+        c.offset = offsetOf(m_at);
         c.kind = kind;
         c.name = std::move(name);
         c.params.assign(m_job.begin() + ptrdiff_t(m_at + paramFrom),
@@ -125,6 +208,10 @@ private:
     }
 
     void step() {
+        if (m_remote) {
+            remoteRecord();
+            return;
+        }
         const uint8_t b = u8(0);
         if (b == 0x00) {
             ++m_at; // padding before the 1284.4 exit
@@ -135,6 +222,10 @@ private:
             size_t n = 0;
             while (has(n + 1) && u8(n) == kMagic) {
                 ++n;
+            }
+            if (!has(n + 1) && !m_end && n < kMaxMagicRun) {
+                m_wait = true; // the run may go on in the next bytes
+                return;
             }
             record(CommandKind::Header, "MAGIC", n, 0);
             m_at += n;
@@ -167,8 +258,7 @@ private:
             fatal("unexpected byte " + hex(b) + " outside a command");
             return;
         }
-        if (!has(2)) {
-            fatal("command cut off after ESC");
+        if (cutOff(2, "command cut off after ESC")) {
             return;
         }
         switch (u8(1)) {
@@ -216,8 +306,7 @@ private:
 
     template <typename F>
     void fixed(size_t length, CommandKind kind, const char* name, F apply) {
-        if (!has(length)) {
-            fatal(std::string(name) + " cut off");
+        if (cutOff(length, [&] { return std::string(name) + " cut off"; })) {
             return;
         }
         record(kind, name, length, 2);
@@ -234,6 +323,10 @@ private:
                 m_at += i + 1;
                 return;
             }
+        }
+        if (end < kMaxEeText && !m_end) {
+            m_wait = true;
+            return;
         }
         fatal("ESC 01 exit text without its end");
     }
@@ -267,14 +360,14 @@ private:
 
     // ESC ( c nL nH data.
     void extended() {
-        if (!has(5)) {
-            fatal("ESC ( command cut off");
+        if (cutOff(5, "ESC ( command cut off")) {
             return;
         }
         const uint8_t letter = u8(2);
         const size_t n = le16(3);
-        if (!has(5 + n)) {
-            fatal(std::string("ESC ( ") + char(letter) + " longer than the job");
+        if (cutOff(5 + n, [&] {
+                return std::string("ESC ( ") + char(letter) + " longer than the job";
+            })) {
             return;
         }
         const std::string name = std::string("ESC ( ") + char(letter);
@@ -289,7 +382,7 @@ private:
         case 'R':
             record(CommandKind::Header, name, 5 + n, 5);
             m_at += 5 + n;
-            remote();
+            m_remote = true;
             return;
         case 'U':
             if (!lengthIs({1, 5})) {
@@ -404,32 +497,31 @@ private:
         m_at += 5 + n;
     }
 
-    // Remote-mode records (two letters, nL nH, data) up to ESC 00 00 00.
-    void remote() {
-        while (!m_stop) {
-            if (has(4) && u8(0) == kEsc && u8(1) == 0 && u8(2) == 0 && u8(3) == 0) {
-                record(CommandKind::Header, "REMOTE END", 4, 4);
-                m_at += 4;
-                return;
-            }
-            if (!has(4)) {
-                fatal("remote mode without its end");
-                return;
-            }
-            const uint8_t a = u8(0);
-            const uint8_t b = u8(1);
-            if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') {
-                fatal("malformed remote record " + hex(a) + " " + hex(b));
-                return;
-            }
-            const size_t n = le16(2);
-            if (!has(4 + n)) {
-                fatal(std::string("remote record ") + char(a) + char(b) + " longer than the job");
-                return;
-            }
-            record(CommandKind::Header, std::string("REMOTE ") + char(a) + char(b), 4 + n, 4);
-            m_at += 4 + n;
+    // One remote-mode record (two letters, nL nH, data), or the mode's end ESC 00 00 00.
+    void remoteRecord() {
+        if (cutOff(4, "remote mode without its end")) {
+            return;
         }
+        if (u8(0) == kEsc && u8(1) == 0 && u8(2) == 0 && u8(3) == 0) {
+            record(CommandKind::Header, "REMOTE END", 4, 4);
+            m_at += 4;
+            m_remote = false;
+            return;
+        }
+        const uint8_t a = u8(0);
+        const uint8_t b = u8(1);
+        if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') {
+            fatal("malformed remote record " + hex(a) + " " + hex(b));
+            return;
+        }
+        const size_t n = le16(2);
+        if (cutOff(4 + n, [&] {
+                return std::string("remote record ") + char(a) + char(b) + " longer than the job";
+            })) {
+            return;
+        }
+        record(CommandKind::Header, std::string("REMOTE ") + char(a) + char(b), 4 + n, 4);
+        m_at += 4 + n;
     }
 
     // A dot that the page cannot hold: the reason, or nothing when it lies on the page.
@@ -451,7 +543,8 @@ private:
 
     // The rows of a raster band: `rows` rows of `bytes` bytes, PackBits-coded when `coded`,
     // `spacing` rasters apart from the head's vertical position, their dots `stepDots` apart
-    // from its horizontal position. The head then stands right of the band's last dot.
+    // from its horizontal position. The header (`first` bytes) is read; the rows follow as
+    // they arrive (bandRows). The head then stands right of the band's last dot.
     void rows(size_t first, int32_t rows, size_t bytes, bool coded, int32_t bits, int64_t spacing,
               int64_t stepDots) {
         if (bits != 1 && bits != 2) {
@@ -470,55 +563,105 @@ private:
             return;
         }
         m_p.page_bits = bits;
-        size_t at = m_at + first;
-        std::vector<uint8_t> row;
+        m_band = Band{offsetOf(m_at), rows, 0, bytes, coded, bits, spacing, stepDots};
+        m_at += first;
+        if (m_opt.keep && (m_keptFor[0] != hres() || m_keptFor[1] != vres())) {
+            m_kept = m_opt.keep(hres(), vres());
+            m_keptFor = {hres(), vres()};
+        }
+        bandRows();
+    }
+
+    // The columns kept of raster `raster` (ascending, half open); nothing: every column.
+    std::optional<std::vector<std::pair<int64_t, int64_t>>> keptColumns(int64_t raster) const {
+        if (!m_opt.keep) {
+            return std::nullopt;
+        }
+        std::vector<std::pair<int64_t, int64_t>> columns;
+        for (const DotRect& r : m_kept) {
+            if (raster >= r.y0 && raster < r.y1 && r.x0 < r.x1) {
+                columns.emplace_back(r.x0, r.x1);
+            }
+        }
+        std::sort(columns.begin(), columns.end());
+        return columns;
+    }
+
+    // The rows of the band being read that have arrived; at the band's last row the band ends.
+    void bandRows() {
+        Band& band = *m_band;
+        const int32_t dotsPerByte = 8 / band.bits;
+        const uint8_t dotMask = uint8_t((1 << band.bits) - 1);
         DotPlane& plane = m_out.planes[m_p.colour];
-        const int32_t dotsPerByte = 8 / bits;
-        const uint8_t dotMask = uint8_t((1 << bits) - 1);
-        for (int32_t j = 0; j < rows; ++j) {
-            row.clear();
+        for (; band.row < band.rows; ++band.row) {
+            m_row.clear();
+            size_t at = m_at;
             const std::span<const uint8_t> rest = m_job.subspan(at);
-            if (coded) {
-                auto used = hl::mw::UnpackBits(rest, bytes, row);
+            if (band.coded) {
+                auto used = hl::mw::UnpackBits(rest, band.bytes, m_row);
                 if (!used) {
-                    error(at,
-                          "row " + std::to_string(j) + " of the raster band: bad PackBits data");
+                    // Every control byte makes at least one byte: a row whose coding fails
+                    // on twice its length is malformed, a shorter rest may be cut off.
+                    if (!m_end && rest.size() < 2 * band.bytes) {
+                        m_wait = true;
+                        return;
+                    }
+                    error(offsetOf(at), "row " + std::to_string(band.row) +
+                                            " of the raster band: bad PackBits data");
                     m_stop = true;
                     return;
                 }
                 at += *used;
             } else {
-                if (rest.size() < bytes) {
-                    error(at, "row " + std::to_string(j) + " of the raster band cut off");
+                if (rest.size() < band.bytes) {
+                    if (!m_end) {
+                        m_wait = true;
+                        return;
+                    }
+                    error(offsetOf(at),
+                          "row " + std::to_string(band.row) + " of the raster band cut off");
                     m_stop = true;
                     return;
                 }
-                row.assign(rest.begin(), rest.begin() + ptrdiff_t(bytes));
-                at += bytes;
+                m_row.assign(rest.begin(), rest.begin() + ptrdiff_t(band.bytes));
+                at += band.bytes;
             }
-            const int64_t raster = m_p.page.top_margin + m_p.y + j * spacing;
+            const int64_t raster = m_p.page.top_margin + m_p.y + band.row * band.spacing;
+            const auto kept = keptColumns(raster);
+            size_t window = 0; // the first kept range not left of the dot (columns ascend)
             std::vector<uint8_t>* dots = nullptr;
-            for (size_t k = 0; k < row.size(); ++k) {
-                for (int32_t d = 0; d < dotsPerByte && row[k] != 0; ++d) {
-                    const uint8_t v = uint8_t((row[k] >> (8 - bits * (d + 1))) & dotMask);
+            for (size_t k = 0; k < m_row.size(); ++k) {
+                for (int32_t d = 0; d < dotsPerByte && m_row[k] != 0; ++d) {
+                    const uint8_t v =
+                        uint8_t((m_row[k] >> (8 - band.bits * (d + 1))) & dotMask);
                     if (v == 0) {
                         continue;
                     }
-                    const int64_t col = m_p.x + (int64_t(k) * dotsPerByte + d) * stepDots;
+                    const int64_t col =
+                        m_p.x + (int64_t(k) * dotsPerByte + d) * band.stepDots;
                     if (auto why = offPage(raster, col)) {
-                        error(m_at, "dot at raster " + std::to_string(raster) + ", column " +
-                                        std::to_string(col) + ", outside the page (" + *why +
-                                        ")");
+                        error(band.offset, "dot at raster " + std::to_string(raster) +
+                                               ", column " + std::to_string(col) +
+                                               ", outside the page (" + *why + ")");
                         m_stop = m_out.errors.size() >= m_opt.max_errors;
                         if (m_stop) {
                             return;
                         }
                         continue;
                     }
+                    if (kept) {
+                        while (window < kept->size() && col >= (*kept)[window].second) {
+                            ++window;
+                        }
+                        if (window == kept->size() || col < (*kept)[window].first) {
+                            continue;
+                        }
+                    }
                     if (dots == nullptr) {
                         dots = &plane.rows[int32_t(raster)];
                     }
                     if (dots->size() <= size_t(col)) {
+                        m_rowBytes += size_t(col) + 1 - dots->size();
                         dots->resize(size_t(col) + 1, 0);
                     }
                     if ((*dots)[size_t(col)] != 0) {
@@ -527,17 +670,17 @@ private:
                     (*dots)[size_t(col)] |= v;
                 }
             }
+            m_at = at;
         }
         ++m_out.raster_bands;
         m_out.page = m_p.page;
-        m_at = at;
-        m_p.x += int64_t(bytes) * dotsPerByte * stepDots;
+        m_p.x += int64_t(band.bytes) * dotsPerByte * band.stepDots;
+        m_band.reset();
     }
 
     // ESC . c v h m nL nH: rows of (dots + 7) / 8 bytes; spacing and column step in 1/3600.
     void rasterPlain() {
-        if (!has(8)) {
-            fatal("ESC . cut off");
+        if (cutOff(8, "ESC . cut off")) {
             return;
         }
         const uint8_t c = u8(2);
@@ -558,8 +701,7 @@ private:
 
     // ESC i r c b nL nH mL mH: rows of n bytes; spacing and column step from ESC ( D.
     void rasterExtended() {
-        if (!has(9)) {
-            fatal("ESC i cut off");
+        if (cutOff(9, "ESC i cut off")) {
             return;
         }
         if (m_p.ext_base == 0) {
@@ -591,18 +733,62 @@ private:
         rows(9, le16(7), le16(5), c == 1, u8(4), spacing, step);
     }
 
-    std::span<const uint8_t> m_job;
-    const DecodeOptions& m_opt;
+    // A raster band whose rows are being read.
+    struct Band {
+        size_t offset = 0; // of its command in the job
+        int32_t rows = 0;
+        int32_t row = 0; // the next row to read
+        size_t bytes = 0;
+        bool coded = false;
+        int32_t bits = 0;
+        int64_t spacing = 0;
+        int64_t stepDots = 0;
+    };
+
+    const DecodeOptions m_opt;
     DecodedJob m_out;
+    std::span<const uint8_t> m_job; // the bytes being read: the buffer, or the caller's
+    std::vector<uint8_t> m_buffer;  // the bytes of a command waiting for more
+    size_t m_base = 0;              // the offset in the job of m_job's first byte
     size_t m_at = 0;
+    bool m_end = false;  // the job's last bytes are being read
+    bool m_wait = false; // the command at m_at waits for more bytes
     bool m_stop = false;
+    bool m_remote = false; // inside ESC ( R, up to ESC 00 00 00
+    std::optional<Band> m_band;
+    std::vector<uint8_t> m_row;
+    std::vector<DotRect> m_kept; // DecodeOptions::keep at m_keptFor's resolutions
+    std::array<int32_t, 2> m_keptFor{0, 0};
+    size_t m_rowBytes = 0; // the dots held in the planes
     PrinterState m_p;
 };
 
 } // namespace
 
+struct JobStream::State : Decoder {
+    using Decoder::Decoder;
+};
+
+JobStream::JobStream(const DecodeOptions& options) : m_state(std::make_unique<State>(options)) {}
+JobStream::~JobStream() = default;
+JobStream::JobStream(JobStream&&) noexcept = default;
+JobStream& JobStream::operator=(JobStream&&) noexcept = default;
+
+void JobStream::feed(std::span<const uint8_t> bytes) {
+    m_state->feed(bytes, false);
+}
+
+DecodedJob JobStream::finish(std::span<const uint8_t> last) {
+    m_state->feed(last, true);
+    return m_state->finish();
+}
+
+size_t JobStream::heldBytes() const {
+    return m_state->heldBytes();
+}
+
 DecodedJob DecodeJob(std::span<const uint8_t> job, const DecodeOptions& options) {
-    return Decoder(job, options).run();
+    return JobStream(options).finish(job);
 }
 
 std::vector<uint8_t> PackedRow(const DotPlane& plane, int32_t raster, int32_t bits, size_t bytes,

@@ -11,6 +11,9 @@
 //
 // The job is outside input: every read is bounded, and a malformed or unknown command is
 // reported with its offset (decoding stops there, since the stream cannot be resynchronised).
+// The job can be read whole (DecodeJob) or as it arrives (JobStream), with the same result; a
+// stream holds only the bytes of the command being read and the dots it keeps.
+//
 // A job that feeds the paper past the page's bottom margin (the printer ejects the page) is
 // refused there; a dot outside the page (above the top margin, at or below the bottom margin,
 // left of the left edge, beyond the limits of the options) is reported as an error, and so is
@@ -21,13 +24,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace hl::jobdecode {
+
+// A rectangle of the page in dots: columns x0 .. x1 - 1, rasters y0 .. y1 - 1 (rasters as in
+// DotPlane).
+struct DotRect {
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+};
 
 struct DecodeOptions {
     // Resolutions of the planes; 0 takes them from the job's unit command (ESC ( U: the
@@ -44,6 +58,12 @@ struct DecodeOptions {
     // The colour codes of the printer's inks (as DecodedJob::planes keys them); a raster band in
     // another colour is refused. Empty: every colour code is taken.
     std::vector<int32_t> inks;
+    // False: DecodedJob::commands stays empty (a stream then holds nothing per command).
+    bool keep_commands = true;
+    // When set, the planes keep only the dots inside the rectangles it answers for the planes'
+    // resolutions (horizontal, vertical), asked again when a band is printed at others; every
+    // dot is still checked against the page. overlapping_dots then counts the kept dots only.
+    std::function<std::vector<DotRect>(int32_t h_res, int32_t v_res)> keep;
 };
 
 enum class CommandKind { Header, Page, Pass, Raster };
@@ -93,6 +113,29 @@ struct DecodedJob {
 };
 
 DecodedJob DecodeJob(std::span<const uint8_t> job, const DecodeOptions& options = {});
+
+// A job decoded as its bytes arrive, in pieces of any size: feed() reads every command that is
+// whole and keeps the command cut off by the piece's end (at most one command's bytes, and a
+// piece of 64 KiB of the next bytes while it waits); finish() reads the last bytes and answers
+// the job as DecodeJob answers it for all the bytes fed. Once decoding stopped (a fatal error,
+// max_errors), further bytes are dropped. finish() is called once.
+class JobStream {
+public:
+    explicit JobStream(const DecodeOptions& options = {});
+    ~JobStream();
+    JobStream(JobStream&&) noexcept;
+    JobStream& operator=(JobStream&&) noexcept;
+
+    void feed(std::span<const uint8_t> bytes);
+    DecodedJob finish(std::span<const uint8_t> last = {});
+    // What the stream holds: the bytes waiting for the rest of their command, the row being
+    // unpacked and the dots in the planes.
+    size_t heldBytes() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Row `raster` of a plane from dot `first` on, packed like the halftone tool's lines: `bits`
 // per dot from the most significant bit, `bytes` long (zeros where the plane has no dot).

@@ -19,8 +19,9 @@
 // when its connection dropped (PrinterSimulator.h); the program holds no job in memory.
 // With --measure as well, every complete chart is printed by the drifted printer model and
 // measured by the simulated instrument (tools/simprint) into FOLDER as measurement-NNNN.txt, the
-// measurement file the measurement-file instrument reads (the job is read back from its file for
-// that, and let go after). CHART is a calibration-index folder of
+// measurement file the measurement-file instrument reads (the job is read back from its file in
+// pieces and measured as it is read, holding only the dots of the patches: JobMeasurement in
+// tools/simprint/SimulatedInstrument.h). CHART is a calibration-index folder of
 // an instrument plug-in's chart description (".../Resources/MIRAL QM04/040120"), whose parent
 // holds the chart's TiffSettings.ini, ChartID.txt and picture; the patches are placed as on a
 // QM04 page.
@@ -41,9 +42,6 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-
-// The largest job read back to be measured: far above any chart's job.
-constexpr size_t kMeasuredJobLimit = size_t{1} << 30;
 
 void onSignal(int) {
     g_stop = 1;
@@ -318,13 +316,10 @@ int main(int argc, char** argv) {
             if (!chart || !job.complete) {
                 continue;
             }
-            std::error_code ec;
-            const auto bytes = hl::ReadRegularFile(job.file, kMeasuredJobLimit, ec);
-            std::string why = bytes ? std::string() : "cannot read it back: " + ec.message();
-            const auto text = bytes ? hl::simprint::MeasureJob(*bytes, *chart, printer,
-                                                               hl::simprint::kChartTopOnPaper,
-                                                               kSeed * 1000003u + number, &why)
-                                    : std::nullopt;
+            std::string why;
+            const auto text = hl::simprint::MeasureJobFile(job.file, *chart, printer,
+                                                           hl::simprint::kChartTopOnPaper,
+                                                           kSeed * 1000003u + number, &why);
             char measured[48];
             std::snprintf(measured, sizeof(measured), "measurement-%04zu.txt", number);
             if (!text) {

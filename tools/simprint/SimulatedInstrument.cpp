@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <tiffio.h>
 
 namespace hl::simprint {
@@ -153,13 +154,21 @@ std::optional<ChartLayout> ReadChartLayout(const fs::path& modelFolder,
     return layout;
 }
 
-JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topInches, double leftInches) {
+namespace {
+
+JobGeometry GeometryAt(int32_t hRes, int32_t vRes, double topInches, double leftInches) {
     JobGeometry g;
-    g.dotsPerPixelX = job.h_res / kChartPixelsPerInch;
-    g.dotsPerPixelY = job.v_res / kChartPixelsPerInch;
-    g.originX = leftInches * job.h_res;
-    g.originY = topInches * job.v_res;
+    g.dotsPerPixelX = hRes / kChartPixelsPerInch;
+    g.dotsPerPixelY = vRes / kChartPixelsPerInch;
+    g.originX = leftInches * hRes;
+    g.originY = topInches * vRes;
     return g;
+}
+
+} // namespace
+
+JobGeometry GeometryOf(const jobdecode::DecodedJob& job, double topInches, double leftInches) {
+    return GeometryAt(job.h_res, job.v_res, topInches, leftInches);
 }
 
 DotRect Aperture(const ChartPatch& patch, const JobGeometry& geometry, double share) {
@@ -213,30 +222,83 @@ std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLen
     return text;
 }
 
-std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const ChartLayout& layout,
-                                      const PrinterParameters& printer, double topInches,
-                                      uint64_t seed, std::string* error) {
+namespace {
+
+jobdecode::DecodeOptions MeasuredDecoding(const ChartLayout& layout, double topInches) {
+    jobdecode::DecodeOptions o;
+    o.keep_commands = false;
+    o.keep = [&layout, topInches](int32_t hRes, int32_t vRes) {
+        const JobGeometry geometry = GeometryAt(hRes, vRes, topInches, 0.0);
+        std::vector<DotRect> apertures;
+        apertures.reserve(layout.patches.size());
+        for (const ChartPatch& patch : layout.patches) {
+            apertures.push_back(Aperture(patch, geometry));
+        }
+        return apertures;
+    };
+    return o;
+}
+
+} // namespace
+
+JobMeasurement::JobMeasurement(const ChartLayout& layout, PrinterParameters printer,
+                               double topInches, uint64_t seed)
+    : m_layout(layout), m_printer(std::move(printer)), m_top(topInches), m_seed(seed),
+      m_stream(MeasuredDecoding(layout, topInches)) {}
+
+void JobMeasurement::feed(std::span<const uint8_t> bytes) {
+    m_stream.feed(bytes);
+}
+
+std::optional<std::string> JobMeasurement::finish(std::span<const uint8_t> last,
+                                                  std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<std::string> {
         if (error != nullptr) {
             *error = why;
         }
         return std::nullopt;
     };
-    const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job);
+    const jobdecode::DecodedJob decoded = m_stream.finish(last);
     if (!decoded.ok()) {
         return fail("the job does not decode: " + decoded.errors.front().message);
     }
-    const SimulatedPrint print(decoded, printer);
-    const JobGeometry geometry = GeometryOf(decoded, topInches);
-    const bool inked = std::any_of(layout.patches.begin(), layout.patches.end(), [&](auto& p) {
+    const SimulatedPrint print(decoded, m_printer);
+    const JobGeometry geometry = GeometryOf(decoded, m_top);
+    const bool inked = std::any_of(m_layout.patches.begin(), m_layout.patches.end(), [&](auto& p) {
         const std::vector<double> cover = print.coverage(Aperture(p, geometry));
         return std::any_of(cover.begin(), cover.end(), [](double c) { return c > 0.0; });
     });
     if (!inked) {
         return fail("the job prints nothing on the chart's patches");
     }
-    MeasurementNoise noise(seed);
-    return MeasurementFileText(MeasureChart(print, layout, geometry, noise), layout.rowLength);
+    MeasurementNoise noise(m_seed);
+    return MeasurementFileText(MeasureChart(print, m_layout, geometry, noise), m_layout.rowLength);
+}
+
+std::optional<std::string> MeasureJob(std::span<const uint8_t> job, const ChartLayout& layout,
+                                      const PrinterParameters& printer, double topInches,
+                                      uint64_t seed, std::string* error) {
+    return JobMeasurement(layout, printer, topInches, seed).finish(job, error);
+}
+
+std::optional<std::string> MeasureJobFile(const fs::path& file, const ChartLayout& layout,
+                                          const PrinterParameters& printer, double topInches,
+                                          uint64_t seed, std::string* error) {
+    constexpr size_t kPiece = 64 * 1024;
+    std::ifstream in(file, std::ios::binary);
+    JobMeasurement measurement(layout, printer, topInches, seed);
+    std::vector<char> piece(kPiece);
+    while (in) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        measurement.feed({reinterpret_cast<const uint8_t*>(piece.data()), size_t(in.gcount())});
+    }
+    if (!in.eof()) {
+        if (error != nullptr) {
+            *error = "the job does not decode: cannot read " + file.string();
+        }
+        return std::nullopt;
+    }
+    return measurement.finish({}, error);
 }
 
 } // namespace hl::simprint

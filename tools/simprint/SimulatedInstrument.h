@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,42 @@ std::string MeasurementFileText(const std::vector<Lab>& measured, int32_t rowLen
 // geometry of GeometryOf(job, topInches), with noise from `seed`. Nothing, with the reason
 // in *error, for a job that does not decode or leaves every patch blank (a job that is no chart,
 // such as a nozzle check).
-std::optional<std::string> MeasureJob(const std::vector<uint8_t>& job, const ChartLayout& layout,
+std::optional<std::string> MeasureJob(std::span<const uint8_t> job, const ChartLayout& layout,
                                       const PrinterParameters& printer, double topInches,
                                       uint64_t seed, std::string* error);
+
+// A job measured as its bytes arrive, with the results of MeasureJob: the job is decoded as a
+// stream (jobdecode::JobStream) that keeps of the page only the dots inside the patches'
+// apertures (placed at the resolutions of the job's bands), and no command. What it holds is
+// bounded by the chart, whatever the job's size: the bytes of one command waiting for the rest
+// (at most 128 KiB, and a 64 KiB piece of what follows), the raster row being unpacked (at most
+// 64 KiB) and per plane the rasters the apertures cross, each up to the right edge of the
+// rightmost aperture on it (jobdecode::DotPlane rows start at the paper's left edge). The layout
+// is kept by reference and must outlive the measurement.
+class JobMeasurement {
+public:
+    JobMeasurement(const ChartLayout& layout, PrinterParameters printer, double topInches,
+                   uint64_t seed);
+    void feed(std::span<const uint8_t> bytes);
+    // MeasureJob's answer for the bytes fed and `last`; called once.
+    std::optional<std::string> finish(std::span<const uint8_t> last, std::string* error);
+    // What the decoding stream holds (jobdecode::JobStream::heldBytes).
+    size_t heldBytes() const { return m_stream.heldBytes(); }
+
+private:
+    const ChartLayout& m_layout;
+    PrinterParameters m_printer;
+    double m_top;
+    uint64_t m_seed;
+    jobdecode::JobStream m_stream;
+};
+
+// MeasureJob for the job in `file`, read and measured in pieces of 64 KiB (JobMeasurement), so
+// that a job of any size is measured within the same memory. A file that cannot be read is
+// reported like a job that does not decode.
+std::optional<std::string> MeasureJobFile(const std::filesystem::path& file,
+                                          const ChartLayout& layout,
+                                          const PrinterParameters& printer, double topInches,
+                                          uint64_t seed, std::string* error);
 
 } // namespace hl::simprint

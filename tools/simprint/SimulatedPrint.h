@@ -45,12 +45,7 @@ PrinterParameters ReferencePrinter();
 PrinterParameters DriftedPrinter(uint64_t seed);
 
 // A rectangle of the page in dots: columns x0 .. x1 - 1, rasters y0 .. y1 - 1.
-struct DotRect {
-    int32_t x0 = 0;
-    int32_t y0 = 0;
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-};
+using DotRect = jobdecode::DotRect;
 
 // Repeatable Gaussian noise: splitmix64 and the Box-Muller transform, so the values are the same
 // on every standard library.

@@ -6,6 +6,7 @@
 
 #include "jobdecode/MwSampleJob.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -322,8 +323,9 @@ TEST(JobDecoder, EngineJobsDecodeBackToTheirPages) {
     }
 }
 
-TEST(JobDecoder, HeaderRecordsAndUnits) {
-    const Bytes job = {
+// A job with the 1284.4 exit, remote mode, the units, a head move and one row of one dot.
+Bytes HeaderJob() {
+    return {
         0x00, 0x00, 0x00, 0x1B, 0x01, '@',  'K',  'V',  'Q',  ' ',  '1', 0x0A, '@', 0x0A, // exit
         0x1B, 0x40,                                                                       // ESC @
         0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R',  'E',  'M',  'O',  'T', 'E',  '1',       // remote
@@ -332,6 +334,10 @@ TEST(JobDecoder, HeaderRecordsAndUnits) {
         0x1B, 0x72, 0x01, 0x1B, 0x5C, 0x04, 0x00,                   // magenta, 4 units
         0x1B, 0x2E, 0x00, 0x05, 0x05, 0x01, 0x08, 0x00, 0xC0,       // one row, one dot
         0x0C};
+}
+
+TEST(JobDecoder, HeaderRecordsAndUnits) {
+    const Bytes job = HeaderJob();
     DecodeOptions o;
     o.bits_per_dot = 2;
     const DecodedJob d = DecodeJob(job, o);
@@ -352,26 +358,31 @@ TEST(JobDecoder, HeaderRecordsAndUnits) {
     EXPECT_EQ(row[4], 3);
 }
 
+const Bytes kReset = {0x1B, 0x40};
+// Commands after ESC @ that the decoder refuses: the offset of the error from the start of the
+// tail and a word of its message ("": a dot outside the page with max_dots 2).
+struct MalformedCase {
+    Bytes tail;
+    size_t offset;
+    const char* what;
+};
+const MalformedCase kMalformed[] = {
+    {{0x1B, 0x7A}, 0, "unknown command"},
+    {{0x41}, 0, "unexpected byte"},
+    {{0x1B, 0x28, 0x76, 0x02}, 0, "cut off"},
+    {{0x1B, 0x28, 0x76, 0x10, 0x00, 1, 2}, 0, "longer than the job"},
+    {{0x1B, 0x28, 0x76, 0x03, 0x00, 1, 2, 3}, 0, "parameter length"},
+    {{0x1B, 0x2E, 0x01, 0x05, 0x05, 0x01, 0x10, 0x00, 0x80, 0x00}, 8, "PackBits"},
+    {{0x1B, 0x2E, 0x00, 0x05, 0x05, 0x02, 0x10, 0x00, 0xFF, 0xFF, 0xFF}, 10, "cut off"},
+    {{0x1B, 0x69, 0x00, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00, 0x00}, 0, "before ESC ( D"},
+    {{0x1B, 0x28, 0x52, 0x01, 0x00, 0x00, 'J', 'S', 0x20, 0x00}, 6, "longer than the job"},
+    {{0x1B, 0x01, '@', 0x0A}, 0, "without its end"},
+    {{0x1B, 0x2E, 0x00, 0x05, 0x05, 0x01, 0x08, 0x00, 0xFF, 0x0C}, 0, ""},
+};
+
 TEST(JobDecoder, MalformedCommandsAreReportedAtTheirOffsets) {
-    const Bytes ok = {0x1B, 0x40};
-    struct Case {
-        Bytes tail;
-        size_t offset; // from the start of the tail
-        const char* what;
-    } cases[] = {
-        {{0x1B, 0x7A}, 0, "unknown command"},
-        {{0x41}, 0, "unexpected byte"},
-        {{0x1B, 0x28, 0x76, 0x02}, 0, "cut off"},
-        {{0x1B, 0x28, 0x76, 0x10, 0x00, 1, 2}, 0, "longer than the job"},
-        {{0x1B, 0x28, 0x76, 0x03, 0x00, 1, 2, 3}, 0, "parameter length"},
-        {{0x1B, 0x2E, 0x01, 0x05, 0x05, 0x01, 0x10, 0x00, 0x80, 0x00}, 8, "PackBits"},
-        {{0x1B, 0x2E, 0x00, 0x05, 0x05, 0x02, 0x10, 0x00, 0xFF, 0xFF, 0xFF}, 10, "cut off"},
-        {{0x1B, 0x69, 0x00, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00, 0x00}, 0, "before ESC ( D"},
-        {{0x1B, 0x28, 0x52, 0x01, 0x00, 0x00, 'J', 'S', 0x20, 0x00}, 6, "longer than the job"},
-        {{0x1B, 0x01, '@', 0x0A}, 0, "without its end"},
-        {{0x1B, 0x2E, 0x00, 0x05, 0x05, 0x01, 0x08, 0x00, 0xFF, 0x0C}, 0, ""},
-    };
-    for (const Case& c : cases) {
+    const Bytes& ok = kReset;
+    for (const MalformedCase& c : kMalformed) {
         Bytes job = ok;
         job.insert(job.end(), c.tail.begin(), c.tail.end());
         DecodeOptions o;
@@ -387,6 +398,117 @@ TEST(JobDecoder, MalformedCommandsAreReportedAtTheirOffsets) {
             EXPECT_NE(d.errors[0].message.find("outside the page"), std::string::npos);
         }
     }
+}
+
+// Everything a decoded job tells, for comparing two decodings of one job.
+void ExpectSameDecoding(const DecodedJob& a, const DecodedJob& b) {
+    ASSERT_EQ(a.commands.size(), b.commands.size());
+    for (size_t i = 0; i < a.commands.size(); ++i) {
+        EXPECT_EQ(a.commands[i].offset, b.commands[i].offset) << i;
+        EXPECT_EQ(a.commands[i].kind, b.commands[i].kind) << i;
+        EXPECT_EQ(a.commands[i].name, b.commands[i].name) << i;
+        EXPECT_EQ(a.commands[i].params, b.commands[i].params) << i;
+    }
+    ASSERT_EQ(a.errors.size(), b.errors.size());
+    for (size_t i = 0; i < a.errors.size(); ++i) {
+        EXPECT_EQ(a.errors[i].offset, b.errors[i].offset) << i;
+        EXPECT_EQ(a.errors[i].message, b.errors[i].message) << i;
+    }
+    ASSERT_EQ(a.planes.size(), b.planes.size());
+    for (const auto& [colour, plane] : a.planes) {
+        ASSERT_TRUE(b.planes.count(colour)) << colour;
+        EXPECT_TRUE(plane.rows == b.planes.at(colour).rows) << colour;
+    }
+    EXPECT_EQ(a.page.top_margin, b.page.top_margin);
+    EXPECT_EQ(a.page.bottom_margin, b.page.bottom_margin);
+    EXPECT_EQ(a.page.page_length, b.page.page_length);
+    EXPECT_EQ(a.page.paper_width, b.page.paper_width);
+    EXPECT_EQ(a.page.paper_length, b.page.paper_length);
+    EXPECT_EQ(a.raster_bands, b.raster_bands);
+    EXPECT_EQ(a.pages, b.pages);
+    EXPECT_EQ(a.overlapping_dots, b.overlapping_dots);
+    EXPECT_EQ(a.h_res, b.h_res);
+    EXPECT_EQ(a.v_res, b.v_res);
+}
+
+DecodedJob DecodeInPieces(const Bytes& job, size_t piece, const DecodeOptions& o = {}) {
+    JobStream stream(o);
+    size_t at = 0;
+    for (; job.size() - at > piece; at += piece) {
+        stream.feed(std::span(job).subspan(at, piece));
+    }
+    return stream.finish(std::span(job).subspan(at));
+}
+
+// A job fed in pieces of any size, cut anywhere in a command, a row or a run, decodes as the
+// whole job does: commands, errors and their offsets, dots, page and counts.
+TEST(JobDecoder, StreamInPiecesDecodesAsTheWholeJob) {
+    SamplePage page = MakeSamplePage(1440, 720, 60, 200, 5);
+    const auto sample = RunSampleJob(page);
+    ASSERT_TRUE(sample);
+    Bytes magic(3000, 0x11);
+    magic.insert(magic.end(), {0, 0, 0, 0x1B, 0x01, '@', 'K', 0x0A, '@', 0x0A, 0x1B, 0x40});
+    std::vector<std::pair<std::string, Bytes>> jobs = {
+        {"the engine's job", sample->bytes}, {"header records", HeaderJob()}, {"magic run", magic}};
+    for (const MalformedCase& c : kMalformed) {
+        jobs.emplace_back(std::string("malformed: ") + c.what, Cat({kReset, c.tail}));
+    }
+    for (const auto& [what, job] : jobs) {
+        SCOPED_TRACE(what);
+        const DecodedJob whole = DecodeJob(job);
+        for (size_t piece :
+             {size_t(1), size_t(2), size_t(3), size_t(7), size_t(1000), job.size()}) {
+            SCOPED_TRACE(piece);
+            ExpectSameDecoding(DecodeInPieces(job, piece), whole);
+        }
+    }
+}
+
+// With `keep`, the planes hold the dots inside its rectangles and nothing else, while every
+// other result stays that of the whole job.
+TEST(JobDecoder, KeepHoldsOnlyTheDotsInsideItsRectangles) {
+    SamplePage page = MakeSamplePage(1440, 720, 60, 200, 5);
+    const auto sample = RunSampleJob(page);
+    ASSERT_TRUE(sample);
+    const int32_t top = sample->top_offset; // of the page's first line
+    const std::vector<DotRect> rects = {
+        {10, top + 20, 40, top + 60}, {100, top + 50, 130, top + 90}, {0, top + 150, 5, top + 151}};
+    DecodeOptions o;
+    o.h_res = 1440;
+    o.v_res = 720;
+    o.keep_commands = false;
+    int32_t asked = 0;
+    o.keep = [&](int32_t h, int32_t v) {
+        ++asked;
+        EXPECT_EQ(h, 1440);
+        EXPECT_EQ(v, 720);
+        return rects;
+    };
+    DecodeOptions all = o;
+    all.keep = nullptr;
+    const DecodedJob whole = DecodeJob(sample->bytes, all);
+    DecodedJob expected = whole;
+    expected.commands.clear();
+    for (auto& [colour, plane] : expected.planes) {
+        for (auto row = plane.rows.begin(); row != plane.rows.end();) {
+            std::vector<uint8_t>& dots = row->second;
+            size_t last = 0;
+            for (size_t x = 0; x < dots.size(); ++x) {
+                const bool inside = std::any_of(rects.begin(), rects.end(), [&](const DotRect& r) {
+                    return row->first >= r.y0 && row->first < r.y1 && int32_t(x) >= r.x0 &&
+                           int32_t(x) < r.x1;
+                });
+                dots[x] = inside ? dots[x] : 0;
+                last = dots[x] != 0 ? x + 1 : last;
+            }
+            dots.resize(last);
+            row = dots.empty() ? plane.rows.erase(row) : std::next(row);
+        }
+    }
+    ASSERT_GT(DotsOf(expected).size(), 100u);
+    ASSERT_LT(DotsOf(expected).size(), DotsOf(whole).size());
+    ExpectSameDecoding(DecodeInPieces(sample->bytes, 4096, o), expected);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 // reads back.
 #include "simprint/SimulatedInstrument.h"
 
+#include "foundation/SafeFiles.h"
 #include "instruments/plugin/MeasurementFile.h"
 #include "interfaces/MRDResults.h"
 #include "jobdecode/MwSampleJob.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace hl::simprint {
 namespace {
@@ -134,6 +137,84 @@ TEST(SimulatedInstrument, MeasureJobReadsThePrintAtThePatches) {
     const std::vector<uint8_t> damaged(job->bytes.begin(), job->bytes.begin() + 40);
     EXPECT_FALSE(MeasureJob(damaged, *layout, printer, 0.0, 7, &error));
     EXPECT_NE(error.find("does not decode"), std::string::npos) << error;
+}
+
+// The most a measurement may hold for the layout at 720 x 720 dpi with `planes` planes: the
+// rasters the apertures cross, each up to the right edge of the rightmost aperture, and the
+// bytes of commands waiting for their rest (three pieces of 64 KiB).
+size_t HeldBound(const ChartLayout& layout, int32_t planes) {
+    jobdecode::DecodedJob job;
+    job.h_res = 720;
+    job.v_res = 720;
+    const JobGeometry geometry = GeometryOf(job, 0.0);
+    std::map<int32_t, int32_t> rowEnds; // raster: the right edge of its rightmost aperture
+    for (const ChartPatch& patch : layout.patches) {
+        const DotRect a = Aperture(patch, geometry);
+        for (int32_t y = a.y0; y < a.y1; ++y) {
+            rowEnds[y] = std::max(rowEnds[y], a.x1);
+        }
+    }
+    size_t bound = 3 * 64 * 1024;
+    for (const auto& [raster, end] : rowEnds) {
+        bound += size_t(end) * size_t(planes);
+    }
+    return bound;
+}
+
+// A job measured as it arrives holds no more than the chart needs, however long the job: the
+// held bytes stay under the chart's bound and the same for a page over the whole chart and a
+// three times longer one, while the whole decoded page holds far more and measures the same; a
+// file measures as its bytes do.
+TEST(SimulatedInstrument, MeasuringAJobAsItArrivesHoldsOnlyWhatThePatchesNeed) {
+    std::string error;
+    const auto layout = ReadChartLayout(kQM04, "040120", "Spectrolino.tif", &error);
+    ASSERT_TRUE(layout) << error;
+    const PrinterParameters printer = DriftedPrinter(3);
+    const size_t bound = HeldBound(*layout, 4);
+    hl::test::ScratchDir dir("hl-simprint");
+    std::vector<size_t> held;
+    for (int32_t lines : {3000, 9000}) {
+        SCOPED_TRACE(lines);
+        // 4000 dots across: over every patch (the chart ends 2628 rasters down, 3824 dots across).
+        const auto job =
+            jobdecode::RunSampleJob(jobdecode::MakeSamplePage(720, 720, 1000, lines, 3));
+        ASSERT_TRUE(job);
+        JobMeasurement measurement(*layout, printer, 0.0, 11);
+        size_t most = 0;
+        const std::span<const uint8_t> bytes(job->bytes);
+        for (size_t at = 0; at < bytes.size(); at += 64 * 1024) {
+            measurement.feed(bytes.subspan(at, std::min<size_t>(64 * 1024, bytes.size() - at)));
+            most = std::max(most, measurement.heldBytes());
+        }
+        const auto text = measurement.finish({}, &error);
+        ASSERT_TRUE(text) << error;
+        EXPECT_LE(most, bound);
+        held.push_back(most);
+
+        const fs::path file = dir.path() / "job.prn";
+        ASSERT_FALSE(hl::WriteFileAtomically(file, job->bytes));
+        EXPECT_EQ(MeasureJobFile(file, *layout, printer, 0.0, 11, &error), text) << error;
+        if (held.size() > 1) {
+            continue;
+        }
+        // The whole page decoded holds every dot of the job, and measures the same.
+        const jobdecode::DecodedJob decoded = jobdecode::DecodeJob(job->bytes);
+        size_t whole = 0;
+        for (const auto& [colour, plane] : decoded.planes) {
+            for (const auto& [raster, dots] : plane.rows) {
+                whole += dots.size();
+            }
+        }
+        EXPECT_GT(whole, 2 * bound);
+        MeasurementNoise noise(11);
+        EXPECT_EQ(*text, MeasurementFileText(MeasureChart(SimulatedPrint(decoded, printer), *layout,
+                                                          GeometryOf(decoded, 0.0), noise),
+                                             layout->rowLength));
+    }
+    // The dots kept are the same; the bytes waiting for a command's rest may differ.
+    EXPECT_NEAR(double(held[1]), double(held[0]), 3 * 64 * 1024);
+    EXPECT_FALSE(MeasureJobFile(dir.path() / "none.prn", *layout, printer, 0.0, 11, &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 } // namespace
