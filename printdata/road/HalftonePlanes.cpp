@@ -1,0 +1,92 @@
+#include "road/HalftonePlanes.h"
+
+#include "foundation/ByteOrder.h"
+#include "foundation/SafeFiles.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace hl::road {
+
+std::vector<uint8_t> H2oHeader(const PlaneGeometry& g, uint32_t lines) {
+    std::vector<uint8_t> head(h2o::kHeaderSize, 0);
+    std::memcpy(head.data(), h2o::kMagic, sizeof h2o::kMagic);
+    StoreBE32(head.data() + h2o::kPlanes, uint32_t(g.planes));
+    StoreBE32(head.data() + h2o::kBits, uint32_t(g.bits));
+    StoreBE32(head.data() + h2o::kWidth, uint32_t(g.width));
+    StoreBE32(head.data() + h2o::kLineBytes, uint32_t(g.LineBytes()));
+    StoreBE32(head.data() + h2o::kLines, lines);
+    StoreBE32(head.data() + h2o::kVres, uint32_t(g.vres));
+    StoreBE32(head.data() + h2o::kHres, uint32_t(g.hres));
+    return head;
+}
+
+void AppendH2oLine(std::vector<uint8_t>& to, const PlaneGeometry& g, const uint8_t* line) {
+    const size_t bytes = size_t(g.LineBytes());
+    for (int32_t p = 0; p < g.planes; ++p) {
+        const uint8_t* plane = line + size_t(p) * size_t(g.planeStride);
+        to.insert(to.end(), plane, plane + bytes);
+    }
+}
+
+std::unique_ptr<HalftonePlanes> HalftonePlanes::ForJob() {
+    const char* file = std::getenv(kHalftonePlanesVariable);
+    if (file == nullptr || *file == 0) {
+        return nullptr;
+    }
+    return std::make_unique<HalftonePlanes>(file);
+}
+
+void HalftonePlanes::Begin(PlaneGeometry g) {
+    m_geometry = g;
+    m_strideOfLength = g.planeStride == 0;
+    if (m_strideOfLength) {
+        m_geometry.planeStride = g.LineBytes(); // checked against each line's length in Add
+    }
+    m_begun = m_geometry.Valid();
+    m_lines = 0;
+    m_bytes.clear();
+}
+
+void HalftonePlanes::Add(const uint8_t* line, size_t length) {
+    if (!m_begun || line == nullptr) {
+        return;
+    }
+    if (m_strideOfLength) {
+        m_geometry.planeStride = int32_t(length / size_t(m_geometry.planes));
+    }
+    const size_t needed = size_t(m_geometry.planes - 1) * size_t(m_geometry.planeStride) +
+                          size_t(m_geometry.LineBytes());
+    if (length < needed || m_geometry.planeStride < m_geometry.LineBytes()) {
+        m_begun = false;
+        m_bytes = {};
+        return;
+    }
+    try {
+        AppendH2oLine(m_bytes, m_geometry, line);
+        ++m_lines;
+    } catch (const std::bad_alloc&) {
+        // The planes are a test's view of the job: without memory for them the job goes on
+        // and no planes file is written.
+        m_begun = false;
+        m_bytes = {};
+    }
+}
+
+std::error_code HalftonePlanes::Write() const {
+    if (!m_begun) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    try {
+        std::vector<uint8_t> file = H2oHeader(m_geometry, m_lines);
+        file.reserve(file.size() + m_bytes.size() + sizeof h2o::kTrailer);
+        file.insert(file.end(), m_bytes.begin(), m_bytes.end());
+        file.insert(file.end(), std::begin(h2o::kTrailer), std::end(h2o::kTrailer));
+        return WriteFileAtomically(m_file, file);
+    } catch (const std::bad_alloc&) {
+        return std::make_error_code(std::errc::not_enough_memory);
+    }
+}
+
+} // namespace hl::road
