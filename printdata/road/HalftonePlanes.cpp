@@ -79,11 +79,15 @@ std::error_code HalftonePlanes::Write() const {
         return std::make_error_code(std::errc::invalid_argument);
     }
     try {
-        std::vector<uint8_t> file = H2oHeader(m_geometry, m_lines);
-        file.reserve(file.size() + m_bytes.size() + sizeof h2o::kTrailer);
-        file.insert(file.end(), m_bytes.begin(), m_bytes.end());
-        file.insert(file.end(), std::begin(h2o::kTrailer), std::end(h2o::kTrailer));
-        return WriteFileAtomically(m_file, file);
+        const std::vector<uint8_t> head = H2oHeader(m_geometry, m_lines);
+        // The lines go from where they were collected: a job's planes are not copied again.
+        return WriteFileAtomicallyWith(m_file, [&](int fd) {
+            std::error_code ec = WriteAll(fd, head);
+            if (!ec) {
+                ec = WriteAll(fd, m_bytes);
+            }
+            return ec ? ec : WriteAll(fd, h2o::kTrailer);
+        });
     } catch (const std::bad_alloc&) {
         return std::make_error_code(std::errc::not_enough_memory);
     }
