@@ -234,7 +234,7 @@ TEST_P(PlanesSeamTest, EveryPrintModesJobDecodesToTheSeamsPlanes) {
     // Print modes by media (open-API name), resolutions and black ink.
     using Mode = std::tuple<std::string, uint32_t, uint32_t, uint32_t>;
     std::set<Mode> tried, made;
-    ForEachPrintMode(printer, mediaNames, sourceIds, [&](const Value& job, const HTMW_INFO_EX& info) {
+    const auto runOne = [&](const Value& job, const HTMW_INFO_EX& info) {
         const Mode mode{job.textAt("media_name"), info.h_res, info.v_res, info.ink_mode};
         tried.insert(mode);
         if (made.contains(mode)) {
@@ -250,7 +250,8 @@ TEST_P(PlanesSeamTest, EveryPrintModesJobDecodesToTheSeamsPlanes) {
         made.insert(mode);
         expectJobHoldsTheSeamsPlanes();
         fs::remove(m_job, ec);
-    });
+    };
+    ForEachPrintMode(printer, mediaNames, sourceIds, runOne);
     // The host reached a mode for every row of the definition (a row may serve both black
     // inks); those the plug-in prints were compared.
     EXPECT_GE(tried.size(), RowsOf(model, "CalibIndex").size());

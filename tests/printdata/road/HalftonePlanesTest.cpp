@@ -32,7 +32,8 @@ TEST(HalftonePlanes, WritesTheDumpOfTheHandedOverLines) {
         EXPECT_EQ(Bytes(f.begin(), f.begin() + 36),
                   (Bytes{0x23, 0x21, 0x41, 0x99, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0,
                          0,    10,   0,    0,    0, 3, 0, 0, 0, 2, 0, 0, 2, 0xD0, 0, 0, 5, 0xA0}));
-        EXPECT_EQ(Bytes(f.begin() + 64, f.end() - 4), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        EXPECT_EQ(Bytes(f.begin() + 64, f.end() - 4),
+                  (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
         EXPECT_EQ(Bytes(f.end() - 4, f.end()), (Bytes{0xAA, 0x55, 0xCC, 0x33}));
         EXPECT_EQ(H2oHeader({2, 10, 2, stride, 1440, 720}, 2), Bytes(f.begin(), f.begin() + 64));
     }
