@@ -3,11 +3,19 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/SafeFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace hl::road {
+
+namespace {
+
+// The bytes of one block of collected lines (at least one line).
+constexpr size_t kBlockBytes = size_t(4) << 20;
+
+} // namespace
 
 std::vector<uint8_t> H2oHeader(const PlaneGeometry& g, uint32_t lines) {
     std::vector<uint8_t> head(h2o::kHeaderSize, 0);
@@ -46,7 +54,7 @@ void HalftonePlanes::Begin(PlaneGeometry g) {
     }
     m_begun = m_geometry.Valid();
     m_lines = 0;
-    m_bytes.clear();
+    m_blocks.clear();
 }
 
 void HalftonePlanes::Add(const uint8_t* line, size_t length) {
@@ -60,17 +68,21 @@ void HalftonePlanes::Add(const uint8_t* line, size_t length) {
                           size_t(m_geometry.LineBytes());
     if (length < needed || m_geometry.planeStride < m_geometry.LineBytes()) {
         m_begun = false;
-        m_bytes = {};
+        m_blocks = {};
         return;
     }
     try {
-        AppendH2oLine(m_bytes, m_geometry, line);
+        const size_t lineSize = size_t(m_geometry.planes) * size_t(m_geometry.LineBytes());
+        if (m_blocks.empty() || m_blocks.back().size() + lineSize > m_blocks.back().capacity()) {
+            m_blocks.emplace_back().reserve(std::max(kBlockBytes, lineSize));
+        }
+        AppendH2oLine(m_blocks.back(), m_geometry, line);
         ++m_lines;
     } catch (const std::bad_alloc&) {
         // The planes are a test's view of the job: without memory for them the job goes on
         // and no planes file is written.
         m_begun = false;
-        m_bytes = {};
+        m_blocks = {};
     }
 }
 
@@ -83,8 +95,8 @@ std::error_code HalftonePlanes::Write() const {
         // The lines go from where they were collected: a job's planes are not copied again.
         return WriteFileAtomicallyWith(m_file, [&](int fd) {
             std::error_code ec = WriteAll(fd, head);
-            if (!ec) {
-                ec = WriteAll(fd, m_bytes);
+            for (size_t b = 0; !ec && b < m_blocks.size(); ++b) {
+                ec = WriteAll(fd, m_blocks[b]);
             }
             return ec ? ec : WriteAll(fd, h2o::kTrailer);
         });

@@ -88,7 +88,9 @@ private:
     bool m_begun = false;
     bool m_strideOfLength = false;
     uint32_t m_lines = 0;
-    std::vector<uint8_t> m_bytes; // the lines in the dump's form
+    // The lines in the dump's form, in blocks of whole lines that are never moved: a job's
+    // planes take their size in memory, not twice it while a single buffer grows.
+    std::vector<std::vector<uint8_t>> m_blocks;
 };
 
 } // namespace hl::road

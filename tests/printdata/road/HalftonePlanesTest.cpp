@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -36,6 +37,30 @@ TEST(HalftonePlanes, WritesTheDumpOfTheHandedOverLines) {
                   (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
         EXPECT_EQ(Bytes(f.end() - 4, f.end()), (Bytes{0xAA, 0x55, 0xCC, 0x33}));
         EXPECT_EQ(H2oHeader({2, 10, 2, stride, 1440, 720}, 2), Bytes(f.begin(), f.begin() + 64));
+    }
+}
+
+// A job's planes are collected in blocks of lines: lines of 3 MiB, more than one fits a block,
+// come out whole and in order.
+TEST(HalftonePlanes, KeepsLongLinesWholeAndInOrder) {
+    const test::ScratchDir dir;
+    HalftonePlanes planes(dir / "planes.h2o");
+    const int32_t width = 3 << 20; // dots of 8 bits: one byte a dot
+    planes.Begin({1, width, 8, 0, 720, 720});
+    std::vector<uint8_t> line(static_cast<size_t>(width));
+    for (uint8_t n = 1; n <= 3; ++n) {
+        std::fill(line.begin(), line.end(), n);
+        line.back() = uint8_t(10 * n);
+        planes.Add(line.data(), line.size());
+    }
+    ASSERT_FALSE(planes.Write());
+    const Bytes f = test::ReadFileBytes(dir / "planes.h2o");
+    ASSERT_EQ(f.size(), h2o::kHeaderSize + 3 * line.size() + 4);
+    for (size_t n = 0; n < 3; ++n) {
+        const auto first = f.begin() + std::ptrdiff_t(h2o::kHeaderSize + n * line.size());
+        EXPECT_EQ(std::count(first, first + std::ptrdiff_t(line.size()) - 1, uint8_t(n + 1)),
+                  std::ptrdiff_t(line.size()) - 1);
+        EXPECT_EQ(first[std::ptrdiff_t(line.size()) - 1], uint8_t(10 * (n + 1)));
     }
 }
 
