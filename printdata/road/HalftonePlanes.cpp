@@ -102,6 +102,8 @@ std::error_code HalftonePlanes::Write() const {
         });
     } catch (const std::bad_alloc&) {
         return std::make_error_code(std::errc::not_enough_memory);
+    } catch (...) {
+        return std::make_error_code(std::errc::io_error); // a job never fails for its planes
     }
 }
 
