@@ -7,6 +7,11 @@
 // help, within the cores (1), or with at most N (N >= 2); run threads:0 under `taskset -c N` for
 // the one-core figure), so that --benchmark_filter='QM10HT/.*threads:0' picks one model and mode.
 // A model on a road below is one more row; bench/ab-job.sh compares two builds model by model.
+// "JobPlanes/<model>" runs the model's A4 case at 1440 x 720 with the threads that help once
+// more with HL_HALFTONE_PLANES set (the job also writes its halftone planes, planes_MiB), so
+// that one run gives the job with and without the planes seam:
+// --benchmark_filter='Job(Planes)?/QM04HT/h:1440/v:720/lines:2104/threads:1/'. Every "Job/"
+// case runs with the variable removed.
 //
 // Reports the wall time per job, the peak resident memory (peak_MiB: the process's high-water
 // mark, reset before each job; growth_MiB: how far it rose during a job), the processor time of
@@ -24,6 +29,7 @@
 #include "frontend-a/job/CHTMW.h"
 #include "road/ModelTable.h"
 #include "frontend-b/job/CHTMW.h"
+#include "road/HalftonePlanes.h"
 #include "road/JobRequest.h"
 #include "halftone-tool/tool/Mrht26.h"
 #include "frontend-b2/job/B2Tables.h"
@@ -228,11 +234,17 @@ std::optional<hl::HTMW_INFO_EX> RecordOf(const JobModel& model, const JobCase& c
     return r;
 }
 
-void BM_Job(benchmark::State& state, const JobModel* row) {
+void BM_Job(benchmark::State& state, const JobModel* row, bool planes) {
     const JobModel& model = *row;
     const JobCase c{state.range(0), state.range(1), state.range(2), state.range(3)};
     ::setenv(hl::road::kHalftonePipelineVariable, std::to_string(c.threads).c_str(), 1);
     const fs::path job = Folder() / "Chart.prn";
+    const fs::path planesFile = Folder() / "Chart.h2o";
+    if (planes) {
+        ::setenv(hl::road::kHalftonePlanesVariable, planesFile.c_str(), 1);
+    } else {
+        ::unsetenv(hl::road::kHalftonePlanesVariable);
+    }
     const std::optional<hl::HTMW_INFO_EX> record =
         RecordOf(model, c, hl::bench::A4Chart(Folder(), model.chart, uint32_t(c.lines)), job);
     const JobRun run =
@@ -289,21 +301,37 @@ void BM_Job(benchmark::State& state, const JobModel* row) {
     const auto size = fs::file_size(job, ec);
     state.counters["job_MiB"] = ec ? 0.0 : double(size) / (1024.0 * 1024.0);
     state.counters["job_cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0.0;
+    if (planes) {
+        const auto planesSize = fs::file_size(planesFile, ec);
+        state.counters["planes_MiB"] = ec ? 0.0 : double(planesSize) / (1024.0 * 1024.0);
+        fs::remove(planesFile, ec);
+        ::unsetenv(hl::road::kHalftonePlanesVariable);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * c.lines * hl::bench::kA4Width *
                             hl::bench::ChannelsOf(model.chart));
 }
 
+// The planes seam's case of every model: A4 at 1440 x 720 with the threads that help.
+constexpr JobCase kPlanesCase{1440, 720, kA4Length, 1};
+
 [[maybe_unused]] const bool kRegistered = [] {
     for (const JobModel& model : kModels) {
-        auto* b = benchmark::RegisterBenchmark(("Job/" + std::string(model.bundle)).c_str(), BM_Job,
-                                               &model);
-        b->ArgNames({"h", "v", "lines", "threads"});
-        for (const JobCase& c : model.cases) {
-            b->Args({c.h, c.v, c.lines, c.threads});
-        }
-        b->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (model.iterations > 0) {
-            b->Iterations(model.iterations);
+        for (const bool planes : {false, true}) {
+            auto* b = benchmark::RegisterBenchmark(
+                ((planes ? "JobPlanes/" : "Job/") + std::string(model.bundle)).c_str(), BM_Job,
+                &model, planes);
+            b->ArgNames({"h", "v", "lines", "threads"});
+            if (planes) {
+                b->Args({kPlanesCase.h, kPlanesCase.v, kPlanesCase.lines, kPlanesCase.threads});
+            } else {
+                for (const JobCase& c : model.cases) {
+                    b->Args({c.h, c.v, c.lines, c.threads});
+                }
+            }
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (model.iterations > 0) {
+                b->Iterations(model.iterations);
+            }
         }
     }
     return true;

@@ -331,6 +331,11 @@ PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, 
         ClosePrn();
         return kPdNoMemory;
     }
+    if (m_planes != nullptr) {
+        m_planes->Begin({kPlanes, m_width, mode.outputBit == 1 ? 1 : 2, 0,
+                         static_cast<int32_t>(m_request.hRes),
+                         static_cast<int32_t>(m_request.vRes)});
+    }
     return kPdOk;
 }
 
@@ -352,6 +357,9 @@ PdCode CCreatePrn::WriteData(const uint8_t* line, size_t length) {
     const size_t capacity = size_t(m_weaver->LineSize()) * kPlanes;
     if (length > capacity) {
         return kPdInvalid;
+    }
+    if (m_planes != nullptr) {
+        m_planes->Add(line, length);
     }
     std::memcpy(m_pBandBuffer, line, length);
     std::memset(m_pBandBuffer + length, 0, capacity - length);

@@ -18,6 +18,7 @@
 #include "common/JobStream.h"
 #include "common/PdError.h"
 #include "engine-b/EngineTypes.h"
+#include "road/HalftonePlanes.h"
 #include "road/JobRequest.h"
 
 #include <cstdint>
@@ -121,6 +122,9 @@ public:
     // under the path meanwhile (a link) is ever written through. An opening for "w" empties
     // the file and starts it again; "a" goes on at its end.
     void UseJobFile(int jobFile) { m_jobFile = jobFile; }
+    // The job's planes seam (JobDriver::Planes), or null: every raster line WriteData takes
+    // after the raster start goes to it as well.
+    void CollectPlanes(HalftonePlanes* planes) { m_planes = planes; }
 
     virtual PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
                                         float width, float height);
@@ -176,6 +180,7 @@ protected:
     std::filesystem::path m_path;
     uint16_t m_jobControl;
     int m_jobFile = pd::kNoJobFile; // the path is opened
+    HalftonePlanes* m_planes = nullptr;
     std::FILE* m_file = nullptr;
     bool m_writeFailed = false;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh

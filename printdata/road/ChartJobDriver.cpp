@@ -65,6 +65,7 @@ PdCode ChartJobDriver::SetUp(StagedJobFile& staged) {
     m_writer = MakeWriter(staged.path());
     // Every part of the job goes through the staged file's descriptor.
     m_writer->UseJobFile(staged.fd());
+    m_writer->CollectPlanes(Planes());
     const uint32_t width = m_chart.width;
     const uint32_t lineDots = m_expX * width; // HT_INFO word 9, before the split below
     m_printWidth = float(lineDots) / float(m_request.hRes);

@@ -10,6 +10,7 @@ PdCode JobDriver::Prepare(const JobRequest& request) {
     }
     m_request = &request;
     const PdCode code = pd::CatchingFailures([this] {
+        m_planes = HalftonePlanes::ForJob();
         if (const PdCode checked = CheckJob(); checked != kPdOk) {
             return checked;
         }
@@ -41,6 +42,9 @@ PdCode JobDriver::Page() {
         }
         return step == kPdOk ? m_staged->Commit() : step;
     });
+    if (code == kPdOk && m_planes) {
+        (void)m_planes->Write(); // the job is complete whether or not its planes are written
+    }
     if (code != kPdOk) {
         pd::CatchingFailures([this] {
             AbandonPage();
@@ -54,6 +58,7 @@ PdCode JobDriver::Page() {
 PdCode JobDriver::Finish() {
     const PdCode code = pd::CatchingFailures([this] { return ReleaseJob(); });
     m_staged.reset(); // a job file not given its name is removed
+    m_planes.reset();
     m_prepared = false;
     return code;
 }

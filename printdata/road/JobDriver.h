@@ -8,9 +8,15 @@
 // and the clean-up: a failure at any step leaves no job file, and after a failed Prepare or a
 // Finish the next job can be prepared. Every phase runs through pd::CatchingFailures, so a hook
 // may throw: std::bad_alloc becomes kPdNoMemory, a PdError its code, anything else kPdFailure.
+//
+// The planes seam (HalftonePlanes.h) is the driver's too: Prepare makes it when the environment
+// names a planes file, a front end hands it to the point where its raster lines reach the
+// writer (Planes()), and a page whose job file got its name writes the planes file. A planes
+// file that cannot be written leaves the job's result as it is.
 #pragma once
 
 #include "common/PdError.h"
+#include "road/HalftonePlanes.h"
 #include "road/JobRequest.h"
 #include "road/StagedJobFile.h"
 
@@ -46,6 +52,9 @@ public:
 protected:
     // The request of the job being prepared or run (valid from Prepare to Finish).
     const JobRequest& Request() const { return *m_request; }
+    // The job's planes seam, or null when no planes file is asked for (valid from CheckJob to
+    // ReleaseJob).
+    HalftonePlanes* Planes() const { return m_planes.get(); }
 
     // Everything the front end checks before the job file is made.
     virtual PdCode CheckJob() = 0;
@@ -62,6 +71,7 @@ protected:
 private:
     const JobRequest* m_request = nullptr;
     std::unique_ptr<StagedJobFile> m_staged;
+    std::unique_ptr<HalftonePlanes> m_planes;
     bool m_prepared = false;
 };
 

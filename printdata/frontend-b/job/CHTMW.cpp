@@ -13,11 +13,7 @@ static_assert(kPathField == sizeof(HTMW_INFO_EX::prn_path));
 } // namespace
 
 CHTMW::CHTMW(const FrontendBModel& model)
-    : m_model(model),
-      m_tool([&model](int32_t argc, char** argv, const char* mwFolder, int jobFile) {
-          return exemain(argc, argv, mwFolder, model.keywords, jobFile);
-      }),
-      m_freeSpace(&GetVolumeFreeSpace) {}
+    : m_model(model), m_freeSpace(&GetVolumeFreeSpace) {}
 
 int32_t CHTMW::strcaserncmp(const char* text, const char* suffix) {
     return road::strcaserncmp(text, suffix);
@@ -55,8 +51,14 @@ PdCode CHTMW::WriteHeader() { return m_writer->SetPrnFileHedder(m_working, m_job
 
 PdCode CHTMW::WriteRaster() {
     const std::string mwFolder = std::string(m_resourceFolder) + kMicroweaveFolder;
+    if (m_tool) {
+        return pd::FromToolResult(
+            m_tool(m_command->Count(), m_command->Argv(), mwFolder.c_str(), m_jobFile));
+    }
+    ToolVariant variant{m_model.keywords};
+    variant.planes = Planes();
     return pd::FromToolResult(
-        m_tool(m_command->Count(), m_command->Argv(), mwFolder.c_str(), m_jobFile));
+        exemain(m_command->Count(), m_command->Argv(), mwFolder.c_str(), variant, m_jobFile));
 }
 
 PdCode CHTMW::WriteFooter() {

@@ -41,7 +41,8 @@ public:
     // 1 when the text ends with the suffix (without regard to case), else 0 (also for null).
     static int32_t strcaserncmp(const char* text, const char* suffix);
 
-    // Replace the tool (tests, or a tool built with other stages) and the free-space query.
+    // Replace the tool (tests, or a tool built with other stages) and the free-space query. The
+    // model's own tool (the default) takes the job's planes seam.
     void SetToolMain(ToolMain tool) { m_tool = std::move(tool); }
     void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
     // Replace the clock of the job's time records (byte-exact jobs in tests).
@@ -58,7 +59,7 @@ private:
     void AbandonPage() override {}
 
     const FrontendBModel& m_model;
-    ToolMain m_tool;
+    ToolMain m_tool; // empty: the model's tool
     FreeSpaceQuery m_freeSpace;
     CCreatePrnFile::Clock m_clock;
 };

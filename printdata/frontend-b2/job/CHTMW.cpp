@@ -3,11 +3,7 @@
 namespace hl::genB2 {
 
 CHTMW::CHTMW(const B2Model& model)
-    : m_model(&model),
-      m_tool([](int32_t argc, char** argv, const char* mwFolder, int jobFile) {
-          return genB::exemain(argc, argv, mwFolder, genB::kToolB2, jobFile);
-      }),
-      m_freeSpace(&road::GetVolumeFreeSpace) {}
+    : m_model(&model), m_freeSpace(&road::GetVolumeFreeSpace) {}
 
 PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size, float* heightInches,
                              float* widthInches) const {
@@ -55,7 +51,13 @@ PdCode CHTMW::SetUpWriter() {
 PdCode CHTMW::WriteHeader() { return m_writer->WriteHeader(); }
 
 PdCode CHTMW::WriteRaster() {
-    return pd::FromToolResult(m_tool(m_command->Count(), m_command->Argv(), "", m_jobFile));
+    if (m_tool) {
+        return pd::FromToolResult(m_tool(m_command->Count(), m_command->Argv(), "", m_jobFile));
+    }
+    genB::ToolVariant variant = genB::kToolB2;
+    variant.planes = Planes();
+    return pd::FromToolResult(
+        genB::exemain(m_command->Count(), m_command->Argv(), "", variant, m_jobFile));
 }
 
 PdCode CHTMW::WriteFooter() { return m_writer->WriteFooter(); }

@@ -55,7 +55,7 @@ private:
     void AbandonPage() override { m_writer.reset(); }
 
     const B2Model* m_model;
-    genB::ToolMain m_tool;
+    genB::ToolMain m_tool; // empty: the B2 tool, with the job's planes seam
     road::FreeSpaceQuery m_freeSpace;
     float m_height = 0; // the chart's printed size in inches
     float m_width = 0;

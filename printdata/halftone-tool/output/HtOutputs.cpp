@@ -16,10 +16,8 @@ NullOutCL::NullOutCL(int32_t bits, int32_t planes, int32_t width, int32_t linesP
 
 HtOutCL::HtOutCL(const std::string& path, int32_t planes, int32_t width, int32_t planeStride,
                  int32_t linesPerCall, int32_t bits, int32_t hres, int32_t vres)
-    : m_planes(planes), m_planeStride(planeStride),
-      m_lineBytes(int32_t((int64_t(width) * bits + 7) / 8)) {
-    if (planes < 1 || width < 1 || bits < 1 || linesPerCall < 1 ||
-        (planes > 1 && planeStride < m_lineBytes)) {
+    : m_geometry{planes, width, bits, planeStride, hres, vres} {
+    if (!m_geometry.Valid() || linesPerCall < 1) {
         std::fprintf(stderr, "HtOut parameter error\n");
         throw pd::PdError(pd::kPdInvalid);
     }
@@ -28,21 +26,16 @@ HtOutCL::HtOutCL(const std::string& path, int32_t planes, int32_t width, int32_t
         std::fprintf(stderr, "HtOut can not open file %s\n", path.c_str());
         throw pd::PdError(pd::kPdOpenFailed);
     }
-    const size_t lineSize = size_t(planes - 1) * size_t(planeStride) + size_t(m_lineBytes);
+    const size_t lineBytes = size_t(m_geometry.LineBytes());
+    const size_t lineSize = size_t(planes - 1) * size_t(planeStride) + lineBytes;
     m_buffers.assign(size_t(linesPerCall), std::vector<uint8_t>(std::max<size_t>(
                                                lineSize, size_t(planes) * size_t(planeStride))));
     for (auto& b : m_buffers) {
         m_slot.push_back(b.data());
     }
-    uint8_t head[h2o::kHeaderSize] = {};
-    std::memcpy(head, h2o::kMagic, 4);
-    StoreBE32(head + h2o::kPlanes, uint32_t(planes));
-    StoreBE32(head + h2o::kBits, uint32_t(bits));
-    StoreBE32(head + h2o::kWidth, uint32_t(width));
-    StoreBE32(head + h2o::kLineBytes, uint32_t(m_lineBytes));
-    StoreBE32(head + h2o::kVres, uint32_t(vres));
-    StoreBE32(head + h2o::kHres, uint32_t(hres));
-    if (!write(head, sizeof head)) {
+    m_line.reserve(size_t(planes) * lineBytes);
+    const std::vector<uint8_t> head = road::H2oHeader(m_geometry, 0);
+    if (!write(head.data(), head.size())) {
         throw pd::PdError(pd::kPdWriteFailed);
     }
 }
@@ -67,10 +60,10 @@ uint8_t** HtOutCL::Out(uint8_t** slot) {
         return nullptr;
     }
     for (uint8_t* line : m_slot) {
-        for (int32_t p = 0; p < m_planes; ++p) {
-            if (!write(line + size_t(p) * size_t(m_planeStride), size_t(m_lineBytes))) {
-                return nullptr;
-            }
+        m_line.clear();
+        road::AppendH2oLine(m_line, m_geometry, line);
+        if (!write(m_line.data(), m_line.size())) {
+            return nullptr;
         }
         ++m_lines;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "microweave/OutputCL.h"
+#include "road/HalftonePlanes.h"
 
 #include <array>
 #include <cstdint>
@@ -30,19 +31,8 @@ private:
     std::array<uint8_t*, 1> m_slot{};
 };
 
-// Byte layout of the dump file (all numbers big-endian unsigned 32-bit).
-namespace h2o {
-inline constexpr uint8_t kMagic[4] = {0x23, 0x21, 0x41, 0x99};
-inline constexpr size_t kPlanes = 8;
-inline constexpr size_t kBits = 12;
-inline constexpr size_t kWidth = 16;
-inline constexpr size_t kLineBytes = 20;
-inline constexpr size_t kLines = 24; // 0 until the dump is flushed
-inline constexpr size_t kVres = 28;
-inline constexpr size_t kHres = 32;
-inline constexpr size_t kHeaderSize = 64;
-inline constexpr uint8_t kTrailer[4] = {0xAA, 0x55, 0xCC, 0x33};
-} // namespace h2o
+// The dump's byte layout, shared with the planes seam of the job road.
+namespace h2o = road::h2o;
 
 // The halftone dump: a 64-byte header, every line's planes one after another, a trailer. The
 // constructor throws PdError after its message: kPdInvalid for a geometry without room ("HtOut
@@ -69,12 +59,37 @@ private:
     std::unique_ptr<std::FILE, CloseFile> m_file;
     bool m_failed = false;
     int32_t m_flushed = -1;
-    int32_t m_planes;
-    int32_t m_planeStride;
-    int32_t m_lineBytes;
+    road::PlaneGeometry m_geometry;
+    std::vector<uint8_t> m_line; // one line in the dump's form
     uint32_t m_lines = 0;
     std::vector<std::vector<uint8_t>> m_buffers;
     std::vector<uint8_t*> m_slot;
+};
+
+// The planes seam on the tool's output: every line handed over goes to the job's planes seam
+// (road/HalftonePlanes.h) and then, unchanged, to the output it wraps, which answers for it.
+class PlanesTapCL final : public OutputCL {
+public:
+    // `lineSize`: the bytes of a line in a slot's buffer.
+    PlanesTapCL(std::unique_ptr<OutputCL> inner, road::HalftonePlanes& planes, size_t lineSize)
+        : m_inner(std::move(inner)), m_planes(planes), m_lineSize(lineSize) {}
+    uint8_t** GetBuffer() override { return m_inner->GetBuffer(); }
+    uint8_t** Out(uint8_t** slot) override {
+        if (slot != nullptr) {
+            m_planes.Add(slot[0], m_lineSize);
+        }
+        return m_inner->Out(slot);
+    }
+    uint8_t** OutLine(uint8_t** slot, const uint8_t* line, size_t bytes) override {
+        m_planes.Add(line, bytes);
+        return m_inner->OutLine(slot, line, bytes);
+    }
+    int32_t Flush() override { return m_inner->Flush(); }
+
+private:
+    std::unique_ptr<OutputCL> m_inner;
+    road::HalftonePlanes& m_planes;
+    size_t m_lineSize;
 };
 
 // The row of the palette TIFF output of one line: 1 or 4 planes give a 4-bit index per pixel

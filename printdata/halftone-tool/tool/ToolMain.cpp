@@ -1,6 +1,7 @@
 #include "halftone-tool/tool/ToolMain.h"
 
 #include "common/MemoryManager.h"
+#include "halftone-tool/output/HtOutputs.h"
 #include "common/Status.h"
 #include "engine-b/EngineTypes.h"
 #include "foundation/Portability.h"
@@ -58,6 +59,12 @@ pd::PdCode Run(char** argv, int32_t argc, const char* mwFolder, ToolStages& stag
     output = stages.CreateOutput(OutputOf(variant, r.ip.out, jobFile), r, mwFolder);
     if (!output || !engine) {
         return pd::kPdInvalid;
+    }
+    if (variant.planes != nullptr) {
+        const road::PlaneGeometry g = DumpGeometry(r);
+        variant.planes->Begin(g);
+        output = std::make_unique<PlanesTapCL>(std::move(output), *variant.planes,
+                                               size_t(g.planes) * size_t(g.planeStride));
     }
     // Colour set-up: the colour mode reaches the engine through auto_black.
     r.cmm.auto_black = r.ip.intent;

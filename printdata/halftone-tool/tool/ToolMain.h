@@ -27,10 +27,13 @@ inline constexpr const char* kToolVersion = "ht_20040723a";
 // (SetPaperSize) ahead of the raster. A job file handed in by the caller is always written by
 // the printer-job output: the job's path is only a path, so a name ending ".tif" or ".h2o",
 // "null" or one beginning "s:" cannot divert or discard the raster.
+// A job's run names its planes seam too (road/HalftonePlanes.h): every output line then goes
+// to it as well, whatever the output.
 struct ToolVariant {
     std::span<const Ht2ParaEntry> keywords = Ht2Para;
     OutputKind printerJob = OutputKind::UniversalMw;
     bool paperSizeRecords = true;
+    road::HalftonePlanes* planes = nullptr;
 };
 // The B1 tool (the universal microweave output, the page-size records) and the B2 tool (its own
 // keyword table, the band microweave output; its job writer's header holds the page format).

@@ -15,6 +15,11 @@
 
 namespace hl::genB {
 
+road::PlaneGeometry DumpGeometry(const ToolRecords& r) {
+    return {hl::mw::HtOutputType::PlanesOf(r.ip.output), r.ip.out_width, r.ip.output_bits,
+            r.ip.plane_stride, r.ht.h_res, r.ht.v_res};
+}
+
 namespace {
 
 // What `make` builds, or null when the output's constructor refuses with a PdError: the output
@@ -125,8 +130,9 @@ std::unique_ptr<OutputCL> MakeOutput(OutputKind kind, ToolRecords& r, const char
         return std::make_unique<NullOutCL>(bits, planes, ip.out_width, lines);
     case OutputKind::HalftoneDump:
         return Made([&] {
-            return std::make_unique<HtOutCL>(ip.out, planes, ip.out_width, ip.plane_stride, lines,
-                                             bits, ht.h_res, ht.v_res);
+            const road::PlaneGeometry g = DumpGeometry(r);
+            return std::make_unique<HtOutCL>(ip.out, g.planes, g.width, g.planeStride, lines,
+                                             g.bits, g.hres, g.vres);
         });
     case OutputKind::SimpleMw:
         return Made(

@@ -8,6 +8,7 @@
 #include "common/PdError.h"
 #include "halftone-tool/tool/HtParams.h"
 #include "microweave/OutputCL.h"
+#include "road/HalftonePlanes.h"
 
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,10 @@ public:
     // The engine wrapper.
     virtual std::unique_ptr<MrhtInterface> CreateEngine() = 0;
 };
+
+// The geometry of the run's halftone dump and of its planes seam: the output type's planes, the
+// output width, bits and plane stride, the halftone resolutions.
+road::PlaneGeometry DumpGeometry(const ToolRecords& r);
 
 // The stages of this build. A stage not built throws PdError(kPdNotBuilt) after printing
 // "<stage> is not built yet\n".

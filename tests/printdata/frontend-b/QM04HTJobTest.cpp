@@ -15,6 +15,7 @@
 #include "halftone-tool/tool/ToolMain.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "jobdecode/JobDecoder.h"
+#include "road/HalftonePlanes.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 
@@ -112,6 +113,65 @@ TEST_F(QM04HTJobTest, GoldenJobOfEveryPrintMode) {
         // Every ink plane of the chart's patches carries dots.
         EXPECT_EQ(test::InkedPlanes(m_capture), 8);
     }
+}
+
+// With HL_HALFTONE_PLANES naming a file, a job of the model's own tool writes there, byte for
+// byte, the halftone dump the command-line tool writes for the same argument vector: the very
+// lines the run handed to the microweave output. The job itself is the one made without it.
+TEST_F(QM04HTJobTest, PlanesSeamWritesTheToolsDumpOfTheSameRun) {
+    m_dumpRun = true;
+    const fs::path seam = m_dir / "seam.h2o";
+    for (const QM04Mode& m : test::QM04Modes()) {
+        if (!m.printable) {
+            continue;
+        }
+        SCOPED_TRACE(m.calibIndex);
+        ASSERT_EQ(Run(Record(m)), kHTMWOK) << m_messages;
+        const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
+        const std::vector<uint8_t> dump = hl::test::ReadFileBytes(m_dump);
+        fs::remove(m_job);
+        {
+            hl::test::ScopedEnv env;
+            env.Set(road::kHalftonePlanesVariable, seam.c_str());
+            CHTMW driver;
+            driver.SetClock(test::FixedClock);
+            ASSERT_EQ(test::MakeFromRecord(driver, Record(m), m_resources.c_str()), kHTMWOK);
+        }
+        EXPECT_EQ(hl::test::ReadFileBytes(m_job), job);
+        const std::vector<uint8_t> planes = hl::test::ReadFileBytes(seam);
+        EXPECT_EQ(planes, dump);
+        test::ExpectDumpHoldsCapturedPlanes(planes, m_capture);
+        fs::remove(seam);
+    }
+}
+
+// A planes file that cannot be written (its folder is missing) leaves the job as it is; a job
+// that fails writes no planes file.
+TEST_F(QM04HTJobTest, PlanesSeamNeverChangesTheJobsResult) {
+    const QM04Mode& mode = test::QM04Modes()[1];
+    ASSERT_TRUE(mode.printable);
+    ASSERT_EQ(Run(Record(mode)), kHTMWOK) << m_messages;
+    const std::vector<uint8_t> job = hl::test::ReadFileBytes(m_job);
+    fs::remove(m_job);
+    hl::test::ScopedEnv env;
+    env.Set(road::kHalftonePlanesVariable, (m_dir / "no" / "planes.h2o").c_str());
+    {
+        CHTMW driver;
+        driver.SetClock(test::FixedClock);
+        ASSERT_EQ(test::MakeFromRecord(driver, Record(mode), m_resources.c_str()), kHTMWOK);
+    }
+    EXPECT_EQ(hl::test::ReadFileBytes(m_job), job);
+    EXPECT_FALSE(fs::exists(m_dir / "no"));
+
+    const fs::path seam = m_dir / "planes-of-a-failed-job.h2o";
+    env.Set(road::kHalftonePlanesVariable, seam.c_str());
+    fs::remove(m_job);
+    HTMW_INFO_EX missingChart = Record(mode);
+    std::strcpy(missingChart.tiff_path, (m_dir / "missing.tif").c_str());
+    CHTMW driver;
+    EXPECT_NE(test::MakeFromRecord(driver, missingChart, m_resources.c_str()), kHTMWOK);
+    EXPECT_FALSE(fs::exists(m_job));
+    EXPECT_FALSE(fs::exists(seam));
 }
 
 // The halftone tool in colour mode 7 (intent 7) on a gray chart halftones with the

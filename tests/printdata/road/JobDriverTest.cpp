@@ -51,7 +51,14 @@ private:
         return step(Step::SetUp, "");
     }
     PdCode WriteHeader() override { return step(Step::Header, "H"); }
-    PdCode WriteRaster() override { return step(Step::Raster, "R"); }
+    PdCode WriteRaster() override {
+        if (Planes() != nullptr) {
+            const uint8_t line[1] = {0xA5};
+            Planes()->Begin({1, 8, 1, 0, 360, 360});
+            Planes()->Add(line, 1);
+        }
+        return step(Step::Raster, "R");
+    }
     PdCode WriteFooter() override { return step(Step::Footer, "F"); }
     void AbandonPage() override { ++abandoned; }
     PdCode ReleaseJob() override {
@@ -103,6 +110,29 @@ TEST(JobDriver, AFailingStepLeavesNoJobFileAndTheNextJobRuns) {
         const std::vector<uint8_t> bytes = test::ReadFileBytes(request.job);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "HRF") << label;
     }
+}
+
+// With HL_HALFTONE_PLANES set, the planes the raster handed over are written once the job file
+// has its name, and never for a job that fails at any step.
+TEST(JobDriver, WritesThePlanesOfASuccessfulJobOnly) {
+    const test::ScratchDir dir;
+    const fs::path planes = dir / "planes.h2o";
+    test::ScopedEnv env;
+    env.Set(kHalftonePlanesVariable, planes.c_str());
+    JobRequest request;
+    request.job = dir / "Chart.prn";
+    for (const Step failing : {Step::Check, Step::SetUp, Step::Header, Step::Raster,
+                               Step::Footer}) {
+        ScriptedDriver driver;
+        driver.failing = failing;
+        EXPECT_NE(driver.Run(request), kPdOk);
+        EXPECT_TRUE(FilesIn(dir.path()).empty()) << static_cast<int>(failing);
+    }
+    ScriptedDriver driver;
+    ASSERT_EQ(driver.Run(request), kPdOk);
+    const std::vector<uint8_t> f = test::ReadFileBytes(planes);
+    ASSERT_EQ(f.size(), h2o::kHeaderSize + 1 + 4);
+    EXPECT_EQ(f[h2o::kHeaderSize], 0xA5);
 }
 
 // The phases' guards: a page needs a prepared job, a second prepare waits for the finish, a
