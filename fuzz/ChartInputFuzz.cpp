@@ -4,18 +4,23 @@
 // buffer, or give more lines than the chart's length times its vertical repeat; a chart the check
 // passes is read with its checked geometry, and each of its output lines repeats every pixel
 // as often as the expansion says. A file the check refuses is read by the line source alone,
-// with its blank-span check on.
+// with its blank-span check on. Charts whose lines would be wider than a few MiB are left out
+// (the chart check bounds the line the job makes; ChartJobTest.cpp tests that bound).
 //
 // Input: the first byte picks the request's resolutions (bits 0-1 the horizontal, 720, 1440 or
-// 2880 dpi, bit 2 the vertical, 720 or 1440 dpi); the rest is the chart file.
+// 2880 dpi, bit 2 the vertical, 720 or 1440 dpi; for a file the check refuses, bits 4-5 the
+// vertical and bits 6-7 the horizontal repeat, less one); the rest is the chart file.
 #include "FuzzCheck.h"
 #include "FuzzScratch.h"
 #include "road/ChartJob.h"
 #include "road/DataInput.h"
+#include "road/TiffFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <tiffio.h>
 
 using namespace hl::road;
 
@@ -24,8 +29,25 @@ namespace {
 std::filesystem::path g_chart;
 
 // Output bytes a run may make: the chain's lines are as wide as the file says, and a small file
-// may say a large image.
+// may say a large image. Wider lines are left out before their buffers are made: their line
+// sizes are the check's (ChartJob.h), not the reading's.
+constexpr uint64_t kMaxLineBytes = uint64_t{4} << 20;
 constexpr uint64_t kMaxOutputBytes = uint64_t{64} << 20;
+
+// The line bytes of the file as the line source will read it, expanded `expX` times; 0 when it
+// cannot be opened.
+uint64_t StatedLineBytes(uint32_t expX) {
+    TIFF* tiff = OpenTiffQuietly(g_chart.string(), "r");
+    if (tiff == nullptr) {
+        return 0;
+    }
+    uint32_t width = 0;
+    uint16_t samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFClose(tiff);
+    return uint64_t{width} * std::max<uint16_t>(samples, 8) * expX;
+}
 
 // Reads every line the source gives, checking the count and the valid span; `repeat` is the
 // expansion of each line's pixels (0: not checked).
@@ -80,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t expY = 0;
     if (CheckChartExpansion(request, chart, expX, expY) == kPdOk) {
         hl::fuzz::Check(chart.samples == 8 && expX >= 1 && expY >= 1);
+        if (uint64_t{chart.width} * 8 * expX > kMaxLineBytes) {
+            return 0;
+        }
         std::unique_ptr<CDataInputTiff> input;
         if (OpenChartInput(g_chart, chart.width, expX, expY, input) == kPdOk) {
             hl::fuzz::Check(input->GetPixelNo() == chart.width &&
@@ -89,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    CDataInputTiff input(g_chart, 8, 1 + (pick >> 6), 1 + ((pick >> 4) & 3), 1);
+    const uint32_t refusedExpX = 1 + (pick >> 6);
+    if (StatedLineBytes(refusedExpX) > kMaxLineBytes) {
+        return 0;
+    }
+    CDataInputTiff input(g_chart, 8, refusedExpX, 1 + ((pick >> 4) & 3), 1);
     if (input.Prepare() == kPdOk) {
         ReadLines(input, 0);
     }
