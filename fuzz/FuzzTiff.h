@@ -17,6 +17,7 @@ struct FlatTiff {
     uint16_t samples;
     float resolution; // dots per inch, both ways
     uint8_t value;    // every sample
+    uint16_t extraSamples = 0; // how many of the samples are unspecified extra samples
 };
 
 inline void WriteFlatTiff(const std::filesystem::path& path, const FlatTiff& form) {
@@ -35,6 +36,10 @@ inline void WriteFlatTiff(const std::filesystem::path& path, const FlatTiff& for
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, form.resolution);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, form.resolution);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (form.extraSamples > 0) {
+        const std::vector<uint16_t> kinds(form.extraSamples, EXTRASAMPLE_UNSPECIFIED);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, form.extraSamples, kinds.data());
+    }
     std::vector<uint8_t> row(size_t{form.side} * form.samples, form.value);
     for (uint32_t y = 0; y < form.side; ++y) {
         TIFFWriteScanline(tif, row.data(), y, 0);

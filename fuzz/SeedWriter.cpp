@@ -2,7 +2,9 @@
 // TIFF templates and logos (libtiff and the chart writer), record files (the record codec),
 // settings files (the texts in resources/), plug-in executables' ELF headers (the linker's, as
 // this very program has one), packed resources and colour-resource pulls (the resource
-// writer). Run once after a format changes: hl_fuzz_seeds <fuzz/corpus folder>.
+// writer), front end A's charts (the tests' chart writer) and generation-C job picks. Run once
+// after a format changes: hl_fuzz_seeds <fuzz/corpus folder>.
+#include "ChartTiff.h"
 #include "FuzzChunks.h"
 #include "FuzzColourJob.h"
 #include "chart/MakeTiffFile.h"
@@ -126,6 +128,97 @@ void TiffSeeds(const fs::path& scratch) {
         std::exit(1);
     }
     Seed("tiff", "chart-writer-lzw", ReadAll(output));
+}
+
+// ---- Front end A's charts and the generation-C job ----
+
+// Charts for front end A's check and input chain, each after its resolution pick (the first
+// byte): charts the check passes at every expansion, in strips, LZW-compressed and big-endian,
+// and charts it refuses, read by the line source alone.
+void ChartInputSeeds(const fs::path& scratch) {
+    using hl::test::ChartForm;
+    struct Form {
+        const char* name;
+        uint8_t pick;
+        ChartForm chart;
+        uint32_t rowsPerStrip = 0;
+        bool bigEndian = false;
+    };
+    const auto form = [](uint32_t width, uint32_t length, float xRes, float yRes) {
+        ChartForm f;
+        f.width = width;
+        f.length = length;
+        f.xRes = xRes;
+        f.yRes = yRes;
+        return f;
+    };
+    ChartForm lzw = form(6, 4, 720, 720);
+    lzw.compression = COMPRESSION_LZW;
+    ChartForm fourInks = form(5, 3, 360, 360);
+    fourInks.samples = 4;
+    fourInks.extraSamples = 0;
+    ChartForm noUnit = form(4, 3, 360, 360);
+    noUnit.unit.reset();
+    const Form forms[] = {
+        {"chart-360-at-720", 0, form(8, 6, 360, 360)},
+        {"chart-720-lzw-at-1440x720", 1, lzw},
+        {"chart-180-at-2880x1440", 6, form(4, 3, 180, 180)},
+        {"chart-720x360-at-1440", 5, form(5, 4, 720, 360)},
+        {"chart-360-strips-at-2880x720", 2, form(7, 5, 360, 360), 2},
+        {"chart-360-bigendian-at-1440", 5, form(6, 3, 360, 360), 0, true},
+        {"four-inks-refused", 0x53, fourInks},
+        {"no-unit-refused", 0x24, noUnit},
+    };
+    for (const Form& f : forms) {
+        hl::genB::test::TiffForm tiff = hl::test::TiffFormOf(f.chart);
+        tiff.rowsPerStrip = f.rowsPerStrip;
+        tiff.bigEndian = f.bigEndian;
+        const fs::path file = scratch / "chart.tif";
+        if (!hl::genB::test::WriteWithLibTiff(file, tiff, hl::test::ChartPixels(f.chart))) {
+            std::exit(1);
+        }
+        Bytes bytes{f.pick};
+        const Bytes chart = ReadAll(file);
+        bytes.insert(bytes.end(), chart.begin(), chart.end());
+        Seed("chartinput", f.name, bytes);
+    }
+}
+
+// Generation-C jobs (GenCJobFuzz.cpp): print-mode rows of every resolution with and without
+// the super-mode key on each paper path, a patched word of the record, the option files, and
+// patches and cuts of the resource files each row reads.
+void GenCJobSeeds() {
+    struct Job {
+        const char* name;
+        Bytes bytes;
+    };
+    const Job jobs[] = {
+        {"row0-720-sheet", {0, 0, 0, 0}},
+        {"row1-720-super-roll", {1, 1, 0, 0}},
+        {"row2-1440x720-manual", {2, 2, 0, 0}},
+        {"row4-2880x1440", {4, 0, 0, 0}},
+        {"row16-media137-1440x720", {16, 0, 0, 0}},
+        {"row11-bidirectional-2880", {11, 1, 0, 0}},
+        {"calibration-record", {2, 4, 0, 0, 7, 0, 0, 0, 'r', 'e', 'c'}},
+        {"colour-id", {2, 8, 0, 0, 1, 3, 9, 9, 9}},
+    };
+    for (const Job& j : jobs) {
+        Seed("gencjob", j.name, j.bytes);
+    }
+    // The top margin (the record's word 8 from h_res) XORed from 3 to 19.
+    Bytes margin{14, 0, 0, 33};
+    margin.resize(margin.size() + 32, 0);
+    margin.push_back(0x10);
+    Seed("gencjob", "top-margin-patched", margin);
+    // The files each row reads, by their place in the pack (Nob000 first): 000, 159, 501, 600
+    // and 701 at row 0, 502 and 702 at row 2, 504 at row 4, 124 at row 16.
+    const uint8_t reads[][2] = {{0, 1},  {0, 3},  {0, 10}, {0, 13}, {0, 14},
+                                {2, 11}, {2, 15}, {4, 12}, {16, 2}};
+    for (const auto& [row, file] : reads) {
+        const std::string name = "row" + std::to_string(row) + "-resource" + std::to_string(file);
+        Seed("gencjob", name + "-patched", Bytes{row, 0, file, 0, 32, 0, 0xff, 0x00, 0x7f, 0x80});
+        Seed("gencjob", name + "-cut", Bytes{row, 0, uint8_t(file | 0x80), 0, 0x00, 0x01});
+    }
 }
 
 // ---- The halftone tool's inputs ----
@@ -427,6 +520,8 @@ int main(int argc, char** argv) {
     ColourSeeds();
     DecompressSeeds();
     OmvoSeeds();
+    ChartInputSeeds(scratch);
+    GenCJobSeeds();
     fs::remove_all(scratch, ec);
     return 0;
 }

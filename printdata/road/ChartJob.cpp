@@ -28,6 +28,9 @@ PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t
     }
     expX = request.hRes / imageH;
     expY = request.vRes / imageV;
+    if (uint64_t{expX} * chart.width > kMaxChartLineDots) {
+        return kPdInvalid;
+    }
     return kPdOk;
 }
 

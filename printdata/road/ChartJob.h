@@ -18,9 +18,13 @@ namespace hl::road {
 inline constexpr int32_t kOptionCalibRecord = 560;
 inline constexpr int32_t kOptionColorId = 514;
 
+// The widest line the engines take (HT_INFO word 9), in dots.
+inline constexpr uint32_t kMaxChartLineDots = uint32_t{1} << 24;
+
 // The chart's geometry (CheckTiffFile) and how many times each of the request's resolutions
 // holds the chart's (taken as whole dpi): kPdOk, the chart check's codes, or kPdInvalid when one
-// is not a whole multiple.
+// is not a whole multiple or the chart's line, so expanded, is wider than kMaxChartLineDots (the
+// input chain's line buffers are sized from the width the file states, before any line is read).
 PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t& expX,
                            uint32_t& expY);
 

@@ -1,0 +1,70 @@
+// The chart-job drivers' shared chart checks: how the request's resolutions expand the chart,
+// and the widest line they let the input chain make.
+#include "road/ChartJob.h"
+
+#include "ChartTiff.h"
+#include "foundation/ByteOrder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace hl::road {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 720-dpi chart whose ImageWidth entry is rewritten to `width` (a LONG): the check reads only
+// the directory, so the pixels need not be there.
+fs::path ChartStatingWidth(const fs::path& folder, uint32_t width) {
+    const fs::path path = folder / ("chart-" + std::to_string(width) + ".tif");
+    hl::test::ChartForm form;
+    form.xRes = form.yRes = 720.0f;
+    EXPECT_TRUE(hl::test::WriteChart(path, form, hl::test::ChartPixels(form)));
+    std::vector<uint8_t> b = hl::test::ReadFileBytes(path);
+    EXPECT_TRUE(b.size() >= 8 && b[0] == 'I' && b[1] == 'I');
+    const size_t ifd = hl::LoadLE32(b.data() + 4);
+    const uint16_t entries = hl::LoadLE16(b.data() + ifd);
+    for (size_t at = ifd + 2; at + 12 <= ifd + 2 + 12 * size_t{entries}; at += 12) {
+        if (hl::LoadLE16(b.data() + at) == TIFFTAG_IMAGEWIDTH) {
+            hl::StoreLE16(b.data() + at + 2, TIFF_LONG);
+            hl::StoreLE32(b.data() + at + 8, width);
+        }
+    }
+    hl::test::WriteFileBytes(path, b);
+    return path;
+}
+
+TEST(ChartJob, ExpandedLineWithinTheEnginesWidestLine) {
+    hl::test::ScratchDir dir{"hl-chartjob"};
+    struct Case {
+        uint32_t width;
+        uint32_t hRes;
+        PdCode code;
+        uint32_t expX;
+    } cases[] = {
+        {kMaxChartLineDots / 4, 2880, kPdOk, 4},
+        {kMaxChartLineDots / 4 + 1, 2880, kPdInvalid, 0},
+        {kMaxChartLineDots, 720, kPdOk, 1},
+        {kMaxChartLineDots + 1, 720, kPdInvalid, 0},
+        {0xffffffffU, 1440, kPdInvalid, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        JobRequest request;
+        request.chart = ChartStatingWidth(dir.path(), c.width);
+        request.hRes = c.hRes;
+        request.vRes = 720;
+        TiffCheck chart;
+        uint32_t expX = 0;
+        uint32_t expY = 0;
+        ASSERT_EQ(CheckChartExpansion(request, chart, expX, expY), c.code);
+        EXPECT_EQ(chart.width, c.width);
+        if (c.code == kPdOk) {
+            EXPECT_EQ(expX, c.expX);
+            EXPECT_EQ(expY, 1U);
+        }
+    }
+}
+
+} // namespace
+} // namespace hl::road
