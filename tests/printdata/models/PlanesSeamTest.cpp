@@ -147,19 +147,23 @@ protected:
     }
     void TearDown() override { TearDownRoad(); }
 
-    // The job without the nozzle-check pattern a model prints after the chart: the pattern's
-    // dots come from the bundle's pattern file, not from the halftone planes.
+    // The job without the nozzle-check pattern a model prints after the chart (one pattern file
+    // per dot mode): the pattern's dots come from the bundle's pattern file, not from the
+    // halftone planes.
     std::vector<uint8_t> jobWithoutNozzlePattern() const {
         std::vector<uint8_t> job = test::ReadFileBytes(m_job);
-        const fs::path file = m_bundle / "Resources" / road::kNozzlePatternName;
-        if (!fs::exists(file)) {
-            return job;
-        }
-        std::vector<uint8_t> pattern = test::ReadFileBytes(file);
-        pattern.resize(road::NozzlePatternLength(pattern));
-        const auto at = std::search(job.begin(), job.end(), pattern.begin(), pattern.end());
-        if (!pattern.empty() && at != job.end()) {
-            job.erase(at, at + std::ptrdiff_t(pattern.size()));
+        for (const int32_t bits : {1, 2}) {
+            const fs::path file = m_bundle / "Resources" / road::NozzlePatternName(bits);
+            if (!fs::exists(file)) {
+                continue;
+            }
+            std::vector<uint8_t> pattern = test::ReadFileBytes(file);
+            pattern.resize(road::NozzlePatternLength(pattern));
+            const auto at = std::search(job.begin(), job.end(), pattern.begin(), pattern.end());
+            if (!pattern.empty() && at != job.end()) {
+                job.erase(at, at + std::ptrdiff_t(pattern.size()));
+                break;
+            }
         }
         return job;
     }
