@@ -440,6 +440,11 @@ uint16_t PrinterModel::getMediaRangeCheck(std::string_view printer, std::string_
     if (!idText || !sources || !sources->asArray()) {
         return 0;
     }
+    // A source the definition says the medium cannot be printed from does not suit it, whatever
+    // the printer reports.
+    if (CheckMediaPaperSource(model, mediaName, *idText) == 0) {
+        return 0;
+    }
     for (const Value& s : *sources->asArray()) {
         const Value* id = s.find("abs_papaersource_id");
         if (!id || id->toInt() != mainId) {

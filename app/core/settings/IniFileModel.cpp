@@ -284,6 +284,15 @@ Value DefinitionReader::media(std::size_t j) const {
         }
     }
     entry["support_bk_ink"] = integer(section, "SupportBKInk");
+    // The paper sources (their ids as [PAPER SOURCE] gives them, "P1", "P3F1") the medium
+    // cannot be printed from; without the key it takes every source of the model.
+    if (auto f = fields(section, "NoPaperSource")) {
+        Value& refused = entry["no_papersource"];
+        refused = Value::array();
+        for (const std::string& id : *f) {
+            refused.append(id);
+        }
+    }
 
     Value& modes = entry["mode"];
     modes = Value::dictionary();
@@ -1158,6 +1167,28 @@ std::optional<std::string> IniFileModel::getPaperSourceName(std::string_view mod
         return v.find("feed_name") && TextIs(v, "openapi_id", psId);
     });
     return s ? TextAt(s, {"feed_name"}) : std::nullopt;
+}
+
+std::uint16_t IniFileModel::checkMediaPaperSource(std::string_view model, std::string_view media,
+                                                  std::string_view psId) const {
+    std::shared_ptr<const Definitions> keep;
+    const Value* def = definition(model, keep);
+    const Value* m = NamedMedia(def, media);
+    const Value* source = nullptr;
+    ForEach(Path(def, {"papersource"}), [&](const Value& s) {
+        if (TextIs(s, "openapi_id", psId)) {
+            source = &s; // the last that matches, as the print job takes its paper path
+        }
+    });
+    if (!m || !source) {
+        return 1; // nothing in the definition keeps them apart
+    }
+    // The source's id as the definition writes it: "P3F1" for feed 1 of main source P3.
+    const std::string id = TextAt(source, {"openapi_id_main"}).value_or(std::string()) +
+                           TextAt(source, {"openapi_id"}).value_or(std::string());
+    const Value* refused = FindFirst(m->find("no_papersource"),
+                                     [&](const Value& v) { return v.toText() == id; });
+    return refused ? 0 : 1;
 }
 
 std::int32_t IniFileModel::getPaperSourceMainId(std::string_view model,

@@ -152,6 +152,11 @@ public:
     std::optional<std::string> getPaperSourceName(std::string_view model,
                                                   std::string_view psId) const;
     std::int32_t getPaperSourceMainId(std::string_view model, std::string_view psName) const;
+    // 0 when the medium's (by name) "NoPaperSource" names the paper source (by its open-API id, as
+    // getPaperSourceId answers it and a print job carries it): the medium cannot be printed from
+    // it. 1 otherwise, also for a medium or a source the definition does not know.
+    std::uint16_t checkMediaPaperSource(std::string_view model, std::string_view media,
+                                        std::string_view psId) const;
 
     // ---- Calibration-index queries ----
     Value getCalibIndexDicFromPrinterNameAndCalibIndex(std::string_view model,

@@ -133,6 +133,10 @@ std::optional<std::string> GetPaperSourceName(std::string_view model, std::strin
 std::int32_t GetPaperSourceMainId(std::string_view model, std::string_view psName) {
     return Model().getPaperSourceMainId(model, psName);
 }
+std::uint16_t CheckMediaPaperSource(std::string_view model, std::string_view media,
+                                    std::string_view psId) {
+    return Model().checkMediaPaperSource(model, media, psId);
+}
 std::optional<std::string> GetHtmwName(std::string_view model) {
     return Model().getHtmwName(model);
 }

@@ -61,6 +61,8 @@ std::optional<std::string> GetQualityName(std::string_view model, std::string_vi
 std::optional<std::string> GetPaperSourceId(std::string_view model, std::string_view psName);
 std::optional<std::string> GetPaperSourceName(std::string_view model, std::string_view psId);
 std::int32_t GetPaperSourceMainId(std::string_view model, std::string_view psName);
+std::uint16_t CheckMediaPaperSource(std::string_view model, std::string_view media,
+                                    std::string_view psId);
 std::optional<std::string> GetHtmwName(std::string_view model);
 std::optional<std::string> GetPrnEngName(std::string_view model);
 Value GetPrnEngDic();

@@ -118,13 +118,24 @@ protected:
 
     // Calls run(job, info) for every print mode the pop-ups of `model` offer (paper x quality x
     // both black inks of the paper, whichever the printer has loaded, x paper source), with the
-    // chart job and the record the application fills for it.
+    // chart job and the record the application fills for it. As the pop-ups do, a quality is
+    // offered with the black inks it has a calibration index for, and a paper source with the
+    // papers that the definition does not keep off it; every quality has one ink at least.
     template <class Run>
     static void ForEachOfferedMode(const std::string& model, Run run) {
         for (const std::string& paper : TextsOf(GetMediaPopupArray(model))) {
             for (const std::string& quality : TextsOf(GetQualityPopupArray(model, paper))) {
+                int inks = 0;
                 for (const std::string& ink : TextsOf(GetBlackInkPopupArray(model, paper, 1))) {
+                    if (CheckCalibIndexFromItems(model, paper, quality,
+                                                 GetInkSetNumberFromInkSetName(ink)) != 1) {
+                        continue;
+                    }
+                    ++inks;
                     for (const std::string& source : PaperSourceIds(model)) {
+                        if (CheckMediaPaperSource(model, paper, source) != 1) {
+                            continue;
+                        }
                         SCOPED_TRACE(model + " / " + paper + " / " + quality + " / " + ink +
                                      " / " + source);
                         Value job = Value::dictionary();
@@ -138,6 +149,8 @@ protected:
                         run(job, info);
                     }
                 }
+                EXPECT_GT(inks, 0) << model << " / " << paper << " / " << quality
+                                   << " is listed with no black ink";
             }
         }
     }
@@ -173,30 +186,6 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
 // application's print road, with the application's chart of one channel per ink of the model,
 // makes a job. A refusal (-11 from the plug-in's print-mode table or job writer) is a mode the
 // wizard offers that never prints.
-//
-// The QM13 and QM14 definitions still offer modes their plug-in refuses: the definitions cannot
-// say that a medium's modes differ by black ink or that a medium takes only some paper sources.
-// They are listed here, each expected to be refused, so that the list shrinks as they are mended
-// and no other refusal passes.
-struct RefusedMode {
-    uint32_t hRes, vRes, media, paperPath, inkMode;
-    bool operator==(const RefusedMode&) const = default;
-};
-constexpr RefusedMode kGenCStillRefused[] = {
-    {720, 720, 15, 1, 0},   {720, 720, 15, 2, 0},   {720, 720, 15, 3, 0},
-    {2880, 1440, 15, 1, 0}, {2880, 1440, 15, 2, 0}, {2880, 1440, 15, 3, 0},
-    {2880, 1440, 16, 1, 0}, {2880, 1440, 16, 2, 0}, {2880, 1440, 16, 3, 0},
-    {1440, 720, 39, 1, 1},  {2880, 1440, 39, 1, 1},
-};
-
-bool StillRefused(const std::string& bundle, const HTMW_INFO_EX& info) {
-    if (bundle != "QM13HT" && bundle != "QM14HT") {
-        return false;
-    }
-    const RefusedMode mode{info.h_res, info.v_res, info.media, info.p_path, info.ink_mode};
-    return std::ranges::find(kGenCStillRefused, mode) != std::end(kGenCStillRefused);
-}
-
 TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
     const std::filesystem::path plugIns = std::filesystem::path(HL_TREE_DIR) / "PlugIns/HTMW";
     std::set<std::string> walked;
@@ -214,11 +203,6 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
         ForEachOfferedMode(model, [&](const Value& job, const HTMW_INFO_EX& info) {
             std::string messages;
             const int32_t made = MakeJob(job, model, messages);
-            if (StillRefused(*htmw, info)) {
-                EXPECT_NE(made, kJobOK) << "now prints: drop it from the list, " << info.h_res
-                                        << " x " << info.v_res << " on media " << info.media;
-                return;
-            }
             EXPECT_EQ(made, kJobOK)
                 << info.h_res << " x " << info.v_res << " on media " << info.media
                 << ", paper path " << info.p_path << ", black ink " << info.ink_mode << "\n"

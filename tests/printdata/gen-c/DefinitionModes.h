@@ -70,9 +70,37 @@ inline std::vector<DefinitionMode> DefinitionModesOf(const std::filesystem::path
 
 // The print modes (the calibration index after the model's two digits) that the compiled table
 // refuses on both paths: luster paper (media 15) has photo black at 1440 x 720 only, and so has
-// proofing paper (16). (Matte paper (25) and fine art paper (39) have no 720 x 720: the
-// definitions offer them no such mode.)
+// proofing paper (16). The definitions have no calibration index for them, so they are not
+// offered. (Matte paper (25) and fine art paper (39) have no 720 x 720: the definitions offer
+// them no such mode either.)
 inline const std::set<std::string> kRefusedModes = {"0310", "0330", "0830"};
+
+// The refused modes of kRefusedModes as a record of `model` ("QM13") would carry them, with the
+// keys of the definition's luster and proofing paper (main and roll id 15 and 16) and super mode
+// on at 2880 x 1440, as the definition's other 2880 x 1440 indexes have it.
+inline std::vector<DefinitionMode> RefusedModesOf(const std::string& model) {
+    const std::string digits = model.substr(model.size() - 2);
+    const auto mode = [&](const char* index, uint32_t media, uint32_t hRes, uint32_t vRes) {
+        PrintModeKey key;
+        key.media = media;
+        key.hRes = hRes;
+        key.vRes = vRes;
+        key.flagBit5 = hRes == 2880;
+        return DefinitionMode{digits + index, key, key};
+    };
+    return {mode("0310", 15, 720, 720), mode("0330", 15, 2880, 1440),
+            mode("0830", 16, 2880, 1440)};
+}
+
+// The definition's modes followed by the refused ones: every mode a test walks against the table.
+inline std::vector<DefinitionMode> DefinitionAndRefusedModesOf(
+    const std::filesystem::path& resources, const std::string& model) {
+    std::vector<DefinitionMode> modes = DefinitionModesOf(resources, model);
+    for (DefinitionMode& m : RefusedModesOf(model)) {
+        modes.push_back(std::move(m));
+    }
+    return modes;
+}
 
 // The media (the two digits after the model's in a calibration index) whose every mode the job
 // writer refuses on the sheet feeder (paper path 1): fine art paper (39) has header rows for the

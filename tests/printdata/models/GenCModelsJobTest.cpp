@@ -139,7 +139,7 @@ TEST_P(GenCModelsJobTest, TheBundleLoadsWithItsPrincipalClass) {
 // Every mode of the definition on the sheet feeder, the manual feed and the roll.
 TEST_P(GenCModelsJobTest, EveryPrintModeRunsOnTheRoadOrIsRefusedByTheTable) {
     const std::vector<test::DefinitionMode> modes =
-        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+        test::DefinitionAndRefusedModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
     ASSERT_EQ(modes.size(), 20u);
     int32_t halftoned = 0;
     for (const test::DefinitionMode& m : modes) {
@@ -199,7 +199,7 @@ TEST_P(GenCModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
     const std::vector<test::DefinitionMode> modes =
-        test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
+        test::DefinitionAndRefusedModesOf(fs::path(HL_SOURCE_DIR) / "resources", GetParam());
     ASSERT_FALSE(modes.empty());
     HTMW_INFO_EX noChart = record(modes[0].sheet, kSheetPath);
     std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());

@@ -126,7 +126,7 @@ TEST_F(QM13PackTest, EveryRowOfThePrintModeTableSetsUp) {
 TEST_F(QM13PackTest, EveryPrintModeOfTheDefinitionsSetsUpOrIsRefusedByTheTable) {
     for (const std::string model : {"QM13", "QM14"}) {
         const std::vector<DefinitionMode> modes =
-            genC::test::DefinitionModesOf(fs::path(HL_SOURCE_DIR) / "resources", model);
+            genC::test::DefinitionAndRefusedModesOf(fs::path(HL_SOURCE_DIR) / "resources", model);
         ASSERT_EQ(modes.size(), 20u) << model;
         for (const DefinitionMode& m : modes) {
             for (const genC::PrintModeKey& key : {m.sheet, m.roll}) {

@@ -738,6 +738,72 @@ TEST_F(DefinitionFixture, BlackInkPopups) {
     }
 }
 
+// The limits a definition sets on a medium: a mode it does not offer with one black ink has no
+// calibration index for that ink (so the pop-ups, which list the qualities with an index for the
+// chosen ink, leave it out), and "NoPaperSource" names the paper sources it cannot be printed
+// from. A medium without them offers every mode with both inks on every source.
+TEST_F(DefinitionFixture, MediaLimitsByBlackInkAndPaperSource) {
+    const char* media = "[MEDIA TYPE]\r\nMediaTypeNum=2\r\n"
+                        "[Media1]\r\nMediaID=2,12,MA,12\r\nSupportBKInk=2\r\nModeNum=2\r\n"
+                        "Mode1=Q_Speed,720,720,0\r\nMode2=Q_Fine,1440,720,0\r\n"
+                        "BaseMediaID=MA,12\r\n"
+                        "[Media2]\r\nMediaID=4,13,MB,40\r\nSupportBKInk=2\r\n"
+                        "NoPaperSource=P1,P3F2\r\nModeNum=2\r\n"
+                        "Mode1=Q_Speed,720,720,0\r\nMode2=Q_Fine,1440,720,0\r\n"
+                        "BaseMediaID=MB,40\r\n";
+    const char* sources = "[PAPER SOURCE]\r\nPaperSourceNum=4\r\n"
+                          "PaperSource1=S1,P1,0,1\r\nPaperSource2=S2,P2,0,2\r\n"
+                          "PaperSource3=S3,P3F1,1,3\r\nPaperSource4=S4,P3F2,1,3\r\n";
+    // Limited paper: Speed with matte black only.
+    const char* calib = "[CalibIndex]\r\nCalibIndexNum=7\r\n"
+                        "CalibIndex1=110,MA,12,720,720,0,0,0,0\r\n"
+                        "CalibIndex2=111,MA,12,720,720,0,1,0,0\r\n"
+                        "CalibIndex3=120,MA,12,1440,720,0,0,1,0\r\n"
+                        "CalibIndex4=121,MA,12,1440,720,0,1,1,0\r\n"
+                        "CalibIndex5=211,MB,40,720,720,0,1,0,0\r\n"
+                        "CalibIndex6=220,MB,40,1440,720,0,0,1,0\r\n"
+                        "CalibIndex7=221,MB,40,1440,720,0,1,1,0\r\n"
+                        "[ApplyCalibIndex]\r\nApplyCalibIndexNum=0\r\n";
+    Load(Definition("BkInkChange=3\r\n", media, sources, calib));
+    Report({{12, "Free"}, {40, "Limited"}});
+    struct Case {
+        const char* media;
+        std::int32_t ink; // 0 photo, 1 matte
+        std::vector<std::string> qualities;
+        std::vector<std::string> sources; // the open-API ids of the sources it takes
+    };
+    const Case cases[] = {
+        {"Free", 0, {"Speed", "Fine"}, {"P1", "P2", "F1", "F2"}},
+        {"Free", 1, {"Speed", "Fine"}, {"P1", "P2", "F1", "F2"}},
+        {"Limited", 0, {"Fine"}, {"P2", "F1"}},
+        {"Limited", 1, {"Speed", "Fine"}, {"P2", "F1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " ink " + std::to_string(c.ink));
+        std::vector<std::string> offered;
+        for (const std::string& q : Texts(model.getQualityPopupArray("T1", c.media))) {
+            const bool indexed = model.checkCalibIndexFromItems("T1", c.media, q, c.ink) == 1;
+            EXPECT_EQ(model.getCalibIndex("T1", c.media, q, c.ink).has_value(), indexed) << q;
+            if (indexed) {
+                offered.push_back(q);
+            }
+        }
+        EXPECT_EQ(offered, c.qualities);
+        std::vector<std::string> taken;
+        for (const char* id : {"P1", "P2", "F1", "F2"}) {
+            if (model.checkMediaPaperSource("T1", c.media, id) == 1) {
+                taken.emplace_back(id);
+            }
+        }
+        EXPECT_EQ(taken, c.sources);
+    }
+    // Only a medium's own list keeps it off a source: an unknown medium or source is not kept
+    // off, and "P3", the rolls' main id, names neither roll.
+    EXPECT_EQ(model.checkMediaPaperSource("T1", "Unknown", "P1"), 1);
+    EXPECT_EQ(model.checkMediaPaperSource("T1", "Limited", "P9"), 1);
+    EXPECT_EQ(model.checkMediaPaperSource("T1", "Limited", "P3"), 1);
+}
+
 TEST_F(DefinitionFixture, AllMediaInkSet) {
     auto media = [](std::initializer_list<int> supports) {
         std::string t = "[MEDIA TYPE]\r\nMediaTypeNum=" + std::to_string(supports.size()) + "\r\n";
