@@ -90,8 +90,9 @@ TEST_P(GenCModelsRoadTest, EveryPrintModeAnswersAsTheJobRoadAndWrittenJobsDecode
         ++written;
     };
     ForEachPrintMode(printer, media, sources, runOne);
-    // 20 print modes, each on the sheet feeder, the manual feed and the roll.
-    EXPECT_EQ(tried.size(), 60u);
+    // 17 print modes (the definitions offer photo black only where it prints), each on the
+    // sheet feeder, the manual feed and the roll.
+    EXPECT_EQ(tried.size(), 51u);
     if (written == 0) {
         GTEST_SKIP() << "the engine's colour kernels refuse every band: no job was written";
     }
