@@ -95,8 +95,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         const QtOption* option = FindQtOption(arg);
         if (option == nullptr || (option->takesValue && i + 1 == argc)) {
             line.action = CommandLine::Action::Usage;
-            line.problem = option == nullptr ? "unknown option: " + std::string(arg)
-                                             : std::string(arg) + " needs a value";
+            if (option != nullptr) {
+                line.problem = std::string(arg) + " needs a value";
+            } else {
+                // The program opens no files: a plain word is as wrong as an unknown option.
+                line.problem =
+                    (arg.starts_with('-') ? "unknown option: " : "unexpected argument: ") +
+                    std::string(arg);
+            }
             return line;
         }
         if (option->takesValue) {

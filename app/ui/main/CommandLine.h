@@ -17,7 +17,8 @@ enum class ExitStatus : int {
 struct CommandLine {
     enum class Action { Run, Help, Version, Usage };
     Action action = Action::Run;
-    // Usage: what was wrong, as "unknown option: --x" or "-platform needs a value".
+    // Usage: what was wrong, as "unknown option: --x", "unexpected argument: x" or
+    // "-platform needs a value".
     std::string problem;
     // Qt's -platform and -display, when given.
     std::optional<std::string> platform;

@@ -33,7 +33,7 @@ TEST(CommandLineTest, ReadsItsOwnOptionsAndPassesQtsOn) {
         {{"-reverse", "--style", "Fusion", "-style=Fusion", "-qwindowtitle", "x"}, Action::Run, ""},
         {{"--bogus"}, Action::Usage, "unknown option: --bogus"},
         {{"-version"}, Action::Usage, "unknown option: -version"},
-        {{"record.clb"}, Action::Usage, "unknown option: record.clb"},
+        {{"record.clb"}, Action::Usage, "unexpected argument: record.clb"},
         {{"-reverse", "-platform"}, Action::Usage, "-platform needs a value"},
         // A value is taken as a value, even one that looks like an option.
         {{"-qwindowtitle", "--help"}, Action::Run, ""},
