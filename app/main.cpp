@@ -9,6 +9,7 @@
 #include "settings/IniFileModel.h"
 #include "ui/alerts/QtAlertPresenter.h"
 #include "ui/config/ConfigController.h"
+#include "ui/main/CommandLine.h"
 #include "ui/main/MainController.h"
 #include "ui/main/SingleInstance.h"
 #include "ui/manual/ManualController.h"
@@ -20,6 +21,8 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace {
 constexpr const char* kInstanceName = "com.miral.HueLedger";
@@ -28,6 +31,26 @@ constexpr const char* kInlineScannerEdition = "com.miral.HueLedgerforInlineScann
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before Qt starts: the help and version need no display, and without one Qt would abort.
+    const hl::CommandLine line = hl::ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case hl::CommandLine::Action::Help:
+        std::fputs(hl::UsageText().c_str(), stdout);
+        return 0;
+    case hl::CommandLine::Action::Version:
+        std::fputs(hl::VersionText().c_str(), stdout);
+        return 0;
+    case hl::CommandLine::Action::Usage:
+        std::fprintf(stderr, "hueledger: %s\n%s", line.problem.c_str(), hl::UsageText().c_str());
+        return static_cast<int>(hl::ExitStatus::Usage);
+    case hl::CommandLine::Action::Run:
+        break;
+    }
+    if (const std::optional<std::string> missing = hl::MissingDisplay(line)) {
+        std::fputs(missing->c_str(), stderr);
+        return static_cast<int>(hl::ExitStatus::NoDisplay);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("HueLedger"));
     QApplication::setOrganizationName(QStringLiteral("MIRAL"));
@@ -46,11 +69,11 @@ int main(int argc, char** argv) {
                      "hueledger: not started: HueLedger is already running for this user but "
                      "does not answer. End the running one (or wait until it has started) and "
                      "start again.\n");
-        return 1;
+        return static_cast<int>(hl::ExitStatus::NotStarted);
     case hl::SingleInstance::Outcome::Unavailable:
         std::fprintf(stderr, "hueledger: the private temporary folder cannot be used: %s\n",
                      ec.message().c_str());
-        return 1;
+        return static_cast<int>(hl::ExitStatus::NotStarted);
     case hl::SingleInstance::Outcome::First:
         break;
     }
