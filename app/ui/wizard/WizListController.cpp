@@ -293,6 +293,17 @@ bool WizListController::getIsNewAddIndex() {
     return getListIndex() == filteredCount();
 }
 
+int WizListController::rowToPrint() {
+    const int count = filteredCount();
+    if (m_main.currentModeOfWizardView() == 0 && count == 0) {
+        if (getListIndex() != count) {
+            selectRow(count);
+        }
+        return count;
+    }
+    return getListIndex();
+}
+
 void WizListController::selectNewListIndex() {
     selectRow(filteredCount());
     updateOtherGui(m_listIndex);

@@ -65,6 +65,10 @@ public:
     int getListSelectedStatus();
     int getListSelectedApply();
     bool getIsNewAddIndex();
+    // The row a print writes: the selected one. In mode 0, until the print makes its record,
+    // the list holds only the new-record row: the print makes a new record whatever the
+    // selection shows, and the row is selected again so that the list shows what is used.
+    int rowToPrint();
     void selectNewListIndex();
     void setListProperty(bool enabled);
     bool listEnabled() const { return m_listEnabledFlg != 0; }

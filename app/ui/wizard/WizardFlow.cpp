@@ -90,6 +90,7 @@ void WizardController::printChart() {
     if (!printerUnchanged(printer)) {
         return;
     }
+    m_list->rowToPrint(); // the list shows the row the print writes
     // A printer whose record folder is full cannot store the print: say so before any
     // paper or ink is used.
     if (m_list->getIsNewAddIndex() &&
@@ -191,11 +192,15 @@ void WizardController::printEnded(const Value& job) {
     m_keepAwake.reset();
     m_sleepLock.release();
     const int status = m_list->getListSelectedStatus();
-    const int row = m_list->getListIndex();
+    const int row = m_list->rowToPrint();
     const Value stored =
         status > 1 ? UpdateClbDicOfPrint_confirm(row, job) : UpdateClbDicOfPrint(row, job);
     if (stored.isNull()) {
+        // No record behind the chart: the road stops on the print step, from which the
+        // operator prints again or goes Home.
         showAlert("ERR0032");
+        updateWizardTabView(kStepPrint);
+        return;
     }
     updateWizardTabView(kStepWait);
 }

@@ -1,6 +1,7 @@
 // A whole calibration and its check, driven through the wizard in a real X server (Xvfb), as an
 // operator does it: home screen, wizard, print, drying, measurement, generation, apply, then the
-// confirmation chart printed with the applied record, measured and rated.
+// confirmation chart printed with the applied record, measured and rated; then a second
+// calibration of the printer in a second session, which must make a second record.
 //
 // The set-up is scripts/run's without a printer: the real plug-ins of the application tree, the
 // printer simulator (a QM04) on a loopback port, and the measurement-file instrument
@@ -13,9 +14,11 @@
 // placeholders, and the confirmation must rate the drift corrected.
 #include "SimulatedTree.h"
 #include "WizardTestSupport.h"
+#include "foundation/Paths.h"
 #include "hosts/PrinterModel.h"
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
+#include "records/ClbFileModel.h"
 #include "settings/Settings.h"
 #include "simprint/SimulatedInstrument.h"
 #include "ui/controls/MaxTextField.h"
@@ -29,12 +32,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
@@ -623,6 +628,48 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
     EXPECT_EQ(sheets.oTextConfirmResult->text().toStdString(),
               test::Text("Main_oWizConfirmResult_good"));
     person.stop();
+    sheets.oAccuracyButtonOK->click();
+
+    // A second calibration in a second session over the same data folder. The printer check
+    // finds the printer's records ("Records Exist") and the wizard starts over at the printer;
+    // a click on the list below its "New calibration" row takes the row's highlight away.
+    // The print makes a second record all the same, on disk and in the list.
+    wizard.reset();
+    app.reset();
+    ClbFileModel::defaultClbFileModel().reset();
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    enter(0);
+    choosePrinter(test::kSimulatedPrinter);
+    ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
+    ASSERT_NO_FATAL_FAILURE(chooseInstrumentAndPaper("second"));
+    ASSERT_NO_FATAL_FAILURE(next(kStepPrinter));
+    ASSERT_EQ(titles().back(), test::TitleOf("INF0014"));
+    QTableView* table = wizard->list().table();
+    const QPoint below(table->viewport()->width() / 2, table->viewport()->height() - 5);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, below, table->viewport()->mapToGlobal(below), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &click);
+    }
+    ASSERT_NO_FATAL_FAILURE(step("second-printer"));
+    ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
+    ASSERT_NO_FATAL_FAILURE(next(kStepColour));
+    ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
+    ASSERT_NO_FATAL_FAILURE(printStep("second"));
+    fs::path third;
+    ASSERT_NO_FATAL_FAILURE(printAndDry("second", 13, third));
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), test::TitleOf("ERR0032")), 0)
+        << AlertsText();
+    EXPECT_EQ(GetClbListCount(GetPrinterKeyFromName(test::kSimulatedPrinter)), 2);
+    std::size_t onDisk = 0;
+    for (const auto& e : fs::recursive_directory_iterator(paths::DataFolder())) {
+        onDisk += e.path().extension() == ".clb" ? 1 : 0;
+    }
+    EXPECT_EQ(onDisk, 2u);
+    ASSERT_EQ(wizard->list().rowCount(), 1);
+    EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StandInLogin.h"
 #include "WizardTestSupport.h"
 #include "foundation/CalibInfoPrefFormat.h"
+#include "foundation/Paths.h"
 #include "foundation/SafeFiles.h"
 #include "hosts/PrinterModel.h"
 #include "records/CalibInfoPref.h"
@@ -598,6 +599,136 @@ TEST_F(WizardControllerTest, NoTwoVisibleControlsShareAMnemonic) {
         wizard.reset();
         app.reset();
     }
+}
+
+} // namespace
+} // namespace hl
+
+namespace hl {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The chart's record: where the print writes it, and what the wizard does when it cannot.
+class WizardRecordTest : public test::WizardTest {
+protected:
+    static constexpr const char* kPrinter = "MIRAL QM04 Printer";
+    // From step 0 to the print step (operation mode 1): the platen gap declined, no head
+    // cleaning. The printer check may send the wizard back to step 0 once ("Records Exist").
+    void toPrintStep() {
+        for (int round = 0; round < 2 && wizard->currentStep() != kStepPrint; ++round) {
+            while (wizard->currentStep() < kStepConditions) {
+                ASSERT_TRUE(wizard->oWizButtonNext->isEnabled())
+                    << "on step " << wizard->currentStep();
+                wizard->oWizButtonNext->click();
+            }
+            app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+            app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+            wizard->oWizButtonNext->click();
+        }
+        ASSERT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
+    }
+    // Next on the print step, until the print has ended.
+    void print() {
+        ASSERT_TRUE(wizard->oWizButtonNext->isEnabled());
+        wizard->oWizButtonNext->click();
+        ASSERT_TRUE(spinUntil([&] {
+            return !wizard->printRunning() &&
+                   !app->controller->sheets().oPanelProcessing->isVisible();
+        }));
+    }
+    std::string printerKey() const { return GetPrinterKeyFromName(kPrinter); }
+    // The record files of the printer's model on disk.
+    std::size_t recordFiles() const {
+        std::size_t n = 0;
+        const std::filesystem::path folder = paths::DataFolder() / "MIRAL QM04";
+        if (std::filesystem::is_directory(folder)) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+                n += e.path().extension() == ".clb" ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    // A new session over the same data folder: the application and the record store start
+    // again, and the printer's serial number is not known until the printer is asked.
+    void restart() {
+        wizard.reset();
+        app.reset();
+        ClbFileModel::defaultClbFileModel().reset();
+        launch(0);
+        choosePrinter(kPrinter);
+    }
+};
+
+// A second calibration of a printer that has a record already, in a later session, makes a
+// second record: after "Records Exist" and with the list's new row shown without its
+// highlight (as after Start Over), the print writes a new record, on disk and in the list.
+TEST_F(WizardRecordTest, ALaterCalibrationMakesASecondRecord) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter(kPrinter);
+    ASSERT_NO_FATAL_FAILURE(toPrintStep());
+    ASSERT_NO_FATAL_FAILURE(print());
+    ASSERT_EQ(wizard->currentStep(), kStepWait) << testing::PrintToString(titles());
+    ASSERT_EQ(recordFiles(), 1u);
+
+    restart();
+    WizListController& list = wizard->list();
+    struct Case {
+        const char* name;
+        bool highlighted; // the new row keeps its highlight
+    };
+    const Case cases[] = {{"highlighted", true}, {"not highlighted", false}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_NO_FATAL_FAILURE(toPrintStep());
+        if (!cases[i].highlighted) {
+            list.table()->clearSelection();
+        }
+        ASSERT_NO_FATAL_FAILURE(print());
+        const std::vector<std::string> shown = titles();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), TitleOf("ERR0032")), 0)
+            << testing::PrintToString(shown);
+        EXPECT_EQ(wizard->currentStep(), kStepWait);
+        EXPECT_EQ(recordFiles(), 2 + i);
+        EXPECT_EQ(GetClbListCount(printerKey()), static_cast<int32_t>(2 + i));
+        ASSERT_EQ(list.rowCount(), 1);
+        EXPECT_EQ(list.getListSelectedStatus(), 0);
+        EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_drying.png");
+        wizard->homeButton();
+        enter(0);
+        choosePrinter(kPrinter);
+    }
+}
+
+// A record that cannot be written stops the road on the print step with the alert: no drying,
+// no row without a record; the operator can print again once the folder can be written.
+TEST_F(WizardRecordTest, AFailedRecordWriteStopsOnThePrintStep) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter(kPrinter);
+    ASSERT_NO_FATAL_FAILURE(toPrintStep());
+    // A file where the model's record folder goes: no record file can be made under it.
+    const std::filesystem::path folder = paths::DataFolder() / "MIRAL QM04";
+    std::filesystem::create_directories(folder.parent_path());
+    test::WriteFileText(folder, "not a folder");
+    ASSERT_NO_FATAL_FAILURE(print());
+    EXPECT_EQ(titles().back(), TitleOf("ERR0032"));
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_TRUE(wizard->oWizButtonBack->isEnabled());
+    EXPECT_EQ(GetFilteredClbListCount(printerKey()), 0);
+    WizListController& list = wizard->list();
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.data(list.index(0, 0), Qt::DisplayRole).toString().toStdString(),
+              test::Text("List_newAdd"));
+    EXPECT_TRUE(list.getIsNewAddIndex());
+
+    std::filesystem::remove(folder);
+    ASSERT_NO_FATAL_FAILURE(print());
+    EXPECT_EQ(wizard->currentStep(), kStepWait) << testing::PrintToString(titles());
+    EXPECT_EQ(recordFiles(), 1u);
+    EXPECT_EQ(list.getListSelectedStatus(), 0);
 }
 
 } // namespace
