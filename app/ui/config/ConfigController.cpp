@@ -196,7 +196,17 @@ void ConfigController::showInit() {
     updatePrinterSubInfo();
 }
 
+// The list shows the selected printer's records on disk: the saved printer is selected first,
+// and a printer whose serial number this session does not know yet is asked for it (quietly: a
+// printer that does not answer leaves the list empty, and its buttons say so when used).
 void ConfigController::showListInit() {
+    selectSavedPrinter();
+    const std::string printer = getSelectedPrinter();
+    if (GetSerialNo(printer).value_or("").empty() && CheckPrinterDriverExist(printer) != 0) {
+        uint16_t moved = 0;
+        std::string serial;
+        GetSerialNoWithPrinterAccess(printer, moved, serial);
+    }
     m_list->showInit();
 }
 
@@ -281,6 +291,8 @@ void ConfigController::upPrinterInfoButton() {
         }
     }
     AlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    // The serial number read may be the one the printer's records on disk are filed under.
+    m_list->showInit();
     if (inkChanged) {
         NotificationCenter::defaultCenter().post("PrinterUpdateNotification",
                                                  oCfgPopupPrinter->currentIndex());

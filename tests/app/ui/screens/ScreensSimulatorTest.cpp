@@ -11,6 +11,7 @@
 #include "hosts/PrintJob.h"
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
+#include "records/ClbFileModel.h"
 #include "settings/Settings.h"
 #include "support/InstrumentOperator.h"
 #include "ui/common/RecordTable.h"
@@ -242,6 +243,41 @@ TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
         << ::testing::PrintToString(titles());
     EXPECT_EQ(m_config->list().getListIndex(), 0);
     EXPECT_EQ(GetCompensationListItem(m_printer, "list_comment", 0).toText(), "simulated");
+}
+
+// After a restart the configuration screen lists the printer's records on disk when it shows,
+// whether the last session ended without a word (the printer's serial number then unknown until
+// the printer is asked) or saved its choices; Read Printer Information leaves them listed.
+TEST_F(ScreensSimulatorTest, RecordsOnDiskAreListedAfterARestart) {
+    launch("0");
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    chooseGlossy();
+    makeRecord(false, false);
+    ASSERT_EQ(records(), 1);
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "choices saved" : "ended without saving");
+        if (saved) {
+            ASSERT_FALSE(main().saveParameter());
+        }
+        // A new session over the same data folder.
+        waitFor([this] { return !m_manual->busy(); });
+        m_manual->joinWorker();
+        m_remote->joinWorker();
+        m_remote.reset();
+        m_manual.reset();
+        m_config.reset();
+        m_app.reset();
+        ClbFileModel::defaultClbFileModel().reset();
+        launch("0");
+        main().setCurrentContentViewAtIndex(kViewConfig, 7);
+        ASSERT_EQ(m_config->getSelectedPrinter(), m_printer);
+        EXPECT_FALSE(m_config->oCfgTextSerial->text().isEmpty());
+        EXPECT_EQ(m_config->list().model()->rowCount(), 1);
+        EXPECT_TRUE(m_config->oCfgButtonDelete->isEnabled());
+        m_config->oCfgButtonSearch->click();
+        EXPECT_EQ(m_config->list().model()->rowCount(), 1);
+        EXPECT_TRUE(m_config->oCfgButtonDelete->isEnabled());
+    }
 }
 
 // A remote measurement with a demonstration instrument of the tree: measured, generated, saved
