@@ -806,21 +806,20 @@ int MainController::updatePrinterInfo(std::string_view printer) {
                                              ScreenTable(), m_mainWindow);
         return -1;
     }
-    std::string key;
-    if (known && !known->empty()) {
-        if (moved != 1) {
-            return 0;
-        }
-        key = "INF0013";
-    } else {
+    if (!known || known->empty()) {
+        // The serial number learnt now may file records of the printer on disk: the lists show
+        // them, and nothing the operator chose changes.
         const std::optional<std::string> printerKey =
             GetPrinterKeyFromSerial(printer, serial, GetInkSet(printer));
-        if (!printerKey || GetClbListCount(*printerKey) == 0) {
-            return 0;
+        if (printerKey && GetClbListCount(*printerKey) > 0) {
+            NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
         }
-        key = "INF0014";
+        return 0;
     }
-    AlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    if (moved != 1) {
+        return 0;
+    }
+    AlertPanelRelativeToWindowOk("INF0013", ScreenTable(), m_mainWindow);
     NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
     return 1;
 }

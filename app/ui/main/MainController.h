@@ -149,7 +149,8 @@ public:
     void removeAllMediaPopupArray(std::string_view model);
 
     // ---- Printer commands ----
-    // -1 failed (alert shown), 0 unchanged, 1 changed (alert shown).
+    // -1 failed (alert shown), 0 unchanged (a serial number learnt for the first time
+    // included: the record lists are refreshed), 1 another printer at the address (alert shown).
     int updatePrinterInfo(std::string_view printer);
     // -1 failed (alert shown), 0 started (progress sheet shown), 1 not started.
     int autoCleaningCommand(std::string_view printer, std::uint16_t startFlg);

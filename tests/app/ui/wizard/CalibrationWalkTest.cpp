@@ -631,9 +631,9 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
     sheets.oAccuracyButtonOK->click();
 
     // A second calibration in a second session over the same data folder. The printer check
-    // finds the printer's records ("Records Exist") and the wizard starts over at the printer;
-    // a click on the list below its "New calibration" row takes the row's highlight away.
-    // The print makes a second record all the same, on disk and in the list.
+    // finds the printer's records without a word and keeps the operator's steps; a click on
+    // the list below its "New calibration" row takes the row's highlight away. The print makes
+    // a second record all the same, on disk and in the list.
     wizard.reset();
     app.reset();
     ClbFileModel::defaultClbFileModel().reset();
@@ -642,8 +642,6 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
     choosePrinter(test::kSimulatedPrinter);
     ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
     ASSERT_NO_FATAL_FAILURE(chooseInstrumentAndPaper("second"));
-    ASSERT_NO_FATAL_FAILURE(next(kStepPrinter));
-    ASSERT_EQ(titles().back(), test::TitleOf("INF0014"));
     QTableView* table = wizard->list().table();
     const QPoint below(table->viewport()->width() / 2, table->viewport()->height() - 5);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -652,11 +650,13 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
                           Qt::NoModifier);
         QApplication::sendEvent(table->viewport(), &click);
     }
-    ASSERT_NO_FATAL_FAILURE(step("second-printer"));
-    ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
-    ASSERT_NO_FATAL_FAILURE(next(kStepColour));
-    ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
+    ASSERT_NO_FATAL_FAILURE(step("second-unhighlighted"));
     ASSERT_NO_FATAL_FAILURE(printStep("second"));
+    {
+        const std::vector<std::string> shown = titles();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), test::TitleOf("INF0014")), 0)
+            << AlertsText();
+    }
     fs::path third;
     ASSERT_NO_FATAL_FAILURE(printAndDry("second", 13, third));
     const std::vector<std::string> shown = titles();

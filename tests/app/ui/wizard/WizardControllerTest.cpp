@@ -701,6 +701,34 @@ TEST_F(WizardRecordTest, ALaterCalibrationMakesASecondRecord) {
     }
 }
 
+// In a later session the printer check learns the printer's serial number and finds its records:
+// the record list shows them, and no alert stops the operator nor sends the wizard back to
+// step 0; Next goes straight on from the printer check to the print step.
+TEST_F(WizardRecordTest, RecordsFoundAtThePrinterCheckKeepTheOperatorsSteps) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter(kPrinter);
+    ASSERT_NO_FATAL_FAILURE(toPrintStep());
+    ASSERT_NO_FATAL_FAILURE(print());
+    ASSERT_EQ(recordFiles(), 1u);
+
+    restart();
+    const std::size_t alertsBefore = titles().size();
+    while (wizard->currentStep() < kStepConditions) {
+        wizard->oWizButtonNext->click();
+    }
+    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
+    wizard->oWizButtonNext->click();
+    EXPECT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count(shown.begin() + static_cast<std::ptrdiff_t>(alertsBefore), shown.end(),
+                         TitleOf("INF0014")),
+              0)
+        << testing::PrintToString(shown);
+    EXPECT_EQ(GetClbListCount(printerKey()), 1);
+}
+
 // A record that cannot be written stops the road on the print step with the alert: no drying,
 // no row without a record; the operator can print again once the folder can be written.
 TEST_F(WizardRecordTest, AFailedRecordWriteStopsOnThePrintStep) {
