@@ -498,7 +498,7 @@ void WizardController::setUnitPictures(bool lit) {
 
 void WizardController::updateWizardTabView(int step) {
     m_curStep = step;
-    if (step < kStepPrinter || step > kStepApply) {
+    if (step < kStepPrinter || step > kStepApplied) {
         m_view->update();
         return;
     }
@@ -583,8 +583,7 @@ void WizardController::updateWizardTabView(int step) {
     case kStepWait: {
         const int status = m_list->getListSelectedStatus();
         next = status != 0 && status != 3;
-        infoKey = (m_curWizardMode == 1 || m_curWizardMode == 3) ? "Main_oWizTabWaitText_continue"
-                                                                 : "Main_oWizTabWaitText";
+        infoKey = waitTextKey(status);
         break;
     }
     case kStepMeasure: {
@@ -618,6 +617,12 @@ void WizardController::updateWizardTabView(int step) {
         nextKey = confirm ? "Main_oWizButtonNext_Confirm" : "Main_oWizButtonNext_Apply";
         infoKey = confirm ? "Main_oWizTabApplyText_confirm" : "Main_oWizTabApplyText";
         break;
+    case kStepApplied:
+        // The road's end: the record is applied; Home finishes, Start Over begins another.
+        back = false;
+        next = false;
+        infoKey = "Main_oWizTabApplyText_applied";
+        break;
     default:
         break;
     }
@@ -634,6 +639,16 @@ void WizardController::updateWizardTabView(int step) {
         updateStepperEdit();
     }
     m_view->update();
+}
+
+// The drying step's text: the chart drying, or dried (the record's status past drying) and
+// ready to measure.
+std::string WizardController::waitTextKey(int status) const {
+    if (status != 0 && status != 3) {
+        return "Main_oWizTabWaitText_dried";
+    }
+    return (m_curWizardMode == 1 || m_curWizardMode == 3) ? "Main_oWizTabWaitText_continue"
+                                                          : "Main_oWizTabWaitText";
 }
 
 void WizardController::showDryingLeft() {
@@ -661,6 +676,11 @@ void WizardController::updateOtherGuiSub(const Value* info, int kind) {
     case kRowDried:
         oWizButtonNext->setEnabled(true);
         oWizButtonBack->setEnabled(false);
+        if (m_curStep == kStepWait) {
+            const std::string key = waitTextKey(m_list->getListSelectedStatus());
+            m_stepText = Q(FormatWizardText(text(key), {}));
+            oWizInfoText->setProperty("key", Q(key));
+        }
         showDryingLeft(); // no time left to show
         break;
     case kRowNew:

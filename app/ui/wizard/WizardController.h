@@ -207,6 +207,8 @@ public:
     QString humidityUnitPicture() const { return m_humidityPicture; }
 
 private:
+    // The drying step's text key for the selected record's status.
+    std::string waitTextKey(int status) const;
     std::string model() const;
     std::string instrument() const;
     std::string paper() const;

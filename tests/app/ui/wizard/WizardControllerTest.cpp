@@ -122,6 +122,13 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     wizard->nextButton(); // nothing on step 8
     EXPECT_EQ(wizard->currentStep(), kStepApplied);
     app->controller->sheets().oAppButtonOk->click();
+    // The road's end says it is finished, with Home the way on.
+    EXPECT_EQ(wizard->oWizInfoText->property("key").toString().toStdString(),
+              "Main_oWizTabApplyText_applied");
+    EXPECT_EQ(wizard->oWizInfoText->text().toStdString(), test::Text("Main_oWizTabApplyText_applied"));
+    EXPECT_FALSE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_FALSE(wizard->oWizButtonBack->isEnabled());
+    EXPECT_TRUE(wizard->oWizButtonHome->isEnabled());
 
     const std::string clbKey = GetClbKeyFromListIndex(printerKey(), 0);
     const auto path = GetClbFilePath(clbKey);
@@ -372,7 +379,15 @@ TEST_F(WizardStepsTest, TheDryingStepSaysHowLongIsLeft) {
     clock->advance(21min);
     app->controller->dryTimer()->setInterval(10);
     ASSERT_TRUE(spinUntil([&] { return wizard->list().getListSelectedStatus() == 1; }));
-    EXPECT_EQ(wizard->oWizInfoText->text(), stepText);
+    // Dried: the text says so and no time is left to show.
+    EXPECT_EQ(wizard->oWizInfoText->text().toStdString(),
+              test::Text("Main_oWizTabWaitText_dried"));
+    EXPECT_EQ(wizard->oWizInfoText->property("key").toString().toStdString(),
+              "Main_oWizTabWaitText_dried");
+    // The step shown again over the dried record says the same.
+    wizard->updateWizardTabView(kStepWait);
+    EXPECT_EQ(wizard->oWizInfoText->text().toStdString(),
+              test::Text("Main_oWizTabWaitText_dried"));
 }
 
 // Every column of the record list shows its whole title: none is narrower than its title and
