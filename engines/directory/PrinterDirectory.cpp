@@ -69,7 +69,7 @@ Printer withDefaults(Printer p) {
     if (p.media.empty()) {
         p.media = SampleMedia();
     }
-    p.paperSources = {{1, "Sheet Feeder"}, {2, "Manual Feed"}, {3, "Roll Paper"}};
+    p.paperSources = SamplePaperSources();
     p.feedSources = FeedSourcesOf(p.model);
     return p;
 }
@@ -228,13 +228,18 @@ const std::vector<Item>& SampleMedia() {
     return kMedia;
 }
 
+const std::vector<Item>& SamplePaperSources() {
+    static const std::vector<Item> kSources{{1, "Sheet Feeder"}, {2, "Manual Feed"}, {3, "Roll Paper"}};
+    return kSources;
+}
+
 std::vector<Item> FeedSourcesOf(std::string_view model) {
     const int n = modelNumber(model);
     if (n >= 15 && n <= 17) {
-        return {{1, "Roll 1"}, {2, "Roll 2"}};
+        return {{1, "Roll Paper 1"}, {2, "Roll Paper 2"}};
     }
     if (n >= 6 && n <= 14) {
-        return {{1, "Roll 1"}};
+        return {{1, "Roll Paper 1"}};
     }
     return {};
 }

@@ -66,8 +66,11 @@ Sources DefaultSources();
 // Every printer of the sources, in source order; printers of another maker are not listed.
 std::vector<Printer> ListPrinters(const Sources& sources = DefaultSources());
 
-// The sample media the printers offer (id, name), and a model's feed sources.
+// The sample media the printers offer (id, name), their paper sources, and a model's feed
+// sources. The names are English; the application shows them through its localisation table
+// ("Media_<name>").
 const std::vector<Item>& SampleMedia();
+const std::vector<Item>& SamplePaperSources();
 std::vector<Item> FeedSourcesOf(std::string_view model);
 // True when the text names the maker (letter case ignored).
 bool NamesMaker(std::string_view text);

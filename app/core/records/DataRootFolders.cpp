@@ -1,8 +1,13 @@
 #include "records/DataRootFolders.h"
 
 #include "foundation/Paths.h"
+#include "settings/Localize.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 namespace hl::dataroot {
 
@@ -58,6 +63,83 @@ std::string FolderError(const fs::path& folder, std::error_code ec) {
                "\" is not used: something other than a folder stands in its place.";
     }
     return "The folder \"" + folder.string() + "\" cannot be used: " + ec.message() + ".";
+}
+
+std::optional<std::uintmax_t> SystemFreeSpace(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    if (ec || space.available == static_cast<std::uintmax_t>(-1)) {
+        return std::nullopt;
+    }
+    return space.available;
+}
+
+FolderCheck CheckWritableFolder(const fs::path& folder, const FreeSpaceQuery& freeSpace) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return {FolderProblem::NotAFolder, std::make_error_code(std::errc::not_a_directory)};
+    }
+    if (!fs::exists(status)) {
+        if ((ec = MakeSharedFolders(folder))) {
+            return {FolderProblem::CannotMake, ec};
+        }
+    }
+    // The probe answers what the permission bits alone do not: a read-only mount, an
+    // access-control list, a share that refuses writing.
+    std::string probe = (folder / ".hueledger-probe-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        const int error = errno;
+        ec = {error, std::generic_category()};
+        switch (error) {
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return {FolderProblem::ReadOnly, ec};
+        case ENOSPC:
+        case EDQUOT:
+            return {FolderProblem::Full, ec};
+        case ENOTDIR:
+            return {FolderProblem::NotAFolder, ec};
+        default:
+            return {FolderProblem::Other, ec};
+        }
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (const auto available = freeSpace ? freeSpace(folder) : std::nullopt;
+        available && *available < kMinimumFreeSpace) {
+        return {FolderProblem::Full, std::make_error_code(std::errc::no_space_on_device)};
+    }
+    return {};
+}
+
+std::string WritableFolderMessage(const fs::path& folder, const FolderCheck& check,
+                                  const Value* table) {
+    std::string reason;
+    switch (check.problem) {
+    case FolderProblem::None:
+        return std::string();
+    case FolderProblem::CannotMake:
+        reason = FillTextMarkers(GetLocalizeStringFromDic("DataFolder_cannotMake", table),
+                                 {check.ec.message()});
+        break;
+    case FolderProblem::NotAFolder:
+        reason = GetLocalizeStringFromDic("DataFolder_notAFolder", table);
+        break;
+    case FolderProblem::ReadOnly:
+        reason = GetLocalizeStringFromDic("DataFolder_readOnly", table);
+        break;
+    case FolderProblem::Full:
+        reason = GetLocalizeStringFromDic("DataFolder_full", table);
+        break;
+    case FolderProblem::Other:
+        reason = check.ec.message();
+        break;
+    }
+    return FillTextMarkers(GetLocalizeStringFromDic("Alert_dataFolder msg", table),
+                           {folder.string(), reason});
 }
 
 } // namespace hl::dataroot

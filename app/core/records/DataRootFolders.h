@@ -10,8 +10,11 @@
 #pragma once
 
 #include "foundation/SafeFiles.h"
+#include "foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -35,5 +38,39 @@ UniqueFd OpenParent(const std::filesystem::path& path, bool create, std::string&
 
 // A sentence for the operator: why the folder could not be used.
 std::string FolderError(const std::filesystem::path& folder, std::error_code ec);
+
+// Why a data folder cannot take records.
+enum class FolderProblem {
+    None,
+    CannotMake, // missing, and it cannot be made
+    NotAFolder, // something other than a folder stands in its place
+    ReadOnly,   // no file can be made in it (a read-only file system or no write permission)
+    Full,       // less free space than kMinimumFreeSpace
+    Other,      // another failure of the system (ec says which)
+};
+struct FolderCheck {
+    FolderProblem problem = FolderProblem::None;
+    std::error_code ec;
+};
+
+// The free space for files in a folder, in bytes; none when it cannot be asked.
+using FreeSpaceQuery = std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)>;
+// The file system's answer (std::filesystem::space, the space an unprivileged user has).
+std::optional<std::uintmax_t> SystemFreeSpace(const std::filesystem::path& folder);
+
+// Room for a few records and pointer files, whatever their number.
+inline constexpr std::uintmax_t kMinimumFreeSpace = 4u << 20;
+
+// Whether records can be written in `folder` now: it is made (shared folder mode) when missing,
+// a probe file is made in it and removed (so a folder that the permission bits or the file
+// system keep from writing is found, whoever runs), and its free space must be at least
+// kMinimumFreeSpace (a free space that cannot be asked is not held against it).
+FolderCheck CheckWritableFolder(const std::filesystem::path& folder,
+                                const FreeSpaceQuery& freeSpace = SystemFreeSpace);
+
+// The message of the alert "Alert_dataFolder": the folder and the check's reason, from the
+// localisation table.
+std::string WritableFolderMessage(const std::filesystem::path& folder, const FolderCheck& check,
+                                  const Value* table);
 
 } // namespace hl::dataroot

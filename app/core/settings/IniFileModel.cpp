@@ -378,6 +378,16 @@ void SyslogSink(std::string_view line) {
 
 // ---- Helpers of the queries ----
 
+std::string MediaTextKey(std::string_view reported) {
+    std::string key = "Media_";
+    for (const char c : reported) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return key;
+}
+
 std::optional<std::string> MediaName(const Value& media) {
     return TextAt(&media, {"media_name"});
 }
@@ -657,6 +667,11 @@ void IniFileModel::updatePrinterDriverIniDic(const Value& input) {
     }
     // Merges are made on the main thread only; the lock is held throughout so two
     // merges never lose each other's names, while readers keep their snapshots.
+    const ValuePtr table = localize();
+    auto operatorName = [&](const std::string& reported) {
+        const Value* entry = table ? table->find(MediaTextKey(reported)) : nullptr;
+        return entry && entry->isText() ? *entry->asText() : reported;
+    };
     std::lock_guard lock(m_mutex);
     auto defs = std::make_shared<Definitions>(*m_defs);
     for (const auto& [model, lists] : *models) {
@@ -675,7 +690,7 @@ void IniFileModel::updatePrinterDriverIniDic(const Value& input) {
                     const Value* name = reported.find("MediaName");
                     if (id && id->isNumber() && name && name->isText() &&
                         std::to_string(id->toInt()) == *openApi) {
-                        (*media)["media_name"] = *name->asText();
+                        (*media)["media_name"] = operatorName(*name->asText());
                     }
                 });
             }
@@ -700,7 +715,7 @@ void IniFileModel::updatePrinterDriverIniDic(const Value& input) {
                 });
                 if (hit) {
                     if (const Value* name = hit->find(nameKey); name && name->isText()) {
-                        (*source)["feed_name"] = *name->asText();
+                        (*source)["feed_name"] = operatorName(*name->asText());
                     }
                 }
             }

@@ -79,7 +79,10 @@ public:
     // kSettingsMissing none read.
     CoreCode setPrinterDriverIniDic(std::string& missing);
     // Merges the media and paper-source names the printers report: a dictionary
-    // from model name to {"media", "papersource", "feedsource"} arrays.
+    // from model name to {"media", "papersource", "feedsource"} arrays. A name the
+    // localisation table has as "Media_" and the name's letters and digits in
+    // lower case ("Media_glossyphotopaper": the printer directory's fixed English names) is merged as that text, in the operator's language; any other
+    // name as reported.
     void updatePrinterDriverIniDic(const Value& input);
 
     // Snapshots of the tables.

@@ -272,6 +272,18 @@ void MainController::quitLaunch() {
     m_terminate();
 }
 
+bool MainController::checkDataFolderWritable(QWidget* window) {
+    const std::filesystem::path root = CCreateCalibPath::GetInstance().GetClbRootPath();
+    const dataroot::FolderCheck check = dataroot::CheckWritableFolder(root, m_freeSpace);
+    if (check.problem == dataroot::FolderProblem::None) {
+        return true;
+    }
+    CriticalAlertPanelRelativeToWindowOkAddSubMsg(
+        "Alert_dataFolder", dataroot::WritableFolderMessage(root, check, ScreenTable()),
+        ScreenTable(), window);
+    return false;
+}
+
 bool MainController::takeDataRootLock(const std::filesystem::path& root) {
     m_dataRootLock = std::make_unique<DataRootLock>(root);
     std::error_code ec;
@@ -331,8 +343,10 @@ void MainController::applicationDidFinishLaunching() {
     } else {
         MakeSharedFolders(root); // a failure shows later, where something is written
     }
+    // A data folder that cannot take records is named now, before any chart is printed; the
+    // application runs on for what needs no writing (and checks again before every print).
     // One application per data folder, whoever and wherever the others that share it are.
-    if (!takeDataRootLock(root)) {
+    if (checkDataFolderWritable() && !takeDataRootLock(root)) {
         quitLaunch();
         return;
     }

@@ -18,6 +18,7 @@
 #include "foundation/Locations.h"
 #include "foundation/Value.h"
 #include "power/KeepAwake.h"
+#include "records/DataRootFolders.h"
 #include "records/DataRootLock.h"
 #include "ui/main/LocalizeObjects.h"
 #include "ui/main/QHWindow.h"
@@ -82,6 +83,12 @@ public:
     void setUrlOpener(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
     // Whether the printers' inline-scanner edition of the application is running.
     void setOtherEditionCheck(std::function<bool()> check) { m_otherEdition = std::move(check); }
+    // The free-space query of the data folder's checks (tests answer it).
+    void setFreeSpaceQuery(dataroot::FreeSpaceQuery query) { m_freeSpace = std::move(query); }
+    // Checks that the data folder can take records now; when it cannot, shows "Alert_dataFolder"
+    // naming the folder and why, and answers false. The launch asks it, and so does every
+    // print before it uses paper.
+    bool checkDataFolderWritable(QWidget* window = nullptr);
 
     // Plugs a screen into its view (1 to 4; the home screen is built in). Not owned.
     void setScreenController(int view, ScreenController* screen);
@@ -242,6 +249,7 @@ private:
     bool m_quitConfirmed = false; // the operator answered OK to "Alert_exit"
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;
+    dataroot::FreeSpaceQuery m_freeSpace = dataroot::SystemFreeSpace;
     std::unique_ptr<DataRootLock> m_dataRootLock;
     QTimer* m_dataRootHeartbeat = nullptr;
 

@@ -633,6 +633,10 @@ void ManualController::applyButton() {
 // ------------------------------------------------------------------ print checks
 
 void ManualController::startPrintSoon() {
+    // A data folder that cannot take the records is named before paper or ink is used.
+    if (!m_main.checkDataFolderWritable(m_mainWindow)) {
+        return;
+    }
     m_main.openPanelProcessing(0);
     QTimer::singleShot(m_startDelayMs, this, [this] { printStart(); });
 }

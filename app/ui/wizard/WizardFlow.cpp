@@ -91,6 +91,10 @@ void WizardController::printChart() {
         return;
     }
     m_list->rowToPrint(); // the list shows the row the print writes
+    // A data folder that cannot take the record is named before paper or ink is used.
+    if (!m_main.checkDataFolderWritable(m_mainWindow)) {
+        return;
+    }
     // A printer whose record folder is full cannot store the print: say so before any
     // paper or ink is used.
     if (m_list->getIsNewAddIndex() &&

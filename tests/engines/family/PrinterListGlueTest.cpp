@@ -8,6 +8,7 @@
 #include "interfaces/PrinterInfoLibraries.h"
 #include "support/TestSupport.h"
 
+#include <cctype>
 #include <chrono>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -167,6 +168,45 @@ TEST_F(PrinterListTest, ModelNameOfAQueue) {
     FamilyEngine engine(TraitsOf(EngineType::TL00), Services(frameworks));
     EXPECT_EQ(engine.getPrinterModelName("Studio"), "MIRAL QM15");
     EXPECT_EQ(engine.getPrinterModelName("Nowhere"), std::nullopt);
+}
+
+// The names the directory reports are English; the application shows each through its
+// localisation table, as "Media_" and the name's letters and digits in lower case, so every
+// language's table has every one of them.
+TEST(PrinterDirectory, EveryReportedNameHasItsTextInEveryLanguage) {
+    std::vector<std::string> names;
+    for (const auto* list : {&directory::SampleMedia(), &directory::SamplePaperSources()}) {
+        for (const directory::Item& item : *list) {
+            names.push_back(item.name);
+        }
+    }
+    for (const char* model : {"MIRAL QM06", "MIRAL QM15"}) {
+        for (const directory::Item& item : directory::FeedSourcesOf(model)) {
+            names.push_back(item.name);
+        }
+    }
+    ASSERT_GT(names.size(), 12u);
+    std::size_t languages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HL_SOURCE_RESOURCES)) {
+        const std::filesystem::path table = entry.path() / "Settings" / "Localize.ini";
+        if (!std::filesystem::is_regular_file(table)) {
+            continue;
+        }
+        ++languages;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::vector<std::uint8_t> bytes = test::ReadFileBytes(table);
+        const std::string text(bytes.begin(), bytes.end());
+        for (const std::string& name : names) {
+            std::string key = "\nMedia_";
+            for (const char c : name) {
+                if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+            }
+            EXPECT_NE(text.find(key + "="), std::string::npos) << name;
+        }
+    }
+    EXPECT_GE(languages, 11u);
 }
 
 TEST(PrinterDirectory, UsbDevicesWhoseDeviceIdNamesTheMaker) {

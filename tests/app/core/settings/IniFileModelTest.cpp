@@ -878,6 +878,49 @@ TEST_F(SettingsFixture, MediaPopupCache) {
     EXPECT_TRUE(model.getSupportMediaPopupArray("MIRAL QM01", "DTP20").isNull());
 }
 
+// The printers report their media and paper sources by English names; the merged names are
+// the operator's language's texts for them ("Media_<name>"), and a name the table does not
+// know stays as reported.
+TEST_F(SettingsFixture, ReportedNamesAreMergedInTheOperatorsLanguage) {
+    struct Case {
+        const char* language;
+        const char* glossy;
+        const char* sheetFeeder;
+    };
+    const Case cases[] = {
+        {"en", "Glossy Photo Paper", "Sheet Feeder"},
+        {"de", "Glänzendes Fotopapier", "Einzelblatteinzug"},
+        {"fr", "Papier photo brillant", "Bac feuille à feuille"},
+        {"ja", "光沢写真用紙", "オートシートフィーダー"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SetPreferredLanguagesProvider([&] { return std::vector<std::string>{c.language}; });
+        IniFileModel settings;
+        settings.setLogSink([](std::string_view) {});
+        settings.setResourcesFolder(test::SourceResources());
+        ASSERT_EQ(settings.setLocalizeIniDic(), kCoreOK);
+        ASSERT_EQ(settings.setPrinterIniDic(), kCoreOK);
+        std::string absent;
+        ASSERT_EQ(settings.setPrinterDriverIniDic(absent), kCoreOK) << absent;
+        Value input = ReportEverything(settings, "MIRAL QM15");
+        Value& lists = input["MIRAL QM15"];
+        for (Value& m : *lists["media"].asArray()) {
+            const std::int64_t id = m.intAt("MediaID");
+            m["MediaName"] = id == 2 ? "Glossy Photo Paper" : id == 38 ? "Studio Satin" : "";
+        }
+        ASSERT_NE(lists["papersource"].at(0), nullptr);
+        (*lists["papersource"].at(0))["papaersource_name"] = "Sheet Feeder";
+        settings.updatePrinterDriverIniDic(input);
+        EXPECT_EQ(settings.getMediaName("MIRAL QM15", "2"), std::optional<std::string>(c.glossy));
+        EXPECT_EQ(settings.getMediaName("MIRAL QM15", "38"),
+                  std::optional<std::string>("Studio Satin"));
+        EXPECT_EQ(settings.getPaperSourceName("MIRAL QM15", "P1"),
+                  std::optional<std::string>(c.sheetFeeder));
+    }
+    SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
+}
+
 // Worker threads read while the main thread merges: a reader sees the names of a
 // merge all at once or not at all, and a snapshot it holds never changes.
 TEST_F(SettingsFixture, ReadersSeeWholeMerges) {

@@ -392,6 +392,38 @@ TEST_F(MainControllerTest, DataFolderHeldElsewhereQuitsNamingTheHolder) {
     EXPECT_FALSE(std::filesystem::exists(root / kDataRootLockName));
 }
 
+// A data folder that cannot take records is named at the launch, with why: a plain file in
+// its place (which stops root too), and a disk without room. The application runs on.
+TEST_F(MainControllerTest, DataFolderThatCannotBeWrittenIsNamedAtTheLaunch) {
+    const std::filesystem::path root = paths::DataRoot();
+    {
+        std::filesystem::create_directories(root.parent_path());
+        std::filesystem::remove_all(root);
+        test::WriteFileText(root, "not a folder");
+        TestApp app;
+        app.launch();
+        ASSERT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_dataFolder")});
+        const std::string& message = app.alerts->shown()[0].message;
+        EXPECT_NE(message.find(root.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(test::Text("DataFolder_notAFolder")), std::string::npos)
+            << message;
+        EXPECT_EQ(app.terminated, 0);
+        EXPECT_TRUE(app.controller->launchFinished());
+        std::filesystem::remove(root);
+    }
+    {
+        TestApp app;
+        app.controller->setFreeSpaceQuery(
+            [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(0); });
+        app.launch();
+        ASSERT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_dataFolder")});
+        EXPECT_NE(app.alerts->shown()[0].message.find(test::Text("DataFolder_full")),
+                  std::string::npos)
+            << app.alerts->shown()[0].message;
+        EXPECT_EQ(app.terminated, 0);
+    }
+}
+
 TEST_F(MainControllerTest, MissingLocalizationShowsTheFixedAlert) {
     std::filesystem::remove(resources() / "English/Settings/Localize.ini");
     TestApp app;

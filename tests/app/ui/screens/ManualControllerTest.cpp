@@ -76,6 +76,22 @@ TEST_F(ManualControllerTest, PrintsOneQualityThenEveryQualityWithARecordPerPage)
 
 // The application's clock dates the print: on a clock a month ahead of the calendar (the
 // simulated set-up's), the record just printed is drying, not long dry.
+// A data folder without room is named before anything prints; with room the print runs.
+TEST_F(ManualControllerTest, ADataFolderWithoutRoomIsNamedBeforeAnythingIsPrinted) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    main().setFreeSpaceQuery(
+        [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(0); });
+    printOnManual(1);
+    ASSERT_EQ(titles().back(), TitleOf("Alert_dataFolder"));
+    EXPECT_NE(alerts().shown().back().message.find(Text("DataFolder_full")), std::string::npos)
+        << alerts().shown().back().message;
+    EXPECT_EQ(Records(), 0);
+    main().setFreeSpaceQuery(dataroot::SystemFreeSpace);
+    printOnManual(1);
+    EXPECT_EQ(Records(), 1);
+}
+
 TEST_F(ManualControllerTest, PrintIsDatedByTheApplicationsClock) {
     useClockAt(std::chrono::system_clock::now() + std::chrono::days(30));
     launch();

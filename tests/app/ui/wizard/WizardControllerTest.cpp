@@ -235,6 +235,29 @@ TEST_F(WizardStepsTest, RecordLimitIsReportedBeforeAnythingIsPrinted) {
     EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 1);
 }
 
+// A data folder that cannot take the record is named before the chart is printed: the alert
+// says which folder and why, and nothing prints until the folder can be written.
+TEST_F(WizardStepsTest, ADataFolderWithoutRoomIsNamedBeforeAnythingIsPrinted) {
+    toPrintStep();
+    app->controller->setFreeSpaceQuery(
+        [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(1024); });
+    wizard->oWizButtonNext->click();
+    ASSERT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("Alert_dataFolder"));
+    const std::string& message = app->alerts->shown().back().message;
+    EXPECT_NE(message.find(paths::DataRoot().string()), std::string::npos) << message;
+    EXPECT_NE(message.find(test::Text("DataFolder_full")), std::string::npos) << message;
+    EXPECT_FALSE(app->controller->sheets().oPanelProcessing->isVisible());
+    test::Spin(300);
+    EXPECT_FALSE(wizard->printRunning());
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 0);
+
+    app->controller->setFreeSpaceQuery(dataroot::SystemFreeSpace);
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepWait; }));
+    EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 1);
+}
+
 // The print holds a sleep lock of the login manager from its start to its end, whether it is
 // cancelled or ends well; with no bus to ask it prints all the same and the log says so.
 TEST_F(WizardStepsTest, ThePrintKeepsTheComputerAwake) {
