@@ -280,7 +280,7 @@ void ConfigController::upPrinterInfoButton() {
             key = "INF0015";
         }
     }
-    AlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    StatusAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
     if (inkChanged) {
         NotificationCenter::defaultCenter().post("PrinterUpdateNotification",
                                                  oCfgPopupPrinter->currentIndex());
@@ -306,8 +306,10 @@ void ConfigController::applyButton() {
 }
 
 void ConfigController::deleteButton() {
-    if (AlertPanelRelativeToWindowOkCancel("Alert_deleteApplyOff", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    // Return keeps the record: Cancel is the default.
+    if (AlertPanelRelativeToWindowWithButtons(AlertStyle::Plain, "Alert_deleteApplyOff",
+                                              {"Delete Button", "Cancel Button"}, 1, 1,
+                                              ScreenTable(), m_mainWindow) != kAlertDefault) {
         return;
     }
     if (!UpdateClbDicOfDelete(getSelectedPrinter(), selectedRow())) {

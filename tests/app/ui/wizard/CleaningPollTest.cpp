@@ -101,6 +101,35 @@ TEST_F(CleaningTest, FinishedCheckStampsTheDayEveryTwoSeconds) {
     EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("INF0005"));
 }
 
+// A finished run is good news: its panel carries the information icon.
+TEST_F(CleaningTest, AFinishedRunIsToldWithTheInformationIcon) {
+    struct Case {
+        CleaningPoll::Kind kind;
+        const char* statusCall;
+        int32_t finished;
+        const char* key;
+    };
+    for (const Case& c :
+         {Case{CleaningPoll::Kind::AutoCleaning, "getStatusAutoCleaning", 905, "INF0005"},
+          Case{CleaningPoll::Kind::HeadCleaning, "getStatusHeadCleaning", 912, "INF0012"}}) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(c.kind == CleaningPoll::Kind::AutoCleaning
+                      ? app->controller->autoCleaningCommand(kPrinter, 1)
+                      : app->controller->headCleaningCommand(kPrinter, 1),
+                  0);
+        engine("PortDrvTL04")
+            .set(std::string("status_sequence.") + c.statusCall,
+                 Value(Array{Value(0), Value(c.finished)}));
+        wizard->cleaningPoll().start(c.kind, kPrinter, [] {});
+        clock->advance(4s);
+        ASSERT_FALSE(wizard->cleaningPoll().running());
+        const std::vector<AlertRequest> shown = app->alerts->shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().title, test::TitleOf(c.key));
+        EXPECT_EQ(shown.back().style, AlertStyle::Informational);
+    }
+}
+
 // A run the operator declines is stamped at once, on the same clock as a finished one.
 TEST_F(CleaningTest, ADeclinedRunIsStampedOnTheClock) {
     clock->advance(std::chrono::seconds(static_cast<long>(3 * kDay)));
