@@ -16,7 +16,7 @@ class StderrAlertPresenter : public AlertPresenter {
 public:
     std::int32_t present(const AlertRequest& request) override {
         std::fprintf(stderr, "[alert] %s\n%s\n", request.title.c_str(), request.message.c_str());
-        return kAlertDefault;
+        return AlertResultForButtonIndex(request.defaultButton);
     }
 };
 
@@ -29,8 +29,12 @@ std::int32_t Present(AlertRequest request) {
 // button keys in order (default, alternate, other).
 std::int32_t KeyPanel(AlertStyle style, std::string_view key, const Value* table, QWidget* window,
                       const LocalizeBundle* bundle,
-                      std::initializer_list<std::string_view> buttonKeys) {
+                      std::initializer_list<std::string_view> buttonKeys,
+                      std::size_t defaultButton = 0,
+                      std::optional<std::size_t> cancelButton = std::nullopt) {
     AlertRequest request;
+    request.defaultButton = defaultButton;
+    request.cancelButton = cancelButton;
     request.style = style;
     request.title = GetKindString("title", key, table, bundle);
     request.message = GetKindString("msg", key, table, bundle);
@@ -88,14 +92,14 @@ void ScriptedAlertPresenter::pressIndex(std::size_t index) {
 std::int32_t ScriptedAlertPresenter::present(const AlertRequest& request) {
     std::lock_guard lock(m_mutex);
     m_shown.push_back(request);
-    std::size_t index = 0;
+    std::size_t index = request.defaultButton;
     if (!m_script.empty()) {
         Answer answer = std::move(m_script.front());
         m_script.pop_front();
         if (answer.text) {
             auto it = std::find(request.buttons.begin(), request.buttons.end(), *answer.text);
             index = it == request.buttons.end()
-                        ? 0
+                        ? request.defaultButton
                         : static_cast<std::size_t>(it - request.buttons.begin());
         } else {
             index = answer.index;
@@ -141,6 +145,21 @@ std::int32_t CriticalAlertPanelRelativeToWindowOkDefault(std::string_view key, c
                                                          QWidget* window,
                                                          const LocalizeBundle* bundle) {
     return KeyPanel(AlertStyle::Critical, key, nullptr, window, bundle, {kDefOk});
+}
+
+std::int32_t StatusAlertPanelRelativeToWindowOk(std::string_view key, const Value* table,
+                                                QWidget* window, const LocalizeBundle* bundle) {
+    const AlertStyle style = key.starts_with("INF")   ? AlertStyle::Informational
+                             : key.starts_with("ERR") ? AlertStyle::Critical
+                                                      : AlertStyle::Plain;
+    return KeyPanel(style, key, table, window, bundle, {kOk});
+}
+
+std::int32_t AlertPanelRelativeToWindowWithButtons(
+    AlertStyle style, std::string_view key, std::initializer_list<std::string_view> buttonKeys,
+    std::size_t defaultButton, std::size_t cancelButton, const Value* table, QWidget* window,
+    const LocalizeBundle* bundle) {
+    return KeyPanel(style, key, table, window, bundle, buttonKeys, defaultButton, cancelButton);
 }
 
 void CriticalAlertPanelRelativeToWindowOkAddSubMsg(std::string_view key,

@@ -3,9 +3,11 @@
 // Each panel function takes a message key, the table, a window (or null) and a
 // bundle (or null for the main bundle). With a window the panel is a sheet on it
 // (window-modal); without one it is a free-standing modal panel. The answer is the
-// panel result: 1 for the default (first) button, 0 for the alternate (second)
-// and -1 for the other (third). The message text is shown as it is, never
-// expanded as a format.
+// panel result by position: 1 for the first button, 0 for the second and -1 for
+// the third. The first button is the default (Return presses it) unless the panel
+// says otherwise: a confirmation of something that cannot be undone names its
+// action on the first button and makes Cancel the default. The message text is
+// shown as it is, never expanded as a format.
 //
 // The panels are shown by an injectable presenter: the application installs the
 // Qt presenter (hl::ui_alerts), tests install a ScriptedAlertPresenter that
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +47,10 @@ struct AlertRequest {
     std::string message;
     // Default, alternate and other button, in this order; missing ones omitted.
     std::vector<std::string> buttons;
+    // The button Return presses (an index into `buttons`).
+    std::size_t defaultButton = 0;
+    // The button Escape presses; none: the presenter's own choice.
+    std::optional<std::size_t> cancelButton;
     // Non-null: show as a sheet on this window.
     QWidget* window = nullptr;
 };
@@ -65,7 +72,8 @@ std::shared_ptr<AlertPresenter> GetAlertPresenter();
 class ScriptedAlertPresenter : public AlertPresenter {
 public:
     // The next panel is answered by pressing the button with this text; a text
-    // the panel has not got answers the default button.
+    // the panel has not got answers the default button, as does a panel with no
+    // answer left (Return).
     void pressButton(std::string text);
     // The next panel is answered by pressing the button at this index.
     void pressIndex(std::size_t index);
@@ -127,6 +135,23 @@ HL_ALERT_DECLARE(CriticalAlertPanelRelativeToWindowRetryCancel)
 HL_ALERT_DECLARE(CriticalAlertPanelRelativeToWindowOkDefault)
 
 #undef HL_ALERT_DECLARE
+
+// A panel of the key's family with one "OK Button": informational for an "INF" key
+// (good news), critical for an "ERR" key, plain otherwise.
+std::int32_t StatusAlertPanelRelativeToWindowOk(std::string_view key, const Value* table,
+                                                QWidget* window = nullptr,
+                                                const LocalizeBundle* bundle = nullptr);
+
+// A panel of `style` for `key` whose buttons say what they do: the texts of
+// `buttonKeys` in order, `defaultButton` pressed by Return and `cancelButton` by
+// Escape (indexes into `buttonKeys`). The answer is the panel result of the
+// pressed button's position. A confirmation of something that cannot be undone
+// puts its action first (Delete) and Cancel second, and makes Cancel the
+// default, so that Return does not delete.
+std::int32_t AlertPanelRelativeToWindowWithButtons(
+    AlertStyle style, std::string_view key, std::initializer_list<std::string_view> buttonKeys,
+    std::size_t defaultButton, std::size_t cancelButton, const Value* table,
+    QWidget* window = nullptr, const LocalizeBundle* bundle = nullptr);
 
 // A critical panel with the key's title and one "OK Button"; the message is
 // `message` when given, else the key's "msg" text.

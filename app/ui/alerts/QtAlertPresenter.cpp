@@ -39,14 +39,23 @@ QMessageBox* QtAlertPresenter::makeBox(const AlertRequest& request, QWidget* par
         }
     }
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
-        // Roles only place the buttons; the answer comes from the position.
+        // Roles only place the buttons; the answer comes from the position. A named
+        // Escape button is the one rejecting button.
         QMessageBox::ButtonRole role = i == 0   ? QMessageBox::AcceptRole
                                        : i == 1 ? QMessageBox::RejectRole
                                                 : QMessageBox::DestructiveRole;
+        if (request.cancelButton) {
+            role = i == *request.cancelButton ? QMessageBox::RejectRole
+                   : i == 0                   ? QMessageBox::AcceptRole
+                                              : QMessageBox::ActionRole;
+        }
         QPushButton* b = box->addButton(QString::fromStdString(request.buttons[i]), role);
         b->setProperty("hlButtonIndex", static_cast<int>(i));
-        if (i == 0) {
+        if (i == request.defaultButton) {
             box->setDefaultButton(b);
+        }
+        if (request.cancelButton && i == *request.cancelButton) {
+            box->setEscapeButton(b);
         }
     }
     return box;

@@ -111,18 +111,24 @@ Readiness CheckPrinterReadiness(MainController& main, std::string_view printer, 
             main.setPrinterStates(printer, mixed, std::nullopt, std::nullopt);
         }
     }
-    // 8, 9. User paper setting and platen gap, asked until right or declined. A printer that
-    // cannot report the setting (the simulated modes read -1) never turns right, so after
-    // kMaxSettingQuestions confirmations the checks go on as after a decline.
+    // 8, 9. User paper setting and platen gap: Check Again reads the setting again, Print
+    // Anyway goes on, Cancel stops. A printer that cannot report the setting (the simulated
+    // modes read -1) never turns right, so after kMaxSettingQuestions checks the checks go
+    // on as after Print Anyway.
     auto askUntil = [&](auto read, int32_t wanted, std::string_view alert) {
         for (int asked = 0;; ++asked) {
             int32_t value = 0;
             if (Failed(main, read(value))) {
                 return false;
             }
-            if (value == wanted || asked == kMaxSettingQuestions ||
-                AlertPanelRelativeToWindowOkCancel(alert, ScreenTable(), window) != kAlertDefault) {
+            if (value == wanted || asked == kMaxSettingQuestions) {
                 return true;
+            }
+            const std::int32_t answer = AlertPanelRelativeToWindowWithButtons(
+                AlertStyle::Plain, alert, {"Recheck Button", "Print As Is Button", "Cancel Button"},
+                0, 2, ScreenTable(), window);
+            if (answer != kAlertDefault) {
+                return answer == kAlertAlternate;
             }
         }
     };

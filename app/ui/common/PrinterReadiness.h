@@ -4,9 +4,10 @@
 // and whether a black-ink change, a head cleaning or an automatic nozzle check runs
 // first. The maintenance dates live in the main controller; ink mixing and head
 // cleaning are due 14 days after their last date, the automatic nozzle check once per
-// calendar day; a missing date counts as due. The user paper and platen-gap questions are
-// asked again after each OK while the printer still reports the wrong setting, at most three
-// times; then the checks go on as after Cancel. `now` is the caller's clock (the
+// calendar day; a missing date counts as due. The user paper and platen-gap questions answer
+// Check Again (the default: the setting is read again and the question asked again while the
+// printer still reports it wrong, at most three times, then the checks go on), Print Anyway
+// (the checks go on) or Cancel (Stop: nothing prints). `now` is the caller's clock (the
 // wizard's is injectable, so its tests compress time).
 //
 // Main thread only. Every message is shown here, on the main window.

@@ -290,7 +290,7 @@ void ConfigController::upPrinterInfoButton() {
             key = "INF0015";
         }
     }
-    AlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
+    StatusAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
     // The serial number read may be the one the printer's records on disk are filed under.
     m_list->showInit();
     if (inkChanged) {
@@ -318,8 +318,10 @@ void ConfigController::applyButton() {
 }
 
 void ConfigController::deleteButton() {
-    if (AlertPanelRelativeToWindowOkCancel("Alert_deleteApplyOff", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    // Return keeps the record: Cancel is the default.
+    if (AlertPanelRelativeToWindowWithButtons(AlertStyle::Plain, "Alert_deleteApplyOff",
+                                              {"Delete Button", "Cancel Button"}, 1, 1,
+                                              ScreenTable(), m_mainWindow) != kAlertDefault) {
         return;
     }
     if (!UpdateClbDicOfDelete(getSelectedPrinter(), selectedRow())) {

@@ -664,7 +664,7 @@ void MainController::preferencesOkButton() {
     endSheet(m_sheets->oPanelPreferences, 1);
     QTimer::singleShot(0, this, [this] {
         m_sheets->oPanelPreferences->hide();
-        AlertPanelRelativeToWindowOk("INF0016", ScreenTable(), m_mainWindow);
+        StatusAlertPanelRelativeToWindowOk("INF0016", ScreenTable(), m_mainWindow);
     });
 }
 
@@ -833,7 +833,7 @@ int MainController::updatePrinterInfo(std::string_view printer) {
     if (moved != 1) {
         return 0;
     }
-    AlertPanelRelativeToWindowOk("INF0013", ScreenTable(), m_mainWindow);
+    StatusAlertPanelRelativeToWindowOk("INF0013", ScreenTable(), m_mainWindow);
     NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
     return 1;
 }
@@ -990,8 +990,9 @@ bool MainController::applicationShouldTerminate() {
         return true;
     }
     m_mainWindow->raise();
-    if (AlertPanelRelativeToWindowOkCancel("Alert_exit", ScreenTable(), m_mainWindow) !=
-        kAlertDefault) {
+    if (AlertPanelRelativeToWindowWithButtons(AlertStyle::Plain, "Alert_exit",
+                                              {"Quit Button", "Cancel Button"}, 0, 1, ScreenTable(),
+                                              m_mainWindow) != kAlertDefault) {
         return false;
     }
     if (const std::error_code ec = saveParameter()) {

@@ -492,7 +492,10 @@ void CenterController::measurementPanelSheetDidEnd(int code) {
     const std::filesystem::path folder = S(oCenTextPath->text());
     if (std::filesystem::exists(folder / name, ec) ||
         std::filesystem::exists(folder / (name + ".clb"), ec)) {
-        if (CriticalAlertPanelRelativeToWindowOkCancel("WRM0001", ScreenTable()) != kAlertDefault) {
+        // Return keeps the existing file: Cancel is the default.
+        if (AlertPanelRelativeToWindowWithButtons(AlertStyle::Critical, "WRM0001",
+                                                  {"Replace Button", "Cancel Button"}, 1, 1,
+                                                  ScreenTable()) != kAlertDefault) {
             reopen();
             return;
         }

@@ -129,7 +129,7 @@ void CleaningPoll::autoCleaningStatusReplyInterval() {
         const bool cancelled = m_cancelSent != 0;
         if (!cancelled) {
             if (const auto key = GetANCStatusCodeKey(status)) {
-                AlertPanelRelativeToWindowOk(*key, ScreenTable(), m_main.oMainWindow());
+                StatusAlertPanelRelativeToWindowOk(*key, ScreenTable(), m_main.oMainWindow());
             }
         }
         resetMarkers();
@@ -170,7 +170,7 @@ void CleaningPoll::headCleaningStatusReplyInterval() {
     stop();
     m_main.closeProgressPanel();
     if (const auto key = GetHeadCLStatusCodeKey(status)) {
-        AlertPanelRelativeToWindowOk(*key, ScreenTable(), m_main.oMainWindow());
+        StatusAlertPanelRelativeToWindowOk(*key, ScreenTable(), m_main.oMainWindow());
     }
     const bool cancelled = m_cancelSent != 0;
     resetMarkers();

@@ -157,5 +157,44 @@ TEST_F(AlertFixture, UnscriptedPanelAnswersTheDefault) {
     EXPECT_EQ(presenter->pendingAnswers(), 0u);
 }
 
+// A confirmation names its action and makes Cancel the default: Return (no answer, or
+// a button the panel has not got) keeps; only the named action answers kAlertDefault.
+TEST_F(AlertFixture, NamedButtonsAnswerByPositionAndReturnPressesTheNamedDefault) {
+    Value t = table;
+    t["Delete Button"] = "Delete";
+    const auto confirm = [&] {
+        return AlertPanelRelativeToWindowWithButtons(AlertStyle::Plain, "ERR0005",
+                                                     {"Delete Button", "Cancel Button"}, 1, 1, &t);
+    };
+    EXPECT_EQ(confirm(), kAlertAlternate);
+    presenter->pressButton("OK");
+    EXPECT_EQ(confirm(), kAlertAlternate);
+    presenter->pressButton("Delete");
+    EXPECT_EQ(confirm(), kAlertDefault);
+    auto shown = presenter->shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+    EXPECT_EQ(shown[0].defaultButton, 1u);
+    EXPECT_EQ(shown[0].cancelButton, std::optional<std::size_t>(1));
+    EXPECT_EQ(shown[0].style, AlertStyle::Plain);
+    EXPECT_EQ(shown[0].title, "Printer Error");
+}
+
+// A one-button status panel takes its icon from its key's family: good news is
+// informational, an error critical, a warning plain.
+TEST_F(AlertFixture, StatusPanelStyleFollowsTheKeyFamily) {
+    const std::pair<const char*, AlertStyle> cases[] = {{"INF0012", AlertStyle::Informational},
+                                                        {"ERR0024", AlertStyle::Critical},
+                                                        {"WRM0009", AlertStyle::Plain}};
+    for (const auto& [key, style] : cases) {
+        EXPECT_EQ(StatusAlertPanelRelativeToWindowOk(key, &table), kAlertDefault);
+        const auto shown = presenter->shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().style, style) << key;
+        EXPECT_EQ(shown.back().buttons, std::vector<std::string>{"OK"}) << key;
+        EXPECT_EQ(shown.back().defaultButton, 0u) << key;
+    }
+}
+
 } // namespace
 } // namespace hl

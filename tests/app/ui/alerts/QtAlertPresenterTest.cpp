@@ -89,6 +89,34 @@ TEST(QtAlertBoxTest, SheetIsWindowModalWithTheTexts) {
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
 }
 
+// A panel whose buttons name their actions: Return presses the named default and
+// Escape the named cancel button, wherever they stand; the answer stays by position.
+TEST(QtAlertBoxTest, NamedDefaultAndEscapeButtons) {
+    App();
+    struct BoxCase {
+        std::vector<std::string> buttons;
+        std::size_t defaultButton;
+        std::size_t cancelButton;
+    };
+    for (const BoxCase& c : {BoxCase{{"Delete", "Cancel"}, 1, 1},
+                             BoxCase{{"Check Again", "Print Anyway", "Cancel"}, 0, 2},
+                             BoxCase{{"Quit", "Cancel"}, 0, 1}}) {
+        AlertRequest r;
+        r.title = "T";
+        r.buttons = c.buttons;
+        r.defaultButton = c.defaultButton;
+        r.cancelButton = c.cancelButton;
+        std::unique_ptr<QMessageBox> box(QtAlertPresenter::makeBox(r, nullptr));
+        ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(c.buttons.size()));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text().toStdString(), c.buttons[c.defaultButton]);
+        ASSERT_NE(box->escapeButton(), nullptr);
+        EXPECT_EQ(box->escapeButton()->text().toStdString(), c.buttons[c.cancelButton]);
+        EXPECT_EQ(box->escapeButton()->property("hlButtonIndex").toInt(),
+                  static_cast<int>(c.cancelButton));
+    }
+}
+
 // Title and message are shown as written: a text that looks like markup (a file
 // name, a printer's name) is neither rendered nor dropped.
 TEST(QtAlertBoxTest, TextsAreShownAsPlainText) {

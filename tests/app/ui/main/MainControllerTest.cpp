@@ -481,6 +481,25 @@ TEST_F(MainControllerTest, QuitAsksAndSavesTheList) {
     EXPECT_EQ(saved->find("headsize")->find("standard")->realAt("paper"), 140.0);
 }
 
+// The quit question answers Quit (the default) or Cancel (also Escape).
+TEST_F(MainControllerTest, QuitQuestionAnswersQuitOrCancel) {
+    TestApp app;
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    app.alerts->pressButton(test::Text("Cancel Button"));
+    app.controller->performExitAction();
+    EXPECT_EQ(app.terminated, 0);
+    ASSERT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_exit")});
+    const AlertRequest asked = app.alerts->shown().back();
+    EXPECT_EQ(asked.buttons,
+              (std::vector<std::string>{test::Text("Quit Button"), test::Text("Cancel Button")}));
+    EXPECT_EQ(asked.defaultButton, 0u);
+    EXPECT_EQ(asked.cancelButton, std::optional<std::size_t>(1));
+    app.alerts->pressButton(test::Text("Quit Button"));
+    app.controller->performExitAction();
+    EXPECT_EQ(app.terminated, 1);
+}
+
 TEST_F(MainControllerTest, OldPreferenceListKeepsOnlyItsSetup) {
     Value old = Value::dictionary();
     old["version"] = 511;

@@ -173,7 +173,16 @@ TEST_F(CenterControllerTest, ExistingFileAsksBeforeOverwriting) {
     EXPECT_EQ(titles().back(), TitleOf("WRM0001"));
     EXPECT_TRUE(s.oPanelName->isVisible());
     EXPECT_EQ(ReadFileText(chosen() / "chart.clb"), "old");
-    alerts().pressButton(Text("OK Button"));
+    // The question names its action; Return (the default, Cancel) keeps the file.
+    const AlertRequest asked = alerts().shown().back();
+    EXPECT_EQ(asked.buttons,
+              (std::vector<std::string>{Text("Replace Button"), Text("Cancel Button")}));
+    EXPECT_EQ(asked.defaultButton, 1u);
+    EXPECT_EQ(asked.cancelButton, std::optional<std::size_t>(1));
+    s.oMesButtonOk->click();
+    EXPECT_TRUE(s.oPanelName->isVisible());
+    EXPECT_EQ(ReadFileText(chosen() / "chart.clb"), "old");
+    alerts().pressButton(Text("Replace Button"));
     s.oMesButtonOk->click();
     EXPECT_NE(ReadFileText(chosen() / "chart.clb"), "old");
 }

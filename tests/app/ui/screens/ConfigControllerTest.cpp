@@ -103,7 +103,7 @@ TEST_F(ConfigControllerTest, ExportDeleteAndImportTheRecordFile) {
     EXPECT_EQ(m_config->savePath(), out.path());
 
     // Delete after the question.
-    alerts().pressButton(Text("OK Button"));
+    alerts().pressButton(Text("Delete Button"));
     m_config->oCfgButtonDelete->click();
     EXPECT_EQ(titles().back(), TitleOf("Alert_deleteApplyOff"));
     EXPECT_EQ(Records(), 0);
@@ -118,6 +118,24 @@ TEST_F(ConfigControllerTest, ExportDeleteAndImportTheRecordFile) {
     ASSERT_TRUE(waitFor([&] { return Records() == before + 1; }));
     EXPECT_EQ(m_config->list().getListIndex(), Records() - 1);
     EXPECT_EQ(m_config->openPath(), out.path());
+}
+
+// The delete question names its action: Return (the default, Cancel) keeps the record,
+// only Delete removes it.
+TEST_F(ConfigControllerTest, DeleteAsksWithADeleteButtonAndCancelAsTheDefault) {
+    openWithMeasuredRecord();
+    ASSERT_EQ(Records(), 1);
+    m_config->oCfgButtonDelete->click(); // unanswered: Return
+    ASSERT_EQ(titles().back(), TitleOf("Alert_deleteApplyOff"));
+    EXPECT_EQ(Records(), 1);
+    const AlertRequest asked = alerts().shown().back();
+    EXPECT_EQ(asked.buttons,
+              (std::vector<std::string>{Text("Delete Button"), Text("Cancel Button")}));
+    EXPECT_EQ(asked.defaultButton, 1u);
+    EXPECT_EQ(asked.cancelButton, std::optional<std::size_t>(1));
+    alerts().pressButton(Text("Delete Button"));
+    m_config->oCfgButtonDelete->click();
+    EXPECT_EQ(Records(), 0);
 }
 
 TEST_F(ConfigControllerTest, ImportingAnotherPrintersRecordShowsItsValues) {

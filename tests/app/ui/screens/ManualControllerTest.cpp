@@ -138,7 +138,7 @@ TEST_F(ManualControllerTest, ClosedDuringAPrintTheScreenFinishesTheRunAndKeepsIt
     ASSERT_EQ(Records(), 0);
     m_manual->oManPopupQuality->setCurrentIndex(1);
     if (GetFunctionFlagDic(m_printer).intAt("platen_gap") != 0) {
-        alerts().pressButton(Text("Cancel Button"));
+        alerts().pressButton(Text("Print As Is Button"));
     }
     alerts().pressButton(Text("NO Button"));
     m_manual->oManButtonPrint->click();
@@ -216,8 +216,8 @@ TEST_F(ManualControllerTest, CancelledMeasurementShowsNothingAndLeavesTheRecord)
     EXPECT_EQ(m_manual->list().getListSelectedStatus(), 1);
 }
 
-// Answers by title: the platen-gap question with OK up to `gapConfirmations` times (then
-// Cancel), every Yes/No question with No, every other panel with its default; the app's
+// Answers by title: the platen-gap question with Check Again up to `gapConfirmations` times
+// (then Print Anyway), every Yes/No question with No, every other panel with its default; the app's
 // scripted presenter still records what was shown.
 class GapPresenter : public AlertPresenter {
 public:
@@ -238,9 +238,9 @@ private:
     int m_left;
 };
 
-// The simulated printer reads its platen gap as -1, which no OK can put right: an operator
+// The simulated printer reads its platen gap as -1, which no Check Again can put right: an operator
 // (or a test) answering the question's default is asked a bounded number of times, then the
-// print goes on as after Cancel.
+// print goes on as after Print Anyway.
 TEST_F(ManualControllerTest, PlatenGapConfirmedAgainAndAgainStillPrints) {
     m_printer = "MIRAL QM04 Printer";
     launch();

@@ -231,7 +231,7 @@ TEST_F(ScreensSimulatorTest, ConfigurationScreenRoad) {
         << ::testing::PrintToString(titles());
 
     // Delete.
-    alerts().pressButton(Text("OK Button"));
+    alerts().pressButton(Text("Delete Button"));
     m_config->oCfgButtonDelete->click();
     EXPECT_EQ(titles().back(), TitleOf("Alert_deleteApplyOff"));
     EXPECT_EQ(records(), 0);

@@ -121,7 +121,7 @@ void ScreensTest::launch(const std::string& ope) {
 void ScreensTest::printOnManual(int qualityIndex) {
     m_manual->oManPopupQuality->setCurrentIndex(qualityIndex);
     if (GetFunctionFlagDic(m_printer).intAt("platen_gap") != 0) {
-        alerts().pressButton(Text("Cancel Button")); // the platen gap stays as it is
+        alerts().pressButton(Text("Print As Is Button")); // the platen gap stays as it is
     }
     alerts().pressButton(Text("NO Button")); // no head cleaning now
     ASSERT_TRUE(m_manual->oManButtonPrint->isEnabled());

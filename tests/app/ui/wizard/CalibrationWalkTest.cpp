@@ -527,9 +527,9 @@ protected:
 
     // The readiness checks, then the print step.
     void printStep(const std::string& name) {
-        // The simulated printer's platen gap is declined, and so are the head cleaning and the
-        // nozzle check (a text a panel has not got answers its default button).
-        app->alerts->pressButton(test::Text("Cancel Button"));
+        // The simulated printer's platen gap is printed as it is; the head cleaning and the
+        // nozzle check are declined (a text a panel has not got answers its default button).
+        app->alerts->pressButton(test::Text("Print As Is Button"));
         app->alerts->pressButton(test::Text("NO Button"));
         app->alerts->pressButton(test::Text("NO Button"));
         ASSERT_NO_FATAL_FAILURE(next(kStepPrint));

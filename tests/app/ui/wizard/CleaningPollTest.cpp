@@ -101,6 +101,35 @@ TEST_F(CleaningTest, FinishedCheckStampsTheDayEveryTwoSeconds) {
     EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("INF0005"));
 }
 
+// A finished run is good news: its panel carries the information icon.
+TEST_F(CleaningTest, AFinishedRunIsToldWithTheInformationIcon) {
+    struct Case {
+        CleaningPoll::Kind kind;
+        const char* statusCall;
+        int32_t finished;
+        const char* key;
+    };
+    for (const Case& c :
+         {Case{CleaningPoll::Kind::AutoCleaning, "getStatusAutoCleaning", 905, "INF0005"},
+          Case{CleaningPoll::Kind::HeadCleaning, "getStatusHeadCleaning", 912, "INF0012"}}) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(c.kind == CleaningPoll::Kind::AutoCleaning
+                      ? app->controller->autoCleaningCommand(kPrinter, 1)
+                      : app->controller->headCleaningCommand(kPrinter, 1),
+                  0);
+        engine("PortDrvTL04")
+            .set(std::string("status_sequence.") + c.statusCall,
+                 Value(Array{Value(0), Value(c.finished)}));
+        wizard->cleaningPoll().start(c.kind, kPrinter, [] {});
+        clock->advance(4s);
+        ASSERT_FALSE(wizard->cleaningPoll().running());
+        const std::vector<AlertRequest> shown = app->alerts->shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().title, test::TitleOf(c.key));
+        EXPECT_EQ(shown.back().style, AlertStyle::Informational);
+    }
+}
+
 // A run the operator declines is stamped at once, on the same clock as a finished one.
 TEST_F(CleaningTest, ADeclinedRunIsStampedOnTheClock) {
     clock->advance(std::chrono::seconds(static_cast<long>(3 * kDay)));
@@ -152,22 +181,62 @@ TEST_F(CleaningTest, ReadinessChecksAskWhatIsDue) {
     EXPECT_EQ(test::Titles(*app->alerts).size(), 7u);
 }
 
-// "Alert_paper" answered Cancel lets the checks go on to the platen gap, asked until its
-// reading is right or the operator declines.
+// "Alert_paper" answered Print Anyway lets the checks go on to the platen gap, asked until its
+// reading is right or the operator prints as it is.
 TEST_F(CleaningTest, PaperAndPlatenGapAreAskedUntilRightOrDeclined) {
     const Date today = clock->now();
     app->controller->setPrinterStates(kPrinter, today, today, today);
     engine("PortDrvTL04").set("user_paper", 1);
     engine("PortDrvTL04").set("platen_gap", 0);
     toConditions();
-    app->alerts->pressIndex(0);                            // "Alert_paper": OK (asked again)
-    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_paper"
-    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressIndex(0); // "Alert_paper": Check Again (asked again)
+    app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_paper"
+    app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
     wizard->nextButton();
     EXPECT_EQ(test::Titles(*app->alerts),
               (std::vector<std::string>{test::TitleOf("Alert_paper"), test::TitleOf("Alert_paper"),
                                         test::TitleOf("Alert_gap")}));
     EXPECT_EQ(wizard->currentStep(), kStepPrint);
+}
+
+// The platen-gap question's buttons say what they do: Check Again (the default) reads the
+// setting again and asks again, Print Anyway goes on to the print step and Cancel (also
+// Escape) stops the checks, so nothing prints.
+TEST_F(CleaningTest, PlatenGapAnswersCheckAgainPrintAnywayOrCancel) {
+    const Date today = clock->now();
+    app->controller->setPrinterStates(kPrinter, today, today, today);
+    engine("PortDrvTL04").set("platen_gap", 0);
+    toConditions();
+    struct Case {
+        std::vector<const char*> answers; // button keys, one per question
+        int step;                         // where the wizard is after Next
+    };
+    // The last case prints, so it comes last.
+    const Case cases[] = {
+        {{"Cancel Button"}, kStepConditions},
+        {{"Recheck Button", "Recheck Button", "Cancel Button"}, kStepConditions},
+        {{"Recheck Button", "Print As Is Button"}, kStepPrint},
+    };
+    const std::vector<std::string> buttons = {test::Text("Recheck Button"),
+                                              test::Text("Print As Is Button"),
+                                              test::Text("Cancel Button")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.back());
+        const std::size_t before = app->alerts->shown().size();
+        for (const char* answer : c.answers) {
+            app->alerts->pressButton(test::Text(answer));
+        }
+        wizard->nextButton();
+        EXPECT_EQ(wizard->currentStep(), c.step);
+        const std::vector<AlertRequest> shown = app->alerts->shown();
+        ASSERT_EQ(shown.size(), before + c.answers.size());
+        for (std::size_t i = before; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].title, test::TitleOf("Alert_gap"));
+            EXPECT_EQ(shown[i].buttons, buttons);
+            EXPECT_EQ(shown[i].defaultButton, 0u);
+            EXPECT_EQ(shown[i].cancelButton, std::optional<std::size_t>(2));
+        }
+    }
 }
 
 // A printer that stops answering while a declined head cleaning is stamped: the failure

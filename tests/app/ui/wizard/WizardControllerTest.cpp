@@ -68,9 +68,9 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     ASSERT_GT(wizard->oWizPopupQuality->count(), 0);
     next(kStepConditions);
     EXPECT_EQ(wizard->temperatureUnitPicture(), "degC_on2.tif");
-    // Readiness: paper width reads on, the platen gap -1 (asked until Cancel), the head
+    // Readiness: paper width reads on, the platen gap -1 (asked until Print Anyway), the head
     // cleaning is due (Yes), its poll reports the end on its fourth tick.
-    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
     app->alerts->pressIndex(0);                            // "Alert_cleaning": Yes
     app->alerts->pressIndex(0);                            // "INF0012"
     wizard->oWizButtonNext->click();
@@ -157,7 +157,7 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     EXPECT_EQ(list.getListSelectedStatus(), 2);
     next(kStepConditions);
     EXPECT_FALSE(wizard->oViewTemperature->textField()->isEnabled()); // kept from the calibration
-    app->alerts->pressButton(test::Text("Cancel Button"));            // "Alert_gap"
+    app->alerts->pressButton(test::Text("Print As Is Button"));       // "Alert_gap"
     app->alerts->pressButton(test::Text("NO Button"));                // "Alert_cleaning"
     wizard->oWizButtonNext->click();
     ASSERT_EQ(wizard->currentStep(), kStepPrint);
@@ -189,8 +189,8 @@ using namespace std::chrono_literals;
 
 class WizardStepsTest : public test::WizardTest {
 protected:
-    // From step 0 to the print step in operation mode 1: the platen gap declined, no
-    // head cleaning.
+    // From step 0 to the print step in operation mode 1: the platen gap printed as it is,
+    // no head cleaning.
     void toPrintStep() {
         setOperationMode("U");
         launch(0);
@@ -199,7 +199,7 @@ protected:
             wizard->oWizButtonNext->click();
         }
         ASSERT_EQ(wizard->currentStep(), kStepConditions);
-        app->alerts->pressButton(test::Text("Cancel Button"));
+        app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
         app->alerts->pressButton(test::Text("NO Button"));
         wizard->oWizButtonNext->click();
         ASSERT_EQ(wizard->currentStep(), kStepPrint);
@@ -496,7 +496,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             wizard->oWizButtonNext->click();
         }
-        app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+        app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
         wizard->oWizButtonNext->click();
         EXPECT_EQ(wizard->currentStep(), kStepPrint);
@@ -651,7 +651,7 @@ using namespace std::chrono_literals;
 class WizardRecordTest : public test::WizardTest {
 protected:
     static constexpr const char* kPrinter = "MIRAL QM04 Printer";
-    // From step 0 to the print step (operation mode 1): the platen gap declined, no head
+    // From step 0 to the print step (operation mode 1): the platen gap printed as it is, no head
     // cleaning. The printer check may send the wizard back to step 0 once ("Records Exist").
     void toPrintStep() {
         for (int round = 0; round < 2 && wizard->currentStep() != kStepPrint; ++round) {
@@ -660,7 +660,7 @@ protected:
                     << "on step " << wizard->currentStep();
                 wizard->oWizButtonNext->click();
             }
-            app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+            app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
             app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
             wizard->oWizButtonNext->click();
         }

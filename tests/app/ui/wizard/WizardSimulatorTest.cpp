@@ -78,12 +78,12 @@ protected:
             wizard->oWizPopupQuality->findText(QString::fromStdString(test::Text(qualityKey)));
         ASSERT_GE(quality, 0);
         wizard->oWizPopupQuality->setCurrentIndex(quality);
-        // The simulated printer's paper and platen gap are declined, and so are the head
+        // The simulated printer's paper and platen gap are printed as they are, and so are the head
         // cleaning and the nozzle check (no cleaning run).
         if (checksPaper) {
-            app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_paper"
+            app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_paper"
         }
-        app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+        app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
         wizard->oWizButtonNext->click();
