@@ -755,7 +755,7 @@ TEST_F(WizardRecordTest, RecordsFoundAtThePrinterCheckKeepTheOperatorsSteps) {
     while (wizard->currentStep() < kStepConditions) {
         wizard->oWizButtonNext->click();
     }
-    app->alerts->pressButton(test::Text("Cancel Button")); // "Alert_gap"
+    app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
     app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
     wizard->oWizButtonNext->click();
     EXPECT_EQ(wizard->currentStep(), kStepPrint) << testing::PrintToString(titles());
