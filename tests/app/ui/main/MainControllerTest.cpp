@@ -403,7 +403,7 @@ TEST_F(MainControllerTest, DataFolderThatCannotBeWrittenIsNamedAtTheLaunch) {
         TestApp app;
         app.launch();
         ASSERT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("Alert_dataFolder")});
-        const std::string& message = app.alerts->shown()[0].message;
+        const std::string message = app.alerts->shown()[0].message;
         EXPECT_NE(message.find(root.string()), std::string::npos) << message;
         EXPECT_NE(message.find(test::Text("DataFolder_notAFolder")), std::string::npos)
             << message;

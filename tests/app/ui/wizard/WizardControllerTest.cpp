@@ -243,7 +243,7 @@ TEST_F(WizardStepsTest, ADataFolderWithoutRoomIsNamedBeforeAnythingIsPrinted) {
         [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(1024); });
     wizard->oWizButtonNext->click();
     ASSERT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("Alert_dataFolder"));
-    const std::string& message = app->alerts->shown().back().message;
+    const std::string message = app->alerts->shown().back().message;
     EXPECT_NE(message.find(paths::DataRoot().string()), std::string::npos) << message;
     EXPECT_NE(message.find(test::Text("DataFolder_full")), std::string::npos) << message;
     EXPECT_FALSE(app->controller->sheets().oPanelProcessing->isVisible());
