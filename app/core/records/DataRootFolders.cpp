@@ -1,6 +1,7 @@
 #include "records/DataRootFolders.h"
 
 #include "foundation/Paths.h"
+#include "foundation/SafeFiles.h"
 #include "settings/Localize.h"
 
 #include <fcntl.h>
@@ -87,12 +88,16 @@ FolderCheck CheckWritableFolder(const fs::path& folder, const FreeSpaceQuery& fr
     }
     // The probe answers what the permission bits alone do not: a read-only mount, an
     // access-control list, a share that refuses writing.
-    std::string probe = (folder / ".hueledger-probe-XXXXXX").string();
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        const int error = errno;
-        ec = {error, std::generic_category()};
-        switch (error) {
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string probe;
+    UniqueFd file;
+    if (!dir.valid()) {
+        ec = {errno, std::generic_category()};
+    } else {
+        file = CreateUniqueFileAt(dir.get(), ".hueledger-probe-", probe, ec);
+    }
+    if (!file.valid()) {
+        switch (ec.value()) {
         case EROFS:
         case EACCES:
         case EPERM:
@@ -106,8 +111,7 @@ FolderCheck CheckWritableFolder(const fs::path& folder, const FreeSpaceQuery& fr
             return {FolderProblem::Other, ec};
         }
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
+    ::unlinkat(dir.get(), probe.c_str(), 0);
     if (const auto available = freeSpace ? freeSpace(folder) : std::nullopt;
         available && *available < kMinimumFreeSpace) {
         return {FolderProblem::Full, std::make_error_code(std::errc::no_space_on_device)};
