@@ -90,6 +90,13 @@ const MwSet* SelectMwSet(std::string_view name) {
     return nullptr;
 }
 
+int32_t MwSelectColor(int32_t plane, int32_t planes) {
+    if (plane == 0 && planes == 1) {
+        return 3;
+    }
+    return plane >= 1 && plane < kMaxPlanes ? plane : 0;
+}
+
 int32_t CheckMwVres(const MwSelect& entry, int32_t vres) {
     int32_t bit = -1;
     if (vres < 360) {
@@ -272,7 +279,7 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     if (a.refuse != 0) {
         return fail(pd::kPdBwRefused);
     }
-    if (a.planes < 1 || a.planes > 8) {
+    if (a.planes < 1 || a.planes > (a.form == BwForm::Reef ? kMaxPlanes : kMaxPlanesEight)) {
         return fail(pd::kPdBwPlanes);
     }
     // The commands carry 2880 / resolution in a byte, and the writers step by vres / T[1].
@@ -373,12 +380,13 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
 bool BandWeaver::modelPreamble(const BwInit& a) {
     const int32_t length = a.pageLength.value_or(0);
     const bool wumk = m_form == BwForm::Wumk;
-    const bool qy = m_form == BwForm::Qy;
+    const bool reef = m_form == BwForm::Reef;
+    const bool qy = m_form == BwForm::Qy || reef;
     bool ok = emit({0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}) && setUnit(m_unitRes) &&
               setDirection(a.bidirectional.value_or(0)) &&
               emit({0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, uint8_t(qy ? 0x00 : 0x02)}) &&
-              setInterlaceMode(qy ? a.interlace : 0) &&
-              setDotsize(m_dotSize) && emitLE32({0x1B, 0x28, 0x43, 0x04, 0x00}, length);
+              setInterlaceMode(qy ? a.interlace : 0) && setDotsize(m_dotSize) &&
+              emitLE32({0x1B, 0x28, 0x43, 0x04, 0x00}, length);
     if (ok) {
         uint8_t bytes[13] = {0x1B, 0x28, 0x63, 0x08, 0x00};
         StoreLEI32(bytes + 5, wumk ? -7 : 0);
@@ -387,12 +395,12 @@ bool BandWeaver::modelPreamble(const BwInit& a) {
     }
     if (ok) {
         uint8_t bytes[13] = {0x1B, 0x28, 0x53, 0x08, 0x00};
-        StoreLEI32(bytes + 5, wumk ? a.paperWidth : 0);
+        StoreLEI32(bytes + 5, wumk || reef ? a.paperWidth : 0);
         StoreLEI32(bytes + 9, length);
         ok = emit(bytes, sizeof bytes);
     }
     ok = ok && sendRasterHeader(m_passHres, m_passVres);
-    if (ok && wumk && a.feed && *a.feed != 0) {
+    if (ok && (wumk || reef) && a.feed && *a.feed != 0) {
         ok = moveDown(*a.feed);
     }
     // The head starts at the left edge: without this the first line's first plane would print
@@ -514,16 +522,17 @@ bool BandWeaver::setInterlaceMode(uint8_t mode) {
 
 bool BandWeaver::moveToLeftMargin() {
     const int32_t position = (m_unitRes / m_hres) * m_leftDots;
-    if (m_form == BwForm::Wumk && position <= 0) {
+    if ((m_form == BwForm::Wumk || m_form == BwForm::Reef) && position <= 0) {
         return true;
     }
     return emitLE32({0x1B, 0x28, 0x24, 0x04, 0x00}, position);
 }
 
 bool BandWeaver::moveBack(int32_t rowBytes) {
-    // QM09 sends a directly sent line's planes each from the left margin (dot mode 3 excepted).
-    if (m_form == BwForm::Wumk && m_writer == Writer::Type0 && m_dotCode != 0 &&
-        m_dotCode != 3) {
+    // QM09 and QM01 to QM03 send a directly sent line's planes each from the left margin (dot
+    // mode 3 excepted).
+    if ((m_form == BwForm::Wumk || m_form == BwForm::Reef) && m_writer == Writer::Type0 &&
+        m_dotCode != 0 && m_dotCode != 3) {
         return emit({0x0D}) && moveToLeftMargin();
     }
     return moveLeft(rowBytes * (m_twoBit ? 4 : 8));
@@ -575,11 +584,10 @@ bool BandWeaver::dotsizeControl(int32_t v, int32_t line) {
 }
 
 void BandWeaver::dataHead2(int32_t plane, int32_t bytes, int32_t rows, uint8_t* out) const {
-    static constexpr uint8_t kColour[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
-    const int32_t index = m_planes == 1 ? 3 : plane;
+    const int32_t slot = MwSelectColor(plane, m_planes);
     out[0] = 0x1B;
     out[1] = 0x69;
-    out[2] = index == 3 && m_matteBlack ? 0x40 : kColour[index];
+    out[2] = slot == 3 && m_matteBlack ? 0x40 : kSlotColour[slot];
     out[3] = 0x00;
     out[4] = m_twoBit ? 2 : 1;
     StoreLE16(out + 5, uint16_t(bytes));

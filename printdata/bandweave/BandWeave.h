@@ -46,16 +46,32 @@ using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
 //    moves back as in Tool.
 //  - Qy (QM13/QM14): as VUD, with colour mode 00 00 where VUD sends 00 02 and the interlace
 //    command carrying the row's interlace mode (`interlace`).
-// Wumk, VUD and Qy read pageLength (0 when none), bidirectional (0 when none) and feed (Wumk).
-enum class BwForm { Tool, Wumk, VUD, Qy };
+//  - Reef (QM01 to QM03, ten planes): as Qy up to the page format (0, length), then paper size
+//    (paperWidth, length), raster resolution, the feed when not 0 and the left-margin position
+//    when above 0; after a plane of a directly sent line (dot mode 3 excepted) a carriage return
+//    and the left-margin position when above 0, as Wumk. The page end of a directly sent page
+//    writes nothing.
+// Wumk, VUD, Qy and Reef read pageLength (0 when none), bidirectional (0 when none) and feed
+// (Wumk, Reef).
+enum class BwForm { Tool, Wumk, VUD, Qy, Reef };
 
 // Arguments of the initialisation. The optional parts are the steps the longer initialisers add:
 // a first feed, a page length, a print direction with a line group.
+//
+// What the Reef form reads, in the order of its model's set-up: width, hres, vres, planes (1 to
+// 10; the model's writer gives 10), shiftOdd (micro shift), refuse (must be 0), dotMode (213: one
+// bit a dot, 233: two bits, both run-length coded and sent line by line with the printer's own
+// interleave), out, dotSize (the print mode's value; 100 and above sends the value - 100),
+// leftDots (left margin in dots of hres; a position command only when above 0), paperWidth and
+// pageLength (paper size and page length in 1/360 inch), weaveType (0 on the model's road), feed
+// (the top margin in rasters; no command when 0 or none), bidirectional (0 or none: one
+// direction), lineGroup (the buffer-set size, 0 or below taken as 1) and interlace (the
+// parameter of the printer-weave command).
 struct BwInit {
     int32_t width = 0;           // dots of one line
     int32_t hres = 0;            // dpi
     int32_t vres = 0;            // dpi
-    int32_t planes = 0;          // 1 to 8
+    int32_t planes = 0;          // 1 to 8 (Reef: 1 to 10)
     int32_t shiftOdd = 0;        // odd passes one unit to the right
     int32_t refuse = 0;          // non-zero: refuse after the resolution checks
     int32_t dotMode = 0;         // the table of modes (bits, compression, doubling, output mode)
@@ -68,8 +84,8 @@ struct BwInit {
     std::optional<int32_t> bidirectional;
     int32_t lineGroup = 1; // lines handed over at once through GetBuffers / Outs
     BwForm form = BwForm::Tool;
-    int32_t paperWidth = 0; // Wumk: the paper size's width in 1/360 inch
-    uint8_t interlace = 0;  // Qy: the interlace mode its interlace command sends
+    int32_t paperWidth = 0; // Wumk, Reef: the paper size's width in 1/360 inch
+    uint8_t interlace = 0;  // Qy, Reef: the interlace mode its interlace command sends
     // Plane 3 of the raster headers names matte black (colour code 40) instead of photo black
     // (00); the printers that carry both blacks on one head tell them apart by it.
     bool matteBlack = false;
@@ -237,6 +253,18 @@ private:
     std::vector<uint8_t> m_doublingbuf;
     std::vector<uint8_t> m_keep;
 };
+
+// Planes a line buffer may hold: the colour slots of the raster header (kSlotColour); the forms
+// other than Reef drive printers of kMaxPlanesEight inks.
+inline constexpr int32_t kMaxPlanes = 10;
+inline constexpr int32_t kMaxPlanesEight = 8;
+// The colour code that the raster header gives the ink of each slot.
+inline constexpr uint8_t kSlotColour[kMaxPlanes] = {0x02, 0x01, 0x04, 0x00, 0x12,
+                                                    0x11, 0x10, 0x30, 0x0A, 0x0B};
+// The colour slot of plane `plane` of a line buffer of `planes` planes: planes 1 to 9 keep their
+// number; plane 0 is slot 3 in a single-plane buffer (its only ink is black), else slot 0; any
+// other plane is slot 0.
+int32_t MwSelectColor(int32_t plane, int32_t planes);
 
 // Selection: the set of a printer by its exact name, or null.
 const MwSet* SelectMwSet(std::string_view name);

@@ -352,7 +352,10 @@ pd::PdCode BandWeaver::Flush() {
     if (m_outMode != 2) {
         ok = m_writer == Writer::Type0 ? flushType0() : flushCycle();
     }
-    if (ok && m_outMode == 0 && m_shiftOdd != 0 && m_bandCount % 2 == 0) {
+    // The Reef form's page of directly sent lines ends without a byte.
+    const bool direct = m_writer == Writer::Type0 && m_dotCode != 0;
+    if (ok && m_outMode == 0 && m_shiftOdd != 0 && m_bandCount % 2 == 0 &&
+        !(direct && m_form == BwForm::Reef)) {
         ok = moveLeft(1);
     }
     releaseBuffers();

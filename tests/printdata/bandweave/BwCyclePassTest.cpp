@@ -11,6 +11,7 @@
 namespace hl::bw {
 namespace {
 
+using test::Band;
 using test::Recorder;
 using Bytes = std::vector<uint8_t>;
 
@@ -29,36 +30,14 @@ BwInit OnePlane(Recorder& rec, int32_t type, int32_t dotMode, int32_t hres, int3
     return a;
 }
 
-// One raster band as recorded: the line at whose arrival it went out and its rows.
-struct Band {
-    int32_t atLine = 0;
-    int32_t rowBytes = 0;
-    std::vector<Bytes> rows;
-};
-
 // Runs a page of `lines` lines (every byte of line L is fill(L)) through an uncoded one-plane
-// writer and splits what it wrote into bands. Calls after a raster header up to its row count
-// are its rows (the uncoded writer sends each row as one call).
+// writer and splits what it wrote into bands.
 std::vector<Band> RunPage(int32_t type, int32_t hres, int32_t vres, int32_t width, int32_t lines,
                           uint8_t (*fill)(int32_t), bool flush, BandWeaver& w, Recorder& rec) {
     EXPECT_EQ(w.Init(OnePlane(rec, type, 0, hres, vres, width)), pd::kPdOk);
     std::vector<Band> bands;
     size_t seen = rec.calls.size();
-    auto collect = [&](int32_t atLine) {
-        while (seen < rec.calls.size()) {
-            const Bytes& c = rec.calls[seen++];
-            if (c.size() == 9 && c[0] == 0x1B && c[1] == 0x69) {
-                Band b;
-                b.atLine = atLine;
-                b.rowBytes = c[5] | (c[6] << 8);
-                const size_t rows = size_t(c[7] | (c[8] << 8));
-                for (size_t k = 0; k < rows && seen < rec.calls.size(); ++k) {
-                    b.rows.push_back(rec.calls[seen++]);
-                }
-                bands.push_back(std::move(b));
-            }
-        }
-    };
+    auto collect = [&](int32_t atLine) { test::CollectBands(rec, seen, atLine, bands); };
     uint8_t* buffer = w.GetBuffer();
     for (int32_t line = 1; line <= lines && buffer != nullptr; ++line) {
         std::memset(buffer, fill(line), size_t(w.LineSize()));

@@ -197,4 +197,31 @@ inline DecodedPage DecodeStream(const std::vector<uint8_t>& s, int32_t hres, int
     return page;
 }
 
+// One raster band of the uncoded writer as recorded: the line at whose arrival it went out, its
+// row bytes and its rows.
+struct Band {
+    int32_t atLine = 0;
+    int32_t rowBytes = 0;
+    std::vector<std::vector<uint8_t>> rows;
+};
+
+// Appends the bands among the calls from `seen` on to `bands` and moves `seen` past them. The
+// uncoded writer sends a raster header as one call and each of its rows as one call after it.
+inline void CollectBands(const Recorder& rec, size_t& seen, int32_t atLine,
+                         std::vector<Band>& bands) {
+    while (seen < rec.calls.size()) {
+        const std::vector<uint8_t>& c = rec.calls[seen++];
+        if (c.size() == 9 && c[0] == 0x1B && c[1] == 0x69) {
+            Band b;
+            b.atLine = atLine;
+            b.rowBytes = c[5] | (c[6] << 8);
+            const size_t rows = size_t(c[7] | (c[8] << 8));
+            for (size_t k = 0; k < rows && seen < rec.calls.size(); ++k) {
+                b.rows.push_back(rec.calls[seen++]);
+            }
+            bands.push_back(std::move(b));
+        }
+    }
+}
+
 } // namespace hl::bw::test
