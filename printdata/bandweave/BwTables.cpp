@@ -1,3 +1,20 @@
+// The compiled pass tables.
+//
+// Mwp1 is the weave type 0 design whole. Of the cycle tables the design fixes the pass size,
+// the cycles, the first due lines, the feeds, the masked ranges and dot groups, the 720 dpi
+// start-up rows of Mwp2 and Mwp3, the phases of Mwp3 at 360 dpi and of Mwp4, Mwp5 and Mwp6; the
+// other start-up rows, groups and phases are authored here by the rules the fixed rows follow,
+// so that every line of a page of any length is printed once per share (the page tests of the
+// band generator decode every page length at every served class):
+//  - start-up pass i (from 0) of a class with nozzle pitch f = vres / 180 prints its first used
+//    nozzle (blankHead[i] + 1) at firstLine[i], 1 <= firstLine[i] <= f, and its last nozzle N at
+//    the line at which it is due: firstLine[i] + (N - 1 - blankHead[i]) x f = due + i x feed;
+//    blankHead of the last start-up pass is 0, so the normal passes continue where it ends;
+//  - over one cycle the passes that meet a line of a given residue modulo f print it in every
+//    share once: the two dot groups of Mwp2 (with the masks m0 and m1), the two, four or eight
+//    dot phases of Mwp3, Mwp4 and Mwp6;
+//  - the fourth per-class block (mwp::kUnread) is carried for the table format; no writer reads
+//    it. Mwp5 has no writer; its rows follow the same rules.
 #include "bandweave/BwTables.h"
 
 #include <initializer_list>
