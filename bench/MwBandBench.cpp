@@ -93,6 +93,43 @@ void BM_BandRunLength(benchmark::State& state) {
 }
 BENCHMARK(BM_BandRunLength)->Arg(0)->Arg(1);
 
+// One line of the ten-ink Reef form's direct road (tail clearing, ten coded one-line blocks and
+// their head moves) into an output that drops the bytes: 5760 dots a plane, arg 0 the dot code
+// (213 one bit a dot, 233 two bits). Halftone-like planes: stretches of dots between blank ones.
+void BM_ReefDirectLine(benchmark::State& state) {
+    hl::bw::BandWeaver weaver;
+    hl::bw::BwInit init;
+    init.width = 5760;
+    init.hres = 720;
+    init.vres = 720;
+    init.planes = 10;
+    init.dotMode = int32_t(state.range(0));
+    init.out = [](const uint8_t*, size_t) { return true; };
+    init.dotSize = 101;
+    init.leftDots = 120;
+    init.form = hl::bw::BwForm::Reef;
+    init.pageLength = 360 * 11;
+    if (weaver.Init(init) != hl::pd::kPdOk) {
+        state.SkipWithError("the Reef form refused the line");
+        return;
+    }
+    const size_t bytes = size_t(weaver.LineSize()) * 10;
+    std::vector<uint8_t> line(bytes);
+    uint32_t s = 7;
+    for (size_t i = 0; i < bytes; ++i) {
+        s = s * 1664525u + 1013904223u;
+        line[i] = (i / 64) % 3 == 2 ? 0 : uint8_t(s >> 24);
+    }
+    uint8_t* buffer = weaver.GetBuffer();
+    for (auto _ : state) {
+        std::copy(line.begin(), line.end(), buffer);
+        buffer = weaver.Out(buffer, init.width);
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_ReefDirectLine)->Arg(213)->Arg(233);
+
 // The store of one line of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) into its raster: arg the
 // bit shift (0: a copy).
 void BM_StoreRasterLine(benchmark::State& state) {

@@ -279,6 +279,33 @@ TEST(BwReefForm, BufferSetsOfAtLeastOne) {
     }
 }
 
+// An output that fails during the preamble refuses the start, and the bytes already given stay
+// given; one that fails during a line gives no buffer back, and the page end reports it.
+TEST(BwReefForm, FailingOutput) {
+    for (const size_t failAt : {size_t(0), size_t(5), size_t(11)}) { // 11: the left margin
+        SCOPED_TRACE(failAt);
+        Recorder rec;
+        rec.failAfter = true;
+        rec.failAt = failAt;
+        BandWeaver w;
+        EXPECT_EQ(w.Init(ReefInit(rec)), pd::kPdWriteFailed);
+        EXPECT_EQ(rec.calls.size(), failAt);
+        EXPECT_FALSE(w.Started());
+        EXPECT_FALSE(w.HoldsBuffers());
+    }
+    Recorder rec;
+    BandWeaver w;
+    ASSERT_EQ(w.Init(ReefInit(rec)), pd::kPdOk);
+    uint8_t* buffer = w.GetBuffer();
+    test::FillLine(buffer, 1, kTenPlanes, 2000, 1, w.LineSize());
+    rec.failAfter = true;
+    rec.failAt = rec.calls.size() + 4; // within the third plane
+    EXPECT_EQ(w.Out(buffer, 2000), nullptr);
+    EXPECT_EQ(w.Error(), pd::kPdWriteFailed);
+    EXPECT_EQ(w.Flush(), pd::kPdWriteFailed);
+    EXPECT_FALSE(w.HoldsBuffers());
+}
+
 // Ten planes are the Reef form's; the eight-ink forms keep refusing a ninth.
 TEST(BwReefForm, PlaneCounts) {
     struct Case {
