@@ -47,7 +47,7 @@ using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
 //  - Qy (QM13/QM14): as VUD, with colour mode 00 00 where VUD sends 00 02 and the interlace
 //    command carrying the row's interlace mode (`interlace`).
 // Wumk, VUD and Qy read pageLength (0 when none), bidirectional (0 when none) and feed (Wumk).
-enum class BwForm { Tool, Wumk, VUD, Qy };
+enum class BwForm { Tool, Wumk, VUD, Qy, Reef };
 
 // Arguments of the initialisation. The optional parts are the steps the longer initialisers add:
 // a first feed, a page length, a print direction with a line group.
