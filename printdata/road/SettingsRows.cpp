@@ -1,7 +1,8 @@
+#include "road/SettingsRows.h"
+
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
-#include "road/SettingsRows.h"
 
 #include <algorithm>
 #include <cstdlib>

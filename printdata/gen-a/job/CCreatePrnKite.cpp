@@ -1,7 +1,6 @@
-#include "foundation/ByteOrder.h"
 #include "gen-a/job/CCreatePrnKite.h"
 
-#include <cmath>
+#include "foundation/ByteOrder.h"
 
 namespace hl::genA {
 
@@ -31,13 +30,9 @@ constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kFF = 0x0C;
 
-uint8_t Low(uint16_t v) {
-    return static_cast<uint8_t>(v & 0xFF);
-}
+uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
-bool Has(const JobRequest& r, uint32_t flag) {
-    return (r.optionFlags & flag) != 0;
-}
+bool Has(const JobRequest& r, uint32_t flag) { return (r.optionFlags & flag) != 0; }
 
 } // namespace
 

@@ -1,5 +1,6 @@
-#include "gen-a/job/CCreatePrnKite.h"
 #include "gen-a/job/CHTMW.h"
+
+#include "gen-a/job/CCreatePrnKite.h"
 #include "road/JobEntry.h"
 
 #include <cstring>
@@ -52,9 +53,7 @@ PdCode CHTMW::SelectPrintMode() {
     return GetPrintHeader(m_printHeaders, m_request, m_printHeader);
 }
 
-std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const {
-    return road::PrnFileSizeQM09();
-}
+std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return road::PrnFileSizeQM09(); }
 
 std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
     if (m_setup.makeLink) {

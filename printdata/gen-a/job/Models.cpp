@@ -14,9 +14,7 @@ constexpr GenAModel kModels[] = {
 
 } // namespace
 
-std::span<const GenAModel> GenAModels() {
-    return kModels;
-}
+std::span<const GenAModel> GenAModels() { return kModels; }
 
 const GenAModel* FindGenAModel(std::string_view model) {
     const auto* it = std::ranges::find(kModels, model, &GenAModel::model);

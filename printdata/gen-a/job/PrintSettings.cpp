@@ -1,4 +1,5 @@
 #include "gen-a/job/PrintSettings.h"
+
 #include "road/SettingsRows.h"
 
 #include <array>
@@ -9,13 +10,9 @@ namespace hl::genA {
 
 namespace {
 
-uint16_t U16(int32_t v) {
-    return static_cast<uint16_t>(v);
-}
+uint16_t U16(int32_t v) { return static_cast<uint16_t>(v); }
 
-bool Same(uint16_t field, uint32_t word) {
-    return field == word;
-}
+bool Same(uint16_t field, uint32_t word) { return field == word; }
 
 } // namespace
 

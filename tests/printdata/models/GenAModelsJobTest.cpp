@@ -2,15 +2,17 @@
 // class, finds its own resource folder and PrintSettings.ini, and its entry answers what the
 // generation-A job road answers for the same record over the same resources, leaving no job
 // file when the job fails.
+#include "gen-a/job/CHTMW.h"
+
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
-#include "gen-a/job/CHTMW.h"
 #include "gen-a/job/PrintSettings.h"
 #include "plugins/PlugInLoader.h"
 #include "support/TestSupport.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <memory>
 
 namespace hl {

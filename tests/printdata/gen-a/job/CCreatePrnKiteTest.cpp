@@ -1,10 +1,12 @@
 // The generation-A job writer's header and footer: the records, their values and the option
 // flags that leave parts out; the raster start's refusals; short writes.
 #include "gen-a/job/CCreatePrnKite.h"
+
 #include "support/TestSupport.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 
 namespace hl::genA {
@@ -21,9 +23,7 @@ Bytes Rec(const char* name, const Bytes& data) {
     }
     return b;
 }
-Bytes Text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) {

@@ -1,18 +1,20 @@
 // The generation-A job controller over a test engine: the record and chart checks before
 // anything is made, the engine's records and option list, the engine-to-job code map, the model
 // table, what a failed job leaves, and whole jobs decoded back onto the page.
+#include "gen-a/job/CHTMW.h"
+
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "TestEngineLink.h"
 #include "gen-a/job/CCreatePrnKite.h"
-#include "gen-a/job/CHTMW.h"
 #include "gen-a/job/PlugInEntry.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace hl::genA {
 namespace {

@@ -1,10 +1,12 @@
 // Generation A's print-settings tables: the rows as the file gives them, the refusals of a table
 // and the choice of the job's rows.
 #include "gen-a/job/PrintSettings.h"
+
 #include "htgen/GenAHalftoneSet.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
 #include <string>
 #include <tuple>
 
