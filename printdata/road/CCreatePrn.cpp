@@ -310,7 +310,8 @@ PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, 
     init.width = m_width;
     init.hres = static_cast<int32_t>(m_request.hRes);
     init.vres = static_cast<int32_t>(m_request.vRes);
-    init.planes = kPlanes;
+    init.planes = init.planes > 0 ? init.planes : kPlanes;
+    m_planeCount = init.planes;
     init.dotMode = mode.outputBit == 1 ? kDotMode1Bit : kDotMode2Bit;
     init.out = [this](const uint8_t* bytes, size_t length) { return RasterOutput(bytes, length); };
     init.dotSize = mode.dotSize;
@@ -332,7 +333,7 @@ PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, 
         return kPdNoMemory;
     }
     if (m_planes != nullptr) {
-        m_planes->Begin({kPlanes, m_width, mode.outputBit == 1 ? 1 : 2, 0,
+        m_planes->Begin({m_planeCount, m_width, mode.outputBit == 1 ? 1 : 2, 0,
                          static_cast<int32_t>(m_request.hRes),
                          static_cast<int32_t>(m_request.vRes)});
     }
@@ -354,7 +355,7 @@ PdCode CCreatePrn::WriteData(const uint8_t* line, size_t length) {
         return kPdNoMemory;
     }
     // A line longer than the generator's line buffer would overrun it.
-    const size_t capacity = size_t(m_weaver->LineSize()) * kPlanes;
+    const size_t capacity = size_t(m_weaver->LineSize()) * size_t(m_planeCount);
     if (length > capacity) {
         return kPdInvalid;
     }

@@ -6,7 +6,7 @@
 // CCreatePrnWumk (QM09) and CCreatePrnVUD (QM10 to QM12).
 //
 // The job order: WriteHeader, PreviousRasterOutput, WriteData once per halftoned raster line (all
-// eight ink planes of the line), AfterRasterOutput, WriteFooter; after an error ClosePrn.
+// ink planes of the line: eight, or the count the model's raster start names), AfterRasterOutput, WriteFooter; after an error ClosePrn.
 //
 // Results (common/PdError.h): kPdOk; kPdOpenFailed the file cannot be opened; kPdFlushFailed a
 // write, flush or close failed (a write failure in the raster is sticky: every later raster step
@@ -165,10 +165,10 @@ protected:
     // flag) on a short write or without a file.
     bool RasterOutput(const uint8_t* bytes, size_t length);
 
-    // The raster of both models: starts the generator (after choosing "reef" and checking the
-    // vertical resolution) with `init` (output, planes, dot mode, widths filled in here) and
-    // takes its first buffer. kPdInvalid, kPdNoMemory, kPdFailure (refused start), the file's
-    // codes; a failure after the opening closes the file.
+    // The raster of the models: starts the generator (after choosing "reef" and checking the
+    // vertical resolution) with `init` (output, dot mode, widths filled in here; planes too,
+    // kPlanes, unless `init` names them) and takes its first buffer. kPdInvalid, kPdNoMemory,
+    // kPdFailure (refused start), the file's codes; a failure after the opening closes the file.
     PdCode startRaster(const genB::HT_INFO& ht, const RasterMode& mode, bw::BwInit init);
     // The left margin in dots of the horizontal resolution (single precision, truncated).
     int32_t leftMarginDots() const;
@@ -187,6 +187,7 @@ protected:
     uint8_t* m_pBandBuffer = nullptr;
     int32_t m_width = 0;
     int32_t m_lineBytes = 0;
+    int32_t m_planeCount = kPlanes; // ink planes of a raster line
 };
 
 } // namespace hl::road

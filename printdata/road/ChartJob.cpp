@@ -9,16 +9,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kEightChannels = 8;
-constexpr int32_t kInputTypeEight = 9;
-constexpr int32_t kOutputTypeEight = 9;
 constexpr int32_t kHtFormatWord = 0x50000;
+constexpr int32_t kOutputTypeTen = 16;
+constexpr int32_t kTenPlanes = 10;
 
 } // namespace
 
+int32_t InkPlanesOf(const genB::HT_INFO& ht) {
+    return ht.word[genB::kHtOutputType] == kOutputTypeTen ? kTenPlanes : kPlanes;
+}
+
 PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t& expX,
-                           uint32_t& expY) {
-    if (const PdCode code = CheckTiffFile(request.chart, chart); code != kPdOk) {
+                           uint32_t& expY, const ChartForm& form) {
+    if (const PdCode code = CheckTiffFile(request.chart, chart, form); code != kPdOk) {
         return code;
     }
     const auto imageH = static_cast<uint32_t>(chart.xRes);
@@ -35,18 +38,24 @@ PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t
 }
 
 PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint32_t expY,
-                      std::unique_ptr<CDataInputTiff>& input) {
-    input = std::make_unique<CDataInputTiff>(chart, kEightChannels, expX, expY, 0);
+                      std::unique_ptr<CDataInputTiff>& input, const ChartForm& form) {
+    const uint32_t channels = form.samples;
+    input = std::make_unique<CDataInputTiff>(chart, channels, expX, expY, 0);
     if (const PdCode code = input->Prepare(); code != kPdOk) {
         return code;
     }
-    if (const PdCode code = input->AddModifyClass(std::make_unique<CDataModify8to8>(width));
-        code != kPdOk) {
+    std::unique_ptr<CDataModify> order;
+    if (channels == kTenInkChart.samples) {
+        order = std::make_unique<CDataModify10to10>(width);
+    } else {
+        order = std::make_unique<CDataModify8to8>(width);
+    }
+    if (const PdCode code = input->AddModifyClass(std::move(order)); code != kPdOk) {
         return code;
     }
     if (expX > 1) {
         return input->AddModifyClass(
-            std::make_unique<CDataModifyExp>(width, kEightChannels, kEightChannels, expX));
+            std::make_unique<CDataModifyExp>(width, channels, channels, expX));
     }
     return kPdOk;
 }
@@ -95,10 +104,10 @@ PdCode ReadJobOptions(const JobRequest& request, JobOptions& out) {
 }
 
 void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
-                      uint32_t lineDots) {
+                      uint32_t lineDots, const ChartJobForm& form) {
     auto& hw = ht.word;
-    hw[genB::kHtInputType] = kInputTypeEight;
-    hw[genB::kHtOutputType] = kOutputTypeEight;
+    hw[genB::kHtInputType] = form.inputType;
+    hw[genB::kHtOutputType] = form.outputType;
     hw[genB::kHtHRes] = int32_t(request.hRes);
     hw[genB::kHtVRes] = int32_t(request.vRes);
     hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;

@@ -14,6 +14,27 @@
 
 namespace hl::road {
 
+// What a chart-job driver's chart and engine are: the chart's channels (and so its channel
+// modifier: CDataModify8to8 or CDataModify10to10), the HT_INFO input and output types, and who
+// repeats the pixels across.
+struct ChartJobForm {
+    ChartForm chart;
+    int32_t inputType;  // HT_INFO word 2
+    int32_t outputType; // HT_INFO word 3
+    // True: the engine repeats each pixel across the whole horizontal expansion (word 7 = expX -
+    // 1) and the input none; false: the engine takes a factor of 2 of an even expansion and the
+    // input the rest.
+    bool engineExpands;
+};
+// Front end A and generation C: eight inks (input and output type 9).
+inline constexpr ChartJobForm kEightInkJob{kEightInkChart, 9, 9, false};
+// Generation A: ten channels in, ten ink planes out (input type 10, output type 16).
+inline constexpr ChartJobForm kTenInkJob{kTenInkChart, 10, 16, true};
+
+// The ink planes of an output line of the engine's output type (HT_INFO word 3): 10 for ten
+// inks, else 8.
+int32_t InkPlanesOf(const genB::HT_INFO& ht);
+
 // The option tags of CMM_INFO word 14: the calibration record and the colour-identification data.
 inline constexpr int32_t kOptionCalibRecord = 560;
 inline constexpr int32_t kOptionColorId = 514;
@@ -26,13 +47,14 @@ inline constexpr uint32_t kMaxChartLineDots = uint32_t{1} << 24;
 // is not a whole multiple or the chart's line, so expanded, is wider than kMaxChartLineDots (the
 // input chain's line buffers are sized from the width the file states, before any line is read).
 PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t& expX,
-                           uint32_t& expY);
+                           uint32_t& expY, const ChartForm& form = kEightInkChart);
 
-// The chart's input chain: the TIFF as 8 channels repeated `expX` times across and `expY` times
-// down, the 8-to-8 channel filter and, when expX is above 1, the expansion filter. kPdOk or the
-// input's codes; `input` holds what was made.
+// The chart's input chain: the TIFF as the form's channels repeated `expX` times across and
+// `expY` times down, the form's channel filter (8-to-8 or 10-to-10) and, when expX is above 1,
+// the expansion filter. kPdOk or the input's codes; `input` holds what was made.
 PdCode OpenChartInput(const std::filesystem::path& chart, uint32_t width, uint32_t expX,
-                      uint32_t expY, std::unique_ptr<CDataInputTiff>& input);
+                      uint32_t expY, std::unique_ptr<CDataInputTiff>& input,
+                      const ChartForm& form = kEightInkChart);
 
 // The option list of CMM_INFO word 14: one entry that carries the file at the third path, tagged
 // kOptionCalibRecord or kOptionColorId; none when the job brings no file.
@@ -51,11 +73,11 @@ struct JobOptions {
 // values from byte 3) or without a count.
 PdCode ReadJobOptions(const JobRequest& request, JobOptions& out);
 
-// The HT_INFO words every front-end-A driver fills alike: input and output type 9 (eight inks),
-// the record's resolutions, the engine's share of the expansion (word 7 = dotFactor - 1), two
-// lines a call (word 8 = 0), the line width in dots (word 9), the format word 0x50000 and -1 in
-// words 13 and 15 to 18.
+// The HT_INFO words every chart-job driver fills alike: the form's input and output types (9
+// and 9 for eight inks), the record's resolutions, the engine's share of the expansion (word 7 =
+// dotFactor - 1), two lines a call (word 8 = 0), the line width in dots (word 9), the format
+// word 0x50000 and -1 in words 13 and 15 to 18.
 void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
-                      uint32_t lineDots);
+                      uint32_t lineDots, const ChartJobForm& form = kEightInkJob);
 
 } // namespace hl::road

@@ -4,15 +4,10 @@
 
 namespace hl::road {
 
-namespace {
-
-constexpr uint32_t kEightChannels = 8;
-
-} // namespace
-
 ChartJobDriver::ChartJobDriver(const JobRequest& request, FreeSpaceQuery freeSpace,
-                               bool needExpand)
-    : m_request(request), m_freeSpace(std::move(freeSpace)), m_needExpand(needExpand) {}
+                               bool needExpand, const ChartJobForm& form)
+    : m_request(request), m_freeSpace(std::move(freeSpace)), m_needExpand(needExpand),
+      m_form(form) {}
 
 // Finish here, while the hooks it calls are still this class's.
 ChartJobDriver::~ChartJobDriver() { Finish(); }
@@ -26,7 +21,7 @@ PdCode ChartJobDriver::estimate(const TiffCheck& chart, uint32_t& size) const {
 
 PdCode ChartJobDriver::getPrnSize(uint32_t& size) const {
     TiffCheck chart;
-    if (const PdCode code = CheckTiffFile(m_request.chart, chart); code != kPdOk) {
+    if (const PdCode code = CheckTiffFile(m_request.chart, chart, m_form.chart); code != kPdOk) {
         return code;
     }
     return estimate(chart, size);
@@ -46,7 +41,7 @@ PdCode ChartJobDriver::CheckJob() {
     if (const PdCode code = LoadTables(); code != kPdOk) {
         return code;
     }
-    if (const PdCode code = CheckChartExpansion(m_request, m_chart, m_expX, m_expY);
+    if (const PdCode code = CheckChartExpansion(m_request, m_chart, m_expX, m_expY, m_form.chart);
         code != kPdOk) {
         return code;
     }
@@ -70,18 +65,22 @@ PdCode ChartJobDriver::SetUp(StagedJobFile& staged) {
     const uint32_t lineDots = m_expX * width; // HT_INFO word 9, before the split below
     m_printWidth = float(lineDots) / float(m_request.hRes);
     m_printHeight = float(m_expY * m_chart.length) / float(m_request.vRes);
-    if (m_chart.samples != kEightChannels) {
+    if (m_chart.samples != m_form.chart.samples) {
         return kPdFailure;
     }
     uint32_t expX = m_expX;
     uint32_t dotFactor = 1;
-    if (expX % 2 == 0) {
+    if (m_form.engineExpands) {
+        dotFactor = expX;
+        expX = 1;
+    } else if (expX % 2 == 0) {
         expX /= 2;
         dotFactor = 2;
     }
     m_inputExpX = expX;
     m_expansionFilter = expX > 1;
-    if (const PdCode code = OpenChartInput(m_request.chart, width, expX, m_expY, m_input);
+    if (const PdCode code =
+            OpenChartInput(m_request.chart, width, expX, m_expY, m_input, m_form.chart);
         code != kPdOk) {
         return code;
     }
@@ -93,7 +92,7 @@ PdCode ChartJobDriver::SetUp(StagedJobFile& staged) {
     FillWords(m_cmmInfo, m_htInfo);
     m_cmmInfo.options = m_options.list.get();
     m_cmmInfo.tone_params = nullptr;
-    FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots);
+    FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots, m_form);
     const PdCode code = m_link->InitMRHT(&m_cmmInfo, &m_htInfo, m_input.get(), m_writer.get());
     m_options.DropBytes(); // the third path's contents were only for the set-up
     return code;

@@ -5,10 +5,10 @@
 //    front end's tables (LoadTables), the chart and its expansion (CheckChartExpansion), the
 //    print-mode row (SelectPrintMode), the link (MakeLink), the job-size estimate with the
 //    front end's size table against the free space of the job folder's volume; then the staged
-//    job file, the writer on it (MakeWriter), the printed size, the 8-sample check, the
-//    expansion split (an even horizontal expansion leaves a factor of 2 to the engine, HT_INFO
-//    word 7 = 1, and the input makes the rest; HT_INFO word 9 is the whole expanded width), the
-//    chart input, the job options, the CMM_INFO and HT_INFO words (the front end's by
+//    job file, the writer on it (MakeWriter), the printed size, the samples check of the chart
+//    form (ChartJobForm), the expansion split (eight inks: an even horizontal expansion leaves a
+//    factor of 2 to the engine, HT_INFO word 7 = 1, and the input makes the rest; ten inks: the
+//    engine makes all of it; HT_INFO word 9 is the whole expanded width), the chart input, the job options, the CMM_INFO and HT_INFO words (the front end's by
 //    FillWords, the common ones by FillCommonHtInfo) and the link's InitMRHT;
 //  - DoHalftone (JobDriver::Page): header, raster start, the link's raster, raster end, footer;
 //  - DoFinish (JobDriver::Finish): the link's FinishMRHT and everything released.
@@ -33,14 +33,16 @@ namespace hl::road {
 
 class ChartJobDriver : public JobDriver {
 public:
-    // `needExpand`: the request check refuses a first resolution-ratio word of 0.
-    ChartJobDriver(const JobRequest& request, FreeSpaceQuery freeSpace, bool needExpand);
+    // `needExpand`: the request check refuses a first resolution-ratio word of 0. `form`: the
+    // chart's channels, the engine's input and output types and the expansion's split.
+    ChartJobDriver(const JobRequest& request, FreeSpaceQuery freeSpace, bool needExpand,
+                   const ChartJobForm& form = kEightInkJob);
     ChartJobDriver(const ChartJobDriver&) = delete;
     ChartJobDriver& operator=(const ChartJobDriver&) = delete;
     ~ChartJobDriver() override;
 
-    // kPdOk, or: kPdFailure when a job was prepared already, the chart has not 8 samples or an
-    // unexpected failure; kPdInvalid for a refused request (CheckParam), resolutions that are
+    // kPdOk, or: kPdFailure when a job was prepared already, the chart has not the form's samples
+    // or an unexpected failure; kPdInvalid for a refused request (CheckParam), resolutions that are
     // not whole multiples of the chart's, no print-mode row or size row; the front end's codes;
     // the chart check's codes; kPdDiskFull; kPdNoMemory; the link's codes. A failure releases
     // everything.
@@ -98,6 +100,7 @@ private:
 
     FreeSpaceQuery m_freeSpace;
     bool m_needExpand;
+    ChartJobForm m_form;
     TiffCheck m_chart;
     uint32_t m_expX = 0;
     uint32_t m_expY = 0;

@@ -19,8 +19,6 @@ namespace {
 // The chart form.
 constexpr float kChartResolutions[] = {90, 180, 360, 720};
 constexpr float kMaxResolutionRatio = 2.0f;
-constexpr uint16_t kChartSamples = 8;
-constexpr uint16_t kChartExtraSamples = 4;
 
 bool IsChartResolution(float r) {
     return std::ranges::find(kChartResolutions, r) != std::end(kChartResolutions);
@@ -46,7 +44,7 @@ std::optional<T> Field(TIFF* tiff, uint32_t tag) {
     return value;
 }
 
-PdCode CheckOpen(TIFF* tiff, TiffCheck& out) {
+PdCode CheckOpen(TIFF* tiff, const ChartForm& form, TiffCheck& out) {
     const auto width = Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH);
     if (!width) {
         return kPdReadFailed;
@@ -97,10 +95,10 @@ PdCode CheckOpen(TIFF* tiff, TiffCheck& out) {
     if (!samples) {
         return kPdReadFailed;
     }
-    if (*samples != kChartSamples) {
+    if (*samples != form.samples) {
         return kPdInvalid;
     }
-    out.samples = kChartSamples;
+    out.samples = form.samples;
     if (!road::DirectoryHasTag(tiff, TIFFTAG_EXTRASAMPLES)) {
         return kPdReadFailed;
     }
@@ -109,7 +107,7 @@ PdCode CheckOpen(TIFF* tiff, TiffCheck& out) {
     if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) != 1) {
         return kPdReadFailed;
     }
-    if (extraCount != kChartExtraSamples) {
+    if (extraCount != form.extraSamples) {
         return kPdInvalid;
     }
     const auto photometric = Field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC);
@@ -134,7 +132,7 @@ PdCode CheckOpen(TIFF* tiff, TiffCheck& out) {
 
 } // namespace
 
-PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out) {
+PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out, const ChartForm& form) {
     if (path.empty()) {
         return kPdInvalid;
     }
@@ -143,7 +141,7 @@ PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out) {
         if (!tiff) {
             return kPdOpenFailed;
         }
-        return CheckOpen(tiff.get(), out);
+        return CheckOpen(tiff.get(), form, out);
     } catch (...) {
         return kPdFailure;
     }
@@ -184,16 +182,16 @@ PdCode CDataModify::CreateData(size_t size) {
     }
 }
 
-CDataModifyNto8::CDataModifyNto8(uint32_t pixelNo, uint32_t srcChannelNo, uint32_t dstChannelNo)
+CDataModifyNtoM::CDataModifyNtoM(uint32_t pixelNo, uint32_t srcChannelNo, uint32_t dstChannelNo)
     : CDataModify(pixelNo, srcChannelNo, dstChannelNo, 1) {
-    for (uint8_t j = 0; j < 8; ++j) {
+    for (uint8_t j = 0; j < kMaxModifyChannels; ++j) {
         m_srcIndex[j] = j;
         m_dstIndex[j] = j;
         m_invert[j] = 0;
     }
 }
 
-PdCode CDataModifyNto8::Modify(uint8_t* line) {
+PdCode CDataModifyNtoM::Modify(uint8_t* line) {
     const size_t size = GetDstLineSize();
     if (line == nullptr || m_data.size() < std::max(size, GetSrcLineSize())) {
         return kPdInvalid;
@@ -204,9 +202,9 @@ PdCode CDataModifyNto8::Modify(uint8_t* line) {
     struct Move {
         uint8_t src, dst, flip;
     };
-    Move moves[8];
+    Move moves[kMaxModifyChannels];
     uint32_t count = 0;
-    for (uint32_t j = 0; j < std::min<uint32_t>(m_srcChannelNo, 8); ++j) {
+    for (uint32_t j = 0; j < std::min(m_srcChannelNo, kMaxModifyChannels); ++j) {
         if (m_srcIndex[j] < m_srcChannelNo && m_dstIndex[j] < m_dstChannelNo) {
             moves[count++] = {m_srcIndex[j], m_dstIndex[j], uint8_t(m_invert[j] != 0 ? 0xFF : 0)};
         }
@@ -241,10 +239,19 @@ PdCode CDataModifyNto8::Modify(uint8_t* line) {
     return kPdOk;
 }
 
-CDataModify8to8::CDataModify8to8(uint32_t pixelNo) : CDataModifyNto8(pixelNo, 8, 8) {
+CDataModify8to8::CDataModify8to8(uint32_t pixelNo) : CDataModifyNtoM(pixelNo, 8, 8) {
     constexpr uint8_t kSource[8] = {0, 4, 1, 5, 2, 3, 6, 7};
     constexpr uint16_t kInvert[8] = {0, 1, 0, 1, 0, 0, 1, 1};
     for (int j = 0; j < 8; ++j) {
+        m_srcIndex[j] = kSource[j];
+        m_invert[j] = kInvert[j];
+    }
+}
+
+CDataModify10to10::CDataModify10to10(uint32_t pixelNo) : CDataModifyNtoM(pixelNo, 10, 10) {
+    constexpr uint8_t kSource[10] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
+    constexpr uint16_t kInvert[10] = {0, 1, 0, 1, 0, 0, 1, 1, 1, 1};
+    for (int j = 0; j < 10; ++j) {
         m_srcIndex[j] = kSource[j];
         m_invert[j] = kInvert[j];
     }

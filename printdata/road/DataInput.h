@@ -2,7 +2,8 @@
 // after running it through a chain of line modifiers, and repeats each source line vertically
 // itself. CheckTiffFile is the gate that decides whether a TIFF is a chart front end A prints.
 //
-// The chart is an 8-channel separated TIFF (8 bits a sample, contiguous, 4 extra samples,
+// The chart is a separated TIFF of a chart form (ChartForm: 8 channels with 4 extra samples for
+// front end A and generation C, 10 with 6 for generation A; 8 bits a sample, contiguous,
 // uncompressed or LZW, resolution unit inch, resolutions 90, 180, 360 or 720 with the horizontal
 // at most twice the vertical). libtiff reads it; nothing is printed.
 //
@@ -38,9 +39,18 @@ struct TiffCheck {
     int16_t unit = 0;
 };
 
-// kPdOk when `path` is a chart front end A prints; kPdInvalid for an empty path (nothing opened)
-// or a value outside the chart form; kPdOpenFailed; kPdReadFailed for a missing field.
-PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out);
+// The channels of a chart: samples per pixel and, of them, extra samples.
+struct ChartForm {
+    uint16_t samples;
+    uint16_t extraSamples;
+};
+inline constexpr ChartForm kEightInkChart{8, 4};
+inline constexpr ChartForm kTenInkChart{10, 6};
+
+// kPdOk when `path` is a chart of `form`; kPdInvalid for an empty path (nothing opened) or a
+// value outside the chart form; kPdOpenFailed; kPdReadFailed for a missing field.
+PdCode CheckTiffFile(const std::filesystem::path& path, TiffCheck& out,
+                     const ChartForm& form = kEightInkChart);
 
 // Get1Line's answers: a line, the end of the image, or a failure (a PdCode).
 enum class LineResult { Line, End, Failed };
@@ -71,23 +81,37 @@ protected:
     uint32_t m_expX;
 };
 
-// Up to eight source channels to eight output channels, each optionally inverted.
-class CDataModifyNto8 : public CDataModify {
+// The most channels a channel modifier moves.
+inline constexpr uint32_t kMaxModifyChannels = 10;
+
+// Up to kMaxModifyChannels source channels to as many output channels, each optionally inverted:
+// output channel m_dstIndex[j] takes source channel m_srcIndex[j] (255 minus it when
+// m_invert[j] is not 0); identity until a member fills the tables.
+class CDataModifyNtoM : public CDataModify {
 public:
-    CDataModifyNto8(uint32_t pixelNo, uint32_t srcChannelNo, uint32_t dstChannelNo);
+    CDataModifyNtoM(uint32_t pixelNo, uint32_t srcChannelNo, uint32_t dstChannelNo);
     PdCode Modify(uint8_t* line) override;
 
 protected:
-    uint8_t m_srcIndex[8];
-    uint8_t m_dstIndex[8];
-    uint16_t m_invert[8];
+    uint8_t m_srcIndex[kMaxModifyChannels];
+    uint8_t m_dstIndex[kMaxModifyChannels];
+    uint16_t m_invert[kMaxModifyChannels];
 };
+// The eight-channel charts' name of it.
+using CDataModifyNto8 = CDataModifyNtoM;
 
 // The chart's fixed mapping: output channel j is source channel 0, 4, 1, 5, 2, 3, 6, 7, the
 // channels 1, 3, 6 and 7 inverted.
-class CDataModify8to8 final : public CDataModifyNto8 {
+class CDataModify8to8 final : public CDataModifyNtoM {
 public:
     explicit CDataModify8to8(uint32_t pixelNo);
+};
+
+// The ten-ink chart's fixed mapping: output channel j is source channel 0, 4, 1, 5, 2, 3, 6, 7,
+// 8, 9, the channels 1, 3, 6, 7, 8 and 9 inverted.
+class CDataModify10to10 final : public CDataModifyNtoM {
+public:
+    explicit CDataModify10to10(uint32_t pixelNo);
 };
 
 // Each pixel repeated expX times in a row (in place).

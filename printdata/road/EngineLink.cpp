@@ -4,6 +4,7 @@
 #include "foundation/SafeFiles.h"
 #include "foundation/WorkerPool.h"
 #include "road/BandPipeline.h"
+#include "road/ChartJob.h"
 #include "road/ModelTable.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::string_view kNumber = "%3.3d";
 constexpr int32_t kInputTypeEight = 9;
+constexpr int32_t kInputTypeTen = 10;
 
 } // namespace
 
@@ -61,7 +63,7 @@ void LinkLines::Allocate(const CDataInput& input, const genB::HT_INFO& ht) {
         in[i].assign(input.GetDstLineSize(), 0);
     }
     for (auto& line : out) {
-        line.assign(size_t(kPlanes) * planeBytes, 0);
+        line.assign(size_t(InkPlanesOf(ht)) * planeBytes, 0);
     }
 }
 void LinkLines::Release() {
@@ -85,7 +87,7 @@ struct BatchShape {
 
 // Pulls up to `batch` input lines and points `src` at them (null past the lines given): at the
 // input's own line while no later line of the batch is read over it, else at its copy in
-// `copies`. A short last batch of an 8-channel input repeats its last line. The input's code when
+// `copies`. A short last batch of an 8- or 10-channel input repeats its last line. The input's code when
 // it failed.
 PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
                  std::array<std::vector<uint8_t>, 4>& copies, const uint8_t* (&src)[4],
@@ -114,7 +116,9 @@ PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
         src[shape.read] = line;
     }
     shape.given = shape.read;
-    if (shape.read > 0 && shape.read < batch && ht.word[genB::kHtInputType] == kInputTypeEight) {
+    const int32_t inputType = ht.word[genB::kHtInputType];
+    if (shape.read > 0 && shape.read < batch &&
+        (inputType == kInputTypeEight || inputType == kInputTypeTen)) {
         // The engine is still given a whole batch: the missing lines repeat the last one read.
         for (uint32_t i = shape.read; i < batch; ++i) {
             src[i] = src[shape.read - 1];

@@ -38,7 +38,8 @@ PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& ou
 // The line buffers of an engine link: L input lines of the input's destination line size (L =
 // `batch`: 2 when HT_INFO word 8 is 0, else 1), where a batch's line is copied when a later line
 // of the batch would be read over it (else the engine reads the input's own line), and two
-// output lines of eight ink planes of `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` =
+// output lines of the ink planes of HT_INFO word 3 (InkPlanesOf: eight, or ten for ten inks) of
+// `planeBytes` = ceil(D x B / 8) bytes each, D = `dots` =
 // pixels x the input's horizontal expansion x (HT_INFO word 7 + 1), B = word 6 bits per dot.
 struct LinkLines {
     std::array<std::vector<uint8_t>, 4> in;
@@ -58,7 +59,7 @@ using BatchHalftone =
     std::function<int32_t(const uint8_t* const* src, uint8_t* const* dst, uint32_t given)>;
 
 // One batch of a link's page: pulls up to `lines.batch` input lines (a short last batch of an
-// 8-channel input repeats its last line, so the engine always gets a whole batch), runs
+// 8- or 10-channel input repeats its last line, so the engine always gets a whole batch), runs
 // `halftone`, hands each output line to the writer and counts it in `written`. kPdOk with `ended`
 // true when the input was used up with `expected` lines written; kPdFailure when it ended short
 // of that; the engine's code through EngineCodeToPdCode; the input's and the writer's codes.

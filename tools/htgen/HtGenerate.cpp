@@ -2,9 +2,11 @@
 //   htgen <Resources folder>           QM04HT's pack
 //   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12), of a
 //                                      front-end-B2 model (QM06, QM07) or of a generation-C
-//                                      model (QM13, QM14: one pack for both)
+//                                      model (QM13, QM14: one pack for both) or of a
+//                                      generation-A model (QM01 to QM03)
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
+#include "htgen/GenAHalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
 
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
                                                         : hl::res::FrontendAPack(model);
         if (files.empty()) {
             files = hl::res::FrontendB2Pack(argv[2]);
+        }
+        if (files.empty()) {
+            files = hl::res::GenAPack(model);
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);

@@ -1,10 +1,6 @@
 #include "frontend-a/settings/PrintSettings.h"
 
-#include "frontend-a/util/IniCtrl.h"
-
-#include "foundation/IniText.h"
-#include "foundation/SafeFiles.h"
-#include "foundation/StringUtil.h"
+#include "road/SettingsRows.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,51 +12,6 @@
 namespace hl::frontA {
 
 namespace {
-
-// Reads section `section` of the file into rows of `Numbers` numbers, each row filled by `fill`.
-template <typename Row, size_t Numbers, typename Fill>
-PdCode ReadRows(const std::filesystem::path& settings, const char* section, std::vector<Row>& table,
-                Fill fill) {
-    table.clear();
-    if (IsFileExist(settings.c_str()) == 0) {
-        return kPdMissingResource;
-    }
-    try {
-        std::error_code ec;
-        const auto bytes = ReadRegularFile(settings, kAnyFileSize, ec);
-        if (!bytes) {
-            // Unreadable: no key can be found, so "Num" is missing.
-            return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdInvalid;
-        }
-        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        // A key's value with backslash-n as a line feed; empty when the key is missing.
-        const auto valueOf = [&](const std::string& key) {
-            const auto found = FindSettingsKey(text, 0, section, key);
-            return found ? ReplaceString(found->value, 0, "\\n", "\n") : std::string();
-        };
-        const auto count = static_cast<uint16_t>(std::atoi(valueOf("Num").c_str()));
-        if (count == 0) {
-            return kPdInvalid;
-        }
-        std::vector<Row> rows(count);
-        std::vector<int32_t> numbers;
-        CIniCtrl ini;
-        for (uint32_t n = 1; n <= count; ++n) {
-            const std::string row = valueOf("Table" + std::to_string(n));
-            if (ini.GetSeparatedNumberArray(row.c_str(), numbers) != 0 ||
-                numbers.size() < Numbers) {
-                return kPdInvalid;
-            }
-            fill(rows[n - 1], numbers);
-        }
-        table = std::move(rows);
-        return kPdOk;
-    } catch (const std::bad_alloc&) {
-        return kPdNoMemory;
-    } catch (...) {
-        return kPdFailure;
-    }
-}
 
 int16_t I16(int32_t v) { return static_cast<int16_t>(v); }
 int8_t I8(int32_t v) { return static_cast<int8_t>(v); }
@@ -117,8 +68,9 @@ constexpr std::array<PRINT_MODE_C, kDefoRows> kPrintDefo = MakeDefo();
 } // namespace
 
 PdCode CreatePrintModeTable(const std::filesystem::path& settings, std::vector<PRINT_MODE>& table) {
-    return ReadRows<PRINT_MODE, kPrintModeNumbers>(
-        settings, "PrintMode", table, [](PRINT_MODE& row, const std::vector<int32_t>& v) {
+    return ReadSettingsTable(
+        settings, "PrintMode", kPrintModeNumbers, table,
+        [](PRINT_MODE& row, const std::vector<int32_t>& v) {
             row = {I16(v[0]), I16(v[1]), I16(v[2]),  I16(v[3]),  I16(v[4]),
                    I16(v[5]), I16(v[6]), I16(v[7]),  I16(v[8]),  I16(v[9]),
                    I16(v[10] + kDotSizeBase), I8(v[11]), I8(v[12])};
@@ -127,8 +79,9 @@ PdCode CreatePrintModeTable(const std::filesystem::path& settings, std::vector<P
 
 PdCode CreatePrintHeaderTable(const std::filesystem::path& settings,
                               std::vector<PRINT_HEADER>& table) {
-    return ReadRows<PRINT_HEADER, kPrintHeaderNumbers>(
-        settings, "PrintHeader", table, [](PRINT_HEADER& row, const std::vector<int32_t>& v) {
+    return ReadSettingsTable(
+        settings, "PrintHeader", kPrintHeaderNumbers, table,
+        [](PRINT_HEADER& row, const std::vector<int32_t>& v) {
             std::array<int16_t, kPrintHeaderNumbers> numbers{};
             for (size_t i = 0; i < kPrintHeaderNumbers; ++i) {
                 numbers[i] = I16(v[i]);

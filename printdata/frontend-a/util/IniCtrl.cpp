@@ -1,6 +1,7 @@
 #include "frontend-a/util/IniCtrl.h"
 
 #include "foundation/SafeFiles.h"
+#include "road/SettingsRows.h"
 #include "foundation/StringUtil.h"
 
 #include <cmath>
@@ -181,25 +182,7 @@ int CIniCtrl::GetSeparatedNumberArray(const char* text, std::vector<int32_t>& li
         return 1;
     }
     try {
-        const std::string copy(text, strnlen(text, kIniBufferSize - 1));
-        list.clear();
-        constexpr std::string_view kDelimiters = " ,\t\n";
-        bool anyToken = false;
-        size_t pos = 0;
-        while (pos < copy.size()) {
-            const size_t start = copy.find_first_not_of(kDelimiters, pos);
-            if (start == std::string::npos) {
-                break;
-            }
-            const size_t end = std::min(copy.find_first_of(kDelimiters, start), copy.size());
-            const std::string token = copy.substr(start, end - start);
-            anyToken = true;
-            if (StrNumericCheckInt(token.c_str()) != 0) {
-                list.push_back(std::atoi(token.c_str()));
-            }
-            pos = end;
-        }
-        return anyToken ? 0 : 1;
+        return road::SplitSettingsNumbers(text, list) ? 0 : 1;
     } catch (...) {
         return 1;
     }
@@ -217,7 +200,9 @@ int IsDirectoryExist(const char* path) {
     return path != nullptr && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-int StrNumericCheckInt(const char* text) { return CheckChars(text, false); }
+int StrNumericCheckInt(const char* text) {
+    return text != nullptr && road::IsSettingsInteger(text) ? 1 : 0;
+}
 
 int StrNumericCheckDouble(const char* text) { return CheckChars(text, true); }
 

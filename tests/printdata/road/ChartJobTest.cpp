@@ -66,5 +66,64 @@ TEST(ChartJob, ExpandedLineWithinTheEnginesWidestLine) {
     }
 }
 
+// Each chart form's input chain gives its chart's lines in the engine's channel order: the
+// ten-ink chart through the 10-to-10 modifier, the eight-ink chart through the 8-to-8 one; and
+// each form's HT_INFO types and plane count.
+TEST(ChartJob, InputChainOfEachChartForm) {
+    hl::test::ScratchDir dir{"hl-chartjob-forms"};
+    struct Case {
+        ChartForm form;
+        std::vector<size_t> source;
+        std::vector<bool> invert;
+        const ChartJobForm* job;
+        int32_t inputType, outputType, planes;
+    };
+    const Case cases[] = {
+        {kTenInkChart,
+         {0, 4, 1, 5, 2, 3, 6, 7, 8, 9},
+         {false, true, false, true, false, false, true, true, true, true},
+         &kTenInkJob,
+         10,
+         16,
+         10},
+        {kEightInkChart,
+         {0, 4, 1, 5, 2, 3, 6, 7},
+         {false, true, false, true, false, false, true, true},
+         &kEightInkJob,
+         9,
+         9,
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form.samples);
+        hl::test::ChartForm form;
+        form.samples = c.form.samples;
+        form.extraSamples = c.form.extraSamples;
+        const std::vector<uint8_t> pixels = hl::test::ChartPixels(form);
+        const fs::path path = dir / ("chart" + std::to_string(c.form.samples) + ".tif");
+        ASSERT_TRUE(hl::test::WriteChart(path, form, pixels));
+        std::unique_ptr<CDataInputTiff> input;
+        ASSERT_EQ(OpenChartInput(path, form.width, 1, 1, input, c.form), kPdOk);
+        const size_t n = c.form.samples;
+        for (uint32_t y = 0; y < form.length; ++y) {
+            uint8_t* line = nullptr;
+            PdCode error = kPdOk;
+            ASSERT_EQ(input->Get1Line(&line, error), LineResult::Line);
+            for (size_t x = 0; x < form.width; ++x) {
+                for (size_t j = 0; j < n; ++j) {
+                    const uint8_t v = pixels[(y * form.width + x) * n + c.source[j]];
+                    ASSERT_EQ(line[x * n + j], c.invert[j] ? uint8_t(255 - v) : v)
+                        << "line " << y << " pixel " << x << " channel " << j;
+                }
+            }
+        }
+        genB::HT_INFO ht{};
+        FillCommonHtInfo(ht, JobRequest{}, 1, form.width, *c.job);
+        EXPECT_EQ(ht.word[genB::kHtInputType], c.inputType);
+        EXPECT_EQ(ht.word[genB::kHtOutputType], c.outputType);
+        EXPECT_EQ(InkPlanesOf(ht), c.planes);
+    }
+}
+
 } // namespace
 } // namespace hl::road

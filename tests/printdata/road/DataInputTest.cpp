@@ -84,6 +84,59 @@ TEST_F(DataInputTest, CheckTiffFileMatrix) {
     EXPECT_FLOAT_EQ(check.xRes, 360.0f);
 }
 
+// Each chart form takes only its own channel count: eight with four extra samples, or ten with
+// six.
+TEST_F(DataInputTest, ChartFormsTakeTheirOwnChannels) {
+    ChartForm ten;
+    ten.samples = 10;
+    ten.extraSamples = 6;
+    const fs::path tenInks = chart(ten, "ten.tif");
+    const fs::path eightInks = chart(ChartForm{}, "eight.tif");
+    TiffCheck check;
+    EXPECT_EQ(CheckTiffFile(tenInks, check, kTenInkChart), kPdOk);
+    EXPECT_EQ(check.samples, 10u);
+    EXPECT_EQ(CheckTiffFile(tenInks, check), kPdInvalid);
+    EXPECT_EQ(CheckTiffFile(eightInks, check, kTenInkChart), kPdInvalid);
+    EXPECT_EQ(CheckTiffFile(eightInks, check, kEightInkChart), kPdOk);
+}
+
+// The ten-ink chart's mapping: (10, 20, ... 100) becomes (10, 205, 20, 195, 30, 40, 185, 175,
+// 165, 155), over lines of several pixels (the bytes beyond the line untouched); a null line is
+// refused and leaves nothing changed.
+TEST(DataModify, TenToTenReordersAndInverts) {
+    CDataModify10to10 one(1);
+    ASSERT_EQ(one.CreateData(10), kPdOk);
+    uint8_t pixel[10] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    ASSERT_EQ(one.Modify(pixel), kPdOk);
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 10),
+              (std::vector<uint8_t>{10, 205, 20, 195, 30, 40, 185, 175, 165, 155}));
+    EXPECT_EQ(one.Modify(nullptr), kPdInvalid);
+    CDataModify10to10 noBuffer(1);
+    EXPECT_EQ(noBuffer.Modify(pixel), kPdInvalid);
+
+    constexpr size_t kSource[10] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
+    constexpr bool kInvert[10] = {false, true, false, true, false, false, true, true, true, true};
+    for (const uint32_t pixels : {3u, 33u}) {
+        SCOPED_TRACE(std::to_string(pixels) + " pixels");
+        CDataModify10to10 modify(pixels);
+        ASSERT_EQ(modify.CreateData(size_t(pixels) * 10), kPdOk);
+        std::vector<uint8_t> line(size_t(pixels) * 10 + 3, 0xEE);
+        for (size_t b = 0; b < size_t(pixels) * 10; ++b) {
+            line[b] = uint8_t(b * 37 + 11);
+        }
+        const std::vector<uint8_t> in = line;
+        ASSERT_EQ(modify.Modify(line.data()), kPdOk);
+        std::vector<uint8_t> want = in;
+        for (size_t i = 0; i < pixels; ++i) {
+            for (size_t j = 0; j < 10; ++j) {
+                const uint8_t v = in[i * 10 + kSource[j]];
+                want[i * 10 + j] = kInvert[j] ? uint8_t(255 - v) : v;
+            }
+        }
+        EXPECT_EQ(line, want);
+    }
+}
+
 TEST(DataModify, EightToEightVector) {
     CDataModify8to8 modify(1);
     ASSERT_EQ(modify.CreateData(8), kPdOk);

@@ -1,0 +1,106 @@
+#include "gen-a/job/CHTMW.h"
+
+#include "gen-a/job/CCreatePrnKite.h"
+#include "road/JobEntry.h"
+
+#include <cstring>
+
+namespace hl::genA {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSettingsName = "PrintSettings.ini";
+constexpr const char* kHalftoneFolder = "HT";
+
+// The link of a build without this generation's engine: the job stops at the engine's set-up,
+// before anything is written.
+class UnbuiltEngineLink final : public road::ChartEngineLink {
+public:
+    PdCode InitMRHT(const genB::CMM_INFO*, const genB::HT_INFO*, road::CDataInput*,
+                    road::CCreatePrn*) override {
+        return pd::kPdNotBuilt;
+    }
+    PdCode HalftoneExec() override { return pd::kPdNotBuilt; }
+    PdCode FinishMRHT() override { return kPdOk; }
+};
+
+} // namespace
+
+CHTMW::CHTMW(const road::JobRequest& request, JobSetup setup)
+    : ChartJobDriver(request, setup.freeSpace, false, road::kTenInkJob), m_setup(std::move(setup)) {
+    if (!m_setup.resourceFolder.empty()) {
+        m_resources = {m_setup.resourceFolder / kHalftoneFolder, m_setup.resourceName};
+        m_settingsPath = m_setup.resourceFolder / kSettingsName;
+    }
+}
+
+PdCode CHTMW::LoadTables() {
+    if (m_settingsPath.empty()) {
+        return kPdMissingResource;
+    }
+    if (const PdCode code = CreatePrintModeTable(m_settingsPath, m_printModes); code != kPdOk) {
+        return code;
+    }
+    return CreatePrintHeaderTable(m_settingsPath, m_printHeaders);
+}
+
+PdCode CHTMW::SelectPrintMode() {
+    if (const PdCode code = getPrintMode(m_printModes, m_request, m_printMode); code != kPdOk) {
+        return code;
+    }
+    return GetPrintHeader(m_printHeaders, m_request, m_printHeader);
+}
+
+std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return road::PrnFileSizeQM09(); }
+
+std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
+    if (m_setup.makeLink) {
+        return m_setup.makeLink(m_resources);
+    }
+    return std::make_unique<UnbuiltEngineLink>();
+}
+
+std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
+    return std::make_unique<CCreatePrnKite>(m_request, path, m_printHeader,
+                                            m_setup.applicationName);
+}
+
+void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+    auto& cw = cmm.word;
+    auto& hw = ht.word;
+    cw[genB::kCmmSubType] = m_printMode.cm_sub;
+    cw[genB::kCmmMediaType] = m_printMode.media_class;
+    cw[genB::kCmmColourMode] = m_printMode.color_class;
+    hw[genB::kHtMethod] = m_printMode.ht_method;
+    hw[genB::kHtSubMethod] = m_printMode.ht_sub;
+    hw[genB::kHtBitsPerDot] = m_printMode.dot_bits;
+}
+
+road::RasterMode CHTMW::RasterModeOf() const {
+    return {static_cast<int16_t>(m_printMode.dot_bits), static_cast<int16_t>(m_printMode.dot_size),
+            m_printMode.interlace};
+}
+
+PdCode CHTMW::ReleaseJob() {
+    m_printModes.clear();
+    m_printHeaders.clear();
+    return ChartJobDriver::ReleaseJob();
+}
+
+PdCode RunGenAJob(const GenAModel& model, const HTMW_INFO_EX* info, const fs::path& resourceFolder,
+                  const JobSetup* overrides) {
+    return road::RunJobEntry(
+        info, road::RecordRule::CurrentOnly, {}, [&](const road::JobRequest& request) {
+            JobSetup setup = overrides != nullptr ? *overrides : JobSetup{};
+            setup.resourceFolder = resourceFolder;
+            setup.resourceName = std::string(model.resourceName);
+            setup.applicationName.assign(info->app_name,
+                                         strnlen(info->app_name, sizeof info->app_name));
+            CHTMW driver(request, std::move(setup));
+            return driver.Run(request);
+        });
+}
+
+} // namespace hl::genA

@@ -1,0 +1,91 @@
+#include "htgen/GenAHalftoneSet.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace hl::res {
+
+namespace {
+
+// The media classes of the print modes (the front-end-A tables' media types).
+constexpr int32_t kGlossy = 144, kSemigloss = 124, kPlain = 107;
+
+// The models' media: the definitions' two media ids, media class, the black inks it takes (0
+// photo, 1 matte, 2 both) and whether it prints 2880 x 1440.
+struct GenAMedia {
+    int32_t ids[2];
+    int32_t mediaClass;
+    int32_t blacks;
+    bool fine;
+};
+constexpr GenAMedia kMedia[] = {
+    {{2, 12}, kGlossy, 0, true},     {{38, 16}, kSemigloss, 0, true},
+    {{72, 73}, kSemigloss, 2, true}, {{4, 13}, kSemigloss, 1, true},
+    {{7, 61}, kPlain, 2, false},
+};
+// h x v, bits per dot and the dot-size number (the file's, without the base of 100).
+struct GenAResolution {
+    int32_t h, v, dotBits, dotSize;
+};
+constexpr GenAResolution kResolutions[] = {
+    {720, 720, 2, 16}, {1440, 720, 2, 18}, {2880, 1440, 1, 5}};
+constexpr int32_t kPaperPaths[] = {1, 2, 3}; // auto sheet feeder, manual feed, roll
+constexpr int32_t kRoll = 3;
+constexpr int32_t kHtDither = 1;
+
+} // namespace
+
+std::string GenAPrintSettings() {
+    std::vector<std::string> modes, headers;
+    char line[160];
+    for (const GenAMedia& m : kMedia) {
+        for (const int32_t id : m.ids) {
+            for (int32_t ink = 0; ink < 2; ++ink) {
+                if (m.blacks != 2 && m.blacks != ink) {
+                    continue;
+                }
+                for (const GenAResolution& r : kResolutions) {
+                    if (r.h == 2880 && !m.fine) {
+                        continue;
+                    }
+                    // paper id, ink info, media class, resolutions, colour-management sub-type,
+                    // colour class, halftone method and sub-type, bits per dot, dot size, any
+                    // job (flag match -1), interlace.
+                    std::snprintf(line, sizeof line,
+                                  "%d, %d, %d, %d, %d, 0, 0, %d, 0, %d, %d, -1, 0", id, ink,
+                                  m.mediaClass, r.h, r.v, kHtDither, r.dotBits, r.dotSize);
+                    modes.emplace_back(line);
+                }
+            }
+            for (const int32_t path : kPaperPaths) {
+                const bool roll = path == kRoll;
+                // paper id, paper path, gap, -, -, paper feed, vacuum, top margin, -, -, -, feed
+                // offset, cutter margin, -, roll tension, -, PH, DR pass.
+                std::snprintf(line, sizeof line, "%d %d %d 0 0 %d %d %d 0 0 0 %d %d 0 %d 0 0 %d",
+                              id, path, m.mediaClass == kPlain ? 1 : 2, roll ? 1 : 0, roll ? 1 : 0,
+                              roll ? 0 : 120, roll ? 36 : 0, roll ? 10 : 0, roll ? 2 : 0,
+                              m.mediaClass == kPlain ? 1 : 2);
+                headers.emplace_back(line);
+            }
+        }
+    }
+    std::string text = "[PrintMode]\r\nNum=" + std::to_string(modes.size()) + "\r\n";
+    for (size_t i = 0; i < modes.size(); ++i) {
+        text += "Table" + std::to_string(i + 1) + "=" + modes[i] + "\r\n";
+    }
+    text += "[PrintHeader]\r\nNum=" + std::to_string(headers.size()) + "\r\n";
+    for (size_t i = 0; i < headers.size(); ++i) {
+        text += "Table" + std::to_string(i + 1) + "=" + headers[i] + "\r\n";
+    }
+    return text;
+}
+
+std::vector<PackFile> GenAPack(std::string_view model) {
+    if (std::ranges::find(kGenAModels, model) == std::end(kGenAModels)) {
+        return {};
+    }
+    const std::string text = GenAPrintSettings();
+    return {{"PrintSettings.ini", std::vector<uint8_t>(text.begin(), text.end())}};
+}
+
+} // namespace hl::res
