@@ -16,6 +16,7 @@
 #include "ui/controls/StepperEditView.h"
 #include "ui/home/HomeController.h"
 #include "ui/main/HelpPages.h"
+#include "ui/main/HelpWindow.h"
 #include "ui/main/PreferenceList.h"
 #include "ui/main/ScreenController.h"
 #include "ui/main/SharedSheets.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -140,7 +140,7 @@ MainController::MainController(QObject* parent) : QObject(parent) {
         return std::chrono::duration<double>(m_clock->elapsed()).count() * kTicksPerSecond;
     };
     m_terminate = [] { QCoreApplication::quit(); };
-    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_openUrl = [](const QUrl& url) { return OpenWithDesktop(url); };
     m_otherEdition = [] { return false; };
 
     m_mainWindow = new QHWindow();
@@ -1014,9 +1014,19 @@ void MainController::openTargetHelpEx(int general) {
         kind = wizard->currentKind();
     }
     const std::string key = HelpKeyFor(m_currentView, step, kind, general == 1);
-    if (std::optional<std::filesystem::path> page = HelpPagePath(key)) {
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(page->string())));
+    const std::optional<std::filesystem::path> page = HelpPagePath(key);
+    if (!page || m_openUrl(QUrl::fromLocalFile(QString::fromStdString(page->string())))) {
+        return;
     }
+    // The desktop has no program for the page: the application shows it itself.
+    if (!m_helpWindow) {
+        m_helpWindow = new HelpWindow(m_mainWindow);
+    }
+    m_helpWindow->showPage(*page);
+}
+
+HelpWindow* MainController::helpWindow() const {
+    return m_helpWindow.data();
 }
 
 void MainController::exitAction() {

@@ -45,6 +45,7 @@ class QUrl;
 
 namespace hl {
 
+class HelpWindow;
 class HomeController;
 class ScreenController;
 class SpectrometerCallbackTarget;
@@ -79,7 +80,8 @@ public:
     const KeepAwake& keepAwake() const { return m_keepAwake; }
     // Ends the application (QCoreApplication::quit by default).
     void setTerminator(std::function<void()> terminate) { m_terminate = std::move(terminate); }
-    // Opens a help page with the desktop's default application.
+    // Opens a help page with the desktop's default application; false when it could not (the
+    // page is then shown in the application's own help window).
     void setUrlOpener(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
     // Whether the printers' inline-scanner edition of the application is running.
     void setOtherEditionCheck(std::function<bool()> check) { m_otherEdition = std::move(check); }
@@ -190,6 +192,8 @@ public:
     bool applicationShouldTerminate();
     void openTargetHelp() { openTargetHelpEx(0); }
     void openTargetHelpEx(int general);
+    // The application's own help window; null until a page was shown in it.
+    HelpWindow* helpWindow() const;
 
     // ---- Menu and panel actions ----
     void exitAction();
@@ -263,6 +267,7 @@ private:
     MenuLocalize m_menuLocalize;
     QAction* m_helpItem = nullptr;
     QTimer* m_dryTimer = nullptr;
+    QPointer<HelpWindow> m_helpWindow;
 
     int m_currentView = 0;
     double m_initTime = 0;

@@ -13,6 +13,7 @@
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/home/HomeController.h"
+#include "ui/main/HelpWindow.h"
 #include "ui/main/SharedSheets.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -627,6 +629,56 @@ TEST_F(MainControllerTest, HelpOpensThePageOfTheScreen) {
     std::filesystem::remove(resources() / "English/MANUAL/help0100.htm");
     app.controller->openTargetHelp();
     EXPECT_EQ(app.opened.size(), 2u); // a missing page opens nothing
+}
+
+// A desktop without a program for the pages: the page shows in the application's own window,
+// its links lead to the other pages there, and Escape closes it.
+TEST_F(MainControllerTest, HelpShowsInTheApplicationWhenTheDesktopCannotOpenIt) {
+    TestApp app;
+    app.controller->setUrlOpener([&app](const QUrl& url) {
+        app.opened.push_back(url.toLocalFile().toStdString());
+        return false;
+    });
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    EXPECT_EQ(app.controller->helpWindow(), nullptr);
+    app.controller->homeController()->helpButton();
+    ASSERT_EQ(app.opened.size(), 1u); // the desktop was asked first
+    HelpWindow* help = app.controller->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    QTextBrowser* browser = help->browser();
+    EXPECT_EQ(browser->source().toLocalFile().toStdString(),
+              (resources() / "English/MANUAL/help0100.htm").string());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Home screen"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Start a Calibration")));
+    // The page's only link ("Contents"), chosen and followed with the keyboard.
+    browser->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(browser, &tab);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(browser, &enter);
+    test::Spin();
+    EXPECT_EQ(browser->source().toLocalFile().toStdString(),
+              (resources() / "English/MANUAL/help0000.htm").string());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("HueLedger help: contents"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(help, &escape);
+    test::Spin();
+    EXPECT_FALSE(help->isVisible());
+    // The menu's Help shows its page in the same window again.
+    app.controller->helpAction();
+    EXPECT_EQ(app.controller->helpWindow(), help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(browser->source().toLocalFile().toStdString(),
+              (resources() / "English/MANUAL/help0000.htm").string());
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+}
+
+// Without a desktop the default opener answers false before trying.
+TEST(HelpWindowTest, TheOffscreenPlatformHasNoDesktopToOpenPages) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_FALSE(OpenWithDesktop(QUrl::fromLocalFile(QStringLiteral("/nonexistent/help.htm"))));
 }
 
 TEST_F(MainControllerTest, UserCancelFlagIsGuarded) {
