@@ -190,6 +190,10 @@ public:
     // Asks the quit question unless the launch failed; true when the application may
     // end (the preference list has then been saved).
     bool applicationShouldTerminate();
+    // The session ends from outside (SIGTERM at logout): the preference list is saved and the
+    // application quits without the quit question; during the launch, once the launch has
+    // ended (the list is saved only when it finished).
+    void sessionEnded();
     void openTargetHelp() { openTargetHelpEx(0); }
     void openTargetHelpEx(int general);
     // The application's own help window; null until a page was shown in it.
@@ -236,6 +240,8 @@ private:
     void setStepperEdit(std::optional<int> value);
     void checkDryTime();
     void preferencesPanelSheetDidEnd(int returnCode);
+    // Writes the preference list now; a failure is logged, or with `say` also shown.
+    void savePreferencesNow(bool say);
     void beginSheet(QDialog* sheet);
     void endSheet(QDialog* sheet, int code);
     // The printer answers and reports no error; otherwise its alert is shown.
@@ -251,6 +257,7 @@ private:
     KeepAwake m_keepAwake;
     std::function<void()> m_terminate;
     bool m_quitConfirmed = false; // the operator answered OK to "Alert_exit"
+    bool m_sessionEnded = false;  // sessionEnded came during the launch
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;
     dataroot::FreeSpaceQuery m_freeSpace = dataroot::SystemFreeSpace;

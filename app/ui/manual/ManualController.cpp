@@ -408,6 +408,12 @@ void ManualController::updatePopupEnabled() {
 
 // ------------------------------------------------------------------ conditions
 
+void ManualController::preferencesChanged(int previousTemperatureMode) {
+    setStepperEdit(ShownCelsius(oViewTemperature, previousTemperatureMode == 1),
+                   ShownNumber(oViewHumidity));
+    updateStepperEdit();
+}
+
 void ManualController::setStepperEdit(std::optional<int> celsius, std::optional<int> humidity) {
     m_range = TemperatureRangeOf(&m_paramDic, m_main.getTemperatureMode());
     oManImageTemperatureUnit->setPixmap(

@@ -465,6 +465,13 @@ void WizardController::setStepperEdit(std::optional<int> temperature, std::optio
     oWizImageTemperatureUnit->setPixmap(ResourcePicture(S(m_temperaturePicture)));
 }
 
+void WizardController::preferencesChanged(int previousTemperatureMode) {
+    setStepperEdit(ShownCelsius(oViewTemperature, previousTemperatureMode == 1),
+                   ShownNumber(oViewHumidity));
+    setUnitPictures(m_curStep == kStepConditions);
+    updateStepperEdit();
+}
+
 void WizardController::updateStepperEdit() {
     if (m_curStep != kStepConditions) {
         return; // only the conditions step takes these fields

@@ -200,6 +200,13 @@ TEST_F(MainControllerTest, MenusFollowTheDesktopConventions) {
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_FALSE(about->isVisible());
+    // Escape closes it too, wherever its focus is.
+    c.menuAction("showAbout")->trigger();
+    ASSERT_TRUE(about->isVisible());
+    close->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(close, &escape);
+    EXPECT_FALSE(about->isVisible());
     EXPECT_FALSE(c.oMainWindow()->windowTitle().endsWith(u' '))
         << c.oMainWindow()->windowTitle().toStdString();
 }
@@ -483,6 +490,24 @@ TEST_F(MainControllerTest, QuitAsksAndSavesTheList) {
     EXPECT_EQ(saved->find("headsize")->find("standard")->realAt("paper"), 140.0);
 }
 
+// The end of the session from outside (SIGTERM at logout) saves the list and quits without the
+// quit question; one that comes during the launch waits for its end.
+TEST_F(MainControllerTest, TheSessionsEndSavesTheListWithoutAsking) {
+    TestApp app;
+    app.controller->sessionEnded(); // before the launch: nothing is read yet
+    EXPECT_EQ(app.terminated, 0);
+    EXPECT_FALSE(std::filesystem::exists(paths::PreferenceList()));
+    app.launch();
+    EXPECT_EQ(app.terminated, 1);
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+    std::optional<Value> saved = ReadPropertyList(paths::PreferenceList());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 30);
+    // The main window then closes without the question.
+    EXPECT_TRUE(app.controller->windowShouldClose());
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+}
+
 // The quit question answers Quit (the default) or Cancel (also Escape).
 TEST_F(MainControllerTest, QuitQuestionAnswersQuitOrCancel) {
     TestApp app;
@@ -593,7 +618,9 @@ TEST_F(MainControllerTest, SheetDisablesQuitAndPreferencesAndDropsClicks) {
     EXPECT_EQ(QHWindow::isKeyEnabled(), 1);
 }
 
-TEST_F(MainControllerTest, PreferencesTakeEffectAtTheNextStart) {
+// Both settings of the sheet take effect at once, so OK asks for no restart; the list on disk
+// has them as soon as the sheet is closed.
+TEST_F(MainControllerTest, PreferencesTakeEffectAtOnceAndAreWritten) {
     TestApp app;
     app.launch();
     ASSERT_TRUE(app.controller->launchFinished());
@@ -603,11 +630,15 @@ TEST_F(MainControllerTest, PreferencesTakeEffectAtTheNextStart) {
     c.sheets().oViewDrytime->textField()->setText("500");
     c.preferencesOkButton();
     test::Spin(50);
-    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("INF0016")});
+    EXPECT_TRUE(Titles(*app.alerts).empty());
     EXPECT_EQ(c.settingsToSave().intAt("ITemperatureType"), 1);
     EXPECT_EQ(c.settingsToSave().intAt("IDryTime"), 120); // kept within 10 to 120
-    EXPECT_EQ(c.getTemperatureMode(), 0);
-    EXPECT_EQ(c.getDryTime(), 30);
+    EXPECT_EQ(c.getTemperatureMode(), 1);
+    EXPECT_EQ(c.getDryTime(), 120);
+    std::optional<Value> saved = ReadPropertyList(paths::PreferenceList());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->find("setup")->intAt("ITemperatureType"), 1);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 120);
     // Cancel restores the sheet from the settings to save.
     c.setPreferences();
     c.sheets().oPrfRadioC->setChecked(true);
