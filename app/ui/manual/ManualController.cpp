@@ -543,10 +543,6 @@ void ManualController::mesurementButton() {
     const std::string m = model();
     const std::string device = instrument();
     const int row = selectedRow();
-    // A confirmation chart's measurement is not generated from: nothing to ask.
-    if (m_list->getListSelectedStatus() <= 3 && !AskBeforeMeasuring(device, m_mainWindow)) {
-        return;
-    }
     StartMeasurement(
         m_relay, device, m,
         [&] {

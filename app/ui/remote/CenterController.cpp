@@ -409,9 +409,6 @@ void CenterController::mesurementButton() {
         oCenTextSerial->selectAll();
         return;
     }
-    if (!AskBeforeMeasuring(instrument(), m_mainWindow)) {
-        return;
-    }
     const std::string m = model();
     StartMeasurement(
         m_relay, instrument(), m,

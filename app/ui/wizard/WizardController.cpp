@@ -812,10 +812,8 @@ void WizardController::nextButton() {
         updateWizardTabView(kStepMeasure);
         break;
     case kStepMeasure:
-        // A confirmation chart's measurement is not generated from: nothing to ask.
-        if (m_curWizardKind == 1 || AskBeforeMeasuring(instrument(), m_mainWindow)) {
-            calibProcess();
-        }
+        // An instrument that reads a file asks nothing first: its open panel is the question.
+        calibProcess();
         break;
     case kStepApply:
         applyOrConfirm();

@@ -546,8 +546,8 @@ TEST_F(WizardCommentTest, EscapeKeepsTheCommentAndGoesOn) {
 namespace hl {
 namespace {
 
-// An instrument that reads its measurement from a file asks before the file is chosen and
-// read, and not again once it is read; Cancel reads nothing.
+// An instrument that reads its measurement from a file asks nothing before its open panel (the
+// panel is the question) nor once the file is read.
 class WizardFileMeasurementTest : public WizardCommentTest {
 protected:
     void SetUp() override {
@@ -564,30 +564,18 @@ protected:
     }
 };
 
-TEST_F(WizardFileMeasurementTest, TheQuestionComesBeforeTheFileIsRead) {
+TEST_F(WizardFileMeasurementTest, TheFileIsChosenWithoutAQuestion) {
     toMeasureStep();
     ASSERT_EQ(wizard->oWizButtonNext->text().toStdString(), test::Text("Main_oWizButtonNext_File"));
     meter().set("callback", 0);
     const long before = starts();
     const std::size_t shown = titles().size();
-    app->alerts->pressButton(test::Text("Cancel Button"));
-    wizard->oWizButtonNext->click();
-    test::Spin(50);
-    EXPECT_EQ(starts(), before) << "the file was read before the question";
-    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
-    ASSERT_EQ(titles().size(), shown + 1);
-    EXPECT_EQ(titles().back(), TitleOf("Alert_measurement_file"));
-
-    app->alerts->pressButton(test::Text("OK Button"));
     wizard->oWizButtonNext->click();
     QDialog* comment = app->controller->sheets().oPanelComment;
     ASSERT_TRUE(spinUntil([&] { return comment->isVisible(); }))
         << testing::PrintToString(titles());
     EXPECT_EQ(starts(), before + 1);
-    const std::vector<std::string> all = titles();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(shown), all.end()),
-              (std::vector<std::string>{TitleOf("Alert_measurement_file"),
-                                        TitleOf("Alert_measurement_file")}));
+    EXPECT_EQ(titles().size(), shown) << testing::PrintToString(titles());
     app->controller->sheets().oComButtonOk->click();
     EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
 }
