@@ -45,10 +45,11 @@ struct AlertRequest {
 
 // An open panel for one existing file.
 struct FileRequest {
-    std::string title;                // the panel's title: what it opens
-    std::vector<std::string> filters; // name filters ("Measurement files (*.txt)"), the first in force
-    std::filesystem::path start;      // the folder it starts in
-    QWidget* parent = nullptr;        // null: application-modal
+    std::string title; // the panel's title: what it opens
+    // Qt's name filters ("Measurement files (*.txt)"); the first is in force.
+    std::vector<std::string> filters;
+    std::filesystem::path start; // the folder it starts in
+    QWidget* parent = nullptr;   // null: application-modal
 };
 
 class PlugInUi {
