@@ -1,5 +1,6 @@
 // Runs the real application in a real X server (Xvfb) through the launch to the home
-// screen and keeps a screenshot of it (taken with ImageMagick's "import").
+// screen and keeps a screenshot of it (taken with ImageMagick's "import"); and offscreen, ended
+// by SIGTERM as at a logout.
 //
 // The application runs as scripts/run starts it on a computer without a printer: from a copy of
 // the build's application tree (hard links) with the real printer engines and instrument
@@ -92,6 +93,21 @@ protected:
         return QString::fromLatin1(out).trimmed();
     }
 
+    // The application's environment: the simulated printer, scratch data root, private and
+    // configuration folders, English.
+    QProcessEnvironment appEnvironment() {
+        std::filesystem::create_directories(m_dir / "run");
+        std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        test::ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
+        env.insert("HUELEDGER_ROOT", QString::fromStdString((m_dir / "root").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "run").string()));
+        env.insert("LANGUAGE", "en");
+        env.remove("SESSION_MANAGER");
+        return env;
+    }
+
     test::ScratchDir m_dir{"hl-xvfb"};
     sim::PrinterSimulator m_printer{[] {
         sim::SimulatorOptions options;
@@ -108,17 +124,9 @@ TEST_F(XvfbTest, LaunchReachesTheHomeScreen) {
     const QString display = startXvfb();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
 
-    std::filesystem::create_directories(m_dir / "run");
-    std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = appEnvironment();
     env.insert("DISPLAY", ":" + display);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    test::ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
-    env.insert("HUELEDGER_ROOT", QString::fromStdString((m_dir / "root").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "run").string()));
-    env.insert("LANGUAGE", "en");
-    env.remove("SESSION_MANAGER");
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QString::fromStdString((tree / "bin/hueledger").string()), {});
@@ -174,16 +182,8 @@ TEST_F(XvfbTest, SigtermSavesThePreferencesAndQuitsCleanly) {
     const std::filesystem::path list = data / "com.miral.HueLedger.plist";
     ASSERT_FALSE(WritePropertyList(list, stored));
 
-    std::filesystem::create_directories(m_dir / "run");
-    std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = appEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    test::ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
-    env.insert("HUELEDGER_ROOT", QString::fromStdString((m_dir / "root").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "run").string()));
-    env.insert("LANGUAGE", "en");
-    env.remove("SESSION_MANAGER");
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QString::fromStdString((tree / "bin/hueledger").string()), {});
