@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -336,6 +337,30 @@ TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
         EXPECT_EQ(wizard->oWizButtonNext->isEnabled(), c.usable);
         EXPECT_EQ(wizard->oWizButtonBack->isEnabled(), c.usable);
     }
+}
+
+// A unit chosen in the preferences on the conditions step shows at once: the value typed kept,
+// the range in the new unit.
+TEST_F(WizardStepsTest, TheTemperatureUnitChosenShowsAtOnce) {
+    setOperationMode("U");
+    launch(0);
+    choosePrinter("MIRAL QM04 Printer");
+    for (int i = 0; i < 3; ++i) {
+        wizard->nextButton();
+    }
+    ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    wizard->oViewTemperature->textField()->setText(QStringLiteral("30"));
+    wizard->oViewHumidity->textField()->setText(QStringLiteral("45"));
+    wizard->updateStepperEdit();
+    MainController& main = *app->controller;
+    main.setPreferences();
+    main.sheets().oPrfRadioF->setChecked(true);
+    main.preferencesOkButton();
+    test::Spin();
+    EXPECT_EQ(wizard->oViewTemperature->stringValue(), QStringLiteral("86"));
+    EXPECT_EQ(wizard->oViewHumidity->stringValue(), QStringLiteral("45"));
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled()); // 86 within 50 to 95 degrees Fahrenheit
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
 }
 
 // A typed value outside its range is set to the nearer end, and the alert says why: the
