@@ -580,7 +580,6 @@ TEST_F(MainControllerTest, DryingTimeSheetShowsTheLimitsItKeepsTo) {
     ASSERT_NE(unit, nullptr);
     for (const char* typed : {"1", "999"}) {
         SCOPED_TRACE(typed);
-        app.alerts->pressIndex(0); // "INF0016"
         c.setPreferences();
         c.sheets().oPrfTextMinute->setText(QString::fromLatin1(typed));
         c.preferencesOkButton();
