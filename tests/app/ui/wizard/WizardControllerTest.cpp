@@ -190,9 +190,8 @@ using namespace std::chrono_literals;
 
 class WizardStepsTest : public test::WizardTest {
 protected:
-    // From step 0 to the print step in operation mode 1: the platen gap printed as it is,
-    // no head cleaning.
-    void toPrintStep() {
+    // From step 0 to the conditions step in operation mode 1.
+    void toConditionsStep() {
         setOperationMode("U");
         launch(0);
         choosePrinter("MIRAL QM04 Printer");
@@ -200,6 +199,11 @@ protected:
             wizard->oWizButtonNext->click();
         }
         ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    }
+    // From step 0 to the print step in operation mode 1: the platen gap printed as it is,
+    // no head cleaning.
+    void toPrintStep() {
+        toConditionsStep();
         app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
         app->alerts->pressButton(test::Text("NO Button"));
         wizard->oWizButtonNext->click();
@@ -342,12 +346,7 @@ TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
 // A unit chosen in the preferences on the conditions step shows at once: the value typed kept,
 // the range in the new unit.
 TEST_F(WizardStepsTest, TheTemperatureUnitChosenShowsAtOnce) {
-    setOperationMode("U");
-    launch(0);
-    choosePrinter("MIRAL QM04 Printer");
-    for (int i = 0; i < 3; ++i) {
-        wizard->nextButton();
-    }
+    toConditionsStep();
     ASSERT_EQ(wizard->currentStep(), kStepConditions);
     wizard->oViewTemperature->textField()->setText(QStringLiteral("30"));
     wizard->oViewHumidity->textField()->setText(QStringLiteral("45"));
@@ -366,12 +365,7 @@ TEST_F(WizardStepsTest, TheTemperatureUnitChosenShowsAtOnce) {
 // A typed value outside its range is set to the nearer end, and the alert says why: the
 // range and the value set, in the unit shown.
 TEST_F(WizardStepsTest, AValueOutsideItsRangeSaysWhyItWasChanged) {
-    setOperationMode("U");
-    launch(0);
-    choosePrinter("MIRAL QM04 Printer");
-    for (int i = 0; i < 3; ++i) {
-        wizard->nextButton();
-    }
+    toConditionsStep();
     ASSERT_EQ(wizard->currentStep(), kStepConditions);
     const std::string c = test::Text("Temperature_Unit_C");
     const std::string percent = test::Text("Print_Humidity_Unit");
