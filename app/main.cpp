@@ -11,6 +11,7 @@
 #include "ui/config/ConfigController.h"
 #include "ui/main/CommandLine.h"
 #include "ui/main/MainController.h"
+#include "ui/main/QuitSignals.h"
 #include "ui/main/SingleInstance.h"
 #include "ui/manual/ManualController.h"
 #include "ui/remote/CenterController.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
             window->activateWindow();
         }
     });
+    // A logout's SIGTERM saves what the session chose and quits through the event loop.
+    hl::QuitSignals quitSignals([&controller] { controller.sessionEnded(); });
     QTimer::singleShot(0, &controller,
                        [&controller] { controller.applicationDidFinishLaunching(); });
     return app.exec();

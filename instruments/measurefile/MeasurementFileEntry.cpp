@@ -54,7 +54,15 @@ int32_t MeasurementFileEntry::DoStart(mrdplg_info*) {
                 AlertOk("Demo_mode", &m_core.localize(), window);
             }
             std::weak_ptr<bool> alive = m_alive;
-            Ui().chooseFile(window, startFolder(),
+            const StringTable* texts = &m_core.localize();
+            FileRequest request;
+            request.title = Localized(texts, "Open Panel Title");
+            request.filters = {Localized(texts, "Measurement Files") + " (" +
+                                   std::string(kMeasurementFilePatterns) + ")",
+                               Localized(texts, "All Files") + " (*)"};
+            request.start = startFolder();
+            request.parent = window;
+            Ui().chooseFile(request,
                             [this, alive](std::optional<std::filesystem::path> chosen) {
                                 if (auto a = alive.lock(); !a || !*a) {
                                     return;
@@ -79,14 +87,26 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
         [&]() -> int32_t {
             Value sample;
             bool uv = false;
+            QWidget* window = m_core.host()->toolWindow();
+            // Said once, naming the file and what to do, instead of the host's list of faults.
+            auto badFile = [&] {
+                std::string message = Localized(&m_core.localize(), "Bad_file msg");
+                if (const auto at = message.find("%1"); at != std::string::npos) {
+                    message.replace(at, 2, m_dataPath.filename().string());
+                }
+                AlertOkWithMessage("Bad_file", std::move(message), &m_core.localize(), window,
+                                   AlertStyle::Critical);
+                return kMRDCancelled;
+            };
             if (!m_demo) {
                 InstrumentCode read = kInstrOk;
                 auto description = ReadMeasurementFile(m_dataPath, read);
                 if (!description) {
-                    return ToMRDResult(read);
+                    return badFile();
                 }
                 if (const DescriptionResult r = DescriptionError(*description); !r.ok()) {
-                    return ToMRDResult(ChartFault(r, info));
+                    ChartFault(r, info);
+                    return badFile();
                 }
                 uv = MeasuredWithUV(*description);
                 sample = std::move(*description);
@@ -113,9 +133,9 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
                 m_returnParam = expected;
             } else if (const DescriptionResult r = MeasuredLab(sample, sets, m_returnParam);
                        !r.ok()) {
-                return ToMRDResult(ChartFault(r, info));
+                ChartFault(r, info);
+                return badFile();
             }
-            QWidget* window = m_core.host()->toolWindow();
             if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
                 AlertYesNoDefaultNo("OPE0001", &m_core.localize(), window) == 1) {
                 return kMRDCancelled;

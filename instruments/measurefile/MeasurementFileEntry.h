@@ -4,7 +4,10 @@
 // on a separate table-top instrument and exported as a measurement file, which the operator picks
 // in an open panel (DoStart). DoGetData reads the file (MeasurementFile.h), checks it against the
 // chart with its chart-ID line, shows the result window with the patches too far from their
-// targets marked and, when the operator accepts it, hands the chart's own patches to the host. The
+// targets marked and, when the operator accepts it, hands the chart's own patches to the host. A
+// file that cannot be read or is no measurement of the chart is named to the operator with what
+// to do ("Bad_file"), and the measurement ends as cancelled (its detail flags still set), so that
+// the host adds no alert of its own. The
 // folder of the last file chosen is kept in the user's state list MRHLSpectrolino. In the
 // demonstration mode no file is read and the measured values equal the targets.
 

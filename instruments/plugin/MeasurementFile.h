@@ -20,6 +20,10 @@
 
 namespace hl::instr {
 
+// The names a measurement file is exported under (text in the chart-description syntax), as the
+// open panel's filter; the reader itself goes by the content, whatever the name.
+inline constexpr std::string_view kMeasurementFilePatterns =
+    "*.txt *.TXT *.cgats *.CGATS *.cgt *.CGT";
 // The largest measurement file read.
 inline constexpr std::size_t kMaxMeasurementFile = 4 * 1024 * 1024;
 // How the target reader treats a measurement file, and the instruments it may name.

@@ -19,7 +19,8 @@ QMessageBox* MakeBox(const AlertRequest& r, std::vector<QAbstractButton*>& butto
         box->setText(Q(Localized(r.table, r.key)));
     } else {
         box->setText(Q(Localized(r.table, r.key + " title")));
-        box->setInformativeText(Q(Localized(r.table, r.key + " msg")));
+        box->setInformativeText(Q(r.message.empty() ? Localized(r.table, r.key + " msg")
+                                                    : r.message));
     }
     for (std::size_t i = 0; i < r.buttons.size(); ++i) {
         QPushButton* b = box->addButton(Q(Localized(r.table, r.buttons[i])),
@@ -58,30 +59,33 @@ public:
         box->open();
     }
 
-    void chooseFile(QWidget* parent, const std::filesystem::path& start,
+    void chooseFile(const FileRequest& request,
                     std::function<void(std::optional<std::filesystem::path>)> done) override {
-        auto* panel = new QFileDialog(parent, QString(), Q(start.string()));
+        auto* panel =
+            new QFileDialog(request.parent, Q(request.title), Q(request.start.string()));
         panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        if (!request.filters.empty()) {
+            QStringList filters;
+            for (const std::string& f : request.filters) {
+                filters << Q(f);
+            }
+            panel->setNameFilters(filters);
+        }
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        if (parent != nullptr) {
+        if (request.parent != nullptr) {
             panel->setWindowModality(Qt::WindowModal);
         }
-        // Exactly one of the two ends is taken.
-        auto shared = std::make_shared<decltype(done)>(std::move(done));
-        QObject::connect(panel, &QFileDialog::fileSelected, panel, [shared](const QString& file) {
-            if (*shared) {
-                auto d = std::move(*shared);
-                *shared = nullptr;
-                d(std::filesystem::path(file.toStdString()));
-            }
+        // The choice is kept when it is made and handed on once the panel has closed
+        // (`finished` comes after the hide): the result window that follows is not behind it.
+        auto chosen = std::make_shared<std::optional<std::filesystem::path>>();
+        QObject::connect(panel, &QFileDialog::fileSelected, panel, [chosen](const QString& file) {
+            *chosen = std::filesystem::path(file.toStdString());
         });
-        QObject::connect(panel, &QFileDialog::rejected, panel, [shared] {
-            if (*shared) {
-                auto d = std::move(*shared);
-                *shared = nullptr;
-                d(std::nullopt);
-            }
-        });
+        QObject::connect(panel, &QDialog::finished, panel,
+                         [chosen, done = std::move(done)](int result) {
+                             done(result == QDialog::Accepted ? *chosen : std::nullopt);
+                         });
         panel->open();
     }
 
@@ -140,6 +144,14 @@ std::string Localized(const StringTable* table, std::string_view key) {
 
 int32_t AlertOk(std::string_view key, const StringTable* table, QWidget* parent, AlertStyle style) {
     Ui().alert(Request(key, table, parent, {kOk}, style));
+    return 1;
+}
+
+int32_t AlertOkWithMessage(std::string_view key, std::string message, const StringTable* table,
+                           QWidget* parent, AlertStyle style) {
+    AlertRequest r = Request(key, table, parent, {kOk}, style);
+    r.message = std::move(message);
+    Ui().alert(r);
     return 1;
 }
 

@@ -40,6 +40,16 @@ struct AlertRequest {
     QWidget* parent = nullptr; // null: application-modal
     const StringTable* table = nullptr;
     bool titleOnly = false; // the key itself is the title, no message (the waiting sheets)
+    std::string message;    // when not empty, the message instead of the table's "K msg"
+};
+
+// An open panel for one existing file.
+struct FileRequest {
+    std::string title; // the panel's title: what it opens
+    // Qt's name filters ("Measurement files (*.txt)"); the first is in force.
+    std::vector<std::string> filters;
+    std::filesystem::path start; // the folder it starts in
+    QWidget* parent = nullptr;   // null: application-modal
 };
 
 class PlugInUi {
@@ -49,9 +59,9 @@ public:
     virtual std::string alert(const AlertRequest& request) = 0;
     // Shows the alert without waiting; it closes when its (only) button is pressed.
     virtual void notice(const AlertRequest& request) = 0;
-    // Begins an open panel for any existing file, starting in `start`; `done` gets the chosen
-    // file, or nothing when the panel was cancelled.
-    virtual void chooseFile(QWidget* parent, const std::filesystem::path& start,
+    // Begins the open panel; `done` gets the chosen file, or nothing when the panel was
+    // cancelled, once the panel has closed (so that what follows is not hidden behind it).
+    virtual void chooseFile(const FileRequest& request,
                             std::function<void(std::optional<std::filesystem::path>)> done) = 0;
     // Runs the window modally; answers its result code.
     virtual int runModal(QDialog& window) = 0;
@@ -68,6 +78,9 @@ std::string Localized(const StringTable* table, std::string_view key);
 // OK: always 1.
 int32_t AlertOk(std::string_view key, const StringTable* table, QWidget* parent,
                 AlertStyle style = AlertStyle::Warning);
+// OK: always 1; `message` is shown under the key's title instead of its message.
+int32_t AlertOkWithMessage(std::string_view key, std::string message, const StringTable* table,
+                           QWidget* parent, AlertStyle style = AlertStyle::Warning);
 // OK 1, Cancel 0.
 int32_t AlertOkCancel(std::string_view key, const StringTable* table, QWidget* parent,
                       AlertStyle style = AlertStyle::Warning);

@@ -96,6 +96,22 @@ bool ConditionsValid(const StepperEditView* temperature, const StepperEditView* 
     return FieldValid(temperature, range.lowest, range.highest) && FieldValid(humidity, 0, 100);
 }
 
+std::optional<int> ShownNumber(const StepperEditView* field) {
+    bool ok = false;
+    const int value = field->stringValue().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> ShownCelsius(const StepperEditView* temperature, bool fahrenheit) {
+    const std::optional<int> shown = ShownNumber(temperature);
+    if (!shown) {
+        return std::nullopt;
+    }
+    TemperatureRange unit;
+    unit.fahrenheit = fahrenheit;
+    return CelsiusOf(*shown, unit);
+}
+
 int CelsiusOf(int shown, const TemperatureRange& range) {
     return range.fahrenheit ? ConvertTemperatureFtoC(static_cast<double>(shown)).value_or(shown)
                             : shown;

@@ -43,4 +43,10 @@ bool ConditionsValid(const StepperEditView* temperature, const StepperEditView* 
 // The shown temperature in Celsius.
 int CelsiusOf(int shown, const TemperatureRange& range);
 
+// The field's temperature in Celsius, read in the unit it was shown in (`fahrenheit`); none
+// when the field holds no number.
+std::optional<int> ShownCelsius(const StepperEditView* temperature, bool fahrenheit);
+// The field's value; none when it holds no number.
+std::optional<int> ShownNumber(const StepperEditView* field);
+
 } // namespace hl

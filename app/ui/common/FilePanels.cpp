@@ -37,8 +37,17 @@ public:
             panel.setOption(QFileDialog::ShowDirsOnly, true);
             break;
         }
-        if (!filter.isEmpty()) {
+        if (!request.filters.empty()) {
+            QStringList filters;
+            for (const std::string& f : request.filters) {
+                filters << QString::fromStdString(f);
+            }
+            panel.setNameFilters(filters);
+        } else if (!filter.isEmpty()) {
             panel.setNameFilter(filter);
+        }
+        if (!request.title.empty()) {
+            panel.setWindowTitle(QString::fromStdString(request.title));
         }
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
             return std::nullopt;

@@ -23,8 +23,13 @@ struct FilePanelRequest {
     std::filesystem::path folder;
     // The proposed file name (save panel).
     std::string name;
-    // The file type without the dot ("clb"); empty for any.
+    // The file type without the dot ("clb"); empty for any. The save panel adds it to a name
+    // typed without it; without `filters` it is the only filter.
     std::string type;
+    // The panel's title: what it opens or saves.
+    std::string title;
+    // Qt's name filters ("Calibration records (*.clb)"), the first in force.
+    std::vector<std::string> filters;
     QWidget* window = nullptr;
 };
 

@@ -69,12 +69,6 @@ bool ReadsAFile(const std::string& device) {
 }
 } // namespace
 
-bool AskBeforeMeasuring(const std::string& device, QWidget* window) {
-    return !ReadsAFile(device) ||
-           AlertPanelRelativeToWindowOkCancel("Alert_measurement_file", ScreenTable(), window) ==
-               kAlertDefault;
-}
-
 bool AskToGenerate(MainController& main, const std::string& device, QWidget* window) {
     if (!ReadsAFile(device) &&
         AlertPanelRelativeToWindowOkCancel("Alert_measurement", ScreenTable(), window) !=

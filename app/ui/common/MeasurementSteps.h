@@ -35,12 +35,9 @@ bool StartMeasurement(const CallbackTargetPtr& controller, const std::string& de
 bool EndMeasurement(const CallbackTargetPtr& controller, const std::string& device, int result,
                     const Value* data, QWidget* window);
 
-// The question before a generation, asked once: for an instrument that reads its measurement
-// from a file (IsMachineControll not 1) before the file is chosen and read, for the others once
-// they have measured.
-// AskBeforeMeasuring asks "Alert_measurement_file" (OK, Cancel) for an instrument that reads a
-// file; false on Cancel, true without asking for the others.
-bool AskBeforeMeasuring(const std::string& device, QWidget* window);
+// The question before a generation, for an instrument that measured itself; an instrument that
+// reads its measurement from a file (IsMachineControll not 1) asks nothing: choosing the file in
+// its open panel is the operator's answer, and Cancel there measures nothing.
 // AskToGenerate asks "Alert_measurement" (OK, Cancel) for an instrument that measured itself;
 // false on Cancel. Then (for a file without asking) it opens the processing sheet with its
 // first text.

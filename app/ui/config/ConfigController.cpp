@@ -32,6 +32,12 @@ namespace {
 
 constexpr int kRecordLimit = 99999;
 
+// The record panels' filters: record files first, then any file.
+std::vector<std::string> RecordFilters() {
+    return {ScreenString("Panel_recordFiles") + " (*.clb *.CLB)",
+            ScreenString("Panel_anyFile") + " (*)"};
+}
+
 std::filesystem::path DocumentsFolder() {
     return S(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
@@ -339,6 +345,8 @@ void ConfigController::readButton() {
     request.kind = FilePanelRequest::Kind::OpenFile;
     request.folder = m_openPath;
     request.type = "clb";
+    request.title = ScreenString("Panel_importRecord title");
+    request.filters = RecordFilters();
     request.window = m_mainWindow;
     const std::optional<std::filesystem::path> file = GetFilePanelPresenter()->present(request);
     if (!file) {
@@ -400,10 +408,12 @@ void ConfigController::writeButton() {
     request.kind = FilePanelRequest::Kind::SaveFile;
     request.folder = m_savePath;
     request.type = "clb";
+    request.title = ScreenString("Panel_exportRecord title");
+    request.filters = RecordFilters();
     request.window = m_mainWindow;
-    request.name = ExportProposedName(
+    request.name = WithClbExtension(ExportProposedName(
         GetPrinterShortName(model).value_or(""), ScreenString("File_Add_SN"),
-        GetSerialNo(printer).value_or(""), record ? record->stem().string() : std::string());
+        GetSerialNo(printer).value_or(""), record ? record->stem().string() : std::string()));
     const std::optional<std::filesystem::path> file = GetFilePanelPresenter()->present(request);
     if (!file) {
         return;

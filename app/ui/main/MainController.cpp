@@ -16,6 +16,7 @@
 #include "ui/controls/StepperEditView.h"
 #include "ui/home/HomeController.h"
 #include "ui/main/HelpPages.h"
+#include "ui/main/HelpWindow.h"
 #include "ui/main/PreferenceList.h"
 #include "ui/main/ScreenController.h"
 #include "ui/main/SharedSheets.h"
@@ -24,7 +25,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -125,6 +126,28 @@ void GrowOnScreen(QWidget* w) {
     w->move(placed.topLeft());
 }
 
+// Escape on a window that is no dialog of its own (the about window) runs `close`.
+class EscapeCloses final : public QObject {
+public:
+    EscapeCloses(QWidget* window, std::function<void()> close)
+        : QObject(window), m_close(std::move(close)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_close();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_close;
+};
+
 void CentreOnScreen(QWidget* w) {
     if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -140,7 +163,7 @@ MainController::MainController(QObject* parent) : QObject(parent) {
         return std::chrono::duration<double>(m_clock->elapsed()).count() * kTicksPerSecond;
     };
     m_terminate = [] { QCoreApplication::quit(); };
-    m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_openUrl = [](const QUrl& url) { return OpenWithDesktop(url); };
     m_otherEdition = [] { return false; };
 
     m_mainWindow = new QHWindow();
@@ -182,6 +205,7 @@ MainController::MainController(QObject* parent) : QObject(parent) {
                 [this, sheet = end.first, code = end.second] { endSheet(sheet, code); });
     }
     connect(s.oAboutButtonClose, &QPushButton::clicked, this, [this] { aboutWindowClose(); });
+    new EscapeCloses(s.oWindowAbout, [this] { aboutWindowClose(); });
     connect(s.oPrgButtonCancel, &QPushButton::clicked, this, [this] { prgCancelButton(); });
     connect(s.oPrcButtonCancel, &QPushButton::clicked, this, [this] { prcCancelButton(); });
     NotificationCenter::defaultCenter();
@@ -269,6 +293,7 @@ QWidget* MainController::currentContentView() const {
 
 void MainController::quitLaunch() {
     m_launchErr = 1;
+    m_sessionEnded = false;
     m_terminate();
 }
 
@@ -479,6 +504,9 @@ void MainController::splashScreenClose() {
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
     m_launchFinished = true;
+    if (m_sessionEnded) {
+        sessionEnded();
+    }
 }
 
 void MainController::splashScreenShow() {
@@ -502,6 +530,10 @@ std::string MainController::windowTitle(std::string_view screenKey) const {
 }
 
 void MainController::setCurrentContentViewAtIndex(int view, int mode) {
+    // The choices made on the screen left are kept now, not only at a confirmed quit.
+    if (m_launchFinished && m_currentView != kViewHome) {
+        savePreferencesNow(false);
+    }
     m_currentView = view;
     SetCurrentMode(mode);
     ScreenController* screen = screenController(view);
@@ -648,6 +680,18 @@ void MainController::preferencesPanelSheetDidEnd(int returnCode) {
         m_setupDicTmp = Value::dictionary();
         m_setupDicTmp["ITemperatureType"] = m_sheets->oPrfRadio->checkedId() == 1 ? 1 : 0;
         m_setupDicTmp["IDryTime"] = m_sheets->oPrfTextMinute->text().toInt();
+        // Both settings take effect at once: the next print takes the drying time, and the
+        // screens show their temperatures in the unit chosen. None needs a restart.
+        const int previousUnit = getTemperatureMode();
+        m_setupDic = m_setupDicTmp;
+        if (getTemperatureMode() != previousUnit) {
+            for (int view : {kViewWizard, kViewManual, kViewRemote}) {
+                if (ScreenController* screen = screenController(view)) {
+                    screen->preferencesChanged(previousUnit);
+                }
+            }
+        }
+        savePreferencesNow(true);
     } else {
         const int type = static_cast<int>(m_setupDicTmp.intAt("ITemperatureType"));
         m_sheets->oPrfRadio->button(type == 1 ? 1 : 0)->setChecked(true);
@@ -662,10 +706,6 @@ void MainController::setPreferences() {
 void MainController::preferencesOkButton() {
     checkDryTime();
     endSheet(m_sheets->oPanelPreferences, 1);
-    QTimer::singleShot(0, this, [this] {
-        m_sheets->oPanelPreferences->hide();
-        StatusAlertPanelRelativeToWindowOk("INF0016", ScreenTable(), m_mainWindow);
-    });
 }
 
 void MainController::preferencesCancelButton() {
@@ -995,15 +1035,37 @@ bool MainController::applicationShouldTerminate() {
                                               m_mainWindow) != kAlertDefault) {
         return false;
     }
-    if (const std::error_code ec = saveParameter()) {
-        // The operator's settings would be lost without a word: say so before quitting.
-        CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-            "ERR0032",
-            "The preferences could not be saved to " +
-                CCreateCalibPath::GetInstance().GetPlistPath().string() + ": " + ec.message(),
-            ScreenTable(), m_mainWindow);
-    }
+    // The operator's settings would be lost without a word: say so before quitting.
+    savePreferencesNow(true);
     return true;
+}
+
+void MainController::savePreferencesNow(bool say) {
+    const std::error_code ec = saveParameter();
+    if (!ec) {
+        return;
+    }
+    const std::string why = "The preferences could not be saved to " +
+                            CCreateCalibPath::GetInstance().GetPlistPath().string() + ": " +
+                            ec.message();
+    syslog(LOG_WARNING, "%s", why.c_str());
+    if (say) {
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg("ERR0032", why, ScreenTable(), m_mainWindow);
+    }
+}
+
+void MainController::sessionEnded() {
+    if (m_launchErr == 1) {
+        m_terminate(); // the launch has failed: nothing to keep
+        return;
+    }
+    if (!m_launchFinished) {
+        m_sessionEnded = true; // the list is not read into the screens yet
+        return;
+    }
+    savePreferencesNow(false);
+    m_quitConfirmed = true; // the main window closes without asking
+    m_terminate();
 }
 
 void MainController::openTargetHelpEx(int general) {
@@ -1014,9 +1076,19 @@ void MainController::openTargetHelpEx(int general) {
         kind = wizard->currentKind();
     }
     const std::string key = HelpKeyFor(m_currentView, step, kind, general == 1);
-    if (std::optional<std::filesystem::path> page = HelpPagePath(key)) {
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(page->string())));
+    const std::optional<std::filesystem::path> page = HelpPagePath(key);
+    if (!page || m_openUrl(QUrl::fromLocalFile(QString::fromStdString(page->string())))) {
+        return;
     }
+    // The desktop has no program for the page: the application shows it itself.
+    if (!m_helpWindow) {
+        m_helpWindow = new HelpWindow(m_mainWindow);
+    }
+    m_helpWindow->showPage(*page);
+}
+
+HelpWindow* MainController::helpWindow() const {
+    return m_helpWindow.data();
 }
 
 void MainController::exitAction() {

@@ -45,6 +45,7 @@ class QUrl;
 
 namespace hl {
 
+class HelpWindow;
 class HomeController;
 class ScreenController;
 class SpectrometerCallbackTarget;
@@ -79,7 +80,8 @@ public:
     const KeepAwake& keepAwake() const { return m_keepAwake; }
     // Ends the application (QCoreApplication::quit by default).
     void setTerminator(std::function<void()> terminate) { m_terminate = std::move(terminate); }
-    // Opens a help page with the desktop's default application.
+    // Opens a help page with the desktop's default application; false when it could not (the
+    // page is then shown in the application's own help window).
     void setUrlOpener(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
     // Whether the printers' inline-scanner edition of the application is running.
     void setOtherEditionCheck(std::function<bool()> check) { m_otherEdition = std::move(check); }
@@ -188,8 +190,14 @@ public:
     // Asks the quit question unless the launch failed; true when the application may
     // end (the preference list has then been saved).
     bool applicationShouldTerminate();
+    // The session ends from outside (SIGTERM at logout): the preference list is saved and the
+    // application quits without the quit question; during the launch, once the launch has
+    // ended (the list is saved only when it finished).
+    void sessionEnded();
     void openTargetHelp() { openTargetHelpEx(0); }
     void openTargetHelpEx(int general);
+    // The application's own help window; null until a page was shown in it.
+    HelpWindow* helpWindow() const;
 
     // ---- Menu and panel actions ----
     void exitAction();
@@ -232,6 +240,8 @@ private:
     void setStepperEdit(std::optional<int> value);
     void checkDryTime();
     void preferencesPanelSheetDidEnd(int returnCode);
+    // Writes the preference list now; a failure is logged, or with `say` also shown.
+    void savePreferencesNow(bool say);
     void beginSheet(QDialog* sheet);
     void endSheet(QDialog* sheet, int code);
     // The printer answers and reports no error; otherwise its alert is shown.
@@ -247,6 +257,7 @@ private:
     KeepAwake m_keepAwake;
     std::function<void()> m_terminate;
     bool m_quitConfirmed = false; // the operator answered OK to "Alert_exit"
+    bool m_sessionEnded = false;  // sessionEnded came during the launch
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;
     dataroot::FreeSpaceQuery m_freeSpace = dataroot::SystemFreeSpace;
@@ -263,6 +274,7 @@ private:
     MenuLocalize m_menuLocalize;
     QAction* m_helpItem = nullptr;
     QTimer* m_dryTimer = nullptr;
+    QPointer<HelpWindow> m_helpWindow;
 
     int m_currentView = 0;
     double m_initTime = 0;

@@ -36,6 +36,11 @@ public:
     // Entries saved whatever the screen kept: { entry name: { paths } }.
     virtual Value getSaveParameterAlways() const { return {}; }
 
+    // The settings in force changed (the preferences sheet's OK); `previousTemperatureMode` is
+    // the unit shown until now (1 Fahrenheit). A screen that shows a temperature shows it in the
+    // unit now in force, its value kept.
+    virtual void preferencesChanged(int /*previousTemperatureMode*/) {}
+
     // The running print job is to stop (the processing sheet's Cancel).
     virtual void cancelPrint() {}
     // The wizard's step and kind (0 create, 1 confirm), for its help page.

@@ -408,6 +408,12 @@ void ManualController::updatePopupEnabled() {
 
 // ------------------------------------------------------------------ conditions
 
+void ManualController::preferencesChanged(int previousTemperatureMode) {
+    setStepperEdit(ShownCelsius(oViewTemperature, previousTemperatureMode == 1),
+                   ShownNumber(oViewHumidity));
+    updateStepperEdit();
+}
+
 void ManualController::setStepperEdit(std::optional<int> celsius, std::optional<int> humidity) {
     m_range = TemperatureRangeOf(&m_paramDic, m_main.getTemperatureMode());
     oManImageTemperatureUnit->setPixmap(
@@ -537,10 +543,6 @@ void ManualController::mesurementButton() {
     const std::string m = model();
     const std::string device = instrument();
     const int row = selectedRow();
-    // A confirmation chart's measurement is not generated from: nothing to ask.
-    if (m_list->getListSelectedStatus() <= 3 && !AskBeforeMeasuring(device, m_mainWindow)) {
-        return;
-    }
     StartMeasurement(
         m_relay, device, m,
         [&] {

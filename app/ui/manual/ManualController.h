@@ -57,6 +57,7 @@ public:
     void showInit() override;
     void showListInit() override;
     void setPreference(const Value& prefDic) override;
+    void preferencesChanged(int previousTemperatureMode) override;
     void pickupSaveParameter() override;
     void pickupSavePrinter() override;
     Value getSaveParameter() const override { return m_manualDic; }

@@ -365,6 +365,12 @@ void CenterController::checkInkSetStatus(bool force) {
     m_backPrinterName = model();
 }
 
+void CenterController::preferencesChanged(int previousTemperatureMode) {
+    setStepperEdit(ShownCelsius(oViewTemperature, previousTemperatureMode == 1),
+                   ShownNumber(oViewHumidity));
+    updateStepperEdit();
+}
+
 void CenterController::setStepperEdit(std::optional<int> celsius, std::optional<int> humidity) {
     m_range = TemperatureRangeOf(&m_paramDic, m_main.getTemperatureMode());
     oCenImageTemperatureUnit->setPixmap(
@@ -401,9 +407,6 @@ void CenterController::mesurementButton() {
         CriticalAlertPanelRelativeToWindowOk("ERR0025", ScreenTable(), m_mainWindow);
         oCenTextSerial->setFocus();
         oCenTextSerial->selectAll();
-        return;
-    }
-    if (!AskBeforeMeasuring(instrument(), m_mainWindow)) {
         return;
     }
     const std::string m = model();

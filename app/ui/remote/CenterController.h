@@ -52,6 +52,7 @@ public:
     void showInit() override;
     void showListInit() override;
     void setPreference(const Value& prefDic) override;
+    void preferencesChanged(int previousTemperatureMode) override;
     void pickupSaveParameter() override;
     Value getSaveParameter() const override { return m_remoteDic; }
     Value getSaveParameterAlways() const override;

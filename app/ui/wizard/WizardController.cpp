@@ -465,6 +465,13 @@ void WizardController::setStepperEdit(std::optional<int> temperature, std::optio
     oWizImageTemperatureUnit->setPixmap(ResourcePicture(S(m_temperaturePicture)));
 }
 
+void WizardController::preferencesChanged(int previousTemperatureMode) {
+    setStepperEdit(ShownCelsius(oViewTemperature, previousTemperatureMode == 1),
+                   ShownNumber(oViewHumidity));
+    setUnitPictures(m_curStep == kStepConditions);
+    updateStepperEdit();
+}
+
 void WizardController::updateStepperEdit() {
     if (m_curStep != kStepConditions) {
         return; // only the conditions step takes these fields
@@ -805,10 +812,8 @@ void WizardController::nextButton() {
         updateWizardTabView(kStepMeasure);
         break;
     case kStepMeasure:
-        // A confirmation chart's measurement is not generated from: nothing to ask.
-        if (m_curWizardKind == 1 || AskBeforeMeasuring(instrument(), m_mainWindow)) {
-            calibProcess();
-        }
+        // An instrument that reads a file asks nothing first: its open panel is the question.
+        calibProcess();
         break;
     case kStepApply:
         applyOrConfirm();

@@ -89,6 +89,7 @@ public:
     void showInit() override;
     void showListInit() override;
     void setPreference(const Value& prefDic) override;
+    void preferencesChanged(int previousTemperatureMode) override;
     void pickupSaveParameter() override;
     Value getSaveParameter() const override;
     void cancelPrint() override;

@@ -2,9 +2,13 @@
 
 #include "InstrTestSupport.h"
 #include "instruments/common/InstrumentCodes.h"
+#include "instruments/plugin/MeasurementFile.h"
+#include "instruments/plugin/PlugInUi.h"
 #include "instruments/plugin/UserState.h"
 #include "support/QtTestApp.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QWindow>
 #include <cstdio>
@@ -201,8 +205,19 @@ TEST_F(MeasurementFileEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {
     EXPECT_EQ(arrays.sample, first);
 }
 
+// A file that is no measurement of the chart is named once, with what to do, and the measurement
+// ends as cancelled, so that the host adds no list of faults; the flags still say why.
 TEST_F(MeasurementFileEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
     start();
+    const auto refusedOnce = [&](std::size_t before) {
+        ASSERT_EQ(ui.shown().size(), before + 1);
+        EXPECT_EQ(ui.shown().back(), "Bad_file");
+        ASSERT_FALSE(ui.messages().empty());
+        const std::string message = ui.messages().back();
+        EXPECT_NE(message.find("\u201cchart.txt\u201d"), std::string::npos) << message;
+        EXPECT_NE(message.find("Export"), std::string::npos) << message;
+        EXPECT_EQ(message.find("%1"), std::string::npos) << message;
+    };
     struct Case {
         std::string text;
         int32_t detail;
@@ -214,10 +229,76 @@ TEST_F(MeasurementFileEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
     };
     for (const Case& c : cases) {
         info.m_lErrDetail = 0;
-        EXPECT_EQ(measure(c.text), kMRDChartFault);
+        const std::size_t before = ui.shown().size();
+        EXPECT_EQ(measure(c.text), kMRDCancelled);
         EXPECT_EQ(info.m_lErrDetail & c.detail, c.detail);
         EXPECT_EQ(arrays.sample, std::vector<double>(arrays.sample.size(), -1.0));
+        refusedOnce(before);
     }
+    // A file that cannot be read (a folder under its name) alike.
+    const fs::path folder = scratch / "measured" / "chart.txt";
+    fs::remove(folder);
+    fs::create_directories(folder);
+    ui.file = folder;
+    ASSERT_EQ(entry.DoStart(&info), kMRDOk);
+    const std::size_t before = ui.shown().size();
+    EXPECT_EQ(entry.DoGetData(&info), kMRDCancelled);
+    refusedOnce(before);
+}
+
+// The open panel says what it opens, shows measurement files (all files the second choice) and
+// starts in the folder of the last file, on the host's window.
+TEST_F(MeasurementFileEntryTest, TheOpenPanelIsForMeasurementFiles) {
+    start();
+    ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "L", "a", "b"})), kMRDOk);
+    ASSERT_EQ(entry.DoStart(&info), kMRDOk);
+    const instr::FileRequest& panel = ui.lastPanel;
+    EXPECT_EQ(panel.title, "Open a Measurement File");
+    EXPECT_EQ(panel.filters,
+              (std::vector<std::string>{"Measurement files (" +
+                                            std::string(instr::kMeasurementFilePatterns) + ")",
+                                        "All files (*)"}));
+    EXPECT_EQ(panel.start, scratch / "measured");
+    EXPECT_EQ(panel.parent, host.toolWindow());
+}
+
+// Qt's own panel: its title, filters and folder as asked, and the choice handed on only once the
+// panel has closed, so that the result window it leads to is not left behind it.
+TEST_F(MeasurementFileEntryTest, QtsPanelClosesBeforeTheChoiceGoesOn) {
+    instr::SetPlugInUi(nullptr); // the Qt panel
+    struct Restore {
+        ScriptedUi& ui;
+        ~Restore() { instr::SetPlugInUi(&ui); }
+    } restore{ui};
+    const fs::path file = scratch / "measured" / "chart.txt";
+    WriteFileText(file, "x");
+    std::optional<std::optional<fs::path>> answer;
+    bool shownWhenAnswered = true;
+    QFileDialog* panel = nullptr;
+    instr::FileRequest request;
+    request.title = "Open a Measurement File";
+    request.filters = {"Measurement files (*.txt)", "All files (*)"};
+    request.start = scratch / "measured";
+    instr::Ui().chooseFile(request, [&](std::optional<fs::path> chosen) {
+        shownWhenAnswered = panel != nullptr && panel->isVisible();
+        answer = std::move(chosen);
+    });
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) {
+            panel = p;
+        }
+    }
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Open a Measurement File"));
+    EXPECT_EQ(panel->nameFilters(), (QStringList{QStringLiteral("Measurement files (*.txt)"),
+                                                 QStringLiteral("All files (*)")}));
+    EXPECT_EQ(panel->selectedNameFilter(), QStringLiteral("Measurement files (*.txt)"));
+    EXPECT_EQ(fs::path(panel->directory().absolutePath().toStdString()), scratch / "measured");
+    panel->selectFile(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::optional<fs::path>(file));
+    EXPECT_FALSE(shownWhenAnswered);
 }
 
 TEST_F(MeasurementFileEntryTest, UnknownFilterMeansUVAndItsTargets) {

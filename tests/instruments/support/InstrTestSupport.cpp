@@ -53,6 +53,9 @@ std::vector<std::string> ScriptedUi::notices() const {
 std::string ScriptedUi::alert(const instr::AlertRequest& request) {
     std::lock_guard lock(m_mutex);
     m_shown.push_back(request.key);
+    if (!request.message.empty()) {
+        m_messages.push_back(request.message);
+    }
     auto& queue = m_answers[request.key];
     if (!queue.empty()) {
         std::string a = queue.front();
@@ -67,9 +70,15 @@ void ScriptedUi::notice(const instr::AlertRequest& request) {
     m_notices.push_back(request.key);
 }
 
-void ScriptedUi::chooseFile(QWidget*, const fs::path& start,
+std::vector<std::string> ScriptedUi::messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+void ScriptedUi::chooseFile(const instr::FileRequest& request,
                             std::function<void(std::optional<fs::path>)> done) {
-    lastStart = start;
+    lastStart = request.start;
+    lastPanel = request;
     done(file);
 }
 

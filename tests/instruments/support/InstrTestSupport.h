@@ -44,15 +44,18 @@ public:
     void answer(const std::string& key, const std::string& button);
     std::vector<std::string> shown() const;   // keys of the alerts, in order
     std::vector<std::string> notices() const; // keys of the notices
+    // The messages of the alerts shown with one of their own (AlertRequest::message), in order.
+    std::vector<std::string> messages() const;
     // The file the open panel answers (nothing: cancelled).
     std::optional<std::filesystem::path> file;
     std::filesystem::path lastStart;
+    instr::FileRequest lastPanel;
     // Called with the modal window; its answer is the window's result (default 1).
     std::function<int(QDialog&)> modal;
 
     std::string alert(const instr::AlertRequest& request) override;
     void notice(const instr::AlertRequest& request) override;
-    void chooseFile(QWidget* parent, const std::filesystem::path& start,
+    void chooseFile(const instr::FileRequest& request,
                     std::function<void(std::optional<std::filesystem::path>)> done) override;
     int runModal(QDialog& window) override;
 
@@ -61,6 +64,7 @@ private:
     std::map<std::string, std::deque<std::string>> m_answers;
     std::vector<std::string> m_shown;
     std::vector<std::string> m_notices;
+    std::vector<std::string> m_messages;
 };
 
 // <scratch>/<bundle>.bundle with a copy of the generated Resources of the bundle and the

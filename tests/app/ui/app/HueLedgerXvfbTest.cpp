@@ -1,5 +1,6 @@
 // Runs the real application in a real X server (Xvfb) through the launch to the home
-// screen and keeps a screenshot of it (taken with ImageMagick's "import").
+// screen and keeps a screenshot of it (taken with ImageMagick's "import"); and offscreen, ended
+// by SIGTERM as at a logout.
 //
 // The application runs as scripts/run starts it on a computer without a printer: from a copy of
 // the build's application tree (hard links) with the real printer engines and instrument
@@ -8,6 +9,7 @@
 // folder are scratch folders.
 #include "HostsTestSupport.h"
 #include "engines/sim/SimulatorServer.h"
+#include "foundation/PropertyList.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -90,6 +93,21 @@ protected:
         return QString::fromLatin1(out).trimmed();
     }
 
+    // The application's environment: the simulated printer, scratch data root, private and
+    // configuration folders, English.
+    QProcessEnvironment appEnvironment() {
+        std::filesystem::create_directories(m_dir / "run");
+        std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        test::ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
+        env.insert("HUELEDGER_ROOT", QString::fromStdString((m_dir / "root").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "run").string()));
+        env.insert("LANGUAGE", "en");
+        env.remove("SESSION_MANAGER");
+        return env;
+    }
+
     test::ScratchDir m_dir{"hl-xvfb"};
     sim::PrinterSimulator m_printer{[] {
         sim::SimulatorOptions options;
@@ -106,17 +124,9 @@ TEST_F(XvfbTest, LaunchReachesTheHomeScreen) {
     const QString display = startXvfb();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
 
-    std::filesystem::create_directories(m_dir / "run");
-    std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = appEnvironment();
     env.insert("DISPLAY", ":" + display);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    test::ConfigureSimulatedPrinter(m_dir / "config", m_server->address());
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
-    env.insert("HUELEDGER_ROOT", QString::fromStdString((m_dir / "root").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "run").string()));
-    env.insert("LANGUAGE", "en");
-    env.remove("SESSION_MANAGER");
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QString::fromStdString((tree / "bin/hueledger").string()), {});
@@ -156,6 +166,49 @@ TEST_F(XvfbTest, LaunchReachesTheHomeScreen) {
     const std::filesystem::path kept = std::filesystem::path(HL_SCREENSHOT);
     ASSERT_TRUE(cropped.save(QString::fromStdString(kept.string())));
     std::printf("home screen screenshot: %s\n", kept.c_str());
+}
+
+// A logout ends the session with SIGTERM: the application saves its preference list and quits
+// through its event loop (exit status 0) instead of dying of the signal. Offscreen, so that no X
+// server is needed; the list on disk lacks what only the application writes ("sort").
+TEST_F(XvfbTest, SigtermSavesThePreferencesAndQuitsCleanly) {
+    const std::filesystem::path tree = test::MakeDemoTree(HL_TREE_DIR, m_dir.path());
+    const std::filesystem::path data = m_dir / "root" / "MIRAL HueLedger";
+    std::filesystem::create_directories(data);
+    Value stored = Value::dictionary();
+    stored["version"] = 512;
+    stored["setup"]["ITemperatureType"] = 1;
+    stored["setup"]["IDryTime"] = 45;
+    const std::filesystem::path list = data / "com.miral.HueLedger.plist";
+    ASSERT_FALSE(WritePropertyList(list, stored));
+
+    QProcessEnvironment env = appEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    m_app.setProcessEnvironment(env);
+    m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app.start(QString::fromStdString((tree / "bin/hueledger").string()), {});
+    ASSERT_TRUE(m_app.waitForStarted(5000));
+    // The data folder's lock is taken during the launch, after the signals are handled.
+    QElapsedTimer t;
+    t.start();
+    bool locked = false;
+    while (!locked && t.elapsed() < 20000 && m_app.state() == QProcess::Running) {
+        QThread::msleep(100);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(data, ec)) {
+            locked |= entry.path() != list;
+        }
+    }
+    ASSERT_TRUE(locked) << "the launch did not reach the data folder";
+    ::kill(static_cast<pid_t>(m_app.processId()), SIGTERM);
+    ASSERT_TRUE(m_app.waitForFinished(20000));
+    EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app.exitCode(), 0);
+    const std::optional<Value> saved = ReadPropertyList(list);
+    ASSERT_TRUE(saved);
+    ASSERT_NE(saved->find("sort"), nullptr);
+    EXPECT_EQ(saved->find("setup")->intAt("ITemperatureType"), 1);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 45);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
 #include "ui/home/HomeController.h"
+#include "ui/main/HelpWindow.h"
 #include "ui/main/SharedSheets.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -197,6 +199,13 @@ TEST_F(MainControllerTest, MenusFollowTheDesktopConventions) {
     auto* close = about->findChild<QPushButton*>(QStringLiteral("oAboutButtonClose"));
     ASSERT_NE(close, nullptr);
     close->click();
+    EXPECT_FALSE(about->isVisible());
+    // Escape closes it too, wherever its focus is.
+    c.menuAction("showAbout")->trigger();
+    ASSERT_TRUE(about->isVisible());
+    close->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(close, &escape);
     EXPECT_FALSE(about->isVisible());
     EXPECT_FALSE(c.oMainWindow()->windowTitle().endsWith(u' '))
         << c.oMainWindow()->windowTitle().toStdString();
@@ -481,6 +490,24 @@ TEST_F(MainControllerTest, QuitAsksAndSavesTheList) {
     EXPECT_EQ(saved->find("headsize")->find("standard")->realAt("paper"), 140.0);
 }
 
+// The end of the session from outside (SIGTERM at logout) saves the list and quits without the
+// quit question; one that comes during the launch waits for its end.
+TEST_F(MainControllerTest, TheSessionsEndSavesTheListWithoutAsking) {
+    TestApp app;
+    app.controller->sessionEnded(); // before the launch: nothing is read yet
+    EXPECT_EQ(app.terminated, 0);
+    EXPECT_FALSE(std::filesystem::exists(paths::PreferenceList()));
+    app.launch();
+    EXPECT_EQ(app.terminated, 1);
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+    std::optional<Value> saved = ReadPropertyList(paths::PreferenceList());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 30);
+    // The main window then closes without the question.
+    EXPECT_TRUE(app.controller->windowShouldClose());
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+}
+
 // The quit question answers Quit (the default) or Cancel (also Escape).
 TEST_F(MainControllerTest, QuitQuestionAnswersQuitOrCancel) {
     TestApp app;
@@ -553,7 +580,6 @@ TEST_F(MainControllerTest, DryingTimeSheetShowsTheLimitsItKeepsTo) {
     ASSERT_NE(unit, nullptr);
     for (const char* typed : {"1", "999"}) {
         SCOPED_TRACE(typed);
-        app.alerts->pressIndex(0); // "INF0016"
         c.setPreferences();
         c.sheets().oPrfTextMinute->setText(QString::fromLatin1(typed));
         c.preferencesOkButton();
@@ -591,7 +617,9 @@ TEST_F(MainControllerTest, SheetDisablesQuitAndPreferencesAndDropsClicks) {
     EXPECT_EQ(QHWindow::isKeyEnabled(), 1);
 }
 
-TEST_F(MainControllerTest, PreferencesTakeEffectAtTheNextStart) {
+// Both settings of the sheet take effect at once, so OK asks for no restart; the list on disk
+// has them as soon as the sheet is closed.
+TEST_F(MainControllerTest, PreferencesTakeEffectAtOnceAndAreWritten) {
     TestApp app;
     app.launch();
     ASSERT_TRUE(app.controller->launchFinished());
@@ -601,11 +629,15 @@ TEST_F(MainControllerTest, PreferencesTakeEffectAtTheNextStart) {
     c.sheets().oViewDrytime->textField()->setText("500");
     c.preferencesOkButton();
     test::Spin(50);
-    EXPECT_EQ(Titles(*app.alerts), std::vector<std::string>{TitleOf("INF0016")});
+    EXPECT_TRUE(Titles(*app.alerts).empty());
     EXPECT_EQ(c.settingsToSave().intAt("ITemperatureType"), 1);
     EXPECT_EQ(c.settingsToSave().intAt("IDryTime"), 120); // kept within 10 to 120
-    EXPECT_EQ(c.getTemperatureMode(), 0);
-    EXPECT_EQ(c.getDryTime(), 30);
+    EXPECT_EQ(c.getTemperatureMode(), 1);
+    EXPECT_EQ(c.getDryTime(), 120);
+    std::optional<Value> saved = ReadPropertyList(paths::PreferenceList());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->find("setup")->intAt("ITemperatureType"), 1);
+    EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 120);
     // Cancel restores the sheet from the settings to save.
     c.setPreferences();
     c.sheets().oPrfRadioC->setChecked(true);
@@ -627,6 +659,56 @@ TEST_F(MainControllerTest, HelpOpensThePageOfTheScreen) {
     std::filesystem::remove(resources() / "English/MANUAL/help0100.htm");
     app.controller->openTargetHelp();
     EXPECT_EQ(app.opened.size(), 2u); // a missing page opens nothing
+}
+
+// A desktop without a program for the pages: the page shows in the application's own window,
+// its links lead to the other pages there, and Escape closes it.
+TEST_F(MainControllerTest, HelpShowsInTheApplicationWhenTheDesktopCannotOpenIt) {
+    TestApp app;
+    app.controller->setUrlOpener([&app](const QUrl& url) {
+        app.opened.push_back(url.toLocalFile().toStdString());
+        return false;
+    });
+    app.launch();
+    ASSERT_TRUE(app.controller->launchFinished());
+    EXPECT_EQ(app.controller->helpWindow(), nullptr);
+    app.controller->homeController()->helpButton();
+    ASSERT_EQ(app.opened.size(), 1u); // the desktop was asked first
+    HelpWindow* help = app.controller->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    QTextBrowser* browser = help->browser();
+    EXPECT_EQ(browser->source().toLocalFile().toStdString(),
+              (resources() / "English/MANUAL/help0100.htm").string());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Home screen"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Start a Calibration")));
+    // The page's only link ("Contents"), chosen and followed with the keyboard.
+    browser->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(browser, &tab);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(browser, &enter);
+    test::Spin();
+    EXPECT_EQ(browser->source().toLocalFile().toStdString(),
+              (resources() / "English/MANUAL/help0000.htm").string());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("HueLedger help: contents"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(help, &escape);
+    test::Spin();
+    EXPECT_FALSE(help->isVisible());
+    // The menu's Help shows its page in the same window again.
+    app.controller->helpAction();
+    EXPECT_EQ(app.controller->helpWindow(), help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(browser->source().toLocalFile().toStdString(),
+              (resources() / "English/MANUAL/help0000.htm").string());
+    EXPECT_TRUE(Titles(*app.alerts).empty());
+}
+
+// Without a desktop the default opener answers false before trying.
+TEST(HelpWindowTest, TheOffscreenPlatformHasNoDesktopToOpenPages) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_FALSE(OpenWithDesktop(QUrl::fromLocalFile(QStringLiteral("/nonexistent/help.htm"))));
 }
 
 TEST_F(MainControllerTest, UserCancelFlagIsGuarded) {

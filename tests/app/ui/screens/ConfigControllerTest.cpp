@@ -89,7 +89,8 @@ TEST_F(ConfigControllerTest, ExportDeleteAndImportTheRecordFile) {
     openWithMeasuredRecord();
     ScratchDir out("hl-ui-export");
     const std::filesystem::path exported = out.path() / "exported.clb";
-    // Export: the proposed name is short name, serial-number text, serial, file name.
+    // Export: the proposed name is short name, serial-number text, serial, file name, and the
+    // record files' extension.
     m_panels->answer(exported);
     m_config->oCfgButtonWrite->click();
     ASSERT_EQ(m_panels->shown().size(), 1U);
@@ -97,7 +98,8 @@ TEST_F(ConfigControllerTest, ExportDeleteAndImportTheRecordFile) {
         GetClbFilePathFromListIndex(kScreensPrinter, 0);
     ASSERT_TRUE(record);
     EXPECT_EQ(m_panels->shown()[0].name, std::string("QM01_") + Text("File_Add_SN") +
-                                             kScreensSerial + "_" + record->stem().string());
+                                             kScreensSerial + "_" + record->stem().string() +
+                                             ".clb");
     EXPECT_EQ(m_panels->shown()[0].type, "clb");
     ASSERT_TRUE(std::filesystem::exists(exported));
     EXPECT_EQ(m_config->savePath(), out.path());
@@ -118,6 +120,27 @@ TEST_F(ConfigControllerTest, ExportDeleteAndImportTheRecordFile) {
     ASSERT_TRUE(waitFor([&] { return Records() == before + 1; }));
     EXPECT_EQ(m_config->list().getListIndex(), Records() - 1);
     EXPECT_EQ(m_config->openPath(), out.path());
+
+    // Both panels say what they open or save and show record files, then all files; each starts
+    // where the last record went or came from.
+    m_config->oCfgButtonWrite->click(); // cancelled
+    m_config->oCfgButtonRead->click();  // cancelled
+    const std::vector<std::string> filters = {Text("Panel_recordFiles") + " (*.clb *.CLB)",
+                                              Text("Panel_anyFile") + " (*)"};
+    const std::vector<FilePanelRequest> panels = m_panels->shown();
+    ASSERT_EQ(panels.size(), 4U);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool exporting = i % 2 == 0;
+        EXPECT_EQ(panels[i].kind, exporting ? FilePanelRequest::Kind::SaveFile
+                                            : FilePanelRequest::Kind::OpenFile);
+        EXPECT_EQ(panels[i].title, Text(exporting ? "Panel_exportRecord title"
+                                                  : "Panel_importRecord title"));
+        EXPECT_EQ(panels[i].filters, filters);
+        EXPECT_EQ(panels[i].window, main().oMainWindow());
+    }
+    EXPECT_EQ(panels[2].folder, out.path());
+    EXPECT_EQ(panels[3].folder, out.path());
 }
 
 // The delete question names its action: Return (the default, Cancel) keeps the record,

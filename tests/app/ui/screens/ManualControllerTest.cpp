@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
 
 namespace hl::test {
@@ -190,6 +191,26 @@ TEST_F(ManualControllerTest, ButtonsFollowTheSelectedRecord) {
     m_manual->oViewHumidity->textField()->setText(QStringLiteral("101"));
     m_manual->updateStepperEdit();
     EXPECT_FALSE(m_manual->oManButtonPrint->isEnabled());
+}
+
+// A unit chosen in the preferences shows at once on the screen, the values entered kept.
+TEST_F(ManualControllerTest, TheTemperatureUnitChosenShowsAtOnce) {
+    launch();
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    m_manual->oViewTemperature->textField()->setText(QStringLiteral("25"));
+    m_manual->oViewHumidity->textField()->setText(QStringLiteral("40"));
+    main().setPreferences();
+    main().sheets().oPrfRadioF->setChecked(true);
+    main().preferencesOkButton();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main().getTemperatureMode(), 1);
+    EXPECT_EQ(m_manual->oViewTemperature->stringValue(), QStringLiteral("77"));
+    EXPECT_EQ(m_manual->oViewHumidity->stringValue(), QStringLiteral("40"));
+    main().setPreferences();
+    main().sheets().oPrfRadioC->setChecked(true);
+    main().preferencesOkButton();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_manual->oViewTemperature->stringValue(), QStringLiteral("25"));
 }
 
 // The temperature and humidity arrows sit at their fields as the screen lays them out.

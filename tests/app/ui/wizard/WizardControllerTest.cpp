@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -189,9 +190,8 @@ using namespace std::chrono_literals;
 
 class WizardStepsTest : public test::WizardTest {
 protected:
-    // From step 0 to the print step in operation mode 1: the platen gap printed as it is,
-    // no head cleaning.
-    void toPrintStep() {
+    // From step 0 to the conditions step in operation mode 1.
+    void toConditionsStep() {
         setOperationMode("U");
         launch(0);
         choosePrinter("MIRAL QM04 Printer");
@@ -199,6 +199,11 @@ protected:
             wizard->oWizButtonNext->click();
         }
         ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    }
+    // From step 0 to the print step in operation mode 1: the platen gap printed as it is,
+    // no head cleaning.
+    void toPrintStep() {
+        toConditionsStep();
         app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
         app->alerts->pressButton(test::Text("NO Button"));
         wizard->oWizButtonNext->click();
@@ -338,15 +343,29 @@ TEST_F(WizardStepsTest, BackAndNextFollowTheirTables) {
     }
 }
 
+// A unit chosen in the preferences on the conditions step shows at once: the value typed kept,
+// the range in the new unit.
+TEST_F(WizardStepsTest, TheTemperatureUnitChosenShowsAtOnce) {
+    toConditionsStep();
+    ASSERT_EQ(wizard->currentStep(), kStepConditions);
+    wizard->oViewTemperature->textField()->setText(QStringLiteral("30"));
+    wizard->oViewHumidity->textField()->setText(QStringLiteral("45"));
+    wizard->updateStepperEdit();
+    MainController& main = *app->controller;
+    main.setPreferences();
+    main.sheets().oPrfRadioF->setChecked(true);
+    main.preferencesOkButton();
+    test::Spin();
+    EXPECT_EQ(wizard->oViewTemperature->stringValue(), QStringLiteral("86"));
+    EXPECT_EQ(wizard->oViewHumidity->stringValue(), QStringLiteral("45"));
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled()); // 86 within 50 to 95 degrees Fahrenheit
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
+}
+
 // A typed value outside its range is set to the nearer end, and the alert says why: the
 // range and the value set, in the unit shown.
 TEST_F(WizardStepsTest, AValueOutsideItsRangeSaysWhyItWasChanged) {
-    setOperationMode("U");
-    launch(0);
-    choosePrinter("MIRAL QM04 Printer");
-    for (int i = 0; i < 3; ++i) {
-        wizard->nextButton();
-    }
+    toConditionsStep();
     ASSERT_EQ(wizard->currentStep(), kStepConditions);
     const std::string c = test::Text("Temperature_Unit_C");
     const std::string percent = test::Text("Print_Humidity_Unit");
@@ -546,8 +565,8 @@ TEST_F(WizardCommentTest, EscapeKeepsTheCommentAndGoesOn) {
 namespace hl {
 namespace {
 
-// An instrument that reads its measurement from a file asks before the file is chosen and
-// read, and not again once it is read; Cancel reads nothing.
+// An instrument that reads its measurement from a file asks nothing before its open panel (the
+// panel is the question) nor once the file is read.
 class WizardFileMeasurementTest : public WizardCommentTest {
 protected:
     void SetUp() override {
@@ -564,30 +583,18 @@ protected:
     }
 };
 
-TEST_F(WizardFileMeasurementTest, TheQuestionComesBeforeTheFileIsRead) {
+TEST_F(WizardFileMeasurementTest, TheFileIsChosenWithoutAQuestion) {
     toMeasureStep();
     ASSERT_EQ(wizard->oWizButtonNext->text().toStdString(), test::Text("Main_oWizButtonNext_File"));
     meter().set("callback", 0);
     const long before = starts();
     const std::size_t shown = titles().size();
-    app->alerts->pressButton(test::Text("Cancel Button"));
-    wizard->oWizButtonNext->click();
-    test::Spin(50);
-    EXPECT_EQ(starts(), before) << "the file was read before the question";
-    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
-    ASSERT_EQ(titles().size(), shown + 1);
-    EXPECT_EQ(titles().back(), TitleOf("Alert_measurement_file"));
-
-    app->alerts->pressButton(test::Text("OK Button"));
     wizard->oWizButtonNext->click();
     QDialog* comment = app->controller->sheets().oPanelComment;
     ASSERT_TRUE(spinUntil([&] { return comment->isVisible(); }))
         << testing::PrintToString(titles());
     EXPECT_EQ(starts(), before + 1);
-    const std::vector<std::string> all = titles();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(shown), all.end()),
-              (std::vector<std::string>{TitleOf("Alert_measurement_file"),
-                                        TitleOf("Alert_measurement_file")}));
+    EXPECT_EQ(titles().size(), shown) << testing::PrintToString(titles());
     app->controller->sheets().oComButtonOk->click();
     EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
 }
