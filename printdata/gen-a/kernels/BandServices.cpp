@@ -101,7 +101,8 @@ DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* lines, uint32_t plane_bytes, 
     }
     for (int32_t p = first; p <= last; ++p) {
         out.plane[2 * p] = lines[0] + size_t(p) * plane_bytes;
-        out.plane[2 * p + 1] = line_num == 1 ? out.plane[2 * p] : lines[1] + size_t(p) * plane_bytes;
+        out.plane[2 * p + 1] =
+            line_num == 1 ? out.plane[2 * p] : lines[1] + size_t(p) * plane_bytes;
     }
     return out;
 }

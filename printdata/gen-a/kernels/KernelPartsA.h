@@ -28,7 +28,8 @@ namespace hl::genA::kern {
 // A and B a history hit raises the threshold only when (r AND 6) is not 0.
 enum class EdRuleSet { Plain, Gated };
 template <EdRuleSet S>
-using EdRulesOf = genB::kern::EdRules<genB::kern::EdFamily::Mode1x1, 2, S == EdRuleSet::Gated ? 4 : 8>;
+using EdRulesOf =
+    genB::kern::EdRules<genB::kern::EdFamily::Mode1x1, 2, S == EdRuleSet::Gated ? 4 : 8>;
 
 // What the separation does with a two-column cell in input state -1 (two input pixels per
 // column): refuse the band (768; the last single column takes the one-pixel rule), or reduce
@@ -151,55 +152,107 @@ struct LineWords {
     }
 };
 
-// The levels of a cell: four equal ones for a uniform cell (edge bit clear).
+// The levels of a cell: four equal ones for a uniform cell (edge bit clear), and for an edge cell
+// whose four levels agree (`same`: its thresholds are looked up once).
 struct CellLevels {
     int32_t v[4];
     bool zero; // a uniform cell of level 0
+    bool same;
 };
 HL_KERNEL_INLINE inline CellLevels cellLevels(uint32_t word, bool edge) {
     if (!edge) {
         const int32_t v = int32_t(word & 0xFF);
-        return {{v, v, v, v}, word == 0};
+        return {{v, v, v, v}, word == 0, true};
     }
     return {{int32_t(word >> 24), int32_t((word >> 16) & 0xFF), int32_t((word >> 8) & 0xFF),
              int32_t(word & 0xFF)},
-            false};
+            false,
+            (word >> 24) * 0x01010101u == word};
 }
 
-// The thresholds of a cell's four pixels in the area's tables (blended in a transition).
-HL_KERNEL_INLINE inline void cellThresholds(const CellLevels& c, const SMB_STRUCT_tag* ta,
-                                            const SMB_STRUCT_tag* tc, bool constant, int32_t w,
-                                            SMB_STRUCT_tag* out) {
-    for (int32_t p = 0; p < 4; ++p) {
-        const SMB_STRUCT_tag& a = ta[c.v[p]];
-        if (constant) {
-            out[p] = a;
-        } else {
-            const SMB_STRUCT_tag& z = tc[c.v[p]];
-            out[p] = {blend(a.s, z.s, w), blend(a.m, z.m, w), blend(a.b, z.b, w)};
+// The thresholds of a cell's four pixels in the area's tables (blended in a transition): the
+// fields a routine reads (S small, M medium, B big), each pixel's in its own lane.
+struct CellAmounts {
+    int32_t s[4], m[4], b[4];
+};
+template <bool S, bool M, bool B, bool Constant>
+HL_KERNEL_INLINE inline void pixelAmounts(CellAmounts& out, int32_t p, const SMB_STRUCT_tag* a,
+                                          const SMB_STRUCT_tag* z, int32_t w) {
+    if constexpr (Constant) {
+        if constexpr (S) {
+            out.s[p] = a->s;
+        }
+        if constexpr (M) {
+            out.m[p] = a->m;
+        }
+        if constexpr (B) {
+            out.b[p] = a->b;
+        }
+    } else {
+        if constexpr (S) {
+            out.s[p] = blend(a->s, z->s, w);
+        }
+        if constexpr (M) {
+            out.m[p] = blend(a->m, z->m, w);
+        }
+        if constexpr (B) {
+            out.b[p] = blend(a->b, z->b, w);
         }
     }
+}
+template <bool S, bool M, bool B, bool Constant>
+HL_KERNEL_INLINE inline CellAmounts cellAmounts(const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                                const SMB_STRUCT_tag* tc, int32_t w) {
+    CellAmounts out;
+    if (c.same) {
+        pixelAmounts<S, M, B, Constant>(out, 0, ta + c.v[0], tc + c.v[0], w);
+        for (int32_t p = 1; p < 4; ++p) {
+            if constexpr (S) {
+                out.s[p] = out.s[0];
+            }
+            if constexpr (M) {
+                out.m[p] = out.m[0];
+            }
+            if constexpr (B) {
+                out.b[p] = out.b[0];
+            }
+        }
+    } else {
+        for (int32_t p = 0; p < 4; ++p) {
+            pixelAmounts<S, M, B, Constant>(out, p, ta + c.v[p], tc + c.v[p], w);
+        }
+    }
+    return out;
 }
 
 // The walk over a plane's band: areas 0 to 4, each with its start-side and end-side tables
 // (border 0/0, start transition 0/n, normal n/n, end transition n/0, end border 0/0), a cell
-// every two columns; `visit(x, levels, ta, tc, constant, w)` for each.
+// every two columns; `visit.template operator()<Constant>(x, levels, ta, tc, w)` for each, with
+// Constant whether the area takes one table (w the blend weight otherwise).
 template <class Visit>
 HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
     static constexpr bool kStartN[5] = {false, false, true, true, false};
     static constexpr bool kEndN[5] = {false, true, true, false, false};
+    const uint32_t* const cells = a.cells;
+    const uint32_t* const edges = a.edges;
     int32_t cell = 0;
     for (int32_t k = 0; k < 5; ++k) {
         const SMB_STRUCT_tag* ta = a.smb[kStartN[k] ? a.table : 0];
         const SMB_STRUCT_tag* tc = a.smb[kEndN[k] ? a.table : 0];
         const AREA_STRUCT_tag& ba = a.band[k];
-        const AREA_STRUCT_tag& la = a.st->area[k];
-        const bool constant = ba.constant != 0;
-        int32_t rel = ba.start - la.start;
-        for (int32_t x = ba.start; x < ba.end; x += 2, rel += 2, ++cell) {
-            const bool edge = ((a.edges[cell >> 5] >> (cell & 31)) & 1) != 0;
-            const int32_t w = constant ? 0 : blendWeight(rel, ba.length);
-            visit(x, cellLevels(a.cells[cell], edge), ta, tc, constant, w);
+        const int32_t end = ba.end;
+        if (ba.constant != 0) {
+            for (int32_t x = ba.start; x < end; x += 2, ++cell) {
+                const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
+                visit.template operator()<true>(x, cellLevels(cells[cell], edge), ta, tc, 0);
+            }
+        } else {
+            int32_t rel = ba.start - a.st->area[k].start;
+            for (int32_t x = ba.start; x < end; x += 2, rel += 2, ++cell) {
+                const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
+                const int32_t w = blendWeight(rel, ba.length);
+                visit.template operator()<false>(x, cellLevels(cells[cell], edge), ta, tc, w);
+            }
         }
     }
 }
@@ -215,11 +268,23 @@ HL_KERNEL_INLINE inline void maskCells(const int16_t* m, int32_t* c) {
 // The dot code of a pixel by its mask cell: two-level a dot below `b`; four-level big below `b`,
 // else medium below `m`, else small below `s` (strict).
 template <int Bits>
-HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const SMB_STRUCT_tag& t) {
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, int32_t s, int32_t m, int32_t b) {
     if constexpr (Bits == 1) {
-        return cell < t.b ? 1u : 0u;
+        return uint32_t(cell < b);
     } else {
-        return cell < t.b ? 3u : cell < t.m ? 2u : cell < t.s ? 1u : 0u;
+        return cell < b ? 3u : cell < m ? 2u : cell < s ? 1u : 0u;
+    }
+}
+template <int Bits>
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const SMB_STRUCT_tag& t) {
+    return ditherCode<Bits>(cell, t.s, t.m, t.b);
+}
+template <int Bits>
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const CellAmounts& t, int32_t p) {
+    if constexpr (Bits == 1) {
+        return uint32_t(cell < t.b[p]);
+    } else {
+        return ditherCode<Bits>(cell, t.s[p], t.m[p], t.b[p]);
     }
 }
 
@@ -230,16 +295,15 @@ void ink_halftone(const PlaneArgs& a) {
     const int32_t wrap = a.st->dither_prop.width * a.st->dither_prop.height - 1;
     int32_t idx = a.mask_index;
     LineWords<Bits> out(a);
-    walkAreas(a, [&](int32_t, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                     const SMB_STRUCT_tag* tc, bool constant, int32_t w) HL_KERNEL_INLINE {
+    walkAreas(a, [&]<bool Constant>(int32_t, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
         if (!c.zero) {
-            SMB_STRUCT_tag t[4];
-            cellThresholds(c, ta, tc, constant, w, t);
+            const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
             int32_t m[4];
             maskCells(mask + idx, m);
-            out.put(ditherCode<Bits>(m[0], t[0]), ditherCode<Bits>(m[1], t[1]),
-                    ditherCode<Bits>(m[2], t[2]), ditherCode<Bits>(m[3], t[3]));
+            out.put(ditherCode<Bits>(m[0], t, 0), ditherCode<Bits>(m[1], t, 1),
+                    ditherCode<Bits>(m[2], t, 2), ditherCode<Bits>(m[3], t, 3));
         }
         out.advance();
     });
@@ -269,8 +333,8 @@ void ink_halftone_ed1(const PlaneArgs& a) {
     L.countdown = Rules::kCountdown;
     LineWords<1> out(a);
     int32_t last = 0;
-    walkAreas(a, [&](int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                     const SMB_STRUCT_tag* tc, bool constant, int32_t w) HL_KERNEL_INLINE {
+    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
         if constexpr (Hybrid) {
             idx = (idx + 4) & wrap;
@@ -282,19 +346,13 @@ void ink_halftone_ed1(const PlaneArgs& a) {
             out.advance();
             return;
         }
-        SMB_STRUCT_tag t[4];
-        cellThresholds(c, ta, tc, constant, w, t);
-        int32_t amt[4];
+        const CellAmounts t = cellAmounts<Hybrid, Hybrid, !Hybrid, Constant>(c, ta, tc, w);
+        const int32_t* amt = Hybrid ? t.s : t.b;
         if constexpr (Hybrid) {
             int32_t m[4];
             maskCells(mask + idx, m);
             for (int32_t p = 0; p < 4; ++p) {
-                cell.on |= uint32_t(m[p] < t[p].m) << p;
-                amt[p] = t[p].s;
-            }
-        } else {
-            for (int32_t p = 0; p < 4; ++p) {
-                amt[p] = t[p].b;
+                cell.on |= uint32_t(m[p] < t.m[p]) << p;
             }
         }
         pool.next(false);
@@ -325,8 +383,8 @@ void ink_halftone_ed2(const PlaneArgs& a) {
     medium.countdown = small.countdown = Rules::kCountdown;
     LineWords<2> out(a);
     int32_t last = 0;
-    walkAreas(a, [&](int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                     const SMB_STRUCT_tag* tc, bool constant, int32_t w) HL_KERNEL_INLINE {
+    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
         idx = (idx + 4) & wrap;
         if (c.zero) {
@@ -337,17 +395,15 @@ void ink_halftone_ed2(const PlaneArgs& a) {
             out.advance();
             return;
         }
-        SMB_STRUCT_tag t[4];
-        cellThresholds(c, ta, tc, constant, w, t);
+        const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
         int32_t m[4];
         maskCells(mask + idx, m);
         uint32_t bigs = 0;
-        int32_t am[4], as[4];
         for (int32_t p = 0; p < 4; ++p) {
-            bigs |= uint32_t(m[p] < t[p].b) << p;
-            am[p] = t[p].m;
-            as[p] = t[p].s;
+            bigs |= uint32_t(m[p] < t.b[p]) << p;
         }
+        const int32_t* am = t.m;
+        const int32_t* as = t.s;
         EdCell cell{x};
         cell.on = bigs;
         pool.next(false);

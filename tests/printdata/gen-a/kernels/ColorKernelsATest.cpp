@@ -193,7 +193,8 @@ TEST(PlaneRoutines, FlatPatchDensityFollowsTheAmount) {
                 }
             }
             const double share = double(dots) / (2.0 * kW * kBands);
-            EXPECT_NEAR(share, 16.0 * level / 4080.0, 0.01) << "level " << level << " form " << form;
+            EXPECT_NEAR(share, 16.0 * level / 4080.0, 0.01)
+                << "level " << level << " form " << form;
         }
     }
 }
@@ -394,7 +395,7 @@ TEST(Separation, StateMinusOneByModule) {
     }
 }
 
-// --- Ink-direct input and band services -----------------------------------------------------------
+// --- Ink-direct input and band services ----------------------------------------------------------
 
 TEST(InkDirect, TenInkPairsAndRefusals) {
     KernelStateA k(64, 10, 1, 10);
@@ -413,7 +414,8 @@ TEST(InkDirect, TenInkPairsAndRefusals) {
     static constexpr int32_t kPlaneOfByte[10] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
     for (int32_t kk = 0; kk < 10; ++kk) {
         const uint32_t a = uint32_t(10 * kk);
-        EXPECT_EQ(st.ink_line[kPlaneOfByte[kk]][0], a << 24 | (a + 1) << 16 | (a + 2) << 8 | (a + 3));
+        EXPECT_EQ(st.ink_line[kPlaneOfByte[kk]][0],
+                  a << 24 | (a + 1) << 16 | (a + 2) << 8 | (a + 3));
     }
     EXPECT_EQ(st.edge_flags[0] & 1, 1u);
     for (auto [x, n] : {std::pair{2u, 100u}, std::pair{0u, 101u}}) {
