@@ -89,7 +89,7 @@ struct KernelStateA {
         for (int32_t i = 0; i < 256; ++i) {
             s.level_to_grid[i] = i * 63 * 256 / 255;
         }
-        const int32_t words = inks == 10 ? 3 : inks == 8 ? 2 : 1;
+        const int32_t words = pointWords();
         lut.assign(size_t(64 * 64 * 64) * words, 0);
         for (int32_t r = 0; r < 64; ++r) {
             for (int32_t g = 0; g < 64; ++g) {
@@ -117,6 +117,9 @@ struct KernelStateA {
         }
     }
 
+    // Words of a packed LUT point (a plane count without a module takes the ten-ink layout).
+    int32_t pointWords() const { return inks == 8 ? 2 : inks == 4 || inks == 1 ? 1 : 3; }
+
     size_t planeBytes() const { return size_t(width) * output_bits() / 8 + 8; }
     int32_t output_bits() const { return st->output_bit_per_color; }
 
@@ -134,7 +137,7 @@ struct KernelStateA {
         }
         static constexpr int32_t kWord[10] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2};
         static constexpr int32_t kShift[10] = {24, 8, 24, 16, 16, 0, 8, 0, 24, 8};
-        for (int32_t j = 0; j < inks; ++j) {
+        for (int32_t j = 0; j < (pointWords() == 2 ? 8 : 10); ++j) {
             put(kWord[j], kShift[j], j);
         }
     }
