@@ -620,3 +620,46 @@ TEST(Modules, FrozenOutputs) {
 
 } // namespace
 } // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+// The gated set spreads a sparse-1 dot on p0 of a cell of sum 200 as the next lighter range,
+// out to column x - 7; on p1, and in the plain set, it stops at x - 5. The pixel is the pool's
+// first value (seed x 17 - 1) >> 16, AND 3.
+TEST(PlaneRoutines, GatedSparseDotOnTheFirstPixelSpreadsFurther) {
+    struct Case {
+        kern::EdRuleSet set;
+        uint32_t pick;
+        bool far;
+    };
+    const Case cases[] = {{kern::EdRuleSet::Gated, 0, true},
+                          {kern::EdRuleSet::Gated, 1, false},
+                          {kern::EdRuleSet::Plain, 0, false}};
+    for (const Case& c : cases) {
+        uint32_t seed = 2;
+        while ((((seed * 17u - 1u) >> 16) & 3u) != c.pick) {
+            seed += 2;
+        }
+        PlaneRun run(64);
+        run.k.tables([](int32_t v) { return SMB_STRUCT_tag{50 * v, 50 * v, 50 * v}; });
+        constexpr int32_t x = 20;
+        run.cells[x / 2] = 1; // amounts 50, sum 200
+        int32_t* e = run.k.st->err_row_b[0];
+        e[x] = e[x + 1] = 2000; // from the band above: the cell places its dot
+        run.k.st->rand = {0, 0, 0, seed >> 1};
+        const kern::PlaneArgs a = run.args();
+        c.set == kern::EdRuleSet::Gated ? kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(a)
+                                        : kern::ink_halftone_ed1<kern::EdRuleSet::Plain, false>(a);
+        EXPECT_EQ(run.dots(), 1);
+        const int32_t pixel = c.pick == 0 ? x : x + 1;
+        EXPECT_EQ(run.line[0][8 + pixel / 8], 0x80 >> (pixel % 8)) << "pick " << c.pick;
+        // e = 4200 - 4080 = 120: E[x - 5] gains e >> 4 in every case, E[x - 7] only in the
+        // further spread.
+        EXPECT_EQ(e[x - 5], 7);
+        EXPECT_EQ(e[x - 7], c.far ? 7 : 0) << "pick " << c.pick;
+    }
+}
+
+} // namespace
+} // namespace hl::genA
