@@ -138,8 +138,10 @@ struct LineWords {
         const int32_t e = int32_t((int64_t{st->start_bit} + st->run_pixels) % ppw);
         const int32_t nb = (e + kPixelsPerByte<Bits> - 1) / kPixelsPerByte<Bits>;
         if ((e & 1) != 0) {
-            w[0] &= ~kDots<Bits>.b[e];
-            w[1] &= ~kDots<Bits>.b[e];
+            // Every bit of pixel e: the one dot bit, or the two of a big dot.
+            const uint32_t pixel = Bits == 1 ? kDots<1>.s[e] : kDots<2>.b[e];
+            w[0] &= ~pixel;
+            w[1] &= ~pixel;
         }
         if (d != 0) {
             storeLE(out[0] + q, w[0], nb);

@@ -663,3 +663,48 @@ TEST(PlaneRoutines, GatedSparseDotOnTheFirstPixelSpreadsFurther) {
 
 } // namespace
 } // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+// Full ink over runs that end on an odd pixel: the pixel after the run is empty in both lines
+// and every pixel of the run keeps its dot, also where the run's last word was stored already
+// (31 pixels at one bit, 15 at two).
+TEST(PlaneRoutines, RunEndingOnAnOddPixel) {
+    struct Case {
+        int32_t bits, pixels;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {1, 37, {0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0x00}},
+        {1, 31, {0xFF, 0xFF, 0xFF, 0xFE, 0x00}},
+        {1, 33, {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00}},
+        {2, 37, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC0, 0x00}},
+        {2, 15, {0xFF, 0xFF, 0xFF, 0xFC, 0x00}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t algo : {0, 1}) {
+            PlaneRun run(64, c.bits);
+            std::fill(run.cells.begin(), run.cells.end(), 255u);
+            COLOR_HT_STRUCT_tag& st = *run.k.st;
+            st.run_pixels = uint32_t(c.pixels);
+            ASSERT_EQ(set_real_ht_area(&st, 0, run.band), 0);
+            const kern::PlaneArgs a = run.args();
+            if (algo == 1) {
+                c.bits == 1 ? kern::ink_halftone<1>(a) : kern::ink_halftone<2>(a);
+            } else {
+                c.bits == 1 ? kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(a)
+                            : kern::ink_halftone_ed2<kern::EdRuleSet::Plain>(a);
+            }
+            for (int32_t l = 0; l < 2; ++l) {
+                const std::vector<uint8_t> got(run.line[l].begin() + 8,
+                                               run.line[l].begin() + 8 + long(c.bytes.size()));
+                EXPECT_EQ(got, c.bytes) << c.bits << " bits, " << c.pixels << " pixels, algo "
+                                        << algo << ", line " << l;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace hl::genA
