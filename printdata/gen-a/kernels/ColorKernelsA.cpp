@@ -118,7 +118,8 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
     }
     const int64_t needed =
         (int64_t{st->start_bit} + st->run_pixels + kPixelsPerByte<Bits> - 1) / kPixelsPerByte<Bits>;
-    if (st->start_bit < 0 || int64_t{st->out_bytes} < needed) {
+    if (st->start_bit < 0 || st->start_bit >= kPixelsPerByte<Bits> ||
+        int64_t{st->out_bytes} < needed) {
         return pd::kStatusBadArgument;
     }
 

@@ -5,7 +5,8 @@
 // modules (ked2) one bit per dot, four-level modules (ked4) two bits per dot (1 small, 2 medium,
 // 3 big). It returns 0, or
 // - 512: the band's line lies at or beyond the last vertical zone; the output line of a plane is
-//   shorter than the run needs; gray input (not ink-direct) in a one-plane module, whose gray
+//   shorter than the run needs, or `start_bit` lies outside the first output byte; a plane
+//   algorithm the module does not have; gray input (not ink-direct) in a one-plane module, whose gray
 //   converters are not part of these modules;
 // - 768: the run does not fit the line's areas; an odd start with ink-direct input (its start
 //   cell would read ink bytes as RGB); a two-level module's separation meets two-column input

@@ -708,3 +708,37 @@ TEST(PlaneRoutines, RunEndingOnAnOddPixel) {
 
 } // namespace
 } // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+TEST(BandServices, MaskIndicesAndOutputPointers) {
+    // Column -1 is column 63 of the same row pair; column 64 is column 0 two rows down.
+    EXPECT_EQ(get_offset(-1, 0, 64, 64, {0, 0}), 2 * 63);
+    EXPECT_EQ(get_offset(64, 0, 64, 64, {0, 0}), 64 * 2);
+    DITHER_MASK_OFFSEST_STRUCT_tag o{};
+    o.offset[0] = 64 * 64 - 4; // the last block
+    set_offset(&o, 64 * 64 - 1);
+    EXPECT_EQ(o.offset[0], 0);
+
+    uint8_t line[64] = {};
+    uint8_t* lines[2] = {line, line + 32};
+    const DBUFF_STRUCT_tag gray = init_dbuff_struct(lines, 4, 1, 1);
+    for (int32_t e = 0; e < 2 * kPlanes; ++e) {
+        EXPECT_EQ(gray.plane[e], e == 6 || e == 7 ? line + 12 : nullptr) << e;
+    }
+    const DBUFF_STRUCT_tag ten = init_dbuff_struct(lines, 3, 2, 10);
+    EXPECT_EQ(ten.plane[19], line + 32 + 27);
+    EXPECT_EQ(init_dbuff_struct(lines, 3, 2, 5).plane[0], nullptr);
+}
+
+TEST(Modules, StartBitOutsideTheFirstByteIsRefused) {
+    for (auto [bits, start_bit, rc] : {std::array{1, 7, 0}, std::array{1, 8, 512},
+                                       std::array{2, 3, 0}, std::array{2, 4, 512}}) {
+        KernelStateA k(64, 4, bits, 0);
+        EXPECT_EQ(k.band(0, 0, 40, start_bit), rc) << bits << "/" << start_bit;
+    }
+}
+
+} // namespace
+} // namespace hl::genA
