@@ -494,14 +494,17 @@ void BM_ColourKernel720(benchmark::State& state) {
 BENCHMARK(BM_ColourKernel720)->Args({0, 1});
 
 // Generation A's ked2i6d_D_MODE1x1_COLOR_10 (one bit per dot, ten planes) on an A4-wide band at
-// 720 dpi (5952 pixels, two rows) of ten-ink direct input (input type 10) made from the same
-// chart-like page: cyan, magenta and yellow the complements of R, G and B, black their least,
-// then light inks at half strength and two at a quarter. Planes 0, 4, 5 and 6 diffuse, the
-// others dither, on the kernel tests' hand-filled state. Items are ink positions (pixels x
-// rows x inks); bytes are input bytes.
+// 720 dpi (5952 pixels, two rows) of the same chart-like page, on the kernel tests' hand-filled
+// state (planes 0, 4, 5 and 6 diffuse, the others dither). Argument: input (0 ten-ink direct
+// input, input type 10, made from the page: cyan, magenta and yellow the complements of R, G and
+// B less black, their least; light inks at half strength and two at a quarter; 1 the RGB page
+// through the separation; 2 the same through the pre-twice separation). Items are ink positions
+// (pixels x rows x inks); bytes are input bytes.
 void BM_ColourKernelA(benchmark::State& state) {
     constexpr int32_t kWidth = 5952;
-    hl::genA::test::KernelStateA k(kWidth, 10, 1, 10);
+    const bool direct = state.range(0) == 0;
+    hl::genA::test::KernelStateA k(kWidth, 10, 1, direct ? 10 : 0);
+    k.st->inline_convert = state.range(0) == 2 ? 1 : 0;
     const std::vector<uint8_t> rgb = hl::bench::chartRow(kWidth);
     for (int32_t x = 0; x < kWidth; ++x) {
         const int32_t c = 255 - rgb[size_t(x) * 3], m = 255 - rgb[size_t(x) * 3 + 1],
@@ -511,8 +514,12 @@ void BM_ColourKernelA(benchmark::State& state) {
         const int32_t inks[10] = {c - kk, (c - kk) / 2, m - kk, (m - kk) / 2, y - kk, kk,
                                   kk / 2, kk / 4,       c / 4,  m / 4};
         for (int32_t l = 0; l < 2; ++l) {
-            for (int32_t i = 0; i < 10; ++i) {
-                k.in[l][size_t(x) * 10 + size_t(i)] = uint8_t(inks[i]);
+            if (direct) {
+                for (int32_t i = 0; i < 10; ++i) {
+                    k.in[l][size_t(x) * 10 + size_t(i)] = uint8_t(inks[i]);
+                }
+            } else {
+                std::copy_n(&rgb[size_t(x) * 3], 3, &k.in[l][size_t(x) * 3]);
             }
         }
     }
@@ -526,9 +533,9 @@ void BM_ColourKernelA(benchmark::State& state) {
         benchmark::DoNotOptimize(k.out[0].data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 10);
-    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 10);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * (direct ? 10 : 3));
 }
-BENCHMARK(BM_ColourKernelA);
+BENCHMARK(BM_ColourKernelA)->DenseRange(0, 2);
 
 // Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
 // chart-like page, read as gray, with dot-size tables rising with the level, through the
