@@ -1,6 +1,7 @@
 // Speed of the generation-B engine core.
 #include "ChartRow.h"
 #include "KernelFixture.h"
+#include "KernelStateA.h"
 #include "OmvoKernelRecord.h"
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
@@ -473,15 +474,68 @@ BENCHMARK(BM_MonoKernel)->DenseRange(0, 2);
 // Arguments: top (0 ked4i6d_D_MODE1x1_COLOR_8, 1 ked4i6d_D_MODE2x1_COLOR_8), method (1 error
 // diffusion on planes 4 to 6, 3 ordered dither only). Items are ink positions (pixels x rows x
 // inks); bytes are RGB input bytes.
-void BM_ColourKernel(benchmark::State& state) {
-    constexpr int32_t kWidth = 11904;
+void colourKernelBands(benchmark::State& state, int32_t width) {
     const int32_t mode = state.range(0) == 0 ? hl::genB::D_MODE1x1 : hl::genB::D_MODE2x1;
-    hl::genB::test::KernelEngine eng(kWidth, 8, 2, mode, static_cast<int32_t>(state.range(1)));
+    hl::genB::test::KernelEngine eng(width, 8, 2, mode, static_cast<int32_t>(state.range(1)));
     std::vector<uint8_t> rows[2];
-    rows[0] = rows[1] = hl::bench::chartRow(kWidth);
-    hl::bench::runKernelBands(state, eng, rows, kWidth, 3);
+    rows[0] = rows[1] = hl::bench::chartRow(width);
+    hl::bench::runKernelBands(state, eng, rows, width, 3);
+}
+void BM_ColourKernel(benchmark::State& state) {
+    colourKernelBands(state, 11904);
 }
 BENCHMARK(BM_ColourKernel)->Args({0, 1})->Args({0, 3})->Args({1, 1})->Args({1, 3});
+
+// The same tops on an A4-wide band at 720 dpi (5952 pixels), the yardstick of the generation-A
+// kernel below.
+void BM_ColourKernel720(benchmark::State& state) {
+    colourKernelBands(state, 5952);
+}
+BENCHMARK(BM_ColourKernel720)->Args({0, 1});
+
+// Generation A's ked2i6d_D_MODE1x1_COLOR_10 (one bit per dot, ten planes) on an A4-wide band at
+// 720 dpi (5952 pixels, two rows) of the same chart-like page, on the kernel tests' hand-filled
+// state (planes 0, 4, 5 and 6 diffuse, the others dither). Argument: input (0 ten-ink direct
+// input, input type 10, made from the page: cyan, magenta and yellow the complements of R, G and
+// B less black, their least; light inks at half strength and two at a quarter; 1 the RGB page
+// through the separation; 2 the same through the pre-twice separation). Items are ink positions
+// (pixels x rows x inks); bytes are input bytes.
+void BM_ColourKernelA(benchmark::State& state) {
+    constexpr int32_t kWidth = 5952;
+    const bool direct = state.range(0) == 0;
+    hl::genA::test::KernelStateA k(kWidth, 10, 1, direct ? 10 : 0);
+    k.st->inline_convert = state.range(0) == 2 ? 1 : 0;
+    const std::vector<uint8_t> rgb = hl::bench::chartRow(kWidth);
+    for (int32_t x = 0; x < kWidth; ++x) {
+        const int32_t c = 255 - rgb[size_t(x) * 3], m = 255 - rgb[size_t(x) * 3 + 1],
+                      y = 255 - rgb[size_t(x) * 3 + 2];
+        const int32_t kk = std::min({c, m, y});
+        // Input byte order: planes 0, 4, 1, 5, 2, 3, 6, 7, 8, 9.
+        const int32_t inks[10] = {c - kk, (c - kk) / 2, m - kk, (m - kk) / 2, y - kk, kk,
+                                  kk / 2, kk / 4,       c / 4,  m / 4};
+        for (int32_t l = 0; l < 2; ++l) {
+            if (direct) {
+                for (int32_t i = 0; i < 10; ++i) {
+                    k.in[l][size_t(x) * 10 + size_t(i)] = uint8_t(inks[i]);
+                }
+            } else {
+                std::copy_n(&rgb[size_t(x) * 3], 3, &k.in[l][size_t(x) * 3]);
+            }
+        }
+    }
+    int32_t line = 0;
+    for (auto _ : state) {
+        if (k.band(line, 0, kWidth) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(k.out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 10);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * (direct ? 10 : 3));
+}
+BENCHMARK(BM_ColourKernelA)->DenseRange(0, 2);
 
 // Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
 // chart-like page, read as gray, with dot-size tables rising with the level, through the

@@ -1,0 +1,176 @@
+#include "gen-a/kernels/BandServices.h"
+
+#include "common/Status.h"
+#include "engine-b/halftone/ColorHalftone.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hl::genA {
+
+namespace {
+
+// Input advance after each output pixel pair, by mode + 1 (-1 ends a row; -1 ends the cycle).
+constexpr int32_t kInputStep[17][9] = {
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // -1: 2:1, handled without the table
+    {2, 2, 2, 2, -1, -1, -1, -1, -1},     // 0
+    {1, 1, 1, 1, -1, -1, -1, -1, -1},     // 1
+    {0, 1, 1, -1, -1, -1, -1, -1, -1},    // 2
+    {0, 1, 0, 1, -1, -1, -1, -1, -1},     // 3
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 4
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 5
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 6
+    {0, 0, 0, 1, -1, -1, -1, -1, -1},     // 7
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 8
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 9
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 10
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 11
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 12
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 13
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1}, // 14
+    {0, 0, 0, 0, 0, 0, 0, 1, -1},         // 15
+};
+
+// The plane each input byte feeds, by ink-direct input type.
+struct InkDirectLayout {
+    int32_t type;
+    int32_t bytes;
+    int32_t inks;
+    int32_t plane[kPlanes];
+};
+constexpr InkDirectLayout kInkDirect[] = {
+    {4, 4, 4, {0, 1, 2, 3}},
+    {6, 6, 6, {0, 4, 1, 5, 2, 3}},
+    {8, 8, 7, {0, 4, 1, 5, 2, 3, 6}},
+    {9, 8, 8, {0, 4, 1, 5, 2, 3, 6, 7}},
+    {10, 10, 10, {0, 4, 1, 5, 2, 3, 6, 7, 8, 9}},
+};
+
+const InkDirectLayout* inkDirectLayout(int32_t input_type) {
+    for (const InkDirectLayout& l : kInkDirect) {
+        if (l.type == input_type) {
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
+// One pixel pair of both lines: line 0 pixels in the top half, line 1 in the bottom.
+inline uint32_t packPair(const uint8_t* l0, const uint8_t* l1, int32_t k, int32_t bpp) {
+    return uint32_t(l0[k]) << 24 | uint32_t(l0[k + bpp]) << 16 | uint32_t(l1[k]) << 8 |
+           uint32_t(l1[k + bpp]);
+}
+
+} // namespace
+
+uint32_t lift_rand_num(uint32_t word) {
+    return pd::mps_lift(word);
+}
+
+uint32_t init_rand_num(MPS_RAND_STRUCT_tag* rand) {
+    return lift_rand_num(pd::get_mps_rand_int32(rand));
+}
+
+int32_t get_offset(int32_t x0, int32_t y0, int32_t w, int32_t h, HV_STRUCT_tag off) {
+    return genB::get_offset(x0, y0, w, h, genB::HV_STRUCT_tag{off.h, off.v});
+}
+
+DITHER_MASK_OFFSEST_STRUCT_tag init_dither_mask_offset(DITHER_MASK_PROPERTY_STRUCT_tag prop,
+                                                       int32_t x0, int32_t y0) {
+    DITHER_MASK_OFFSEST_STRUCT_tag out{};
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        out.offset[p] = get_offset(x0, y0, prop.width, prop.height, prop.offset[p]) - 4;
+    }
+    return out;
+}
+
+void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t wrap) {
+    for (int32_t& o : offsets->offset) {
+        o = (o + 4) & wrap;
+    }
+}
+
+DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* lines, uint32_t plane_bytes, int32_t line_num,
+                                   int32_t layout) {
+    DBUFF_STRUCT_tag out{};
+    int32_t first = 0, last = -1;
+    if (layout == 1) {
+        first = last = 3;
+    } else if (layout == 4 || layout == 6 || layout == 7 || layout == 8 || layout == 10) {
+        last = layout - 1;
+    }
+    for (int32_t p = first; p <= last; ++p) {
+        out.plane[2 * p] = lines[0] + size_t(p) * plane_bytes;
+        out.plane[2 * p + 1] =
+            line_num == 1 ? out.plane[2 * p] : lines[1] + size_t(p) * plane_bytes;
+    }
+    return out;
+}
+
+void get_input_step(int32_t mode, int32_t* row9) {
+    static constexpr int32_t kEmpty[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const int32_t* row = mode >= -1 && mode <= 15 ? kInputStep[mode + 1] : kEmpty;
+    std::copy(row, row + 9, row9);
+}
+
+bool has_input_step(int32_t mode) {
+    return mode >= 0 && mode <= 15 && kInputStep[mode + 1][0] >= 0;
+}
+
+int32_t ink_direct_bytes(int32_t input_type) {
+    const InkDirectLayout* l = inkDirectLayout(input_type);
+    return l == nullptr ? 0 : l->bytes;
+}
+
+int32_t input_ink_direct(COLOR_HT_STRUCT_tag* st) {
+    const InkDirectLayout* layout = inkDirectLayout(st->input_type);
+    const int32_t mode = st->h_conversion;
+    if (st->run_x != 0 || (st->run_pixels & 1) != 0 || layout == nullptr ||
+        (mode != -1 && !has_input_step(mode))) {
+        return pd::kStatusBadResource;
+    }
+    const int32_t bpp = layout->bytes;
+    const int32_t inks = layout->inks;
+    const uint32_t pairs = st->run_pixels / 2;
+    std::memset(st->edge_flags, 0xFF, (pairs + 7) / 8);
+    const uint8_t* l0 = st->in_lines[0];
+    const uint8_t* l1 = st->in_lines[1];
+    uint32_t* lines[kPlanes];
+    for (int32_t k = 0; k < inks; ++k) {
+        lines[k] = st->ink_line[layout->plane[k]];
+    }
+    int32_t row[9];
+    get_input_step(mode, row);
+    int32_t i = 0;
+    for (uint32_t n = 0; n < pairs; ++n) {
+        if (mode == -1) {
+            // Input pixels 0 and 3 of four: the top byte of each half from the first pair, the
+            // low byte from the second.
+            for (int32_t k = 0; k < inks; ++k) {
+                const uint32_t a = packPair(l0, l1, k, bpp);
+                const uint32_t b = packPair(l0 + 2 * bpp, l1 + 2 * bpp, k, bpp);
+                lines[k][n] = (a & 0xFF00FF00u) | (b & 0x00FF00FFu);
+            }
+            l0 += 4 * bpp;
+            l1 += 4 * bpp;
+        } else {
+            if (mode == 0) {
+                for (int32_t k = 0; k < inks; ++k) {
+                    lines[k][n] = packPair(l0, l1, k, bpp);
+                }
+            } else {
+                for (int32_t k = 0; k < inks; ++k) {
+                    lines[k][n] = uint32_t(l0[k]) * 0x01010101u;
+                }
+            }
+            l0 += bpp * row[i];
+            l1 += bpp * row[i];
+            if (row[++i] < 0) {
+                i = 0;
+            }
+        }
+    }
+    return pd::kStatusOk;
+}
+
+} // namespace hl::genA

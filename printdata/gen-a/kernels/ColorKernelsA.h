@@ -1,0 +1,51 @@
+// The colour halftone kernel modules of generation A and their dispatch table.
+//
+// A module halftones one band (one or two lines; the run of `run_pixels` pixels from `run_x`)
+// that the band entry has stored in the working state, into one packed plane per ink: two-level
+// modules (ked2) one bit per dot, four-level modules (ked4) two bits per dot (1 small, 2 medium,
+// 3 big). It returns 0, or
+// - 512: the band's line lies at or beyond the last vertical zone; the output line of a plane is
+//   shorter than the run needs, or `start_bit` lies outside the first output byte; a plane
+//   algorithm the module does not have; gray input (not ink-direct) in a one-plane module, whose gray
+//   converters are not part of these modules;
+// - 768: the run does not fit the line's areas; an odd start with ink-direct input (its start
+//   cell would read ink bytes as RGB); a two-level module's separation meets two-column input
+//   state -1; the ink-direct stage refuses the band (not starting at column 0, an odd pixel
+//   count, a horizontal conversion mode without a step row).
+// One random word is drawn on every call before any check; nothing is written to the output
+// lines unless 0 is returned.
+#pragma once
+
+#include "gen-a/kernels/ColorHtState.h"
+
+#include <cstdint>
+
+namespace hl::genA {
+
+using ColorKernel = int32_t (*)(COLOR_HT_STRUCT_tag*);
+
+int32_t ked2i6d_D_MODE1x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE1x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE1x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE1x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
+
+// The module for `bits` per dot (1, 2), `dot_mode` (COLOR_HT_MODE_tag) and `planes` (10, 8, 7,
+// 6, 4, 1): one of 36 entries, those of the other dot modes and of six and seven planes answer
+// 512 without touching the state. Null for a combination outside the table.
+ColorKernel color_kernel_for(int32_t bits, int32_t dot_mode, int32_t planes);
+
+// The state's module (`output_bit_per_color`, `dot_mode`, `ink_num`) run on its band; 512 when
+// the table has none.
+int32_t run_color_kernel(COLOR_HT_STRUCT_tag* st);
+
+// `set_real_ht_area`: the line's areas (`area`) clipped to the band from x to the run's end into
+// the five records of `band`, each of even length but the one holding the run's end; 0, or 768
+// when x lies in no area and is not the even line width, or the run's end lies in no area and
+// is not 0.
+int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_tag* band);
+
+} // namespace hl::genA

@@ -1,0 +1,728 @@
+// The parts of generation A's colour kernel modules, written once and parameterised by bits per
+// dot (1 or 2), ink count (1, 4, 8, 10) and the module's named options: the line's areas and
+// their clipping to a band, the vertical table blend, the ordered dither of a plane, the error
+// diffusion of a plane (one layer, the hybrid, two layers), the 2x2 start cell and the RGB-to-ink
+// separation in its two forms.
+//
+// The error diffusions' band rules, shares and repeat masks are those of the dot mode 1x1 rule
+// tables of the shared kernel frame (engine-b/kernels/EdRules.h, ErrorDiffusion.h: `EdRules` of
+// dot mode 1x1, whose four-ink routine is the "gated" set and whose eight-ink routine the "plain"
+// set); this file supplies generation A's walk over its state, its random pool (one MPS word per
+// call) and its one-bit forms.
+#pragma once
+
+#include "common/Status.h"
+#include "engine-b/kernels/ErrorDiffusion.h"
+#include "gen-a/kernels/BandServices.h"
+#include "gen-a/kernels/ColorHtState.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace hl::genA::kern {
+
+// --- Named options of the modules ------------------------------------------------------------
+
+// The two rule sets of the error diffusions. Gated: a sparse-1 dot on the first pixel spreads as
+// the next lighter range; set A tests REPEAT_MASK_05 | REPEAT_MASK_15 and REPEAT_MASK_35; in sets
+// A and B a history hit raises the threshold only when (r AND 6) is not 0.
+enum class EdRuleSet { Plain, Gated };
+template <EdRuleSet S>
+using EdRulesOf =
+    genB::kern::EdRules<genB::kern::EdFamily::Mode1x1, 2, S == EdRuleSet::Gated ? 4 : 8>;
+
+// What the separation does with a two-column cell in input state -1 (two input pixels per
+// column): refuse the band (768; the last single column takes the one-pixel rule), or reduce
+// each column's two pixels to the darker one.
+enum class MinusOne { Refuse, Reduce };
+
+template <int Bits, int Inks>
+struct ModuleOptions {
+    static constexpr EdRuleSet ed = Bits == 1 || Inks == 4 ? EdRuleSet::Gated : EdRuleSet::Plain;
+    static constexpr EdRuleSet ed_dt = Inks == 4 ? EdRuleSet::Gated : EdRuleSet::Plain;
+    static constexpr MinusOne minus_one = Bits == 1 ? MinusOne::Refuse : MinusOne::Reduce;
+};
+
+inline constexpr int32_t kDot = 4080;
+inline constexpr int32_t kSelectFirstLut = 85;
+
+template <int Bits>
+inline constexpr int32_t kPixelsPerWord = 32 / Bits;
+template <int Bits>
+inline constexpr int32_t kPixelsPerByte = 8 / Bits;
+
+// Pixel masks by position in an output word (zeros after the last): small, medium, big codes.
+template <int Bits>
+inline constexpr const genB::kern::DotTables& kDots = genB::kern::dot_tables<Bits>;
+
+// --- Areas ------------------------------------------------------------------------------------
+
+inline int32_t evenWidth(const COLOR_HT_STRUCT_tag* st) {
+    return st->h_size_max + (st->h_size_max & 1);
+}
+
+// The line's five areas from the border records, into `area`.
+void build_line_area(COLOR_HT_STRUCT_tag* st);
+
+// The line's table index (0, 1, 2) by `line_y` among the vertical zones, blending table 2 of
+// every slot when the line lies in a transition (big-dot thresholds only with one bit per dot);
+// 512 for a line at or beyond the last zone.
+int32_t line_table_index(COLOR_HT_STRUCT_tag* st, int32_t bits, int32_t* index);
+
+// The weight of a transition blend, 0..32: rel x 32 / length (truncating), 0 for no length.
+inline int32_t blendWeight(int32_t rel, int32_t length) {
+    if (length <= 0) {
+        return 0;
+    }
+    const int64_t w = int64_t{rel} * AREA_STEP / length;
+    return static_cast<int32_t>(w < 0 ? 0 : w > AREA_STEP ? AREA_STEP : w);
+}
+
+inline int32_t blend(int32_t a, int32_t c, int32_t w) {
+    return ((AREA_STEP - w) * a + w * c) / AREA_STEP;
+}
+
+// --- One plane ----------------------------------------------------------------------------------
+
+// What the band loop hands a plane routine.
+struct PlaneArgs {
+    COLOR_HT_STRUCT_tag* st;
+    const AREA_STRUCT_tag* band; // five areas
+    uint32_t start[2];           // first output word of line 0 and 1
+    const SMB_STRUCT_tag (*smb)[kLevels]; // the plane's slot: three tables
+    int32_t table;               // the line's table index
+    int32_t position;            // first pixel position in the first output word (even)
+    int32_t mask_index;          // before the first cell
+    const uint32_t* cells;
+    const uint32_t* edges;
+    uint8_t* out[2];
+    int32_t* err[2]; // one bit: err[0] = err_row_b; two bits: err_row_a (medium), err_row_b (small)
+};
+
+inline void storeLE(uint8_t* p, uint32_t w, int32_t bytes = 4) {
+    for (int32_t t = 0; t < bytes; ++t) {
+        p[t] = uint8_t(w >> (8 * t));
+    }
+}
+
+// The two line words of a plane and where they go.
+template <int Bits>
+struct LineWords {
+    uint32_t w[2];
+    int32_t d;
+    uint32_t q = 0;
+    uint8_t* out[2];
+    explicit LineWords(const PlaneArgs& a)
+        : w{a.start[0], a.start[1]}, d(a.position), out{a.out[0], a.out[1]} {}
+    // The codes (Bits wide) of the cell's four pixels, p0 in the lowest field.
+    HL_KERNEL_INLINE void put(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+        constexpr const auto& shift = genB::kern::pixel_shift<Bits>;
+        w[0] |= c0 << shift[d] | c1 << shift[d + 1];
+        w[1] |= c2 << shift[d] | c3 << shift[d + 1];
+    }
+    HL_KERNEL_INLINE void advance() {
+        d += 2;
+        if (d == kPixelsPerWord<Bits>) {
+            storeLE(out[0] + q, w[0]);
+            storeLE(out[1] + q, w[1]);
+            q += 4;
+            d = 0;
+            w[0] = w[1] = 0;
+        }
+    }
+    // The run's last word: the pixel after an odd end cleared, the partial word stored; when
+    // the word holding the run's last pair was stored already, the pixel after it cleared in
+    // the stored bytes (only when a word was stored, so nothing before the line is touched).
+    void finish(const COLOR_HT_STRUCT_tag* st) {
+        constexpr int32_t ppw = kPixelsPerWord<Bits>;
+        const int32_t e = int32_t((int64_t{st->start_bit} + st->run_pixels) % ppw);
+        const int32_t nb = (e + kPixelsPerByte<Bits> - 1) / kPixelsPerByte<Bits>;
+        if ((e & 1) != 0) {
+            // Every bit of pixel e: the one dot bit, or the two of a big dot.
+            const uint32_t pixel = Bits == 1 ? kDots<1>.s[e] : kDots<2>.b[e];
+            w[0] &= ~pixel;
+            w[1] &= ~pixel;
+        }
+        if (d != 0) {
+            storeLE(out[0] + q, w[0], nb);
+            storeLE(out[1] + q, w[1], nb);
+        } else if (e == ppw - 1 && q > 0) {
+            constexpr uint8_t keep = Bits == 1 ? 0xFE : 0xFC;
+            out[0][q - 1] &= keep;
+            out[1][q - 1] &= keep;
+        }
+    }
+};
+
+// The levels of a cell: four equal ones for a uniform cell (edge bit clear), and for an edge cell
+// whose four levels agree (`same`: its thresholds are looked up once).
+struct CellLevels {
+    int32_t v[4];
+    bool zero; // a uniform cell of level 0
+    bool same;
+};
+HL_KERNEL_INLINE inline CellLevels cellLevels(uint32_t word, bool edge) {
+    if (!edge) {
+        const int32_t v = int32_t(word & 0xFF);
+        return {{v, v, v, v}, word == 0, true};
+    }
+    return {{int32_t(word >> 24), int32_t((word >> 16) & 0xFF), int32_t((word >> 8) & 0xFF),
+             int32_t(word & 0xFF)},
+            false,
+            (word >> 24) * 0x01010101u == word};
+}
+
+// The thresholds of a cell's four pixels in the area's tables (blended in a transition): the
+// fields a routine reads (S small, M medium, B big), each pixel's in its own lane.
+struct CellAmounts {
+    int32_t s[4], m[4], b[4];
+};
+template <bool S, bool M, bool B, bool Constant>
+HL_KERNEL_INLINE inline void pixelAmounts(CellAmounts& out, int32_t p, const SMB_STRUCT_tag* a,
+                                          const SMB_STRUCT_tag* z, int32_t w) {
+    if constexpr (Constant) {
+        if constexpr (S) {
+            out.s[p] = a->s;
+        }
+        if constexpr (M) {
+            out.m[p] = a->m;
+        }
+        if constexpr (B) {
+            out.b[p] = a->b;
+        }
+    } else {
+        if constexpr (S) {
+            out.s[p] = blend(a->s, z->s, w);
+        }
+        if constexpr (M) {
+            out.m[p] = blend(a->m, z->m, w);
+        }
+        if constexpr (B) {
+            out.b[p] = blend(a->b, z->b, w);
+        }
+    }
+}
+template <bool S, bool M, bool B, bool Constant>
+HL_KERNEL_INLINE inline CellAmounts cellAmounts(const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                                const SMB_STRUCT_tag* tc, int32_t w) {
+    CellAmounts out;
+    if (c.same) {
+        pixelAmounts<S, M, B, Constant>(out, 0, ta + c.v[0], tc + c.v[0], w);
+        for (int32_t p = 1; p < 4; ++p) {
+            if constexpr (S) {
+                out.s[p] = out.s[0];
+            }
+            if constexpr (M) {
+                out.m[p] = out.m[0];
+            }
+            if constexpr (B) {
+                out.b[p] = out.b[0];
+            }
+        }
+    } else {
+        for (int32_t p = 0; p < 4; ++p) {
+            pixelAmounts<S, M, B, Constant>(out, p, ta + c.v[p], tc + c.v[p], w);
+        }
+    }
+    return out;
+}
+
+// The walk over a plane's band: areas 0 to 4, each with its start-side and end-side tables
+// (border 0/0, start transition 0/n, normal n/n, end transition n/0, end border 0/0), a cell
+// every two columns; `visit.template operator()<Constant>(x, levels, ta, tc, w)` for each, with
+// Constant whether the area takes one table (w the blend weight otherwise).
+template <class Visit>
+HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
+    static constexpr bool kStartN[5] = {false, false, true, true, false};
+    static constexpr bool kEndN[5] = {false, true, true, false, false};
+    const uint32_t* const cells = a.cells;
+    const uint32_t* const edges = a.edges;
+    int32_t cell = 0;
+    for (int32_t k = 0; k < 5; ++k) {
+        const SMB_STRUCT_tag* ta = a.smb[kStartN[k] ? a.table : 0];
+        const SMB_STRUCT_tag* tc = a.smb[kEndN[k] ? a.table : 0];
+        const AREA_STRUCT_tag& ba = a.band[k];
+        const int32_t end = ba.end;
+        if (ba.constant != 0) {
+            for (int32_t x = ba.start; x < end; x += 2, ++cell) {
+                const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
+                visit.template operator()<true>(x, cellLevels(cells[cell], edge), ta, tc, 0);
+            }
+        } else {
+            int32_t rel = ba.start - a.st->area[k].start;
+            for (int32_t x = ba.start; x < end; x += 2, rel += 2, ++cell) {
+                const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
+                const int32_t w = blendWeight(rel, ba.length);
+                visit.template operator()<false>(x, cellLevels(cells[cell], edge), ta, tc, w);
+            }
+        }
+    }
+}
+
+// The mask cells of a 2x2 block in pixel order p0, p1, p2, p3 (stored p0, p2, p1, p3).
+HL_KERNEL_INLINE inline void maskCells(const int16_t* m, int32_t* c) {
+    c[0] = m[0];
+    c[1] = m[2];
+    c[2] = m[1];
+    c[3] = m[3];
+}
+
+// The dot code of a pixel by its mask cell: two-level a dot below `b`; four-level big below `b`,
+// else medium below `m`, else small below `s` (strict).
+template <int Bits>
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, int32_t s, int32_t m, int32_t b) {
+    if constexpr (Bits == 1) {
+        return uint32_t(cell < b);
+    } else {
+        return cell < b ? 3u : cell < m ? 2u : cell < s ? 1u : 0u;
+    }
+}
+template <int Bits>
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const SMB_STRUCT_tag& t) {
+    return ditherCode<Bits>(cell, t.s, t.m, t.b);
+}
+template <int Bits>
+HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const CellAmounts& t, int32_t p) {
+    if constexpr (Bits == 1) {
+        return uint32_t(cell < t.b[p]);
+    } else {
+        return ditherCode<Bits>(cell, t.s[p], t.m[p], t.b[p]);
+    }
+}
+
+// Ordered dither of one plane (algorithm 1).
+template <int Bits>
+void ink_halftone(const PlaneArgs& a) {
+    const int16_t* mask = a.st->dither_mask;
+    const int32_t wrap = a.st->dither_prop.width * a.st->dither_prop.height - 1;
+    int32_t idx = a.mask_index;
+    LineWords<Bits> out(a);
+    walkAreas(a, [&]<bool Constant>(int32_t, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+        idx = (idx + 4) & wrap;
+        if (!c.zero) {
+            const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
+            int32_t m[4];
+            maskCells(mask + idx, m);
+            out.put(ditherCode<Bits>(m[0], t, 0), ditherCode<Bits>(m[1], t, 1),
+                    ditherCode<Bits>(m[2], t, 2), ditherCode<Bits>(m[3], t, 3));
+        }
+        out.advance();
+    });
+    out.finish(a.st);
+}
+
+using genB::kern::EdCell;
+using genB::kern::EdLayer;
+
+// The pool of a diffusion call: one word of the state's generator, then the inline generator.
+template <class Rules>
+using Pool = genB::kern::MpsPool<Rules>;
+
+// The error diffusion of one plane with one bit per dot: `ink_halftone_edMS` (Hybrid false, the
+// diffusion amount `b`), or `ink_halftone_ed_dt` (Hybrid true: the dither places the share `m`
+// first, the diffusion distributes `s` counting the dither's dots).
+template <EdRuleSet Set, bool Hybrid>
+void ink_halftone_ed1(const PlaneArgs& a) {
+    using Rules = EdRulesOf<Set>;
+    COLOR_HT_STRUCT_tag* st = a.st;
+    const int32_t* thr = st->ed_thresh;
+    const int16_t* mask = st->dither_mask;
+    const int32_t wrap = st->dither_prop.width * st->dither_prop.height - 1;
+    int32_t idx = a.mask_index;
+    Pool<Rules> pool(pd::get_mps_rand_int32(&st->rand));
+    EdLayer L{a.err[0]};
+    L.countdown = Rules::kCountdown;
+    LineWords<1> out(a);
+    int32_t last = 0;
+    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+        last = x;
+        if constexpr (Hybrid) {
+            idx = (idx + 4) & wrap;
+        }
+        EdCell cell{x};
+        if (c.zero) {
+            const int32_t none[4] = {0, 0, 0, 0};
+            genB::kern::layerStep<Rules, 2>(L, cell, none, 0, thr, 0, false);
+            out.advance();
+            return;
+        }
+        const CellAmounts t = cellAmounts<Hybrid, Hybrid, !Hybrid, Constant>(c, ta, tc, w);
+        const int32_t* amt = Hybrid ? t.s : t.b;
+        if constexpr (Hybrid) {
+            int32_t m[4];
+            maskCells(mask + idx, m);
+            for (int32_t p = 0; p < 4; ++p) {
+                cell.on |= uint32_t(m[p] < t.m[p]) << p;
+            }
+        }
+        pool.next(false);
+        genB::kern::layerStep<Rules, 2>(L, cell, amt, amt[0] + amt[1] + amt[2] + amt[3], thr,
+                                        pool.r, Hybrid);
+        const uint32_t dots = cell.on | cell.placed;
+        out.put(dots & 1, (dots >> 1) & 1, (dots >> 2) & 1, (dots >> 3) & 1);
+        out.advance();
+    });
+    out.finish(st);
+    L.E[last] = L.W;
+    L.E[last + 1] = L.R;
+}
+
+// The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
+// medium layer, then the small layer, which counts the larger dots.
+template <EdRuleSet Set>
+void ink_halftone_ed2(const PlaneArgs& a) {
+    using Rules = EdRulesOf<Set>;
+    COLOR_HT_STRUCT_tag* st = a.st;
+    const int32_t* thr = st->ed_thresh;
+    const int16_t* mask = st->dither_mask;
+    const int32_t wrap = st->dither_prop.width * st->dither_prop.height - 1;
+    int32_t idx = a.mask_index;
+    Pool<Rules> pool(pd::get_mps_rand_int32(&st->rand));
+    EdLayer medium{a.err[0]};
+    EdLayer small{a.err[1]};
+    medium.countdown = small.countdown = Rules::kCountdown;
+    LineWords<2> out(a);
+    int32_t last = 0;
+    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+        last = x;
+        idx = (idx + 4) & wrap;
+        if (c.zero) {
+            const int32_t none[4] = {0, 0, 0, 0};
+            EdCell cell{x};
+            genB::kern::layerStep<Rules, 2>(medium, cell, none, 0, thr, 0, false);
+            genB::kern::layerStep<Rules, 2>(small, cell, none, 0, thr, 0, true);
+            out.advance();
+            return;
+        }
+        const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
+        int32_t m[4];
+        maskCells(mask + idx, m);
+        uint32_t bigs = 0;
+        for (int32_t p = 0; p < 4; ++p) {
+            bigs |= uint32_t(m[p] < t.b[p]) << p;
+        }
+        const int32_t* am = t.m;
+        const int32_t* as = t.s;
+        EdCell cell{x};
+        cell.on = bigs;
+        pool.next(false);
+        genB::kern::layerStep<Rules, 2>(medium, cell, am, am[0] + am[1] + am[2] + am[3], thr,
+                                        pool.r, false);
+        const uint32_t hi = bigs | cell.placed;
+        cell.on = hi;
+        cell.placed = 0;
+        pool.next(true);
+        genB::kern::layerStep<Rules, 2>(small, cell, as, as[0] + as[1] + as[2] + as[3], thr,
+                                        pool.r, true);
+        const uint32_t lo = bigs | cell.placed;
+        auto code = [&](int32_t p) { return ((hi >> p) & 1) << 1 | ((lo >> p) & 1); };
+        out.put(code(0), code(1), code(2), code(3));
+        out.advance();
+    });
+    out.finish(st);
+    medium.E[last] = medium.W;
+    medium.E[last + 1] = medium.R;
+    small.E[last] = small.W;
+    small.E[last + 1] = small.R;
+}
+
+// --- Separation -------------------------------------------------------------------------------
+
+// Where plane j's level lies in a packed LUT point (word, shift).
+template <int Inks>
+struct PointBytes;
+template <>
+struct PointBytes<4> {
+    static constexpr int32_t words = 1;
+    static constexpr int32_t word[4] = {0, 0, 0, 0};
+    static constexpr int32_t shift[4] = {24, 16, 8, 0};
+};
+template <>
+struct PointBytes<8> {
+    static constexpr int32_t words = 2;
+    static constexpr int32_t word[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    static constexpr int32_t shift[8] = {24, 8, 24, 16, 16, 0, 8, 0};
+};
+template <>
+struct PointBytes<10> {
+    static constexpr int32_t words = 3;
+    static constexpr int32_t word[10] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2};
+    static constexpr int32_t shift[10] = {24, 8, 24, 16, 16, 0, 8, 0, 24, 8};
+};
+
+template <int Inks>
+HL_KERNEL_INLINE inline int32_t pointByte(const uint32_t* point, int32_t j) {
+    return int32_t((point[PointBytes<Inks>::word[j]] >> PointBytes<Inks>::shift[j]) & 0xFF);
+}
+
+// The packed point of grid coordinates (r, g, b).
+template <int Inks>
+HL_KERNEL_INLINE inline const uint32_t* lutPoint(const uint32_t* lut, int32_t r, int32_t g,
+                                                 int32_t b) {
+    const int32_t index = (r << (2 * LUT_BIT)) + (g << LUT_BIT) + b;
+    return lut + size_t(index) * PointBytes<Inks>::words;
+}
+
+struct Px {
+    int32_t r, g, b, sel;
+};
+inline Px readPx(const uint8_t* rgb, const uint8_t* sel) {
+    return {rgb[INPUT_OFF0], rgb[INPUT_OFF1], rgb[INPUT_OFF2], sel[0]};
+}
+// Of two consecutive pixels the one with the smaller 8 G + 4 R + B (the first on a tie).
+inline Px darkerPx(const uint8_t* rgb, const uint8_t* sel) {
+    const Px a = readPx(rgb, sel);
+    const Px b = readPx(rgb + SRC_ADR_INC, sel + 1);
+    return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
+}
+
+// The levels of pixel `p` on the grid with `noise`, from the LUT its selector chooses.
+template <int Inks>
+inline const uint32_t* pixelPoint(const COLOR_HT_STRUCT_tag* st, const Px& p, int32_t noise) {
+    const int32_t* ltg = st->level_to_grid;
+    const uint32_t* lut = st->lut_3d[p.sel == kSelectFirstLut ? 0 : 1];
+    return lutPoint<Inks>(lut, (noise + ltg[p.r]) >> 8, (noise + ltg[p.g]) >> 8,
+                          (noise + ltg[p.b]) >> 8);
+}
+
+inline constexpr int32_t EDGE_CHECK_R = 25;
+inline constexpr int32_t EDGE_CHECK_G = 25;
+inline constexpr int32_t EDGE_CHECK_B = 25;
+inline constexpr int32_t EDGE_CHECK_W = 8;
+inline constexpr int32_t EDGE_CHECK_WB = 20;
+
+inline bool near(const Px& a, const Px& b) {
+    return std::abs(a.r - b.r) <= EDGE_CHECK_R && std::abs(a.g - b.g) <= EDGE_CHECK_G &&
+           std::abs(a.b - b.b) <= EDGE_CHECK_B;
+}
+
+// `rgb2_cmyk` (PreTwice false) and `rgb2_cmyk_pre_twice` (true): the band's RGB input from
+// column x0 to the run's end into one ink-cell word per plane and cell and one edge bit per
+// cell. `in` are the four input pointers (RGB lines 0, 1, selector lines 0, 1), moved past what
+// is read; `q` the first position in the input-step row. 0, or 768 for a two-column cell in
+// state -1 under MinusOne::Refuse (the cells before it stored, no partial edge word).
+template <int Inks, MinusOne Minus, bool PreTwice>
+int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t** in) {
+    const int32_t end = int32_t(st->run_x + st->run_pixels);
+    int32_t step[9];
+    get_input_step(st->h_conversion, step);
+    uint32_t rnd = init_rand_num(&st->rand);
+    const int32_t s = st->h_conversion;
+    int32_t saved = int32_t((rnd >> (RAND_BIT - PRE_NOISE_BIT)) & ~1u);
+    bool prev_uniform = false;
+    Px prev{};
+    int32_t prev_bytes[Inks] = {};
+    uint32_t edge_word = 0;
+    int32_t edge_bits = 0;
+    uint32_t* edges = st->edge_flags;
+    int32_t n = 0;
+    const Px white0{255, 255, 255, 0};
+    auto onePixel = [&](Px* p) {
+        p[1] = readPx(in[0], in[2]);
+        p[3] = readPx(in[1], in[3]);
+        p[0] = p[1];
+        p[2] = p[3];
+        if (step[q] != 0) {
+            in[0] += SRC_ADR_INC;
+            in[1] += SRC_ADR_INC;
+            in[2] += 1;
+            in[3] += 1;
+        }
+        if (step[++q] < 0) {
+            q = 0;
+        }
+    };
+    auto advance = [&](int32_t pixels) {
+        in[0] += SRC_ADR_INC * pixels;
+        in[1] += SRC_ADR_INC * pixels;
+        in[2] += pixels;
+        in[3] += pixels;
+    };
+    for (int32_t x = x0; x < end; x += 2, ++n) {
+        int32_t noise = 0;
+        if constexpr (PreTwice) {
+            if ((x & 2) == 0) {
+                saved = int32_t((rnd >> (RAND_BIT - PRE_NOISE_BIT)) & ~1u);
+                noise = saved;
+            } else {
+                noise = saved <= 127 ? saved + 128 : saved - 128;
+            }
+        } else {
+            noise = int32_t((rnd >> (RAND_BIT - PRE_NOISE_BIT)) & ~1u);
+        }
+        const int32_t rbit = int32_t((rnd >> 1) & 1);
+        Px p[4];
+        const bool two = x + 1 < end;
+        if (s == -1 && two) {
+            if constexpr (Minus == MinusOne::Refuse) {
+                return pd::kStatusBadResource;
+            } else {
+                p[0] = darkerPx(in[0], in[2]);
+                p[1] = darkerPx(in[0] + 2 * SRC_ADR_INC, in[2] + 2);
+                p[2] = darkerPx(in[1], in[3]);
+                p[3] = darkerPx(in[1] + 2 * SRC_ADR_INC, in[3] + 2);
+                advance(4);
+            }
+        } else if (s == -1 && Minus == MinusOne::Reduce) {
+            p[0] = darkerPx(in[0], in[2]);
+            p[2] = darkerPx(in[1], in[3]);
+            p[1] = white0;
+            p[1].sel = p[0].sel;
+            p[3] = white0;
+            p[3].sel = p[2].sel;
+            advance(2);
+        } else if (s == 0 && two) {
+            p[0] = readPx(in[0], in[2]);
+            p[1] = readPx(in[0] + SRC_ADR_INC, in[2] + 1);
+            p[2] = readPx(in[1], in[3]);
+            p[3] = readPx(in[1] + SRC_ADR_INC, in[3] + 1);
+            advance(2);
+        } else {
+            onePixel(p);
+        }
+        const bool uniform = near(p[0], p[3]) && near(p[1], p[0]) && near(p[1], p[2]);
+        if (uniform) {
+            const bool smooth = prev_uniform && std::abs(p[0].r - prev.r) <= EDGE_CHECK_W &&
+                                std::abs(p[0].g - prev.g) <= EDGE_CHECK_W &&
+                                std::abs(p[0].b - prev.b) <= EDGE_CHECK_WB;
+            const int32_t* ltg = st->level_to_grid;
+            const int32_t ar = ltg[(p[0].r + p[1].r + p[2].r + p[3].r) >> 2];
+            const int32_t ag = ltg[(p[0].g + p[1].g + p[2].g + p[3].g) >> 2];
+            const int32_t ab = ltg[(p[0].b + p[1].b + p[2].b + p[3].b) >> 2];
+            int32_t bytes[Inks];
+            if constexpr (PreTwice) {
+                const int32_t h = noise >> 1;
+                const int32_t hq = h + (1 << (PRE_NOISE_BIT - 1)) - 1;
+                const int32_t P[3] = {(h + ar) >> 8, (h + ag) >> 8, (h + ab) >> 8};
+                const int32_t Q[3] = {(hq + ar) >> 8, (hq + ag) >> 8, (hq + ab) >> 8};
+                const uint32_t* pp = lutPoint<Inks>(st->lut_3d[0], P[0], P[1], P[2]);
+                const bool same = P[0] == Q[0] && P[1] == Q[1] && P[2] == Q[2];
+                const uint32_t* pq = lutPoint<Inks>(st->lut_3d[0], Q[0], Q[1], Q[2]);
+                const int32_t up = (h >> 5) & 1;
+                for (int32_t j = 0; j < Inks; ++j) {
+                    bytes[j] = same ? pointByte<Inks>(pp, j)
+                                    : (pointByte<Inks>(pp, j) + pointByte<Inks>(pq, j) + up) >> 1;
+                }
+            } else {
+                const uint32_t* lut = st->lut_3d[p[0].sel == kSelectFirstLut ? 0 : 1];
+                const uint32_t* pt =
+                    lutPoint<Inks>(lut, (noise + ar) >> 8, (noise + ag) >> 8, (noise + ab) >> 8);
+                for (int32_t j = 0; j < Inks; ++j) {
+                    bytes[j] = pointByte<Inks>(pt, j);
+                }
+            }
+            for (int32_t j = 0; j < Inks; ++j) {
+                if (smooth) {
+                    bytes[j] = (bytes[j] + prev_bytes[j] + rbit) >> 1;
+                }
+                st->ink_line[j][n] = uint32_t(bytes[j]);
+                prev_bytes[j] = bytes[j];
+            }
+            prev = p[0];
+            prev_uniform = true;
+        } else {
+            edge_word |= 1u << edge_bits;
+            const uint32_t* pt[4];
+            for (int32_t i = 0; i < 4; ++i) {
+                pt[i] = pixelPoint<Inks>(st, p[i], noise);
+            }
+            for (int32_t j = 0; j < Inks; ++j) {
+                st->ink_line[j][n] = uint32_t(pointByte<Inks>(pt[0], j)) << 24 |
+                                     uint32_t(pointByte<Inks>(pt[1], j)) << 16 |
+                                     uint32_t(pointByte<Inks>(pt[2], j)) << 8 |
+                                     uint32_t(pointByte<Inks>(pt[3], j));
+            }
+            prev_uniform = false;
+        }
+        rnd = rnd * 17u - 1u;
+        if (++edge_bits == 32) {
+            *edges++ = edge_word;
+            edge_word = 0;
+            edge_bits = 0;
+        }
+    }
+    if (edge_bits != 0) {
+        *edges = edge_word;
+    }
+    return pd::kStatusOk;
+}
+
+// --- Start cell -------------------------------------------------------------------------------
+
+// `rgb2smb_2x2`: the start cell's thresholds for every plane of the module, from the first
+// pixel of each line (both columns of a line take its levels) and the horizontal area of x.
+template <int Inks, int Bits>
+void rgb2smb_2x2(COLOR_HT_STRUCT_tag* st, const uint8_t* const* in, int32_t noise, int32_t x,
+                 const AREA_STRUCT_tag* band, int32_t n) {
+    CMYK2_STRUCT_tag levels[2][2]{};
+    for (int32_t l = 0; l < 2; ++l) {
+        const uint32_t* pt = pixelPoint<Inks>(st, readPx(in[l], in[2 + l]), noise);
+        for (int32_t j = 0; j < Inks; ++j) {
+            levels[l][0].level[j] = levels[l][1].level[j] = pointByte<Inks>(pt, j);
+        }
+    }
+    const AREA_STRUCT_tag* line = st->area;
+    int32_t a = 0, c = 0, w = 0;
+    bool constant = true;
+    if (x < band[0].end) {
+        a = 0;
+    } else if (x < band[1].end) {
+        a = 0, c = n, constant = false;
+        w = blendWeight(x - line[1].start, band[1].length);
+    } else if (x < band[2].end) {
+        a = n;
+    } else if (x < band[3].end) {
+        a = n, c = 0, constant = false;
+        w = blendWeight(x - line[3].start, line[3].length);
+    } else if (x < band[4].end) {
+        a = 0;
+    } else {
+        return; // thresholds stay zero: no dot
+    }
+    for (int32_t j = 0; j < Inks; ++j) {
+        const int32_t slot = HT_COLOR_ORDER[j];
+        const SMB_STRUCT_tag* ta = st->smb[slot][a];
+        const SMB_STRUCT_tag* tc = st->smb[slot][c];
+        for (int32_t l = 0; l < 2; ++l) {
+            for (int32_t col = 0; col < 2; ++col) {
+                const int32_t v = levels[l][col].level[j];
+                SMB_STRUCT_tag& t = st->smb_cell[slot][l][col];
+                if (constant) {
+                    t = ta[v];
+                } else if constexpr (Bits == 1) {
+                    t.b = blend(ta[v].b, tc[v].b, w);
+                } else {
+                    t = {blend(ta[v].s, tc[v].s, w), blend(ta[v].m, tc[v].m, w),
+                         blend(ta[v].b, tc[v].b, w)};
+                }
+            }
+        }
+    }
+}
+
+// The start cell's dither for the planes `planes` (pixel positions c and c + 1 of both lines)
+// into the start words, after every plane's index has moved on by one block.
+template <int Bits>
+void ink_halftone_2x2(const COLOR_HT_STRUCT_tag* st, int32_t wrap, int32_t c,
+                      const int32_t* planes, int32_t count,
+                      DITHER_MASK_OFFSEST_STRUCT_tag* offsets, RE_STRUCT0_tag* words) {
+    set_offset(offsets, wrap);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t p = planes[i];
+        const SMB_STRUCT_tag(&t)[2][2] = st->smb_cell[HT_COLOR_ORDER[p]];
+        int32_t m[4];
+        maskCells(st->dither_mask + offsets->offset[p], m);
+        const uint32_t c00 = ditherCode<Bits>(m[0], t[0][0]);
+        const uint32_t c01 = ditherCode<Bits>(m[1], t[0][1]);
+        const uint32_t c10 = ditherCode<Bits>(m[2], t[1][0]);
+        const uint32_t c11 = ditherCode<Bits>(m[3], t[1][1]);
+        const auto& shift = genB::kern::pixel_shift<Bits>;
+        words->word[2 * p] |= c00 << shift[c] | c01 << shift[c + 1];
+        words->word[2 * p + 1] |= c10 << shift[c] | c11 << shift[c + 1];
+    }
+}
+
+} // namespace hl::genA::kern

@@ -1,0 +1,744 @@
+// Generation-A colour kernels of dot mode 1x1 on hand-filled working states: the band areas,
+// the ordered dither and the error diffusions of one plane, the start cell and its first-byte
+// merge, the separation in both forms, the ink-direct stage, the module table, and the
+// refusals that guard the output lines.
+#include "gen-a/kernels/ColorKernelsA.h"
+
+#include "KernelStateA.h"
+#include "gen-a/kernels/BandServices.h"
+#include "gen-a/kernels/KernelPartsA.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace hl::genA {
+namespace {
+
+using test::KernelStateA;
+
+// --- Areas ---------------------------------------------------------------------------------------
+
+TEST(SetRealHtArea, ZeroBordersGiveTheRunAsTheNormalArea) {
+    KernelStateA k(100, 4, 1);
+    COLOR_HT_STRUCT_tag& st = *k.st;
+    kern::build_line_area(&st);
+    struct Case {
+        int32_t x, n, x_at;
+        std::array<int32_t, 2> normal; // start, end of area 2
+    };
+    // An odd run [11, 18) is extended to 19 by the even-length rule and clamped back to 18.
+    const Case cases[] = {{10, 20, 10, {10, 30}}, {11, 7, 11, {11, 18}}, {0, 100, 0, {0, 100}}};
+    for (const Case& c : cases) {
+        st.run_x = uint32_t(c.x);
+        st.run_pixels = uint32_t(c.n);
+        AREA_STRUCT_tag band[5];
+        ASSERT_EQ(set_real_ht_area(&st, c.x_at, band), 0);
+        EXPECT_EQ(band[2].start, c.normal[0]);
+        EXPECT_EQ(band[2].end, c.normal[1]);
+        for (int32_t a : {0, 1, 3, 4}) {
+            EXPECT_EQ(band[a].start, band[a].end) << "area " << a << " empty";
+        }
+    }
+}
+
+TEST(SetRealHtArea, RunAtTheLineEnd) {
+    KernelStateA k(100, 4, 1);
+    COLOR_HT_STRUCT_tag& st = *k.st;
+    kern::build_line_area(&st);
+    st.run_x = 100;
+    st.run_pixels = 0;
+    AREA_STRUCT_tag band[5];
+    ASSERT_EQ(set_real_ht_area(&st, 100, band), 0);
+    for (int32_t a = 0; a < 3; ++a) {
+        EXPECT_EQ(band[a].start, 100);
+        EXPECT_EQ(band[a].end, 100);
+    }
+    EXPECT_EQ(band[3].end, 0);
+    EXPECT_EQ(band[4].end, 0);
+    st.run_pixels = 2; // an end in no area
+    EXPECT_EQ(set_real_ht_area(&st, 100, band), pd::kStatusBadResource);
+}
+
+// --- Plane routines ------------------------------------------------------------------------------
+
+// One plane of `cells` (edge bits all clear unless `edges` says), on a state of width w.
+struct PlaneRun {
+    KernelStateA k;
+    std::vector<uint32_t> cells;
+    std::vector<uint32_t> edges;
+    std::vector<uint8_t> line[2];
+    AREA_STRUCT_tag band[5];
+    explicit PlaneRun(int32_t w, int32_t bits = 1) : k(w, 10, bits) {
+        cells.assign(size_t(w) / 2 + 2, 0);
+        edges.assign(size_t(w) / 64 + 2, 0);
+        line[0].assign(size_t(w) + 16, 0);
+        line[1].assign(size_t(w) + 16, 0);
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        st.run_x = 0;
+        st.run_pixels = uint32_t(w);
+        kern::build_line_area(&st);
+        EXPECT_EQ(set_real_ht_area(&st, 0, band), 0);
+    }
+    kern::PlaneArgs args(int32_t plane = 0) {
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        return kern::PlaneArgs{&st,
+                               band,
+                               {0, 0},
+                               st.smb[HT_COLOR_ORDER[plane]],
+                               1,
+                               0,
+                               -4,
+                               cells.data(),
+                               edges.data(),
+                               {line[0].data() + 8, line[1].data() + 8},
+                               {k.output_bits() == 1 ? st.err_row_b[plane] : st.err_row_a[plane],
+                                st.err_row_b[plane]}};
+    }
+    int32_t dots() const {
+        int32_t n = 0;
+        for (const auto& l : line) {
+            for (uint8_t b : l) {
+                n += __builtin_popcount(b);
+            }
+        }
+        return n;
+    }
+};
+
+TEST(PlaneRoutines, LevelZeroSetsNoDotAndIncomingErrorDiesAfterFiveEmptyCells) {
+    PlaneRun run(128);
+    int32_t* e = run.k.st->err_row_b[0];
+    for (int32_t c = 0; c < 128; ++c) {
+        e[c] = 3000; // error from the band above
+    }
+    kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(run.args());
+    EXPECT_EQ(run.dots(), 0);
+    // Five cells (x = 0 .. 8) pass the error on; from the sixth on every cell clears the two
+    // entries behind it.
+    EXPECT_NE(e[7], 0) << "the fifth cell (x = 8) still passes error to column 7";
+    for (int32_t c = 8; c < 128; ++c) {
+        EXPECT_EQ(e[c], 0) << "column " << c;
+    }
+}
+
+TEST(PlaneRoutines, FullLevelGivesEveryDot) {
+    for (int32_t bits : {1, 2}) {
+        for (int32_t algo : {0, 1, 2}) {
+            if (bits == 2 && algo == 2) {
+                continue;
+            }
+            PlaneRun run(96, bits);
+            std::fill(run.cells.begin(), run.cells.end(), 255u); // amounts 4080
+            const kern::PlaneArgs a = run.args();
+            if (algo == 1) {
+                bits == 1 ? kern::ink_halftone<1>(a) : kern::ink_halftone<2>(a);
+            } else if (bits == 2) {
+                kern::ink_halftone_ed2<kern::EdRuleSet::Plain>(a);
+            } else if (algo == 0) {
+                kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(a);
+            } else {
+                kern::ink_halftone_ed1<kern::EdRuleSet::Plain, true>(a);
+            }
+            for (int32_t l = 0; l < 2; ++l) {
+                for (int32_t b = 0; b < 96 * bits / 8; ++b) {
+                    EXPECT_EQ(run.line[l][8 + size_t(b)], 0xFF)
+                        << "bits " << bits << " algo " << algo << " byte " << b;
+                }
+            }
+        }
+    }
+}
+
+TEST(PlaneRoutines, AMaskCellEqualToTheThresholdSetsNoDot) {
+    for (int32_t b : {1000, 1001}) {
+        PlaneRun run(64);
+        std::fill(run.k.mask.begin(), run.k.mask.end(), int16_t(1000));
+        run.k.tables([b](int32_t) { return SMB_STRUCT_tag{b, b, b}; });
+        std::fill(run.cells.begin(), run.cells.end(), 100u);
+        kern::ink_halftone<1>(run.args());
+        EXPECT_EQ(run.dots(), b == 1000 ? 0 : 2 * 64) << b;
+    }
+}
+
+// A flat patch's dot share is its amount / 4080 (error diffusion over many bands, one-bit and
+// two-bit, and the ordered dither).
+TEST(PlaneRoutines, FlatPatchDensityFollowsTheAmount) {
+    constexpr int32_t kW = 512, kBands = 48;
+    for (int32_t level : {20, 64, 128, 200}) {
+        for (int32_t form = 0; form < 3; ++form) {
+            const int32_t bits = form == 2 ? 2 : 1;
+            PlaneRun run(kW, bits);
+            std::fill(run.cells.begin(), run.cells.end(), uint32_t(level));
+            int64_t dots = 0;
+            for (int32_t band = 0; band < kBands; ++band) {
+                run.line[0].assign(run.line[0].size(), 0);
+                run.line[1].assign(run.line[1].size(), 0);
+                const kern::PlaneArgs a = run.args();
+                if (form == 0) {
+                    kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(a);
+                } else if (form == 1) {
+                    kern::ink_halftone<1>(a);
+                } else {
+                    kern::ink_halftone_ed2<kern::EdRuleSet::Gated>(a);
+                }
+                for (int32_t l = 0; l < 2; ++l) {
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const uint8_t byte = run.line[l][8 + size_t(x * bits / 8)];
+                        const int32_t shift = 8 - bits - (x % (8 / bits)) * bits;
+                        dots += ((byte >> shift) & ((1 << bits) - 1)) != 0;
+                    }
+                }
+            }
+            const double share = double(dots) / (2.0 * kW * kBands);
+            EXPECT_NEAR(share, 16.0 * level / 4080.0, 0.01)
+                << "level " << level << " form " << form;
+        }
+    }
+}
+
+// Uniform level-0 cells draw nothing: a band led by 16 of them places the dots of the same band
+// without them 32 pixels later (the lead's empty cells drop the error they meet, so the layer
+// starts the same). Edge cells of four zero levels do draw.
+TEST(PlaneRoutines, UniformLevelZeroCellsDoNotMoveTheRandomStream) {
+    auto place = [](int32_t lead, bool lead_edges) {
+        PlaneRun run(256);
+        for (int32_t c = lead; c < 128; ++c) {
+            run.cells[size_t(c)] = 5; // sparse band: the pick and threshold noise draw
+        }
+        for (int32_t c = 0; c < 256; ++c) {
+            run.k.st->err_row_b[0][c] = 400; // enough error from above to place dots
+        }
+        if (lead_edges) {
+            run.edges[0] = 0xFFFFu; // cells 0..15: four levels of 0
+        }
+        kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(run.args());
+        return run;
+    };
+    const PlaneRun plain = place(0, false);
+    const PlaneRun led = place(16, false);
+    const PlaneRun edged = place(16, true);
+    auto same = [&](const PlaneRun& r) {
+        return std::equal(plain.line[0].begin() + 8, plain.line[0].begin() + 8 + 24,
+                          r.line[0].begin() + 8 + 4) &&
+               std::equal(plain.line[1].begin() + 8, plain.line[1].begin() + 8 + 24,
+                          r.line[1].begin() + 8 + 4);
+    };
+    EXPECT_GT(plain.dots(), 0);
+    EXPECT_TRUE(same(led));
+    EXPECT_FALSE(same(edged));
+}
+
+// With no cell to decide and a run that leaves the 32nd pixel of a word odd, nothing is stored,
+// also not the fix of the byte before the line.
+TEST(PlaneRoutines, NoByteBeforeTheLine) {
+    PlaneRun run(64);
+    run.k.st->start_bit = 0;
+    run.k.st->run_pixels = 31;
+    for (auto& a : run.band) {
+        a.start = a.end = 0;
+    }
+    run.line[0][7] = run.line[1][7] = 0xFF;
+    kern::ink_halftone<1>(run.args());
+    kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(run.args());
+    EXPECT_EQ(run.line[0][7], 0xFF);
+    EXPECT_EQ(run.line[1][7], 0xFF);
+}
+
+// --- Start cell and first-byte merge ------------------------------------------------------------
+
+// RGB white input (no ink) over an output line of set bits: the first byte keeps the bits of the
+// pixels before the run.
+TEST(StartCell, FirstByteMergeKeepsThePixelsBeforeTheRun) {
+    struct Case {
+        int32_t bits, start_bit;
+        uint8_t first;
+    };
+    for (const Case c : {Case{1, 3, 0xE0}, Case{1, 2, 0xC0}, Case{2, 1, 0xC0}}) {
+        KernelStateA k(64, 4, c.bits, 0);
+        for (auto& l : k.in) {
+            std::fill(l.begin(), l.end(), uint8_t(0)); // grid 0: level 0 in every plane
+        }
+        for (auto& o : k.out) {
+            std::fill(o.begin(), o.end(), uint8_t(0xFF));
+        }
+        ASSERT_EQ(k.band(0, 0, 40, c.start_bit), 0);
+        for (int32_t p = 0; p < 4; ++p) {
+            EXPECT_EQ(k.out[0][k.planeBytes() * size_t(p)], c.first) << p;
+            EXPECT_EQ(k.out[0][k.planeBytes() * size_t(p) + 1], 0) << p;
+        }
+    }
+}
+
+TEST(StartCell, OddStartWithInkDirectInputIsRefused) {
+    KernelStateA k(64, 10, 1, 10);
+    k.inkInput([](int32_t) { return 255; });
+    for (auto& o : k.out) {
+        std::fill(o.begin(), o.end(), uint8_t(0x5A));
+    }
+    EXPECT_EQ(k.band(0, 0, 40, 1), pd::kStatusBadResource);
+    for (const auto& o : k.out) {
+        for (uint8_t b : o) {
+            ASSERT_EQ(b, 0x5A);
+        }
+    }
+}
+
+// --- Separation ---------------------------------------------------------------------------------
+
+struct Separation {
+    KernelStateA k{64, 4, 2, 0};
+    const uint8_t* in[4] = {};
+    // Pixels of the two lines (RGB) from the given columns.
+    void pixels(int32_t x, std::array<int32_t, 3> upper, std::array<int32_t, 3> lower) {
+        for (int32_t c = 0; c < 3; ++c) {
+            k.in[0][size_t(x) * 3 + size_t(c)] = uint8_t(upper[size_t(c)]);
+            k.in[1][size_t(x) * 3 + size_t(c)] = uint8_t(lower[size_t(c)]);
+        }
+    }
+    int32_t run(int32_t n, bool pre_twice = false) {
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        st.run_x = 0;
+        st.run_pixels = uint32_t(n);
+        pd::init_mps_rand(&st.rand);
+        in[0] = k.in[0].data();
+        in[1] = k.in[1].data();
+        in[2] = k.sel[0].data();
+        in[3] = k.sel[1].data();
+        return pre_twice ? kern::rgb2_cmyk<4, kern::MinusOne::Reduce, true>(&st, 0, 0, in)
+                         : kern::rgb2_cmyk<4, kern::MinusOne::Reduce, false>(&st, 0, 0, in);
+    }
+    uint32_t edgeBit(int32_t cell) const { return (k.st->edge_flags[0] >> cell) & 1; }
+};
+
+TEST(Separation, DifferencesOf25AreUniformAnd26AnEdge) {
+    for (int32_t d : {25, 26}) {
+        Separation s;
+        s.pixels(0, {100, 100, 100}, {100, 100, 100});
+        s.pixels(1, {100 + d, 100, 100}, {100, 100, 100});
+        ASSERT_EQ(s.run(2), 0);
+        EXPECT_EQ(s.edgeBit(0), d == 25 ? 0u : 1u) << d;
+    }
+}
+
+// A second uniform cell whose upper-left pixel lies within 8, 8 and 20 of the first's is
+// smoothed: its plane byte differs from the one it gets after an edge cell.
+TEST(Separation, SmoothingLimitsAre8And8And20) {
+    struct Case {
+        std::array<int32_t, 3> step;
+        int32_t plane;
+        bool smoothed;
+    };
+    const Case cases[] = {{{8, 0, 0}, 0, true},   {{9, 0, 0}, 0, false}, {{0, 8, 0}, 1, true},
+                          {{0, 9, 0}, 1, false},  {{0, 0, 20}, 2, true}, {{0, 0, 21}, 2, false}};
+    for (const Case& c : cases) {
+        auto second = [&](bool edge_first) {
+            Separation s;
+            s.pixels(0, {100, 100, 100}, {100, 100, 100});
+            s.pixels(1, {edge_first ? 200 : 100, 100, 100}, {100, 100, 100});
+            const std::array<int32_t, 3> v = {100 + c.step[0], 100 + c.step[1], 100 + c.step[2]};
+            s.pixels(2, v, v);
+            s.pixels(3, v, v);
+            EXPECT_EQ(s.run(4), 0);
+            return s.k.st->ink_line[c.plane][1];
+        };
+        // Same noise, same table point: only the smoothing can make them differ.
+        EXPECT_EQ(second(false) != second(true), c.smoothed)
+            << c.step[0] << "/" << c.step[1] << "/" << c.step[2];
+    }
+}
+
+// The pre-twice noise of the cell at column 2 is the column-0 noise moved by 128: an edge cell
+// there reads grid 6 at a level placed 118 (or 184) past grid 5, and grid 5 at 116 (182).
+TEST(Separation, PreTwiceMovesTheSavedNoiseByHalfTheRange) {
+    struct Case {
+        uint32_t word; // the generator's next word: noise (word >> 24) at column 0
+        int32_t up, stays;
+    };
+    for (const Case c : {Case{0x0A000000u, 118, 116}, Case{0xC8000000u, 184, 182}}) {
+        Separation s;
+        COLOR_HT_STRUCT_tag& st = *s.k.st;
+        st.level_to_grid[10] = 5 * 256 + c.up;
+        st.level_to_grid[20] = 5 * 256 + c.stays;
+        s.pixels(2, {10, 0, 0}, {10, 0, 0});
+        s.pixels(3, {20, 100, 0}, {20, 100, 0});
+        st.run_x = 0;
+        st.run_pixels = 4;
+        st.rand = {0, 0, 0, c.word >> 1};
+        const uint8_t* in[4] = {s.k.in[0].data(), s.k.in[1].data(), s.k.sel[0].data(),
+                                s.k.sel[1].data()};
+        ASSERT_EQ((kern::rgb2_cmyk<4, kern::MinusOne::Reduce, true>(&st, 0, 0, in)), 0);
+        ASSERT_EQ(s.edgeBit(1), 1u);
+        EXPECT_EQ(st.ink_line[0][1], 24u << 24 | 20u << 16 | 24u << 8 | 20u) << std::hex << c.word;
+    }
+}
+
+TEST(Separation, StateMinusOneByModule) {
+    struct Case {
+        ColorKernel top;
+        int32_t bits, inks, pixels, rc;
+    };
+    const Case cases[] = {
+        {ked2i6d_D_MODE1x1_COLOR_10, 1, 10, 4, pd::kStatusBadResource},
+        {ked2i6d_D_MODE1x1_COLOR_10, 1, 10, 1, 0}, // one column: the one-pixel rule
+        {ked2i6d_D_MODE1x1_COLOR_4, 1, 4, 4, pd::kStatusBadResource},
+        {ked4i6d_D_MODE1x1_COLOR_10, 2, 10, 4, 0}, // two input pixels a column
+        {ked4i6d_D_MODE1x1_COLOR_8, 2, 8, 4, 0},
+    };
+    for (const Case& c : cases) {
+        KernelStateA k(64, c.inks, c.bits, 0);
+        k.st->h_conversion = -1;
+        EXPECT_EQ(k.band(0, 0, c.pixels), c.rc) << c.inks << " inks " << c.bits << " bits";
+        EXPECT_EQ(color_kernel_for(c.bits, D_MODE1x1, c.inks), c.top);
+    }
+}
+
+// --- Ink-direct input and band services ----------------------------------------------------------
+
+TEST(InkDirect, TenInkPairsAndRefusals) {
+    KernelStateA k(64, 10, 1, 10);
+    for (int32_t x = 0; x < 2; ++x) {
+        for (int32_t kk = 0; kk < 10; ++kk) {
+            k.in[0][size_t(x) * 10 + size_t(kk)] = uint8_t(10 * kk + x);     // a, b
+            k.in[1][size_t(x) * 10 + size_t(kk)] = uint8_t(10 * kk + x + 2); // c, d
+        }
+    }
+    COLOR_HT_STRUCT_tag& st = *k.st;
+    const uint8_t* lines[4] = {k.in[0].data(), k.in[1].data(), nullptr, nullptr};
+    st.in_lines = lines;
+    st.run_x = 0;
+    st.run_pixels = 2;
+    ASSERT_EQ(input_ink_direct(&st), 0);
+    static constexpr int32_t kPlaneOfByte[10] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
+    for (int32_t kk = 0; kk < 10; ++kk) {
+        const uint32_t a = uint32_t(10 * kk);
+        EXPECT_EQ(st.ink_line[kPlaneOfByte[kk]][0],
+                  a << 24 | (a + 1) << 16 | (a + 2) << 8 | (a + 3));
+    }
+    EXPECT_EQ(st.edge_flags[0] & 1, 1u);
+    for (auto [x, n] : {std::pair{2u, 100u}, std::pair{0u, 101u}}) {
+        st.run_x = x;
+        st.run_pixels = n;
+        EXPECT_EQ(input_ink_direct(&st), pd::kStatusBadResource) << x << "/" << n;
+    }
+    st.run_x = 0;
+    st.run_pixels = 2;
+    st.h_conversion = 5; // no step row: the input would move backwards
+    EXPECT_EQ(input_ink_direct(&st), pd::kStatusBadResource);
+    EXPECT_EQ(lift_rand_num(0), 0xFFFFFFFFu);
+}
+
+// --- Modules -------------------------------------------------------------------------------------
+
+TEST(Modules, TableHasTheEightModulesAndRefusesTheRest) {
+    int32_t built = 0;
+    KernelStateA k(64, 4, 1);
+    for (int32_t bits : {1, 2}) {
+        for (int32_t mode = 0; mode < 4; ++mode) {
+            for (int32_t planes : {10, 8, 7, 6, 4, 1}) {
+                const ColorKernel top = color_kernel_for(bits, mode, planes);
+                if ((bits == 1 && (mode == 1 || mode == 3))) {
+                    EXPECT_EQ(top, nullptr);
+                    continue;
+                }
+                ASSERT_NE(top, nullptr);
+                if (mode == D_MODE1x1 && planes != 6 && planes != 7) {
+                    ++built;
+                } else {
+                    EXPECT_EQ(top(k.st.get()), pd::kStatusBadArgument) << bits << mode << planes;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(built, 8);
+    for (int32_t planes : {0, 2, 3, 5, 9, 11}) {
+        KernelStateA other(64, planes, 1);
+        EXPECT_EQ(other.band(0, 0, 64), pd::kStatusBadArgument) << planes;
+    }
+}
+
+// Full level on every ink through the band entry: every plane of both lines is all dots, and
+// the byte after the last plane is untouched; a plane line one byte short of the run is refused.
+TEST(Modules, FullInkGivesAllDotsWithinTheLines) {
+    for (int32_t bits : {1, 2}) {
+        for (int32_t inks : {10, 8, 4}) {
+            KernelStateA k(128, inks, bits, 10);
+            k.st->input_type = inks == 10 ? 10 : inks == 8 ? 9 : 4;
+            k.inkInput([](int32_t) { return 255; }, inks == 10 ? 10 : inks == 8 ? 8 : 4);
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                k.st->algo[p] = p % 2; // diffusion and dither
+            }
+            ASSERT_EQ(k.band(0, 0, 128), 0);
+            for (int32_t l = 0; l < 2; ++l) {
+                for (int32_t p = 0; p < inks; ++p) {
+                    for (int32_t x = 0; x < 128; ++x) {
+                        ASSERT_EQ(k.dot(l, p, x), bits == 1 ? 1u : 3u)
+                            << bits << "/" << inks << " plane " << p << " x " << x;
+                    }
+                }
+                EXPECT_EQ(k.out[l][k.planeBytes() * size_t(inks - 1) + 128 * size_t(bits) / 8], 0);
+            }
+            k.st->out_bytes = 128 * uint32_t(bits) / 8 - 1;
+            COLOR_HT_STRUCT_tag& st = *k.st;
+            st.line_y = 2;
+            EXPECT_EQ(run_color_kernel(&st), pd::kStatusBadArgument);
+        }
+    }
+}
+
+// The vertical blend weight is taken in 64 bits and clamped: at the first blend bound of a
+// transition spanning the whole number range table 2 is table 0, and a line above the bound
+// (inside the zone) also takes table 0 instead of an extrapolation.
+TEST(Modules, VerticalBlendWeightIsClampedIn64Bits) {
+    for (auto [a1, a2, y] : {std::array{0, 2147483600, 0}, std::array{1000, 1010, 900}}) {
+        KernelStateA k(64, 4, 2);
+        k.st->smb[0][0][100] = {1000, 800, 400};
+        k.st->smb[0][1][100] = {3000, 2000, 1000};
+        V_BORDER_INFO_STRUCT_tag& v = k.st->v_border;
+        v.blend[1] = a1;
+        v.blend[2] = a2;
+        v.zone[1] = -100000;
+        v.zone[2] = 2147483600;
+        k.st->line_y = y;
+        int32_t index = -1;
+        ASSERT_EQ(kern::line_table_index(k.st.get(), 2, &index), 0);
+        EXPECT_EQ(index, 2);
+        const SMB_STRUCT_tag& t = k.st->smb[0][2][100];
+        EXPECT_EQ(t.s, 1000);
+        EXPECT_EQ(t.m, 800);
+        EXPECT_EQ(t.b, 400);
+    }
+    KernelStateA k(64, 4, 1);
+    k.st->line_y = V_SIZE_MAX;
+    int32_t index = 0;
+    EXPECT_EQ(kern::line_table_index(k.st.get(), 1, &index), pd::kStatusBadArgument);
+}
+
+// Two pages from the same seed give the same dots (ten inks, one bit, ink-direct input).
+TEST(Modules, TwoPagesGiveIdenticalDots) {
+    auto page = []() {
+        KernelStateA k(256, 10, 1, 10);
+        std::vector<uint8_t> dots;
+        for (int32_t y = 0; y < 16; y += 2) {
+            k.inkInput([y](int32_t kk) { return (37 * kk + 11 * y) % 256; });
+            EXPECT_EQ(k.band(y, 0, 256), 0);
+            dots.insert(dots.end(), k.out[0].begin(), k.out[0].end());
+            dots.insert(dots.end(), k.out[1].begin(), k.out[1].end());
+        }
+        return dots;
+    };
+    const std::vector<uint8_t> first = page();
+    EXPECT_EQ(first, page());
+    EXPECT_NE(std::count(first.begin(), first.end(), uint8_t(0)), ptrdiff_t(first.size()));
+}
+
+} // namespace
+} // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+// Frozen outputs: 24 lines of a chart-like image through each module, with border and
+// transition areas on both sides, a vertical transition and every plane algorithm, by RGB input
+// in both conversion forms (a run starting on an odd pixel, so with a start cell) and by
+// ink-direct input. The digest is FNV-1a over both output lines of every band.
+struct Frozen {
+    int32_t bits, inks, input_type, inline_convert, run_x, start_bit;
+    uint32_t digest;
+};
+
+uint32_t FrozenDigest(const Frozen& f) {
+    constexpr int32_t kW = 200;
+    KernelStateA k(kW, f.inks, f.bits, f.input_type);
+    COLOR_HT_STRUCT_tag& st = *k.st;
+    st.inline_convert = f.inline_convert;
+    st.h_border[BORDER_AREA][3] = 6;
+    st.h_border[BORDER_AREA][2] = 8;
+    st.h_border[TRANSITION_AREA][3] = 16;
+    st.h_border[TRANSITION_AREA][2] = 20;
+    const int32_t blend[6] = {0, 4, 12, 100, 120, 0};
+    const int32_t zone[6] = {0, 4, 12, 100, 120, V_SIZE_MAX};
+    std::memcpy(st.v_border.blend, blend, sizeof blend);
+    std::memcpy(st.v_border.zone, zone, sizeof zone);
+    for (auto& slot : st.smb) {
+        for (int32_t v = 0; v < 256; ++v) {
+            slot[0][v] = {12 * v, 9 * v, 4 * v};
+            slot[1][v] = {16 * v, 11 * v, 6 * v};
+        }
+    }
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        st.algo[p] = f.bits == 1 ? p % 3 : p % 2;
+    }
+    uint32_t h = 2166136261u;
+    for (int32_t y = 0; y < 24; y += 2) {
+        for (int32_t l = 0; l < 2; ++l) {
+            for (size_t i = 0; i < k.in[l].size(); ++i) {
+                const uint32_t x = uint32_t(i) / 3, row = uint32_t(y + l);
+                const bool white = (x / 13 + row / 5) % 3 == 0;
+                k.in[l][i] = uint8_t(white ? 255 : (x * 7 + row * 29 + i) % 256);
+            }
+        }
+        if (k.band(y, f.run_x, kW - f.run_x, f.start_bit) != 0) {
+            return 0;
+        }
+        for (const auto& line : k.out) {
+            for (uint8_t b : line) {
+                h = (h ^ b) * 16777619u;
+            }
+        }
+    }
+    return h;
+}
+
+TEST(Modules, FrozenOutputs) {
+    const Frozen cases[] = {
+        {1, 10, 10, 0, 0, 0, 720209436u},
+        {2, 10, 10, 0, 0, 0, 4039829900u},
+        {1, 8, 9, 0, 0, 0, 1764476372u},
+        {2, 8, 9, 0, 0, 0, 57902802u},
+        {1, 4, 4, 0, 0, 0, 3502007531u},
+        {2, 4, 4, 0, 0, 0, 568873710u},
+        {1, 1, 4, 0, 0, 0, 2703398556u},
+        {2, 1, 4, 0, 0, 0, 1502027836u},
+        {1, 10, 0, 0, 3, 3, 2973056977u},
+        {1, 10, 0, 1, 3, 3, 679833980u},
+        {2, 10, 0, 0, 1, 1, 3425071559u},
+        {2, 10, 0, 1, 1, 1, 730542299u},
+        {1, 8, 0, 0, 3, 3, 267110019u},
+        {2, 8, 0, 1, 1, 1, 3791831027u},
+        {1, 4, 0, 1, 3, 3, 3206418677u},
+        {2, 4, 0, 0, 1, 1, 2653452373u},
+    };
+    for (const Frozen& f : cases) {
+        EXPECT_EQ(FrozenDigest(f), f.digest)
+            << f.bits << " bits " << f.inks << " inks input " << f.input_type << " pre-twice "
+            << f.inline_convert << " x " << f.run_x;
+    }
+}
+
+} // namespace
+} // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+// The gated set spreads a sparse-1 dot on p0 of a cell of sum 200 as the next lighter range,
+// out to column x - 7; on p1, and in the plain set, it stops at x - 5. The pixel is the pool's
+// first value (seed x 17 - 1) >> 16, AND 3.
+TEST(PlaneRoutines, GatedSparseDotOnTheFirstPixelSpreadsFurther) {
+    struct Case {
+        kern::EdRuleSet set;
+        uint32_t pick;
+        bool far;
+    };
+    const Case cases[] = {{kern::EdRuleSet::Gated, 0, true},
+                          {kern::EdRuleSet::Gated, 1, false},
+                          {kern::EdRuleSet::Plain, 0, false}};
+    for (const Case& c : cases) {
+        uint32_t seed = 2;
+        while ((((seed * 17u - 1u) >> 16) & 3u) != c.pick) {
+            seed += 2;
+        }
+        PlaneRun run(64);
+        run.k.tables([](int32_t v) { return SMB_STRUCT_tag{50 * v, 50 * v, 50 * v}; });
+        constexpr int32_t x = 20;
+        run.cells[x / 2] = 1; // amounts 50, sum 200
+        int32_t* e = run.k.st->err_row_b[0];
+        e[x] = e[x + 1] = 2000; // from the band above: the cell places its dot
+        run.k.st->rand = {0, 0, 0, seed >> 1};
+        const kern::PlaneArgs a = run.args();
+        c.set == kern::EdRuleSet::Gated ? kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(a)
+                                        : kern::ink_halftone_ed1<kern::EdRuleSet::Plain, false>(a);
+        EXPECT_EQ(run.dots(), 1);
+        const int32_t pixel = c.pick == 0 ? x : x + 1;
+        EXPECT_EQ(run.line[0][8 + pixel / 8], 0x80 >> (pixel % 8)) << "pick " << c.pick;
+        // e = 4200 - 4080 = 120: E[x - 5] gains e >> 4 in every case, E[x - 7] only in the
+        // further spread.
+        EXPECT_EQ(e[x - 5], 7);
+        EXPECT_EQ(e[x - 7], c.far ? 7 : 0) << "pick " << c.pick;
+    }
+}
+
+} // namespace
+} // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+// Full ink over runs that end on an odd pixel: the pixel after the run is empty in both lines
+// and every pixel of the run keeps its dot, also where the run's last word was stored already
+// (31 pixels at one bit, 15 at two).
+TEST(PlaneRoutines, RunEndingOnAnOddPixel) {
+    struct Case {
+        int32_t bits, pixels;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {1, 37, {0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0x00}},
+        {1, 31, {0xFF, 0xFF, 0xFF, 0xFE, 0x00}},
+        {1, 33, {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00}},
+        {2, 37, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC0, 0x00}},
+        {2, 15, {0xFF, 0xFF, 0xFF, 0xFC, 0x00}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t algo : {0, 1}) {
+            PlaneRun run(64, c.bits);
+            std::fill(run.cells.begin(), run.cells.end(), 255u);
+            COLOR_HT_STRUCT_tag& st = *run.k.st;
+            st.run_pixels = uint32_t(c.pixels);
+            ASSERT_EQ(set_real_ht_area(&st, 0, run.band), 0);
+            const kern::PlaneArgs a = run.args();
+            if (algo == 1) {
+                c.bits == 1 ? kern::ink_halftone<1>(a) : kern::ink_halftone<2>(a);
+            } else {
+                c.bits == 1 ? kern::ink_halftone_ed1<kern::EdRuleSet::Gated, false>(a)
+                            : kern::ink_halftone_ed2<kern::EdRuleSet::Plain>(a);
+            }
+            for (int32_t l = 0; l < 2; ++l) {
+                const std::vector<uint8_t> got(run.line[l].begin() + 8,
+                                               run.line[l].begin() + 8 + long(c.bytes.size()));
+                EXPECT_EQ(got, c.bytes) << c.bits << " bits, " << c.pixels << " pixels, algo "
+                                        << algo << ", line " << l;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+TEST(BandServices, MaskIndicesAndOutputPointers) {
+    // Column -1 is column 63 of the same row pair; column 64 is column 0 two rows down.
+    EXPECT_EQ(get_offset(-1, 0, 64, 64, {0, 0}), 2 * 63);
+    EXPECT_EQ(get_offset(64, 0, 64, 64, {0, 0}), 64 * 2);
+    DITHER_MASK_OFFSEST_STRUCT_tag o{};
+    o.offset[0] = 64 * 64 - 4; // the last block
+    set_offset(&o, 64 * 64 - 1);
+    EXPECT_EQ(o.offset[0], 0);
+
+    uint8_t line[64] = {};
+    uint8_t* lines[2] = {line, line + 32};
+    const DBUFF_STRUCT_tag gray = init_dbuff_struct(lines, 4, 1, 1);
+    for (int32_t e = 0; e < 2 * kPlanes; ++e) {
+        EXPECT_EQ(gray.plane[e], e == 6 || e == 7 ? line + 12 : nullptr) << e;
+    }
+    const DBUFF_STRUCT_tag ten = init_dbuff_struct(lines, 3, 2, 10);
+    EXPECT_EQ(ten.plane[19], line + 32 + 27);
+    EXPECT_EQ(init_dbuff_struct(lines, 3, 2, 5).plane[0], nullptr);
+}
+
+TEST(Modules, StartBitOutsideTheFirstByteIsRefused) {
+    for (auto [bits, start_bit, rc] : {std::array{1, 7, 0}, std::array{1, 8, 512},
+                                       std::array{2, 3, 0}, std::array{2, 4, 512}}) {
+        KernelStateA k(64, 4, bits, 0);
+        EXPECT_EQ(k.band(0, 0, 40, start_bit), rc) << bits << "/" << start_bit;
+    }
+}
+
+} // namespace
+} // namespace hl::genA
