@@ -9,6 +9,7 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/IniFileModel.h"
+#include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
@@ -495,7 +496,8 @@ std::string MainController::windowTitle(std::string_view screenKey) const {
     const std::string suffix = GetOperationModeString();
     std::string title = window;
     if (!screenKey.empty()) {
-        title += " - " + GetLocalizeStringFromDic(screenKey, ScreenTable());
+        // The remote screen is titled by its bar button's text: without the button's mnemonic.
+        title += " - " + WithoutMnemonic(GetLocalizeStringFromDic(screenKey, ScreenTable()));
     }
     // The operation mode's name follows in a demonstration mode only: no trailing blank.
     return suffix.empty() ? title : title + " " + suffix;

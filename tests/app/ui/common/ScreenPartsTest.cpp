@@ -1,10 +1,13 @@
 #include "ui/common/ScreenParts.h"
 
 #include "../screens/ScreensTestSupport.h"
+#include "settings/Language.h"
+#include "settings/Localize.h"
 #include "ui/common/ScreenText.h"
 #include "uikit/RoundRectView.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -88,6 +91,47 @@ TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
         for (QPushButton* b : row) {
             EXPECT_EQ(b->parentWidget(), holder) << b->objectName().toStdString();
         }
+    }
+}
+
+// In every language, Printers and Records, the manual and the remote screen as shown give each
+// of their menus and buttons its own mnemonic, the bar's and the record buttons' included (the
+// two maintenance buttons show no word: their labels name them); the remote screen's window
+// title, its bar button's text, shows no mnemonic mark.
+TEST_F(ScreenPartsTest, EveryButtonHasItsOwnMnemonicInEveryLanguage) {
+    struct Restore {
+        ~Restore() { SetPreferredLanguagesProvider(nullptr); }
+    } restore;
+    const std::vector<QString> maintenance = {QStringLiteral("oCfgButtonNozzle"),
+                                              QStringLiteral("oCfgButtonCleaning")};
+    for (const auto& [tag, folder] : kLanguages) {
+        SCOPED_TRACE(folder);
+        SetPreferredLanguagesProvider([tag = std::string(tag)] { return std::vector{tag}; });
+        launch();
+        ASSERT_EQ(GetCurrentLocaleString(), folder);
+        struct Screen {
+            const char* name;
+            int view;
+            int mode;
+            // Menus, Quit, the bar's four and the screen's own (the manual screen's chart-image
+            // button shows in operation mode 3 only).
+            std::size_t atLeast;
+        };
+        for (const Screen& screen : {Screen{"Printers and Records", kViewConfig, 8, 3 + 5 + 6},
+                                     Screen{"manual", kViewManual, 6, 3 + 5 + 3},
+                                     Screen{"remote", kViewRemote, 9, 3 + 5 + 2}}) {
+            SCOPED_TRACE(screen.name);
+            main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+            ExpectOwnMnemonics(main(), screen.atLeast, maintenance);
+        }
+        const QString title = main().oMainWindow()->windowTitle();
+        EXPECT_FALSE(title.contains(u'&')) << title.toStdString();
+        EXPECT_TRUE(title.contains(Q(WithoutMnemonic(ScreenString("Main_oCfgButtonRemote")))))
+            << title.toStdString();
+        m_remote.reset();
+        m_manual.reset();
+        m_config.reset();
+        m_app.reset();
     }
 }
 

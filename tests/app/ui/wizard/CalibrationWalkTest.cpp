@@ -19,6 +19,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
+#include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "simprint/SimulatedInstrument.h"
 #include "ui/controls/MaxTextField.h"
@@ -214,7 +215,7 @@ std::vector<std::string> ButtonsNamed(const std::string& text) {
 
 // A button's text as the operator reads it (without its mnemonic marker).
 std::string ReadAs(const QAbstractButton* b) {
-    return test::WithoutMnemonic(b->text().toStdString());
+    return WithoutMnemonic(b->text().toStdString());
 }
 
 // The texts of a window that the operator sees: labels, buttons, group titles, text views.
