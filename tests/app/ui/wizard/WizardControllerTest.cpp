@@ -97,6 +97,11 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     EXPECT_EQ(list.getListSelectedStatus(), 0);
     EXPECT_FALSE(wizard->oWizButtonNext->isEnabled());
     EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_drying.png");
+    // The drying time left carries its unit (the store answers ":" and the minutes).
+    const std::string left = GetPrintedDryTime(printerKey(), 0);
+    ASSERT_TRUE(left.starts_with(':')) << left;
+    EXPECT_EQ(list.data(list.index(0, 3), Qt::DisplayRole).toString().toStdString(),
+              left.substr(1) + " min");
     // Drying: 31 minutes pass; the application's drying timer marks the record dry.
     clock->advance(31min);
     app->controller->dryTimer()->setInterval(10);
