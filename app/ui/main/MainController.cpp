@@ -12,6 +12,7 @@
 #include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "ui/common/ScreenPictures.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
@@ -779,7 +780,11 @@ void MainController::makePopupCalib(std::shared_ptr<SpectrometerCallbackTarget> 
     popup->clear();
     for (const std::string& name : GetSpectrometerNameArray()) {
         if (DoParameterProc(controller, name, model) == 0) {
-            popup->addItem(QString::fromStdString(name));
+            // An instrument that only reads a measurement file says so.
+            AddNamedItem(popup, name,
+                         IsMachineControll(name) == 1
+                             ? Q(name)
+                             : ScreenTextWith("Main_CalibFileReader", Q(name)));
         }
     }
 }

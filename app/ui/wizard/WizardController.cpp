@@ -197,7 +197,7 @@ void WizardController::joinWorkers() {
 // ------------------------------------------------------------------ choices
 
 std::string WizardController::getSelectedPrinter() const {
-    return S(oWizPopupPrinter->currentText());
+    return SelectedName(oWizPopupPrinter);
 }
 
 std::string WizardController::model() const {
@@ -205,7 +205,7 @@ std::string WizardController::model() const {
 }
 
 std::string WizardController::instrument() const {
-    return S(oWizPopupCalib->currentText());
+    return SelectedName(oWizPopupCalib);
 }
 
 std::string WizardController::paper() const {
@@ -259,7 +259,7 @@ void WizardController::loadNib(QWidget* mainWindow) {
         p->clear();
     }
     for (const std::string& name : GetPrinterNameArray()) {
-        oWizPopupPrinter->addItem(Q(name));
+        AddNamedItem(oWizPopupPrinter, name, ShownPrinterName(name));
     }
     updatePopupFromPrinter();
     updatePopupFromFeed(0);

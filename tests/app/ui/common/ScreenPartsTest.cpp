@@ -2,6 +2,7 @@
 
 #include "../screens/ScreensTestSupport.h"
 #include "settings/Language.h"
+#include "support/QtTestApp.h"
 #include "settings/Localize.h"
 #include "ui/common/ScreenText.h"
 #include "uikit/RoundRectView.h"
@@ -136,6 +137,42 @@ TEST_F(ScreenPartsTest, EveryButtonHasItsOwnMnemonicInEveryLanguage) {
 }
 
 // ------------------------------------------------------------------ pop-ups
+
+// A printer's name reads with its queue spaced from the model; a name without a queue, or
+// already spaced, stays as it is.
+TEST(ShownPrinterNameTest, SpacesTheQueueFromTheModel) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"MIRAL QM04(Simulated QM04)", "MIRAL QM04 (Simulated QM04)"},
+                          Case{"MIRAL QM04 (Office)", "MIRAL QM04 (Office)"},
+                          Case{"MIRAL QM01 Printer", "MIRAL QM01 Printer"},
+                          Case{"MIRAL QM05(a(b))", "MIRAL QM05 (a(b))"},
+                          Case{"(queue)", "(queue)"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownPrinterName(c.name).toStdString(), c.shown);
+    }
+}
+
+// A named item shows its text and stands for its name: selecting and reading go by the name,
+// and an item added as plain text is found and read by its text.
+TEST(NamedItemTest, ShowsItsTextAndStandsForItsName) {
+    test::App();
+    QComboBox popup;
+    popup.addItem(QStringLiteral("Plain"));
+    AddNamedItem(&popup, "MIRAL QM04(Queue)", QStringLiteral("MIRAL QM04 (Queue)"));
+    EXPECT_EQ(NamedItemIndex(&popup, QStringLiteral("MIRAL QM04(Queue)")), 1);
+    EXPECT_EQ(NamedItemIndex(&popup, QStringLiteral("Plain")), 0);
+    EXPECT_EQ(NamedItemIndex(&popup, QStringLiteral("Other")), -1);
+    SelectText(&popup, QStringLiteral("MIRAL QM04(Queue)"));
+    EXPECT_EQ(popup.currentIndex(), 1);
+    EXPECT_EQ(SelectedName(&popup), "MIRAL QM04(Queue)");
+    SelectText(&popup, QStringLiteral("Plain"));
+    EXPECT_EQ(SelectedName(&popup), "Plain");
+    popup.clear();
+    EXPECT_EQ(SelectedName(&popup), "");
+}
 
 // A pop-up of three paper sources, `selected` chosen, after EnableFittingItems with the
 // sources that fit.

@@ -22,6 +22,7 @@
 #include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "simprint/SimulatedInstrument.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
@@ -507,7 +508,7 @@ protected:
     }
 
     void chooseInstrumentAndPaper(const std::string& name) {
-        const int device = wizard->oWizPopupCalib->findText(QStringLiteral("SpectroScan"));
+        const int device = NamedItemIndex(wizard->oWizPopupCalib, QStringLiteral("SpectroScan"));
         ASSERT_GE(device, 0);
         wizard->oWizPopupCalib->setCurrentIndex(device);
         wizard->selectCalibMachine();
