@@ -117,9 +117,10 @@ TEST(IconedCell, MarksAreCentredInTheirCells) {
         QString text;
         std::pair<long, long> columns; // of the mark
     };
+    const QPixmap status = QPixmap::fromImage(strip);
     for (const Case& c : {Case{"apply", square, QString(), {52, 67}},
-                          Case{"drying", QPixmap::fromImage(strip), QStringLiteral("29 min"), {5, 20}},
-                          Case{"printed", QPixmap::fromImage(strip), QString(), {5, 20}}}) {
+                          Case{"drying", status, QStringLiteral("29 min"), {5, 20}},
+                          Case{"printed", status, QString(), {5, 20}}}) {
         SCOPED_TRACE(c.name);
         const Painted cell = PaintCell(c.picture, c.text, 40);
         EXPECT_EQ(Span(cell.mark), c.columns);
